@@ -1,0 +1,352 @@
+#include "platform/system/QWsysFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system/QWsysText.h"
+
+namespace qwsys {
+
+namespace {
+
+thread_local uint32_t tLastError = 0;
+thread_local int tLastErrno = 0;
+
+uint32_t fromErrno(int e) {
+    switch (e) {
+        case 0: return kErrNone;
+        case ENOENT: return kErrFileNotFound;
+        case ENOTDIR: return kErrPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return kErrAccessDenied;
+        case EBADF: return kErrInvalidHandle;
+        case ENOMEM: return kErrNotEnoughMemory;
+        case EWOULDBLOCK: return kErrSharingViolation;
+        case EEXIST: return kErrFileExists;
+        case EINVAL: return kErrInvalidParameter;
+        case ENOSPC:
+        case EDQUOT: return kErrDiskFull;
+        case ENAMETOOLONG: return kErrFilenameTooLong;
+        default: return kErrOther;
+    }
+}
+
+bool fail(uint32_t code, int err = 0) {
+    tLastError = code;
+    tLastErrno = err;
+    return false;
+}
+
+bool failErrno() { return fail(fromErrno(errno), errno); }
+
+struct UndoEntry {
+    int64_t offset;
+    std::vector<char> oldBytes;  // what the write overwrote (short at the end of the file)
+};
+
+// Fault switches and the crash journal are process-wide, like the files.
+struct FaultState {
+    int failAt[3] = {0, 0, 0};
+    uint32_t failError[3] = {0, 0, 0};
+    int calls[3] = {0, 0, 0};
+    bool recording = false;
+};
+FaultState gFaults;
+std::set<SysFile*> gOpenFiles;
+
+// True when this call of the operation is the one a test asked to fail.
+bool injectedFault(fileFaults::Op op) {
+    int i = static_cast<int>(op);
+    ++gFaults.calls[i];
+    if (gFaults.failAt[i] != 0 && gFaults.calls[i] == gFaults.failAt[i]) {
+        fail(gFaults.failError[i]);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class SysFile {
+public:
+    int fd = -1;
+    bool dead = false;
+    int64_t flushedSize = 0;
+    std::vector<UndoEntry> undo;
+};
+
+uint32_t lastError() { return tLastError; }
+
+void setLastError(uint32_t code) {
+    tLastError = code;
+    tLastErrno = 0;
+}
+
+std::string lastErrorText() {
+    if (tLastErrno != 0) return utf8ToAnsi(std::strerror(tLastErrno));
+    switch (tLastError) {
+        case kErrNone: return "The operation completed successfully.";
+        case kErrFileNotFound: return "The system cannot find the file specified.";
+        case kErrPathNotFound: return "The system cannot find the path specified.";
+        case kErrAccessDenied: return "Access is denied.";
+        case kErrInvalidHandle: return "The handle is invalid.";
+        case kErrNotEnoughMemory: return "Not enough memory is available.";
+        case kErrSharingViolation:
+            return "The process cannot access the file because it is being used by another process.";
+        case kErrFileExists: return "The file exists.";
+        case kErrDiskFull: return "There is not enough space on the disk.";
+        default: return "Error " + std::to_string(tLastError) + ".";
+    }
+}
+
+namespace {
+
+bool usable(FileHandle f) {
+    if (f == nullptr || f->dead || f->fd < 0) return fail(kErrInvalidHandle);
+    return true;
+}
+
+FileHandle openWith(std::string_view path, unsigned access, unsigned share, int createFlags) {
+    std::string native = ansiToUtf8(path);
+    int flags = O_CLOEXEC | createFlags;
+    // A file opened for no access still needs a descriptor to hold the lock.
+    if ((access & kAccessReadWrite) == kAccessReadWrite || ((access & kAccessWrite) && !(access & kAccessRead)))
+        flags |= (access & kAccessRead) ? O_RDWR : O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    if ((createFlags & O_TRUNC) && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
+    int fd = ::open(native.c_str(), flags, 0644);
+    if (fd < 0) {
+        // Windows tells a missing folder from a missing file.
+        if (errno == ENOENT) {
+            std::string dir = native;
+            auto slash = dir.find_last_of('/');
+            struct stat st {};
+            if (slash != std::string::npos && slash > 0 && ::stat(dir.substr(0, slash).c_str(), &st) != 0) {
+                fail(kErrPathNotFound, ENOENT);
+                return nullptr;
+            }
+        }
+        failErrno();
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail(kErrAccessDenied, EISDIR);
+        return nullptr;
+    }
+    // flock() locks belong to the open file description, so two opens in one
+    // process exclude each other just as two processes do.
+    int lockMode = (share & kShareRead) ? LOCK_SH : LOCK_EX;
+    if (::flock(fd, lockMode | LOCK_NB) != 0) {
+        int e = errno;
+        ::close(fd);
+        fail(e == EWOULDBLOCK ? kErrSharingViolation : fromErrno(e), e);
+        return nullptr;
+    }
+    auto* f = new SysFile;
+    f->fd = fd;
+    f->flushedSize = st.st_size;
+    gOpenFiles.insert(f);
+    tLastError = 0;
+    return f;
+}
+
+}  // namespace
+
+FileHandle fileOpenExisting(std::string_view path, unsigned access, unsigned share) {
+    return openWith(path, access, share, 0);
+}
+
+FileHandle fileCreateNew(std::string_view path, unsigned access, unsigned share) {
+    return openWith(path, access, share, O_CREAT | O_EXCL);
+}
+
+FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned share) {
+    // Truncate only once the lock is held, so a file in use is never cut.
+    FileHandle f = openWith(path, access | kAccessWrite, share, O_CREAT);
+    if (f == nullptr) return nullptr;
+    if (::ftruncate(f->fd, 0) != 0) {
+        failErrno();
+        ::close(f->fd);
+        gOpenFiles.erase(f);
+        delete f;
+        return nullptr;
+    }
+    f->flushedSize = 0;
+    return f;
+}
+
+bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
+    if (got) *got = 0;
+    if (!usable(f)) return false;
+    uint32_t total = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (total < count) {
+        ssize_t n = ::read(f->fd, p + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (got) *got = total;
+            return failErrno();
+        }
+        if (n == 0) break;
+        total += static_cast<uint32_t>(n);
+    }
+    if (got) *got = total;
+    tLastError = 0;
+    return true;
+}
+
+bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* written) {
+    if (written) *written = 0;
+    if (!usable(f)) return false;
+    if (injectedFault(fileFaults::Op::Write)) return false;
+    off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    if (gFaults.recording && at >= 0) {
+        UndoEntry e{at, std::vector<char>(count)};
+        ssize_t n = ::pread(f->fd, e.oldBytes.data(), count, at);
+        e.oldBytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        f->undo.push_back(std::move(e));
+    }
+    uint32_t total = 0;
+    auto* p = static_cast<const char*>(buffer);
+    while (total < count) {
+        ssize_t n = ::write(f->fd, p + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (written) *written = total;
+            return failErrno();
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    if (written) *written = total;
+    tLastError = 0;
+    return true;
+}
+
+int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin) {
+    if (!usable(f)) return -1;
+    int whence = origin == kSeekBegin ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(f->fd, offset, whence);
+    if (r < 0) {
+        if (errno == EINVAL) fail(kErrNegativeSeek, EINVAL);
+        else failErrno();
+        return -1;
+    }
+    tLastError = 0;
+    return r;
+}
+
+int64_t fileTell(FileHandle f) { return fileSeek(f, 0, kSeekCurrent); }
+
+int64_t fileSize(FileHandle f) {
+    if (!usable(f)) return -1;
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0) {
+        failErrno();
+        return -1;
+    }
+    tLastError = 0;
+    return st.st_size;
+}
+
+bool fileSetEnd(FileHandle f) {
+    if (!usable(f)) return false;
+    if (injectedFault(fileFaults::Op::SetEnd)) return false;
+    off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    if (at < 0 || ::ftruncate(f->fd, at) != 0) return failErrno();
+    tLastError = 0;
+    return true;
+}
+
+bool fileFlush(FileHandle f) {
+    if (!usable(f)) return false;
+    if (injectedFault(fileFaults::Op::Flush)) return false;
+    if (::fsync(f->fd) != 0) return failErrno();
+    f->undo.clear();
+    struct stat st {};
+    if (::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
+    tLastError = 0;
+    return true;
+}
+
+bool fileClose(FileHandle f) {
+    if (f == nullptr) return fail(kErrInvalidHandle);
+    gOpenFiles.erase(f);
+    int fd = f->fd;
+    bool dead = f->dead;
+    delete f;
+    if (dead || fd < 0) {
+        tLastError = 0;
+        return true;  // a crashed handle is already gone
+    }
+    if (::close(fd) != 0) return failErrno();
+    tLastError = 0;
+    return true;
+}
+
+bool fileDelete(std::string_view path) {
+    std::string native = ansiToUtf8(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(kErrAccessDenied, EISDIR);
+    if (::unlink(native.c_str()) != 0) return failErrno();
+    tLastError = 0;
+    return true;
+}
+
+bool fileExists(std::string_view path) {
+    struct stat st {};
+    return ::stat(ansiToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace fileFaults {
+
+void failNth(Op op, int n, uint32_t error) {
+    int i = static_cast<int>(op);
+    gFaults.failAt[i] = n == 0 ? 0 : gFaults.calls[i] + n;
+    gFaults.failError[i] = error;
+}
+
+int callCount(Op op) { return gFaults.calls[static_cast<int>(op)]; }
+
+void reset() {
+    gFaults = FaultState{};
+    for (SysFile* f : gOpenFiles) f->undo.clear();
+}
+
+void recordUnflushed(bool on) {
+    gFaults.recording = on;
+    if (!on)
+        for (SysFile* f : gOpenFiles) f->undo.clear();
+}
+
+void simulateCrash() {
+    for (SysFile* f : gOpenFiles) {
+        if (f->dead || f->fd < 0) continue;
+        // Best effort, as a real crash would be: what cannot be undone stays.
+        for (auto it = f->undo.rbegin(); it != f->undo.rend(); ++it) {
+            if (it->oldBytes.empty()) continue;
+            if (::pwrite(f->fd, it->oldBytes.data(), it->oldBytes.size(), it->offset) < 0) continue;
+        }
+        if (::ftruncate(f->fd, f->flushedSize) != 0) tLastErrno = errno;
+        f->undo.clear();
+        ::close(f->fd);
+        f->fd = -1;
+        f->dead = true;
+    }
+}
+
+}  // namespace fileFaults
+
+}  // namespace qwsys

@@ -1,0 +1,93 @@
+// Files as the program's lower layers expect them of the system: exclusive
+// opens, reads and writes at an offset or at the current position, error
+// numbers the Windows way (2 not found, 32 sharing violation, 80 exists,
+// 112 disk full ...).  Paths arrive as the program's single-byte text and are
+// converted to UTF-8 here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qwsys {
+
+// Windows error numbers the program tests for or shows.
+enum SysError : uint32_t {
+    kErrNone = 0,
+    kErrFileNotFound = 2,
+    kErrPathNotFound = 3,
+    kErrAccessDenied = 5,
+    kErrInvalidHandle = 6,
+    kErrNotEnoughMemory = 8,
+    kErrWriteFault = 29,
+    kErrReadFault = 30,
+    kErrSharingViolation = 32,
+    kErrHandleEof = 38,
+    kErrFileExists = 80,
+    kErrInvalidParameter = 87,
+    kErrDiskFull = 112,
+    kErrNegativeSeek = 131,
+    kErrFilenameTooLong = 206,
+    kErrOther = 1117,  // an I/O error with no closer match (ERROR_IO_DEVICE)
+};
+
+// The error number of the calling thread's last failed file call, and the
+// system's own text for the last failure (for messages).
+uint32_t lastError();
+std::string lastErrorText();
+void setLastError(uint32_t code);
+
+enum FileAccess : unsigned { kAccessNone = 0, kAccessRead = 1, kAccessWrite = 2, kAccessReadWrite = 3 };
+enum FileShare : unsigned { kShareNone = 0, kShareRead = 1 };
+enum SeekOrigin { kSeekBegin, kSeekCurrent, kSeekEnd };
+
+class SysFile;  // one open file; opaque outside the layer
+using FileHandle = SysFile*;
+
+// Opens an existing file.  With kShareNone the open is exclusive: any other
+// open of the same file, from this process or another, fails with 32 while
+// this handle lives; with kShareRead others may open it shared too.
+FileHandle fileOpenExisting(std::string_view path, unsigned access, unsigned share = kShareNone);
+// Creates a new file; fails with 80 when it exists.
+FileHandle fileCreateNew(std::string_view path, unsigned access, unsigned share = kShareNone);
+// Creates a file or truncates an existing one.
+FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned share = kShareNone);
+
+// Reads up to count bytes at the current position; *got is what arrived
+// (fewer at the end of the file, which is not an error).
+bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got);
+bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* written);
+// Moves the position; returns the new position or -1 with lastError set.
+int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin);
+int64_t fileTell(FileHandle f);
+// The size in bytes, or -1 with lastError set.
+int64_t fileSize(FileHandle f);
+// Sets the end of the file at the current position.
+bool fileSetEnd(FileHandle f);
+// Pushes the file's data to the disk.
+bool fileFlush(FileHandle f);
+bool fileClose(FileHandle f);
+
+bool fileDelete(std::string_view path);
+bool fileExists(std::string_view path);  // plain existence of a regular file
+
+// Test switches.  Not for the program's own use.
+namespace fileFaults {
+enum class Op { Write, Flush, SetEnd };
+// Makes the n-th call (1 = the next) of the operation fail with the error
+// number; 0 switches it off.  Counts run over every file of the process.
+void failNth(Op op, int n, uint32_t error = kErrDiskFull);
+// Counts of calls made since the last reset, for tests that fail each in turn.
+int callCount(Op op);
+// Switches all faults off, resets the counts and stops crash recording.
+void reset();
+// While recording, every write remembers what it overwrote until the file is
+// flushed.  simulateCrash() undoes the unflushed writes of every open file,
+// cuts each back to its size at its last flush, and closes the handles as a
+// dying process would (the handle objects stay valid but dead: every call on
+// them fails with 6).
+void recordUnflushed(bool on);
+void simulateCrash();
+}  // namespace fileFaults
+
+}  // namespace qwsys

@@ -1,0 +1,54 @@
+// The program's text is single-byte Windows-1252 (and, for documents in those
+// scripts, the double-byte code pages 932, 936, 949 and 950).  Everything that
+// leaves for the system (file names, GUI strings, terminals) is converted
+// here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qwsys {
+
+constexpr unsigned kCodePageAnsi = 1252;
+
+// Converts text of a code page to UTF-8.  Every Windows-1252 byte maps to a
+// character (the five undefined bytes to the C1 controls of the same value),
+// so 1252 text survives the round trip unchanged.  Double-byte text that does
+// not convert becomes U+FFFD.
+std::string ansiToUtf8(std::string_view text, unsigned codePage = kCodePageAnsi);
+// Converts UTF-8 to a code page; characters the code page lacks become the
+// fallback byte.  Invalid UTF-8 bytes are taken as Windows-1252.
+std::string utf8ToAnsi(std::string_view utf8, unsigned codePage = kCodePageAnsi, char fallback = '?');
+
+bool isDoubleByteCodePage(unsigned codePage);
+// IsDBCSLeadByteEx: true when the byte starts a two-byte character.
+bool isLeadByte(unsigned codePage, uint8_t byte);
+
+// The Unicode character of one or two bytes of a code page; U+FFFD when the
+// bytes form no character.
+char32_t toCodePoint(unsigned codePage, const char* bytes, int count);
+
+// GetStringTypeEx for one character (one or two bytes): the CT_CTYPE1 bits
+// (upper 0x1, lower 0x2, digit 0x4, space 0x8, punct 0x10, control 0x20,
+// blank 0x40, hex digit 0x80, alpha 0x100) and the CT_CTYPE3 bits (nonspacing
+// 0x1, diacritic 0x2, symbol 0x8, katakana 0x10, hiragana 0x20, half width
+// 0x40, full width 0x80, ideograph 0x100, alpha 0x8000).
+enum : uint16_t {
+    kC1Upper = 0x1, kC1Lower = 0x2, kC1Digit = 0x4, kC1Space = 0x8, kC1Punct = 0x10,
+    kC1Cntrl = 0x20, kC1Blank = 0x40, kC1Xdigit = 0x80, kC1Alpha = 0x100,
+};
+enum : uint16_t {
+    kC3Nonspacing = 0x1, kC3Diacritic = 0x2, kC3Symbol = 0x8, kC3Katakana = 0x10, kC3Hiragana = 0x20,
+    kC3Halfwidth = 0x40, kC3Fullwidth = 0x80, kC3Ideograph = 0x100, kC3Alpha = 0x8000,
+};
+uint16_t charType1(unsigned codePage, const char* bytes, int count);
+uint16_t charType3(unsigned codePage, const char* bytes, int count);
+uint16_t charType1(char32_t c);
+uint16_t charType3(char32_t c);
+
+// Upper and lower case of one Windows-1252 byte (CharUpper, CharLower).
+uint8_t ansiUpper(uint8_t c);
+uint8_t ansiLower(uint8_t c);
+
+}  // namespace qwsys

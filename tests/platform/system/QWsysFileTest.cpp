@@ -1,0 +1,179 @@
+#include "platform/system/QWsysFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/QWtestSupport.h"
+
+using namespace qwsys;
+
+namespace {
+
+class SysFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { fileFaults::reset(); }
+    qwtest::TempDir dir;
+};
+
+// Opens the file from a child process; returns the error the child saw.
+uint32_t openFromAnotherProcess(const std::string& path, unsigned share) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        FileHandle f = fileOpenExisting(path, kAccessRead, share);
+        _exit(f ? 0 : static_cast<int>(lastError() & 0xFF));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? static_cast<uint32_t>(WEXITSTATUS(status)) : 999u;
+}
+
+}  // namespace
+
+TEST_F(SysFileTest, ExclusiveOpenRefusesEveryOtherOpen) {
+    std::string path = dir.file("bank.1");
+    qwtest::writeFile(path, "data");
+    FileHandle a = fileOpenExisting(path, kAccessReadWrite);
+    ASSERT_NE(a, nullptr);
+
+    // In this process, exclusive or shared, reading or not.
+    EXPECT_EQ(fileOpenExisting(path, kAccessReadWrite), nullptr);
+    EXPECT_EQ(lastError(), kErrSharingViolation);
+    EXPECT_EQ(fileOpenExisting(path, kAccessNone, kShareRead), nullptr);
+    EXPECT_EQ(lastError(), kErrSharingViolation);
+    EXPECT_EQ(fileCreateAlways(path, kAccessWrite), nullptr);
+    EXPECT_EQ(qwtest::readFile(path), "data") << "a file in use must not be truncated";
+
+    // From another process.
+    EXPECT_EQ(openFromAnotherProcess(path, kShareNone), kErrSharingViolation);
+    EXPECT_EQ(openFromAnotherProcess(path, kShareRead), kErrSharingViolation);
+
+    ASSERT_TRUE(fileClose(a));
+    FileHandle b = fileOpenExisting(path, kAccessReadWrite);
+    EXPECT_NE(b, nullptr) << "closing releases the file";
+    fileClose(b);
+    EXPECT_EQ(openFromAnotherProcess(path, kShareNone), 0u);
+}
+
+TEST_F(SysFileTest, SharedReadersCoexistButExcludeAWriter) {
+    std::string path = dir.file("t.tst");
+    qwtest::writeFile(path, "x");
+    FileHandle a = fileOpenExisting(path, kAccessRead, kShareRead);
+    FileHandle b = fileOpenExisting(path, kAccessRead, kShareRead);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(fileOpenExisting(path, kAccessReadWrite), nullptr);
+    EXPECT_EQ(lastError(), kErrSharingViolation);
+    fileClose(a);
+    fileClose(b);
+}
+
+TEST_F(SysFileTest, ErrorNumbers) {
+    EXPECT_EQ(fileOpenExisting(dir.file("missing.1"), kAccessReadWrite), nullptr);
+    EXPECT_EQ(lastError(), kErrFileNotFound);
+    EXPECT_FALSE(lastErrorText().empty());
+    EXPECT_EQ(fileOpenExisting(dir.file("no/such/folder/x.1"), kAccessReadWrite), nullptr);
+    EXPECT_EQ(lastError(), kErrPathNotFound);
+    EXPECT_EQ(fileOpenExisting(dir.path(), kAccessReadWrite), nullptr);
+    EXPECT_EQ(lastError(), kErrAccessDenied);
+
+    std::string path = dir.file("exists.1");
+    qwtest::writeFile(path, "keep");
+    EXPECT_EQ(fileCreateNew(path, kAccessReadWrite), nullptr);
+    EXPECT_EQ(lastError(), kErrFileExists);
+    EXPECT_EQ(qwtest::readFile(path), "keep");
+
+    EXPECT_FALSE(fileDelete(dir.file("missing.1")));
+    EXPECT_EQ(lastError(), kErrFileNotFound);
+    EXPECT_TRUE(fileDelete(path));
+    EXPECT_FALSE(fileExists(path));
+}
+
+TEST_F(SysFileTest, ReadsAndWritesAtOffsetsWithShortReadAtTheEnd) {
+    std::string path = dir.file("a.1");
+    FileHandle f = fileCreateNew(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    uint32_t n = 0;
+    ASSERT_TRUE(fileWrite(f, "0123456789", 10, &n));
+    EXPECT_EQ(n, 10u);
+    EXPECT_EQ(fileSize(f), 10);
+    EXPECT_EQ(fileSeek(f, 4, kSeekBegin), 4);
+    ASSERT_TRUE(fileWrite(f, "ab", 2, &n));
+    EXPECT_EQ(fileTell(f), 6);
+
+    char buf[8] = {'z', 'z', 'z', 'z', 'z', 'z', 'z', 'z'};
+    EXPECT_EQ(fileSeek(f, 7, kSeekBegin), 7);
+    ASSERT_TRUE(fileRead(f, buf, 8, &n));
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(std::string(buf, 8), "789zzzzz") << "the unread part stays untouched";
+    ASSERT_TRUE(fileRead(f, buf, 8, &n));
+    EXPECT_EQ(n, 0u);
+
+    EXPECT_EQ(fileSeek(f, -1, kSeekBegin), -1);
+    EXPECT_EQ(lastError(), kErrNegativeSeek);
+
+    EXPECT_EQ(fileSeek(f, 3, kSeekBegin), 3);
+    ASSERT_TRUE(fileSetEnd(f));
+    EXPECT_EQ(fileSize(f), 3);
+    ASSERT_TRUE(fileFlush(f));
+    ASSERT_TRUE(fileClose(f));
+    EXPECT_EQ(qwtest::readFile(path), "012");
+}
+
+TEST_F(SysFileTest, FaultSwitchesFailTheChosenCall) {
+    FileHandle f = fileCreateNew(dir.file("f.1"), kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    uint32_t n = 0;
+    fileFaults::failNth(fileFaults::Op::Write, 2);
+    EXPECT_TRUE(fileWrite(f, "a", 1, &n));
+    EXPECT_FALSE(fileWrite(f, "b", 1, &n));
+    EXPECT_EQ(lastError(), kErrDiskFull);
+    EXPECT_TRUE(fileWrite(f, "c", 1, &n)) << "only the chosen call fails";
+
+    fileFaults::failNth(fileFaults::Op::Flush, 1, kErrWriteFault);
+    EXPECT_FALSE(fileFlush(f));
+    EXPECT_EQ(lastError(), kErrWriteFault);
+    EXPECT_TRUE(fileFlush(f));
+
+    fileFaults::failNth(fileFaults::Op::SetEnd, 1);
+    EXPECT_FALSE(fileSetEnd(f));
+    EXPECT_EQ(fileSize(f), 2);
+    fileClose(f);
+}
+
+TEST_F(SysFileTest, SimulatedCrashLosesOnlyUnflushedWrites) {
+    std::string path = dir.file("crash.1");
+    qwtest::writeFile(path, "AAAAAAAA");
+    fileFaults::recordUnflushed(true);
+    FileHandle f = fileOpenExisting(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    uint32_t n = 0;
+    fileSeek(f, 2, kSeekBegin);
+    fileWrite(f, "BB", 2, &n);
+    ASSERT_TRUE(fileFlush(f));
+    fileSeek(f, 6, kSeekBegin);
+    fileWrite(f, "CCCC", 4, &n);  // overwrites two bytes and grows the file
+    fileSeek(f, 0, kSeekBegin);
+    fileWrite(f, "D", 1, &n);
+    fileFaults::simulateCrash();
+
+    EXPECT_FALSE(fileWrite(f, "E", 1, &n));
+    EXPECT_EQ(lastError(), kErrInvalidHandle);
+    EXPECT_TRUE(fileClose(f));
+    EXPECT_EQ(qwtest::readFile(path), "AABBAAAA");
+    FileHandle again = fileOpenExisting(path, kAccessReadWrite);
+    EXPECT_NE(again, nullptr) << "a crashed handle holds no lock";
+    fileClose(again);
+}
+
+TEST_F(SysFileTest, PathsAreSingleByteTextConvertedAtTheBoundary) {
+    std::string ansiName = dir.file("Caf\xE9 \x80.1");  // "Café €.1" in Windows-1252
+    FileHandle f = fileCreateNew(ansiName, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    fileClose(f);
+    EXPECT_TRUE(fileExists(ansiName));
+    EXPECT_EQ(qwtest::readFile(dir.path() + "/Caf\xC3\xA9 \xE2\x82\xAC.1"), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Caf\xC3\xA9 \xE2\x82\xAC.1"));
+}

@@ -1,0 +1,104 @@
+#include "tests/support/QWtestSupport.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qwtest {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::filesystem::path base = std::filesystem::path(QW_BINARY_DIR) / "test-tmp";
+    std::filesystem::create_directories(base);
+    std::string pattern = (base / ("t" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+MessageRecorder::MessageRecorder() { previous_ = QWsetMessagePresenter(this); }
+MessageRecorder::~MessageRecorder() { QWsetMessagePresenter(previous_); }
+
+QWanswer MessageRecorder::present(const QWmessageRequest& request) {
+    messages_.push_back(request);
+    if (script_.empty()) return kAnswerOk;
+    QWanswer a = script_.front();
+    script_.pop_front();
+    return a;
+}
+
+std::vector<int> MessageRecorder::ids() const {
+    std::vector<int> v;
+    for (auto& m : messages_) v.push_back(m.stringId);
+    return v;
+}
+
+namespace {
+std::string drain(int fd) {
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv) {
+    ProcessResult r;
+    std::string outPath = std::filesystem::temp_directory_path() / ("qwtest-out-" + std::to_string(getpid()));
+    std::string errPath = outPath + ".err";
+    pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int o = open(outPath.c_str(), O_RDONLY);
+    int e = open(errPath.c_str(), O_RDONLY);
+    if (o >= 0) r.out = drain(o), close(o);
+    if (e >= 0) r.err = drain(e), close(e);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return r;
+}
+
+ProcessResult runQwtool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{std::string(QW_BINARY_DIR) + "/tools/qwtool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv);
+}
+
+}  // namespace qwtest

@@ -1,0 +1,58 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "resources/QWmessage.h"
+
+namespace qwtest {
+
+// A fresh empty folder under the build tree, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// Records every message box instead of showing it, and answers from a script
+// (OK when the script has run out).  Installed for its lifetime.
+class MessageRecorder : public QWmessagePresenter {
+public:
+    MessageRecorder();
+    ~MessageRecorder() override;
+    QWanswer present(const QWmessageRequest& request) override;
+
+    void answer(QWanswer a) { script_.push_back(a); }
+    const std::vector<QWmessageRequest>& messages() const { return messages_; }
+    std::vector<int> ids() const;
+    void clear() { messages_.clear(); }
+
+private:
+    QWmessagePresenter* previous_;
+    std::deque<QWanswer> script_;
+    std::vector<QWmessageRequest> messages_;
+};
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+// Runs a program with arguments and collects its output.
+ProcessResult runProcess(const std::vector<std::string>& argv);
+// Runs the built qwtool.
+ProcessResult runQwtool(const std::vector<std::string>& args);
+
+}  // namespace qwtest

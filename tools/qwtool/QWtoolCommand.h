@@ -1,0 +1,26 @@
+// qwtool's command registry.  Each command lives in a source file of its own
+// and registers itself with a static QWtoolCommand object:
+//
+//   static QWtoolCommand lzw{"lzw", "lzw compress|expand IN OUT", "LZW codec on whole files", runLzw};
+//
+// run() receives the words after the command's name and returns the exit code
+// (0 success, 1 the thing examined is bad or the operation failed, 2 wrong use).
+#pragma once
+
+#include <string>
+#include <vector>
+
+using QWtoolArgs = std::vector<std::string>;
+
+struct QWtoolCommand {
+    QWtoolCommand(const char* name, const char* usage, const char* summary, int (*run)(const QWtoolArgs&));
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(const QWtoolArgs&);
+};
+
+// Prints "usage: qwtool <usage>" to standard error and returns 2.
+int QWtoolUsage(const QWtoolCommand& command);
+// Prints a message to standard error prefixed with "qwtool: " and returns 1.
+int QWtoolFail(const std::string& message);
