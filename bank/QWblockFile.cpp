@@ -21,7 +21,9 @@ bool QWblockFile::exists(std::string_view path) {
     return lastError() == kErrSharingViolation;
 }
 
-bool QWblockFile::remove(std::string_view path) { return fileDelete(path); }
+bool QWblockFile::remove(std::string_view path) {
+    return fileDelete(path);
+}
 
 int32_t QWblockFile::attach(FileHandle handle) {
     if (handle_ != nullptr || handle == nullptr) return status_ = kStatusRefused;

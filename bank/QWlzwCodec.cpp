@@ -53,8 +53,10 @@ public:
     InPlace(uint8_t* data, int32_t limit) : data_(data), limit_(limit) {}
     void ensure(int32_t) {}
     void put(uint8_t byte) {
-        if (position_ < limit_) data_[position_] = byte;
-        else overrun_ = true;
+        if (position_ < limit_)
+            data_[position_] = byte;
+        else
+            overrun_ = true;
         ++position_;
     }
     bool keepsUp(int32_t inputPosition) const { return !overrun_ && position_ <= inputPosition; }

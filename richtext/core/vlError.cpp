@@ -43,9 +43,13 @@ void vlRaiseErrorUnless(vlMemGlobals* globals, uint16_t ignored, uint16_t code) 
     if (code != 0 && code != ignored) vlRaiseError(globals, code, 0);
 }
 
-int32_t vlIoErrorCode(int32_t result) { return (result & 0xFFFF) != 0 ? result : 0; }
+int32_t vlIoErrorCode(int32_t result) {
+    return (result & 0xFFFF) != 0 ? result : 0;
+}
 
-void vlDefaultFailureProc(uint16_t, intptr_t) { qwsys::quitProcess(1); }
+void vlDefaultFailureProc(uint16_t, intptr_t) {
+    qwsys::quitProcess(1);
+}
 
 int32_t vlParseHex(const char* text, int32_t* value) {
     int32_t used = 0;
@@ -58,9 +62,12 @@ int32_t vlParseHex(const char* text, int32_t* value) {
     for (;; ++used) {
         char c = text[used];
         uint32_t digit;
-        if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            break;
         number = (number << 4) | digit;
     }
     if (negative) number = 0u - number;

@@ -25,7 +25,9 @@ vlMemHeader* header(vlMemRef ref) {
     return p;
 }
 
-char* recordsOf(vlMemHeader* h) { return reinterpret_cast<char*>(h) + vlMemRecordOffset; }
+char* recordsOf(vlMemHeader* h) {
+    return reinterpret_cast<char*>(h) + vlMemRecordOffset;
+}
 
 // Room for count records plus the extend, or -1 when it does not fit the
 // counts.
@@ -292,8 +294,7 @@ vlMemRef vlNewMemoryWithId(vlMemGlobals* g, uint16_t recordSize, int32_t count, 
     return ref;
 }
 
-vlMemRef vlNewZeroMemoryWithId(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend,
-                               int32_t memoryId) {
+vlMemRef vlNewZeroMemoryWithId(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int32_t memoryId) {
     vlMemRef ref = vlNewMemory(g, recordSize, count, extend, 1);
     header(ref)->memoryId = memoryId;
     return ref;
@@ -331,26 +332,34 @@ void vlForceDisposeMemoryIfAny(vlMemRef ref) {
 void vlDisposeMemoryById(vlMemGlobals* g, int32_t memoryId, int16_t plain) {
     forEachBlock(g, [&](vlMemRef ref) {
         if (memoryId == 0 || header(ref)->memoryId == memoryId) {
-            if (plain != 0) vlDisposeMemory(ref);
-            else vlForceDisposeMemory(ref);
+            if (plain != 0)
+                vlDisposeMemory(ref);
+            else
+                vlForceDisposeMemory(ref);
         }
         return false;
     });
 }
 
-void vlDisposeIdMemory(vlMemGlobals* g, int32_t memoryId) { vlDisposeMemoryById(g, memoryId, 0); }
+void vlDisposeIdMemory(vlMemGlobals* g, int32_t memoryId) {
+    vlDisposeMemoryById(g, memoryId, 0);
+}
 
 void vlUnuseMemoryById(vlMemGlobals* g, int32_t memoryId, int16_t all) {
     forEachBlock(g, [&](vlMemRef ref) {
         if (memoryId == 0 || header(ref)->memoryId == memoryId) {
-            if (all != 0) vlReleaseMemory(ref);
-            else vlUnuseMemory(ref);
+            if (all != 0)
+                vlReleaseMemory(ref);
+            else
+                vlUnuseMemory(ref);
         }
         return false;
     });
 }
 
-void vlReleaseMemoryById(vlMemGlobals* g, int32_t memoryId) { vlUnuseMemoryById(g, memoryId, 1); }
+void vlReleaseMemoryById(vlMemGlobals* g, int32_t memoryId) {
+    vlUnuseMemoryById(g, memoryId, 1);
+}
 
 vlMemRef vlDuplicateMemoryId(vlMemRef ref, int32_t memoryId) {
     vlMemHeader* h = header(ref);
@@ -451,16 +460,28 @@ void vlReleaseMemory(vlMemRef ref) {
     while (header(ref)->useCount > 0) vlUnuseMemory(ref);
 }
 
-int32_t vlGetMemoryCount(vlMemRef ref) { return header(ref)->count; }
-uint16_t vlGetMemoryRecordSize(vlMemRef ref) { return header(ref)->recordSize; }
+int32_t vlGetMemoryCount(vlMemRef ref) {
+    return header(ref)->count;
+}
+uint16_t vlGetMemoryRecordSize(vlMemRef ref) {
+    return header(ref)->recordSize;
+}
 int32_t vlGetMemoryByteSize(vlMemRef ref) {
     vlMemHeader* h = header(ref);
     return static_cast<int32_t>(static_cast<int64_t>(h->count) * h->recordSize);
 }
-vlMemGlobals* vlGetMemoryGlobals(vlMemRef ref) { return header(ref)->globals; }
-uint16_t vlGetMemoryUseCount(vlMemRef ref) { return header(ref)->useCount; }
-uint16_t vlGetMemoryPurge(vlMemRef ref) { return header(ref)->purgeWord; }
-int32_t vlGetMemoryId(vlMemRef ref) { return header(ref)->memoryId; }
+vlMemGlobals* vlGetMemoryGlobals(vlMemRef ref) {
+    return header(ref)->globals;
+}
+uint16_t vlGetMemoryUseCount(vlMemRef ref) {
+    return header(ref)->useCount;
+}
+uint16_t vlGetMemoryPurge(vlMemRef ref) {
+    return header(ref)->purgeWord;
+}
+int32_t vlGetMemoryId(vlMemRef ref) {
+    return header(ref)->memoryId;
+}
 
 // --- Changing the size -----------------------------------------------------------
 

@@ -44,21 +44,21 @@ struct vlMemGlobals {
     uint16_t tag;         // vlMemGlobalsTag while set up
     uint16_t formatWord;  // 143
     vlMemHandle firstMasterPage;
-    vlMemHandle reserve;              // held back for emergencies; null while given up
-    vlMemHandle* currentMasterPage;   // locked address of the page searched for free slots
-    int32_t nextFreeSlot;             // a known free slot of the current page, -1 when none is known
-    int64_t bytesInUse;               // blocks, master pages and the reserve
-    int64_t byteLimit;                // purging is tried once bytes in use exceed it
-    int64_t purgeSlack;               // asked of purging beyond the actual need
+    vlMemHandle reserve;             // held back for emergencies; null while given up
+    vlMemHandle* currentMasterPage;  // locked address of the page searched for free slots
+    int32_t nextFreeSlot;            // a known free slot of the current page, -1 when none is known
+    int64_t bytesInUse;              // blocks, master pages and the reserve
+    int64_t byteLimit;               // purging is tried once bytes in use exceed it
+    int64_t purgeSlack;              // asked of purging beyond the actual need
     vlFailureProc failureProc;
     vlBlockPurgeProc blockPurgeProc;
     vlPurgeHook purgeHook;
-    vlMemRef ownRef;                  // disposed at shut-down when set
-    vlMemRef documentList;            // documents whose text can be purged and reloaded
+    vlMemRef ownRef;        // disposed at shut-down when set
+    vlMemRef documentList;  // documents whose text can be purged and reloaded
     int32_t lastMemoryId;
-    int32_t currentMemoryId;          // stamped into every new block
-    intptr_t errorValue;              // extra value of the last raised error
-    vlErrorFrame* errorFrames;        // newest error frame
+    int32_t currentMemoryId;    // stamped into every new block
+    intptr_t errorValue;        // extra value of the last raised error
+    vlErrorFrame* errorFrames;  // newest error frame
     vlNoFrameHandler noFrameHandler;
     uint16_t lastError;
 };
@@ -71,7 +71,7 @@ struct vlMemHeader {
     int32_t allocated;    // records the block has room for
     vlMemRef masterSlot;
     uint16_t useCount;
-    uint16_t purgeWord;   // low byte level; bits 8-11 restores in progress; 0x2000 caller's flag; 0x8000 purged
+    uint16_t purgeWord;  // low byte level; bits 8-11 restores in progress; 0x2000 caller's flag; 0x8000 purged
     int32_t memoryId;
     int32_t accessCounter;
     vlMemGlobals* globals;
@@ -117,8 +117,7 @@ void vlMemoryShutdown(vlMemGlobals* globals);
 // A new block of count records with room for count + extend; zero-filled when
 // zero is non-zero.  Stamped with the globals' current memory ID.
 vlMemRef vlNewMemory(vlMemGlobals* globals, uint16_t recordSize, int32_t count, int16_t extend, int16_t zero);
-vlMemRef vlNewMemoryWithId(vlMemGlobals* globals, uint16_t recordSize, int32_t count, int16_t extend,
-                           int32_t memoryId);
+vlMemRef vlNewMemoryWithId(vlMemGlobals* globals, uint16_t recordSize, int32_t count, int16_t extend, int32_t memoryId);
 vlMemRef vlNewZeroMemoryWithId(vlMemGlobals* globals, uint16_t recordSize, int32_t count, int16_t extend,
                                int32_t memoryId);
 // Frees the block and its slot whatever its use count.  Returns 0.

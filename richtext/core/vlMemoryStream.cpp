@@ -7,11 +7,19 @@
 
 int32_t vlMemoryWriteProc(void* data, uint16_t verb, int32_t* position, int32_t* length, vlMemRef file) {
     switch (verb) {
-        case vlIoPosition: return 0;
-        case vlIoSetEnd: vlSetMemoryCount(file, std::max(*position, 0)); return 0;
-        case vlIoSize: *static_cast<int32_t*>(data) = vlGetMemoryCount(file); return 0;
-        case vlIoTarget: *static_cast<vlMemRef*>(data) = file; return 0;
-        default: break;
+        case vlIoPosition:
+            return 0;
+        case vlIoSetEnd:
+            vlSetMemoryCount(file, std::max(*position, 0));
+            return 0;
+        case vlIoSize:
+            *static_cast<int32_t*>(data) = vlGetMemoryCount(file);
+            return 0;
+        case vlIoTarget:
+            *static_cast<vlMemRef*>(data) = file;
+            return 0;
+        default:
+            break;
     }
     int32_t n = std::max(*length, 0);
     vlMemRef from = verb == vlIoMemRef ? static_cast<vlMemRef>(data) : nullptr;
@@ -35,10 +43,16 @@ int32_t vlMemoryWriteProc(void* data, uint16_t verb, int32_t* position, int32_t*
 
 int32_t vlMemoryReadProc(void* data, uint16_t verb, int32_t* position, int32_t* length, vlMemRef file) {
     switch (verb) {
-        case vlIoPosition: return 0;
-        case vlIoTarget: *static_cast<vlMemRef*>(data) = file; return 0;
-        case vlIoSize: *static_cast<int32_t*>(data) = vlGetMemoryByteSize(file); return 0;
-        default: break;
+        case vlIoPosition:
+            return 0;
+        case vlIoTarget:
+            *static_cast<vlMemRef*>(data) = file;
+            return 0;
+        case vlIoSize:
+            *static_cast<int32_t*>(data) = vlGetMemoryByteSize(file);
+            return 0;
+        default:
+            break;
     }
     int32_t size = vlGetMemoryByteSize(file);
     int32_t wanted = std::max(*length, 0);

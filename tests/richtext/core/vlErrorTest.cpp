@@ -59,7 +59,8 @@ TEST_F(ErrorFrameTest, PushAndPopBracketTheChain) {
     vlPopErrorFrame(&g);
     EXPECT_EQ(g.errorFrames, nullptr);
 
-    int result = vlWithErrorFrame(&g, [] { return 5; }, [](uint16_t) {});
+    int result = vlWithErrorFrame(
+        &g, [] { return 5; }, [](uint16_t) {});
     EXPECT_EQ(result, 5);
     EXPECT_EQ(vlCatchErrors(&g, [] {}), 0);
 }
@@ -90,8 +91,12 @@ TEST_F(ErrorFrameTest, StartupRaisesToTheCallersFrameWhenThePageCannotBeHad) {
 
 // No frame: the failure procedure (or no-frame handler) runs and the program
 // ends with exit code 1.
-void reportingFailure(uint16_t code, intptr_t) { std::fprintf(stderr, "failure %u\n", code); }
-void reportingHandler(vlMemGlobals*) { std::fprintf(stderr, "no-frame handler\n"); }
+void reportingFailure(uint16_t code, intptr_t) {
+    std::fprintf(stderr, "failure %u\n", code);
+}
+void reportingHandler(vlMemGlobals*) {
+    std::fprintf(stderr, "no-frame handler\n");
+}
 
 TEST(ErrorFrameDeathTest, AnErrorWithNoFrameEndsTheProgram) {
     EXPECT_EXIT(
@@ -132,7 +137,7 @@ TEST(ParseHex, ReadsSignAndUpperCaseDigits) {
         const char* text;
         int32_t value, used;
     } cases[] = {
-        {"-1F,", -31, 3}, {",12", 0, 0}, {"", 0, 0},       {"7FFFFFFF", 0x7FFFFFFF, 8},
+        {"-1F,", -31, 3}, {",12", 0, 0},     {"", 0, 0},  {"7FFFFFFF", 0x7FFFFFFF, 8},
         {"ab", 0, 0},     {"0A9z", 0xA9, 3}, {"-", 0, 1}, {"FFFFFFFF", -1, 8},
     };
     for (const Case& c : cases) {

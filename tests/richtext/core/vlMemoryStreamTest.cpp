@@ -46,11 +46,8 @@ TEST_F(MemoryStreamTest, WritesOverwriteInsideAppendAtTheEndAndTruncate) {
         const char* after;
         int32_t positionAfter;
     } steps[] = {
-        {0, "hello", "hello", 5},
-        {5, " world", "hello world", 11},
-        {1, "EL", "hELlo world", 3},
-        {9, "LDS!", "hELlo worLDS!", 13},
-        {20, "?", "hELlo worLDS!?", 21},  // beyond the end: appended at the end
+        {0, "hello", "hello", 5},         {5, " world", "hello world", 11}, {1, "EL", "hELlo world", 3},
+        {9, "LDS!", "hELlo worLDS!", 13}, {20, "?", "hELlo worLDS!?", 21},  // beyond the end: appended at the end
         {0, "", "hELlo worLDS!?", 0},
     };
     for (const Step& s : steps) {
@@ -88,9 +85,8 @@ TEST_F(MemoryStreamTest, ReadsCopyAtMostWhatTheStreamHolds) {
         const char* got;
         int32_t positionAfter;
     } cases[] = {
-        {0, 4, 0, "0123", 4},  {6, 4, 0, "6789", 10}, {8, 5, -1, "89", 10},
-        {10, 1, -1, "", 10},   {25, 3, -1, "", 25},   {-3, 2, -1, "", -3},
-        {2, 0, 0, "", 2},
+        {0, 4, 0, "0123", 4}, {6, 4, 0, "6789", 10}, {8, 5, -1, "89", 10}, {10, 1, -1, "", 10},
+        {25, 3, -1, "", 25},  {-3, 2, -1, "", -3},   {2, 0, 0, "", 2},
     };
     for (const Case& c : cases) {
         std::memset(buffer, '.', sizeof buffer);

@@ -337,8 +337,7 @@ TEST_F(MemoryTest, AFailedAllocationGivesUpTheReserveAndAsksThePurgeHook) {
     EXPECT_EQ(hookCalls, 1);
     EXPECT_EQ(hookNeeded, static_cast<int64_t>(vlMemRecordOffset + 1000 + 0x10000));
     EXPECT_NE(g.reserve, nullptr) << "made again after the retry succeeded";
-    EXPECT_EQ(g.bytesInUse,
-              static_cast<int64_t>(vlMasterPageBytes + vlReserveBytes + vlMemRecordOffset + 1000));
+    EXPECT_EQ(g.bytesInUse, static_cast<int64_t>(vlMasterPageBytes + vlReserveBytes + vlMemRecordOffset + 1000));
 }
 
 TEST_F(MemoryTest, PassingTheByteLimitAsksForPurging) {
@@ -433,7 +432,9 @@ TEST_F(MemoryTest, PurgingGoesByLevelAndRestoresOnUse) {
     purgedData.clear();
 }
 
-int64_t partialHook(vlMemGlobals*, vlMemRef, int64_t) { return 10; }
+int64_t partialHook(vlMemGlobals*, vlMemRef, int64_t) {
+    return 10;
+}
 
 TEST_F(MemoryTest, PurgingThatFreesTooLittleRaises257) {
     g.purgeHook = partialHook;
