@@ -57,7 +57,7 @@ struct vlMemGlobals {
     vlMemRef documentList;  // documents whose text can be purged and reloaded
     int32_t lastMemoryId;
     int32_t currentMemoryId;    // stamped into every new block
-    intptr_t errorValue;        // extra value of the last raised error
+    intptr_t errorValue;        // extra value of the last raised error (for a failed growth the reference)
     vlErrorFrame* errorFrames;  // newest error frame
     vlNoFrameHandler noFrameHandler;
     uint16_t lastError;
