@@ -420,6 +420,17 @@ void RasterBackend::text(const TextRun& run, const QRegion& clip) {
     if (mono) {
         // Antialiasing may still leave grey: a one-bit surface holds only black and white.
         QRect r = c.boundingRect();
+        if (run.angle == 0 && run.font && !run.positions.empty()) {
+            int em = run.font->em;
+            int left = run.positions.front().x(), right = left;
+            for (const QPoint& q : run.positions) {
+                left = std::min(left, q.x());
+                right = std::max(right, q.x());
+            }
+            int base = run.positions.front().y();
+            r = r.intersected(QRect(QPoint(left - em, base - run.font->tm.ascent - em),
+                                    QPoint(right + 2 * em, base + run.font->tm.descent + em)));
+        }
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
             for (int x = r.left(); x <= r.right(); ++x) row[x] = opaque(toMono(row[x]));

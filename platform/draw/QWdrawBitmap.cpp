@@ -235,9 +235,10 @@ int decodeInto(QImage& img, int startScan, int scanCount, const void* bitsIn, si
         return rows;
     }
     size_t rowBytes = static_cast<size_t>(dibRowBytes(h.width, h.bitCount));
+    int wanted = std::max(0, std::min(scanCount, dibHeight - startScan));
+    if (static_cast<size_t>(wanted) * rowBytes > size) return -1;
     std::vector<QRgb> line(h.width);
-    for (int k = 0; k < scanCount && startScan + k < dibHeight; ++k) {
-        if ((k + 1) * rowBytes > size) return rows > 0 ? rows : -1;
+    for (int k = 0; k < wanted; ++k) {
         int scan = startScan + k;
         int y = bottomUp ? img.height() - 1 - scan : scan;
         if (y < 0 || y >= img.height()) continue;

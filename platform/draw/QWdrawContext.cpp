@@ -199,26 +199,23 @@ int Context::deviceCaps(Cap cap) const {
 bool Context::isPrinter() const { return d_->kind == ContextKind::Printer; }
 bool Context::isMemory() const { return d_->kind == ContextKind::Memory; }
 
-FontHandle Context::selectFont(FontHandle h) {
+namespace {
+
+// Puts an object into the state's slot; the one it replaces, or a null
+// handle (and no change) for an unknown object.
+template <class Tag>
+Handle<Tag> selectInto(Ref<Tag>& slot, Handle<Tag> h) {
     if (!lookup(h)) return {};
-    FontHandle prev = d_->state.font.get();
-    d_->state.font = Ref<FontTag>(h);
+    Handle<Tag> prev = slot.get();
+    slot = Ref<Tag>(h);
     return prev;
 }
 
-PenHandle Context::selectPen(PenHandle h) {
-    if (!lookup(h)) return {};
-    PenHandle prev = d_->state.pen.get();
-    d_->state.pen = Ref<PenTag>(h);
-    return prev;
-}
+}  // namespace
 
-BrushHandle Context::selectBrush(BrushHandle h) {
-    if (!lookup(h)) return {};
-    BrushHandle prev = d_->state.brush.get();
-    d_->state.brush = Ref<BrushTag>(h);
-    return prev;
-}
+FontHandle Context::selectFont(FontHandle h) { return selectInto(d_->state.font, h); }
+PenHandle Context::selectPen(PenHandle h) { return selectInto(d_->state.pen, h); }
+BrushHandle Context::selectBrush(BrushHandle h) { return selectInto(d_->state.brush, h); }
 
 BitmapHandle Context::selectBitmap(BitmapHandle h) {
     if (d_->kind != ContextKind::Memory) return {};
@@ -232,12 +229,7 @@ BitmapHandle Context::selectBitmap(BitmapHandle h) {
     return prev;
 }
 
-PaletteHandle Context::selectPalette(PaletteHandle h, bool) {
-    if (!lookup(h)) return {};
-    PaletteHandle prev = d_->state.palette.get();
-    d_->state.palette = Ref<PaletteTag>(h);
-    return prev;
-}
+PaletteHandle Context::selectPalette(PaletteHandle h, bool) { return selectInto(d_->state.palette, h); }
 
 int Context::realizePalette() { return 0; }
 
@@ -310,25 +302,35 @@ int Context::setMapMode(int mode) {
 int Context::mapMode() const { return d_->state.mapMode; }
 
 namespace {
-bool scalable(const DcState& s) { return s.mapMode == kMapIsotropic || s.mapMode == kMapAnisotropic; }
-}  // namespace
 
-bool Context::setWindowExt(int cx, int cy, Size* old) {
-    if (old) *old = d_->state.windowExt;
-    if (!scalable(d_->state)) return true;
+bool scalable(const DcState& s) { return s.mapMode == kMapIsotropic || s.mapMode == kMapAnisotropic; }
+
+// Sets one of the two extents; ignored (but not failed) outside the scalable modes.
+bool setExtent(DcState& s, Size DcState::*ext, int cx, int cy, Size* old) {
+    if (old) *old = s.*ext;
+    if (!scalable(s)) return true;
     if (cx == 0 || cy == 0) return false;
-    d_->state.windowExt = {cx, cy};
-    makeIsotropic(d_->state);
+    s.*ext = {cx, cy};
+    makeIsotropic(s);
     return true;
 }
 
+bool scaleExtent(DcState& s, Size DcState::*ext, int xNum, int xDenom, int yNum, int yDenom, Size* old) {
+    if (xDenom == 0 || yDenom == 0) {
+        if (old) *old = s.*ext;
+        return false;
+    }
+    Size e = s.*ext;
+    return setExtent(s, ext, static_cast<int>(roundDiv(int64_t{e.cx} * xNum, xDenom)),
+                     static_cast<int>(roundDiv(int64_t{e.cy} * yNum, yDenom)), old);
+}
+
+}  // namespace
+
+bool Context::setWindowExt(int cx, int cy, Size* old) { return setExtent(d_->state, &DcState::windowExt, cx, cy, old); }
+
 bool Context::setViewportExt(int cx, int cy, Size* old) {
-    if (old) *old = d_->state.viewportExt;
-    if (!scalable(d_->state)) return true;
-    if (cx == 0 || cy == 0) return false;
-    d_->state.viewportExt = {cx, cy};
-    makeIsotropic(d_->state);
-    return true;
+    return setExtent(d_->state, &DcState::viewportExt, cx, cy, old);
 }
 
 bool Context::setWindowOrg(int x, int y, Point* old) {
@@ -354,29 +356,11 @@ bool Context::offsetViewportOrg(int dx, int dy, Point* old) {
 }
 
 bool Context::scaleWindowExt(int xNum, int xDenom, int yNum, int yDenom, Size* old) {
-    if (old) *old = d_->state.windowExt;
-    if (!scalable(d_->state)) return true;
-    if (xDenom == 0 || yDenom == 0) return false;
-    Size e = d_->state.windowExt;
-    int cx = static_cast<int>(roundDiv(int64_t{e.cx} * xNum, xDenom));
-    int cy = static_cast<int>(roundDiv(int64_t{e.cy} * yNum, yDenom));
-    if (cx == 0 || cy == 0) return false;
-    d_->state.windowExt = {cx, cy};
-    makeIsotropic(d_->state);
-    return true;
+    return scaleExtent(d_->state, &DcState::windowExt, xNum, xDenom, yNum, yDenom, old);
 }
 
 bool Context::scaleViewportExt(int xNum, int xDenom, int yNum, int yDenom, Size* old) {
-    if (old) *old = d_->state.viewportExt;
-    if (!scalable(d_->state)) return true;
-    if (xDenom == 0 || yDenom == 0) return false;
-    Size e = d_->state.viewportExt;
-    int cx = static_cast<int>(roundDiv(int64_t{e.cx} * xNum, xDenom));
-    int cy = static_cast<int>(roundDiv(int64_t{e.cy} * yNum, yDenom));
-    if (cx == 0 || cy == 0) return false;
-    d_->state.viewportExt = {cx, cy};
-    makeIsotropic(d_->state);
-    return true;
+    return scaleExtent(d_->state, &DcState::viewportExt, xNum, xDenom, yNum, yDenom, old);
 }
 
 Size Context::windowExt() const { return d_->state.windowExt; }
@@ -401,48 +385,36 @@ bool Context::dpToLp(Point* points, int count) const {
 
 int Context::selectClipRegion(RegionHandle h) { return extSelectClipRegion(h, CombineMode::Copy); }
 
+namespace {
+
+// The clip combined with an area (no clip counts as the whole surface).
+int combineClip(ContextData& d, const QRegion& area, CombineMode mode) {
+    DcState& s = d.state;
+    QRegion current = s.hasClip ? s.clip : QRegion(d.backend->bounds());
+    if (!combineRegions(current, area, static_cast<int>(mode), &s.clip)) return kRegionError;
+    s.hasClip = true;
+    return kindOf(effectiveClip(d));
+}
+
+}  // namespace
+
 int Context::extSelectClipRegion(RegionHandle h, CombineMode mode) {
-    DcState& s = d_->state;
-    const RegionObject* r = lookup(h);
-    if (mode == CombineMode::Copy) {
-        if (!h) {
-            s.hasClip = false;
-            s.clip = QRegion();
-        } else {
-            if (!r) return kRegionError;
-            s.hasClip = true;
-            s.clip = r->region;
-        }
+    if (mode == CombineMode::Copy && !h) {
+        d_->state.hasClip = false;
+        d_->state.clip = QRegion();
         return kindOf(effectiveClip(*d_));
     }
+    const RegionObject* r = lookup(h);
     if (!r) return kRegionError;
-    QRegion current = s.hasClip ? s.clip : QRegion(d_->backend->bounds());
-    switch (mode) {
-        case CombineMode::And: current = current.intersected(r->region); break;
-        case CombineMode::Or: current = current.united(r->region); break;
-        case CombineMode::Xor: current = current.xored(r->region); break;
-        case CombineMode::Diff: current = current.subtracted(r->region); break;
-        default: return kRegionError;
-    }
-    s.hasClip = true;
-    s.clip = current;
-    return kindOf(effectiveClip(*d_));
+    return combineClip(*d_, r->region, mode);
 }
 
 int Context::intersectClipRect(const Rect& r) {
-    DcState& s = d_->state;
-    QRegion current = s.hasClip ? s.clip : QRegion(d_->backend->bounds());
-    s.clip = current.intersected(toDeviceRect(s, r));
-    s.hasClip = true;
-    return kindOf(effectiveClip(*d_));
+    return combineClip(*d_, QRegion(toDeviceRect(d_->state, r)), CombineMode::And);
 }
 
 int Context::excludeClipRect(const Rect& r) {
-    DcState& s = d_->state;
-    QRegion current = s.hasClip ? s.clip : QRegion(d_->backend->bounds());
-    s.clip = current.subtracted(toDeviceRect(s, r));
-    s.hasClip = true;
-    return kindOf(effectiveClip(*d_));
+    return combineClip(*d_, QRegion(toDeviceRect(d_->state, r)), CombineMode::Diff);
 }
 
 int Context::offsetClipRegion(int dx, int dy) {

@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -131,11 +132,15 @@ bool Context::extTextOut(int x, int y, uint32_t options, const Rect* rect, std::
     if (dx) {
         int64_t lx = 0;
         size_t byte = 0;
+        // Sums of logical widths, converted one by one (widths may be negative).
+        auto device = [&](int64_t v) {
+            return (v < 0 ? -1 : 1) * toDeviceWidth(d.state, static_cast<int>(std::min<int64_t>(std::abs(v), INT_MAX)));
+        };
         for (size_t i = 0; i < l.units.size(); ++i) {
-            l.start[i] = toDeviceWidth(d.state, static_cast<int>(lx));
+            l.start[i] = device(lx);
             for (int k = 0; k < l.units[i].bytes; ++k) lx += dx[byte++];
         }
-        l.total = toDeviceWidth(d.state, static_cast<int>(lx));
+        l.total = device(lx);
         for (size_t i = 0; i < l.units.size(); ++i)
             l.units[i].advance = (i + 1 < l.units.size() ? l.start[i + 1] : l.total) - l.start[i];
     }
@@ -354,7 +359,8 @@ int Context::drawText(std::string_view text, Rect* rect, uint32_t format) {
                 size_t k = 0, byte = segment;
                 while (k < l.units.size() && byte < static_cast<size_t>(marked)) byte += l.units[k++].bytes;
                 if (k < l.units.size())
-                    d.backend->fill(QRegion(x + pen + l.start[k], baseline + 1, l.units[k].advance, 1),
+                    d.backend->fill(QRegion(x + pen + l.start[k], baseline + f->underlineOffset, l.units[k].advance,
+                                            f->underlineThickness),
                                     deviceColor(d, d.state.textColor), clip);
             }
             drawLayout(d, f, l, piece, x + pen, baseline, QPoint(x + pen, baseline), 0, clip);

@@ -193,6 +193,8 @@ inline Rect fromQRect(const QRect& r) {
     return r.isEmpty() ? Rect{} : Rect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 int kindOf(const QRegion& r);
+// a op b; false for an unknown mode (Copy gives b).
+bool combineRegions(const QRegion& a, const QRegion& b, int mode, QRegion* out);
 
 // The stock one-by-one monochrome bitmap of fresh memory contexts.
 BitmapHandle defaultBitmap();

@@ -32,23 +32,27 @@ bool setRectRegion(RegionHandle h, const Rect& r) {
     return true;
 }
 
+namespace detail {
+
+bool combineRegions(const QRegion& a, const QRegion& b, int mode, QRegion* out) {
+    switch (static_cast<CombineMode>(mode)) {
+        case CombineMode::And: *out = a.intersected(b); return true;
+        case CombineMode::Or: *out = a.united(b); return true;
+        case CombineMode::Xor: *out = a.xored(b); return true;
+        case CombineMode::Diff: *out = a.subtracted(b); return true;
+        case CombineMode::Copy: *out = b; return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
 int combineRegion(RegionHandle dst, RegionHandle a, RegionHandle b, CombineMode mode) {
     RegionObject* d = lookup(dst);
     const RegionObject* ra = lookup(a);
-    if (!d || !ra) return kRegionError;
-    if (mode == CombineMode::Copy) {
-        d->region = ra->region;
-        return kindOf(d->region);
-    }
-    const RegionObject* rb = lookup(b);
-    if (!rb) return kRegionError;
-    switch (mode) {
-        case CombineMode::And: d->region = ra->region.intersected(rb->region); break;
-        case CombineMode::Or: d->region = ra->region.united(rb->region); break;
-        case CombineMode::Xor: d->region = ra->region.xored(rb->region); break;
-        case CombineMode::Diff: d->region = ra->region.subtracted(rb->region); break;
-        default: return kRegionError;
-    }
+    const RegionObject* rb = mode == CombineMode::Copy ? ra : lookup(b);
+    if (!d || !ra || !rb) return kRegionError;
+    if (!combineRegions(ra->region, rb->region, static_cast<int>(mode), &d->region)) return kRegionError;
     return kindOf(d->region);
 }
 

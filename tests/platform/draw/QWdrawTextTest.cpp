@@ -313,8 +313,8 @@ TEST_F(SyntheticText, DrawTextBreaksWordsAlignsAndMeasures) {
     s.clear();
     dc.setBkMode(kTransparent);
     EXPECT_EQ(dc.drawText("&File", &r, kDtSingleLine | kDtVCenter | kDtCenter), 28);
-    ASSERT_EQ(s.log().size(), 2u);  // the underline under F, then the text
-    EXPECT_EQ(s.log()[0].substr(0, 19), "fill 36,26,44,27 #0");
+    ASSERT_EQ(s.log().size(), 2u);  // the underline under F (the font's underline), then the text
+    EXPECT_EQ(s.log()[0].substr(0, 19), "fill 36,27,44,28 #0");
     EXPECT_EQ(s.log()[1].substr(0, 18), "text 36,25 \"File\" ");
     deselect(dc);
 }
