@@ -221,7 +221,8 @@ public:
     bool paintRegion(RegionHandle region);                    // with the selected brush
     bool invertRegion(RegionHandle region);
     bool patBlt(int x, int y, int width, int height, uint32_t rop);
-    // The previous colour of the pixel; kInvalidColor outside the clip.
+    // setPixel answers the colour the pixel got (black or white on a one-bit
+    // surface), getPixel the pixel's colour; both kInvalidColor outside the clip.
     ColorRef setPixel(int x, int y, ColorRef color);
     ColorRef getPixel(int x, int y) const;
 

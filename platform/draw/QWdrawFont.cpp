@@ -151,8 +151,8 @@ FontHandle systemFont() {
 std::optional<FaceInfo> findFace(std::string_view name) {
     auto it = synthetics().find(lowered(name));
     if (it != synthetics().end())
-        return FaceInfo{it->second.name, kAnsiCharset, it->second.face.pitchAndFamily, true};
-    if (const CatalogFace* f = catalogFace(name)) return FaceInfo{f->name, kAnsiCharset, f->pitchAndFamily, true};
+        return FaceInfo{it->second.name, kAnsiCharset, it->second.face.pitchAndFamily};
+    if (const CatalogFace* f = catalogFace(name)) return FaceInfo{f->name, kAnsiCharset, f->pitchAndFamily};
     return std::nullopt;
 }
 
@@ -160,8 +160,8 @@ bool faceExists(std::string_view name) { return findFace(name).has_value(); }
 
 std::vector<FaceInfo> installedFaces() {
     std::vector<FaceInfo> out;
-    for (const CatalogFace& f : kFaces) out.push_back(FaceInfo{f.name, kAnsiCharset, f.pitchAndFamily, true});
-    for (auto& [key, e] : synthetics()) out.push_back(FaceInfo{e.name, kAnsiCharset, e.face.pitchAndFamily, true});
+    for (const CatalogFace& f : kFaces) out.push_back(FaceInfo{f.name, kAnsiCharset, f.pitchAndFamily});
+    for (auto& [key, e] : synthetics()) out.push_back(FaceInfo{e.name, kAnsiCharset, e.face.pitchAndFamily});
     return out;
 }
 

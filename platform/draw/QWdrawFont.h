@@ -109,7 +109,10 @@ constexpr uint8_t kNonAntialiasedQuality = 3;
 constexpr uint8_t kAntialiasedQuality = 4;
 
 constexpr uint8_t kOutDefaultPrecision = 0;
+constexpr uint8_t kOutStrokePrecision = 3;
 constexpr uint8_t kOutTrueTypePrecision = 4;
+constexpr uint8_t kClipDefaultPrecision = 0;
+constexpr uint8_t kClipStrokePrecision = 2;
 
 // Bits of TextMetrics::pitchAndFamily: note that kTmVariablePitch set means
 // NOT fixed pitch.
@@ -149,12 +152,16 @@ constexpr const char* kDisplayFaceName = "Arial";
 LogFont displayLogFont();
 FontHandle systemFont();  // a stock object
 
-// A face of the catalog.
+// A face of the catalog, as enumerating the installed fonts reports it.
 struct FaceInfo {
     std::string name;  // as the catalog spells it
     uint8_t charSet = kAnsiCharset;
     uint8_t pitchAndFamily = 0;  // as in LogFont
     bool trueType = true;
+    // The description an enumeration gives for an outline face.
+    uint8_t outPrecision = kOutStrokePrecision;
+    uint8_t clipPrecision = kClipStrokePrecision;
+    uint8_t quality = kDraftQuality;
 };
 // The face of that name (compared without regard to case), or nothing when
 // it is not installed.

@@ -274,7 +274,7 @@ const RealFont* realizeFont(const LogFont& lf, bool hinted) {
     f->strikeThickness = std::max(1, static_cast<int>(roundDiv(static_cast<int64_t>(stTh) * em, upem)));
 
     if (file) {
-        QFont::HintingPreference hinting = hinted ? QFont::PreferFullHinting : QFont::PreferNoHinting;
+        QFont::HintingPreference hinting = hinted ? QFont::PreferVerticalHinting : QFont::PreferNoHinting;
         QFont qf(file->family);
         qf.setPixelSize(em);
         qf.setWeight(bold ? QFont::Bold : QFont::Normal);

@@ -10,8 +10,8 @@ using namespace qwdraw;
 
 namespace {
 
-constexpr int kWidth = 900;
-constexpr int kHeight = 1020;
+constexpr int kWidth = 1020;
+constexpr int kHeight = 820;
 
 FontHandle makeFont(const char* face, int points, int weight, bool italic, bool underline = false,
                     bool strikeOut = false, int escapement = 0) {
