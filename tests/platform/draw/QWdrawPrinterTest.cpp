@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawPrinter.h"
@@ -121,6 +123,71 @@ TEST_F(Pdf, AbortingRemovesTheFile) {
     EXPECT_TRUE(printer->abortDoc());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
     EXPECT_FALSE(printer->endDoc());
+}
+
+// The page rendered back to pixels (72 dots per inch, so one PDF point is one pixel).
+struct Rendered {
+    int width = 0, height = 0;
+    std::string pixels;
+    ColorRef at(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return rgb(static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]),
+                   static_cast<uint8_t>(pixels[i + 2]));
+    }
+};
+
+Rendered render(const std::string& pdf, const std::string& prefix) {
+    Rendered r;
+    auto p = qwtest::runProcess({"/usr/bin/pdftoppm", "-r", "72", "-singlefile", pdf, prefix});
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    std::istringstream in(qwtest::readFile(prefix + ".ppm"));
+    std::string magic;
+    int max = 0;
+    in >> magic >> r.width >> r.height >> max;
+    in.get();
+    r.pixels.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+TEST(Printer, RasterOperationsTakeThePageAsWhiteBeneath) {
+    qwtest::TempDir dir;
+    PrinterSettings s;
+    s.outputFile = dir.file("ops.pdf");
+    s.dpi = 72;
+    auto printer = PrinterSurface::open(s, nullptr);
+    ASSERT_NE(printer, nullptr);
+    Context& dc = *printer->context();
+    ASSERT_TRUE(printer->startDoc("ops"));
+    printer->startPage();
+    BrushHandle red = createSolidBrush(rgb(255, 0, 0));
+    dc.fillRect(Rect{0, 0, 40, 10}, red);
+    deleteObject(red);
+
+    // A colour source: its left half black, its right half white.
+    auto memory = createMemoryContext(&dc);
+    auto display = createDisplayContext();
+    BitmapHandle bm = createCompatibleBitmap(*display, 40, 10);
+    memory->selectBitmap(bm);
+    memory->fillRect(Rect{0, 0, 20, 10}, stockBrush(StockBrush::Black));
+    memory->fillRect(Rect{20, 0, 40, 10}, stockBrush(StockBrush::White));
+    dc.bitBlt(0, 0, 40, 10, memory.get(), 0, 0, rop::kSrcPaint);   // OR: black leaves the page alone
+    dc.bitBlt(0, 20, 40, 10, memory.get(), 0, 0, rop::kSrcInvert); // XOR: white paints black
+    dc.bitBlt(0, 40, 40, 10, memory.get(), 0, 0, rop::kSrcCopy);
+    dc.invertRect(Rect{50, 0, 60, 10});
+    memory.reset();
+    deleteObject(bm);
+    printer->endPage();
+    ASSERT_TRUE(printer->endDoc());
+
+    Rendered page = render(dir.file("ops.pdf"), dir.file("ops"));
+    ASSERT_GE(page.width, 612);
+    EXPECT_EQ(page.at(5, 5), rgb(255, 0, 0));
+    EXPECT_EQ(page.at(30, 5), kWhite);
+    EXPECT_EQ(page.at(5, 25), kWhite);
+    EXPECT_EQ(page.at(30, 25), kBlack);
+    EXPECT_EQ(page.at(5, 45), kBlack);
+    EXPECT_EQ(page.at(30, 45), kWhite);
+    EXPECT_EQ(page.at(55, 5), kBlack);
 }
 
 TEST(Printer, AMissingPrinterIsReported) {

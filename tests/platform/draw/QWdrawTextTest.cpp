@@ -244,6 +244,25 @@ TEST_F(SyntheticText, PrinterResolutionMeasuresTheDeviceFontAndConvertsPositions
     deselect(dc);
 }
 
+TEST_F(SyntheticText, EscapementTurnsTheTextAboutItsReferencePoint) {
+    RecordingSurface s(400, 100);
+    Context& dc = *s.context();
+    LogFont lf;
+    lf.height = -16;
+    lf.escapement = 300;
+    setFaceName(lf, kFace);
+    fonts_.push_back(createFont(lf));
+    dc.selectFont(fonts_.back());
+    dc.setTextAlign(kTaBaseline);
+    dc.textOut(50, 60, "Wi");
+    EXPECT_NE(s.log().back().find("at 50 62 angle 30"), std::string::npos) << s.log().back();
+    Size size;
+    dc.getTextExtent("Wi", &size);
+    EXPECT_EQ(size.cx, 16);  // measured along the baseline
+    EXPECT_EQ(dc.fontLanguageInfo(), 0u);
+    deselect(dc);
+}
+
 TEST_F(SyntheticText, DoubleByteCharactersMeasureAsOne) {
     RecordingSurface s(400, 100);
     Context& dc = *s.context();
