@@ -171,9 +171,10 @@ int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t re
         const int offset = i * room;
         const int part = length == 0 ? 0 : std::min(room, length - offset);
         s.segment = uint8_t(i | (i == segments - 1 ? 0x80 : 0));
-        st = ixInsertSegment(f, kind, s, data + offset, part);
+        bool inserted = false;
+        st = ixInsertSegment(f, kind, s, data + offset, part, &inserted);
+        if (inserted) ++written;
         if (st != kIxOk) break;
-        ++written;
         if (f->stopStatus != kIxOk) {
             st = f->stopStatus;
             break;

@@ -318,8 +318,9 @@ int settle(ixFile* f, int32_t n) {
 
 }  // namespace
 
-int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength) {
+int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted) {
     const int k = s.keyNumber;
+    *inserted = false;
     int index;
     if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
     ixWork& work = ixLeafBuffer();
@@ -348,6 +349,7 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
         if (st != kIxOk) return st;
     }
     ixInsertEntry(work.node, ixEntryOffset(work.node, index), entry);
+    *inserted = true;
     c.leaf = leaf;
     c.index = index;
     c.keyReached = k;

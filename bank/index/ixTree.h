@@ -29,8 +29,10 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index);
 // 2 a greater key, -1 nothing at or after, -30 damaged.
 int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record);
 
-// Inserts one segment at its place and splits what overflows.
-int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength);
+// Inserts one segment at its place and splits what overflows.  *inserted
+// tells whether the segment went into the tree, which a failure to write it
+// out does not undo.
+int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted);
 
 // Hands out a node for a split or a new root.  A header write that fails is
 // reported in *writeError; the node is still handed out.
