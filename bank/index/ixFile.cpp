@@ -193,6 +193,9 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         if (h.levels < 1 || h.levels > kIxMaxLevels || h.highWater < 1 || h.nodeCount < h.highWater ||
             h.freeHead < -1 || h.freeHead >= h.highWater || h.root < 0 || h.root >= h.highWater)
             st = kIxDamaged;
+        // A file shorter than its node count says was cut off.
+        int64_t size = qwsys::fileSize(f->handle);
+        if (size >= 0 && size < (int64_t(h.nodeCount) + 1) * kIxBlockSize) st = kIxDamaged;
     }
     f->writeMode = kIxWriteThrough;
     if (st == kIxOk) {

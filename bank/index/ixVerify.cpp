@@ -7,6 +7,10 @@
 #include "bank/index/ixKey.h"
 #include "platform/system/QWsysFile.h"
 
+namespace {
+constexpr int64_t kMaxImage = int64_t(1) << 30;
+}  // namespace
+
 int ixLoadImage(std::string_view path, ixImage& image, std::string* problem) {
     auto fail = [&](int status, const std::string& text) {
         if (problem) *problem = text;
@@ -15,6 +19,10 @@ int ixLoadImage(std::string_view path, ixImage& image, std::string* problem) {
     qwsys::FileHandle h = qwsys::fileOpenExisting(path, qwsys::kAccessRead, qwsys::kShareRead);
     if (h == nullptr) return fail(kIxCannotOpen, "cannot open: " + qwsys::lastErrorText());
     int64_t size = qwsys::fileSize(h);
+    if (size > kMaxImage) {
+        qwsys::fileClose(h);
+        return fail(kIxCannotOpen, "too large to inspect (" + std::to_string(size) + " bytes)");
+    }
     bool ok = size >= 0;
     if (ok) {
         image.bytes.assign(static_cast<size_t>(size), 0);
@@ -270,7 +278,7 @@ private:
         }
         for (const auto& [separator, child] : separators) {
             int32_t leaf = firstLeafUnder(child);
-            if (leaf < 0 || !isLeaf[size_t(leaf)]) return fail(where(separator) + " leads to no leaf");
+            if (leaf < 0 || leaf >= h_.highWater || !isLeaf[size_t(leaf)]) return fail(where(separator) + " leads to no leaf");
             size_t split = firstEntryOfLeaf[size_t(leaf)];
             if (split > 0 && compare(entries[split - 1], separator) > 0)
                 return fail(where(entries[split - 1]) + " lies left of the separator " + where(separator) +
