@@ -16,14 +16,14 @@ int ixBeginUpdate(ixFile* f);
 // Returns a write failure of the end, or the deferred error, else 0.
 int ixEndUpdate(ixFile* f);
 
-// Runs body inside a read or update bracket; a failure of the bracket's end
-// replaces the body's result.  The result is also left in lastStatus.
+// Runs body inside an update or read bracket; a failure of the bracket's
+// end replaces the body's result.  The result is also left in lastStatus.
 template <typename Body>
-int ixInRead(ixFile* f, Body body) {
-    int st = ixBeginRead(f);
+int ixInBracket(ixFile* f, bool update, Body body) {
+    int st = update ? ixBeginUpdate(f) : ixBeginRead(f);
     if (st == 0) {
         st = body();
-        int end = ixEndRead(f);
+        int end = update ? ixEndUpdate(f) : ixEndRead(f);
         if (end != 0) st = end;
     }
     f->lastStatus = st;
@@ -31,13 +31,11 @@ int ixInRead(ixFile* f, Body body) {
 }
 
 template <typename Body>
+int ixInRead(ixFile* f, Body body) {
+    return ixInBracket(f, false, body);
+}
+
+template <typename Body>
 int ixInUpdate(ixFile* f, Body body) {
-    int st = ixBeginUpdate(f);
-    if (st == 0) {
-        st = body();
-        int end = ixEndUpdate(f);
-        if (end != 0) st = end;
-    }
-    f->lastStatus = st;
-    return st;
+    return ixInBracket(f, true, body);
 }

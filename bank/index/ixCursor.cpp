@@ -78,6 +78,31 @@ void ixClearCurrent(ixFile* f, int k) {
     ixSaveEntry(f, f->cursors[k], nullptr);
 }
 
+namespace {
+
+// The walk ran off an end of the chain: the cursor stays at that end, its
+// key number reached moves one past the key number it was in.
+int ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
+    ixCursor& c = f->cursors[k];
+    c.leaf = leaf;
+    c.index = index;
+    c.keyReached += direction;
+    c.deleted = false;
+    ixClearCurrent(f, k);
+    return kIxNotFound;
+}
+
+// The walk reached an entry: the cursor stands on it and it is current.
+int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
+    ixCursor& c = f->cursors[k];
+    c.leaf = leaf;
+    c.index = index;
+    ixMakeCurrent(f, k, ixEntryAt(node, index));
+    return kIxOk;
+}
+
+}  // namespace
+
 int ixReadLeaf(ixFile* f, int32_t n, ixNode** out) {
     int st = ixReadNode(f, &ixLeafBuffer(), n, out);
     if (st != kIxOk) return st == kIxNegativeNode || st == kIxBeyondHighWater ? kIxDamaged : st;
@@ -94,14 +119,7 @@ int ixStepForward(ixFile* f, int k) {
     int index = c.index < -1 ? 0 : c.index + 1;
     int32_t hops = 0;
     while (index >= node->count) {
-        if (node->next == -1) {
-            c.leaf = leaf;
-            c.index = node->count;
-            c.keyReached += 1;
-            c.deleted = false;
-            ixClearCurrent(f, k);
-            return kIxNotFound;
-        }
+        if (node->next == -1) return ranOff(f, k, leaf, node->count, 1);
         // A loop in the chain of a damaged file ends here.
         if (++hops > f->header.nodeCount) return f->lastStatus = kIxDamaged;
         leaf = node->next;
@@ -110,10 +128,7 @@ int ixStepForward(ixFile* f, int k) {
         f->lastDescentKey = 0;
         index = 0;
     }
-    c.leaf = leaf;
-    c.index = index;
-    ixMakeCurrent(f, k, ixEntryAt(*node, index));
-    return kIxOk;
+    return land(f, k, leaf, *node, index);
 }
 
 int ixStepBack(ixFile* f, int k) {
@@ -136,14 +151,7 @@ int ixStepBack(ixFile* f, int k) {
         --index;
     } else {
         for (;;) {
-            if (node->prev == -1) {
-                c.leaf = leaf;
-                c.index = -1;
-                c.keyReached -= 1;
-                c.deleted = false;
-                ixClearCurrent(f, k);
-                return kIxNotFound;
-            }
+            if (node->prev == -1) return ranOff(f, k, leaf, -1, -1);
             if (++hops > f->header.nodeCount) return f->lastStatus = kIxDamaged;
             leaf = node->prev;
             st = ixReadLeaf(f, leaf, &node);
@@ -155,10 +163,7 @@ int ixStepBack(ixFile* f, int k) {
             }
         }
     }
-    c.leaf = leaf;
-    c.index = index;
-    ixMakeCurrent(f, k, ixEntryAt(*node, index));
-    return kIxOk;
+    return land(f, k, leaf, *node, index);
 }
 
 int ixReread(ixFile* f, int k) {

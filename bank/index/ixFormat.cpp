@@ -59,29 +59,28 @@ struct Tag {
 };
 constexpr Tag kTags[] = {{4, 'V'}, {16, 'A'}, {20, 'L'}, {24, 'I'}, {32, 'D'}, {40, 'A'}, {48, 'T'}, {56, '1'}};
 
+// The int32 fields of the header record.
+struct Field {
+    int offset;
+    int32_t ixHeader::*member;
+};
+constexpr Field kFields[] = {{0, &ixHeader::changeCounter}, {12, &ixHeader::root},        {28, &ixHeader::levels},
+                             {36, &ixHeader::highWater},    {44, &ixHeader::serial},      {52, &ixHeader::nodeCount},
+                             {60, &ixHeader::freeHead},     {64, &ixHeader::reserved64},  {68, &ixHeader::reserved68},
+                             {72, &ixHeader::textLength},   {344, &ixHeader::journalNode}, {348, &ixHeader::reserved348}};
+
 }  // namespace
 
 void ixEncodeHeader(const ixHeader& h, uint8_t* r) {
     const bool big = h.bigEndian;
     std::memset(r, 0, kIxHeaderRecord);
-    ixPut32(r + 0, h.changeCounter, big);
+    for (const Field& field : kFields) ixPut32(r + field.offset, h.*field.member, big);
     ixPut32(r + 8, 1, big);
-    ixPut32(r + 12, h.root, big);
-    ixPut32(r + 28, h.levels, big);
-    ixPut32(r + 36, h.highWater, big);
-    ixPut32(r + 44, h.serial, big);
-    ixPut32(r + 52, h.nodeCount, big);
-    ixPut32(r + 60, h.freeHead, big);
-    ixPut32(r + 64, h.reserved64, big);
-    ixPut32(r + 68, h.reserved68, big);
-    ixPut32(r + 72, h.textLength, big);
     if (h.textLength >= 1 && h.textLength <= 100) std::memcpy(r + 92, h.text, 100);
     std::memcpy(r + 192, h.keyTypes, 22);
     std::memcpy(r + 220, h.treeMap, 22);
     std::memcpy(r + 242, h.treeLevels, 20);
     for (int t = 0; t < 20; ++t) ixPut32(r + 264 + 4 * t, h.treeRoots[t], big);
-    ixPut32(r + 344, h.journalNode, big);
-    ixPut32(r + 348, h.reserved348, big);
     for (const Tag& t : kTags) ixPut32(r + t.offset, t.letter, big);
 }
 
@@ -90,24 +89,13 @@ int ixDecodeHeader(const uint8_t* r, ixHeader& h) {
     for (const Tag& t : kTags)
         if (ixGet32(r + t.offset, big) != t.letter) return kIxNotIndexFile;
     h.bigEndian = big;
-    h.changeCounter = ixGet32(r + 0, big);
-    h.root = ixGet32(r + 12, big);
-    h.levels = ixGet32(r + 28, big);
-    h.highWater = ixGet32(r + 36, big);
-    h.serial = ixGet32(r + 44, big);
-    h.nodeCount = ixGet32(r + 52, big);
-    h.freeHead = ixGet32(r + 60, big);
-    h.reserved64 = ixGet32(r + 64, big);
-    h.reserved68 = ixGet32(r + 68, big);
-    h.textLength = ixGet32(r + 72, big);
+    for (const Field& field : kFields) h.*field.member = ixGet32(r + field.offset, big);
     if (h.textLength < 0 || h.textLength > 100) h.textLength = 0;
     std::memcpy(h.text, r + 92, 100);
     std::memcpy(h.keyTypes, r + 192, 22);
     std::memcpy(h.treeMap, r + 220, 22);
     std::memcpy(h.treeLevels, r + 242, 20);
     for (int t = 0; t < 20; ++t) h.treeRoots[t] = ixGet32(r + 264 + 4 * t, big);
-    h.journalNode = ixGet32(r + 344, big);
-    h.reserved348 = ixGet32(r + 348, big);
     return kIxOk;
 }
 

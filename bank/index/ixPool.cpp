@@ -103,6 +103,23 @@ int takeBuffer(PoolBuffer** out) {
     return firstError;
 }
 
+// The buffer of node n of f moved to the front (*found), or a buffer taken
+// for it.
+int lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
+    int i = findBuffer(f, n);
+    *found = i >= 0;
+    if (!*found) return takeBuffer(out);
+    moveToFront(i);
+    *out = gPool.order[0];
+    return kIxOk;
+}
+
+void own(PoolBuffer* b, ixFile* f, int32_t n) {
+    b->owner = f;
+    b->serial = f->serialNumber;
+    b->number = n;
+}
+
 void forgetWork(const ixFile* f) {
     if (gLeaf.owner == f) gLeaf.forget();
     if (gSplit.owner == f) gSplit.forget();
@@ -164,30 +181,23 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         *out = &dest->node;
         return kIxOk;
     }
-    int i = findBuffer(f, n);
     PoolBuffer* b;
-    if (i >= 0) {
-        moveToFront(i);
-        b = gPool.order[0];
-    } else {
-        int st = takeBuffer(&b);
-        if (st != kIxOk) return st;
+    bool found;
+    int st = lookUp(f, n, &b, &found);
+    if (st != kIxOk) return st;
+    if (!found) {
         uint8_t block[kIxBlockSize];
         st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
         if (st != kIxOk) return st;
         ++f->stats.nodeReads;
         ixDecodeNode(block, b->node, f->header.bigEndian);
         if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
-        b->owner = f;
-        b->serial = f->serialNumber;
-        b->number = n;
+        own(b, f, n);
         b->dirty = false;
     }
     if (dest != nullptr) {
         copyNode(dest->node, b->node);
-        dest->owner = f;
-        dest->serial = f->serialNumber;
-        dest->number = n;
+        dest->hold(f, n);
         *out = &dest->node;
     } else {
         *out = &b->node;
@@ -204,26 +214,16 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     f->headerDirty = true;
     // A working buffer holding an older image of this node no longer may be used.
     for (ixWork* w : {&gLeaf, &gSplit}) {
-        if (&w->node == &image) {
-            w->owner = f;
-            w->serial = f->serialNumber;
-            w->number = n;
-        } else if (w->holds(f, n)) {
+        if (&w->node == &image)
+            w->hold(f, n);
+        else if (w->holds(f, n))
             w->forget();
-        }
     }
-    int i = findBuffer(f, n);
     PoolBuffer* b;
-    if (i >= 0) {
-        moveToFront(i);
-        b = gPool.order[0];
-    } else {
-        st = takeBuffer(&b);
-        if (st != kIxOk) return st;
-        b->owner = f;
-        b->serial = f->serialNumber;
-        b->number = n;
-    }
+    bool found;
+    st = lookUp(f, n, &b, &found);
+    if (st != kIxOk) return st;
+    own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->dirty = true;
     bool now = f->writeMode == kIxWriteThrough || (f->writeMode == kIxWriteLeaves && image.level == 0);

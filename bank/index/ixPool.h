@@ -23,6 +23,11 @@ struct ixWork {
     bool holds(const ixFile* f, int32_t n) const {
         return owner == f && serial == f->serialNumber && number == n;
     }
+    void hold(const ixFile* f, int32_t n) {
+        owner = f;
+        serial = f->serialNumber;
+        number = n;
+    }
     void forget() {
         owner = nullptr;
         serial = 0;

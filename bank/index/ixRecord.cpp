@@ -343,6 +343,14 @@ int findSaved(ixFile* f, int k) {
     return f->lastFull == 0 ? kIxOk : kIxNotFound;
 }
 
+// A reading call: the common checks, then the body in a read bracket.
+template <typename Body>
+int readCall(ixFile* f, int k, Body body) {
+    int st = checkCall(f, k, false);
+    if (st != kIxOk) return refuse(f, st);
+    return ixInRead(f, body);
+}
+
 }  // namespace
 
 int ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
@@ -363,39 +371,27 @@ int ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, i
 }
 
 int ixFind(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
-    int st = checkCall(f, k, false);
-    if (st != kIxOk) return refuse(f, st);
-    return ixInRead(f, [&] { return findIn(f, k, key, record, buffer, size); });
+    return readCall(f, k, [&] { return findIn(f, k, key, record, buffer, size); });
 }
 
 int ixNext(ixFile* f, int k, void* buffer, int32_t size) {
-    int st = checkCall(f, k, false);
-    if (st != kIxOk) return refuse(f, st);
-    return ixInRead(f, [&] { return nextIn(f, k, buffer, size); });
+    return readCall(f, k, [&] { return nextIn(f, k, buffer, size); });
 }
 
 int ixPrevious(ixFile* f, int k, void* buffer, int32_t size) {
-    int st = checkCall(f, k, false);
-    if (st != kIxOk) return refuse(f, st);
-    return ixInRead(f, [&] { return previousIn(f, k, buffer, size); });
+    return readCall(f, k, [&] { return previousIn(f, k, buffer, size); });
 }
 
 int ixFirst(ixFile* f, int k, void* buffer, int32_t size) {
-    int st = checkCall(f, k, false);
-    if (st != kIxOk) return refuse(f, st);
-    return ixInRead(f, [&] { return firstIn(f, k, buffer, size); });
+    return readCall(f, k, [&] { return firstIn(f, k, buffer, size); });
 }
 
 int ixLast(ixFile* f, int k, void* buffer, int32_t size) {
-    int st = checkCall(f, k, false);
-    if (st != kIxOk) return refuse(f, st);
-    return ixInRead(f, [&] { return lastIn(f, k, buffer, size); });
+    return readCall(f, k, [&] { return lastIn(f, k, buffer, size); });
 }
 
 int ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
-    int st = checkCall(f, k, false);
-    if (st != kIxOk) return refuse(f, st);
-    return ixInRead(f, [&] { return readCurrentIn(f, k, buffer, size); });
+    return readCall(f, k, [&] { return readCurrentIn(f, k, buffer, size); });
 }
 
 int ixDeleteCurrent(ixFile* f, int k) {
