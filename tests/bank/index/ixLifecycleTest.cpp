@@ -135,6 +135,20 @@ TEST_F(LifecycleTest, WriteModeDecidesWhenRecordsReachTheDisk) {
     closeAndVerify();
 }
 
+TEST_F(LifecycleTest, WriteModeTwoWritesLeavesAtOnceAndKeepsInteriorNodes) {
+    create();
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteLeaves), kIxOk);
+    for (int32_t key = 0; f.header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
+    // The first split made leaf 1 and root 2: the leaf is on disk, the root not yet.
+    const std::string before = bytes();
+    EXPECT_EQ(be32(before, 2 * kIxBlockSize + 12) >> 16, 0) << "leaf 1 written";
+    EXPECT_NE(be32(before, 2 * kIxBlockSize + 12) & 0xffff, 0);
+    EXPECT_EQ(before.substr(3 * kIxBlockSize, kIxBlockSize), std::string(kIxBlockSize, '\0')) << "root 2 kept";
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    EXPECT_EQ(be32(bytes(), 3 * kIxBlockSize + 12) >> 16, 1) << "root 2 written by the flush";
+    closeAndVerify();
+}
+
 TEST_F(LifecycleTest, WriteThroughSurvivesACrash) {
     create();
     qwsys::fileFaults::recordUnflushed(true);
