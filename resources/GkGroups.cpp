@@ -57,9 +57,9 @@ void GkButtonGroup::transfer(GkRecordIO& io) {
     io.string("buttonClass", buttonClass_);
 }
 
-void GkInclusiveGroup::clicked(GkObject* button) {
+bool GkInclusiveGroup::clicked(GkObject* button) {
     int32_t i = memberIndex(button);
-    if (i >= 0) fire(callback_, i);
+    return i >= 0 && fire(callback_, i);
 }
 
 void GkInclusiveGroup::transfer(GkRecordIO& io) {

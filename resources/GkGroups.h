@@ -49,7 +49,7 @@ public:
     const GkCallback& groupCallback() const { return callback_; }
     GkCallback& groupCallback() { return callback_; }
     // The library's named callback "clicked": a member button was clicked.
-    void clicked(GkObject* button);
+    bool clicked(GkObject* button);
     void transfer(GkRecordIO& io) override;
 
 private:

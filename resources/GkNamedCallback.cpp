@@ -2,14 +2,8 @@
 
 bool GkMember::invoke(GkObject* client, GkObject* sender, long value) const {
     if (!accepts(client)) return false;
-    if (sender_) {
-        (client->*sender_)(sender);
-        return true;
-    }
-    if (value_) {
-        (client->*value_)(value);
-        return true;
-    }
+    if (sender_) return (client->*sender_)(sender);
+    if (value_) return (client->*value_)(value);
     return false;
 }
 

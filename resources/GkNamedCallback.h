@@ -12,18 +12,19 @@
 
 // A member function of some class derived from GkObject, called on a client
 // object with either the sender (control or menu item) or a value (the index
-// of a clicked button, a scroll position).
+// of a clicked button, a scroll position); it returns whether it handled
+// the event.
 class GkMember {
 public:
-    using SenderHandler = void (GkObject::*)(GkObject* sender);
-    using ValueHandler = void (GkObject::*)(long value);
+    using SenderHandler = bool (GkObject::*)(GkObject* sender);
+    using ValueHandler = bool (GkObject::*)(long value);
 
     GkMember() = default;
     template <class C>
-    GkMember(void (C::*fn)(GkObject*))  // NOLINT: implicit on purpose, as member pointers are passed
+    GkMember(bool (C::*fn)(GkObject*))  // NOLINT: implicit on purpose, as member pointers are passed
         : sender_(static_cast<SenderHandler>(fn)), accepts_(&acceptsClient<C>) {}
     template <class C>
-    GkMember(void (C::*fn)(long))  // NOLINT
+    GkMember(bool (C::*fn)(long))  // NOLINT
         : value_(static_cast<ValueHandler>(fn)), accepts_(&acceptsClient<C>) {}
 
     explicit operator bool() const { return sender_ != nullptr || value_ != nullptr; }
@@ -32,8 +33,9 @@ public:
     // Whether the client is an object of the function's class.
     bool accepts(const GkObject* client) const { return client && accepts_ && accepts_(client); }
     bool takesSender() const { return sender_ != nullptr; }
-    // Calls the function on the client with the argument it takes; does
-    // nothing when the client is of another class.  Returns whether it ran.
+    // Calls the function on the client with the argument it takes and
+    // returns its result; false without a call when the client is of
+    // another class.
     bool invoke(GkObject* client, GkObject* sender, long value) const;
 
 private:

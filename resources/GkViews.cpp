@@ -57,9 +57,15 @@ void GkDialog::endModal(int outcome) {
     if (peer()) peer()->endModal(outcome);
 }
 
-void GkDialog::okPressed(GkObject*) { endModal(1); }
+bool GkDialog::okPressed(GkObject*) {
+    endModal(1);
+    return true;
+}
 
-void GkDialog::cancelPressed(GkObject*) { endModal(0); }
+bool GkDialog::cancelPressed(GkObject*) {
+    endModal(0);
+    return true;
+}
 
 void GkBitMapView::transfer(GkRecordIO& io) {
     GkView::transfer(io);

@@ -42,8 +42,8 @@ public:
     // Sets the outcome and tells the native dialog to end its modal loop.
     virtual void endModal(int outcome);
     // The library's named callbacks "okPressed" and "cancelPressed".
-    void okPressed(GkObject* sender);
-    void cancelPressed(GkObject* sender);
+    bool okPressed(GkObject* sender);
+    bool cancelPressed(GkObject* sender);
 
     void transfer(GkRecordIO& io) override;
     void recordRead() override;
