@@ -42,6 +42,9 @@ class GkSash : public GkControl {
     GK_CLASS(GkSash)
 public:
     uint8_t setting(int i) const { return (i >= 0 && i < 3) ? settings_[i] : 0; }
+    void setSetting(int i, uint8_t v) {
+        if (i >= 0 && i < 3) settings_[i] = v;
+    }
     void transfer(GkRecordIO& io) override;
 
 private:
@@ -53,6 +56,8 @@ class GkShadeControl : public GkControl {
 public:
     uint8_t shadeStyle() const { return shadeStyle_; }
     void setShadeStyle(uint8_t s) { shadeStyle_ = s; }
+    int16_t shadeExtra() const { return extra_; }
+    void setShadeExtra(int16_t v) { extra_ = v; }
     void transfer(GkRecordIO& io) override;
 
 private:
