@@ -70,13 +70,15 @@ void GkArchiver::setError(int code, std::string_view text) {
     std::string message(text);
     if (message.empty()) {
         switch (code) {
-            case kErrUnknownClass: message = withClass("GkArchiver: The class %s is unknown.", currentClass_); break;
+            case kErrUnknownClass:
+                message = withClass("GkArchiver: The class %s is unknown.", currentClass_);
+                break;
             case kErrPosition:
                 message = withClass("%s::getFrom(): Archived object data not in expected position.", currentClass_);
                 break;
             case kErrNewerClass:
-                message = withClass("%s::getFrom(): Old class code, cannot read new %s object from archive.",
-                                    currentClass_);
+                message =
+                    withClass("%s::getFrom(): Old class code, cannot read new %s object from archive.", currentClass_);
                 break;
             case kErrOldObject:
                 message = withClass("%s::getFrom(): Old %s object in archive, not supported.", currentClass_);
@@ -84,7 +86,9 @@ void GkArchiver::setError(int code, std::string_view text) {
             case kErrCallback:
                 message = withClass("%s::getFrom(): Client does not contain specified callback.", currentClass_);
                 break;
-            default: message = withClass("%s: Archival error.", currentClass_); break;
+            default:
+                message = withClass("%s: Archival error.", currentClass_);
+                break;
         }
     }
     QWshowTextMessage("ERROR!", message, QWbuttons::Ok, QWicon::None);
@@ -165,7 +169,9 @@ bool GkArchiver::putObject(const GkObject* object, uint8_t kindFlag) {
     return error_ == kErrNone;
 }
 
-GkObject* GkArchiver::getObject(GkObject* target) { return getItem(target, nullptr, false, false).object; }
+GkObject* GkArchiver::getObject(GkObject* target) {
+    return getItem(target, nullptr, false, false).object;
+}
 
 GkObject* GkArchiver::getObject(GkObject* target, GkWindow* parent, bool realize) {
     return getItem(target, parent, realize, parent != nullptr || realize).object;
@@ -178,8 +184,12 @@ GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool re
     while (!cls) {
         int tag = rawGetChar();
         switch (tag) {
-            case 'A': textMode_ = true; break;
-            case 'B': textMode_ = false; break;
+            case 'A':
+                textMode_ = true;
+                break;
+            case 'B':
+                textMode_ = false;
+                break;
             case 'C': {
                 int32_t i = getInt();
                 if (error_) return item;
@@ -208,7 +218,8 @@ GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool re
                 item.reference = true;
                 return item;
             }
-            default: return item;  // '0', the end of the data or anything unknown
+            default:
+                return item;  // '0', the end of the data or anything unknown
         }
     }
 
@@ -302,9 +313,13 @@ void GkArchiver::getChars(void* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) p[i] = getChar();
 }
 
-void GkArchiver::putArray(const void* bytes, size_t n, size_t elementSize) { putChars(bytes, n * elementSize); }
+void GkArchiver::putArray(const void* bytes, size_t n, size_t elementSize) {
+    putChars(bytes, n * elementSize);
+}
 
-void GkArchiver::getArray(void* bytes, size_t n, size_t elementSize) { getChars(bytes, n * elementSize); }
+void GkArchiver::getArray(void* bytes, size_t n, size_t elementSize) {
+    getChars(bytes, n * elementSize);
+}
 
 void GkArchiver::putInt(int32_t v) {
     if (!open_ || error_) return;

@@ -28,7 +28,7 @@ public:
     enum Error {
         kErrNone = 0,
         kErrUnknownClass = 1,
-        kErrPosition = 2,   // data not where the record expects it (damaged or foreign data)
+        kErrPosition = 2,  // data not where the record expects it (damaged or foreign data)
         kErrNewerClass = 3,
         kErrOldObject = 4,
         kErrCallback = 5,

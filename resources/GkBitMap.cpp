@@ -15,8 +15,12 @@ constexpr size_t kInfoHeader = 40;
 constexpr size_t kCoreHeader = 12;
 constexpr size_t kLongestHeader = 124;
 
-uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 void put32(std::string& s, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
@@ -139,8 +143,8 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
 
     uint64_t rowBytes = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
     uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    uint64_t computed = rows > std::numeric_limits<uint64_t>::max() / rowBytes ? std::numeric_limits<uint64_t>::max()
-                                                                               : rowBytes * rows;
+    uint64_t computed =
+        rows > std::numeric_limits<uint64_t>::max() / rowBytes ? std::numeric_limits<uint64_t>::max() : rowBytes * rows;
     uint64_t size = core ? 0 : d.imageSize();
     if (compression == kRgb || compression == kBitFields) {
         if (size == 0) size = computed;
@@ -156,7 +160,7 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
     if (d.header.size() >= kLongestHeader) {
         uint32_t cs = static_cast<uint32_t>(d.field32(56));
         if (cs == 0x4D424544u || cs == 0x4C494E4Bu) {  // 'MBED', 'LINK'
-            put32(d.header, 56, 0x73524742u);           // 'sRGB'
+            put32(d.header, 56, 0x73524742u);          // 'sRGB'
             put32(d.header, 112, 0);
             put32(d.header, 116, 0);
         }

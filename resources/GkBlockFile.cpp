@@ -15,7 +15,9 @@ constexpr size_t kSignatureArea = 51;
 constexpr size_t kMaxDirectoryLine = 130;
 constexpr int kClassColumn = 28;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The scan of one "%<width>ld" field: blanks skipped, then at most width
 // characters of an optional sign and decimal digits.
@@ -41,7 +43,10 @@ bool scanHex(const std::string& s, size_t& pos, int width, int64_t& out) {
     int digits = 0;
     for (; pos < end; ++pos) {
         char c = s[pos];
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0) break;
         v = v * 16 + d;
         ++digits;
@@ -524,7 +529,9 @@ uint32_t GkBlockFile::write(const void* buffer, uint32_t n, int flag) {
     return n;
 }
 
-bool GkBlockFile::putChar(uint8_t c) { return write(&c, 1) == 1; }
+bool GkBlockFile::putChar(uint8_t c) {
+    return write(&c, 1) == 1;
+}
 
 uint32_t GkBlockFile::writeLine(const char* text) {
     if (!text || !*text) return 0;

@@ -46,8 +46,7 @@ void GkIconButton::transfer(GkRecordIO& io) {
 }
 
 const std::string& GkBitMapButton::faceName() const {
-    static const std::string none;
-    return faceName_ ? faceName_->text() : none;
+    return gkTextOf(faceName_);
 }
 
 void GkBitMapButton::transfer(GkRecordIO& io) {

@@ -42,7 +42,9 @@ GkClass::GkClass(const char* name, Creator creator, uint32_t size, const GkClass
     GkClassTable::instance().add(this);
 }
 
-GkClass::~GkClass() { GkClassTable::instance().remove(this); }
+GkClass::~GkClass() {
+    GkClassTable::instance().remove(this);
+}
 
 const GkClass* GkClass::find(const char* name) {
     if (!name) return nullptr;

@@ -63,21 +63,23 @@ private:
 
 // Declares a class's record inside its class body:
 //   class GkString : public GkObject { GK_CLASS(GkString) ... };
-#define GK_CLASS(Name)                   \
-public:                                  \
-    static const GkClass& staticClass(); \
-    const GkClass& classRecord() const override { return staticClass(); }
+#define GK_CLASS(Name)                            \
+public:                                           \
+    static const GkClass& staticClass();          \
+    const GkClass& classRecord() const override { \
+        return staticClass();                     \
+    }
 
 // Defines the record in the class's source file and registers it before
 // main; Base is the direct base class, or GkObject for classes that derive
 // from the root only.  (A record also registers on its first use, so bases
 // always come before the classes derived from them.)
-#define GK_DEFINE_CLASS(Name, Base)                                                                    \
-    const GkClass& Name::staticClass() {                                                               \
-        static const GkClass record(#Name, []() -> GkObject* { return new Name; }, sizeof(Name),     \
-                                    GkClassBase<Base>::get());                                         \
-        return record;                                                                                 \
-    }                                                                                                  \
+#define GK_DEFINE_CLASS(Name, Base)                                                                 \
+    const GkClass& Name::staticClass() {                                                            \
+        static const GkClass record(                                                                \
+            #Name, []() -> GkObject* { return new Name; }, sizeof(Name), GkClassBase<Base>::get()); \
+        return record;                                                                              \
+    }                                                                                               \
     [[maybe_unused]] static const GkClass& gkRegistration##Name = Name::staticClass();
 
 // The record of a class, or null for the root.

@@ -19,7 +19,9 @@ void GkContainer::setElements(int32_t count, int32_t elementSize, std::string by
     bytes_ = std::move(bytes);
 }
 
-void GkContainer::transfer(GkRecordIO& io) { io.elements("elements", count_, elementSize_, bytes_); }
+void GkContainer::transfer(GkRecordIO& io) {
+    io.elements("elements", count_, elementSize_, bytes_);
+}
 
 namespace {
 int32_t readLE32(const std::string& b, size_t at) {
@@ -62,14 +64,18 @@ void GkIntegerSet::recordRead() {
     if (setCount_ < 0 || setCount_ > count()) setCount_ = 0;
 }
 
-void GkPointArray::transfer(GkRecordIO& io) { io.points("points", points_); }
+void GkPointArray::transfer(GkRecordIO& io) {
+    io.points("points", points_);
+}
 
 std::unique_ptr<GkObject> GkObjArray::take(size_t i) {
     if (i >= items_.size()) return nullptr;
     return std::move(items_[i]);
 }
 
-void GkObjArray::transfer(GkRecordIO& io) { io.objects("items", items_, nullptr); }
+void GkObjArray::transfer(GkRecordIO& io) {
+    io.objects("items", items_, nullptr);
+}
 
 void GkOrdCollect::add(std::unique_ptr<GkObject> o) {
     // The array may hold spare slots beyond the count (as read from a file).

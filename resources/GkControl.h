@@ -19,10 +19,10 @@ public:
     GkFontInfo& font() { return font_; }
 
     // The window the callbacks run on, and its name as stored.
-    GkWindow* client() const { return client_; }
-    const std::string& clientName() const;
+    GkWindow* client() const { return client_.window(); }
+    const std::string& clientName() const { return client_.storedName(); }
     // Binds the client (its name, when it has one, is stored with the control).
-    void setClient(GkWindow* client);
+    void setClient(GkWindow* client) { client_.set(client); }
     // Runs a callback of this control on the client: with the control as its
     // argument, or with the value for callbacks that take one.
     bool fire(const GkCallback& cb, long value = 0);
@@ -33,7 +33,6 @@ private:
     std::unique_ptr<GkString> text_;
     GkFontInfo font_;
     int32_t keep_ = 0;
-    std::unique_ptr<GkString> clientName_;
+    GkClientRef client_;
     GkString spare_;  // written empty
-    GkWindow* client_ = nullptr;
 };

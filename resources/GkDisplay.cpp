@@ -4,4 +4,6 @@
 
 GK_DEFINE_CLASS(GkDisplay, GkObject)
 
-void GkDisplay::transfer(GkRecordIO& io) { io.version(0); }
+void GkDisplay::transfer(GkRecordIO& io) {
+    io.version(0);
+}

@@ -10,26 +10,21 @@ GK_DEFINE_CLASS(GkMenuItem, GkObject)
 
 namespace {
 
-const std::string& textOf(const std::unique_ptr<GkString>& s) {
-    static const std::string none;
-    return s ? s->text() : none;
-}
-
-bool isMenuEntry(const GkObject& o) { return gkCast<GkMenuItem>(&o) || gkCast<GkPopupMenu>(&o); }
-
-// The client named by a stored client name, when the application has it.
-void findClient(GkRecordIO& io, const std::unique_ptr<GkString>& name, GkWindow*& client) {
-    if (io.reading() && name)
-        if (GkWindow* c = io.findClient(name->text())) client = c;
+bool isMenuEntry(const GkObject& o) {
+    return gkCast<GkMenuItem>(&o) || gkCast<GkPopupMenu>(&o);
 }
 
 }  // namespace
 
 // ---- GkMenu ----
 
-GkMenuItem* GkMenu::item(size_t i) const { return gkCast<GkMenuItem>(entry(i)); }
+GkMenuItem* GkMenu::item(size_t i) const {
+    return gkCast<GkMenuItem>(entry(i));
+}
 
-GkPopupMenu* GkMenu::popup(size_t i) const { return gkCast<GkPopupMenu>(entry(i)); }
+GkPopupMenu* GkMenu::popup(size_t i) const {
+    return gkCast<GkPopupMenu>(entry(i));
+}
 
 GkMenuItem* GkMenu::addItem(std::unique_ptr<GkMenuItem> item) {
     GkMenuItem* p = item.get();
@@ -73,16 +68,16 @@ void GkMenu::numberItems() {
 
 // ---- GkPopupMenu ----
 
-const std::string& GkPopupMenu::title() const { return textOf(title_); }
-const std::string& GkPopupMenu::secondText() const { return textOf(second_); }
-const std::string& GkPopupMenu::clientName() const { return textOf(clientName_); }
-
-void GkPopupMenu::setClient(GkWindow* client) {
-    client_ = client;
-    if (client && client->hasName()) clientName_ = std::make_unique<GkString>(client->name());
+const std::string& GkPopupMenu::title() const {
+    return gkTextOf(title_);
+}
+const std::string& GkPopupMenu::secondText() const {
+    return gkTextOf(second_);
 }
 
-bool GkPopupMenu::fireOpen() { return open_.member.invoke(client_, this, 0); }
+bool GkPopupMenu::fireOpen() {
+    return open_.member.invoke(client(), this, 0);
+}
 
 void GkPopupMenu::transfer(GkRecordIO& io) {
     GkMenu::transfer(io);
@@ -90,23 +85,22 @@ void GkPopupMenu::transfer(GkRecordIO& io) {
     io.object("title", title_, false);
     io.object("secondText", second_, false);
     io.i32("tag", tag_);
-    io.object("client", clientName_, true);
-    findClient(io, clientName_, client_);
-    io.callback("openCallback", open_, client_);
+    client_.transfer(io, "client");
+    io.callback("openCallback", open_, client());
 }
 
 // ---- GkMenuItem ----
 
-const std::string& GkMenuItem::text() const { return textOf(text_); }
-const std::string& GkMenuItem::secondText() const { return textOf(second_); }
-const std::string& GkMenuItem::clientName() const { return textOf(clientName_); }
-
-void GkMenuItem::setClient(GkWindow* client) {
-    client_ = client;
-    if (client && client->hasName()) clientName_ = std::make_unique<GkString>(client->name());
+const std::string& GkMenuItem::text() const {
+    return gkTextOf(text_);
+}
+const std::string& GkMenuItem::secondText() const {
+    return gkTextOf(second_);
 }
 
-bool GkMenuItem::fire() { return callback_.member.invoke(client_, this, 0); }
+bool GkMenuItem::fire() {
+    return callback_.member.invoke(client(), this, 0);
+}
 
 int32_t GkMenuItem::nextCommandNumber() {
     static int32_t counter = 0;
@@ -121,9 +115,8 @@ void GkMenuItem::transfer(GkRecordIO& io) {
     io.flag("disabled", disabled_);
     io.flag("checked", checked_);
     io.i32("tag", tag_);
-    io.object("client", clientName_, true);
-    findClient(io, clientName_, client_);
-    io.callback("callback", callback_, client_);
+    client_.transfer(io, "client");
+    io.callback("callback", callback_, client());
 }
 
 void GkMenuItem::getFrom(GkArchiver& ar) {

@@ -45,9 +45,9 @@ public:
     void setSecondText(std::string t) { second_ = std::make_unique<GkString>(std::move(t)); }
     int32_t tag() const { return tag_; }
     void setTag(int32_t t) { tag_ = t; }
-    GkWindow* client() const { return client_; }
-    const std::string& clientName() const;
-    void setClient(GkWindow* client);
+    GkWindow* client() const { return client_.window(); }
+    const std::string& clientName() const { return client_.storedName(); }
+    void setClient(GkWindow* client) { client_.set(client); }
     // Run before the menu opens (it enables the menu's items).
     const GkCallback& openCallback() const { return open_; }
     GkCallback& openCallback() { return open_; }
@@ -59,9 +59,8 @@ private:
     std::unique_ptr<GkString> title_;
     std::unique_ptr<GkString> second_;
     int32_t tag_ = 0;
-    std::unique_ptr<GkString> clientName_;
+    GkClientRef client_;
     GkCallback open_;
-    GkWindow* client_ = nullptr;
 };
 
 class GkMenuItem : public GkObject {
@@ -82,9 +81,9 @@ public:
     void setChecked(bool c) { checked_ = c; }
     int32_t tag() const { return tag_; }
     void setTag(int32_t t) { tag_ = t; }
-    GkWindow* client() const { return client_; }
-    const std::string& clientName() const;
-    void setClient(GkWindow* client);
+    GkWindow* client() const { return client_.window(); }
+    const std::string& clientName() const { return client_.storedName(); }
+    void setClient(GkWindow* client) { client_.set(client); }
     const GkCallback& callback() const { return callback_; }
     GkCallback& callback() { return callback_; }
     // Runs the callback on the client with the item as its argument.
@@ -111,8 +110,7 @@ private:
     bool disabled_ = false;
     bool checked_ = false;
     int32_t tag_ = 0;
-    std::unique_ptr<GkString> clientName_;
+    GkClientRef client_;
     GkCallback callback_;
-    GkWindow* client_ = nullptr;
     int32_t command_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "resources/GkNamedCallback.h"
 
+#include "resources/GkRecordIO.h"
+#include "resources/GkWindow.h"
+
 bool GkMember::invoke(GkObject* client, GkObject* sender, long value) const {
     if (!accepts(client)) return false;
     if (sender_) return (client->*sender_)(sender);
@@ -45,7 +48,9 @@ void GkCallbackList::add(GkNamedCallback* r, GkNamedCallback::Kind kind) {
             }
             r->kind_ = GkNamedCallback::kUnregistered;
             break;
-        default: r->kind_ = GkNamedCallback::kUnregistered; break;
+        default:
+            r->kind_ = GkNamedCallback::kUnregistered;
+            break;
     }
 }
 
@@ -110,6 +115,17 @@ GkNamedCallback::GkNamedCallback(const char* className, const char* methodName, 
 
 GkNamedCallback::~GkNamedCallback() {
     if (kind_ != kUnregistered) GkCallbackList::instance().remove(this);
+}
+
+void GkClientRef::set(GkWindow* window) {
+    window_ = window;
+    if (window && window->hasName()) name_ = std::make_unique<GkString>(window->name());
+}
+
+void GkClientRef::transfer(GkRecordIO& io, const char* field) {
+    io.object(field, name_, true);
+    if (io.reading() && name_)
+        if (GkWindow* w = io.findClient(name_->text())) window_ = w;
 }
 
 void GkCallback::set(const GkMember& m) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "resources/GkObject.h"
+#include "resources/GkValues.h"
+
+class GkWindow;
 
 // A member function of some class derived from GkObject, called on a client
 // object with either the sender (control or menu item) or a value (the index
@@ -96,6 +99,23 @@ private:
     GkNamedCallback* plain_ = nullptr;
     GkNamedCallback* indexed_ = nullptr;
     std::vector<std::unique_ptr<GkNamedCallback>> made_;  // records findMember registered itself
+};
+
+// The client of a control or menu entry: the window its callbacks run on,
+// and that window's name as stored.
+class GkClientRef {
+public:
+    GkWindow* window() const { return window_; }
+    const std::string& storedName() const { return gkTextOf(name_); }
+    // Binds the window; its name, when it has one, is stored with it.
+    void set(GkWindow* window);
+    // The stored name (a detached GkString).  Read for use, the window of
+    // that name is looked up; when there is none the client stays as it was.
+    void transfer(GkRecordIO& io, const char* field);
+
+private:
+    GkWindow* window_ = nullptr;
+    std::unique_ptr<GkString> name_;
 };
 
 // A stored callback of a control or menu item: the names as read or as

@@ -16,6 +16,10 @@ void GkObject::getFrom(GkArchiver& ar) {
     if (in.ok()) recordRead();
 }
 
-void GkObject::getFrom(GkArchiver& ar, GkWindow*, bool) { getFrom(ar); }
+void GkObject::getFrom(GkArchiver& ar, GkWindow*, bool) {
+    getFrom(ar);
+}
 
-void GkObject::transfer(GkRecordIO& io) { io.notArchivable(className()); }
+void GkObject::transfer(GkRecordIO& io) {
+    io.notArchivable(className());
+}

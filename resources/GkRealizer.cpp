@@ -12,7 +12,9 @@ GkRealizer* GkSetRealizer(GkRealizer* realizer) {
     return old;
 }
 
-GkRealizer* GkCurrentRealizer() { return gRealizer; }
+GkRealizer* GkCurrentRealizer() {
+    return gRealizer;
+}
 
 GkWindow* GkFindWindowByName(GkWindow* const* topLevel, size_t count, const std::string& name) {
     for (size_t i = 0; i < count; ++i)

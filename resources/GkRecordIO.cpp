@@ -29,12 +29,24 @@ void GkArchiveWriter::notArchivable(const char* className) {
     ar_.setError(GkArchiver::kErrArchival, std::string("Class ") + className + " is not archivable");
 }
 
-void GkArchiveWriter::version(int newest) { ar_.putInt(kVersionTag + newest); }
-void GkArchiveWriter::i32(const char*, int32_t& v) { ar_.putInt(v); }
-void GkArchiveWriter::i16(const char*, int16_t& v) { ar_.putInt(v); }
-void GkArchiveWriter::bits16(const char*, uint16_t& v) { ar_.putInt(static_cast<int16_t>(v)); }
-void GkArchiveWriter::byte(const char*, uint8_t& v) { ar_.putInt(v); }
-void GkArchiveWriter::flag(const char*, bool& v) { ar_.putInt(v ? 1 : 0); }
+void GkArchiveWriter::version(int newest) {
+    ar_.putInt(kVersionTag + newest);
+}
+void GkArchiveWriter::i32(const char*, int32_t& v) {
+    ar_.putInt(v);
+}
+void GkArchiveWriter::i16(const char*, int16_t& v) {
+    ar_.putInt(v);
+}
+void GkArchiveWriter::bits16(const char*, uint16_t& v) {
+    ar_.putInt(static_cast<int16_t>(v));
+}
+void GkArchiveWriter::byte(const char*, uint8_t& v) {
+    ar_.putInt(v);
+}
+void GkArchiveWriter::flag(const char*, bool& v) {
+    ar_.putInt(v ? 1 : 0);
+}
 
 void GkArchiveWriter::colour(const char*, GkColour& c) {
     ar_.putInt(c.red);
@@ -42,7 +54,9 @@ void GkArchiveWriter::colour(const char*, GkColour& c) {
     ar_.putInt(c.blue);
 }
 
-void GkArchiveWriter::string(const char*, std::string& s) { ar_.putString(s); }
+void GkArchiveWriter::string(const char*, std::string& s) {
+    ar_.putString(s);
+}
 
 void GkArchiveWriter::callback(const char*, GkCallback& cb, GkObject*) {
     std::string cls = cb.className, method = cb.methodName;
@@ -51,14 +65,15 @@ void GkArchiveWriter::callback(const char*, GkCallback& cb, GkObject*) {
     ar_.putString(method);
 }
 
-void GkArchiveWriter::value(const char*, GkObject& object, bool detached) { ar_.putObject(&object, detached ? 1 : 0); }
+void GkArchiveWriter::value(const char*, GkObject& object, bool detached) {
+    ar_.putObject(&object, detached ? 1 : 0);
+}
 
 void GkArchiveWriter::object(const char*, std::unique_ptr<GkObject>& object, const GkClass*, bool detached) {
     ar_.putObject(object.get(), detached ? 1 : 0);
 }
 
-void GkArchiveWriter::objects(const char*, std::vector<std::unique_ptr<GkObject>>& list,
-                              bool (*)(const GkObject&)) {
+void GkArchiveWriter::objects(const char*, std::vector<std::unique_ptr<GkObject>>& list, bool (*)(const GkObject&)) {
     ar_.putInt(static_cast<int32_t>(list.size()));
     for (auto& o : list) ar_.putObject(o.get(), 0);
 }

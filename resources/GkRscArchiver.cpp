@@ -2,9 +2,13 @@
 
 #include "resources/QWstringTable.h"
 
-GkRscArchiver::GkRscArchiver() { file_.setFileType(kFileType); }
+GkRscArchiver::GkRscArchiver() {
+    file_.setFileType(kFileType);
+}
 
-GkRscArchiver::~GkRscArchiver() { close(); }
+GkRscArchiver::~GkRscArchiver() {
+    close();
+}
 
 bool GkRscArchiver::open(int mode, const std::string& path) {
     close();
@@ -15,11 +19,20 @@ bool GkRscArchiver::open(int mode, const std::string& path) {
 bool GkRscArchiver::open(int mode) {
     int blockMode;
     switch (mode) {
-        case kCreate: blockMode = GkBlockFile::kCreate; break;
-        case kRead: blockMode = GkBlockFile::kRead; break;
-        case kReadWrite: blockMode = GkBlockFile::kReadWrite; break;
-        case kTemporary: blockMode = 3; break;  // no block mode of its own: refused below
-        default: return false;
+        case kCreate:
+            blockMode = GkBlockFile::kCreate;
+            break;
+        case kRead:
+            blockMode = GkBlockFile::kRead;
+            break;
+        case kReadWrite:
+            blockMode = GkBlockFile::kReadWrite;
+            break;
+        case kTemporary:
+            blockMode = 3;
+            break;  // no block mode of its own: refused below
+        default:
+            return false;
     }
     if (open_) close();
     resetTables();
@@ -42,8 +55,8 @@ void GkRscArchiver::rewind() {
     selected_ = false;
 }
 
-GkObject* GkRscArchiver::getResource(const std::string& name, GkObject* target, const GkClass* cls,
-                                     GkWindow* parent, bool realize) {
+GkObject* GkRscArchiver::getResource(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
+                                     bool realize) {
     if (!open_) return nullptr;
     bool selectedHere = false;
     if (!selected_) {
@@ -72,8 +85,8 @@ GkObject* GkRscArchiver::getResource(const std::string& name, GkObject* target, 
     return item.object;
 }
 
-GkObject* GkRscArchiver::getResourceById(int group, int index, GkObject* target, const GkClass* cls,
-                                         GkWindow* parent, bool realize) {
+GkObject* GkRscArchiver::getResourceById(int group, int index, GkObject* target, const GkClass* cls, GkWindow* parent,
+                                         bool realize) {
     return getResource(std::string(QWgetString(group, index)), target, cls, parent, realize);
 }
 
@@ -98,7 +111,9 @@ int GkRscArchiver::rawGetChar() {
     return file_.read(&c, 1) == 1 ? c : -1;
 }
 
-bool GkRscArchiver::rawPutChar(uint8_t c) { return usable() && file_.write(&c, 1) == 1; }
+bool GkRscArchiver::rawPutChar(uint8_t c) {
+    return usable() && file_.write(&c, 1) == 1;
+}
 
 int64_t GkRscArchiver::rawRead(void* bytes, size_t n) {
     if (!usable() || n > UINT32_MAX) return -1;
@@ -123,4 +138,6 @@ bool GkRscArchiver::writeLine(std::string_view text) {
     return file_.writeLine(s.c_str()) != 0;
 }
 
-uint64_t GkRscArchiver::bytesLeft() const { return selected_ ? file_.bytesLeft() : 0; }
+uint64_t GkRscArchiver::bytesLeft() const {
+    return selected_ ? file_.bytesLeft() : 0;
+}

@@ -10,9 +10,18 @@ GK_DEFINE_CLASS(GkFontInfo, GkObject)
 GK_DEFINE_CLASS(GkBrushInfo, GkObject)
 GK_DEFINE_CLASS(GkPenInfo, GkObject)
 
-void GkString::transfer(GkRecordIO& io) { io.string("text", text_); }
+void GkString::transfer(GkRecordIO& io) {
+    io.string("text", text_);
+}
 
-void GkBool::transfer(GkRecordIO& io) { io.i32("value", value_); }
+const std::string& gkTextOf(const std::unique_ptr<GkString>& s) {
+    static const std::string none;
+    return s ? s->text() : none;
+}
+
+void GkBool::transfer(GkRecordIO& io) {
+    io.i32("value", value_);
+}
 
 void GkLocation::transfer(GkRecordIO& io) {
     io.i16("x", x_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "resources/GkObject.h"
@@ -34,6 +35,9 @@ public:
 private:
     std::string text_;
 };
+
+// The text of an optional string, empty when there is none.
+const std::string& gkTextOf(const std::unique_ptr<GkString>& s);
 
 class GkBool : public GkObject {
     GK_CLASS(GkBool)

@@ -9,8 +9,7 @@ GK_DEFINE_CLASS(GkDialog, GkPopupWindow)
 GK_DEFINE_CLASS(GkBitMapView, GkView)
 
 const std::string& GkView::title() const {
-    static const std::string none;
-    return title_ ? title_->text() : none;
+    return gkTextOf(title_);
 }
 
 void GkView::transfer(GkRecordIO& io) {

@@ -10,8 +10,7 @@ GK_DEFINE_CLASS(GkWindow, GkDisplay)
 GkWindow::~GkWindow() = default;
 
 const std::string& GkWindow::name() const {
-    static const std::string none;
-    return name_ ? name_->text() : none;
+    return gkTextOf(name_);
 }
 
 void GkWindow::setAttachment(Side side, int32_t kind, int32_t offset, GkWindow* sibling) {
@@ -105,7 +104,9 @@ std::vector<GkWindow*> GkWindow::creationOrder() const {
     return out;
 }
 
-int32_t GkWindow::storedFocusIndex() const { return archivedIndex(focus_) + 1; }
+int32_t GkWindow::storedFocusIndex() const {
+    return archivedIndex(focus_) + 1;
+}
 
 std::vector<int32_t> GkWindow::storedOrder() const {
     std::vector<int32_t> order;
@@ -130,7 +131,9 @@ void GkWindow::loadChildResources(GkRscArchiver& ar) {
     for (auto& c : children_) c->loadResources(ar);
 }
 
-void GkWindow::loadResources(GkRscArchiver& ar) { loadChildResources(ar); }
+void GkWindow::loadResources(GkRscArchiver& ar) {
+    loadChildResources(ar);
+}
 
 // ---- archive ----
 
@@ -161,7 +164,9 @@ void GkWindow::transferRecord(GkRecordIO& io) {
     io.children(*this);
 }
 
-void GkWindow::getFrom(GkArchiver& ar) { getFrom(ar, nullptr, false); }
+void GkWindow::getFrom(GkArchiver& ar) {
+    getFrom(ar, nullptr, false);
+}
 
 void GkWindow::getFrom(GkArchiver& ar, GkWindow* parent, bool realize) {
     GkArchiveReader in(ar);
@@ -181,7 +186,9 @@ void GkWindow::getFrom(GkArchiver& ar, GkWindow* parent, bool realize) {
     }
 }
 
-void GkWindow::recordRead() { resolveIndices(); }
+void GkWindow::recordRead() {
+    resolveIndices();
+}
 
 void GkWindow::resolveIndices() {
     focus_ = pendingFocus_ > 0 ? archivedChild(pendingFocus_ - 1) : nullptr;

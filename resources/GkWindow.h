@@ -21,10 +21,10 @@ class GkRscArchiver;
 struct GkAttachment {
     enum Kind : int32_t {
         kNone = 0,
-        kParentEdge = 1,    // the parent's edge plus the offset
-        kNextToSibling = 2, // next to the sibling's facing edge plus the offset
-        kAlignSibling = 3,  // aligned with the sibling's same edge plus the offset
-        kCurrent = 4,       // the current position plus the offset
+        kParentEdge = 1,     // the parent's edge plus the offset
+        kNextToSibling = 2,  // next to the sibling's facing edge plus the offset
+        kAlignSibling = 3,   // aligned with the sibling's same edge plus the offset
+        kCurrent = 4,        // the current position plus the offset
     };
     int32_t kind = kNone;
     int32_t offset = 0;

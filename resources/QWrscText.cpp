@@ -15,20 +15,35 @@ namespace {
 
 // ============================ writing ============================
 
-std::string pad(int indent) { return std::string(static_cast<size_t>(indent) * 4, ' '); }
+std::string pad(int indent) {
+    return std::string(static_cast<size_t>(indent) * 4, ' ');
+}
 
-bool undefinedIn1252(uint8_t b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
+bool undefinedIn1252(uint8_t b) {
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
 
 std::string quote(std::string_view bytes) {
     std::string out = "\"";
     for (unsigned char c : bytes) {
         switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            default: break;
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
         }
         if (c < 0x20 || c == 0x7F || undefinedIn1252(c)) {
             char buf[8];
@@ -140,7 +155,8 @@ public:
         static const char* names[4] = {"attachTop", "attachBottom", "attachLeft", "attachRight"};
         for (int i = 0; i < 4; ++i) {
             const GkAttachment& a = sides[static_cast<size_t>(i)];
-            add(names[i], std::to_string(a.kind) + " " + std::to_string(a.offset) + " " + std::to_string(a.siblingIndex));
+            add(names[i],
+                std::to_string(a.kind) + " " + std::to_string(a.offset) + " " + std::to_string(a.siblingIndex));
         }
     }
     void children(GkWindow& w) override {
@@ -251,8 +267,11 @@ public:
             char c = s_[i_];
             if (c == '{' || c == '}' || c == '[' || c == ']' || c == '=') {
                 ++i_;
-                t.kind = c == '{' ? Token::kLBrace : c == '}' ? Token::kRBrace : c == '[' ? Token::kLBracket
-                       : c == ']' ? Token::kRBracket : Token::kEquals;
+                t.kind = c == '{'   ? Token::kLBrace
+                         : c == '}' ? Token::kRBrace
+                         : c == '[' ? Token::kLBracket
+                         : c == ']' ? Token::kRBracket
+                                    : Token::kEquals;
             } else if (c == '"') {
                 t.kind = Token::kString;
                 t.text = stringLiteral();
@@ -322,11 +341,21 @@ private:
             char e = s_[i_++];
             char raw;
             switch (e) {
-                case 'n': raw = '\n'; break;
-                case 'r': raw = '\r'; break;
-                case 't': raw = '\t'; break;
-                case '"': raw = '"'; break;
-                case '\\': raw = '\\'; break;
+                case 'n':
+                    raw = '\n';
+                    break;
+                case 'r':
+                    raw = '\r';
+                    break;
+                case 't':
+                    raw = '\t';
+                    break;
+                case '"':
+                    raw = '"';
+                    break;
+                case '\\':
+                    raw = '\\';
+                    break;
                 case 'x': {
                     int h = i_ + 1 < s_.size() ? hexDigit(s_[i_]) : -1;
                     int l = h >= 0 ? hexDigit(s_[i_ + 1]) : -1;
@@ -335,7 +364,8 @@ private:
                     i_ += 2;
                     break;
                 }
-                default: throw Failure(line_, std::string("unknown escape \\") + e);
+                default:
+                    throw Failure(line_, std::string("unknown escape \\") + e);
             }
             flushText(utf8, out);
             out += raw;
@@ -470,7 +500,8 @@ private:
                     v.scalars.push_back(next());
                 } while (!inList && (peek().kind == Token::kString || peek().kind == Token::kNumber));
                 return v;
-            default: throw Failure(t.line, "expected a value");
+            default:
+                throw Failure(t.line, "expected a value");
         }
     }
 
@@ -488,15 +519,19 @@ public:
 
     void finish() {
         for (const Field& f : node_.fields)
-            if (!used_.count(f.name)) throw Failure(f.value.line, std::string("unknown field ") + f.name + " in " + className_);
+            if (!used_.count(f.name))
+                throw Failure(f.value.line, std::string("unknown field ") + f.name + " in " + className_);
     }
 
     bool reading() const override { return true; }
     bool ok() const override { return true; }
     void invalid(const char* name) override {
-        throw Failure(node_.line, std::string("bad value") + (name ? std::string(" of ") + name : "") + " in " + className_);
+        throw Failure(node_.line,
+                      std::string("bad value") + (name ? std::string(" of ") + name : "") + " in " + className_);
     }
-    void notArchivable(const char* cls) override { throw Failure(node_.line, std::string("class ") + cls + " cannot be stored"); }
+    void notArchivable(const char* cls) override {
+        throw Failure(node_.line, std::string("class ") + cls + " cannot be stored");
+    }
     void version(int) override {}
     void i32(const char* n, int32_t& v) override {
         if (const Value* x = find(n)) v = static_cast<int32_t>(number(*x, n, INT32_MIN, INT32_MAX));
@@ -544,13 +579,15 @@ public:
     void object(const char* n, std::unique_ptr<GkObject>& o, const GkClass* expected, bool) override {
         if (const Value* x = find(n)) o = buildObject(*x, expected, n);
     }
-    void objects(const char* n, std::vector<std::unique_ptr<GkObject>>& list, bool (*accept)(const GkObject&)) override {
+    void objects(const char* n, std::vector<std::unique_ptr<GkObject>>& list,
+                 bool (*accept)(const GkObject&)) override {
         const Value* x = find(n);
         if (!x) return;
         list.clear();
         for (const Value& item : listOf(*x, n)) {
             std::unique_ptr<GkObject> o = buildObject(item, nullptr, n);
-            if (o && accept && !accept(*o)) throw Failure(item.line, std::string(o->className()) + " does not belong in " + n);
+            if (o && accept && !accept(*o))
+                throw Failure(item.line, std::string(o->className()) + " does not belong in " + n);
             list.push_back(std::move(o));
         }
     }
@@ -558,7 +595,8 @@ public:
         const Value* x = find(n);
         if (!x) return;
         list.clear();
-        for (const Value& item : listOf(*x, n)) list.push_back(static_cast<int32_t>(number(item, n, INT32_MIN, INT32_MAX)));
+        for (const Value& item : listOf(*x, n))
+            list.push_back(static_cast<int32_t>(number(item, n, INT32_MIN, INT32_MAX)));
     }
     void points(const char* n, std::vector<GkPoint>& points) override {
         std::vector<int32_t> v;
@@ -682,8 +720,9 @@ std::unique_ptr<GkObject> buildObject(const Value& v, const GkClass* expected, c
     }
     if (v.kind != Value::kObject) throw Failure(v.line, std::string(field) + " needs an object");
     const GkClass* cls = v.className.empty() ? expected : GkClass::find(v.className.c_str());
-    if (!cls) throw Failure(v.line, v.className.empty() ? "the class of " + std::string(field) + " must be named"
-                                                        : "unknown class " + v.className);
+    if (!cls)
+        throw Failure(v.line, v.className.empty() ? "the class of " + std::string(field) + " must be named"
+                                                  : "unknown class " + v.className);
     if (expected && !isa(cls, expected))
         throw Failure(v.line, std::string(cls->name()) + " cannot stand for " + expected->name());
     std::unique_ptr<GkObject> o(cls->create());

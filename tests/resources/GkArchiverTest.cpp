@@ -47,7 +47,9 @@ TEST(ArchiveValues, TextModeEncodings) {
     ar.putFloat(1.5);
     unsigned char arr[3] = {'x', 0, '~'};
     ar.putArray(arr, 3, 1);
-    EXPECT_EQ(ar.data, BYTES("-5\na\\012\\134\\351" "0\n2\nhi\0" "1.5\nx\\000~"));
+    EXPECT_EQ(ar.data, BYTES("-5\na\\012\\134\\351"
+                             "0\n2\nhi\0"
+                             "1.5\nx\\000~"));
 
     ar.pos = 0;
     EXPECT_EQ(ar.getInt(), -5);
@@ -256,8 +258,9 @@ TEST(ArchiveObjects, CountsAreCheckedAgainstTheBytesLeft) {
         "AcGkContainer\no-3\n1\n",
         "AcGkPointArray\no1000000\n1\n2\n",
         "AcGkString\no2147483647\nabc",
-        "AcGkIntegerSet\no1\n4\n\\001\\000\\000\\000" "5\n",  // more members than elements
-        "AcGkOrdCollect\no3\nAcGkObjArray\no1\n0",            // count beyond its array
+        "AcGkIntegerSet\no1\n4\n\\001\\000\\000\\000"
+        "5\n",                                      // more members than elements
+        "AcGkOrdCollect\no3\nAcGkObjArray\no1\n0",  // count beyond its array
     };
     for (const char* s : streams) {
         SCOPED_TRACE(s);

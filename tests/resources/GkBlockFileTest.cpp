@@ -9,7 +9,9 @@
 namespace {
 
 constexpr int64_t kBlock = 535;
-int64_t blockStart(int n) { return 98 + n * kBlock; }
+int64_t blockStart(int n) {
+    return 98 + n * kBlock;
+}
 
 class BlockFileTest : public ::testing::Test {
 protected:

@@ -20,14 +20,14 @@ protected:
 
 // The stream of a GkWindow level as it stands after the class tags.
 const std::string kPlainWindowLevels = BYTES(
-    "703488\n703488\n"                                   // GkDisplay and GkWindow versions
-    "AcGkString\no1\nw\0"                                // name
-    "AcGkFrame\no2\n10\n20\n30\n40\n0\n"                 // frame
-    "1\n1\n0\n"                                          // style, enabled, hidden
-    "0\n0\n0\n1\n"                                       // text colour, system colour
+    "703488\n703488\n"                                        // GkDisplay and GkWindow versions
+    "AcGkString\no1\nw\0"                                     // name
+    "AcGkFrame\no2\n10\n20\n30\n40\n0\n"                      // frame
+    "1\n1\n0\n"                                               // style, enabled, hidden
+    "0\n0\n0\n1\n"                                            // text colour, system colour
     "AcGkBrushInfo\nt703488\n0\n0\n0\n255\n255\n255\n0\n0\n"  // background brush
-    "0\n1\n0\n0\n"                                       // kept flag, follows parent, two zeros
-    "a");                                                // no attachments
+    "0\n1\n0\n0\n"                                            // kept flag, follows parent, two zeros
+    "a");                                                     // no attachments
 
 }  // namespace
 
@@ -84,15 +84,17 @@ TEST_F(RecordsTest, WindowRecordIsStoredFieldByField) {
     b.setDefault(true);
     b.clickCallback() = rsctest::named("GkDialog", "okPressed");
     std::string expected = "AcGkPushButton\no" + kPlainWindowLevels +
-                           BYTES("703488\n"                                              // GkControl
-                                 "AC1\nt2\nOK\0"                                        // text
-                                 "AcGkFontInfo\nt703488\nAC1\no0\n0\n0\n0\n0\n0\n0\n"  // font
-                                 "0\n"                                                  // kept int
-                                 "0"                                                    // no client name
-                                 "AC1\nt0\n"                                            // empty string
-                                 "703488\n8\nGkDialog\0009\nokPressed\0" "0\n"         // GkButton
-                                 "703488\n1\n"                                          // GkPushButton
-                                 "0\n0\n");                                             // no children
+                           BYTES(
+                               "703488\n"                                            // GkControl
+                               "AC1\nt2\nOK\0"                                       // text
+                               "AcGkFontInfo\nt703488\nAC1\no0\n0\n0\n0\n0\n0\n0\n"  // font
+                               "0\n"                                                 // kept int
+                               "0"                                                   // no client name
+                               "AC1\nt0\n"                                           // empty string
+                               "703488\n8\nGkDialog\0009\nokPressed\0"               // GkButton, click callback
+                               "0\n"                                                 // button flag
+                               "703488\n1\n"                                         // GkPushButton
+                               "0\n0\n");                                            // no children
     EXPECT_EQ(rsctest::store(path, b), expected);
 }
 
@@ -162,7 +164,9 @@ TEST_F(RecordsTest, IndexFieldsOutOfRangeAreIgnored) {
         resource "dt" GkDialog { defaultButton = 1 children = [ GkTextBox { } ] }
         resource "g" GkGroup { members = [ 1 8 -2 ] current = 0 children = [ GkRadioButton { } GkRadioButton { } ] }
         resource "w" GkWindow { children = [ GkWindow { attachTop = 2 0 44 } ] }
-    )", r, &error)) << error;
+    )",
+                           r, &error))
+        << error;
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(gkCast<GkDialog>(r[0].object.get())->defaultButton(), nullptr);
     auto* d9 = gkCast<GkDialog>(r[1].object.get());

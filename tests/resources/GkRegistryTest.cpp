@@ -211,7 +211,8 @@ TEST_F(RegistryTest, MenuItemsBindAndNumberWhenRealized) {
             ] }
             GkMenuItem { text = "Tile" }
         ] }
-    )", &app, true);
+    )",
+                            &app, true);
     auto* m = gkCast<GkMenu>(o.get());
     ASSERT_TRUE(m);
     EXPECT_EQ(realizer.log, (std::vector<std::string>{"menu"}));
@@ -238,7 +239,8 @@ TEST_F(RegistryTest, RealizingBuildsNativeWindowsInStoredOrder) {
             GkGroup { name = "b" members = [ 0 ] current = 0 children = [ GkRadioButton { name = "b1" } ] }
             GkEditLine { name = "c" }
         ] }
-    )", &frame, true);
+    )",
+                            &frame, true);
     auto* d = gkCast<GkDialog>(o.get());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->name(), "TheDialog") << "a dialog without a name is named when realized";

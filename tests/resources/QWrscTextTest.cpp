@@ -60,7 +60,8 @@ TEST(ResourceText, WriterLeavesOutDefaults) {
 TEST(ResourceText, TextIsWindows1252) {
     GkString s(std::string("caf\xe9 \x80 \x81\n", 9));
     std::string text = QWrscToText("n", s);
-    EXPECT_EQ(text, "resource \"n\" \"caf\xc3\xa9 \xe2\x82\xac \\x81\\n\"\n") << "UTF-8 in the source, escapes for the rest";
+    EXPECT_EQ(text, "resource \"n\" \"caf\xc3\xa9 \xe2\x82\xac \\x81\\n\"\n")
+        << "UTF-8 in the source, escapes for the rest";
     auto r = parse(text);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(gkCast<GkString>(r[0].object.get())->text(), s.text());
@@ -87,7 +88,8 @@ TEST(ResourceText, ErrorsNameTheLine) {
         {"thing \"a\" GkDialog { }", "line 1: expected 'resource'"},
         {"resource \"a\" GkBitMap { image = <424d0> }", "line 1: odd number of hex digits"},
         {"resource \"a\" GkBitMap { image = <424d00> }", "line 1: image: truncated file header"},
-        {"resource \"a\" GkContainer { elementSize = 2 elements = <010203> }", "line 1: bad value of count in GkContainer"},
+        {"resource \"a\" GkContainer { elementSize = 2 elements = <010203> }",
+         "line 1: bad value of count in GkContainer"},
         {"resource \"a\" GkDialog { children = [ null ] }", "line 1: a child cannot be null"},
         {"resource \"a\" null", "line 1: a resource cannot be null"},
         {"resource \"a\" GkDialog { callback = 1 }", "line 1: unknown field callback in GkDialog"},

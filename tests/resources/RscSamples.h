@@ -31,8 +31,8 @@ inline GkDib smallDib() {
     std::string bits;
     for (int i = 0; i < 24; ++i) bits += static_cast<char>(i * 10);
     file += le32(14 + 40 + 24) + le32(0) + le32(54);
-    file += le32(40) + le32(3) + le32(2) + le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
-            le32(0);
+    file +=
+        le32(40) + le32(3) + le32(2) + le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
     file += bits;
     GkDib d;
     GkDib::fromBmpFile(file, d);

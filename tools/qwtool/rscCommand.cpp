@@ -55,8 +55,9 @@ int dump(const std::string& path, const std::string& name, const std::string& cl
     if (!o) {
         bool listed = !stored.empty();
         for (const GkBlockFileDirItem& e : ar.blockFile().directory()) listed = listed || e.name == name;
-        return QWtoolFail(listed ? "\"" + name + "\" cannot be read (archive error " + std::to_string(ar.errorCode()) + ")"
-                                 : "no resource \"" + name + "\" in " + path);
+        return QWtoolFail(listed
+                              ? "\"" + name + "\" cannot be read (archive error " + std::to_string(ar.errorCode()) + ")"
+                              : "no resource \"" + name + "\" in " + path);
     }
     std::fputs(QWrscToText(name, *o).c_str(), stdout);
     return 0;

@@ -69,7 +69,8 @@ int compile(const fs::path& out, const fs::path& list) {
         if (line.empty()) continue;
         fs::path source = list.parent_path() / line;
         std::string bytes;
-        if (!readFile(source, bytes)) return fail(list.string() + ":" + std::to_string(lineNo) + ": cannot read " + line);
+        if (!readFile(source, bytes))
+            return fail(list.string() + ":" + std::to_string(lineNo) + ": cannot read " + line);
         if (source.extension() == ".bmp") {
             GkDib dib;
             std::string why;
@@ -115,7 +116,9 @@ int compile(const fs::path& out, const fs::path& list) {
     return 0;
 }
 
-bool safeChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; }
+bool safeChar(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-';
+}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -136,8 +139,8 @@ std::string fileNameFor(const std::string& name, const char* ext, std::set<std::
 
 bool plainBitmap(const GkObject& o) {
     const GkBitMap* b = gkCast<GkBitMap>(&o);
-    return b && &o.classRecord() == &GkBitMap::staticClass() && b->hasImage() && b->value1() == 1 &&
-           b->value2() == 1 && b->label().empty();
+    return b && &o.classRecord() == &GkBitMap::staticClass() && b->hasImage() && b->value1() == 1 && b->value2() == 1 &&
+           b->label().empty();
 }
 
 int dump(const fs::path& in, const fs::path& folder) {
@@ -159,7 +162,8 @@ int dump(const fs::path& in, const fs::path& folder) {
         if (!o) return fail("\"" + e.name + "\": cannot be read");
         std::string file;
         // A bitmap with nothing but its image is a .bmp file named after it.
-        bool safeName = std::all_of(e.name.begin(), e.name.end(), [](char c) { return safeChar(static_cast<unsigned char>(c)); });
+        bool safeName =
+            std::all_of(e.name.begin(), e.name.end(), [](char c) { return safeChar(static_cast<unsigned char>(c)); });
         if (plainBitmap(*o) && safeName && !used.count(lower(e.name + ".bmp"))) {
             file = fileNameFor(e.name, ".bmp", used);
             if (!writeFile(folder / file, static_cast<GkBitMap&>(*o).image().bmpFile()))
