@@ -240,3 +240,19 @@ template <typename Proc, typename... Args>
 inline auto vlCallHook(const vlDoc* doc, int slot, Args... args) {
     return vlHookAs<Proc>(doc->hooks[slot])(args...);
 }
+
+// Makes the document's memory ID current for a scope, so that what is
+// allocated belongs to the document and goes with it.
+class vlDocMemoryScope {
+public:
+    explicit vlDocMemoryScope(const vlDoc* doc) : mem_(doc->globals->mem), saved_(mem_->currentMemoryId) {
+        mem_->currentMemoryId = doc->memoryId;
+    }
+    ~vlDocMemoryScope() { mem_->currentMemoryId = saved_; }
+    vlDocMemoryScope(const vlDocMemoryScope&) = delete;
+    vlDocMemoryScope& operator=(const vlDocMemoryScope&) = delete;
+
+private:
+    vlMemGlobals* mem_;
+    int32_t saved_;
+};

@@ -147,11 +147,6 @@ uint64_t readField(const void* record, const vlFieldDesc& f) {
     }
 }
 
-void writeField(void* record, const vlFieldDesc& f, uint64_t v) {
-    auto* p = static_cast<unsigned char*>(record) + f.offset;
-    std::memcpy(p, &v, f.size < 8 ? f.size : 8);
-}
-
 bool isSecondName(const vlFieldDesc& f) { return f.offset == offsetof(vlFontInfo, secondName); }
 
 }  // namespace

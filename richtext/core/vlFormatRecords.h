@@ -49,9 +49,9 @@ struct vlFontInfo {
 
 enum vlFontFlag : uint16_t {
     vlFontNameZ = 0x1,        // face name is zero-terminated
-    vlFontMissing = 0x2,      // set with 0x8 when neither name exists
-    vlFontExists = 0x4,       // the face exists on the system
-    vlFontMissing2 = 0x8,
+    vlFontNotFound = 0x2,     // set with 0x8 when neither name exists
+    vlFontFound = 0x4,        // the face exists on the system
+    vlFontNotFound2 = 0x8,
     vlFontUseSecond = 0x20,   // use the second (alternate) name
     vlFontSecondZ = 0x40,     // second name is zero-terminated
     vlFontNotStored = 0x80,
@@ -81,7 +81,7 @@ enum vlStyleAttr : int {
     vlWordAllCaps = 15,
     vlWordCaseOption = 16,   // cleared together with 15 and 17 (all lower case)
     vlWordSmallCaps = 17,    // percentage of the size for lower case; -1 = 75
-    vlWordUnderline2 = 18,
+    vlWordOverline = 18,     // a further line kind: above the text
     vlWordSheetId = 21,      // not an attribute: the style sheet applied to the text
     vlWordBlink = 24,
 };

@@ -13,6 +13,7 @@
 
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlMemoryStream.h"
 
 struct vlDoc;
 struct vlDisplayServices;
@@ -159,9 +160,6 @@ inline vlProc vlToHook(Proc p) {
 
 // --- Stored-format handlers ------------------------------------------------------
 
-// A byte source or sink of the stored format: (data, verb, position in/out,
-// length in/out, file reference) -> engine error code, 0 = done.
-using vlIoProc = int32_t (*)(void* data, uint16_t verb, int32_t* position, int32_t* length, vlMemRef file);
 using vlRecordProc = int32_t (*)(vlDoc*, int16_t key, void* data, int32_t* inOut, int32_t unused, int32_t* state);
 
 struct vlFileHandler {
@@ -255,8 +253,7 @@ struct vlGlobals {
     int32_t platformKind;        // 1 measures extents, 2 width tables
     uint32_t systemVersion;
     vlHandle displayContext;
-    vlPoint bulletPoints[5];     // five points in display pixels
-    int32_t bulletSize;
+    int32_t bulletSize;          // five points in display pixels
     vlMemRef fontCache;          // vlFontCacheRec records
     vlMemRef scratchWidths;      // int32 records
     vlHandle defaultAscentFont;
