@@ -16,6 +16,8 @@ constexpr uint32_t kPaletteColorFlag = 0x2000000;
 void setSpecial(vlSpecialChar& s, uint8_t code) { s = vlSpecialChar{1, {code, 0, 0}}; }
 
 void freePlatform(vlGlobals* g) {
+    // The display context gives the engine's fonts back before they go.
+    if (g->displayContext) vlContextOf(g->displayContext)->selectFont(qwdraw::systemFont());
     if (g->fontCache) {
         {
             vlUsing<vlFontCacheRec> cache(g->fontCache);
@@ -143,7 +145,10 @@ void vlCloseDevice(vlGlobals*, vlDevice* d) {
 int32_t vlGetDeviceResolution(const vlDevice* d) { return d->resolution; }
 
 qwdraw::Context* vlUseDeviceDC(vlDevice* d) {
-    if (d->useCount != 0) return vlContextOf(d->context);
+    if (d->useCount != 0) {
+        ++d->useCount;
+        return vlContextOf(d->context);
+    }
     qwdraw::Context* c = d->window ? vlWindowOf(d->window)->getContext() : vlContextOf(d->defaultContext);
     d->context = c;
     if (c && d->palette) {
