@@ -85,6 +85,7 @@ enum vlDocAttr : uint32_t {
     vlAttrSharedDevice = 0x800000,
     vlAttrEndsInPar = 0x1000000,
     vlAttrMeasurePages = 0x2000000,
+    vlAttrReading = 0x20000000,      // set while a stored document is read into it
     vlAttrPageLayout = 0x40000000,
     vlAttrBlocksDeleted = 0x80000000,
 };

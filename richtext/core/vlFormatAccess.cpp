@@ -123,6 +123,19 @@ void takeRecord(int16_t mode, bool first, const Record& record, Record* out, Rec
     }
 }
 
+// Takes the records of every run meeting the pairs (see takeRecord).
+template <typename Record, typename RecordOf>
+void takeRuns(const std::vector<vlSelectPair>& pairs, vlMemRef runs, int16_t mode, Record* out, Record* mask,
+              int16_t kind, RecordOf recordOf) {
+    bool first = true;
+    for (const vlSelectPair& p : pairs) {
+        for (int32_t index : runIndexesIn(runs, p.begin, p.end)) {
+            takeRecord(mode, first, recordOf(index), out, mask, kind);
+            first = false;
+        }
+    }
+}
+
 void useSecondName(vlFontInfo* font) {
     if (!(font->flags & vlFontUseSecond)) return;
     std::memcpy(font->faceName, font->secondName, sizeof font->faceName);
@@ -204,13 +217,8 @@ int32_t vlGetStyleInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vl
         takeRecord(mode, true, s, style, mask, vlKindStyle);
         return result;
     }
-    bool first = true;
-    for (const vlSelectPair& p : list.pairs) {
-        for (int32_t index : runIndexesIn(doc->styleRuns, p.begin, p.end)) {
-            takeRecord(mode, first, recordAt<vlStyleInfo>(doc->styles, index), style, mask, vlKindStyle);
-            first = false;
-        }
-    }
+    takeRuns(list.pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
+             [&](int32_t index) { return recordAt<vlStyleInfo>(doc->styles, index); });
     return list.pairs[0].begin;
 }
 
@@ -227,14 +235,8 @@ int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlF
         takeRecord(mode, true, f, font, mask, vlKindFont);
         result = vlInsertionOffset(doc);
     } else {
-        bool first = true;
-        for (const vlSelectPair& p : list.pairs) {
-            for (int32_t index : runIndexesIn(doc->styleRuns, p.begin, p.end)) {
-                vlFontInfo f = fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index));
-                takeRecord(mode, first, f, font, mask, vlKindFont);
-                first = false;
-            }
-        }
+        takeRuns(list.pairs, doc->styleRuns, mode, font, mask, vlKindFont,
+                 [&](int32_t index) { return fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index)); });
         result = list.pairs[0].begin;
     }
     useSecondName(font);
@@ -247,13 +249,8 @@ int32_t vlGetParInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlPa
     if (mode == 0) vlFillParInfo(par, 0);
     fillMask(mask, sizeof *mask, mode == 0);
     PairList list(vlGetSelectPairs(doc, range, 1, 0));
-    bool first = true;
-    for (const vlSelectPair& p : list.pairs) {
-        for (int32_t index : runIndexesIn(doc->parRuns, p.begin, p.end)) {
-            takeRecord(mode, first, recordAt<vlParInfo>(doc->pars, index), par, mask, vlKindPar);
-            first = false;
-        }
-    }
+    takeRuns(list.pairs, doc->parRuns, mode, par, mask, vlKindPar,
+             [&](int32_t index) { return recordAt<vlParInfo>(doc->pars, index); });
     return list.pairs.empty() ? vlInsertionOffset(doc) : list.pairs[0].begin;
 }
 

@@ -223,9 +223,9 @@ static bool equalFields(const void* a, const void* b, const vlFieldList& list) {
     return true;
 }
 
-static bool equalStyles(const vlStyleInfo* a, const vlStyleInfo* b) { return equalFields(a, b, vlStyleFields()); }
+bool vlEqualStyleRecords(const vlStyleInfo* a, const vlStyleInfo* b) { return equalFields(a, b, vlStyleFields()); }
 
-static bool equalPars(const vlParInfo* a, const vlParInfo* b) {
+bool vlEqualParRecords(const vlParInfo* a, const vlParInfo* b) {
     return equalFields(a, b, vlParFields()) && std::memcmp(a->working, b->working, sizeof a->working) == 0;
 }
 
@@ -460,7 +460,7 @@ static int32_t findEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
     vlUsing<vlStyleInfo> styles(doc->styles);
     int32_t n = styles.count();
     for (int32_t i = 0; i < n; ++i)
-        if (equalStyles(&styles[i], style)) return i;
+        if (vlEqualStyleRecords(&styles[i], style)) return i;
     return -1;
 }
 
@@ -539,7 +539,7 @@ int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par) {
         vlUsing<vlParInfo> pars(doc->pars);
         int32_t n = pars.count();
         for (int32_t i = 0; i < n; ++i)
-            if (equalPars(&pars[i], par)) return i;
+            if (vlEqualParRecords(&pars[i], par)) return i;
     }
     vlParInfo record = *par;
     record.usage = 0;

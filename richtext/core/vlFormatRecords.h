@@ -347,6 +347,10 @@ struct vlNameView {
 };
 vlNameView vlFontName(const vlFontInfo* font, bool second);
 bool vlEqualFonts(const vlFontInfo* a, const vlFontInfo* b);
+// Equal records as the lists keep them once: styles over their data and hook
+// words, paragraphs over everything up to their hooks.
+bool vlEqualStyleRecords(const vlStyleInfo* a, const vlStyleInfo* b);
+bool vlEqualParRecords(const vlParInfo* a, const vlParInfo* b);
 
 // The record of the run containing the offset; the record list stays in use
 // (the caller ends that use).

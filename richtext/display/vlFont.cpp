@@ -425,106 +425,106 @@ int32_t spread(vlDoc* doc, int16_t mode, const uint8_t* text, int32_t n, int32_t
     return out[n];
 }
 
-uint8_t breakCharOf(qwdraw::Context* c) {
-    qwdraw::TextMetrics tm;
-    return c && c->getTextMetrics(&tm) ? tm.breakChar : uint8_t(' ');
+// Measures on the document's device in text mapping: fill gives the raw
+// positions after each character, spread adds spacing and justification.
+template <typename Fill>
+int32_t measureOnDevice(vlDoc* doc, int16_t mode, const uint8_t* text, int32_t n, int32_t extra, int32_t breaks,
+                        int32_t* out, vlStyleWalk* walk, bool widthTable, Fill fill) {
+    DeviceUse use(&doc->device);
+    qwdraw::Context* c = use.context();
+    if (!c || n <= 0) {
+        if (n >= 0 && mode != vlMeasureWidths) out[0] = 0;
+        return 0;
+    }
+    struct Saved {
+        qwdraw::Context* c;
+        int level;
+        ~Saved() { c->restore(level); }
+    } saved{c, c->save()};
+    c->setMapMode(qwdraw::kMapText);
+    c->setTextJustification(0, 0);
+    qwdraw::TextMetrics tm{};
+    c->getTextMetrics(&tm);
+    std::vector<int32_t> p(size_t(n) + 2, 0);
+    fill(c, p);
+    p[size_t(n) + 1] = p[size_t(n)];
+    return spread(doc, mode, text, n, extra, breaks, p, out, walk, tm.breakChar, widthTable ? tm.overhang << 16 : 0,
+                  widthTable);
+}
+
+// The 256 widths of the current font into the cache record, once.
+void fillCacheWidths(qwdraw::Context* c, vlFontCacheRec* rec, const vlGlobals* g, bool zeroBreaks) {
+    if (rec->flags & vlCacheWidthsFilled) return;
+    int widths[256];
+    c->getCharWidths(0, 255, widths);
+    for (int k = 0; k < 256; ++k) rec->widths[k] = widths[k];
+    if (zeroBreaks) {
+        rec->widths[uint8_t(g->codes.parEnd)] = 0;
+        rec->widths[uint8_t(g->codes.lineBreak)] = 0;
+    }
+    rec->flags |= vlCacheWidthsFilled;
 }
 
 }  // namespace
 
 int32_t vlMeasureExtents(vlDoc* doc, int16_t mode, const uint8_t* text, int32_t n, int32_t extra, int32_t breaks,
                          int32_t* out, vlStyleWalk* walk) {
-    DeviceUse use(&doc->device);
-    qwdraw::Context* c = use.context();
-    std::vector<int32_t> p(size_t(n) + 2, 0);
-    if (!c || n <= 0) {
-        if (n >= 0 && mode != vlMeasureWidths) out[0] = 0;
-        return 0;
-    }
-    int level = c->save();
-    c->setMapMode(qwdraw::kMapText);
-    c->setTextJustification(0, 0);
-    uint8_t breakChar = breakCharOf(c);
-    const vlStyleInfo* style = walk->style;
-    if ((style->flags2 & vlStyleWidthTable) && style->fontCacheIndex >= 0) {
-        vlGlobals* g = doc->globals;
-        if (vlFontCacheRec* rec = cacheRecord(g, style->fontCacheIndex)) {
-            if (!(rec->flags & vlCacheWidthsFilled)) {
-                int widths[256];
-                c->getCharWidths(0, 255, widths);
-                for (int k = 0; k < 256; ++k) rec->widths[k] = widths[k];
-                rec->flags |= vlCacheWidthsFilled;
+    return measureOnDevice(doc, mode, text, n, extra, breaks, out, walk, false,
+                           [&](qwdraw::Context* c, std::vector<int32_t>& p) {
+        const vlStyleInfo* style = walk->style;
+        if (style->flags2 & vlStyleWidthTable) {
+            vlGlobals* g = doc->globals;
+            if (vlFontCacheRec* rec = cacheRecord(g, style->fontCacheIndex)) {
+                fillCacheWidths(c, rec, g, false);
+                for (int32_t i = 0; i < n; ++i) p[size_t(i) + 1] = int16_t(p[size_t(i)] + rec->widths[text[i]]);
+                vlUnuseMemory(g->fontCache);
             }
-            for (int32_t i = 0; i < n; ++i) p[size_t(i) + 1] = int16_t(p[size_t(i)] + rec->widths[text[i]]);
-            vlUnuseMemory(g->fontCache);
+            return;
         }
-    } else {
         std::vector<int> extents(size_t(n), 0);
         qwdraw::Size size;
         c->getTextExtentEx(std::string_view(reinterpret_cast<const char*>(text), size_t(n)), 0x7FFF, nullptr,
                            extents.data(), &size);
         for (int32_t i = 0; i < n; ++i) p[size_t(i) + 1] = extents[size_t(i)];
-    }
-    p[size_t(n) + 1] = p[size_t(n)];
-    int32_t result = spread(doc, mode, text, n, extra, breaks, p, out, walk, breakChar, 0, false);
-    c->restore(level);
-    return result;
+    });
 }
 
 int32_t vlMeasureWidthTable(vlDoc* doc, int16_t mode, const uint8_t* text, int32_t n, int32_t extra, int32_t breaks,
                             int32_t* out, vlStyleWalk* walk) {
-    vlGlobals* g = doc->globals;
-    DeviceUse use(&doc->device);
-    qwdraw::Context* c = use.context();
-    std::vector<int32_t> p(size_t(n) + 2, 0);
-    if (!c || n <= 0) {
-        if (n >= 0 && mode != vlMeasureWidths) out[0] = 0;
-        return 0;
-    }
-    int level = c->save();
-    c->setMapMode(qwdraw::kMapText);
-    c->setTextJustification(0, 0);
-    qwdraw::TextMetrics tm{};
-    c->getTextMetrics(&tm);
-    uint8_t breakChar = tm.breakChar;
-    const vlStyleInfo* style = walk->style;
-    int32_t widths[256] = {};
-    vlFontCacheRec* rec = cacheRecord(g, style->fontCacheIndex);
-    if (rec && !(rec->flags & vlCacheWidthsStale)) {
-        if (!(rec->flags & vlCacheWidthsFilled)) {
+    return measureOnDevice(doc, mode, text, n, extra, breaks, out, walk, true,
+                           [&](qwdraw::Context* c, std::vector<int32_t>& p) {
+        vlGlobals* g = doc->globals;
+        int32_t widths[256] = {};
+        vlFontCacheRec* rec = cacheRecord(g, walk->style->fontCacheIndex);
+        bool cached = rec && !(rec->flags & vlCacheWidthsStale);
+        if (cached) {
+            fillCacheWidths(c, rec, g, true);
+            std::memcpy(widths, rec->widths, sizeof widths);
+        } else {
+            // Output of another resolution: fresh widths in the scratch table.
             int w[256];
             c->getCharWidths(0, 255, w);
-            for (int k = 0; k < 256; ++k) rec->widths[k] = w[k];
-            rec->widths[uint8_t(g->codes.parEnd)] = 0;
-            rec->widths[uint8_t(g->codes.lineBreak)] = 0;
-            rec->flags |= vlCacheWidthsFilled;
+            for (int k = 0; k < 256; ++k) widths[k] = w[k];
         }
-        std::memcpy(widths, rec->widths, sizeof widths);
-    } else {
-        // Output of another resolution: fresh widths in the scratch table.
-        int w[256];
-        c->getCharWidths(0, 255, w);
-        vlSetMemoryCount(g->scratchWidths, 256);
-        vlUsing<int32_t> scratch(g->scratchWidths);
-        for (int k = 0; k < 256; ++k) widths[k] = scratch[k] = w[k];
-    }
-    if (rec) vlUnuseMemory(g->fontCache);
-    unsigned cp = walk->font->codePage ? uint16_t(walk->font->codePage) : qwsys::kCodePageAnsi;
-    bool pairs = (walk->font->scriptFlags & vlScriptPairs) != 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (pairs && i + 1 < n && qwsys::isLeadByte(cp, text[i])) {
-            int32_t w = vlTextWidth(c, text + i, 2);
-            p[size_t(i) + 2] = p[size_t(i)] + w;
-            p[size_t(i) + 1] = p[size_t(i) + 2] - w / 2;
-            ++i;
-        } else {
-            p[size_t(i) + 1] = p[size_t(i)] + widths[text[i]];
+        if (rec) vlUnuseMemory(g->fontCache);
+        if (!cached) {
+            vlSetMemoryCount(g->scratchWidths, 256);
+            vlUsing<int32_t> scratch(g->scratchWidths);
+            for (int k = 0; k < 256; ++k) scratch[k] = widths[k];
         }
-    }
-    p[size_t(n) + 1] = p[size_t(n)];
-    int32_t result = spread(doc, mode, text, n, extra, breaks, p, out, walk, breakChar, tm.overhang << 16, true);
-    c->restore(level);
-    return result;
+        unsigned cp = walk->font->codePage ? uint16_t(walk->font->codePage) : qwsys::kCodePageAnsi;
+        bool pairs = (walk->font->scriptFlags & vlScriptPairs) != 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (pairs && i + 1 < n && qwsys::isLeadByte(cp, text[i])) {
+                int32_t w = vlTextWidth(c, text + i, 2);
+                p[size_t(i) + 2] = p[size_t(i)] + w;
+                p[size_t(i) + 1] = p[size_t(i) + 2] - w / 2;
+                ++i;
+            } else {
+                p[size_t(i) + 1] = p[size_t(i)] + widths[text[i]];
+            }
+        }
+    });
 }
 
 int32_t vlMeasureText(vlDoc* doc, int16_t mode, const uint8_t* text, int32_t count, int32_t extra, int32_t breaks,

@@ -30,6 +30,23 @@ void writeRecords(vlShape shape, const std::vector<vlRect>& rs) {
 
 void makeEmpty(std::vector<vlRect>& rs) { rs.assign(2, kZero); }
 
+// Sorts rs[from..] by a key the way the engine does: the first neighbours out
+// of order are exchanged and the scan starts again, so equal keys keep their
+// order.
+template <typename Key>
+void exchangeSort(std::vector<vlRect>& rs, size_t from, Key key) {
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (size_t i = from; i + 1 < rs.size(); ++i) {
+            if (key(rs[i]) > key(rs[i + 1])) {
+                std::swap(rs[i], rs[i + 1]);
+                swapped = true;
+                break;
+            }
+        }
+    }
+}
+
 bool emptyRecords(const std::vector<vlRect>& rs) { return rs.size() < 2 || vlIsEmptyRect(&rs[0]); }
 
 void recomputeBounds(std::vector<vlRect>& rs) {
@@ -247,16 +264,7 @@ void vlDiffShape(vlShape aRef, vlShape bRef, vlShape outRef) {
             }
         }
         recomputeBounds(out);
-        for (bool swapped = true; swapped;) {
-            swapped = false;
-            for (size_t i = 1; i + 1 < out.size(); ++i) {
-                if (out[i].top > out[i + 1].top) {
-                    std::swap(out[i], out[i + 1]);
-                    swapped = true;
-                    break;
-                }
-            }
-        }
+        exchangeSort(out, 1, [](const vlRect& r) { return r.top; });
     }
     writeRecords(outRef, out);
 }
@@ -436,16 +444,7 @@ int32_t vlGetExclusionSpans(vlDoc* doc, vlRect* line, int32_t minWidth, int32_t*
         }
         if (!merged) spans.push_back(hit);
     }
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < spans.size(); ++i) {
-            if (spans[i].left > spans[i + 1].left) {
-                std::swap(spans[i], spans[i + 1]);
-                swapped = true;
-                break;
-            }
-        }
-    }
+    exchangeSort(spans, 0, [](const vlRect& r) { return r.left; });
     std::vector<vlRect> all = spans;
     all.push_back(sentinel);
     vlSetMemoryCount(spansRef, 0);

@@ -45,6 +45,21 @@ int32_t charStartFrom(vlDoc* doc, const vlTextBlock& b, const uint8_t* text, int
     return length;
 }
 
+// Calls f(start, end, walk) for each style run of the block's first `length`
+// characters, the walk standing at the run.
+template <typename F>
+void forEachRunOfBlock(vlDoc* doc, const vlTextBlock* block, int32_t length, F f) {
+    vlWalkScope scope(doc, block->begin, false);
+    int32_t at = 0;
+    while (at < length) {
+        int32_t runEnd = vlWalkStyleEnd(&scope.walk) - block->begin;
+        if (runEnd <= at || runEnd > length) runEnd = length;
+        f(at, runEnd, &scope.walk);
+        at = runEnd;
+        vlSetWalkStyle(&scope.walk, block->begin + at);
+    }
+}
+
 void freeBlockMemory(const vlTextBlock& b) {
     vlDisposeMemoryIfAny(b.lines);
     vlDisposeMemoryIfAny(b.text);
@@ -367,20 +382,14 @@ void vlConvertBlockToUnicode(vlTextBlock* block, vlDoc* doc) {
         vlSetMemoryCount(wide, bytes);
         int32_t written = 0;
         vlUsing<uint8_t> text(block->text);
-        vlUsing<uint16_t> w(wide);
-        vlWalkScope scope(doc, block->begin, false);
-        int32_t at = 0;
-        while (at < bytes) {
-            int32_t runEnd = vlWalkStyleEnd(&scope.walk) - block->begin;
-            if (runEnd <= at || runEnd > bytes) runEnd = bytes;
-            int32_t n = vlHookAs<vlToUnicodeProc>(scope.walk.style->hooks[vlShToUnicode])(
-                text.get() + at, w.get() + written, scope.walk.font, runEnd - at);
-            written += n > 0 ? n : 0;
-            at = runEnd;
-            vlSetWalkStyle(&scope.walk, block->begin + at);
+        {
+            vlUsing<uint16_t> w(wide);
+            forEachRunOfBlock(doc, block, bytes, [&](int32_t at, int32_t end, vlStyleWalk* walk) {
+                int32_t n = vlHookAs<vlToUnicodeProc>(walk->style->hooks[vlShToUnicode])(
+                    text.get() + at, w.get() + written, walk->font, end - at);
+                written += n > 0 ? n : 0;
+            });
         }
-        w.release();
-        vlUnuseMemory(wide);
         vlSetMemoryCount(wide, written);
     }
     vlDisposeMemory(block->text);
@@ -400,19 +409,11 @@ void vlConvertBlockFromUnicode(vlTextBlock* block, vlDoc* doc) {
     int32_t units = vlFixUnicodeByteOrder(u.data(), int32_t(u.size()), false);
     std::vector<uint8_t> out(size_t(units) + 1);
     int32_t stored = 0;
-    {
-        vlWalkScope scope(doc, block->begin, false);
-        int32_t at = 0;
-        while (at < units) {
-            int32_t runEnd = vlWalkStyleEnd(&scope.walk) - block->begin;
-            if (runEnd <= at || runEnd > units) runEnd = units;
-            int32_t n = vlHookAs<vlFromUnicodeProc>(scope.walk.style->hooks[vlShFromUnicode])(
-                u.data() + at, out.data() + stored, scope.walk.font, runEnd - at);
-            stored += n > 0 ? n : 0;
-            at = runEnd;
-            vlSetWalkStyle(&scope.walk, block->begin + at);
-        }
-    }
+    forEachRunOfBlock(doc, block, units, [&](int32_t at, int32_t end, vlStyleWalk* walk) {
+        int32_t n = vlHookAs<vlFromUnicodeProc>(walk->style->hooks[vlShFromUnicode])(u.data() + at, out.data() + stored,
+                                                                                     walk->font, end - at);
+        stored += n > 0 ? n : 0;
+    });
     vlMemRef bytesRef;
     {
         vlDocMemoryScope scope(doc);

@@ -65,13 +65,10 @@ TEST_F(CharClassTest, SingleByteClasses) {
 TEST_F(CharClassTest, MultiByteStyleUnits) {
     vlDocRef ref = newDoc();
     insert(ref, "a[]b");
-    vlStyleInfo unit, mask;
-    vlFillStyleInfo(&unit, 0);
-    vlFillStyleInfo(&mask, 0);
-    unit.unitCount = 1;
-    mask.unitCount = -1;
-    vlSelectPair object{1, 3};
-    vlSetStyleInfo(ref, &object, &unit, &mask, 0);
+    changeStyle(ref, 1, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->unitCount = 1;
+        m->unitCount = -1;
+    });
     vlUsing<vlDoc> doc(ref);
     EXPECT_EQ(vlCharClassAt(doc.get(), 1, 0x2003FFF), 0x806u | 0x2000000u);
     EXPECT_EQ(vlCharClassAt(doc.get(), 2, 0x2003FFF), 0x1036u | 0x2000000u);
@@ -81,13 +78,10 @@ TEST_F(CharClassTest, MultiByteStyleUnits) {
 TEST_F(CharClassTest, HiddenTextHasNoClassWhenSkipped) {
     vlDocRef ref = newDoc();
     insert(ref, "ab cd");
-    vlStyleInfo hidden, mask;
-    vlFillStyleInfo(&hidden, 0);
-    vlFillStyleInfo(&mask, 0);
-    hidden.attr[vlWordHidden] = -1;
-    mask.attr[vlWordHidden] = -1;
-    vlSelectPair range{2, 3};
-    vlSetStyleInfo(ref, &range, &hidden, &mask, 0);
+    changeStyle(ref, 2, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordHidden] = -1;
+        m->attr[vlWordHidden] = -1;
+    });
     vlUsing<vlDoc> doc(ref);
     EXPECT_EQ(vlCharClassAt(doc.get(), 2, 1), 1u);
     doc->attributes |= vlAttrSkipHidden;

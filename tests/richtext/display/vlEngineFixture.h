@@ -155,6 +155,41 @@ protected:
         }
     }
 
+    // Sets the fields that change() puts in the values and the mask over
+    // [begin, end) (null range: nothing selected).
+    void changeStyle(vlDocRef doc, int32_t begin, int32_t end, void (*change)(vlStyleInfo* values, vlStyleInfo* mask)) {
+        vlStyleInfo values, mask;
+        vlFillStyleInfo(&values, 0);
+        vlFillStyleInfo(&mask, 0);
+        change(&values, &mask);
+        vlSelectPair range{begin, end};
+        vlSetStyleInfo(doc, &range, &values, &mask, 0);
+    }
+    void changePar(vlDocRef doc, int32_t begin, int32_t end, void (*change)(vlParInfo* values, vlParInfo* mask)) {
+        vlParInfo values, mask;
+        vlFillParInfo(&values, 0);
+        vlFillParInfo(&mask, 0);
+        change(&values, &mask);
+        vlSelectPair range{begin, end};
+        vlSetParInfo(doc, &range, &values, &mask, 0);
+    }
+    // A font record naming a face (or only a second name).
+    static vlFontInfo fontNamed(const char* name, bool second = false) {
+        vlFontInfo font;
+        vlFillFontInfo(&font, 0);
+        font.flags = second ? vlFontSecondZ : vlFontNameZ;
+        std::strncpy(second ? font.secondName : font.faceName, name, 63);
+        return font;
+    }
+    // Gives [begin, end) the face.
+    void setFace(vlDocRef doc, int32_t begin, int32_t end, const char* face) {
+        vlFontInfo font = fontNamed(face), mask;
+        vlFillFontInfo(&mask, 0);
+        mask.faceName[0] = char(0xFF);
+        vlSelectPair range{begin, end};
+        vlSetFontInfo(doc, &range, &font, &mask, 0);
+    }
+
     // Selects [begin, end) directly in the selection points.
     void select(vlDocRef ref, int32_t begin, int32_t end) {
         vlUsing<vlDoc> doc(ref);

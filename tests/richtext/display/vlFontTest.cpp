@@ -29,23 +29,8 @@ protected:
     vlDocRef docWith(const std::string& text, const char* face = kFace) {
         vlDocRef doc = newDoc();
         insert(doc, text);
-        vlFontInfo font, mask;
-        vlFillFontInfo(&font, 0);
-        vlFillFontInfo(&mask, 0);
-        font.flags = vlFontNameZ;
-        std::strcpy(font.faceName, face);
-        mask.faceName[0] = char(0xFF);
-        vlSelectPair all{0, int32_t(text.size())};
-        vlSetFontInfo(doc, &all, &font, &mask, 0);
+        setFace(doc, 0, int32_t(text.size()), face);
         return doc;
-    }
-    void setStyle(vlDocRef doc, int32_t begin, int32_t end, void (*change)(vlStyleInfo* values, vlStyleInfo* mask)) {
-        vlStyleInfo values, mask;
-        vlFillStyleInfo(&values, 0);
-        vlFillStyleInfo(&mask, 0);
-        change(&values, &mask);
-        vlSelectPair range{begin, end};
-        vlSetStyleInfo(doc, &range, &values, &mask, 0);
     }
     // Positions (or widths) of the text from offset as the style's measuring hook gives them.
     std::vector<int32_t> measure(vlDocRef ref, int32_t offset, int32_t length, int32_t extra = 0, int16_t mode = 0,
@@ -97,7 +82,7 @@ TEST_F(FontTest, JustificationCarriesItsFraction) {
 
 TEST_F(FontTest, CharacterSpacingAccumulates) {
     vlDocRef doc = docWith("xxxx");
-    setStyle(doc, 0, 4, [](vlStyleInfo* v, vlStyleInfo* m) {
+    changeStyle(doc, 0, 4, [](vlStyleInfo* v, vlStyleInfo* m) {
         v->charSpacing = 0x8000;  // half a pixel after every character
         m->charSpacing = -1;
     });
@@ -124,7 +109,7 @@ TEST_F(FontTest, KindsOfCharacters) {
 
 TEST_F(FontTest, StylesDifferingInColourShareAFont) {
     vlDocRef doc = docWith("red blue");
-    setStyle(doc, 0, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+    changeStyle(doc, 0, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
         v->textColor = vlColor{0xFFFF, 0, 0, 0};
         m->textColor = vlColor{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     });
@@ -157,7 +142,7 @@ TEST_F(FontTest, PointSizes) {
 
 TEST_F(FontTest, SuperscriptRaisesTheAscent) {
     vlDocRef doc = docWith("x2");
-    setStyle(doc, 1, 2, [](vlStyleInfo* v, vlStyleInfo* m) {
+    changeStyle(doc, 1, 2, [](vlStyleInfo* v, vlStyleInfo* m) {
         v->attr[vlWordSuperscript] = 50;
         v->shiftMode = 1;
         m->attr[vlWordSuperscript] = -1;
@@ -217,7 +202,7 @@ TEST_F(FontTest, DefaultRecords) {
 
 TEST_F(FontTest, SmallCapitalsWithExtraButNoBlank) {
     vlDocRef doc = docWith("AbCd");
-    setStyle(doc, 0, 4, [](vlStyleInfo* v, vlStyleInfo* m) {
+    changeStyle(doc, 0, 4, [](vlStyleInfo* v, vlStyleInfo* m) {
         v->attr[vlWordSmallCaps] = -1;
         m->attr[vlWordSmallCaps] = -1;
     });
@@ -232,7 +217,7 @@ TEST_F(FontTest, SmallCapitalsWithExtraButNoBlank) {
 
 TEST_F(FontTest, UnitCharactersHaveNoWidth) {
     vlDocRef doc = docWith("[]x");
-    setStyle(doc, 0, 2, [](vlStyleInfo* v, vlStyleInfo* m) {
+    changeStyle(doc, 0, 2, [](vlStyleInfo* v, vlStyleInfo* m) {
         v->classFlags = vlClassUnitChars;
         m->classFlags = 0xFFFFFFFF;
     });

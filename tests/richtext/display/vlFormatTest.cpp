@@ -222,11 +222,8 @@ TEST_F(FormatTest, InsertedTextTakesTheInsertionStyle) {
 TEST_F(FormatTest, SettingAFontByItsSecondName) {
     vlDocRef doc = newDoc();
     insert(doc, "xyz");
-    vlFontInfo font, mask;
-    vlFillFontInfo(&font, 0);
+    vlFontInfo font = fontNamed("Courier New", true), mask;
     vlFillFontInfo(&mask, 0);
-    font.flags = vlFontSecondZ;
-    std::strcpy(font.secondName, "Courier New");
     vlSelectPair all{0, 3};
     vlSetFontInfo(doc, &all, &font, &mask, 0);
     vlFontInfo got, gotMask;
@@ -241,14 +238,8 @@ TEST_F(FormatTest, SettingAFontByItsSecondName) {
 TEST_F(FormatTest, SettingAFaceName) {
     vlDocRef doc = newDoc();
     insert(doc, "hello world");
-    vlFontInfo font, mask;
-    vlFillFontInfo(&font, 0);
-    vlFillFontInfo(&mask, 0);
-    font.flags = vlFontNameZ;
-    std::strcpy(font.faceName, "Times New Roman");
-    mask.faceName[0] = char(0xFF);
+    setFace(doc, 6, 11, "Times New Roman");
     vlSelectPair word{6, 11};
-    vlSetFontInfo(doc, &word, &font, &mask, 0);
     vlFontInfo got, gotMask;
     vlGetFontInfo(doc, &word, 0, &got, &gotMask);
     vlNameView face = vlFontName(&got, false);
@@ -263,13 +254,10 @@ TEST_F(FormatTest, SettingAFaceName) {
 TEST_F(FormatTest, ParagraphFormatsWidenToWholeParagraphs) {
     vlDocRef doc = newDoc();
     insert(doc, "first\rsecond\rthird");
-    vlParInfo par, mask;
-    vlFillParInfo(&par, 0);
-    vlFillParInfo(&mask, 0);
-    par.alignment = 1;
-    mask.alignment = -1;
-    vlSelectPair inSecond{8, 9};
-    vlSetParInfo(doc, &inSecond, &par, &mask, 0);
+    changePar(doc, 8, 9, [](vlParInfo* v, vlParInfo* m) {
+        v->alignment = 1;
+        m->alignment = -1;
+    });
     checkInvariants(doc);
     vlParInfo got, gotMask;
     vlSelectPair first{0, 1}, second{6, 7}, third{15, 16};
@@ -505,12 +493,12 @@ TEST_F(FormatTest, RandomOperationsKeepTheRunInvariants) {
                 break;
             }
             case 3: {
-                vlParInfo p, m;
-                vlFillParInfo(&p, 0);
-                vlFillParInfo(&m, 0);
-                p.alignment = int16_t(rng() % 4);
-                m.alignment = -1;
-                vlSetParInfo(doc, &range, &p, &m, 0);
+                static int16_t alignment;
+                alignment = int16_t(rng() % 4);
+                changePar(doc, a, b, [](vlParInfo* v, vlParInfo* m) {
+                    v->alignment = alignment;
+                    m->alignment = -1;
+                });
                 break;
             }
             case 4: {
@@ -519,16 +507,9 @@ TEST_F(FormatTest, RandomOperationsKeepTheRunInvariants) {
                 insert(doc, more, int32_t(rng() % uint32_t(size + 1)));
                 break;
             }
-            case 5: {
-                vlFontInfo f, m;
-                vlFillFontInfo(&f, 0);
-                vlFillFontInfo(&m, 0);
-                f.flags = vlFontNameZ;
-                std::strcpy(f.faceName, (rng() % 2) ? "Arial" : "Courier New");
-                m.faceName[0] = char(0xFF);
-                vlSetFontInfo(doc, &range, &f, &m, 0);
+            case 5:
+                setFace(doc, a, b, (rng() % 2) ? "Arial" : "Courier New");
                 break;
-            }
             }
             checkInvariants(doc);
             if (HasFailure()) return;
