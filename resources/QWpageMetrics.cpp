@@ -1,4 +1,4 @@
-#include "app/QWpageMetrics.h"
+#include "resources/QWpageMetrics.h"
 
 #include "resources/QWfieldText.h"
 

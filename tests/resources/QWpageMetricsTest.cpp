@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/QWpageMetrics.h"
+#include "resources/QWpageMetrics.h"
 
 namespace {
 
