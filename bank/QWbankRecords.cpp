@@ -5,6 +5,16 @@
 
 #include "bank/QWbigEndian.h"
 
+std::string QWbankFilePath(std::string_view path, std::string_view extension) {
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    std::string out(path);
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) out.resize(dot);
+    out += '.';
+    out += extension;
+    return out;
+}
+
 std::string QWchapterKey(int number, std::string_view suffix) {
     uint16_t coded = static_cast<uint16_t>(number * 2) | 0x4001;
     std::string key;

@@ -10,6 +10,10 @@
 
 #include "bank/QWfixedText.h"
 
+// The path of one of a bank's two files: the path with its extension
+// replaced (or added): "1" the data file, "i" the index file.
+std::string QWbankFilePath(std::string_view path, std::string_view extension);
+
 // Index key numbers.
 enum QWbankKey : int {
     kKeyChapter = 1,
