@@ -198,8 +198,15 @@ private:
     void finishOpen(bool quiet);
     bool openIndex();
     void readNameList(int key, std::vector<std::string>& names);
-    int32_t setStatus(int32_t s) { return status_ = s; }
-    int32_t dataStatus() { return status_ = dataFile_.status(); }
+    int32_t setStatus(int32_t s) {
+        if (s == kIxWriteFailed || s == kIxCloseFailed || s == kIxDamaged || s == QWblockFile::kStatusSystemFailure)
+            ++writeFailures_;
+        return status_ = s;
+    }
+    bool flushData();
+    bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    int32_t dataStatus() { return setStatus(dataFile_.status()); }
     QWtableDefaults tableDefaults() const;
     bool readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair);
     bool readWholeBody(int64_t first, int64_t count, vlMemRef& data);
@@ -223,6 +230,7 @@ private:
     QWblockFile dataFile_;
     bool open_ = false;
     int32_t status_ = 0;
+    int writeFailures_ = 0;  // index and data-file failures seen, for operations that must report any
     std::string indexPath_;
     std::string dataPath_;
     ixFile index_;

@@ -180,7 +180,7 @@ void QWqBank::dropStaleQuestionRecords(int number) {
     }
 }
 
-bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > kMaxQuestionNumber) return setStatus(kIxNotFound), false;
     const int32_t key = QWitemKey(id, number);
@@ -234,11 +234,10 @@ bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount,
         }
     }
     if (result != 0) return setStatus(result), false;
-    if (dataFile_.flush() != 0) return dataStatus(), false;
     return setStatus(0), true;
 }
 
-bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > kMaxFigureNumber) return setStatus(kIxNotFound), false;
     const int32_t key = QWitemKey(id, number);
@@ -277,8 +276,17 @@ bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, i
         result = ixUpdate(kKeyFigure, buf, length);
     }
     if (result != 0) return setStatus(result), false;
-    if (dataFile_.flush() != 0) return dataStatus(), false;
     return setStatus(0), true;
+}
+
+bool QWqBank::flushData() { return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false); }
+
+bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+    return writeQuestionRecord(offset, size, elementCount, number, isNew) && flushData();
+}
+
+bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+    return writeFigureRecord(offset, size, elementCount, number, isNew) && flushData();
 }
 
 bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
@@ -405,21 +413,25 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
     if (QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
     table.chapterId = static_cast<int16_t>(id);
     const int32_t bytes = static_cast<int32_t>(size);
+    const int failuresBefore = writeFailures_;
     int32_t offset = allocateBlocks(figure, isNew ? 0 : number, bytes);
     if (offset < 0) return false;
     bool ok = writeElementTable(table, offset);
     for (size_t i = 0; ok && i < pieces.size(); ++i)
         if (!pieces[i].bytes.empty())
             ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == 0;
-    if (ok && !pieces.empty()) ok = dataFile_.status() == 0;
     if (!ok) dataStatus();
     ok = ok && padDataFile() && writeElementTable(table, offset);
-    ok = ok && (figure ? writeFigureIndex(offset, bytes, table.count, number, isNew)
-                       : writeQuestionIndex(offset, bytes, table.count, number, isNew));
+    ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, isNew)
+                       : writeQuestionRecord(offset, bytes, table.count, number, isNew));
     if (!ok) {
         discardFailedBody(figure, number, offset, bytes, isNew);
         return false;
     }
+    // Body and record are in place; a failure on the way (a flush, free
+    // space that could not be recorded) is still reported.
+    if (!flushData()) return false;
+    if (writeFailures_ != failuresBefore) return setStatus(kIxWriteFailed), false;
     return true;
 }
 

@@ -125,14 +125,15 @@ void QWqBank::readChapter(int position) {
         chapter.record.figureCount = static_cast<uint8_t>(loadedFigures);
     }
     int loadedQuestions = static_cast<int>(questions.size());
-    bool negative = std::any_of(std::begin(chapter.record.typeCounts), std::end(chapter.record.typeCounts),
-                                [](int16_t n) { return n < 0; });
-    if (chapter.record.questionCount != loadedQuestions || negative) {
+    int16_t byType[kQuestionTypes] = {};
+    for (const QWquestionEntry& q : questions)
+        if (q.type < kQuestionTypes) ++byType[q.type];
+    // Per-type counts that disagree with the records are repaired too.
+    bool typesDiffer = !std::equal(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
+    if (chapter.record.questionCount != loadedQuestions || typesDiffer) {
         questionTotal += loadedQuestions - std::max<int>(chapter.record.questionCount, 0);
         chapter.record.questionCount = static_cast<int16_t>(loadedQuestions);
-        for (int16_t& n : chapter.record.typeCounts) n = 0;
-        for (const QWquestionEntry& q : questions)
-            if (q.type < kQuestionTypes) ++chapter.record.typeCounts[q.type];
+        std::copy(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
         adjustChapterCounts(0, 0);
     }
 

@@ -56,7 +56,13 @@ int QWqBank::ixUpdate(int key, const void* data, int length) {
 int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) {
     int r = ixNewRecordNumber(&index_);
     if (r != 0) return setStatus(r);
-    return setStatus(ixAdd(&index_, key, value, index_.recordNumber, data, length));
+    const int32_t record = index_.recordNumber;
+    r = ixAdd(&index_, key, value, record, data, length);
+    if (r < 0 && r != kIxNotFound) {
+        // A failed add must leave no record behind, whatever the engine kept.
+        if (ixFind(&index_, key, value, record, nullptr, 0) == 0) ixDeleteCurrent(&index_, key);
+    }
+    return setStatus(r);
 }
 
 int32_t QWqBank::currentKey32() const {

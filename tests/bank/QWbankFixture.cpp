@@ -61,13 +61,13 @@ bool store(QWqBank& bank, bool figure, int number, int type, const std::string& 
 }  // namespace
 
 bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, bool isNew) {
-    if (isNew) bank.resetQuestionIndex(number);
+    if (isNew && bank.newQuestion.number != number) bank.resetQuestionIndex(number);
     bank.questionEntry(number).type = static_cast<uint8_t>(type);
     return store(bank, false, number, type, text, isNew);
 }
 
 bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text, bool isNew) {
-    if (isNew) bank.resetFigureIndex(number);
+    if (isNew && bank.newFigure.number != number) bank.resetFigureIndex(number);
     bank.figureEntry(number).title.set(title);
     return store(bank, true, number, kTypeFigure, text, isNew);
 }
