@@ -268,6 +268,34 @@ private:
     std::vector<Extent> extents_;
 };
 
+// A sound bank opened by the store shows every count as the records give it.
+void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std::string>& problems) {
+    QWqBank bank(nullptr);
+    if (!bank.open(dataPath, true)) {
+        problems.push_back("the bank store cannot open the bank (status " + std::to_string(bank.status()) + ")");
+        return;
+    }
+    bank.loadChapterList();
+    std::map<int, int> questions, figures;
+    for (const auto& q : image.questions) ++questions[QWkeyHigh(q.key)];
+    for (const auto& f : image.figures) ++figures[QWkeyHigh(f.key)];
+    if (bank.chapterCount != static_cast<int>(image.chapters.size()) ||
+        bank.questionTotal != static_cast<int>(image.questions.size()) ||
+        bank.figureTotal != static_cast<int>(image.figures.size()))
+        problems.push_back("the bank store counts " + std::to_string(bank.chapterCount) + " chapters, " +
+                           std::to_string(bank.questionTotal) + " questions and " + std::to_string(bank.figureTotal) +
+                           " figures");
+    for (int c = 0; c < bank.chapterCount; ++c) {
+        bank.readChapter(c);
+        int id = bank.chapters[static_cast<size_t>(c)].record.chapterId;
+        if (bank.currentChapter != c || static_cast<int>(bank.questions.size()) != questions[id] ||
+            static_cast<int>(bank.figures.size()) != figures[id])
+            problems.push_back(std::string("the bank store reads chapter ") + bank.chapters[static_cast<size_t>(c)].displayName +
+                               " with " + std::to_string(bank.questions.size()) + " questions and " +
+                               std::to_string(bank.figures.size()) + " figures");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded) {
@@ -282,5 +310,6 @@ std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* lo
         return problems;
     }
     Checker(image, problems).run();
+    if (problems.empty()) reopen(dataPath, image, problems);
     return problems;
 }
