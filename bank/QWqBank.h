@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,6 +214,12 @@ private:
     bool addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type);
     bool removeItem(bool figure, int number, bool freeExtent, bool adjustCounts);
     void dropStaleQuestionRecords(int number);
+    bool newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count);
+    // Walks the records of key 2 or 4 of a chapter in number order; take
+    // gets each number and stored length with the data in the buffer.
+    // False when the chapter has none.
+    bool forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
+                           const std::function<void(int number, int length)>& take);
     bool findFreeTwin(const QWfreeExtent& e);
     void deleteFreeExtent(const QWfreeExtent& e);
 

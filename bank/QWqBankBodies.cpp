@@ -171,6 +171,15 @@ bool QWqBank::writeElementTableHeader(const QWelementTable& table, int32_t offse
     return dataFile_.write(offset, kElementTableHeaderSize, raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
 }
 
+bool QWqBank::newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count) {
+    // Only what allocateBlocks can hand out: after the header, at most 16384 blocks.
+    if (offset < kFirstBodyByte || size <= 0 || QWblocksFor(size) > kMaxBodyBlocks)
+        return setStatus(kBankTooLarge), false;
+    first = offset / kBlockSize;
+    count = static_cast<int16_t>(QWblocksFor(size));
+    return true;
+}
+
 void QWqBank::dropStaleQuestionRecords(int number) {
     // Records a deleted question of the same number left behind.
     int id = currentChapterId();
@@ -189,11 +198,8 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
     bool located = false;
     uint8_t oldType = 0;
     if (offset != 0 || size > 0) {
-        if (offset < kFirstBodyByte || size <= 0 || QWblocksFor(size) > kMaxBodyBlocks)
-            return setStatus(kBankTooLarge), false;
+        if (!newExtent(offset, size, rec.firstBlock, rec.blockCount)) return false;
         rec.elementCount = static_cast<uint8_t>(elementCount);
-        rec.firstBlock = offset / kBlockSize;
-        rec.blockCount = static_cast<int16_t>(QWblocksFor(size));
     } else {
         // The stored extent stays; the record is found again by its key.
         if (!found(ixFind32(kKeyQuestion, key, buf, sizeof buf))) return false;
@@ -245,11 +251,8 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
     uint8_t buf[QWfigureIndex::kBufferSize] = {};
     bool existing = foundFigure(ixFind32(kKeyFigure, key, buf, sizeof buf));
     if (offset != 0 || size > 0) {
-        if (offset < kFirstBodyByte || size <= 0 || QWblocksFor(size) > kMaxBodyBlocks)
-            return setStatus(kBankTooLarge), false;
+        if (!newExtent(offset, size, rec.firstBlock, rec.blockCount)) return false;
         rec.elementCount = static_cast<uint8_t>(elementCount);
-        rec.firstBlock = offset / kBlockSize;
-        rec.blockCount = static_cast<int16_t>(QWblocksFor(size));
     } else {
         if (!existing) return setStatus(kIxNotFound), false;
         rec = QWfigureIndex::decode(buf, currentDataLength());
@@ -475,15 +478,12 @@ bool QWqBank::removeItem(bool figure, int number, bool freeExtent, bool adjustCo
     if (figure && !questions.empty()) {
         // Questions linked to the figure lose the link.
         ixSetWriteMode(&index_, kIxWriteBatch);
-        uint8_t q[QWquestionIndex::kSize] = {};
-        for (int r = ixFind32(kKeyQuestion, QWitemKey(id, 0), q, sizeof q);
-             (r == 0 || r == 1 || r == 2) && QWkeyHigh(currentKey32()) == id;
-             r = ixStepTo(kKeyQuestion, kIxStepNext, q, sizeof q)) {
-            if (q[5] == number) {
-                q[5] = 0;
-                ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize);
-            }
-        }
+        uint8_t q[QWquestionIndex::kSize];
+        forEachItemRecord(kKeyQuestion, id, q, sizeof q, [&](int, int) {
+            if (q[5] != number) return;
+            q[5] = 0;
+            ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize);
+        });
         ixFlush(&index_);
         ixSetWriteMode(&index_, kIxWriteThrough);
     }

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool isRecord(int r) { return r == 0 || r == 1 || r == 2 || r == kIxBadSegments; }
-
 size_t roundUp(int n, int step) { return static_cast<size_t>((std::max(n, 0) + step - 1) / step * step); }
 
 }  // namespace
@@ -65,45 +63,32 @@ void QWqBank::readChapter(int position) {
     // record is neither loaded nor deleted.
     std::vector<int> damagedQuestions;
     questions.reserve(roundUp(chapter.record.questionCount, 50));
-    bool anyQuestion = false;
     uint8_t qbuf[QWquestionIndex::kSize];
-    std::memset(qbuf, 0, sizeof qbuf);
-    for (int r = ixFind32(kKeyQuestion, QWitemKey(id, 0), qbuf, sizeof qbuf);
-         isRecord(r) && QWkeyHigh(currentKey32()) == id;
-         std::memset(qbuf, 0, sizeof qbuf), r = ixStepTo(kKeyQuestion, kIxStepNext, qbuf, sizeof qbuf)) {
-        anyQuestion = true;
-        int n = QWkeyLow(currentKey32());
-        if (n < 1 || n > kMaxQuestionNumber) continue;
+    bool anyQuestion = forEachItemRecord(kKeyQuestion, id, qbuf, sizeof qbuf, [&](int n, int) {
+        if (n < 1 || n > kMaxQuestionNumber) return;
         QWquestionIndex rec = QWquestionIndex::decode(qbuf);
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
             reportUnreadable(12, n);
             damagedQuestions.push_back(n);
-            continue;
+            return;
         }
-        QWquestionEntry e{static_cast<int16_t>(n), rec.keyWord, rec.difficulty, rec.type,
-                          rec.layout,              rec.figure,  rec.scramble};
         questionPosition[n] = static_cast<int16_t>(questions.size());
-        questions.push_back(e);
-    }
+        questions.push_back({static_cast<int16_t>(n), rec.keyWord, rec.difficulty, rec.type, rec.layout, rec.figure,
+                             rec.scramble});
+    });
     if (!anyQuestion) resetQuestionIndex(1);
 
     // Figures.
     std::vector<int> damagedFigures;
     figures.reserve(roundUp(chapter.record.figureCount, 15));
-    bool anyFigure = false;
     uint8_t fbuf[QWfigureIndex::kBufferSize];
-    std::memset(fbuf, 0, sizeof fbuf);
-    for (int r = ixFind32(kKeyFigure, QWitemKey(id, 0), fbuf, sizeof fbuf);
-         isRecord(r) && QWkeyHigh(currentKey32()) == id;
-         std::memset(fbuf, 0, sizeof fbuf), r = ixStepTo(kKeyFigure, kIxStepNext, fbuf, sizeof fbuf)) {
-        anyFigure = true;
-        int n = QWkeyLow(currentKey32());
-        if (n < 1 || n > kMaxFigureNumber) continue;
-        QWfigureIndex rec = QWfigureIndex::decode(fbuf, currentDataLength());
+    bool anyFigure = forEachItemRecord(kKeyFigure, id, fbuf, sizeof fbuf, [&](int n, int length) {
+        if (n < 1 || n > kMaxFigureNumber) return;
+        QWfigureIndex rec = QWfigureIndex::decode(fbuf, length);
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
             reportUnreadable(13, n);
             damagedFigures.push_back(n);
-            continue;
+            return;
         }
         QWfigureEntry e;
         e.number = static_cast<uint16_t>(n);
@@ -113,7 +98,7 @@ void QWqBank::readChapter(int position) {
         e.title = rec.title;
         figurePosition[n] = static_cast<int16_t>(figures.size());
         figures.push_back(e);
-    }
+    });
     if (!anyFigure) resetFigureIndex(1);
 
     currentChapter = static_cast<int16_t>(c);

@@ -65,6 +65,19 @@ int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) 
     return setStatus(r);
 }
 
+bool QWqBank::forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
+                                const std::function<void(int number, int length)>& take) {
+    bool any = false;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    for (int r = ixFind32(key, QWitemKey(chapterId, 0), buffer, size);
+         (r == 0 || r == 1 || r == 2 || r == kIxBadSegments) && QWkeyHigh(currentKey32()) == chapterId;
+         std::memset(buffer, 0, static_cast<size_t>(size)), r = ixStepTo(key, kIxStepNext, buffer, size)) {
+        any = true;
+        take(QWkeyLow(currentKey32()), currentDataLength());
+    }
+    return any;
+}
+
 int32_t QWqBank::currentKey32() const {
     int32_t v = 0;
     if (index_.key != nullptr) std::memcpy(&v, index_.key, sizeof v);

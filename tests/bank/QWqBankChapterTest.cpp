@@ -237,3 +237,17 @@ TEST_F(BankChapters, UnterminatedTitlesReadBoundedAndStayAsStored) {
     ASSERT_TRUE(bank->adjustChapterCounts(kTypeFigure, 0));
     EXPECT_EQ(chapterRecord(*bank, 1).title.str(), std::string(80, 'T'));
 }
+
+TEST_F(BankChapters, TotalsCountBeyondSixteenBits) {
+    auto bank = newBank();
+    for (int n = 2; n <= 100; ++n) ASSERT_GE(bank->addChapter(n, "", "c"), 0);
+    for (int n = 1; n <= 100; ++n) {
+        QWchapterRecord r = chapterRecord(*bank, n);
+        r.questionCount = 400;
+        r.typeCounts[kTypeEssay] = 400;
+        putChapterRecord(*bank, n, "", r);
+    }
+    ASSERT_TRUE(bank->loadChapterList());
+    // Chapter 1 was read and repaired to the none it holds; the others count as stored.
+    EXPECT_EQ(bank->questionTotal, 99 * 400);
+}
