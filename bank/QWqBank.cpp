@@ -151,6 +151,29 @@ bool QWqBank::open(std::string_view path, bool quiet) {
     return open_;
 }
 
+bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
+    if (!open(path, quiet)) {
+        if (status_ == kBankTooManyChapters)
+            QWshowMessage(182, {std::to_string(header.chapterCount), std::to_string(kMaxChapters)});
+        else
+            QWshowMessage(181, {""});
+        return false;
+    }
+    loadChapterList();
+    for (const QWchapterEntry& c : chapters) {
+        int id = 0, count = 0, limit = 0;
+        if (c.record.questionCount > kMaxQuestionNumber)
+            id = 183, count = c.record.questionCount, limit = kMaxQuestionNumber;
+        else if (c.record.figureCount > kMaxFigureNumber)
+            id = 184, count = c.record.figureCount, limit = kMaxFigureNumber;
+        if (id == 0) continue;
+        QWshowMessage(id, {std::to_string(count), std::to_string(limit), c.displayName});
+        close();
+        return false;
+    }
+    return true;
+}
+
 bool QWqBank::openIndex() {
     int r = ixOpen(&index_, indexPath_, 'E', kIxAccessReadWrite, buildKeyDescriptor());
     if (r == kIxKeyTypeMismatch) {

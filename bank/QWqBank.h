@@ -60,6 +60,10 @@ public:
     // Opens an existing bank by its data file's path.  On false the status
     // tells why (1999: more than 250 chapters).
     bool open(std::string_view path, bool quiet);
+    // The application's open: open, read the chapter list, and refuse
+    // (closing again) a chapter of more than 400 questions or 52 figures.
+    // Every refusal is shown to the user (messages 181-184).
+    bool openAndCheck(std::string_view path, bool quiet);
     void close();
     bool isOpen() const { return open_; }
     int32_t status() const { return status_; }

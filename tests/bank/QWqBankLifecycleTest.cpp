@@ -1,4 +1,5 @@
 // Creating, opening and closing banks.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -312,4 +313,72 @@ TEST_F(BankLifecycle, HeaderWritesCarryTheCurrentChapterAndTheQuickTimeCount) {
     EXPECT_EQ(p[451], 1);
     EXPECT_EQ(qwbe::getLE32(p + 862), 0);
     EXPECT_EQ(qwbe::get16(p + 10), 2);
+}
+
+TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
+    auto bank = newBank({{1, ""}, {2, "b"}});
+    QWchapterRecord r = chapterRecord(*bank, 2, "b");
+    bank->close();
+    std::string good = qwtest::readFile(path);
+    std::string goodIndex = qwtest::readFile(dir.file("bank.i"));
+    struct Case {
+        const char* what;
+        int questions, figures;
+        std::string data;
+        int message;
+        std::array<std::string, 3> params;
+    };
+    std::string many = good;
+    many[10] = 1;  // 256 + 2 chapters
+    const Case cases[] = {
+        {"sound", 0, 0, good, 0, {}},
+        {"short header", 0, 0, good.substr(0, 800), 181, {"", "", ""}},
+        {"too many chapters", 0, 0, many, 182, {"258", "250", ""}},
+        {"401 questions", 401, 0, good, 183, {"401", "400", "2.b"}},
+        {"53 figures", 0, 53, good, 184, {"53", "52", "2.b"}},
+    };
+    for (const Case& c : cases) {
+        qwtest::writeFile(path, good);
+        qwtest::writeFile(dir.file("bank.i"), goodIndex);
+        {
+            QWqBank b(&host);
+            ASSERT_TRUE(b.open(path, true));
+            b.loadChapterList();
+            QWchapterRecord x = r;
+            x.questionCount = static_cast<int16_t>(c.questions);
+            x.figureCount = static_cast<uint8_t>(c.figures);
+            putChapterRecord(b, 2, "b", x);
+        }
+        qwtest::writeFile(path, c.data);
+        messages.clear();
+        QWqBank b(&host);
+        EXPECT_EQ(b.openAndCheck(path, true), c.message == 0) << c.what;
+        EXPECT_EQ(b.isOpen(), c.message == 0) << c.what;
+        if (c.message == 0) {
+            EXPECT_TRUE(messages.ids().empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(messages.ids(), std::vector<int>{c.message}) << c.what;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(messages.messages()[0].params[i], c.params[i]) << c.what;
+    }
+}
+
+TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
+    createBank("Converted");
+    std::string converted = qwtest::readFile(path);
+    std::string old = converted;
+    old[1] = 13;
+    qwtest::writeFile(dir.file("old.1"), old);
+    static std::string target;
+    target = path;
+    QWqBank::convertProc = [](QWqBank&, std::string& p) {
+        p = target;
+        return true;
+    };
+    messages.answer(kAnswerYes);
+    QWqBank bank(&host);
+    EXPECT_TRUE(bank.open(dir.file("old.1"), true));
+    EXPECT_EQ(bank.dataPath(), path);
+    EXPECT_EQ(messages.ids(), std::vector<int>{193});
+    QWqBank::convertProc = nullptr;
 }
