@@ -258,8 +258,9 @@ bool QWDialog::givenFocus() {
     }
     for (const auto& child : children()) {
         if (child->isa(GkPopupWindow::staticClass()) || !child->enabled() || !gk::visible(*child)) continue;
-        if (child->isa(GkControl::staticClass()) && !child->isa(GkTextBox::staticClass()) ||
-            child->isa(GkEditBox::staticClass())) {
+        bool takesFocus = child->isa(GkEditBox::staticClass()) ||
+                          (child->isa(GkControl::staticClass()) && !child->isa(GkTextBox::staticClass()));
+        if (takesFocus) {
             gk::setFocus(*child);
             return true;
         }

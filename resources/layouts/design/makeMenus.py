@@ -11,12 +11,14 @@ from layoutKit import q
 
 OUT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 APP = 'QWAppView'
+# The frame window's name: the client the handlers run on.
+FRAME = 'QWAppView'
 
 
 def item(text, method=None, tag=0, cls=APP, disabled=False):
     f = ['text = ' + q(text)] if text else []
     if method:
-        f.append('callback = %s %s' % (q(cls), q(method)))
+        f.append('client = %s callback = %s %s' % (q(FRAME), q(cls), q(method)))
     if tag:
         f.append('tag = %d' % tag)
     if disabled:
@@ -32,6 +34,7 @@ def popup(title, entries, opener=None, tag=0):
     if tag:
         out.append('    tag = %d' % tag)
     if opener:
+        out.append('    client = ' + q(FRAME))
         out.append('    openCallback = %s %s' % (q(APP), q(opener)))
     out.append('    entries = [')
     for e in entries:
