@@ -2,9 +2,9 @@
 # and gaps, with an example of a numbered question and a choice.
 resource "multiChoiceQuestDlog" GkDialog {
     name = "multiChoiceQuestDlog"
-    frame = { x = 0 y = 0 width = 500 height = 368 }
+    frame = { x = 0 y = 0 width = 500 height = 400 }
     title = "Multiple Choice Options"
-    defaultButton = 11
+    defaultButton = 8
     focus = 2
     children = [
         GkTextBox {
@@ -98,11 +98,11 @@ resource "multiChoiceQuestDlog" GkDialog {
         }
         GkPushButton {
             name = "exampleButton"
-            frame = { x = 388 y = 202 width = 100 height = 26 }
+            frame = { x = 388 y = 212 width = 100 height = 26 }
             text = "E&xample"
         }
         GkGroup {
-            frame = { x = 12 y = 202 width = 360 height = 112 }
+            frame = { x = 12 y = 202 width = 360 height = 140 }
             text = "Margins and gaps"
             children = [
                 GkTextBox {
@@ -153,33 +153,33 @@ resource "multiChoiceQuestDlog" GkDialog {
                     text = "inches"
                     alignment = 1
                 }
+                GkTextBox {
+                    frame = { x = 12 y = 110 width = 170 height = 18 }
+                    text = "Gap between choices:"
+                    alignment = 1
+                }
+                QWEditLine {
+                    name = "choicesGapEditLine"
+                    frame = { x = 190 y = 107 width = 66 height = 22 }
+                    textLimit = 7
+                    style = 0x0001
+                }
+                GkTextBox {
+                    frame = { x = 262 y = 110 width = 50 height = 18 }
+                    text = "inches"
+                    alignment = 1
+                }
             ]
-        }
-        GkTextBox {
-            frame = { x = 16 y = 326 width = 170 height = 18 }
-            text = "Gap between choices:"
-            alignment = 1
-        }
-        QWEditLine {
-            name = "choicesGapEditLine"
-            frame = { x = 202 y = 323 width = 66 height = 22 }
-            textLimit = 7
-            style = 0x0001
-        }
-        GkTextBox {
-            frame = { x = 274 y = 326 width = 50 height = 18 }
-            text = "inches"
-            alignment = 1
         }
         GkPushButton {
             name = "okButton"
-            frame = { x = 306 y = 328 width = 84 height = 26 }
+            frame = { x = 312 y = 362 width = 84 height = 26 }
             text = "OK"
             default = 1
         }
         GkPushButton {
             name = "ButtonCancel"
-            frame = { x = 400 y = 328 width = 84 height = 26 }
+            frame = { x = 404 y = 362 width = 84 height = 26 }
             text = "Cancel"
             click = "GkDialog" "cancelPressed"
         }

@@ -109,7 +109,7 @@ add('trueFalseQuestOptionDlog', 'True or False options: the prefix printed with 
         group('prefixRadioGrpBtn', 16, 52, 298, 80, 'Print the prefix', radios(12, 22, 270, ['Before the question number', 'After the question number'])),
     ] + ok_cancel(W_, H_), default='okButton', focus='prefixEditLine'))
 
-W_, H_ = 500, 368
+W_, H_ = 500, 400
 add('multiChoiceQuestDlog', 'Multiple Choice options: number of choices, labels, texts around them, margins\nand gaps, with an example of a numbered question and a choice.',
     dialog('multiChoiceQuestDlog', 'Multiple Choice Options', W_, H_, [
         label(None, 16, 19, 200, 'Choices in a new question:'),
@@ -124,17 +124,14 @@ add('multiChoiceQuestDlog', 'Multiple Choice options: number of choices, labels,
             label('qNumExampleTextBox', 12, 24, 60, '1.', style='0x0001', h=22),
             label('choiceExampleTextBox', 80, 24, 80, 'A.', style='0x0001', h=22),
         ]),
-        button('exampleButton', 388, 202, 100, 'E&xample'),
-        box(12, 202, 360, 112, 'Margins and gaps', [
+        button('exampleButton', 388, 212, 100, 'E&xample'),
+        box(12, 202, 360, 140, 'Margins and gaps', [
             label(None, 12, 26, 170, 'Left margin of the choices:'), edit('leftChoiceMarginEditLine', 190, 23, 66, 7), label(None, 262, 26, 50, 'inches'),
             label(None, 12, 54, 170, 'Right margin of the choices:'), edit('rightChoiceMarginEditLine', 190, 51, 66, 7), label(None, 262, 54, 50, 'inches'),
             label(None, 12, 82, 170, 'Gap to the first choice:'), edit('qGapTo1stChoiceEditLine', 190, 79, 66, 7), label(None, 262, 82, 50, 'inches'),
+            label(None, 12, 110, 170, 'Gap between choices:'), edit('choicesGapEditLine', 190, 107, 66, 7), label(None, 262, 110, 50, 'inches'),
         ]),
-        label(None, 16, 326, 170, 'Gap between choices:'),
-        edit('choicesGapEditLine', 202, 323, 66, 7),
-        label(None, 274, 326, 50, 'inches'),
-    ] + [button('okButton', 306, 328, 84, 'OK', default=True), button('ButtonCancel', 400, 328, 84, 'Cancel', click=callback('GkDialog', 'cancelPressed'))],
-        default='okButton', focus='numChoicesEditLine'))
+    ] + ok_cancel(W_, H_), default='okButton', focus='numChoicesEditLine'))
 
 W_, H_ = 340, 130
 add('MAandIDquestOptionsDlog', 'Matching and Identification options: the text before the question number.',
