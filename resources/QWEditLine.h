@@ -5,6 +5,13 @@
 
 #include "resources/GkTextControls.h"
 
+// The field learns of its focus through the GUI layer's window events; the
+// class itself is data that the resource tools read without that layer.
+#if __has_include("platform/gui/GkWindowEvents.h")
+#include "platform/gui/GkWindowEvents.h"
+#define QW_EDIT_LINE_EVENTS 1
+#endif
+
 class QWEditLine;
 
 // Told by an edit field when it receives the focus (the dialog base).
@@ -14,7 +21,11 @@ public:
     virtual void editFieldFocused(QWEditLine* field) = 0;
 };
 
-class QWEditLine : public GkEditLine {
+class QWEditLine : public GkEditLine
+#ifdef QW_EDIT_LINE_EVENTS
+    , public GkWindowEvents
+#endif
+{
     GK_CLASS(QWEditLine)
 public:
     // A bordered field.
@@ -23,4 +34,7 @@ public:
     // The field got the focus: its nearest window that owns edit fields
     // learns of it.  Returns false so the library goes on handling the focus.
     bool noteFocus();
+#ifdef QW_EDIT_LINE_EVENTS
+    bool givenFocus() override { return noteFocus(); }
+#endif
 };
