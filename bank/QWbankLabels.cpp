@@ -60,16 +60,6 @@ int32_t QWrightColumnLabel(const QWlabelOptions& options, int type, int n) {
     return letterOrNumber(n, !options.leftItemsNumbered);
 }
 
-int32_t QWfigureLabelOf(int n) {
-    char letter = '?';
-    if (n >= 1 && n <= kLetters)
-        letter = static_cast<char>('a' + n - 1);
-    else if (n > kLetters && n <= 2 * kLetters)
-        letter = static_cast<char>('A' + n - kLetters - 1);
-    const char text[3] = {letter, ')', 0};
-    return QWpackLabel(text);
-}
-
 int32_t QWdiscriminationIndex(int students, int upperCorrect, int lowerCorrect) {
     if (students <= 0) return 0;
     int64_t d = (static_cast<int64_t>(upperCorrect) - lowerCorrect) * 50000 / students;

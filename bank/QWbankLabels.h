@@ -26,8 +26,6 @@ std::string QWlabelText(int32_t label);
 int32_t QWanswerLabel(const QWlabelOptions& options, int type, int n);
 // Right-column item n of a matching question; '?' otherwise.
 int32_t QWrightColumnLabel(const QWlabelOptions& options, int type, int n);
-// "a)"-"z)" for 1-26, "A)"-"Z)" for 27-52, "?)" otherwise.
-int32_t QWfigureLabelOf(int n);
 
 // Discrimination index in thousandths: (upper - lower) / students, scaled by
 // 50 (each group is a fifth of the students) and rounded half away from zero.

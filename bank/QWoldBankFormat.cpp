@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "bank/QWbigEndian.h"
 
-int get16(const uint8_t* p) { return static_cast<int16_t>(p[0] << 8 | p[1]); }
-void put16(uint8_t* p, int16_t v) {
-    p[0] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
+namespace {
 
 constexpr int kHeaderSize = 870;
 constexpr int16_t kCurrentVersion = 15;
@@ -51,7 +47,7 @@ constexpr Range kVersion13Map[] = {
 }  // namespace
 
 bool QWupgradeOldHeader(uint8_t* header) {
-    int version = get16(header);
+    int version = qwbe::get16(header);
     if (!QWisOldBankVersion(version)) return false;
     if (version != kOldBankVersion14) {
         uint8_t old[kHeaderSize];
@@ -61,9 +57,9 @@ bool QWupgradeOldHeader(uint8_t* header) {
             std::memcpy(old, header, kHeaderSize);
         std::memset(header, 0, kHeaderSize);
         for (const Range& r : kVersion13Map) std::memcpy(header + r.to, old + r.from, static_cast<size_t>(r.length));
-        if (version == kOldBankVersion12) put16(header + 744, kVersion12ColumnGap);
+        if (version == kOldBankVersion12) qwbe::put16(header + 744, kVersion12ColumnGap);
     }
-    put16(header, kCurrentVersion);
+    qwbe::put16(header, kCurrentVersion);
     return true;
 }
 
@@ -71,4 +67,40 @@ int QWnewQuestionType(int oldType) {
     if (oldType == 0) return 0;
     if (oldType >= 1 && oldType <= 3) return oldType + 4;
     return -1;
+}
+
+int QWoldChapterRecord::storedLength() const { return static_cast<int>(title.length()) + kFixedSize + 1; }
+
+void QWoldChapterRecord::encode(uint8_t* out) const {
+    std::memset(out, 0, kSize);
+    qwbe::put16(out, chapterId);
+    qwbe::put16(out + 2, questionCount);
+    for (int i = 0; i < kOldQuestionTypes; ++i) qwbe::put16(out + 4 + 2 * i, typeCounts[i]);
+    out[12] = figureCount;
+    out[13] = byte13;
+    title.store(out + kFixedSize);
+}
+
+QWoldChapterRecord QWoldChapterRecord::decode(const uint8_t* in, int length) {
+    uint8_t buf[kSize] = {};
+    if (length > kSize) length = kSize;
+    if (length > 0) std::memcpy(buf, in, static_cast<size_t>(length));
+    QWoldChapterRecord r;
+    r.chapterId = qwbe::getU16(buf);
+    r.questionCount = qwbe::get16(buf + 2);
+    for (int i = 0; i < kOldQuestionTypes; ++i) r.typeCounts[i] = qwbe::get16(buf + 4 + 2 * i);
+    r.figureCount = buf[12];
+    r.byte13 = buf[13];
+    r.title.load(buf + kFixedSize);
+    return r;
+}
+
+QWchapterRecord QWoldChapterRecord::inMemory() const {
+    QWchapterRecord r;
+    r.chapterId = chapterId;
+    r.questionCount = questionCount;
+    for (int i = 0; i < kOldQuestionTypes; ++i) r.typeCounts[i] = typeCounts[i];
+    r.figureCount = figureCount;
+    r.title = title;
+    return r;
 }

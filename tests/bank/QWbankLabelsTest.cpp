@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bank/QWnameRemap.h"
+#include "bank/QWqBank.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(BankLabels, FigureLabels) {
         int n;
         const char* label;
     } cases[] = {{1, "a)"}, {26, "z)"}, {27, "A)"}, {52, "Z)"}, {0, "?)"}, {53, "?)"}};
-    for (const auto& c : cases) EXPECT_EQ(QWlabelText(QWfigureLabelOf(c.n)), c.label) << c.n;
+    for (const auto& c : cases) EXPECT_EQ(QWlabelText(QWqBank::figureLabel(c.n)), c.label) << c.n;
 }
 
 TEST(Discrimination, IndexInThousandths) {

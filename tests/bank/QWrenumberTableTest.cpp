@@ -20,35 +20,28 @@ std::vector<std::pair<int, int>> movesOf(const QWrenumberPlan& p) {
     return v;
 }
 
-TEST(RenumberPlan, ShiftingUpWalksFromTheTop) {
-    Chapter c{1, 2, 3};
-    QWrenumberTable t;
-    t[1] = 5, t[2] = 6, t[3] = 7;
-    QWrenumberPlan p = QWplanRenumber(1, 400, t, c.present);
-    ASSERT_TRUE(p.ok());
-    EXPECT_FALSE(p.twoPhase);
-    EXPECT_EQ(movesOf(p), (std::vector<std::pair<int, int>>{{3, 7}, {2, 6}, {1, 5}}));
-}
-
-TEST(RenumberPlan, ClosingGapsWalksFromTheBottomAndSkipsUnchanged) {
-    Chapter c{1, 3, 7};
-    QWrenumberTable t;
-    t[1] = 1, t[3] = 2, t[7] = 3;
-    QWrenumberPlan p = QWplanRenumber(1, 400, t, c.present);
-    ASSERT_TRUE(p.ok());
-    EXPECT_FALSE(p.twoPhase);
-    EXPECT_EQ(movesOf(p), (std::vector<std::pair<int, int>>{{3, 2}, {7, 3}}));
-}
-
-TEST(RenumberPlan, ShiftOntoItselfIsOrderPreserving) {
-    // 1-4 to 2-5 overlaps itself but the downward walk frees each target first.
-    Chapter c{1, 2, 3, 4};
-    QWrenumberTable t;
-    for (int n = 1; n <= 4; ++n) t[n] = static_cast<int16_t>(n + 1);
-    QWrenumberPlan p = QWplanRenumber(1, 4, t, c.present);
-    ASSERT_TRUE(p.ok());
-    EXPECT_FALSE(p.twoPhase);
-    EXPECT_EQ(p.moves.front().from, 4);
+TEST(RenumberPlan, OrderPreservingTablesWalkOneWay) {
+    using Moves = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* what;
+        Chapter chapter;
+        std::initializer_list<std::pair<int, int>> entries;
+        Moves moves;
+    } cases[] = {
+        // Shifting up walks from the top, so that 3 is out of the way first.
+        {"shift up", {1, 2, 3}, {{1, 5}, {2, 6}, {3, 7}}, {{3, 7}, {2, 6}, {1, 5}}},
+        // Closing gaps walks from the bottom and skips what keeps its number.
+        {"close gaps", {1, 3, 7}, {{1, 1}, {3, 2}, {7, 3}}, {{3, 2}, {7, 3}}},
+        {"onto itself", {1, 2, 3, 4}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}}, {{4, 5}, {3, 4}, {2, 3}, {1, 2}}},
+    };
+    for (const auto& c : cases) {
+        QWrenumberTable t;
+        for (auto [from, to] : c.entries) t[from] = static_cast<int16_t>(to);
+        QWrenumberPlan p = QWplanRenumber(1, 400, t, c.chapter.present);
+        ASSERT_TRUE(p.ok()) << c.what;
+        EXPECT_FALSE(p.twoPhase) << c.what;
+        EXPECT_EQ(movesOf(p), c.moves) << c.what;
+    }
 }
 
 TEST(RenumberPlan, SwapsAndRotationsNeedTwoPhases) {
