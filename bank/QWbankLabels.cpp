@@ -49,7 +49,7 @@ int32_t QWanswerLabel(const QWlabelOptions& options, int type, int n) {
         case kMultipleChoice:
             return letterOrNumber(n, options.choiceNumbers);
         case kMatchingQuestion:
-            return letterOrNumber(n, options.leftItemsNumbered);
+            return letterOrNumber(n, options.matchingLabels != 0);
         default:
             return unknownLabel();
     }
@@ -57,7 +57,7 @@ int32_t QWanswerLabel(const QWlabelOptions& options, int type, int n) {
 
 int32_t QWrightColumnLabel(const QWlabelOptions& options, int type, int n) {
     if (type != kMatchingQuestion || n < 1 || n > kLetters) return unknownLabel();
-    return letterOrNumber(n, !options.leftItemsNumbered);
+    return letterOrNumber(n, options.matchingLabels != 1);
 }
 
 int32_t QWdiscriminationIndex(int students, int upperCorrect, int lowerCorrect) {

@@ -11,8 +11,10 @@
 struct QWlabelOptions {
     uint8_t trueLetter = 'T';
     uint8_t falseLetter = 'F';
-    bool choiceNumbers = false;      // multiple-choice choices numbered, not lettered
-    bool leftItemsNumbered = true;   // matching: left items numbered, right items lettered
+    bool choiceNumbers = false;  // multiple-choice choices numbered, not lettered
+    // Matching labels: 1 left items numbered and right items lettered, 0 the
+    // reverse; any other value numbers both.
+    uint8_t matchingLabels = 1;
 };
 
 // Packs up to four characters, first in the lowest byte.

@@ -117,7 +117,7 @@ QWlabelOptions QWqBank::labelOptions() const {
     o.trueLetter = header.layout.trueLetter;
     o.falseLetter = header.layout.falseLetter;
     o.choiceNumbers = header.layout.mcNumberLabels != 0;
-    o.leftItemsNumbered = header.layout.maNumberLabels != 0;
+    o.matchingLabels = header.layout.maNumberLabels;
     return o;
 }
 

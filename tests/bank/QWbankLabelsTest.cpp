@@ -42,8 +42,11 @@ TEST(BankLabels, MatchingLeftAndRightColumnsTakeOppositeForms) {
     QWlabelOptions o;  // left items numbered, right lettered
     EXPECT_EQ(answer(o, 7, 3), "3");
     EXPECT_EQ(right(o, 7, 3), "C");
-    o.leftItemsNumbered = false;
+    o.matchingLabels = 0;
     EXPECT_EQ(answer(o, 7, 3), "C");
+    EXPECT_EQ(right(o, 7, 3), "3");
+    o.matchingLabels = 2;
+    EXPECT_EQ(answer(o, 7, 3), "3");
     EXPECT_EQ(right(o, 7, 3), "3");
     EXPECT_EQ(right(o, 7, 27), "?");
     EXPECT_EQ(right(o, 6, 1), "?") << "only matching questions have a right column";
