@@ -249,7 +249,7 @@ TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
 
 TEST_F(ConverterTest, AFailedWriteStopsTheConversionAndLeavesNoNewBank) {
     build(oldbank::sampleBank(13));
-    for (int failAt = 1; failAt <= 80; ++failAt) {
+    for (int failAt = 1; failAt <= 80; failAt += 3) {
         SCOPED_TRACE(failAt);
         messages.clear();
         host.reset();

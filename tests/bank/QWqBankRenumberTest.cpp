@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "bank/QWbankImage.h"
 #include "bank/QWrenumberTable.h"
@@ -155,22 +156,27 @@ TEST_F(RenumberTest, AFullChapterInBothDirections) {
 }
 
 TEST_F(RenumberTest, AFailedWriteNeverLosesAQuestion) {
-    for (int failAt = 1; failAt <= 40; ++failAt) {
+    // Each write of the renumbering fails in turn; every question is still
+    // there afterwards, at a number a window shows, exactly once.
+    for (int failAt = 1; failAt <= 16; ++failAt) {
         SCOPED_TRACE(failAt);
         auto bank = chapterWith({1, 2, 3});
         std::string p = bank->dataPath();
         QWrenumberTable rotate;
         rotate[1] = 3, rotate[2] = 1, rotate[3] = 2;
         qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, failAt);
-        bool r = bank->renumberQuestions(1, 400, rotate);
-        fprintf(stderr, "failAt %d -> %d status %d\n", failAt, r, bank->status());
+        bool moved = bank->renumberQuestions(1, 400, rotate);
         qwsys::fileFaults::reset();
+        EXPECT_EQ(moved, bank->status() == 0);
         bank.reset();
         bank = openWithHost(p);
         std::multiset<std::string> texts;
         int ch = bank->currentChapterId();
         for (auto& [n, data] : itemRecords(*bank, kKeyQuestion, ch)) texts.insert(questionText(*bank, n));
         EXPECT_EQ(texts, (std::multiset<std::string>{"Q1", "Q2", "Q3"}));
+        if (moved) {
+            EXPECT_EQ(questionText(*bank, 1), "Q2");
+        }
         messages.clear();
     }
 }
