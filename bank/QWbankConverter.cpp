@@ -122,6 +122,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
     // The lists are copied: reading bodies does not change them.
     std::vector<QWfigureEntry> figures = source.figures;
     std::vector<QWquestionEntry> questions = source.questions;
+    for (bool& c : figureCopied_) c = false;
     for (const QWfigureEntry& f : figures) {
         if (!copyFigure(f.number, position)) return false;
         busy.setProgress(++done, total);
@@ -148,6 +149,7 @@ bool QWbankConverter::copyFigure(int number, int chapterPosition) {
         return true;
     }
     if (!target_->addFigureData(number, body.ref, record)) return reportWriteFailure(), false;
+    figureCopied_[number] = true;
     return true;
 }
 
@@ -165,6 +167,9 @@ bool QWbankConverter::copyQuestion(int number, int chapterPosition) {
         return true;
     }
     record.type = static_cast<uint8_t>(type);
+    // A link to a figure that was passed over would lead nowhere, as after
+    // the figure's deletion.
+    if (record.figure > kMaxFigureNumber || !figureCopied_[record.figure]) record.figure = 0;
     if (!target_->addQuestionData(number, body.ref, record) || !copyCarriedRecords(number))
         return reportWriteFailure(), false;
     return true;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "bank/QWbankRecords.h"
+
 class QWqBank;
 class QWbankBusy;
 class QWbankHost;
@@ -51,5 +53,6 @@ private:
     std::unique_ptr<QWqBank> source_;
     QWbankHost* host_;
     bool writeFailed_ = false;
+    bool figureCopied_[kMaxFigureNumber + 1] = {};  // of the chapter being copied, by number
     int32_t status_ = 0;
 };

@@ -201,6 +201,7 @@ TEST_F(ConverterTest, DamagedItemsAreReportedAndPassedOver) {
     oldbank::Figure lost{3, "Lost", "lost"};
     lost.extentOutside = true;
     b.chapters[0].figures.push_back(lost);
+    questions[0].figure = 3;  // its link goes with the figure
     b.chapters[0].storedQuestionCount = 3;  // repaired in memory only
     build(b);
 
@@ -219,6 +220,8 @@ TEST_F(ConverterTest, DamagedItemsAreReportedAndPassedOver) {
     EXPECT_EQ(bank->questionTotal, 6);
     EXPECT_EQ(bank->figureTotal, 2);
     for (int n : {7, 8, 9}) EXPECT_LT(bank->questionPosition[n], 0) << n;
+    EXPECT_EQ(bank->questionEntry(1).figure, 0);
+    EXPECT_EQ(bank->questionEntry(2).figure, 2);
 }
 
 TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
