@@ -36,4 +36,6 @@ void QWbankBusy::setProgress(int64_t done, int64_t total) {
     progress_->setProgress(d, t);
 }
 
-bool QWbankBusy::stopped() const { return progress_ != nullptr && progress_->stopped(); }
+bool QWbankBusy::stopped() const {
+    return progress_ != nullptr && progress_->stopped();
+}

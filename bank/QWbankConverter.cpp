@@ -89,8 +89,7 @@ bool QWbankConverter::convert(std::string& path) {
         QWbankBusy busy(host_, true, "Quizwright 6.2.x Conversion Progress", "Stop");
         int64_t done = 0;
         completed = true;
-        for (int p = 0; completed && p < source_->chapterCount; ++p)
-            completed = copyChapter(p, busy, done, total);
+        for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);
         if (completed) completed = finish();
         if (!completed) abandon();
     }

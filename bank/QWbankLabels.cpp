@@ -11,7 +11,9 @@ constexpr int kTrueFalse = 5;
 constexpr int kMultipleChoice = 6;
 constexpr int kMatchingQuestion = 7;
 
-int32_t unknownLabel() { return '?'; }
+int32_t unknownLabel() {
+    return '?';
+}
 
 int32_t letterOrNumber(int n, bool number) {
     if (!number) return 'A' + n - 1;
@@ -24,7 +26,8 @@ int32_t letterOrNumber(int n, bool number) {
 
 int32_t QWpackLabel(const char* text) {
     uint32_t packed = 0;
-    for (int i = 0; i < 4 && text[i] != 0; ++i) packed |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+    for (int i = 0; i < 4 && text[i] != 0; ++i)
+        packed |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
     return static_cast<int32_t>(packed);
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-constexpr int kMaxNames = 52;              // names in one list
-constexpr int kMaxNameLength = 47;         // characters of one name
+constexpr int kMaxNames = 52;       // names in one list
+constexpr int kMaxNameLength = 47;  // characters of one name
 constexpr int kNameRemapEntries = kMaxNames + 1;
 
 struct QWnameRemap {

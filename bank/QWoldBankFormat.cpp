@@ -30,17 +30,17 @@ struct Range {
 // sixth), the window records reordered, and everything from the layout on
 // ten bytes later.
 constexpr Range kVersion13Map[] = {
-    {0, 0, 386},     // counters, texts, window records 0-2
-    {386, 416, 10},  // window record 3
-    {396, 386, 10},  // 4
-    {406, 396, 10},  // 5
-    {416, 406, 10},  // 6
-    {426, 406, 10},  // 7, a second copy
-    {436, 426, 342}, // layout, fonts, type options, highlight colour
-    {778, 770, 2},   // bar flags
-    {780, 772, 40},  // tool-bar slots
-    {820, 812, 24},  // web address
-    {844, 836, 16},  // web code
+    {0, 0, 386},      // counters, texts, window records 0-2
+    {386, 416, 10},   // window record 3
+    {396, 386, 10},   // 4
+    {406, 396, 10},   // 5
+    {416, 406, 10},   // 6
+    {426, 406, 10},   // 7, a second copy
+    {436, 426, 342},  // layout, fonts, type options, highlight colour
+    {778, 770, 2},    // bar flags
+    {780, 772, 40},   // tool-bar slots
+    {820, 812, 24},   // web address
+    {844, 836, 16},   // web code
     {860, 852, 1},
 };
 
@@ -69,7 +69,9 @@ int QWnewQuestionType(int oldType) {
     return -1;
 }
 
-int QWoldChapterRecord::storedLength() const { return static_cast<int>(title.length()) + kFixedSize + 1; }
+int QWoldChapterRecord::storedLength() const {
+    return static_cast<int>(title.length()) + kFixedSize + 1;
+}
 
 void QWoldChapterRecord::encode(uint8_t* out) const {
     std::memset(out, 0, kSize);

@@ -13,7 +13,9 @@ constexpr int16_t kOldBankVersion12 = 12;
 constexpr int16_t kOldBankVersion13 = 13;
 constexpr int16_t kOldBankVersion14 = 14;
 
-constexpr bool QWisOldBankVersion(int version) { return version >= kOldBankVersion12 && version <= kOldBankVersion14; }
+constexpr bool QWisOldBankVersion(int version) {
+    return version >= kOldBankVersion12 && version <= kOldBankVersion14;
+}
 
 // Brings the 870 big-endian bytes of an old header, as read from offset 0, to
 // the current layout in place, still big-endian, with version 15.  Version 12

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool found(int r) { return r == 0 || r == 1; }
+bool found(int r) {
+    return r == 0 || r == 1;
+}
 
 // Banks this large show a progress window while every question is rewritten.
 constexpr int kProgressWindowQuestions = 200;
@@ -31,8 +33,7 @@ void QWqBank::writeDifficulties(bool remapped, const QWnameRemap* remap) {
     rewriteNameList(kKeyDifficulty, difficultyNames, remapped, remap);
 }
 
-void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bool remapped,
-                              const QWnameRemap* remap) {
+void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap) {
     if (!open_) return void(setStatus(kIxNotOpen));
     const int count = static_cast<int>(std::min<size_t>(names.size(), INT16_MAX));
     auto nameBytes = [&](int position) {
@@ -106,11 +107,17 @@ void QWqBank::remapQuestions(int byte, const QWnameRemap& remap) {
     setStatus(failure);
 }
 
-void QWqBank::setDefaultQuestionType(int type) { header.layout.defaultQuestionType = static_cast<uint8_t>(type); }
+void QWqBank::setDefaultQuestionType(int type) {
+    header.layout.defaultQuestionType = static_cast<uint8_t>(type);
+}
 
-void QWqBank::setDefaultChoiceColumns(int n) { header.layout.mcChoiceColumns = static_cast<int16_t>(n); }
+void QWqBank::setDefaultChoiceColumns(int n) {
+    header.layout.mcChoiceColumns = static_cast<int16_t>(n);
+}
 
-void QWqBank::setDefaultMatchingLayout(int n) { header.layout.defaultMatchingLayout = static_cast<int16_t>(n); }
+void QWqBank::setDefaultMatchingLayout(int n) {
+    header.layout.defaultMatchingLayout = static_cast<int16_t>(n);
+}
 
 QWlabelOptions QWqBank::labelOptions() const {
     QWlabelOptions o;
@@ -121,9 +128,13 @@ QWlabelOptions QWqBank::labelOptions() const {
     return o;
 }
 
-int QWqBank::answerLabel(int type, int n) const { return QWanswerLabel(labelOptions(), type, n); }
+int QWqBank::answerLabel(int type, int n) const {
+    return QWanswerLabel(labelOptions(), type, n);
+}
 
-int QWqBank::rightColumnLabel(int type, int n) const { return QWrightColumnLabel(labelOptions(), type, n); }
+int QWqBank::rightColumnLabel(int type, int n) const {
+    return QWrightColumnLabel(labelOptions(), type, n);
+}
 
 bool QWqBank::readItemStats(int chapterId, int number, QWitemStats& record) {
     uint8_t buf[QWitemStats::kSize] = {};

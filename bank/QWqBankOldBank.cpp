@@ -33,7 +33,9 @@ bool QWqBank::openOldBank(std::string_view path) {
     return true;
 }
 
-void QWqBank::readOldChapter(int position) { readChapter(position); }
+void QWqBank::readOldChapter(int position) {
+    readChapter(position);
+}
 
 void QWqBank::reportNotConverted(int kind, int number, const char* chapterName) {
     reportItem(194, kind, number, chapterName);

@@ -10,8 +10,12 @@
 
 namespace {
 
-bool found(int r) { return r == 0 || r == 1; }
-bool foundRecord(int r) { return r == 0 || r == 1 || r == kIxBadSegments; }
+bool found(int r) {
+    return r == 0 || r == 1;
+}
+bool foundRecord(int r) {
+    return r == 0 || r == 1 || r == kIxBadSegments;
+}
 
 // The records that belong to one question, the question's own record first.
 constexpr int kQuestionKeys[] = {kKeyQuestion, kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats};
@@ -196,8 +200,7 @@ bool QWqBank::deleteChapter() {
             for (int16_t& n : r.typeCounts) n = 0;
             r.figureCount = 0;
             r.encode(data);
-            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != 0)
-                failure = status_;
+            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != 0) failure = status_;
         } else if (ixDelete(kKeyChapter) != 0) {
             failure = status_;
         }

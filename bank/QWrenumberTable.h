@@ -27,9 +27,9 @@ struct QWrenumberTable {
 
 enum class QWrenumberCheck {
     Ok,
-    TargetOutOfRange,   // a target above 400
-    TargetTwice,        // two questions go to one number
-    TargetHeld,         // a target is held by a question that does not move
+    TargetOutOfRange,  // a target above 400
+    TargetTwice,       // two questions go to one number
+    TargetHeld,        // a target is held by a question that does not move
 };
 
 struct QWrenumberMove {
@@ -53,4 +53,5 @@ struct QWrenumberPlan {
 
 // Plans the renumbering of questions first-last (kept within 1-400).
 // present[n] tells whether question n exists.
-QWrenumberPlan QWplanRenumber(int first, int last, const QWrenumberTable& table, const bool (&present)[kRenumberEntries]);
+QWrenumberPlan QWplanRenumber(int first, int last, const QWrenumberTable& table,
+                              const bool (&present)[kRenumberEntries]);

@@ -91,7 +91,8 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     EXPECT_EQ(h.layout.trueLetter, 'V');
     EXPECT_EQ(h.layout.mcChoiceColumns, 3);
     EXPECT_EQ(h.layout.columnGap, version == 12 ? 125 : 250);
-    EXPECT_EQ(h.highlightColor, version == 12 ? 0xC0FFFF : 0x00FF00) << "version 12 had none; the open gives the default";
+    EXPECT_EQ(h.highlightColor, version == 12 ? 0xC0FFFF : 0x00FF00)
+        << "version 12 had none; the open gives the default";
     if (version != 12) {
         EXPECT_EQ(h.showStatusBar, 1);
         EXPECT_EQ(h.publisherURL.str(), "www.example.com");
@@ -124,7 +125,8 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     const struct {
         int number, type;
         const char* text;
-    } questions[] = {{1, 0, "Describe a cell."}, {2, 5, "Cells divide."}, {3, 6, "Which organelle?"}, {5, 7, "Match them."}};
+    } questions[] = {
+        {1, 0, "Describe a cell."}, {2, 5, "Cells divide."}, {3, 6, "Which organelle?"}, {5, 7, "Match them."}};
     for (const auto& q : questions) {
         EXPECT_EQ(questionText(*bank, q.number), q.text);
         EXPECT_EQ(bank->questionEntry(q.number).type, q.type) << q.number;
@@ -201,7 +203,7 @@ TEST_F(ConverterTest, DamagedItemsAreReportedAndPassedOver) {
     oldbank::Figure lost{3, "Lost", "lost"};
     lost.extentOutside = true;
     b.chapters[0].figures.push_back(lost);
-    questions[0].figure = 3;  // its link goes with the figure
+    questions[0].figure = 3;                // its link goes with the figure
     b.chapters[0].storedQuestionCount = 3;  // repaired in memory only
     build(b);
 

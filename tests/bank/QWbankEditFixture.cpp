@@ -133,8 +133,8 @@ std::vector<std::pair<int, std::string>> itemRecords(QWqBank& bank, int key, int
     ixFile& ix = bank.indexFile();
     std::vector<char> buffer(4096);
     int32_t start = QWitemKey(chapterId, 0);
-    for (int r = ixFind(&ix, key, &start, 0, buffer.data(), static_cast<int32_t>(buffer.size()));
-         r >= 0; r = ixNext(&ix, key, buffer.data(), static_cast<int32_t>(buffer.size()))) {
+    for (int r = ixFind(&ix, key, &start, 0, buffer.data(), static_cast<int32_t>(buffer.size())); r >= 0;
+         r = ixNext(&ix, key, buffer.data(), static_cast<int32_t>(buffer.size()))) {
         int32_t k;
         std::memcpy(&k, ix.key, sizeof k);
         if (QWkeyHigh(k) != chapterId) break;

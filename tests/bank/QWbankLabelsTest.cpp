@@ -7,8 +7,12 @@
 
 namespace {
 
-std::string answer(const QWlabelOptions& o, int type, int n) { return QWlabelText(QWanswerLabel(o, type, n)); }
-std::string right(const QWlabelOptions& o, int type, int n) { return QWlabelText(QWrightColumnLabel(o, type, n)); }
+std::string answer(const QWlabelOptions& o, int type, int n) {
+    return QWlabelText(QWanswerLabel(o, type, n));
+}
+std::string right(const QWlabelOptions& o, int type, int n) {
+    return QWlabelText(QWrightColumnLabel(o, type, n));
+}
 
 TEST(BankLabels, PackedFirstCharacterInTheLowestByte) {
     EXPECT_EQ(QWpackLabel("AB"), 'A' | 'B' << 8);
@@ -70,16 +74,12 @@ TEST(Discrimination, IndexInThousandths) {
         int students, upper, lower;
         int32_t index;
     } cases[] = {
-        {50, 12, 3, 900},      // 9 * 50000 / 50 = 9000, rounded to 900
-        {50, 2, 0, 200},
-        {50, 3, 12, -900},
-        {7, 1, 0, 714},        // 7142 + 5 -> 714
-        {7, 0, 1, -714},
-        {3, 1, 0, 1667},       // 16666 + 5 -> 1667
-        {3, 0, 1, -1667},
-        {0, 5, 1, 0},          // no students: no division
-        {-4, 5, 1, 0},
-        {1, 32767, -32768, 327675000},  // no overflow in the product
+        {50, 12, 3, 900},  // 9 * 50000 / 50 = 9000, rounded to 900
+        {50, 2, 0, 200},  {50, 3, 12, -900},
+        {7, 1, 0, 714},                                   // 7142 + 5 -> 714
+        {7, 0, 1, -714},  {3, 1, 0, 1667},                // 16666 + 5 -> 1667
+        {3, 0, 1, -1667}, {0, 5, 1, 0},                   // no students: no division
+        {-4, 5, 1, 0},    {1, 32767, -32768, 327675000},  // no overflow in the product
     };
     for (const auto& c : cases)
         EXPECT_EQ(QWdiscriminationIndex(c.students, c.upper, c.lower), c.index)
@@ -90,9 +90,9 @@ TEST(Discrimination, ThousandthsAsText) {
     const struct {
         int32_t value;
         const char* text;
-    } cases[] = {{900, "0.9"},  {200, "0.2"},   {0, "0.0"},       {1000, "1.0"},
-                 {1250, "1.25"}, {-50, "-0.05"}, {-1667, "-1.667"}, {5, "0.005"},
-                 {INT32_MIN, "-2147483.648"}};
+    } cases[] = {{900, "0.9"},      {200, "0.2"},   {0, "0.0"},
+                 {1000, "1.0"},     {1250, "1.25"}, {-50, "-0.05"},
+                 {-1667, "-1.667"}, {5, "0.005"},   {INT32_MIN, "-2147483.648"}};
     for (const auto& c : cases) EXPECT_EQ(QWformatThousandths(c.value, 3), c.text) << c.value;
 }
 

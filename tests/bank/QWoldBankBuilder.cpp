@@ -55,7 +55,9 @@ std::pair<int32_t, int16_t> append(Bytes& file, const Bytes& b) {
     return {first, static_cast<int16_t>(b.size() / 128)};
 }
 
-void check(int status, const char* what) { ASSERT_EQ(status, 0) << what; }
+void check(int status, const char* what) {
+    ASSERT_EQ(status, 0) << what;
+}
 
 void add(ixFile& ix, int key, const void* value, const void* data, int length) {
     check(ixNewRecordNumber(&ix), "record number");
@@ -171,7 +173,8 @@ void write(const std::string& dataPath, const Bank& bank) {
                 q.stats.encode(s);
                 addItem(ix, kKeyItemStats, c.id, q.number, s, sizeof s);
             }
-            if (!q.extra3.empty()) addItem(ix, kKeyQuestionExtra, c.id, q.number, q.extra3.data(), static_cast<int>(q.extra3.size()));
+            if (!q.extra3.empty())
+                addItem(ix, kKeyQuestionExtra, c.id, q.number, q.extra3.data(), static_cast<int>(q.extra3.size()));
         }
     }
     for (size_t i = 0; i < bank.keyWords.size(); ++i) {

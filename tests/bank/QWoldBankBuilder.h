@@ -25,7 +25,7 @@ struct Question {
     uint8_t figure = 0;
     bool hasStats = false;
     QWitemStats stats;
-    std::string extra3;        // a key-3 record when not empty
+    std::string extra3;          // a key-3 record when not empty
     bool extentOutside = false;  // the record points beyond the end of the file
     bool foreignTable = false;   // the body's table names another chapter
 };

@@ -13,16 +13,24 @@ void put16(Header& h, int at, int v) {
     h[at] = static_cast<uint8_t>(v >> 8);
     h[at + 1] = static_cast<uint8_t>(v);
 }
-int get16(const Header& h, int at) { return static_cast<int16_t>(h[at] << 8 | h[at + 1]); }
-void putText(Header& h, int at, const char* s) { std::memcpy(h.data() + at, s, std::strlen(s)); }
-std::string textAt(const Header& h, int at) { return std::string(reinterpret_cast<const char*>(h.data() + at)); }
+int get16(const Header& h, int at) {
+    return static_cast<int16_t>(h[at] << 8 | h[at + 1]);
+}
+void putText(Header& h, int at, const char* s) {
+    std::memcpy(h.data() + at, s, std::strlen(s));
+}
+std::string textAt(const Header& h, int at) {
+    return std::string(reinterpret_cast<const char*>(h.data() + at));
+}
 
 // A window record: top, left, height, width (big-endian), shown byte.
 void putWindow(Header& h, int at, int tag) {
     for (int f = 0; f < 4; ++f) put16(h, at + 2 * f, tag * 10 + f);
     h[at + 8] = static_cast<uint8_t>(tag);
 }
-int windowTag(const Header& h, int at) { return get16(h, at) / 10; }
+int windowTag(const Header& h, int at) {
+    return get16(h, at) / 10;
+}
 
 // The bytes common to every old version: counters and texts.
 Header commonOld(int version) {
@@ -54,18 +62,18 @@ void expectCommon(const Header& h) {
 TEST(OldHeader, Version13MovesEveryRange) {
     Header h = commonOld(13);
     for (int i = 0; i < 7; ++i) putWindow(h, 356 + 10 * i, i + 1);
-    put16(h, 426, 1100);             // left margin, 436 today
-    putText(h, 442, "Arial");        // text font, 452 today
-    h[616] = 'V';                    // true letter, 626 today
-    h[663] = 0;                      // matching labels, 673 today
-    put16(h, 734, 250);              // column gap, 744 today
+    put16(h, 426, 1100);                           // left margin, 436 today
+    putText(h, 442, "Arial");                      // text font, 452 today
+    h[616] = 'V';                                  // true letter, 626 today
+    h[663] = 0;                                    // matching labels, 673 today
+    put16(h, 734, 250);                            // column gap, 744 today
     put16(h, 764, 0x00C0), put16(h, 766, 0xFFFF);  // highlight colour, 774 today
-    h[770] = 1, h[771] = 0;          // bars
-    h[772] = 3, h[773] = 1, h[810] = 11;  // tool-bar slots
+    h[770] = 1, h[771] = 0;                        // bars
+    h[772] = 3, h[773] = 1, h[810] = 11;           // tool-bar slots
     putText(h, 812, "www.example");
     putText(h, 836, "code");
     h[852] = 2;
-    h[860] = 0xEE;                   // not part of the old layout
+    h[860] = 0xEE;  // not part of the old layout
 
     Header n = h;
     ASSERT_TRUE(QWupgradeOldHeader(n.data()));
@@ -95,10 +103,10 @@ TEST(OldHeader, Version13MovesEveryRange) {
 // place today), the seven window records at 662, nothing after 731.
 TEST(OldHeader, Version12IsFirstBroughtToVersion13) {
     Header h = commonOld(12);
-    put16(h, 356, 1100);        // left margin
-    putText(h, 372, "Arial");   // text font
-    h[546] = 'V';               // true letter
-    put16(h, 560, 4);           // choice columns, 640 today
+    put16(h, 356, 1100);       // left margin
+    putText(h, 372, "Arial");  // text font
+    h[546] = 'V';              // true letter
+    put16(h, 560, 4);          // choice columns, 640 today
     for (int i = 0; i < 7; ++i) putWindow(h, 662 + 10 * i, i + 1);
 
     Header n = h;

@@ -166,8 +166,13 @@ TEST(ProgressScale, CountsBeyondSixteenBitsAreScaled) {
     const struct {
         int64_t done, total;
         int16_t barDone, barTotal;
-    } cases[] = {{5, 10, 5, 10},          {1000, 1000, 1000, 1000}, {40000, 80000, 16383, 32767},
-                 {80000, 80000, 32767, 32767}, {90000, 80000, 32767, 32767}, {0, 0, 0, 0}, {-3, 10, 0, 10}};
+    } cases[] = {{5, 10, 5, 10},
+                 {1000, 1000, 1000, 1000},
+                 {40000, 80000, 16383, 32767},
+                 {80000, 80000, 32767, 32767},
+                 {90000, 80000, 32767, 32767},
+                 {0, 0, 0, 0},
+                 {-3, 10, 0, 10}};
     for (const auto& c : cases) {
         int16_t d = -1, t = -1;
         QWbankBusy::scale(c.done, c.total, d, t);

@@ -129,7 +129,8 @@ TEST_F(RenumberTest, AFullChapterInBothDirections) {
     auto bank = newBank();
     fillQuestions(*bank, 400);
     int ch = bank->currentChapterId();
-    for (int n = 1; n <= 400; ++n) ASSERT_TRUE(bank->writeItemStats(ch, n, QWitemStats{static_cast<int16_t>(n), 1, 0, 1, 0, 0, {}}));
+    for (int n = 1; n <= 400; ++n)
+        ASSERT_TRUE(bank->writeItemStats(ch, n, QWitemStats{static_cast<int16_t>(n), 1, 0, 1, 0, 0, {}}));
     std::map<int, std::string> expected;
     for (int n = 1; n <= 400; ++n) expected[n] = "Q" + std::to_string(n);
     ASSERT_EQ(contents(*bank), expected);

@@ -86,10 +86,10 @@ TEST(RenumberPlan, RefusedTables) {
 TEST(RenumberPlan, IgnoresWhatMovesNothing) {
     Chapter c{2, 3};
     QWrenumberTable t;
-    t[1] = 7;     // no question 1
-    t[2] = -4;    // below 1
-    t[3] = 3;     // its own number
-    t[5] = 2;     // outside first-last
+    t[1] = 7;   // no question 1
+    t[2] = -4;  // below 1
+    t[3] = 3;   // its own number
+    t[5] = 2;   // outside first-last
     QWrenumberPlan p = QWplanRenumber(1, 4, t, c.present);
     EXPECT_TRUE(p.ok());
     EXPECT_TRUE(p.moves.empty());
