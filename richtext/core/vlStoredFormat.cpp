@@ -296,6 +296,12 @@ bool vlUnpackAtBlock(const vlUnpackState* s) {
     return s->pending <= 0 && s->left > 0 && *s->read == vlCodeBlock;
 }
 
+int32_t vlPeekBlockLength(const vlUnpackState* s) {
+    if (!vlUnpackAtBlock(s)) return -1;
+    int32_t headerBytes = 0;
+    return blockLength(s->read, s->left, &headerBytes);
+}
+
 int32_t vlUnpackBytes(vlUnpackState* s, void* buffer, int32_t capacity) {
     if (!vlUnpackAtBlock(s)) return 0;
     int32_t headerBytes = 0;

@@ -146,6 +146,9 @@ int32_t vlUnpackNumber(vlUnpackState* state);
 void vlUnpackNumbers(vlUnpackState* state, void* out, int32_t count, int16_t size);
 // True when the next value is a byte block.
 bool vlUnpackAtBlock(const vlUnpackState* state);
+// The length of the byte block that stands next (clamped to the record), or
+// -1 when none does.  Consumes nothing.
+int32_t vlPeekBlockLength(const vlUnpackState* state);
 // A byte block into a buffer of capacity bytes: copies at most capacity
 // bytes and skips the rest of the block.  Returns the bytes copied; 0 (and
 // nothing consumed) when no block stands here.

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "richtext/core/vlStoredFormat.h"
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+std::string record(int16_t key, const std::string& data, int32_t aux) {
+    char header[vlRecordHeaderSize];
+    vlFormatRecordHeader(header, key, static_cast<uint32_t>(data.size()), aux);
+    return std::string(header, sizeof header) + data;
+}
+
+std::string block(const std::string& bytes) {
+    char length[16];
+    std::snprintf(length, sizeof length, "%X", static_cast<unsigned>(bytes.size()));
+    return std::string(1, '\0') + length + "," + bytes;
+}
+
+const std::string kHeader = record(-1, std::string("\x01" "77AA\x03", 6), 0x30002);
+
+TEST(DocTool, RoundtripWritesEveryKeyAndDumpListsTheRecords) {
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("in"), kHeader + record(2, block("Which is larger?\r") + "\x03", 0));
+    auto first = qwtest::runQwtool({"doc", "roundtrip", dir.file("in"), dir.file("one")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    auto second = qwtest::runQwtool({"doc", "roundtrip", dir.file("one"), dir.file("two")});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(qwtest::readFile(dir.file("two")), qwtest::readFile(dir.file("one"))) << "write, read, write";
+
+    auto dump = qwtest::runQwtool({"doc", "dump", dir.file("one")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const char* lines[] = {
+        "FFFF stream header version 30002 length 6: 16:77AA\n",
+        "0000 document header aux 0 length",
+        "0001 text blocks aux 1",
+        "0002 block text aux 0 length 22: [17 \"Which is larger?\\r\"]\n",
+        "0004 style runs aux 2 length 9: 32:0 16:0 32:13 16:0\n",
+        "0008 fonts aux 1",
+        "0013 character settings aux 0",
+        "0129 target links aux 1",
+    };
+    size_t at = 0;
+    for (const char* line : lines) {
+        size_t found = dump.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << dump.out;
+        at = found;
+    }
+}
+
+TEST(DocTool, ThroughTheLzwCodecAndBack) {
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("in"), kHeader + record(2, block("text of a stored piece\r") + "\x03", 0));
+    ASSERT_EQ(qwtest::runQwtool({"doc", "roundtrip", dir.file("in"), dir.file("doc")}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"lzw", "compress", dir.file("doc"), dir.file("lzw")}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"lzw", "expand", dir.file("lzw"), dir.file("back")}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"doc", "roundtrip", dir.file("back"), dir.file("again")}).exitCode, 0);
+    EXPECT_EQ(qwtest::readFile(dir.file("again")), qwtest::readFile(dir.file("doc")));
+}
+
+TEST(DocTool, DamagedInputWritesNothing) {
+    qwtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"bad header digits", "FFFF00000006000300G2" + kHeader.substr(20)},
+        {"key 1 first", record(1, "\x02" "0\x03", 1)},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        qwtest::writeFile(dir.file("bad"), c.bytes);
+        auto r = qwtest::runQwtool({"doc", "roundtrip", dir.file("bad"), dir.file("out")});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << c.name;
+    }
+    qwtest::writeFile(dir.file("bad"), kHeader + "0002000000GG00000000");
+    auto dump = qwtest::runQwtool({"doc", "dump", dir.file("bad")});
+    EXPECT_EQ(dump.exitCode, 1);
+    EXPECT_NE(dump.err.find("damaged record header at byte 26"), std::string::npos) << dump.err;
+    EXPECT_EQ(qwtest::runQwtool({"doc", "dump", dir.file("missing")}).exitCode, 1);
+}
+
+TEST(DocTool, WrongUseIsExit2) {
+    EXPECT_EQ(qwtest::runQwtool({"doc"}).exitCode, 2);
+    EXPECT_EQ(qwtest::runQwtool({"doc", "dump"}).exitCode, 2);
+    EXPECT_EQ(qwtest::runQwtool({"doc", "roundtrip", "a"}).exitCode, 2);
+    EXPECT_EQ(qwtest::runQwtool({"doc", "shred", "a", "b"}).exitCode, 2);
+}
+
+}  // namespace
