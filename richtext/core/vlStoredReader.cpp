@@ -213,55 +213,6 @@ void skipNestedTexts(vlFieldUnpacker& io, int depth) {
 
 // --- Records, key by key -----------------------------------------------------------------
 
-void readDocHeader(vlDoc* doc, vlFieldUnpacker& io) {
-    doc->version = vlUnpackNumber(io.s);
-    io.version = doc->version;
-    io.n32(doc->formatWord);
-    uint32_t attributes = 0;
-    io.n32(attributes);
-    attributes &= ~uint32_t{0x10000 | 0x40000 | 0x200000 | 0x800000};
-    doc->attributes = attributes | (doc->attributes & 0x800000) | vlAttrReading;
-    if (io.since(vlV1000B)) {
-        uint32_t flags = 0;
-        io.n32(flags);
-        doc->docFlags = (flags & ~vlDocKeepVisible) | (doc->docFlags & vlDocKeepVisible);
-    }
-    if (io.since(vlV10010)) {
-        io.n32(doc->headerValue5);
-        if (doc->headerValue5 == 0) doc->self = doc->deviceSelf;
-        io.n32(doc->headerValue6);
-        io.n32(doc->headerValue7);
-    }
-    io.n32(doc->resolution);
-    io.n32(doc->headerValue9);
-    io.n32(doc->headerValue10);
-    io.n32(doc->headerValue11);
-    for (int16_t& w : doc->headerWords) io.n16(w);
-    io.n32(doc->scrollMaskH);
-    io.n32(doc->scrollMaskV);
-    io.point(doc->headerPoint18);
-    io.point(doc->headerPoint19);
-    io.point(doc->storedScroll);
-    if ((doc->attributes & 0x10) == 0) doc->scroll = doc->storedScroll;
-    io.n32(doc->scaling.originV);
-    io.n32(doc->scaling.originH);
-    io.n32(doc->scaling.factor);
-    doc->displayFactor = doc->scaling.factor;
-    io.rect(doc->bounds);
-    if (io.s->left > 1) {
-        io.color(doc->background);
-        io.point(doc->headerPoint25);
-    }
-    io.n32(doc->headerValue26);
-    io.n32(doc->headerValue27);
-    io.n32(doc->headerValue28);
-    io.n32(doc->headerValue29);
-    io.point(doc->visibleOrigin);
-    io.n32(doc->headerValue31);
-    if (!io.since(vlV10017)) io.drop();
-    io.n16Full(doc->headerValue32);
-}
-
 void disposeBlockMemory(vlTextBlock& b) {
     vlForceDisposeMemoryIfAny(b.text);
     vlForceDisposeMemoryIfAny(b.lines);
@@ -908,7 +859,7 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
         vlUnpackState* u;
         ~EndUnpack() { vlEndUnpack(u); }
     } end{&u};
-    vlFieldUnpacker io{&u, doc->version};
+    vlFieldUnpacker io{{}, &u, doc->version};
     int64_t size = ref != nullptr ? vlGetMemoryByteSize(ref) : 0;
     RecordBudget budget{kBudgetBase + kBudgetPerByte * size, doc->globals->mem};
     int32_t count = std::max(*aux, 0);
@@ -919,7 +870,7 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             if (doc->stateFlags != 0) doc->version = *aux;
             return 1;
         case vlKeyDocHeader:
-            readDocHeader(doc, io);
+            vlDocHeaderFields(io, doc);
             return 1;
         case vlKeyBlocks:
             readBlocks(doc, io, count, &budget);
@@ -992,7 +943,7 @@ namespace {
 bool sameCharSettings(vlGlobals* g, vlMemRef data) {
     vlUnpackState u;
     vlBeginUnpack(&u, data, 0);
-    vlFieldUnpacker io{&u, vlStoredVersion};
+    vlFieldUnpacker io{{}, &u, vlStoredVersion};
     uint16_t codes[vlCharSettingCodes];
     static_assert(sizeof codes == sizeof g->codes);
     std::memcpy(codes, &g->codes, sizeof codes);

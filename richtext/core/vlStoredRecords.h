@@ -65,13 +65,38 @@ inline constexpr uint32_t vlAttrRelayoutBlocks = 0x8000;  // stored blocks are m
 inline constexpr uint16_t vlBlockStoredRebuild = 0x80;
 
 
-struct vlFieldPacker {
+// Composite values, the same in both directions.
+template <class Coder>
+struct vlFieldComposites {
+    void point(vlPoint& p) {
+        self().n32(p.v);
+        self().n32(p.h);
+    }
+    void rect(vlRect& r) {
+        self().n32(r.top);
+        self().n32(r.left);
+        self().n32(r.bottom);
+        self().n32(r.right);
+    }
+    void color(vlColor& c) {
+        self().n16(c.red);
+        self().n16(c.green);
+        self().n16(c.blue);
+        self().n16(c.spare);
+    }
+
+private:
+    Coder& self() { return static_cast<Coder&>(*this); }
+};
+
+struct vlFieldPacker : vlFieldComposites<vlFieldPacker> {
     static constexpr bool kReading = false;
     vlPackState* s;
     int32_t version = vlStoredVersion;
 
     bool since(int32_t) const { return true; }
     bool exactly(int32_t) const { return false; }
+    bool bytesLeftAbove(int32_t) const { return true; }
     void n16(int16_t& v) { vlPackNumber(s, vlSize16, v); }
     void n16(uint16_t& v) { vlPackNumber(s, vlSize16, v); }
     // An unsigned 16-bit field that the layout stores signed.
@@ -89,33 +114,19 @@ struct vlFieldPacker {
     void drop() {}
     // A field that cannot travel (a pointer): stored as 0, never read back.
     void unstorable() { vlPackNumber(s, vlSize32, 0); }
-    void point(vlPoint& p) {
-        n32(p.v);
-        n32(p.h);
-    }
-    void rect(vlRect& r) {
-        n32(r.top);
-        n32(r.left);
-        n32(r.bottom);
-        n32(r.right);
-    }
-    void color(vlColor& c) {
-        n16(c.red);
-        n16(c.green);
-        n16(c.blue);
-        n16(c.spare);
-    }
     // A fixed buffer: one block of its full length, zeros included.
     void buffer(void* data, int32_t size) { vlPackBytes(s, data, size); }
 };
 
-struct vlFieldUnpacker {
+struct vlFieldUnpacker : vlFieldComposites<vlFieldUnpacker> {
     static constexpr bool kReading = true;
     vlUnpackState* s;
     int32_t version;
 
     bool since(int32_t v) const { return version >= v; }
     bool exactly(int32_t v) const { return version == v; }
+    // Whether more than n bytes of the record's values remain.
+    bool bytesLeftAbove(int32_t n) const { return s->left > n; }
     void n16(int16_t& v) { v = static_cast<int16_t>(vlUnpackNumber(s)); }
     void n16(uint16_t& v) { v = static_cast<uint16_t>(vlUnpackNumber(s)); }
     void n16Signed(uint16_t& v) { n16(v); }
@@ -134,31 +145,74 @@ struct vlFieldUnpacker {
     }
     void drop() { vlUnpackNumber(s); }
     void unstorable() { vlUnpackNumber(s); }
-    void point(vlPoint& p) {
-        n32(p.v);
-        n32(p.h);
-    }
-    void rect(vlRect& r) {
-        n32(r.top);
-        n32(r.left);
-        n32(r.bottom);
-        n32(r.right);
-    }
-    void color(vlColor& c) {
-        n16(c.red);
-        n16(c.green);
-        n16(c.blue);
-        n16(c.spare);
-    }
     void buffer(void* data, int32_t size) {
         std::memset(data, 0, static_cast<size_t>(size));
         vlUnpackBytes(s, data, size);
     }
-    // True while the record still holds values (or repeats) to read.
-    bool more() const { return s->pending > 0 || s->left > 0; }
 };
 
 // --- Record layouts ------------------------------------------------------------------
+
+// Key 0: the document header.  Reading takes over a few bits of the
+// document it reads into and copies the stored scroll position and scale.
+template <class Io>
+void vlDocHeaderFields(Io& io, vlDoc* doc) {
+    int32_t version = vlStoredVersion;
+    io.n32(version);
+    if constexpr (Io::kReading) {
+        doc->version = version;
+        io.version = version;
+    }
+    io.n32(doc->formatWord);
+    uint32_t attributes = doc->attributes;
+    io.n32(attributes);
+    if constexpr (Io::kReading) {
+        attributes &= ~uint32_t{vlAttrInactive | 0x40000 | 0x200000 | vlAttrSharedDevice};
+        doc->attributes = attributes | (doc->attributes & vlAttrSharedDevice) | vlAttrReading;
+    }
+    if (io.since(vlV1000B)) {
+        uint32_t flags = doc->docFlags;
+        io.n32(flags);
+        if constexpr (Io::kReading) doc->docFlags = (flags & ~vlDocKeepVisible) | (doc->docFlags & vlDocKeepVisible);
+    }
+    if (io.since(vlV10010)) {
+        io.n32(doc->headerValue5);
+        if constexpr (Io::kReading)
+            if (doc->headerValue5 == 0) doc->self = doc->deviceSelf;
+        io.n32(doc->headerValue6);
+        io.n32(doc->headerValue7);
+    }
+    io.n32(doc->resolution);
+    io.n32(doc->headerValue9);
+    io.n32(doc->headerValue10);
+    io.n32(doc->headerValue11);
+    for (int16_t& w : doc->headerWords) io.n16(w);
+    io.n32(doc->scrollMaskH);
+    io.n32(doc->scrollMaskV);
+    io.point(doc->headerPoint18);
+    io.point(doc->headerPoint19);
+    io.point(doc->storedScroll);
+    if constexpr (Io::kReading)
+        if ((doc->attributes & vlAttrResetScroll) == 0) doc->scroll = doc->storedScroll;
+    io.n32(doc->scaling.originV);
+    io.n32(doc->scaling.originH);
+    io.n32(doc->scaling.factor);
+    if constexpr (Io::kReading) doc->displayFactor = doc->scaling.factor;
+    io.rect(doc->bounds);
+    // Old streams end before the background.
+    if (io.bytesLeftAbove(1)) {
+        io.color(doc->background);
+        io.point(doc->headerPoint25);
+    }
+    io.n32(doc->headerValue26);
+    io.n32(doc->headerValue27);
+    io.n32(doc->headerValue28);
+    io.n32(doc->headerValue29);
+    io.point(doc->visibleOrigin);
+    io.n32(doc->headerValue31);
+    if (!io.since(vlV10017)) io.drop();
+    io.n16Full(doc->headerValue32);
+}
 
 // Key 6: one style record (after the insertion style).
 template <class Io>

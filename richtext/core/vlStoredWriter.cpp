@@ -50,40 +50,6 @@ int32_t byteSize(vlMemRef ref) {
     return ref != nullptr ? vlGetMemoryByteSize(ref) : 0;
 }
 
-void writeDocHeader(vlDoc* doc, vlFieldPacker& io) {
-    int32_t version = vlStoredVersion;
-    io.n32(version);
-    io.n32(doc->formatWord);
-    io.n32(doc->attributes);
-    io.n32(doc->docFlags);
-    io.n32(doc->headerValue5);
-    io.n32(doc->headerValue6);
-    io.n32(doc->headerValue7);
-    io.n32(doc->resolution);
-    io.n32(doc->headerValue9);
-    io.n32(doc->headerValue10);
-    io.n32(doc->headerValue11);
-    for (int16_t& w : doc->headerWords) io.n16(w);
-    io.n32(doc->scrollMaskH);
-    io.n32(doc->scrollMaskV);
-    io.point(doc->headerPoint18);
-    io.point(doc->headerPoint19);
-    io.point(doc->storedScroll);
-    io.n32(doc->scaling.originV);
-    io.n32(doc->scaling.originH);
-    io.n32(doc->scaling.factor);
-    io.rect(doc->bounds);
-    io.color(doc->background);
-    io.point(doc->headerPoint25);
-    io.n32(doc->headerValue26);
-    io.n32(doc->headerValue27);
-    io.n32(doc->headerValue28);
-    io.n32(doc->headerValue29);
-    io.point(doc->visibleOrigin);
-    io.n32(doc->headerValue31);
-    io.n16Full(doc->headerValue32);
-}
-
 int32_t writeBlocks(vlDoc* doc, vlFieldPacker& io) {
     uint16_t extra = (doc->attributes & vlAttrRelayoutBlocks) != 0 ? vlBlockStoredRebuild : 0;
     vlUsing<vlTextBlock> blocks(doc->blocks);
@@ -225,7 +191,7 @@ int32_t packKey(vlDoc* doc, int16_t key, vlFieldPacker& io, int32_t aux, int32_t
             vlPackNumber(io.s, vlSize16, vlStreamMagic);
             return vlStoredVersion;
         case vlKeyDocHeader:
-            writeDocHeader(doc, io);
+            vlDocHeaderFields(io, doc);
             *size += static_cast<int32_t>(sizeof(vlDoc));
             return aux;
         case vlKeyBlocks:
@@ -407,7 +373,7 @@ int32_t vlStandardWriteHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux
     int32_t ignored = 0;
     if (size == nullptr) size = &ignored;
     Packing packing(out);
-    vlFieldPacker io{&packing.state};
+    vlFieldPacker io{{}, &packing.state};
     *aux = packKey(doc, key, io, *aux, size);
     packing.end();
     return 1;

@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "richtext/core/vlStoredFormat.h"
+#include "tests/richtext/core/vlStoredStreams.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
 
-std::string record(int16_t key, const std::string& data, int32_t aux) {
-    char header[vlRecordHeaderSize];
-    vlFormatRecordHeader(header, key, static_cast<uint32_t>(data.size()), aux);
-    return std::string(header, sizeof header) + data;
-}
+using namespace vlStoredTest;
 
-std::string block(const std::string& bytes) {
-    char length[16];
-    std::snprintf(length, sizeof length, "%X", static_cast<unsigned>(bytes.size()));
-    return std::string(1, '\0') + length + "," + bytes;
-}
-
-const std::string kHeader = record(-1, std::string("\x01" "77AA\x03", 6), 0x30002);
+const std::string kHeader = kStreamHeader;
 
 TEST(DocTool, RoundtripWritesEveryKeyAndDumpListsTheRecords) {
     qwtest::TempDir dir;

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "richtext/core/vlError.h"
+#include "tests/richtext/core/vlStoredStreams.h"
 
 namespace {
 
-using Bytes = std::string;
+using namespace vlStoredTest;
 
 class StoredFormatTest : public ::testing::Test {
 protected:
@@ -20,19 +21,7 @@ protected:
         vlMemoryShutdown(&g);
         qwsys::memFaults::reset();
     }
-    // Exactly as many bytes as given, so that a read past them is caught by
-    // the address sanitizer.
-    vlMemRef data(const Bytes& bytes) {
-        vlMemRef ref = vlNewMemory(&g, 1, static_cast<int32_t>(bytes.size()), 0, 0);
-        if (!bytes.empty()) std::memcpy(vlUseMemory(ref), bytes.data(), bytes.size());
-        vlUnuseMemory(ref);
-        return ref;
-    }
-    Bytes bytesOf(vlMemRef ref) {
-        Bytes s(static_cast<const char*>(vlUseMemory(ref)), static_cast<size_t>(vlGetMemoryCount(ref)));
-        vlUnuseMemory(ref);
-        return s;
-    }
+    vlMemRef data(const Bytes& bytes) { return memoryOf(&g, bytes); }
     // Packs with the given steps and returns the closed record.
     template <typename F>
     Bytes pack(F steps) {
@@ -48,12 +37,6 @@ protected:
     }
     vlMemGlobals g{};
 };
-
-Bytes b(std::initializer_list<int> bytes) {
-    Bytes s;
-    for (int c : bytes) s += static_cast<char>(c);
-    return s;
-}
 
 TEST_F(StoredFormatTest, NumbersPackAsSignAndHexDigits) {
     struct Case {

@@ -13,17 +13,12 @@
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "tests/richtext/core/vlStoredStreams.h"
 #include "vlEngineFixture.h"
 
 namespace {
 
-using Bytes = std::string;
-
-Bytes b(std::initializer_list<int> bytes) {
-    Bytes s;
-    for (int c : bytes) s += static_cast<char>(c);
-    return s;
-}
+using namespace vlStoredTest;
 
 struct Record {
     int16_t key;
@@ -54,28 +49,9 @@ std::vector<int16_t> keysOf(const std::vector<Record>& records) {
     return keys;
 }
 
-// A header and data for a hand-made record.
-Bytes record(int16_t key, const Bytes& data, int32_t aux) {
-    char header[vlRecordHeaderSize];
-    vlFormatRecordHeader(header, key, static_cast<uint32_t>(data.size()), aux);
-    return Bytes(header, sizeof header) + data;
-}
-
-const Bytes kMagic = b({1, '7', '7', 'A', 'A', 3});
-
 class StoredDocTest : public EngineTest {
 protected:
-    vlMemRef memoryOf(const Bytes& bytes) {
-        vlMemRef ref = vlNewMemory(&mem, 1, static_cast<int32_t>(bytes.size()), 0, 0);
-        if (!bytes.empty()) std::memcpy(vlUseMemory(ref), bytes.data(), bytes.size());
-        vlUnuseMemory(ref);
-        return ref;
-    }
-    Bytes bytesOf(vlMemRef ref) {
-        Bytes s(static_cast<const char*>(vlUseMemory(ref)), static_cast<size_t>(vlGetMemoryCount(ref)));
-        vlUnuseMemory(ref);
-        return s;
-    }
+    vlMemRef memoryOf(const Bytes& bytes) { return vlStoredTest::memoryOf(&mem, bytes); }
     // Writes the document into memory; the end record too with `end`.
     Bytes write(vlDocRef doc, const std::vector<int16_t>* keys = nullptr, int32_t number = 0, bool end = false) {
         vlMemRef out = vlNewMemory(&mem, 1, 0, 256, 0);
