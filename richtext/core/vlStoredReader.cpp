@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlGlobals.h"
@@ -85,46 +83,20 @@ void skipItems(vlUnpackState* u, int32_t count, SkipOne skipOne) {
 
 // --- Names -------------------------------------------------------------------------------
 
-// One 16-bit character as a byte of the system's code page.
-uint8_t wideToByte(uint16_t c) {
-    if (c < 0x80) return static_cast<uint8_t>(c);
-    std::string utf8;
-    if (c < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-    } else {
-        if (c >= 0xD800 && c < 0xE000) return '?';
-        utf8 += static_cast<char>(0xE0 | (c >> 12));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    std::string ansi = qwsys::utf8ToAnsi(utf8);
-    return ansi.size() == 1 ? static_cast<uint8_t>(ansi[0]) : static_cast<uint8_t>('?');
-}
-
-// A 64-byte name buffer; a document whose names hold 16-bit characters
-// stores up to 0x82 bytes (a byte-order mark and 64 characters), turned back
-// into bytes here.
+// A 64-byte name buffer.  A document whose names hold 16-bit characters
+// stores up to 0x82 bytes (a byte-order mark and 64 characters), which the
+// engine's conversion (the default style's hook 16) turns back into bytes.
 void readName(vlFieldUnpacker& io, const vlDoc* doc, char* name) {
     if ((doc->docFlags & vlDocWideNames) == 0) {
         io.buffer(name, vlStoredNameBytes);
         return;
     }
-    uint8_t wide[0x82] = {};
+    uint16_t wide[0x82 / 2] = {};
     int32_t n = vlUnpackBytes(io.s, wide, static_cast<int32_t>(sizeof wide));
-    int32_t at = 0;
-    bool bigEndian = false;
-    if (n >= 2 && wide[0] == 0xFE && wide[1] == 0xFF) {
-        bigEndian = true;
-        at = 2;
-    } else if (n >= 2 && wide[0] == 0xFF && wide[1] == 0xFE) {
-        at = 2;
-    }
-    std::memset(name, 0, vlStoredNameBytes);
-    for (int32_t i = 0; i < vlStoredNameBytes && at + 1 < n; ++i, at += 2) {
-        uint16_t c = bigEndian ? static_cast<uint16_t>(wide[at] << 8 | wide[at + 1])
-                               : static_cast<uint16_t>(wide[at + 1] << 8 | wide[at]);
-        name[i] = static_cast<char>(wideToByte(c));
-    }
+    uint8_t bytes[0x82 / 2] = {};
+    auto convert = vlHookAs<vlFromUnicodeProc>(doc->globals->defaultStyle.hooks[vlShFromUnicode]);
+    if (convert != nullptr) convert(wide, bytes, nullptr, n / 2);
+    std::memcpy(name, bytes, vlStoredNameBytes);
 }
 
 // A name read from a stream ends inside its buffer: a zero-terminated name

@@ -12,6 +12,7 @@
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "tests/richtext/core/vlStoredStreams.h"
 #include "vlEngineFixture.h"
@@ -67,6 +68,47 @@ protected:
         vlDisposeMemory(out);
         return bytes;
     }
+    // Packed values of a hand-made record.
+    struct Values {
+        vlPackState* s;
+        Values& n16(int32_t v) {
+            vlPackNumber(s, vlSize16, v);
+            return *this;
+        }
+        Values& n32(int32_t v) {
+            vlPackNumber(s, vlSize32, v);
+            return *this;
+        }
+        Values& bytes(const Bytes& data) {
+            vlPackBytes(s, data.data(), static_cast<int32_t>(data.size()));
+            return *this;
+        }
+    };
+    template <typename F>
+    Bytes packed(F fill) {
+        vlMemRef out = vlNewMemory(&mem, 1, 0, 0, 0);
+        vlPackState s;
+        vlBeginPack(&s, out);
+        Values v{&s};
+        fill(v);
+        vlEndPack(&s);
+        Bytes data = bytesOf(out);
+        vlDisposeMemory(out);
+        return data;
+    }
+    // A document header of the version with the document flags; nothing else.
+    Bytes docHeader(int32_t version, uint32_t docFlags = 0) {
+        return record(0, packed([&](Values& v) { v.n32(version).n32(0x101).n32(0).n32(int32_t(docFlags)); }), 0);
+    }
+    // A font record: face name block, second name block, flags and zeros.
+    Bytes fontValues(const Bytes& face, uint16_t flags) {
+        return packed([&](Values& v) {
+            v.bytes(face).bytes(Bytes(64, '\0')).n16(flags).n16(0).n16(0).n16(0).n32(0).n32(0).n32(0);
+            for (int i = 0; i < 8; ++i) v.n32(0);
+            v.n32(0x101).n16(0);
+        });
+    }
+
     // Reads a stream into a new document; the code through *code.
     vlDocRef read(const Bytes& stream, int32_t* code = nullptr, int32_t start = 0, int32_t* position = nullptr) {
         vlDocRef doc = newDoc();
@@ -667,6 +709,133 @@ TEST_F(StoredDocTest, RecordHeadersThroughTheMemoryProcedure) {
         }
         vlDisposeMemory(source);
     }
+}
+
+TEST_F(StoredDocTest, FontNamesFromStreamsEndInsideTheirBuffers) {
+    Bytes wide = b({0xFE, 0xFF, 5, 0});
+    for (char c : std::string("Arial")) wide += b({c, 0});
+    struct Case {
+        const char* name;
+        uint32_t docFlags;
+        Bytes face;
+        uint16_t flags;
+        char letter;  // the name is made of it, as long as the buffer allows
+    } cases[] = {
+        {"zero-terminated, 64 letters", 0, Bytes(64, 'x'), vlFontNameZ, 'x'},
+        {"zero-terminated, 90 letters", 0, Bytes(90, 'y'), vlFontNameZ, 'y'},
+        {"length byte past the buffer", 0, b({200}) + Bytes(63, 'z'), 0, 'z'},
+    };
+    for (const Case& c : cases) {
+        Bytes stream = kStreamHeader + docHeader(vlStoredVersion, c.docFlags) + record(8, fontValues(c.face, c.flags), 1);
+        int32_t code = -5;
+        vlDocRef doc = read(stream, &code);
+        EXPECT_EQ(code, 0) << c.name;
+        vlUsing<vlDoc> d(doc);
+        vlFontInfo font;
+        vlGetMemoryRecord(d->fonts, 0, &font);
+        vlNameView face = vlFontName(&font, false);
+        EXPECT_GE(face.length, 60) << c.name;
+        EXPECT_LE(face.length, 63) << c.name;
+        EXPECT_EQ(std::string(face.text, size_t(face.length)), std::string(size_t(face.length), c.letter)) << c.name;
+    }
+    // Names of 16-bit characters become bytes.
+    Bytes stream = kStreamHeader + docHeader(vlStoredVersion, vlDocWideNames) + record(8, fontValues(wide, 0), 1);
+    vlDocRef doc = read(stream);
+    vlUsing<vlDoc> d(doc);
+    vlFontInfo font;
+    vlGetMemoryRecord(d->fonts, 0, &font);
+    vlNameView face = vlFontName(&font, false);
+    EXPECT_EQ(std::string(face.text, size_t(face.length)), "Arial");
+    EXPECT_EQ(d->docFlags & vlDocWideNames, 0u);
+}
+
+TEST_F(StoredDocTest, BlocksNeverOverrunTheFieldsTheyFill) {
+    Bytes longName(100, 'N');
+    Bytes stream = kStreamHeader + docHeader(vlStoredVersion) +
+                   record(23, packed([&](Values& v) { v.bytes(longName).n16(7).n16(3); }), 1) +
+                   record(0x128, packed([&](Values& v) {
+                              // a link whose length says more than its text holds, then the end entry
+                              v.n32(0).n32(1).n16(0).n16(0).n16(0).n16(0).n32(5).n32(6).n32(7).n32(8);
+                              v.n32(5000).bytes(Bytes(70, 'L'));
+                              v.n32(2).n32(2).n16(0).n16(0).n16(0).n16(0).n32(0).n32(0).n32(0).n32(0).n32(0);
+                          }),
+                          2);
+    int32_t code = -5;
+    vlDocRef doc = read(stream, &code);
+    EXPECT_EQ(code, 0);
+    vlUsing<vlDoc> d(doc);
+    vlNamedStyle named;
+    vlGetMemoryRecord(d->namedStyles, 0, &named);
+    EXPECT_EQ(std::string(named.name), Bytes(63, 'N'));
+    EXPECT_EQ(named.sheetId, 7) << "the values after the block are read in place";
+    EXPECT_EQ(named.parId, 3);
+    vlLinkInfo link;
+    vlGetMemoryRecord(d->sourceLinks, 0, &link);
+    ASSERT_NE(link.longText, nullptr);
+    EXPECT_EQ(bytesOf(link.longText), Bytes(70, 'L') + '\0') << "as long as the text that is there";
+    EXPECT_EQ(link.valueC, 8);
+}
+
+TEST_F(StoredDocTest, OldLayoutsWithBlocksInPlaceOfNumbers) {
+    // Version 0x1000B holds a byte block where later streams hold the block's
+    // last value; only four bytes of it are taken.
+    Bytes group = packed([&](Values& v) {
+        for (int i = 0; i < 7; ++i) v.n32(i == 1 ? 3 : 0);
+        v.bytes("\x01\x02\x03\x04\x05\x06\x07");
+        for (int i = 0; i < 4 + 9; ++i) v.n32(0);
+        v.n32(0);  // before 0x20004 one number in place of the nested texts
+    });
+    Bytes stream = kStreamHeader + docHeader(0x1000B) + record(1, group, 1) + record(2, b({0, '3', ','}) + "abc" + b({3}), 0);
+    int32_t code = -5;
+    vlDocRef doc = read(stream, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(textOf(doc), "abc");
+    vlUsing<vlDoc> d(doc);
+    vlTextBlock block;
+    vlGetMemoryRecord(d->blocks, 0, &block);
+    int32_t expected = 0;
+    std::memcpy(&expected, "\x01\x02\x03\x04", 4);
+    EXPECT_EQ(block.lastValue, expected);
+}
+
+TEST_F(StoredDocTest, ParagraphsKeepTheirFirst32TabStops) {
+    Bytes par = packed([&](Values& v) {
+        v.n16(2).n16(0).n16(0);
+        for (int i = 0; i < 3 + 12; ++i) v.n32(0);
+        v.n16(0).n32(0).n32(1);       // seventh word, value 18, usage
+        for (int i = 0; i < 8; ++i) v.n32(0);
+        v.n16(40);                    // 40 stops
+        for (int i = 0; i < 40; ++i) v.n32(1).n32(100 * (i + 1)).n32(0).n32(0);
+        v.n32(77);                    // the default tab interval
+    });
+    Bytes stream = kStreamHeader + docHeader(vlStoredVersion) + record(7, par, 1);
+    vlDocRef doc = read(stream);
+    vlUsing<vlDoc> d(doc);
+    vlParInfo p;
+    vlGetMemoryRecord(d->pars, 0, &p);
+    EXPECT_EQ(p.alignment, 2);
+    EXPECT_EQ(p.itemCount, 32);
+    EXPECT_EQ(p.items[31].tab.position, 3200);
+    EXPECT_EQ(p.defaultTab, 77) << "the stops past 32 were skipped";
+}
+
+TEST_F(StoredDocTest, MarkedRangesAreClampedOrGone) {
+    vlDocRef source = newDoc();
+    insert(source, "0123456789");
+    Bytes stream = write(source);
+    Bytes ranges = record(14, packed([&](Values& v) { v.n32(2).n32(4).n32(8).n32(900).n32(-3).n32(1); }), 3);
+    vlDocRef doc = read(stream + ranges);
+    {
+        vlUsing<vlDoc> d(doc);
+        ASSERT_NE(d->markedRanges, nullptr);
+        vlUsing<vlSelectPair> pairs(d->markedRanges);
+        ASSERT_EQ(pairs.count(), 3);
+        EXPECT_EQ(pairs[1].end, 10);
+        EXPECT_EQ(pairs[2].begin, 0);
+    }
+    vlDocRef none = read(stream + ranges + record(14, "", 0));
+    vlUsing<vlDoc> d(none);
+    EXPECT_EQ(d->markedRanges, nullptr) << "a count of 0 disposes of the list";
 }
 
 // --- Damaged streams -------------------------------------------------------------------------
