@@ -144,20 +144,17 @@ void skipBlockGroup(vlFieldUnpacker& io, int depth) {
 }
 
 void skipSubrefRecord(vlFieldUnpacker& io, int depth) {
-    for (int i = 0; i < 1; ++i) io.drop();  // text size
-    io.drop();                              // selection words A and B
-    io.drop();
-    io.drop();  // saved attributes
-    vlRect r;
-    io.rect(r);                             // drawn bounds
-    for (int i = 0; i < 4; ++i) io.drop();  // widths, mark offset, flags
-    for (int i = 0; i < 6; ++i) io.drop();  // descent, ascent, insets
-    for (int i = 0; i < 3; ++i) io.drop();  // alignment and two values
-    io.drop();
-    io.drop();
+    // Text size, the two selection words and the saved attributes.
+    for (int i = 0; i < 4; ++i) io.drop();
+    vlRect drawn;
+    io.rect(drawn);
+    // Widths, mark offset and flags; descent, ascent and the four insets;
+    // the alignment and the stored values up to the 8-byte block.
+    for (int i = 0; i < 4 + 6 + 3 + 2; ++i) io.drop();
     uint8_t eight[8];
-    io.buffer(eight, 8);
-    for (int i = 0; i < 4; ++i) io.drop();  // two words, a value, the current record
+    io.buffer(eight, static_cast<int32_t>(sizeof eight));
+    // Two words, a value and the current record; the vertical adjusts.
+    for (int i = 0; i < 4; ++i) io.drop();
     if (io.version > 0x1FFFF) {
         io.drop();
         io.drop();
@@ -175,8 +172,8 @@ void skipSubrefRecord(vlFieldUnpacker& io, int depth) {
 }
 
 void skipNestedTexts(vlFieldUnpacker& io, int depth) {
-    if (depth > vlMaxNestedDepth) vlRaiseError(vlGetMemoryGlobals(io.s->data), vlErrBadStream, 0);
     int32_t refs = vlUnpackNumber(io.s);
+    if (refs > 0 && depth > vlMaxNestedDepth) vlRaiseError(vlGetMemoryGlobals(io.s->data), vlErrBadStream, 0);
     skipItems(io.s, refs, [&] {
         int32_t records = vlUnpackNumber(io.s);
         skipItems(io.s, records, [&] { skipSubrefRecord(io, depth); });

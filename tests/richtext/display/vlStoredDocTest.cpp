@@ -963,13 +963,26 @@ TEST_F(DamagedStreamTest, DeepNestingIsABadStream) {
     subref += b({0, '8', ','}) + "12345678";
     for (int i = 0; i < 6 + 5; ++i) subref += n32(0);
     Bytes nested = n32(1) + n32(1);
-    Bytes deep;
-    for (int depth = 0; depth < 40; ++depth) deep += group + nested + subref;
-    Bytes stream = record(-1, kMagic, vlStoredVersion) + record(1, deep + b({3}), 1);
-    int32_t code = -5;
-    vlDocRef doc = read(stream, &code);
-    EXPECT_EQ(code, vlErrBadStream);
-    checkSound(doc, "deep");
+    // The innermost block group holds no nested text.
+    Bytes innermost = group + n32(0);
+    struct Case {
+        int depth;
+        int32_t code;
+    } cases[] = {{10, 0}, {vlMaxNestedDepth, 0}, {vlMaxNestedDepth + 1, vlErrBadStream}, {200, vlErrBadStream}};
+    for (const Case& c : cases) {
+        Bytes deep;
+        for (int depth = 0; depth < c.depth; ++depth) deep += group + nested + subref;
+        deep += innermost;
+        Bytes text = record(2, block("abc") + b({3}), 0);
+        Bytes stream = kStreamHeader + record(1, deep + b({3}), 1) + text;
+        int32_t code = -5;
+        vlDocRef doc = read(stream, &code);
+        EXPECT_EQ(code, c.code) << c.depth;
+        if (c.code == 0) {
+            EXPECT_EQ(textOf(doc), "abc") << "the stream went on after the nested texts";
+        }
+        checkSound(doc, "deep");
+    }
 }
 
 }  // namespace
