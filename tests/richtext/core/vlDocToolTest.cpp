@@ -74,6 +74,40 @@ TEST(DocTool, DamagedInputWritesNothing) {
     EXPECT_EQ(qwtest::runQwtool({"doc", "dump", dir.file("missing")}).exitCode, 1);
 }
 
+// A bank filled by the tool holds styled rich-text pieces made by the
+// writer with the bank's key list and compressed; listing them reads each
+// one back the way the question code loads it.
+TEST(DocTool, BankPiecesGoThroughTheWholePath) {
+    qwtest::TempDir dir;
+    std::string bank = dir.file("b.1");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank}).exitCode, 0);
+    auto fill = qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "16", "--figures", "2"});
+    ASSERT_EQ(fill.exitCode, 0) << fill.err;
+    EXPECT_EQ(qwtest::runQwtool({"bank", "verify", bank}).exitCode, 0);
+    auto dump = qwtest::runQwtool({"bank", "dump", bank, "--pieces"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    int rich = 0, plain = 0, styled = 0;
+    size_t at = 0;
+    while ((at = dump.out.find("    piece ", at)) != std::string::npos) {
+        size_t end = dump.out.find('\n', at);
+        std::string line = dump.out.substr(at, end - at);
+        at = end;
+        EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
+        if (line.find("rich text") != std::string::npos) {
+            ++rich;
+            EXPECT_NE(line.find(" bytes LZW -> "), std::string::npos) << line;
+            EXPECT_NE(line.find(".\""), std::string::npos) << "the whole sentence came back: " << line;
+            if (line.find("1 styles") == std::string::npos) ++styled;
+        } else if (line.find("plain text") != std::string::npos) {
+            ++plain;
+        }
+    }
+    EXPECT_GT(rich, 10);
+    EXPECT_EQ(styled, rich) << "every rich-text piece has formats of its own";
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(qwtest::runQwtool({"bank", "dump", bank, "--everything"}).exitCode, 2);
+}
+
 TEST(DocTool, WrongUseIsExit2) {
     EXPECT_EQ(qwtest::runQwtool({"doc"}).exitCode, 2);
     EXPECT_EQ(qwtest::runQwtool({"doc", "dump"}).exitCode, 2);
