@@ -14,7 +14,9 @@
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "platform/system/QWsysFile.h"
 #include "tests/richtext/core/vlStoredStreams.h"
+#include "tests/support/QWtestSupport.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -436,6 +438,51 @@ TEST_F(StoredDocTest, ADocumentMeasuredAtAnotherResolutionIsRescaled) {
     vlGetMemoryRecord(d->page, 1, &page);
     EXPECT_EQ(page.bottom, 960);
     EXPECT_EQ(page.right, 480);
+}
+
+TEST_F(StoredDocTest, ThroughTheEnginesFileProcedures) {
+    qwtest::TempDir dir;
+    std::string path = dir.file("doc.vt");
+    vlDocRef original = styledDoc();
+    vlMemRef file = vlNewMemory(&mem, sizeof(qwsys::FileHandle), 1, 0, 1);
+    auto setHandle = [&](qwsys::FileHandle h) {
+        *static_cast<qwsys::FileHandle*>(vlUseMemory(file)) = h;
+        vlUnuseMemory(file);
+    };
+    qwsys::FileHandle out = qwsys::fileCreateAlways(path, qwsys::kAccessReadWrite);
+    ASSERT_NE(out, nullptr);
+    setHandle(out);
+    int32_t position = 0;
+    EXPECT_EQ(vlWriteDoc(original, &position, nullptr, 0, nullptr, file, 0), 0);
+    EXPECT_EQ(vlWriteDocEnd(original, &position, nullptr, file), 0);
+    qwsys::fileClose(out);
+    Bytes stored = qwtest::readFile(path);
+    EXPECT_EQ(static_cast<int32_t>(stored.size()), position);
+    EXPECT_TRUE(stored == write(original, nullptr, 0, true)) << "the same bytes as through memory";
+
+    qwsys::FileHandle in = qwsys::fileOpenExisting(path, qwsys::kAccessRead);
+    ASSERT_NE(in, nullptr);
+    setHandle(in);
+    vlDocRef copy = newDoc();
+    position = 0;
+    EXPECT_EQ(vlReadDoc(copy, &position, nullptr, 0, nullptr, file), 0);
+    EXPECT_EQ(position, static_cast<int32_t>(stored.size()));
+    qwsys::fileClose(in);
+    EXPECT_EQ(textOf(copy), textOf(original));
+
+    // A write that fails part way: the error comes back, what was written stays.
+    out = qwsys::fileCreateAlways(path, qwsys::kAccessReadWrite);
+    setHandle(out);
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 6);
+    position = 0;
+    EXPECT_EQ(vlWriteDoc(original, &position, nullptr, 0, nullptr, file, 0), vlErrEndOfData);
+    qwsys::fileFaults::reset();
+    qwsys::fileClose(out);
+    Bytes partial = qwtest::readFile(path);
+    EXPECT_EQ(partial, stored.substr(0, partial.size()));
+    EXPECT_GT(partial.size(), size_t(vlMarkerRecordSize));
+    vlDisposeMemory(file);
+    EXPECT_EQ(textOf(original).size(), 73u) << "the document is untouched";
 }
 
 // --- Reading -----------------------------------------------------------------------------------
