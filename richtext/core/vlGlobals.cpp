@@ -136,8 +136,7 @@ void vlInitFileHandler(vlFileHandler* handler, int16_t key) {
     *handler = vlFileHandler{};
     handler->key = key;
     handler->kind = 3;
-    // The standard record procedures belong to the stored-format reader and
-    // writer, which fill them in.
+    // The standard record procedures of the stored-format reader and writer.
     handler->readProc = vlStandardReadHandler;
     handler->writeProc = vlStandardWriteHandler;
     handler->readBytes = ds ? ds->fileRead : nullptr;
