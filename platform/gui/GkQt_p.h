@@ -1,0 +1,32 @@
+// Private to the GUI layer: the Qt side shared by its sources.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+class GkWindow;
+
+namespace qwgui {
+
+// Starts the window system when it is not running yet.
+void ensureApplication();
+
+// The program's text is Windows-1252; Qt's is Unicode.
+QString toQt(std::string_view ansi);
+std::string fromQt(const QString& text);
+
+// Which native widget stands for a window, and back.
+void bindWidget(const GkWindow* window, QWidget* widget);
+void unbindWidget(const GkWindow* window);
+QWidget* widgetOf(const GkWindow* window);
+GkWindow* windowOf(const QWidget* widget);
+
+// Input goes only to the innermost owner (a modal window or the modal
+// pop-up) and what it opens; null lets it go everywhere.
+void pushInputOwner(QWidget* owner);
+void popInputOwner(QWidget* owner);
+
+}  // namespace qwgui
