@@ -58,20 +58,8 @@ class InputGate : public QObject {
 public:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (!isInput(event->type()) || !target->isWidgetType()) return false;
-        QWidget* owner = nullptr;
-        auto& list = owners();
-        while (!list.empty() && list.back().isNull()) list.pop_back();
-        if (!list.empty()) owner = list.back();
-        if (owner == nullptr) return false;
-        auto* w = static_cast<QWidget*>(target);
-        if (reaches(w, owner)) return false;
-        // Boxes and choosers of the window system run modal loops of their own.
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && reaches(w, modal)) return false;
-        if (QWidget* popup = QApplication::activePopupWidget(); popup && reaches(w, popup)) return false;
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            return true;
-        }
+        if (inputAllowed(static_cast<QWidget*>(target))) return false;
+        if (event->type() == QEvent::Close) event->ignore();
         return true;
     }
 };
@@ -124,6 +112,18 @@ QWidget* widgetOf(const GkWindow* window) {
 GkWindow* windowOf(const QWidget* widget) {
     auto it = windows().find(widget);
     return it == windows().end() ? nullptr : it->second;
+}
+
+bool inputAllowed(QWidget* w) {
+    auto& list = owners();
+    while (!list.empty() && list.back().isNull()) list.pop_back();
+    if (list.empty()) return true;
+    QWidget* owner = list.back();
+    if (reaches(w, owner)) return true;
+    // Boxes and choosers of the window system run modal loops of their own.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && reaches(w, modal)) return true;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && reaches(w, popup)) return true;
+    return false;
 }
 
 void pushInputOwner(QWidget* owner) {

@@ -28,5 +28,7 @@ GkWindow* windowOf(const QWidget* widget);
 // pop-up) and what it opens; null lets it go everywhere.
 void pushInputOwner(QWidget* owner);
 void popInputOwner(QWidget* owner);
+// Whether input may reach the widget now.
+bool inputAllowed(QWidget* widget);
 
 }  // namespace qwgui
