@@ -13,20 +13,20 @@
 #include <string>
 #include <string_view>
 
-class GkPeer;
+class GkNative;
 
 // Accelerator codes: a virtual-key number with these bits.
 inline constexpr int kAccelControl = 0x2000;
 inline constexpr int kAccelShift = 0x4000;
 inline constexpr int kAccelAlt = 0x8000;
 
-class GkMenuPeer {
+class GkNativeMenu {
 public:
-    static std::unique_ptr<GkMenuPeer> createBar();
-    static std::unique_ptr<GkMenuPeer> createPopup(std::string_view title);
-    ~GkMenuPeer();
-    GkMenuPeer(const GkMenuPeer&) = delete;
-    GkMenuPeer& operator=(const GkMenuPeer&) = delete;
+    static std::unique_ptr<GkNativeMenu> createBar();
+    static std::unique_ptr<GkNativeMenu> createPopup(std::string_view title);
+    ~GkNativeMenu();
+    GkNativeMenu(const GkNativeMenu&) = delete;
+    GkNativeMenu& operator=(const GkNativeMenu&) = delete;
 
     bool isBar() const;
     void setTitle(std::string_view title);
@@ -38,10 +38,10 @@ public:
     // item with an empty text; a pop-up entry opens the given menu (which
     // its caller keeps alive while it stands here).
     void insertItem(int position, std::string_view text, int accelerator, std::function<void()> chosen);
-    void insertPopup(int position, GkMenuPeer* popup);
+    void insertPopup(int position, GkNativeMenu* popup);
     void remove(int position);
     int count() const;
-    GkMenuPeer* popupAt(int position) const;
+    GkNativeMenu* popupAt(int position) const;
 
     void setItemText(int position, std::string_view text);
     std::string itemText(int position) const;
@@ -53,7 +53,7 @@ public:
 
     // Makes this bar the menu bar of a frame (null takes it away); the
     // frame then answers the accelerators of every item below it.
-    void attachTo(GkPeer* frame);
+    void attachTo(GkNative* frame);
     // Opens the pop-up (as a click on its title would): runs the opening
     // handler, then shows it; for tests, shows nothing and returns.
     void open();
@@ -68,6 +68,6 @@ public:
     Impl* impl() const { return impl_.get(); }
 
 private:
-    GkMenuPeer();
+    GkNativeMenu();
     std::unique_ptr<Impl> impl_;
 };

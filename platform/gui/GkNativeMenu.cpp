@@ -1,4 +1,4 @@
-#include "platform/gui/GkMenuPeer.h"
+#include "platform/gui/GkNativeMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,24 +15,24 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/gui/GkPeer_p.h"
+#include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkQt_p.h"
 
-struct GkMenuPeer::Impl {
+struct GkNativeMenu::Impl {
     struct Entry {
         QPointer<QAction> action;
         int accelerator = 0;
         bool checked = false;
         std::function<void()> chosen;
-        GkMenuPeer* popup = nullptr;
+        GkNativeMenu* popup = nullptr;
     };
-    GkMenuPeer* self = nullptr;
+    GkNativeMenu* self = nullptr;
     QPointer<QMenuBar> bar;
     QPointer<QMenu> menu;
     QPointer<QMainWindow> frame;  // where a bar stands
     std::vector<Entry> entries;
     std::function<void()> openHandler;
-    GkMenuPeer* parent = nullptr;  // the menu a pop-up stands in
+    GkNativeMenu* parent = nullptr;  // the menu a pop-up stands in
 
     QWidget* container() const { return bar ? static_cast<QWidget*>(bar.data()) : menu.data(); }
     Entry* entry(int position) {
@@ -54,15 +54,15 @@ struct GkMenuPeer::Impl {
 
 namespace {
 
-std::vector<GkMenuPeer*>& attachedBars() {
-    static std::vector<GkMenuPeer*> list;
+std::vector<GkNativeMenu*>& attachedBars() {
+    static std::vector<GkNativeMenu*> list;
     return list;
 }
 
 // Finds the item with the accelerator below the menu; fills the chain of
 // pop-ups from the outermost to the item's own.
-bool findAccelerator(GkMenuPeer* menu, int accel, std::vector<GkMenuPeer*>& chain, int& position) {
-    GkMenuPeer::Impl* d = menu->impl();
+bool findAccelerator(GkNativeMenu* menu, int accel, std::vector<GkNativeMenu*>& chain, int& position) {
+    GkNativeMenu::Impl* d = menu->impl();
     for (size_t i = 0; i < d->entries.size(); ++i) {
         const auto& e = d->entries[i];
         if (e.popup) {
@@ -97,7 +97,7 @@ public:
         int accel = acceleratorOf(*static_cast<QKeyEvent*>(event));
         if (accel == 0) return false;
         QWidget* win = w->window();
-        for (GkMenuPeer* bar : attachedBars()) {
+        for (GkNativeMenu* bar : attachedBars()) {
             if (bar->impl()->frame != win) continue;
             return bar->pressAccelerator(accel);
         }
@@ -107,31 +107,31 @@ public:
 
 }  // namespace
 
-GkMenuPeer::GkMenuPeer() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+GkNativeMenu::GkNativeMenu() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
-std::unique_ptr<GkMenuPeer> GkMenuPeer::createBar() {
+std::unique_ptr<GkNativeMenu> GkNativeMenu::createBar() {
     qwgui::ensureApplication();
     static bool filtered = false;
     if (!filtered) {
         filtered = true;
         qApp->installEventFilter(new AcceleratorFilter);
     }
-    std::unique_ptr<GkMenuPeer> m(new GkMenuPeer);
+    std::unique_ptr<GkNativeMenu> m(new GkNativeMenu);
     m->impl_->bar = new QMenuBar;
     m->impl_->bar->setNativeMenuBar(false);
     return m;
 }
 
-std::unique_ptr<GkMenuPeer> GkMenuPeer::createPopup(std::string_view title) {
+std::unique_ptr<GkNativeMenu> GkNativeMenu::createPopup(std::string_view title) {
     qwgui::ensureApplication();
-    std::unique_ptr<GkMenuPeer> m(new GkMenuPeer);
+    std::unique_ptr<GkNativeMenu> m(new GkNativeMenu);
     Impl* d = m->impl_.get();
     d->menu = new QMenu(qwgui::toQt(title));
     QObject::connect(d->menu, &QMenu::aboutToShow, d->menu, [d] { d->runOpenHandler(); });
     return m;
 }
 
-GkMenuPeer::~GkMenuPeer() {
+GkNativeMenu::~GkNativeMenu() {
     attachTo(nullptr);
     auto& bars = attachedBars();
     bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
@@ -146,17 +146,17 @@ GkMenuPeer::~GkMenuPeer() {
     delete impl_->menu.data();
 }
 
-bool GkMenuPeer::isBar() const { return impl_->bar != nullptr; }
+bool GkNativeMenu::isBar() const { return impl_->bar != nullptr; }
 
-void GkMenuPeer::setTitle(std::string_view title) {
+void GkNativeMenu::setTitle(std::string_view title) {
     if (impl_->menu) impl_->menu->setTitle(qwgui::toQt(title));
 }
 
-std::string GkMenuPeer::title() const { return impl_->menu ? qwgui::fromQt(impl_->menu->title()) : std::string(); }
+std::string GkNativeMenu::title() const { return impl_->menu ? qwgui::fromQt(impl_->menu->title()) : std::string(); }
 
-void GkMenuPeer::setOpenHandler(std::function<void()> handler) { impl_->openHandler = std::move(handler); }
+void GkNativeMenu::setOpenHandler(std::function<void()> handler) { impl_->openHandler = std::move(handler); }
 
-void GkMenuPeer::insertItem(int position, std::string_view text, int accelerator, std::function<void()> chosen) {
+void GkNativeMenu::insertItem(int position, std::string_view text, int accelerator, std::function<void()> chosen) {
     Impl* d = impl_.get();
     position = std::clamp(position, 0, count());
     auto* a = new QAction(qwgui::toQt(text), d->container());
@@ -180,7 +180,7 @@ void GkMenuPeer::insertItem(int position, std::string_view text, int accelerator
     });
 }
 
-void GkMenuPeer::insertPopup(int position, GkMenuPeer* popup) {
+void GkNativeMenu::insertPopup(int position, GkNativeMenu* popup) {
     if (popup == nullptr || popup->impl_->menu == nullptr) return;
     Impl* d = impl_.get();
     position = std::clamp(position, 0, count());
@@ -192,7 +192,7 @@ void GkMenuPeer::insertPopup(int position, GkMenuPeer* popup) {
     d->entries.insert(d->entries.begin() + position, std::move(e));
 }
 
-void GkMenuPeer::remove(int position) {
+void GkNativeMenu::remove(int position) {
     Impl* d = impl_.get();
     Impl::Entry* e = d->entry(position);
     if (!e) return;
@@ -204,35 +204,35 @@ void GkMenuPeer::remove(int position) {
     d->entries.erase(d->entries.begin() + position);
 }
 
-int GkMenuPeer::count() const { return static_cast<int>(impl_->entries.size()); }
+int GkNativeMenu::count() const { return static_cast<int>(impl_->entries.size()); }
 
-GkMenuPeer* GkMenuPeer::popupAt(int position) const {
+GkNativeMenu* GkNativeMenu::popupAt(int position) const {
     const Impl::Entry* e = impl_->entry(position);
     return e ? e->popup : nullptr;
 }
 
-void GkMenuPeer::setItemText(int position, std::string_view text) {
+void GkNativeMenu::setItemText(int position, std::string_view text) {
     if (Impl::Entry* e = impl_->entry(position); e && e->action) {
         if (e->popup) e->popup->setTitle(text);
         else e->action->setText(qwgui::toQt(text));
     }
 }
 
-std::string GkMenuPeer::itemText(int position) const {
+std::string GkNativeMenu::itemText(int position) const {
     const Impl::Entry* e = impl_->entry(position);
     return e && e->action ? qwgui::fromQt(e->action->text()) : std::string();
 }
 
-void GkMenuPeer::setItemEnabled(int position, bool enabled) {
+void GkNativeMenu::setItemEnabled(int position, bool enabled) {
     if (Impl::Entry* e = impl_->entry(position); e && e->action) e->action->setEnabled(enabled);
 }
 
-bool GkMenuPeer::itemEnabled(int position) const {
+bool GkNativeMenu::itemEnabled(int position) const {
     const Impl::Entry* e = impl_->entry(position);
     return e && e->action && e->action->isEnabled();
 }
 
-void GkMenuPeer::setItemChecked(int position, bool checked) {
+void GkNativeMenu::setItemChecked(int position, bool checked) {
     if (Impl::Entry* e = impl_->entry(position); e && e->action && !e->popup) {
         e->checked = checked;
         e->action->setCheckable(checked || e->action->isCheckable());
@@ -240,17 +240,17 @@ void GkMenuPeer::setItemChecked(int position, bool checked) {
     }
 }
 
-bool GkMenuPeer::itemChecked(int position) const {
+bool GkNativeMenu::itemChecked(int position) const {
     const Impl::Entry* e = impl_->entry(position);
     return e && e->checked;
 }
 
-int GkMenuPeer::itemAccelerator(int position) const {
+int GkNativeMenu::itemAccelerator(int position) const {
     const Impl::Entry* e = impl_->entry(position);
     return e ? e->accelerator : 0;
 }
 
-void GkMenuPeer::attachTo(GkPeer* frame) {
+void GkNativeMenu::attachTo(GkNative* frame) {
     Impl* d = impl_.get();
     if (!d->bar) return;
     if (d->frame) {
@@ -266,7 +266,7 @@ void GkMenuPeer::attachTo(GkPeer* frame) {
     if (!w) return;
     // A bar the frame had before stays with its own menu object.
     if (QWidget* old = w->menuWidget()) {
-        for (GkMenuPeer* b : attachedBars())
+        for (GkNativeMenu* b : attachedBars())
             if (b->impl_->bar == old) b->attachTo(nullptr);
     }
     w->setMenuBar(d->bar);
@@ -275,26 +275,26 @@ void GkMenuPeer::attachTo(GkPeer* frame) {
     bars.push_back(this);
 }
 
-void GkMenuPeer::open() {
+void GkNativeMenu::open() {
     impl_->runOpenHandler();
 }
 
-void GkMenuPeer::choose(int position) {
+void GkNativeMenu::choose(int position) {
     Impl::Entry* e = impl_->entry(position);
     if (!e || e->popup || !e->action || !e->action->isEnabled() || e->action->isSeparator()) return;
     e->action->trigger();
 }
 
-bool GkMenuPeer::pressAccelerator(int accelerator) {
-    std::vector<GkMenuPeer*> chain;
+bool GkNativeMenu::pressAccelerator(int accelerator) {
+    std::vector<GkNativeMenu*> chain;
     int position = -1;
     if (!findAccelerator(this, accelerator, chain, position)) return false;
-    for (GkMenuPeer* m : chain) m->impl_->runOpenHandler();
+    for (GkNativeMenu* m : chain) m->impl_->runOpenHandler();
     // The handlers may have changed the menus: look again.
     chain.clear();
     if (!findAccelerator(this, accelerator, chain, position)) return true;
-    GkMenuPeer* owner = chain.empty() ? this : chain.back();
-    for (GkMenuPeer* m : chain)
+    GkNativeMenu* owner = chain.empty() ? this : chain.back();
+    for (GkNativeMenu* m : chain)
         if (m->impl_->menu && !m->impl_->menu->menuAction()->isEnabled()) return true;
     owner->choose(position);
     return true;

@@ -1,4 +1,4 @@
-#include "platform/gui/GkPeer.h"
+#include "platform/gui/GkNative.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,14 +27,14 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/gui/GkPeer_p.h"
+#include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkQt_p.h"
 
 namespace qwgui {
 namespace {
 
-std::unordered_map<const QWidget*, GkPeer*>& peers() {
-    static std::unordered_map<const QWidget*, GkPeer*> map;
+std::unordered_map<const QWidget*, GkNative*>& peers() {
+    static std::unordered_map<const QWidget*, GkNative*> map;
     return map;
 }
 
@@ -72,7 +72,7 @@ std::string fromEditText(const QString& s) {
     return fromQt(t);
 }
 
-bool keyToSink(GkPeer* peer, QWidget* w, QKeyEvent* e) {
+bool keyToSink(GkNative* peer, QWidget* w, QKeyEvent* e) {
     int code = keyCode(*e), ch = keyChar(*e);
     return deliver(peer, w, [&](GkEventSink& s) { return s.key(code, ch); });
 }
@@ -82,8 +82,8 @@ template <class Base>
 class Control : public Base {
 public:
     template <class... A>
-    explicit Control(GkPeer* p, A&&... a) : Base(std::forward<A>(a)...), peer(p) {}
-    GkPeer* peer;
+    explicit Control(GkNative* p, A&&... a) : Base(std::forward<A>(a)...), peer(p) {}
+    GkNative* peer;
 
 protected:
     void focusInEvent(QFocusEvent* e) override {
@@ -104,11 +104,11 @@ protected:
 // areas marked invalid are handed to the program's paint call.
 class Canvas : public QWidget {
 public:
-    Canvas(GkPeer* p, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), peer(p) {
+    Canvas(GkNative* p, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), peer(p) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
     }
-    GkPeer* peer;
+    GkNative* peer;
     QImage backing;
     QRegion dirty;
     QColor background = Qt::white;
@@ -226,7 +226,7 @@ protected:
     void windowKey(QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             for (QWidget* w : findChildren<QWidget*>()) {
-                GkPeer* p = peerOf(w);
+                GkNative* p = nativeOf(w);
                 if (p && p->isDefault() && w->isEnabled() && w->isVisible()) {
                     p->click();
                     return;
@@ -246,11 +246,11 @@ public:
 // Keys a control leaves alone travel up to its top-level window.
 class FrameClient : public QWidget {
 public:
-    FrameClient(GkPeer* p, QWidget* parent) : QWidget(parent), peer(p) {}
-    GkPeer* peer;
+    FrameClient(GkNative* p, QWidget* parent) : QWidget(parent), peer(p) {}
+    GkNative* peer;
     QMdiArea* area = nullptr;
     void layoutStrips() {
-        GkPeer::Impl* d = peer->impl();
+        GkNative::Impl* d = peer->impl();
         int top = 0, bottom = height();
         if (d->toolBar && d->toolBar->isVisible()) {
             d->toolBar->setGeometry(0, 0, width(), d->toolBar->height());
@@ -276,8 +276,8 @@ protected:
 
 class FrameWindow : public QMainWindow {
 public:
-    explicit FrameWindow(GkPeer* p) : peer(p) {}
-    GkPeer* peer;
+    explicit FrameWindow(GkNative* p) : peer(p) {}
+    GkNative* peer;
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -299,8 +299,8 @@ protected:
 
 class MdiSub : public QMdiSubWindow {
 public:
-    explicit MdiSub(GkPeer* p) : peer(p) { setAttribute(Qt::WA_DeleteOnClose, false); }
-    GkPeer* peer;
+    explicit MdiSub(GkNative* p) : peer(p) { setAttribute(Qt::WA_DeleteOnClose, false); }
+    GkNative* peer;
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -312,10 +312,10 @@ protected:
 // A view: a canvas with scroll bars of its own along its right and bottom.
 class ViewBox : public QWidget {
 public:
-    ViewBox(GkPeer* p, QWidget* parent) : QWidget(parent), peer(p) {}
-    GkPeer* peer;
+    ViewBox(GkNative* p, QWidget* parent) : QWidget(parent), peer(p) {}
+    GkNative* peer;
     void layoutParts() {
-        GkPeer::Impl* d = peer->impl();
+        GkNative::Impl* d = peer->impl();
         int ext = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         bool v = d->vbar && !d->vbar->isHidden(), h = d->hbar && !d->hbar->isHidden();
         int w = width() - (v ? ext : 0), hh = height() - (h ? ext : 0);
@@ -384,7 +384,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        GkPeer::Impl* d = peer->impl();
+        GkNative::Impl* d = peer->impl();
         bool full = d->textLimit > 0 && text().size() >= d->textLimit && !hasSelectedText() && !e->text().isEmpty() &&
                     e->text()[0].isPrint();
         Control::keyPressEvent(e);
@@ -398,7 +398,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
-        GkPeer::Impl* d = peer->impl();
+        GkNative::Impl* d = peer->impl();
         bool full = d->textLimit > 0 && toPlainText().size() >= d->textLimit && !textCursor().hasSelection() &&
                     !e->text().isEmpty() && (e->text()[0].isPrint() || e->key() == Qt::Key_Return);
         if (full && e->text()[0] != '\t') {
@@ -422,7 +422,7 @@ int fromWindowsPosition(const QString& text, int winPos) {
     return i;
 }
 
-void signalNotice(GkPeer* peer, QWidget* w, GkNotice n, long v) {
+void signalNotice(GkNative* peer, QWidget* w, GkNotice n, long v) {
     if (peer->impl()->programmatic) return;
     deliver(peer, w, [&](GkEventSink& s) {
         s.notice(n, v);
@@ -430,7 +430,7 @@ void signalNotice(GkPeer* peer, QWidget* w, GkNotice n, long v) {
     });
 }
 
-QScrollBar* makeViewBar(GkPeer* peer, QWidget* box, Qt::Orientation o) {
+QScrollBar* makeViewBar(GkNative* peer, QWidget* box, Qt::Orientation o) {
     auto* bar = new QScrollBar(o, box);
     bar->setFocusPolicy(Qt::NoFocus);
     bar->setRange(0, 0);
@@ -441,12 +441,12 @@ QScrollBar* makeViewBar(GkPeer* peer, QWidget* box, Qt::Orientation o) {
 
 }  // namespace
 
-GkPeer* peerOf(const QWidget* widget) {
+GkNative* nativeOf(const QWidget* widget) {
     auto it = peers().find(widget);
     return it == peers().end() ? nullptr : it->second;
 }
 
-bool deliver(GkPeer* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call) {
+bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call) {
     if (peer == nullptr || peer->sink() == nullptr) return false;
     busy().push_back(from);
     bool handled = false;
@@ -457,14 +457,14 @@ bool deliver(GkPeer* peer, QWidget* from, const std::function<bool(GkEventSink&)
     return handled;
 }
 
-QImage* backingImage(GkPeer* peer) {
+QImage* backingImage(GkNative* peer) {
     auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
     if (c == nullptr) return nullptr;
     c->ensureBacking();
     return &c->backing;
 }
 
-void setPeerImage(GkPeer* peer, const QImage& image, int faceRows) {
+void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
     if (auto* b = dynamic_cast<BitMapButton*>(peer->impl()->outer.data())) {
         b->faces = image;
         b->rows = std::max(1, faceRows);
@@ -475,7 +475,7 @@ void setPeerImage(GkPeer* peer, const QImage& image, int faceRows) {
     }
 }
 
-void showPixels(GkPeer* peer, const QRect& area) {
+void showPixels(GkNative* peer, const QRect& area) {
     if (QWidget* c = peer->impl()->client) c->update(area);
 }
 
@@ -483,31 +483,31 @@ void showPixels(GkPeer* peer, const QRect& area) {
 
 using namespace qwgui;
 
-GkPeer::GkPeer(GkPeerKind kind, GkEventSink* sink) : kind_(kind), sink_(sink), impl_(std::make_unique<Impl>()) {
+GkNative::GkNative(GkNativeKind kind, GkEventSink* sink) : kind_(kind), sink_(sink), impl_(std::make_unique<Impl>()) {
     impl_->peer = this;
 }
 
-std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const GkRectangle& frame, int style,
+std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
                                        std::string_view text, GkEventSink* sink) {
     ensureApplication();
-    std::unique_ptr<GkPeer> peer(new GkPeer(kind, sink));
-    GkPeer* p = peer.get();
+    std::unique_ptr<GkNative> peer(new GkNative(kind, sink));
+    GkNative* p = peer.get();
     Impl* d = p->impl_.get();
     Impl* pd = parent ? parent->impl_.get() : nullptr;
     QWidget* under = pd ? pd->client.data() : nullptr;
     QString t = toQt(text);
     // A frame's own children other than its strips float over its MDI client.
-    if (parent && parent->kind() == GkPeerKind::Frame) under = pd->client;
+    if (parent && parent->kind() == GkNativeKind::Frame) under = pd->client;
 
     switch (kind) {
-        case GkPeerKind::Frame: {
+        case GkNativeKind::Frame: {
             auto* w = new FrameWindow(p);
             auto* c = new FrameClient(p, w);
             c->area = new QMdiArea(c);
             c->area->setBackground(QColor(128, 128, 128));
             QObject::connect(c->area, &QMdiArea::subWindowActivated, c, [c](QMdiSubWindow* active) {
                 for (QMdiSubWindow* s : c->area->subWindowList()) {
-                    GkPeer* sp = peerOf(s);
+                    GkNative* sp = nativeOf(s);
                     if (sp == nullptr) continue;
                     bool on = s == active;
                     deliver(sp, s, [on](GkEventSink& k) { return on ? k.activated() : k.deactivated(); });
@@ -520,7 +520,7 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->mdi = c->area;
             break;
         }
-        case GkPeerKind::MdiChild: {
+        case GkNativeKind::MdiChild: {
             auto* sub = new MdiSub(p);
             auto* c = new Canvas(p, nullptr, {});
             sub->setWidget(c);
@@ -530,9 +530,9 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->client = c;
             break;
         }
-        case GkPeerKind::Popup:
-        case GkPeerKind::Dialog: {
-            Qt::WindowFlags f = kind == GkPeerKind::Dialog ? Qt::Dialog : Qt::Window;
+        case GkNativeKind::Popup:
+        case GkNativeKind::Dialog: {
+            Qt::WindowFlags f = kind == GkNativeKind::Dialog ? Qt::Dialog : Qt::Window;
             f |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
             QWidget* owner = pd ? pd->outer->window() : nullptr;
             auto* c = new Canvas(p, owner, f);
@@ -540,7 +540,7 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = c;
             break;
         }
-        case GkPeerKind::View: {
+        case GkNativeKind::View: {
             if (style & (kStyleHScroll | kStyleVScroll)) {
                 auto* box = new ViewBox(p, under);
                 auto* c = new Canvas(p, box, {});
@@ -556,40 +556,40 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             }
             break;
         }
-        case GkPeerKind::ToolBar:
-        case GkPeerKind::StatusBar: {
+        case GkNativeKind::ToolBar:
+        case GkNativeKind::StatusBar: {
             auto* c = new Canvas(p, under, {});
             c->setFocusPolicy(Qt::NoFocus);
             c->background = QApplication::palette().color(QPalette::Window);
             c->setFixedHeight(std::max(1, frame.height()));
             d->outer = d->client = c;
-            if (pd) (kind == GkPeerKind::ToolBar ? pd->toolBar : pd->statusBar) = c;
+            if (pd) (kind == GkNativeKind::ToolBar ? pd->toolBar : pd->statusBar) = c;
             break;
         }
-        case GkPeerKind::PushButton: {
+        case GkNativeKind::PushButton: {
             auto* b = new Control<QPushButton>(p, t, under);
             b->setAutoDefault(false);
             QObject::connect(b, &QPushButton::clicked, b, [p, b] { signalNotice(p, b, GkNotice::Clicked, 0); });
             d->outer = d->client = b;
             break;
         }
-        case GkPeerKind::CheckBox:
-        case GkPeerKind::TriState: {
+        case GkNativeKind::CheckBox:
+        case GkNativeKind::TriState: {
             auto* b = new Control<QCheckBox>(p, t, under);
-            b->setTristate(kind == GkPeerKind::TriState);
+            b->setTristate(kind == GkNativeKind::TriState);
             QObject::connect(b, &QCheckBox::clicked, b,
                              [p, b] { signalNotice(p, b, GkNotice::Clicked, static_cast<long>(p->checked())); });
             d->outer = d->client = b;
             break;
         }
-        case GkPeerKind::RadioButton: {
+        case GkNativeKind::RadioButton: {
             auto* b = new RadioButton(p, t, under);
             b->setAutoExclusive(false);
             QObject::connect(b, &QRadioButton::clicked, b, [p, b] { signalNotice(p, b, GkNotice::Clicked, 1); });
             d->outer = d->client = b;
             break;
         }
-        case GkPeerKind::BitMapButton: {
+        case GkNativeKind::BitMapButton: {
             auto* b = new BitMapButton(p, under);
             b->setText(t);
             b->setFocusPolicy(Qt::NoFocus);
@@ -597,16 +597,16 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = b;
             break;
         }
-        case GkPeerKind::Group: {
+        case GkNativeKind::Group: {
             auto* g = new Control<QGroupBox>(p, withoutMnemonics(t), under);
             g->setFocusPolicy(Qt::NoFocus);
             d->outer = d->client = g;
             break;
         }
-        case GkPeerKind::ListBox:
-        case GkPeerKind::MultiListBox: {
+        case GkNativeKind::ListBox:
+        case GkNativeKind::MultiListBox: {
             auto* l = new ListBox(p, under);
-            l->setSelectionMode(kind == GkPeerKind::MultiListBox ? QAbstractItemView::MultiSelection
+            l->setSelectionMode(kind == GkNativeKind::MultiListBox ? QAbstractItemView::MultiSelection
                                                                  : QAbstractItemView::SingleSelection);
             l->setUniformItemSizes(true);
             QObject::connect(l, &QListWidget::currentRowChanged, l,
@@ -616,14 +616,14 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = l;
             break;
         }
-        case GkPeerKind::ComboBox: {
+        case GkNativeKind::ComboBox: {
             auto* c = new ComboBox(p, under);
             QObject::connect(c, &QComboBox::currentIndexChanged, c,
                              [p, c](int i) { signalNotice(p, c, GkNotice::SelectionChanged, i); });
             d->outer = d->client = c;
             break;
         }
-        case GkPeerKind::TextBox: {
+        case GkNativeKind::TextBox: {
             auto* l = new Control<QLabel>(p, withoutMnemonics(t), under);
             l->setWordWrap(true);
             l->setAlignment((style & kStyleCentre) ? Qt::AlignHCenter | Qt::AlignTop
@@ -634,7 +634,7 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = l;
             break;
         }
-        case GkPeerKind::EditBox: {
+        case GkNativeKind::EditBox: {
             auto* e = new EditBox(p, under);
             e->setPlainText(toEditText(text));
             e->setTabChangesFocus(true);
@@ -643,7 +643,7 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = e;
             break;
         }
-        case GkPeerKind::EditLine: {
+        case GkNativeKind::EditLine: {
             auto* e = new EditLine(p, t, under);
             e->setReadOnly(style & kStyleReadOnly);
             if (!(style & kStyleBorder)) e->setFrame(false);
@@ -651,7 +651,7 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = e;
             break;
         }
-        case GkPeerKind::ScrollBar: {
+        case GkNativeKind::ScrollBar: {
             auto* s = new Control<QScrollBar>(p, frame.width() > frame.height() ? Qt::Horizontal : Qt::Vertical, under);
             s->setRange(0, 0);
             QObject::connect(s, &QScrollBar::valueChanged, s,
@@ -659,7 +659,7 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
             d->outer = d->client = s;
             break;
         }
-        case GkPeerKind::Shade: {
+        case GkNativeKind::Shade: {
             auto* f = new Control<QFrame>(p, under);
             f->setFrameStyle((frame.height() <= 3 ? QFrame::HLine : frame.width() <= 3 ? QFrame::VLine : QFrame::Box) |
                              QFrame::Sunken);
@@ -674,16 +674,16 @@ std::unique_ptr<GkPeer> GkPeer::create(GkPeerKind kind, GkPeer* parent, const Gk
     if (d->client && d->client != d->outer) peers()[d->client] = p;
     if (outer->parentWidget() == nullptr || outer->isWindow()) outer->setAttribute(Qt::WA_DeleteOnClose, false);
     p->setFrame(frame);
-    if (kind == GkPeerKind::ToolBar || kind == GkPeerKind::StatusBar) {
+    if (kind == GkNativeKind::ToolBar || kind == GkNativeKind::StatusBar) {
         if (auto* fc = dynamic_cast<FrameClient*>(under)) fc->layoutStrips();
     }
     // Top-level windows wait to be shown; children follow their parent.
-    if (outer->isWindow() || kind == GkPeerKind::MdiChild || (style & kStyleHidden)) outer->hide();
+    if (outer->isWindow() || kind == GkNativeKind::MdiChild || (style & kStyleHidden)) outer->hide();
     else outer->show();
     return peer;
 }
 
-GkPeer::~GkPeer() {
+GkNative::~GkNative() {
     Impl* d = impl_.get();
     QWidget* outer = d->outer;
     if (outer) {
@@ -704,13 +704,13 @@ GkPeer::~GkPeer() {
     if (d->owner) unbindWidget(d->owner);
 }
 
-void GkPeer::setOwner(const GkWindow* window) {
+void GkNative::setOwner(const GkWindow* window) {
     if (impl_->owner) unbindWidget(impl_->owner);
     impl_->owner = window;
     if (window) bindWidget(window, impl_->outer);
 }
 
-void GkPeer::setText(std::string_view text) {
+void GkNative::setText(std::string_view text) {
     QWidget* w = impl_->outer;
     if (!w) return;
     impl_->programmatic = true;
@@ -727,11 +727,11 @@ void GkPeer::setText(std::string_view text) {
     } else w->setWindowTitle(t);
     impl_->programmatic = false;
     // Edits report the change the program made, as on Windows.
-    if (kind_ == GkPeerKind::EditLine || kind_ == GkPeerKind::EditBox)
+    if (kind_ == GkNativeKind::EditLine || kind_ == GkNativeKind::EditBox)
         signalNotice(this, w, GkNotice::TextChanged, 0);
 }
 
-std::string GkPeer::text() const {
+std::string GkNative::text() const {
     QWidget* w = impl_->outer;
     if (!w) return {};
     if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)) return fromQt(w->windowTitle());
@@ -744,7 +744,7 @@ std::string GkPeer::text() const {
     return fromQt(w->windowTitle());
 }
 
-void GkPeer::setFrame(const GkRectangle& r) {
+void GkNative::setFrame(const GkRectangle& r) {
     QWidget* w = impl_->outer;
     if (!w) return;
     int width = std::max(0, r.width()), height = std::max(0, r.height());
@@ -754,7 +754,7 @@ void GkPeer::setFrame(const GkRectangle& r) {
         int mh = w->isVisible() ? outer.height() - inner.height() : 0;
         w->resize(std::max(1, width - mw), std::max(1, height - mh));
         w->move(r.left, r.top);
-    } else if (kind_ == GkPeerKind::ToolBar || kind_ == GkPeerKind::StatusBar) {
+    } else if (kind_ == GkNativeKind::ToolBar || kind_ == GkNativeKind::StatusBar) {
         w->setFixedHeight(std::max(1, height));
         if (auto* fc = dynamic_cast<FrameClient*>(w->parentWidget())) fc->layoutStrips();
     } else {
@@ -762,32 +762,32 @@ void GkPeer::setFrame(const GkRectangle& r) {
     }
 }
 
-GkRectangle GkPeer::frame() const {
+GkRectangle GkNative::frame() const {
     QWidget* w = impl_->outer;
     if (!w) return {};
     return rectOf(w->isWindow() ? w->frameGeometry() : w->geometry());
 }
 
-int GkPeer::clientWidth() const {
+int GkNative::clientWidth() const {
     QWidget* c = impl_->client;
     if (impl_->mdi) return impl_->mdi->viewport()->width();
     return c ? c->width() : 0;
 }
 
-int GkPeer::clientHeight() const {
+int GkNative::clientHeight() const {
     QWidget* c = impl_->client;
     if (impl_->mdi) return impl_->mdi->viewport()->height();
     return c ? c->height() : 0;
 }
 
-GkPoint GkPeer::clientToScreen(const GkPoint& p) const {
+GkPoint GkNative::clientToScreen(const GkPoint& p) const {
     QWidget* c = impl_->client;
     if (!c) return p;
     QPoint g = c->mapToGlobal(QPoint(p.x, p.y));
     return {g.x(), g.y()};
 }
 
-void GkPeer::show(bool on) {
+void GkNative::show(bool on) {
     QWidget* w = impl_->outer;
     if (!w) return;
     w->setVisible(on);
@@ -795,19 +795,19 @@ void GkPeer::show(bool on) {
         w->raise();
         w->activateWindow();
     }
-    if (kind_ == GkPeerKind::ToolBar || kind_ == GkPeerKind::StatusBar)
+    if (kind_ == GkNativeKind::ToolBar || kind_ == GkNativeKind::StatusBar)
         if (auto* fc = dynamic_cast<FrameClient*>(w->parentWidget())) fc->layoutStrips();
 }
 
-bool GkPeer::visible() const { return impl_->outer && !impl_->outer->isHidden(); }
+bool GkNative::visible() const { return impl_->outer && !impl_->outer->isHidden(); }
 
-void GkPeer::enable(bool on) {
+void GkNative::enable(bool on) {
     if (impl_->outer) impl_->outer->setEnabled(on);
 }
 
-bool GkPeer::enabled() const { return impl_->outer && impl_->outer->isEnabled(); }
+bool GkNative::enabled() const { return impl_->outer && impl_->outer->isEnabled(); }
 
-void GkPeer::setFocus() {
+void GkNative::setFocus() {
     QWidget* c = impl_->client;
     if (!c) return;
     if (impl_->mdi) return;
@@ -817,9 +817,9 @@ void GkPeer::setFocus() {
     c->setFocus(Qt::OtherFocusReason);
 }
 
-bool GkPeer::hasFocus() const { return impl_->client && impl_->client->hasFocus(); }
+bool GkNative::hasFocus() const { return impl_->client && impl_->client->hasFocus(); }
 
-void GkPeer::raise() {
+void GkNative::raise() {
     QWidget* w = impl_->outer;
     if (!w) return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
@@ -829,11 +829,11 @@ void GkPeer::raise() {
     if (w->isWindow()) w->activateWindow();
 }
 
-void GkPeer::setMinimumSize(int width, int height) {
+void GkNative::setMinimumSize(int width, int height) {
     if (impl_->outer) impl_->outer->setMinimumSize(std::max(0, width), std::max(0, height));
 }
 
-void GkPeer::invalidate(const GkRectangle* area) {
+void GkNative::invalidate(const GkRectangle* area) {
     QWidget* c = impl_->client;
     if (!c) return;
     QRect r = area ? qrect(*area) : c->rect();
@@ -841,7 +841,7 @@ void GkPeer::invalidate(const GkRectangle* area) {
     else c->update(r);
 }
 
-void GkPeer::repaint(const GkRectangle* area) {
+void GkNative::repaint(const GkRectangle* area) {
     QWidget* c = impl_->client;
     if (!c) return;
     QRect r = area ? qrect(*area) : c->rect();
@@ -849,7 +849,7 @@ void GkPeer::repaint(const GkRectangle* area) {
     c->repaint(r);
 }
 
-void GkPeer::scroll(int dx, int dy) {
+void GkNative::scroll(int dx, int dy) {
     auto* c = dynamic_cast<Canvas*>(impl_->client.data());
     if (!c) {
         if (impl_->client) impl_->client->scroll(dx, dy);
@@ -871,7 +871,7 @@ void GkPeer::scroll(int dx, int dy) {
     c->update();
 }
 
-void GkPeer::setBackground(unsigned rgb) {
+void GkNative::setBackground(unsigned rgb) {
     if (auto* c = dynamic_cast<Canvas*>(impl_->client.data())) {
         c->background = colorOf(rgb);
         c->markDirty(c->rect());
@@ -883,18 +883,18 @@ void GkPeer::setBackground(unsigned rgb) {
     }
 }
 
-void GkPeer::captureMouse(bool on) {
+void GkNative::captureMouse(bool on) {
     QWidget* c = impl_->client;
     if (!c) return;
     if (on) c->grabMouse();
     else if (QWidget::mouseGrabber() == c) c->releaseMouse();
 }
 
-void GkPeer::trackMouse(bool on) {
+void GkNative::trackMouse(bool on) {
     if (impl_->client) impl_->client->setMouseTracking(on);
 }
 
-void GkPeer::setChecked(int state) {
+void GkNative::setChecked(int state) {
     impl_->programmatic = true;
     if (auto* c = qobject_cast<QCheckBox*>(impl_->outer.data()))
         c->setCheckState(state == 2 && c->isTristate() ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
@@ -904,34 +904,34 @@ void GkPeer::setChecked(int state) {
     impl_->programmatic = false;
 }
 
-int GkPeer::checked() const {
+int GkNative::checked() const {
     if (auto* c = qobject_cast<QCheckBox*>(impl_->outer.data()))
         return c->checkState() == Qt::PartiallyChecked ? 2 : c->isChecked() ? 1 : 0;
     if (auto* b = qobject_cast<QAbstractButton*>(impl_->outer.data())) return b->isChecked() ? 1 : 0;
     return 0;
 }
 
-void GkPeer::setDefault(bool on) {
+void GkNative::setDefault(bool on) {
     impl_->isDefault = on;
     if (auto* b = qobject_cast<QPushButton*>(impl_->outer.data())) b->setDefault(on);
 }
 
-bool GkPeer::isDefault() const { return impl_->isDefault; }
+bool GkNative::isDefault() const { return impl_->isDefault; }
 
-void GkPeer::click() {
+void GkNative::click() {
     if (auto* b = qobject_cast<QAbstractButton*>(impl_->outer.data())) {
         if (b->isEnabled()) b->click();
     }
 }
 
 namespace {
-QListWidget* listOf(const GkPeer::Impl* d) { return qobject_cast<QListWidget*>(d->outer.data()); }
-QComboBox* comboOf(const GkPeer::Impl* d) { return qobject_cast<QComboBox*>(d->outer.data()); }
+QListWidget* listOf(const GkNative::Impl* d) { return qobject_cast<QListWidget*>(d->outer.data()); }
+QComboBox* comboOf(const GkNative::Impl* d) { return qobject_cast<QComboBox*>(d->outer.data()); }
 }  // namespace
 
-void GkPeer::addEntry(std::string_view text) { insertEntry(entryCount(), text); }
+void GkNative::addEntry(std::string_view text) { insertEntry(entryCount(), text); }
 
-void GkPeer::insertEntry(int index, std::string_view text) {
+void GkNative::insertEntry(int index, std::string_view text) {
     impl_->programmatic = true;
     if (auto* l = listOf(impl_.get())) l->insertItem(index, toQt(text));
     else if (auto* c = comboOf(impl_.get())) {
@@ -942,27 +942,27 @@ void GkPeer::insertEntry(int index, std::string_view text) {
     impl_->programmatic = false;
 }
 
-void GkPeer::removeEntry(int index) {
+void GkNative::removeEntry(int index) {
     impl_->programmatic = true;
     if (auto* l = listOf(impl_.get())) delete l->takeItem(index);
     else if (auto* c = comboOf(impl_.get())) c->removeItem(index);
     impl_->programmatic = false;
 }
 
-void GkPeer::clearEntries() {
+void GkNative::clearEntries() {
     impl_->programmatic = true;
     if (auto* l = listOf(impl_.get())) l->clear();
     else if (auto* c = comboOf(impl_.get())) c->clear();
     impl_->programmatic = false;
 }
 
-int GkPeer::entryCount() const {
+int GkNative::entryCount() const {
     if (auto* l = listOf(impl_.get())) return l->count();
     if (auto* c = comboOf(impl_.get())) return c->count();
     return 0;
 }
 
-std::string GkPeer::entryText(int index) const {
+std::string GkNative::entryText(int index) const {
     if (auto* l = listOf(impl_.get())) {
         if (QListWidgetItem* it = l->item(index)) return fromQt(it->text());
     } else if (auto* c = comboOf(impl_.get())) {
@@ -971,7 +971,7 @@ std::string GkPeer::entryText(int index) const {
     return {};
 }
 
-void GkPeer::select(int index) {
+void GkNative::select(int index) {
     impl_->programmatic = true;
     if (auto* l = listOf(impl_.get())) {
         if (index < 0 || index >= l->count()) {
@@ -989,7 +989,7 @@ void GkPeer::select(int index) {
     impl_->programmatic = false;
 }
 
-int GkPeer::selection() const {
+int GkNative::selection() const {
     if (auto* l = listOf(impl_.get())) {
         if (l->selectionMode() == QAbstractItemView::MultiSelection) {
             auto sel = selectedEntries();
@@ -1002,7 +1002,7 @@ int GkPeer::selection() const {
     return -1;
 }
 
-void GkPeer::setSelected(int index, bool on) {
+void GkNative::setSelected(int index, bool on) {
     impl_->programmatic = true;
     if (auto* l = listOf(impl_.get())) {
         if (QListWidgetItem* it = l->item(index)) it->setSelected(on);
@@ -1010,7 +1010,7 @@ void GkPeer::setSelected(int index, bool on) {
     impl_->programmatic = false;
 }
 
-bool GkPeer::isSelected(int index) const {
+bool GkNative::isSelected(int index) const {
     if (auto* l = listOf(impl_.get())) {
         if (QListWidgetItem* it = l->item(index)) return it->isSelected();
         return false;
@@ -1018,7 +1018,7 @@ bool GkPeer::isSelected(int index) const {
     return index == selection();
 }
 
-std::vector<int> GkPeer::selectedEntries() const {
+std::vector<int> GkNative::selectedEntries() const {
     std::vector<int> out;
     if (auto* l = listOf(impl_.get())) {
         for (int i = 0; i < l->count(); ++i)
@@ -1029,7 +1029,7 @@ std::vector<int> GkPeer::selectedEntries() const {
     return out;
 }
 
-int GkPeer::entryHeight() const {
+int GkNative::entryHeight() const {
     if (auto* l = listOf(impl_.get())) {
         int h = l->count() ? l->sizeHintForRow(0) : -1;
         return h > 0 ? h : l->fontMetrics().height() + 2;
@@ -1038,7 +1038,7 @@ int GkPeer::entryHeight() const {
     return 0;
 }
 
-void GkPeer::setEditSelection(int first, int last) {
+void GkNative::setEditSelection(int first, int last) {
     if (auto* e = qobject_cast<QLineEdit*>(impl_->outer.data())) {
         int n = static_cast<int>(e->text().size());
         if (first < 0) {  // -1 takes the selection away
@@ -1063,7 +1063,7 @@ void GkPeer::setEditSelection(int first, int last) {
     }
 }
 
-void GkPeer::editSelection(int& first, int& last) const {
+void GkNative::editSelection(int& first, int& last) const {
     first = last = 0;
     if (auto* e = qobject_cast<QLineEdit*>(impl_->outer.data())) {
         if (e->hasSelectedText()) {
@@ -1080,34 +1080,34 @@ void GkPeer::editSelection(int& first, int& last) const {
     }
 }
 
-void GkPeer::setReadOnly(bool on) {
+void GkNative::setReadOnly(bool on) {
     if (auto* e = qobject_cast<QLineEdit*>(impl_->outer.data())) e->setReadOnly(on);
     else if (auto* e = qobject_cast<QPlainTextEdit*>(impl_->outer.data())) e->setReadOnly(on);
 }
 
-void GkPeer::setTextLimit(int limit) {
+void GkNative::setTextLimit(int limit) {
     impl_->textLimit = std::max(0, limit);
     if (auto* e = qobject_cast<QLineEdit*>(impl_->outer.data())) e->setMaxLength(limit > 0 ? limit : 32767);
 }
 
-void GkPeer::setTabWidth(int characters) {
+void GkNative::setTabWidth(int characters) {
     if (auto* e = qobject_cast<QPlainTextEdit*>(impl_->outer.data())) {
         if (characters > 0) e->setTabStopDistance(characters * e->fontMetrics().averageCharWidth());
     }
 }
 
-void GkPeer::scrollCaretIntoView() {
+void GkNative::scrollCaretIntoView() {
     if (auto* e = qobject_cast<QPlainTextEdit*>(impl_->outer.data())) e->ensureCursorVisible();
 }
 
 namespace {
-QScrollBar* barOf(const GkPeer::Impl* d, bool vertical) {
+QScrollBar* barOf(const GkNative::Impl* d, bool vertical) {
     if (auto* s = qobject_cast<QScrollBar*>(d->outer.data())) return s;
     return vertical ? d->vbar.data() : d->hbar.data();
 }
 }  // namespace
 
-void GkPeer::setScrollRange(int minimum, int maximum, bool vertical) {
+void GkNative::setScrollRange(int minimum, int maximum, bool vertical) {
     if (QScrollBar* s = barOf(impl_.get(), vertical)) {
         impl_->programmatic = true;
         s->setRange(minimum, std::max(minimum, maximum));
@@ -1115,14 +1115,14 @@ void GkPeer::setScrollRange(int minimum, int maximum, bool vertical) {
     }
 }
 
-void GkPeer::setScrollSteps(int line, int page, bool vertical) {
+void GkNative::setScrollSteps(int line, int page, bool vertical) {
     if (QScrollBar* s = barOf(impl_.get(), vertical)) {
         s->setSingleStep(std::max(1, line));
         s->setPageStep(std::max(1, page));
     }
 }
 
-void GkPeer::setScrollPosition(int position, bool vertical) {
+void GkNative::setScrollPosition(int position, bool vertical) {
     if (QScrollBar* s = barOf(impl_.get(), vertical)) {
         impl_->programmatic = true;
         s->setValue(position);
@@ -1131,55 +1131,55 @@ void GkPeer::setScrollPosition(int position, bool vertical) {
     }
 }
 
-int GkPeer::scrollPosition(bool vertical) const {
+int GkNative::scrollPosition(bool vertical) const {
     QScrollBar* s = barOf(impl_.get(), vertical);
     return s ? s->value() : 0;
 }
 
-int GkPeer::scrollMinimum(bool vertical) const {
+int GkNative::scrollMinimum(bool vertical) const {
     QScrollBar* s = barOf(impl_.get(), vertical);
     return s ? s->minimum() : 0;
 }
 
-int GkPeer::scrollMaximum(bool vertical) const {
+int GkNative::scrollMaximum(bool vertical) const {
     QScrollBar* s = barOf(impl_.get(), vertical);
     return s ? s->maximum() : 0;
 }
 
-int GkPeer::scrollPage(bool vertical) const {
+int GkNative::scrollPage(bool vertical) const {
     QScrollBar* s = barOf(impl_.get(), vertical);
     return s ? s->pageStep() : 0;
 }
 
-void GkPeer::showScrollBar(bool on, bool vertical) {
+void GkNative::showScrollBar(bool on, bool vertical) {
     QScrollBar* s = barOf(impl_.get(), vertical);
     if (!s) return;
     s->setVisible(on);
     if (auto* box = dynamic_cast<ViewBox*>(impl_->outer.data())) box->layoutParts();
 }
 
-bool GkPeer::scrollBarShown(bool vertical) const {
+bool GkNative::scrollBarShown(bool vertical) const {
     QScrollBar* s = barOf(impl_.get(), vertical);
     return s && !s->isHidden();
 }
 
-void GkPeer::setAlignment(int alignment) {
+void GkNative::setAlignment(int alignment) {
     if (auto* l = qobject_cast<QLabel*>(impl_->outer.data()))
         l->setAlignment(alignment == 0 ? Qt::AlignHCenter | Qt::AlignTop
                         : alignment == 2 ? Qt::AlignRight | Qt::AlignTop
                                          : Qt::AlignLeft | Qt::AlignTop);
 }
 
-void GkPeer::setToolTip(std::string_view text) {
+void GkNative::setToolTip(std::string_view text) {
     if (impl_->outer) impl_->outer->setToolTip(toQt(text));
 }
 
-int GkPeer::characterWidth() const {
+int GkNative::characterWidth() const {
     QWidget* w = impl_->client ? impl_->client.data() : impl_->outer.data();
     return w ? w->fontMetrics().averageCharWidth() : 0;
 }
 
-int GkPeer::characterHeight() const {
+int GkNative::characterHeight() const {
     QWidget* w = impl_->client ? impl_->client.data() : impl_->outer.data();
     return w ? w->fontMetrics().height() : 0;
 }

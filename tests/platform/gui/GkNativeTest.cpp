@@ -14,8 +14,8 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLayout.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/gui/GkPeer.h"
-#include "platform/gui/GkPeer_p.h"
+#include "platform/gui/GkNative.h"
+#include "platform/gui/GkNative_p.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Recorder : GkEventSink {
     void notice(GkNotice n, long v) override { log.push_back("notice " + std::to_string(int(n)) + " " + std::to_string(v)); }
 };
 
-QWidget* widget(GkPeer* p) { return p->impl()->outer; }
+QWidget* widget(GkNative* p) { return p->impl()->outer; }
 
 void typeInto(QWidget* w, const QString& text) {
     for (QChar c : text) {
@@ -68,9 +68,9 @@ protected:
 }  // namespace
 
 TEST_F(Peers, EditLineTypingIsReportedAndReadBackAsWindows1252) {
-    auto dlg = GkPeer::create(GkPeerKind::Dialog, nullptr, GkRectangle::fromSize(100, 100, 300, 200), 0, "Test",
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(100, 100, 300, 200), 0, "Test",
                               &dialogSink);
-    auto edit = GkPeer::create(GkPeerKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "",
+    auto edit = GkNative::create(GkNativeKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "",
                                &editSink);
     dlg->show();
     edit->setTextLimit(6);
@@ -93,8 +93,8 @@ TEST_F(Peers, EditLineTypingIsReportedAndReadBackAsWindows1252) {
 }
 
 TEST_F(Peers, EditBoxHandsBackCrLfAndCountsItAsTwoCharacters) {
-    auto dlg = GkPeer::create(GkPeerKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto box = GkPeer::create(GkPeerKind::EditBox, dlg.get(), GkRectangle::fromSize(10, 10, 200, 80), 1, "", nullptr);
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
+    auto box = GkNative::create(GkNativeKind::EditBox, dlg.get(), GkRectangle::fromSize(10, 10, 200, 80), 1, "", nullptr);
     box->setText("one\rtwo\r\nthree");
     EXPECT_EQ(box->text(), "one\r\ntwo\r\nthree");
     box->setEditSelection(5, 8);  // "two" starts after "one" CR LF
@@ -108,9 +108,9 @@ TEST_F(Peers, EditBoxHandsBackCrLfAndCountsItAsTwoCharacters) {
 }
 
 TEST_F(Peers, ButtonsReportClicksReturnPressesTheDefaultButtonEscapeAsksToClose) {
-    auto dlg = GkPeer::create(GkPeerKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", &dialogSink);
-    auto edit = GkPeer::create(GkPeerKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "", nullptr);
-    auto ok = GkPeer::create(GkPeerKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 50, 75, 24), 0, "OK", &okSink);
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", &dialogSink);
+    auto edit = GkNative::create(GkNativeKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "", nullptr);
+    auto ok = GkNative::create(GkNativeKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 50, 75, 24), 0, "OK", &okSink);
     dlg->show();
     ok->setDefault(true);
     press(widget(edit.get()), Qt::Key_Return, Qt::NoModifier, "\r");
@@ -123,23 +123,23 @@ TEST_F(Peers, ButtonsReportClicksReturnPressesTheDefaultButtonEscapeAsksToClose)
 }
 
 TEST_F(Peers, RadioButtonsStandTogetherWithoutExcludingEachOther) {
-    auto dlg = GkPeer::create(GkPeerKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto a = GkPeer::create(GkPeerKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 10, 100, 20), 0, "A", nullptr);
-    auto b = GkPeer::create(GkPeerKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 30, 100, 20), 0, "B", nullptr);
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
+    auto a = GkNative::create(GkNativeKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 10, 100, 20), 0, "A", nullptr);
+    auto b = GkNative::create(GkNativeKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 30, 100, 20), 0, "B", nullptr);
     a->click();
     b->click();
     EXPECT_EQ(a->checked(), 1);
     EXPECT_EQ(b->checked(), 1) << "exclusion is the group's business";
     b->click();
     EXPECT_EQ(b->checked(), 1) << "clicking a checked radio button keeps it checked";
-    auto tri = GkPeer::create(GkPeerKind::TriState, dlg.get(), GkRectangle::fromSize(10, 50, 100, 20), 0, "T", nullptr);
+    auto tri = GkNative::create(GkNativeKind::TriState, dlg.get(), GkRectangle::fromSize(10, 50, 100, 20), 0, "T", nullptr);
     tri->setChecked(2);
     EXPECT_EQ(tri->checked(), 2);
 }
 
 TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
-    auto dlg = GkPeer::create(GkPeerKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto list = GkPeer::create(GkPeerKind::ListBox, dlg.get(), GkRectangle::fromSize(10, 10, 100, 80), 0, "", &listSink);
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
+    auto list = GkNative::create(GkNativeKind::ListBox, dlg.get(), GkRectangle::fromSize(10, 10, 100, 80), 0, "", &listSink);
     for (const char* s : {"alpha", "beta", "gamma"}) list->addEntry(s);
     list->select(1);
     EXPECT_EQ(list->selection(), 1);
@@ -149,7 +149,7 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     EXPECT_EQ(list->entryCount(), 2);
 
     Recorder comboSink;
-    auto combo = GkPeer::create(GkPeerKind::ComboBox, dlg.get(), GkRectangle::fromSize(10, 100, 100, 24), 0, "", &comboSink);
+    auto combo = GkNative::create(GkNativeKind::ComboBox, dlg.get(), GkRectangle::fromSize(10, 100, 100, 24), 0, "", &comboSink);
     combo->addEntry("On All Pages");
     combo->addEntry("On First Page Only");
     EXPECT_EQ(combo->selection(), -1);
@@ -157,7 +157,7 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     EXPECT_EQ(combo->text(), "On First Page Only");
     EXPECT_TRUE(comboSink.log.empty());
 
-    auto multi = GkPeer::create(GkPeerKind::MultiListBox, dlg.get(), GkRectangle::fromSize(120, 10, 100, 80), 0, "", nullptr);
+    auto multi = GkNative::create(GkNativeKind::MultiListBox, dlg.get(), GkRectangle::fromSize(120, 10, 100, 80), 0, "", nullptr);
     for (const char* s : {"1", "2", "3", "4"}) multi->addEntry(s);
     multi->setSelected(0, true);
     multi->setSelected(3, true);
@@ -165,7 +165,7 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
 }
 
 TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {
-    auto popup = GkPeer::create(GkPeerKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 200, 100), 0, "P", &dialogSink);
+    auto popup = GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 200, 100), 0, "P", &dialogSink);
     popup->show();
     GkNotifier::notifier().dispatchPending();
     QWidget* w = widget(popup.get());
@@ -191,11 +191,11 @@ TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {
 
 TEST_F(Peers, AHandlerMayDeleteItsOwnWindow) {
     struct Closer : GkEventSink {
-        std::unique_ptr<GkPeer>* self = nullptr;
+        std::unique_ptr<GkNative>* self = nullptr;
         void notice(GkNotice, long) override { self->reset(); }
     } closer;
-    auto dlg = GkPeer::create(GkPeerKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto button = GkPeer::create(GkPeerKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 10, 75, 24), 0, "Go", &closer);
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
+    auto button = GkNative::create(GkNativeKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 10, 75, 24), 0, "Go", &closer);
     closer.self = &dlg;
     QPointer<QWidget> b = widget(button.get());
     button->click();  // deletes the dialog (and so the button's native window) from inside the click

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/gui/GkKeys.h"
-#include "platform/gui/GkMenuPeer.h"
+#include "platform/gui/GkNativeMenu.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/gui/GkPeer.h"
-#include "platform/gui/GkPeer_p.h"
+#include "platform/gui/GkNative.h"
+#include "platform/gui/GkNative_p.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ class Menus : public ::testing::Test {
 protected:
     void SetUp() override {
         GkNotifier::notifier();
-        bar = GkMenuPeer::createBar();
-        file = GkMenuPeer::createPopup("&File");
+        bar = GkNativeMenu::createBar();
+        file = GkNativeMenu::createPopup("&File");
         file->insertItem(0, "&Open...\tCtrl+O", kAccelControl | 'O', [this] { log.push_back("open"); });
         file->insertItem(1, "&Save\tCtrl+S", kAccelControl | 'S', [this] { log.push_back("save"); });
         file->insertItem(2, "", 0, nullptr);
@@ -34,7 +34,7 @@ protected:
         });
         bar->insertPopup(0, file.get());
     }
-    std::unique_ptr<GkMenuPeer> bar, file;
+    std::unique_ptr<GkNativeMenu> bar, file;
     std::vector<std::string> log;
     bool saveEnabled = false;
 };
@@ -53,8 +53,8 @@ TEST_F(Menus, AcceleratorRunsTheEnablingHandlerFirstAndFiresOnlyAnEnabledItem) {
 }
 
 TEST_F(Menus, KeysPressedInTheFrameReachTheAccelerators) {
-    auto frame = GkPeer::create(GkPeerKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
-    auto child = GkPeer::create(GkPeerKind::MdiChild, frame.get(), GkRectangle::fromSize(0, 0, 300, 200), 0, "Doc", nullptr);
+    auto frame = GkNative::create(GkNativeKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
+    auto child = GkNative::create(GkNativeKind::MdiChild, frame.get(), GkRectangle::fromSize(0, 0, 300, 200), 0, "Doc", nullptr);
     bar->attachTo(frame.get());
     frame->show();
     child->show();

@@ -19,7 +19,7 @@
 
 class GkWindow;
 
-enum class GkPeerKind {
+enum class GkNativeKind {
     Frame,        // the application's MDI frame: menu bar, tool bar, MDI client, status bar
     MdiChild,     // a document window inside the frame
     Popup,        // a top-level window with a caption
@@ -93,15 +93,15 @@ public:
     virtual void notice(GkNotice, long /*value*/) {}
 };
 
-class GkPeer {
+class GkNative {
 public:
     // A new native window of the kind under the parent's peer (null: a
     // top-level window); hidden until shown.
-    static std::unique_ptr<GkPeer> create(GkPeerKind kind, GkPeer* parent, const GkRectangle& frame, int style,
+    static std::unique_ptr<GkNative> create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
                                           std::string_view text, GkEventSink* sink);
-    virtual ~GkPeer();
+    virtual ~GkNative();
 
-    GkPeerKind kind() const { return kind_; }
+    GkNativeKind kind() const { return kind_; }
     GkEventSink* sink() const { return sink_; }
     void setSink(GkEventSink* sink) { sink_ = sink; }
     // The window object the peer stands for (for choosers, boxes and loops).
@@ -196,8 +196,8 @@ public:
     Impl* impl() const { return impl_.get(); }
 
 private:
-    GkPeer(GkPeerKind kind, GkEventSink* sink);
-    GkPeerKind kind_;
+    GkNative(GkNativeKind kind, GkEventSink* sink);
+    GkNativeKind kind_;
     GkEventSink* sink_;
     std::unique_ptr<Impl> impl_;
 };

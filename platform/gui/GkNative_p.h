@@ -9,12 +9,12 @@
 
 #include <functional>
 
-#include "platform/gui/GkPeer.h"
+#include "platform/gui/GkNative.h"
 
 class QMdiArea;
 
-struct GkPeer::Impl {
-    GkPeer* peer = nullptr;
+struct GkNative::Impl {
+    GkNative* peer = nullptr;
     QPointer<QWidget> outer;   // the native window as its parent sees it
     QPointer<QWidget> client;  // where children go and what is painted
     QPointer<QScrollBar> vbar, hbar;  // a view's own scroll bars
@@ -29,20 +29,20 @@ struct GkPeer::Impl {
 namespace qwgui {
 
 // The peer a widget stands for, or null.
-GkPeer* peerOf(const QWidget* widget);
+GkNative* nativeOf(const QWidget* widget);
 
 // Calls the peer's sink at the edge of the window system (see GkNotifier);
 // false when there is no sink or it did not handle the event.  While it runs
 // the widget counts as busy, so a handler that deletes its own window has
 // the native window removed once the event is over.
-bool deliver(GkPeer* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call);
+bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call);
 
 // The pixels a program-drawn window keeps (its client area).
-QImage* backingImage(GkPeer* peer);
+QImage* backingImage(GkNative* peer);
 // A picture shown by a bitmap button (faces stacked in rows: up, down,
 // disabled) or by a view (drawn at its scroll offsets after the paint call).
-void setPeerImage(GkPeer* peer, const QImage& image, int faceRows = 1);
+void setNativeImage(GkNative* peer, const QImage& image, int faceRows = 1);
 // Marks pixels of the backing image as changed so they are shown.
-void showPixels(GkPeer* peer, const QRect& area);
+void showPixels(GkNative* peer, const QRect& area);
 
 }  // namespace qwgui
