@@ -241,3 +241,40 @@ TEST(Layout, FramesResolveProportionallyAndAttachmentsFollowTheParent) {
     EXPECT_EQ(two[1].rect, GkRectangle::fromSize(10, 0, 30, 20));
     EXPECT_EQ(two[0].rect, GkRectangle::fromSize(42, 0, 50, 20));
 }
+
+TEST_F(Peers, WhileAModalPopupIsSetOnlyItGetsInput) {
+    static char keys[2];
+    auto* frameWindow = reinterpret_cast<GkWindow*>(&keys[0]);
+    auto* progressWindow = reinterpret_cast<GkWindow*>(&keys[1]);
+    auto frame = GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 400, 300), 0, "Frame", nullptr);
+    auto busyButton = GkNative::create(GkNativeKind::PushButton, frame.get(), GkRectangle::fromSize(10, 10, 80, 24), 0,
+                                       "Delete", &okSink);
+    auto progress = GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(50, 50, 310, 85), 0,
+                                     "Progress", nullptr);
+    auto stop = GkNative::create(GkNativeKind::PushButton, progress.get(), GkRectangle::fromSize(120, 50, 70, 24), 0,
+                                 "Stop", &listSink);
+    frame->setOwner(frameWindow);
+    progress->setOwner(progressWindow);
+    frame->show();
+    progress->show();
+    GkNotifier& n = GkNotifier::notifier();
+    n.setModalPopup(progressWindow);
+    auto clickAt = [](GkNative* b) {
+        QWidget* w = b->impl()->outer;
+        QPointF c(5, 5);
+        QMouseEvent down(QEvent::MouseButtonPress, c, w->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, c, w->mapToGlobal(c), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &down);
+        QApplication::sendEvent(w, &up);
+    };
+    n.dispatchPending();
+    auto clicks = [](const Recorder& r) { return std::count(r.log.begin(), r.log.end(), "notice 0 0"); };
+    clickAt(busyButton.get());
+    clickAt(stop.get());
+    n.dispatchPending();
+    EXPECT_EQ(clicks(okSink), 0) << "the frame's button is blocked";
+    EXPECT_EQ(clicks(listSink), 1);
+    n.setModalPopup(nullptr);
+    clickAt(busyButton.get());
+    EXPECT_EQ(clicks(okSink), 1);
+}
