@@ -60,6 +60,16 @@ QWanswer QWshowCaptionedMessage(std::string_view caption, int stringId, std::ini
     return p->present(r);
 }
 
+QWanswer QWshowTextMessage(std::string_view caption, std::string_view text, QWbuttons buttons, QWicon icon) {
+    QWmessageRequest r;
+    r.text = std::string(text);
+    r.buttons = buttons;
+    r.icon = icon;
+    r.caption = std::string(caption);
+    QWmessagePresenter* p = gPresenter ? gPresenter : &gTerminal;
+    return p->present(r);
+}
+
 QWanswer QWshowMessage(int stringId, std::initializer_list<std::string_view> params, QWbuttons buttons, QWicon icon) {
     return QWshowCaptionedMessage({}, stringId, params, buttons, icon);
 }

@@ -44,5 +44,9 @@ QWanswer QWshowMessage(int stringId, std::initializer_list<std::string_view> par
 QWanswer QWshowCaptionedMessage(std::string_view caption, int stringId, std::initializer_list<std::string_view> params,
                                 QWbuttons buttons, QWicon icon);
 
+// A box whose text comes from elsewhere than the string table (the resource
+// archive's error box); its string id is 0.
+QWanswer QWshowTextMessage(std::string_view caption, std::string_view text, QWbuttons buttons, QWicon icon);
+
 // Replaces "^0" to "^3" in text by the parameters (missing ones by nothing).
 std::string QWfillPlaceholders(std::string_view text, const std::array<std::string, 4>& params);

@@ -18,9 +18,11 @@ TEST(Messages, PlaceholdersFilledAndRecorded) {
     EXPECT_EQ(QWshowMessage(182, {"300", "250"}, QWbuttons::YesNo), kAnswerNo);
     EXPECT_EQ(QWshowMessage(183, {"401", "400", "Ch 1"}), kAnswerOk) << "OK once the script is used up";
     ASSERT_EQ(rec.ids(), (std::vector<int>{182, 183}));
-    EXPECT_EQ(rec.messages()[0].text, "This Question Bank has 300 chapters. This version of Quizwright can process only 250.");
+    EXPECT_EQ(rec.messages()[0].text,
+              "This Question Bank has 300 chapters. This version of Quizwright can process only 250.");
     EXPECT_EQ(rec.messages()[0].buttons, QWbuttons::YesNo);
-    EXPECT_EQ(rec.messages()[1].text, "Chapter \"Ch 1\" has 401 questions. This version of Quizwright can process only 400.");
+    EXPECT_EQ(rec.messages()[1].text,
+              "Chapter \"Ch 1\" has 401 questions. This version of Quizwright can process only 400.");
     EXPECT_EQ(rec.messages()[1].params[2], "Ch 1");
     EXPECT_TRUE(rec.messages()[1].caption.empty());
 }

@@ -1,0 +1,246 @@
+#include "bank/QWblockFile.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+using namespace qwsys;
+
+QWblockFile::QWblockFile() : knownEnd_(INT32_MAX) {}
+
+QWblockFile::~QWblockFile() {
+    if (handle_ != nullptr) close();
+}
+
+bool QWblockFile::exists(std::string_view path) {
+    FileHandle h = fileOpenExisting(path, kAccessNone, kShareNone);
+    if (h != nullptr) {
+        fileClose(h);
+        return true;
+    }
+    return lastError() == kErrSharingViolation;
+}
+
+bool QWblockFile::remove(std::string_view path) {
+    return fileDelete(path);
+}
+
+int32_t QWblockFile::attach(FileHandle handle) {
+    if (handle_ != nullptr || handle == nullptr) return status_ = kStatusRefused;
+    handle_ = handle;
+    return status_ = 0;
+}
+
+int32_t QWblockFile::open(std::string_view path) {
+    if (handle_ != nullptr) return status_ = kStatusRefused;
+    handle_ = fileOpenExisting(path, kAccessReadWrite, kShareNone);
+    status_ = handle_ != nullptr ? 0 : static_cast<int32_t>(lastError());
+    return status_;
+}
+
+int32_t QWblockFile::create(std::string_view path, const char*, const char*) {
+    if (handle_ != nullptr) return status_ = kStatusRefused;
+    handle_ = fileCreateNew(path, kAccessReadWrite, kShareNone);
+    if (handle_ != nullptr) return status_ = 0;
+    status_ = kStatusCreateFailed;
+    return static_cast<int32_t>(lastError());
+}
+
+int32_t QWblockFile::failSystem() {
+    status_ = kStatusSystemFailure;
+    return static_cast<int32_t>(lastError());
+}
+
+int32_t QWblockFile::close() {
+    status_ = 0;
+    if (handle_ == nullptr) return 0;
+    if (writeBack() != 0) return static_cast<int32_t>(lastError());
+    // The system releases the handle even when closing reports a failure, so
+    // it is never kept.
+    FileHandle h = handle_;
+    handle_ = nullptr;
+    buffer_.clear();
+    cacheLength_ = 0;
+    capacity_ = 0;
+    bufferValid_ = 0;
+    if (!fileClose(h)) return failSystem();
+    return 0;
+}
+
+int32_t QWblockFile::size() {
+    int64_t n = fileSize(handle_);
+    if (n < 0) return 0;
+    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+
+int32_t QWblockFile::tell() {
+    int64_t at = fileTell(handle_);
+    if (at < 0) {
+        status_ = kStatusSystemFailure;
+        return -1;
+    }
+    status_ = 0;
+    return static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX));
+}
+
+int32_t QWblockFile::seek(int32_t offset) {
+    status_ = 0;
+    if (offset == -1) return 0;
+    if (fileSeek(handle_, offset, kSeekBegin) < 0) return failSystem();
+    return 0;
+}
+
+// --- Direct access -------------------------------------------------------------
+
+int32_t QWblockFile::readDirect(int32_t offset, int32_t count, void* buffer) {
+    if (count < 0) {
+        setLastError(kErrInvalidParameter);
+        return status_ = kStatusSystemFailure;
+    }
+    if (dropCacheOver(offset, count) != 0) return status_;
+    if (seek(offset) != 0) return status_;
+    uint32_t got = 0;
+    if (!fileRead(handle_, buffer, static_cast<uint32_t>(count), &got)) {
+        failSystem();
+        return status_;
+    }
+    return status_ = 0;
+}
+
+int32_t QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buffer) {
+    if (count < 0) {
+        setLastError(kErrInvalidParameter);
+        return status_ = kStatusSystemFailure;
+    }
+    if (dropCacheOver(offset, count) != 0) return status_;
+    if (seek(offset) != 0) return status_;
+    uint32_t written = 0;
+    if (!fileWrite(handle_, buffer, static_cast<uint32_t>(count), &written) ||
+        written != static_cast<uint32_t>(count)) {
+        failSystem();
+        return status_;
+    }
+    status_ = 0;
+    if (fileTell(handle_) > knownEnd_) {
+        fileFlush(handle_);
+        if (knownEnd_ != 0) knownEnd_ = size();
+    }
+    return status_;
+}
+
+int32_t QWblockFile::flush() {
+    if (writeBack() != 0) return static_cast<int32_t>(lastError());
+    status_ = 0;
+    if (!fileFlush(handle_)) return failSystem();
+    return 0;
+}
+
+// --- The cache window -------------------------------------------------------------
+
+int32_t QWblockFile::setCacheWindow(int32_t start, int32_t length, int32_t capacity) {
+    if (start < 0 || length < 0 || capacity < 0) return status_ = kStatusRefused;
+    if (writeBack() != 0) return status_;
+    cacheStart_ = start;
+    cacheLength_ = capacity > 0 ? length : 0;
+    capacity_ = cacheLength_ > 0 ? capacity : 0;
+    buffer_.assign(static_cast<size_t>(capacity_), 0);
+    bufferStart_ = 0;
+    bufferValid_ = 0;
+    dirty_ = 0;
+    return status_ = 0;
+}
+
+bool QWblockFile::inWindow(int32_t offset, int32_t count) const {
+    return cacheLength_ > 0 && offset >= cacheStart_ && count <= capacity_ &&
+           static_cast<int64_t>(offset) + count <= static_cast<int64_t>(cacheStart_) + cacheLength_;
+}
+
+int32_t QWblockFile::writeBack() {
+    if (dirty_ == 0) return 0;
+    if (seek(bufferStart_) != 0) return status_;
+    uint32_t written = 0;
+    if (!fileWrite(handle_, buffer_.data(), static_cast<uint32_t>(dirty_), &written) ||
+        written != static_cast<uint32_t>(dirty_)) {
+        failSystem();
+        return status_;
+    }
+    dirty_ = 0;
+    return status_ = 0;
+}
+
+// A direct access over the buffered range first writes the buffer back and
+// forgets it, so neither side sees stale bytes.  Offset -1 keeps its meaning.
+int32_t QWblockFile::dropCacheOver(int32_t offset, int32_t count) {
+    if (bufferValid_ == 0) return 0;
+    int64_t at = offset;
+    if (offset == -1) at = fileTell(handle_);
+    if (at < 0) return 0;
+    int64_t bufferEnd = static_cast<int64_t>(bufferStart_) + bufferValid_;
+    if (at + count <= bufferStart_ || at >= bufferEnd) return 0;
+    if (writeBack() != 0) return status_;
+    bufferValid_ = 0;
+    if (offset == -1 && fileSeek(handle_, at, kSeekBegin) < 0) {
+        failSystem();
+        return status_;
+    }
+    return 0;
+}
+
+int32_t QWblockFile::cachedRead(int32_t offset, int32_t count, void* buffer) {
+    int64_t end = static_cast<int64_t>(offset) + count;
+    if (offset < bufferStart_ || end > static_cast<int64_t>(bufferStart_) + bufferValid_) {
+        if (writeBack() != 0) return status_;
+        int64_t length = std::min<int64_t>(static_cast<int64_t>(cacheStart_) + cacheLength_ - offset, capacity_);
+        bufferValid_ = 0;
+        if (seek(offset) != 0) return status_;
+        uint32_t got = 0;
+        if (!fileRead(handle_, buffer_.data(), static_cast<uint32_t>(length), &got)) {
+            failSystem();
+            return status_;
+        }
+        bufferStart_ = offset;
+        bufferValid_ = static_cast<int32_t>(got);
+    }
+    // Short at the end of the file, like a direct read.
+    int64_t available = static_cast<int64_t>(bufferStart_) + bufferValid_ - offset;
+    size_t n = static_cast<size_t>(std::clamp<int64_t>(available, 0, count));
+    if (n > 0) std::memcpy(buffer, buffer_.data() + (offset - bufferStart_), n);
+    return status_ = 0;
+}
+
+int32_t QWblockFile::cachedWrite(int32_t offset, int32_t count, const void* buffer) {
+    int64_t windowEnd = static_cast<int64_t>(cacheStart_) + cacheLength_;
+    int64_t span = bufferValid_ > 0 || dirty_ > 0 ? std::min<int64_t>(windowEnd - bufferStart_, capacity_) : 0;
+    int64_t end = static_cast<int64_t>(offset) + count;
+    if (offset < bufferStart_ || end > bufferStart_ + span) {
+        if (writeBack() != 0) return status_;
+        // Re-base at the offset with the file's bytes, so that what lies
+        // between written ranges is written back unchanged.
+        int64_t length = std::min<int64_t>(windowEnd - offset, capacity_);
+        bufferValid_ = 0;
+        if (seek(offset) != 0) return status_;
+        uint32_t got = 0;
+        if (!fileRead(handle_, buffer_.data(), static_cast<uint32_t>(length), &got)) {
+            failSystem();
+            return status_;
+        }
+        bufferStart_ = offset;
+        bufferValid_ = static_cast<int32_t>(got);
+    }
+    int32_t at = offset - bufferStart_;
+    if (at > bufferValid_) std::memset(buffer_.data() + bufferValid_, 0, static_cast<size_t>(at - bufferValid_));
+    if (count > 0) std::memcpy(buffer_.data() + at, buffer, static_cast<size_t>(count));
+    bufferValid_ = std::max(bufferValid_, at + count);
+    dirty_ = std::max(dirty_, at + count);
+    return status_ = 0;
+}
+
+int32_t QWblockFile::read(int32_t offset, int32_t count, void* buffer) {
+    if (count >= 0 && inWindow(offset, count)) return cachedRead(offset, count, buffer);
+    return readDirect(offset, count, buffer);
+}
+
+int32_t QWblockFile::write(int32_t offset, int32_t count, const void* buffer) {
+    if (count >= 0 && inWindow(offset, count)) return cachedWrite(offset, count, buffer);
+    return writeDirect(offset, count, buffer);
+}

@@ -1,0 +1,120 @@
+// QWblockFile: the program's random-access file.  A thin object over one
+// system file handle that reads and writes byte ranges at absolute offsets
+// (offset -1: the current position) and reports through a status word:
+//   0    success
+//   -99  a system call failed (the operation returns the system error code
+//        where it says so; qwsys::lastError() has it otherwise)
+//   -43  attach (or open on an object that holds a file) refused
+//   1    after a failed create
+// A read that reaches the end of the file is not an error: fewer bytes
+// arrive, the rest of the buffer is left as it was, and the status is 0.
+//
+// Also the two byte-order helpers for the big-endian bank and test records.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/system/QWsysFile.h"
+
+class QWblockFile {
+public:
+    static constexpr int32_t kStatusRefused = -43;
+    static constexpr int32_t kStatusSystemFailure = -99;
+    static constexpr int32_t kStatusCreateFailed = 1;
+
+    QWblockFile();
+    // Closes a file still held, so that its exclusive open is released.
+    virtual ~QWblockFile();
+    QWblockFile(const QWblockFile&) = delete;
+    QWblockFile& operator=(const QWblockFile&) = delete;
+
+    // True when the path can be opened as an existing file, or when it exists
+    // but is in use (sharing violation).
+    static bool exists(std::string_view path);
+    // Deletes the file; true on success.
+    static bool remove(std::string_view path);
+
+    // Takes over an open handle; -43 when a file is already held or the handle
+    // is null, else 0.
+    int32_t attach(qwsys::FileHandle handle);
+    // Opens an existing file for reading and writing, exclusively.  Returns
+    // 0 or the system error code (also the status); the handle stays null on
+    // failure.  -43 when a file is already held.
+    int32_t open(std::string_view path);
+    // Creates a new file (fails when it exists), opened as open() does.  The
+    // type and creator codes are the Macintosh ones and are not used.  Returns
+    // 0 or the system error code; on failure the status is 1.
+    int32_t create(std::string_view path, const char* typeCode, const char* creatorCode);
+    // Writes back cached bytes and closes; 0 or the system error code (status
+    // -99).  Nothing to do when no file is held.
+    int32_t close();
+
+    // The file size, 0 when it cannot be read.
+    int32_t size();
+    // The current position; -1 with status -99 when it cannot be read.
+    int32_t tell();
+    // Moves to the offset (-1 leaves the position).  0 or the system error
+    // code with status -99.
+    int32_t seek(int32_t offset);
+
+    int32_t readDirect(int32_t offset, int32_t count, void* buffer);
+    int32_t read(int32_t offset, int32_t count, void* buffer);
+    int32_t writeDirect(int32_t offset, int32_t count, const void* buffer);
+    int32_t write(int32_t offset, int32_t count, const void* buffer);
+    // Writes back cached bytes and pushes the file to the disk; 0, or the
+    // system error code with status -99.
+    int32_t flush();
+
+    // A range of the file to serve from a memory buffer of the given capacity
+    // (length 0 switches the cache off after writing it back).  The program
+    // itself sets none.
+    int32_t setCacheWindow(int32_t start, int32_t length, int32_t capacity);
+    // A size threshold: a direct write ending beyond it flushes the file and
+    // re-reads the size into it (when it is not 0).  INT32_MAX at start.
+    void setKnownEnd(int32_t end) { knownEnd_ = end; }
+    int32_t knownEnd() const { return knownEnd_; }
+
+    int32_t status() const { return status_; }
+    qwsys::FileHandle handle() const { return handle_; }
+    bool isOpen() const { return handle_ != nullptr; }
+
+private:
+    bool inWindow(int32_t offset, int32_t count) const;
+    int32_t failSystem();
+    int32_t writeBack();
+    int32_t dropCacheOver(int32_t offset, int32_t count);
+    int32_t cachedRead(int32_t offset, int32_t count, void* buffer);
+    int32_t cachedWrite(int32_t offset, int32_t count, const void* buffer);
+
+    qwsys::FileHandle handle_ = nullptr;
+    int32_t status_ = 0;
+    int32_t knownEnd_;
+    int32_t cacheStart_ = 0;
+    int32_t cacheLength_ = 0;
+    int32_t bufferStart_ = 0;
+    int32_t bufferValid_ = 0;  // bytes of the buffer that hold the file's data
+    int32_t dirty_ = 0;        // bytes from the buffer's start not yet written back
+    int32_t capacity_ = 0;
+    std::vector<char> buffer_;
+};
+
+// In-place byte reversal; applying one twice restores the value.
+inline uint16_t* swap16(uint16_t* value) {
+    *value = static_cast<uint16_t>((*value >> 8) | (*value << 8));
+    return value;
+}
+inline int16_t* swap16(int16_t* value) {
+    swap16(reinterpret_cast<uint16_t*>(value));
+    return value;
+}
+inline uint32_t* swap32(uint32_t* value) {
+    uint32_t v = *value;
+    *value = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    return value;
+}
+inline int32_t* swap32(int32_t* value) {
+    swap32(reinterpret_cast<uint32_t*>(value));
+    return value;
+}

@@ -1,0 +1,89 @@
+// QWlzwCodec: the LZW codec of stored pieces (rich text, pictures) in bank
+// data files and test files.  Input and output are memory references of
+// 1-byte records, so a reference's count is its length in bytes.
+//
+// The stream: codes of 9 to 12 bits packed most significant bit first.
+// 0-255 a single byte, 256 end of data, 257 widen (from the next code on the
+// width is one bit larger), 258 reset (table emptied, width back to 9),
+// 259-4095 table entries in the order they were made.
+//
+// The bank store owns one codec for the program's run; callers borrow it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "richtext/core/vlMemory.h"
+
+class QWlzwCodec {
+public:
+    static constexpr int kTableSlots = 5147;
+    static constexpr int kStackBytes = 5148;
+    static constexpr int kEndCode = 256;
+    static constexpr int kWidenCode = 257;
+    static constexpr int kResetCode = 258;
+    static constexpr int kFirstCode = 259;
+    static constexpr int kMaxCode = 4095;
+    // No stream expands to more than this by default: a crafted stream must
+    // not be able to exhaust memory.
+    static constexpr int32_t kDefaultExpandLimit = 64 << 20;
+
+    QWlzwCodec();
+    ~QWlzwCodec();
+    QWlzwCodec(const QWlzwCodec&) = delete;
+    QWlzwCodec& operator=(const QWlzwCodec&) = delete;
+
+    // Every slot empty, next code 259, width 9.
+    void reset();
+
+    // Compresses the whole source into the destination (which may start
+    // empty; it grows as needed) and sets the destination's length to the
+    // bytes produced.  Returns 0, or 256 when memory ran out (destination
+    // length 0).
+    int32_t compress(vlMemRef source, vlMemRef destination);
+    // Compresses a reference over itself.  True with the length set to the
+    // compressed size; false as soon as the output would overtake the input
+    // or pass the reference's length, in which case the contents are spoilt
+    // and the caller compresses the original bytes into a fresh reference.
+    bool compressInPlace(vlMemRef ref);
+    // Expands a complete stream into the destination and sets its length to
+    // the bytes produced.  Returns 0; 776 when the stream is damaged (it ends
+    // before the end code, a prefix chain never reaches a byte, the table or
+    // the width overflows) or would expand beyond the limit; 256 when memory
+    // ran out.  On failure the destination's length is 0.
+    int32_t expand(vlMemRef source, vlMemRef destination);
+
+    // The slot for (prefix, byte): the slot holding that pair, or the empty
+    // slot where it belongs.
+    int findSlot(uint16_t prefix, uint8_t byte) const;
+
+    void setExpandLimit(int32_t bytes) { expandLimit_ = bytes; }
+    int32_t expandLimit() const { return expandLimit_; }
+
+private:
+    struct Slot {
+        int16_t code;  // -1 empty
+        uint16_t prefix;
+        uint8_t spare;
+        uint8_t suffix;
+    };
+    class Writer;
+    class Reader;
+
+    class InPlace;
+
+    template <typename Out>
+    bool encode(const uint8_t* in, int32_t length, Out& out);
+    template <typename Out>
+    void writeCode(int code, Out& out);
+    bool decode(const uint8_t* in, int32_t length, Writer& out);
+
+    std::unique_ptr<Slot[]> table_;
+    uint8_t stack_[kStackBytes];
+    int16_t nextCode_ = kFirstCode;
+    int16_t highestCode_ = 511;
+    uint8_t width_ = 9;
+    uint8_t freeBits_ = 8;
+    uint8_t pending_ = 0;
+    int32_t expandLimit_ = kDefaultExpandLimit;
+};

@@ -1,0 +1,80 @@
+#include "bank/index/ixBracket.h"
+
+#include "bank/index/ixFormat.h"
+#include "bank/index/ixPool.h"
+
+bool ixUsable(const ixFile* f) {
+    return f != nullptr && f->tagV == 'V' && f->tagA1 == 'A' && f->tagL == 'L' && f->tagI == 'I' && f->tagD == 'D' &&
+           f->tagA2 == 'A' && f->tagT == 'T' && f->tagE == 'E' && f->state == 'O' && f->open && f->handle != nullptr;
+}
+
+void ixSetTags(ixFile* f, char state) {
+    f->tagV = 'V';
+    f->tagA1 = 'A';
+    f->tagL = 'L';
+    f->tagI = 'I';
+    f->tagD = 'D';
+    f->tagA2 = 'A';
+    f->tagT = 'T';
+    f->tagE = 'E';
+    f->state = state;
+}
+
+int ixBeginRead(ixFile* f) {
+    int st = ixCreatePool();
+    if (st != kIxOk) return st;
+    if (f->readDepth == 0 && f->updateDepth == 0) f->deferredError = 0;
+    ++f->readDepth;
+    return kIxOk;
+}
+
+int ixEndRead(ixFile* f) {
+    if (f->readDepth > 0) --f->readDepth;
+    if (f->readDepth == 0 && f->updateDepth == 0) return f->deferredError;
+    return kIxOk;
+}
+
+int ixBeginUpdate(ixFile* f) {
+    int st = ixCreatePool();
+    if (st != kIxOk) return st;
+    if (f->updateDepth == 0) {
+        if (f->readDepth == 0) f->deferredError = 0;
+        // A marker this process did not raise means an earlier update never ended.
+        if (f->writeMode == kIxWriteMarked && !f->markerWritten) {
+            int16_t marker = 0;
+            st = ixReadMarker(f, &marker);
+            if (st != kIxOk) return st;
+            if (marker == kIxMarkerValue) return kIxInProgress;
+        }
+        f->header.changeCounter = int32_t(uint32_t(f->header.changeCounter) + 1);
+        f->headerDirty = true;
+    }
+    ++f->updateDepth;
+    return kIxOk;
+}
+
+int ixEndUpdate(ixFile* f) {
+    int st = kIxOk;
+    if (f->updateDepth == 1) {
+        if (f->writeMode == kIxWriteMarked) {
+            if (f->headerDirty) st = ixWriteHeader(f);
+            int w = ixWriteDirtyNodes(f);
+            if (st == kIxOk) st = w;
+            ixFlushDisk(f);
+            if (st == kIxOk && f->markerWritten) {
+                st = ixWriteMarker(f, 0);
+                ixFlushDisk(f);
+                if (st == kIxOk) f->markerWritten = false;
+            }
+        } else if (f->writeMode != kIxWriteDeferred) {
+            ixFlushDisk(f);
+        }
+        if (f->grown && f->writeMode != kIxWriteDeferred) {
+            ixFlushDisk(f);
+            f->grown = false;
+        }
+        if (f->readDepth == 0 && f->deferredError != 0) st = f->deferredError;
+    }
+    if (f->updateDepth > 0) --f->updateDepth;
+    return st;
+}

@@ -1,0 +1,41 @@
+// Read and update brackets: every engine operation runs inside one.  The
+// outermost bracket of an update counts the change, and its end pushes the
+// file to the disk as the write mode asks.
+#pragma once
+
+#include "bank/index/ixFile.h"
+
+// Whether the block carries its tag letters and is open.
+bool ixUsable(const ixFile* f);
+void ixSetTags(ixFile* f, char state);
+
+int ixBeginRead(ixFile* f);
+// Returns the deferred error at the outermost end, else 0.
+int ixEndRead(ixFile* f);
+int ixBeginUpdate(ixFile* f);
+// Returns a write failure of the end, or the deferred error, else 0.
+int ixEndUpdate(ixFile* f);
+
+// Runs body inside an update or read bracket; a failure of the bracket's
+// end replaces the body's result.  The result is also left in lastStatus.
+template <typename Body>
+int ixInBracket(ixFile* f, bool update, Body body) {
+    int st = update ? ixBeginUpdate(f) : ixBeginRead(f);
+    if (st == 0) {
+        st = body();
+        int end = update ? ixEndUpdate(f) : ixEndRead(f);
+        if (end != 0) st = end;
+    }
+    f->lastStatus = st;
+    return st;
+}
+
+template <typename Body>
+int ixInRead(ixFile* f, Body body) {
+    return ixInBracket(f, false, body);
+}
+
+template <typename Body>
+int ixInUpdate(ixFile* f, Body body) {
+    return ixInBracket(f, true, body);
+}

@@ -1,0 +1,205 @@
+#include "bank/index/ixCursor.h"
+
+#include <cstring>
+
+#include "bank/index/ixEntry.h"
+#include "bank/index/ixKey.h"
+#include "bank/index/ixPool.h"
+
+void ixResetCursors(ixFile* f) {
+    for (ixCursor& c : f->cursors) c = ixCursor{};
+}
+
+void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
+    if (e == nullptr) {
+        c.savedKeyLength = 0;
+        c.recordNumber = 0;
+        c.segment = 0;
+        return;
+    }
+    int length = ixEntryKeyLength(f, e, false);
+    if (length <= int(sizeof c.savedKey)) {
+        std::memcpy(c.savedKey, ixEntryKey(e), static_cast<size_t>(length));
+        c.savedKeyLength = length;
+    } else {
+        c.savedKeyLength = 0;
+    }
+    c.recordNumber = ixEntryRecord(e, f->header.bigEndian);
+    c.segment = ixEntrySegment(e);
+}
+
+void ixCursorFromSearch(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
+    ixCursor& c = f->cursors[k];
+    c.leaf = leaf;
+    c.index = index;
+    if (index < node.count) {
+        const uint8_t* e = ixEntryAt(node, index);
+        c.keyReached = ixEntryKeyNumber(e);
+        ixSaveEntry(f, c, e);
+    } else {
+        c.keyReached = k;
+        ixSaveEntry(f, c, nullptr);
+    }
+}
+
+bool ixIsSavedEntry(const ixFile* f, const ixCursor& c, const uint8_t* e) {
+    if (ixEntryKeyNumber(e) != c.keyReached || ixEntrySegment(e) != c.segment ||
+        ixEntryRecord(e, f->header.bigEndian) != c.recordNumber)
+        return false;
+    int length = ixEntryKeyLength(f, e, false);
+    return length == c.savedKeyLength && std::memcmp(ixEntryKey(e), c.savedKey, static_cast<size_t>(length)) == 0;
+}
+
+void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
+    const int kn = ixEntryKeyNumber(e);
+    const int keyLength = ixEntryKeyLength(f, e, false);
+    const int dataLength = ixEntryDataLength(e, keyLength);
+    std::memset(f->keyBuffer, 0, sizeof f->keyBuffer);
+    std::memcpy(f->keyBuffer, ixEntryKey(e), static_cast<size_t>(keyLength + dataLength));
+    if (f->header.bigEndian != ixMachineBigEndian())
+        ixSwapKey(ixTypeCode(f->header.keyTypes[kn]), f->elements[kn], f->keyBuffer, keyLength);
+    f->key = f->keyBuffer;
+    f->recordNumber = ixEntryRecord(e, f->header.bigEndian);
+    f->dataLength = dataLength;
+    f->lastStatus = kIxOk;
+    ixCursor& c = f->cursors[k];
+    c.keyReached = kn;
+    c.deleted = false;
+    ixSaveEntry(f, c, e);
+}
+
+void ixClearCurrent(ixFile* f, int k) {
+    f->dataLength = 0;
+    f->totalLength = 0;
+    f->recordNumber = 0;
+    std::memset(f->keyBuffer, 0, sizeof f->keyBuffer);
+    f->key = f->keyBuffer;
+    f->lastStatus = kIxNotFound;
+    ixSaveEntry(f, f->cursors[k], nullptr);
+}
+
+namespace {
+
+// The walk ran off an end of the chain: the cursor stays at that end, its
+// key number reached moves one past the key number it was in.
+int ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
+    ixCursor& c = f->cursors[k];
+    c.leaf = leaf;
+    c.index = index;
+    c.keyReached += direction;
+    c.deleted = false;
+    ixClearCurrent(f, k);
+    return kIxNotFound;
+}
+
+// The walk reached an entry: the cursor stands on it and it is current.
+int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
+    ixCursor& c = f->cursors[k];
+    c.leaf = leaf;
+    c.index = index;
+    ixMakeCurrent(f, k, ixEntryAt(node, index));
+    return kIxOk;
+}
+
+}  // namespace
+
+int ixReadLeaf(ixFile* f, int32_t n, ixNode** out) {
+    int st = ixReadNode(f, &ixLeafBuffer(), n, out);
+    if (st != kIxOk) return st == kIxNegativeNode || st == kIxBeyondHighWater ? kIxDamaged : st;
+    if ((*out)->level != 0) return kIxDamaged;
+    return kIxOk;
+}
+
+int ixStepForward(ixFile* f, int k) {
+    ixCursor& c = f->cursors[k];
+    ixNode* node;
+    int st = ixReadLeaf(f, c.leaf, &node);
+    if (st != kIxOk) return f->lastStatus = st;
+    int32_t leaf = c.leaf;
+    int index = c.index < -1 ? 0 : c.index + 1;
+    int32_t hops = 0;
+    while (index >= node->count) {
+        if (node->next == -1) return ranOff(f, k, leaf, node->count, 1);
+        // A loop in the chain of a damaged file ends here.
+        if (++hops > f->header.nodeCount) return f->lastStatus = kIxDamaged;
+        leaf = node->next;
+        st = ixReadLeaf(f, leaf, &node);
+        if (st != kIxOk) return f->lastStatus = st;
+        f->lastDescentKey = 0;
+        index = 0;
+    }
+    return land(f, k, leaf, *node, index);
+}
+
+int ixStepBack(ixFile* f, int k) {
+    ixCursor& c = f->cursors[k];
+    ixNode* node;
+    int st = ixReadLeaf(f, c.leaf, &node);
+    if (st != kIxOk) return f->lastStatus = st;
+    if (c.deleted && c.index >= 0) {
+        // After a removal the cursor stands on the entry before it.
+        c.deleted = false;
+        if (c.index < node->count) {
+            ixMakeCurrent(f, k, ixEntryAt(*node, c.index));
+            return kIxOk;
+        }
+    }
+    int32_t leaf = c.leaf;
+    int index = c.index > node->count ? node->count : c.index;
+    int32_t hops = 0;
+    if (index > 0) {
+        --index;
+    } else {
+        for (;;) {
+            if (node->prev == -1) return ranOff(f, k, leaf, -1, -1);
+            if (++hops > f->header.nodeCount) return f->lastStatus = kIxDamaged;
+            leaf = node->prev;
+            st = ixReadLeaf(f, leaf, &node);
+            if (st != kIxOk) return f->lastStatus = st;
+            f->lastDescentKey = 0;
+            if (node->count > 0) {
+                index = node->count - 1;
+                break;
+            }
+        }
+    }
+    return land(f, k, leaf, *node, index);
+}
+
+int ixReread(ixFile* f, int k) {
+    ixCursor& c = f->cursors[k];
+    ixNode* node;
+    int st = ixReadLeaf(f, c.leaf, &node);
+    if (st != kIxOk) return f->lastStatus = st;
+    if (c.deleted || c.index < 0 || c.index >= node->count || !ixIsSavedEntry(f, c, ixEntryAt(*node, c.index))) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    ixMakeCurrent(f, k, ixEntryAt(*node, c.index));
+    return kIxOk;
+}
+
+void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
+    for (int j = 1; j < 22; ++j) {
+        ixCursor& c = f->cursors[j];
+        if (j != k && c.leaf == leaf && c.index >= index) ++c.index;
+    }
+}
+
+void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
+    f->cursors[k].deleted = true;
+    for (int j = 1; j < 22; ++j) {
+        ixCursor& c = f->cursors[j];
+        if (c.leaf == leaf && c.index >= index) --c.index;
+    }
+}
+
+void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right) {
+    for (int j = 1; j < 22; ++j) {
+        ixCursor& c = f->cursors[j];
+        if (c.leaf == leaf && c.index >= kept) {
+            c.leaf = right;
+            c.index -= kept;
+        }
+    }
+}

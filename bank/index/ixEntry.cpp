@@ -1,0 +1,136 @@
+#include "bank/index/ixEntry.h"
+
+#include <cstring>
+
+#include "bank/index/ixKey.h"
+
+int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
+    int room = e[0] - (interior ? 10 : 6);
+    int n = ixBoundedKeyLength(ixTypeCode(keyTypes[e[1] < 22 ? e[1] : 0]), e + 7, room);
+    return n < 0 ? 0 : n;
+}
+
+int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior) {
+    return ixEntryKeyLength(f->header.keyTypes, e, interior);
+}
+
+int ixEntryOffsets(const ixNode& node, int* offsets) {
+    int p = 0;
+    int count = node.count;
+    for (int i = 0; i < count; ++i) {
+        offsets[i] = p;
+        p += ixEntrySize(node.entries + p);
+    }
+    offsets[count] = p;
+    return count;
+}
+
+int ixEntryOffset(const ixNode& node, int index) {
+    int p = 0;
+    for (int i = 0; i < index && i < node.count; ++i) p += ixEntrySize(node.entries + p);
+    return p;
+}
+
+bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) {
+    auto fail = [&](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (node.level < -1 || node.level >= kIxMaxLevels) return fail("level " + std::to_string(node.level));
+    if (node.count < 0 || node.count > kIxMaxEntries) return fail("entry count " + std::to_string(node.count));
+    if (node.freeBytes < 0 || node.freeBytes > kIxEntryArea)
+        return fail("free bytes " + std::to_string(node.freeBytes));
+    const bool interior = node.level > 0;
+    const int used = node.usedBytes();
+    int p = 0;
+    for (int i = 0; i < node.count; ++i) {
+        if (p >= used) return fail("entries end before entry " + std::to_string(i));
+        const uint8_t* e = node.entries + p;
+        int size = ixEntrySize(e);
+        if (p + size > used) return fail("entry " + std::to_string(i) + " runs past the used bytes");
+        if (e[1] < 1 || e[1] > 20) return fail("entry " + std::to_string(i) + " has key number " + std::to_string(e[1]));
+        int room = e[0] - (interior ? 10 : 6);
+        if (room < 0) return fail("entry " + std::to_string(i) + " too short");
+        if (ixBoundedKeyLength(ixTypeCode(keyTypes[e[1]]), e + 7, room) < 0)
+            return fail("entry " + std::to_string(i) + " key runs past the entry");
+        p += size;
+    }
+    if (p != used)
+        return fail("entries take " + std::to_string(p) + " bytes, free-byte count says " + std::to_string(used));
+    return true;
+}
+
+int ixBuildLeafEntry(uint8_t* out, int keyNumber, const uint8_t* key, int keyLength, int32_t record,
+                     uint8_t segment, const uint8_t* data, int dataLength, bool big) {
+    out[0] = uint8_t(keyLength + dataLength + 6);
+    out[1] = uint8_t(keyNumber);
+    out[2] = segment;
+    ixPut32(out + 3, record, big);
+    if (keyLength > 0) std::memcpy(out + 7, key, static_cast<size_t>(keyLength));
+    if (dataLength > 0) std::memcpy(out + 7 + keyLength, data, static_cast<size_t>(dataLength));
+    return keyLength + dataLength + 7;
+}
+
+int ixBuildSeparator(uint8_t* out, const uint8_t* entry, int keyLength, int32_t child, bool big) {
+    out[0] = uint8_t(keyLength + 10);
+    std::memcpy(out + 1, entry + 1, static_cast<size_t>(keyLength + 6));
+    ixPut32(out + 7 + keyLength, child, big);
+    return keyLength + 11;
+}
+
+void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
+    int size = ixEntrySize(entry);
+    int used = node.usedBytes();
+    std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
+    std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
+    node.count = int16_t(node.count + 1);
+    node.freeBytes = int16_t(node.freeBytes - size);
+}
+
+void ixRemoveEntry(ixNode& node, int offset) {
+    int size = ixEntrySize(node.entries + offset);
+    int used = node.usedBytes();
+    std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
+    std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
+    node.count = int16_t(node.count - 1);
+    node.freeBytes = int16_t(node.freeBytes + size);
+}
+
+int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s) {
+    const bool big = f->header.bigEndian;
+    int k = ixEntryKeyNumber(e);
+    int keyOnly;
+    if (k != s.keyNumber) {
+        keyOnly = k > s.keyNumber ? 1 : -1;
+        f->lastKeyOnly = f->lastFull = keyOnly;
+        return keyOnly;
+    }
+    if (f->compareMode == -1) {
+        keyOnly = 1;
+    } else if (f->compareMode == 1) {
+        keyOnly = -1;
+    } else {
+        int type = ixTypeCode(f->header.keyTypes[k]);
+        if (!ixTypeCompares(type)) {
+            // No order is defined: remembered and reported when the bracket ends.
+            f->noCompareKey = k;
+            if (f->deferredError == 0) f->deferredError = kIxNoComparison;
+            keyOnly = 0;
+        } else {
+            int length = ixEntryKeyLength(f, e, interior);
+            keyOnly = ixCompareKeys(type, f->elements[k], ixEntryKey(e), length, s.key, s.keyLength, big);
+        }
+    }
+    int full = keyOnly;
+    if (full == 0) {
+        int32_t r = ixEntryRecord(e, big);
+        full = r > s.record ? 1 : r < s.record ? -1 : 0;
+    }
+    if (full == 0) {
+        int a = ixSequence(ixEntrySegment(e)), b = ixSequence(s.segment);
+        full = a > b ? 1 : a < b ? -1 : 0;
+    }
+    f->lastKeyOnly = keyOnly;
+    f->lastFull = full;
+    return full;
+}

@@ -1,0 +1,63 @@
+// Entries of a node: a leaf entry is one segment of a record (length byte,
+// key number, segment byte, record number, key, data); an interior entry is
+// a separator (the same head and key, then a child node).  This file builds,
+// reads, checks and orders them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bank/index/ixFile.h"
+#include "bank/index/ixFormat.h"
+
+inline constexpr int kIxMaxOffsets = kIxMaxEntries + 8;
+
+inline int ixEntrySize(const uint8_t* e) { return e[0] + 1; }
+inline int ixEntryKeyNumber(const uint8_t* e) { return e[1]; }
+inline uint8_t ixEntrySegment(const uint8_t* e) { return e[2]; }
+inline int ixSequence(uint8_t segment) { return segment & 0x7f; }
+inline bool ixIsLastSegment(uint8_t segment) { return (segment & 0x80) != 0; }
+inline int32_t ixEntryRecord(const uint8_t* e, bool big) { return ixGet32(e + 3, big); }
+inline const uint8_t* ixEntryKey(const uint8_t* e) { return e + 7; }
+// The child of an interior entry: its last four bytes.
+inline int32_t ixEntryChild(const uint8_t* e, bool big) { return ixGet32(e + ixEntrySize(e) - 4, big); }
+
+// Key length of an entry of a checked node.
+int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior);
+int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior);
+// Data bytes of a leaf entry.
+inline int ixEntryDataLength(const uint8_t* e, int keyLength) { return e[0] - 6 - keyLength; }
+
+// Start of each entry of a checked node; offsets[count] is the end of the
+// last.  Returns the count.
+int ixEntryOffsets(const ixNode& node, int* offsets);
+
+// Offset of entry `index` (the end of the entries for index == count).
+int ixEntryOffset(const ixNode& node, int index);
+inline const uint8_t* ixEntryAt(const ixNode& node, int index) { return node.entries + ixEntryOffset(node, index); }
+
+// Checks a node read from a file: level, entry count, entry lengths adding up
+// to the free-byte count, every entry holding its key (and child) inside it.
+bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why);
+
+// Builds a leaf entry; returns its size.  The key is in the file's order.
+int ixBuildLeafEntry(uint8_t* out, int keyNumber, const uint8_t* key, int keyLength, int32_t record,
+                     uint8_t segment, const uint8_t* data, int dataLength, bool big);
+// Builds the separator of an entry (its head and key) with a child node.
+int ixBuildSeparator(uint8_t* out, const uint8_t* entry, int keyLength, int32_t child, bool big);
+
+void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry);
+void ixRemoveEntry(ixNode& node, int offset);
+
+// A position searched for: key number, key (file order), record, segment.
+struct ixSearch {
+    int keyNumber = 0;
+    const uint8_t* key = nullptr;
+    int keyLength = 0;
+    int32_t record = 0;
+    uint8_t segment = 0;
+};
+
+// Orders an entry against a search position under the file's compare mode:
+// -1, 0 or 1.  Leaves the full and the key-only results in the control block.
+int ixCompareEntry(ixFile* f, const uint8_t* entry, bool interior, const ixSearch& s);

@@ -1,0 +1,294 @@
+#include "bank/index/ixFile.h"
+
+#include <cstring>
+
+#include "bank/index/ixBracket.h"
+#include "bank/index/ixCursor.h"
+#include "bank/index/ixFormat.h"
+#include "bank/index/ixKey.h"
+#include "bank/index/ixPool.h"
+#include "platform/system/QWsysFile.h"
+
+namespace {
+
+uint64_t gOpenings = 0;  // numbers every opening, for the pool's owner checks
+
+int finish(ixFile* f, int st) {
+    f->lastStatus = st;
+    return st;
+}
+
+// Resets everything but the request fields for a new opening.
+void resetBlock(ixFile* f, std::string_view path) {
+    f->state = 'C';
+    f->open = false;
+    f->readDepth = 0;
+    f->updateDepth = 0;
+    f->deferredError = 0;
+    f->stopStatus = 0;
+    f->growStep = 10;
+    f->compareMode = 0;
+    f->currentTree = 0;
+    f->key = nullptr;
+    f->path = std::string(path);
+    f->steppedRecord = -1;
+    f->headerDirty = false;
+    f->grown = false;
+    f->markerWritten = false;
+    f->lastDescentKey = 0;
+    f->systemError = 0;
+    std::memset(f->elements, 0, sizeof f->elements);
+    ixResetCursors(f);
+}
+
+// Closes the handle without writing anything (a failed open or create).
+void dropHandle(ixFile* f) {
+    ixForgetFile(f);
+    if (f->handle != nullptr) qwsys::fileClose(f->handle);
+    f->handle = nullptr;
+    if (f->open) ixNoteClosed();
+    f->open = false;
+    f->state = 'C';
+}
+
+// A compound element list: 1 to 242 elements of types 0 to 20.
+bool goodElements(const ixKeyElement* list) {
+    int n = 0;
+    for (; n <= kIxMaxKey && list[n].type != kIxElementEnd; ++n)
+        if (list[n].type > 20) return false;
+    return n >= 1 && n <= kIxMaxKey;
+}
+
+void markOpen(ixFile* f, qwsys::FileHandle handle) {
+    f->handle = handle;
+    f->serialNumber = ++gOpenings;
+    f->open = true;
+    ixSetTags(f, 'O');
+    ixNoteOpened();
+}
+
+int checkDescriptor(ixFile* f, const ixKeyDesc* keys) {
+    if (keys == nullptr) {
+        for (int k = 0; k < 15; ++k)
+            if (ixTypeCode(f->header.keyTypes[k]) != 0) return kIxKeyTypeMismatch;
+        return kIxOk;
+    }
+    int error = kIxOk;
+    for (int i = 0; i < 20 && keys[i].keyNumber != 0; ++i) {
+        const ixKeyDesc& d = keys[i];
+        int st = kIxOk;
+        if (d.keyNumber >= 16)
+            st = kIxBadKeyNumber;
+        else if (d.keyType > 20 || d.keyType != ixTypeCode(f->header.keyTypes[d.keyNumber]))
+            st = kIxKeyTypeMismatch;
+        else if (d.elements != nullptr && !goodElements(d.elements))
+            st = kIxBadElements;
+        if (st != kIxOk)
+            error = st;
+        else if (error == kIxOk)
+            f->elements[d.keyNumber] = d.elements;
+    }
+    return error;
+}
+
+}  // namespace
+
+ixFile::~ixFile() {
+    if (!open) return;
+    if (ixUsable(this) && readDepth == 0 && updateDepth == 0) ixClose(this);
+    if (open) dropHandle(this);
+}
+
+int ixFreeBuffers(ixFile* f) {
+    int st = ixDestroyPool();
+    if (f != nullptr) f->lastStatus = st;
+    return st;
+}
+
+int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys) {
+    if (f == nullptr) return kIxNotOpen;
+    if (ixUsable(f)) {
+        int st = ixClose(f);
+        if (st != kIxOk) return finish(f, st);
+    }
+    if (byteOrder != kIxLittleEndian && byteOrder != kIxBigEndian && byteOrder != kIxMachineOrder)
+        return finish(f, kIxBadByteOrder);
+    resetBlock(f, path);
+    f->mode = 'E';
+    f->access = kIxAccessReadWrite;
+    int st = ixCreatePool();
+    if (st != kIxOk) return finish(f, st);
+
+    if (qwsys::FileHandle probe = qwsys::fileOpenExisting(path, qwsys::kAccessReadWrite, qwsys::kShareRead)) {
+        qwsys::fileClose(probe);
+        return finish(f, kIxFileExists);
+    }
+    qwsys::FileHandle handle = qwsys::fileCreateNew(path, qwsys::kAccessReadWrite);
+    if (handle == nullptr) {
+        f->systemError = qwsys::lastError();
+        return finish(f, kIxNotFound);
+    }
+
+    f->header = ixHeader{};
+    f->header.bigEndian = byteOrder == kIxBigEndian || (byteOrder == kIxMachineOrder && ixMachineBigEndian());
+    f->header.keyTypes[20] = kIxKeyBytes;  // the engine's own key number
+    markOpen(f, handle);
+    auto fail = [&](int status) {
+        dropHandle(f);
+        qwsys::fileDelete(path);
+        return finish(f, status);
+    };
+    for (int i = 0; keys != nullptr && i < 20 && keys[i].keyNumber != 0; ++i) {
+        if (keys[i].keyNumber >= 16) return fail(kIxBadKeyNumber);
+        if (keys[i].keyType > 20) return fail(kIxKeyTypeMismatch);
+        f->header.keyTypes[keys[i].keyNumber] = keys[i].keyType;
+    }
+
+    static const uint8_t zeros[kIxBlockSize] = {};
+    st = ixFileWrite(f, 0, zeros, kIxBlockSize);
+    if (st == kIxOk) st = ixWriteHeader(f);
+    if (st != kIxOk) return fail(st);
+    f->writeMode = kIxWriteDeferred;
+    if (ixGrowFile(f) != kIxOk) return fail(kIxWriteFailed);
+    ixNode root;
+    st = ixWriteNode(f, root, 0);
+    if (st != kIxOk) return fail(st);
+    f->headerDirty = true;
+
+    st = ixClose(f);
+    if (st != kIxOk) return fail(st);
+    st = ixOpen(f, path, mode, kIxAccessReadWrite, keys);
+    if (st != kIxOk) {
+        qwsys::fileDelete(path);
+        return finish(f, st);
+    }
+    return finish(f, kIxOk);
+}
+
+int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys) {
+    if (f == nullptr) return kIxNotOpen;
+    if (ixUsable(f)) {
+        int st = ixClose(f);
+        if (st != kIxOk) return finish(f, st);
+    }
+    resetBlock(f, path);
+    f->access = access == kIxAccessRead ? kIxAccessRead : kIxAccessReadWrite;
+    int st = ixCreatePool();
+    if (st != kIxOk) return finish(f, st);
+    // Every opening is exclusive: the program never shares its index files.
+    f->mode = 'E';
+    (void)mode;
+    qwsys::FileHandle handle = qwsys::fileOpenExisting(
+        path, f->access == kIxAccessRead ? qwsys::kAccessRead : qwsys::kAccessReadWrite, qwsys::kShareNone);
+    if (handle == nullptr) {
+        f->systemError = qwsys::lastError();
+        return finish(f, kIxCannotOpen);
+    }
+    markOpen(f, handle);
+    ixBeginRead(f);
+    st = ixReadHeader(f, f->header);
+    if (st == kIxOk) {
+        const ixHeader& h = f->header;
+        // Numbers that would send the engine outside the file or into endless growth.
+        if (h.levels < 1 || h.levels > kIxMaxLevels || h.highWater < 1 || h.nodeCount < h.highWater ||
+            h.freeHead < -1 || h.freeHead >= h.highWater || h.root < 0 || h.root >= h.highWater)
+            st = kIxDamaged;
+        // A file shorter than its node count says was cut off.
+        int64_t size = qwsys::fileSize(f->handle);
+        if (size >= 0 && size < (int64_t(h.nodeCount) + 1) * kIxBlockSize) st = kIxDamaged;
+    }
+    f->writeMode = kIxWriteThrough;
+    if (st == kIxOk) {
+        int16_t marker = 0;
+        st = ixReadMarker(f, &marker);
+        if (st == kIxOk && marker == kIxMarkerValue) st = kIxInProgress;
+    }
+    if (st == kIxOk) st = checkDescriptor(f, keys);
+    int end = ixEndRead(f);
+    if (st == kIxOk) st = end;
+    if (st != kIxOk) {
+        dropHandle(f);
+        return finish(f, st);
+    }
+    return finish(f, kIxOk);
+}
+
+int ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
+    if (!ixUsable(f)) return finish(f, kIxNotOpen);
+    if (f->access == kIxAccessRead) return finish(f, kIxReadOnly);
+    return ixInUpdate(f, [&] {
+        if (keys == nullptr) return kIxKeyTypeMismatch;
+        for (int i = 0; i < 22 && keys[i].keyNumber != 0; ++i) {
+            const ixKeyDesc& d = keys[i];
+            if (d.keyNumber >= 16) return kIxBadKeyNumber;
+            if (d.keyType > 20) return kIxKeyTypeMismatch;
+            if (d.keyType == ixTypeCode(f->header.keyTypes[d.keyNumber])) continue;
+            int probe = ixStep(f, d.keyNumber, kIxStepFirst);
+            if (probe == kIxOk) return kIxKeyInUse;
+            if (probe != kIxNotFound) return probe;
+            if (d.elements != nullptr && !goodElements(d.elements)) return kIxBadElements;
+            f->header.keyTypes[d.keyNumber] = d.keyType;
+            int st = ixWriteHeader(f);
+            if (st != kIxOk) return st;
+        }
+        std::memset(f->elements, 0, sizeof f->elements);
+        for (int i = 0; i < 15 && keys[i].keyNumber != 0; ++i) f->elements[keys[i].keyNumber] = keys[i].elements;
+        return kIxOk;
+    });
+}
+
+int ixClose(ixFile* f) {
+    if (!ixUsable(f)) return finish(f, kIxNotOpen);
+    const bool writes = f->access != kIxAccessRead;
+    int st = writes ? ixBeginUpdate(f) : ixBeginRead(f);
+    if (st != kIxOk) return finish(f, st);
+    int failure = kIxOk;
+    if (writes) {
+        f->stopStatus = kIxOk;
+        if (f->headerDirty) failure = ixWriteHeader(f);
+    }
+    int released = ixReleaseFile(f);
+    if (failure == kIxOk) failure = released;
+    if (failure != kIxOk) {
+        // Nothing is given up: the caller may close again once the disk has room.
+        writes ? ixEndUpdate(f) : ixEndRead(f);
+        f->stopStatus = failure;
+        return finish(f, kIxCloseFailed);
+    }
+    int end = writes ? ixEndUpdate(f) : ixEndRead(f);
+    if (end != kIxOk) return finish(f, end);
+    ixForgetFile(f);
+    bool closed = qwsys::fileClose(f->handle);
+    if (!closed) f->systemError = qwsys::lastError();
+    f->handle = nullptr;
+    f->open = false;
+    f->state = 'C';
+    ixNoteClosed();
+    ixResetCursors(f);
+    return finish(f, closed ? kIxOk : kIxNotFound);
+}
+
+int ixFlush(ixFile* f) {
+    if (!ixUsable(f)) return finish(f, kIxNotOpen);
+    if (f->access == kIxAccessRead) return finish(f, kIxReadOnly);
+    f->stopStatus = kIxOk;
+    return ixInUpdate(f, [&] {
+        int st = kIxOk;
+        if (f->headerDirty) st = ixWriteHeader(f);
+        int written = ixWriteDirtyNodes(f);
+        if (st == kIxOk) st = written;
+        ixFlushDisk(f);
+        if (f->grown) {
+            if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
+            f->grown = false;
+        }
+        return st;
+    });
+}
+
+int ixSetWriteMode(ixFile* f, int mode) {
+    if (!ixUsable(f)) return finish(f, kIxNotOpen);
+    if (mode < kIxWriteDeferred || mode > kIxWriteMarked) return finish(f, kIxNotFound);
+    f->writeMode = mode;
+    return finish(f, kIxOk);
+}

@@ -1,0 +1,242 @@
+// The indexed-file engine: a B-tree file of 1024-byte nodes holding records
+// under key numbers 1 to 20.  Callers own an ixFile control block, hand it to
+// every ix function and read results from its result fields.  Every function
+// returns 0 or one of the statuses below (ixFind and the positioning calls
+// also 1 and 2) and leaves the same value in lastStatus.
+//
+// Typical use (the bank store's):
+//
+//   ixFile ix;
+//   ixKeyDesc keys[] = {{2, kIxKeyInt32, nullptr}, {0, 0, nullptr}};
+//   ixCreate(&ix, "bank.i", 'E', kIxBigEndian, keys);     // leaves it open
+//   ixNewRecordNumber(&ix);                               // ix.recordNumber
+//   int32_t key = 196620;
+//   ixAdd(&ix, 2, &key, ix.recordNumber, data, 14);
+//   ixFind(&ix, 2, &key, 0, buffer, sizeof buffer);       // 0 or 1: found
+//   ixClose(&ix);
+//
+// Batches of changes run in write mode 1 and end with ixFlush and mode 3.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qwsys {
+class SysFile;
+}
+
+// Statuses.
+inline constexpr int kIxOk = 0;
+inline constexpr int kIxOtherRecord = 1;      // ixFind: the key value exists under another record number
+inline constexpr int kIxNoComparison = 1;     // a bracket ended after comparing keys of a type without comparison
+inline constexpr int kIxGreaterKey = 2;       // ixFind: positioned on the next greater key value
+inline constexpr int kIxNotFound = -1;        // not found, no more records, key exists (ixAdd), no current record,
+                                              // failed seek/read/close, unknown write mode, pool still in use
+inline constexpr int kIxBadArgument = -2;     // key number outside 1-20, negative length, key over 242 bytes,
+                                              // data over 128 segments, unknown ixStep direction
+inline constexpr int kIxNotOpen = -3;         // control block not open or not valid
+inline constexpr int kIxCloseFailed = -4;     // write-back at close failed; segments not removed; node allocation failed
+inline constexpr int kIxNotIndexFile = -5;    // the header's tag letters are wrong
+inline constexpr int kIxWriteFailed = -8;     // a write failed or was short
+inline constexpr int kIxShortRead = -9;       // a read returned fewer bytes than asked
+inline constexpr int kIxBadSegments = -12;    // a record's segments are not numbered consecutively
+inline constexpr int kIxBadKeyNumber = -27;   // key number 16 or more in a key descriptor
+inline constexpr int kIxFileExists = -29;     // ixCreate on an existing file
+inline constexpr int kIxDamaged = -30;        // damaged tree or node
+inline constexpr int kIxAboveHighWater = -31; // an allocated node lies above the high-water mark
+inline constexpr int kIxBadByteOrder = -32;   // unknown byte-order option
+inline constexpr int kIxReadOnly = -33;       // change on a file opened for reading only
+inline constexpr int kIxOutOfMemory = -34;
+inline constexpr int kIxKeyTypeMismatch = -35;  // key type differs, is above 20, or no descriptor
+inline constexpr int kIxKeyInUse = -36;       // ixDefineKeys would retype a key number that has records
+inline constexpr int kIxBadElements = -37;    // bad compound element list
+inline constexpr int kIxInProgress = -40;     // the in-progress marker is set
+inline constexpr int kIxNegativeNode = -43;   // negative node number at the file layer
+inline constexpr int kIxBeyondHighWater = -47;  // node number at or above the high-water mark
+inline constexpr int kIxCannotOpen = -101;    // the file could not be opened (see ixFile::systemError)
+
+// Key types (the low five bits of the type byte count).
+inline constexpr uint8_t kIxKeyString = 0;        // NUL-terminated, compared as unsigned bytes
+inline constexpr uint8_t kIxKeyStringNoCase = 1;  // NUL-terminated, a-z folded, high bytes below all others
+inline constexpr uint8_t kIxKeyBytes = 2;         // length byte and that many bytes (16-20 alike)
+inline constexpr uint8_t kIxKeyInt32 = 3;
+inline constexpr uint8_t kIxKeyInt16 = 4;
+inline constexpr uint8_t kIxKeyLong = 5;          // int32, as type 3
+inline constexpr uint8_t kIxKeyFloat = 6;
+inline constexpr uint8_t kIxKeyDouble = 7;
+inline constexpr uint8_t kIxKeyCompound = 8;      // length byte, then sub-keys (ixKeyElement list)
+inline constexpr uint8_t kIxKeyBinary6 = 9;       // six bytes, unsigned
+inline constexpr uint8_t kIxKeyUInt16 = 10;
+
+// Byte-order options of ixCreate.
+inline constexpr int kIxLittleEndian = 1;
+inline constexpr int kIxBigEndian = 2;
+inline constexpr int kIxMachineOrder = 3;
+
+// Access of ixOpen.
+inline constexpr int kIxAccessRead = 1;
+inline constexpr int kIxAccessReadWrite = 2;
+
+// Write modes of ixSetWriteMode: what a node write does.
+inline constexpr int kIxWriteDeferred = 0;   // nodes and header kept until recycled, flushed or closed
+inline constexpr int kIxWriteBatch = 1;      // nodes kept; header written at structural changes; disk flush per update
+inline constexpr int kIxWriteLeaves = 2;     // as 1, but leaves written at once
+inline constexpr int kIxWriteThrough = 3;    // every node written at once (the bank's normal mode)
+inline constexpr int kIxWriteMarked = 4;     // all written at the end of each update behind an in-progress marker
+
+// Directions of ixStep.
+inline constexpr int kIxStepNext = 1;
+inline constexpr int kIxStepPrevious = 2;
+inline constexpr int kIxStepFirst = 3;
+inline constexpr int kIxStepLast = 4;
+
+// One sub-key of a compound key type; a list ends with an element of type
+// kIxElementEnd.  The caller keeps the list alive while the file is open.
+inline constexpr uint8_t kIxElementEnd = 31;
+struct ixKeyElement {
+    uint8_t type = kIxElementEnd;
+    bool descending = false;
+};
+
+// One declared key: a descriptor is an array of these ended by key number 0.
+// Declared key numbers are 1 to 15.
+struct ixKeyDesc {
+    uint8_t keyNumber;
+    uint8_t keyType;
+    const ixKeyElement* elements;  // compound types only, else null
+};
+
+// Header fields of an index file, in native order.
+struct ixHeader {
+    int32_t changeCounter = 1;
+    bool bigEndian = true;
+    int32_t root = 0;        // tree 0
+    int32_t levels = 1;      // tree 0
+    int32_t highWater = 1;   // lowest node number never handed out
+    int32_t serial = 1;      // next ixNewRecordNumber
+    int32_t nodeCount = 0;   // nodes the file holds
+    int32_t freeHead = -1;
+    int32_t reserved64 = 0;
+    int32_t reserved68 = 0;
+    int32_t journalNode = -1;
+    int32_t reserved348 = -1;
+    int32_t textLength = 0;
+    uint8_t text[100] = {};
+    uint8_t keyTypes[22] = {};   // by key number 0-21
+    uint8_t treeMap[22] = {};    // by key number 1-22 (index k - 1)
+    uint8_t treeLevels[20] = {}; // trees 1-20 (index t - 1)
+    int32_t treeRoots[20] = {};  // trees 1-20 (index t - 1)
+};
+
+// Where a key number stands in the leaf chain: the record last reached.
+struct ixCursor {
+    uint8_t savedKey[244] = {};  // file order; empty when none or too long
+    int32_t savedKeyLength = 0;
+    int32_t recordNumber = 0;    // -1 after running off the front
+    int32_t segment = 0;
+    int32_t index = 0;           // within the leaf; -1 = before its first entry
+    int32_t leaf = -1;
+    int32_t keyReached = -1;     // key number of the entry reached; -1 never set
+    bool deleted = false;        // the entry was removed; stands just before its place
+};
+
+// Counters for tests and benchmarks.
+struct ixStats {
+    uint64_t nodeLookups = 0;  // node reads asked of the pool
+    uint64_t nodeReads = 0;    // nodes read from the file
+    uint64_t nodeWrites = 0;   // nodes written to the file
+    uint64_t headerWrites = 0;
+    uint64_t flushes = 0;      // flushes to the disk
+};
+
+// The control block of one index file.  Callers read the result fields; the
+// rest belongs to the engine.  A default-constructed block is closed; an open
+// block is closed (written back) when destroyed.
+struct ixFile {
+    ixFile() = default;
+    ~ixFile();
+    ixFile(const ixFile&) = delete;
+    ixFile& operator=(const ixFile&) = delete;
+
+    // Results of the last call.
+    char tagV = 0, tagA1 = 0;
+    int32_t keyNumber = 0;
+    const uint8_t* key = nullptr;  // the reached entry's key, native order
+    int32_t recordNumber = 0;      // the reached record's number; ixNewRecordNumber's number
+    int32_t dataLength = 0;        // bytes copied into the caller's buffer
+    char state = 'C';              // 'O' open, 'C' closed
+    int32_t totalLength = 0;       // whole data length of the record read (0 when no data asked)
+    int32_t lastStatus = 0;
+    int32_t stopStatus = 0;        // failure that ended a multi-segment write, growth or close
+    int32_t deferredError = 0;     // returned when the outermost bracket ends
+    uint32_t systemError = 0;      // system error number of a failed open or create
+    ixStats stats;
+    char tagL = 0;
+
+    // The engine's own fields.
+    ixHeader header;
+    char tagI = 0;
+    const ixKeyElement* elements[22] = {};  // compound lists by key number
+    char tagD = 0;
+    bool open = false;
+    bool headerDirty = false;
+    bool grown = false;
+    bool markerWritten = false;
+    int growStep = 10;
+    int compareMode = 0;    // 0 normal, -1 every entry of the key number above, 1 below
+    int currentTree = 0;
+    int noCompareKey = 0;   // key number of the last comparison without a comparison
+    char tagA2 = 0;
+    int access = kIxAccessReadWrite;
+    char mode = 'E';
+    int writeMode = kIxWriteThrough;
+    int readDepth = 0;
+    int updateDepth = 0;
+    int32_t steppedRecord = -1;  // record number reached by the last ixStep
+    qwsys::SysFile* handle = nullptr;
+    uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
+    std::string path;
+    uint8_t keyBuffer[256] = {}; // key then data of the entry reached
+    int lastDescentKey = 0;      // key number of the descent that loaded the leaf buffer
+    int32_t descentPath[20] = {}; // nodes of the last descent by level, 0 the leaf
+    int lastFull = 0;            // comparisons of the last entry searched
+    int lastKeyOnly = 0;
+    char tagT = 0;
+    ixCursor cursors[22];        // by key number 1-21
+    char tagE = 0;
+};
+
+// The shared pool of node buffers.  -1 while a file still owns buffers.
+int ixFreeBuffers(ixFile* f);
+
+// Creates a new file and leaves it open for reading and writing.
+int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys);
+// Opens an existing file and checks the declared key types (keys may be null).
+int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys);
+// Enters key types the file does not have yet (key numbers without records).
+int ixDefineKeys(ixFile* f, const ixKeyDesc* keys);
+int ixClose(ixFile* f);
+// Writes the header and every kept node and flushes the file.
+int ixFlush(ixFile* f);
+int ixSetWriteMode(ixFile* f, int mode);
+
+// Record operations.  Keys are passed in native order; a buffer size of 0
+// reads no data.  After a successful positioning or reading call, key,
+// recordNumber, dataLength and totalLength describe the record reached and
+// the key number's cursor stands on it.
+int ixAdd(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, const void* data,
+          int32_t dataLength);
+int ixFind(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, void* buffer,
+           int32_t bufferSize);
+int ixNext(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+int ixPrevious(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+int ixFirst(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+int ixLast(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+int ixReadCurrent(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+int ixDeleteCurrent(ixFile* f, int keyNumber);
+int ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
+// Hands out the next serial record number in recordNumber.
+int ixNewRecordNumber(ixFile* f);
+// Moves the cursor as ixNext, ixPrevious, ixFirst or ixLast without reading data.
+int ixStep(ixFile* f, int keyNumber, int direction);

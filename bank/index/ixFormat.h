@@ -1,0 +1,53 @@
+// The bytes of an index file: numbers in the file's own byte order, the
+// 352-byte header record of block 0 and the 1024-byte node blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "bank/index/ixFile.h"
+
+inline constexpr int kIxBlockSize = 1024;
+inline constexpr int kIxEntryArea = 1006;    // entry bytes of a node
+inline constexpr int kIxOverflowRoom = 275;  // an insertion may run this far past the area before a split
+inline constexpr int kIxMaxEntries = 143;
+inline constexpr int kIxHeaderRecord = 352;
+inline constexpr int kIxMarkerOffset = 1010;
+inline constexpr int16_t kIxMarkerValue = 13245;
+inline constexpr int kIxMaxLevels = 20;
+inline constexpr int kIxMaxKey = 242;        // longest key a record may have
+inline constexpr int kIxSegmentRoom = 244;   // key and data bytes of one segment
+inline constexpr int kIxMaxSegments = 128;
+
+// A node in memory: header fields in native order, entries as in the file.
+struct ixNode {
+    int32_t leftChild = 0;  // interior: node of the keys not above the first entry; 0 in a leaf
+    int32_t next = -1;      // right sibling
+    int32_t prev = -1;      // left sibling
+    int16_t level = 0;      // 0 leaf, -1 free
+    int16_t count = 0;
+    int16_t freeBytes = kIxEntryArea;
+    uint8_t entries[kIxEntryArea + kIxOverflowRoom] = {};
+
+    int usedBytes() const { return kIxEntryArea - freeBytes; }
+};
+
+bool ixMachineBigEndian();
+
+int32_t ixGet32(const uint8_t* p, bool big);
+int16_t ixGet16(const uint8_t* p, bool big);
+void ixPut32(uint8_t* p, int32_t v, bool big);
+void ixPut16(uint8_t* p, int16_t v, bool big);
+
+// Node blocks.  Encoding writes the used entry bytes and zeroes the rest.
+void ixEncodeNode(const ixNode& node, uint8_t* block, bool big);
+void ixDecodeNode(const uint8_t* block, ixNode& node, bool big);
+
+// The header record.  Decoding reads the byte order from offset 8 and
+// refuses a record without the eight tag letters (-5).
+void ixEncodeHeader(const ixHeader& h, uint8_t* record);
+int ixDecodeHeader(const uint8_t* record, ixHeader& h);
+
+// The root and levels of a tree (0 the main tree, 1-20 the extra ones).
+int32_t ixTreeRoot(const ixHeader& h, int tree);
+int ixTreeLevels(const ixHeader& h, int tree);
+void ixSetTreeRoot(ixHeader& h, int tree, int32_t root, int levels);

@@ -1,0 +1,360 @@
+#include "bank/index/ixPool.h"
+
+#include <cstring>
+#include <new>
+
+#include "bank/index/ixEntry.h"
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysMemory.h"
+
+namespace {
+
+struct PoolBuffer {
+    ixFile* owner = nullptr;
+    uint64_t serial = 0;
+    int32_t number = -1;
+    bool dirty = false;
+    int32_t stamp = 0;
+    ixNode node;
+};
+
+struct Pool {
+    bool created = false;
+    qwsys::MemHandle blocks[kIxPoolSize] = {};
+    PoolBuffer* order[kIxPoolSize] = {};  // most recently used first
+    int openFiles = 0;
+};
+
+Pool gPool;
+ixWork gLeaf;
+ixWork gSplit;
+
+int64_t nodeOffset(int32_t n) { return int64_t(n) * kIxBlockSize + kIxBlockSize; }
+
+void copyNode(ixNode& to, const ixNode& from) {
+    to.leftChild = from.leftChild;
+    to.next = from.next;
+    to.prev = from.prev;
+    to.level = from.level;
+    to.count = from.count;
+    to.freeBytes = from.freeBytes;
+    std::memcpy(to.entries, from.entries, kIxEntryArea);
+    std::memset(to.entries + kIxEntryArea, 0, kIxOverflowRoom);
+}
+
+void moveToFront(int i) {
+    PoolBuffer* b = gPool.order[i];
+    for (; i > 0; --i) gPool.order[i] = gPool.order[i - 1];
+    gPool.order[0] = b;
+}
+
+int findBuffer(const ixFile* f, int32_t n) {
+    for (int i = 0; i < kIxPoolSize; ++i) {
+        const PoolBuffer* b = gPool.order[i];
+        if (b->owner == f && b->serial == f->serialNumber && b->number == n) return i;
+    }
+    return -1;
+}
+
+// The first write of an update in write mode 4 raises the in-progress marker.
+int raiseMarker(ixFile* f) {
+    if (f->writeMode != kIxWriteMarked || f->updateDepth == 0 || f->markerWritten) return kIxOk;
+    int st = ixWriteMarker(f, kIxMarkerValue);
+    if (st != kIxOk) return st;
+    f->markerWritten = true;
+    ixFlushDisk(f);
+    return kIxOk;
+}
+
+int writeBack(PoolBuffer* b) {
+    ixFile* f = b->owner;
+    uint8_t block[kIxBlockSize];
+    ixEncodeNode(b->node, block, f->header.bigEndian);
+    int st = ixFileWrite(f, nodeOffset(b->number), block, kIxBlockSize);
+    if (st != kIxOk) return st;
+    ++f->stats.nodeWrites;
+    b->dirty = false;
+    return kIxOk;
+}
+
+// The least recently used buffer that is clean or can be written back, moved
+// to the front and given up by its node.  When a write-back fails the buffer
+// keeps its node and the next one up is tried; the first failure is returned
+// when none can be had.
+int takeBuffer(PoolBuffer** out) {
+    int firstError = kIxOk;
+    for (int i = kIxPoolSize - 1; i >= 0; --i) {
+        PoolBuffer* b = gPool.order[i];
+        if (b->dirty) {
+            int st = writeBack(b);
+            if (st != kIxOk) {
+                if (firstError == kIxOk) firstError = st;
+                continue;
+            }
+        }
+        moveToFront(i);
+        b->owner = nullptr;
+        b->serial = 0;
+        b->number = -1;
+        b->stamp = 0;
+        *out = b;
+        return kIxOk;
+    }
+    return firstError;
+}
+
+// The buffer of node n of f moved to the front (*found), or a buffer taken
+// for it.
+int lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
+    int i = findBuffer(f, n);
+    *found = i >= 0;
+    if (!*found) return takeBuffer(out);
+    moveToFront(i);
+    *out = gPool.order[0];
+    return kIxOk;
+}
+
+void own(PoolBuffer* b, ixFile* f, int32_t n) {
+    b->owner = f;
+    b->serial = f->serialNumber;
+    b->number = n;
+}
+
+void forgetWork(const ixFile* f) {
+    if (gLeaf.owner == f) gLeaf.forget();
+    if (gSplit.owner == f) gSplit.forget();
+}
+
+}  // namespace
+
+ixWork& ixLeafBuffer() { return gLeaf; }
+ixWork& ixSplitBuffer() { return gSplit; }
+
+int ixCreatePool() {
+    if (gPool.created) return kIxOk;
+    for (int i = 0; i < kIxPoolSize; ++i) {
+        gPool.blocks[i] = qwsys::memAlloc(sizeof(PoolBuffer));
+        if (gPool.blocks[i] == nullptr) {
+            for (int j = 0; j < i; ++j) {
+                qwsys::memUnlock(gPool.blocks[j]);
+                qwsys::memFree(gPool.blocks[j]);
+                gPool.blocks[j] = nullptr;
+            }
+            return kIxOutOfMemory;
+        }
+    }
+    for (int i = 0; i < kIxPoolSize; ++i) gPool.order[i] = new (qwsys::memLock(gPool.blocks[i])) PoolBuffer;
+    gLeaf.forget();
+    gSplit.forget();
+    gPool.created = true;
+    return kIxOk;
+}
+
+bool ixPoolCreated() { return gPool.created; }
+void ixNoteOpened() { ++gPool.openFiles; }
+void ixNoteClosed() {
+    if (gPool.openFiles > 0) --gPool.openFiles;
+}
+
+int ixDestroyPool() {
+    if (gPool.openFiles > 0) return kIxNotFound;
+    for (PoolBuffer* b : gPool.order)
+        if (b != nullptr && b->owner != nullptr) return kIxNotFound;
+    if (!gPool.created) return kIxOk;
+    for (int i = 0; i < kIxPoolSize; ++i) {
+        gPool.order[i] = nullptr;
+        qwsys::memUnlock(gPool.blocks[i]);
+        qwsys::memFree(gPool.blocks[i]);
+        gPool.blocks[i] = nullptr;
+    }
+    gLeaf.forget();
+    gSplit.forget();
+    gPool.created = false;
+    return kIxOk;
+}
+
+int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
+    ++f->stats.nodeLookups;
+    if (n < 0) return kIxNegativeNode;
+    if (n >= f->header.highWater) return kIxBeyondHighWater;
+    if (dest != nullptr && dest->holds(f, n)) {
+        *out = &dest->node;
+        return kIxOk;
+    }
+    PoolBuffer* b;
+    bool found;
+    int st = lookUp(f, n, &b, &found);
+    if (st != kIxOk) return st;
+    if (!found) {
+        uint8_t block[kIxBlockSize];
+        st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+        if (st != kIxOk) return st;
+        ++f->stats.nodeReads;
+        ixDecodeNode(block, b->node, f->header.bigEndian);
+        if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
+        own(b, f, n);
+        b->dirty = false;
+    }
+    if (dest != nullptr) {
+        copyNode(dest->node, b->node);
+        dest->hold(f, n);
+        *out = &dest->node;
+    } else {
+        *out = &b->node;
+    }
+    return kIxOk;
+}
+
+int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
+    if (image.freeBytes < 0 || image.count < 0) return kIxDamaged;
+    if (n < 0) return kIxNegativeNode;
+    if (n >= f->header.nodeCount) return kIxDamaged;
+    int st = raiseMarker(f);
+    if (st != kIxOk) return st;
+    f->headerDirty = true;
+    // A working buffer holding an older image of this node no longer may be used.
+    for (ixWork* w : {&gLeaf, &gSplit}) {
+        if (&w->node == &image)
+            w->hold(f, n);
+        else if (w->holds(f, n))
+            w->forget();
+    }
+    PoolBuffer* b;
+    bool found;
+    st = lookUp(f, n, &b, &found);
+    if (st != kIxOk) return st;
+    own(b, f, n);
+    if (&b->node != &image) copyNode(b->node, image);
+    b->dirty = true;
+    bool now = f->writeMode == kIxWriteThrough || (f->writeMode == kIxWriteLeaves && image.level == 0);
+    if (now) return writeBack(b);
+    return kIxOk;
+}
+
+int ixWriteDirtyNodes(ixFile* f) {
+    int first = kIxOk;
+    for (PoolBuffer* b : gPool.order) {
+        if (b == nullptr || b->owner != f || b->serial != f->serialNumber || !b->dirty) continue;
+        int st = writeBack(b);
+        if (st != kIxOk && first == kIxOk) first = st;
+    }
+    return first;
+}
+
+int ixFlushFile(ixFile* f) {
+    int st = ixWriteDirtyNodes(f);
+    ixFlushDisk(f);
+    return st;
+}
+
+int ixReleaseFile(ixFile* f) {
+    int st = ixFlushFile(f);
+    if (st != kIxOk) return st;
+    ixForgetFile(f);
+    return kIxOk;
+}
+
+void ixForgetFile(ixFile* f) {
+    for (PoolBuffer* b : gPool.order) {
+        if (b == nullptr || b->owner != f) continue;
+        b->owner = nullptr;
+        b->serial = 0;
+        b->number = -1;
+        b->dirty = false;
+        b->stamp = 0;
+    }
+    forgetWork(f);
+}
+
+int ixReadHeader(ixFile* f, ixHeader& out) {
+    uint8_t record[kIxHeaderRecord];
+    int st = ixFileRead(f, 0, record, kIxHeaderRecord);
+    if (st != kIxOk) return st;
+    return ixDecodeHeader(record, out);
+}
+
+int ixWriteHeader(ixFile* f) {
+    int st = raiseMarker(f);
+    if (st != kIxOk) return st;
+    if (f->header.changeCounter == 0) f->header.changeCounter = 1;
+    uint8_t record[kIxHeaderRecord];
+    ixEncodeHeader(f->header, record);
+    f->headerDirty = true;
+    st = ixFileWrite(f, 0, record, kIxHeaderRecord);
+    if (st != kIxOk) return st;
+    ++f->stats.headerWrites;
+    f->headerDirty = false;
+    return kIxOk;
+}
+
+int ixHeaderChanged(ixFile* f) {
+    if (f->writeMode >= kIxWriteBatch && f->writeMode <= kIxWriteThrough) return ixWriteHeader(f);
+    f->headerDirty = true;
+    return kIxOk;
+}
+
+int ixGrowFile(ixFile* f) {
+    int levels = ixTreeLevels(f->header, f->currentTree);
+    int64_t spare = int64_t(f->header.nodeCount) - f->header.highWater;
+    if (spare >= levels + 1) return kIxOk;
+    int64_t add = levels + 1 - spare;
+    if (add < f->growStep) add = f->growStep;
+    int st = kIxOk;
+    if (int64_t(f->header.nodeCount) + add > INT32_MAX - 1) {
+        st = kIxWriteFailed;
+    } else {
+        static const uint8_t zeros[kIxBlockSize] = {};
+        for (int64_t i = 0; i < add; ++i) {
+            st = ixFileWrite(f, nodeOffset(f->header.nodeCount), zeros, kIxBlockSize);
+            if (st != kIxOk) break;
+            ++f->header.nodeCount;
+            f->grown = true;
+        }
+    }
+    f->headerDirty = true;
+    if (st == kIxOk && f->writeMode >= kIxWriteBatch && f->writeMode <= kIxWriteThrough) {
+        if (ixFlushDisk(f) != kIxOk) {
+            st = kIxNotFound;
+        } else {
+            f->grown = false;
+            st = ixWriteHeader(f);
+        }
+    }
+    if (st != kIxOk) f->stopStatus = st;
+    return st;
+}
+
+int ixReadMarker(ixFile* f, int16_t* value) {
+    uint8_t bytes[2];
+    int st = ixFileRead(f, kIxMarkerOffset, bytes, 2);
+    if (st != kIxOk) return st;
+    *value = ixGet16(bytes, f->header.bigEndian);
+    return kIxOk;
+}
+
+int ixWriteMarker(ixFile* f, int16_t value) {
+    uint8_t bytes[2];
+    ixPut16(bytes, value, f->header.bigEndian);
+    return ixFileWrite(f, kIxMarkerOffset, bytes, 2);
+}
+
+int ixFlushDisk(ixFile* f) {
+    ++f->stats.flushes;
+    return qwsys::fileFlush(f->handle) ? kIxOk : kIxNotFound;
+}
+
+int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
+    if (offset < 0) return kIxNegativeNode;
+    if (qwsys::fileSeek(f->handle, offset, qwsys::kSeekBegin) < 0) return kIxNotFound;
+    uint32_t got = 0;
+    if (!qwsys::fileRead(f->handle, buffer, count, &got)) return kIxNotFound;
+    return got < count ? kIxShortRead : kIxOk;
+}
+
+int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
+    if (offset < 0) return kIxNegativeNode;
+    if (qwsys::fileSeek(f->handle, offset, qwsys::kSeekBegin) < 0) return kIxNotFound;
+    uint32_t written = 0;
+    if (!qwsys::fileWrite(f->handle, buffer, count, &written) || written < count) return kIxWriteFailed;
+    return kIxOk;
+}

@@ -1,0 +1,471 @@
+#include "bank/index/ixRecord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bank/index/ixBracket.h"
+#include "bank/index/ixCursor.h"
+#include "bank/index/ixEntry.h"
+#include "bank/index/ixPool.h"
+#include "bank/index/ixTree.h"
+
+namespace {
+
+// Whether an entry belongs to the same record as another (key number,
+// record number and key).
+bool sameRecord(const ixFile* f, const uint8_t* a, const uint8_t* b) {
+    if (ixEntryKeyNumber(a) != ixEntryKeyNumber(b)) return false;
+    if (ixEntryRecord(a, f->header.bigEndian) != ixEntryRecord(b, f->header.bigEndian)) return false;
+    int la = ixEntryKeyLength(f, a, false), lb = ixEntryKeyLength(f, b, false);
+    return la == lb && std::memcmp(ixEntryKey(a), ixEntryKey(b), static_cast<size_t>(la)) == 0;
+}
+
+}  // namespace
+
+int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
+    if (size <= 0 || f->dataLength == 0) {
+        f->totalLength = 0;
+        return kIxOk;
+    }
+    const ixCursor& c = f->cursors[k];
+    ixNode* node;
+    int st = ixReadLeaf(f, c.leaf, &node);
+    if (st != kIxOk) return st;
+    if (c.index < 0 || c.index >= node->count) return kIxNotFound;
+    int index = c.index;
+    uint8_t first[256];
+    std::memcpy(first, ixEntryAt(*node, index), ixEntrySize(ixEntryAt(*node, index)));
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t total = 0, copied = 0;
+    int expected = 0;
+    int32_t hops = 0;
+    int result = kIxOk;
+    for (;;) {
+        const uint8_t* e = ixEntryAt(*node, index);
+        const uint8_t segment = ixEntrySegment(e);
+        if (!sameRecord(f, e, first) || ixSequence(segment) != expected) {
+            result = kIxBadSegments;
+            break;
+        }
+        const int keyLength = ixEntryKeyLength(f, e, false);
+        const int length = ixEntryDataLength(e, keyLength);
+        total += length;
+        int n = std::min(length, size - copied);
+        if (n > 0) {
+            std::memcpy(out + copied, ixEntryKey(e) + keyLength, static_cast<size_t>(n));
+            copied += n;
+        }
+        if (ixIsLastSegment(segment)) break;
+        if (++expected >= kIxMaxSegments) {
+            result = kIxBadSegments;
+            break;
+        }
+        ++index;
+        while (index >= node->count) {
+            // The chain ended before the record's last segment.
+            if (node->next == -1) {
+                result = kIxBadSegments;
+                break;
+            }
+            if (++hops > f->header.nodeCount) {
+                result = kIxDamaged;
+                break;
+            }
+            st = ixReadLeaf(f, node->next, &node);
+            if (st != kIxOk) {
+                result = st;
+                break;
+            }
+            f->lastDescentKey = 0;
+            index = 0;
+        }
+        if (result != kIxOk) break;
+    }
+    f->dataLength = copied;
+    f->totalLength = total;
+    return result;
+}
+
+int ixRemoveRecord(ixFile* f, int k) {
+    ixCursor& c = f->cursors[k];
+    ixNode* node;
+    int st = ixReadLeaf(f, c.leaf, &node);
+    if (st != kIxOk) return st;
+    if (c.index < 0 || c.index >= node->count) return kIxNotFound;
+    const int32_t homeLeaf = c.leaf;
+    const int homeIndex = c.index;
+    int32_t leaf = c.leaf;
+    int index = c.index;
+    uint8_t first[256];
+    std::memcpy(first, ixEntryAt(*node, index), ixEntrySize(ixEntryAt(*node, index)));
+    int writeError = kIxOk;
+    int result = kIxOk;
+    int removed = 0;
+    int previous = 0;
+    bool previousLast = false;
+    bool changed = false;
+    int32_t hops = 0;
+    for (;;) {
+        if (index >= node->count) {
+            if (changed) {
+                st = ixWriteNode(f, *node, leaf);
+                if (st != kIxOk && writeError == kIxOk) writeError = st;
+                changed = false;
+            }
+            if (node->next == -1) break;  // a damaged record without its last segment
+            if (++hops > f->header.nodeCount) {
+                result = kIxDamaged;
+                break;
+            }
+            leaf = node->next;
+            st = ixReadLeaf(f, leaf, &node);
+            if (st != kIxOk) {
+                result = st;
+                break;
+            }
+            c.leaf = leaf;
+            c.index = 0;
+            index = 0;
+            continue;
+        }
+        const int offset = ixEntryOffset(*node, index);
+        const uint8_t* e = node->entries + offset;
+        const uint8_t segment = ixEntrySegment(e);
+        if (removed > 0) {
+            if (!sameRecord(f, e, first)) break;
+            if (ixSequence(segment) < previous) break;
+            if (ixSequence(segment) == 0 && !previousLast) break;
+        }
+        ixRemoveEntry(*node, offset);
+        ixShiftAfterRemove(f, leaf, index, k);
+        changed = true;
+        ++removed;
+        previous = ixSequence(segment);
+        previousLast = ixIsLastSegment(segment);
+        if (previousLast || removed >= kIxMaxSegments) break;
+    }
+    if (changed) {
+        st = ixWriteNode(f, *node, leaf);
+        if (st != kIxOk && writeError == kIxOk) writeError = st;
+    }
+    c.leaf = homeLeaf;
+    c.index = homeIndex - 1;
+    c.deleted = true;
+    return result != kIxOk ? result : writeError;
+}
+
+int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
+                  int32_t length) {
+    ixSearch s;
+    s.keyNumber = k;
+    s.key = key.bytes;
+    s.keyLength = key.length;
+    s.record = record;
+    const int room = kIxSegmentRoom - key.length;
+    const int segments = length == 0 ? 1 : (length + room - 1) / room;
+    f->stopStatus = kIxOk;
+    int written = 0;
+    int st = kIxOk;
+    for (int i = 0; i < segments; ++i) {
+        const int offset = i * room;
+        const int part = length == 0 ? 0 : std::min(room, length - offset);
+        s.segment = uint8_t(i | (i == segments - 1 ? 0x80 : 0));
+        bool inserted = false;
+        st = ixInsertSegment(f, kind, s, data + offset, part, &inserted);
+        if (inserted) ++written;
+        if (st != kIxOk) break;
+        if (f->stopStatus != kIxOk) {
+            st = f->stopStatus;
+            break;
+        }
+    }
+    if (st == kIxOk) {
+        // Back to the record's first segment.
+        if (segments == 1) st = ixReread(f, k);
+        for (int i = 1; i < segments && st == kIxOk; ++i) st = ixStepBack(f, k);
+    } else if (written > 0) {
+        // No half-written record stays behind.
+        s.segment = 0;
+        int index;
+        int saved = f->compareMode;
+        f->compareMode = 0;
+        int found = ixDescend(f, s, &index);
+        f->compareMode = saved;
+        if (found == kIxOk && f->lastFull == 0) {
+            int removal = ixRemoveRecord(f, k);
+            if (removal != kIxOk && removal != kIxNotFound) st = removal;
+        }
+    }
+    f->stopStatus = st;
+    return st;
+}
+
+// The public record operations.
+
+namespace {
+
+int checkCall(ixFile* f, int k, bool changes) {
+    if (!ixUsable(f)) return kIxNotOpen;
+    f->keyNumber = k;
+    if (k < 1 || k > 20) return kIxBadArgument;
+    if (changes && f->access == kIxAccessRead) return kIxReadOnly;
+    return kIxOk;
+}
+
+int refuse(ixFile* f, int st) {
+    if (f != nullptr) f->lastStatus = st;
+    return st;
+}
+
+// The length checks of every write: key of at most 242 bytes, data of at
+// most 128 segments.
+int checkRecordSize(int keyLength, int32_t length) {
+    if (length < 0 || keyLength > kIxMaxKey) return kIxBadArgument;
+    if (int64_t(length) > int64_t(kIxMaxSegments) * (kIxSegmentRoom - keyLength)) return kIxBadArgument;
+    return kIxOk;
+}
+
+int findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
+    ixKeyHolder holder;
+    ixHoldKey(f, k, key, holder);
+    f->compareMode = 0;
+    int st = ixPosition(f, k, holder, record);
+    if (st < 0) return st;
+    if (f->cursors[k].keyReached != k) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    int rd = ixReadRecordData(f, k, buffer, size);
+    return rd != kIxOk ? rd : st;
+}
+
+int firstIn(ixFile* f, int k, void* buffer, int32_t size) {
+    ixKeyHolder holder;
+    ixHoldKey(f, k, nullptr, holder);
+    f->compareMode = -1;
+    int st = ixPosition(f, k, holder, 0);
+    f->compareMode = 0;
+    if (st == kIxDamaged) return st;
+    if (st < 0 || f->cursors[k].keyReached != k) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    return ixReadRecordData(f, k, buffer, size);
+}
+
+int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
+    ixCursor& c = f->cursors[k];
+    if (c.keyReached == -1 || c.keyReached < k) {
+        ixClearCurrent(f, k);
+        c.recordNumber = -1;
+        return kIxNotFound;
+    }
+    int st = kIxOk;
+    // A record has at most 128 segments; more steps mean a damaged chain.
+    for (int steps = 0;; ++steps) {
+        if (steps > kIxMaxSegments) return kIxDamaged;
+        st = ixStepBack(f, k);
+        if (st != kIxOk || ixSequence(uint8_t(c.segment)) == 0) break;
+    }
+    if (st == kIxNotFound || (st == kIxOk && c.keyReached != k)) {
+        ixClearCurrent(f, k);
+        c.recordNumber = -1;
+        return kIxNotFound;
+    }
+    if (st != kIxOk) return st;
+    return ixReadRecordData(f, k, buffer, size);
+}
+
+int lastIn(ixFile* f, int k, void* buffer, int32_t size) {
+    ixKeyHolder holder;
+    ixHoldKey(f, k, nullptr, holder);
+    f->compareMode = 1;
+    int st = ixPosition(f, k, holder, 0);
+    f->compareMode = 0;
+    if (st == kIxDamaged) return st;
+    return previousIn(f, k, buffer, size);
+}
+
+int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
+    ixCursor& c = f->cursors[k];
+    if (c.keyReached == -1) return firstIn(f, k, buffer, size);
+    if (c.keyReached > k) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    int st = kIxOk;
+    for (int steps = 0;; ++steps) {
+        if (steps > kIxMaxSegments) return kIxDamaged;
+        const uint8_t left = uint8_t(c.segment);
+        st = ixStepForward(f, k);
+        if (st != kIxOk || ixIsLastSegment(left) || ixSequence(uint8_t(c.segment)) <= ixSequence(left)) break;
+    }
+    if (st != kIxOk) return st;
+    if (c.keyReached != k) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    return ixReadRecordData(f, k, buffer, size);
+}
+
+int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
+    const ixCursor& c = f->cursors[k];
+    if (c.keyReached != k || c.deleted) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    int st = ixReread(f, k);
+    if (st != kIxOk) return st;
+    return ixReadRecordData(f, k, buffer, size);
+}
+
+// Places the cursor of k on its saved record again (its first segment in the
+// leaf buffer): 0, or -1 when the record is not there any more.
+int findSaved(ixFile* f, int k) {
+    ixCursor& c = f->cursors[k];
+    ixNode* node;
+    if (ixReadLeaf(f, c.leaf, &node) == kIxOk && c.index >= 0 && c.index < node->count &&
+        ixIsSavedEntry(f, c, ixEntryAt(*node, c.index)))
+        return kIxOk;
+    ixSearch s;
+    s.keyNumber = k;
+    s.key = c.savedKey;
+    s.keyLength = c.savedKeyLength;
+    s.record = c.recordNumber;
+    s.segment = 0;
+    ixKeyHolder holder;
+    ixHoldStoredKey(c.savedKey, c.savedKeyLength, holder);
+    s.key = holder.bytes;
+    f->compareMode = 0;
+    int index;
+    if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+    return f->lastFull == 0 ? kIxOk : kIxNotFound;
+}
+
+// A reading call: the common checks, then the body in a read bracket.
+template <typename Body>
+int readCall(ixFile* f, int k, Body body) {
+    int st = checkCall(f, k, false);
+    if (st != kIxOk) return refuse(f, st);
+    return ixInRead(f, body);
+}
+
+}  // namespace
+
+int ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
+    int st = checkCall(f, k, true);
+    if (st != kIxOk) return refuse(f, st);
+    ixKeyHolder holder;
+    ixHoldKey(f, k, key, holder);
+    st = checkRecordSize(holder.length, length);
+    if (st != kIxOk) return refuse(f, st);
+    return ixInUpdate(f, [&] {
+        int found = ixInRead(f, [&] { return findIn(f, k, key, 0, nullptr, 0); });
+        if (found == kIxOk || found == kIxOtherRecord) return kIxNotFound;
+        if (found < kIxNotFound) return found;
+        int written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length);
+        f->dataLength = length;
+        return written;
+    });
+}
+
+int ixFind(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
+    return readCall(f, k, [&] { return findIn(f, k, key, record, buffer, size); });
+}
+
+int ixNext(ixFile* f, int k, void* buffer, int32_t size) {
+    return readCall(f, k, [&] { return nextIn(f, k, buffer, size); });
+}
+
+int ixPrevious(ixFile* f, int k, void* buffer, int32_t size) {
+    return readCall(f, k, [&] { return previousIn(f, k, buffer, size); });
+}
+
+int ixFirst(ixFile* f, int k, void* buffer, int32_t size) {
+    return readCall(f, k, [&] { return firstIn(f, k, buffer, size); });
+}
+
+int ixLast(ixFile* f, int k, void* buffer, int32_t size) {
+    return readCall(f, k, [&] { return lastIn(f, k, buffer, size); });
+}
+
+int ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
+    return readCall(f, k, [&] { return readCurrentIn(f, k, buffer, size); });
+}
+
+int ixDeleteCurrent(ixFile* f, int k) {
+    int st = checkCall(f, k, true);
+    if (st != kIxOk) return refuse(f, st);
+    const ixCursor& c = f->cursors[k];
+    // A removed record is gone; deleting "again" must not take its neighbour.
+    if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
+    return ixInUpdate(f, [&] {
+        int found = findSaved(f, k);
+        if (found != kIxOk) return found;
+        int removed = ixRemoveRecord(f, k);
+        return removed == kIxWriteFailed || removed == kIxNotFound ? kIxCloseFailed : removed;
+    });
+}
+
+int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
+    int st = checkCall(f, k, true);
+    if (st != kIxOk) return refuse(f, st);
+    const ixCursor& c = f->cursors[k];
+    if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
+    st = checkRecordSize(c.savedKeyLength, length);
+    if (st != kIxOk) return refuse(f, st);
+    return ixInUpdate(f, [&] {
+        std::vector<uint8_t> old(size_t(kIxMaxSegments) * kIxSegmentRoom);
+        int current = ixInRead(f, [&] { return readCurrentIn(f, k, old.data(), int32_t(old.size())); });
+        if (current != kIxOk && current != kIxBadSegments) return current;
+        old.resize(static_cast<size_t>(f->dataLength));
+        const int32_t record = f->recordNumber;
+        ixKeyHolder holder;
+        ixHoldStoredKey(f->cursors[k].savedKey, f->cursors[k].savedKeyLength, holder);
+        int written = ixWriteRecord(f, kIxInsertUpdate, k, holder, record, static_cast<const uint8_t*>(data), length);
+        if (written != kIxOk && written != kIxNotFound) {
+            // The old data is put back when the failure took the record away.
+            ixSearch s;
+            s.keyNumber = k;
+            s.key = holder.bytes;
+            s.keyLength = holder.length;
+            s.record = record;
+            int index;
+            if (ixDescend(f, s, &index) == kIxOk && f->lastFull != 0) {
+                int saved = f->stopStatus;
+                ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), int32_t(old.size()));
+                f->stopStatus = saved;
+            }
+        }
+        f->dataLength = length;
+        return written;
+    });
+}
+
+int ixNewRecordNumber(ixFile* f) {
+    if (!ixUsable(f)) return refuse(f, kIxNotOpen);
+    if (f->access == kIxAccessRead) return refuse(f, kIxReadOnly);
+    return ixInUpdate(f, [&] {
+        f->recordNumber = f->header.serial;
+        f->header.serial = int32_t(uint32_t(f->header.serial) + 1);
+        return ixHeaderChanged(f);
+    });
+}
+
+int ixStep(ixFile* f, int k, int direction) {
+    int st = checkCall(f, k, false);
+    if (st != kIxOk) return refuse(f, st);
+    if (direction < kIxStepNext || direction > kIxStepLast) return refuse(f, kIxBadArgument);
+    return ixInRead(f, [&] {
+        int r;
+        switch (direction) {
+            case kIxStepNext: r = nextIn(f, k, nullptr, 0); break;
+            case kIxStepPrevious: r = previousIn(f, k, nullptr, 0); break;
+            case kIxStepFirst: r = firstIn(f, k, nullptr, 0); break;
+            default: r = lastIn(f, k, nullptr, 0); break;
+        }
+        f->steppedRecord = r == kIxOk ? f->recordNumber : -1;
+        return r;
+    });
+}

@@ -1,0 +1,360 @@
+#include "bank/index/ixTree.h"
+
+#include <cstring>
+
+#include "bank/index/ixCursor.h"
+#include "bank/index/ixPool.h"
+#include "bank/index/ixRecord.h"
+
+int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
+    const int count = node.count;
+    if (count == 0) {
+        f->lastFull = f->lastKeyOnly = 1;
+        return 0;
+    }
+    const bool interior = node.level > 0;
+    int offsets[kIxMaxOffsets];
+    ixEntryOffsets(node, offsets);
+    // The first probe is the last entry: appends are the common case.
+    int lo = 0, hi = count - 1, probe = hi, result = count;
+    int foundFull = -1, foundKeyOnly = -1;
+    for (;;) {
+        int r = ixCompareEntry(f, node.entries + offsets[probe], interior, s);
+        if (r < 0) {
+            lo = probe + 1;
+            if (probe == hi) {
+                result = probe + 1;
+                break;
+            }
+        } else if (r > 0) {
+            foundFull = f->lastFull;
+            foundKeyOnly = f->lastKeyOnly;
+            if (probe == lo) {
+                result = probe;
+                break;
+            }
+            hi = probe - 1;
+        } else {
+            foundFull = 0;
+            foundKeyOnly = f->lastKeyOnly;
+            result = probe;
+            break;
+        }
+        probe = (lo + hi) / 2;
+    }
+    if (result == count) foundFull = foundKeyOnly = -1;
+    f->lastFull = foundFull;
+    f->lastKeyOnly = foundKeyOnly;
+    return result;
+}
+
+namespace {
+
+int32_t childOf(const ixFile* f, const ixNode& node, int m) {
+    if (m == 0) return node.leftChild;
+    return ixEntryChild(ixEntryAt(node, m - 1), f->header.bigEndian);
+}
+
+// Reads a node of the tree; every failure is damage to the caller.
+int readTreeNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
+    int st = ixReadNode(f, dest, n, out);
+    return st == kIxOk ? kIxOk : kIxDamaged;
+}
+
+void forgetWork(ixFile* f) {
+    if (ixLeafBuffer().owner == f) ixLeafBuffer().forget();
+    if (ixSplitBuffer().owner == f) ixSplitBuffer().forget();
+    f->lastDescentKey = 0;
+}
+
+}  // namespace
+
+int ixDescend(ixFile* f, const ixSearch& s, int* index) {
+    const int k = s.keyNumber;
+    const int tree = f->header.treeMap[k - 1];
+    if (tree > 20) return kIxDamaged;
+    f->currentTree = tree;
+    const int levels = ixTreeLevels(f->header, tree);
+    if (levels < 1 || levels > kIxMaxLevels) return kIxDamaged;
+    ixWork& leafBuffer = ixLeafBuffer();
+    ixNode* node = &leafBuffer.node;
+
+    // The rightmost leaf of the last descent answers searches beyond its
+    // last entry (appends) without a walk from the root.
+    if (f->lastDescentKey == k && leafBuffer.holds(f, f->descentPath[0]) && node->level == 0 && node->next == -1 &&
+        node->count > 0) {
+        int i = ixSearchNode(f, *node, s);
+        if (i == node->count) {
+            ixCursorFromSearch(f, k, f->descentPath[0], *node, i);
+            *index = i;
+            return kIxOk;
+        }
+    }
+
+    leafBuffer.forget();
+    int32_t n = ixTreeRoot(f->header, tree);
+    if (readTreeNode(f, levels == 1 ? &leafBuffer : nullptr, n, &node) != kIxOk) return kIxDamaged;
+    if (node->level != levels - 1) return kIxDamaged;
+    int32_t hops = 0;
+    while (node->level > 0) {
+        const int level = node->level;
+        int m;
+        for (;;) {
+            m = ixSearchNode(f, *node, s);
+            // Beyond a node's last separator the search goes on in its right sibling.
+            if (node->count == 0 || m < node->count || node->next == -1) break;
+            if (++hops > f->header.nodeCount) return kIxDamaged;
+            n = node->next;
+            if (readTreeNode(f, nullptr, n, &node) != kIxOk || node->level != level) return kIxDamaged;
+        }
+        f->descentPath[level] = n;
+        int32_t child = childOf(f, *node, m);
+        if (readTreeNode(f, level == 1 ? &leafBuffer : nullptr, child, &node) != kIxOk) return kIxDamaged;
+        if (node->level != level - 1) return kIxDamaged;
+        n = child;
+    }
+    f->descentPath[0] = n;
+    f->lastDescentKey = k;
+    int i = ixSearchNode(f, *node, s);
+    ixCursorFromSearch(f, k, n, *node, i);
+    *index = i;
+    return kIxOk;
+}
+
+int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
+    ixSearch s;
+    s.keyNumber = k;
+    s.key = key.bytes;
+    s.keyLength = key.length;
+    s.record = record;
+    s.segment = 0;
+    int index;
+    if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+    ixCursor& c = f->cursors[k];
+    ixNode* node = &ixLeafBuffer().node;
+    const uint8_t* entry = nullptr;
+    if (index < node->count) {
+        entry = ixEntryAt(*node, index);
+    } else {
+        int32_t hops = 0;
+        while (node->next != -1) {
+            if (++hops > f->header.nodeCount) return kIxDamaged;
+            int32_t next = node->next;
+            if (ixReadLeaf(f, next, &node) != kIxOk) return kIxDamaged;
+            f->lastDescentKey = 0;
+            if (node->count > 0) {
+                c.leaf = next;
+                c.index = 0;
+                entry = ixEntryAt(*node, 0);
+                ixCompareEntry(f, entry, false, s);
+                break;
+            }
+        }
+        if (entry == nullptr) {
+            f->lastFull = f->lastKeyOnly = -1;
+            c.keyReached = k + 1;
+        }
+    }
+    c.deleted = false;
+    if (entry != nullptr) {
+        int full = f->lastFull;
+        ixMakeCurrent(f, k, entry);
+        f->lastStatus = full;
+    } else {
+        ixClearCurrent(f, k);
+    }
+    if (f->lastStatus < 0) return kIxNotFound;
+    if (f->lastStatus == 0) return kIxOk;
+    return f->lastKeyOnly != 0 ? kIxGreaterKey : kIxOtherRecord;
+}
+
+int ixAllocateNode(ixFile* f, int32_t* out, int* writeError) {
+    ixHeader& h = f->header;
+    int32_t n;
+    if (h.freeHead != -1) {
+        n = h.freeHead;
+        if (n >= h.highWater) return kIxAboveHighWater;
+        ixNode* node;
+        if (ixReadNode(f, &ixSplitBuffer(), n, &node) != kIxOk) return kIxCloseFailed;
+        // Only a node marked free may be reused; anything else is a live node.
+        if (node->level != -1) return kIxDamaged;
+        h.freeHead = node->next;
+    } else {
+        if (h.highWater >= h.nodeCount) return kIxCloseFailed;
+        n = h.highWater++;
+    }
+    int st = ixHeaderChanged(f);
+    if (st != kIxOk && *writeError == kIxOk) *writeError = st;
+    *out = n;
+    return kIxOk;
+}
+
+namespace {
+
+// Splits the node in the leaf buffer (node number n) whose entries overflow
+// it: the leading entries stay, the rest go to node d in the split buffer.
+// Returns the number of entries kept, or -1 when the node cannot be split.
+int splitNode(ixFile* f, int32_t n, int32_t d) {
+    ixNode& left = ixLeafBuffer().node;
+    ixNode& right = ixSplitBuffer().node;
+    ixSplitBuffer().forget();
+    int offsets[kIxMaxOffsets];
+    const int count = ixEntryOffsets(left, offsets);
+    const int used = offsets[count];
+    // A rightmost node keeps all that fits and passes on only the overflow.
+    const int limit = left.next == -1 ? kIxEntryArea : kIxEntryArea / 2;
+    int kept = 0;
+    while (kept < count && offsets[kept + 1] <= limit) ++kept;
+    if (kept == 0) kept = 1;
+    // Large separators can leave more than a node's worth on the right.
+    if (used - offsets[kept] > kIxEntryArea) ++kept;
+    if (kept >= count || used - offsets[kept] > kIxEntryArea || offsets[kept] > kIxEntryArea) return -1;
+    const int keptBytes = offsets[kept];
+    const int moved = used - keptBytes;
+    right.level = left.level;
+    right.count = int16_t(count - kept);
+    right.freeBytes = int16_t(kIxEntryArea - moved);
+    std::memset(right.entries, 0, sizeof right.entries);
+    std::memcpy(right.entries, left.entries + keptBytes, static_cast<size_t>(moved));
+    right.leftChild = left.level > 0 ? ixEntryChild(left.entries + offsets[kept - 1], f->header.bigEndian) : 0;
+    right.next = left.next;
+    right.prev = n;
+    left.count = int16_t(kept);
+    left.freeBytes = int16_t(kIxEntryArea - keptBytes);
+    std::memset(left.entries + keptBytes, 0, static_cast<size_t>(used - keptBytes));
+    left.next = d;
+    return kept;
+}
+
+// Splits what overflows from the node in the leaf buffer (number n) up the
+// descent path and writes what changed.  Write failures leave the nodes
+// kept in the pool and are reported after the tree is whole again; a node
+// that cannot be read or allocated stops the climb.
+int settle(ixFile* f, int32_t n) {
+    ixWork& work = ixLeafBuffer();
+    ixWork& split = ixSplitBuffer();
+    const bool big = f->header.bigEndian;
+    int writeError = kIxOk;
+    auto note = [&](int st) {
+        if (st != kIxOk && writeError == kIxOk) writeError = st;
+    };
+    bool didSplit = false;
+    bool newRoot = false;
+    while (work.node.freeBytes < 0) {
+        const int level = work.node.level;
+        if (didSplit) ixGrowFile(f);  // a failure stays in the stop status; nodes were set aside before
+        int32_t d;
+        int st = ixAllocateNode(f, &d, &writeError);
+        if (st != kIxOk) {
+            forgetWork(f);
+            return st;
+        }
+        int kept = splitNode(f, n, d);
+        if (kept < 0) {
+            forgetWork(f);
+            return kIxDamaged;
+        }
+        if (level == 0) ixMoveAfterSplit(f, n, kept, d);
+        uint8_t separator[256];
+        const uint8_t* last = ixEntryAt(work.node, kept - 1);
+        ixBuildSeparator(separator, last, ixEntryKeyLength(f, last, level > 0), d, big);
+        note(ixWriteNode(f, split.node, d));
+        note(ixWriteNode(f, work.node, n));
+        if (split.node.next != -1) {
+            int32_t r = split.node.next;
+            ixNode* neighbour;
+            st = ixReadNode(f, &split, r, &neighbour);
+            if (st == kIxOk && neighbour->level == level) {
+                neighbour->prev = d;
+                note(ixWriteNode(f, *neighbour, r));
+            } else {
+                note(kIxDamaged);
+            }
+        }
+        didSplit = true;
+        const int levels = ixTreeLevels(f->header, f->currentTree);
+        int position = 0;
+        if (level + 1 < levels) {
+            int32_t p = f->descentPath[level + 1];
+            ixNode* parent;
+            if (ixReadNode(f, &work, p, &parent) != kIxOk || parent->level != level + 1) {
+                forgetWork(f);
+                return kIxDamaged;
+            }
+            if (parent->leftChild != n) {
+                int offsets[kIxMaxOffsets];
+                int count = ixEntryOffsets(*parent, offsets);
+                position = -1;
+                for (int i = 0; i < count; ++i)
+                    if (ixEntryChild(parent->entries + offsets[i], big) == n) position = i + 1;
+                if (position < 0) {
+                    forgetWork(f);
+                    return kIxDamaged;
+                }
+            }
+            n = p;
+        } else {
+            int32_t r;
+            st = ixAllocateNode(f, &r, &writeError);
+            if (st != kIxOk) {
+                forgetWork(f);
+                return st;
+            }
+            work.forget();
+            work.node = ixNode{};
+            work.node.level = int16_t(level + 1);
+            work.node.leftChild = n;
+            ixSetTreeRoot(f->header, f->currentTree, r, levels + 1);
+            newRoot = true;
+            n = r;
+        }
+        ixInsertEntry(work.node, ixEntryOffset(work.node, position), separator);
+    }
+    note(ixWriteNode(f, work.node, n));
+    if (newRoot) note(ixHeaderChanged(f));
+    if (didSplit) f->headerDirty = true;
+    return writeError;
+}
+
+}  // namespace
+
+int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted) {
+    const int k = s.keyNumber;
+    *inserted = false;
+    int index;
+    if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+    ixWork& work = ixLeafBuffer();
+    ixCursor& c = f->cursors[k];
+    int32_t leaf = c.leaf;
+    if (ixSequence(s.segment) == 0) {
+        const bool exact = f->lastFull == 0;
+        if ((kind == kIxInsertReplace || kind == kIxInsertUpdate) && !exact) return kIxNotFound;
+        if (kind == kIxInsertNew && exact) return kIxNotFound;
+        if (exact && (kind == kIxInsertReplace || kind == kIxInsertPut || kind == kIxInsertUpdate)) {
+            if (ixRemoveRecord(f, k) != kIxOk) return kIxCloseFailed;
+            ixNode* node;
+            if (ixReadLeaf(f, c.leaf, &node) != kIxOk) return kIxDamaged;
+            leaf = c.leaf;
+            index = c.index + 1;
+        }
+    }
+    uint8_t entry[256];
+    const int size = ixBuildLeafEntry(entry, k, s.key, s.keyLength, s.record, s.segment, data, dataLength,
+                                      f->header.bigEndian);
+    if (work.node.freeBytes < size) {
+        // The leaf will split: the nodes for the whole climb are set aside first,
+        // so that nothing has changed when that fails.
+        if (ixTreeLevels(f->header, f->currentTree) >= kIxMaxLevels) return kIxCloseFailed;
+        int st = ixGrowFile(f);
+        if (st != kIxOk) return st;
+    }
+    ixInsertEntry(work.node, ixEntryOffset(work.node, index), entry);
+    *inserted = true;
+    c.leaf = leaf;
+    c.index = index;
+    c.keyReached = k;
+    c.deleted = false;
+    ixSaveEntry(f, c, entry);
+    ixShiftAfterInsert(f, leaf, index, k);
+    return settle(f, leaf);
+}

@@ -1,0 +1,39 @@
+// The B-tree: searching nodes, descending from the root to the leaf of a
+// search position, positioning on the entry found, inserting a segment and
+// splitting full nodes up to a new root.
+#pragma once
+
+#include <cstdint>
+
+#include "bank/index/ixEntry.h"
+#include "bank/index/ixFile.h"
+#include "bank/index/ixKey.h"
+
+// Insertion kinds.
+inline constexpr int kIxInsertReplace = 1;   // replace an existing record
+inline constexpr int kIxInsertPut = 2;       // add, or replace what is there
+inline constexpr int kIxInsertAdd = 3;       // add (the caller has checked)
+inline constexpr int kIxInsertNew = 4;       // add only when no exact entry exists
+inline constexpr int kIxInsertUpdate = 5;    // replace the current record
+
+// Index of the first entry not below the search position (count when all
+// are below); the comparison results for it are left in the control block.
+int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
+
+// Descends to the leaf of the search position (left in the leaf buffer) and
+// sets the key number's cursor there.  0, or -30 for a damaged tree.
+int ixDescend(ixFile* f, const ixSearch& s, int* index);
+
+// Descends and makes the entry found current (following the leaf chain past
+// the end of the leaf): 0 exact, 1 same key under another record number,
+// 2 a greater key, -1 nothing at or after, -30 damaged.
+int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record);
+
+// Inserts one segment at its place and splits what overflows.  *inserted
+// tells whether the segment went into the tree, which a failure to write it
+// out does not undo.
+int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted);
+
+// Hands out a node for a split or a new root.  A header write that fails is
+// reported in *writeError; the node is still handed out.
+int ixAllocateNode(ixFile* f, int32_t* out, int* writeError);

@@ -1,0 +1,1 @@
+qw_bench(index LIBS qw_index)

@@ -1,0 +1,1 @@
+qw_bench(lzw LIBS qw_bank)

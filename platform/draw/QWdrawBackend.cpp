@@ -1,0 +1,532 @@
+#include "platform/draw/QWdrawBackend.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace qwdraw::detail {
+
+namespace {
+
+// Dash patterns of styled pens, in pixels on and off.
+const std::vector<int>& dashPattern(PenStyle style) {
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3}, none;
+    switch (style) {
+        case PenStyle::Dash: return dash;
+        case PenStyle::Dot: return dot;
+        case PenStyle::DashDot: return dashDot;
+        case PenStyle::DashDotDot: return dashDotDot;
+        default: return none;
+    }
+}
+
+// Walks the pattern pixel by pixel: true while the pen is on.
+class DashWalker {
+public:
+    explicit DashWalker(PenStyle style) : pattern_(dashPattern(style)) {}
+    bool next() {
+        if (pattern_.empty()) return true;
+        bool on = (index_ % 2) == 0;
+        if (++count_ >= pattern_[index_]) {
+            count_ = 0;
+            index_ = (index_ + 1) % pattern_.size();
+        }
+        return on;
+    }
+
+private:
+    const std::vector<int>& pattern_;
+    size_t index_ = 0;
+    int count_ = 0;
+};
+
+QRegion fromRects(std::vector<QRect>& rects) {
+    QRegion r;
+    if (rects.empty()) return r;
+    std::sort(rects.begin(), rects.end(),
+              [](const QRect& a, const QRect& b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    r.setRects(rects.data(), static_cast<int>(rects.size()));
+    return r;
+}
+
+QRgb opaque(QRgb c) { return c | 0xFF000000u; }
+
+}  // namespace
+
+void lineRegions(QPoint a, QPoint b, PenStyle style, QRegion* on, QRegion* off) {
+    *on = QRegion();
+    *off = QRegion();
+    if (a == b) return;
+    DashWalker walker(style);
+    bool styled = !dashPattern(style).empty();
+    if (a.y() == b.y() || a.x() == b.x()) {
+        // Axis-aligned: whole dashes at once.
+        bool horizontal = a.y() == b.y();
+        int from = horizontal ? a.x() : a.y();
+        int to = horizontal ? b.x() : b.y();
+        int step = to > from ? 1 : -1;
+        if (!styled) {
+            int lo = std::min(from, to - step), hi = std::max(from, to - step);
+            *on = horizontal ? QRegion(lo, a.y(), hi - lo + 1, 1) : QRegion(a.x(), lo, 1, hi - lo + 1);
+            return;
+        }
+        std::vector<QRect> onRects, offRects;
+        int runStart = from;
+        bool runOn = true;
+        auto flush = [&](int end) {  // the run covers runStart .. end - step
+            int lo = std::min(runStart, end - step), hi = std::max(runStart, end - step);
+            QRect r = horizontal ? QRect(lo, a.y(), hi - lo + 1, 1) : QRect(a.x(), lo, 1, hi - lo + 1);
+            (runOn ? onRects : offRects).push_back(r);
+        };
+        for (int p = from; p != to; p += step) {
+            bool isOn = walker.next();
+            if (p == from) {
+                runOn = isOn;
+            } else if (isOn != runOn) {
+                flush(p);
+                runStart = p;
+                runOn = isOn;
+            }
+        }
+        flush(to);
+        *on = fromRects(onRects);
+        *off = fromRects(offRects);
+        return;
+    }
+    // Any other slope: Bresenham, each row's pixels merged into runs.
+    std::vector<QRect> onRects, offRects;
+    int x = a.x(), y = a.y();
+    int dx = std::abs(b.x() - a.x()), sx = a.x() < b.x() ? 1 : -1;
+    int dy = -std::abs(b.y() - a.y()), sy = a.y() < b.y() ? 1 : -1;
+    int err = dx + dy;
+    while (!(x == b.x() && y == b.y())) {
+        bool isOn = walker.next();
+        std::vector<QRect>& list = isOn ? onRects : offRects;
+        if (!list.empty() && list.back().y() == y && (list.back().right() + 1 == x || list.back().left() - 1 == x)) {
+            QRect& r = list.back();
+            r = r.united(QRect(x, y, 1, 1));
+        } else {
+            list.push_back(QRect(x, y, 1, 1));
+        }
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    *on = fromRects(onRects);
+    *off = fromRects(offRects);
+}
+
+QRegion frameBand(const QRect& r, int width) {
+    if (r.isEmpty()) return QRegion();
+    if (width * 2 >= r.width() || width * 2 >= r.height()) return QRegion(r);
+    return QRegion(r).subtracted(QRegion(r.adjusted(width, width, -width, -width)));
+}
+
+uint32_t rop3(uint32_t rop, uint32_t p, uint32_t s, uint32_t d) {
+    switch (rop) {
+        case rop::kSrcCopy: return s & 0xFFFFFF;
+        case rop::kSrcPaint: return (s | d) & 0xFFFFFF;
+        case rop::kSrcInvert: return (s ^ d) & 0xFFFFFF;
+        case rop::kSrcAnd: return s & d & 0xFFFFFF;
+        case rop::kDstInvert: return ~d & 0xFFFFFF;
+        case rop::kPatCopy: return p & 0xFFFFFF;
+        case rop::kBlackness: return 0;
+        case rop::kWhiteness: return 0xFFFFFF;
+        default: break;
+    }
+    uint32_t code = (rop >> 16) & 0xFF;
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (!((code >> i) & 1)) continue;
+        r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return r & 0xFFFFFF;
+}
+
+namespace {
+
+// A rectangle given as origin and signed size: the pixels it covers and
+// whether it runs backwards.
+QRect covered(const QRect& r, bool* mirrorX, bool* mirrorY) {
+    int w = r.width(), h = r.height();
+    *mirrorX = w < 0;
+    *mirrorY = h < 0;
+    int left = w < 0 ? r.x() + w : r.x();
+    int top = h < 0 ? r.y() + h : r.y();
+    return QRect(left, top, std::abs(w), std::abs(h));
+}
+
+}  // namespace
+
+QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
+    bool mx = false, my = false;
+    QRect cov = covered(op.target, &mx, &my);
+    *coveredOut = cov;
+    QImage out(cov.size(), QImage::Format_ARGB32);
+    if (cov.isEmpty()) return out;
+    if (!op.source) {
+        out.fill(opaque(0));
+        return out;
+    }
+    bool smx = false, smy = false;
+    QRect src = covered(op.sourceRect, &smx, &smy);
+    bool flipX = mx != smx, flipY = my != smy;
+    const QImage& img = *op.source;
+    int sw = src.width(), sh = src.height(), tw = cov.width(), th = cov.height();
+    auto mapColor = [&](QRgb s) -> QRgb {
+        s &= 0xFFFFFF;
+        if (op.sourceBits == 1 && op.targetBits != 1) return s == 0xFFFFFF ? op.bkColor : op.textColor;
+        if (op.sourceBits != 1 && op.targetBits == 1) return s == (op.sourceBk & 0xFFFFFF) ? 0xFFFFFF : 0;
+        return s;
+    };
+    // Source spans for each target column and row.
+    auto span = [](int t, int targetLen, int sourceLen, int* s0, int* s1) {
+        *s0 = static_cast<int>(static_cast<int64_t>(t) * sourceLen / targetLen);
+        *s1 = std::max(*s0 + 1, static_cast<int>(static_cast<int64_t>(t + 1) * sourceLen / targetLen));
+    };
+    for (int ty = 0; ty < th; ++ty) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(ty));
+        int y0, y1;
+        span(flipY ? th - 1 - ty : ty, th, sh, &y0, &y1);
+        if (sw == 0 || sh == 0) {
+            std::fill(row, row + tw, 0u);
+            continue;
+        }
+        for (int tx = 0; tx < tw; ++tx) {
+            int x0, x1;
+            span(flipX ? tw - 1 - tx : tx, tw, sw, &x0, &x1);
+            int mode = op.stretchMode;
+            if (x1 - x0 == 1 && y1 - y0 == 1) mode = kColorOnColor;
+            if (mode == kColorOnColor) {
+                x1 = x0 + 1;
+                y1 = y0 + 1;
+            }
+            uint32_t acc = mode == kBlackOnWhite ? 0xFFFFFF : 0;
+            uint64_t sr = 0, sg = 0, sb = 0;
+            int n = 0;
+            bool inside = true;
+            for (int sy = y0; sy < y1 && inside; ++sy) {
+                int py = src.y() + sy;
+                if (py < 0 || py >= img.height()) {
+                    inside = false;
+                    break;
+                }
+                const auto* srow = reinterpret_cast<const QRgb*>(img.constScanLine(py));
+                for (int sx = x0; sx < x1; ++sx) {
+                    int px = src.x() + sx;
+                    if (px < 0 || px >= img.width()) {
+                        inside = false;
+                        break;
+                    }
+                    QRgb c = mapColor(srow[px]);
+                    if (mode == kBlackOnWhite)
+                        acc &= c;
+                    else if (mode == kWhiteOnBlack)
+                        acc |= c;
+                    else if (mode == kHalftone) {
+                        sr += qRed(c);
+                        sg += qGreen(c);
+                        sb += qBlue(c);
+                    } else
+                        acc = c;
+                    ++n;
+                }
+            }
+            if (!inside || n == 0) {
+                row[tx] = 0;
+                continue;
+            }
+            if (mode == kHalftone)
+                acc = qRgb(static_cast<int>(sr / n), static_cast<int>(sg / n), static_cast<int>(sb / n)) & 0xFFFFFF;
+            row[tx] = opaque(acc);
+        }
+    }
+    return out;
+}
+
+void rasterScroll(QImage& image, const QRect& area, int dx, int dy) {
+    QRect a = area.intersected(image.rect());
+    QRect dst = a.translated(dx, dy).intersected(a);
+    if (dst.isEmpty()) return;
+    QImage part = image.copy(dst.translated(-dx, -dy));
+    for (int y = 0; y < dst.height(); ++y)
+        std::memcpy(image.scanLine(dst.y() + y) + dst.x() * 4, part.constScanLine(y), dst.width() * 4);
+}
+
+// Back-end defaults in terms of the other calls.
+
+void Backend::line(QPoint a, QPoint b, const DevicePen& pen, const QRegion& clip) {
+    if (pen.style == PenStyle::Null) return;
+    bool styled = pen.style != PenStyle::Solid && pen.style != PenStyle::InsideFrame;
+    if (pen.width <= 1 || styled) {
+        QRegion on, off;
+        lineRegions(a, b, pen.width <= 1 ? pen.style : PenStyle::Solid, &on, &off);
+        fill(on, pen.color, clip);
+        if (pen.gap && !off.isEmpty()) fill(off, *pen.gap, clip);
+        return;
+    }
+    if (a == b) return;
+    int w = pen.width;
+    int before = (w - 1) / 2;
+    if (a.y() == b.y() || a.x() == b.x()) {
+        QRegion on, off;
+        lineRegions(a, b, PenStyle::Solid, &on, &off);
+        QRect r = on.boundingRect();
+        if (a.y() == b.y())
+            r = QRect(r.x(), a.y() - before, r.width(), w);
+        else
+            r = QRect(a.x() - before, r.y(), w, r.height());
+        fill(QRegion(r), pen.color, clip);
+        return;
+    }
+    QPainterPath path;
+    path.moveTo(a.x() + 0.5, a.y() + 0.5);
+    path.lineTo(b.x() + 0.5, b.y() + 0.5);
+    QPainterPathStroker stroker;
+    stroker.setWidth(w);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    shape(stroker.createStroke(path), nullptr, pen.color, clip);
+}
+
+void Backend::rectangle(const QRect& r, const DevicePen* pen, std::optional<QRgb> brush, const QRegion& clip) {
+    if (!pen) {
+        if (brush) fill(QRegion(r.adjusted(0, 0, -1, -1)), *brush, clip);
+        return;
+    }
+    int w = std::max(1, pen->width);
+    QRect inside = r.adjusted(w, w, -w, -w);
+    if (brush && !inside.isEmpty()) fill(QRegion(inside), *brush, clip);
+    bool styled = pen->style != PenStyle::Solid && pen->style != PenStyle::InsideFrame;
+    if (styled && pen->width <= 1) {
+        QPoint tl = r.topLeft(), tr(r.x() + r.width() - 1, r.y()), br(tr.x(), r.y() + r.height() - 1),
+               bl(r.x(), br.y());
+        line(tl, tr, *pen, clip);
+        line(tr, br, *pen, clip);
+        line(br, bl, *pen, clip);
+        line(bl, tl, *pen, clip);
+        return;
+    }
+    fill(frameBand(r, w), pen->color, clip);
+}
+
+bool Backend::setPixel(QPoint, QRgb, const QRegion&) { return false; }
+bool Backend::getPixel(QPoint, QRgb*) const { return false; }
+bool Backend::scroll(const QRect&, int, int) { return false; }
+
+// Pixels.
+
+QRect RasterBackend::bounds() const {
+    const QImage* img = pixels();
+    return img ? img->rect() : QRect();
+}
+
+void RasterBackend::fill(const QRegion& area, QRgb color, const QRegion& clip) {
+    QImage* img = image();
+    if (!img) return;
+    QRegion a = area.intersected(clip).intersected(img->rect());
+    if (a.isEmpty()) return;
+    QRgb c = opaque(surfaceColor(color));
+    for (const QRect& r : a)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            std::fill(row + r.left(), row + r.right() + 1, c);
+        }
+    changed(a.boundingRect());
+}
+
+void RasterBackend::invert(const QRegion& area, const QRegion& clip) {
+    QImage* img = image();
+    if (!img) return;
+    QRegion a = area.intersected(clip).intersected(img->rect());
+    if (a.isEmpty()) return;
+    for (const QRect& r : a)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) row[x] ^= 0x00FFFFFF;
+        }
+    changed(a.boundingRect());
+}
+
+void RasterBackend::shape(const QPainterPath& path, const DevicePen* pen, std::optional<QRgb> brush,
+                          const QRegion& clip) {
+    QImage* img = image();
+    if (!img) return;
+    QRegion c = clip.intersected(img->rect());
+    if (c.isEmpty()) return;
+    {
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setClipRegion(c);
+        if (brush) p.fillPath(path, QColor::fromRgb(surfaceColor(*brush)));
+        if (pen && pen->style != PenStyle::Null) {
+            QPen qp(QColor::fromRgb(surfaceColor(pen->color)));
+            qp.setWidth(pen->width <= 1 ? 0 : pen->width);
+            qp.setCapStyle(Qt::RoundCap);
+            qp.setJoinStyle(Qt::RoundJoin);
+            p.strokePath(path, qp);
+        }
+    }
+    int grow = pen ? pen->width + 1 : 1;
+    changed(path.boundingRect().toAlignedRect().adjusted(-grow, -grow, grow, grow).intersected(c.boundingRect()));
+}
+
+void RasterBackend::text(const TextRun& run, const QRegion& clip) {
+    QImage* img = image();
+    if (!img) return;
+    QRegion c = clip.intersected(img->rect());
+    if (c.isEmpty()) return;
+    QRgb color = surfaceColor(run.color);
+    bool mono = bitsPerPixel() == 1;
+    if (run.angle == 0) {
+        QRegion bars;
+        for (const QRect& b : run.bars) bars += b;
+        if (!bars.isEmpty()) fill(bars, color, c);
+    }
+    if (!run.glyphs.empty() || (run.angle != 0 && !run.bars.empty())) {
+        QPainter p(img);
+        p.setClipRegion(c);
+        p.setRenderHint(QPainter::TextAntialiasing, run.antialias && !mono);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (run.angle != 0) {
+            p.translate(run.origin);
+            p.rotate(-run.angle);
+            p.translate(-run.origin);
+            for (const QRect& b : run.bars) p.fillRect(b, QColor::fromRgb(color));
+        }
+        if (!run.glyphs.empty() && run.font && run.font->rawFont().isValid()) {
+            QGlyphRun g;
+            g.setRawFont(run.font->rawFont());
+            QList<quint32> ids(run.glyphs.begin(), run.glyphs.end());
+            QList<QPointF> pos;
+            pos.reserve(static_cast<qsizetype>(run.positions.size()));
+            for (const QPoint& q : run.positions) pos.append(QPointF(q));
+            g.setGlyphIndexes(ids);
+            g.setPositions(pos);
+            p.setPen(QColor::fromRgb(color));
+            p.drawGlyphRun(QPointF(0, 0), g);
+        }
+    }
+    if (mono) {
+        // Antialiasing may still leave grey: a one-bit surface holds only black and white.
+        QRect r = c.boundingRect();
+        if (run.angle == 0 && run.font && !run.positions.empty()) {
+            int em = run.font->em;
+            int left = run.positions.front().x(), right = left;
+            for (const QPoint& q : run.positions) {
+                left = std::min(left, q.x());
+                right = std::max(right, q.x());
+            }
+            int base = run.positions.front().y();
+            r = r.intersected(QRect(QPoint(left - em, base - run.font->tm.ascent - em),
+                                    QPoint(right + 2 * em, base + run.font->tm.descent + em)));
+        }
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) row[x] = opaque(toMono(row[x]));
+        }
+    }
+    changed(c.boundingRect());
+}
+
+void RasterBackend::blit(const BlitOp& op, const QRegion& clip) {
+    QImage* img = image();
+    if (!img) return;
+    BlitOp o = op;
+    QImage sourceCopy;
+    if (o.source == img) {  // overlapping copy within one surface
+        sourceCopy = img->copy();
+        o.source = &sourceCopy;
+    }
+    QRect cov;
+    QImage s = sampleBlitSource(o, &cov);
+    QRegion a = clip.intersected(img->rect()).intersected(cov);
+    if (a.isEmpty()) return;
+    uint32_t pattern = o.hasPattern ? (o.pattern & 0xFFFFFF) : 0;
+    for (const QRect& r : a)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            const auto* srow = reinterpret_cast<const QRgb*>(s.constScanLine(y - cov.y()));
+            for (int x = r.left(); x <= r.right(); ++x) {
+                QRgb sv = srow[x - cov.x()];
+                if (qAlpha(sv) == 0) continue;
+                uint32_t v = rop3(o.rop, pattern, sv & 0xFFFFFF, row[x] & 0xFFFFFF);
+                row[x] = opaque(surfaceColor(v));
+            }
+        }
+    changed(a.boundingRect());
+}
+
+bool RasterBackend::setPixel(QPoint p, QRgb color, const QRegion& clip) {
+    QImage* img = image();
+    if (!img || !img->rect().contains(p) || !clip.contains(p)) return false;
+    reinterpret_cast<QRgb*>(img->scanLine(p.y()))[p.x()] = opaque(surfaceColor(color));
+    changed(QRect(p, QSize(1, 1)));
+    return true;
+}
+
+bool RasterBackend::getPixel(QPoint p, QRgb* color) const {
+    const QImage* img = pixels();
+    if (!img || !img->rect().contains(p)) return false;
+    *color = reinterpret_cast<const QRgb*>(img->constScanLine(p.y()))[p.x()] & 0xFFFFFF;
+    return true;
+}
+
+bool RasterBackend::scroll(const QRect& area, int dx, int dy) {
+    QImage* img = image();
+    if (!img) return false;
+    rasterScroll(*img, area, dx, dy);
+    changed(area.intersected(img->rect()));
+    return true;
+}
+
+namespace {
+
+class NullBackend : public Backend {
+public:
+    NullBackend(int w, int h, int bits) : size_(w, h), bits_(bits) {}
+    QRect bounds() const override { return QRect(QPoint(0, 0), size_); }
+    int bitsPerPixel() const override { return bits_; }
+    bool hasPixels() const override { return false; }
+    void fill(const QRegion&, QRgb, const QRegion&) override {}
+    void invert(const QRegion&, const QRegion&) override {}
+    void shape(const QPainterPath&, const DevicePen*, std::optional<QRgb>, const QRegion&) override {}
+    void text(const TextRun&, const QRegion&) override {}
+    void blit(const BlitOp&, const QRegion&) override {}
+
+private:
+    QSize size_;
+    int bits_;
+};
+
+class MemoryBackend : public RasterBackend {
+public:
+    int bitsPerPixel() const override { return bitmap_ ? bitmap_->bitsPerPixel : 1; }
+    void bindBitmap(BitmapObject* b) override { bitmap_ = b; }
+
+protected:
+    QImage* image() override { return bitmap_ ? &bitmap_->image : nullptr; }
+
+private:
+    BitmapObject* bitmap_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeNullBackend(int width, int height, int bitsPerPixel) {
+    return std::make_unique<NullBackend>(width, height, bitsPerPixel);
+}
+
+std::unique_ptr<Backend> makeMemoryBackend() { return std::make_unique<MemoryBackend>(); }
+
+}  // namespace qwdraw::detail

@@ -1,0 +1,268 @@
+#include "platform/draw/QWdrawPrinter.h"
+
+#include <QFile>
+#include <QGlyphRun>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+
+#include "platform/draw/QWdrawBackend.h"
+#include "platform/draw/QWdrawQt.h"
+
+namespace qwdraw {
+
+using namespace detail;
+
+struct PrinterData {
+    std::unique_ptr<QPdfWriter> pdf;
+    std::unique_ptr<QPrinter> printer;
+    QString pdfPath;
+    QPainter painter;
+    std::unique_ptr<Context> context;
+    PageMetrics metrics;
+    bool docOpen = false;
+    bool pageOpen = false;
+    int pages = 0;
+
+    QPagedPaintDevice* device() const {
+        return pdf ? static_cast<QPagedPaintDevice*>(pdf.get()) : static_cast<QPagedPaintDevice*>(printer.get());
+    }
+};
+
+namespace {
+
+// Draws with a painter on the printer's page.
+class PrinterBackend : public Backend {
+public:
+    explicit PrinterBackend(PrinterData* p) : p_(p) {}
+    QRect bounds() const override { return toQRect(p_->metrics.printable); }
+    int bitsPerPixel() const override { return 24; }
+    bool hasPixels() const override { return false; }
+    bool drawing() const override { return p_->pageOpen && p_->painter.isActive(); }
+
+    void fill(const QRegion& area, QRgb color, const QRegion& clip) override {
+        QRegion a = area.intersected(clip).intersected(bounds());
+        if (a.isEmpty()) return;
+        QPainter& g = begin(QRegion());
+        for (const QRect& r : a) g.fillRect(r, QColor::fromRgb(color));
+        g.restore();
+    }
+
+    // The page is white beneath: inverting it gives black.
+    void invert(const QRegion& area, const QRegion& clip) override { fill(area, qRgb(0, 0, 0), clip); }
+
+    void shape(const QPainterPath& path, const DevicePen* pen, std::optional<QRgb> brush,
+               const QRegion& clip) override {
+        QPainter& g = begin(clip);
+        if (brush) g.fillPath(path, QColor::fromRgb(*brush));
+        if (pen && pen->style != PenStyle::Null) {
+            QPen qp(QColor::fromRgb(pen->color));
+            qp.setWidth(std::max(1, pen->width));
+            qp.setCapStyle(Qt::RoundCap);
+            qp.setJoinStyle(Qt::RoundJoin);
+            g.strokePath(path, qp);
+        }
+        g.restore();
+    }
+
+    void text(const TextRun& run, const QRegion& clip) override {
+        QPainter& g = begin(clip);
+        if (run.angle != 0) {
+            g.translate(run.origin);
+            g.rotate(-run.angle);
+            g.translate(-run.origin);
+        }
+        for (const QRect& b : run.bars) g.fillRect(b, QColor::fromRgb(run.color));
+        if (!run.glyphs.empty() && run.font && run.font->rawFont().isValid()) {
+            QGlyphRun glyphs;
+            glyphs.setRawFont(run.font->rawFont());
+            glyphs.setGlyphIndexes(QList<quint32>(run.glyphs.begin(), run.glyphs.end()));
+            QList<QPointF> pos;
+            for (const QPoint& q : run.positions) pos.append(QPointF(q));
+            glyphs.setPositions(pos);
+            g.setPen(QColor::fromRgb(run.color));
+            g.drawGlyphRun(QPointF(0, 0), glyphs);
+        }
+        g.restore();
+    }
+
+    // Pixel by pixel: left alone where the result on a white page is white
+    // and on a black page black; elsewhere the result on a white page.
+    void blit(const BlitOp& op, const QRegion& clip) override {
+        QRect cov;
+        QImage s = sampleBlitSource(op, &cov);
+        if (cov.isEmpty()) return;
+        uint32_t pattern = op.hasPattern ? (op.pattern & 0xFFFFFF) : 0;
+        QImage out(cov.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < cov.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(s.constScanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < cov.width(); ++x) {
+                dst[x] = 0;
+                if (qAlpha(src[x]) == 0) continue;
+                uint32_t sv = src[x] & 0xFFFFFF;
+                uint32_t onWhite = rop3(op.rop, pattern, sv, 0xFFFFFF);
+                uint32_t onBlack = rop3(op.rop, pattern, sv, 0);
+                if (onWhite == 0xFFFFFF && onBlack == 0) continue;
+                dst[x] = 0xFF000000u | onWhite;
+            }
+        }
+        QPainter& g = begin(clip);
+        g.drawImage(cov.topLeft(), out);
+        g.restore();
+    }
+
+private:
+    QPainter& begin(const QRegion& clip) {
+        QPainter& g = p_->painter;
+        g.save();
+        if (!clip.isEmpty()) g.setClipRegion(clip.intersected(bounds()));
+        return g;
+    }
+
+    PrinterData* p_;
+};
+
+PageMetrics metricsOf(const QPageLayout& layout, int dpi, bool fullPage) {
+    PageMetrics m;
+    m.dpiX = dpi;
+    m.dpiY = dpi;
+    QRect full = layout.fullRectPixels(dpi);
+    QRect paint = fullPage ? full : layout.paintRectPixels(dpi);
+    m.printable = Rect{0, 0, paint.width(), paint.height()};
+    QPoint off = paint.topLeft() - full.topLeft();
+    m.paper = Rect{-off.x(), -off.y(), -off.x() + full.width(), -off.y() + full.height()};
+    return m;
+}
+
+std::unique_ptr<PrinterSurface> finish(std::unique_ptr<PrinterData> data) {
+    PrinterData* p = data.get();
+    auto surface = std::make_unique<PrinterSurface>(std::move(data));
+    p->context = makeContext(ContextKind::Printer, std::make_unique<PrinterBackend>(p), p->metrics.dpiX,
+                             p->metrics.dpiY);
+    ContextData& d = p->context->data();
+    d.paper = QSize(p->metrics.paper.width(), p->metrics.paper.height());
+    d.printableOffset = QPoint(-p->metrics.paper.left, -p->metrics.paper.top);
+    d.owner = surface.get();
+    return surface;
+}
+
+}  // namespace
+
+std::unique_ptr<PrinterSurface> PrinterSurface::open(const PrinterSettings& settings, std::string* error) {
+    qt::ensureApplication();
+    int dpi = std::clamp(settings.dpi, 72, 2400);
+    QPageSize size(QSizeF(std::max(1, settings.paperWidth) / 1000.0, std::max(1, settings.paperHeight) / 1000.0),
+                   QPageSize::Inch);
+    QPageLayout::Orientation orientation = settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    auto data = std::make_unique<PrinterData>();
+    if (!settings.outputFile.empty()) {
+        data->pdfPath = QString::fromStdString(settings.outputFile);
+        data->pdf = std::make_unique<QPdfWriter>(data->pdfPath);
+        data->pdf->setResolution(dpi);
+        data->pdf->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0)));
+        data->metrics = metricsOf(data->pdf->pageLayout(), dpi, true);
+        return finish(std::move(data));
+    }
+    QPrinterInfo info = settings.printerName.empty()
+                            ? QPrinterInfo::defaultPrinter()
+                            : QPrinterInfo::printerInfo(QString::fromStdString(settings.printerName));
+    if (info.isNull()) {
+        if (error) *error = settings.printerName.empty() ? "no printer is installed" : "no such printer";
+        return nullptr;
+    }
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    printer->setResolution(dpi);
+    printer->setPageSize(size);
+    printer->setPageOrientation(orientation);
+    printer->setCopyCount(std::max(1, settings.copies));
+    return qt::printerSurface(std::move(printer));
+}
+
+PrinterSurface::PrinterSurface(std::unique_ptr<PrinterData> data) : d_(std::move(data)) {}
+
+PrinterSurface::~PrinterSurface() {
+    if (d_->docOpen) abortDoc();
+    d_->context.reset();
+}
+
+Context* PrinterSurface::context() { return d_->context.get(); }
+PageMetrics PrinterSurface::metrics() const { return d_->metrics; }
+
+bool PrinterSurface::startDoc(const std::string& documentName) {
+    if (d_->docOpen) return false;
+    QString name = QString::fromStdString(documentName);
+    if (d_->pdf)
+        d_->pdf->setTitle(name);
+    else
+        d_->printer->setDocName(name);
+    if (!d_->painter.begin(d_->device())) return false;
+    d_->docOpen = true;
+    d_->pageOpen = false;
+    d_->pages = 0;
+    return true;
+}
+
+bool PrinterSurface::startPage() {
+    if (!d_->docOpen || d_->pageOpen) return false;
+    if (d_->pages > 0 && !d_->device()->newPage()) return false;
+    d_->pageOpen = true;
+    ++d_->pages;
+    return true;
+}
+
+bool PrinterSurface::endPage() {
+    if (!d_->pageOpen) return false;
+    d_->pageOpen = false;
+    return true;
+}
+
+bool PrinterSurface::endDoc() {
+    if (!d_->docOpen) return false;
+    d_->pageOpen = false;
+    d_->docOpen = false;
+    return d_->painter.end();
+}
+
+bool PrinterSurface::abortDoc() {
+    if (!d_->docOpen) return false;
+    d_->pageOpen = false;
+    d_->docOpen = false;
+    if (d_->printer) d_->printer->abort();
+    d_->painter.end();
+    if (d_->pdf) QFile::remove(d_->pdfPath);
+    return true;
+}
+
+int PrinterSurface::pagesStarted() const { return d_->pages; }
+
+std::vector<std::string> printerNames() {
+    qt::ensureApplication();
+    std::vector<std::string> out;
+    QString def = QPrinterInfo::defaultPrinterName();
+    if (!def.isEmpty()) out.push_back(def.toStdString());
+    for (const QString& n : QPrinterInfo::availablePrinterNames())
+        if (n != def) out.push_back(n.toStdString());
+    return out;
+}
+
+namespace qt {
+
+std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<QPrinter> printer) {
+    if (!printer) return nullptr;
+    auto data = std::make_unique<PrinterData>();
+    printer->setFullPage(false);
+    int dpi = printer->resolution();
+    data->metrics = metricsOf(printer->pageLayout(), dpi, false);
+    data->printer = std::move(printer);
+    return finish(std::move(data));
+}
+
+}  // namespace qt
+
+}  // namespace qwdraw

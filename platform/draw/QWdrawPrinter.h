@@ -1,0 +1,75 @@
+// Printers: a surface for a print run, on a PDF file or a system printer.
+//
+// The context of a printer draws in printer pixels at the printer's
+// resolution, with the origin at the printable area's top-left corner; fonts
+// are realised at that resolution.  Text goes out as text (a PDF reader can
+// select and extract it).  A printer cannot read its page back, so raster
+// operations that combine with the page work pixel by pixel like this: where
+// the result on a white page would be white and on a black page black, the
+// page is left alone; elsewhere the result on a white page is drawn.  So an
+// OR-blit leaves the page under black source pixels, an XOR-blit draws white
+// source pixels black, and an invert paints black.
+//
+// Page control follows the print run: startDoc, then for each page
+// startPage ... endPage, then endDoc (or abortDoc).  Drawing outside a page
+// is ignored; measuring works at any time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/draw/QWdrawTypes.h"
+
+namespace qwdraw {
+
+class Context;
+struct PrinterData;
+
+struct PrinterSettings {
+    std::string printerName;  // empty: the default printer
+    std::string outputFile;   // non-empty: write a PDF file there instead
+    int dpi = 600;
+    int paperWidth = 8500;    // thousandths of an inch
+    int paperHeight = 11000;
+    bool landscape = false;
+    int copies = 1;
+};
+
+struct PageMetrics {
+    int dpiX = 0;
+    int dpiY = 0;
+    Rect paper;      // printer pixels, relative to the printable area's origin
+    Rect printable;  // printer pixels, origin (0, 0)
+};
+
+class PrinterSurface {
+public:
+    // Opens the printer (or the PDF file); null with a reason in error when
+    // there is no such printer.
+    static std::unique_ptr<PrinterSurface> open(const PrinterSettings& settings, std::string* error);
+    explicit PrinterSurface(std::unique_ptr<PrinterData> data);
+    ~PrinterSurface();  // ends an unfinished document as abortDoc would
+    PrinterSurface(const PrinterSurface&) = delete;
+    PrinterSurface& operator=(const PrinterSurface&) = delete;
+
+    Context* context();
+    PageMetrics metrics() const;
+
+    bool startDoc(const std::string& documentName);
+    bool startPage();
+    bool endPage();
+    bool endDoc();
+    bool abortDoc();
+    int pagesStarted() const;
+
+    PrinterData& data() { return *d_; }
+
+private:
+    std::unique_ptr<PrinterData> d_;
+};
+
+// The system's printers; the default one first.  Empty when there are none.
+std::vector<std::string> printerNames();
+
+}  // namespace qwdraw

@@ -1,0 +1,46 @@
+// The seam between the drawing layer and the GUI layer (platform code only:
+// it speaks Qt).  A widget shows a window surface by copying windowImage()
+// to the screen when its observer hears pixelsChanged, and draws the caret
+// (caretState()) over it.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include <memory>
+#include <vector>
+
+#include "platform/draw/QWdrawPrinter.h"
+#include "platform/draw/QWdrawTypes.h"
+#include "platform/draw/QWdrawWindow.h"
+
+class QPrinter;
+
+namespace qwdraw {
+
+// What a window surface keeps.
+struct WindowStore {
+    QImage image;  // Format_RGB32, the client area
+    QRgb background = 0xFFFFFFFF;
+    WindowObserver* observer = nullptr;
+    QRegion update;
+    std::vector<std::unique_ptr<Context>> contexts;  // fetched and not yet released
+};
+
+namespace qt {
+
+// Makes sure a Qt GUI application exists: the GUI layer makes its own
+// QApplication before anything is drawn; tools and tests get an offscreen one.
+void ensureApplication();
+
+const QImage& windowImage(const WindowSurface& window);
+// A copy of a bitmap's pixels (a null image for a bad handle).
+QImage bitmapImage(BitmapHandle h);
+// A bitmap of an image's pixels (of the display's depth).
+BitmapHandle bitmapFromImage(const QImage& image);
+// A printer surface on a printer that a print dialog has set up; the surface
+// takes the printer over.
+std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<QPrinter> printer);
+
+}  // namespace qt
+}  // namespace qwdraw

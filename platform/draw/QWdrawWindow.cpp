@@ -1,0 +1,225 @@
+#include "platform/draw/QWdrawWindow.h"
+
+#include <algorithm>
+
+#include "platform/draw/QWdrawBackend.h"
+#include "platform/draw/QWdrawQt.h"
+#include "platform/system/QWsysInfo.h"
+
+namespace qwdraw {
+
+using namespace detail;
+
+namespace {
+
+// Draws into the window's backing image and remembers what it changed.
+class WindowBackend : public RasterBackend {
+public:
+    explicit WindowBackend(WindowStore* store) : store_(store) {}
+    int bitsPerPixel() const override { return qwsys::systemFacts().bitsPerPixel; }
+    QRect takeChanged() { return std::exchange(changed_, QRect()); }
+
+protected:
+    QImage* image() override { return &store_->image; }
+    void changed(const QRect& r) override { changed_ = changed_.united(r); }
+
+private:
+    WindowStore* store_;
+    QRect changed_;
+};
+
+CaretState caret;
+WindowSurface* focus = nullptr;
+
+void notifyCaret() {
+    if (!caret.owner) return;
+    if (WindowObserver* o = const_cast<WindowSurface*>(caret.owner)->store().observer) o->caretChanged();
+}
+
+void report(WindowStore& s, const QRect& r) {
+    QRect c = r.intersected(s.image.rect());
+    if (!c.isEmpty() && s.observer) s.observer->pixelsChanged(fromQRect(c));
+}
+
+void addUpdate(WindowStore& s, const QRegion& r) {
+    bool wasEmpty = s.update.isEmpty();
+    s.update = s.update.united(r.intersected(s.image.rect()));
+    if (wasEmpty && !s.update.isEmpty() && s.observer) s.observer->updateRequested();
+}
+
+QImage blank(int w, int h, QRgb color) {
+    QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    img.fill(color);
+    return img;
+}
+
+}  // namespace
+
+WindowSurface::WindowSurface(int width, int height) : store_(std::make_shared<WindowStore>()) {
+    qt::ensureApplication();
+    store_->image = blank(width, height, store_->background);
+}
+
+WindowSurface::~WindowSurface() {
+    if (caret.owner == this) caret = CaretState{};
+    if (focus == this) focus = nullptr;
+    store_->contexts.clear();
+}
+
+Size WindowSurface::size() const { return Size{store_->image.width(), store_->image.height()}; }
+
+void WindowSurface::resize(int width, int height) {
+    QImage old = store_->image;
+    store_->image = blank(width, height, store_->background);
+    QRect keep = old.rect().intersected(store_->image.rect());
+    for (int y = 0; y < keep.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(old.constScanLine(y)), keep.width(),
+                    reinterpret_cast<QRgb*>(store_->image.scanLine(y)));
+    store_->update = store_->update.intersected(store_->image.rect());
+    addUpdate(*store_, QRegion(store_->image.rect()).subtracted(QRegion(keep)));
+}
+
+void WindowSurface::setBackground(ColorRef color) { store_->background = toQRgb(color); }
+ColorRef WindowSurface::background() const { return fromQRgb(store_->background); }
+void WindowSurface::setObserver(WindowObserver* observer) { store_->observer = observer; }
+
+Context* WindowSurface::getContext() {
+    const qwsys::SystemFacts& f = qwsys::systemFacts();
+    auto ctx = makeContext(ContextKind::Window, std::make_unique<WindowBackend>(store_.get()), f.dpiX, f.dpiY);
+    ctx->data().owner = this;
+    store_->contexts.push_back(std::move(ctx));
+    return store_->contexts.back().get();
+}
+
+bool WindowSurface::releaseContext(Context* context) {
+    auto& list = store_->contexts;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == context; });
+    if (it == list.end()) return false;
+    QRect changed = static_cast<WindowBackend&>(*(*it)->data().backend).takeChanged();
+    list.erase(it);
+    report(*store_, changed);
+    return true;
+}
+
+Context* WindowSurface::beginPaint(Rect* paintRect) {
+    Context* c = getContext();
+    ContextData& d = c->data();
+    d.hasSystemClip = true;
+    d.systemClip = store_->update;
+    if (paintRect) *paintRect = fromQRect(store_->update.boundingRect());
+    store_->update = QRegion();
+    return c;
+}
+
+bool WindowSurface::endPaint(Context* context) { return releaseContext(context); }
+
+void WindowSurface::invalidateRect(const Rect* r) {
+    addUpdate(*store_, r ? QRegion(toQRect(*r)) : QRegion(store_->image.rect()));
+}
+
+void WindowSurface::invalidateRegion(RegionHandle region) {
+    if (const RegionObject* o = lookup(region)) addUpdate(*store_, o->region);
+}
+
+void WindowSurface::validateRect(const Rect* r) {
+    store_->update = r ? store_->update.subtracted(QRegion(toQRect(*r))) : QRegion();
+}
+
+void WindowSurface::validateRegion(RegionHandle region) {
+    if (const RegionObject* o = lookup(region)) store_->update = store_->update.subtracted(o->region);
+}
+
+bool WindowSurface::getUpdateRect(Rect* box) const {
+    if (box) *box = fromQRect(store_->update.boundingRect());
+    return !store_->update.isEmpty();
+}
+
+int WindowSurface::getUpdateRegion(RegionHandle h) const {
+    RegionObject* o = lookup(h);
+    if (!o) return kRegionError;
+    o->region = store_->update;
+    return kindOf(o->region);
+}
+
+int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* clip, RegionHandle update,
+                                Rect* updateRect, bool invalidate) {
+    WindowStore& s = *store_;
+    QRect area = scroll ? toQRect(*scroll) : s.image.rect();
+    if (clip) area = area.intersected(toQRect(*clip));
+    area = area.intersected(s.image.rect());
+    QRegion uncovered;
+    if (!area.isEmpty()) {
+        rasterScroll(s.image, area, dx, dy);
+        QRegion inside = s.update.intersected(area);
+        s.update = s.update.subtracted(QRegion(area)).united(inside.translated(dx, dy).intersected(area));
+        uncovered = QRegion(area).subtracted(QRegion(area.translated(dx, dy).intersected(area)));
+        report(s, area);
+    }
+    if (update) {
+        RegionObject* o = lookup(update);
+        if (!o) return kRegionError;
+        o->region = uncovered;
+    }
+    if (updateRect) *updateRect = fromQRect(uncovered.boundingRect());
+    if (invalidate) addUpdate(s, uncovered);
+    return kindOf(uncovered);
+}
+
+ColorRef WindowSurface::pixel(int x, int y) const {
+    if (!store_->image.rect().contains(x, y)) return kInvalidColor;
+    return fromQRgb(store_->image.pixel(x, y));
+}
+
+bool WindowSurface::writePng(const char* path) const { return store_->image.save(QString::fromUtf8(path), "PNG"); }
+
+bool createCaret(WindowSurface* window, int width, int height) {
+    if (!window) return false;
+    if (caret.owner) destroyCaret();
+    caret.owner = window;
+    caret.size = Size{width > 0 ? width : 1, height > 0 ? height : 16};
+    caret.position = Point{0, 0};
+    caret.hideCount = 1;
+    notifyCaret();
+    return true;
+}
+
+bool destroyCaret() {
+    if (!caret.owner) return false;
+    notifyCaret();
+    caret = CaretState{};
+    return true;
+}
+
+bool setCaretPos(int x, int y) {
+    if (!caret.owner) return false;
+    caret.position = Point{x, y};
+    notifyCaret();
+    return true;
+}
+
+bool showCaret(WindowSurface* window) {
+    if (!caret.owner || (window && window != caret.owner)) return false;
+    if (caret.hideCount > 0) --caret.hideCount;
+    notifyCaret();
+    return true;
+}
+
+bool hideCaret(WindowSurface* window) {
+    if (!caret.owner || (window && window != caret.owner)) return false;
+    ++caret.hideCount;
+    notifyCaret();
+    return true;
+}
+
+CaretState caretState() { return caret; }
+
+WindowSurface* focusWindow() { return focus; }
+void setFocusWindow(WindowSurface* window) { focus = window; }
+
+namespace qt {
+
+const QImage& windowImage(const WindowSurface& window) { return window.store().image; }
+
+}  // namespace qt
+
+}  // namespace qwdraw

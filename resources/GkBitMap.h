@@ -1,0 +1,85 @@
+// Bitmaps: a device-independent image kept as the parts of a Windows BMP
+// file, stored in archives as a whole BMP file image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "resources/GkDisplay.h"
+#include "resources/GkValues.h"
+
+// A source of bytes with a known number left.
+class GkByteSource {
+public:
+    virtual ~GkByteSource() = default;
+    virtual bool read(void* bytes, size_t n) = 0;
+    virtual uint64_t left() const = 0;
+};
+
+class GkMemorySource : public GkByteSource {
+public:
+    explicit GkMemorySource(std::string_view bytes) : bytes_(bytes) {}
+    bool read(void* bytes, size_t n) override;
+    uint64_t left() const override { return bytes_.size() - pos_; }
+
+private:
+    std::string_view bytes_;
+    size_t pos_ = 0;
+};
+
+// The parts of a BMP image.  The header is the bitmap info header as stored
+// (40 bytes or one of the longer versions; an old core header is converted),
+// little-endian, with its image size filled in.
+struct GkDib {
+    std::string header;
+    std::string colours;  // bit-field masks and colour table
+    std::string bits;     // the pixel rows, bottom-up unless the height is negative
+
+    bool empty() const { return header.empty(); }
+    int32_t width() const { return field32(4); }
+    int32_t height() const { return field32(8); }
+    uint16_t bitCount() const { return static_cast<uint16_t>(field16(14)); }
+    uint32_t compression() const { return static_cast<uint32_t>(field32(16)); }
+    uint32_t imageSize() const { return static_cast<uint32_t>(field32(20)); }
+    // The whole BMP file: the 14-byte file header, then the parts.
+    std::string bmpFile() const;
+    bool operator==(const GkDib&) const = default;
+
+    // Reads a BMP file image with the usual rules: a core header becomes an
+    // info header, a missing image size is computed from the rows (padded to
+    // 32 bits), bytes between the colour table and the bits are skipped.
+    // Every size is checked against the bytes left; false with the reason.
+    static bool readBmp(GkByteSource& in, GkDib& out, std::string* why = nullptr);
+    static bool fromBmpFile(std::string_view file, GkDib& out, std::string* why = nullptr);
+
+private:
+    int32_t field32(size_t at) const;
+    int32_t field16(size_t at) const;
+};
+
+class GkBitMap : public GkDisplay {
+    GK_CLASS(GkBitMap)
+public:
+    const GkDib& image() const { return image_; }
+    void setImage(GkDib image) { image_ = std::move(image); }
+    bool hasImage() const { return !image_.empty(); }
+    int32_t width() const { return image_.width(); }
+    int32_t height() const { return image_.height(); }
+    // Two values kept with the bitmap (1 by default) and a label that the
+    // library writes empty.
+    int16_t value1() const { return value1_; }
+    int16_t value2() const { return value2_; }
+    void setValues(int16_t a, int16_t b) {
+        value1_ = a;
+        value2_ = b;
+    }
+    const GkString& label() const { return label_; }
+    void transfer(GkRecordIO& io) override;
+
+private:
+    int16_t value1_ = 1;
+    int16_t value2_ = 1;
+    GkString label_;
+    GkDib image_;
+};

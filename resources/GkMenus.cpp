@@ -1,0 +1,146 @@
+#include "resources/GkMenus.h"
+
+#include "resources/GkRealizer.h"
+#include "resources/GkRecordIO.h"
+#include "resources/GkWindow.h"
+
+GK_DEFINE_CLASS(GkMenu, GkObject)
+GK_DEFINE_CLASS(GkPopupMenu, GkMenu)
+GK_DEFINE_CLASS(GkMenuItem, GkObject)
+
+namespace {
+
+bool isMenuEntry(const GkObject& o) {
+    return gkCast<GkMenuItem>(&o) || gkCast<GkPopupMenu>(&o);
+}
+
+}  // namespace
+
+// ---- GkMenu ----
+
+GkMenuItem* GkMenu::item(size_t i) const {
+    return gkCast<GkMenuItem>(entry(i));
+}
+
+GkPopupMenu* GkMenu::popup(size_t i) const {
+    return gkCast<GkPopupMenu>(entry(i));
+}
+
+GkMenuItem* GkMenu::addItem(std::unique_ptr<GkMenuItem> item) {
+    GkMenuItem* p = item.get();
+    entries_.push_back(std::move(item));
+    return p;
+}
+
+GkPopupMenu* GkMenu::addPopup(std::unique_ptr<GkPopupMenu> popup) {
+    GkPopupMenu* p = popup.get();
+    entries_.push_back(std::move(popup));
+    return p;
+}
+
+std::unique_ptr<GkObject> GkMenu::removeEntry(size_t i) {
+    if (i >= entries_.size()) return nullptr;
+    std::unique_ptr<GkObject> e = std::move(entries_[i]);
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    return e;
+}
+
+void GkMenu::transfer(GkRecordIO& io) {
+    io.version(0);
+    io.objects("entries", entries_, &isMenuEntry);
+}
+
+void GkMenu::getFrom(GkArchiver& ar, GkWindow* parent, bool realize) {
+    getFrom(ar);
+    if (ar.errorCode() || !realize || ar.keepStoredForm()) return;
+    GkRealizer* r = GkCurrentRealizer();
+    if (!r) return;
+    numberItems();
+    r->createMenu(*this, parent);
+}
+
+void GkMenu::numberItems() {
+    for (auto& e : entries_) {
+        if (GkMenuItem* i = gkCast<GkMenuItem>(e.get())) i->setCommandNumber(GkMenuItem::nextCommandNumber());
+        if (GkPopupMenu* p = gkCast<GkPopupMenu>(e.get())) p->numberItems();
+    }
+}
+
+// ---- GkPopupMenu ----
+
+const std::string& GkPopupMenu::title() const {
+    return gkTextOf(title_);
+}
+const std::string& GkPopupMenu::secondText() const {
+    return gkTextOf(second_);
+}
+
+bool GkPopupMenu::fireOpen() {
+    return open_.member.invoke(client(), this, 0);
+}
+
+void GkPopupMenu::transfer(GkRecordIO& io) {
+    GkMenu::transfer(io);
+    io.version(0);
+    io.object("title", title_, false);
+    io.object("secondText", second_, false);
+    io.i32("tag", tag_);
+    client_.transfer(io, "client");
+    io.callback("openCallback", open_, client());
+}
+
+// ---- GkMenuItem ----
+
+const std::string& GkMenuItem::text() const {
+    return gkTextOf(text_);
+}
+const std::string& GkMenuItem::secondText() const {
+    return gkTextOf(second_);
+}
+
+bool GkMenuItem::fire() {
+    return callback_.member.invoke(client(), this, 0);
+}
+
+int32_t GkMenuItem::nextCommandNumber() {
+    static int32_t counter = 0;
+    return ++counter;
+}
+
+void GkMenuItem::transfer(GkRecordIO& io) {
+    io.version(0);
+    io.object("text", text_, false);
+    io.object("secondText", second_, false);
+    io.bits16("accelerator", accelerator_);
+    io.flag("disabled", disabled_);
+    io.flag("checked", checked_);
+    io.i32("tag", tag_);
+    client_.transfer(io, "client");
+    io.callback("callback", callback_, client());
+}
+
+void GkMenuItem::getFrom(GkArchiver& ar) {
+    GkObject::getFrom(ar);
+    if (ar.errorCode() == GkArchiver::kErrNone && !ar.keepStoredForm()) applyEntryRules();
+}
+
+void GkMenuItem::applyEntryRules() {
+    if (!text_) return;
+    std::string t = text_->text();
+    size_t bar = t.find('|');
+    if (bar != std::string::npos && bar != 0) t.erase(bar, 99);
+    if (t.size() > 2 && t[t.size() - 2] == '/') t.erase(t.size() - 2);
+    size_t tab = t.find('\t');
+    if (accelerator_ == 0 && tab != std::string::npos && tab > 0) {
+        std::string_view key = std::string_view(t).substr(tab + 1);
+        if (key.substr(0, 4) == "Ctrl") {
+            accelerator_ = static_cast<uint16_t>(kCtrl + static_cast<uint8_t>(t.back()));
+        } else if (!key.empty() && key[0] == 'F') {
+            int n = 0, digits = 0;
+            for (size_t i = 1; i < key.size() && key[i] >= '0' && key[i] <= '9' && digits < 4; ++i, ++digits)
+                n = n * 10 + (key[i] - '0');
+            if (digits > 0) accelerator_ = static_cast<uint16_t>(111 + n);
+        }
+    }
+    text_->setText(std::move(t));
+}

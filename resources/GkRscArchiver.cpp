@@ -1,0 +1,143 @@
+#include "resources/GkRscArchiver.h"
+
+#include "resources/QWstringTable.h"
+
+GkRscArchiver::GkRscArchiver() {
+    file_.setFileType(kFileType);
+}
+
+GkRscArchiver::~GkRscArchiver() {
+    close();
+}
+
+bool GkRscArchiver::open(int mode, const std::string& path) {
+    close();
+    file_.setPath(path);
+    return open(mode);
+}
+
+bool GkRscArchiver::open(int mode) {
+    int blockMode;
+    switch (mode) {
+        case kCreate:
+            blockMode = GkBlockFile::kCreate;
+            break;
+        case kRead:
+            blockMode = GkBlockFile::kRead;
+            break;
+        case kReadWrite:
+            blockMode = GkBlockFile::kReadWrite;
+            break;
+        case kTemporary:
+            blockMode = 3;
+            break;  // no block mode of its own: refused below
+        default:
+            return false;
+    }
+    if (open_) close();
+    resetTables();
+    clearError();
+    selected_ = false;
+    open_ = file_.open(blockMode);
+    return open_;
+}
+
+bool GkRscArchiver::close() {
+    resetTables();
+    selected_ = false;
+    if (!open_) return true;
+    open_ = false;
+    return file_.close();
+}
+
+void GkRscArchiver::rewind() {
+    GkArchiver::rewind();
+    selected_ = false;
+}
+
+GkObject* GkRscArchiver::getResource(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
+                                     bool realize) {
+    if (!open_) return nullptr;
+    bool selectedHere = false;
+    if (!selected_) {
+        GkBlockFileDirItem key(name, cls ? cls->name() : "");
+        bool found = false;
+        for (const GkBlockFileDirItem& e : file_.directory())
+            if (e.matches(key)) found = true;
+        // Reading never creates a resource.
+        if (!found || !file_.seekResource(key)) return nullptr;
+        selected_ = true;
+        selectedHere = true;
+        resetTables();
+        clearError();
+    }
+    Item item = getItem(target, parent, realize, parent != nullptr || realize);
+    bool failed = errorCode() != kErrNone;
+    if (selectedHere) {
+        selected_ = false;
+        resetTables();
+    }
+    if (item.reference) return nullptr;
+    if (failed) {
+        if (item.created) delete item.object;
+        return nullptr;
+    }
+    return item.object;
+}
+
+GkObject* GkRscArchiver::getResourceById(int group, int index, GkObject* target, const GkClass* cls, GkWindow* parent,
+                                         bool realize) {
+    return getResource(std::string(QWgetString(group, index)), target, cls, parent, realize);
+}
+
+bool GkRscArchiver::putResource(const std::string& name, const GkObject* object, uint8_t kindFlag) {
+    if (!object || name.empty() || !open_) return false;
+    if (!selected_) {
+        GkBlockFileDirItem key(name, object->className());
+        if (!file_.seekResource(key)) return false;
+        selected_ = true;
+        resetTables();
+        clearError();
+    }
+    bool ok = putObject(object, kindFlag);
+    selected_ = false;
+    resetTables();
+    return ok && errorCode() == kErrNone;
+}
+
+int GkRscArchiver::rawGetChar() {
+    if (!usable()) return -1;
+    unsigned char c = 0;
+    return file_.read(&c, 1) == 1 ? c : -1;
+}
+
+bool GkRscArchiver::rawPutChar(uint8_t c) {
+    return usable() && file_.write(&c, 1) == 1;
+}
+
+int64_t GkRscArchiver::rawRead(void* bytes, size_t n) {
+    if (!usable() || n > UINT32_MAX) return -1;
+    return file_.read(bytes, static_cast<uint32_t>(n));
+}
+
+int64_t GkRscArchiver::rawWrite(const void* bytes, size_t n) {
+    if (!usable() || n > UINT32_MAX) return -1;
+    uint32_t w = file_.write(bytes, static_cast<uint32_t>(n));
+    return w == n ? static_cast<int64_t>(w) : -1;
+}
+
+std::string GkRscArchiver::readLine(size_t max) {
+    if (!usable()) return {};
+    return file_.readLine(max);
+}
+
+bool GkRscArchiver::writeLine(std::string_view text) {
+    if (!usable()) return false;
+    std::string s(text);
+    if (s.empty()) return true;
+    return file_.writeLine(s.c_str()) != 0;
+}
+
+uint64_t GkRscArchiver::bytesLeft() const {
+    return selected_ ? file_.bytesLeft() : 0;
+}

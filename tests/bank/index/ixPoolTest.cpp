@@ -1,0 +1,155 @@
+// The shared pool of node buffers: recycling, write-back, two files at once,
+// growth of the file and the pool's own lifetime.
+#include "bank/index/ixBracket.h"
+#include "bank/index/ixPool.h"
+#include "tests/bank/index/ixTestHelpers.h"
+
+using namespace ixtest;
+
+namespace {
+
+class PoolTest : public IndexTest {
+protected:
+    // A file of at least `nodes` nodes in use.
+    void fill(int nodes, int32_t base = 0) {
+        create();
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
+        for (int32_t key = base; f.header.highWater < nodes; ++key) ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk);
+        ASSERT_EQ(ixFlush(&f), kIxOk);
+        reopen();
+    }
+    std::string nodeBytes(int32_t n) const { return qwtest::readFile(path).substr(size_t(n + 1) * kIxBlockSize, 1024); }
+};
+
+TEST_F(PoolTest, AKeptNodeIsWrittenWhenItsBufferIsTakenForTheEleventhNode) {
+    fill(12);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    ixNode* node;
+    ASSERT_EQ(ixReadNode(&f, nullptr, 0, &node), kIxOk);
+    const ixNode original = *node;
+    ixNode changed = original;
+    changed.next = 12345;  // a visible change
+    ASSERT_EQ(ixWriteNode(&f, changed, 0), kIxOk);
+    const std::string before = nodeBytes(0);
+    for (int32_t n = 1; n <= 9; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    EXPECT_EQ(nodeBytes(0), before) << "ten buffers still hold node 0";
+    ASSERT_EQ(ixReadNode(&f, nullptr, 10, &node), kIxOk);
+    EXPECT_EQ(be32(nodeBytes(0), 4), 12345);
+    ASSERT_EQ(ixWriteNode(&f, original, 0), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(PoolTest, AFailedWriteBackLosesNothing) {
+    fill(12);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    std::string data;
+    ASSERT_EQ(ixFirst(&f, 2, nullptr, 0), kIxOk);
+    ASSERT_EQ(ixUpdateCurrent(&f, 2, "changed", 7), kIxOk);
+    const int32_t first = currentKey();
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    ixNode* node;
+    for (int32_t n = 1; n < f.header.highWater; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk) << n;
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    reopen();
+    ASSERT_EQ(find(first, &data), kIxOtherRecord);
+    EXPECT_EQ(data, "changed");
+    closeAndVerify();
+}
+
+TEST_F(PoolTest, TwoFilesShareThePoolWithoutConfusingTheirNodes) {
+    fill(8, 0);
+    ixFile g;
+    const std::string other = dir.file("other.i");
+    ASSERT_EQ(ixCreate(&g, other, 'E', kIxLittleEndian, kIntKeys), kIxOk);
+    ASSERT_EQ(ixSetWriteMode(&g, kIxWriteBatch), kIxOk);
+    for (int32_t key = 100000; g.header.highWater < 8; ++key) {
+        ASSERT_EQ(ixAdd(&g, 2, &key, key, dataFor(key, 60).data(), 60), kIxOk);
+    }
+    // Node 5 of each file, read in turn, keeps its own contents.
+    ixNode* a;
+    ixNode* b;
+    ASSERT_EQ(ixReadNode(&f, nullptr, 5, &a), kIxOk);
+    ixNode copyA = *a;
+    ASSERT_EQ(ixReadNode(&g, nullptr, 5, &b), kIxOk);
+    ixNode copyB = *b;
+    const uint64_t reads = f.stats.nodeReads + g.stats.nodeReads;
+    ASSERT_EQ(ixReadNode(&f, nullptr, 5, &a), kIxOk);
+    EXPECT_EQ(std::memcmp(a->entries, copyA.entries, kIxEntryArea), 0);
+    ASSERT_EQ(ixReadNode(&g, nullptr, 5, &b), kIxOk);
+    EXPECT_EQ(std::memcmp(b->entries, copyB.entries, kIxEntryArea), 0);
+    EXPECT_EQ(f.stats.nodeReads + g.stats.nodeReads, reads) << "both stayed in the pool";
+
+    // Interleaved changes and lookups in both.
+    for (int32_t i = 0; i < 300; ++i) {
+        int32_t ka = 50000 + i, kb = 200000 + i;
+        ASSERT_EQ(add(ka, dataFor(ka, 25)), kIxOk);
+        ASSERT_EQ(ixAdd(&g, 2, &kb, kb, dataFor(kb, 25).data(), 25), kIxOk);
+        std::string data;
+        ASSERT_EQ(find(ka, &data), kIxOtherRecord);
+        ASSERT_EQ(data, dataFor(ka, 25));
+        char buffer[64];
+        ASSERT_EQ(ixFind(&g, 2, &kb, 0, buffer, 64), kIxOtherRecord);
+        ASSERT_EQ(std::string(buffer, 25), dataFor(kb, 25));
+    }
+    ASSERT_EQ(ixClose(&g), kIxOk);
+    std::string problem;
+    EXPECT_EQ(ixVerifyFile(other, &problem), kIxOk) << problem;
+    closeAndVerify();
+}
+
+TEST_F(PoolTest, FreeingThePoolWaitsUntilNoFileIsOpen) {
+    create();
+    EXPECT_EQ(ixFreeBuffers(&f), kIxNotFound);
+    ASSERT_EQ(add(1, "one"), kIxOk) << "the pool is still usable";
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    EXPECT_EQ(ixFreeBuffers(&f), kIxOk);
+    EXPECT_FALSE(ixPoolCreated());
+    reopen();
+    EXPECT_TRUE(ixPoolCreated());
+    EXPECT_EQ(find(1), kIxOtherRecord);
+}
+
+TEST_F(PoolTest, APoolThatCannotBeHadFailsTheOpenAndIsTriedAgainLater) {
+    create();
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ASSERT_EQ(ixFreeBuffers(&f), kIxOk);
+    const size_t blocks = qwsys::memBlocksLive();
+    qwsys::memFaults::failNthAlloc(4);
+    EXPECT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, kIntKeys), kIxOutOfMemory);
+    EXPECT_EQ(f.state, 'C');
+    EXPECT_FALSE(ixPoolCreated());
+    EXPECT_EQ(qwsys::memBlocksLive(), blocks) << "the buffers had so far are given back";
+    qwsys::memFaults::reset();
+    reopen();
+}
+
+TEST_F(PoolTest, TheFileGrowsByTheShortfallOrTenNodes) {
+    create();
+    // A tree of two levels whose spare nodes ran down to one.
+    f.header.levels = 2;
+    f.header.highWater = 9;
+    ASSERT_EQ(f.header.nodeCount, 10);
+    ASSERT_EQ(ixGrowFile(&f), kIxOk);
+    EXPECT_EQ(f.header.nodeCount, 20);
+    EXPECT_EQ(qwtest::readFile(path).size(), 21u * kIxBlockSize);
+    EXPECT_EQ(ixGrowFile(&f), kIxOk);
+    EXPECT_EQ(f.header.nodeCount, 20) << "enough spare nodes now";
+    f.header.levels = 1;
+    f.header.highWater = 1;
+}
+
+TEST_F(PoolTest, NodesThatDoNotFitOrLieOutsideTheFileAreNotWritten) {
+    create();
+    ixNode overfull;
+    overfull.freeBytes = -3;
+    overfull.count = 40;
+    EXPECT_EQ(ixWriteNode(&f, overfull, 1), kIxDamaged);
+    ixNode fine;
+    EXPECT_EQ(ixWriteNode(&f, fine, f.header.nodeCount), kIxDamaged) << "the node count itself is outside";
+    EXPECT_EQ(ixWriteNode(&f, fine, -1), kIxNegativeNode);
+    ixNode* node;
+    EXPECT_EQ(ixReadNode(&f, nullptr, f.header.highWater, &node), kIxBeyondHighWater);
+    EXPECT_EQ(ixReadNode(&f, nullptr, -2, &node), kIxNegativeNode);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The tree: splits of leaves and interior nodes, new roots, the descent's
+// shortcut and growth before a split.
+#include "bank/index/ixTree.h"
+#include "tests/bank/index/ixTestHelpers.h"
+
+using namespace ixtest;
+
+namespace {
+
+class TreeTest : public IndexTest {
+protected:
+    ixNode nodeOf(const ixImage& image, int32_t n) {
+        ixNode node;
+        std::string problem;
+        EXPECT_TRUE(ixImageNode(image, n, node, &problem)) << problem;
+        return node;
+    }
+    ixImage image() {
+        ixImage img;
+        std::string problem;
+        EXPECT_EQ(ixLoadImage(path, img, &problem), kIxOk) << problem;
+        return img;
+    }
+    // Records of 20 data bytes take 31 bytes each: 32 fill a leaf.
+    static constexpr int kEntry = 31;
+};
+
+TEST_F(TreeTest, TheFirstSplitMakesNodeOneTheRightLeafAndNodeTwoTheRoot) {
+    create();
+    int32_t key = 0;
+    for (; f.header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ixImage img = image();
+    EXPECT_EQ(img.header.levels, 2);
+    EXPECT_EQ(img.header.root, 2);
+    ixNode root = nodeOf(img, 2), left = nodeOf(img, 0), right = nodeOf(img, 1);
+    EXPECT_EQ(root.level, 1);
+    EXPECT_EQ(root.leftChild, 0);
+    ASSERT_EQ(root.count, 1);
+    EXPECT_EQ(ixEntryChild(root.entries, true), 1);
+    // The rightmost leaf kept all that fits and passed on only the overflow.
+    EXPECT_EQ(left.count, 1006 / kEntry);
+    EXPECT_EQ(right.count, 1);
+    EXPECT_LT(left.freeBytes, kEntry);
+    EXPECT_EQ(left.next, 1);
+    EXPECT_EQ(right.prev, 0);
+    EXPECT_EQ(right.next, -1);
+    // The separator is the left leaf's last entry.
+    EXPECT_EQ(ixGet32(ixEntryKey(root.entries), true), 1006 / kEntry - 1);
+    closeAndVerify();
+}
+
+TEST_F(TreeTest, ALeafWithARightSiblingSplitsNearItsMiddle) {
+    create();
+    int32_t key = 0;
+    for (; f.header.highWater < 3; ++key) ASSERT_EQ(add(10 * key, dataFor(key, 20)), kIxOk);
+    // Fill leaf 0 from the middle until it splits.
+    for (int32_t k = 5; f.header.highWater < 4; k += 10) ASSERT_EQ(add(k, dataFor(k, 20)), kIxOk);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ixImage img = image();
+    ixNode left = nodeOf(img, 0), moved = nodeOf(img, 3);
+    EXPECT_EQ(left.count, 503 / kEntry);
+    EXPECT_LE(left.usedBytes(), 503);
+    EXPECT_GT(left.usedBytes() + kEntry, 503);
+    EXPECT_EQ(left.next, 3);
+    EXPECT_EQ(moved.prev, 0);
+    EXPECT_EQ(moved.next, 1);
+    EXPECT_EQ(nodeOf(img, 1).prev, 3);
+    closeAndVerify();
+}
+
+TEST_F(TreeTest, SearchesBeyondTheLastKeyAreAnsweredFromTheRightmostLeaf) {
+    create();
+    for (int32_t key = 0; key < 500; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
+    ASSERT_GE(f.header.levels, 2);
+    EXPECT_EQ(find(100000), kIxNotFound);
+    EXPECT_EQ(f.recordNumber, 0);
+    const uint64_t lookups = f.stats.nodeLookups;
+    EXPECT_EQ(find(200000), kIxNotFound);
+    EXPECT_EQ(f.stats.nodeLookups, lookups) << "no node was read for the second search";
+    // Appends take the same way.
+    ASSERT_EQ(add(600, "x"), kIxOk);
+    EXPECT_EQ(find(600), kIxOtherRecord);
+}
+
+// An interior node full to the byte takes a 253-byte separator after its
+// first, 251-byte one: half a node kept on the left would leave 1008 bytes
+// for the right.
+TEST_F(TreeTest, AnInteriorSplitKeepsEnoughOnTheLeftForTheRightToFit) {
+    auto key = [](const char* head, int length) {
+        std::string s(head);
+        s.resize(size_t(length - 1), 'x');
+        return FileBuilder::stringKey(s);
+    };
+    FileBuilder b;
+    using V = std::vector<std::vector<uint8_t>>;
+    // Leaves 3 to 8, chained.
+    b.node(3, 0, V{FileBuilder::leafEntry(1, key("a", 5), 1, 128, "")}, 4, -1);
+    b.node(4, 0,
+           V{FileBuilder::leafEntry(1, key("ca", 242), 2, 128, ""), FileBuilder::leafEntry(1, key("cb", 242), 3, 128, ""),
+             FileBuilder::leafEntry(1, key("cc", 242), 4, 128, ""), FileBuilder::leafEntry(1, key("cd", 242), 5, 128, "")},
+           5, 3);
+    b.node(5, 0, V{FileBuilder::leafEntry(1, key("e", 5), 6, 128, "")}, 6, 4);
+    b.node(6, 0, V{FileBuilder::leafEntry(1, key("g", 5), 7, 128, "")}, 7, 5);
+    b.node(7, 0, V{FileBuilder::leafEntry(1, key("i", 5), 8, 128, "")}, 8, 6);
+    b.node(8, 0, V{FileBuilder::leafEntry(1, key("k", 5), 9, 128, "")}, -1, 7);
+    // Level 1: node 1 full to the byte, node 2 to its right sharing leaf 7.
+    ixNode& full = b.node(1, 1,
+                          V{FileBuilder::separator(1, key("b", 240), 0, 128, 4),
+                            FileBuilder::separator(1, key("d", 242), 0, 128, 5),
+                            FileBuilder::separator(1, key("f", 242), 0, 128, 6),
+                            FileBuilder::separator(1, key("h", 238), 0, 128, 7)},
+                          2, -1, 3);
+    ASSERT_EQ(full.freeBytes, 0);
+    b.node(2, 1, V{FileBuilder::separator(1, key("j", 10), 0, 128, 8)}, -1, 1, 7);
+    b.node(0, 2, V{FileBuilder::separator(1, key("h", 238), 0, 128, 2)}, -1, -1, 1);
+    b.header.root = 0;
+    b.header.levels = 3;
+    b.write(path);
+    {
+        std::string problem;
+        ASSERT_EQ(ixVerifyFile(path, &problem), kIxOk) << problem;
+    }
+    const ixKeyDesc none[] = {{0, 0, nullptr}};
+    ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, none), kIxOk);
+    std::vector<uint8_t> added = key("ce", 242);
+    ASSERT_EQ(ixAdd(&f, 1, added.data(), 100, "new", 3), kIxOk);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ixImage img = image();
+    EXPECT_EQ(nodeOf(img, 1).count, 2) << "the first two separators stay";
+    closeAndVerify();
+    ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, none), kIxOk);
+    for (const char* head : {"a", "ca", "cb", "cc", "cd", "e", "g", "i", "k"}) {
+        int length = head[1] ? 242 : 5;
+        EXPECT_EQ(ixFind(&f, 1, key(head, length).data(), 0, nullptr, 0), kIxOtherRecord) << head;
+    }
+    char buffer[8];
+    ASSERT_EQ(ixFind(&f, 1, added.data(), 100, buffer, 8), kIxOk);
+    EXPECT_EQ(std::string(buffer, 3), "new");
+}
+
+TEST_F(TreeTest, AGrowthThatFailsBeforeASplitChangesNothing) {
+    create();
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);  // only growth writes during an add
+    int32_t key = 0;
+    int failedKey = -1;
+    while (failedKey < 0 && key < 2000) {
+        if (f.header.nodeCount - f.header.highWater < f.header.levels + 1)
+            qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+        int st = add(key, dataFor(key, 20));
+        if (st != kIxOk) {
+            EXPECT_EQ(st, kIxWriteFailed);
+            failedKey = key;
+        }
+        ++key;
+    }
+    ASSERT_GE(failedKey, 0);
+    qwsys::fileFaults::reset();
+    EXPECT_EQ(find(failedKey), kIxNotFound);
+    for (int32_t k = 0; k < failedKey; ++k) ASSERT_EQ(find(k), kIxOtherRecord) << k;
+    ASSERT_EQ(add(failedKey, "again"), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(TreeTest, ManyKeysBuildADeeperTreeThatStaysSound) {
+    create();
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    // Long string keys make few entries per node and so many levels.
+    for (int i = 0; i < 3000; ++i) {
+        std::string s = std::to_string((i * 7919) % 3001);
+        s.resize(200, '.');
+        ASSERT_EQ(ixAdd(&f, 6, s.c_str(), i, nullptr, 0), kIxOk) << i;
+    }
+    EXPECT_GE(f.header.levels, 4);
+    closeAndVerify();
+}
+
+}  // namespace

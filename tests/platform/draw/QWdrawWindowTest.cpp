@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawWindow.h"
+
+using namespace qwdraw;
+
+namespace {
+
+class Observer : public WindowObserver {
+public:
+    void pixelsChanged(const Rect& area) override { changed.push_back(area); }
+    void updateRequested() override { ++requests; }
+    void caretChanged() override { ++carets; }
+    std::vector<Rect> changed;
+    int requests = 0;
+    int carets = 0;
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { window.setObserver(&observer); }
+    void TearDown() override { destroyCaret(); }
+
+    // A row of distinct colours down the window: row y has colour y.
+    void paintRows() {
+        Context* dc = window.getContext();
+        for (int y = 0; y < 50; ++y) dc->setPixel(0, y, rgb(y, y, y));
+        window.releaseContext(dc);
+        observer.changed.clear();
+    }
+
+    WindowSurface window{100, 50};
+    Observer observer;
+};
+
+TEST_F(Window, DrawingThroughAFetchedContextIsShownWhenReleased) {
+    Context* dc = window.getContext();
+    EXPECT_EQ(dc->deviceCaps(Cap::HorzRes), 100);
+    EXPECT_EQ(dc->deviceCaps(Cap::LogPixelsY), 96);
+    dc->fillRect(Rect{10, 10, 20, 20}, stockBrush(StockBrush::Black));
+    dc->fillRect(Rect{30, 5, 31, 6}, stockBrush(StockBrush::Black));
+    EXPECT_TRUE(observer.changed.empty());
+    EXPECT_EQ(window.pixel(15, 15), kBlack);
+    EXPECT_TRUE(window.releaseContext(dc));
+    EXPECT_EQ(observer.changed, (std::vector<Rect>{{10, 5, 31, 20}}));
+    EXPECT_FALSE(window.releaseContext(dc));
+    EXPECT_EQ(window.pixel(9, 9), kWhite);
+    EXPECT_EQ(window.pixel(100, 0), kInvalidColor);
+}
+
+TEST_F(Window, ScrollDcMovesPixelsAndReturnsTheUncoveredStrip) {
+    paintRows();
+    Context* dc = window.getContext();
+    RegionHandle update = createRectRegion(0, 0, 0, 0);
+    Rect box;
+    ASSERT_TRUE(dc->scrollDC(0, -10, nullptr, nullptr, update, &box));
+    EXPECT_EQ(box, (Rect{0, 40, 100, 50}));
+    EXPECT_EQ(regionRects(update), (std::vector<Rect>{{0, 40, 100, 50}}));
+    EXPECT_EQ(window.pixel(0, 0), rgb(10, 10, 10));
+    EXPECT_EQ(window.pixel(0, 39), rgb(49, 49, 49));
+    EXPECT_EQ(window.pixel(0, 45), rgb(45, 45, 45));  // uncovered pixels are left as they were
+    window.releaseContext(dc);
+    EXPECT_EQ(observer.changed, (std::vector<Rect>{{0, 0, 100, 50}}));
+    deleteObject(update);
+}
+
+TEST_F(Window, ScrollDcInsideAScrollRectangleAndAMapping) {
+    paintRows();
+    Context* dc = window.getContext();
+    dc->setMapMode(kMapAnisotropic);
+    dc->setWindowExt(1, 1);
+    dc->setViewportExt(2, 2);  // one logical unit is two pixels
+    Rect scroll{0, 5, 10, 20};   // pixels 0..19 x 10..39
+    Rect box;
+    ASSERT_TRUE(dc->scrollDC(0, 5, &scroll, nullptr, {}, &box));
+    EXPECT_EQ(box, (Rect{0, 5, 10, 10}));  // pixels 10..19, logical
+    EXPECT_EQ(window.pixel(0, 20), rgb(10, 10, 10));
+    EXPECT_EQ(window.pixel(0, 39), rgb(29, 29, 29));
+    EXPECT_EQ(window.pixel(0, 40), rgb(40, 40, 40));  // outside the rectangle: untouched
+    window.releaseContext(dc);
+}
+
+TEST_F(Window, ScrollWindowMovesTheUpdateRegionAndInvalidatesTheUncoveredArea) {
+    paintRows();
+    Rect part{0, 0, 10, 10};
+    window.invalidateRect(&part);
+    EXPECT_EQ(observer.requests, 1);
+    RegionHandle update = createRectRegion(0, 0, 0, 0);
+    Rect scroll{0, 0, 100, 30};
+    Rect box;
+    EXPECT_EQ(window.scrollWindow(0, 15, &scroll, nullptr, update, &box, true), kSimpleRegion);
+    EXPECT_EQ(box, (Rect{0, 0, 100, 15}));
+    EXPECT_EQ(window.pixel(0, 29), rgb(14, 14, 14));
+    EXPECT_EQ(window.pixel(0, 30), rgb(30, 30, 30));
+    RegionHandle now = createRectRegion(0, 0, 0, 0);
+    window.getUpdateRegion(now);
+    EXPECT_EQ(regionRects(now), (std::vector<Rect>{{0, 0, 100, 15}, {0, 15, 10, 25}}));
+    EXPECT_EQ(observer.changed, (std::vector<Rect>{{0, 0, 100, 30}}));
+    deleteObject(update);
+    deleteObject(now);
+}
+
+TEST_F(Window, BeginPaintClipsToTheUpdateRegionAndEmptiesIt) {
+    Rect a{0, 0, 10, 10}, b{50, 20, 60, 30};
+    window.invalidateRect(&a);
+    window.invalidateRect(&b);
+    EXPECT_EQ(observer.requests, 1);
+    Rect paint;
+    Context* dc = window.beginPaint(&paint);
+    EXPECT_EQ(paint, (Rect{0, 0, 60, 30}));
+    EXPECT_FALSE(window.getUpdateRect(nullptr));
+    dc->fillRect(Rect{0, 0, 100, 50}, stockBrush(StockBrush::Black));
+    // A clip of the program's own cannot reach outside the area to paint.
+    RegionHandle all = createRectRegion(0, 0, 100, 50);
+    dc->selectClipRegion(all);
+    dc->fillRect(Rect{0, 0, 100, 50}, stockBrush(StockBrush::Black));
+    deleteObject(all);
+    EXPECT_TRUE(window.endPaint(dc));
+    EXPECT_EQ(window.pixel(5, 5), kBlack);
+    EXPECT_EQ(window.pixel(55, 25), kBlack);
+    EXPECT_EQ(window.pixel(30, 5), kWhite);
+    EXPECT_EQ(observer.changed, (std::vector<Rect>{{0, 0, 60, 30}}));
+    window.invalidateRect(nullptr);
+    Rect whole;
+    EXPECT_TRUE(window.getUpdateRect(&whole));
+    EXPECT_EQ(whole, (Rect{0, 0, 100, 50}));
+    window.validateRect(&a);
+    window.getUpdateRect(&whole);
+    EXPECT_EQ(whole, (Rect{0, 0, 100, 50}));
+    window.validateRect(nullptr);
+    EXPECT_FALSE(window.getUpdateRect(&whole));
+}
+
+TEST_F(Window, ResizeKeepsPixelsAndAsksToPaintTheNewArea) {
+    Context* dc = window.getContext();
+    dc->setPixel(5, 5, kBlack);
+    window.releaseContext(dc);
+    window.setBackground(rgb(0, 128, 0));
+    window.resize(120, 40);
+    EXPECT_EQ(window.size(), (Size{120, 40}));
+    EXPECT_EQ(window.pixel(5, 5), kBlack);
+    EXPECT_EQ(window.pixel(110, 5), rgb(0, 128, 0));
+    Rect box;
+    ASSERT_TRUE(window.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{100, 0, 120, 40}));
+}
+
+TEST_F(Window, CaretIsAnOverlayThatCountsShowsAndHides) {
+    EXPECT_FALSE(setCaretPos(1, 1));
+    EXPECT_FALSE(showCaret(&window));
+    ASSERT_TRUE(createCaret(&window, 2, 16));
+    CaretState c = caretState();
+    EXPECT_EQ(c.owner, &window);
+    EXPECT_EQ(c.size, (Size{2, 16}));
+    EXPECT_FALSE(c.visible());  // a new caret is hidden
+    EXPECT_TRUE(setCaretPos(10, 12));
+    EXPECT_TRUE(showCaret(nullptr));
+    EXPECT_TRUE(caretState().visible());
+    EXPECT_EQ(caretState().position, (Point{10, 12}));
+    hideCaret(&window);
+    hideCaret(&window);
+    showCaret(&window);
+    EXPECT_FALSE(caretState().visible());
+    showCaret(&window);
+    EXPECT_TRUE(caretState().visible());
+    EXPECT_EQ(window.pixel(10, 12), kWhite);  // never drawn into the image
+
+    WindowSurface other(10, 10);
+    EXPECT_FALSE(showCaret(&other));
+    EXPECT_FALSE(hideCaret(&other));
+    int before = observer.carets;
+    EXPECT_TRUE(destroyCaret());
+    EXPECT_GT(observer.carets, before);
+    EXPECT_EQ(caretState().owner, nullptr);
+    EXPECT_FALSE(destroyCaret());
+}
+
+TEST_F(Window, DestroyingTheOwnerEndsTheCaretAndTheFocus) {
+    auto w = std::make_unique<WindowSurface>(10, 10);
+    createCaret(w.get(), 1, 10);
+    setFocusWindow(w.get());
+    EXPECT_EQ(focusWindow(), w.get());
+    w->getContext();  // never released: ends with the window
+    w.reset();
+    EXPECT_EQ(caretState().owner, nullptr);
+    EXPECT_EQ(focusWindow(), nullptr);
+}
+
+}  // namespace
