@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "resources/GkBitMap.h"
+
 namespace qwgui {
 namespace {
 
@@ -54,6 +56,11 @@ QImage imageFromDib(std::string_view dib) {
     if (!image.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()), "BMP"))
         return {};
     return image;
+}
+
+QImage imageOfDib(const GkDib& dib) {
+    if (dib.empty()) return {};
+    return imageFromDib(dib.header + dib.colours + dib.bits);
 }
 
 std::string dibFromImage(const QImage& source) {

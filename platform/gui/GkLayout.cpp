@@ -24,25 +24,25 @@ GkRectangle GkResolveFrame(const GkFrameSpec& f, int pw, int ph) {
 namespace {
 
 // The edge a side attaches to, or false when it is free.
-bool reference(const GkAttachment& a, GkSide side, const GkRectangle& own, const std::vector<GkLayoutItem>& all,
+bool reference(const GkLayoutAttachment& a, GkSide side, const GkRectangle& own, const std::vector<GkLayoutItem>& all,
                size_t self, int pw, int ph, int& edge) {
     const GkRectangle* sib = nullptr;
-    if (a.kind == GkAttachment::kNextTo || a.kind == GkAttachment::kAligned) {
+    if (a.kind == GkLayoutAttachment::kNextTo || a.kind == GkLayoutAttachment::kAligned) {
         if (a.sibling < 1 || static_cast<size_t>(a.sibling) > all.size() || static_cast<size_t>(a.sibling - 1) == self)
             return false;
         sib = &all[static_cast<size_t>(a.sibling - 1)].rect;
     }
     switch (a.kind) {
-        case GkAttachment::kParent:
+        case GkLayoutAttachment::kParent:
             edge = side == kSideTop || side == kSideLeft ? 0 : side == kSideBottom ? ph : pw;
             break;
-        case GkAttachment::kNextTo:
+        case GkLayoutAttachment::kNextTo:
             edge = side == kSideTop ? sib->bottom : side == kSideBottom ? sib->top : side == kSideLeft ? sib->right : sib->left;
             break;
-        case GkAttachment::kAligned:
+        case GkLayoutAttachment::kAligned:
             edge = side == kSideTop ? sib->top : side == kSideBottom ? sib->bottom : side == kSideLeft ? sib->left : sib->right;
             break;
-        case GkAttachment::kCurrent:
+        case GkLayoutAttachment::kCurrent:
             edge = side == kSideTop ? own.top : side == kSideBottom ? own.bottom : side == kSideLeft ? own.left : own.right;
             break;
         default:
@@ -70,8 +70,8 @@ GkRectangle place(const GkLayoutItem& item, const std::vector<GkLayoutItem>& all
 }
 
 bool attached(const GkLayoutItem& item) {
-    for (const GkAttachment& a : item.sides)
-        if (a.kind != GkAttachment::kNone) return true;
+    for (const GkLayoutAttachment& a : item.sides)
+        if (a.kind != GkLayoutAttachment::kNone) return true;
     return false;
 }
 

@@ -24,17 +24,17 @@ int GkResolveFrameValue(int value, int extent);
 enum GkSide { kSideTop = 0, kSideBottom = 1, kSideLeft = 2, kSideRight = 3 };
 
 // One side's attachment; the new edge is the reference plus the offset.
-struct GkAttachment {
+struct GkLayoutAttachment {
     enum Kind { kNone = 0, kParent = 1, kNextTo = 2, kAligned = 3, kCurrent = 4 };
     int kind = kNone;
     int offset = 0;
     int sibling = 0;  // 1-based index among the parent's children, 0 none
-    bool operator==(const GkAttachment&) const = default;
+    bool operator==(const GkLayoutAttachment&) const = default;
 };
 
 struct GkLayoutItem {
     GkRectangle rect;                       // in the parent's client coordinates
-    std::array<GkAttachment, 4> sides{};    // top, bottom, left, right
+    std::array<GkLayoutAttachment, 4> sides{};    // top, bottom, left, right
     bool follows = true;                    // laid out with its parent
 };
 

@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawQt.h"
+#include "platform/draw/QWdrawWindow.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkNotifier.h"
@@ -100,36 +103,33 @@ protected:
     }
 };
 
-// A window the program draws: its pixels stay in a backing image, and only
-// areas marked invalid are handed to the program's paint call.
-class Canvas : public QWidget {
+// A window the program draws: its pixels stay in the drawing layer's window
+// surface, which the program may draw into at any time; only the areas
+// marked invalid are handed to the program's paint call.
+class Canvas : public QWidget, public qwdraw::WindowObserver {
 public:
-    Canvas(GkNative* p, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), peer(p) {
+    Canvas(GkNative* p, QWidget* parent, Qt::WindowFlags flags)
+        : QWidget(parent, flags), peer(p), surface(std::max(1, width()), std::max(1, height())) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFocusPolicy(Qt::StrongFocus);
+        surface.setObserver(this);
+        surface.invalidateRect(nullptr);
     }
+    ~Canvas() override { surface.setObserver(nullptr); }
     GkNative* peer;
-    QImage backing;
-    QRegion dirty;
-    QColor background = Qt::white;
-    QImage picture;  // a view's bitmap
-    bool tracking = false;
+    qwdraw::WindowSurface surface;
+    qwdraw::Context* painting = nullptr;  // the context of a paint call in progress
+    QImage picture;                       // a view's bitmap
 
-    void ensureBacking() {
-        QSize s = size().expandedTo(QSize(1, 1));
-        if (backing.size() == s) return;
-        QImage grown(s, QImage::Format_RGB32);
-        grown.fill(background);
-        if (!backing.isNull()) {
-            QPainter p(&grown);
-            p.drawImage(0, 0, backing);
-        }
-        backing = grown;
-    }
+    void pixelsChanged(const qwdraw::Rect& r) override { update(QRect(r.left, r.top, r.width(), r.height())); }
+    void updateRequested() override { update(); }
+    void caretChanged() override { update(); }
+
     void markDirty(const QRect& r) {
-        dirty += r.intersected(rect());
-        update(r);
+        qwdraw::Rect d{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+        surface.invalidateRect(&d);
     }
+    void setBackgroundColor(QColor c) { surface.setBackground(qwdraw::rgb(c.red(), c.green(), c.blue())); }
 
 protected:
     bool event(QEvent* e) override {
@@ -143,31 +143,41 @@ protected:
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent* e) override {
-        ensureBacking();
-        QRegion todo = dirty.intersected(e->region());
-        dirty -= todo;
-        for (const QRect& r : todo) {
-            GkRectangle area = rectOf(r);
-            if (!deliver(peer, this, [&](GkEventSink& s) { return s.erased(area); })) {
-                QPainter p(&backing);
-                p.fillRect(r, background);
+        qwdraw::Rect box;
+        if (surface.getUpdateRect(&box) && painting == nullptr) {
+            qwdraw::Rect area;
+            qwdraw::Context* dc = surface.beginPaint(&area);
+            GkRectangle a{area.left, area.top, area.right, area.bottom};
+            if (!deliver(peer, this, [&](GkEventSink& s) { return s.erased(a); })) {
+                qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
+                dc->fillRect(qwdraw::Rect{0, 0, width(), height()}, b);
+                qwdraw::deleteObject(b);
             }
             if (!picture.isNull()) {
-                QPainter p(&backing);
-                p.setClipRect(r);
+                QPainter p(&surface.store().image);
+                p.setClipRegion(QRegion(area.left, area.top, area.width(), area.height()));
                 int x = peer && peer->impl()->hbar ? peer->impl()->hbar->value() : 0;
                 int y = peer && peer->impl()->vbar ? peer->impl()->vbar->value() : 0;
                 p.drawImage(-x, -y, picture);
             }
-            deliver(peer, this, [&](GkEventSink& s) { return s.paint(area); });
+            painting = dc;
+            deliver(peer, this, [&](GkEventSink& s) { return s.paint(a); });
+            painting = nullptr;
+            surface.endPaint(dc);
         }
         QPainter p(this);
-        for (const QRect& r : e->region()) p.drawImage(r, backing, r);
+        const QImage& image = qwdraw::qt::windowImage(surface);
+        for (const QRect& r : e->region()) p.drawImage(r, image, r);
+        qwdraw::CaretState caret = qwdraw::caretState();
+        if (caret.owner == &surface && caret.visible()) {
+            QRect c(caret.position.x, caret.position.y, std::max(1, caret.size.cx), std::max(1, caret.size.cy));
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.fillRect(c, Qt::white);
+        }
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        ensureBacking();
-        dirty = QRegion(rect());
+        surface.resize(std::max(1, width()), std::max(1, height()));
         deliver(peer, this, [](GkEventSink& s) { return s.resized(); });
     }
     void mousePressEvent(QMouseEvent* e) override {
@@ -204,9 +214,11 @@ protected:
         else e->ignore();
     }
     void focusInEvent(QFocusEvent*) override {
+        qwdraw::setFocusWindow(&surface);
         deliver(peer, this, [](GkEventSink& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent*) override {
+        if (qwdraw::focusWindow() == &surface) qwdraw::setFocusWindow(nullptr);
         deliver(peer, this, [](GkEventSink& s) { return s.lostFocus(); });
     }
     void closeEvent(QCloseEvent* e) override {
@@ -238,9 +250,6 @@ protected:
         }
         e->ignore();
     }
-
-public:
-    void keyFromChild(QKeyEvent* e) { windowKey(e); }
 };
 
 // Keys a control leaves alone travel up to its top-level window.
@@ -301,6 +310,13 @@ class MdiSub : public QMdiSubWindow {
 public:
     explicit MdiSub(GkNative* p) : peer(p) { setAttribute(Qt::WA_DeleteOnClose, false); }
     GkNative* peer;
+
+    // Asked each time, so a window may compute it from its own state.
+    QSize minimumSizeHint() const override {
+        int w = 0, h = 0;
+        if (nativeOf(this) == peer && peer->sink() && peer->sink()->minimumSize(w, h)) return QSize(w, h);
+        return QMdiSubWindow::minimumSizeHint();
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -457,11 +473,14 @@ bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink
     return handled;
 }
 
-QImage* backingImage(GkNative* peer) {
+qwdraw::WindowSurface* surfaceOf(GkNative* peer) {
     auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
-    if (c == nullptr) return nullptr;
-    c->ensureBacking();
-    return &c->backing;
+    return c ? &c->surface : nullptr;
+}
+
+qwdraw::Context* paintContext(GkNative* peer) {
+    auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
+    return c ? c->painting : nullptr;
 }
 
 void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
@@ -473,10 +492,6 @@ void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
         c->picture = image;
         c->markDirty(c->rect());
     }
-}
-
-void showPixels(GkNative* peer, const QRect& area) {
-    if (QWidget* c = peer->impl()->client) c->update(area);
 }
 
 }  // namespace qwgui
@@ -537,6 +552,8 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
             QWidget* owner = pd ? pd->outer->window() : nullptr;
             auto* c = new Canvas(p, owner, f);
             c->setWindowTitle(t);
+            // Dialogs stand on the button face, as on Windows.
+            if (kind == GkNativeKind::Dialog) c->setBackgroundColor(QApplication::palette().color(QPalette::Button));
             d->outer = d->client = c;
             break;
         }
@@ -560,7 +577,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::StatusBar: {
             auto* c = new Canvas(p, under, {});
             c->setFocusPolicy(Qt::NoFocus);
-            c->background = QApplication::palette().color(QPalette::Window);
+            c->setBackgroundColor(QApplication::palette().color(QPalette::Window));
             c->setFixedHeight(std::max(1, frame.height()));
             d->outer = d->client = c;
             if (pd) (kind == GkNativeKind::ToolBar ? pd->toolBar : pd->statusBar) = c;
@@ -845,7 +862,7 @@ void GkNative::repaint(const GkRectangle* area) {
     QWidget* c = impl_->client;
     if (!c) return;
     QRect r = area ? qrect(*area) : c->rect();
-    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->dirty += r.intersected(c->rect());
+    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->markDirty(r);
     c->repaint(r);
 }
 
@@ -855,25 +872,14 @@ void GkNative::scroll(int dx, int dy) {
         if (impl_->client) impl_->client->scroll(dx, dy);
         return;
     }
-    c->ensureBacking();
-    QImage moved(c->backing.size(), c->backing.format());
-    moved.fill(c->background);
-    {
-        QPainter p(&moved);
-        p.drawImage(dx, dy, c->backing);
-    }
-    c->backing = moved;
-    QRegion uncovered(c->rect());
-    uncovered -= QRegion(c->rect().translated(dx, dy));
-    c->dirty.translate(dx, dy);
-    c->dirty += uncovered;
+    c->surface.scrollWindow(dx, dy, nullptr, nullptr, {}, nullptr, true);
     for (QWidget* child : c->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->move(child->pos() + QPoint(dx, dy));
     c->update();
 }
 
 void GkNative::setBackground(unsigned rgb) {
     if (auto* c = dynamic_cast<Canvas*>(impl_->client.data())) {
-        c->background = colorOf(rgb);
+        c->setBackgroundColor(colorOf(rgb));
         c->markDirty(c->rect());
     } else if (impl_->client) {
         QPalette pal = impl_->client->palette();

@@ -90,6 +90,8 @@ public:
     // A top-level or MDI child window became active or stopped being so.
     virtual bool activated() { return false; }
     virtual bool deactivated() { return false; }
+    // The smallest outer size the user may give the window; false for none.
+    virtual bool minimumSize(int& /*width*/, int& /*height*/) { return false; }
     virtual void notice(GkNotice, long /*value*/) {}
 };
 

@@ -12,6 +12,10 @@
 #include "platform/gui/GkNative.h"
 
 class QMdiArea;
+namespace qwdraw {
+class WindowSurface;
+class Context;
+}  // namespace qwdraw
 
 struct GkNative::Impl {
     GkNative* peer = nullptr;
@@ -37,12 +41,12 @@ GkNative* nativeOf(const QWidget* widget);
 // the native window removed once the event is over.
 bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call);
 
-// The pixels a program-drawn window keeps (its client area).
-QImage* backingImage(GkNative* peer);
+// The drawing layer's surface of a program-drawn window (its client area),
+// and the context of the paint call in progress (null outside one).
+qwdraw::WindowSurface* surfaceOf(GkNative* peer);
+qwdraw::Context* paintContext(GkNative* peer);
 // A picture shown by a bitmap button (faces stacked in rows: up, down,
 // disabled) or by a view (drawn at its scroll offsets after the paint call).
 void setNativeImage(GkNative* peer, const QImage& image, int faceRows = 1);
-// Marks pixels of the backing image as changed so they are shown.
-void showPixels(GkNative* peer, const QRect& area);
 
 }  // namespace qwgui

@@ -1,12 +1,8 @@
-// Points and rectangles in pixels.  A rectangle's right and bottom edges lie
+// Rectangles in pixels (points are the archive's GkPoint).  A rectangle's right and bottom edges lie
 // just outside it, as on Windows.
 #pragma once
 
-struct GkPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const GkPoint&) const = default;
-};
+#include "resources/GkValues.h"  // GkPoint
 
 struct GkRectangle {
     int left = 0;

@@ -215,7 +215,7 @@ TEST(Layout, FramesResolveProportionallyAndAttachmentsFollowTheParent) {
 
     // The header window: Finished at the bottom right, the page between the
     // "Print:" box and Finished, the inset box 4 pixels inside the page.
-    using A = GkAttachment;
+    using A = GkLayoutAttachment;
     std::vector<GkLayoutItem> kids(3);
     kids[0].rect = GkRectangle::fromSize(0, 0, 90, 24);  // Finished
     kids[0].sides[kSideBottom] = {A::kParent, -6, 0};
