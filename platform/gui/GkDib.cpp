@@ -6,28 +6,9 @@
 #include "resources/GkBitMap.h"
 
 namespace qwgui {
-namespace {
 
-uint32_t le32(std::string_view s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
-    return v;
-}
-uint16_t le16(std::string_view s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xff);
-}
-void put16(std::string& s, uint16_t v) {
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-}
-
-}  // namespace
-
-QImage imageFromDib(std::string_view dib) {
-    if (dib.size() < 12) return {};
+int64_t dibBitsOffset(std::string_view dib) {
+    if (dib.size() < 12) return -1;
     uint32_t headerSize = le32(dib, 0);
     uint64_t tableBytes = 0;
     if (headerSize == 12) {
@@ -38,14 +19,20 @@ QImage imageFromDib(std::string_view dib) {
         uint32_t compression = le32(dib, 16);
         uint32_t used = le32(dib, 32);
         uint64_t colours = used ? used : bits <= 8 ? 1ull << bits : 0;
-        if (colours > 256 && bits <= 8) return {};
+        if (colours > 256 && bits <= 8) return -1;
         tableBytes = colours * 4;
         if (headerSize == 40 && (compression == 3 || compression == 6)) tableBytes += compression == 3 ? 12 : 16;
     } else {
-        return {};
+        return -1;
     }
-    uint64_t offset = 14 + headerSize + tableBytes;
-    if (offset > 14 + dib.size()) return {};
+    uint64_t offset = headerSize + tableBytes;
+    return offset > dib.size() ? -1 : static_cast<int64_t>(offset);
+}
+
+QImage imageFromDib(std::string_view dib) {
+    int64_t bits = dibBitsOffset(dib);
+    if (bits < 0) return {};
+    uint64_t offset = 14 + static_cast<uint64_t>(bits);
     // A BMP file is the packed DIB behind a 14-byte file header; Qt reads those.
     std::string file = "BM";
     put32(file, static_cast<uint32_t>(14 + dib.size()));

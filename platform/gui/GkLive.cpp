@@ -11,6 +11,7 @@
 
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkAppView.h"
+#include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkNative_p.h"
@@ -51,7 +52,8 @@ void start() {
     GkNotifier::notifier();
     GkRegisterLibraryClasses();
     for (const GkClass* c : {&GkAppView::staticClass(), &GkMdiAppView::staticClass(), &GkStdMdiAppView::staticClass(),
-                             &GkToolBar::staticClass(), &GkStatusBar::staticClass(), &GkMdiView::staticClass()})
+                             &GkToolBar::staticClass(), &GkStatusBar::staticClass(), &GkMdiView::staticClass(),
+                             &GkPrintAbort::staticClass()})
         (void)c;
     qwgui::installRealizer();
 }
@@ -173,7 +175,7 @@ void invalidate(GkWindow& window, const GkRectangle* area) {
 }
 
 void update(GkWindow& window) {
-    if (GkNative* n = nat(window)) n->repaint(nullptr);
+    if (GkNative* n = nat(window)) n->paintNow();
 }
 
 void scrollWindow(GkWindow& window, int dx, int dy) {
@@ -435,6 +437,11 @@ int characterWidth(const GkWindow& window) {
 int characterHeight(const GkWindow& window) {
     GkNative* n = nat(window);
     return n ? n->characterHeight() : 0;
+}
+
+int textWidth(const GkWindow& window, std::string_view text) {
+    GkNative* n = nat(window);
+    return n ? n->textWidth(text) : 0;
 }
 
 void setScrollRange(GkScrollBar& bar, int minimum, int maximum) {

@@ -143,6 +143,8 @@ void setTextLimit(GkEditBox& edit, int limit);
 // Average character width and line height of a window's font.
 int characterWidth(const GkWindow& window);
 int characterHeight(const GkWindow& window);
+// The width of a text in a window's font (as a button or text box shows it).
+int textWidth(const GkWindow& window, std::string_view text);
 
 // ---- scroll bars ----
 // A stand-alone scroll bar.

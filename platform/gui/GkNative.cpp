@@ -142,29 +142,37 @@ protected:
         }
         return QWidget::event(e);
     }
-    void paintEvent(QPaintEvent* e) override {
+
+public:
+    // Hands the area marked invalid to the program's paint call, once.
+    void paintPending() {
         qwdraw::Rect box;
-        if (surface.getUpdateRect(&box) && painting == nullptr) {
-            qwdraw::Rect area;
-            qwdraw::Context* dc = surface.beginPaint(&area);
-            GkRectangle a{area.left, area.top, area.right, area.bottom};
-            if (!deliver(peer, this, [&](GkEventSink& s) { return s.erased(a); })) {
-                qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
-                dc->fillRect(qwdraw::Rect{0, 0, width(), height()}, b);
-                qwdraw::deleteObject(b);
-            }
-            if (!picture.isNull()) {
-                QPainter p(&surface.store().image);
-                p.setClipRegion(QRegion(area.left, area.top, area.width(), area.height()));
-                int x = peer && peer->impl()->hbar ? peer->impl()->hbar->value() : 0;
-                int y = peer && peer->impl()->vbar ? peer->impl()->vbar->value() : 0;
-                p.drawImage(-x, -y, picture);
-            }
-            painting = dc;
-            deliver(peer, this, [&](GkEventSink& s) { return s.paint(a); });
-            painting = nullptr;
-            surface.endPaint(dc);
+        if (!surface.getUpdateRect(&box) || painting != nullptr || !isVisible()) return;
+        qwdraw::Rect area;
+        qwdraw::Context* dc = surface.beginPaint(&area);
+        GkRectangle a{area.left, area.top, area.right, area.bottom};
+        if (!deliver(peer, this, [&](GkEventSink& s) { return s.erased(a); })) {
+            qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
+            dc->fillRect(qwdraw::Rect{0, 0, width(), height()}, b);
+            qwdraw::deleteObject(b);
         }
+        if (!picture.isNull()) {
+            QPainter p(&surface.store().image);
+            p.setClipRegion(QRegion(area.left, area.top, area.width(), area.height()));
+            int x = nativeOf(this) == peer && peer->impl()->hbar ? peer->impl()->hbar->value() : 0;
+            int y = nativeOf(this) == peer && peer->impl()->vbar ? peer->impl()->vbar->value() : 0;
+            p.drawImage(-x, -y, picture);
+        }
+        painting = dc;
+        deliver(peer, this, [&](GkEventSink& s) { return s.paint(a); });
+        painting = nullptr;
+        surface.endPaint(dc);
+        update(QRect(area.left, area.top, area.width(), area.height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        paintPending();
         QPainter p(this);
         const QImage& image = qwdraw::qt::windowImage(surface);
         for (const QRect& r : e->region()) p.drawImage(r, image, r);
@@ -862,8 +870,17 @@ void GkNative::repaint(const GkRectangle* area) {
     QWidget* c = impl_->client;
     if (!c) return;
     QRect r = area ? qrect(*area) : c->rect();
-    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->markDirty(r);
-    c->repaint(r);
+    if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+        canvas->markDirty(r);
+        canvas->paintPending();
+    } else {
+        c->repaint(r);
+    }
+}
+
+void GkNative::paintNow() {
+    if (auto* canvas = dynamic_cast<Canvas*>(impl_->client.data())) canvas->paintPending();
+    else if (impl_->client) impl_->client->repaint();
 }
 
 void GkNative::scroll(int dx, int dy) {
@@ -1188,4 +1205,9 @@ int GkNative::characterWidth() const {
 int GkNative::characterHeight() const {
     QWidget* w = impl_->client ? impl_->client.data() : impl_->outer.data();
     return w ? w->fontMetrics().height() : 0;
+}
+
+int GkNative::textWidth(std::string_view text) const {
+    QWidget* w = impl_->client ? impl_->client.data() : impl_->outer.data();
+    return w ? w->fontMetrics().horizontalAdvance(withoutMnemonics(toQt(text))) : 0;
 }

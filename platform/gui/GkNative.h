@@ -134,6 +134,8 @@ public:
     // call; repaint paints it at once.
     void invalidate(const GkRectangle* area = nullptr);
     void repaint(const GkRectangle* area = nullptr);
+    // Paints what is marked now (UpdateWindow).
+    void paintNow();
     // Moves the client area's pixels and children by (dx, dy) and marks
     // what was uncovered.
     void scroll(int dx, int dy);
@@ -193,6 +195,8 @@ public:
     // font, in pixels.
     int characterWidth() const;
     int characterHeight() const;
+    // The width of a text in the window's font.
+    int textWidth(std::string_view text) const;
 
     struct Impl;
     Impl* impl() const { return impl_.get(); }
