@@ -201,6 +201,7 @@ TEST(Dib, PackedDibsOfEachDepthReadBack) {
 }
 
 TEST(Keys, QtKeysBecomeWindowsKeyCodes) {
+    GkNotifier::notifier();  // key events need the application's keyboard
     struct Case {
         int qt;
         Qt::KeyboardModifiers mods;
