@@ -4,11 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cstdio>
-
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
-#include "platform/system/QWsysText.h"
 
 namespace {
 
@@ -62,17 +59,7 @@ QWmessagePresenter& GkAlert::boxPresenter() {
 QWmessagePresenter* GkAlert::install() { return QWsetMessagePresenter(&boxPresenter()); }
 
 QWanswer GkAlert::showMessage(std::string_view text, std::string_view caption, QWbuttons buttons, QWicon icon) {
-    QWmessagePresenter* current = QWsetMessagePresenter(nullptr);
-    QWsetMessagePresenter(current);
-    QWmessageRequest r;
-    r.text = std::string(text);
-    r.caption = std::string(caption);
-    r.buttons = buttons;
-    r.icon = icon;
-    if (current) return current->present(r);
-    // No presenter installed (a tool): the terminal, answering what changes least.
-    std::fprintf(stderr, "%s\n", qwsys::ansiToUtf8(r.text).c_str());
-    return buttons == QWbuttons::Ok ? kAnswerOk : buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerCancel;
+    return QWshowTextMessage(caption, text, buttons, icon);
 }
 
 void GkMessageBeep() {

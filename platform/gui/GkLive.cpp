@@ -13,6 +13,7 @@
 #include "platform/gui/GkAppView.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkDib_p.h"
+#include "platform/gui/GkFont.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
@@ -283,6 +284,10 @@ bool saveScreenshot(GkWindow& window, const std::string& path) {
     return page.save(QString::fromStdString(path), "PNG");
 }
 
+void setFont(GkWindow& window, const GkFont& font) {
+    if (GkNative* n = nat(window); n && n->impl()->outer) n->impl()->outer->setFont(qwgui::qtFont(font));
+}
+
 int runModal(GkWindow& window) {
     start();
     if (!realized(window)) realize(window);
@@ -442,6 +447,13 @@ int characterHeight(const GkWindow& window) {
 int textWidth(const GkWindow& window, std::string_view text) {
     GkNative* n = nat(window);
     return n ? n->textWidth(text) : 0;
+}
+
+void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
+    if (GkWindowPeer* p = GkWindowPeer::of(view)) {
+        p->shown = bitmap;
+        p->native().invalidate();
+    }
 }
 
 void setScrollRange(GkScrollBar& bar, int minimum, int maximum) {

@@ -35,6 +35,7 @@ class GkMenuItem;
 class GkPopupMenu;
 class GkNative;
 class GkMouseCursor;
+class GkFont;
 
 namespace gk {
 
@@ -96,6 +97,8 @@ void setCursor(GkWindow& window, const GkMouseCursor* cursor);  // null: the arr
 void captureMouse(GkWindow& window, bool on);
 void trackMouse(GkWindow& window, bool on);  // move reports without a button held
 void setToolTip(GkWindow& window, std::string_view text);
+// The font a window (a control's text) shows in.
+void setFont(GkWindow& window, const GkFont& font);
 
 // Draws the window (shown, its children laid out) into a PNG file as a
 // person would see it, with a caption bar for a top-level window.
@@ -145,6 +148,12 @@ int characterWidth(const GkWindow& window);
 int characterHeight(const GkWindow& window);
 // The width of a text in a window's font (as a button or text box shows it).
 int textWidth(const GkWindow& window, std::string_view text);
+
+// ---- bitmap views ----
+// The bitmap a view shows (drawn under its paint call, at its scroll
+// position); null shows none.  The view does not own it: take it away
+// before deleting the bitmap.
+void setViewBitmap(GkWindow& view, const GkBitMap* bitmap);
 
 // ---- scroll bars ----
 // A stand-alone scroll bar.

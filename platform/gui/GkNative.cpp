@@ -119,7 +119,6 @@ public:
     GkNative* peer;
     qwdraw::WindowSurface surface;
     qwdraw::Context* painting = nullptr;  // the context of a paint call in progress
-    QImage picture;                       // a view's bitmap
 
     void pixelsChanged(const qwdraw::Rect& r) override { update(QRect(r.left, r.top, r.width(), r.height())); }
     void updateRequested() override { update(); }
@@ -155,13 +154,6 @@ public:
             qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
             dc->fillRect(qwdraw::Rect{0, 0, width(), height()}, b);
             qwdraw::deleteObject(b);
-        }
-        if (!picture.isNull()) {
-            QPainter p(&surface.store().image);
-            p.setClipRegion(QRegion(area.left, area.top, area.width(), area.height()));
-            int x = nativeOf(this) == peer && peer->impl()->hbar ? peer->impl()->hbar->value() : 0;
-            int y = nativeOf(this) == peer && peer->impl()->vbar ? peer->impl()->vbar->value() : 0;
-            p.drawImage(-x, -y, picture);
         }
         painting = dc;
         deliver(peer, this, [&](GkEventSink& s) { return s.paint(a); });
@@ -496,9 +488,6 @@ void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
         b->faces = image;
         b->rows = std::max(1, faceRows);
         b->update();
-    } else if (auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data())) {
-        c->picture = image;
-        c->markDirty(c->rect());
     }
 }
 
@@ -1150,7 +1139,6 @@ void GkNative::setScrollPosition(int position, bool vertical) {
         impl_->programmatic = true;
         s->setValue(position);
         impl_->programmatic = false;
-        if (auto* c = dynamic_cast<Canvas*>(impl_->client.data()); c && !c->picture.isNull()) c->markDirty(c->rect());
     }
 }
 

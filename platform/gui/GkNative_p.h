@@ -45,8 +45,7 @@ bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink
 // and the context of the paint call in progress (null outside one).
 qwdraw::WindowSurface* surfaceOf(GkNative* peer);
 qwdraw::Context* paintContext(GkNative* peer);
-// A picture shown by a bitmap button (faces stacked in rows: up, down,
-// disabled) or by a view (drawn at its scroll offsets after the paint call).
+// The faces of a bitmap button (stacked in rows: up, down, disabled).
 void setNativeImage(GkNative* peer, const QImage& image, int faceRows = 1);
 
 }  // namespace qwgui

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gui/GkAlert.h"
 #include "platform/gui/GkQt_p.h"
 
 struct GkNotifierAccess {
@@ -48,6 +49,8 @@ void GkNotifier::startup(int argc, char** argv) {
         new QApplication(count, args.data());  // reachable through qApp for the process's life
     }
     notifier();
+    // The program's messages become real boxes.
+    GkAlert::install();
 }
 
 int GkNotifier::run() {

@@ -18,7 +18,9 @@ class GkAppView;
 class GkNotifier {
 public:
     // The one notifier.  The first use also starts the window system (a
-    // QApplication when none exists); startup() lets main pass its arguments.
+    // QApplication when none exists).  The program's main calls startup()
+    // first: it passes the arguments and makes message boxes real windows
+    // (GkAlert::install); tests leave that out and keep their recorder.
     static GkNotifier& notifier();
     static void startup(int argc, char** argv);
 

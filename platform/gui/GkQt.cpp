@@ -1,12 +1,19 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QStyleFactory>
+
+#include <algorithm>
 
 #include <unordered_map>
 #include <vector>
 
 #include "platform/gui/GkQt_p.h"
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawFont.h"
+#include "platform/gui/GkFont.h"
+#include "platform/system/QWsysInfo.h"
 #include "platform/system/QWsysText.h"
 
 namespace qwgui {
@@ -82,6 +89,24 @@ void ensureApplication() {
     app->setQuitOnLastWindowClosed(false);
     if (QStyle* style = QStyleFactory::create("Fusion")) app->setStyle(style);
     app->installEventFilter(new InputGate);
+    // Windows' dialog font, at 96 dots per inch like every layout.
+    app->setFont(qtFont(GkFont("MS Sans Serif", 8)));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        qwdraw::setDisplaySize(screen->geometry().width(), screen->geometry().height());
+}
+
+QFont qtFont(const GkFont& font) {
+    qwdraw::LogFont lf;
+    qwdraw::setFaceName(lf, font.faceName());
+    lf.weight = font.bold() ? qwdraw::kWeightBold : qwdraw::kWeightNormal;
+    // The face the drawing layer draws with, so windows and ports agree.
+    QFont q(toQt(qwdraw::resolvedFaceName(lf)));
+    q.setPixelSize(std::max(1, qwsys::mulDiv(font.pointSize() > 0 ? font.pointSize() : 8, 96, 72)));
+    q.setBold(font.bold());
+    q.setItalic(font.italic());
+    q.setUnderline(font.underline());
+    q.setStrikeOut(font.strikeOut());
+    return q;
 }
 
 QString toQt(std::string_view ansi) { return QString::fromStdString(qwsys::ansiToUtf8(ansi)); }

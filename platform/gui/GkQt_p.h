@@ -1,18 +1,24 @@
 // Private to the GUI layer: the Qt side shared by its sources.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <string>
 #include <string_view>
 
+class GkFont;
 class GkWindow;
 
 namespace qwgui {
 
 // Starts the window system when it is not running yet.
 void ensureApplication();
+
+// The window system's font for a font of the program: the face the drawing
+// layer draws it with, sized for 96 dots per inch.
+QFont qtFont(const GkFont& font);
 
 // The program's text is Windows-1252; Qt's is Unicode.
 QString toQt(std::string_view ansi);

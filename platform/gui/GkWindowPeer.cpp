@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/draw/QWdrawBitmap.h"
 #include "platform/gui/GkAppView.h"
+#include "platform/gui/GkBitmaps.h"
+#include "platform/gui/GkPort.h"
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkLayout.h"
 #include "platform/gui/GkNative_p.h"
@@ -62,7 +65,20 @@ bool GkWindowPeer::key(int code, int character) { return events() && events()->k
 bool GkWindowPeer::givenFocus() { return events() && events()->givenFocus(); }
 bool GkWindowPeer::lostFocus() { return events() && events()->lostFocus(); }
 bool GkWindowPeer::erased(const GkRectangle& a) { return events() && events()->erased(a); }
-bool GkWindowPeer::paint(const GkRectangle& a) { return events() && events()->paint(a); }
+bool GkWindowPeer::paint(const GkRectangle& a) {
+    if (shown) {
+        qwdraw::BitmapInfo info;
+        qwdraw::BitmapHandle h = gk::deviceBitmap(*shown);
+        if (h && qwdraw::getBitmapInfo(h, &info)) {
+            GkPort port;
+            if (port.openOn(window_)) {
+                int x = native_->scrollPosition(false), y = native_->scrollPosition(true);
+                port.stretchBitmap(*shown, GkRectangle::fromSize(-x, -y, info.width, info.height));
+            }
+        }
+    }
+    return events() && events()->paint(a);
+}
 bool GkWindowPeer::activated() { return events() && events()->activated(); }
 bool GkWindowPeer::deactivated() { return events() && events()->deactivated(); }
 bool GkWindowPeer::minimumSize(int& w, int& h) { return events() && events()->getMinSize(w, h); }
@@ -142,6 +158,7 @@ void GkWindowPeer::notice(GkNotice notice, long value) {
             if (auto* edit = gkCast<GkEditBox>(&w)) edit->fire(edit->fullCallback());
             break;
         case GkNotice::Scrolled:
+            if (shown) native_->invalidate();
             if (auto* bar = gkCast<GkScrollBar>(&w)) {
                 bar->setPosition(static_cast<int32_t>(value));
                 bar->fire(bar->scrollCallback(), value);
@@ -151,6 +168,7 @@ void GkWindowPeer::notice(GkNotice notice, long value) {
             }
             break;
         case GkNotice::HScrolled:
+            if (shown) native_->invalidate();
             if (onHScroll) {
                 auto handler = onHScroll;
                 handler(static_cast<int>(value));

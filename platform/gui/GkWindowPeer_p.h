@@ -12,6 +12,7 @@
 
 class GkWindow;
 class GkWindowEvents;
+class GkBitMap;
 
 class GkWindowPeer : public GkPeer, public GkEventSink {
 public:
@@ -45,6 +46,8 @@ public:
     void notice(GkNotice notice, long value) override;
 
     std::function<void(int)> onVScroll, onHScroll;
+    // A bitmap the view shows at its scroll position (not owned).
+    const GkBitMap* shown = nullptr;
 
 private:
     GkWindowEvents* events() const;

@@ -20,6 +20,8 @@
 #include "platform/gui/GkPrinter.h"
 #include "platform/gui/GkWindowEvents.h"
 #include "resources/GkBitMap.h"
+#include "resources/GkRscArchiver.h"
+#include "resources/QWrscText.h"
 #include "resources/GkButtons.h"
 #include "resources/GkViews.h"
 #include "tests/support/QWtestSupport.h"
@@ -227,4 +229,73 @@ TEST_F(Drawing, ThePrintAbortWindowTakesInputAndCancelOrEscapeAbort) {
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(gk::native(again)->impl()->client, &esc);
     EXPECT_TRUE(again.isAborted());
+}
+
+TEST_F(Drawing, ABitmapViewShowsItsBitmapAtItsScrollPosition) {
+    GkBitMap picture;
+    ASSERT_TRUE(gk::createBitmap(picture, 300, 300, false));
+    {
+        GkPort port;
+        ASSERT_TRUE(port.openOn(picture));
+        port.fill(GkRectangle::fromSize(100, 100, 50, 50), GkBrush{GkRgb(0, 128, 0)});
+    }
+    GkPopupWindow frame;
+    frame.frame().set(0, 0, 200, 200);
+    ASSERT_TRUE(gk::realize(frame));
+    auto v = std::make_unique<GkBitMapView>();
+    v->frame().set(0, 0, 120, 120);
+    v->setStyle(GkWindow::kHorizontalScroll | GkWindow::kVerticalScroll);
+    GkWindow* view = frame.addChild(std::move(v));
+    ASSERT_TRUE(gk::realize(*view));
+    gk::show(frame);
+    gk::setViewBitmap(*view, &picture);
+    gk::setViewScroll(*view, true, {0, 200, 10, 50, 90, true});
+    gk::setViewScroll(*view, false, {0, 200, 10, 50, 80, true});
+    gk::update(*view);
+    EXPECT_EQ(pixel(*view, 20, 10), GkRgb(0, 128, 0)) << "bitmap point (100, 100) less the scroll position";
+    EXPECT_EQ(pixel(*view, 19, 10), 0xFFFFFFu);
+    gk::setViewBitmap(*view, nullptr);
+}
+
+TEST_F(Drawing, QwtoolShowLayoutDrawsALayoutAsAPicture) {
+    qwtest::TempDir dir;
+    std::string vrf = dir.file("t.vrf");
+    {
+        std::vector<QWrscResource> list;
+        std::string error;
+        ASSERT_TRUE(QWrscParse(R"(
+resource "smallDlog" GkDialog {
+    name = "smallDlog"
+    frame = { x = 0 y = 0 width = 240 height = 120 }
+    title = "Small"
+    children = [
+        GkTextBox { frame = { x = 10 y = 10 width = 200 height = 20 } text = "Hello" }
+        GkPushButton { name = "ButtonOK" frame = { x = 80 y = 70 width = 80 height = 26 } text = "OK" }
+    ]
+}
+resource "Greeting" "hello"
+)",
+                               list, &error))
+            << error;
+        GkRscArchiver ar;
+        ASSERT_TRUE(ar.open(0, vrf));
+        for (auto& r : list) ASSERT_TRUE(ar.putResource(r.name, r.object.get()));
+        ar.close();
+    }
+    std::string png = dir.file("small.png");
+    auto r = qwtest::runQwtool({"show-layout", vrf, "smallDlog", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string bytes = qwtest::readFile(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    EXPECT_GE(be32(16), 240u) << "the dialog and its frame";
+    EXPECT_GE(be32(20), 120u) << "with a caption bar above it";
+    EXPECT_EQ(qwtest::runQwtool({"show-layout", vrf, "noSuchDlog", png}).exitCode, 1);
+    EXPECT_EQ(qwtest::runQwtool({"show-layout", vrf, "Greeting", png}).exitCode, 1);
+    EXPECT_EQ(qwtest::runQwtool({"show-layout", vrf}).exitCode, 2);
 }
