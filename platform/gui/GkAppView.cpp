@@ -37,6 +37,8 @@ GkAppView::~GkAppView() {
 
 void GkAppView::createFrame() {
     gk::start();
+    GkNotifier& n = GkNotifier::notifier();
+    if (!n.application()) n.setApplication(this);
     if (GkRealizer* r = GkCurrentRealizer()) {
         r->createWindow(*this, nullptr);
         r->childrenCreated(*this);

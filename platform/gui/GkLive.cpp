@@ -324,6 +324,21 @@ void setFaces(GkControl& button, const GkBitMap& faces, int faceRows) {
     if (GkNative* n = nat(button)) qwgui::setNativeImage(n, qwgui::imageOfDib(faces.image()), faceRows);
 }
 
+namespace {
+void showFaces(GkWindow& window) {
+    for (auto& c : window.children()) {
+        auto* b = gkCast<GkBitMapButton>(c.get());
+        if (b && b->face() && b->face()->hasImage()) setFaces(*b, *b->face(), std::max<int>(1, b->faceRows()));
+        showFaces(*c);
+    }
+}
+}  // namespace
+
+void loadChildResources(GkWindow& window, GkRscArchiver& archive) {
+    window.loadChildResources(archive);
+    showFaces(window);
+}
+
 void selectInGroup(GkGroup& group, int index) {
     group.setCurrent(index);
     const auto& m = group.members();

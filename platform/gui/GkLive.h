@@ -34,6 +34,7 @@ class GkMenu;
 class GkMenuItem;
 class GkPopupMenu;
 class GkNative;
+class GkRscArchiver;
 class GkMouseCursor;
 class GkFont;
 
@@ -118,6 +119,9 @@ void setDefaultButton(GkDialog& dialog, GkPushButton* button);
 // is disabled).
 void click(GkControl& button);
 void setFaces(GkControl& bitmapButton, const GkBitMap& faces, int faceRows);
+// Lets every child of a realized window load what it keeps in the resource
+// file by name (bitmap buttons their faces) and shows it.
+void loadChildResources(GkWindow& window, GkRscArchiver& archive);
 // A group's current button: checks it (unchecking the others of an
 // exclusive group).
 void selectInGroup(GkGroup& group, int index);

@@ -8,6 +8,7 @@
 
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkQt_p.h"
+#include "platform/gui/GkWindowPeer_p.h"
 
 struct GkNotifierAccess {
     // One running loop: the main loop (window null) or a modal one.
@@ -137,6 +138,8 @@ void GkNotifier::setModalPopup(GkWindow* window) {
     modalPopup_ = window;
     if (QWidget* w = qwgui::widgetOf(window)) qwgui::pushInputOwner(w);
 }
+
+std::vector<GkWindow*> GkNotifier::topLevelWindows() const { return qwgui::topLevelList(); }
 
 GkNotifier::ModalHook GkNotifier::setModalHook(ModalHook hook) {
     ModalHook old = std::move(hook_);

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 class GkWindow;
 class GkAppView;
@@ -24,9 +25,13 @@ public:
     static GkNotifier& notifier();
     static void startup(int argc, char** argv);
 
-    // The application object (the frame), null when none.
+    // The application object (the frame; the first frame made registers
+    // itself), null when none.
     GkAppView* application() const { return application_; }
     void setApplication(GkAppView* app) { application_ = app; }
+    // The top-level windows on screen (the frame, dialogs, pop-ups), oldest
+    // first.
+    std::vector<GkWindow*> topLevelWindows() const;
     // Whether another instance of the program runs (never, here).
     bool previousInstance() const { return false; }
 

@@ -2,6 +2,7 @@
 // that a test drives by name; frames, document windows and menus.
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -9,10 +10,14 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gui/GkAlert.h"
 #include "platform/gui/GkAppView.h"
+#include "platform/gui/GkBitmaps.h"
+#include "platform/gui/GkPort.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNative.h"
@@ -22,6 +27,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/GkListBoxes.h"
+#include "resources/GkMiscControls.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/GkRscArchiver.h"
@@ -367,4 +373,96 @@ TEST_F(Realize, TheToolBarAndStatusBarTakeTheirHeightsAndButtonsAttachToThem) {
     EXPECT_EQ(gk::frame(*b), GkRectangle::fromSize(28, 2, 24, 24));
     frame.showToolBar(false);
     EXPECT_FALSE(gk::visible(*tb));
+}
+
+TEST_F(Realize, DocumentWindowsActivateAndDeactivate) {
+    struct Tracked : GkMdiView {
+        Tracked(GkMdiAppView& f, const char* t, std::vector<std::string>& log) : GkMdiView(f, GkFrame(0, 0, 200, 150), t), log_(log) {}
+        bool activated() override {
+            log_.push_back("on " + title());
+            return true;
+        }
+        bool deactivated() override {
+            log_.push_back("off " + title());
+            return true;
+        }
+        std::vector<std::string>& log_;
+    };
+    std::vector<std::string> log;
+    TestFrame frame;
+    gk::show(frame);
+    EXPECT_EQ(GkNotifier::notifier().application() != nullptr, true);
+    auto* a = new Tracked(frame, "A", log);
+    auto* b = new Tracked(frame, "B", log);
+    log.clear();
+    a->activate();
+    EXPECT_TRUE(a->isActive());
+    EXPECT_FALSE(b->isActive());
+    EXPECT_NE(std::find(log.begin(), log.end(), "on A"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "off B"), log.end());
+    EXPECT_EQ(frame.mdiClient().activeChild(), a);
+}
+
+TEST_F(Realize, BitmapButtonsTakeTheirFacesFromTheResourceFile) {
+    std::string path = compile(dir, R"(
+resource "toolDlog" GkDialog {
+    name = "toolDlog"
+    frame = { x = 0 y = 0 width = 200 height = 100 }
+    children = [
+        GkBitMapButton { name = "saveBtn" frame = { x = 10 y = 10 width = 24 height = 24 } faceRows = 3 faces = 3 faceName = "SaveFaces" }
+        GkScrollBar { name = "zoomBar" frame = { x = 10 y = 60 width = 150 height = 16 } maximum = 100 lineStep = 1 pageStep = 10 position = 40 }
+    ]
+}
+)");
+    {
+        // Three faces of 24 x 24 stacked: red, green, grey.
+        GkBitMap faces;
+        ASSERT_TRUE(gk::createBitmap(faces, 24, 72, false));
+        GkPort port;
+        ASSERT_TRUE(port.openOn(faces));
+        port.fill(GkRectangle::fromSize(0, 0, 24, 24), GkBrush{GkRgb(255, 0, 0)});
+        port.fill(GkRectangle::fromSize(0, 24, 24, 24), GkBrush{GkRgb(0, 255, 0)});
+        port.fill(GkRectangle::fromSize(0, 48, 24, 24), GkBrush{GkRgb(128, 128, 128)});
+        port.close();
+        GkRscArchiver ar;
+        ASSERT_TRUE(ar.open(6, path));
+        ASSERT_TRUE(ar.putResource("SaveFaces", &faces));
+        ar.close();
+    }
+    GkRscArchiver ar;
+    ASSERT_TRUE(ar.open(2, path));
+    std::unique_ptr<GkObject> o(ar.getResource("toolDlog", nullptr, nullptr, nullptr, true));
+    auto* dlg = gkCast<GkDialog>(o.get());
+    ASSERT_NE(dlg, nullptr);
+    gk::loadChildResources(*dlg, ar);
+    ar.close();
+    auto* button = child<GkBitMapButton>(*dlg, "saveBtn");
+    ASSERT_TRUE(button->face());
+    gk::show(*dlg);
+    QImage up = gk::native(*button)->impl()->outer->grab().toImage();
+    EXPECT_EQ(up.pixel(12, 12) & 0xffffff, 0xff0000u) << "the first face, up";
+    gk::enable(*button, false);
+    QImage off = gk::native(*button)->impl()->outer->grab().toImage();
+    EXPECT_EQ(off.pixel(12, 12) & 0xffffff, 0x808080u) << "the third face, disabled";
+
+    auto* bar = child<GkScrollBar>(*dlg, "zoomBar");
+    EXPECT_EQ(gk::native(*bar)->scrollPosition(), 40);
+    auto* qbar = qobject_cast<QAbstractSlider*>(gk::native(*bar)->impl()->outer.data());
+    ASSERT_NE(qbar, nullptr);
+    qbar->triggerAction(QAbstractSlider::SliderPageStepAdd);  // as the user pages
+    EXPECT_EQ(bar->position(), 50);
+}
+
+TEST_F(Realize, AMessageBoxAnsweredByTheResponderReturnsTheScriptedResult) {
+    qwtest::MessageRecorder recorder;
+    recorder.answer(kAnswerNo);
+    recorder.answer(kAnswerCancel);
+    EXPECT_EQ(QWshowMessage(144, {" changes to", "Question"}, QWbuttons::YesNoCancel, QWicon::Warning), kAnswerNo);
+    EXPECT_EQ(GkAlert::showMessage("GkWindow::getFrom():  Unable to retrieve child.", "ERROR!", QWbuttons::OkCancel),
+              kAnswerCancel);
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[0].stringId, 144);
+    EXPECT_EQ(recorder.messages()[0].params[1], "Question");
+    EXPECT_EQ(recorder.messages()[0].buttons, QWbuttons::YesNoCancel);
+    EXPECT_EQ(recorder.messages()[1].caption, "ERROR!");
 }
