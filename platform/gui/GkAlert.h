@@ -17,8 +17,8 @@ public:
 
     // A box with a text of its own (not from the string table), through the
     // presenter in force; its string id is 0.  (QWshowTextMessage.)
-    static QWanswer showMessage(std::string_view text, std::string_view caption = {},
-                                QWbuttons buttons = QWbuttons::Ok, QWicon icon = QWicon::Stop);
+    static QWanswer showMessage(std::string_view text, std::string_view caption = {}, QWbuttons buttons = QWbuttons::Ok,
+                                QWicon icon = QWicon::Stop);
 };
 
 // The system's warning sound.

@@ -57,12 +57,16 @@ std::unique_ptr<GkMenu> GkAppView::takeMenuBar() {
 }
 
 bool GkAppView::closeApp(GkObject*) {
-    if (GkWindowPeer* p = GkWindowPeer::of(*this)) p->closeRequested();
-    else if (!vetoesClose()) GkNotifier::notifier().quit(0);
+    if (GkWindowPeer* p = GkWindowPeer::of(*this))
+        p->closeRequested();
+    else if (!vetoesClose())
+        GkNotifier::notifier().quit(0);
     return true;
 }
 
-bool GkAppView::closeRequested() { return false; }
+bool GkAppView::closeRequested() {
+    return false;
+}
 
 // ---- GkMdiClient ----
 
@@ -77,7 +81,9 @@ QMdiSubWindow* subOf(const GkMdiView& view) {
 }
 }  // namespace
 
-GkMdiClient::~GkMdiClient() { closeAll(); }
+GkMdiClient::~GkMdiClient() {
+    closeAll();
+}
 
 GkMdiView* GkMdiClient::activeChild() const {
     QMdiArea* a = areaOf(frame_);
@@ -115,7 +121,9 @@ void GkMdiClient::arrangeIcons() {
 
 GkMdiAppView::GkMdiAppView() : client_(*this) {}
 
-GkMdiAppView::~GkMdiAppView() { client_.closeAll(); }
+GkMdiAppView::~GkMdiAppView() {
+    client_.closeAll();
+}
 
 bool GkMdiAppView::cascade(GkObject*) {
     client_.cascade();
@@ -132,7 +140,9 @@ bool GkMdiAppView::arrange(GkObject*) {
     return true;
 }
 
-bool GkMdiAppView::vetoesClose() { return client_.vetoesClose(); }
+bool GkMdiAppView::vetoesClose() {
+    return client_.vetoesClose();
+}
 
 // ---- GkStdMdiAppView ----
 
@@ -200,7 +210,9 @@ void GkMdiView::activate() {
     if (GkNative* n = gk::native(*this)) n->raise();
 }
 
-bool GkMdiView::isActive() const { return frame_ && frame_->mdiClient().activeChild() == this; }
+bool GkMdiView::isActive() const {
+    return frame_ && frame_->mdiClient().activeChild() == this;
+}
 
 bool GkMdiView::isMaximized() const {
     QMdiSubWindow* s = subOf(*this);
@@ -216,4 +228,6 @@ void GkMdiView::restore() {
     if (QMdiSubWindow* s = subOf(*this)) s->showNormal();
 }
 
-bool GkMdiView::closeRequested() { return false; }
+bool GkMdiView::closeRequested() {
+    return false;
+}

@@ -21,7 +21,9 @@ public:
     qwdraw::BitmapHandle handle;
 };
 
-BitmapPeer* peerOf(const GkBitMap& b) { return dynamic_cast<BitmapPeer*>(b.peer()); }
+BitmapPeer* peerOf(const GkBitMap& b) {
+    return dynamic_cast<BitmapPeer*>(b.peer());
+}
 
 qwdraw::BitmapInfoHeader headerOf(std::string_view h) {
     qwdraw::BitmapInfoHeader i;
@@ -66,7 +68,8 @@ bool readImage(qwdraw::BitmapHandle h, GkDib& out) {
     header.height = info.height;
     header.bitCount = static_cast<uint16_t>(depth);
     std::vector<qwdraw::RgbQuad> colors(depth <= 8 ? size_t{1} << depth : 0);
-    std::string bits(static_cast<size_t>(qwdraw::dibRowBytes(info.width, depth)) * static_cast<size_t>(info.height), '\0');
+    std::string bits(static_cast<size_t>(qwdraw::dibRowBytes(info.width, depth)) * static_cast<size_t>(info.height),
+                     '\0');
     if (qwdraw::getDIBits(h, 0, info.height, bits.data(), header, colors.data()) != info.height) return false;
     out.header = headerBytes(header);
     out.colours.clear();

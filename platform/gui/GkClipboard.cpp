@@ -26,8 +26,10 @@ QString mimeOf(unsigned format) {
         QString m = "application/x-qw-";
         static const char hex[] = "0123456789ABCDEF";
         for (unsigned char c : name) {
-            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) m += QChar(c);
-            else m += QString("_") + hex[c >> 4] + hex[c & 15];
+            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                m += QChar(c);
+            else
+                m += QString("_") + hex[c >> 4] + hex[c & 15];
         }
         return m;
     }
@@ -39,7 +41,9 @@ const QMimeData* current() {
     return QApplication::clipboard()->mimeData();
 }
 
-bool hasPicture(const QMimeData* m) { return m && (m->hasImage() || m->hasFormat(mimeOf(GkClipboard::kDib))); }
+bool hasPicture(const QMimeData* m) {
+    return m && (m->hasImage() || m->hasFormat(mimeOf(GkClipboard::kDib)));
+}
 
 // Text from elsewhere: line ends become CR LF and a 0 byte ends it.
 std::string textFrom(const QMimeData* m) {
@@ -90,10 +94,13 @@ bool GkClipboard::isAvailable(unsigned format) {
     if (m == nullptr || format == 0) return false;
     if (m->hasFormat(mimeOf(format))) return true;
     switch (format) {
-        case kText: return m->hasText();
+        case kText:
+            return m->hasText();
         case kDib:
-        case kBitmap: return hasPicture(m);
-        default: return false;
+        case kBitmap:
+            return hasPicture(m);
+        default:
+            return false;
     }
 }
 

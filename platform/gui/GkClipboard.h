@@ -15,7 +15,7 @@ class GkClipboard {
 public:
     enum StandardFormat : unsigned {
         kText = 1,
-        kBitmap = 2,          // any picture, handed out as a packed DIB
+        kBitmap = 2,  // any picture, handed out as a packed DIB
         kMetafilePicture = 3,
         kDib = 8,
         kEnhMetafile = 14,

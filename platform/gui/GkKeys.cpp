@@ -12,23 +12,52 @@ struct Pair {
 };
 
 constexpr Pair kKeys[] = {
-    {Qt::Key_Backspace, kVkBack}, {Qt::Key_Tab, kVkTab}, {Qt::Key_Backtab, kVkTab},
-    {Qt::Key_Return, kVkReturn}, {Qt::Key_Enter, kVkReturn}, {Qt::Key_Shift, kVkShift},
-    {Qt::Key_Control, kVkControl}, {Qt::Key_Alt, kVkMenu}, {Qt::Key_Pause, kVkPause},
-    {Qt::Key_CapsLock, kVkCapital}, {Qt::Key_Escape, kVkEscape}, {Qt::Key_Space, kVkSpace},
-    {Qt::Key_PageUp, kVkPrior}, {Qt::Key_PageDown, kVkNext}, {Qt::Key_End, kVkEnd},
-    {Qt::Key_Home, kVkHome}, {Qt::Key_Left, kVkLeft}, {Qt::Key_Up, kVkUp}, {Qt::Key_Right, kVkRight},
-    {Qt::Key_Down, kVkDown}, {Qt::Key_Insert, kVkInsert}, {Qt::Key_Delete, kVkDelete},
-    {Qt::Key_NumLock, kVkNumLock}, {Qt::Key_ScrollLock, kVkScroll},
-    {Qt::Key_Semicolon, kVkOemSemicolon}, {Qt::Key_Colon, kVkOemSemicolon},
-    {Qt::Key_Equal, kVkOemPlus}, {Qt::Key_Plus, kVkOemPlus}, {Qt::Key_Comma, kVkOemComma},
-    {Qt::Key_Less, kVkOemComma}, {Qt::Key_Minus, kVkOemMinus}, {Qt::Key_Underscore, kVkOemMinus},
-    {Qt::Key_Period, kVkOemPeriod}, {Qt::Key_Greater, kVkOemPeriod}, {Qt::Key_Slash, kVkOemSlash},
-    {Qt::Key_Question, kVkOemSlash}, {Qt::Key_QuoteLeft, kVkOemTilde}, {Qt::Key_AsciiTilde, kVkOemTilde},
-    {Qt::Key_BracketLeft, kVkOemOpenBracket}, {Qt::Key_BraceLeft, kVkOemOpenBracket},
-    {Qt::Key_Backslash, kVkOemBackslash}, {Qt::Key_Bar, kVkOemBackslash},
-    {Qt::Key_BracketRight, kVkOemCloseBracket}, {Qt::Key_BraceRight, kVkOemCloseBracket},
-    {Qt::Key_Apostrophe, kVkOemQuote}, {Qt::Key_QuoteDbl, kVkOemQuote},
+    {Qt::Key_Backspace, kVkBack},
+    {Qt::Key_Tab, kVkTab},
+    {Qt::Key_Backtab, kVkTab},
+    {Qt::Key_Return, kVkReturn},
+    {Qt::Key_Enter, kVkReturn},
+    {Qt::Key_Shift, kVkShift},
+    {Qt::Key_Control, kVkControl},
+    {Qt::Key_Alt, kVkMenu},
+    {Qt::Key_Pause, kVkPause},
+    {Qt::Key_CapsLock, kVkCapital},
+    {Qt::Key_Escape, kVkEscape},
+    {Qt::Key_Space, kVkSpace},
+    {Qt::Key_PageUp, kVkPrior},
+    {Qt::Key_PageDown, kVkNext},
+    {Qt::Key_End, kVkEnd},
+    {Qt::Key_Home, kVkHome},
+    {Qt::Key_Left, kVkLeft},
+    {Qt::Key_Up, kVkUp},
+    {Qt::Key_Right, kVkRight},
+    {Qt::Key_Down, kVkDown},
+    {Qt::Key_Insert, kVkInsert},
+    {Qt::Key_Delete, kVkDelete},
+    {Qt::Key_NumLock, kVkNumLock},
+    {Qt::Key_ScrollLock, kVkScroll},
+    {Qt::Key_Semicolon, kVkOemSemicolon},
+    {Qt::Key_Colon, kVkOemSemicolon},
+    {Qt::Key_Equal, kVkOemPlus},
+    {Qt::Key_Plus, kVkOemPlus},
+    {Qt::Key_Comma, kVkOemComma},
+    {Qt::Key_Less, kVkOemComma},
+    {Qt::Key_Minus, kVkOemMinus},
+    {Qt::Key_Underscore, kVkOemMinus},
+    {Qt::Key_Period, kVkOemPeriod},
+    {Qt::Key_Greater, kVkOemPeriod},
+    {Qt::Key_Slash, kVkOemSlash},
+    {Qt::Key_Question, kVkOemSlash},
+    {Qt::Key_QuoteLeft, kVkOemTilde},
+    {Qt::Key_AsciiTilde, kVkOemTilde},
+    {Qt::Key_BracketLeft, kVkOemOpenBracket},
+    {Qt::Key_BraceLeft, kVkOemOpenBracket},
+    {Qt::Key_Backslash, kVkOemBackslash},
+    {Qt::Key_Bar, kVkOemBackslash},
+    {Qt::Key_BracketRight, kVkOemCloseBracket},
+    {Qt::Key_BraceRight, kVkOemCloseBracket},
+    {Qt::Key_Apostrophe, kVkOemQuote},
+    {Qt::Key_QuoteDbl, kVkOemQuote},
 };
 
 // Shifted digits on a US keyboard give their digit key.
@@ -40,12 +69,18 @@ int virtualKey(int qt, bool keypad) {
     if (keypad) {
         if (qt >= Qt::Key_0 && qt <= Qt::Key_9) return kVkNumpad0 + (qt - Qt::Key_0);
         switch (qt) {
-            case Qt::Key_Asterisk: return kVkMultiply;
-            case Qt::Key_Plus: return kVkAdd;
-            case Qt::Key_Minus: return kVkSubtract;
-            case Qt::Key_Period: return kVkDecimal;
-            case Qt::Key_Slash: return kVkDivide;
-            default: break;
+            case Qt::Key_Asterisk:
+                return kVkMultiply;
+            case Qt::Key_Plus:
+                return kVkAdd;
+            case Qt::Key_Minus:
+                return kVkSubtract;
+            case Qt::Key_Period:
+                return kVkDecimal;
+            case Qt::Key_Slash:
+                return kVkDivide;
+            default:
+                break;
         }
     }
     if (qt >= Qt::Key_A && qt <= Qt::Key_Z) return kVkA + (qt - Qt::Key_A);

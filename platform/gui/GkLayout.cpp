@@ -7,7 +7,8 @@ using std::size_t;
 
 int GkResolveFrameValue(int value, int extent) {
     if (value == -2048) return 0;
-    if (value <= -10000) return static_cast<int>(static_cast<int64_t>(extent) * (-static_cast<int64_t>(value) - 10000) / 10000);
+    if (value <= -10000)
+        return static_cast<int>(static_cast<int64_t>(extent) * (-static_cast<int64_t>(value) - 10000) / 10000);
     return value;
 }
 
@@ -15,9 +16,12 @@ GkRectangle GkResolveFrame(const GkFrameSpec& f, int pw, int ph) {
     int x = GkResolveFrameValue(f.x, pw), y = GkResolveFrameValue(f.y, ph);
     int w = GkResolveFrameValue(f.width, pw), h = GkResolveFrameValue(f.height, ph);
     switch (f.kind) {
-        case 1: return {x, y, w, h};
-        case 3: return {x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h};
-        default: return GkRectangle::fromSize(x, y, w, h);
+        case 1:
+            return {x, y, w, h};
+        case 3:
+            return {x - w / 2, y - h / 2, x - w / 2 + w, y - h / 2 + h};
+        default:
+            return GkRectangle::fromSize(x, y, w, h);
     }
 }
 
@@ -37,13 +41,22 @@ bool reference(const GkLayoutAttachment& a, GkSide side, const GkRectangle& own,
             edge = side == kSideTop || side == kSideLeft ? 0 : side == kSideBottom ? ph : pw;
             break;
         case GkLayoutAttachment::kNextTo:
-            edge = side == kSideTop ? sib->bottom : side == kSideBottom ? sib->top : side == kSideLeft ? sib->right : sib->left;
+            edge = side == kSideTop      ? sib->bottom
+                   : side == kSideBottom ? sib->top
+                   : side == kSideLeft   ? sib->right
+                                         : sib->left;
             break;
         case GkLayoutAttachment::kAligned:
-            edge = side == kSideTop ? sib->top : side == kSideBottom ? sib->bottom : side == kSideLeft ? sib->left : sib->right;
+            edge = side == kSideTop      ? sib->top
+                   : side == kSideBottom ? sib->bottom
+                   : side == kSideLeft   ? sib->left
+                                         : sib->right;
             break;
         case GkLayoutAttachment::kCurrent:
-            edge = side == kSideTop ? own.top : side == kSideBottom ? own.bottom : side == kSideLeft ? own.left : own.right;
+            edge = side == kSideTop      ? own.top
+                   : side == kSideBottom ? own.bottom
+                   : side == kSideLeft   ? own.left
+                                         : own.right;
             break;
         default:
             return false;
@@ -60,12 +73,18 @@ GkRectangle place(const GkLayoutItem& item, const std::vector<GkLayoutItem>& all
     bool b = reference(item.sides[kSideBottom], kSideBottom, r, all, self, pw, ph, bottom);
     bool l = reference(item.sides[kSideLeft], kSideLeft, r, all, self, pw, ph, left);
     bool rt = reference(item.sides[kSideRight], kSideRight, r, all, self, pw, ph, right);
-    if (t && b) r.top = top, r.bottom = bottom;
-    else if (t) r.top = top, r.bottom = top + h;
-    else if (b) r.bottom = bottom, r.top = bottom - h;
-    if (l && rt) r.left = left, r.right = right;
-    else if (l) r.left = left, r.right = left + w;
-    else if (rt) r.right = right, r.left = right - w;
+    if (t && b)
+        r.top = top, r.bottom = bottom;
+    else if (t)
+        r.top = top, r.bottom = top + h;
+    else if (b)
+        r.bottom = bottom, r.top = bottom - h;
+    if (l && rt)
+        r.left = left, r.right = right;
+    else if (l)
+        r.left = left, r.right = left + w;
+    else if (rt)
+        r.right = right, r.left = right - w;
     return r;
 }
 

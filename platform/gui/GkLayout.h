@@ -33,9 +33,9 @@ struct GkLayoutAttachment {
 };
 
 struct GkLayoutItem {
-    GkRectangle rect;                       // in the parent's client coordinates
-    std::array<GkLayoutAttachment, 4> sides{};    // top, bottom, left, right
-    bool follows = true;                    // laid out with its parent
+    GkRectangle rect;                           // in the parent's client coordinates
+    std::array<GkLayoutAttachment, 4> sides{};  // top, bottom, left, right
+    bool follows = true;                        // laid out with its parent
 };
 
 // Lays the children out in their parent's client area: a side attached to

@@ -67,16 +67,22 @@ bool realize(GkWindow& window) {
     return realized(window);
 }
 
-bool realized(const GkWindow& window) { return GkWindowPeer::of(window) != nullptr; }
+bool realized(const GkWindow& window) {
+    return GkWindowPeer::of(window) != nullptr;
+}
 
-GkNative* native(const GkWindow& window) { return nat(window); }
+GkNative* native(const GkWindow& window) {
+    return nat(window);
+}
 
 void refresh(GkWindow& window) {
     qwgui::applyFields(window);
     for (auto& c : window.children()) refresh(*c);
 }
 
-std::vector<GkWindow*> topLevelWindows() { return qwgui::topLevelList(); }
+std::vector<GkWindow*> topLevelWindows() {
+    return qwgui::topLevelList();
+}
 
 GkWindow* findWindow(std::string_view name) {
     auto& list = qwgui::topLevelList();
@@ -88,7 +94,9 @@ void show(GkWindow& window, bool visible) {
     if (GkNative* n = nat(window)) n->show(visible);
 }
 
-void hide(GkWindow& window) { show(window, false); }
+void hide(GkWindow& window) {
+    show(window, false);
+}
 
 bool visible(const GkWindow& window) {
     GkNative* n = nat(window);
@@ -101,8 +109,10 @@ void enable(GkWindow& window, bool enabled) {
 }
 
 void setText(GkWindow& window, std::string_view text) {
-    if (auto* c = gkCast<GkControl>(&window)) c->setText(std::string(text));
-    else if (auto* v = gkCast<GkView>(&window)) v->setTitle(std::string(text));
+    if (auto* c = gkCast<GkControl>(&window))
+        c->setText(std::string(text));
+    else if (auto* v = gkCast<GkView>(&window))
+        v->setTitle(std::string(text));
     if (GkNative* n = nat(window)) n->setText(text);
 }
 
@@ -114,8 +124,10 @@ std::string text(const GkWindow& window) {
 }
 
 void setFrame(GkWindow& window, const GkRectangle& r) {
-    if (GkNative* n = nat(window)) n->setFrame(r);
-    else window.frame().set(r.left, r.top, r.width(), r.height());
+    if (GkNative* n = nat(window))
+        n->setFrame(r);
+    else
+        window.frame().set(r.left, r.top, r.width(), r.height());
 }
 
 GkRectangle frame(const GkWindow& window) {
@@ -169,7 +181,9 @@ void bringToTop(GkWindow& window) {
     if (GkNative* n = nat(window)) n->raise();
 }
 
-void layoutChildren(GkWindow& window) { qwgui::layoutChildren(window); }
+void layoutChildren(GkWindow& window) {
+    qwgui::layoutChildren(window);
+}
 
 void invalidate(GkWindow& window, const GkRectangle* area) {
     if (GkNative* n = nat(window)) n->invalidate(area);
@@ -202,13 +216,25 @@ void setCursor(GkWindow& window, const GkMouseCursor* cursor) {
         return;
     }
     switch (cursor->kind()) {
-        case GkMouseCursor::kArrow: w->setCursor(Qt::ArrowCursor); break;
-        case GkMouseCursor::kCross: w->setCursor(Qt::CrossCursor); break;
-        case GkMouseCursor::kIBeam: w->setCursor(Qt::IBeamCursor); break;
-        case GkMouseCursor::kWait: w->setCursor(Qt::WaitCursor); break;
+        case GkMouseCursor::kArrow:
+            w->setCursor(Qt::ArrowCursor);
+            break;
+        case GkMouseCursor::kCross:
+            w->setCursor(Qt::CrossCursor);
+            break;
+        case GkMouseCursor::kIBeam:
+            w->setCursor(Qt::IBeamCursor);
+            break;
+        case GkMouseCursor::kWait:
+            w->setCursor(Qt::WaitCursor);
+            break;
         case GkMouseCursor::kZoomIn:
-        case GkMouseCursor::kZoomOut: w->setCursor(Qt::CrossCursor); break;
-        case GkMouseCursor::kHand: w->setCursor(Qt::PointingHandCursor); break;
+        case GkMouseCursor::kZoomOut:
+            w->setCursor(Qt::CrossCursor);
+            break;
+        case GkMouseCursor::kHand:
+            w->setCursor(Qt::PointingHandCursor);
+            break;
     }
 }
 
@@ -262,7 +288,8 @@ bool saveScreenshot(GkWindow& window, const std::string& path) {
             if (!m) continue;
             m->adjustSize();
             QPixmap pm = m->grab();
-            int x = std::max(1 + bar->actionGeometry(a).x(), menus.empty() ? 0 : menus.back().first + menus.back().second.width() + 8);
+            int x = std::max(1 + bar->actionGeometry(a).x(),
+                             menus.empty() ? 0 : menus.back().first + menus.back().second.width() + 8);
             width = std::max(width, x + pm.width() + 1);
             height = std::max(height, page.height() + 6 + pm.height());
             menus.emplace_back(x, pm);
@@ -297,7 +324,9 @@ int runModal(GkWindow& window) {
     return d ? d->outcome() : 0;
 }
 
-void endModal(GkWindow& window) { GkNotifier::notifier().endModal(&window); }
+void endModal(GkWindow& window) {
+    GkNotifier::notifier().endModal(&window);
+}
 
 void setChecked(GkCheckBox& box, int state) {
     box.setChecked(state != 0);
@@ -350,7 +379,9 @@ void selectInGroup(GkGroup& group, int index) {
     }
 }
 
-void addEntry(GkListBox& list, std::string_view text) { insertEntry(list, entryCount(list), text); }
+void addEntry(GkListBox& list, std::string_view text) {
+    insertEntry(list, entryCount(list), text);
+}
 
 void insertEntry(GkListBox& list, int index, std::string_view text) {
     std::vector<std::string> t = list.entryTexts();
@@ -380,7 +411,9 @@ void setEntries(GkListBox& list, const std::vector<std::string>& texts) {
     }
 }
 
-void clearEntries(GkListBox& list) { setEntries(list, {}); }
+void clearEntries(GkListBox& list) {
+    setEntries(list, {});
+}
 
 int entryCount(const GkListBox& list) {
     GkNative* n = nat(list);

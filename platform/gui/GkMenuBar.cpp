@@ -24,7 +24,7 @@ struct Bar {
     std::vector<std::unique_ptr<GkNativeMenu>> popups;
     std::map<const GkMenuItem*, std::pair<GkNativeMenu*, int>> items;
     std::map<const GkPopupMenu*, GkNativeMenu*> popupNatives;
-    int opening = 0;         // open callbacks running
+    int opening = 0;  // open callbacks running
     bool rebuildLater = false;
 };
 

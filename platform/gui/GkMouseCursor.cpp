@@ -22,4 +22,6 @@ void GkMouseCursor::showArrow() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-bool GkMouseCursor::waitShown() { return gWait; }
+bool GkMouseCursor::waitShown() {
+    return gWait;
+}

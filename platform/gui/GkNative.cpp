@@ -46,11 +46,19 @@ std::vector<QWidget*>& busy() {
     return list;
 }
 
-QColor colorOf(unsigned rgb) { return QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff); }
+QColor colorOf(unsigned rgb) {
+    return QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff);
+}
 
-GkRectangle rectOf(const QRect& r) { return GkRectangle::fromSize(r.x(), r.y(), r.width(), r.height()); }
-QRect qrect(const GkRectangle& r) { return QRect(r.left, r.top, r.width(), r.height()); }
-GkPoint pointOf(const QPointF& p) { return {static_cast<int>(p.x()), static_cast<int>(p.y())}; }
+GkRectangle rectOf(const QRect& r) {
+    return GkRectangle::fromSize(r.x(), r.y(), r.width(), r.height());
+}
+QRect qrect(const GkRectangle& r) {
+    return QRect(r.left, r.top, r.width(), r.height());
+}
+GkPoint pointOf(const QPointF& p) {
+    return {static_cast<int>(p.x()), static_cast<int>(p.y())};
+}
 
 // Mnemonic marks of Windows texts: "&x" underlines x, "&&" is an ampersand.
 QString withoutMnemonics(const QString& s) {
@@ -210,8 +218,10 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (keyToSink(peer, this, e)) return;
-        if (isWindow()) windowKey(e);
-        else e->ignore();
+        if (isWindow())
+            windowKey(e);
+        else
+            e->ignore();
     }
     void focusInEvent(QFocusEvent*) override {
         qwdraw::setFocusWindow(&surface);
@@ -400,11 +410,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        if (nativeOf(this) != peer) return QLineEdit::keyPressEvent(e);
         GkNative::Impl* d = peer->impl();
         bool full = d->textLimit > 0 && text().size() >= d->textLimit && !hasSelectedText() && !e->text().isEmpty() &&
                     e->text()[0].isPrint();
         Control::keyPressEvent(e);
-        if (full) deliver(peer, this, [](GkEventSink& s) { s.notice(GkNotice::OutOfSpace, 0); return true; });
+        if (full)
+            deliver(peer, this, [](GkEventSink& s) {
+                s.notice(GkNotice::OutOfSpace, 0);
+                return true;
+            });
     }
 };
 
@@ -414,11 +429,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
+        if (nativeOf(this) != peer) return QPlainTextEdit::keyPressEvent(e);
         GkNative::Impl* d = peer->impl();
         bool full = d->textLimit > 0 && toPlainText().size() >= d->textLimit && !textCursor().hasSelection() &&
                     !e->text().isEmpty() && (e->text()[0].isPrint() || e->key() == Qt::Key_Return);
         if (full && e->text()[0] != '\t') {
-            deliver(peer, this, [](GkEventSink& s) { s.notice(GkNotice::OutOfSpace, 0); return true; });
+            deliver(peer, this, [](GkEventSink& s) {
+                s.notice(GkNotice::OutOfSpace, 0);
+                return true;
+            });
             return;
         }
         Control::keyPressEvent(e);
@@ -439,7 +458,7 @@ int fromWindowsPosition(const QString& text, int winPos) {
 }
 
 void signalNotice(GkNative* peer, QWidget* w, GkNotice n, long v) {
-    if (peer->impl()->programmatic) return;
+    if (nativeOf(w) != peer || peer->impl()->programmatic) return;
     deliver(peer, w, [&](GkEventSink& s) {
         s.notice(n, v);
         return true;
@@ -463,7 +482,9 @@ GkNative* nativeOf(const QWidget* widget) {
 }
 
 bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call) {
-    if (peer == nullptr || peer->sink() == nullptr) return false;
+    // A native window that outlives its peer for a moment (while its own
+    // event ends) reports nothing more.
+    if (peer == nullptr || nativeOf(from) != peer || peer->sink() == nullptr) return false;
     busy().push_back(from);
     bool handled = false;
     GkEventSink* sink = peer->sink();
@@ -500,7 +521,7 @@ GkNative::GkNative(GkNativeKind kind, GkEventSink* sink) : kind_(kind), sink_(si
 }
 
 std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
-                                       std::string_view text, GkEventSink* sink) {
+                                           std::string_view text, GkEventSink* sink) {
     ensureApplication();
     std::unique_ptr<GkNative> peer(new GkNative(kind, sink));
     GkNative* p = peer.get();
@@ -621,7 +642,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::MultiListBox: {
             auto* l = new ListBox(p, under);
             l->setSelectionMode(kind == GkNativeKind::MultiListBox ? QAbstractItemView::MultiSelection
-                                                                 : QAbstractItemView::SingleSelection);
+                                                                   : QAbstractItemView::SingleSelection);
             l->setUniformItemSizes(true);
             QObject::connect(l, &QListWidget::currentRowChanged, l,
                              [p, l](int row) { signalNotice(p, l, GkNotice::SelectionChanged, row); });
@@ -640,7 +661,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::TextBox: {
             auto* l = new Control<QLabel>(p, withoutMnemonics(t), under);
             l->setWordWrap(true);
-            l->setAlignment((style & kStyleCentre) ? Qt::AlignHCenter | Qt::AlignTop
+            l->setAlignment((style & kStyleCentre)  ? Qt::AlignHCenter | Qt::AlignTop
                             : (style & kStyleRight) ? Qt::AlignRight | Qt::AlignTop
                                                     : Qt::AlignLeft | Qt::AlignTop);
             if (style & kStyleBorder) l->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -653,7 +674,8 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
             e->setPlainText(toEditText(text));
             e->setTabChangesFocus(true);
             e->setReadOnly(style & kStyleReadOnly);
-            QObject::connect(e, &QPlainTextEdit::textChanged, e, [p, e] { signalNotice(p, e, GkNotice::TextChanged, 0); });
+            QObject::connect(e, &QPlainTextEdit::textChanged, e,
+                             [p, e] { signalNotice(p, e, GkNotice::TextChanged, 0); });
             d->outer = d->client = e;
             break;
         }
@@ -675,7 +697,9 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         }
         case GkNativeKind::Shade: {
             auto* f = new Control<QFrame>(p, under);
-            f->setFrameStyle((frame.height() <= 3 ? QFrame::HLine : frame.width() <= 3 ? QFrame::VLine : QFrame::Box) |
+            f->setFrameStyle((frame.height() <= 3  ? QFrame::HLine
+                              : frame.width() <= 3 ? QFrame::VLine
+                                                   : QFrame::Box) |
                              QFrame::Sunken);
             f->setFocusPolicy(Qt::NoFocus);
             d->outer = d->client = f;
@@ -692,8 +716,10 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         if (auto* fc = dynamic_cast<FrameClient*>(under)) fc->layoutStrips();
     }
     // Top-level windows wait to be shown; children follow their parent.
-    if (outer->isWindow() || kind == GkNativeKind::MdiChild || (style & kStyleHidden)) outer->hide();
-    else outer->show();
+    if (outer->isWindow() || kind == GkNativeKind::MdiChild || (style & kStyleHidden))
+        outer->hide();
+    else
+        outer->show();
     return peer;
 }
 
@@ -710,10 +736,13 @@ GkNative::~GkNative() {
             if (b == outer || outer->isAncestorOf(b)) inUse = true;
         if (auto* fc = dynamic_cast<FrameClient*>(outer->parentWidget())) {
             if (d->toolBar == outer) d->toolBar = nullptr;
-            QMetaObject::invokeMethod(fc, [fc] { fc->layoutStrips(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                fc, [fc] { fc->layoutStrips(); }, Qt::QueuedConnection);
         }
-        if (inUse) outer->deleteLater();
-        else delete outer;
+        if (inUse)
+            outer->deleteLater();
+        else
+            delete outer;
     }
     if (d->owner) unbindWidget(d->owner);
 }
@@ -729,16 +758,24 @@ void GkNative::setText(std::string_view text) {
     if (!w) return;
     impl_->programmatic = true;
     QString t = toQt(text);
-    if (w->isWindow()) w->setWindowTitle(t);
-    else if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) sub->setWindowTitle(t);
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(withoutMnemonics(t));
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(toEditText(text));
-    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(withoutMnemonics(t));
+    if (w->isWindow())
+        w->setWindowTitle(t);
+    else if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+        sub->setWindowTitle(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(withoutMnemonics(t));
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        e->setPlainText(toEditText(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(withoutMnemonics(t));
     else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (c->isEditable()) c->setEditText(t);
-    } else w->setWindowTitle(t);
+    } else
+        w->setWindowTitle(t);
     impl_->programmatic = false;
     // Edits report the change the program made, as on Windows.
     if (kind_ == GkNativeKind::EditLine || kind_ == GkNativeKind::EditBox)
@@ -813,13 +850,17 @@ void GkNative::show(bool on) {
         if (auto* fc = dynamic_cast<FrameClient*>(w->parentWidget())) fc->layoutStrips();
 }
 
-bool GkNative::visible() const { return impl_->outer && !impl_->outer->isHidden(); }
+bool GkNative::visible() const {
+    return impl_->outer && !impl_->outer->isHidden();
+}
 
 void GkNative::enable(bool on) {
     if (impl_->outer) impl_->outer->setEnabled(on);
 }
 
-bool GkNative::enabled() const { return impl_->outer && impl_->outer->isEnabled(); }
+bool GkNative::enabled() const {
+    return impl_->outer && impl_->outer->isEnabled();
+}
 
 void GkNative::setFocus() {
     QWidget* c = impl_->client;
@@ -831,7 +872,9 @@ void GkNative::setFocus() {
     c->setFocus(Qt::OtherFocusReason);
 }
 
-bool GkNative::hasFocus() const { return impl_->client && impl_->client->hasFocus(); }
+bool GkNative::hasFocus() const {
+    return impl_->client && impl_->client->hasFocus();
+}
 
 void GkNative::raise() {
     QWidget* w = impl_->outer;
@@ -851,8 +894,10 @@ void GkNative::invalidate(const GkRectangle* area) {
     QWidget* c = impl_->client;
     if (!c) return;
     QRect r = area ? qrect(*area) : c->rect();
-    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->markDirty(r);
-    else c->update(r);
+    if (auto* canvas = dynamic_cast<Canvas*>(c))
+        canvas->markDirty(r);
+    else
+        c->update(r);
 }
 
 void GkNative::repaint(const GkRectangle* area) {
@@ -868,8 +913,10 @@ void GkNative::repaint(const GkRectangle* area) {
 }
 
 void GkNative::paintNow() {
-    if (auto* canvas = dynamic_cast<Canvas*>(impl_->client.data())) canvas->paintPending();
-    else if (impl_->client) impl_->client->repaint();
+    if (auto* canvas = dynamic_cast<Canvas*>(impl_->client.data()))
+        canvas->paintPending();
+    else if (impl_->client)
+        impl_->client->repaint();
 }
 
 void GkNative::scroll(int dx, int dy) {
@@ -879,7 +926,8 @@ void GkNative::scroll(int dx, int dy) {
         return;
     }
     c->surface.scrollWindow(dx, dy, nullptr, nullptr, {}, nullptr, true);
-    for (QWidget* child : c->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->move(child->pos() + QPoint(dx, dy));
+    for (QWidget* child : c->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->move(child->pos() + QPoint(dx, dy));
     c->update();
 }
 
@@ -898,8 +946,10 @@ void GkNative::setBackground(unsigned rgb) {
 void GkNative::captureMouse(bool on) {
     QWidget* c = impl_->client;
     if (!c) return;
-    if (on) c->grabMouse();
-    else if (QWidget::mouseGrabber() == c) c->releaseMouse();
+    if (on)
+        c->grabMouse();
+    else if (QWidget::mouseGrabber() == c)
+        c->releaseMouse();
 }
 
 void GkNative::trackMouse(bool on) {
@@ -928,7 +978,9 @@ void GkNative::setDefault(bool on) {
     if (auto* b = qobject_cast<QPushButton*>(impl_->outer.data())) b->setDefault(on);
 }
 
-bool GkNative::isDefault() const { return impl_->isDefault; }
+bool GkNative::isDefault() const {
+    return impl_->isDefault;
+}
 
 void GkNative::click() {
     if (auto* b = qobject_cast<QAbstractButton*>(impl_->outer.data())) {
@@ -937,15 +989,22 @@ void GkNative::click() {
 }
 
 namespace {
-QListWidget* listOf(const GkNative::Impl* d) { return qobject_cast<QListWidget*>(d->outer.data()); }
-QComboBox* comboOf(const GkNative::Impl* d) { return qobject_cast<QComboBox*>(d->outer.data()); }
+QListWidget* listOf(const GkNative::Impl* d) {
+    return qobject_cast<QListWidget*>(d->outer.data());
+}
+QComboBox* comboOf(const GkNative::Impl* d) {
+    return qobject_cast<QComboBox*>(d->outer.data());
+}
 }  // namespace
 
-void GkNative::addEntry(std::string_view text) { insertEntry(entryCount(), text); }
+void GkNative::addEntry(std::string_view text) {
+    insertEntry(entryCount(), text);
+}
 
 void GkNative::insertEntry(int index, std::string_view text) {
     impl_->programmatic = true;
-    if (auto* l = listOf(impl_.get())) l->insertItem(index, toQt(text));
+    if (auto* l = listOf(impl_.get()))
+        l->insertItem(index, toQt(text));
     else if (auto* c = comboOf(impl_.get())) {
         bool first = c->count() == 0;
         c->insertItem(index, toQt(text));
@@ -956,15 +1015,19 @@ void GkNative::insertEntry(int index, std::string_view text) {
 
 void GkNative::removeEntry(int index) {
     impl_->programmatic = true;
-    if (auto* l = listOf(impl_.get())) delete l->takeItem(index);
-    else if (auto* c = comboOf(impl_.get())) c->removeItem(index);
+    if (auto* l = listOf(impl_.get()))
+        delete l->takeItem(index);
+    else if (auto* c = comboOf(impl_.get()))
+        c->removeItem(index);
     impl_->programmatic = false;
 }
 
 void GkNative::clearEntries() {
     impl_->programmatic = true;
-    if (auto* l = listOf(impl_.get())) l->clear();
-    else if (auto* c = comboOf(impl_.get())) c->clear();
+    if (auto* l = listOf(impl_.get()))
+        l->clear();
+    else if (auto* c = comboOf(impl_.get()))
+        c->clear();
     impl_->programmatic = false;
 }
 
@@ -990,8 +1053,10 @@ void GkNative::select(int index) {
             l->clearSelection();
             l->setCurrentRow(-1);
         } else {
-            if (l->selectionMode() == QAbstractItemView::MultiSelection) l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
-            else l->setCurrentRow(index);
+            if (l->selectionMode() == QAbstractItemView::MultiSelection)
+                l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+            else
+                l->setCurrentRow(index);
             l->item(index)->setSelected(true);
             l->scrollToItem(l->item(index));
         }
@@ -1093,8 +1158,10 @@ void GkNative::editSelection(int& first, int& last) const {
 }
 
 void GkNative::setReadOnly(bool on) {
-    if (auto* e = qobject_cast<QLineEdit*>(impl_->outer.data())) e->setReadOnly(on);
-    else if (auto* e = qobject_cast<QPlainTextEdit*>(impl_->outer.data())) e->setReadOnly(on);
+    if (auto* e = qobject_cast<QLineEdit*>(impl_->outer.data()))
+        e->setReadOnly(on);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(impl_->outer.data()))
+        e->setReadOnly(on);
 }
 
 void GkNative::setTextLimit(int limit) {
@@ -1176,7 +1243,7 @@ bool GkNative::scrollBarShown(bool vertical) const {
 
 void GkNative::setAlignment(int alignment) {
     if (auto* l = qobject_cast<QLabel*>(impl_->outer.data()))
-        l->setAlignment(alignment == 0 ? Qt::AlignHCenter | Qt::AlignTop
+        l->setAlignment(alignment == 0   ? Qt::AlignHCenter | Qt::AlignTop
                         : alignment == 2 ? Qt::AlignRight | Qt::AlignTop
                                          : Qt::AlignLeft | Qt::AlignTop);
 }

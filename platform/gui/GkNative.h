@@ -20,13 +20,13 @@
 class GkWindow;
 
 enum class GkNativeKind {
-    Frame,        // the application's MDI frame: menu bar, tool bar, MDI client, status bar
-    MdiChild,     // a document window inside the frame
-    Popup,        // a top-level window with a caption
-    Dialog,       // a top-level dialog window
-    View,         // a child window the program draws (scroll bars by style)
-    ToolBar,      // the frame's tool bar strip (child of a frame; its height is the frame's)
-    StatusBar,    // the frame's status bar (child of a frame)
+    Frame,      // the application's MDI frame: menu bar, tool bar, MDI client, status bar
+    MdiChild,   // a document window inside the frame
+    Popup,      // a top-level window with a caption
+    Dialog,     // a top-level dialog window
+    View,       // a child window the program draws (scroll bars by style)
+    ToolBar,    // the frame's tool bar strip (child of a frame; its height is the frame's)
+    StatusBar,  // the frame's status bar (child of a frame)
     PushButton,
     CheckBox,
     RadioButton,
@@ -37,10 +37,10 @@ enum class GkNativeKind {
     ComboBox,
     MultiListBox,
     TextBox,
-    EditBox,      // several lines
-    EditLine,     // one line
-    ScrollBar,    // a stand-alone scroll bar (vertical unless wider than high)
-    Shade,        // a shaded line or frame
+    EditBox,    // several lines
+    EditLine,   // one line
+    ScrollBar,  // a stand-alone scroll bar (vertical unless wider than high)
+    Shade,      // a shaded line or frame
 };
 
 // Window style bits.
@@ -61,9 +61,9 @@ enum class GkNotice {
     SelectionChanged,  // value: the selected entry, -1 none
     DoubleClicked,     // value: the entry
     TextChanged,
-    OutOfSpace,        // typing reached the text limit
-    Scrolled,          // value: the new position (a scroll bar, or a view's vertical bar)
-    HScrolled,         // value: the new position of a view's horizontal bar
+    OutOfSpace,  // typing reached the text limit
+    Scrolled,    // value: the new position (a scroll bar, or a view's vertical bar)
+    HScrolled,   // value: the new position of a view's horizontal bar
 };
 
 class GkEventSink {
@@ -100,7 +100,7 @@ public:
     // A new native window of the kind under the parent's peer (null: a
     // top-level window); hidden until shown.
     static std::unique_ptr<GkNative> create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
-                                          std::string_view text, GkEventSink* sink);
+                                            std::string_view text, GkEventSink* sink);
     virtual ~GkNative();
 
     GkNativeKind kind() const { return kind_; }

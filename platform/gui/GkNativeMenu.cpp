@@ -37,11 +37,9 @@ struct GkNativeMenu::Impl {
     QWidget* container() const { return bar ? static_cast<QWidget*>(bar.data()) : menu.data(); }
     Entry* entry(int position) {
         return position >= 0 && position < static_cast<int>(entries.size()) ? &entries[static_cast<size_t>(position)]
-                                                                             : nullptr;
+                                                                            : nullptr;
     }
-    const Entry* entry(int position) const {
-        return const_cast<Impl*>(this)->entry(position);
-    }
+    const Entry* entry(int position) const { return const_cast<Impl*>(this)->entry(position); }
     void insertAction(int position, QAction* a) {
         QWidget* c = container();
         const Entry* before = entry(position);
@@ -107,7 +105,9 @@ public:
 
 }  // namespace
 
-GkNativeMenu::GkNativeMenu() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+GkNativeMenu::GkNativeMenu() : impl_(std::make_unique<Impl>()) {
+    impl_->self = this;
+}
 
 std::unique_ptr<GkNativeMenu> GkNativeMenu::createBar() {
     qwgui::ensureApplication();
@@ -140,21 +140,28 @@ GkNativeMenu::~GkNativeMenu() {
         if (e.popup && e.popup->impl_->parent == this) e.popup->impl_->parent = nullptr;
     if (impl_->parent) {
         auto& pe = impl_->parent->impl_->entries;
-        pe.erase(std::remove_if(pe.begin(), pe.end(), [this](const Impl::Entry& e) { return e.popup == this; }), pe.end());
+        pe.erase(std::remove_if(pe.begin(), pe.end(), [this](const Impl::Entry& e) { return e.popup == this; }),
+                 pe.end());
     }
     delete impl_->bar.data();
     delete impl_->menu.data();
 }
 
-bool GkNativeMenu::isBar() const { return impl_->bar != nullptr; }
+bool GkNativeMenu::isBar() const {
+    return impl_->bar != nullptr;
+}
 
 void GkNativeMenu::setTitle(std::string_view title) {
     if (impl_->menu) impl_->menu->setTitle(qwgui::toQt(title));
 }
 
-std::string GkNativeMenu::title() const { return impl_->menu ? qwgui::fromQt(impl_->menu->title()) : std::string(); }
+std::string GkNativeMenu::title() const {
+    return impl_->menu ? qwgui::fromQt(impl_->menu->title()) : std::string();
+}
 
-void GkNativeMenu::setOpenHandler(std::function<void()> handler) { impl_->openHandler = std::move(handler); }
+void GkNativeMenu::setOpenHandler(std::function<void()> handler) {
+    impl_->openHandler = std::move(handler);
+}
 
 void GkNativeMenu::insertItem(int position, std::string_view text, int accelerator, std::function<void()> chosen) {
     Impl* d = impl_.get();
@@ -204,7 +211,9 @@ void GkNativeMenu::remove(int position) {
     d->entries.erase(d->entries.begin() + position);
 }
 
-int GkNativeMenu::count() const { return static_cast<int>(impl_->entries.size()); }
+int GkNativeMenu::count() const {
+    return static_cast<int>(impl_->entries.size());
+}
 
 GkNativeMenu* GkNativeMenu::popupAt(int position) const {
     const Impl::Entry* e = impl_->entry(position);
@@ -213,8 +222,10 @@ GkNativeMenu* GkNativeMenu::popupAt(int position) const {
 
 void GkNativeMenu::setItemText(int position, std::string_view text) {
     if (Impl::Entry* e = impl_->entry(position); e && e->action) {
-        if (e->popup) e->popup->setTitle(text);
-        else e->action->setText(qwgui::toQt(text));
+        if (e->popup)
+            e->popup->setTitle(text);
+        else
+            e->action->setText(qwgui::toQt(text));
     }
 }
 

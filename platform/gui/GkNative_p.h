@@ -19,12 +19,12 @@ class Context;
 
 struct GkNative::Impl {
     GkNative* peer = nullptr;
-    QPointer<QWidget> outer;   // the native window as its parent sees it
-    QPointer<QWidget> client;  // where children go and what is painted
-    QPointer<QScrollBar> vbar, hbar;  // a view's own scroll bars
-    QPointer<QMdiArea> mdi;           // a frame's MDI client
+    QPointer<QWidget> outer;               // the native window as its parent sees it
+    QPointer<QWidget> client;              // where children go and what is painted
+    QPointer<QScrollBar> vbar, hbar;       // a view's own scroll bars
+    QPointer<QMdiArea> mdi;                // a frame's MDI client
     QPointer<QWidget> toolBar, statusBar;  // a frame's strips, once made
-    bool programmatic = false;  // a change made by the program, not the user
+    bool programmatic = false;             // a change made by the program, not the user
     int textLimit = 0;
     bool isDefault = false;
     const GkWindow* owner = nullptr;

@@ -139,7 +139,9 @@ void GkNotifier::setModalPopup(GkWindow* window) {
     if (QWidget* w = qwgui::widgetOf(window)) qwgui::pushInputOwner(w);
 }
 
-std::vector<GkWindow*> GkNotifier::topLevelWindows() const { return qwgui::topLevelList(); }
+std::vector<GkWindow*> GkNotifier::topLevelWindows() const {
+    return qwgui::topLevelList();
+}
 
 GkNotifier::ModalHook GkNotifier::setModalHook(ModalHook hook) {
     ModalHook old = std::move(hook_);

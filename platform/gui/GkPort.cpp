@@ -11,12 +11,16 @@
 #include "resources/GkBitMap.h"
 
 namespace {
-qwdraw::Rect rect(const GkRectangle& r) { return {r.left, r.top, r.right, r.bottom}; }
+qwdraw::Rect rect(const GkRectangle& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 }  // namespace
 
 GkPort::GkPort() = default;
 
-GkPort::~GkPort() { close(); }
+GkPort::~GkPort() {
+    close();
+}
 
 bool GkPort::openOn(GkWindow& window) {
     close();
@@ -97,7 +101,9 @@ void GkPort::close() {
     owner_ = nullptr;
 }
 
-int GkPort::resolution() const { return context_ ? context_->deviceCaps(qwdraw::Cap::LogPixelsY) : 0; }
+int GkPort::resolution() const {
+    return context_ ? context_->deviceCaps(qwdraw::Cap::LogPixelsY) : 0;
+}
 
 void GkPort::setFont(const GkFont& font) {
     font_ = font;
@@ -129,8 +135,8 @@ void GkPort::setPen(const GkPen& pen) {
 
 void GkPort::setBrush(const GkBrush& brush) {
     if (!context_) return;
-    qwdraw::BrushHandle h = brush.hollow ? qwdraw::stockBrush(qwdraw::StockBrush::Null)
-                                         : qwdraw::createSolidBrush(brush.color);
+    qwdraw::BrushHandle h =
+        brush.hollow ? qwdraw::stockBrush(qwdraw::StockBrush::Null) : qwdraw::createSolidBrush(brush.color);
     if (!h) return;
     context_->selectBrush(h);
     if (brushHandle_) qwdraw::deleteObject(brushHandle_);

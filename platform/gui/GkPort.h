@@ -23,7 +23,9 @@ class GkPrinter;
 
 // 0x00BBGGRR.
 using GkColor = uint32_t;
-constexpr GkColor GkRgb(int r, int g, int b) { return qwdraw::rgb(r, g, b); }
+constexpr GkColor GkRgb(int r, int g, int b) {
+    return qwdraw::rgb(r, g, b);
+}
 
 struct GkPen {
     enum Style { kSolid = 0, kDash = 1, kDot = 2, kNull = 5 };

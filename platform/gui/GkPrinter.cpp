@@ -25,7 +25,9 @@ GkPrintDialog::Responder& responder() {
 
 }  // namespace
 
-GkPrinter::GkPrinter(std::string_view documentName) : name_(documentName) { connect(); }
+GkPrinter::GkPrinter(std::string_view documentName) : name_(documentName) {
+    connect();
+}
 
 GkPrinter::GkPrinter(const GkPrintSettings& settings, std::string_view documentName)
     : name_(documentName), settings_(settings) {
@@ -51,9 +53,13 @@ void GkPrinter::connect() {
     surface_ = qwdraw::PrinterSurface::open(s, &why);
 }
 
-qwdraw::Context* GkPrinter::context() const { return surface_ ? surface_->context() : nullptr; }
+qwdraw::Context* GkPrinter::context() const {
+    return surface_ ? surface_->context() : nullptr;
+}
 
-qwdraw::PageMetrics GkPrinter::metrics() const { return surface_ ? surface_->metrics() : qwdraw::PageMetrics{}; }
+qwdraw::PageMetrics GkPrinter::metrics() const {
+    return surface_ ? surface_->metrics() : qwdraw::PageMetrics{};
+}
 
 void GkPrinter::getPageRange(int& first, int& last) const {
     first = std::max(1, settings_.firstPage);
@@ -95,11 +101,17 @@ void GkPrinter::abortDocument() {
     docStarted_ = pageOpen_ = false;
 }
 
-int GkPrinter::pagesStarted() const { return surface_ ? surface_->pagesStarted() : 0; }
+int GkPrinter::pagesStarted() const {
+    return surface_ ? surface_->pagesStarted() : 0;
+}
 
-void GkPrinter::setPdfOutput(std::string path) { pdfPath() = std::move(path); }
+void GkPrinter::setPdfOutput(std::string path) {
+    pdfPath() = std::move(path);
+}
 
-const std::string& GkPrinter::pdfOutput() { return pdfPath(); }
+const std::string& GkPrinter::pdfOutput() {
+    return pdfPath();
+}
 
 GkPrintDialog::Responder GkPrintDialog::setResponder(Responder r) {
     Responder old = std::move(responder());

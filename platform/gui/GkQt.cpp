@@ -109,9 +109,13 @@ QFont qtFont(const GkFont& font) {
     return q;
 }
 
-QString toQt(std::string_view ansi) { return QString::fromStdString(qwsys::ansiToUtf8(ansi)); }
+QString toQt(std::string_view ansi) {
+    return QString::fromStdString(qwsys::ansiToUtf8(ansi));
+}
 
-std::string fromQt(const QString& text) { return qwsys::utf8ToAnsi(text.toStdString()); }
+std::string fromQt(const QString& text) {
+    return qwsys::utf8ToAnsi(text.toStdString());
+}
 
 void bindWidget(const GkWindow* window, QWidget* widget) {
     if (window == nullptr) return;
@@ -123,8 +127,7 @@ void bindWidget(const GkWindow* window, QWidget* widget) {
 void unbindWidget(const GkWindow* window) {
     auto it = widgets().find(window);
     if (it == widgets().end()) return;
-    for (auto w = windows().begin(); w != windows().end();)
-        w = w->second == window ? windows().erase(w) : std::next(w);
+    for (auto w = windows().begin(); w != windows().end();) w = w->second == window ? windows().erase(w) : std::next(w);
     widgets().erase(it);
 }
 
@@ -171,5 +174,7 @@ void popInputOwner(QWidget* owner) {
 #if defined(__SANITIZE_ADDRESS__)
 // The font configuration library keeps a block for the life of the process,
 // which the leak checker would report at every exit of a program with windows.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif

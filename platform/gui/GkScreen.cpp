@@ -36,8 +36,12 @@ GkScreenFacts GkScreen::facts() {
     return f;
 }
 
-void GkScreen::pin(const GkScreenFacts& facts) { pinned() = facts; }
-void GkScreen::unpin() { pinned().reset(); }
+void GkScreen::pin(const GkScreenFacts& facts) {
+    pinned() = facts;
+}
+void GkScreen::unpin() {
+    pinned().reset();
+}
 
 void GkScreen::workArea(int& width, int& height, int* left, int* top) {
     GkScreenFacts f = facts();

@@ -3,9 +3,9 @@
 #pragma once
 
 struct GkScreenFacts {
-    int width = 0, height = 0;                                   // the whole screen
+    int width = 0, height = 0;                                     // the whole screen
     int workLeft = 0, workTop = 0, workWidth = 0, workHeight = 0;  // the work area
-    int scrollBarSize = 0;                                       // thickness of a standard scroll bar
+    int scrollBarSize = 0;                                         // thickness of a standard scroll bar
 };
 
 class GkScreen {

@@ -98,16 +98,22 @@ GkTimer::GkTimer(uint32_t milliseconds, Callback callback, bool repeat)
     GkTimerQueue::get().add(this);
 }
 
-GkTimer::~GkTimer() { GkTimerQueue::get().remove(this); }
+GkTimer::~GkTimer() {
+    GkTimerQueue::get().remove(this);
+}
 
 void GkTimer::start(uint32_t milliseconds) {
     if (milliseconds) interval_ = milliseconds;
     GkTimerQueue::get().add(this);
 }
 
-void GkTimer::stop() { GkTimerQueue::get().remove(this); }
+void GkTimer::stop() {
+    GkTimerQueue::get().remove(this);
+}
 
-uint64_t GkTimer::now() { return GkTimerQueue::get().now(); }
+uint64_t GkTimer::now() {
+    return GkTimerQueue::get().now();
+}
 
 void GkTimer::setManualClock(bool manual) {
     auto& q = GkTimerQueue::get();
@@ -118,7 +124,9 @@ void GkTimer::setManualClock(bool manual) {
     q.arm();
 }
 
-bool GkTimer::manualClock() { return GkTimerQueue::get().manual; }
+bool GkTimer::manualClock() {
+    return GkTimerQueue::get().manual;
+}
 
 void GkTimer::advanceClock(uint32_t milliseconds) {
     auto& q = GkTimerQueue::get();
@@ -133,4 +141,6 @@ void GkTimer::advanceClock(uint32_t milliseconds) {
     GkNotifier::notifier().rethrowPending();
 }
 
-size_t GkTimer::pendingCount() { return GkTimerQueue::get().timers.size(); }
+size_t GkTimer::pendingCount() {
+    return GkTimerQueue::get().timers.size();
+}

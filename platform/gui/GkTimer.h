@@ -18,7 +18,8 @@ public:
     GkTimer(uint32_t milliseconds, Callback callback, bool repeat = false);
     template <class T>
     GkTimer(uint32_t milliseconds, T* target, void (T::*member)(), bool repeat = false)
-        : GkTimer(milliseconds, [target, member] { (target->*member)(); }, repeat) {}
+        : GkTimer(
+              milliseconds, [target, member] { (target->*member)(); }, repeat) {}
     ~GkTimer();
     GkTimer(const GkTimer&) = delete;
     GkTimer& operator=(const GkTimer&) = delete;

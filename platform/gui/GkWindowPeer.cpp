@@ -49,22 +49,48 @@ GkWindowPeer::~GkWindowPeer() {
     n.endModal(&window_);
 }
 
-GkWindowPeer* GkWindowPeer::of(const GkWindow& window) { return dynamic_cast<GkWindowPeer*>(window.peer()); }
+GkWindowPeer* GkWindowPeer::of(const GkWindow& window) {
+    return dynamic_cast<GkWindowPeer*>(window.peer());
+}
 
-GkWindowEvents* GkWindowPeer::events() const { return dynamic_cast<GkWindowEvents*>(&window_); }
+GkWindowEvents* GkWindowPeer::events() const {
+    return dynamic_cast<GkWindowEvents*>(&window_);
+}
 
-void GkWindowPeer::endModal(int) { GkNotifier::notifier().endModal(&window_); }
+void GkWindowPeer::endModal(int) {
+    GkNotifier::notifier().endModal(&window_);
+}
 
-bool GkWindowPeer::mouseDown(const GkPoint& p, int m) { return events() && events()->mouseDown(p, m); }
-bool GkWindowPeer::mouseDblClk(const GkPoint& p, int m) { return events() && events()->mouseDblClk(p, m); }
-bool GkWindowPeer::mouseUp(const GkPoint& p, int m) { return events() && events()->mouseUp(p, m); }
-bool GkWindowPeer::mouseMove(const GkPoint& p, int m) { return events() && events()->mouseMove(p, m); }
-bool GkWindowPeer::mouseEnter(const GkPoint& p) { return events() && events()->mouseEnter(p); }
-bool GkWindowPeer::mouseExit() { return events() && events()->mouseExit(); }
-bool GkWindowPeer::key(int code, int character) { return events() && events()->key(code, character); }
-bool GkWindowPeer::givenFocus() { return events() && events()->givenFocus(); }
-bool GkWindowPeer::lostFocus() { return events() && events()->lostFocus(); }
-bool GkWindowPeer::erased(const GkRectangle& a) { return events() && events()->erased(a); }
+bool GkWindowPeer::mouseDown(const GkPoint& p, int m) {
+    return events() && events()->mouseDown(p, m);
+}
+bool GkWindowPeer::mouseDblClk(const GkPoint& p, int m) {
+    return events() && events()->mouseDblClk(p, m);
+}
+bool GkWindowPeer::mouseUp(const GkPoint& p, int m) {
+    return events() && events()->mouseUp(p, m);
+}
+bool GkWindowPeer::mouseMove(const GkPoint& p, int m) {
+    return events() && events()->mouseMove(p, m);
+}
+bool GkWindowPeer::mouseEnter(const GkPoint& p) {
+    return events() && events()->mouseEnter(p);
+}
+bool GkWindowPeer::mouseExit() {
+    return events() && events()->mouseExit();
+}
+bool GkWindowPeer::key(int code, int character) {
+    return events() && events()->key(code, character);
+}
+bool GkWindowPeer::givenFocus() {
+    return events() && events()->givenFocus();
+}
+bool GkWindowPeer::lostFocus() {
+    return events() && events()->lostFocus();
+}
+bool GkWindowPeer::erased(const GkRectangle& a) {
+    return events() && events()->erased(a);
+}
 bool GkWindowPeer::paint(const GkRectangle& a) {
     if (shown) {
         qwdraw::BitmapInfo info;
@@ -79,9 +105,15 @@ bool GkWindowPeer::paint(const GkRectangle& a) {
     }
     return events() && events()->paint(a);
 }
-bool GkWindowPeer::activated() { return events() && events()->activated(); }
-bool GkWindowPeer::deactivated() { return events() && events()->deactivated(); }
-bool GkWindowPeer::minimumSize(int& w, int& h) { return events() && events()->getMinSize(w, h); }
+bool GkWindowPeer::activated() {
+    return events() && events()->activated();
+}
+bool GkWindowPeer::deactivated() {
+    return events() && events()->deactivated();
+}
+bool GkWindowPeer::minimumSize(int& w, int& h) {
+    return events() && events()->getMinSize(w, h);
+}
 
 bool GkWindowPeer::resized() {
     bool handled = events() && events()->resized();
@@ -353,7 +385,8 @@ void layoutChildren(GkWindow& window) {
     if (!any) return;
     GkLayoutChildren(items, peer->native().clientWidth(), peer->native().clientHeight());
     for (size_t i = 0; i < kids.size(); ++i)
-        if (GkWindowPeer* kp = GkWindowPeer::of(*kids[i]); kp && items[i].follows && !(items[i].rect == kp->native().frame()))
+        if (GkWindowPeer* kp = GkWindowPeer::of(*kids[i]);
+            kp && items[i].follows && !(items[i].rect == kp->native().frame()))
             kp->native().setFrame(items[i].rect);
 }
 

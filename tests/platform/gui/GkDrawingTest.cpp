@@ -50,7 +50,9 @@ public:
     }
 };
 
-uint32_t pixel(GkWindow& w, int x, int y) { return qwgui::surfaceOf(gk::native(w))->pixel(x, y); }
+uint32_t pixel(GkWindow& w, int x, int y) {
+    return qwgui::surfaceOf(gk::native(w))->pixel(x, y);
+}
 
 }  // namespace
 
@@ -122,8 +124,16 @@ TEST_F(Drawing, BitmapsGoInAndOutAsDibsAndStretch) {
     };
     put32(40), put32(2), put32(2), dib += std::string("\x01\x00\x18\x00", 4), put32(0), put32(16);
     put32(0), put32(0), put32(0), put32(0);
-    dib += std::string("\x00\x00\xff" "\x00\xff\x00" "\x00\x00", 8);  // bottom row: red, green
-    dib += std::string("\xff\x00\x00" "\xff\xff\xff" "\x00\x00", 8);  // top row: blue, white
+    dib += std::string(
+        "\x00\x00\xff"
+        "\x00\xff\x00"
+        "\x00\x00",
+        8);  // bottom row: red, green
+    dib += std::string(
+        "\xff\x00\x00"
+        "\xff\xff\xff"
+        "\x00\x00",
+        8);  // top row: blue, white
     GkBitMap b;
     ASSERT_TRUE(gk::dibToBitmap(b, dib));
     EXPECT_EQ(b.width(), 2);

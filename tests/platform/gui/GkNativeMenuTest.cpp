@@ -53,8 +53,10 @@ TEST_F(Menus, AcceleratorRunsTheEnablingHandlerFirstAndFiresOnlyAnEnabledItem) {
 }
 
 TEST_F(Menus, KeysPressedInTheFrameReachTheAccelerators) {
-    auto frame = GkNative::create(GkNativeKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
-    auto child = GkNative::create(GkNativeKind::MdiChild, frame.get(), GkRectangle::fromSize(0, 0, 300, 200), 0, "Doc", nullptr);
+    auto frame =
+        GkNative::create(GkNativeKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
+    auto child =
+        GkNative::create(GkNativeKind::MdiChild, frame.get(), GkRectangle::fromSize(0, 0, 300, 200), 0, "Doc", nullptr);
     bar->attachTo(frame.get());
     frame->show();
     child->show();

@@ -42,10 +42,14 @@ struct Recorder : GkEventSink {
         log.push_back("close");
         return true;
     }
-    void notice(GkNotice n, long v) override { log.push_back("notice " + std::to_string(int(n)) + " " + std::to_string(v)); }
+    void notice(GkNotice n, long v) override {
+        log.push_back("notice " + std::to_string(int(n)) + " " + std::to_string(v));
+    }
 };
 
-QWidget* widget(GkNative* p) { return p->impl()->outer; }
+QWidget* widget(GkNative* p) {
+    return p->impl()->outer;
+}
 
 void typeInto(QWidget* w, const QString& text) {
     for (QChar c : text) {
@@ -69,9 +73,9 @@ protected:
 
 TEST_F(Peers, EditLineTypingIsReportedAndReadBackAsWindows1252) {
     auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(100, 100, 300, 200), 0, "Test",
-                              &dialogSink);
-    auto edit = GkNative::create(GkNativeKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "",
-                               &editSink);
+                                &dialogSink);
+    auto edit =
+        GkNative::create(GkNativeKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "", &editSink);
     dlg->show();
     edit->setTextLimit(6);
     typeInto(widget(edit.get()), QString::fromUtf8("caf\u00e9 au lait"));
@@ -94,7 +98,8 @@ TEST_F(Peers, EditLineTypingIsReportedAndReadBackAsWindows1252) {
 
 TEST_F(Peers, EditBoxHandsBackCrLfAndCountsItAsTwoCharacters) {
     auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto box = GkNative::create(GkNativeKind::EditBox, dlg.get(), GkRectangle::fromSize(10, 10, 200, 80), 1, "", nullptr);
+    auto box =
+        GkNative::create(GkNativeKind::EditBox, dlg.get(), GkRectangle::fromSize(10, 10, 200, 80), 1, "", nullptr);
     box->setText("one\rtwo\r\nthree");
     EXPECT_EQ(box->text(), "one\r\ntwo\r\nthree");
     box->setEditSelection(5, 8);  // "two" starts after "one" CR LF
@@ -108,9 +113,12 @@ TEST_F(Peers, EditBoxHandsBackCrLfAndCountsItAsTwoCharacters) {
 }
 
 TEST_F(Peers, ButtonsReportClicksReturnPressesTheDefaultButtonEscapeAsksToClose) {
-    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", &dialogSink);
-    auto edit = GkNative::create(GkNativeKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "", nullptr);
-    auto ok = GkNative::create(GkNativeKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 50, 75, 24), 0, "OK", &okSink);
+    auto dlg =
+        GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", &dialogSink);
+    auto edit =
+        GkNative::create(GkNativeKind::EditLine, dlg.get(), GkRectangle::fromSize(10, 10, 120, 22), 1, "", nullptr);
+    auto ok =
+        GkNative::create(GkNativeKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 50, 75, 24), 0, "OK", &okSink);
     dlg->show();
     ok->setDefault(true);
     press(widget(edit.get()), Qt::Key_Return, Qt::NoModifier, "\r");
@@ -124,22 +132,26 @@ TEST_F(Peers, ButtonsReportClicksReturnPressesTheDefaultButtonEscapeAsksToClose)
 
 TEST_F(Peers, RadioButtonsStandTogetherWithoutExcludingEachOther) {
     auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto a = GkNative::create(GkNativeKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 10, 100, 20), 0, "A", nullptr);
-    auto b = GkNative::create(GkNativeKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 30, 100, 20), 0, "B", nullptr);
+    auto a =
+        GkNative::create(GkNativeKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 10, 100, 20), 0, "A", nullptr);
+    auto b =
+        GkNative::create(GkNativeKind::RadioButton, dlg.get(), GkRectangle::fromSize(10, 30, 100, 20), 0, "B", nullptr);
     a->click();
     b->click();
     EXPECT_EQ(a->checked(), 1);
     EXPECT_EQ(b->checked(), 1) << "exclusion is the group's business";
     b->click();
     EXPECT_EQ(b->checked(), 1) << "clicking a checked radio button keeps it checked";
-    auto tri = GkNative::create(GkNativeKind::TriState, dlg.get(), GkRectangle::fromSize(10, 50, 100, 20), 0, "T", nullptr);
+    auto tri =
+        GkNative::create(GkNativeKind::TriState, dlg.get(), GkRectangle::fromSize(10, 50, 100, 20), 0, "T", nullptr);
     tri->setChecked(2);
     EXPECT_EQ(tri->checked(), 2);
 }
 
 TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto list = GkNative::create(GkNativeKind::ListBox, dlg.get(), GkRectangle::fromSize(10, 10, 100, 80), 0, "", &listSink);
+    auto list =
+        GkNative::create(GkNativeKind::ListBox, dlg.get(), GkRectangle::fromSize(10, 10, 100, 80), 0, "", &listSink);
     for (const char* s : {"alpha", "beta", "gamma"}) list->addEntry(s);
     list->select(1);
     EXPECT_EQ(list->selection(), 1);
@@ -149,7 +161,8 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     EXPECT_EQ(list->entryCount(), 2);
 
     Recorder comboSink;
-    auto combo = GkNative::create(GkNativeKind::ComboBox, dlg.get(), GkRectangle::fromSize(10, 100, 100, 24), 0, "", &comboSink);
+    auto combo =
+        GkNative::create(GkNativeKind::ComboBox, dlg.get(), GkRectangle::fromSize(10, 100, 100, 24), 0, "", &comboSink);
     combo->addEntry("On All Pages");
     combo->addEntry("On First Page Only");
     EXPECT_EQ(combo->selection(), -1);
@@ -157,7 +170,8 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     EXPECT_EQ(combo->text(), "On First Page Only");
     EXPECT_TRUE(comboSink.log.empty());
 
-    auto multi = GkNative::create(GkNativeKind::MultiListBox, dlg.get(), GkRectangle::fromSize(120, 10, 100, 80), 0, "", nullptr);
+    auto multi = GkNative::create(GkNativeKind::MultiListBox, dlg.get(), GkRectangle::fromSize(120, 10, 100, 80), 0, "",
+                                  nullptr);
     for (const char* s : {"1", "2", "3", "4"}) multi->addEntry(s);
     multi->setSelected(0, true);
     multi->setSelected(3, true);
@@ -165,7 +179,8 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
 }
 
 TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {
-    auto popup = GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 200, 100), 0, "P", &dialogSink);
+    auto popup =
+        GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 200, 100), 0, "P", &dialogSink);
     popup->show();
     GkNotifier::notifier().dispatchPending();
     QWidget* w = widget(popup.get());
@@ -180,7 +195,8 @@ TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {
     dialogSink.log.clear();
     popup->repaint();
     ASSERT_EQ(dialogSink.log.size(), 1u);
-    EXPECT_EQ(dialogSink.log[0], "paint " + std::to_string(popup->clientWidth()) + "x" + std::to_string(popup->clientHeight()));
+    EXPECT_EQ(dialogSink.log[0],
+              "paint " + std::to_string(popup->clientWidth()) + "x" + std::to_string(popup->clientHeight()));
     dialogSink.log.clear();
     w->repaint();  // an exposure: the kept pixels are shown, nothing is painted again
     EXPECT_TRUE(dialogSink.log.empty());
@@ -195,7 +211,8 @@ TEST_F(Peers, AHandlerMayDeleteItsOwnWindow) {
         void notice(GkNotice, long) override { self->reset(); }
     } closer;
     auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
-    auto button = GkNative::create(GkNativeKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 10, 75, 24), 0, "Go", &closer);
+    auto button =
+        GkNative::create(GkNativeKind::PushButton, dlg.get(), GkRectangle::fromSize(10, 10, 75, 24), 0, "Go", &closer);
     closer.self = &dlg;
     QPointer<QWidget> b = widget(button.get());
     button->click();  // deletes the dialog (and so the button's native window) from inside the click
@@ -246,11 +263,12 @@ TEST_F(Peers, WhileAModalPopupIsSetOnlyItGetsInput) {
     static char keys[2];
     auto* frameWindow = reinterpret_cast<GkWindow*>(&keys[0]);
     auto* progressWindow = reinterpret_cast<GkWindow*>(&keys[1]);
-    auto frame = GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 400, 300), 0, "Frame", nullptr);
+    auto frame =
+        GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 400, 300), 0, "Frame", nullptr);
     auto busyButton = GkNative::create(GkNativeKind::PushButton, frame.get(), GkRectangle::fromSize(10, 10, 80, 24), 0,
                                        "Delete", &okSink);
-    auto progress = GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(50, 50, 310, 85), 0,
-                                     "Progress", nullptr);
+    auto progress =
+        GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(50, 50, 310, 85), 0, "Progress", nullptr);
     auto stop = GkNative::create(GkNativeKind::PushButton, progress.get(), GkRectangle::fromSize(120, 50, 70, 24), 0,
                                  "Stop", &listSink);
     frame->setOwner(frameWindow);
@@ -262,7 +280,8 @@ TEST_F(Peers, WhileAModalPopupIsSetOnlyItGetsInput) {
     auto clickAt = [](GkNative* b) {
         QWidget* w = b->impl()->outer;
         QPointF c(5, 5);
-        QMouseEvent down(QEvent::MouseButtonPress, c, w->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent down(QEvent::MouseButtonPress, c, w->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QMouseEvent up(QEvent::MouseButtonRelease, c, w->mapToGlobal(c), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &down);
         QApplication::sendEvent(w, &up);

@@ -377,7 +377,8 @@ TEST_F(Realize, TheToolBarAndStatusBarTakeTheirHeightsAndButtonsAttachToThem) {
 
 TEST_F(Realize, DocumentWindowsActivateAndDeactivate) {
     struct Tracked : GkMdiView {
-        Tracked(GkMdiAppView& f, const char* t, std::vector<std::string>& log) : GkMdiView(f, GkFrame(0, 0, 200, 150), t), log_(log) {}
+        Tracked(GkMdiAppView& f, const char* t, std::vector<std::string>& log)
+            : GkMdiView(f, GkFrame(0, 0, 200, 150), t), log_(log) {}
         bool activated() override {
             log_.push_back("on " + title());
             return true;

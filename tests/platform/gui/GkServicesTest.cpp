@@ -52,7 +52,8 @@ TEST_F(ManualClock, TimersFireInDueOrderAndMayDeleteThemselves) {
         delete self;  // as the program's callbacks do first thing
         self = nullptr;
     });
-    GkTimer repeat(120, [&] { fired.push_back("tick"); }, true);
+    GkTimer repeat(
+        120, [&] { fired.push_back("tick"); }, true);
     GkTimer::advanceClock(99);
     EXPECT_TRUE(fired.empty());
     GkTimer::advanceClock(200);  // now 299
