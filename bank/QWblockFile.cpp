@@ -186,20 +186,28 @@ int32_t QWblockFile::dropCacheOver(int32_t offset, int32_t count) {
     return 0;
 }
 
+// Writes the buffer back and loads it afresh from the file at offset.  A
+// write re-bases with the file's bytes too, so what lies between written
+// ranges is written back unchanged.
+int32_t QWblockFile::rebaseBuffer(int32_t offset) {
+    if (writeBack() != 0) return status_;
+    int64_t length = std::min<int64_t>(static_cast<int64_t>(cacheStart_) + cacheLength_ - offset, capacity_);
+    bufferValid_ = 0;
+    if (seek(offset) != 0) return status_;
+    uint32_t got = 0;
+    if (!fileRead(handle_, buffer_.data(), static_cast<uint32_t>(length), &got)) {
+        failSystem();
+        return status_;
+    }
+    bufferStart_ = offset;
+    bufferValid_ = static_cast<int32_t>(got);
+    return status_ = 0;
+}
+
 int32_t QWblockFile::cachedRead(int32_t offset, int32_t count, void* buffer) {
     int64_t end = static_cast<int64_t>(offset) + count;
     if (offset < bufferStart_ || end > static_cast<int64_t>(bufferStart_) + bufferValid_) {
-        if (writeBack() != 0) return status_;
-        int64_t length = std::min<int64_t>(static_cast<int64_t>(cacheStart_) + cacheLength_ - offset, capacity_);
-        bufferValid_ = 0;
-        if (seek(offset) != 0) return status_;
-        uint32_t got = 0;
-        if (!fileRead(handle_, buffer_.data(), static_cast<uint32_t>(length), &got)) {
-            failSystem();
-            return status_;
-        }
-        bufferStart_ = offset;
-        bufferValid_ = static_cast<int32_t>(got);
+        if (rebaseBuffer(offset) != 0) return status_;
     }
     // Short at the end of the file, like a direct read.
     int64_t available = static_cast<int64_t>(bufferStart_) + bufferValid_ - offset;
@@ -213,19 +221,7 @@ int32_t QWblockFile::cachedWrite(int32_t offset, int32_t count, const void* buff
     int64_t span = bufferValid_ > 0 || dirty_ > 0 ? std::min<int64_t>(windowEnd - bufferStart_, capacity_) : 0;
     int64_t end = static_cast<int64_t>(offset) + count;
     if (offset < bufferStart_ || end > bufferStart_ + span) {
-        if (writeBack() != 0) return status_;
-        // Re-base at the offset with the file's bytes, so that what lies
-        // between written ranges is written back unchanged.
-        int64_t length = std::min<int64_t>(windowEnd - offset, capacity_);
-        bufferValid_ = 0;
-        if (seek(offset) != 0) return status_;
-        uint32_t got = 0;
-        if (!fileRead(handle_, buffer_.data(), static_cast<uint32_t>(length), &got)) {
-            failSystem();
-            return status_;
-        }
-        bufferStart_ = offset;
-        bufferValid_ = static_cast<int32_t>(got);
+        if (rebaseBuffer(offset) != 0) return status_;
     }
     int32_t at = offset - bufferStart_;
     if (at > bufferValid_) std::memset(buffer_.data() + bufferValid_, 0, static_cast<size_t>(at - bufferValid_));

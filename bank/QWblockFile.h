@@ -84,6 +84,7 @@ private:
     bool inWindow(int32_t offset, int32_t count) const;
     int32_t failSystem();
     int32_t writeBack();
+    int32_t rebaseBuffer(int32_t offset);
     int32_t dropCacheOver(int32_t offset, int32_t count);
     int32_t cachedRead(int32_t offset, int32_t count, void* buffer);
     int32_t cachedWrite(int32_t offset, int32_t count, const void* buffer);

@@ -1,0 +1,315 @@
+#include "bank/QWbankImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWbigEndian.h"
+#include "bank/QWelementTable.h"
+#include "bank/QWlzwCodec.h"
+#include "bank/QWqBank.h"
+#include "bank/index/ixFile.h"
+#include "bank/index/ixVerify.h"
+#include "platform/system/QWsysFile.h"
+#include "richtext/core/vlError.h"
+
+namespace {
+
+bool readWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string* problem) {
+    qwsys::FileHandle f = qwsys::fileOpenExisting(path, qwsys::kAccessRead);
+    if (f == nullptr) {
+        if (problem) *problem = "cannot open " + std::string(path) + " (error " + std::to_string(qwsys::lastError()) + ")";
+        return false;
+    }
+    int64_t size = qwsys::fileSize(f);
+    bool ok = size >= 0 && size <= INT32_MAX;
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        uint32_t got = 0;
+        ok = size == 0 || (qwsys::fileRead(f, out.data(), static_cast<uint32_t>(size), &got) && got == size);
+    }
+    qwsys::fileClose(f);
+    if (!ok && problem) *problem = "cannot read " + std::string(path);
+    return ok;
+}
+
+std::string itemName(const char* what, int32_t key) {
+    return std::string(what) + " " + std::to_string(QWkeyLow(key)) + " of chapter id " + std::to_string(QWkeyHigh(key));
+}
+
+}  // namespace
+
+bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string* problem) {
+    image = QWbankImage{};
+    if (!readWholeFile(dataPath, image.data, problem)) return false;
+    if (image.data.size() >= static_cast<size_t>(kBankHeaderSize)) image.header = QWdecodeBankHeader(image.data.data());
+
+    ixFile ix;
+    static const ixKeyDesc kNoKeys[] = {{0, 0, nullptr}};
+    std::string indexPath = QWbankFilePath(dataPath, "i");
+    int r = ixOpen(&ix, indexPath, 'E', kIxAccessRead, kNoKeys);
+    if (r != 0) {
+        if (problem) *problem = "cannot open the index " + indexPath + " (status " + std::to_string(r) + ")";
+        return false;
+    }
+    std::memcpy(image.keyTypes, ix.header.keyTypes, sizeof image.keyTypes);
+    uint8_t buf[256];
+    auto walk = [&](int key, auto&& take) {
+        for (int s = ixFirst(&ix, key, buf, sizeof buf); s == 0 || s == kIxBadSegments;
+             s = ixNext(&ix, key, buf, sizeof buf))
+            take();
+    };
+    auto key32 = [&] {
+        int32_t v = 0;
+        if (ix.key) std::memcpy(&v, ix.key, 4);
+        return v;
+    };
+    walk(kKeyChapter, [&] {
+        image.chapters.push_back({std::string(reinterpret_cast<const char*>(ix.key)),
+                                  QWchapterRecord::decode(buf, ix.dataLength), ix.totalLength});
+    });
+    walk(kKeyQuestion, [&] {
+        uint8_t q[QWquestionIndex::kSize] = {};
+        std::memcpy(q, buf, static_cast<size_t>(std::min(ix.dataLength, QWquestionIndex::kSize)));
+        image.questions.push_back({key32(), QWquestionIndex::decode(q), ix.totalLength});
+    });
+    walk(kKeyFigure,
+         [&] { image.figures.push_back({key32(), QWfigureIndex::decode(buf, ix.dataLength), ix.totalLength}); });
+    auto names = [&](std::vector<QWbankImage::Name>& list) {
+        return [&] {
+            int16_t k = 0;
+            if (ix.key) std::memcpy(&k, ix.key, 2);
+            list.push_back({k, std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(ix.dataLength))});
+        };
+    };
+    walk(kKeyKeyWord, names(image.keyWords));
+    walk(kKeyDifficulty, names(image.difficulties));
+    walk(kKeyFreeBySize, [&] { image.bySize.push_back(QWdecodeFreeBySizeKey(ix.key)); });
+    walk(kKeyFreeByPlace, [&] {
+        image.byPlace.push_back({key32(), ix.dataLength >= 2 ? qwbe::get16(buf) : int16_t(-1)});
+    });
+    walk(kKeyQuestionExtra, [&] { ++image.extraRecords; });
+    walk(kKeyQuestionExtra2, [&] { ++image.extraRecords; });
+    walk(kKeyItemStats, [&] { ++image.statsRecords; });
+    ixClose(&ix);
+    return true;
+}
+
+namespace {
+
+struct Extent {
+    int64_t first, count;
+    std::string owner;
+};
+
+class Checker {
+public:
+    Checker(const QWbankImage& image, std::vector<std::string>& problems)
+        : img_(image), problems_(problems), blocks_(QWfileBlocks(static_cast<int64_t>(image.data.size()))) {}
+
+    void run() {
+        header();
+        keyTypes();
+        chapters();
+        for (const auto& q : img_.questions) body(itemName("question", q.key), q.key, q.record.firstBlock,
+                                                  q.record.blockCount, q.record.elementCount, q.record.type, false);
+        for (const auto& f : img_.figures) body(itemName("figure", f.key), f.key, f.record.firstBlock,
+                                                f.record.blockCount, f.record.elementCount, kTypeFigure, true);
+        counts();
+        freeLists();
+        overlaps();
+    }
+
+private:
+    void problem(std::string s) { problems_.push_back(std::move(s)); }
+
+    void header() {
+        if (img_.data.size() < static_cast<size_t>(kBankHeaderSize)) {
+            problem("data file is " + std::to_string(img_.data.size()) + " bytes, shorter than its header");
+            return;
+        }
+        if (img_.data.size() < static_cast<size_t>(kFirstBodyBlock * kBlockSize))
+            problem("data file is not padded to its first body block");
+        if (img_.header.version != kBankVersion) problem("header version is " + std::to_string(img_.header.version));
+        if (img_.header.chapterCount < 0 || img_.header.chapterCount > kMaxChapters)
+            problem("header counts " + std::to_string(img_.header.chapterCount) + " chapters");
+        if (img_.header.chapterCount != static_cast<int>(img_.chapters.size()))
+            problem("header counts " + std::to_string(img_.header.chapterCount) + " chapters, the index holds " +
+                    std::to_string(img_.chapters.size()));
+    }
+
+    void keyTypes() {
+        for (const ixKeyDesc* d = QWqBank::buildKeyDescriptor(); d->keyNumber != 0; ++d)
+            if (img_.keyTypes[d->keyNumber] != d->keyType)
+                problem("index key " + std::to_string(d->keyNumber) + " has type " +
+                        std::to_string(img_.keyTypes[d->keyNumber]) + ", not " + std::to_string(d->keyType));
+    }
+
+    void chapters() {
+        for (const auto& c : img_.chapters) {
+            int n = QWchapterKeyNumber(c.key.c_str());
+            if (n < 1 || n > 999) problem("chapter key with number " + std::to_string(n));
+            if (!ids_.insert(c.record.chapterId).second)
+                problem("chapter id " + std::to_string(c.record.chapterId) + " used twice");
+            if (c.length > QWchapterRecord::kSize)
+                problem("chapter " + std::to_string(n) + " record is " + std::to_string(c.length) + " bytes");
+        }
+    }
+
+    void body(const std::string& name, int32_t key, int64_t first, int64_t count, int elementCount, int type,
+              bool figure) {
+        int id = QWkeyHigh(key);
+        int n = QWkeyLow(key);
+        if (ids_.count(static_cast<uint16_t>(id)) == 0) problem(name + " belongs to no chapter");
+        if (n < 1 || n > (figure ? kMaxFigureNumber : kMaxQuestionNumber)) problem(name + " has no valid number");
+        if (figure)
+            ++figures_[id];
+        else {
+            ++questions_[id];
+            if (type < kQuestionTypes) ++types_[{id, type}];
+        }
+        if (!QWextentInFile(first, count, blocks_) || count < 1) {
+            problem(name + " has the extent (" + std::to_string(first) + ", " + std::to_string(count) +
+                    ") outside the file");
+            return;
+        }
+        extents_.push_back({first, count, name});
+        const int64_t at = first * kBlockSize;
+        const int64_t limit = std::min<int64_t>(at + count * kBlockSize, static_cast<int64_t>(img_.data.size()));
+        const int tableBytes = QWelementTableSize(static_cast<uint8_t>(elementCount));
+        if (at + tableBytes > limit) return problem(name + ": element table cut short");
+        uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
+        std::memcpy(raw, &img_.data[static_cast<size_t>(at)], static_cast<size_t>(tableBytes));
+        QWelementTable table = QWdecodeElementTable(raw);
+        QWelementTable checked = table;
+        if (!QWcheckElementTable(checked, elementCount, static_cast<int16_t>(id), type))
+            return problem(name + ": element table does not match its record");
+        int64_t pos = at + table.byteSize();
+        if (pos + table.pieceBytes() > at + count * kBlockSize) return problem(name + ": pieces overrun the extent");
+        for (int i = 0; i < table.entryCount(); ++i) {
+            int64_t len = std::llabs(static_cast<int64_t>(table.entries[i].length));
+            if (pos + len > limit) return problem(name + ": piece " + std::to_string(i) + " runs past the file");
+            if (table.entries[i].length > 0 && !expands(pos, len))
+                problem(name + ": piece " + std::to_string(i) + " does not expand");
+            pos += len;
+        }
+    }
+
+    bool expands(int64_t at, int64_t length) {
+        vlMemRef source = nullptr, target = nullptr;
+        int32_t result = -1;
+        uint16_t err = vlCatchErrors(&vlMainMemGlobals, [&] {
+            source = vlNewMemory(&vlMainMemGlobals, 1, static_cast<int32_t>(length), 0, 0);
+            target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+            std::memcpy(vlUseMemory(source), &img_.data[static_cast<size_t>(at)], static_cast<size_t>(length));
+            vlUnuseMemory(source);
+            result = codec_.expand(source, target);
+        });
+        vlDisposeMemoryIfAny(source);
+        vlDisposeMemoryIfAny(target);
+        return err == 0 && result == 0;
+    }
+
+    void counts() {
+        for (const auto& c : img_.chapters) {
+            int id = c.record.chapterId;
+            std::string name = "chapter " + std::to_string(QWchapterKeyNumber(c.key.c_str()));
+            if (c.record.questionCount != questions_[id])
+                problem(name + " counts " + std::to_string(c.record.questionCount) + " questions, holds " +
+                        std::to_string(questions_[id]));
+            for (int t = 0; t < kQuestionTypes; ++t)
+                if (c.record.typeCounts[t] != types_[{id, t}])
+                    problem(name + " counts " + std::to_string(c.record.typeCounts[t]) + " questions of type " +
+                            std::to_string(t) + ", holds " + std::to_string(types_[{id, t}]));
+            if (c.record.figureCount != figures_[id])
+                problem(name + " counts " + std::to_string(c.record.figureCount) + " figures, holds " +
+                        std::to_string(figures_[id]));
+        }
+    }
+
+    void freeLists() {
+        std::set<std::pair<int32_t, int16_t>> size, place;
+        for (const auto& e : img_.bySize) size.insert({e.first, e.count});
+        for (const auto& e : img_.byPlace) place.insert({e.first, e.count});
+        for (const auto& e : img_.byPlace) {
+            std::string name = "free extent (" + std::to_string(e.first) + ", " + std::to_string(e.count) + ")";
+            if (size.count({e.first, e.count}) == 0) problem(name + " is listed by place only");
+            if (e.count < 1 || !QWextentInFile(e.first, e.count, blocks_))
+                problem(name + " lies outside the file");
+            else
+                extents_.push_back({e.first, e.count, name});
+        }
+        for (const auto& e : img_.bySize)
+            if (place.count({e.first, e.count}) == 0)
+                problem("free extent (" + std::to_string(e.first) + ", " + std::to_string(e.count) +
+                        ") is listed by size only");
+    }
+
+    void overlaps() {
+        std::sort(extents_.begin(), extents_.end(),
+                  [](const Extent& a, const Extent& b) { return std::tie(a.first, a.count) < std::tie(b.first, b.count); });
+        for (size_t i = 1; i < extents_.size(); ++i) {
+            const Extent& a = extents_[i - 1];
+            const Extent& b = extents_[i];
+            if (a.first + a.count > b.first) problem(a.owner + " and " + b.owner + " share blocks");
+        }
+    }
+
+    const QWbankImage& img_;
+    std::vector<std::string>& problems_;
+    int64_t blocks_;
+    QWlzwCodec codec_;
+    std::set<uint16_t> ids_;
+    std::map<int, int> questions_, figures_;
+    std::map<std::pair<int, int>, int> types_;
+    std::vector<Extent> extents_;
+};
+
+// A sound bank opened by the store shows every count as the records give it.
+void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std::string>& problems) {
+    QWqBank bank(nullptr);
+    if (!bank.open(dataPath, true)) {
+        problems.push_back("the bank store cannot open the bank (status " + std::to_string(bank.status()) + ")");
+        return;
+    }
+    bank.loadChapterList();
+    std::map<int, int> questions, figures;
+    for (const auto& q : image.questions) ++questions[QWkeyHigh(q.key)];
+    for (const auto& f : image.figures) ++figures[QWkeyHigh(f.key)];
+    if (bank.chapterCount != static_cast<int>(image.chapters.size()) ||
+        bank.questionTotal != static_cast<int>(image.questions.size()) ||
+        bank.figureTotal != static_cast<int>(image.figures.size()))
+        problems.push_back("the bank store counts " + std::to_string(bank.chapterCount) + " chapters, " +
+                           std::to_string(bank.questionTotal) + " questions and " + std::to_string(bank.figureTotal) +
+                           " figures");
+    for (int c = 0; c < bank.chapterCount; ++c) {
+        bank.readChapter(c);
+        int id = bank.chapters[static_cast<size_t>(c)].record.chapterId;
+        if (bank.currentChapter != c || static_cast<int>(bank.questions.size()) != questions[id] ||
+            static_cast<int>(bank.figures.size()) != figures[id])
+            problems.push_back(std::string("the bank store reads chapter ") + bank.chapters[static_cast<size_t>(c)].displayName +
+                               " with " + std::to_string(bank.questions.size()) + " questions and " +
+                               std::to_string(bank.figures.size()) + " figures");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded) {
+    std::vector<std::string> problems;
+    std::string indexProblem;
+    if (ixVerifyFile(QWbankFilePath(dataPath, "i"), &indexProblem) != 0) problems.push_back("index: " + indexProblem);
+    QWbankImage local;
+    QWbankImage& image = loaded != nullptr ? *loaded : local;
+    std::string problem;
+    if (!QWloadBankImage(dataPath, image, &problem)) {
+        problems.push_back(problem);
+        return problems;
+    }
+    Checker(image, problems).run();
+    if (problems.empty()) reopen(dataPath, image, problems);
+    return problems;
+}

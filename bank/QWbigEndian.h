@@ -1,0 +1,44 @@
+// Field-by-field coding of the bank's big-endian records.  Every record of
+// the data file and every data part of an index record goes through these;
+// nothing is ever written as a raw in-memory struct.
+#pragma once
+
+#include <cstdint>
+
+namespace qwbe {
+
+inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline int16_t get16(const uint8_t* p) { return static_cast<int16_t>(getU16(p)); }
+inline uint32_t getU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           static_cast<uint32_t>(p[3]);
+}
+inline int32_t get32(const uint8_t* p) { return static_cast<int32_t>(getU32(p)); }
+
+inline void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+inline void put16(uint8_t* p, int16_t v) { put16(p, static_cast<uint16_t>(v)); }
+inline void put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+inline void put32(uint8_t* p, int32_t v) { put32(p, static_cast<uint32_t>(v)); }
+
+// The one field of the header kept in the machine's own (little-endian) order.
+inline int32_t getLE32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+inline void putLE32(uint8_t* p, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+}  // namespace qwbe

@@ -1,0 +1,92 @@
+// The element table at the start of every stored body: an 8-byte header and
+// up to 59 entries of 14 bytes, one per piece.  The pieces follow the table
+// at once, each taking the absolute value of its stored length (positive:
+// LZW-compressed, negative: raw, 0: none).
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMaxElementEntries = 59;
+constexpr int kElementTableHeaderSize = 8;
+constexpr int kElementEntrySize = 14;
+
+enum QWpieceKind : uint8_t {
+    kPieceRichText = 1,
+    kPiecePict = 2,
+    kPieceGraphic = 3,
+    kPiecePlainText = 4,
+    kPieceMetafile = 5,
+    kPieceQuickTime = 6,
+};
+
+enum QWelementKind : uint8_t {
+    kElementStem = 0,
+    kElementRightFirst = 65,  // 1-63 choices or left items, 65-127 right items
+    kElementAnswer = 250,
+    kElementExplanation = 251,
+};
+
+struct QWelementEntry {
+    int32_t length = 0;
+    uint8_t pieceKind = 0;
+    uint8_t sequence = 0;
+    uint8_t elementKind = 0;
+    uint8_t alignment = 0;  // 0 left, 1 centred, 2 right, 3 shifted by offsetX
+    int16_t offsetX = 0;
+    int16_t scaleX = 0;  // thousandths
+    int16_t scaleY = 0;
+    bool operator==(const QWelementEntry&) const = default;
+};
+
+struct QWelementTable {
+    uint8_t count = 0;
+    uint8_t itemType = 0;
+    uint8_t layout = 0;
+    uint8_t scramble = 0;
+    uint8_t answer = 0;  // 0xFF none
+    uint8_t byte5 = 0;   // must be 0
+    int16_t chapterId = 0;
+    QWelementEntry entries[kMaxElementEntries];
+
+    // Entries read and written: a count above 58 counts as 59.
+    int entryCount() const { return count > kMaxElementEntries ? kMaxElementEntries : count; }
+    // 8 + 14 * entryCount().
+    int byteSize() const { return kElementTableHeaderSize + kElementEntrySize * entryCount(); }
+    // The bytes the pieces take after the table.
+    int64_t pieceBytes() const;
+};
+
+// Stored size of a table with this count byte.
+constexpr int QWelementTableSize(uint8_t count) {
+    return kElementTableHeaderSize + kElementEntrySize * (count > kMaxElementEntries ? kMaxElementEntries : count);
+}
+
+// Big-endian, as in a bank's data file.
+void QWencodeElementTable(const QWelementTable& table, uint8_t* out /* byteSize() */);
+void QWencodeElementTableHeader(const QWelementTable& table, uint8_t* out /* 8 */);
+// Reads the header and as many entries as its count says (at most 59).
+QWelementTable QWdecodeElementTable(const uint8_t* in);
+QWelementTable QWdecodeElementTableHeader(const uint8_t* in);
+
+// What the bank needs to build a new item's table.
+struct QWtableDefaults {
+    int choiceCount = 6;      // header offset 630
+    int choiceColumns = 1;    // 640
+    int pairCount = 10;       // 674
+    int matchingLayout = 2;   // 680
+};
+
+// The empty table of a new item of the type (a question type, 9 figure, 10
+// test header item) in the chapter.
+void QWinitElementTable(QWelementTable& table, int itemType, int16_t chapterId, const QWtableDefaults& d);
+
+// Checks a table just read against its index record and tidies it: unknown
+// piece kinds become plain text, multiple-choice element kinds follow the
+// sequence, empty pictures are dropped.  False when the table does not
+// belong to the record (count, byte 5, chapter or type differ; a figure's
+// table may say 8 where 9 is expected).
+bool QWcheckElementTable(QWelementTable& table, int elementCount, int16_t chapterId, int itemType);
+
+// Appends an explanation entry when the table has room and does not end
+// with one; the layout byte is taken from the record.  True when it did.
+bool QWrepairElementTable(QWelementTable& table, uint8_t layout);

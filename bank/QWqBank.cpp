@@ -1,0 +1,262 @@
+// The bank store's lifecycle: construction, defaults, create, open, close and
+// the header writes.
+#include "bank/QWqBank.h"
+
+#include <ctime>
+#include <string>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWlzwCodec.h"
+#include "resources/QWmessage.h"
+
+QWqBank::ConvertProc QWqBank::convertProc = nullptr;
+
+namespace {
+
+int32_t now() { return static_cast<int32_t>(std::time(nullptr)); }
+
+}  // namespace
+
+QWqBank::QWqBank(QWbankHost* host) : host_(host), codec_(new QWlzwCodec) {
+    setDefaults();
+    resetQuestionIndex(1);
+    resetFigureIndex(1);
+    clearCurrentArrays();
+}
+
+QWqBank::~QWqBank() {
+    if (open_) close();
+    ixFreeBuffers(&index_);
+    delete codec_;
+}
+
+void QWqBank::setDefaults() {
+    open_ = false;
+    chapterCount = 0;
+    currentChapter = -1;
+    questionTotal = 0;
+    figureTotal = 0;
+    QWsetBankDefaults(header, now());
+}
+
+void QWqBank::setDisplayDefaults(bool show) { QWsetDisplayDefaults(header, show); }
+
+void QWqBank::addToolBarSlot(uint8_t button, uint8_t gap) { QWaddToolBarSlot(header, button, gap); }
+
+vlMemGlobals* QWqBank::getMemoryGlobals() const { return &vlMainMemGlobals; }
+
+bool QWqBank::create(std::string& path) {
+    if (open_) close();
+    std::string data = QWbankFilePath(path, "1");
+    std::string index = QWbankFilePath(path, "i");
+    if (QWblockFile::exists(data)) {
+        QWanswer a = QWshowMessage(197, {data}, QWbuttons::OkCancel, QWicon::Question);
+        if (a != kAnswerOk) return false;
+        QWblockFile::remove(data);
+    }
+    dataPath_ = data;
+    indexPath_ = index;
+
+    bool dataMade = false;
+    bool indexMade = false;
+    auto fail = [&](int32_t s) {
+        setStatus(s);
+        // Leave nothing half made behind: close both and delete what this call created.
+        if (dataFile_.isOpen()) dataFile_.close();
+        if (index_.open) ixClose(&index_);
+        if (dataMade) QWblockFile::remove(data);
+        if (indexMade) QWblockFile::remove(index);
+        open_ = false;
+        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s))}, QWbuttons::Ok, QWicon::Stop);
+        return false;
+    };
+
+    int32_t r = dataFile_.create(data, "ZQDB", "QWRT");
+    if (r != 0) return fail(r);
+    dataMade = true;
+    if (QWblockFile::exists(index)) QWblockFile::remove(index);
+    r = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
+    if (r != 0) return fail(r);
+    indexMade = true;
+    if (!writeHeader()) return fail(status_);
+    if (dataFile_.seek(kBankHeaderSize) != 0 || !padDataFile()) return fail(dataFile_.status());
+    if (dataFile_.flush() != 0) return fail(dataFile_.status());
+    open_ = true;
+    close();
+    if (status_ != 0) return fail(status_);
+    path = data;
+    return true;
+}
+
+bool QWqBank::failOpen(int32_t s) {
+    if (dataFile_.isOpen()) dataFile_.close();
+    setStatus(s);
+    return false;
+}
+
+bool QWqBank::open(std::string_view path, bool quiet) {
+    if (open_) close();
+    dataPath_ = std::string(path);
+    indexPath_ = QWbankFilePath(path, "i");
+    int32_t r = dataFile_.open(dataPath_);
+    if (r != 0) {
+        setStatus(r);
+        finishOpen(quiet);
+        return false;
+    }
+
+    // Every whole-record read is checked against the file's size first.
+    uint8_t versionBytes[2];
+    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != 0) return failOpen(kBankDamaged);
+    int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
+    if (version != kBankVersion) {
+        failOpen(version);
+        if (version >= 12 && version <= 14) {
+            QWanswer a = QWshowMessage(193, {}, QWbuttons::YesNo, QWicon::Question);
+            if (a == kAnswerYes && convertProc != nullptr) {
+                std::string converted(path);
+                if (convertProc(*this, converted)) return open(converted, quiet);
+            }
+            setStatus(version);
+        }
+        return false;
+    }
+    uint8_t raw[kBankHeaderSize];
+    if (dataFile_.size() < kBankHeaderSize) return failOpen(kBankDamaged);
+    if (dataFile_.read(0, kBankHeaderSize, raw) != 0) return failOpen(dataFile_.status());
+    header = QWdecodeBankHeader(raw);
+    for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
+    if (header.chapterCount > kMaxChapters) return failOpen(kBankTooManyChapters);
+
+    // Display options: with the tool bar shown, the bars and the slots return
+    // to their defaults at each open; the header is not written for it.
+    if (header.highlightColor == 0 || header.showToolBar != 0) {
+        int32_t kept = header.showToolBar != 0 ? header.highlightColor : 0;
+        setDisplayDefaults(true);
+        if (kept != 0) header.highlightColor = kept;
+    }
+
+    if (!openIndex()) {
+        failOpen(-43);
+        finishOpen(quiet);
+        return false;
+    }
+    clearLists();
+    readNameList(kKeyKeyWord, keyWords);
+    readNameList(kKeyDifficulty, difficultyNames);
+    open_ = true;
+    checkFreeLists();
+    setStatus(0);
+    finishOpen(quiet);
+    return open_;
+}
+
+bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
+    if (!open(path, quiet)) {
+        if (status_ == kBankTooManyChapters)
+            QWshowMessage(182, {std::to_string(header.chapterCount), std::to_string(kMaxChapters)});
+        else
+            QWshowMessage(181, {""});
+        return false;
+    }
+    loadChapterList();
+    for (const QWchapterEntry& c : chapters) {
+        int id = 0, count = 0, limit = 0;
+        if (c.record.questionCount > kMaxQuestionNumber)
+            id = 183, count = c.record.questionCount, limit = kMaxQuestionNumber;
+        else if (c.record.figureCount > kMaxFigureNumber)
+            id = 184, count = c.record.figureCount, limit = kMaxFigureNumber;
+        if (id == 0) continue;
+        QWshowMessage(id, {std::to_string(count), std::to_string(limit), c.displayName});
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool QWqBank::openIndex() {
+    int r = ixOpen(&index_, indexPath_, 'E', kIxAccessReadWrite, buildKeyDescriptor());
+    if (r == kIxKeyTypeMismatch) {
+        // An index that lacks a declared key type gets it, provided that key
+        // number has no records.
+        static const ixKeyDesc kNone[] = {{0, 0, nullptr}};
+        r = ixOpen(&index_, indexPath_, 'E', kIxAccessReadWrite, kNone);
+        if (r == 0) {
+            r = ixDefineKeys(&index_, buildKeyDescriptor());
+            if (r != 0) ixClose(&index_);
+        }
+    }
+    setStatus(r);
+    return r == 0;
+}
+
+void QWqBank::finishOpen(bool quiet) {
+    if (open_ && !quiet && host_ != nullptr && !host_->quickStartRunning() &&
+        (header.showToolBar != 0 || header.showStatusBar != 0))
+        host_->applyBarSettings(1);
+    // Only a bank that did open says what it cannot show.
+    if (open_ && header.quickTimeCount != 0)
+        QWshowMessage(98, {std::to_string(header.quickTimeCount)}, QWbuttons::Ok, QWicon::Information);
+}
+
+void QWqBank::readNameList(int key, std::vector<std::string>& names) {
+    names.clear();
+    char buffer[47];
+    for (int r = ixStepTo(key, kIxStepFirst, buffer, sizeof buffer); r == 0 || r == kIxBadSegments;
+         r = ixStepTo(key, kIxStepNext, buffer, sizeof buffer)) {
+        int n = currentDataLength();
+        names.emplace_back(buffer, static_cast<size_t>(n < 0 ? 0 : n > 47 ? 47 : n));
+    }
+}
+
+void QWqBank::clearLists() {
+    chapters.clear();
+    chapters.reserve(25);
+    keyWords.clear();
+    difficultyNames.clear();
+    clearCurrentArrays();
+}
+
+void QWqBank::clearCurrentArrays() {
+    questions.clear();
+    figures.clear();
+    for (int16_t& p : questionPosition) p = -1;
+    for (int16_t& p : figurePosition) p = -1;
+}
+
+void QWqBank::close() {
+    int32_t s = 0;
+    if (dataFile_.isOpen() && dataFile_.close() != 0) s = dataFile_.status();
+    if (index_.open) {
+        int r = ixClose(&index_);
+        if (r != 0 && s == 0) s = r;
+    }
+    setStatus(s);
+    clearLists();
+    chapterCount = 0;
+    currentChapter = -1;
+    open_ = false;
+}
+
+bool QWqBank::writeHeader() {
+    header.currentChapter = currentChapter;
+    uint8_t raw[kBankHeaderSize];
+    QWencodeBankHeader(header, raw);
+    return dataFile_.write(0, kBankHeaderSize, raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+}
+
+void QWqBank::addQuickTimeCount(int n) {
+    if (n == 0) return;
+    int64_t count = static_cast<int64_t>(header.quickTimeCount) + n;
+    header.quickTimeCount = static_cast<int32_t>(count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : count);
+    writeHeader();
+}
+
+bool QWqBank::padDataFile() {
+    int32_t at = dataFile_.tell();
+    if (at < 0) return dataStatus(), false;
+    int32_t pad = (kBlockSize - at % kBlockSize) % kBlockSize;
+    if (pad == 0) return setStatus(0), true;
+    static const uint8_t kZeros[kBlockSize] = {};
+    return dataFile_.write(-1, pad, kZeros) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+}

@@ -1,0 +1,250 @@
+// QWqBank: the open question bank.  A bank is two files of one name: the
+// data file (".1": the header and the bodies of questions and figures in
+// 128-byte blocks) and the index file (".i": chapter, question, figure,
+// name, free-space and statistics records).  The store keeps the header, the
+// chapter list and the current chapter's question and figure arrays in
+// memory; every other window reaches the bank through it.
+//
+// Every operation leaves its result in the bank's status word (a system
+// error, an index status, a block-file status or one of the bank codes
+// below), which a caller reads after a failed call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/QWbankHeader.h"
+#include "bank/QWbankHost.h"
+#include "bank/QWbankRecords.h"
+#include "bank/QWblockFile.h"
+#include "bank/QWelementTable.h"
+#include "bank/QWlzwCodec.h"
+#include "bank/index/ixFile.h"
+#include "richtext/core/vlMemory.h"
+
+// Bank status codes besides the system's and the engines'.
+enum QWbankStatus : int32_t {
+    kBankTooManyChapters = 1999,  // the header counts more than 250 chapters
+    kBankDamaged = 1998,          // a record or the header is cut short or lies outside the file
+    kBankTooLarge = 1997,         // a body of more than 16384 blocks
+};
+
+// A piece of a body as the writer hands it over: its stored bytes and
+// whether they are LZW output (positive stored length) or raw (negative).
+struct QWstoredPiece {
+    std::string bytes;
+    bool compressed = false;
+};
+
+class QWqBank {
+public:
+    // Takes the application from the installed host (none: the bank deletes
+    // unreadable items itself and shows no bars).
+    explicit QWqBank(QWbankHost* host = QWbankHost::installed());
+    ~QWqBank();
+    QWqBank(const QWqBank&) = delete;
+    QWqBank& operator=(const QWqBank&) = delete;
+
+    // --- Lifecycle ------------------------------------------------------------
+    // Closed state, and the header of a new bank (created now).
+    void setDefaults();
+    void setDisplayDefaults(bool show);
+    void addToolBarSlot(uint8_t button, uint8_t gap);
+    // Makes a new bank from the header in memory.  The path's extension is
+    // replaced by "1" and "i"; on success the path names the data file and
+    // the bank is closed again.
+    bool create(std::string& path);
+    // Opens an existing bank by its data file's path.  On false the status
+    // tells why (1999: more than 250 chapters).
+    bool open(std::string_view path, bool quiet);
+    // The application's open: open, read the chapter list, and refuse
+    // (closing again) a chapter of more than 400 questions or 52 figures.
+    // Every refusal is shown to the user (messages 181-184).
+    bool openAndCheck(std::string_view path, bool quiet);
+    void close();
+    bool isOpen() const { return open_; }
+    int32_t status() const { return status_; }
+    // Stores the current chapter's position and writes the header.
+    bool writeHeader();
+    // Adds n (may be negative) to the header's QuickTime count and writes it.
+    void addQuickTimeCount(int n);
+    vlMemGlobals* getMemoryGlobals() const;
+    const std::string& dataPath() const { return dataPath_; }
+    const std::string& indexPath() const { return indexPath_; }
+    QWblockFile& dataFile() { return dataFile_; }
+    ixFile& indexFile() { return index_; }
+    QWlzwCodec& codec() { return *codec_; }
+
+    // Converts a bank of an older version (12-14) at the path into a new
+    // one, leaving the new data file's path in `path`; installed by the
+    // converter.  None installed: the offer is declined.
+    using ConvertProc = bool (*)(QWqBank& target, std::string& path);
+    static ConvertProc convertProc;
+
+    // --- Index records ----------------------------------------------------------
+    // ixFind on key (high * 65536 + low), record number 0.  The status (0 or
+    // 1 found; -12 for a record whose segments are out of order) is also the
+    // bank's; length receives the stored data length.
+    int findRecord(int key, int high, int low, void* buffer, int size, int* length = nullptr);
+    // Adds a record under a new record number.
+    int addRecord(int key, int high, int low, const void* data, int length);
+    // The bank's key numbers and types, ended by key number 0 (key 1 keeps
+    // the engine's string type).
+    static const ixKeyDesc* buildKeyDescriptor();
+
+    // --- Chapters ---------------------------------------------------------------
+    bool loadChapterList();
+    // Makes the chapter at the list position current (kCurrentChapter reads
+    // the current one again).
+    void readChapter(int position);
+    // The new chapter's list position, -1 on failure.
+    int addChapter(int number, std::string_view suffix, std::string_view title);
+    // Re-keys the current chapter; its new list position, -1 on failure.
+    int renameChapter(int number, std::string_view suffix, std::string_view title);
+    static void formatChapterName(char* out /* 10 */, int number, std::string_view suffix);
+    std::string chapterSuffix(int position) const;
+    int findChapter(int chapterId) const;
+    int findChapterByName(std::string_view name) const;
+    int nextChapterNumber() const;
+    // Adds delta to the current chapter's figure count (type 9) or question
+    // counts and rewrites its record.
+    bool adjustChapterCounts(int type, int delta);
+    QWchapterEntry* currentChapterEntry();
+    int currentChapterId() const;
+
+    // --- Items of the current chapter -------------------------------------------
+    // The current attributes of question or figure n: its array entry, else
+    // the entry kept for a new item.
+    QWquestionEntry& questionEntry(int number);
+    QWfigureEntry& figureEntry(int number);
+    void resetQuestionIndex(int number);
+    void resetFigureIndex(int number);
+
+    // --- Bodies -------------------------------------------------------------------
+    void initElementTable(int itemType, QWelementTable& table) const;
+    bool checkElementTable(QWelementTable& table, int elementCount, int chapterId, int itemType) const;
+    // Reads question n's table; offset in: non-zero asks for repair (a
+    // missing explanation entry is appended); out: the first piece's byte
+    // offset, -1 for a new or dropped question, whose table is built empty.
+    bool readQuestionTable(int number, QWelementTable& table, int32_t& offset);
+    bool readFigureTable(int number, QWelementTable& table, int32_t& offset);
+    // Byte offset of question n's body, 0 when it has none (or a damaged one).
+    int32_t questionOffset(int number);
+    bool writeElementTable(const QWelementTable& table, int32_t offset);
+    bool writeElementTableHeader(const QWelementTable& table, int32_t offset);
+    bool padDataFile();
+    // Writes question n's index record: a new extent when offset or size is
+    // given, size -1 or both 0 keep the stored one.
+    bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    // Message 190 for question (kind 12) or figure (13) n.
+    void reportUnreadable(int kind, int number);
+    // Two characters packed in an int, the first in the low byte: "a)"-"z)",
+    // "A)"-"Z)".
+    static int figureLabel(int number);
+
+    // Whole bodies, for copying between banks.  data may be null on entry (a
+    // new reference is made from the bank's memory globals).
+    bool readQuestionData(int number, vlMemRef& data, QWquestionIndex& record);
+    bool addQuestionData(int number, vlMemRef data, QWquestionIndex& record);
+    bool readFigureData(int number, vlMemRef& data, QWfigureIndex& record);
+    bool addFigureData(int number, vlMemRef data, QWfigureIndex& record);
+
+    // Stores a whole body the way the question code does: allocates, writes
+    // the table (its lengths taken from the pieces), the pieces, the padding
+    // and the table again, then the index record.  Figure bodies take their
+    // title from the figure's current attributes.  False when anything
+    // failed; the item then keeps no record that could point at freed blocks.
+    bool storeBody(bool figure, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
+                   bool isNew);
+    // After a failed body write at an offset from allocateBlocks: frees the
+    // new blocks and, for an existing item (whose old blocks were freed or
+    // written over), removes its index record, so that no blocks ever have
+    // two owners.  The status stays that of the failure.
+    void discardFailedBody(bool figure, int number, int32_t offset, int32_t size, bool isNew);
+
+    // Deletes question or figure n of the current chapter and frees its
+    // blocks; false when it has no record.
+    bool deleteQuestion(int number);
+    bool deleteFigure(int number);
+
+    // --- Free space -----------------------------------------------------------------
+    // Where a body of size bytes goes (figure or question n, 0 for a new
+    // one); the data file is positioned there.  -1 when refused or failed.
+    int32_t allocateBlocks(bool figure, int number, int32_t size);
+    void freeBlocks(int32_t first, int32_t count);
+    void checkFreeLists();
+    int64_t fileBlocks();
+
+    // --- State, as the windows read it -------------------------------------------
+    QWbankHeader header;
+    QWwindowRecord windows[kWindowRecords];  // arrangement taken at open
+    std::vector<QWchapterEntry> chapters;
+    int16_t chapterCount = 0;
+    int16_t currentChapter = -1;  // list position, -1 none
+    int32_t questionTotal = 0;    // in the whole bank
+    int32_t figureTotal = 0;
+    std::vector<QWquestionEntry> questions;  // the current chapter's, in number order
+    std::vector<QWfigureEntry> figures;
+    int16_t questionPosition[kMaxQuestionNumber + 1];  // number to array position, -1 absent
+    int16_t figurePosition[kMaxFigureNumber + 1];
+    QWquestionEntry newQuestion;
+    QWfigureEntry newFigure;
+    std::vector<std::string> keyWords;
+    std::vector<std::string> difficultyNames;
+
+private:
+    void clearLists();
+    void clearCurrentArrays();
+    bool failOpen(int32_t status);
+    void finishOpen(bool quiet);
+    bool openIndex();
+    void readNameList(int key, std::vector<std::string>& names);
+    int32_t setStatus(int32_t s) {
+        if (s == kIxWriteFailed || s == kIxCloseFailed || s == kIxDamaged || s == QWblockFile::kStatusSystemFailure)
+            ++writeFailures_;
+        return status_ = s;
+    }
+    bool flushData();
+    bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    int32_t dataStatus() { return setStatus(dataFile_.status()); }
+    QWtableDefaults tableDefaults() const;
+    bool readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair);
+    bool readWholeBody(int64_t first, int64_t count, vlMemRef& data);
+    bool addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type);
+    bool removeItem(bool figure, int number, bool freeExtent, bool adjustCounts);
+    void dropStaleQuestionRecords(int number);
+    bool newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count);
+    // Walks the records of key 2 or 4 of a chapter in number order; take
+    // gets each number and stored length with the data in the buffer.
+    // False when the chapter has none.
+    bool forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
+                           const std::function<void(int number, int length)>& take);
+    bool findFreeTwin(const QWfreeExtent& e);
+    void deleteFreeExtent(const QWfreeExtent& e);
+
+    // The index calls, each keeping its status as the bank's.
+    int ixFind32(int key, int32_t value, void* buffer, int size);
+    int ixFindBytes(int key, const void* value, void* buffer, int size);
+    int ixStepTo(int key, int direction, void* buffer, int size);
+    int ixDelete(int key);
+    int ixUpdate(int key, const void* data, int length);
+    int ixAddNew(int key, const void* value, const void* data, int length);
+    int32_t currentKey32() const;
+    const uint8_t* currentKeyBytes() const;
+    int currentDataLength() const;
+
+    QWblockFile dataFile_;
+    bool open_ = false;
+    int32_t status_ = 0;
+    int writeFailures_ = 0;  // index and data-file failures seen, for operations that must report any
+    std::string indexPath_;
+    std::string dataPath_;
+    ixFile index_;
+    QWbankHost* host_;
+    QWlzwCodec* codec_;
+};

@@ -1,0 +1,496 @@
+// Question and figure bodies of the current chapter: element tables, index
+// records, whole bodies copied between banks, and deletion.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWqBank.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+#include "richtext/core/vlError.h"
+
+namespace {
+
+bool found(int r) { return r == 0 || r == 1; }
+bool foundFigure(int r) { return r == 0 || r == 1 || r == kIxBadSegments; }
+
+constexpr int32_t kFirstBodyByte = kFirstBodyBlock * kBlockSize;
+
+}  // namespace
+
+QWtableDefaults QWqBank::tableDefaults() const {
+    return {header.layout.mcChoiceCount, header.layout.mcChoiceColumns, header.layout.maChoicesPerColumn,
+            header.layout.defaultMatchingLayout};
+}
+
+void QWqBank::initElementTable(int itemType, QWelementTable& table) const {
+    QWinitElementTable(table, itemType, static_cast<int16_t>(std::max(currentChapterId(), 0)), tableDefaults());
+}
+
+bool QWqBank::checkElementTable(QWelementTable& table, int elementCount, int chapterId, int itemType) const {
+    return QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), itemType);
+}
+
+void QWqBank::resetQuestionIndex(int number) {
+    uint8_t type = header.layout.defaultQuestionType;
+    uint8_t layout = 0;
+    if (type == kTypeMultipleChoice) layout = static_cast<uint8_t>(header.layout.mcChoiceColumns);
+    if (type == kTypeMatchingQuestion) layout = static_cast<uint8_t>(header.layout.defaultMatchingLayout);
+    newQuestion = QWquestionEntry{static_cast<int16_t>(number), 0, 0, type, layout, 0, 0};
+}
+
+void QWqBank::resetFigureIndex(int number) {
+    newFigure = QWfigureEntry{};
+    newFigure.number = static_cast<uint16_t>(number);
+}
+
+QWquestionEntry& QWqBank::questionEntry(int number) {
+    if (number >= 1 && number <= kMaxQuestionNumber && questionPosition[number] >= 0)
+        return questions[static_cast<size_t>(questionPosition[number])];
+    return newQuestion;
+}
+
+QWfigureEntry& QWqBank::figureEntry(int number) {
+    if (number >= 1 && number <= kMaxFigureNumber && figurePosition[number] >= 0)
+        return figures[static_cast<size_t>(figurePosition[number])];
+    return newFigure;
+}
+
+int QWqBank::figureLabel(int number) {
+    int c = '?';
+    if (number >= 1 && number <= 26) c = 'a' + number - 1;
+    if (number >= 27 && number <= 52) c = 'A' + number - 27;
+    return c | ')' << 8;
+}
+
+void QWqBank::reportUnreadable(int kind, int number) {
+    char text[8];
+    if (kind == 13) {
+        int label = figureLabel(number);
+        text[0] = static_cast<char>(label & 0xFF);
+        text[1] = static_cast<char>(label >> 8);
+        text[2] = 0;
+    } else {
+        std::snprintf(text, sizeof text, "%d", number);
+    }
+    std::string what(QWgetString(kind == 13 ? 189 : 188));
+    QWshowMessage(190, {what, text}, QWbuttons::Ok, QWicon::Stop);
+}
+
+bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair) {
+    offset = -1;
+    const int id = currentChapterId();
+    int itemType = kTypeFigure;
+    bool have = false;
+    int64_t first = 0, count = 0;
+    int elementCount = 0;
+    uint8_t layout = 0;
+    int quickTime = 0;
+    if (id >= 0 && number >= 1 && number <= (figure ? kMaxFigureNumber : kMaxQuestionNumber)) {
+        uint8_t buf[QWfigureIndex::kBufferSize] = {};
+        if (figure) {
+            have = foundFigure(ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf));
+            QWfigureIndex r = QWfigureIndex::decode(buf, currentDataLength());
+            first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount;
+        } else {
+            have = found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
+            QWquestionIndex r = QWquestionIndex::decode(buf);
+            first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount, layout = r.layout;
+            itemType = r.type;
+        }
+    }
+    if (have && QWextentInFile(first, count, fileBlocks())) {
+        const int64_t at = first * kBlockSize;
+        const int tableBytes = QWelementTableSize(static_cast<uint8_t>(elementCount));
+        // The whole table must be in the file and in the extent.
+        uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
+        if (tableBytes <= count * kBlockSize && at + tableBytes <= dataFile_.size() &&
+            dataFile_.read(static_cast<int32_t>(at), tableBytes, raw) == 0) {
+            table = QWdecodeElementTable(raw);
+            for (int i = 0; i < table.entryCount(); ++i)
+                if (table.entries[i].pieceKind == kPieceQuickTime) ++quickTime;
+            bool fits = table.byteSize() + table.pieceBytes() <= count * kBlockSize;
+            bool sound = fits && QWcheckElementTable(table, elementCount, static_cast<int16_t>(id), itemType);
+            offset = sound ? static_cast<int32_t>(at + table.byteSize()) : -2;
+        }
+    }
+    if (have && offset < 0) {
+        bool badTable = offset == -2;
+        reportUnreadable(figure ? 13 : 12, number);
+        // The blocks of a damaged item are not freed: they may belong to another.
+        removeItem(figure, number, false, true);
+        if (host_ != nullptr)
+            host_->deleteQuestionOrFigure(figure ? static_cast<int>(kTypeFigure) : 12, number, 0);
+        readChapter(kCurrentChapter);
+        if (badTable) addQuickTimeCount(-quickTime);
+    } else if (have && repair && !figure) {
+        QWrepairElementTable(table, layout);
+    }
+    if (offset < 0) {
+        initElementTable(figure ? static_cast<int>(kTypeFigure) : header.layout.defaultQuestionType, table);
+        if (figure)
+            resetFigureIndex(number);
+        else
+            resetQuestionIndex(number);
+        offset = -1;
+    }
+    return true;
+}
+
+bool QWqBank::readQuestionTable(int number, QWelementTable& table, int32_t& offset) {
+    return readTable(false, number, table, offset, offset != 0);
+}
+
+bool QWqBank::readFigureTable(int number, QWelementTable& table, int32_t& offset) {
+    return readTable(true, number, table, offset, false);
+}
+
+int32_t QWqBank::questionOffset(int number) {
+    int id = currentChapterId();
+    if (id < 0) return 0;
+    uint8_t buf[QWquestionIndex::kSize] = {};
+    if (!found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, sizeof buf))) return 0;
+    QWquestionIndex r = QWquestionIndex::decode(buf);
+    if (!QWextentInFile(r.firstBlock, r.blockCount, fileBlocks())) return 0;
+    return r.firstBlock * kBlockSize;
+}
+
+bool QWqBank::writeElementTable(const QWelementTable& table, int32_t offset) {
+    // A table never goes into the header's blocks.
+    if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
+    uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries];
+    QWencodeElementTable(table, raw);
+    return dataFile_.write(offset, table.byteSize(), raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+}
+
+bool QWqBank::writeElementTableHeader(const QWelementTable& table, int32_t offset) {
+    if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
+    uint8_t raw[kElementTableHeaderSize];
+    QWencodeElementTableHeader(table, raw);
+    return dataFile_.write(offset, kElementTableHeaderSize, raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+}
+
+bool QWqBank::newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count) {
+    // Only what allocateBlocks can hand out: after the header, at most 16384 blocks.
+    if (offset < kFirstBodyByte || size <= 0 || QWblocksFor(size) > kMaxBodyBlocks)
+        return setStatus(kBankTooLarge), false;
+    first = offset / kBlockSize;
+    count = static_cast<int16_t>(QWblocksFor(size));
+    return true;
+}
+
+void QWqBank::dropStaleQuestionRecords(int number) {
+    // Records a deleted question of the same number left behind.
+    int id = currentChapterId();
+    for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
+        int r = ixFind32(key, QWitemKey(id, number), nullptr, 0);
+        if (r == 0 || r == 1 || r == kIxBadSegments) ixDelete(key);
+    }
+}
+
+bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+    const int id = currentChapterId();
+    if (id < 0 || number < 1 || number > kMaxQuestionNumber) return setStatus(kIxNotFound), false;
+    const int32_t key = QWitemKey(id, number);
+    QWquestionIndex rec;
+    uint8_t buf[QWquestionIndex::kSize] = {};
+    bool located = false;
+    uint8_t oldType = 0;
+    if (offset != 0 || size > 0) {
+        if (!newExtent(offset, size, rec.firstBlock, rec.blockCount)) return false;
+        rec.elementCount = static_cast<uint8_t>(elementCount);
+    } else {
+        // The stored extent stays; the record is found again by its key.
+        if (!found(ixFind32(kKeyQuestion, key, buf, sizeof buf))) return false;
+        rec = QWquestionIndex::decode(buf);
+        oldType = rec.type;
+        located = true;
+    }
+    const QWquestionEntry& a = questionEntry(number);
+    rec.keyWord = a.keyWord;
+    rec.difficulty = a.difficulty;
+    rec.type = a.type;
+    rec.layout = a.layout;
+    rec.figure = a.figure;
+    rec.scramble = a.scramble;
+    rec.byte7 = 0;
+    rec.encode(buf);
+
+    int32_t result;
+    if (isNew) {
+        result = ixAddNew(kKeyQuestion, &key, buf, QWquestionIndex::kSize);
+        if (result == 0) {
+            dropStaleQuestionRecords(number);
+            ++questionTotal;
+            adjustChapterCounts(rec.type, 1);
+            readChapter(kCurrentChapter);
+        }
+    } else {
+        if (!located) {
+            uint8_t old[QWquestionIndex::kSize] = {};
+            if (!found(ixFind32(kKeyQuestion, key, old, sizeof old))) return false;
+            oldType = QWquestionIndex::decode(old).type;
+        }
+        result = ixUpdate(kKeyQuestion, buf, QWquestionIndex::kSize);
+        if (result == 0 && oldType != rec.type) {
+            // Keep the per-type counts true when a question changes type.
+            adjustChapterCounts(oldType, -1);
+            adjustChapterCounts(rec.type, 1);
+        }
+    }
+    if (result != 0) return setStatus(result), false;
+    return setStatus(0), true;
+}
+
+bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+    const int id = currentChapterId();
+    if (id < 0 || number < 1 || number > kMaxFigureNumber) return setStatus(kIxNotFound), false;
+    const int32_t key = QWitemKey(id, number);
+    QWfigureIndex rec;
+    uint8_t buf[QWfigureIndex::kBufferSize] = {};
+    bool existing = foundFigure(ixFind32(kKeyFigure, key, buf, sizeof buf));
+    if (offset != 0 || size > 0) {
+        if (!newExtent(offset, size, rec.firstBlock, rec.blockCount)) return false;
+        rec.elementCount = static_cast<uint8_t>(elementCount);
+    } else {
+        if (!existing) return setStatus(kIxNotFound), false;
+        rec = QWfigureIndex::decode(buf, currentDataLength());
+    }
+    const QWfigureEntry& a = figureEntry(number);
+    rec.attributes[0] = a.keepQuestionOrder;
+    rec.attributes[1] = a.strongLink;
+    rec.attributes[2] = a.notPrintBefore;
+    rec.title = a.title;
+    rec.encode(buf);
+    const int length = std::min(rec.storedLength(), QWfigureIndex::kBufferSize);
+
+    int32_t result;
+    if (isNew) {
+        result = ixAddNew(kKeyFigure, &key, buf, length);
+        if (result == 0) {
+            ++figureTotal;
+            adjustChapterCounts(kTypeFigure, 1);
+            readChapter(kCurrentChapter);
+        }
+    } else {
+        uint8_t old[QWfigureIndex::kBufferSize];
+        if (!foundFigure(ixFind32(kKeyFigure, key, old, sizeof old))) return setStatus(kIxNotFound), false;
+        result = ixUpdate(kKeyFigure, buf, length);
+    }
+    if (result != 0) return setStatus(result), false;
+    return setStatus(0), true;
+}
+
+bool QWqBank::flushData() { return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false); }
+
+bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+    return writeQuestionRecord(offset, size, elementCount, number, isNew) && flushData();
+}
+
+bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+    return writeFigureRecord(offset, size, elementCount, number, isNew) && flushData();
+}
+
+bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
+    const int32_t bytes = static_cast<int32_t>(count * kBlockSize);
+    uint16_t err = vlCatchErrors(getMemoryGlobals(), [&] {
+        if (data == nullptr)
+            data = vlNewMemory(getMemoryGlobals(), 1, bytes, 512, 0);
+        else
+            vlSetMemoryCount(data, bytes);
+    });
+    if (err != 0) return setStatus(err), false;
+    int64_t inFile = std::clamp<int64_t>(dataFile_.size() - first * kBlockSize, 0, bytes);
+    uint8_t* p = static_cast<uint8_t*>(vlUseMemory(data));
+    std::memset(p, 0, static_cast<size_t>(bytes));
+    int32_t r = inFile > 0 ? dataFile_.read(static_cast<int32_t>(first * kBlockSize), static_cast<int32_t>(inFile), p) : 0;
+    vlUnuseMemory(data);
+    if (r != 0) return dataStatus(), false;
+    return setStatus(0), true;
+}
+
+bool QWqBank::readQuestionData(int number, vlMemRef& data, QWquestionIndex& record) {
+    int id = currentChapterId();
+    if (id < 0) return setStatus(kIxNotFound), false;
+    uint8_t buf[QWquestionIndex::kSize] = {};
+    if (!found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, sizeof buf))) return false;
+    record = QWquestionIndex::decode(buf);
+    if (!QWextentInFile(record.firstBlock, record.blockCount, fileBlocks())) return setStatus(kBankDamaged), false;
+    return readWholeBody(record.firstBlock, record.blockCount, data);
+}
+
+bool QWqBank::readFigureData(int number, vlMemRef& data, QWfigureIndex& record) {
+    int id = currentChapterId();
+    if (id < 0) return setStatus(kIxNotFound), false;
+    uint8_t buf[QWfigureIndex::kBufferSize] = {};
+    if (!foundFigure(ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf))) return false;
+    record = QWfigureIndex::decode(buf, currentDataLength());
+    if (!QWextentInFile(record.firstBlock, record.blockCount, fileBlocks())) return setStatus(kBankDamaged), false;
+    return readWholeBody(record.firstBlock, record.blockCount, data);
+}
+
+bool QWqBank::addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type) {
+    const int id = currentChapterId();
+    if (id < 0 || number < 1 || number > (figure ? kMaxFigureNumber : kMaxQuestionNumber))
+        return setStatus(kIxNotFound), false;
+    if (blocks < 1 || blocks > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
+    const int32_t extent = blocks * kBlockSize;
+    int32_t offset = allocateBlocks(figure, 0, extent);
+    if (offset < 0) return false;
+    int32_t size = data != nullptr ? vlGetMemoryByteSize(data) : 0;
+    int32_t copied = std::min(size, extent);
+    uint8_t* p = data != nullptr ? static_cast<uint8_t*>(vlUseMemory(data)) : nullptr;
+    if (copied >= kElementTableHeaderSize) {
+        p[1] = type;
+        p[6] = static_cast<uint8_t>(static_cast<uint16_t>(id) >> 8);
+        p[7] = static_cast<uint8_t>(id);
+    }
+    bool ok = copied <= 0 || dataFile_.write(offset, copied, p) == 0;
+    if (p != nullptr) vlUnuseMemory(data);
+    // The whole extent is written, so the file always covers it.
+    static const uint8_t kZeros[kBlockSize] = {};
+    for (int32_t at = copied; ok && at < extent;) {
+        int32_t n = std::min<int32_t>(kBlockSize - at % kBlockSize, extent - at);
+        ok = dataFile_.write(offset + at, n, kZeros) == 0;
+        at += n;
+    }
+    if (!ok) {
+        int32_t s = dataFile_.status();
+        freeBlocks(offset / kBlockSize, blocks);
+        return setStatus(s), false;
+    }
+    first = offset / kBlockSize;
+    return true;
+}
+
+bool QWqBank::addQuestionData(int number, vlMemRef data, QWquestionIndex& record) {
+    int32_t first = 0;
+    if (!addBody(false, number, data, first, record.blockCount, record.type)) return false;
+    record.firstBlock = first;
+    uint8_t buf[QWquestionIndex::kSize];
+    record.encode(buf);
+    if (addRecord(kKeyQuestion, currentChapterId(), number, buf, sizeof buf) != 0) {
+        int32_t s = status_;
+        freeBlocks(first, record.blockCount);
+        return setStatus(s), false;
+    }
+    ++questionTotal;
+    QWchapterRecord& c = currentChapterEntry()->record;
+    ++c.questionCount;
+    if (record.type < kQuestionTypes) ++c.typeCounts[record.type];
+    return true;
+}
+
+bool QWqBank::addFigureData(int number, vlMemRef data, QWfigureIndex& record) {
+    int32_t first = 0;
+    if (!addBody(true, number, data, first, record.blockCount, kTypeFigure)) return false;
+    record.firstBlock = first;
+    uint8_t buf[QWfigureIndex::kBufferSize];
+    record.encode(buf);
+    int length = std::min(record.storedLength(), QWfigureIndex::kBufferSize);
+    if (addRecord(kKeyFigure, currentChapterId(), number, buf, length) != 0) {
+        int32_t s = status_;
+        freeBlocks(first, record.blockCount);
+        return setStatus(s), false;
+    }
+    ++figureTotal;
+    QWchapterRecord& c = currentChapterEntry()->record;
+    if (c.figureCount < 255) ++c.figureCount;
+    return true;
+}
+
+bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
+                        bool isNew) {
+    const int id = currentChapterId();
+    if (id < 0) return setStatus(kIxNotFound), false;
+    if (static_cast<int>(pieces.size()) != table.entryCount()) return setStatus(kIxBadArgument), false;
+    int64_t size = table.byteSize();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        int64_t n = static_cast<int64_t>(pieces[i].bytes.size());
+        if (n > INT32_MAX) return setStatus(kBankTooLarge), false;
+        table.entries[i].length = static_cast<int32_t>(pieces[i].compressed ? n : -n);
+        size += n;
+    }
+    // Refused before anything is allocated or written.
+    if (QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
+    table.chapterId = static_cast<int16_t>(id);
+    const int32_t bytes = static_cast<int32_t>(size);
+    const int failuresBefore = writeFailures_;
+    int32_t offset = allocateBlocks(figure, isNew ? 0 : number, bytes);
+    if (offset < 0) return false;
+    bool ok = writeElementTable(table, offset);
+    for (size_t i = 0; ok && i < pieces.size(); ++i)
+        if (!pieces[i].bytes.empty())
+            ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == 0;
+    if (!ok) dataStatus();
+    ok = ok && padDataFile() && writeElementTable(table, offset);
+    ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, isNew)
+                       : writeQuestionRecord(offset, bytes, table.count, number, isNew));
+    if (!ok) {
+        discardFailedBody(figure, number, offset, bytes, isNew);
+        return false;
+    }
+    // Body and record are in place; a failure on the way (a flush, free
+    // space that could not be recorded) is still reported.
+    if (!flushData()) return false;
+    if (writeFailures_ != failuresBefore) return setStatus(kIxWriteFailed), false;
+    return true;
+}
+
+void QWqBank::discardFailedBody(bool figure, int number, int32_t offset, int32_t size, bool isNew) {
+    int32_t failure = status_;
+    // The new blocks hold nothing usable, and the item's old blocks were
+    // freed or written over: neither may stay with the item's record.
+    freeBlocks(offset / kBlockSize, static_cast<int32_t>(QWblocksFor(size)));
+    if (!isNew && removeItem(figure, number, false, true)) readChapter(kCurrentChapter);
+    setStatus(failure);
+}
+
+bool QWqBank::removeItem(bool figure, int number, bool freeExtent, bool adjustCounts) {
+    const int id = currentChapterId();
+    if (id < 0) return setStatus(kIxNotFound), false;
+    uint8_t buf[QWfigureIndex::kBufferSize] = {};
+    int64_t first = 0, count = 0;
+    uint8_t type = 0;
+    if (figure) {
+        if (!foundFigure(ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf))) return false;
+        QWfigureIndex r = QWfigureIndex::decode(buf, currentDataLength());
+        first = r.firstBlock, count = r.blockCount;
+    } else {
+        if (!found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize))) return false;
+        QWquestionIndex r = QWquestionIndex::decode(buf);
+        first = r.firstBlock, count = r.blockCount, type = r.type;
+    }
+    if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != 0) return false;
+    if (adjustCounts) {
+        if (figure) {
+            --figureTotal;
+            adjustChapterCounts(kTypeFigure, -1);
+        } else {
+            --questionTotal;
+            adjustChapterCounts(type, -1);
+        }
+    }
+    // Only an extent that lies soundly inside the file goes back to the free lists.
+    if (freeExtent && count > 0 && QWextentInFile(first, count, fileBlocks()))
+        freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count));
+    if (figure && !questions.empty()) {
+        // Questions linked to the figure lose the link.
+        ixSetWriteMode(&index_, kIxWriteBatch);
+        uint8_t q[QWquestionIndex::kSize];
+        forEachItemRecord(kKeyQuestion, id, q, sizeof q, [&](int, int) {
+            if (q[5] != number) return;
+            q[5] = 0;
+            ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize);
+        });
+        ixFlush(&index_);
+        ixSetWriteMode(&index_, kIxWriteThrough);
+    }
+    setStatus(0);
+    return true;
+}
+
+bool QWqBank::deleteQuestion(int number) { return removeItem(false, number, true, true); }
+
+bool QWqBank::deleteFigure(int number) { return removeItem(true, number, true, true); }

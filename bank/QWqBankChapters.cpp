@@ -1,0 +1,230 @@
+// Chapters: the chapter list (key 1 in key order) and the current chapter
+// with its question and figure arrays and their position maps.
+#include <algorithm>
+#include <cstring>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWqBank.h"
+
+namespace {
+
+size_t roundUp(int n, int step) { return static_cast<size_t>((std::max(n, 0) + step - 1) / step * step); }
+
+}  // namespace
+
+QWchapterEntry* QWqBank::currentChapterEntry() {
+    if (currentChapter < 0 || currentChapter >= static_cast<int>(chapters.size())) return nullptr;
+    return &chapters[static_cast<size_t>(currentChapter)];
+}
+
+int QWqBank::currentChapterId() const {
+    if (currentChapter < 0 || currentChapter >= static_cast<int>(chapters.size())) return -1;
+    return chapters[static_cast<size_t>(currentChapter)].record.chapterId;
+}
+
+bool QWqBank::loadChapterList() {
+    chapters.clear();
+    chapterCount = 0;
+    questionTotal = 0;
+    figureTotal = 0;
+    uint8_t buffer[QWchapterRecord::kSize];
+    int r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
+    for (; r == 0 || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
+        QWchapterEntry e;
+        e.record = QWchapterRecord::decode(buffer, currentDataLength());
+        const char* key = reinterpret_cast<const char*>(currentKeyBytes());
+        e.number = static_cast<int16_t>(QWchapterKeyNumber(key));
+        e.suffix = QWchapterKeySuffix(key);
+        formatChapterName(e.displayName, e.number, e.suffix);
+        // A negative stored count counts as none.
+        questionTotal += std::max<int>(e.record.questionCount, 0);
+        figureTotal += e.record.figureCount;
+        chapters.push_back(std::move(e));
+    }
+    chapterCount = static_cast<int16_t>(std::min<size_t>(chapters.size(), INT16_MAX));
+    bool ok = r == kIxNotFound;
+    // The list was rebuilt: whatever was current must be read again.
+    currentChapter = -1;
+    readChapter(0);
+    if (ok) setStatus(0);
+    return ok;
+}
+
+void QWqBank::readChapter(int position) {
+    if (position == currentChapter) return;
+    clearCurrentArrays();
+    int64_t blocks = fileBlocks();
+    int c = position == kCurrentChapter ? currentChapter : position;
+    if (c < 0 || c >= chapterCount || c >= static_cast<int>(chapters.size())) return;
+    QWchapterEntry& chapter = chapters[static_cast<size_t>(c)];
+    const int id = chapter.record.chapterId;
+
+    // Questions.  Numbers outside 1-400 have no place in the maps: such a
+    // record is neither loaded nor deleted.
+    std::vector<int> damagedQuestions;
+    questions.reserve(roundUp(chapter.record.questionCount, 50));
+    uint8_t qbuf[QWquestionIndex::kSize];
+    bool anyQuestion = forEachItemRecord(kKeyQuestion, id, qbuf, sizeof qbuf, [&](int n, int) {
+        if (n < 1 || n > kMaxQuestionNumber) return;
+        QWquestionIndex rec = QWquestionIndex::decode(qbuf);
+        if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
+            reportUnreadable(12, n);
+            damagedQuestions.push_back(n);
+            return;
+        }
+        questionPosition[n] = static_cast<int16_t>(questions.size());
+        questions.push_back({static_cast<int16_t>(n), rec.keyWord, rec.difficulty, rec.type, rec.layout, rec.figure,
+                             rec.scramble});
+    });
+    if (!anyQuestion) resetQuestionIndex(1);
+
+    // Figures.
+    std::vector<int> damagedFigures;
+    figures.reserve(roundUp(chapter.record.figureCount, 15));
+    uint8_t fbuf[QWfigureIndex::kBufferSize];
+    bool anyFigure = forEachItemRecord(kKeyFigure, id, fbuf, sizeof fbuf, [&](int n, int length) {
+        if (n < 1 || n > kMaxFigureNumber) return;
+        QWfigureIndex rec = QWfigureIndex::decode(fbuf, length);
+        if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
+            reportUnreadable(13, n);
+            damagedFigures.push_back(n);
+            return;
+        }
+        QWfigureEntry e;
+        e.number = static_cast<uint16_t>(n);
+        e.keepQuestionOrder = rec.attributes[0];
+        e.strongLink = rec.attributes[1];
+        e.notPrintBefore = rec.attributes[2] > 1 ? 0 : rec.attributes[2];
+        e.title = rec.title;
+        figurePosition[n] = static_cast<int16_t>(figures.size());
+        figures.push_back(e);
+    });
+    if (!anyFigure) resetFigureIndex(1);
+
+    currentChapter = static_cast<int16_t>(c);
+
+    // Counts in the chapter record are repaired from what was loaded.
+    int loadedFigures = static_cast<int>(figures.size());
+    if (chapter.record.figureCount != loadedFigures) {
+        figureTotal += loadedFigures - chapter.record.figureCount;
+        chapter.record.figureCount = static_cast<uint8_t>(loadedFigures);
+    }
+    int loadedQuestions = static_cast<int>(questions.size());
+    int16_t byType[kQuestionTypes] = {};
+    for (const QWquestionEntry& q : questions)
+        if (q.type < kQuestionTypes) ++byType[q.type];
+    // Per-type counts that disagree with the records are repaired too.
+    bool typesDiffer = !std::equal(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
+    if (chapter.record.questionCount != loadedQuestions || typesDiffer) {
+        questionTotal += loadedQuestions - std::max<int>(chapter.record.questionCount, 0);
+        chapter.record.questionCount = static_cast<int16_t>(loadedQuestions);
+        std::copy(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
+        adjustChapterCounts(0, 0);
+    }
+
+    // Damaged items go; their counts were already left out above, and their
+    // blocks are not trusted enough to be freed.
+    bool removed = false;
+    for (int n : damagedQuestions) removed |= removeItem(false, n, false, false);
+    for (int n : damagedFigures) removed |= removeItem(true, n, false, false);
+    if (removed) readChapter(kCurrentChapter);
+}
+
+int QWqBank::addChapter(int number, std::string_view suffix, std::string_view title) {
+    if (!open_) return setStatus(-3), -1;
+    // A bank of more than 250 chapters could no longer be opened.
+    if (chapterCount >= kMaxChapters) return setStatus(kBankTooManyChapters), -1;
+    QWchapterRecord record;
+    record.chapterId = static_cast<uint16_t>(header.nextChapterId);
+    record.title.set(title);
+    uint8_t data[QWchapterRecord::kSize];
+    record.encode(data);
+    std::string key = QWchapterKey(number, suffix);
+    if (ixAddNew(kKeyChapter, key.c_str(), data, record.storedLength()) != 0) return -1;
+    ++header.nextChapterId;
+    ++header.chapterCount;
+    writeHeader();
+    loadChapterList();
+    currentChapter = -1;
+    clearCurrentArrays();
+    return findChapter(record.chapterId);
+}
+
+int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view title) {
+    QWchapterEntry* e = currentChapterEntry();
+    if (e == nullptr) return setStatus(kIxNotFound), -1;
+    std::string oldKey = QWchapterKey(e->number, e->suffix);
+    std::string newKey = QWchapterKey(number, suffix);
+    uint8_t data[QWchapterRecord::kSize];
+    int r = ixFindBytes(kKeyChapter, oldKey.c_str(), data, sizeof data);
+    if (r != 0 && r != 1) return -1;
+    QWchapterRecord record = QWchapterRecord::decode(data, currentDataLength());
+    record.title.set(title);
+    record.encode(data);
+    int length = std::min(record.storedLength(), QWchapterRecord::kSize);
+    if (newKey == oldKey) {
+        if (ixUpdate(kKeyChapter, data, length) != 0) return -1;
+    } else {
+        // The new key must be free, and the chapter is added under it before
+        // its old record goes, so that a failure never loses it.
+        r = ixFindBytes(kKeyChapter, newKey.c_str(), nullptr, 0);
+        if (r == 0 || r == 1) return setStatus(kIxNotFound), -1;
+        if (ixAddNew(kKeyChapter, newKey.c_str(), data, length) != 0) return -1;
+        r = ixFindBytes(kKeyChapter, oldKey.c_str(), nullptr, 0);
+        if (r == 0 || r == 1) ixDelete(kKeyChapter);
+    }
+    int32_t s = status_;
+    loadChapterList();
+    setStatus(s);
+    return findChapter(record.chapterId);
+}
+
+void QWqBank::formatChapterName(char* out, int number, std::string_view suffix) {
+    QWformatChapterName(out, number, suffix);
+}
+
+std::string QWqBank::chapterSuffix(int position) const {
+    if (position < 0 || position >= static_cast<int>(chapters.size())) return {};
+    const char* name = chapters[static_cast<size_t>(position)].displayName;
+    const char* dot = std::strchr(name, '.');
+    return dot != nullptr ? std::string(dot + 1) : std::string();
+}
+
+int QWqBank::findChapter(int chapterId) const {
+    for (size_t i = 0; i < chapters.size(); ++i)
+        if (chapters[i].record.chapterId == chapterId) return static_cast<int>(i);
+    return -1;
+}
+
+int QWqBank::findChapterByName(std::string_view name) const {
+    for (size_t i = 0; i < chapters.size(); ++i)
+        if (name == chapters[i].displayName) return static_cast<int>(i);
+    return -1;
+}
+
+int QWqBank::nextChapterNumber() const {
+    if (chapters.empty()) return 1;
+    for (size_t i = 0; i + 1 < chapters.size(); ++i)
+        if (chapters[i + 1].number > chapters[i].number + 1) return chapters[i].number + 1;
+    return chapters.back().number + 1;
+}
+
+bool QWqBank::adjustChapterCounts(int type, int delta) {
+    QWchapterEntry* e = currentChapterEntry();
+    if (e == nullptr) return setStatus(kIxNotFound), false;
+    QWchapterRecord& r = e->record;
+    if (type == kTypeFigure) {
+        r.figureCount = static_cast<uint8_t>(std::clamp(r.figureCount + delta, 0, 255));
+    } else {
+        r.questionCount = static_cast<int16_t>(std::clamp(r.questionCount + delta, 0, INT16_MAX));
+        // A type byte from a damaged record has no count of its own.
+        if (type >= 0 && type < kQuestionTypes)
+            r.typeCounts[type] = static_cast<int16_t>(std::clamp(r.typeCounts[type] + delta, 0, INT16_MAX));
+    }
+    uint8_t data[QWchapterRecord::kSize];
+    r.encode(data);
+    std::string key = QWchapterKey(e->number, e->suffix);
+    int s = ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0);
+    if (s != 0 && s != 1) return false;
+    return ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) == 0;
+}

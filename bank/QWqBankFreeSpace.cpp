@@ -1,0 +1,203 @@
+// Free space of the data file: extents of whole blocks kept twice in the
+// index, by place (key 8, to merge neighbours) and by size (key 7, best fit).
+// Every change removes or adds both twins; the data file never shrinks.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWbigEndian.h"
+#include "bank/QWqBank.h"
+
+namespace {
+
+bool found(int r) { return r == 0 || r == 1; }
+
+// A free extent worth keeping: after the header, starting inside the file,
+// with a count an extent can have.
+bool soundFree(const QWfreeExtent& e, int64_t fileBlocks) {
+    return e.first >= kFirstBodyBlock && e.first < fileBlocks && e.count >= 1 && e.count <= kMaxBodyBlocks;
+}
+
+}  // namespace
+
+int64_t QWqBank::fileBlocks() { return QWfileBlocks(dataFile_.size()); }
+
+bool QWqBank::findFreeTwin(const QWfreeExtent& e) {
+    uint8_t key[kFreeBySizeKeyLength];
+    QWencodeFreeBySizeKey(e, key);
+    return found(ixFindBytes(kKeyFreeBySize, key, nullptr, 0));
+}
+
+void QWqBank::deleteFreeExtent(const QWfreeExtent& e) {
+    if (findFreeTwin(e)) ixDelete(kKeyFreeBySize);
+    if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+}
+
+int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size) {
+    // A body of more than 16384 blocks cannot be described by its record.
+    if (size <= 0 || QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), -1;
+    const int32_t needed = static_cast<int32_t>(QWblocksFor(size));
+    const int64_t blocks = fileBlocks();
+    int64_t result = -1;
+    bool released = false;
+
+    // 1. The item's own extent, when it is large enough.
+    const int id = currentChapterId();
+    if (number > 0 && id >= 0) {
+        uint8_t buf[QWfigureIndex::kBufferSize] = {};
+        int64_t b = 0, c = 0;
+        bool have;
+        if (figure) {
+            int r = ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf);
+            have = found(r) || r == kIxBadSegments;
+            QWfigureIndex rec = QWfigureIndex::decode(buf, currentDataLength());
+            b = rec.firstBlock, c = rec.blockCount;
+        } else {
+            have = found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
+            QWquestionIndex rec = QWquestionIndex::decode(buf);
+            b = rec.firstBlock, c = rec.blockCount;
+        }
+        // An extent outside the file (or in the header) is not the item's to give back.
+        if (have && c > 0 && QWextentInFile(b, c, blocks)) {
+            released = true;
+            if (c < needed) {
+                freeBlocks(static_cast<int32_t>(b), static_cast<int32_t>(c));
+            } else {
+                result = b;
+                if (c > needed) freeBlocks(static_cast<int32_t>(b + needed), static_cast<int32_t>(c - needed));
+            }
+        }
+    }
+
+    // 2. Best fit: the smallest free extent of at least the size, the lowest
+    // placed among equals.  Damaged entries met on the way are dropped.
+    for (int tries = 0; result < 0 && tries < 64; ++tries) {
+        uint8_t key[kFreeBySizeKeyLength];
+        QWencodeFreeBySizeKey({0, static_cast<int16_t>(needed)}, key);
+        int r = ixFindBytes(kKeyFreeBySize, key, nullptr, 0);
+        if (r != 0 && r != 1 && r != 2) break;
+        QWfreeExtent e = QWdecodeFreeBySizeKey(currentKeyBytes());
+        if (!soundFree(e, blocks) || e.count < needed) {
+            if (ixDelete(kKeyFreeBySize) != 0) break;
+            if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+            continue;
+        }
+        if (ixDelete(kKeyFreeBySize) != 0) break;
+        if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+        result = e.first;
+        if (e.count > needed) freeBlocks(e.first + needed, e.count - needed);
+    }
+
+    // 3. Append, starting in a free tail that reaches the end of the file.
+    if (result < 0) {
+        result = blocks;
+        uint8_t data[2] = {};
+        if (ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data) == 0) {
+            QWfreeExtent last{currentKey32(), qwbe::get16(data)};
+            if (soundFree(last, blocks) && last.first + last.count >= blocks && findFreeTwin(last)) {
+                deleteFreeExtent(last);
+                result = last.first;
+            }
+        }
+    }
+
+    // 4. Position the file there.
+    int64_t offset = result * kBlockSize;
+    if (offset + static_cast<int64_t>(needed) * kBlockSize > INT32_MAX || dataFile_.seek(static_cast<int32_t>(offset)) != 0) {
+        int32_t failure = offset > INT32_MAX - static_cast<int64_t>(needed) * kBlockSize ? kBankTooLarge : dataStatus();
+        // The item's old blocks may have gone back already: its record must not keep them.
+        if (released && removeItem(figure, number, false, true)) readChapter(kCurrentChapter);
+        return setStatus(failure), -1;
+    }
+    setStatus(0);
+    return static_cast<int32_t>(offset);
+}
+
+void QWqBank::freeBlocks(int32_t first, int32_t count) {
+    const int64_t blocks = fileBlocks();
+    // Nothing in the header, nothing beyond the end; an extent crossing the end is cut.
+    if (first < kFirstBodyBlock || count <= 0 || first >= blocks) return;
+    int64_t b = first;
+    int64_t c = std::min<int64_t>(count, blocks - b);
+    c = std::min<int64_t>(c, kMaxBodyBlocks);
+
+    uint8_t data[2] = {};
+    QWfreeExtent next{}, prev{};
+    bool hasNext = false, hasPrev = false;
+    int r = ixFind32(kKeyFreeByPlace, static_cast<int32_t>(b), data, sizeof data);
+    if (found(r)) return setStatus(kIxNotFound), void();  // already free there
+    if (r == 2) {
+        next = {currentKey32(), qwbe::get16(data)};
+        hasNext = true;
+        r = ixStepTo(kKeyFreeByPlace, kIxStepPrevious, data, sizeof data);
+    } else {
+        r = ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data);
+    }
+    if (r == 0) {
+        prev = {currentKey32(), qwbe::get16(data)};
+        hasPrev = prev.first < b;
+    }
+    // An extent that overlaps a free one would hand the same blocks out twice.
+    if ((hasNext && next.first < b + c) || (hasPrev && prev.first + static_cast<int64_t>(prev.count) > b))
+        return setStatus(kIxNotFound), void();
+
+    // Neighbours merge when they touch, their twin is there, and the sum
+    // still fits an extent's count.
+    if (hasNext && next.first == b + c && c + next.count <= kMaxBodyBlocks && findFreeTwin(next)) {
+        deleteFreeExtent(next);
+        c += next.count;
+    }
+    if (hasPrev && prev.first + prev.count == b && c + prev.count <= kMaxBodyBlocks && findFreeTwin(prev)) {
+        deleteFreeExtent(prev);
+        b = prev.first;
+        c += prev.count;
+    }
+    QWfreeExtent e{static_cast<int32_t>(b), static_cast<int16_t>(c)};
+    uint8_t countData[2];
+    qwbe::put16(countData, e.count);
+    int32_t placeKey = e.first;
+    if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != 0) return;
+    uint8_t sizeKey[kFreeBySizeKeyLength];
+    QWencodeFreeBySizeKey(e, sizeKey);
+    ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0);
+}
+
+void QWqBank::checkFreeLists() {
+    const int64_t blocks = fileBlocks();
+    std::vector<QWfreeExtent> byPlace;
+    std::vector<QWfreeExtent> bySize;
+    uint8_t data[2];
+    for (int r = ixStepTo(kKeyFreeByPlace, kIxStepFirst, data, sizeof data); r == 0;
+         r = ixStepTo(kKeyFreeByPlace, kIxStepNext, data, sizeof data))
+        byPlace.push_back({currentKey32(), currentDataLength() >= 2 ? qwbe::get16(data) : int16_t(-1)});
+    for (int r = ixStepTo(kKeyFreeBySize, kIxStepFirst, nullptr, 0); r == 0;
+         r = ixStepTo(kKeyFreeBySize, kIxStepNext, nullptr, 0))
+        bySize.push_back(QWdecodeFreeBySizeKey(currentKeyBytes()));
+
+    std::set<std::pair<int32_t, int16_t>> sizeSet;
+    for (const QWfreeExtent& e : bySize) sizeSet.insert({e.first, e.count});
+
+    // By place: damaged entries, entries without their twin and entries that
+    // overlap the one before them go, with their twin when there is one.
+    std::map<int32_t, int16_t> kept;
+    int64_t end = 0;
+    for (const QWfreeExtent& e : byPlace) {
+        bool twin = sizeSet.count({e.first, e.count}) != 0;
+        if (soundFree(e, blocks) && twin && e.first >= end) {
+            kept[e.first] = e.count;
+            end = static_cast<int64_t>(e.first) + e.count;
+            continue;
+        }
+        if (twin && findFreeTwin(e)) ixDelete(kKeyFreeBySize);
+        if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+    }
+    // By size: whatever has no kept twin goes.
+    for (const QWfreeExtent& e : bySize) {
+        auto k = kept.find(e.first);
+        if (k != kept.end() && k->second == e.count) continue;
+        if (findFreeTwin(e)) ixDelete(kKeyFreeBySize);
+    }
+    setStatus(0);
+}

@@ -1,0 +1,92 @@
+// The bank's side of its index file: the key descriptor and every index
+// call, each leaving its status as the bank's.
+#include <cstring>
+
+#include "bank/QWqBank.h"
+
+const ixKeyDesc* QWqBank::buildKeyDescriptor() {
+    static const ixKeyDesc kKeys[] = {
+        {kKeyQuestion, kIxKeyLong, nullptr},       {kKeyFigure, kIxKeyLong, nullptr},
+        {kKeyKeyWord, kIxKeyInt16, nullptr},       {kKeyDifficulty, kIxKeyInt16, nullptr},
+        {kKeyFreeBySize, kIxKeyBinary6, nullptr},  {kKeyFreeByPlace, kIxKeyLong, nullptr},
+        {kKeyQuestionExtra, kIxKeyLong, nullptr},  {kKeyQuestionExtra2, kIxKeyLong, nullptr},
+        {kKeyItemStats, kIxKeyLong, nullptr},      {0, 0, nullptr},
+    };
+    return kKeys;
+}
+
+int QWqBank::findRecord(int key, int high, int low, void* buffer, int size, int* length) {
+    int r = ixFind32(key, QWitemKey(high, low), buffer, size);
+    if (length != nullptr) *length = r >= 0 || r == kIxBadSegments ? index_.totalLength : 0;
+    return r;
+}
+
+int QWqBank::addRecord(int key, int high, int low, const void* data, int length) {
+    int32_t k = QWitemKey(high, low);
+    return ixAddNew(key, &k, data, length);
+}
+
+int QWqBank::ixFind32(int key, int32_t value, void* buffer, int size) {
+    return setStatus(ixFind(&index_, key, &value, 0, buffer, size));
+}
+
+int QWqBank::ixFindBytes(int key, const void* value, void* buffer, int size) {
+    return setStatus(ixFind(&index_, key, value, 0, buffer, size));
+}
+
+int QWqBank::ixStepTo(int key, int direction, void* buffer, int size) {
+    switch (direction) {
+        case kIxStepFirst:
+            return setStatus(ixFirst(&index_, key, buffer, size));
+        case kIxStepLast:
+            return setStatus(ixLast(&index_, key, buffer, size));
+        case kIxStepNext:
+            return setStatus(ixNext(&index_, key, buffer, size));
+        default:
+            return setStatus(ixPrevious(&index_, key, buffer, size));
+    }
+}
+
+int QWqBank::ixDelete(int key) { return setStatus(ixDeleteCurrent(&index_, key)); }
+
+int QWqBank::ixUpdate(int key, const void* data, int length) {
+    return setStatus(ixUpdateCurrent(&index_, key, data, length));
+}
+
+int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) {
+    int r = ixNewRecordNumber(&index_);
+    if (r != 0) return setStatus(r);
+    const int32_t record = index_.recordNumber;
+    r = ixAdd(&index_, key, value, record, data, length);
+    if (r < 0 && r != kIxNotFound) {
+        // A failed add must leave no record behind, whatever the engine kept.
+        if (ixFind(&index_, key, value, record, nullptr, 0) == 0) ixDeleteCurrent(&index_, key);
+    }
+    return setStatus(r);
+}
+
+bool QWqBank::forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
+                                const std::function<void(int number, int length)>& take) {
+    bool any = false;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    for (int r = ixFind32(key, QWitemKey(chapterId, 0), buffer, size);
+         (r == 0 || r == 1 || r == 2 || r == kIxBadSegments) && QWkeyHigh(currentKey32()) == chapterId;
+         std::memset(buffer, 0, static_cast<size_t>(size)), r = ixStepTo(key, kIxStepNext, buffer, size)) {
+        any = true;
+        take(QWkeyLow(currentKey32()), currentDataLength());
+    }
+    return any;
+}
+
+int32_t QWqBank::currentKey32() const {
+    int32_t v = 0;
+    if (index_.key != nullptr) std::memcpy(&v, index_.key, sizeof v);
+    return v;
+}
+
+const uint8_t* QWqBank::currentKeyBytes() const {
+    static const uint8_t kEmpty[8] = {};
+    return index_.key != nullptr ? index_.key : kEmpty;
+}
+
+int QWqBank::currentDataLength() const { return index_.dataLength; }

@@ -1,0 +1,1 @@
+qw_bench(bank LIBS qw_bank)

@@ -1,0 +1,259 @@
+// The document: the engine's unit of rich text.
+//
+// Callers hold a document by its reference (vlDocRef, the memory reference of
+// one vlDoc record).  Public operations take the reference and use the record
+// for their duration; engine-internal routines take the record itself.
+//
+// A document owns a memory ID: everything allocated while it is built, and
+// what the engine later allocates for it under that ID, is freed with it.
+#pragma once
+
+#include <cstdint>
+
+#include "richtext/core/vlGlobals.h"
+
+using vlDocRef = vlMemRef;
+
+// Document information: page flags and the values of the stored document
+// information, in record order (the number is the value's place in the
+// stored record).
+struct vlDocInfo {
+    uint32_t pageFlags;      // vlPageFlag (1)
+    int32_t value13;
+    int32_t unstored[2];
+    int16_t word2;
+    int16_t word14;
+    int16_t word15;
+    int16_t word7;           // 1 in a new document
+    int32_t value3;
+    int16_t word11;          // page field
+    int16_t word12;          // page field
+    vlPoint repeatGap;       // (4) page field: gaps between repetitions of the page area (v, h)
+    vlRect rect5;
+    vlRect rect6;
+    vlRect rect16;
+    int32_t value10;
+    int32_t value51;
+    int32_t value52;
+    int16_t words17[3];
+    uint8_t bytes20[2];
+    vlPoint point22;
+    int32_t value23;
+    int16_t words24[4];
+    int32_t values28[2];
+    uint8_t bytes30[2];
+    int16_t word32;
+    int32_t values33[2];
+    int32_t pairs35[10][2];
+    vlMemRef strings44[6];   // byte strings, null when absent
+    int32_t value36;
+    vlMemRef string50;
+    int32_t values37[7];
+    int32_t values9[8];
+    int32_t value8;
+};
+
+enum vlPageFlag : uint32_t {
+    vlPageRepeatDown = 0x1,
+    vlPageRepeatAcross = 0x2,
+    vlPageNoForce40 = 0x4,       // when clear, 0x40 is forced on
+    vlPageFitLines = 0x10,
+    vlPageScrollExtent = 0x20,
+    vlPageNoClip = 0x40,
+    vlPageHighlight = 0x80,
+    vlPageCaretScroll = 0x400,
+    vlPageSubrefClicks = 0x8000000,
+    vlPageDeviceErase = 0x10000000,
+    vlPageNeverClip = 0x20000000,
+    vlPageInsets = 0x40000000,
+    vlPageNoStripErase = 0x80000000,
+};
+
+enum vlDocAttr : uint32_t {
+    vlAttrPageLayout1 = 0x1,
+    vlAttrPageLayout2 = 0x2,
+    vlAttrNoTyping = 0x8,
+    vlAttrResetScroll = 0x10,
+    vlAttrCountLines = 0x20,
+    vlAttrSkipHidden = 0x40,
+    vlAttrNoFastTyping = 0x80,
+    vlAttrFormatChanged = 0x400,
+    vlAttrSmartTyping = 0x800,
+    vlAttrQuestionText = 0x1000,
+    vlAttrInactive = 0x10000,
+    vlAttrHidden = 0x20000,
+    vlAttrSharedDevice = 0x800000,
+    vlAttrEndsInPar = 0x1000000,
+    vlAttrMeasurePages = 0x2000000,
+    vlAttrReading = 0x20000000,      // set while a stored document is read into it
+    vlAttrPageLayout = 0x40000000,
+    vlAttrBlocksDeleted = 0x80000000,
+};
+
+enum vlDocFlag : uint32_t {
+    vlDocReuseRecords = 0x20000000,  // with 0x1000 clear: records of usage 0 are kept and reused
+    vlDocKeepRecords = 0x1000,
+    vlDocNarrowMasks = 0x100,
+    vlDocLinkTargets = 0x1000000,
+    vlDocFloatingObjects = 0x10000000,
+};
+
+// Window argument of vlNewDoc.
+inline const vlHandle vlFocusWindow = nullptr;
+inline const vlHandle vlSharedDeviceWindow = reinterpret_cast<vlHandle>(intptr_t(-1));
+
+struct vlDoc {
+    vlGlobals* globals;
+    int32_t version;         // 0x30002
+    int32_t formatWord;      // 0x101
+    uint32_t attributes;     // vlDocAttr
+    uint32_t docFlags;       // vlDocFlag
+    uint32_t stateFlags;     // bit 0: no delete hooks at disposal; bit 1: device not closed
+    uint32_t saveSkip;
+    vlDocRef self;
+    int32_t textSize;
+    vlPoint scroll;
+    vlRect bounds;           // of the laid-out text
+    vlColor background;
+    int32_t resolution;      // vertical dpi << 16 | horizontal dpi
+    uint16_t selectCount;    // selected ranges; 0 = an insertion point
+    uint16_t insertStyle;    // style typed text receives; 0xFFFF = none
+    int32_t scrollMaskH;
+    int32_t scrollMaskV;
+    vlDevice device;
+    vlDocRef deviceSelf;
+    vlMemRef selection;      // vlSelectPoint
+    vlShape visible;
+    vlShape exclusion;
+    vlShape page;
+    vlShape scratch[2];
+    vlPoint visibleOrigin;
+    vlMemRef blocks;         // vlTextBlock
+    vlMemRef currentBlocks;  // the document's own, or those of the entered nested text
+    vlMemRef styles;         // vlStyleInfo
+    vlMemRef pars;           // vlParInfo
+    vlMemRef fonts;          // vlFontInfo
+    vlMemRef sourceLinks;    // vlLinkInfo
+    vlMemRef targetLinks;
+    vlMemRef styleRuns;      // vlStyleRun
+    vlMemRef parRuns;
+    vlMemRef namedStyles;    // vlNamedStyle
+    vlMemRef anchors;        // vlAnchor
+    vlProc hooks[vlGeneralHookCount];
+    vlDocRef companion;      // disposed with the document
+    int32_t changeCount;
+    int32_t memoryId;
+    vlMemRef typingBuffer;   // bytes, extend 16
+    vlMemRef markedRanges;   // vlSelectPair
+    vlMemRef exclusionValues;
+    vlDocInfo info;
+    vlMemRef pageValues;
+    int32_t textDirection;
+    vlDocRef attached[8];
+    vlMemRef spare;
+    vlMemRef exportBuffer;   // bytes, extend 24
+    vlMemRef subrefFrames;
+    int32_t fileLink;
+    int32_t writeTarget;
+
+    // Values of the stored document header kept as they are.
+    int32_t headerValue5;
+    int32_t headerValue6;
+    int32_t headerValue7;
+    int32_t headerValue9;
+    int32_t headerValue10;
+    int32_t headerValue11;
+    int16_t headerWords[4];
+    vlPoint headerPoint18;
+    vlPoint headerPoint19;
+    vlPoint storedScroll;
+    vlScaleRecord scaling;   // display scaling origin and factor
+    int32_t displayFactor;
+    int32_t drawFactor;      // the document's own drawing scale, 0 = none
+    vlPoint headerPoint25;
+    int32_t headerValue26;
+    int32_t headerValue27;
+    int32_t headerValue28;
+    int32_t headerValue29;
+    int32_t headerValue31;
+    int32_t headerValue32;
+
+    // Working state.
+    int32_t cachedOffsets[2];
+    int32_t anchorOffset;    // fixed end of a shift-extended selection
+    vlPoint caretPoint;      // cached caret point, reset by every change
+    int16_t typingDrawMode;
+    int32_t insertedCount;   // bytes inserted since the last normalisation
+    vlMemRef translate[2];   // 128-byte tables for characters 128-255, or null
+    vlMemRef fileRef;        // file the text is loaded from on demand, or null
+    vlIoProc fileProc;
+    vlMemRef caseBuffer;     // case-converted text for measuring
+    int32_t tabOrigin;
+    int32_t forcedBreak;
+    int32_t overflow;
+    vlMemRef currentSubref;  // entered nested text, null for the main text
+
+    // Used by the program's export and editors.
+    vlMemRef titleText;      // made when first needed
+    int32_t exportState;
+    int32_t defaultNamedStyle;
+    vlPoint pageAreaOffset;
+};
+
+inline constexpr int32_t vlDocVersion = 0x30002;
+inline constexpr int32_t vlDocFormatWord = 0x101;
+
+// --- Making and disposing --------------------------------------------------------
+
+// A new document on a window (vlFocusWindow for the focus window,
+// vlSharedDeviceWindow for the globals' shared device); the shapes may be
+// null.  Null when making it failed.
+vlDocRef vlNewDoc(vlGlobals* globals, vlHandle window, vlShape visible, vlShape page, vlShape exclusion,
+                  uint32_t attributes);
+vlDocRef vlNewDefaultDoc(vlGlobals* globals);
+void vlDisposeDoc(vlDocRef doc);
+void vlDisposeIncompleteDoc(vlDocRef doc);
+// A new document on the shared device with copies of the source's areas,
+// attributes, document information and flags, but no text.  Raises the error
+// of making it.
+vlDocRef vlDuplicateDoc(vlDocRef source);
+
+// --- Attributes and information ---------------------------------------------------
+
+int32_t vlGetTextSize(vlDocRef doc);
+uint32_t vlGetDocAttributes(vlDocRef doc);
+int32_t vlSetDocAttributes(vlDocRef doc, uint32_t flags);
+void vlGetDocInfo(vlDocRef doc, vlDocInfo* out);
+void vlSetDocInfo(vlDocRef doc, const vlDocInfo* info, uint16_t invalidate, int16_t drawMode);
+int32_t vlGetChangeCount(vlDocRef doc);
+void vlSetChangeCount(vlDocRef doc, int32_t count);
+vlGlobals* vlGetDocGlobals(vlDocRef doc);
+int32_t vlGetDocHeight(vlDocRef doc, uint16_t recompute);
+void vlWalkVisiblePages(vlDocRef doc, vlShape shape);
+int64_t vlPurgeDocText(vlDoc* doc, vlMemRef keep);
+
+// Uses the record of a reference; pair every use with vlUnuseDoc.
+inline vlDoc* vlUseDoc(vlDocRef doc) { return static_cast<vlDoc*>(vlUseMemory(doc)); }
+inline void vlUnuseDoc(vlDocRef doc) { vlUnuseMemory(doc); }
+
+// Calls a general hook of the document through its slot's signature.
+template <typename Proc, typename... Args>
+inline auto vlCallHook(const vlDoc* doc, int slot, Args... args) {
+    return vlHookAs<Proc>(doc->hooks[slot])(args...);
+}
+
+// Makes the document's memory ID current for a scope, so that what is
+// allocated belongs to the document and goes with it.
+class vlDocMemoryScope {
+public:
+    explicit vlDocMemoryScope(const vlDoc* doc) : mem_(doc->globals->mem), saved_(mem_->currentMemoryId) {
+        mem_->currentMemoryId = doc->memoryId;
+    }
+    ~vlDocMemoryScope() { mem_->currentMemoryId = saved_; }
+    vlDocMemoryScope(const vlDocMemoryScope&) = delete;
+    vlDocMemoryScope& operator=(const vlDocMemoryScope&) = delete;
+
+private:
+    vlMemGlobals* mem_;
+    int32_t saved_;
+};

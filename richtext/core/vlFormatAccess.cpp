@@ -1,0 +1,599 @@
+#include "richtext/core/vlFormatAccess.h"
+
+#include <cstring>
+#include <vector>
+
+#include "richtext/core/vlServices.h"
+#include "richtext/core/vlText.h"
+
+namespace {
+
+const vlDisplayServices* services(const vlDoc* doc) { return doc->globals->display; }
+
+bool isTableRow(const vlParInfo* par) { return par->table.columnCount != 0; }
+
+const vlFieldList& fieldsOf(int16_t kind) {
+    return kind == vlKindStyle ? vlStyleFields() : kind == vlKindPar ? vlParFields() : vlFontFields();
+}
+
+// Merges the masked fields of `given` into `target`; flag words bit by bit.
+// Returns whether anything changed.
+bool mergeMasked(void* target, const void* given, const void* mask, const vlFieldList& list, bool tableColumns) {
+    bool changed = false;
+    size_t borders = offsetof(vlParInfo, items) + offsetof(vlTableColumn, borderFlags);
+    for (int i = 0; i < list.count; ++i) {
+        const vlFieldDesc& f = list.fields[i];
+        bool bits = f.kind == vlFieldBits ||
+                    (tableColumns && f.kind == vlFieldItems && f.size == 4 && f.offset >= borders &&
+                     (f.offset - borders) % sizeof(vlParItem) == 0 &&
+                     f.offset < offsetof(vlParInfo, items) + sizeof(vlParInfo::items));
+        if (!vlFieldIsSet(mask, f)) continue;
+        if (bits) {
+            uint32_t t, g, m;
+            std::memcpy(&t, static_cast<char*>(target) + f.offset, 4);
+            std::memcpy(&g, static_cast<const char*>(given) + f.offset, 4);
+            std::memcpy(&m, static_cast<const char*>(mask) + f.offset, 4);
+            uint32_t v = (g & m) | (t & ~m);
+            if (v != t) {
+                std::memcpy(static_cast<char*>(target) + f.offset, &v, 4);
+                changed = true;
+            }
+        } else if (!vlFieldEqual(target, given, f)) {
+            vlFieldCopy(target, given, f);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void clearItemsMask(vlParInfo* mask) {
+    const vlFieldList& list = vlParFields();
+    for (int i = 0; i < list.count; ++i)
+        if (list.fields[i].kind == vlFieldItems || (i >= vlParFirstItemField && i < vlParFirstWordField))
+            vlFieldFill(mask, list.fields[i], false);
+}
+
+struct PairList {
+    vlMemRef ref = nullptr;
+    std::vector<vlSelectPair> pairs;
+    explicit PairList(vlMemRef r) : ref(r) {
+        if (!r) return;
+        vlUsing<vlSelectPair> p(r);
+        pairs.assign(p.get(), p.get() + p.count());
+    }
+    ~PairList() {
+        if (ref) vlDisposeMemory(ref);
+    }
+    PairList(const PairList&) = delete;
+    PairList& operator=(const PairList&) = delete;
+};
+
+// Record indexes of the runs that meet [begin, end); the run containing begin
+// for an empty range.
+std::vector<int32_t> runIndexesIn(vlMemRef ref, int32_t begin, int32_t end) {
+    std::vector<int32_t> out;
+    vlUsing<vlStyleRun> runs(ref);
+    int32_t n = runs.count();
+    int32_t i = vlRunIndexAt(runs.get(), n, begin);
+    out.push_back(runs[i].index);
+    for (++i; i + 1 < n && runs[i].offset < end; ++i) out.push_back(runs[i].index);
+    return out;
+}
+
+template <typename Record>
+Record recordAt(vlMemRef list, int32_t index) {
+    vlUsing<Record> records(list);
+    int32_t n = records.count();
+    if (index < 0 || index >= n) index = 0;
+    return records[index];
+}
+
+vlFontInfo fontOfStyle(vlDoc* doc, const vlStyleInfo& style) {
+    int32_t n = vlGetMemoryCount(doc->fonts);
+    int32_t f = style.fontIndex;
+    if (f < 0 || f >= n) f = 0;
+    return recordAt<vlFontInfo>(doc->fonts, f);
+}
+
+void fillMask(void* mask, size_t size, bool ones) { std::memset(mask, ones ? 0xFF : 0, size); }
+
+// Style-at-offset rule shared by the getters when nothing is selected.
+vlStyleInfo insertionOrRangeStyle(vlDoc* doc, const vlSelectPair* range, int32_t* result) {
+    if (range && range->begin == range->end) {
+        int32_t at = vlResolveOffset(doc, range->begin);
+        int32_t index;
+        vlGetFormatIndexesAt(doc, at, &index, nullptr, 0);
+        *result = range->begin;
+        return recordAt<vlStyleInfo>(doc->styles, index);
+    }
+    *result = vlInsertionOffset(doc);
+    int32_t index = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
+    return recordAt<vlStyleInfo>(doc->styles, index);
+}
+
+template <typename Record>
+void takeRecord(int16_t mode, bool first, const Record& record, Record* out, Record* mask, int16_t kind) {
+    if (mode == 0) {
+        if (first)
+            *out = record;
+        else
+            vlCompareInfoMask(out, &record, mask, kind, 0, 0);
+    } else {
+        vlCompareInfoMask(&record, out, mask, kind, 1, 0);
+    }
+}
+
+// Takes the records of every run meeting the pairs (see takeRecord).
+template <typename Record, typename RecordOf>
+void takeRuns(const std::vector<vlSelectPair>& pairs, vlMemRef runs, int16_t mode, Record* out, Record* mask,
+              int16_t kind, RecordOf recordOf) {
+    bool first = true;
+    for (const vlSelectPair& p : pairs) {
+        for (int32_t index : runIndexesIn(runs, p.begin, p.end)) {
+            takeRecord(mode, first, recordOf(index), out, mask, kind);
+            first = false;
+        }
+    }
+}
+
+void useSecondName(vlFontInfo* font) {
+    if (!(font->flags & vlFontUseSecond)) return;
+    std::memcpy(font->faceName, font->secondName, sizeof font->faceName);
+    font->flags = uint16_t((font->flags & ~vlFontNameZ) | ((font->flags & vlFontSecondZ) ? vlFontNameZ : 0));
+}
+
+// Invalidates, counts the change and redraws after a format change.
+void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, int16_t drawMode) {
+    if (!changed && !(doc->attributes & vlAttrFormatChanged)) return;
+    const vlDisplayServices* ds = services(doc);
+    if (!pairs.empty() && ds->invalidateRange) {
+        int32_t begin = pairs[0].begin, end = pairs[0].end;
+        for (const vlSelectPair& p : pairs) {
+            if (p.begin < begin) begin = p.begin;
+            if (p.end > end) end = p.end;
+        }
+        ds->invalidateRange(doc, begin, end);
+    }
+    if (changed) {
+        doc->attributes |= vlAttrFormatChanged;
+        ++doc->changeCount;
+    }
+    if (drawMode != 0 && ds->redrawText) ds->redrawText(doc, drawMode == 1 ? 5 : drawMode);
+}
+
+void caret(vlDoc* doc, int16_t verb) {
+    if (!doc->hooks[vlGhCaret]) return;
+    vlUsing<vlSelectPoint> points(doc->selection);
+    if (points.count() > 0) vlCallHook<vlCaretProc>(doc, vlGhCaret, doc, &points[0], verb);
+}
+
+}  // namespace
+
+// --- Masks ---------------------------------------------------------------------------
+
+void vlCompareInfoMask(const void* a, const void* b, void* mask, int16_t kind, uint16_t set, uint16_t table) {
+    if (kind < 0) {
+        int n = -kind / 4;
+        auto* x = static_cast<const int32_t*>(a);
+        auto* y = static_cast<const int32_t*>(b);
+        auto* m = static_cast<int32_t*>(mask);
+        for (int i = 0; i < n; ++i) {
+            if (set && x[i] == y[i]) m[i] = -1;
+            if (!set && x[i] != y[i]) m[i] = 0;
+        }
+        return;
+    }
+    const vlFieldList& list = fieldsOf(kind);
+    bool skipItems = table && kind == vlKindPar && isTableRow(static_cast<const vlParInfo*>(a));
+    for (int i = 0; i < list.count; ++i) {
+        const vlFieldDesc& f = list.fields[i];
+        if (skipItems && i >= vlParFirstItemField && i < vlParFirstWordField) continue;
+        if (f.kind == vlFieldBits) {
+            uint32_t x, y, m;
+            std::memcpy(&x, static_cast<const char*>(a) + f.offset, 4);
+            std::memcpy(&y, static_cast<const char*>(b) + f.offset, 4);
+            std::memcpy(&m, static_cast<char*>(mask) + f.offset, 4);
+            m = set ? m | ~(x ^ y) : m & ~(x ^ y);
+            std::memcpy(static_cast<char*>(mask) + f.offset, &m, 4);
+            continue;
+        }
+        bool equal = vlFieldEqual(a, b, f);
+        if (set && equal) vlFieldFill(mask, f, true);
+        if (!set && !equal) vlFieldFill(mask, f, false);
+    }
+}
+
+// --- Getters ------------------------------------------------------------------------------
+
+int32_t vlGetStyleInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlStyleInfo* style, vlStyleInfo* mask) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    if (mode == 0) vlFillStyleInfo(style, 0);
+    fillMask(mask, sizeof *mask, mode == 0);
+    PairList list(vlGetSelectPairs(doc, range, 0, 1));
+    if (list.pairs.empty()) {
+        int32_t result;
+        vlStyleInfo s = insertionOrRangeStyle(doc, range, &result);
+        takeRecord(mode, true, s, style, mask, vlKindStyle);
+        return result;
+    }
+    takeRuns(list.pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
+             [&](int32_t index) { return recordAt<vlStyleInfo>(doc->styles, index); });
+    return list.pairs[0].begin;
+}
+
+int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlFontInfo* font, vlFontInfo* mask) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    if (mode == 0) vlFillFontInfo(font, 0);
+    fillMask(mask, sizeof *mask, mode == 0);
+    PairList list(vlGetSelectPairs(doc, range, 0, 1));
+    int32_t result;
+    if (list.pairs.empty()) {
+        int32_t index = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
+        vlFontInfo f = fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index));
+        takeRecord(mode, true, f, font, mask, vlKindFont);
+        result = vlInsertionOffset(doc);
+    } else {
+        takeRuns(list.pairs, doc->styleRuns, mode, font, mask, vlKindFont,
+                 [&](int32_t index) { return fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index)); });
+        result = list.pairs[0].begin;
+    }
+    useSecondName(font);
+    return result;
+}
+
+int32_t vlGetParInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlParInfo* par, vlParInfo* mask) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    if (mode == 0) vlFillParInfo(par, 0);
+    fillMask(mask, sizeof *mask, mode == 0);
+    PairList list(vlGetSelectPairs(doc, range, 1, 0));
+    takeRuns(list.pairs, doc->parRuns, mode, par, mask, vlKindPar,
+             [&](int32_t index) { return recordAt<vlParInfo>(doc->pars, index); });
+    return list.pairs.empty() ? vlInsertionOffset(doc) : list.pairs[0].begin;
+}
+
+vlMemRef vlGetFontList(vlDocRef ref) {
+    vlUsing<vlDoc> doc(ref);
+    return doc->fonts;
+}
+
+// --- Styles --------------------------------------------------------------------------------
+
+namespace {
+
+struct StyleChange {
+    vlDoc* doc;
+    const vlStyleInfo* values;
+    const vlStyleInfo* mask;
+    bool changed = false;
+};
+
+// Narrows the mask for one style when the document asks for it: object
+// styles change only their character attributes, font, ids, colours and
+// sizes; styles made from a sheet only the fields that still equal the sheet.
+void narrowMask(vlDoc* doc, const vlStyleInfo& old, vlStyleInfo* mask) {
+    const vlFieldList& list = vlStyleFields();
+    if (old.classFlags & vlClassEmbedded) {
+        for (int i = 0; i < list.count; ++i) {
+            size_t o = list.fields[i].offset;
+            bool allowed = o == offsetof(vlStyleInfo, fontIndex) ||
+                           (o >= offsetof(vlStyleInfo, attr) && o < offsetof(vlStyleInfo, attr) + 64) ||
+                           o == offsetof(vlStyleInfo, sheetId) || o == offsetof(vlStyleInfo, companion) ||
+                           (o >= offsetof(vlStyleInfo, textColor) && o < offsetof(vlStyleInfo, backColor) + 8) ||
+                           (o >= offsetof(vlStyleInfo, scaled) && o < offsetof(vlStyleInfo, scaled) + 16);
+            if (!allowed) vlFieldFill(mask, list.fields[i], false);
+        }
+        return;
+    }
+    if (old.sheetId < 0) {
+        vlStyleInfo* sheet = vlFindStyleById(doc, -old.sheetId, nullptr);
+        if (!sheet) return;
+        vlStyleInfo copy = *sheet;
+        vlUnuseMemory(doc->styles);
+        for (int i = 0; i < list.count; ++i) {
+            if (list.fields[i].offset == offsetof(vlStyleInfo, sheetId)) continue;
+            if (!vlFieldEqual(&old, &copy, list.fields[i])) vlFieldFill(mask, list.fields[i], false);
+        }
+    }
+}
+
+int32_t remapStyle(void* context, vlStyleRun* run) {
+    auto* c = static_cast<StyleChange*>(context);
+    vlStyleInfo old = recordAt<vlStyleInfo>(c->doc->styles, run->index);
+    vlStyleInfo mask = *c->mask;
+    if (c->doc->docFlags & vlDocNarrowMasks) narrowMask(c->doc, old, &mask);
+    vlStyleInfo changed = old;
+    if (!mergeMasked(&changed, c->values, &mask, vlStyleFields(), false)) return run->index;
+    vlHookAs<vlStyleReplacedProc>(old.hooks[vlShReplaced])(c->doc, &old, &changed, &mask);
+    c->changed = true;
+    return vlAddStyle(c->doc, nullptr, 9, &changed);
+}
+
+}  // namespace
+
+void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
+                       int16_t drawMode) {
+    int32_t insertion = vlInsertionOffset(doc);
+    StyleChange change{doc, style, mask};
+    std::vector<vlSelectPair> pairs;
+    {
+        PairList list(vlGetSelectPairs(doc, range, 0, 1));
+        pairs = list.pairs;
+    }
+    for (const vlSelectPair& p : pairs) vlRemapRuns(doc, vlStyleRuns, &change, remapStyle, p.begin, p.end);
+    vlCleanupFormats(doc, 1, 0);
+    finishChange(doc, pairs, change.changed, drawMode);
+
+    if (!range || range->begin == insertion) {
+        int32_t current = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
+        vlStyleInfo copy = recordAt<vlStyleInfo>(doc->styles, current);
+        mergeMasked(&copy, style, mask, vlStyleFields(), false);
+        vlHookAs<vlInsertStyleProc>(copy.hooks[vlShInsertStyle])(doc, &copy, insertion);
+        doc->insertStyle = uint16_t(vlAddStyle(doc, nullptr, 9, &copy));
+        if (doc->textSize == 0) {
+            // An empty text shows the new format at once.
+            int32_t index = doc->insertStyle;
+            {
+                vlUsing<vlStyleRun> runs(doc->styleRuns);
+                int32_t was = runs[0].index;
+                if (was != index) {
+                    runs[0].index = uint16_t(index);
+                    vlAddStyleUse(doc, index, 1);
+                    vlAddStyleUse(doc, was, -1);
+                }
+            }
+            vlCleanupFormats(doc, 1, 0);
+            const vlDisplayServices* ds = services(doc);
+            bool showCaret = drawMode != 0 && doc->selectCount == 0;
+            if (showCaret) caret(doc, 4);
+            if (ds->layoutFirstBlock) ds->layoutFirstBlock(doc);
+            if (showCaret) caret(doc, 3);
+        }
+    }
+}
+
+void vlSetStyleInfo(vlDocRef ref, const vlSelectPair* range, const vlStyleInfo* style, vlStyleInfo* mask,
+                    int16_t drawMode) {
+    vlUsing<vlDoc> hold(ref);
+    int16_t fontMask = mask->fontIndex;
+    mask->fontIndex = 0;
+    try {
+        vlChangeStyleInfo(hold.get(), range, style, mask, drawMode);
+    } catch (...) {
+        mask->fontIndex = fontMask;
+        throw;
+    }
+    mask->fontIndex = fontMask;
+}
+
+void vlSetFontInfo(vlDocRef ref, const vlSelectPair* range, const vlFontInfo* font, const vlFontInfo* mask,
+                   int16_t drawMode) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    vlFontInfo f = recordAt<vlFontInfo>(doc->fonts, 0);
+    // The names come with the flags that say how they are stored.
+    if (mask->faceName[0] != 0) {
+        std::memcpy(f.faceName, font->faceName, sizeof f.faceName);
+        f.flags = uint16_t((f.flags & ~vlFontNameZ) | (font->flags & vlFontNameZ));
+    } else {
+        std::memset(f.faceName, 0, sizeof f.faceName);
+        f.flags &= uint16_t(~vlFontNameZ);
+    }
+    std::memcpy(f.secondName, font->secondName, sizeof f.secondName);
+    f.flags = uint16_t((f.flags & ~vlFontSecondZ) | (font->flags & vlFontSecondZ));
+    const vlFieldList& list = vlFontFields();
+    for (int i = 0; i < list.count; ++i) {
+        const vlFieldDesc& d = list.fields[i];
+        if (d.size == 2 && vlFieldIsSet(mask, d)) {
+            if (d.offset == offsetof(vlFontInfo, flags)) {
+                uint16_t kept = f.flags & (vlFontNameZ | vlFontSecondZ);
+                f.flags = uint16_t((font->flags & ~(vlFontNameZ | vlFontSecondZ)) | kept);
+            } else {
+                vlFieldCopy(&f, font, d);
+            }
+        }
+    }
+    int32_t index = vlAddFont(doc, &f);
+    if (index < 0) return;
+    vlStyleInfo style;
+    vlFillStyleInfo(&style, 0);
+    style.fontIndex = int16_t(index);
+    vlStyleInfo styleMask;
+    vlFillStyleInfo(&styleMask, 0);
+    styleMask.fontIndex = -1;
+    vlChangeStyleInfo(doc, range, &style, &styleMask, drawMode);
+}
+
+// --- Paragraphs ---------------------------------------------------------------------------------
+
+namespace {
+
+struct ParChange {
+    vlDoc* doc;
+    const vlParInfo* values;
+    const vlParInfo* mask;
+    int mode;  // 0 every paragraph as given, 1 tables only, 2 all but table columns
+    bool changed = false;
+};
+
+int32_t remapPar(void* context, vlStyleRun* run) {
+    auto* c = static_cast<ParChange*>(context);
+    vlParInfo old = recordAt<vlParInfo>(c->doc->pars, run->index);
+    bool table = isTableRow(&old);
+    if (c->mode == 1 && !table) return run->index;
+    vlParInfo mask = *c->mask;
+    if (c->mode == 2 && table) clearItemsMask(&mask);
+    vlParInfo changed = old;
+    if (!mergeMasked(&changed, c->values, &mask, vlParFields(), table)) return run->index;
+    vlHookAs<vlParReplacedProc>(old.hooks[vlPhReplaced])(c->doc, &old, &changed);
+    c->changed = true;
+    return vlAddParInfo(c->doc, nullptr, 9, &changed);
+}
+
+bool tableRowAt(vlDoc* doc, int32_t offset, int32_t* tableId) {
+    int32_t index;
+    vlGetFormatIndexesAt(doc, offset, nullptr, &index, 0);
+    vlParInfo par = recordAt<vlParInfo>(doc->pars, index);
+    if (tableId) *tableId = par.table.tableId;
+    return isTableRow(&par);
+}
+
+// Widens a pair that begins or ends inside a table to the table's rows.
+void widenToTables(vlDoc* doc, vlSelectPair* p) {
+    int32_t id;
+    if (p->begin > 0 && tableRowAt(doc, p->begin, &id)) {
+        int32_t id2;
+        while (p->begin > 0 && tableRowAt(doc, p->begin - 1, &id2) && id2 == id) {
+            vlSelectPair b{p->begin - 1, p->begin - 1};
+            vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &b);
+            p->begin = b.begin;
+        }
+    }
+    int32_t last = p->end > p->begin ? p->end - 1 : p->end;
+    if (last < doc->textSize && tableRowAt(doc, last, &id)) {
+        int32_t id2;
+        while (p->end < doc->textSize && tableRowAt(doc, p->end, &id2) && id2 == id) {
+            vlSelectPair e{p->end, p->end};
+            vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &e);
+            if (e.end <= p->end) break;
+            p->end = e.end;
+        }
+    }
+}
+
+void changePars(vlDoc* doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask, int mode,
+                int16_t drawMode) {
+    if (drawMode != 0) caret(doc, 4);
+    std::vector<vlSelectPair> pairs;
+    {
+        PairList list(vlGetSelectPairs(doc, range, 1, 0));
+        pairs = list.pairs;
+    }
+    if (mode == 2)
+        for (vlSelectPair& p : pairs) widenToTables(doc, &p);
+    ParChange change{doc, par, mask, mode};
+    for (const vlSelectPair& p : pairs) {
+        // An empty paragraph (at the end of the text) is the run at its offset.
+        int32_t end = p.end > p.begin ? p.end : p.begin + 1;
+        vlRemapRuns(doc, vlParRuns, &change, remapPar, p.begin, end);
+    }
+    vlCleanupFormats(doc, 0, 1);
+    finishChange(doc, pairs, change.changed, drawMode);
+}
+
+}  // namespace
+
+void vlSetParInfo(vlDocRef ref, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
+                  int16_t drawMode) {
+    vlUsing<vlDoc> hold(ref);
+    changePars(hold.get(), range, par, mask, 0, drawMode);
+}
+
+void vlSetParInfoEx(vlDocRef ref, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
+                    uint16_t tablesOnly, int16_t drawMode) {
+    vlUsing<vlDoc> hold(ref);
+    changePars(hold.get(), range, par, mask, tablesOnly ? 1 : 2, drawMode);
+}
+
+void vlGetIndents(vlDocRef ref, const vlSelectPair* range, vlIndents* indents, vlIndents* mask, int32_t* leftEdge,
+                  int32_t* rightEdge) {
+    vlParInfo par, parMask;
+    int32_t first = vlGetParInfo(ref, range, 0, &par, &parMask);
+    *indents = vlIndents{par.leftIndent, par.rightIndent, par.firstIndent};
+    if (mask) *mask = vlIndents{parMask.leftIndent, parMask.rightIndent, parMask.firstIndent};
+    if (!leftEdge && !rightEdge) return;
+    vlUsing<vlDoc> doc(ref);
+    int32_t left = 0, right = 0;
+    const vlDisplayServices* ds = services(doc.get());
+    if (ds->paragraphEdges) {
+        ds->paragraphEdges(doc.get(), first, &left, &right);
+    } else if (doc->page) {
+        vlRect bounds{};
+        if (vlGetMemoryCount(doc->page) > 0) vlGetMemoryRecord(doc->page, 0, &bounds);
+        left = bounds.left;
+        right = bounds.right;
+    }
+    if (leftEdge) *leftEdge = left;
+    if (rightEdge) *rightEdge = right;
+}
+
+void vlSetIndents(vlDocRef ref, const vlSelectPair* range, const vlIndents* indents, const vlIndents* mask,
+                  int16_t drawMode) {
+    vlParInfo par, parMask;
+    vlFillParInfo(&par, 0);
+    vlFillParInfo(&parMask, 0);
+    par.leftIndent = indents->left;
+    par.rightIndent = indents->right;
+    par.firstIndent = indents->first;
+    parMask.leftIndent = mask->left;
+    parMask.rightIndent = mask->right;
+    parMask.firstIndent = mask->first;
+    vlSetParInfoEx(ref, range, &par, &parMask, 0, drawMode);
+}
+
+// --- Searching ----------------------------------------------------------------------------------
+
+bool vlMatchStyle(const vlStyleInfo* style, const vlStyleInfo* values, const vlStyleInfo* mask,
+                  const vlStyleInfo* andMask, bool (*skip)(int field)) {
+    const vlFieldList& list = vlStyleFields();
+    bool any = false;
+    for (int i = 0; i < list.count; ++i) {
+        if (skip && skip(i)) continue;
+        const vlFieldDesc& f = list.fields[i];
+        if (mask && !vlFieldIsSet(mask, f)) continue;
+        unsigned char v[8] = {}, w[8] = {};
+        std::memcpy(v, reinterpret_cast<const char*>(style) + f.offset, f.size);
+        if (andMask) {
+            const auto* a = reinterpret_cast<const unsigned char*>(andMask) + f.offset;
+            for (int k = 0; k < f.size; ++k) v[k] &= a[k];
+        }
+        if (values) {
+            std::memcpy(w, reinterpret_cast<const char*>(values) + f.offset, f.size);
+            if (std::memcmp(v, w, f.size) != 0) return false;
+        } else {
+            for (int k = 0; k < f.size; ++k) any |= v[k] != 0;
+        }
+    }
+    return values ? true : any;
+}
+
+int32_t vlFindStyleInfo(vlDocRef ref, int32_t* offset, int32_t* end, const vlStyleInfo* values,
+                        const vlStyleInfo* mask, const vlStyleInfo* andMask) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    if (*offset < 0 || *offset >= doc->textSize) return 0;
+    std::vector<vlStyleRun> runs;
+    {
+        vlUsing<vlStyleRun> r(doc->styleRuns);
+        runs.assign(r.get(), r.get() + r.count());
+    }
+    int32_t n = int32_t(runs.size());
+    auto matches = [&](int32_t i) {
+        vlStyleInfo s = recordAt<vlStyleInfo>(doc->styles, runs[i].index);
+        return vlMatchStyle(&s, values, mask, andMask, nullptr);
+    };
+    for (int32_t i = vlRunIndexAt(runs.data(), n, *offset); i + 1 < n && runs[i].offset < doc->textSize; ++i) {
+        if (!matches(i)) continue;
+        int32_t j = i + 1;
+        while (j + 1 < n && runs[j].offset < doc->textSize && matches(j)) ++j;
+        *offset = runs[i].offset;
+        if (end) *end = runs[j].offset < doc->textSize ? runs[j].offset : doc->textSize;
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t vlGetStyleClassAt(vlDocRef ref, int32_t offset, vlSelectPair* run) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    int32_t at = vlResolveOffset(doc, offset);
+    int32_t i;
+    vlStyleRun* r = vlFindStyleRun(doc, at, &i);
+    vlStyleRun current = r[0];
+    int32_t next = i + 1 < vlGetMemoryCount(doc->styleRuns) ? r[1].offset : doc->textSize;
+    vlUnuseMemory(doc->styleRuns);
+    if (run) *run = vlSelectPair{current.offset, next < doc->textSize ? next : doc->textSize};
+    return recordAt<vlStyleInfo>(doc->styles, current.index).classFlags;
+}

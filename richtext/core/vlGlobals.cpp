@@ -1,0 +1,184 @@
+#include "richtext/core/vlGlobals.h"
+
+#include <cstring>
+
+#include "richtext/core/vlBoundaries.h"
+#include "richtext/core/vlDoc.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlParRules.h"
+#include "richtext/core/vlServices.h"
+
+vlGlobals vlMainGlobals;
+
+namespace {
+
+// Keys of the standard handler list, ascending.
+constexpr int16_t kStandardKeys[] = {0,  1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12,  13,
+                                     14, 15, 16, 17, 18, 19, 21, 22, 23, 25, 26, 296, 297};
+
+}  // namespace
+
+// --- Do-nothing defaults ---------------------------------------------------------
+
+void vlDefaultLineStateProc(vlDoc*, vlLineBuildState*, int16_t) {}
+int32_t vlDefaultSegmentLimitProc(vlDoc*, vlLineBuildState*, const uint8_t*, vlLineRecord*, int32_t, int32_t count) {
+    return count;
+}
+void vlDefaultScrollNotifyProc(vlDoc*, int32_t, int32_t, int16_t) {}
+void vlDefaultOffscreenProc(vlDoc*, vlDevice*, int32_t, const vlRect*, const vlPoint*, intptr_t) {}
+void vlDefaultTextNotifyProc(vlDoc*, int32_t, int32_t, int32_t) {}
+void vlDefaultUndoNotifyProc(vlDoc*, intptr_t, intptr_t, intptr_t) {}
+void vlDefaultTextShiftProc(vlDoc*, int32_t, int32_t) {}
+void vlDefaultMouseNotifyProc(vlDoc*, int16_t, uint16_t, int32_t, const vlSelectPoint*, const vlSelectPoint*) {}
+void vlDefaultPageInsetProc(vlDoc*, int32_t, vlRect*) {}
+void vlDefaultOffscreenNotifyProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+int32_t vlDefaultStyleSpare3Proc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+void vlDefaultStyleCreatedProc(vlDoc*, vlDoc*, int16_t, vlMemRef, vlStyleInfo*) {}
+void vlDefaultStyleDeletedProc(vlDoc*, vlGlobals*, int16_t, vlMemRef, vlStyleInfo*) {}
+void vlDefaultStyleSaveProc(vlDoc*, vlStyleInfo*) {}
+int32_t vlDefaultSelectNotifyProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                  intptr_t) {
+    return 0;
+}
+void vlDefaultDocNotifyProc(void*, uint16_t) {}
+
+// --- Hooks ---------------------------------------------------------------------------
+
+void vlInstallDefaultHooks(vlGlobals* g) {
+    vlProc* gh = g->hooks;
+    gh[vlGhLineState] = vlToHook(vlDefaultLineStateProc);
+    gh[vlGhSegmentLimit] = vlToHook(vlDefaultSegmentLimitProc);
+    gh[vlGhScrollNotify] = vlToHook(vlDefaultScrollNotifyProc);
+    gh[vlGhScrollNotify2] = vlToHook(vlDefaultScrollNotifyProc);
+    gh[vlGhOffscreen] = vlToHook(vlDefaultOffscreenProc);
+    gh[vlGhTextNotify] = vlToHook(vlDefaultTextNotifyProc);
+    gh[vlGhUndoNotify] = vlToHook(vlDefaultUndoNotifyProc);
+    gh[vlGhParBounds] = vlToHook(vlDefaultParBoundsProc);
+    gh[vlGhTextShift] = vlToHook(vlDefaultTextShiftProc);
+    gh[vlGhMouseNotify] = vlToHook(vlDefaultMouseNotifyProc);
+    gh[vlGhPageInset] = vlToHook(vlDefaultPageInsetProc);
+    gh[vlGhOffscreenNotify] = vlToHook(vlDefaultOffscreenNotifyProc);
+
+    vlProc* sh = g->defaultStyle.hooks;
+    sh[vlShSpare3] = vlToHook(vlDefaultStyleSpare3Proc);
+    sh[vlShCreated] = vlToHook(vlDefaultStyleCreatedProc);
+    sh[vlShDeleted] = vlToHook(vlDefaultStyleDeletedProc);
+    sh[vlShReplaced] = vlToHook(vlDefaultStyleSpareProc);
+    sh[vlShSave] = vlToHook(vlDefaultStyleSaveProc);
+    sh[vlShTextCopy] = vlToHook(vlDefaultStyleTextCopyProc);
+    sh[vlShTextDelete] = vlToHook(vlDefaultStyleTextDeleteProc);
+    sh[vlShInsertStyle] = vlToHook(vlDefaultInsertStyleProc);
+    sh[vlShSelectNotify] = vlToHook(vlDefaultSelectNotifyProc);
+    sh[vlShTextDispose] = vlToHook(vlDefaultStyleTextDisposeProc);
+
+    vlProc* ph = g->defaultPar.hooks;
+    ph[vlPhCreated] = vlToHook(vlDefaultParCreateProc);
+    ph[vlPhDeleted] = vlToHook(vlDefaultParDisposeProc);
+    ph[vlPhReplaced] = vlToHook(vlDefaultParSpareProc);
+
+    // Measuring, drawing, devices and character classes come from the
+    // display layer.
+    if (g->display && g->display->installHooks) g->display->installHooks(g);
+    g->docHook(g, 0);
+}
+
+// --- Start-up and shut-down ----------------------------------------------------------
+
+int64_t vlEnginePurgeHook(vlMemGlobals* mem, vlMemRef keep, int64_t bytesNeeded) {
+    if (!mem->documentList) return 0;
+    int64_t freed = 0;
+    int32_t n = vlGetMemoryCount(mem->documentList);
+    for (int32_t i = 0; i < n && freed < bytesNeeded; ++i) {
+        vlDocRef ref;
+        vlGetMemoryRecord(mem->documentList, i, &ref);
+        if (!ref || ref == keep) continue;
+        vlUsing<vlDoc> doc(ref);
+        if (doc->fileRef && doc->fileLink != 0) freed += vlPurgeDocText(doc.get(), keep);
+    }
+    return freed;
+}
+
+void vlStartup(vlGlobals* g, vlMemGlobals* mem) {
+    std::memset(static_cast<void*>(g), 0, sizeof *g);
+    g->mem = mem;
+    g->docHook = vlDefaultDocNotifyProc;
+    g->display = vlGetDisplayServices();
+    vlInstallDefaultHooks(g);
+    mem->purgeHook = vlEnginePurgeHook;
+    if (g->display && g->display->startup) g->display->startup(g);
+    vlWithErrorFrame(
+        mem,
+        [&] {
+            for (vlCharLocCache& cache : g->charLocs) {
+                cache.positions = vlNewMemory(mem, 4, 0, 16, 0);
+                vlSetMemoryPurge(cache.positions, 224, 0);
+                cache.kinds = vlNewMemory(mem, 2, 0, 16, 0);
+                vlSetMemoryPurge(cache.kinds, 224, 0);
+                cache.block = -1;
+                cache.valueA = 0;
+                cache.valueB = 0;
+            }
+        },
+        [](uint16_t) {});
+    vlBuildStandardHandlers(g);
+}
+
+void vlShutdown(vlGlobals* g) {
+    if (g->display && g->display->shutdown) g->display->shutdown(g);
+}
+
+// --- Handler lists ----------------------------------------------------------------------
+
+void vlInitFileHandler(vlFileHandler* handler, int16_t key) {
+    const vlDisplayServices* ds = vlGetDisplayServices();
+    *handler = vlFileHandler{};
+    handler->key = key;
+    handler->kind = 3;
+    // The standard record procedures belong to the stored-format reader and
+    // writer, which fill them in.
+    handler->readBytes = ds ? ds->fileRead : nullptr;
+    handler->writeBytes = ds ? ds->fileWrite : nullptr;
+}
+
+void vlBuildStandardHandlers(vlGlobals* g) {
+    if (!g->handlers)
+        g->handlers = vlNewMemory(g->mem, sizeof(vlFileHandler), 0, 23, 0);
+    else
+        vlSetMemoryCount(g->handlers, 0);
+    for (int16_t key : kStandardKeys) {
+        auto* h = static_cast<vlFileHandler*>(vlAppendMemory(g->handlers, 1, 0));
+        vlInitFileHandler(h, key);
+        vlUnuseMemory(g->handlers);
+    }
+}
+
+vlFileHandler* vlFindFileHandler(vlMemRef list, int16_t key, uint16_t* position) {
+    if (key < 0) return nullptr;
+    if (!list || vlGetMemoryCount(list) == 0) {
+        if (position) *position = 0;
+        return nullptr;
+    }
+    auto* h = static_cast<vlFileHandler*>(vlUseMemory(list));
+    int32_t n = vlGetMemoryCount(list);
+    int32_t i = 0;
+    while (i < n && h[i].key < key) ++i;
+    if (position) *position = uint16_t(i);
+    if (i < n && h[i].key == key) return h + i;
+    vlUnuseMemory(list);
+    return nullptr;
+}
+
+vlMemRef vlMakeHandlerList(vlGlobals* g, const int16_t* keys, uint16_t count) {
+    if (!keys) return vlDuplicateMemory(g->handlers);
+    vlMemRef list = vlNewMemory(g->mem, sizeof(vlFileHandler), 0, 4, 0);
+    for (uint16_t i = 0; i < count; ++i) {
+        vlFileHandler* h = vlFindFileHandler(g->handlers, keys[i], nullptr);
+        if (!h) continue;
+        vlFileHandler copy = *h;
+        vlUnuseMemory(g->handlers);
+        auto* added = static_cast<vlFileHandler*>(vlAppendMemory(list, 1, 0));
+        *added = copy;
+        vlUnuseMemory(list);
+    }
+    return list;
+}

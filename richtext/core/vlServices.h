@@ -1,0 +1,57 @@
+// What the engine core asks of the layout and display layer.
+//
+// The core (documents, records, formats) does not link the display layer:
+// the display library links the core and hands it this table once, before
+// vlStartup (vlInstallDisplayServices in richtext/display).  vlStartup keeps
+// the table in the globals; documents reach the device layer, shapes and text
+// blocks through it.  Entries for layout and drawing that is not built yet
+// stay null and are skipped.
+#pragma once
+
+#include <cstdint>
+
+#include "richtext/core/vlGlobals.h"
+
+struct vlDisplayServices {
+    // Start-up and shut-down of the platform part of the globals; start-up
+    // raises 256 on failure.
+    void (*startup)(vlGlobals*);
+    void (*shutdown)(vlGlobals*);
+    // Stores the display layer's default procedures in the globals' hook
+    // slots and those of the default style and paragraph.
+    void (*installHooks)(vlGlobals*);
+    // Devices.
+    void (*openDevice)(vlGlobals*, vlHandle window, vlHandle context, vlDevice*);
+    void (*openFocusDevice)(vlGlobals*, vlDevice*);
+    void (*closeDevice)(vlGlobals*, vlDevice*);
+    void (*initDocScaling)(vlDoc*);
+    // -1 right to left, 1 left to right: the system's text direction.
+    int32_t (*systemTextDirection)();
+    // Shapes and text blocks.
+    vlShape (*newShape)(vlMemGlobals*, const vlRect*);
+    void (*initTextBlock)(vlDoc*, int32_t begin, vlMemRef text, vlTextBlock*, int16_t noText);
+    // The stored format's default byte procedures on files.
+    vlIoProc fileRead;
+    vlIoProc fileWrite;
+
+    // Layout and drawing steps of document and format operations; null until
+    // the layout and display code provides them.
+    void (*cachePageBounds)(vlDoc*);
+    void (*invalidateRange)(vlDoc*, int32_t begin, int32_t end);
+    void (*invalidateText)(vlDoc*);
+    void (*redrawText)(vlDoc*, int16_t drawMode);
+    void (*flushCharLocs)(vlDoc*);
+    void (*snapHiddenSelection)(vlDoc*);
+    void (*layoutFirstBlock)(vlDoc*);
+    // The text ranges of a rectangular selection, appended to pairs.
+    void (*rectangleSelectionPairs)(vlDoc*, vlMemRef pairs);
+    void (*updateDocBounds)(vlDoc*);
+    // Left and right edges the paragraph at the offset is laid out between.
+    void (*paragraphEdges)(vlDoc*, int32_t offset, int32_t* left, int32_t* right);
+    void (*walkPages)(vlDoc*, vlShape, int16_t drawMode);
+    void (*disposeFloatingObjects)(vlDoc*);
+};
+
+// The table vlStartup takes; the display layer sets it.
+void vlSetDisplayServices(const vlDisplayServices* services);
+const vlDisplayServices* vlGetDisplayServices();

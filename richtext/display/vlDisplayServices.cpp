@@ -1,0 +1,50 @@
+#include "richtext/display/vlDisplayServices.h"
+
+#include "richtext/core/vlServices.h"
+#include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlDevice.h"
+#include "richtext/display/vlFont.h"
+#include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextBlock.h"
+
+namespace {
+
+void installHooks(vlGlobals* g) {
+    vlProc* gh = g->hooks;
+    gh[vlGhLoadBlock] = vlToHook(vlDefaultLoadBlockProc);
+    gh[vlGhSplitBlock] = vlToHook(vlDefaultSplitBlockProc);
+    gh[vlGhFontInit] = vlToHook(vlDefaultFontInit);
+    gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
+    gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
+    gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
+    vlProc* sh = g->defaultStyle.hooks;
+    sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
+    sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
+    sh[vlShMeasure] = vlToHook(vlDefaultMeasureProc);
+    sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
+    sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
+    sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+}
+
+vlDisplayServices makeServices() {
+    vlDisplayServices s{};
+    s.startup = vlInitPlatformGlobals;
+    s.shutdown = vlShutdownPlatformGlobals;
+    s.installHooks = installHooks;
+    s.openDevice = vlOpenDevice;
+    s.openFocusDevice = vlOpenFocusDevice;
+    s.closeDevice = vlCloseDevice;
+    s.initDocScaling = vlInitDocScaling;
+    s.systemTextDirection = vlSystemTextDirection;
+    s.newShape = vlNewShape;
+    s.initTextBlock = vlInitTextBlock;
+    s.fileRead = vlFileReadProc;
+    s.fileWrite = vlFileWriteProc;
+    return s;
+}
+
+const vlDisplayServices kServices = makeServices();
+
+}  // namespace
+
+void vlInstallDisplayServices() { vlSetDisplayServices(&kServices); }

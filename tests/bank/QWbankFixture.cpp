@@ -1,0 +1,158 @@
+#include "tests/bank/QWbankFixture.h"
+
+#include <cstring>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWbigEndian.h"
+#include "richtext/core/vlMemory.h"
+
+namespace banktest {
+
+void FakeHost::deleteQuestionOrFigure(int kind, int number, int move) {
+    deletions.push_back({kind, number});
+    (void)move;
+    if (bank == nullptr) return;
+    bool deleted = kind == kTypeFigure ? bank->deleteFigure(number) : bank->deleteQuestion(number);
+    if (deleted) bank->readChapter(kCurrentChapter);
+}
+
+std::string FakeHost::formatThousandths(int32_t value, int digits) {
+    return std::to_string(value) + "/" + std::to_string(digits);
+}
+
+void BankTest::SetUpTestSuite() { vlMemoryStartup(&vlMainMemGlobals, 0); }
+void BankTest::TearDownTestSuite() { vlMemoryShutdown(&vlMainMemGlobals); }
+
+std::string BankTest::createBank(const char* title) {
+    QWqBank bank(&host);
+    bank.setDefaults();
+    bank.header.bankTitle.set(title);
+    std::string p = dir.file("bank");
+    EXPECT_TRUE(bank.create(p)) << bank.status();
+    path = p;
+    return p;
+}
+
+std::unique_ptr<QWqBank> BankTest::openBank(const std::string& p, bool quiet) {
+    auto bank = std::make_unique<QWqBank>(&host);
+    host.bank = bank.get();
+    EXPECT_TRUE(bank->open(p, quiet)) << bank->status();
+    EXPECT_TRUE(bank->loadChapterList());
+    return bank;
+}
+
+std::unique_ptr<QWqBank> BankTest::newBank(std::initializer_list<std::pair<int, const char*>> chapters) {
+    createBank();
+    auto bank = openBank(path);
+    for (auto [n, suffix] : chapters) EXPECT_GE(bank->addChapter(n, suffix, "Chapter"), 0) << bank->status();
+    bank->readChapter(0);
+    return bank;
+}
+
+namespace {
+bool store(QWqBank& bank, bool figure, int number, int type, const std::string& text, bool isNew) {
+    QWelementTable table;
+    bank.initElementTable(type, table);
+    table.entries[0].pieceKind = kPiecePlainText;
+    std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
+    pieces[0].bytes = text;
+    return bank.storeBody(figure, number, table, pieces, isNew);
+}
+}  // namespace
+
+bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, bool isNew) {
+    if (isNew && bank.newQuestion.number != number) bank.resetQuestionIndex(number);
+    bank.questionEntry(number).type = static_cast<uint8_t>(type);
+    return store(bank, false, number, type, text, isNew);
+}
+
+bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text, bool isNew) {
+    if (isNew && bank.newFigure.number != number) bank.resetFigureIndex(number);
+    bank.figureEntry(number).title.set(title);
+    return store(bank, true, number, kTypeFigure, text, isNew);
+}
+
+FreeLists freeLists(QWqBank& bank) {
+    FreeLists lists;
+    ixFile& ix = bank.indexFile();
+    for (int r = ixFirst(&ix, kKeyFreeBySize, nullptr, 0); r == 0; r = ixNext(&ix, kKeyFreeBySize, nullptr, 0))
+        lists.bySize.push_back(QWdecodeFreeBySizeKey(ix.key));
+    uint8_t data[2];
+    for (int r = ixFirst(&ix, kKeyFreeByPlace, data, 2); r == 0; r = ixNext(&ix, kKeyFreeByPlace, data, 2)) {
+        int32_t first;
+        std::memcpy(&first, ix.key, 4);
+        lists.byPlace.push_back({first, qwbe::get16(data)});
+    }
+    return lists;
+}
+
+void addFree(QWqBank& bank, int32_t first, int16_t count, bool bySize, bool byPlace) {
+    ixFile& ix = bank.indexFile();
+    if (byPlace) {
+        uint8_t data[2];
+        qwbe::put16(data, count);
+        ASSERT_EQ(ixNewRecordNumber(&ix), 0);
+        ASSERT_EQ(ixAdd(&ix, kKeyFreeByPlace, &first, ix.recordNumber, data, 2), 0);
+    }
+    if (bySize) {
+        uint8_t key[6];
+        QWencodeFreeBySizeKey({first, count}, key);
+        ASSERT_EQ(ixNewRecordNumber(&ix), 0);
+        ASSERT_EQ(ixAdd(&ix, kKeyFreeBySize, key, ix.recordNumber, nullptr, 0), 0);
+    }
+}
+
+void growFile(QWqBank& bank, int64_t blocks) {
+    std::vector<uint8_t> zeros(kBlockSize, 0);
+    int64_t have = bank.fileBlocks();
+    for (int64_t b = have; b < blocks; ++b)
+        ASSERT_EQ(bank.dataFile().write(static_cast<int32_t>(b * kBlockSize), kBlockSize, zeros.data()), 0);
+}
+
+std::string questionText(QWqBank& bank, int number) {
+    QWelementTable table;
+    int32_t offset = 0;
+    bank.readQuestionTable(number, table, offset);
+    if (offset < 0) return {};
+    std::string text(static_cast<size_t>(std::llabs(table.entries[0].length)), '\0');
+    if (!text.empty()) bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data());
+    return text;
+}
+
+QWquestionIndex questionRecord(QWqBank& bank, int number) {
+    uint8_t buf[QWquestionIndex::kSize] = {};
+    int r = bank.findRecord(kKeyQuestion, bank.currentChapterId(), number, buf, sizeof buf);
+    EXPECT_TRUE(r == 0 || r == 1) << "question " << number;
+    return QWquestionIndex::decode(buf);
+}
+
+void putQuestionRecord(QWqBank& bank, int number, const QWquestionIndex& record) {
+    uint8_t buf[QWquestionIndex::kSize];
+    record.encode(buf);
+    int r = bank.findRecord(kKeyQuestion, bank.currentChapterId(), number, nullptr, 0);
+    if (r == 0 || r == 1)
+        ASSERT_EQ(ixUpdateCurrent(&bank.indexFile(), kKeyQuestion, buf, sizeof buf), 0);
+    else
+        ASSERT_EQ(bank.addRecord(kKeyQuestion, bank.currentChapterId(), number, buf, sizeof buf), 0);
+}
+
+QWchapterRecord chapterRecord(QWqBank& bank, int number, const char* suffix) {
+    std::string key = QWchapterKey(number, suffix);
+    uint8_t buf[QWchapterRecord::kSize] = {};
+    ixFile& ix = bank.indexFile();
+    int r = ixFind(&ix, kKeyChapter, key.c_str(), 0, buf, sizeof buf);
+    EXPECT_TRUE(r == 0 || r == 1) << "chapter " << number;
+    return QWchapterRecord::decode(buf, ix.dataLength);
+}
+
+void putChapterRecord(QWqBank& bank, int number, const char* suffix, const QWchapterRecord& record, int length) {
+    std::string key = QWchapterKey(number, suffix);
+    uint8_t buf[QWchapterRecord::kSize];
+    record.encode(buf);
+    ixFile& ix = bank.indexFile();
+    int r = ixFind(&ix, kKeyChapter, key.c_str(), 0, nullptr, 0);
+    ASSERT_TRUE(r == 0 || r == 1);
+    ASSERT_EQ(ixUpdateCurrent(&ix, kKeyChapter, buf, length < 0 ? record.storedLength() : length), 0);
+}
+
+}  // namespace banktest

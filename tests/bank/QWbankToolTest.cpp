@@ -1,0 +1,103 @@
+// qwtool bank: create, fill, dump and verify, on sound and on damaged banks.
+#include <gtest/gtest.h>
+
+#include "bank/QWbigEndian.h"
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+class BankTool : public ::testing::Test {
+protected:
+    qwtest::ProcessResult tool(std::vector<std::string> args) {
+        args.insert(args.begin(), "bank");
+        return qwtest::runQwtool(args);
+    }
+    std::string filled(int chapters, int questions, int figures) {
+        std::string p = dir.file("b.1");
+        EXPECT_EQ(tool({"create", p, "Sample"}).exitCode, 0);
+        auto r = tool({"fill", p, "--chapters", std::to_string(chapters), "--questions", std::to_string(questions),
+                       "--figures", std::to_string(figures), "--seed", "3"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return p;
+    }
+    qwtest::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(BankTool, CreateFillDumpVerify) {
+    std::string p = filled(3, 20, 2);
+    auto v = tool({"verify", p});
+    EXPECT_EQ(v.exitCode, 0) << v.err;
+    EXPECT_EQ(v.out, "sound: 3 chapters, 60 questions, 6 figures, 0 free extents of 0 blocks\n");
+    auto d = tool({"dump", p});
+    EXPECT_EQ(d.exitCode, 0);
+    EXPECT_NE(d.out.find("title: \"Sample\""), std::string::npos);
+    EXPECT_NE(d.out.find("chapter 3 (id 3): 20 questions [3 3 3 3 2 2 2 2], 2 figures"), std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("  question 8: type 7, 23 elements"), std::string::npos);
+    EXPECT_NE(d.out.find("  figure 2 b): 1 elements"), std::string::npos);
+    // Filling again adds chapters after the last.
+    EXPECT_EQ(tool({"fill", p, "--chapters", "1", "--questions", "1"}).exitCode, 0);
+    EXPECT_NE(tool({"dump", p}).out.find("chapter 4 (id 4): 1 questions"), std::string::npos);
+}
+
+TEST_F(BankTool, AFullChapterAndTheLastChapterFit) {
+    std::string p = filled(1, 400, 52);
+    ASSERT_EQ(tool({"fill", p, "--chapters", "249", "--questions", "2"}).exitCode, 0);
+    auto v = tool({"verify", p});
+    EXPECT_EQ(v.exitCode, 0) << v.err;
+    EXPECT_EQ(v.out, "sound: 250 chapters, 898 questions, 52 figures, 0 free extents of 0 blocks\n");
+    auto more = tool({"fill", p, "--chapters", "1", "--questions", "1"});
+    EXPECT_EQ(more.exitCode, 1);
+    EXPECT_NE(more.err.find("could not be added"), std::string::npos);
+}
+
+TEST_F(BankTool, WrongUseExitsTwo) {
+    const std::vector<std::vector<std::string>> uses = {
+        {},
+        {"frobnicate"},
+        {"create"},
+        {"dump"},
+        {"verify", "a", "b"},
+        {"fill", "x.1"},
+        {"fill", "x.1", "--chapters", "1"},
+        {"fill", "x.1", "--chapters", "1", "--questions"},
+        {"fill", "x.1", "--chapters", "251", "--questions", "1"},
+        {"fill", "x.1", "--chapters", "1", "--questions", "401"},
+        {"fill", "x.1", "--chapters", "1", "--questions", "1", "--figures", "53"},
+        {"fill", "x.1", "--chapters", "one", "--questions", "1"},
+    };
+    for (const auto& use : uses) EXPECT_EQ(tool(use).exitCode, 2) << (use.empty() ? "" : use[0]);
+}
+
+TEST_F(BankTool, ProblemsAreNamedAndExitOne) {
+    std::string p = filled(1, 3, 0);
+    std::string good = qwtest::readFile(p);
+    struct Case {
+        const char* what;
+        void (*spoil)(std::string&);
+        const char* problem;
+    } cases[] = {
+        {"a table of another chapter", [](std::string& f) { f[896 + 7] ^= 0x40; },
+         "question 1 of chapter id 1: element table does not match its record"},
+        {"a cut data file", [](std::string& f) { f.resize(1100); }, "outside the file"},
+        {"a header of another version", [](std::string& f) { f[1] = 16; }, "header version is 16"},
+        {"a short header", [](std::string& f) { f.resize(500); }, "shorter than its header"},
+    };
+    for (const Case& c : cases) {
+        std::string f = good;
+        c.spoil(f);
+        qwtest::writeFile(p, f);
+        auto v = tool({"verify", p});
+        EXPECT_EQ(v.exitCode, 1) << c.what;
+        EXPECT_NE(v.err.find(c.problem), std::string::npos) << c.what << ": " << v.err;
+    }
+    qwtest::writeFile(p, good);
+    EXPECT_EQ(tool({"verify", p}).exitCode, 0);
+    std::remove(dir.file("b.i").c_str());
+    auto v = tool({"verify", p});
+    EXPECT_EQ(v.exitCode, 1);
+    EXPECT_NE(v.err.find("index"), std::string::npos);
+    EXPECT_EQ(tool({"dump", p}).exitCode, 1);
+    EXPECT_EQ(tool({"create", p}).exitCode, 1) << "an existing bank is not replaced";
+}

@@ -1,0 +1,158 @@
+#include "bank/QWelementTable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bank/QWbankRecords.h"
+
+namespace {
+
+std::vector<int> kinds(const QWelementTable& t) {
+    std::vector<int> v;
+    for (int i = 0; i < t.entryCount(); ++i) v.push_back(t.entries[i].elementKind);
+    return v;
+}
+
+QWelementEntry entry(int32_t length, uint8_t piece, uint8_t seq, uint8_t kind) {
+    QWelementEntry e;
+    e.length = length;
+    e.pieceKind = piece;
+    e.sequence = seq;
+    e.elementKind = kind;
+    e.scaleX = e.scaleY = 1000;
+    return e;
+}
+
+}  // namespace
+
+TEST(ElementTable, NewTablesOfEachKind) {
+    struct Case {
+        int type;
+        std::vector<int> kinds;
+        int layout;
+    } cases[] = {
+        {kTypeMultipleChoice, {0, 1, 2, 3, 4, 5, 6, 250, 251}, 1},
+        {kTypeMatchingQuestion, {0, 1, 65, 2, 66, 3, 67, 4, 68, 5, 69, 6, 70, 7, 71, 8, 72, 9, 73, 10, 74, 250, 251}, 2},
+        {kTypeEssay, {0, 250, 251}, 0},
+        {kTypeTrueFalse, {0, 250, 251}, 0},
+        {kTypeFigure, {0}, 0},
+        {kTypeTestHeader, {0}, 0},
+    };
+    for (const Case& c : cases) {
+        QWelementTable t;
+        QWinitElementTable(t, c.type, 42, QWtableDefaults{});
+        EXPECT_EQ(kinds(t), c.kinds) << c.type;
+        EXPECT_EQ(t.count, c.kinds.size());
+        EXPECT_EQ(t.itemType, c.type);
+        EXPECT_EQ(t.layout, c.layout);
+        EXPECT_EQ(t.chapterId, 42);
+        EXPECT_EQ(t.answer, 0);
+        for (int i = 0; i < t.count; ++i) {
+            EXPECT_EQ(t.entries[i].sequence, i);
+            EXPECT_EQ(t.entries[i].pieceKind, kPieceRichText);
+            EXPECT_EQ(t.entries[i].scaleX, 1000);
+            EXPECT_EQ(t.entries[i].scaleY, 1000);
+        }
+    }
+}
+
+TEST(ElementTable, DamagedDefaultsStillGiveAStorableTable) {
+    QWelementTable t;
+    QWinitElementTable(t, kTypeMultipleChoice, 1, QWtableDefaults{200, 1, 10, 2});
+    EXPECT_EQ(t.count, kMaxElementEntries);
+    EXPECT_EQ(t.entries[58].elementKind, kElementExplanation);
+    QWinitElementTable(t, kTypeMatchingQuestion, 1, QWtableDefaults{6, 1, -4, 2});
+    EXPECT_EQ(t.count, 3);
+    QWinitElementTable(t, kTypeMatchingQuestion, 1, QWtableDefaults{6, 1, 1000, 2});
+    EXPECT_LE(t.count, kMaxElementEntries);
+    EXPECT_EQ(t.entries[t.count - 1].elementKind, kElementExplanation);
+}
+
+TEST(ElementTable, CodesHeaderAndEntriesBigEndian) {
+    QWelementTable t;
+    t.count = 1;
+    t.itemType = 6;
+    t.layout = 2;
+    t.scramble = 3;
+    t.answer = 0xFF;
+    t.chapterId = 0x0102;
+    t.entries[0] = entry(-5, kPiecePlainText, 0, 0);
+    t.entries[0].alignment = 3;
+    t.entries[0].offsetX = -2;
+    std::vector<uint8_t> b(t.byteSize());
+    QWencodeElementTable(t, b.data());
+    const std::vector<uint8_t> expected = {1,    6,    2, 3, 0xFF, 0, 1, 2,    0xFF, 0xFF, 0xFF,
+                                           0xFB, 4,    0, 0, 3,    0xFF, 0xFE, 0x03, 0xE8, 0x03, 0xE8};
+    EXPECT_EQ(b, expected);
+    QWelementTable back = QWdecodeElementTable(b.data());
+    EXPECT_EQ(back.entries[0], t.entries[0]);
+    EXPECT_EQ(back.chapterId, 0x0102);
+    EXPECT_EQ(back.pieceBytes(), 5);
+}
+
+TEST(ElementTable, SixtyEntriesCountAsFiftyNine) {
+    QWelementTable t;
+    t.count = 60;
+    EXPECT_EQ(t.entryCount(), 59);
+    EXPECT_EQ(t.byteSize(), 8 + 59 * 14);
+    EXPECT_EQ(QWelementTableSize(255), 8 + 59 * 14);
+}
+
+TEST(ElementTable, CheckRefusesATableOfAnotherRecord) {
+    QWelementTable base;
+    QWinitElementTable(base, kTypeEssay, 5, QWtableDefaults{});
+    struct Case {
+        const char* what;
+        void (*spoil)(QWelementTable&);
+        int count, chapter, type;
+        bool ok;
+    } cases[] = {
+        {"sound", [](QWelementTable&) {}, 3, 5, kTypeEssay, true},
+        {"count differs", [](QWelementTable&) {}, 4, 5, kTypeEssay, false},
+        {"chapter differs", [](QWelementTable&) {}, 3, 6, kTypeEssay, false},
+        {"type differs", [](QWelementTable&) {}, 3, 5, kTypeShortAnswer, false},
+        {"byte 5 set", [](QWelementTable& t) { t.byte5 = 1; }, 3, 5, kTypeEssay, false},
+        {"figure says 8", [](QWelementTable& t) { t.itemType = 8; }, 3, 5, kTypeFigure, true},
+        {"8 is no question type here", [](QWelementTable& t) { t.itemType = 8; }, 3, 5, kTypeMatchingQuestion, false},
+    };
+    for (const Case& c : cases) {
+        QWelementTable t = base;
+        c.spoil(t);
+        EXPECT_EQ(QWcheckElementTable(t, c.count, static_cast<int16_t>(c.chapter), c.type), c.ok) << c.what;
+    }
+}
+
+TEST(ElementTable, CheckDropsEmptyPicturesAndTidiesKinds) {
+    QWelementTable t;
+    t.count = 6;
+    t.itemType = kTypeMultipleChoice;
+    t.entries[0] = entry(10, kPieceRichText, 0, 0);
+    t.entries[1] = entry(0, kPieceGraphic, 1, 1);    // empty picture: dropped
+    t.entries[2] = entry(0, kPieceMetafile, 2, 2);   // and the one after it
+    t.entries[3] = entry(-3, 9, 3, 17);              // unknown piece kind, kind follows sequence
+    t.entries[4] = entry(0, kPieceGraphic, 4, 250);  // the answer stays even when empty
+    t.entries[5] = entry(0, kPieceRichText, 5, 251);
+    ASSERT_TRUE(QWcheckElementTable(t, 6, 0, kTypeMultipleChoice));
+    EXPECT_EQ(t.count, 4);
+    EXPECT_EQ(kinds(t), (std::vector<int>{0, 3, 250, 251}));
+    EXPECT_EQ(t.entries[1].pieceKind, kPiecePlainText);
+    EXPECT_EQ(t.entries[1].length, -3);
+}
+
+TEST(ElementTable, RepairAppendsAMissingExplanation) {
+    QWelementTable t;
+    t.count = 2;
+    t.entries[0] = entry(4, kPieceRichText, 0, 0);
+    t.entries[1] = entry(0, kPieceRichText, 1, 250);
+    EXPECT_TRUE(QWrepairElementTable(t, 7));
+    EXPECT_EQ(t.count, 3);
+    EXPECT_EQ(t.layout, 7);
+    EXPECT_EQ(t.entries[2], entry(0, kPieceRichText, 2, 251));
+    EXPECT_FALSE(QWrepairElementTable(t, 7));
+
+    QWelementTable full;
+    full.count = 59;
+    EXPECT_FALSE(QWrepairElementTable(full, 1));
+    EXPECT_EQ(full.count, 59);
+}
