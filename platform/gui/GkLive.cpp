@@ -75,6 +75,11 @@ GkNative* native(const GkWindow& window) {
     return nat(window);
 }
 
+qwdraw::WindowSurface* surface(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? qwgui::surfaceOf(n) : nullptr;
+}
+
 void refresh(GkWindow& window) {
     qwgui::applyFields(window);
     for (auto& c : window.children()) refresh(*c);

@@ -34,6 +34,9 @@ class GkMenu;
 class GkMenuItem;
 class GkPopupMenu;
 class GkNative;
+namespace qwdraw {
+class WindowSurface;
+}
 class GkRscArchiver;
 class GkMouseCursor;
 class GkFont;
@@ -51,6 +54,10 @@ bool realize(GkWindow& window);
 bool realized(const GkWindow& window);
 // The native window, null before realize.
 GkNative* native(const GkWindow& window);
+// The drawing layer's surface of a window the program draws (a view, a
+// pop-up, a dialog, a document window): the rich-text engine's window.
+// Null for controls and before realize.
+qwdraw::WindowSurface* surface(const GkWindow& window);
 // Applies every stored field to the native window again (after changing a
 // realized window's fields directly).
 void refresh(GkWindow& window);

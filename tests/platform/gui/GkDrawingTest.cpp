@@ -69,6 +69,15 @@ TEST_F(Drawing, PaintCallsDrawThroughThePortIntoTheWindow) {
     EXPECT_EQ(pixel(w, 41, 11), GkRgb(0, 0, 255));
     EXPECT_EQ(pixel(w, 42, 12), 0xFFFFFFu);
 
+    // The engine draws through the window's surface at any time.
+    qwdraw::WindowSurface* surface = gk::surface(w);
+    ASSERT_EQ(surface, qwgui::surfaceOf(gk::native(w)));
+    qwdraw::Context* dc = surface->getContext();
+    dc->setPixel(100, 70, GkRgb(1, 2, 3));
+    surface->releaseContext(dc);
+    EXPECT_EQ(pixel(w, 100, 70), GkRgb(1, 2, 3));
+    EXPECT_EQ(w.paints, 1);
+
     // Drawing outside a paint call shows at once and asks for no paint.
     {
         GkPort port;
