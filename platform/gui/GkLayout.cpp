@@ -12,7 +12,7 @@ int GkResolveFrameValue(int value, int extent) {
     return value;
 }
 
-GkRectangle GkResolveFrame(const GkFrameSpec& f, int pw, int ph) {
+GkRectangle GkResolveFrame(const GkStoredFrame& f, int pw, int ph) {
     int x = GkResolveFrameValue(f.x, pw), y = GkResolveFrameValue(f.y, ph);
     int w = GkResolveFrameValue(f.width, pw), h = GkResolveFrameValue(f.height, ph);
     switch (f.kind) {

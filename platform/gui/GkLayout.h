@@ -14,11 +14,11 @@
 // of -10000 to -20000 are proportional to the parent's client extent in
 // that direction (-10000 none of it, -20000 all of it); -2048 leaves the
 // value to be placed later (0 here).
-struct GkFrameSpec {
+struct GkStoredFrame {
     int kind = 2;
     int x = 0, y = 0, width = 0, height = 0;
 };
-GkRectangle GkResolveFrame(const GkFrameSpec& frame, int parentWidth, int parentHeight);
+GkRectangle GkResolveFrame(const GkStoredFrame& frame, int parentWidth, int parentHeight);
 int GkResolveFrameValue(int value, int extent);
 
 enum GkSide { kSideTop = 0, kSideBottom = 1, kSideLeft = 2, kSideRight = 3 };
