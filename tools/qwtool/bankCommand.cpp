@@ -1,14 +1,17 @@
-// qwtool bank: make, inspect, check and fill question banks.  PATH is the
-// data file (".1"); the index file lies beside it.
+// qwtool bank: make, inspect, check, fill and edit question banks, and
+// convert old ones.  PATH is the data file (".1"); the index file lies
+// beside it; CHAPTER is a chapter's display name.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bank/QWbankBlocks.h"
+#include "bank/QWbankConverter.h"
 #include "bank/QWbankFill.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
@@ -29,8 +32,9 @@ namespace {
 int runBank(const QWtoolArgs& args);
 QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
-                          "fill PATH --chapters C --questions Q [--figures F] [--seed S]",
-                          "make, show, check and fill question banks", runBank};
+                          "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
+                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N]",
+                          "make, show, check, fill, edit and convert question banks", runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -371,12 +375,142 @@ int fill(const QWtoolArgs& args) {
     return 0;
 }
 
+// The progress bar as a percentage on the terminal.
+class TerminalProgress : public QWbankProgress {
+public:
+    explicit TerminalProgress(std::string_view title) : title_(toTerminal(title)) {}
+    ~TerminalProgress() override {
+        if (shown_ >= 0) std::fprintf(stderr, "\n");
+    }
+    void setProgress(int16_t done, int16_t total) override {
+        int percent = total <= 0 || done >= total ? 100 : done * 100 / total;
+        if (percent == shown_) return;
+        shown_ = percent;
+        std::fprintf(stderr, "\r%s: %3d%%", title_.c_str(), percent);
+    }
+    bool stopped() const override { return false; }
+
+private:
+    std::string title_;
+    int shown_ = -1;
+};
+
+// The application as far as a conversion needs one: the file chooser
+// answers with the name given on the command line.
+class ConvertHost : public QWbankHost {
+public:
+    explicit ConvertHost(std::string chosen) : chosen_(std::move(chosen)) {}
+    bool quickStartRunning() const override { return false; }
+    void applyBarSettings(int) override {}
+    void deleteQuestionOrFigure(int, int, int) override {}
+    std::string formatThousandths(int32_t value, int digits) override { return QWformatThousandths(value, digits); }
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
+        return std::make_unique<TerminalProgress>(title);
+    }
+    bool chooseSaveFile(std::string& path) override {
+        path = chosen_;
+        return true;
+    }
+
+private:
+    std::string chosen_;
+};
+
+int convert(const QWtoolArgs& args) {
+    if (args.size() != 3) return QWtoolUsage(bankCommand);
+    MemoryManager memory;
+    ConvertHost host(toProgram(args[2]));
+    QWqBank target(&host);
+    std::string path = toProgram(args[1]);
+    QWbankConverter converter(target);
+    if (!converter.convert(path))
+        return QWtoolFail("conversion of " + args[1] + " failed (status " + std::to_string(converter.status()) + ")");
+    std::printf("converted %s to %s\n", args[1].c_str(), toTerminal(path).c_str());
+    return 0;
+}
+
+// Opens the bank and makes the chapter with the display name current.
+bool openChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
+    if (!bank.open(toProgram(path), true)) {
+        exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
+        return false;
+    }
+    bank.loadChapterList();
+    int position = bank.findChapterByName(toProgram(chapter));
+    if (position < 0) {
+        exitCode = QWtoolFail("no chapter " + chapter + " in " + path);
+        return false;
+    }
+    bank.readChapter(position);
+    return true;
+}
+
+// Closes the bank after a change, which writes what is still held.
+int closeAfter(QWqBank& bank, const std::string& path, const std::string& done) {
+    bank.close();
+    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
+    std::printf("%s\n", done.c_str());
+    return 0;
+}
+
+int renumber(const QWtoolArgs& args) {
+    if (args.size() < 4) return QWtoolUsage(bankCommand);
+    QWrenumberTable table;
+    int first = kHighestQuestion, last = 1;
+    for (size_t i = 3; i < args.size(); ++i) {
+        size_t eq = args[i].find('=');
+        int from = 0, to = 0;
+        if (eq == std::string::npos || !number(args[i].substr(0, eq), 1, kHighestQuestion, from) ||
+            !number(args[i].substr(eq + 1), 1, kHighestQuestion, to))
+            return QWtoolUsage(bankCommand);
+        table[from] = static_cast<int16_t>(to);
+        first = std::min(first, from);
+        last = std::max(last, from);
+    }
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    for (int n = first; n <= last; ++n)
+        if (table[n] != 0 && bank.questionPosition[n] < 0)
+            return QWtoolFail("chapter " + args[2] + " has no question " + std::to_string(n));
+    if (!bank.renumberQuestions(first, last, table)) {
+        if (bank.status() == kBankBadRenumbering)
+            return QWtoolFail("refused: two questions would share a number; nothing moved");
+        return QWtoolFail("renumbering failed (status " + std::to_string(bank.status()) + ")");
+    }
+    std::string done = "chapter " + args[2] + ": questions";
+    for (const QWquestionEntry& q : bank.questions) done += " " + std::to_string(q.number);
+    return closeAfter(bank, args[1], done);
+}
+
+int deleteItems(const QWtoolArgs& args) {
+    if (args.size() != 3 && args.size() != 5) return QWtoolUsage(bankCommand);
+    int n = 0;
+    bool figure = false;
+    if (args.size() == 5) {
+        figure = args[3] == "figure";
+        if ((!figure && args[3] != "question") || !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
+            return QWtoolUsage(bankCommand);
+    }
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    std::string what = "chapter " + args[2];
+    if (n != 0) what = (figure ? "figure " : "question ") + args[4] + " of " + what;
+    bool ok = n == 0 ? bank.deleteChapter() : figure ? bank.deleteFigure(n) : bank.deleteQuestion(n);
+    if (!ok) return QWtoolFail("cannot delete " + what + " (status " + std::to_string(bank.status()) + ")");
+    return closeAfter(bank, args[1], "deleted " + what);
+}
+
 int runBank(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(bankCommand);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
     if (args[0] == "verify") return verify(args);
     if (args[0] == "fill") return fill(args);
+    if (args[0] == "convert") return convert(args);
+    if (args[0] == "renumber") return renumber(args);
+    if (args[0] == "delete") return deleteItems(args);
     return QWtoolUsage(bankCommand);
 }
 
