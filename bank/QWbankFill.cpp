@@ -22,7 +22,8 @@ std::string sentence(std::mt19937& rng, int words) {
     return s;
 }
 
-bool storeSample(QWqBank& bank, bool figure, int number, int type, int words, std::mt19937& rng, bool isNew) {
+bool storeSample(QWqBank& bank, bool figure, int number, int type, int words, std::mt19937& rng, bool isNew,
+                 const QWtextPieceMaker& textPiece) {
     QWelementTable table;
     bank.initElementTable(type, table);
     std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
@@ -37,6 +38,7 @@ bool storeSample(QWqBank& bank, bool figure, int number, int type, int words, st
             text = type == kTypeTrueFalse || type == kTypeMultipleChoice ? "" : sentence(rng, 3);
         else if (e.elementKind != kElementExplanation || rng() % 2 == 0)
             text = sentence(rng, 2 + static_cast<int>(rng() % 4));
+        if (textPiece && !text.empty()) textPiece(std::string(text), rng, e, pieces[static_cast<size_t>(i)]);
     }
     if (type == kTypeTrueFalse) table.answer = static_cast<uint8_t>(1 + rng() % 2);
     if (type == kTypeMultipleChoice) table.answer = static_cast<uint8_t>(1 + rng() % 4);
@@ -45,7 +47,8 @@ bool storeSample(QWqBank& bank, bool figure, int number, int type, int words, st
 
 }  // namespace
 
-bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew) {
+bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew,
+                           const QWtextPieceMaker& textPiece) {
     if (isNew) bank.resetQuestionIndex(number);
     QWquestionEntry& e = bank.questionEntry(number);
     e.type = static_cast<uint8_t>(type);
@@ -54,13 +57,14 @@ bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::
         if (type == kTypeMultipleChoice) e.layout = static_cast<uint8_t>(bank.header.layout.mcChoiceColumns);
         if (type == kTypeMatchingQuestion) e.layout = static_cast<uint8_t>(bank.header.layout.defaultMatchingLayout);
     }
-    return storeSample(bank, false, number, type, words, rng, isNew);
+    return storeSample(bank, false, number, type, words, rng, isNew, textPiece);
 }
 
-bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, bool isNew) {
+bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, bool isNew,
+                         const QWtextPieceMaker& textPiece) {
     if (isNew) bank.resetFigureIndex(number);
     bank.figureEntry(number).title.set(sentence(rng, 2));
-    return storeSample(bank, true, number, kTypeFigure, words, rng, isNew);
+    return storeSample(bank, true, number, kTypeFigure, words, rng, isNew, textPiece);
 }
 
 bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* problem) {
@@ -80,10 +84,11 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
         if (position < 0) return fail("chapter " + std::to_string(number) + " could not be added");
         bank.readChapter(position);
         for (int f = 1; f <= options.figures; ++f)
-            if (!QWstoreSampleFigure(bank, f, 8, rng, true))
+            if (!QWstoreSampleFigure(bank, f, 8, rng, true, options.textPiece))
                 return fail("figure " + std::to_string(f) + " of chapter " + std::to_string(number));
         for (int q = 1; q <= options.questions; ++q)
-            if (!QWstoreSampleQuestion(bank, q, (q - 1) % kQuestionTypes, 10 + static_cast<int>(rng() % 40), rng, true))
+            if (!QWstoreSampleQuestion(bank, q, (q - 1) % kQuestionTypes, 10 + static_cast<int>(rng() % 40), rng, true,
+                                       options.textPiece))
                 return fail("question " + std::to_string(q) + " of chapter " + std::to_string(number));
     }
     int r = ixFlush(&bank.indexFile());

@@ -4,16 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
-class QWqBank;
+#include "bank/QWqBank.h"
+
+// Stores one text of a sample item: sets the entry's piece kind and the
+// piece's bytes.  Without one, texts are stored as plain text; a caller that
+// has the rich-text engine can store styled rich text instead.
+using QWtextPieceMaker = std::function<void(const std::string& text, std::mt19937& rng, QWelementEntry& entry,
+                                            QWstoredPiece& piece)>;
 
 struct QWfillOptions {
     int chapters = 1;
     int questions = 10;  // per chapter, at most 400
     int figures = 0;     // per chapter, at most 52
     uint32_t seed = 1;
+    QWtextPieceMaker textPiece;
 };
 
 // Adds the chapters (numbered after the last one) with their figures and
@@ -23,5 +31,7 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
 
 // Stores question n of the current chapter: a body of the type with
 // generated text of about `words` words in its stem.
-bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew);
-bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, bool isNew);
+bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew,
+                           const QWtextPieceMaker& textPiece = {});
+bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, bool isNew,
+                         const QWtextPieceMaker& textPiece = {});

@@ -38,6 +38,15 @@ public:
     virtual std::string formatThousandths(int32_t value, int digits) = 0;
     // Opens a progress window over the application (button text null: no button).
     virtual std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) = 0;
+    // The wait cursor for a short bank-wide operation (on, then off).
+    virtual void showWaitCursor(bool on) { (void)on; }
+    // A save-file chooser with an empty title and the filter of all files,
+    // starting from the path; false when cancelled, else the path chosen.
+    // None: a conversion cannot be offered.
+    virtual bool chooseSaveFile(std::string& path) {
+        (void)path;
+        return false;
+    }
 
     // The host a new bank store takes (the application installs itself at
     // start-up); null when none is installed.

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "bank/QWbankBlocks.h"
+#include "bank/QWbankConverter.h"
 #include "bank/QWlzwCodec.h"
 #include "resources/QWmessage.h"
 
-QWqBank::ConvertProc QWqBank::convertProc = nullptr;
+QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;
 
 namespace {
 
@@ -174,14 +175,14 @@ bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
     return true;
 }
 
-bool QWqBank::openIndex() {
-    int r = ixOpen(&index_, indexPath_, 'E', kIxAccessReadWrite, buildKeyDescriptor());
+bool QWqBank::openIndex(int access) {
+    int r = ixOpen(&index_, indexPath_, 'E', access, buildKeyDescriptor());
     if (r == kIxKeyTypeMismatch) {
         // An index that lacks a declared key type gets it, provided that key
-        // number has no records.
+        // number has no records (one opened for reading does without).
         static const ixKeyDesc kNone[] = {{0, 0, nullptr}};
-        r = ixOpen(&index_, indexPath_, 'E', kIxAccessReadWrite, kNone);
-        if (r == 0) {
+        r = ixOpen(&index_, indexPath_, 'E', access, kNone);
+        if (r == 0 && access != kIxAccessRead) {
             r = ixDefineKeys(&index_, buildKeyDescriptor());
             if (r != 0) ixClose(&index_);
         }
@@ -236,6 +237,7 @@ void QWqBank::close() {
     chapterCount = 0;
     currentChapter = -1;
     open_ = false;
+    oldSource_ = false;
 }
 
 bool QWqBank::writeHeader() {

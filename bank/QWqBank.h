@@ -18,10 +18,13 @@
 
 #include "bank/QWbankHeader.h"
 #include "bank/QWbankHost.h"
+#include "bank/QWbankLabels.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWblockFile.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWlzwCodec.h"
+#include "bank/QWnameRemap.h"
+#include "bank/QWrenumberTable.h"
 #include "bank/index/ixFile.h"
 #include "richtext/core/vlMemory.h"
 
@@ -30,6 +33,7 @@ enum QWbankStatus : int32_t {
     kBankTooManyChapters = 1999,  // the header counts more than 250 chapters
     kBankDamaged = 1998,          // a record or the header is cut short or lies outside the file
     kBankTooLarge = 1997,         // a body of more than 16384 blocks
+    kBankBadRenumbering = 1996,   // a renumber table that would put two questions on one number
 };
 
 // A piece of a body as the writer hands it over: its stored bytes and
@@ -79,8 +83,8 @@ public:
     QWlzwCodec& codec() { return *codec_; }
 
     // Converts a bank of an older version (12-14) at the path into a new
-    // one, leaving the new data file's path in `path`; installed by the
-    // converter.  None installed: the offer is declined.
+    // one, leaving the new data file's path in `path`: the converter's; null
+    // declines the offer.
     using ConvertProc = bool (*)(QWqBank& target, std::string& path);
     static ConvertProc convertProc;
 
@@ -94,6 +98,8 @@ public:
     // The bank's key numbers and types, ended by key number 0 (key 1 keeps
     // the engine's string type).
     static const ixKeyDesc* buildKeyDescriptor();
+    // The whole data of the record under the key, whatever its length.
+    bool readRecord(int key, int high, int low, std::vector<uint8_t>& data);
 
     // --- Chapters ---------------------------------------------------------------
     bool loadChapterList();
@@ -171,6 +177,59 @@ public:
     bool deleteQuestion(int number);
     bool deleteFigure(int number);
 
+    // --- Renumbering and deleting ---------------------------------------------------
+    // Moves question `from` of the current chapter to number `to` with every
+    // record it owns.  False, with the question where it was, when it has no
+    // record or `to` is taken; true at once when the two are equal.
+    bool moveQuestion(int from, int to);
+    // Gives questions first-last the numbers the table holds (0 keeps one).
+    // A table that would put two questions on one number is refused whole
+    // (status kBankBadRenumbering); the chapter is read again.
+    bool renumberQuestions(int first, int last, const QWrenumberTable& table);
+    // Deletes the current chapter with its questions and figures (the last
+    // chapter is emptied instead); no chapter is current afterwards.
+    bool deleteChapter();
+
+    // --- Key words, difficulty names, defaults, labels, statistics -----------------
+    // Rewrite the stored list from keyWords (difficultyNames).  With a remap,
+    // every question of the bank takes its new number and the current
+    // chapter is read again.
+    void writeKeyWords(bool remapped, const QWnameRemap* remap);
+    void writeDifficulties(bool remapped, const QWnameRemap* remap);
+    // The defaults of new questions, in the header (written with it).
+    void setDefaultQuestionType(int type);
+    void setDefaultChoiceColumns(int n);
+    void setDefaultMatchingLayout(int n);
+    // Labels packed as figureLabel's: an answer or left item, a right item.
+    int answerLabel(int type, int n) const;
+    int rightColumnLabel(int type, int n) const;
+    // Question n's statistics: false with a zero record (date kNoDate) when
+    // there are none.
+    bool readItemStats(int chapterId, int number, QWitemStats& record);
+    bool writeItemStats(int chapterId, int number, const QWitemStats& record);
+    // Deletes the record and zeroes the caller's copy; false when there was none.
+    bool deleteItemStats(int chapterId, int number, QWitemStats& record);
+    // Thousandths, rounded; 0 without students.
+    static int32_t discriminationIndex(const QWitemStats& record);
+    // "none" without statistics, "???" without students, else the index.
+    std::string formatDiscrimination(int chapterId, int number);
+
+    // --- Banks of the previous generation, as a conversion's source ---------------
+    // Opens an old bank (versions 12-14) for reading only: its header in
+    // today's layout, its chapter list (the four old per-type counts in the
+    // first four places), its name lists.  Nothing is ever written to it.
+    bool openOldBank(std::string_view path);
+    // readChapter for an old bank: a damaged item (a body outside the file, a
+    // type above 3, a number the arrays have no place for) is reported and
+    // passed over, and counts are repaired in memory only.
+    void readOldChapter(int position);
+    // Message 194 for question (kind 12) or figure (13) n of the chapter.
+    static void reportNotConverted(int kind, int number, const char* chapterName);
+    // A message about question (kind 12) or figure (13) n: ^0 "Question" or
+    // "Figure", ^1 its number or label, ^2 the chapter's name.
+    static void reportItem(int messageId, int kind, int number, const char* chapterName);
+    QWbankHost* host() const { return host_; }
+
     // --- Free space -----------------------------------------------------------------
     // Where a body of size bytes goes (figure or question n, 0 for a new
     // one); the data file is positioned there.  -1 when refused or failed.
@@ -201,7 +260,7 @@ private:
     void clearCurrentArrays();
     bool failOpen(int32_t status);
     void finishOpen(bool quiet);
-    bool openIndex();
+    bool openIndex(int access = kIxAccessReadWrite);
     void readNameList(int key, std::vector<std::string>& names);
     int32_t setStatus(int32_t s) {
         if (s == kIxWriteFailed || s == kIxCloseFailed || s == kIxDamaged || s == QWblockFile::kStatusSystemFailure)
@@ -226,6 +285,13 @@ private:
                            const std::function<void(int number, int length)>& take);
     bool findFreeTwin(const QWfreeExtent& e);
     void deleteFreeExtent(const QWfreeExtent& e);
+    void rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap);
+    void remapQuestions(int byte, const QWnameRemap& remap);
+    QWlabelOptions labelOptions() const;
+    bool moveRecord(int key, int id, int from, int to);
+    bool hasRecord(int key, int id, int number);
+    bool removeRecord(int key, int id, int number);
+    int freeTemporaryNumber(int id, int after);
 
     // The index calls, each keeping its status as the bank's.
     int ixFind32(int key, int32_t value, void* buffer, int size);
@@ -247,4 +313,5 @@ private:
     ixFile index_;
     QWbankHost* host_;
     QWlzwCodec* codec_;
+    bool oldSource_ = false;  // opened with openOldBank: read only
 };

@@ -64,19 +64,13 @@ int QWqBank::figureLabel(int number) {
     return c | ')' << 8;
 }
 
-void QWqBank::reportUnreadable(int kind, int number) {
-    char text[8];
-    if (kind == 13) {
-        int label = figureLabel(number);
-        text[0] = static_cast<char>(label & 0xFF);
-        text[1] = static_cast<char>(label >> 8);
-        text[2] = 0;
-    } else {
-        std::snprintf(text, sizeof text, "%d", number);
-    }
+void QWqBank::reportItem(int messageId, int kind, int number, const char* chapterName) {
     std::string what(QWgetString(kind == 13 ? 189 : 188));
-    QWshowMessage(190, {what, text}, QWbuttons::Ok, QWicon::Stop);
+    std::string which = kind == 13 ? QWlabelText(figureLabel(number)) : std::to_string(number);
+    QWshowMessage(messageId, {what, which, chapterName != nullptr ? chapterName : ""}, QWbuttons::Ok, QWicon::Stop);
 }
+
+void QWqBank::reportUnreadable(int kind, int number) { reportItem(190, kind, number, nullptr); }
 
 bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair) {
     offset = -1;

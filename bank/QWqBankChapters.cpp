@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bank/QWbankBlocks.h"
+#include "bank/QWoldBankFormat.h"
 #include "bank/QWqBank.h"
 
 namespace {
@@ -31,7 +32,10 @@ bool QWqBank::loadChapterList() {
     int r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
     for (; r == 0 || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
         QWchapterEntry e;
-        e.record = QWchapterRecord::decode(buffer, currentDataLength());
+        // An old bank's records are shorter: its four type counts take the
+        // first four places.
+        e.record = oldSource_ ? QWoldChapterRecord::decode(buffer, currentDataLength()).inMemory()
+                              : QWchapterRecord::decode(buffer, currentDataLength());
         const char* key = reinterpret_cast<const char*>(currentKeyBytes());
         e.number = static_cast<int16_t>(QWchapterKeyNumber(key));
         e.suffix = QWchapterKeySuffix(key);
@@ -58,6 +62,12 @@ void QWqBank::readChapter(int position) {
     if (c < 0 || c >= chapterCount || c >= static_cast<int>(chapters.size())) return;
     QWchapterEntry& chapter = chapters[static_cast<size_t>(c)];
     const int id = chapter.record.chapterId;
+    // An old bank is a conversion's source: what it cannot give is reported
+    // and passed over, never deleted.
+    auto notConverted = [&](int kind, int n) {
+        if (oldSource_) reportNotConverted(kind, n, chapter.displayName);
+        return oldSource_;
+    };
 
     // Questions.  Numbers outside 1-400 have no place in the maps: such a
     // record is neither loaded nor deleted.
@@ -65,9 +75,14 @@ void QWqBank::readChapter(int position) {
     questions.reserve(roundUp(chapter.record.questionCount, 50));
     uint8_t qbuf[QWquestionIndex::kSize];
     bool anyQuestion = forEachItemRecord(kKeyQuestion, id, qbuf, sizeof qbuf, [&](int n, int) {
-        if (n < 1 || n > kMaxQuestionNumber) return;
+        if (n < 1 || n > kMaxQuestionNumber) {
+            notConverted(12, n);
+            return;
+        }
         QWquestionIndex rec = QWquestionIndex::decode(qbuf);
-        if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
+        bool unknownType = oldSource_ && QWnewQuestionType(rec.type) < 0;
+        if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks) || unknownType) {
+            if (notConverted(12, n)) return;
             reportUnreadable(12, n);
             damagedQuestions.push_back(n);
             return;
@@ -83,9 +98,13 @@ void QWqBank::readChapter(int position) {
     figures.reserve(roundUp(chapter.record.figureCount, 15));
     uint8_t fbuf[QWfigureIndex::kBufferSize];
     bool anyFigure = forEachItemRecord(kKeyFigure, id, fbuf, sizeof fbuf, [&](int n, int length) {
-        if (n < 1 || n > kMaxFigureNumber) return;
+        if (n < 1 || n > kMaxFigureNumber) {
+            notConverted(13, n);
+            return;
+        }
         QWfigureIndex rec = QWfigureIndex::decode(fbuf, length);
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
+            if (notConverted(13, n)) return;
             reportUnreadable(13, n);
             damagedFigures.push_back(n);
             return;
@@ -119,7 +138,8 @@ void QWqBank::readChapter(int position) {
         questionTotal += loadedQuestions - std::max<int>(chapter.record.questionCount, 0);
         chapter.record.questionCount = static_cast<int16_t>(loadedQuestions);
         std::copy(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
-        adjustChapterCounts(0, 0);
+        // An old bank's record keeps what it says: the source is never written.
+        if (!oldSource_) adjustChapterCounts(0, 0);
     }
 
     // Damaged items go; their counts were already left out above, and their

@@ -649,13 +649,29 @@ static void lowerRunIndexes(vlMemRef ref, int32_t removed) {
         if (r[i].index > removed) --r[i].index;
 }
 
+// Whether a run applies the record.  Usage counts may come from a stored
+// document, so a record is never deleted while a run still names it.
+static bool runsUse(vlMemRef ref, int32_t index) {
+    vlUsing<vlStyleRun> r(ref);
+    for (int32_t i = 0; i < r.count(); ++i)
+        if (r[i].index == index) return true;
+    return false;
+}
+
+static bool isCompanion(const vlStyleInfo* styles, int32_t n, int32_t index) {
+    for (int32_t i = 0; i < n; ++i)
+        if (i != index && styles[i].attr[vlWordSmallCaps] != 0 && styles[i].companion == index) return true;
+    return false;
+}
+
 static bool deleteUnusedStyle(vlDoc* doc) {
     int32_t victim = -1;
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
         int32_t n = styles.count();
         for (int32_t i = 0; i < n && n > 1; ++i) {
-            if (styles[i].usage == 0 && i != doc->insertStyle) {
+            if (styles[i].usage == 0 && i != doc->insertStyle && !runsUse(doc->styleRuns, i) &&
+                !isCompanion(styles.get(), n, i)) {
                 victim = i;
                 vlHookAs<vlStyleDeletedProc>(styles[i].hooks[vlShDeleted])(doc, doc->globals, 10, doc->styles,
                                                                            &styles[i]);
@@ -682,7 +698,7 @@ static bool deleteUnusedPar(vlDoc* doc) {
         vlUsing<vlParInfo> pars(doc->pars);
         int32_t n = pars.count();
         for (int32_t i = 0; i < n && n > 1; ++i) {
-            if (pars[i].usage == 0) {
+            if (pars[i].usage == 0 && !runsUse(doc->parRuns, i)) {
                 victim = i;
                 vlHookAs<vlParDeletedProc>(pars[i].hooks[vlPhDeleted])(doc, 10, doc->pars, &pars[i]);
                 break;

@@ -7,6 +7,8 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlParRules.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
 
 vlGlobals vlMainGlobals;
 
@@ -134,8 +136,9 @@ void vlInitFileHandler(vlFileHandler* handler, int16_t key) {
     *handler = vlFileHandler{};
     handler->key = key;
     handler->kind = 3;
-    // The standard record procedures belong to the stored-format reader and
-    // writer, which fill them in.
+    // The standard record procedures of the stored-format reader and writer.
+    handler->readProc = vlStandardReadHandler;
+    handler->writeProc = vlStandardWriteHandler;
     handler->readBytes = ds ? ds->fileRead : nullptr;
     handler->writeBytes = ds ? ds->fileWrite : nullptr;
 }

@@ -371,6 +371,7 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     qwtest::writeFile(dir.file("old.1"), old);
     static std::string target;
     target = path;
+    QWqBank::ConvertProc converter = QWqBank::convertProc;
     QWqBank::convertProc = [](QWqBank&, std::string& p) {
         p = target;
         return true;
@@ -380,5 +381,5 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     EXPECT_TRUE(bank.open(dir.file("old.1"), true));
     EXPECT_EQ(bank.dataPath(), path);
     EXPECT_EQ(messages.ids(), std::vector<int>{193});
-    QWqBank::convertProc = nullptr;
+    QWqBank::convertProc = converter;
 }

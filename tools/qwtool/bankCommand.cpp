@@ -1,24 +1,40 @@
-// qwtool bank: make, inspect, check and fill question banks.  PATH is the
-// data file (".1"); the index file lies beside it.
+// qwtool bank: make, inspect, check, fill and edit question banks, and
+// convert old ones.  PATH is the data file (".1"); the index file lies
+// beside it; CHAPTER is a chapter's display name.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "bank/QWbankBlocks.h"
+#include "bank/QWbankConverter.h"
 #include "bank/QWbankFill.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysText.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemory.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
+#include "richtext/display/vlDisplayServices.h"
+#include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextInsert.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
 
 int runBank(const QWtoolArgs& args);
 QWtoolCommand bankCommand{"bank",
-                          "bank create PATH [TITLE] | dump PATH | verify PATH | "
-                          "fill PATH --chapters C --questions Q [--figures F] [--seed S]",
-                          "make, show, check and fill question banks", runBank};
+                          "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
+                          "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
+                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N]",
+                          "make, show, check, fill, edit and convert question banks", runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -29,6 +45,194 @@ struct MemoryManager {
     MemoryManager() { vlMemoryStartup(&vlMainMemGlobals, 0); }
     ~MemoryManager() { vlMemoryShutdown(&vlMainMemGlobals); }
 };
+
+// The rich-text engine on the bank's memory manager, for one command.
+struct Engine {
+    Engine() {
+        vlInstallDisplayServices();
+        started = vlCatchErrors(&vlMainMemGlobals, [] { vlStartup(&vlMainGlobals, &vlMainMemGlobals); }) == 0;
+    }
+    ~Engine() {
+        if (started) vlShutdown(&vlMainGlobals);
+    }
+    bool started = false;
+};
+
+// --- Rich-text pieces ------------------------------------------------------------------
+
+struct DocFormats {
+    bool styles = false;      // some text is not in style record 0
+    bool fonts = false;       // some style uses another font
+    bool paragraphs = false;  // some paragraph is not in paragraph record 0
+};
+
+DocFormats formatsOf(vlDocRef ref) {
+    vlUsing<vlDoc> doc(ref);
+    DocFormats f;
+    vlUsing<vlStyleRun> styleRuns(doc->styleRuns);
+    vlUsing<vlStyleInfo> styles(doc->styles);
+    for (int32_t i = 0; i < styleRuns.count(); ++i) {
+        int32_t index = styleRuns[i].index;
+        f.styles = f.styles || index != 0;
+        f.fonts = f.fonts || (index < styles.count() && styles[index].fontIndex > 0);
+    }
+    vlUsing<vlStyleRun> parRuns(doc->parRuns);
+    for (int32_t i = 0; i < parRuns.count(); ++i) f.paragraphs = f.paragraphs || parRuns[i].index != 0;
+    return f;
+}
+
+// A sample text as the question code stores it: styled rich text written
+// with the keys its formats need and compressed, or plain text when it has
+// no formats.  A few words go bold or italic, some texts take another face,
+// some paragraphs are centred.
+void storeStyledText(const std::string& text, std::mt19937& rng, QWelementEntry& entry, QWstoredPiece& piece) {
+    entry.pieceKind = kPiecePlainText;
+    piece.bytes = text;
+    piece.compressed = false;
+    if (rng() % 3 == 0) return;
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    if (doc == nullptr) return;
+    vlMemRef out = nullptr, packed = nullptr;
+    uint16_t code = vlCatchErrors(&vlMainMemGlobals, [&] {
+        int32_t size = static_cast<int32_t>(text.size());
+        {
+            vlUsing<vlDoc> d(doc);
+            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), size, 0, nullptr, 2);
+            vlNormalizeBlocks(d.get());
+        }
+        int32_t begin = static_cast<int32_t>(rng() % static_cast<uint32_t>(size));
+        vlSelectPair words{begin, std::min(size, begin + 1 + static_cast<int32_t>(rng() % 12))};
+        vlStyleInfo style, mask;
+        vlFillStyleInfo(&style, 0);
+        vlFillStyleInfo(&mask, 0);
+        int word = rng() % 2 == 0 ? vlWordBold : vlWordItalic;
+        style.attr[word] = -1;
+        mask.attr[word] = -1;
+        vlSetStyleInfo(doc, &words, &style, &mask, 0);
+        if (rng() % 2 == 0) {
+            vlFontInfo font, fontMask;
+            vlFillFontInfo(&font, 0);
+            vlFillFontInfo(&fontMask, 0);
+            font.flags = vlFontNameZ;
+            std::strcpy(font.faceName, rng() % 2 == 0 ? "Times New Roman" : "Courier New");
+            fontMask.faceName[0] = static_cast<char>(0xFF);
+            vlSelectPair all{0, size};
+            vlSetFontInfo(doc, &all, &font, &fontMask, 0);
+        }
+        if (rng() % 3 == 0) {
+            vlParInfo par, parMask;
+            vlFillParInfo(&par, 0);
+            vlFillParInfo(&parMask, 0);
+            par.alignment = 1;
+            parMask.alignment = -1;
+            vlSelectPair all{0, size};
+            vlSetParInfo(doc, &all, &par, &parMask, 0);
+        }
+        DocFormats f = formatsOf(doc);
+        if (!f.styles && !f.fonts && !f.paragraphs) return;
+        std::vector<int16_t> keys{vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText};
+        if (f.styles) keys.insert(keys.end(), {vlKeyStyleRuns, vlKeyStyles});
+        if (f.paragraphs) keys.insert(keys.end(), {vlKeyParRuns, vlKeyPars, vlKeyUnused25});
+        if (f.fonts) keys.push_back(vlKeyFonts);
+        out = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        int32_t position = 0;
+        if (vlWriteDoc(doc, &position, keys.data(), static_cast<uint16_t>(keys.size()), vlMemoryWriteProc, out, 0) != 0)
+            return;
+        packed = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        QWlzwCodec codec;
+        if (codec.compress(out, packed) != 0) return;
+        piece.bytes.assign(static_cast<const char*>(vlUseMemory(packed)), static_cast<size_t>(vlGetMemoryCount(packed)));
+        vlUnuseMemory(packed);
+        piece.compressed = true;
+        entry.pieceKind = kPieceRichText;
+    });
+    (void)code;  // a piece that could not be made stays plain text
+    vlDisposeMemoryIfAny(out);
+    vlDisposeMemoryIfAny(packed);
+    vlDisposeDoc(doc);
+}
+
+// One piece as the question code loads it: expanded when compressed, read as
+// a stored document when rich text.  Its own bytes only, also when raw.
+std::string describePiece(const QWelementEntry& e, const uint8_t* bytes, int64_t length) {
+    const char* kinds[] = {"none", "rich text", "PICT", "bitmap", "plain text", "metafile", "QuickTime"};
+    std::string line = std::string(e.pieceKind <= kPieceQuickTime ? kinds[e.pieceKind] : "unknown") + ", " +
+                       std::to_string(length) + (e.length > 0 ? " bytes LZW" : " bytes");
+    if (e.pieceKind != kPieceRichText && e.pieceKind != kPiecePlainText) return line;
+    vlMemRef raw = nullptr, expanded = nullptr;
+    vlDocRef doc = nullptr;
+    std::string text;
+    int32_t readCode = 0;
+    bool expandedOk = true;
+    uint16_t code = vlCatchErrors(&vlMainMemGlobals, [&] {
+        raw = vlNewMemory(&vlMainMemGlobals, 1, static_cast<int32_t>(length), 0, 0);
+        if (length > 0) std::memcpy(vlUseMemory(raw), bytes, static_cast<size_t>(length));
+        vlUnuseMemory(raw);
+        vlMemRef source = raw;
+        if (e.length > 0) {
+            expanded = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+            QWlzwCodec codec;
+            expandedOk = codec.expand(raw, expanded) == 0;
+            source = expanded;
+            line += " -> " + std::to_string(vlGetMemoryCount(expanded));
+        }
+        if (!expandedOk) return;
+        if (e.pieceKind == kPiecePlainText) {
+            text.assign(static_cast<const char*>(vlUseMemory(source)), static_cast<size_t>(vlGetMemoryCount(source)));
+            vlUnuseMemory(source);
+            return;
+        }
+        doc = vlNewDefaultDoc(&vlMainGlobals);
+        if (doc == nullptr) vlRaiseError(&vlMainMemGlobals, vlErrNoMemory, 0);
+        int32_t position = 0;
+        readCode = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) {
+            vlUsing<char> chars(blocks[i].text);
+            text.append(chars.get(), static_cast<size_t>(chars.count()));
+        }
+        line += ", " + std::to_string(vlGetMemoryCount(d->styles)) + " styles, " +
+                std::to_string(vlGetMemoryCount(d->fonts)) + " fonts, " + std::to_string(vlGetMemoryCount(d->pars)) +
+                " paragraph formats";
+    });
+    vlDisposeMemoryIfAny(raw);
+    vlDisposeMemoryIfAny(expanded);
+    if (doc != nullptr) vlDisposeDoc(doc);
+    if (code != 0) return line + ": out of memory";
+    if (!expandedOk) return line + ": damaged LZW stream";
+    if (readCode != 0) line += ": damaged stored document (error " + std::to_string(readCode) + ")";
+    for (char& c : text)
+        if (c == '\r') c = '|';
+    return line + ": \"" + toTerminal(text) + "\"";
+}
+
+// The pieces of the body at the extent, each on its own line.
+void printPieces(const QWbankImage& image, int32_t firstBlock, int32_t blockCount, int elementCount) {
+    const int64_t at = static_cast<int64_t>(firstBlock) * kBlockSize;
+    const int64_t limit =
+        std::min<int64_t>(at + static_cast<int64_t>(blockCount) * kBlockSize, static_cast<int64_t>(image.data.size()));
+    const int tableBytes = QWelementTableSize(static_cast<uint8_t>(elementCount));
+    if (firstBlock < 0 || at + tableBytes > limit) {
+        std::printf("    (no element table inside the file)\n");
+        return;
+    }
+    uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
+    std::memcpy(raw, &image.data[static_cast<size_t>(at)], static_cast<size_t>(tableBytes));
+    QWelementTable table = QWdecodeElementTable(raw);
+    int64_t pos = at + table.byteSize();
+    for (int i = 0; i < table.entryCount(); ++i) {
+        const QWelementEntry& e = table.entries[i];
+        int64_t length = std::llabs(static_cast<int64_t>(e.length));
+        std::printf("    piece %d, element %d: ", i, e.elementKind);
+        if (pos + length > limit) {
+            std::printf("runs past its extent\n");
+            return;
+        }
+        std::printf("%s\n", describePiece(e, &image.data[static_cast<size_t>(pos)], length).c_str());
+        pos += length;
+    }
+}
 
 int create(const QWtoolArgs& args) {
     if (args.size() < 2 || args.size() > 3) return QWtoolUsage(bankCommand);
@@ -46,7 +250,11 @@ void printText(const char* name, std::string_view text) {
 }
 
 int dump(const QWtoolArgs& args) {
-    if (args.size() != 2) return QWtoolUsage(bankCommand);
+    bool pieces = args.size() == 3 && args[2] == "--pieces";
+    if (args.size() != 2 && !pieces) return QWtoolUsage(bankCommand);
+    MemoryManager memory;
+    std::optional<Engine> engine;
+    if (pieces && !engine.emplace().started) return QWtoolFail("the rich-text engine could not be started");
     QWbankImage image;
     std::string problem;
     if (!QWloadBankImage(toProgram(args[1]), image, &problem)) return QWtoolFail(toTerminal(problem));
@@ -80,6 +288,7 @@ int dump(const QWtoolArgs& args) {
                         label & 0xFF, label >> 8, f.record.elementCount, f.record.firstBlock, f.record.blockCount,
                         f.record.attributes[0], f.record.attributes[1], f.record.attributes[2],
                         toTerminal(f.record.title.view()).c_str());
+            if (pieces) printPieces(image, f.record.firstBlock, f.record.blockCount, f.record.elementCount);
         }
         for (const auto& q : image.questions) {
             if (QWkeyHigh(q.key) != r.chapterId) continue;
@@ -88,6 +297,7 @@ int dump(const QWtoolArgs& args) {
                         "figure %d, scramble %d\n",
                         QWkeyLow(q.key), x.type, x.elementCount, x.firstBlock, x.blockCount, x.keyWord, x.difficulty,
                         x.layout, x.figure, x.scramble);
+            if (pieces) printPieces(image, x.firstBlock, x.blockCount, x.elementCount);
         }
     }
     for (const auto& q : image.questions)
@@ -147,6 +357,9 @@ int fill(const QWtoolArgs& args) {
     }
     if (options.chapters < 0 || options.questions < 0) return QWtoolUsage(bankCommand);
     MemoryManager memory;
+    Engine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    options.textPiece = storeStyledText;
     QWqBank bank(nullptr);
     if (!bank.open(toProgram(args[1]), true))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
@@ -162,12 +375,142 @@ int fill(const QWtoolArgs& args) {
     return 0;
 }
 
+// The progress bar as a percentage on the terminal.
+class TerminalProgress : public QWbankProgress {
+public:
+    explicit TerminalProgress(std::string_view title) : title_(toTerminal(title)) {}
+    ~TerminalProgress() override {
+        if (shown_ >= 0) std::fprintf(stderr, "\n");
+    }
+    void setProgress(int16_t done, int16_t total) override {
+        int percent = total <= 0 || done >= total ? 100 : done * 100 / total;
+        if (percent == shown_) return;
+        shown_ = percent;
+        std::fprintf(stderr, "\r%s: %3d%%", title_.c_str(), percent);
+    }
+    bool stopped() const override { return false; }
+
+private:
+    std::string title_;
+    int shown_ = -1;
+};
+
+// The application as far as a conversion needs one: the file chooser
+// answers with the name given on the command line.
+class ConvertHost : public QWbankHost {
+public:
+    explicit ConvertHost(std::string chosen) : chosen_(std::move(chosen)) {}
+    bool quickStartRunning() const override { return false; }
+    void applyBarSettings(int) override {}
+    void deleteQuestionOrFigure(int, int, int) override {}
+    std::string formatThousandths(int32_t value, int digits) override { return QWformatThousandths(value, digits); }
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
+        return std::make_unique<TerminalProgress>(title);
+    }
+    bool chooseSaveFile(std::string& path) override {
+        path = chosen_;
+        return true;
+    }
+
+private:
+    std::string chosen_;
+};
+
+int convert(const QWtoolArgs& args) {
+    if (args.size() != 3) return QWtoolUsage(bankCommand);
+    MemoryManager memory;
+    ConvertHost host(toProgram(args[2]));
+    QWqBank target(&host);
+    std::string path = toProgram(args[1]);
+    QWbankConverter converter(target);
+    if (!converter.convert(path))
+        return QWtoolFail("conversion of " + args[1] + " failed (status " + std::to_string(converter.status()) + ")");
+    std::printf("converted %s to %s\n", args[1].c_str(), toTerminal(path).c_str());
+    return 0;
+}
+
+// Opens the bank and makes the chapter with the display name current.
+bool openChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
+    if (!bank.open(toProgram(path), true)) {
+        exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
+        return false;
+    }
+    bank.loadChapterList();
+    int position = bank.findChapterByName(toProgram(chapter));
+    if (position < 0) {
+        exitCode = QWtoolFail("no chapter " + chapter + " in " + path);
+        return false;
+    }
+    bank.readChapter(position);
+    return true;
+}
+
+// Closes the bank after a change, which writes what is still held.
+int closeAfter(QWqBank& bank, const std::string& path, const std::string& done) {
+    bank.close();
+    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
+    std::printf("%s\n", done.c_str());
+    return 0;
+}
+
+int renumber(const QWtoolArgs& args) {
+    if (args.size() < 4) return QWtoolUsage(bankCommand);
+    QWrenumberTable table;
+    int first = kHighestQuestion, last = 1;
+    for (size_t i = 3; i < args.size(); ++i) {
+        size_t eq = args[i].find('=');
+        int from = 0, to = 0;
+        if (eq == std::string::npos || !number(args[i].substr(0, eq), 1, kHighestQuestion, from) ||
+            !number(args[i].substr(eq + 1), 1, kHighestQuestion, to))
+            return QWtoolUsage(bankCommand);
+        table[from] = static_cast<int16_t>(to);
+        first = std::min(first, from);
+        last = std::max(last, from);
+    }
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    for (int n = first; n <= last; ++n)
+        if (table[n] != 0 && bank.questionPosition[n] < 0)
+            return QWtoolFail("chapter " + args[2] + " has no question " + std::to_string(n));
+    if (!bank.renumberQuestions(first, last, table)) {
+        if (bank.status() == kBankBadRenumbering)
+            return QWtoolFail("refused: two questions would share a number; nothing moved");
+        return QWtoolFail("renumbering failed (status " + std::to_string(bank.status()) + ")");
+    }
+    std::string done = "chapter " + args[2] + ": questions";
+    for (const QWquestionEntry& q : bank.questions) done += " " + std::to_string(q.number);
+    return closeAfter(bank, args[1], done);
+}
+
+int deleteItems(const QWtoolArgs& args) {
+    if (args.size() != 3 && args.size() != 5) return QWtoolUsage(bankCommand);
+    int n = 0;
+    bool figure = false;
+    if (args.size() == 5) {
+        figure = args[3] == "figure";
+        if ((!figure && args[3] != "question") || !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
+            return QWtoolUsage(bankCommand);
+    }
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    std::string what = "chapter " + args[2];
+    if (n != 0) what = (figure ? "figure " : "question ") + args[4] + " of " + what;
+    bool ok = n == 0 ? bank.deleteChapter() : figure ? bank.deleteFigure(n) : bank.deleteQuestion(n);
+    if (!ok) return QWtoolFail("cannot delete " + what + " (status " + std::to_string(bank.status()) + ")");
+    return closeAfter(bank, args[1], "deleted " + what);
+}
+
 int runBank(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(bankCommand);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
     if (args[0] == "verify") return verify(args);
     if (args[0] == "fill") return fill(args);
+    if (args[0] == "convert") return convert(args);
+    if (args[0] == "renumber") return renumber(args);
+    if (args[0] == "delete") return deleteItems(args);
     return QWtoolUsage(bankCommand);
 }
 

@@ -1,0 +1,242 @@
+#include "bank/QWbankConverter.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "bank/QWbankBusy.h"
+#include "bank/QWoldBankFormat.h"
+#include "bank/QWqBank.h"
+#include "platform/system/QWsysText.h"
+#include "resources/QWmessage.h"
+#include "richtext/core/vlMemory.h"
+
+namespace {
+
+constexpr int kQuestionKind = 12;
+constexpr int kFigureKind = 13;
+// Sharing violation: what creating over a file in use gives.
+constexpr int kFileInUse = 32;
+
+// Whether two paths name one file (either may not exist yet).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    std::filesystem::path pa = std::filesystem::weakly_canonical(qwsys::ansiToUtf8(a), ec);
+    if (ec) return a == b;
+    std::filesystem::path pb = std::filesystem::weakly_canonical(qwsys::ansiToUtf8(b), ec);
+    if (ec) return a == b;
+    return pa == pb;
+}
+
+// Whether a body read from the old bank is the item its record describes:
+// the table fits the body and names the record's entry count, chapter and
+// type.  Old tables carry the old type codes; today's are accepted too.
+bool bodyBelongs(vlMemRef body, int elementCount, int chapterId, int type) {
+    int32_t size = vlGetMemoryByteSize(body);
+    if (size < kElementTableHeaderSize) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(vlUseMemory(body));
+    QWelementTable table = QWdecodeElementTableHeader(p);
+    bool sound = table.byteSize() <= size;
+    if (sound) table = QWdecodeElementTable(p);
+    vlUnuseMemory(body);
+    if (!sound || table.byteSize() + table.pieceBytes() > size) return false;
+    int newType = type == kTypeFigure ? type : QWnewQuestionType(type);
+    return QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), type) ||
+           (newType >= 0 && QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), newType));
+}
+
+// Owns a body copied between the banks.
+struct BodyBuffer {
+    vlMemRef ref = nullptr;
+    ~BodyBuffer() {
+        if (ref != nullptr) vlDisposeMemory(ref);
+    }
+};
+
+}  // namespace
+
+QWbankConverter::QWbankConverter(QWqBank& target)
+    : target_(&target), source_(std::make_unique<QWqBank>(target.host())), host_(target.host()) {}
+
+QWbankConverter::~QWbankConverter() = default;
+
+bool QWbankConverter::convertBank(QWqBank& target, std::string& path) {
+    QWbankConverter converter(target);
+    return converter.convert(path);
+}
+
+bool QWbankConverter::convert(std::string& path) {
+    status_ = 0;
+    writeFailed_ = false;
+    std::string chosen = path;
+    if (host_ == nullptr || !host_->chooseSaveFile(chosen)) return false;
+    if (!source_->openOldBank(path)) return status_ = source_->status(), false;
+
+    // Making the new bank under the old one's name would delete the old one.
+    std::string newData = QWbankFilePath(chosen, "1");
+    std::string newIndex = QWbankFilePath(chosen, "i");
+    if (sameFile(newData, source_->dataPath()) || sameFile(newIndex, source_->indexPath()) ||
+        sameFile(newData, source_->indexPath()) || sameFile(newIndex, source_->dataPath())) {
+        QWshowMessage(186, {std::to_string(kFileInUse)}, QWbuttons::Ok, QWicon::Stop);
+        return status_ = kFileInUse, false;
+    }
+    if (target_->isOpen()) target_->close();
+    std::string made = chosen;
+    if (!target_->create(made) || !target_->open(made, false)) return status_ = target_->status(), false;
+
+    const int64_t total = static_cast<int64_t>(source_->figureTotal) + source_->questionTotal;
+    bool completed;
+    {
+        QWbankBusy busy(host_, true, "Quizwright 6.2.x Conversion Progress", "Stop");
+        int64_t done = 0;
+        completed = true;
+        for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);
+        if (completed) completed = finish();
+        if (!completed) abandon();
+    }
+    if (completed) path = made;
+    return completed;
+}
+
+bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done, int64_t total) {
+    QWqBank& source = *source_;
+    source.readOldChapter(position);
+    if (source.currentChapter != position) return true;  // nothing readable there
+    const QWchapterEntry& old = source.chapters[static_cast<size_t>(position)];
+    const int items = static_cast<int>(source.figures.size() + source.questions.size());
+
+    int added = target_->addChapter(old.number, source.chapterSuffix(position), old.record.title.view());
+    if (added < 0 && target_->status() != kIxNotFound) return reportWriteFailure(), false;
+    if (added < 0) {
+        // The new bank has a chapter of that name already (an old name too
+        // long for a display name): its items are put into no other chapter.
+        QWshowMessage(195, {old.displayName, std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok,
+                      QWicon::Stop);
+        done += items;
+        busy.setProgress(done, total);
+        return !busy.stopped();
+    }
+    target_->readChapter(added);
+    if (target_->currentChapter != added) return reportWriteFailure(), false;
+
+    // The lists are copied: reading bodies does not change them.
+    std::vector<QWfigureEntry> figures = source.figures;
+    std::vector<QWquestionEntry> questions = source.questions;
+    for (bool& c : figureCopied_) c = false;
+    for (const QWfigureEntry& f : figures) {
+        if (!copyFigure(f.number, position)) return false;
+        busy.setProgress(++done, total);
+        if (busy.stopped()) return false;
+    }
+    for (const QWquestionEntry& q : questions) {
+        if (!copyQuestion(q.number, position)) return false;
+        busy.setProgress(++done, total);
+        if (busy.stopped()) return false;
+    }
+    if (!target_->adjustChapterCounts(0, 0)) return reportWriteFailure(), false;
+    return true;
+}
+
+// False only when the new bank could not be written; a damaged body in the
+// old one is reported and passed over.
+bool QWbankConverter::copyFigure(int number, int chapterPosition) {
+    BodyBuffer body;
+    QWfigureIndex record;
+    const int chapterId = source_->chapters[static_cast<size_t>(chapterPosition)].record.chapterId;
+    if (!source_->readFigureData(number, body.ref, record) ||
+        !bodyBelongs(body.ref, record.elementCount, chapterId, kTypeFigure)) {
+        reportSkipped(kFigureKind, number);
+        return true;
+    }
+    if (!target_->addFigureData(number, body.ref, record)) return reportWriteFailure(), false;
+    figureCopied_[number] = true;
+    return true;
+}
+
+bool QWbankConverter::copyQuestion(int number, int chapterPosition) {
+    BodyBuffer body;
+    QWquestionIndex record;
+    const int chapterId = source_->chapters[static_cast<size_t>(chapterPosition)].record.chapterId;
+    if (!source_->readQuestionData(number, body.ref, record)) {
+        reportSkipped(kQuestionKind, number);
+        return true;
+    }
+    int type = QWnewQuestionType(record.type);
+    if (type < 0 || !bodyBelongs(body.ref, record.elementCount, chapterId, record.type)) {
+        reportSkipped(kQuestionKind, number);
+        return true;
+    }
+    record.type = static_cast<uint8_t>(type);
+    // A link to a figure that was passed over would lead nowhere, as after
+    // the figure's deletion.
+    if (record.figure > kMaxFigureNumber || !figureCopied_[record.figure]) record.figure = 0;
+    if (!target_->addQuestionData(number, body.ref, record) || !copyCarriedRecords(number))
+        return reportWriteFailure(), false;
+    return true;
+}
+
+// The records a question carries along (its statistics among them) go with it.
+bool QWbankConverter::copyCarriedRecords(int number) {
+    const int from = source_->currentChapterId();
+    const int to = target_->currentChapterId();
+    for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
+        std::vector<uint8_t> data;
+        if (source_->readRecord(key, from, number, data) &&
+            target_->addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool QWbankConverter::finish() {
+    QWqBank& t = *target_;
+    const QWbankHeader& s = source_->header;
+    t.keyWords = source_->keyWords;
+    t.difficultyNames = source_->difficultyNames;
+    t.writeKeyWords(false, nullptr);
+    if (t.status() != 0) return reportWriteFailure(), false;
+    t.writeDifficulties(false, nullptr);
+    if (t.status() != 0) return reportWriteFailure(), false;
+
+    t.header.created = s.created;
+    t.readChapter(s.currentChapter);
+    // The new bank counts the chapters it holds, which may be fewer than the
+    // old header said.
+    t.header.chapterCount = t.chapterCount;
+    t.header.bankPublisher = s.bankPublisher;
+    t.header.bankAuthor = s.bankAuthor;
+    t.header.bankTitle = s.bankTitle;
+    for (int i = 0; i < kWindowRecords; ++i) t.header.windows[i] = s.windows[i];
+    t.header.layout = s.layout;
+    t.header.highlightColor = s.highlightColor;
+    t.header.showToolBar = s.showToolBar;
+    t.header.showStatusBar = s.showStatusBar;
+    for (int i = 0; i < kToolBarSlots; ++i) t.header.toolBar[i] = s.toolBar[i];
+    t.header.publisherURL = s.publisherURL;
+    t.header.publisherCode = s.publisherCode;
+    t.header.answerLocation = s.answerLocation;
+    t.header.quickTimeCount = s.quickTimeCount;
+    if (!t.writeHeader()) return reportWriteFailure(), false;
+    t.close();
+    if (t.status() != 0) return reportWriteFailure(), false;
+    return true;
+}
+
+void QWbankConverter::abandon() {
+    std::string data = target_->dataPath();
+    std::string index = target_->indexPath();
+    target_->close();
+    QWblockFile::remove(data);
+    QWblockFile::remove(index);
+}
+
+void QWbankConverter::reportSkipped(int kind, int number) {
+    const QWchapterEntry* chapter = source_->currentChapterEntry();
+    QWqBank::reportNotConverted(kind, number, chapter != nullptr ? chapter->displayName : "");
+}
+
+void QWbankConverter::reportWriteFailure() {
+    if (writeFailed_) return;
+    writeFailed_ = true;
+    status_ = target_->status();
+    QWshowMessage(196, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok, QWicon::Stop);
+}

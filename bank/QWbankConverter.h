@@ -1,0 +1,58 @@
+// Converts a bank of the previous program generation (header versions 12-14)
+// into a new bank of the current format, chapter by chapter, behind a
+// progress window whose Stop button abandons the conversion.  The old bank is
+// only read: an item it cannot give (a body outside its file or not its own,
+// an unknown question type) is reported and passed over.  Each question's
+// statistics and other records come along.  A failure to write the new bank
+// ends the conversion, and the new bank's files are deleted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bank/QWbankRecords.h"
+
+class QWqBank;
+class QWbankBusy;
+class QWbankHost;
+
+class QWbankConverter {
+public:
+    // The target is the application's bank store (closed); the source is a
+    // bank store of the converter's own.
+    explicit QWbankConverter(QWqBank& target);
+    ~QWbankConverter();
+    QWbankConverter(const QWbankConverter&) = delete;
+    QWbankConverter& operator=(const QWbankConverter&) = delete;
+
+    // path: the old bank's data file.  Asks for the new bank's name, creates
+    // and fills it; true when the conversion finished, with path naming the
+    // new bank's data file (closed; the caller opens it).  Stopped or failed
+    // after the new bank was made: both its files are deleted again.
+    bool convert(std::string& path);
+
+    // Why the last conversion did not finish: the status of the bank (old
+    // or new) that failed; 0 when it was cancelled or stopped.
+    int32_t status() const { return status_; }
+
+    // For the bank store's conversion offer.
+    static bool convertBank(QWqBank& target, std::string& path);
+
+private:
+    bool copyChapter(int position, QWbankBusy& busy, int64_t& done, int64_t total);
+    bool copyFigure(int number, int chapterPosition);
+    bool copyQuestion(int number, int chapterPosition);
+    bool copyCarriedRecords(int number);
+    bool finish();
+    void abandon();
+    void reportSkipped(int kind, int number);
+    void reportWriteFailure();
+
+    QWqBank* target_;
+    std::unique_ptr<QWqBank> source_;
+    QWbankHost* host_;
+    bool writeFailed_ = false;
+    bool figureCopied_[kMaxFigureNumber + 1] = {};  // of the chapter being copied, by number
+    int32_t status_ = 0;
+};

@@ -1,0 +1,177 @@
+// Key words and difficulty names (the two bank-wide name lists), the defaults
+// for new questions, labels, and the item statistics.
+#include <algorithm>
+#include <cstring>
+
+#include "bank/QWbankBusy.h"
+#include "bank/QWbankLabels.h"
+#include "bank/QWqBank.h"
+
+namespace {
+
+bool found(int r) {
+    return r == 0 || r == 1;
+}
+
+// Banks this large show a progress window while every question is rewritten.
+constexpr int kProgressWindowQuestions = 200;
+
+// The question record's byte that holds a key word or a difficulty.
+constexpr int kKeyWordByte = 1;
+constexpr int kDifficultyByte = 2;
+
+// Records longer than this were not written by the program: left alone.
+constexpr int kLongestQuestionRecord = 64;
+
+}  // namespace
+
+void QWqBank::writeKeyWords(bool remapped, const QWnameRemap* remap) {
+    rewriteNameList(kKeyKeyWord, keyWords, remapped, remap);
+}
+
+void QWqBank::writeDifficulties(bool remapped, const QWnameRemap* remap) {
+    rewriteNameList(kKeyDifficulty, difficultyNames, remapped, remap);
+}
+
+void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap) {
+    if (!open_) return void(setStatus(kIxNotOpen));
+    const int count = static_cast<int>(std::min<size_t>(names.size(), INT16_MAX));
+    auto nameBytes = [&](int position) {
+        const std::string& s = names[static_cast<size_t>(position - 1)];
+        return std::string_view(s).substr(0, kMaxNameLength);
+    };
+
+    // A record keeps its place only when its key is its position in the
+    // list: the list is read back in key order, so any other key would give
+    // the names other numbers at the next open.  Everything else goes and is
+    // added again under the right key.
+    std::vector<bool> kept(static_cast<size_t>(count) + 1, false);
+    int32_t failure = 0;
+    int position = 0;
+    int r = ixStepTo(key, kIxStepFirst, nullptr, 0);
+    for (; r == 0 || r == kIxBadSegments; r = ixStepTo(key, kIxStepNext, nullptr, 0)) {
+        ++position;
+        int16_t stored = 0;
+        std::memcpy(&stored, currentKeyBytes(), sizeof stored);
+        if (position <= count && stored == position && !kept[static_cast<size_t>(position)]) {
+            std::string_view name = nameBytes(position);
+            if (ixUpdate(key, name.data(), static_cast<int>(name.size())) == 0)
+                kept[static_cast<size_t>(position)] = true;
+            else
+                failure = status_;
+        } else if (ixDelete(key) != 0) {
+            failure = status_;
+        }
+    }
+    if (r != kIxNotFound) failure = status_;
+    for (int p = 1; p <= count; ++p) {
+        if (kept[static_cast<size_t>(p)]) continue;
+        int16_t k = static_cast<int16_t>(p);
+        std::string_view name = nameBytes(p);
+        if (ixAddNew(key, &k, name.data(), static_cast<int>(name.size())) != 0) failure = status_;
+    }
+    setStatus(failure);
+
+    if (remapped && remap != nullptr) {
+        remapQuestions(key == kKeyKeyWord ? kKeyWordByte : kDifficultyByte, *remap);
+        if (failure != 0) setStatus(failure);
+    }
+}
+
+void QWqBank::remapQuestions(int byte, const QWnameRemap& remap) {
+    const int32_t total = questionTotal;
+    QWbankBusy busy(host_, total >= kProgressWindowQuestions, "Updating Question Bank", nullptr);
+    int32_t failure = 0;
+    int32_t done = 0;
+    ixSetWriteMode(&index_, kIxWriteBatch);
+    uint8_t buf[kLongestQuestionRecord];
+    std::memset(buf, 0, sizeof buf);
+    int r = ixStepTo(kKeyQuestion, kIxStepFirst, buf, sizeof buf);
+    for (; r == 0 || r == kIxBadSegments; r = ixStepTo(kKeyQuestion, kIxStepNext, buf, sizeof buf)) {
+        const int length = index_.totalLength;
+        if (length > byte && length <= kLongestQuestionRecord) {
+            uint8_t now = remap.apply(buf[byte]);
+            if (now != buf[byte]) {
+                buf[byte] = now;
+                if (ixUpdate(kKeyQuestion, buf, length) != 0) failure = status_;
+            }
+        }
+        std::memset(buf, 0, sizeof buf);
+        busy.setProgress(++done, total);
+    }
+    if (r != kIxNotFound) failure = status_;
+    int f = ixFlush(&index_);
+    if (f != 0 && failure == 0) failure = f;
+    ixSetWriteMode(&index_, kIxWriteThrough);
+    readChapter(kCurrentChapter);
+    setStatus(failure);
+}
+
+void QWqBank::setDefaultQuestionType(int type) {
+    header.layout.defaultQuestionType = static_cast<uint8_t>(type);
+}
+
+void QWqBank::setDefaultChoiceColumns(int n) {
+    header.layout.mcChoiceColumns = static_cast<int16_t>(n);
+}
+
+void QWqBank::setDefaultMatchingLayout(int n) {
+    header.layout.defaultMatchingLayout = static_cast<int16_t>(n);
+}
+
+QWlabelOptions QWqBank::labelOptions() const {
+    QWlabelOptions o;
+    o.trueLetter = header.layout.trueLetter;
+    o.falseLetter = header.layout.falseLetter;
+    o.choiceNumbers = header.layout.mcNumberLabels != 0;
+    o.matchingLabels = header.layout.maNumberLabels;
+    return o;
+}
+
+int QWqBank::answerLabel(int type, int n) const {
+    return QWanswerLabel(labelOptions(), type, n);
+}
+
+int QWqBank::rightColumnLabel(int type, int n) const {
+    return QWrightColumnLabel(labelOptions(), type, n);
+}
+
+bool QWqBank::readItemStats(int chapterId, int number, QWitemStats& record) {
+    uint8_t buf[QWitemStats::kSize] = {};
+    if (open_ && found(findRecord(kKeyItemStats, chapterId, number, buf, sizeof buf))) {
+        record = QWitemStats::decode(buf);
+        return true;
+    }
+    record = QWitemStats{};
+    record.lastUsed = QWitemStats::kNoDate;
+    return false;
+}
+
+bool QWqBank::writeItemStats(int chapterId, int number, const QWitemStats& record) {
+    if (!open_) return setStatus(kIxNotOpen), false;
+    uint8_t buf[QWitemStats::kSize];
+    record.encode(buf);
+    if (found(findRecord(kKeyItemStats, chapterId, number, nullptr, 0)))
+        return ixUpdate(kKeyItemStats, buf, sizeof buf) == 0;
+    return addRecord(kKeyItemStats, chapterId, number, buf, sizeof buf) == 0;
+}
+
+bool QWqBank::deleteItemStats(int chapterId, int number, QWitemStats& record) {
+    record = QWitemStats{};
+    record.lastUsed = QWitemStats::kNoDate;
+    if (!open_) return setStatus(kIxNotOpen), false;
+    if (!found(findRecord(kKeyItemStats, chapterId, number, nullptr, 0))) return false;
+    return ixDelete(kKeyItemStats) == 0;
+}
+
+int32_t QWqBank::discriminationIndex(const QWitemStats& record) {
+    return QWdiscriminationIndex(record.students, record.upperCorrect, record.lowerCorrect);
+}
+
+std::string QWqBank::formatDiscrimination(int chapterId, int number) {
+    QWitemStats s;
+    if (!readItemStats(chapterId, number, s) || s.present == 0) return "none";
+    if (s.students <= 0) return "???";
+    int32_t index = discriminationIndex(s);
+    return host_ != nullptr ? host_->formatThousandths(index, 3) : QWformatThousandths(index, 3);
+}

@@ -1,0 +1,42 @@
+// A bank of the previous program generation opened as the source of a
+// conversion.  It is only ever read: its index is opened for reading, its
+// free lists are not tidied, and a damaged item is reported and passed over,
+// never deleted, so that the old bank stays exactly as it was.
+#include "bank/QWbankBlocks.h"
+#include "bank/QWoldBankFormat.h"
+#include "bank/QWqBank.h"
+
+bool QWqBank::openOldBank(std::string_view path) {
+    if (open_) close();
+    dataPath_ = std::string(path);
+    indexPath_ = QWbankFilePath(path, "i");
+    int32_t r = dataFile_.open(dataPath_);
+    if (r != 0) return setStatus(r), false;
+
+    uint8_t raw[kBankHeaderSize];
+    if (dataFile_.size() < kBankHeaderSize) return failOpen(kBankDamaged);
+    if (dataFile_.read(0, kBankHeaderSize, raw) != 0) return failOpen(dataFile_.status());
+    int16_t version = static_cast<int16_t>(raw[0] << 8 | raw[1]);
+    if (!QWupgradeOldHeader(raw)) return failOpen(version);
+    header = QWdecodeBankHeader(raw);
+    for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
+    if (header.chapterCount > kMaxChapters) return failOpen(kBankTooManyChapters);
+
+    if (!openIndex(kIxAccessRead)) return failOpen(-43);
+    clearLists();
+    readNameList(kKeyKeyWord, keyWords);
+    readNameList(kKeyDifficulty, difficultyNames);
+    open_ = true;
+    oldSource_ = true;
+    loadChapterList();
+    setStatus(0);
+    return true;
+}
+
+void QWqBank::readOldChapter(int position) {
+    readChapter(position);
+}
+
+void QWqBank::reportNotConverted(int kind, int number, const char* chapterName) {
+    reportItem(194, kind, number, chapterName);
+}

@@ -1,0 +1,221 @@
+// Renumbering the current chapter's questions, and deleting a whole chapter.
+// Both work on the index records alone: a body records its chapter's id,
+// never its number.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWqBank.h"
+
+namespace {
+
+bool found(int r) {
+    return r == 0 || r == 1;
+}
+bool foundRecord(int r) {
+    return r == 0 || r == 1 || r == kIxBadSegments;
+}
+
+// The records that belong to one question, the question's own record first.
+constexpr int kQuestionKeys[] = {kKeyQuestion, kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats};
+// Those a question only carries along.
+constexpr int kCarriedKeys[] = {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats};
+
+// Temporary numbers of a two-phase renumbering lie above every real one.
+constexpr int kFirstTemporaryNumber = kMaxQuestionNumber + 1;
+constexpr int kLastTemporaryNumber = 0xFFFF;
+
+}  // namespace
+
+bool QWqBank::readRecord(int key, int high, int low, std::vector<uint8_t>& data) {
+    data.clear();
+    uint8_t probe[1];
+    if (!foundRecord(ixFind32(key, QWitemKey(high, low), probe, sizeof probe))) return false;
+    int32_t length = index_.totalLength;
+    if (length <= 0) return true;
+    data.assign(static_cast<size_t>(length), 0);
+    if (!foundRecord(setStatus(ixReadCurrent(&index_, key, data.data(), length)))) return false;
+    data.resize(static_cast<size_t>(std::clamp(index_.dataLength, 0, length)));
+    return true;
+}
+
+// A failed index write may still have changed the index in memory, so the
+// outcome of each step is checked by looking.
+bool QWqBank::hasRecord(int key, int id, int number) {
+    int32_t s = status_;
+    bool has = foundRecord(ixFind32(key, QWitemKey(id, number), nullptr, 0));
+    setStatus(s);
+    return has;
+}
+
+bool QWqBank::removeRecord(int key, int id, int number) {
+    if (!foundRecord(ixFind32(key, QWitemKey(id, number), nullptr, 0))) return true;
+    return ixDelete(key) == 0 || !hasRecord(key, id, number);
+}
+
+// A key value holds one record at most, so each key moves at most one.
+bool QWqBank::moveRecord(int key, int id, int from, int to) {
+    std::vector<uint8_t> data;
+    if (!readRecord(key, id, from, data)) {
+        if (hasRecord(key, id, from)) return false;
+        return setStatus(0), true;
+    }
+    // Added under the new number before it goes from the old one, and never
+    // left under both.
+    int32_t failure = 0;
+    if (addRecord(key, id, to, data.data(), static_cast<int>(data.size())) != 0) {
+        failure = status_;
+        if (!hasRecord(key, id, to)) return false;
+    }
+    if (!removeRecord(key, id, from)) {
+        failure = status_;
+        removeRecord(key, id, to);
+        return setStatus(failure), false;
+    }
+    return setStatus(failure), failure == 0;
+}
+
+bool QWqBank::moveQuestion(int from, int to) {
+    if (from == to) return true;
+    const int id = currentChapterId();
+    if (id < 0 || from < 1 || to < 1 || from > kLastTemporaryNumber || to > kLastTemporaryNumber)
+        return setStatus(kIxNotFound), false;
+    // The question must exist and its new number must be free.
+    if (!found(ixFind32(kKeyQuestion, QWitemKey(id, from), nullptr, 0))) return false;
+    if (found(ixFind32(kKeyQuestion, QWitemKey(id, to), nullptr, 0))) return setStatus(kIxNotFound), false;
+    // Records at the new number belong to no question: they would be taken
+    // for this one's.
+    for (int key : kCarriedKeys)
+        if (!removeRecord(key, id, to)) return false;
+    // The question's own record first: when a later record fails to move,
+    // the question has still moved whole or not at all.
+    bool ok = true;
+    int32_t failure = 0;
+    for (int key : kQuestionKeys) {
+        if (!moveRecord(key, id, from, to)) {
+            if (key == kKeyQuestion) return false;
+            ok = false;
+            failure = status_;
+        }
+    }
+    return setStatus(failure), ok;
+}
+
+int QWqBank::freeTemporaryNumber(int id, int after) {
+    for (int n = after + 1; n <= kLastTemporaryNumber; ++n)
+        if (!found(ixFind32(kKeyQuestion, QWitemKey(id, n), nullptr, 0))) return n;
+    return -1;
+}
+
+bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& table) {
+    const int id = currentChapterId();
+    if (id < 0) return setStatus(kIxNotFound), false;
+    bool present[kRenumberEntries] = {};
+    for (int n = 1; n <= kMaxQuestionNumber; ++n) present[n] = questionPosition[n] >= 0;
+    QWrenumberPlan plan = QWplanRenumber(first, last, table, present);
+    if (!plan.ok()) return setStatus(kBankBadRenumbering), false;
+
+    bool ok = true;
+    ixSetWriteMode(&index_, kIxWriteBatch);
+    if (!plan.twoPhase) {
+        for (const QWrenumberMove& m : plan.moves)
+            if (!(ok = moveQuestion(m.from, m.to))) break;
+    } else {
+        // Every question first goes to a number no question holds, then to
+        // its target.
+        std::vector<int> parked(plan.moves.size(), 0);
+        int temporary = kFirstTemporaryNumber - 1;
+        for (size_t i = 0; ok && i < plan.moves.size(); ++i) {
+            temporary = freeTemporaryNumber(id, temporary);
+            if (temporary < 0) {
+                ok = false;
+                break;
+            }
+            parked[i] = temporary;
+            ok = moveQuestion(plan.moves[i].from, temporary);
+        }
+        for (size_t i = 0; ok && i < plan.moves.size(); ++i) ok = moveQuestion(parked[i], plan.moves[i].to);
+        if (!ok) {
+            // Nothing may stay at a temporary number, where no window would
+            // show it: back to its old number, else on to its new one.
+            int32_t failure = status_;
+            for (size_t i = 0; i < plan.moves.size(); ++i) {
+                if (parked[i] == 0 || !found(ixFind32(kKeyQuestion, QWitemKey(id, parked[i]), nullptr, 0))) continue;
+                if (!moveQuestion(parked[i], plan.moves[i].from)) moveQuestion(parked[i], plan.moves[i].to);
+            }
+            setStatus(failure);
+        }
+    }
+    int32_t failure = ok ? 0 : status_;
+    int f = ixFlush(&index_);
+    if (f != 0 && failure == 0) failure = f;
+    ixSetWriteMode(&index_, kIxWriteThrough);
+    readChapter(kCurrentChapter);
+    setStatus(failure);
+    return failure == 0;
+}
+
+bool QWqBank::deleteChapter() {
+    QWchapterEntry* entry = currentChapterEntry();
+    if (entry == nullptr) return setStatus(kIxNotFound), false;
+    const int id = entry->record.chapterId;
+    const int64_t blocks = fileBlocks();
+    int32_t failure = 0;
+    ixSetWriteMode(&index_, kIxWriteBatch);
+
+    // Every question and figure record of the chapter goes, with its blocks;
+    // also those the arrays do not show (numbers above 400), which nothing
+    // could reach once the chapter is gone.
+    for (int key : {kKeyQuestion, kKeyFigure}) {
+        uint8_t buf[QWfigureIndex::kBufferSize];
+        for (int guard = 0; guard < 0x10000; ++guard) {
+            std::memset(buf, 0, sizeof buf);
+            int r = ixFind32(key, QWitemKey(id, 0), buf, sizeof buf);
+            if (!(r == 0 || r == 1 || r == 2 || r == kIxBadSegments) || QWkeyHigh(currentKey32()) != id) break;
+            int64_t first = 0, count = 0;
+            if (key == kKeyQuestion) {
+                QWquestionIndex q = QWquestionIndex::decode(buf);
+                first = q.firstBlock, count = q.blockCount;
+            } else {
+                QWfigureIndex f = QWfigureIndex::decode(buf, currentDataLength());
+                first = f.firstBlock, count = f.blockCount;
+            }
+            if (ixDelete(key) != 0) {
+                failure = status_;
+                break;
+            }
+            if (count > 0 && QWextentInFile(first, count, blocks))
+                freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count));
+        }
+    }
+
+    // The last chapter stays, emptied; any other goes.
+    std::string key = QWchapterKey(entry->number, entry->suffix);
+    uint8_t data[QWchapterRecord::kSize];
+    if (found(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data))) {
+        if (chapterCount <= 1) {
+            QWchapterRecord r = QWchapterRecord::decode(data, currentDataLength());
+            r.questionCount = 0;
+            for (int16_t& n : r.typeCounts) n = 0;
+            r.figureCount = 0;
+            r.encode(data);
+            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != 0) failure = status_;
+        } else if (ixDelete(kKeyChapter) != 0) {
+            failure = status_;
+        }
+    } else if (failure == 0) {
+        failure = status_ != 0 ? status_ : kIxNotFound;
+    }
+
+    int f = ixFlush(&index_);
+    if (f != 0 && failure == 0) failure = f;
+    ixSetWriteMode(&index_, kIxWriteThrough);
+    loadChapterList();
+    header.chapterCount = chapterCount;
+    if (!writeHeader() && failure == 0) failure = status_;
+    currentChapter = -1;
+    clearCurrentArrays();
+    setStatus(failure);
+    return failure == 0;
+}

@@ -1,0 +1,233 @@
+#include "platform/gui/GkAppView.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkMenuBar_p.h"
+#include "platform/gui/GkNative_p.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkWindowPeer_p.h"
+#include "resources/GkMenus.h"
+#include "resources/GkNamedCallback.h"
+#include "resources/GkRealizer.h"
+
+GK_DEFINE_CLASS(GkAppView, GkView)
+GK_DEFINE_CLASS(GkMdiAppView, GkAppView)
+GK_DEFINE_CLASS(GkStdMdiAppView, GkMdiAppView)
+GK_DEFINE_CLASS(GkToolBar, GkView)
+GK_DEFINE_CLASS(GkStatusBar, GkView)
+GK_DEFINE_CLASS(GkMdiView, GkView)
+
+namespace {
+const GkNamedCallback gCloseApp("GkAppView", "closeApp", GkMember(&GkAppView::closeApp));
+}  // namespace
+
+// ---- GkAppView ----
+
+GkAppView::GkAppView() = default;
+
+GkAppView::~GkAppView() {
+    qwgui::dropMenuBar(this);
+    GkNotifier& n = GkNotifier::notifier();
+    if (n.application() == this) n.setApplication(nullptr);
+}
+
+void GkAppView::createFrame() {
+    gk::start();
+    GkNotifier& n = GkNotifier::notifier();
+    if (!n.application()) n.setApplication(this);
+    if (GkRealizer* r = GkCurrentRealizer()) {
+        r->createWindow(*this, nullptr);
+        r->childrenCreated(*this);
+    }
+}
+
+void GkAppView::setMenuBar(std::unique_ptr<GkMenu> menu) {
+    qwgui::dropMenuBar(this);
+    menuBar_ = std::move(menu);
+    if (menuBar_) qwgui::showMenuBar(this, *menuBar_);
+}
+
+std::unique_ptr<GkMenu> GkAppView::takeMenuBar() {
+    qwgui::dropMenuBar(this);
+    return std::move(menuBar_);
+}
+
+bool GkAppView::closeApp(GkObject*) {
+    if (GkWindowPeer* p = GkWindowPeer::of(*this))
+        p->closeRequested();
+    else if (!vetoesClose())
+        GkNotifier::notifier().quit(0);
+    return true;
+}
+
+bool GkAppView::closeRequested() {
+    return false;
+}
+
+// ---- GkMdiClient ----
+
+namespace {
+QMdiArea* areaOf(GkMdiAppView& frame) {
+    GkNative* n = gk::native(frame);
+    return n ? n->impl()->mdi.data() : nullptr;
+}
+QMdiSubWindow* subOf(const GkMdiView& view) {
+    GkNative* n = gk::native(view);
+    return n ? qobject_cast<QMdiSubWindow*>(n->impl()->outer.data()) : nullptr;
+}
+}  // namespace
+
+GkMdiClient::~GkMdiClient() {
+    closeAll();
+}
+
+GkMdiView* GkMdiClient::activeChild() const {
+    QMdiArea* a = areaOf(frame_);
+    QMdiSubWindow* s = a ? a->activeSubWindow() : nullptr;
+    for (GkMdiView* v : children_)
+        if (s && subOf(*v) == s) return v;
+    return nullptr;
+}
+
+bool GkMdiClient::vetoesClose() {
+    std::vector<GkMdiView*> list = children_;
+    for (GkMdiView* v : list)
+        if (std::find(children_.begin(), children_.end(), v) != children_.end() && v->vetoesClose()) return true;
+    return false;
+}
+
+void GkMdiClient::closeAll() {
+    while (!children_.empty()) delete children_.back();
+}
+
+void GkMdiClient::cascade() {
+    if (QMdiArea* a = areaOf(frame_)) a->cascadeSubWindows();
+}
+
+void GkMdiClient::tile() {
+    if (QMdiArea* a = areaOf(frame_)) a->tileSubWindows();
+}
+
+void GkMdiClient::arrangeIcons() {
+    // Minimized document windows line up along the client's bottom by themselves.
+    if (QMdiArea* a = areaOf(frame_)) a->update();
+}
+
+// ---- GkMdiAppView ----
+
+GkMdiAppView::GkMdiAppView() : client_(*this) {}
+
+GkMdiAppView::~GkMdiAppView() {
+    client_.closeAll();
+}
+
+bool GkMdiAppView::cascade(GkObject*) {
+    client_.cascade();
+    return true;
+}
+
+bool GkMdiAppView::tile(GkObject*) {
+    client_.tile();
+    return true;
+}
+
+bool GkMdiAppView::arrange(GkObject*) {
+    client_.arrangeIcons();
+    return true;
+}
+
+bool GkMdiAppView::vetoesClose() {
+    return client_.vetoesClose();
+}
+
+// ---- GkStdMdiAppView ----
+
+GkStdMdiAppView::GkStdMdiAppView() = default;
+
+GkStdMdiAppView::GkStdMdiAppView(const GkFrame& place, int toolBarHeight, int statusBarHeight, uint16_t style) {
+    frame() = place;
+    setStyle(style);
+    createFrame();
+    auto tb = std::make_unique<GkToolBar>();
+    tb->frame().set(0, 0, 0, toolBarHeight);
+    toolBar_ = static_cast<GkToolBar*>(addChild(std::move(tb)));
+    gk::realize(*toolBar_);
+    auto sb = std::make_unique<GkStatusBar>();
+    sb->frame().set(0, 0, 0, statusBarHeight);
+    statusBar_ = static_cast<GkStatusBar*>(addChild(std::move(sb)));
+    gk::realize(*statusBar_);
+}
+
+void GkStdMdiAppView::showToolBar(bool shown) {
+    if (toolBar_) gk::show(*toolBar_, shown);
+}
+
+void GkStdMdiAppView::showStatusBar(bool shown) {
+    if (statusBar_) gk::show(*statusBar_, shown);
+}
+
+// ---- GkMdiView ----
+
+GkMdiView::GkMdiView() = default;
+
+GkMdiView::GkMdiView(GkMdiAppView& frameWindow, const GkFrame& place, std::string_view title, uint16_t style)
+    : frame_(&frameWindow) {
+    frame() = place;
+    setTitle(std::string(title));
+    setStyle(style);
+    frame_->mdiClient().children_.push_back(this);
+    gk::start();
+    if (GkRealizer* r = GkCurrentRealizer()) {
+        r->createWindow(*this, frame_);
+        r->childrenCreated(*this);
+    }
+    if (GkNative* n = gk::native(*this)) {
+        n->show(true);
+        n->raise();
+    }
+}
+
+GkMdiView::~GkMdiView() {
+    if (frame_) {
+        auto& list = frame_->mdiClient().children_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+bool GkMdiView::close() {
+    if (closing_) return true;
+    if (vetoesClose()) return false;
+    closing_ = true;
+    delete this;
+    return true;
+}
+
+void GkMdiView::activate() {
+    if (GkNative* n = gk::native(*this)) n->raise();
+}
+
+bool GkMdiView::isActive() const {
+    return frame_ && frame_->mdiClient().activeChild() == this;
+}
+
+bool GkMdiView::isMaximized() const {
+    QMdiSubWindow* s = subOf(*this);
+    return s && s->isMaximized();
+}
+
+bool GkMdiView::isMinimized() const {
+    QMdiSubWindow* s = subOf(*this);
+    return s && s->isMinimized();
+}
+
+void GkMdiView::restore() {
+    if (QMdiSubWindow* s = subOf(*this)) s->showNormal();
+}
+
+bool GkMdiView::closeRequested() {
+    return false;
+}

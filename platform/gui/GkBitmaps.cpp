@@ -1,0 +1,198 @@
+#include "platform/gui/GkBitmaps.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/draw/QWdrawBitmap.h"
+#include "platform/draw/QWdrawContext.h"
+#include "platform/gui/GkDib_p.h"
+#include "platform/system/QWsysInfo.h"
+#include "resources/GkBitMap.h"
+
+namespace {
+
+using namespace qwgui;
+
+// The device side of a bitmap, kept as its peer.
+class BitmapPeer : public GkPeer {
+public:
+    explicit BitmapPeer(qwdraw::BitmapHandle h) : handle(h) {}
+    ~BitmapPeer() override { qwdraw::deleteObject(handle); }
+    qwdraw::BitmapHandle handle;
+};
+
+BitmapPeer* peerOf(const GkBitMap& b) {
+    return dynamic_cast<BitmapPeer*>(b.peer());
+}
+
+qwdraw::BitmapInfoHeader headerOf(std::string_view h) {
+    qwdraw::BitmapInfoHeader i;
+    i.size = le32(h, 0);
+    i.width = static_cast<int32_t>(le32(h, 4));
+    i.height = static_cast<int32_t>(le32(h, 8));
+    i.planes = le16(h, 12);
+    i.bitCount = le16(h, 14);
+    i.compression = le32(h, 16);
+    i.sizeImage = le32(h, 20);
+    i.xPelsPerMeter = static_cast<int32_t>(le32(h, 24));
+    i.yPelsPerMeter = static_cast<int32_t>(le32(h, 28));
+    i.clrUsed = le32(h, 32);
+    i.clrImportant = le32(h, 36);
+    return i;
+}
+
+std::string headerBytes(const qwdraw::BitmapInfoHeader& i) {
+    std::string s;
+    put32(s, 40);
+    put32(s, static_cast<uint32_t>(i.width));
+    put32(s, static_cast<uint32_t>(i.height));
+    put16(s, i.planes);
+    put16(s, i.bitCount);
+    put32(s, i.compression);
+    put32(s, i.sizeImage);
+    put32(s, static_cast<uint32_t>(i.xPelsPerMeter));
+    put32(s, static_cast<uint32_t>(i.yPelsPerMeter));
+    put32(s, i.clrUsed);
+    put32(s, i.clrImportant);
+    return s;
+}
+
+// The image parts of a device bitmap, at its own depth, rows bottom-up.
+bool readImage(qwdraw::BitmapHandle h, GkDib& out) {
+    qwdraw::BitmapInfo info;
+    if (!qwdraw::getBitmapInfo(h, &info)) return false;
+    int depth = info.bitsPerPixel;
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 32) depth = 24;
+    qwdraw::BitmapInfoHeader header;
+    header.width = info.width;
+    header.height = info.height;
+    header.bitCount = static_cast<uint16_t>(depth);
+    std::vector<qwdraw::RgbQuad> colors(depth <= 8 ? size_t{1} << depth : 0);
+    std::string bits(static_cast<size_t>(qwdraw::dibRowBytes(info.width, depth)) * static_cast<size_t>(info.height),
+                     '\0');
+    if (qwdraw::getDIBits(h, 0, info.height, bits.data(), header, colors.data()) != info.height) return false;
+    out.header = headerBytes(header);
+    out.colours.clear();
+    size_t n = header.clrUsed ? std::min<size_t>(header.clrUsed, colors.size()) : colors.size();
+    for (size_t i = 0; i < n; ++i) {
+        out.colours += static_cast<char>(colors[i].blue);
+        out.colours += static_cast<char>(colors[i].green);
+        out.colours += static_cast<char>(colors[i].red);
+        out.colours += '\0';
+    }
+    out.bits = std::move(bits);
+    return true;
+}
+
+void fillWhite(qwdraw::BitmapHandle h, int width, int height) {
+    auto dc = qwdraw::createMemoryContext(nullptr);
+    qwdraw::BitmapHandle old = dc->selectBitmap(h);
+    dc->patBlt(0, 0, width, height, qwdraw::rop::kWhiteness);
+    dc->selectBitmap(old);
+}
+
+}  // namespace
+
+namespace gk {
+
+qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
+    if (BitmapPeer* p = peerOf(bitmap)) return p->handle;
+    const GkDib& d = bitmap.image();
+    if (d.empty() || d.header.size() < 40) return {};
+    qwdraw::BitmapInfoHeader header = headerOf(d.header);
+    std::vector<qwdraw::RgbQuad> colors(d.colours.size() / 4);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        colors[i].blue = static_cast<uint8_t>(d.colours[i * 4]);
+        colors[i].green = static_cast<uint8_t>(d.colours[i * 4 + 1]);
+        colors[i].red = static_cast<uint8_t>(d.colours[i * 4 + 2]);
+    }
+    if (static_cast<int>(colors.size()) < qwdraw::dibColorCount(header)) return {};
+    qwdraw::BitmapHandle h = qwdraw::createDIBitmap(header, colors.data(), d.bits.data(), d.bits.size());
+    if (!h) return {};
+    // The peer is the bitmap's cache of its device side.
+    const_cast<GkBitMap&>(bitmap).setPeer(std::make_unique<BitmapPeer>(h));
+    return h;
+}
+
+void syncImage(GkBitMap& bitmap) {
+    BitmapPeer* p = peerOf(bitmap);
+    if (!p) return;
+    GkDib image;
+    if (readImage(p->handle, image)) {
+        // The peer stays: setImage does not touch it.
+        bitmap.setImage(std::move(image));
+    }
+}
+
+bool createBitmap(GkBitMap& bitmap, int width, int height, bool monochrome) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return false;
+    int depth = monochrome ? 1 : qwsys::systemFacts().bitsPerPixel;
+    if (depth != 1 && depth != 16 && depth != 24 && depth != 32) depth = 24;
+    qwdraw::BitmapHandle h = qwdraw::createBitmap(width, height, 1, depth, nullptr, 0);
+    if (!h) return false;
+    fillWhite(h, width, height);
+    bitmap.setPeer(std::make_unique<BitmapPeer>(h));
+    syncImage(bitmap);
+    return true;
+}
+
+bool dibToBitmap(GkBitMap& bitmap, std::string_view dib) {
+    int64_t offset = dibBitsOffset(dib);
+    if (offset < 0) return false;
+    std::string file = "BM";
+    put32(file, static_cast<uint32_t>(14 + dib.size()));
+    put32(file, 0);
+    put32(file, static_cast<uint32_t>(14 + offset));
+    file.append(dib);
+    GkDib image;
+    if (!GkDib::fromBmpFile(file, image)) return false;
+    bitmap.setPeer(nullptr);
+    bitmap.setImage(std::move(image));
+    if (!deviceBitmap(bitmap)) {
+        bitmap.setImage(GkDib());
+        return false;
+    }
+    return true;
+}
+
+std::string getDib(const GkBitMap& bitmap) {
+    if (BitmapPeer* p = peerOf(bitmap)) {
+        GkDib image;
+        if (readImage(p->handle, image)) return image.header + image.colours + image.bits;
+        return {};
+    }
+    const GkDib& d = bitmap.image();
+    return d.empty() ? std::string() : d.header + d.colours + d.bits;
+}
+
+int dibColorCount(std::string_view header) {
+    if (header.size() < 40) return header.size() >= 12 && le16(header, 10) <= 8 ? 1 << le16(header, 10) : 0;
+    return qwdraw::dibColorCount(headerOf(header));
+}
+
+bool getPixelRow(const GkBitMap& bitmap, int x, int y, int count, uint32_t* colors) {
+    qwdraw::BitmapHandle h = deviceBitmap(bitmap);
+    return h && qwdraw::readBitmapRow(h, x, y, count, colors);
+}
+
+}  // namespace gk
+
+bool GkBitBltr::stretchCopy(const GkBitMap& source, GkBitMap& target, const GkRectangle* sourceRect,
+                            const GkRectangle* targetRect) {
+    qwdraw::BitmapHandle s = gk::deviceBitmap(source), t = gk::deviceBitmap(target);
+    qwdraw::BitmapInfo si, ti;
+    if (!s || !t || !qwdraw::getBitmapInfo(s, &si) || !qwdraw::getBitmapInfo(t, &ti)) return false;
+    GkRectangle sr = sourceRect ? *sourceRect : GkRectangle::fromSize(0, 0, si.width, si.height);
+    GkRectangle tr = targetRect ? *targetRect : GkRectangle::fromSize(0, 0, ti.width, ti.height);
+    auto sdc = qwdraw::createMemoryContext(nullptr);
+    auto tdc = qwdraw::createMemoryContext(nullptr);
+    qwdraw::BitmapHandle so = sdc->selectBitmap(s);
+    qwdraw::BitmapHandle to = tdc->selectBitmap(t);
+    tdc->setStretchBltMode(qwdraw::kColorOnColor);
+    bool ok = tdc->stretchBlt(tr.left, tr.top, tr.width(), tr.height(), sdc.get(), sr.left, sr.top, sr.width(),
+                              sr.height(), qwdraw::rop::kSrcCopy);
+    sdc->selectBitmap(so);
+    tdc->selectBitmap(to);
+    gk::syncImage(target);
+    return ok;
+}

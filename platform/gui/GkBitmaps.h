@@ -1,0 +1,50 @@
+// Bitmaps on the device side.  A GkBitMap keeps its image as the parts of a
+// Windows BMP (a device-independent bitmap); the first time it is drawn,
+// drawn into or read by pixels it also gets a device bitmap of the drawing
+// layer, which from then on holds its pixels (the image parts are brought up
+// to date whenever a port on it closes and by getDib).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/draw/QWdrawTypes.h"
+#include "platform/gui/GkRectangle.h"
+
+class GkBitMap;
+
+namespace gk {
+
+// A blank (white) bitmap of that size: one bit deep when monochrome, else
+// of the screen's depth.  False for a size of 0 or beyond 32767.
+bool createBitmap(GkBitMap& bitmap, int width, int height, bool monochrome);
+// The bitmap and its image from a packed DIB (the information header, its
+// colour table and the pixel rows); false when the bytes are not one.
+bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
+// A packed DIB of the bitmap's pixels (8 bits or fewer keep their colour
+// table); empty for a bitmap without an image.
+std::string getDib(const GkBitMap& bitmap);
+// Entries of the colour table that follows a DIB's information header: the
+// used-colours field, or 2^bits for 8 bits or fewer; 3 masks for bit fields.
+int dibColorCount(std::string_view header);
+// count pixels of row y from x, as 0x00BBGGRR; false when they leave the
+// bitmap or it has no image.
+bool getPixelRow(const GkBitMap& bitmap, int x, int y, int count, uint32_t* colors);
+// The drawing layer's bitmap (made from the image when there is none yet);
+// a null handle for a bitmap without an image.
+qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap);
+// Brings the image parts up to date with the device bitmap's pixels.
+void syncImage(GkBitMap& bitmap);
+
+}  // namespace gk
+
+// Copies between bitmaps.
+class GkBitBltr {
+public:
+    // The source (or its part) stretched into the target (or its part); the
+    // whole bitmaps when the rectangles are null.  False when either has no
+    // image.
+    static bool stretchCopy(const GkBitMap& source, GkBitMap& target, const GkRectangle* sourceRect = nullptr,
+                            const GkRectangle* targetRect = nullptr);
+};

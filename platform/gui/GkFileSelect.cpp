@@ -1,0 +1,66 @@
+#include "platform/gui/GkFileSelect.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkQt_p.h"
+
+namespace {
+
+GkFileSelect::Responder& responder() {
+    static GkFileSelect::Responder r;
+    return r;
+}
+
+// "Name (*.a)|*.a|All (*.*)|*.*" becomes "Name (*.a);;All (*)".
+QString qtFilter(std::string_view filter) {
+    QStringList parts = qwgui::toQt(filter).split('|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        patterns.replace("*.*", "*");
+        QString label = parts[i];
+        qsizetype open = label.indexOf('(');
+        if (open >= 0) label = label.left(open).trimmed();
+        out << QString("%1 (%2)").arg(label, patterns);
+    }
+    return out.join(";;");
+}
+
+}  // namespace
+
+GkFileSelect::Responder GkFileSelect::setResponder(Responder r) {
+    Responder old = std::move(responder());
+    responder() = std::move(r);
+    return old;
+}
+
+bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, GkWindow* parent,
+                          std::string_view filter) {
+    GkFileRequest request{flags, std::string(title), path, std::string(filter)};
+    if (responder()) {
+        std::string answer = path;
+        if (!responder()(request, answer)) return false;
+        path = answer;
+        return true;
+    }
+    qwgui::ensureApplication();
+    QWidget* owner = qwgui::widgetOf(parent);
+    QString caption = qwgui::toQt(title);
+    QString start = qwgui::toQt(path);
+    QString chosen;
+    if (flags & kFolder) {
+        chosen = QFileDialog::getExistingDirectory(owner, caption, start);
+    } else if (flags & kSave) {
+        chosen = QFileDialog::getSaveFileName(owner, caption, start, qtFilter(filter), nullptr,
+                                              QFileDialog::DontConfirmOverwrite);
+    } else {
+        chosen = QFileDialog::getOpenFileName(owner, caption, start, qtFilter(filter));
+        if (!chosen.isEmpty() && (flags & kMustExist) && !QFileInfo::exists(chosen)) chosen.clear();
+    }
+    if (chosen.isEmpty()) return false;
+    path = qwgui::fromQt(chosen);
+    return true;
+}

@@ -1,0 +1,564 @@
+#include "platform/gui/GkLive.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPalette>
+
+#include "platform/gui/GkAlert.h"
+#include "platform/gui/GkAppView.h"
+#include "platform/gui/GkPrintAbort.h"
+#include "platform/gui/GkDib_p.h"
+#include "platform/gui/GkFont.h"
+#include "platform/gui/GkMouseCursor.h"
+#include "platform/gui/GkNative_p.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkQt_p.h"
+#include "platform/gui/GkWindowPeer_p.h"
+#include "resources/GkBitMap.h"
+#include "resources/GkButtons.h"
+#include "resources/GkGroups.h"
+#include "resources/GkLibraryClasses.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkMiscControls.h"
+#include "resources/GkRealizer.h"
+#include "resources/GkTextControls.h"
+#include "resources/GkViews.h"
+
+namespace {
+
+GkNative* nat(const GkWindow& w) {
+    GkWindowPeer* p = GkWindowPeer::of(w);
+    return p ? &p->native() : nullptr;
+}
+
+void realizeTree(GkRealizer& r, GkWindow& w, GkWindow* parent) {
+    if (!r.createWindow(w, parent)) return;
+    for (GkWindow* c : w.creationOrder()) realizeTree(r, *c, &w);
+    r.childrenCreated(w);
+}
+
+}  // namespace
+
+namespace gk {
+
+void start() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    GkNotifier::notifier();
+    GkRegisterLibraryClasses();
+    for (const GkClass* c : {&GkAppView::staticClass(), &GkMdiAppView::staticClass(), &GkStdMdiAppView::staticClass(),
+                             &GkToolBar::staticClass(), &GkStatusBar::staticClass(), &GkMdiView::staticClass(),
+                             &GkPrintAbort::staticClass()})
+        (void)c;
+    qwgui::installRealizer();
+}
+
+bool realize(GkWindow& window) {
+    start();
+    GkRealizer* r = GkCurrentRealizer();
+    if (!r) return false;
+    realizeTree(*r, window, window.parent());
+    return realized(window);
+}
+
+bool realized(const GkWindow& window) {
+    return GkWindowPeer::of(window) != nullptr;
+}
+
+GkNative* native(const GkWindow& window) {
+    return nat(window);
+}
+
+qwdraw::WindowSurface* surface(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? qwgui::surfaceOf(n) : nullptr;
+}
+
+void refresh(GkWindow& window) {
+    qwgui::applyFields(window);
+    for (auto& c : window.children()) refresh(*c);
+}
+
+std::vector<GkWindow*> topLevelWindows() {
+    return qwgui::topLevelList();
+}
+
+GkWindow* findWindow(std::string_view name) {
+    auto& list = qwgui::topLevelList();
+    return GkFindWindowByName(list.data(), list.size(), std::string(name));
+}
+
+void show(GkWindow& window, bool visible) {
+    window.setHidden(!visible);
+    if (GkNative* n = nat(window)) n->show(visible);
+}
+
+void hide(GkWindow& window) {
+    show(window, false);
+}
+
+bool visible(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? n->visible() : !window.hidden();
+}
+
+void enable(GkWindow& window, bool enabled) {
+    window.setEnabled(enabled);
+    if (GkNative* n = nat(window)) n->enable(enabled);
+}
+
+void setText(GkWindow& window, std::string_view text) {
+    if (auto* c = gkCast<GkControl>(&window))
+        c->setText(std::string(text));
+    else if (auto* v = gkCast<GkView>(&window))
+        v->setTitle(std::string(text));
+    if (GkNative* n = nat(window)) n->setText(text);
+}
+
+std::string text(const GkWindow& window) {
+    if (GkNative* n = nat(window)) return n->text();
+    if (auto* c = gkCast<GkControl>(&window)) return c->text();
+    if (auto* v = gkCast<GkView>(&window)) return v->title();
+    return {};
+}
+
+void setFrame(GkWindow& window, const GkRectangle& r) {
+    if (GkNative* n = nat(window))
+        n->setFrame(r);
+    else
+        window.frame().set(r.left, r.top, r.width(), r.height());
+}
+
+GkRectangle frame(const GkWindow& window) {
+    if (GkNative* n = nat(window)) return n->frame();
+    const GkFrame& f = window.frame();
+    return GkRectangle::fromSize(f.x(), f.y(), f.width(), f.height());
+}
+
+void move(GkWindow& window, int left, int top) {
+    GkRectangle r = frame(window);
+    setFrame(window, GkRectangle::fromSize(left, top, r.width(), r.height()));
+}
+
+void resize(GkWindow& window, int width, int height) {
+    GkRectangle r = frame(window);
+    setFrame(window, GkRectangle::fromSize(r.left, r.top, width, height));
+}
+
+int clientWidth(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? n->clientWidth() : window.frame().width();
+}
+
+int clientHeight(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? n->clientHeight() : window.frame().height();
+}
+
+GkPoint clientToScreen(const GkWindow& window, GkPoint p) {
+    GkNative* n = nat(window);
+    return n ? n->clientToScreen(p) : p;
+}
+
+void setFocus(GkWindow& window) {
+    if (GkNative* n = nat(window)) n->setFocus();
+}
+
+bool hasFocus(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n && n->hasFocus();
+}
+
+GkWindow* focusWindow() {
+    start();
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (GkWindow* g = qwgui::windowOf(w)) return g;
+    return nullptr;
+}
+
+void bringToTop(GkWindow& window) {
+    if (GkNative* n = nat(window)) n->raise();
+}
+
+void layoutChildren(GkWindow& window) {
+    qwgui::layoutChildren(window);
+}
+
+void invalidate(GkWindow& window, const GkRectangle* area) {
+    if (GkNative* n = nat(window)) n->invalidate(area);
+}
+
+void update(GkWindow& window) {
+    if (GkNative* n = nat(window)) n->paintNow();
+}
+
+void scrollWindow(GkWindow& window, int dx, int dy) {
+    if (GkNative* n = nat(window)) n->scroll(dx, dy);
+}
+
+void setBackground(GkWindow& window, unsigned rgb) {
+    if (GkNative* n = nat(window)) n->setBackground(rgb);
+}
+
+unsigned buttonFaceColor() {
+    start();
+    QColor c = QApplication::palette().color(QPalette::Button);
+    return static_cast<unsigned>(c.red() | c.green() << 8 | c.blue() << 16);
+}
+
+void setCursor(GkWindow& window, const GkMouseCursor* cursor) {
+    GkNative* n = nat(window);
+    if (!n || !n->impl()->client) return;
+    QWidget* w = n->impl()->client;
+    if (!cursor) {
+        w->unsetCursor();
+        return;
+    }
+    switch (cursor->kind()) {
+        case GkMouseCursor::kArrow:
+            w->setCursor(Qt::ArrowCursor);
+            break;
+        case GkMouseCursor::kCross:
+            w->setCursor(Qt::CrossCursor);
+            break;
+        case GkMouseCursor::kIBeam:
+            w->setCursor(Qt::IBeamCursor);
+            break;
+        case GkMouseCursor::kWait:
+            w->setCursor(Qt::WaitCursor);
+            break;
+        case GkMouseCursor::kZoomIn:
+        case GkMouseCursor::kZoomOut:
+            w->setCursor(Qt::CrossCursor);
+            break;
+        case GkMouseCursor::kHand:
+            w->setCursor(Qt::PointingHandCursor);
+            break;
+    }
+}
+
+void captureMouse(GkWindow& window, bool on) {
+    if (GkNative* n = nat(window)) n->captureMouse(on);
+}
+
+void trackMouse(GkWindow& window, bool on) {
+    if (GkNative* n = nat(window)) n->trackMouse(on);
+}
+
+void setToolTip(GkWindow& window, std::string_view text) {
+    if (GkNative* n = nat(window)) n->setToolTip(text);
+}
+
+bool saveScreenshot(GkWindow& window, const std::string& path) {
+    start();
+    if (!realized(window) && !realize(window)) return false;
+    GkNative* n = nat(window);
+    QWidget* w = n->impl()->outer;
+    bool top = w->isWindow();
+    show(window);
+    GkNotifier::notifier().dispatchPending();
+    QPixmap client = w->grab();
+    if (!top) return client.save(QString::fromStdString(path), "PNG");
+    // The window system's caption is not part of the window: draw one.
+    const int caption = 24;
+    QImage page(client.width() + 2, client.height() + caption + 1, QImage::Format_RGB32);
+    page.fill(QColor(96, 96, 96));
+    QPainter p(&page);
+    QLinearGradient g(0, 0, page.width(), 0);
+    g.setColorAt(0, QColor(10, 36, 106));
+    g.setColorAt(1, QColor(88, 126, 194));
+    p.fillRect(QRect(1, 1, page.width() - 2, caption - 1), g);
+    QFont f = QApplication::font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 1, page.width() - 40, caption - 1), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+    p.drawText(QRect(page.width() - 24, 1, 18, caption - 1), Qt::AlignCenter, QString::fromUtf8("\u00d7"));
+    p.drawPixmap(1, caption, client);
+    p.end();
+    // A frame's menus are drawn open below it, each under its title.
+    auto bars = w->findChildren<QMenuBar*>();
+    if (!bars.isEmpty()) {
+        QMenuBar* bar = bars.front();
+        std::vector<std::pair<int, QPixmap>> menus;
+        int width = page.width(), height = page.height();
+        for (QAction* a : bar->actions()) {
+            QMenu* m = a->menu();
+            if (!m) continue;
+            m->adjustSize();
+            QPixmap pm = m->grab();
+            int x = std::max(1 + bar->actionGeometry(a).x(),
+                             menus.empty() ? 0 : menus.back().first + menus.back().second.width() + 8);
+            width = std::max(width, x + pm.width() + 1);
+            height = std::max(height, page.height() + 6 + pm.height());
+            menus.emplace_back(x, pm);
+        }
+        if (!menus.empty()) {
+            QImage all(width, height, QImage::Format_RGB32);
+            all.fill(Qt::white);
+            QPainter q(&all);
+            q.drawImage(0, 0, page);
+            for (auto& [x, pm] : menus) {
+                q.drawPixmap(x, page.height() + 6, pm);
+                q.setPen(QColor(96, 96, 96));
+                q.drawRect(x - 1, page.height() + 5, pm.width() + 1, pm.height() + 1);
+            }
+            q.end();
+            page = all;
+        }
+    }
+    return page.save(QString::fromStdString(path), "PNG");
+}
+
+void setFont(GkWindow& window, const GkFont& font) {
+    if (GkNative* n = nat(window); n && n->impl()->outer) n->impl()->outer->setFont(qwgui::qtFont(font));
+}
+
+int runModal(GkWindow& window) {
+    start();
+    if (!realized(window)) realize(window);
+    window.setHidden(false);
+    GkNotifier::notifier().runModal(&window);
+    auto* d = gkCast<GkDialog>(&window);
+    return d ? d->outcome() : 0;
+}
+
+void endModal(GkWindow& window) {
+    GkNotifier::notifier().endModal(&window);
+}
+
+void setChecked(GkCheckBox& box, int state) {
+    box.setChecked(state != 0);
+    if (GkNative* n = nat(box)) n->setChecked(state);
+}
+
+void setDefaultButton(GkDialog& dialog, GkPushButton* button) {
+    if (GkPushButton* old = dialog.defaultButton()) {
+        old->setDefault(false);
+        if (GkNative* n = nat(*old)) n->setDefault(false);
+    }
+    dialog.setDefaultButton(button);
+    if (button) {
+        button->setDefault(true);
+        if (GkNative* n = nat(*button)) n->setDefault(true);
+    }
+}
+
+void click(GkControl& button) {
+    if (GkNative* n = nat(button)) n->click();
+}
+
+void setFaces(GkControl& button, const GkBitMap& faces, int faceRows) {
+    if (GkNative* n = nat(button)) qwgui::setNativeImage(n, qwgui::imageOfDib(faces.image()), faceRows);
+}
+
+namespace {
+void showFaces(GkWindow& window) {
+    for (auto& c : window.children()) {
+        auto* b = gkCast<GkBitMapButton>(c.get());
+        if (b && b->face() && b->face()->hasImage()) setFaces(*b, *b->face(), std::max<int>(1, b->faceRows()));
+        showFaces(*c);
+    }
+}
+}  // namespace
+
+void loadChildResources(GkWindow& window, GkRscArchiver& archive) {
+    window.loadChildResources(archive);
+    showFaces(window);
+}
+
+void selectInGroup(GkGroup& group, int index) {
+    group.setCurrent(index);
+    const auto& m = group.members();
+    for (size_t i = 0; i < m.size(); ++i) {
+        auto* box = gkCast<GkCheckBox>(m[i]);
+        if (!box) continue;
+        bool on = static_cast<int>(i) == index;
+        if (on || gkCast<GkExclusiveGroup>(&group)) setChecked(*box, on ? 1 : 0);
+    }
+}
+
+void addEntry(GkListBox& list, std::string_view text) {
+    insertEntry(list, entryCount(list), text);
+}
+
+void insertEntry(GkListBox& list, int index, std::string_view text) {
+    std::vector<std::string> t = list.entryTexts();
+    index = std::clamp(index, 0, static_cast<int>(t.size()));
+    t.insert(t.begin() + index, std::string(text));
+    list.setEntries(t);
+    if (GkNative* n = nat(list)) n->insertEntry(index, text);
+}
+
+void removeEntry(GkListBox& list, int index) {
+    std::vector<std::string> t = list.entryTexts();
+    if (index < 0 || index >= static_cast<int>(t.size())) return;
+    t.erase(t.begin() + index);
+    list.setEntries(t);
+    if (GkNative* n = nat(list)) {
+        n->removeEntry(index);
+        list.setSelected(n->selection());
+    }
+}
+
+void setEntries(GkListBox& list, const std::vector<std::string>& texts) {
+    list.setEntries(texts);
+    list.setSelected(-1);
+    if (GkNative* n = nat(list)) {
+        n->clearEntries();
+        for (const auto& t : texts) n->addEntry(t);
+    }
+}
+
+void clearEntries(GkListBox& list) {
+    setEntries(list, {});
+}
+
+int entryCount(const GkListBox& list) {
+    GkNative* n = nat(list);
+    return n ? n->entryCount() : static_cast<int>(list.entryTexts().size());
+}
+
+std::string entryText(const GkListBox& list, int index) {
+    if (GkNative* n = nat(list)) return n->entryText(index);
+    std::vector<std::string> t = list.entryTexts();
+    return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : std::string();
+}
+
+void select(GkListBox& list, int index) {
+    list.setSelected(index);
+    if (GkNative* n = nat(list)) n->select(index);
+}
+
+int selection(const GkListBox& list) {
+    GkNative* n = nat(list);
+    return n ? n->selection() : list.selected();
+}
+
+void setSelected(GkListBox& list, int index, bool on) {
+    GkNative* n = nat(list);
+    if (n) n->setSelected(index, on);
+    if (auto* multi = gkCast<GkMultiListBox>(&list)) {
+        std::vector<int32_t> sel = multi->selection();
+        sel.erase(std::remove(sel.begin(), sel.end(), index), sel.end());
+        if (on) sel.push_back(index);
+        std::sort(sel.begin(), sel.end());
+        multi->setSelection(sel);
+    }
+}
+
+std::vector<int> selectedEntries(const GkListBox& list) {
+    if (GkNative* n = nat(list)) return n->selectedEntries();
+    if (auto* multi = gkCast<GkMultiListBox>(&list)) return {multi->selection().begin(), multi->selection().end()};
+    return list.selected() >= 0 ? std::vector<int>{list.selected()} : std::vector<int>{};
+}
+
+int entryHeight(const GkListBox& list) {
+    GkNative* n = nat(list);
+    return n ? n->entryHeight() : 0;
+}
+
+void selectText(GkEditBox& edit, int first, int last) {
+    if (GkNative* n = nat(edit)) n->setEditSelection(first, last);
+}
+
+void textSelection(const GkEditBox& edit, int& first, int& last) {
+    first = last = 0;
+    if (GkNative* n = nat(edit)) n->editSelection(first, last);
+}
+
+void scrollCaretIntoView(GkEditBox& edit) {
+    if (GkNative* n = nat(edit)) n->scrollCaretIntoView();
+}
+
+void setReadOnly(GkEditBox& edit, bool on) {
+    edit.setStyle(on ? edit.style() | GkWindow::kReadOnly : edit.style() & ~GkWindow::kReadOnly);
+    if (GkNative* n = nat(edit)) n->setReadOnly(on);
+}
+
+void setTextLimit(GkEditBox& edit, int limit) {
+    edit.setTextLimit(limit);
+    if (GkNative* n = nat(edit)) n->setTextLimit(limit);
+}
+
+int characterWidth(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? n->characterWidth() : 0;
+}
+
+int characterHeight(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n ? n->characterHeight() : 0;
+}
+
+int textWidth(const GkWindow& window, std::string_view text) {
+    GkNative* n = nat(window);
+    return n ? n->textWidth(text) : 0;
+}
+
+void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
+    if (GkWindowPeer* p = GkWindowPeer::of(view)) {
+        p->shown = bitmap;
+        p->native().invalidate();
+    }
+}
+
+void setScrollRange(GkScrollBar& bar, int minimum, int maximum) {
+    bar.setRange(minimum, maximum);
+    if (GkNative* n = nat(bar)) n->setScrollRange(minimum, maximum);
+}
+
+void setScrollSteps(GkScrollBar& bar, int line, int page) {
+    bar.setSteps(line, page);
+    if (GkNative* n = nat(bar)) n->setScrollSteps(line, page);
+}
+
+void setScrollPosition(GkScrollBar& bar, int position) {
+    if (GkNative* n = nat(bar)) {
+        n->setScrollPosition(position);
+        bar.setPosition(n->scrollPosition());
+    } else {
+        bar.setPosition(position);
+    }
+}
+
+void setViewScroll(GkWindow& view, bool vertical, const ScrollState& s) {
+    GkNative* n = nat(view);
+    if (!n) return;
+    n->setScrollRange(s.minimum, s.maximum, vertical);
+    n->setScrollSteps(s.line, s.page, vertical);
+    n->setScrollPosition(s.position, vertical);
+    n->showScrollBar(s.shown, vertical);
+}
+
+ScrollState viewScroll(const GkWindow& view, bool vertical) {
+    ScrollState s;
+    if (GkNative* n = nat(view)) {
+        s.minimum = n->scrollMinimum(vertical);
+        s.maximum = n->scrollMaximum(vertical);
+        s.page = n->scrollPage(vertical);
+        s.position = n->scrollPosition(vertical);
+        s.shown = n->scrollBarShown(vertical);
+    }
+    return s;
+}
+
+void setViewScrollPosition(GkWindow& view, bool vertical, int position) {
+    if (GkNative* n = nat(view)) n->setScrollPosition(position, vertical);
+}
+
+void showViewScrollBar(GkWindow& view, bool vertical, bool shown) {
+    if (GkNative* n = nat(view)) n->showScrollBar(shown, vertical);
+}
+
+void onViewScroll(GkWindow& view, bool vertical, std::function<void(int)> handler) {
+    if (GkWindowPeer* p = GkWindowPeer::of(view)) (vertical ? p->onVScroll : p->onHScroll) = std::move(handler);
+}
+
+}  // namespace gk

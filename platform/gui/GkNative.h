@@ -1,0 +1,209 @@
+// The native side of a window: one peer per window or control on screen.
+// A peer is made for a window object, placed in its parent's client area and
+// owned by that object (deleting the peer removes the native window).  The
+// peer reports what happens to it through the object's event sink, as
+// virtual calls that return whether they handled the event; what is not
+// handled gets the window system's own behaviour.
+//
+// Coordinates are pixels, relative to the parent's client area; a top-level
+// window's frame is its outer rectangle on the screen.  Texts are
+// Windows-1252.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/GkRectangle.h"
+
+class GkWindow;
+
+enum class GkNativeKind {
+    Frame,      // the application's MDI frame: menu bar, tool bar, MDI client, status bar
+    MdiChild,   // a document window inside the frame
+    Popup,      // a top-level window with a caption
+    Dialog,     // a top-level dialog window
+    View,       // a child window the program draws (scroll bars by style)
+    ToolBar,    // the frame's tool bar strip (child of a frame; its height is the frame's)
+    StatusBar,  // the frame's status bar (child of a frame)
+    PushButton,
+    CheckBox,
+    RadioButton,
+    TriState,
+    BitMapButton,
+    Group,
+    ListBox,
+    ComboBox,
+    MultiListBox,
+    TextBox,
+    EditBox,    // several lines
+    EditLine,   // one line
+    ScrollBar,  // a stand-alone scroll bar (vertical unless wider than high)
+    Shade,      // a shaded line or frame
+};
+
+// Window style bits.
+enum : int {
+    kStyleBorder = 0x0001,
+    kStyleHScroll = 0x0002,
+    kStyleVScroll = 0x0004,
+    kStyleRight = 0x0008,
+    kStyleCentre = 0x0010,
+    kStyleHidden = 0x0800,
+    kStyleReadOnly = 0x4000,
+    kStyleShadow = 0x8000,
+};
+
+// What a control reports besides window events.
+enum class GkNotice {
+    Clicked,           // a button was pressed (value: its check state after the click)
+    SelectionChanged,  // value: the selected entry, -1 none
+    DoubleClicked,     // value: the entry
+    TextChanged,
+    OutOfSpace,  // typing reached the text limit
+    Scrolled,    // value: the new position (a scroll bar, or a view's vertical bar)
+    HScrolled,   // value: the new position of a view's horizontal bar
+};
+
+class GkEventSink {
+public:
+    virtual ~GkEventSink() = default;
+    // Mouse points are client coordinates; modifiers are GkMouseModifier bits.
+    virtual bool mouseDown(const GkPoint&, int /*modifiers*/) { return false; }
+    virtual bool mouseDblClk(const GkPoint&, int /*modifiers*/) { return false; }
+    virtual bool mouseUp(const GkPoint&, int /*modifiers*/) { return false; }
+    virtual bool mouseMove(const GkPoint&, int /*modifiers*/) { return false; }
+    virtual bool mouseEnter(const GkPoint&) { return false; }
+    virtual bool mouseExit() { return false; }
+    // Key codes and characters as GkKeys.h gives them.
+    virtual bool key(int /*code*/, int /*character*/) { return false; }
+    virtual bool givenFocus() { return false; }
+    virtual bool lostFocus() { return false; }
+    // Before paint: true when the sink cleared the area itself.
+    virtual bool erased(const GkRectangle&) { return false; }
+    virtual bool paint(const GkRectangle& /*area*/) { return false; }
+    virtual bool resized() { return false; }
+    // The close box, Alt+F4 or Escape in a dialog: the peer never closes by
+    // itself; the sink decides.
+    virtual bool closeRequested() { return false; }
+    // A top-level or MDI child window became active or stopped being so.
+    virtual bool activated() { return false; }
+    virtual bool deactivated() { return false; }
+    // The smallest outer size the user may give the window; false for none.
+    virtual bool minimumSize(int& /*width*/, int& /*height*/) { return false; }
+    virtual void notice(GkNotice, long /*value*/) {}
+};
+
+class GkNative {
+public:
+    // A new native window of the kind under the parent's peer (null: a
+    // top-level window); hidden until shown.
+    static std::unique_ptr<GkNative> create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
+                                            std::string_view text, GkEventSink* sink);
+    virtual ~GkNative();
+
+    GkNativeKind kind() const { return kind_; }
+    GkEventSink* sink() const { return sink_; }
+    void setSink(GkEventSink* sink) { sink_ = sink; }
+    // The window object the peer stands for (for choosers, boxes and loops).
+    void setOwner(const GkWindow* window);
+
+    // Text: a caption, a control's text, an edit field's contents (CR LF
+    // line ends in an edit box).
+    void setText(std::string_view text);
+    std::string text() const;
+
+    void setFrame(const GkRectangle& frame);
+    GkRectangle frame() const;
+    // Size of the client area (inside borders, caption and scroll bars).
+    int clientWidth() const;
+    int clientHeight() const;
+    GkPoint clientToScreen(const GkPoint& p) const;
+
+    void show(bool visible = true);
+    bool visible() const;
+    void enable(bool enabled = true);
+    bool enabled() const;
+    void setFocus();
+    bool hasFocus() const;
+    void raise();
+    void setMinimumSize(int width, int height);
+
+    // Painting: marks an area (the whole client area when null) for a paint
+    // call; repaint paints it at once.
+    void invalidate(const GkRectangle* area = nullptr);
+    void repaint(const GkRectangle* area = nullptr);
+    // Paints what is marked now (UpdateWindow).
+    void paintNow();
+    // Moves the client area's pixels and children by (dx, dy) and marks
+    // what was uncovered.
+    void scroll(int dx, int dy);
+    void setBackground(unsigned rgb);  // 0x00BBGGRR
+    void captureMouse(bool on);
+    void trackMouse(bool on);  // move reports without a button held
+
+    // Buttons: check state (0, 1, 2 indeterminate), default button.
+    void setChecked(int state);
+    int checked() const;
+    void setDefault(bool on);
+    bool isDefault() const;
+    // Clicks the button as the user would (for keys and tests).
+    void click();
+
+    // Lists and combo boxes.
+    void addEntry(std::string_view text);
+    void insertEntry(int index, std::string_view text);
+    void removeEntry(int index);
+    void clearEntries();
+    int entryCount() const;
+    std::string entryText(int index) const;
+    void select(int index);  // -1 none
+    int selection() const;
+    void setSelected(int index, bool on);  // multi-selection lists
+    bool isSelected(int index) const;
+    std::vector<int> selectedEntries() const;
+    // Height of one entry in pixels.
+    int entryHeight() const;
+
+    // Edit fields.
+    void setEditSelection(int first, int last);  // character positions; last beyond the end: to the end
+    void editSelection(int& first, int& last) const;
+    void setReadOnly(bool on);
+    void setTextLimit(int limit);  // 0: none
+    void setTabWidth(int characters);
+    void scrollCaretIntoView();
+
+    // Scroll bars: of a stand-alone scroll bar, or of a view (vertical true
+    // for its vertical bar).
+    void setScrollRange(int minimum, int maximum, bool vertical = true);
+    void setScrollSteps(int line, int page, bool vertical = true);
+    void setScrollPosition(int position, bool vertical = true);
+    int scrollPosition(bool vertical = true) const;
+    int scrollMinimum(bool vertical = true) const;
+    int scrollMaximum(bool vertical = true) const;
+    int scrollPage(bool vertical = true) const;
+    void showScrollBar(bool visible, bool vertical = true);
+    bool scrollBarShown(bool vertical = true) const;
+
+    // Text boxes: 0 centred, 1 left, 2 right.
+    void setAlignment(int alignment);
+
+    void setToolTip(std::string_view text);
+
+    // A character's average width and the height of a line in the window's
+    // font, in pixels.
+    int characterWidth() const;
+    int characterHeight() const;
+    // The width of a text in the window's font.
+    int textWidth(std::string_view text) const;
+
+    struct Impl;
+    Impl* impl() const { return impl_.get(); }
+
+private:
+    GkNative(GkNativeKind kind, GkEventSink* sink);
+    GkNativeKind kind_;
+    GkEventSink* sink_;
+    std::unique_ptr<Impl> impl_;
+};

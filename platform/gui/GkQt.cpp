@@ -1,0 +1,180 @@
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include <algorithm>
+
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gui/GkQt_p.h"
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawFont.h"
+#include "platform/gui/GkFont.h"
+#include "platform/system/QWsysInfo.h"
+#include "platform/system/QWsysText.h"
+
+namespace qwgui {
+namespace {
+
+std::unordered_map<const GkWindow*, QPointer<QWidget>>& widgets() {
+    static std::unordered_map<const GkWindow*, QPointer<QWidget>> map;
+    return map;
+}
+
+std::unordered_map<const QWidget*, GkWindow*>& windows() {
+    static std::unordered_map<const QWidget*, GkWindow*> map;
+    return map;
+}
+
+std::vector<QPointer<QWidget>>& owners() {
+    static std::vector<QPointer<QWidget>> list;
+    return list;
+}
+
+bool isInput(QEvent::Type t) {
+    switch (t) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// True when the widget lies inside the owner's window or in a window opened
+// from it (a combo box's list, a menu, a box the owner shows).
+bool reaches(QWidget* w, QWidget* owner) {
+    QWidget* ownerWindow = owner->window();
+    for (QWidget* win = w->window(); win; win = win->parentWidget() ? win->parentWidget()->window() : nullptr)
+        if (win == ownerWindow) return true;
+    return false;
+}
+
+class InputGate : public QObject {
+public:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!isInput(event->type()) || !target->isWidgetType()) return false;
+        if (inputAllowed(static_cast<QWidget*>(target))) return false;
+        if (event->type() == QEvent::Close) event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+void ensureApplication() {
+    if (QApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "quizwright";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);  // reachable through qApp for the process's life
+    }
+    static bool configured = false;
+    if (configured) return;
+    configured = true;
+    auto* app = qobject_cast<QApplication*>(QApplication::instance());
+    if (app == nullptr) return;
+    // The program decides when it ends; closing its last window does not.
+    app->setQuitOnLastWindowClosed(false);
+    if (QStyle* style = QStyleFactory::create("Fusion")) app->setStyle(style);
+    app->installEventFilter(new InputGate);
+    // Windows' dialog font, at 96 dots per inch like every layout.
+    app->setFont(qtFont(GkFont("MS Sans Serif", 8)));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        qwdraw::setDisplaySize(screen->geometry().width(), screen->geometry().height());
+}
+
+QFont qtFont(const GkFont& font) {
+    qwdraw::LogFont lf;
+    qwdraw::setFaceName(lf, font.faceName());
+    lf.weight = font.bold() ? qwdraw::kWeightBold : qwdraw::kWeightNormal;
+    // The face the drawing layer draws with, so windows and ports agree.
+    QFont q(toQt(qwdraw::resolvedFaceName(lf)));
+    q.setPixelSize(std::max(1, qwsys::mulDiv(font.pointSize() > 0 ? font.pointSize() : 8, 96, 72)));
+    q.setBold(font.bold());
+    q.setItalic(font.italic());
+    q.setUnderline(font.underline());
+    q.setStrikeOut(font.strikeOut());
+    return q;
+}
+
+QString toQt(std::string_view ansi) {
+    return QString::fromStdString(qwsys::ansiToUtf8(ansi));
+}
+
+std::string fromQt(const QString& text) {
+    return qwsys::utf8ToAnsi(text.toStdString());
+}
+
+void bindWidget(const GkWindow* window, QWidget* widget) {
+    if (window == nullptr) return;
+    unbindWidget(window);
+    widgets()[window] = widget;
+    if (widget) windows()[widget] = const_cast<GkWindow*>(window);
+}
+
+void unbindWidget(const GkWindow* window) {
+    auto it = widgets().find(window);
+    if (it == widgets().end()) return;
+    for (auto w = windows().begin(); w != windows().end();) w = w->second == window ? windows().erase(w) : std::next(w);
+    widgets().erase(it);
+}
+
+QWidget* widgetOf(const GkWindow* window) {
+    if (window == nullptr) return nullptr;
+    auto it = widgets().find(window);
+    return it == widgets().end() ? nullptr : it->second.data();
+}
+
+GkWindow* windowOf(const QWidget* widget) {
+    auto it = windows().find(widget);
+    return it == windows().end() ? nullptr : it->second;
+}
+
+bool inputAllowed(QWidget* w) {
+    auto& list = owners();
+    while (!list.empty() && list.back().isNull()) list.pop_back();
+    if (list.empty()) return true;
+    QWidget* owner = list.back();
+    if (reaches(w, owner)) return true;
+    // Boxes and choosers of the window system run modal loops of their own.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && reaches(w, modal)) return true;
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && reaches(w, popup)) return true;
+    return false;
+}
+
+void pushInputOwner(QWidget* owner) {
+    if (owner) owners().push_back(owner);
+}
+
+void popInputOwner(QWidget* owner) {
+    auto& list = owners();
+    for (auto it = list.end(); it != list.begin();) {
+        --it;
+        if (it->data() == owner) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace qwgui
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration library keeps a block for the life of the process,
+// which the leak checker would report at every exit of a program with windows.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif

@@ -1,0 +1,40 @@
+// Private to the GUI layer: the Qt side shared by its sources.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <string_view>
+
+class GkFont;
+class GkWindow;
+
+namespace qwgui {
+
+// Starts the window system when it is not running yet.
+void ensureApplication();
+
+// The window system's font for a font of the program: the face the drawing
+// layer draws it with, sized for 96 dots per inch.
+QFont qtFont(const GkFont& font);
+
+// The program's text is Windows-1252; Qt's is Unicode.
+QString toQt(std::string_view ansi);
+std::string fromQt(const QString& text);
+
+// Which native widget stands for a window, and back.
+void bindWidget(const GkWindow* window, QWidget* widget);
+void unbindWidget(const GkWindow* window);
+QWidget* widgetOf(const GkWindow* window);
+GkWindow* windowOf(const QWidget* widget);
+
+// Input goes only to the innermost owner (a modal window or the modal
+// pop-up) and what it opens; null lets it go everywhere.
+void pushInputOwner(QWidget* owner);
+void popInputOwner(QWidget* owner);
+// Whether input may reach the widget now.
+bool inputAllowed(QWidget* widget);
+
+}  // namespace qwgui

@@ -1,0 +1,317 @@
+// Conversion of banks of the previous program generation.
+#include "bank/QWbankConverter.h"
+
+#include <gtest/gtest.h>
+
+#include "bank/QWbankImage.h"
+#include "bank/QWoldBankFormat.h"
+#include "platform/system/QWsysFile.h"
+#include "tests/bank/QWbankEditFixture.h"
+#include "tests/bank/QWoldBankBuilder.h"
+
+namespace {
+
+using namespace banktest;
+
+class ConverterTest : public EditTest {
+protected:
+    void SetUp() override {
+        oldPath = dir.file("old.1");
+        newPath = dir.file("new.1");
+        host.chosenPath = dir.file("new");
+    }
+    void build(const oldbank::Bank& b) {
+        oldbank::write(oldPath, b);
+        oldData = qwtest::readFile(oldPath);
+        oldIndex = qwtest::readFile(dir.file("old.i"));
+    }
+    bool convert() {
+        QWqBank target(&host);
+        std::string p = oldPath;
+        bool ok = QWbankConverter(target).convert(p);
+        converted = p;
+        return ok;
+    }
+    void expectOldUnchanged() {
+        EXPECT_EQ(qwtest::readFile(oldPath), oldData) << "the old data file was written";
+        EXPECT_EQ(qwtest::readFile(dir.file("old.i")), oldIndex) << "the old index was written";
+    }
+    void expectNoNewFiles() {
+        EXPECT_FALSE(qwsys::fileExists(newPath));
+        EXPECT_FALSE(qwsys::fileExists(dir.file("new.i")));
+    }
+    void expectSound() {
+        for (const std::string& p : QWverifyBank(newPath)) ADD_FAILURE() << p;
+    }
+    std::vector<int> reportsOf(int id) {
+        std::vector<int> r;
+        for (const QWmessageRequest& m : messages.messages())
+            if (m.stringId == id) r.push_back(m.stringId);
+        return r;
+    }
+    std::vector<std::string> reportTexts(int id) {
+        std::vector<std::string> r;
+        for (const QWmessageRequest& m : messages.messages())
+            if (m.stringId == id) r.push_back(m.text);
+        return r;
+    }
+
+    std::string oldPath, newPath, converted, oldData, oldIndex;
+};
+
+class ConvertVersion : public ConverterTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
+    const int version = GetParam();
+    build(oldbank::sampleBank(version));
+    ASSERT_TRUE(convert()) << messages.messages().size();
+    EXPECT_EQ(converted, newPath);
+    EXPECT_TRUE(messages.messages().empty());
+    expectOldUnchanged();
+    expectSound();
+
+    EXPECT_EQ(host.chooserStarts, std::vector<std::string>{oldPath});
+    EXPECT_EQ(host.progressTitles, std::vector<std::string>{"Quizwright 6.2.x Conversion Progress"});
+    EXPECT_EQ(host.progressButtons, std::vector<std::string>{"Stop"});
+    ASSERT_FALSE(host.steps.empty());
+    EXPECT_EQ(host.steps.back(), std::make_pair(8, 8)) << "two figures and six questions";
+    EXPECT_EQ(host.openWindows, 0) << "the window is gone";
+
+    auto bank = openWithHost(newPath);
+    const QWbankHeader& h = bank->header;
+    EXPECT_EQ(h.version, 15);
+    EXPECT_EQ(h.created, 0x12345678);
+    EXPECT_EQ(h.chapterCount, 2);
+    EXPECT_EQ(h.currentChapter, 1) << "the chapter current in the old bank";
+    EXPECT_EQ(h.bankTitle.str(), "Old Biology");
+    EXPECT_EQ(h.bankAuthor.str(), "A. Author");
+    EXPECT_EQ(h.bankPublisher.str(), "Publisher\rLine two");
+    EXPECT_EQ(h.layout.leftMargin, 1100);
+    EXPECT_EQ(h.layout.questionFont.str(), "Arial");
+    EXPECT_EQ(h.layout.trueLetter, 'V');
+    EXPECT_EQ(h.layout.mcChoiceColumns, 3);
+    EXPECT_EQ(h.layout.columnGap, version == 12 ? 125 : 250);
+    EXPECT_EQ(h.highlightColor, version == 12 ? 0xC0FFFF : 0x00FF00)
+        << "version 12 had none; the open gives the default";
+    if (version != 12) {
+        EXPECT_EQ(h.showStatusBar, 1);
+        EXPECT_EQ(h.publisherURL.str(), "www.example.com");
+        EXPECT_EQ(h.publisherCode.str(), "XYZ");
+        EXPECT_EQ(h.answerLocation, 2);
+    }
+    // Window records back in today's places; before version 14 the eighth
+    // is a copy of the seventh.
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(h.windows[i].top, 10 + i) << "window " << i;
+    EXPECT_EQ(h.windows[7].top, version == 14 ? 17 : 16);
+
+    EXPECT_EQ(bank->keyWords, (std::vector<std::string>{"cells", "genes"}));
+    EXPECT_EQ(bank->difficultyNames, (std::vector<std::string>{"easy", "hard"}));
+
+    ASSERT_EQ(bank->chapters.size(), 2u);
+    EXPECT_STREQ(bank->chapters[0].displayName, "1");
+    EXPECT_EQ(bank->chapters[0].record.title.str(), "Cells");
+    EXPECT_STREQ(bank->chapters[1].displayName, "3.a");
+    EXPECT_EQ(bank->chapters[1].suffix, "a");
+    EXPECT_EQ(bank->chapters[1].record.title.str(), "Genes");
+
+    bank->readChapter(0);
+    const QWchapterRecord& r = bank->chapters[0].record;
+    EXPECT_EQ(r.questionCount, 4);
+    EXPECT_EQ(r.typeCounts[0], 1);
+    EXPECT_EQ(r.typeCounts[5], 1);
+    EXPECT_EQ(r.typeCounts[6], 1);
+    EXPECT_EQ(r.typeCounts[7], 1);
+    EXPECT_EQ(r.figureCount, 2);
+    const struct {
+        int number, type;
+        const char* text;
+    } questions[] = {
+        {1, 0, "Describe a cell."}, {2, 5, "Cells divide."}, {3, 6, "Which organelle?"}, {5, 7, "Match them."}};
+    for (const auto& q : questions) {
+        EXPECT_EQ(questionText(*bank, q.number), q.text);
+        EXPECT_EQ(bank->questionEntry(q.number).type, q.type) << q.number;
+        QWelementTable table;
+        int32_t offset = 0;
+        bank->readQuestionTable(q.number, table, offset);
+        EXPECT_EQ(table.itemType, q.type) << "the table's type byte is stamped";
+    }
+    EXPECT_EQ(bank->questionEntry(1).keyWord, 1);
+    EXPECT_EQ(bank->questionEntry(1).difficulty, 2);
+    EXPECT_EQ(bank->questionEntry(2).figure, 2);
+    ASSERT_EQ(bank->figures.size(), 2u);
+    EXPECT_EQ(bank->figures[1].title.str(), "Nucleus");
+    QWitemStats s;
+    ASSERT_TRUE(bank->readItemStats(bank->currentChapterId(), 1, s)) << "statistics come along";
+    EXPECT_EQ(s.students, 50);
+    EXPECT_EQ(itemRecords(*bank, kKeyQuestionExtra, bank->currentChapterId()).size(), 1u);
+
+    bank->readChapter(1);
+    EXPECT_EQ(questionText(*bank, 1), "Which base?");
+    EXPECT_EQ(bank->questionEntry(1).type, kTypeMultipleChoice);
+    EXPECT_EQ(bank->questionTotal, 6);
+    EXPECT_EQ(bank->figureTotal, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ConvertVersion, ::testing::Values(12, 13, 14));
+
+TEST_F(ConverterTest, CancellingTheChooserMakesNothing) {
+    build(oldbank::sampleBank(13));
+    host.chosenPath.clear();
+    EXPECT_FALSE(convert());
+    expectNoNewFiles();
+    expectOldUnchanged();
+    EXPECT_TRUE(host.progressTitles.empty());
+}
+
+TEST_F(ConverterTest, StopDuringTheFirstFiguresDeletesBothNewFiles) {
+    build(oldbank::sampleBank(13));
+    host.stopAfter = 1;
+    EXPECT_FALSE(convert());
+    expectNoNewFiles();
+    expectOldUnchanged();
+    EXPECT_EQ(host.steps.size(), 1u);
+    EXPECT_EQ(host.openWindows, 0);
+    // The old bank is still usable.
+    QWqBank old(&host);
+    ASSERT_TRUE(old.openOldBank(oldPath));
+    old.readOldChapter(0);
+    EXPECT_EQ(old.questions.size(), 4u);
+}
+
+TEST_F(ConverterTest, TheOldBanksOwnNameIsRefused) {
+    build(oldbank::sampleBank(13));
+    host.chosenPath = dir.file("old");
+    EXPECT_FALSE(convert());
+    EXPECT_EQ(reportsOf(186).size(), 1u);
+    EXPECT_EQ(messages.messages()[0].params[0], "32");
+    expectOldUnchanged();
+}
+
+TEST_F(ConverterTest, DamagedItemsAreReportedAndPassedOver) {
+    oldbank::Bank b = oldbank::sampleBank(13);
+    auto& questions = b.chapters[0].questions;
+    oldbank::Question outside{7, 0, "outside"};
+    outside.extentOutside = true;
+    oldbank::Question badType{8, 4, "type four"};  // would pass for identification
+    oldbank::Question foreign{9, 1, "foreign table"};
+    foreign.foreignTable = true;
+    oldbank::Question tooHigh{401, 0, "number 401"};
+    questions.push_back(outside);
+    questions.push_back(badType);
+    questions.push_back(foreign);
+    questions.push_back(tooHigh);
+    oldbank::Figure lost{3, "Lost", "lost"};
+    lost.extentOutside = true;
+    b.chapters[0].figures.push_back(lost);
+    questions[0].figure = 3;                // its link goes with the figure
+    b.chapters[0].storedQuestionCount = 3;  // repaired in memory only
+    build(b);
+
+    ASSERT_TRUE(convert());
+    expectOldUnchanged();
+    expectSound();
+    std::vector<std::string> reports = reportTexts(194);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "Question 7 of chapter 1 can't be read from disk. It will not be converted.",
+                           "Question 8 of chapter 1 can't be read from disk. It will not be converted.",
+                           "Question 401 of chapter 1 can't be read from disk. It will not be converted.",
+                           "Figure c) of chapter 1 can't be read from disk. It will not be converted.",
+                           "Question 9 of chapter 1 can't be read from disk. It will not be converted.",
+                       }));
+    auto bank = openWithHost(newPath);
+    EXPECT_EQ(bank->questionTotal, 6);
+    EXPECT_EQ(bank->figureTotal, 2);
+    for (int n : {7, 8, 9}) EXPECT_LT(bank->questionPosition[n], 0) << n;
+    EXPECT_EQ(bank->questionEntry(1).figure, 0);
+    EXPECT_EQ(bank->questionEntry(2).figure, 2);
+}
+
+TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
+    oldbank::Bank b = oldbank::sampleBank(13);
+    // Two suffixes too long for a display name: both would become 2.abcdefg.
+    oldbank::Chapter first{2, "abcdefgh", "First", 7, {{1, 0, "first's"}}, {}};
+    oldbank::Chapter second{2, "abcdefgz", "Second", 8, {{1, 0, "second's"}, {2, 0, "second's too"}}, {}};
+    b.chapters.push_back(first);
+    b.chapters.push_back(second);
+    b.header.chapterCount = 4;
+    build(b);
+
+    ASSERT_TRUE(convert());
+    expectOldUnchanged();
+    expectSound();
+    ASSERT_EQ(reportsOf(195).size(), 1u);
+    EXPECT_EQ(reportTexts(195)[0].substr(0, 18), "Chapter 2.abcdefg ");
+    auto bank = openWithHost(newPath);
+    EXPECT_EQ(bank->header.chapterCount, 3) << "counted from the new bank's own chapters";
+    ASSERT_EQ(bank->chapters.size(), 3u);
+    bank->readChapter(bank->findChapterByName("2.abcdefg"));
+    EXPECT_EQ(bank->questions.size(), 1u) << "the second chapter's questions went nowhere";
+    EXPECT_EQ(questionText(*bank, 1), "first's");
+    EXPECT_EQ(bank->questionTotal, 7);
+    ASSERT_FALSE(host.steps.empty());
+    EXPECT_EQ(host.steps.back(), std::make_pair(11, 11)) << "the skipped items count as done";
+}
+
+TEST_F(ConverterTest, AFailedWriteStopsTheConversionAndLeavesNoNewBank) {
+    build(oldbank::sampleBank(13));
+    for (int failAt = 1; failAt <= 80; failAt += 3) {
+        SCOPED_TRACE(failAt);
+        messages.clear();
+        host.reset();
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, failAt);
+        bool ok = convert();
+        qwsys::fileFaults::reset();
+        expectOldUnchanged();
+        if (ok) {
+            // The failed write was one written again later.
+            EXPECT_TRUE(messages.messages().empty());
+            expectSound();
+        } else {
+            // The new bank could not be created, or it was and is gone again.
+            EXPECT_EQ(messages.ids().size(), 1u);
+            expectNoNewFiles();
+        }
+        QWblockFile::remove(newPath);
+        QWblockFile::remove(dir.file("new.i"));
+    }
+}
+
+TEST_F(ConverterTest, OpeningAnOldBankOffersTheConversion) {
+    build(oldbank::sampleBank(14));
+    QWqBank bank(&host);
+    messages.answer(kAnswerNo);
+    EXPECT_FALSE(bank.open(oldPath, true));
+    EXPECT_EQ(bank.status(), 14);
+    ASSERT_EQ(messages.ids(), std::vector<int>{193});
+
+    messages.clear();
+    messages.answer(kAnswerYes);
+    ASSERT_TRUE(bank.open(oldPath, true)) << bank.status();
+    EXPECT_EQ(bank.dataPath(), newPath);
+    EXPECT_TRUE(bank.loadChapterList());
+    EXPECT_EQ(bank.chapterCount, 2);
+    expectOldUnchanged();
+}
+
+TEST_F(ConverterTest, OldBanksAreOpenedForReadingOnly) {
+    build(oldbank::sampleBank(12));
+    QWqBank old(&host);
+    ASSERT_TRUE(old.openOldBank(oldPath));
+    EXPECT_EQ(old.chapterCount, 2);
+    EXPECT_EQ(old.questionTotal, 6);
+    EXPECT_EQ(old.header.version, 15);
+    EXPECT_EQ(old.chapters[0].record.typeCounts[2], 1) << "old type counts in the first four places";
+    old.readOldChapter(0);
+    EXPECT_EQ(old.questions.size(), 4u);
+    EXPECT_EQ(old.questionEntry(3).type, 2) << "old type codes as stored";
+    old.close();
+    expectOldUnchanged();
+
+    QWqBank bank(&host);
+    std::string current = dir.file("current");
+    ASSERT_TRUE(bank.create(current));
+    EXPECT_FALSE(bank.openOldBank(current)) << "a current bank is no conversion source";
+    EXPECT_EQ(bank.status(), 15);
+}
+
+}  // namespace
