@@ -5,12 +5,9 @@
 
 #include "resources/GkTextControls.h"
 
-// The field learns of its focus through the GUI layer's window events; the
-// class itself is data that the resource tools read without that layer.
-#if __has_include("platform/gui/GkWindowEvents.h")
+// The field learns of its focus through the GUI layer's window events (a
+// header of plain virtual calls, so the resource tools need no GUI to read it).
 #include "platform/gui/GkWindowEvents.h"
-#define QW_EDIT_LINE_EVENTS 1
-#endif
 
 class QWEditLine;
 
@@ -21,11 +18,7 @@ public:
     virtual void editFieldFocused(QWEditLine* field) = 0;
 };
 
-class QWEditLine : public GkEditLine
-#ifdef QW_EDIT_LINE_EVENTS
-    , public GkWindowEvents
-#endif
-{
+class QWEditLine : public GkEditLine, public GkWindowEvents {
     GK_CLASS(QWEditLine)
 public:
     // A bordered field.
@@ -34,7 +27,5 @@ public:
     // The field got the focus: its nearest window that owns edit fields
     // learns of it.  Returns false so the library goes on handling the focus.
     bool noteFocus();
-#ifdef QW_EDIT_LINE_EVENTS
     bool givenFocus() override { return noteFocus(); }
-#endif
 };

@@ -52,6 +52,7 @@ QWDialog::~QWDialog() {
 
 bool QWDialog::loadLayoutByName(const std::string& name, GkWindow* parent) {
     bool loaded = false;
+    gk::start();  // a dialog's layout is read to become real windows
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
         loaded = ar.getResource(name, this, &GkDialog::staticClass(), parent, true) != nullptr;
