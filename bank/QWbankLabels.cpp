@@ -70,17 +70,3 @@ int32_t QWdiscriminationIndex(int students, int upperCorrect, int lowerCorrect) 
     return static_cast<int32_t>(d);
 }
 
-std::string QWformatThousandths(int32_t value, int digits) {
-    int64_t magnitude = std::llabs(static_cast<int64_t>(value));
-    char fraction[32];
-    if (digits < 1) digits = 1;
-    if (digits > 20) digits = 20;
-    std::snprintf(fraction, sizeof fraction, "%0*lld", digits, static_cast<long long>(magnitude % 1000));
-    size_t length = std::strlen(fraction);
-    while (length > 0 && fraction[length - 1] == '0') fraction[--length] = 0;
-    std::string text = value < 0 ? "-" : "";
-    text += std::to_string(magnitude / 1000);
-    text += '.';
-    text += length == 0 ? "0" : fraction;
-    return text;
-}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/QWfieldText.h"  // QWformatThousandths
+
 // The bank options labels depend on (header bytes 626, 627, 628, 673).
 struct QWlabelOptions {
     uint8_t trueLetter = 'T';
@@ -34,7 +36,3 @@ int32_t QWrightColumnLabel(const QWlabelOptions& options, int type, int n);
 // 0 when there are no students.
 int32_t QWdiscriminationIndex(int students, int upperCorrect, int lowerCorrect);
 
-// value / 1000 as text: the integer part, '.', then the remainder padded to
-// `digits` digits with trailing zeros dropped ("0" for none); '-' in front of
-// a negative value.  900 with 3 digits gives "0.9".
-std::string QWformatThousandths(int32_t value, int digits);

@@ -11,6 +11,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/GkValues.h"
 #include "resources/GkViews.h"
+#include "resources/QWEditLine.h"
 
 void GkRegisterLibraryClasses() {
     // Each record registers on first use, bases before the classes derived
@@ -64,6 +65,8 @@ void GkRegisterLibraryClasses() {
     GkMenu::staticClass();
     GkPopupMenu::staticClass();
     GkMenuItem::staticClass();
+    // The program's edit line: the layouts store theirs as this class.
+    QWEditLine::staticClass();
 }
 
 namespace {

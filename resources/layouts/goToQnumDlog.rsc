@@ -1,47 +1,58 @@
-# Go To Question: the first, the last or a given question of the chapter.
+# Go To Question: the first, the last or a numbered question of the chapter.
 resource "goToQnumDlog" GkDialog {
     name = "goToQnumDlog"
-    frame = { x = 0 y = 0 width = 260 height = 150 }
-    style = 0x0001
+    frame = { x = 0 y = 0 width = 300 height = 176 }
     title = "Go To Question"
     defaultButton = 4
     focus = 2
     children = [
         GkExclusiveGroup {
-            name = "goToQgroup"
-            frame = { x = 12 y = 10 width = 130 height = 90 }
-            style = 0x0001
-            buttonClass = "GkRadioButton"
+            frame = { x = 16 y = 10 width = 150 height = 106 }
+            text = "Show"
             members = [ 0 1 2 ]
-            current = 0
+            current = 2
+            buttonClass = "GkRadioButton"
             children = [
-                GkRadioButton { name = "firstQradioBtn" frame = { x = 8 y = 8 width = 110 height = 20 } text = "First" checked = 1 }
-                GkRadioButton { name = "lastQradioBtn" frame = { x = 8 y = 34 width = 110 height = 20 } text = "Last" }
-                GkRadioButton { name = "qNumRadioBtn" frame = { x = 8 y = 60 width = 110 height = 20 } text = "Number:" }
+                GkRadioButton {
+                    name = "firstQradioBtn"
+                    frame = { x = 12 y = 22 width = 130 height = 20 }
+                    text = "First question"
+                }
+                GkRadioButton {
+                    name = "lastQradioBtn"
+                    frame = { x = 12 y = 48 width = 130 height = 20 }
+                    text = "Last question"
+                }
+                GkRadioButton {
+                    name = "qNumRadioBtn"
+                    frame = { x = 12 y = 74 width = 130 height = 20 }
+                    text = "Question number:"
+                    checked = 1
+                }
             ]
         }
-        GkEditLine {
+        QWEditLine {
             name = "qNumEditLine"
-            frame = { x = 150 y = 68 width = 60 height = 22 }
-            style = 0x0001
-            hidden = 1
+            frame = { x = 176 y = 82 width = 60 height = 22 }
             textLimit = 3
+            style = 0x0001
         }
         GkTextBox {
-            name = "goToQtextBox"
-            frame = { x = 150 y = 16 width = 100 height = 40 }
-            text = "Show the question:"
+            frame = { x = 176 y = 26 width = 110 height = 40 }
+            text = "Questions are\nnumbered 1 to 400."
+            alignment = 1
         }
         GkPushButton {
             name = "okButton"
-            frame = { x = 40 y = 112 width = 80 height = 26 }
+            frame = { x = 112 y = 138 width = 84 height = 26 }
             text = "OK"
             default = 1
         }
         GkPushButton {
             name = "ButtonCancel"
-            frame = { x = 140 y = 112 width = 80 height = 26 }
+            frame = { x = 204 y = 138 width = 84 height = 26 }
             text = "Cancel"
+            click = "GkDialog" "cancelPressed"
         }
     ]
 }

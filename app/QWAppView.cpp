@@ -1,0 +1,370 @@
+#include "app/QWAppView.h"
+
+#include <filesystem>
+
+#include "app/QWfontSubstitution.h"
+#include "app/QWhelpWindow.h"
+#include "app/QWprogramImages.h"
+#include "app/QWshortcut.h"
+#include "app/QWwebLink.h"
+#include "platform/draw/QWdrawFont.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
+#include "platform/gui/GkPrinter.h"
+#include "platform/gui/GkScreen.h"
+#include "resources/GkBitMap.h"
+#include "resources/GkMenus.h"
+#include "resources/GkNamedCallback.h"
+#include "resources/GkRscArchiver.h"
+#include "resources/QWmessage.h"
+#include "resources/QWprogramResources.h"
+#include "resources/QWstringTable.h"
+#include "resources/dialogs/QWaboutBox.h"
+#include "resources/dialogs/QWprogressWindow.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlMemory.h"
+#include "richtext/display/vlDisplayServices.h"
+
+GK_DEFINE_CLASS(QWAppView, GkStdMdiAppView)
+
+namespace {
+
+constexpr int kMsgNoResources = 198;
+constexpr int kMsgInternet = 284;
+constexpr int kStrWebPages = 285;
+constexpr int kStrAboutText = 342;
+constexpr int kStrAboutTitle = 343;
+constexpr int kStrTitle = 344;
+constexpr int kStrEditorBitmaps = 592;
+constexpr int kStrMainMenu = 606;
+constexpr int kMaxFontItems = 25;
+// The frame's name: the client its menu handlers are bound to.
+const char* const kFrameName = "QWAppView";
+
+// The handlers of this unit, registered before main.
+const GkNamedCallback gHelpContents("QWAppView", "mHelpContents", GkMember(&QWAppView::mHelpContents));
+const GkNamedCallback gHelpKeywords("QWAppView", "mHelpKeywords", GkMember(&QWAppView::mHelpKeywords));
+const GkNamedCallback gHelpSearch("QWAppView", "mHelpSearch", GkMember(&QWAppView::mHelpSearch));
+const GkNamedCallback gHelpWeb("QWAppView", "mHelpWeb", GkMember(&QWAppView::mHelpWeb));
+const GkNamedCallback gWindAbout("QWAppView", "mWindAbout", GkMember(&QWAppView::mWindAbout));
+
+// A progress window behind the bank store's progress interface.
+class BankProgress : public QWbankProgress {
+public:
+    BankProgress(GkWindow* parent, std::string_view title, const char* buttonText)
+        : window_(parent, title, buttonText) {}
+    void setProgress(int16_t done, int16_t total) override { window_.setProgress(done, total); }
+    bool stopped() const override { return window_.stopped(); }
+
+private:
+    QWprogressWindow window_;
+};
+
+std::string helpFilePath() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return self.replace_extension("hlp").string();
+}
+
+}  // namespace
+
+QWAppView::QWAppView() : bank_(nullptr) {}
+
+QWAppView::QWAppView(const char* path)
+    : GkStdMdiAppView(GkFrame(-10000, -10000, -20000, -20000), 30, 26, 6), bank_(this) {
+    QWbankHost::install(this);
+    setName(kFrameName);
+    gk::setText(*this, QWgetString(kStrTitle));
+
+    readResources();
+    if (!menuBar()) {
+        QWshowMessage(kMsgNoResources, {}, QWbuttons::Ok, QWicon::Stop);
+        return;
+    }
+    constructed_ = true;
+    showToolBar(false);
+    showStatusBar(false);
+    fillFontMenu();
+    gk::syncMenu(*menuBar());
+
+    vlMemoryStartup(&vlMainMemGlobals, 0);
+    vlInstallDisplayServices();
+    vlStartup(&vlMainGlobals, &vlMainMemGlobals);
+    engineStarted_ = true;
+    QWinstallFontSubstitution(&vlMainGlobals);
+
+    test_ = nullptr;
+    measureScreen();
+    updatePrinterMetrics(nullptr);
+    std::string help = helpFilePath();
+    std::error_code ec;
+    if (!help.empty() && std::filesystem::is_regular_file(help, ec)) setHelpFile(help);
+    openCommandLineFile(path);
+}
+
+QWAppView::~QWAppView() {
+    if (constructed_) {
+        constructed_ = false;
+        for (auto& b : editorBitmaps_) b.reset();
+        help_.reset();
+        // The bank's memory comes from the engine's manager: close it first.
+        bank_.close();
+        if (engineStarted_) {
+            vlShutdown(&vlMainGlobals);
+            vlMemoryShutdown(&vlMainMemGlobals);
+            engineStarted_ = false;
+        }
+        endSplash();
+    }
+    if (QWbankHost::installed() == this) QWbankHost::install(nullptr);
+}
+
+GkBitMap* QWAppView::editorBitmap(int i) const {
+    return i >= 0 && i < kEditorBitmaps ? editorBitmaps_[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void QWAppView::readResources() {
+    GkRscArchiver ar;
+    if (!openResourceFile(ar, GkArchiver::kRead)) return;
+    skipQuickStartOffer_ = QWreadSkipQuickStart(ar);
+    std::unique_ptr<GkObject> o(ar.getResource(std::string(QWgetString(kStrMainMenu)), nullptr, nullptr, nullptr, true));
+    if (auto* menu = gkCast<GkMenu>(o.get())) {
+        o.release();
+        std::unique_ptr<GkMenu> bar(menu);
+        bindMenuHandlers(*bar);
+        setMenuBar(std::move(bar));
+        for (int i = 0; i < kEditorBitmaps; ++i) {
+            std::unique_ptr<GkObject> b(
+                ar.getResource(std::string(QWgetString(kStrEditorBitmaps + i)), nullptr, &GkBitMap::staticClass()));
+            if (auto* bm = gkCast<GkBitMap>(b.get())) {
+                b.release();
+                editorBitmaps_[static_cast<size_t>(i)].reset(bm);
+            }
+        }
+    }
+    ar.close();
+}
+
+// Entries whose stored client was not found while reading run on this frame
+// when their handler is one of its classes'.
+void QWAppView::bindMenuHandlers(GkMenu& menu) {
+    auto ours = [this](GkCallback& cb) {
+        if (!cb.named()) return false;
+        const GkClass* cls = GkClass::find(cb.className.c_str());
+        if (!cls || !isa(*cls)) return false;
+        if (!cb.member) cb.member = GkCallbackList::instance().findMember(cb.className, cb.methodName);
+        return static_cast<bool>(cb.member);
+    };
+    for (size_t i = 0; i < menu.entryCount(); ++i) {
+        if (GkMenuItem* item = menu.item(i)) {
+            if (!item->client() && ours(item->callback())) item->setClient(this);
+        } else if (GkPopupMenu* popup = menu.popup(i)) {
+            if (!popup->client() && ours(popup->openCallback())) popup->setClient(this);
+            bindMenuHandlers(*popup);
+        }
+    }
+}
+
+GkPopupMenu* QWAppView::fontMenu() const {
+    GkMenu* bar = menuBar();
+    GkPopupMenu* question = bar ? bar->popup(3) : nullptr;
+    return question ? question->popup(11) : nullptr;
+}
+
+void QWAppView::fillFontMenu() {
+    GkPopupMenu* menu = fontMenu();
+    if (!menu) return;
+    std::vector<std::string> faces;
+    for (const qwdraw::FaceInfo& f : qwdraw::installedFaces()) {
+        if (!f.trueType) continue;
+        faces.push_back(f.name);
+        if (faces.size() == kMaxFontItems) break;
+    }
+    // Insertion sort by bytes: equal names keep their order.
+    for (size_t i = 1; i < faces.size(); ++i)
+        for (size_t j = i; j > 0 && faces[j] < faces[j - 1]; --j) std::swap(faces[j], faces[j - 1]);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        auto item = std::make_unique<GkMenuItem>();
+        item->setText(faces[i]);
+        item->setSecondText(" ");
+        item->setTag(static_cast<int32_t>(i));
+        item->setClient(this);
+        menu->addItem(std::move(item));
+    }
+}
+
+void QWAppView::measureScreen() {
+    int dpi = 0;
+    GkPort port;
+    if (port.openOn(*this)) {
+        dpi = port.resolution();
+        port.close();
+    }
+    setScreenResolution(dpi);
+}
+
+void QWAppView::updatePrinterMetrics(GkPrinter* printer) {
+    std::unique_ptr<GkPrinter> temporary;
+    if (!printer) {
+        temporary = std::make_unique<GkPrinter>();
+        printer = temporary.get();
+    }
+    qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::PageMetrics{};
+    QWpageRect paper{m.paper.left, m.paper.top, m.paper.right, m.paper.bottom};
+    setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top, paper, m.dpiX);
+}
+
+void QWAppView::getWorkArea(int& width, int& height, int* left, int* top) {
+    int l = 0, t = 0;
+    GkScreen::workArea(width, height, &l, &t);
+    if (left && top) {
+        *left = l;
+        *top = t;
+    }
+}
+
+void QWAppView::setDefaultFont(const QWlayoutRecord& layout) {
+    QWsetEngineDefaultFont(&vlMainGlobals, layout.questionFont.view(), layout.questionFontSize,
+                           layout.questionFontStyle, thousandthsToScreen(layout.defaultTab));
+}
+
+void QWAppView::openCommandLineFile(const char* path) {
+    if (!path || !*path) return;
+    std::filesystem::path p(path);
+    if (p.is_relative()) p = std::filesystem::current_path() / p;
+    std::string file = QWfollowSymbolicLink(p.lexically_normal().string());
+    auto hasExtension = [](const std::string& f, std::string_view ext) {
+        std::string e = std::filesystem::path(f).extension().string();
+        if (e.size() != ext.size() + 1) return false;
+        for (size_t i = 0; i < ext.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(e[i + 1])) != ext[i]) return false;
+        return true;
+    };
+    if (hasExtension(file, "lnk")) {
+        std::string target;
+        if (resolveShortcut(file, target) == kShortcutOk) file = target;
+    }
+    commandLinePath_ = file;
+    if (hasExtension(file, "i")) {
+        file = std::filesystem::path(file).replace_extension("1").string();
+        commandLinePath_ = file;
+        bank_.openAndCheck(file, false);
+    } else if (hasExtension(file, "1")) {
+        bank_.openAndCheck(file, false);
+    }
+    // A test (.tst) opens with its bank once tests can be opened.
+}
+
+// ---- splash ----
+
+void QWAppView::showSplash() {
+    GkDib dib;
+    std::string_view bytes = QWprogramImageBytes("splash");
+    if (bytes.empty() || !GkDib::fromBmpFile(bytes, dib)) {
+        endSplash();
+        return;
+    }
+    splashBitmap_ = std::make_unique<GkBitMap>();
+    splashBitmap_->setImage(std::move(dib));
+    auto view = std::make_unique<GkBitMapView>();
+    view->frame().set(0, 0, 1, 1);
+    splashView_ = static_cast<GkBitMapView*>(addChild(std::move(view)));
+    if (!gk::realize(*splashView_)) {
+        endSplash();
+        return;
+    }
+    gk::setViewBitmap(*splashView_, splashBitmap_.get());
+    int w = splashBitmap_->width() - 6, h = splashBitmap_->height();
+    int W = 0, H = 0;
+    getWorkArea(W, H);
+    gk::setFrame(*splashView_, GkRectangle::fromSize((W - w) / 2, (H - h) / 4, w, h));
+    gk::show(*splashView_);
+    gk::bringToTop(*splashView_);
+    oneShotTimer_ = std::make_unique<GkTimer>(kSplashMilliseconds, this, &QWAppView::endSplash);
+}
+
+void QWAppView::endSplash() {
+    oneShotTimer_.reset();
+    if (splashView_) {
+        gk::setViewBitmap(*splashView_, nullptr);
+        removeChild(splashView_);
+        splashView_ = nullptr;
+    }
+    splashBitmap_.reset();
+    // The start-up chooser follows here once the Welcome window exists.
+}
+
+// ---- close ----
+
+bool QWAppView::vetoesClose() {
+    if (GkStdMdiAppView::vetoesClose()) return true;
+    help_.reset();
+    bank_.close();
+    return false;
+}
+
+// ---- host and context ----
+
+void QWAppView::layoutChanged() {
+    bank_.writeHeader();
+    setDefaultFont(bank_.header.layout);
+}
+
+void QWAppView::applyBarSettings(int) {
+    showToolBar(bank_.header.showToolBar != 0);
+    showStatusBar(bank_.header.showStatusBar != 0);
+}
+
+void QWAppView::deleteQuestionOrFigure(int kind, int number, int) {
+    if (kind == 9) bank_.deleteFigure(number);
+    else bank_.deleteQuestion(number);
+}
+
+std::string QWAppView::formatThousandths(int32_t value, int digits) {
+    return QWpageMetrics::formatThousandths(value, digits);
+}
+
+std::unique_ptr<QWbankProgress> QWAppView::openProgress(std::string_view title, const char* buttonText) {
+    return std::make_unique<BankProgress>(this, title, buttonText);
+}
+
+// ---- help, web pages, About ----
+
+void QWAppView::showHelp(bool search) {
+    if (!hasHelp()) return;
+    if (!help_) help_ = std::make_unique<QWhelpWindow>(helpFile());
+    help_->showContents();
+    if (search) help_->startSearch();
+}
+
+bool QWAppView::mHelpContents(GkObject*) {
+    showHelp(false);
+    return true;
+}
+
+bool QWAppView::mHelpKeywords(GkObject*) {
+    showHelp(false);
+    return true;
+}
+
+bool QWAppView::mHelpSearch(GkObject*) {
+    showHelp(true);
+    return true;
+}
+
+bool QWAppView::mHelpWeb(GkObject* sender) {
+    if (QWshowMessage(kMsgInternet, {""}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return true;
+    auto* item = gkCast<GkMenuItem>(sender);
+    int tag = item ? item->tag() : 0;
+    if (tag < 0 || tag > 2) return true;
+    std::string address(QWgetString(kStrWebPages + tag));
+    openWebPage(address.c_str());
+    return true;
+}
+
+bool QWAppView::mWindAbout(GkObject*) {
+    showAboutBox(190, 56 + 5 * 3, std::string(QWgetString(kStrAboutTitle)), std::string(QWgetString(kStrAboutText)),
+                 this);
+    return true;
+}

@@ -1,0 +1,18 @@
+# Writes the program file's own pictures (splash, icons) into a source file:
+#   cmake -DOUT=file.cpp -DIMAGES="name=path|..." -P embedImages.cmake
+set(body "// Generated from app/art: the pictures of the program file itself.\n#include \"app/QWprogramImages.h\"\n\nnamespace {\n")
+set(table "")
+string(REPLACE "|" ";" IMAGES "${IMAGES}")
+foreach(entry ${IMAGES})
+  string(REPLACE "=" ";" parts ${entry})
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ ${path} hex HEX)
+  string(LENGTH "${hex}" length)
+  math(EXPR bytes "${length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(APPEND body "const unsigned char k_${name}[${bytes}] = {${hex}};\n")
+  string(APPEND table "    {\"${name}\", reinterpret_cast<const char*>(k_${name}), ${bytes}},\n")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst QWprogramImage QWprogramImages[] = {\n${table}    {nullptr, nullptr, 0},\n};\n")
+file(WRITE ${OUT} "${body}")

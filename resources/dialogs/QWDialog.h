@@ -1,0 +1,104 @@
+// The base of every dialog of the program: its layout is loaded by name from
+// the resource file, placed and styled; OK and Cancel are wired; and the
+// checks read numbers and texts out of the fields, reporting bad input with
+// a message and the field selected.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gui/GkFont.h"
+#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkViews.h"
+#include "resources/QWEditLine.h"
+
+class GkComboBox;
+class GkEditLine;
+class GkGroup;
+class GkListBox;
+class GkTextBox;
+class QWappContext;
+class QWqBank;
+class QWtest;
+struct QWlayoutRecord;
+
+class QWDialog : public GkDialog, public GkWindowEvents, public QWeditFieldOwner {
+    GK_CLASS(QWDialog)
+public:
+    // Takes the application's context (none outside the program) and shows
+    // the wait cursor until the layout is loaded.  The parent is not used.
+    explicit QWDialog(GkWindow* parent);
+    // An empty dialog for the class registry.
+    QWDialog();
+    ~QWDialog() override;
+
+    QWappContext* application() const { return app_; }
+    QWqBank* bank() const { return bank_; }
+    QWlayoutRecord* layoutRecord() const { return layout_; }
+    QWtest* test() const { return test_; }
+    QWEditLine* currentEditField() const { return currentEdit_; }
+    const GkFont& textBoxFont() const { return textBoxFont_; }
+    const GkFont& fieldFont() const { return fieldFont_; }
+
+    // Reads the layout into this dialog and puts it on screen (hidden until
+    // the modal run); false after message 198 when it cannot be had.
+    bool loadLayoutByName(const std::string& name, GkWindow* parent);
+    bool loadLayout(int group, int index, GkWindow* parent);
+    // "ButtonOK" ends the dialog with 1, "ButtonCancel" with 0.
+    void bindOkCancel();
+    // Runs the dialog modally; its outcome.
+    int run();
+
+    // A child found by the name held in the string table.
+    GkWindow* findChild(int group, int index) const;
+
+    // ---- field checks ----
+    bool checkThousandths(int32_t& out, GkWindow* control, int32_t min, int32_t max, int decimals);
+    bool checkThousandthsShort(GkWindow* control, int16_t& value, int32_t min, int32_t max);
+    bool checkShortRange(GkWindow* control, int16_t& out, int32_t min, int32_t max);
+    // True (an error, message 259) when the text is longer than max;
+    // otherwise false, after copying a changed text into the destination
+    // (a NUL-terminated field of at least max + 1 bytes, or a string).
+    bool checkTextLength(GkWindow* control, int max, char* destination);
+    bool checkTextLength(GkWindow* control, int max, std::string& destination);
+    void selectField(GkWindow* control, int first, int last);
+
+    // ---- helpers ----
+    void setControlDisabled(GkWindow* control, bool disabled);
+    void setGroupItemDisabled(GkGroup* group, bool disabled, int index);
+    void fitListHeight(GkListBox* box);
+    GkComboBox* fillComboBox(int group, int index, int first, int last);
+    GkEditLine* setDecimalText(int group, int index, int32_t value, int places);
+    GkTextBox* findTextBox(const std::string& name);
+    GkTextBox* setTextBoxText(int group, int index, int textIndex);
+    void layoutChanged();
+
+    // ---- events ----
+    bool givenFocus() override;
+    void editFieldFocused(QWEditLine* field) override;
+
+    // The text shown in a control (Windows-1252).
+    static std::string controlText(const GkWindow* control);
+
+protected:
+    // Binds stored OK and Cancel callbacks that found no client while the
+    // layout was read to this dialog.
+    void bindStoredDialogCallbacks(GkWindow& window);
+
+private:
+    void place();
+    void badNumber(GkWindow* control, const std::string& min, const std::string& max, const std::string& text);
+
+    QWappContext* app_ = nullptr;
+    QWqBank* bank_ = nullptr;
+    QWlayoutRecord* layout_ = nullptr;
+    QWtest* test_ = nullptr;
+    QWEditLine* currentEdit_ = nullptr;
+    GkFont textBoxFont_{"MS Sans Serif", 9};
+    GkFont fieldFont_{"MS Sans Serif", 8, GkFont::kBold};
+    bool waiting_ = false;
+
+protected:
+    std::string scratch_;
+    std::string second_;
+};

@@ -1,0 +1,28 @@
+// What the dialogs and common windows need of the application object: the
+// open bank and test, the page metrics, and the refresh after a layout
+// setting changed.  The application object implements it; the dialogs find
+// it through the GUI library's notifier.
+#pragma once
+
+class QWqBank;
+class QWtest;
+class QWpageMetrics;
+struct QWlayoutRecord;
+
+class QWappContext {
+public:
+    virtual ~QWappContext() = default;
+
+    virtual QWqBank* bankStore() = 0;
+    // The bank's layout settings (inside the bank store's header).
+    virtual QWlayoutRecord* layoutRecord() = 0;
+    // The open test, null when none.
+    virtual QWtest* openTest() = 0;
+    virtual QWpageMetrics& pageMetrics() = 0;
+    // After a layout setting changed: the bank header is written, the
+    // engine's default font set again and every open editor reloaded.
+    virtual void layoutChanged() = 0;
+
+    // The application object, null when there is none (tests, tools).
+    static QWappContext* current();
+};

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/QWAppView.h"
+#include "app/QWfontSubstitution.h"
+#include "app/QWhelpWindow.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkBitMap.h"
+#include "resources/GkButtons.h"
+#include "resources/GkTextControls.h"
+#include "resources/GkMenus.h"
+#include "resources/dialogs/QWaboutBox.h"
+#include "richtext/core/vlGlobals.h"
+#include "tests/app/QWappTestSupport.h"
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+using qwapptest::ModalHook;
+using qwapptest::ResourceFile;
+
+TEST(AppView, MissingResourceFileShows198AndDoesNotStart) {
+    qwtest::TempDir dir;
+    ResourceFile file(dir.file("QW630.vrf"));
+    qwtest::MessageRecorder messages;
+    QWAppView app(nullptr);
+    EXPECT_EQ(messages.ids(), std::vector<int>{198});
+    EXPECT_EQ(app.menuBar(), nullptr);
+    EXPECT_FALSE(app.constructed());
+}
+
+TEST(AppView, FileWithoutTheMenuIsRefusedTheSameWay) {
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("QW630.vrf"), "Resource GkBlockFile\nthis is not one");
+    ResourceFile file(dir.file("QW630.vrf"));
+    qwtest::MessageRecorder messages;
+    QWAppView app(nullptr);
+    EXPECT_EQ(messages.ids(), std::vector<int>{198});
+    EXPECT_FALSE(app.constructed());
+}
+
+class StartedApp : public ::testing::Test {
+protected:
+    ResourceFile file_;
+    qwtest::MessageRecorder messages_;
+    qwapptest::ManualClock clock_;
+    std::unique_ptr<QWAppView> app_ = std::make_unique<QWAppView>(nullptr);
+};
+
+TEST_F(StartedApp, StartsWithItsMenusBitmapsAndEngine) {
+    ASSERT_TRUE(app_->constructed());
+    EXPECT_TRUE(messages_.ids().empty());
+    GkMenu* bar = app_->menuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->entryCount(), 7u);
+    EXPECT_EQ(gk::text(*app_), "Quizwright");
+    for (int i = 0; i < QWAppView::kEditorBitmaps; ++i) {
+        ASSERT_NE(app_->editorBitmap(i), nullptr) << i;
+        EXPECT_EQ(app_->editorBitmap(i)->width(), 24);
+    }
+    // The Font submenu: the font dialog, a separator, then the faces sorted.
+    GkPopupMenu* fonts = app_->fontMenu();
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_GE(fonts->entryCount(), 2u);
+    EXPECT_LE(fonts->entryCount(), 2u + 25u);
+    for (size_t i = 3; i < fonts->entryCount(); ++i) EXPECT_LE(fonts->item(i - 1)->text(), fonts->item(i)->text());
+    EXPECT_EQ(vlMainGlobals.hooks[vlGhFontInit], vlToHook(&substituteFontName));
+    EXPECT_GT(app_->screenResolution(), 0);
+    EXPECT_GT(app_->printerResolution(), 0);
+    EXPECT_EQ(app_->paperPage().left, 0);
+    EXPECT_FALSE(app_->skipQuickStartOffer());
+}
+
+TEST_F(StartedApp, AcceleratorsOfTheMenuBar) {
+    GkMenu* bar = app_->menuBar();
+    ASSERT_NE(bar, nullptr);
+    GkPopupMenu* file = bar->popup(0);
+    EXPECT_EQ(file->item(0)->accelerator(), 0x2000 + 'N');
+    EXPECT_EQ(file->item(1)->accelerator(), 0x2000 + 'O');
+    EXPECT_EQ(file->item(13)->accelerator(), 0x2000 + 'P');
+    EXPECT_EQ(bar->popup(6)->item(0)->accelerator(), 112);
+    // The Help items run on this frame.
+    EXPECT_EQ(bar->popup(6)->item(0)->client(), app_.get());
+    EXPECT_TRUE(gk::pressAccelerator(*bar, 0x2000 + 'N'));
+}
+
+TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {
+    app_->showSplash();
+    EXPECT_TRUE(app_->splashShowing());
+    ASSERT_NE(app_->oneShotTimer(), nullptr);
+    GkTimer::advanceClock(4999);
+    EXPECT_TRUE(app_->splashShowing());
+    GkTimer::advanceClock(1);
+    EXPECT_FALSE(app_->splashShowing());
+    EXPECT_EQ(app_->oneShotTimer(), nullptr);
+}
+
+TEST_F(StartedApp, ExitClosesTheBankAndEndsTheLoop) {
+    app_->showSplash();
+    EXPECT_FALSE(app_->vetoesClose());
+    EXPECT_FALSE(app_->bank().isOpen());
+    app_.reset();  // the destructor stops the engine and the pending timer
+    EXPECT_EQ(GkTimer::pendingCount(), 0u);
+}
+
+TEST_F(StartedApp, AboutBox) {
+    std::string text;
+    ModalHook hook([&](GkWindow* w) {
+        auto* box = dynamic_cast<QWaboutBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = gk::text(*box->textBox());
+        EXPECT_EQ(gk::text(*box), "About Quizwright");
+        gk::click(*box->okButton());
+    });
+    GkMenuItem* about = app_->menuBar()->popup(6)->item(7);
+    ASSERT_NE(about, nullptr);
+    gk::chooseItem(*about);
+    EXPECT_NE(text.find("Quizwright"), std::string::npos);
+}
+
+TEST_F(StartedApp, HelpWindowListsAndFindsTopics) {
+    GkMenuItem* contents = app_->menuBar()->popup(6)->item(0);
+    gk::chooseItem(*contents);
+    EXPECT_EQ(app_->helpWindow(), nullptr);  // no help file beside the tests
+    app_->setHelpFile(std::string(QW_SOURCE_DIR) + "/app/help/quizwright.hlp");
+    EXPECT_TRUE(gk::pressAccelerator(*app_->menuBar(), 112));
+    QWhelpWindow* help = app_->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(gk::visible(*help));
+    EXPECT_GE(help->topics().size(), 10u);
+    EXPECT_EQ(help->listed().size(), help->topics().size());
+    EXPECT_EQ(gk::text(*help->textBox()).rfind("Getting started", 0), 0u);
+    help->search("WebCT gif");
+    ASSERT_EQ(help->listed().size(), 1u);
+    EXPECT_EQ(help->topics()[static_cast<size_t>(help->listed()[0])].title, "Test to Disk and WebCT");
+}
+
+TEST_F(StartedApp, WebPagesAskFirstThenOpen) {
+    qwtest::TempDir dir;
+    std::string opener = dir.file("xdg-open");
+    qwtest::writeFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + dir.file("opened") + "'\n");
+    chmod(opener.c_str(), 0755);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+    GkPopupMenu* web = app_->menuBar()->popup(6)->popup(5);
+    ASSERT_NE(web, nullptr);
+    messages_.answer(kAnswerCancel);
+    gk::chooseItem(*web->item(1));
+    EXPECT_EQ(messages_.ids(), std::vector<int>{284});
+    EXPECT_EQ(qwtest::readFile(dir.file("opened")), "");
+    messages_.answer(kAnswerOk);
+    gk::chooseItem(*web->item(1));
+    EXPECT_EQ(qwtest::readFile(dir.file("opened")), "https://quizwright.example.org/support/");
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(StartedApp, DefaultFontFromTheBankLayout) {
+    QWlayoutRecord layout;
+    layout.questionFont.set("Times");
+    layout.questionFontSize = 12;
+    layout.questionFontStyle = 2;
+    layout.defaultTab = 500;
+    app_->setScreenResolution(96);
+    app_->setDefaultFont(layout);
+    EXPECT_EQ(std::string(vlMainGlobals.defaultFont.faceName + 1), "Times New Roman");
+    EXPECT_EQ(vlMainGlobals.defaultTabInterval, 48);
+    EXPECT_EQ(vlMainGlobals.defaultStyle.attr[1], -1);
+}
+
+}  // namespace
