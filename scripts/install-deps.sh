@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   poppler-utils
+  ncompress libdb-dev libsqlite3-dev
 )
 
 missing=()
