@@ -256,3 +256,90 @@ TEST_F(CaretTest, InvalidateDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CaretTest, MarkChangedLines) {
+    struct Case {
+        int32_t offset, length;
+        int32_t result;
+        std::vector<bool> built;
+        bool blockBuilt;
+        const char* why;
+    } cases[] = {
+        {6, 1, 5, {true, false, true}, true, "typing inside a line marks that line"},
+        {5, 1, 5, {true, false, true}, true, "at a line's start: that line"},
+        {10, -1, 5, {true, false, false}, true, "deleting a paragraph end at a boundary: the rest of the block"},
+        {7, -1, 5, {true, false, true}, true, "a deletion inside a line"},
+        {2, 5, 0, {false, false, true}, true, "a change across lines marks them all"},
+        {0, 12, 0, {false, false, false}, false, "from the first line to the block's end: rebuilt fully"},
+    };
+    for (const Case& c : cases) {
+        vlDocRef ref = docWithLines(kText, kLines);
+        {
+            vlUsing<vlDoc> doc(ref);
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            EXPECT_EQ(vlMarkChangedLines(doc.get(), &blocks[0], c.offset, c.length), c.result) << c.why;
+            std::vector<bool> built;
+            {
+                vlUsing<vlLineRecord> lines(blocks[0].lines);
+                for (int32_t i = 0; i < 3; ++i) built.push_back((lines[i].flags & vlLineBuilt) != 0);
+            }
+            EXPECT_EQ(built, c.built) << c.why;
+            EXPECT_EQ((blocks[0].flags & vlBlockBuilt) != 0, c.blockBuilt) << c.why;
+            EXPECT_EQ(blocks[0].flags & vlBlockNew, vlBlockNew) << c.why;
+        }
+        dispose(ref);
+    }
+    vlDocRef ref = docWithLines(kText, kLines);
+    vlUsing<vlDoc> doc(ref);
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    blocks[0].flags = vlBlockNew;
+    EXPECT_EQ(vlMarkChangedLines(doc.get(), &blocks[0], 6, 1), 0) << "a block not laid out: from its begin";
+}
+
+TEST_F(CaretTest, LineMaxDescent) {
+    vlDocRef ref = docWithLines("ab cd", {{0, 0, 20, F}, {2, 20, 50, L}});
+    changeStyle(ref, 3, 5, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->size = 24 << 16;
+        m->size = -1;
+    });
+    vlUsing<vlDoc> doc(ref);
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        vlUsing<vlLineRecord> lines(blocks[0].lines);
+        lines[1].start = 3;
+    }
+    vlTextBlock b;
+    vlGetMemoryRecord(doc->blocks, 0, &b);
+    EXPECT_EQ(vlLineMaxDescent(doc.get(), &b, 1), 8) << "the larger style's descent";
+    EXPECT_EQ(vlLineMaxDescent(doc.get(), &b, 0), 8) << "from any segment of the line";
+}
+
+TEST_F(CaretTest, FailedMeasurementLeavesNoSlotTaken) {
+    vlDocRef ref = newDoc();
+    insert(ref, std::string(300, 'a'));
+    setFace(ref, 0, 300, kFace);
+    vlUsing<vlDoc> doc(ref);
+    vlTextBlock b;
+    vlGetMemoryRecord(doc->blocks, 0, &b);
+    bool failedOnce = false;
+    // Purging that frees too little makes a refused allocation an error.
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
+    for (int n = 1; n < 40; ++n) {
+        qwsys::memFaults::failNthAlloc(n);
+        uint16_t code = vlCatchErrors(&mem, [&] { vlCharLocs locs(doc.get(), &b); });
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
+        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
+        if (code == 0) break;
+        failedOnce = true;
+        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.block, -1) << "no half-measured slot";
+    }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_TRUE(failedOnce);
+    vlCharLocs locs(doc.get(), &b);
+    EXPECT_EQ(locs.positions()[4], 40);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/draw/QWdrawFont.h"
+#include "platform/system/QWsysMemory.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlFont.h"
 #include "vlEngineFixture.h"
@@ -141,6 +142,7 @@ TEST_F(CharLocsTest, HiddenTextHasNoWidthWhenSkipped) {
 }
 
 TEST_F(CharLocsTest, EditsUpdateCachedPositions) {
+    qwsys::memFaults::forceMoveOnResize(true);  // a pointer kept over a resize is caught
     vlDocRef ref = docWith("abcdef");
     positionsOf(ref);
     {
