@@ -80,7 +80,7 @@ void drawLayout(ContextData& d, const RealFont* f, const Layout& l, std::string_
     run.origin = origin;
     run.angle = angle;
     run.color = deviceColor(d, d.state.textColor);
-    run.antialias = fontQuality(d) != kNonAntialiasedQuality && d.backend->bitsPerPixel() != 1;
+    run.antialias = d.antialias && fontQuality(d) != kNonAntialiasedQuality && d.backend->bitsPerPixel() != 1;
     run.utf8 = qwsys::ansiToUtf8(text, f->codePage);
     int inkHeight = std::max(1, 2 * f->tm.ascent / 3);
     for (size_t i = 0; i < l.units.size(); ++i) {

@@ -27,6 +27,10 @@ struct PenObject {
 struct BrushObject {
     bool hollow = false;
     ColorRef color = kBlack;
+    BrushStyle style = BrushStyle::Solid;
+    int hatch = 0;
+    QImage pattern;         // Format_RGB32; hatches: black marks the lines
+    bool monochrome = false;  // black and white pattern: drawn in text and background colours
 };
 
 struct RegionObject {
