@@ -168,9 +168,11 @@ QRect covered(const QRect& r, bool* mirrorX, bool* mirrorY) {
 
 }  // namespace
 
-QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
+QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut, const QRect& limit) {
     bool mx = false, my = false;
-    QRect cov = covered(op.target, &mx, &my);
+    QRect full = covered(op.target, &mx, &my);
+    // Only the part that can show is sampled, however large the target.
+    QRect cov = full.intersected(limit);
     *coveredOut = cov;
     QImage out(cov.size(), QImage::Format_ARGB32);
     if (cov.isEmpty()) return out;
@@ -182,7 +184,8 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
     QRect src = covered(op.sourceRect, &smx, &smy);
     bool flipX = mx != smx, flipY = my != smy;
     const QImage& img = *op.source;
-    int sw = src.width(), sh = src.height(), tw = cov.width(), th = cov.height();
+    int sw = src.width(), sh = src.height(), tw = full.width(), th = full.height();
+    int dx = cov.x() - full.x(), dy = cov.y() - full.y();
     auto mapColor = [&](QRgb s) -> QRgb {
         s &= 0xFFFFFF;
         if (op.sourceBits == 1 && op.targetBits != 1) return s == 0xFFFFFF ? op.bkColor : op.textColor;
@@ -194,15 +197,17 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
         *s0 = static_cast<int>(static_cast<int64_t>(t) * sourceLen / targetLen);
         *s1 = std::max(*s0 + 1, static_cast<int>(static_cast<int64_t>(t + 1) * sourceLen / targetLen));
     };
-    for (int ty = 0; ty < th; ++ty) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(ty));
+    for (int oy = 0; oy < cov.height(); ++oy) {
+        int ty = oy + dy;
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(oy));
         int y0, y1;
         span(flipY ? th - 1 - ty : ty, th, sh, &y0, &y1);
         if (sw == 0 || sh == 0) {
-            std::fill(row, row + tw, 0u);
+            std::fill(row, row + cov.width(), 0u);
             continue;
         }
-        for (int tx = 0; tx < tw; ++tx) {
+        for (int ox = 0; ox < cov.width(); ++ox) {
+            int tx = ox + dx;
             int x0, x1;
             span(flipX ? tw - 1 - tx : tx, tw, sw, &x0, &x1);
             int mode = op.stretchMode;
@@ -243,12 +248,12 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
                 }
             }
             if (!inside || n == 0) {
-                row[tx] = 0;
+                row[ox] = 0;
                 continue;
             }
             if (mode == kHalftone)
                 acc = qRgb(static_cast<int>(sr / n), static_cast<int>(sg / n), static_cast<int>(sb / n)) & 0xFFFFFF;
-            row[tx] = opaque(acc);
+            row[ox] = opaque(acc);
         }
     }
     return out;
@@ -580,8 +585,9 @@ void RasterBackend::blit(const BlitOp& op, const QRegion& clip) {
         o.source = &sourceCopy;
     }
     QRect cov;
-    QImage s = sampleBlitSource(o, &cov);
-    QRegion a = clip.intersected(img->rect()).intersected(cov);
+    QRegion visible = clip.intersected(img->rect());
+    QImage s = sampleBlitSource(o, &cov, visible.boundingRect());
+    QRegion a = visible.intersected(cov);
     if (a.isEmpty()) return;
     uint32_t pattern = o.hasPattern ? (o.pattern & 0xFFFFFF) : 0;
     const QImage* pat = o.patternImage && !o.patternImage->isNull() ? o.patternImage : nullptr;

@@ -128,7 +128,9 @@ protected:
 std::unique_ptr<Backend> makeNullBackend(int width, int height, int bitsPerPixel);
 std::unique_ptr<Backend> makeMemoryBackend();
 
-enum class ContextKind { Display, Memory, Window, Printer, Recording };
+enum class ContextKind { Display, Memory, Window, Printer, Recording, Metafile };
+
+class MetafileWriter;
 
 // The state save() keeps.
 struct DcState {
@@ -175,6 +177,7 @@ struct ContextData {
     QRegion systemClip;  // a window being painted: the area to paint
     const void* owner = nullptr;  // the window or printer that made the context
     bool antialias = true;        // text may be drawn with grey edges
+    std::shared_ptr<detail::MetafileWriter> recorder;  // a metafile context's records
 
     // The realised font, kept while font and mapping stay the same.
     mutable const detail::RealFont* realFont = nullptr;
@@ -225,6 +228,7 @@ uint32_t rop3(uint32_t rop, uint32_t pattern, uint32_t source, uint32_t dest);
 // covered rectangle (placed at *covered) whose pixels are the source colours
 // after stretching, mirroring and monochrome mapping, transparent where the
 // source has no pixel.  Without a source every pixel is black and opaque.
-QImage sampleBlitSource(const BlitOp& op, QRect* covered);
+// Only the part inside limit is sampled (*covered is that part).
+QImage sampleBlitSource(const BlitOp& op, QRect* covered, const QRect& limit);
 
 }  // namespace qwdraw::detail

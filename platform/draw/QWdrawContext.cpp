@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "platform/draw/QWdrawBackend.h"
+#include "platform/draw/QWdrawMetafile.h"
+#include "platform/draw/QWdrawMetafileWriter.h"
 #include "platform/system/QWsysInfo.h"
 
 namespace qwdraw {
@@ -22,15 +24,20 @@ namespace {
 
 int clampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
+// Device positions stay well inside int, so that sizes taken between two of
+// them cannot overflow whatever the mapping (no surface is that large).
+constexpr int64_t kDeviceLimit = int64_t{1} << 29;
+int clampDevice(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kDeviceLimit, kDeviceLimit)); }
+
 int scaled(int64_t v, int64_t num, int64_t den) { return den == 0 ? 0 : clampInt(roundDiv(v * num, den)); }
 
 }  // namespace
 
 QPoint toDevice(const DcState& s, int x, int y) {
-    return QPoint(clampInt(s.viewportOrg.x + static_cast<int64_t>(scaled(int64_t{x} - s.windowOrg.x,
-                                                                             s.viewportExt.cx, s.windowExt.cx))),
-                  clampInt(s.viewportOrg.y + static_cast<int64_t>(scaled(int64_t{y} - s.windowOrg.y,
-                                                                             s.viewportExt.cy, s.windowExt.cy))));
+    return QPoint(clampDevice(s.viewportOrg.x + static_cast<int64_t>(scaled(int64_t{x} - s.windowOrg.x,
+                                                                                s.viewportExt.cx, s.windowExt.cx))),
+                  clampDevice(s.viewportOrg.y + static_cast<int64_t>(scaled(int64_t{y} - s.windowOrg.y,
+                                                                                s.viewportExt.cy, s.windowExt.cy))));
 }
 
 Point toLogical(const DcState& s, QPoint p) {
@@ -41,14 +48,17 @@ Point toLogical(const DcState& s, QPoint p) {
 }
 
 QPoint toDeviceOffset(const DcState& s, int dx, int dy) {
-    return QPoint(scaled(dx, s.viewportExt.cx, s.windowExt.cx), scaled(dy, s.viewportExt.cy, s.windowExt.cy));
+    return QPoint(clampDevice(scaled(dx, s.viewportExt.cx, s.windowExt.cx)),
+                  clampDevice(scaled(dy, s.viewportExt.cy, s.windowExt.cy)));
 }
 
 int toDeviceWidth(const DcState& s, int w) {
-    return scaled(std::abs(int64_t{w}), std::abs(int64_t{s.viewportExt.cx}), std::abs(int64_t{s.windowExt.cx}));
+    return clampDevice(
+        scaled(std::abs(int64_t{w}), std::abs(int64_t{s.viewportExt.cx}), std::abs(int64_t{s.windowExt.cx})));
 }
 int toDeviceHeight(const DcState& s, int h) {
-    return scaled(std::abs(int64_t{h}), std::abs(int64_t{s.viewportExt.cy}), std::abs(int64_t{s.windowExt.cy}));
+    return clampDevice(
+        scaled(std::abs(int64_t{h}), std::abs(int64_t{s.viewportExt.cy}), std::abs(int64_t{s.windowExt.cy})));
 }
 int toLogicalWidth(const DcState& s, int w) {
     return scaled(w, std::abs(int64_t{s.windowExt.cx}), std::abs(int64_t{s.viewportExt.cx}));
@@ -239,9 +249,27 @@ Handle<Tag> selectInto(Ref<Tag>& slot, Handle<Tag> h) {
 
 }  // namespace
 
-FontHandle Context::selectFont(FontHandle h) { return selectInto(d_->state.font, h); }
-PenHandle Context::selectPen(PenHandle h) { return selectInto(d_->state.pen, h); }
-BrushHandle Context::selectBrush(BrushHandle h) { return selectInto(d_->state.brush, h); }
+FontHandle Context::selectFont(FontHandle h) {
+    FontHandle prev = selectInto(d_->state.font, h);
+    if (prev) {
+        if (auto* m = d_->recorder.get()) m->selectFont(*d_, h);
+    }
+    return prev;
+}
+PenHandle Context::selectPen(PenHandle h) {
+    PenHandle prev = selectInto(d_->state.pen, h);
+    if (prev) {
+        if (auto* m = d_->recorder.get()) m->selectPen(*d_, h);
+    }
+    return prev;
+}
+BrushHandle Context::selectBrush(BrushHandle h) {
+    BrushHandle prev = selectInto(d_->state.brush, h);
+    if (prev) {
+        if (auto* m = d_->recorder.get()) m->selectBrush(*d_, h);
+    }
+    return prev;
+}
 
 BitmapHandle Context::selectBitmap(BitmapHandle h) {
     if (d_->kind != ContextKind::Memory) return {};
@@ -265,21 +293,32 @@ BrushHandle Context::currentBrush() const { return d_->state.brush.get(); }
 BitmapHandle Context::currentBitmap() const { return d_->state.bitmap.get(); }
 PaletteHandle Context::currentPalette() const { return d_->state.palette.get(); }
 
-ColorRef Context::setTextColor(ColorRef c) { return std::exchange(d_->state.textColor, c); }
+ColorRef Context::setTextColor(ColorRef c) {
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kSetTextColor, c, {});
+    return std::exchange(d_->state.textColor, c);
+}
 ColorRef Context::textColor() const { return d_->state.textColor; }
-ColorRef Context::setBkColor(ColorRef c) { return std::exchange(d_->state.bkColor, c); }
+ColorRef Context::setBkColor(ColorRef c) {
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kSetBkColor, c, {});
+    return std::exchange(d_->state.bkColor, c);
+}
 ColorRef Context::bkColor() const { return d_->state.bkColor; }
 
 int Context::setBkMode(int mode) {
     if (mode != kTransparent && mode != kOpaque) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetBkMode, {mode});
     return std::exchange(d_->state.bkMode, mode);
 }
 int Context::bkMode() const { return d_->state.bkMode; }
 
-uint32_t Context::setTextAlign(uint32_t align) { return std::exchange(d_->state.textAlign, align); }
+uint32_t Context::setTextAlign(uint32_t align) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetTextAlign, {static_cast<int>(align & 0xFFFF)});
+    return std::exchange(d_->state.textAlign, align);
+}
 uint32_t Context::textAlign() const { return d_->state.textAlign; }
 
 bool Context::setTextJustification(int extra, int breakCount) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetTextJustification, {breakCount, extra});
     if (breakCount <= 0) {
         d_->state.breakExtra = 0;
         d_->state.breakCount = 0;
@@ -292,12 +331,14 @@ bool Context::setTextJustification(int extra, int breakCount) {
 
 int Context::setStretchBltMode(int mode) {
     if (mode < kBlackOnWhite || mode > kHalftone) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetStretchBltMode, {mode});
     return std::exchange(d_->state.stretchMode, mode);
 }
 int Context::stretchBltMode() const { return d_->state.stretchMode; }
 
 int Context::setPolyFillMode(int mode) {
     if (mode != kAlternate && mode != kWinding) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetPolyFillMode, {mode});
     return std::exchange(d_->state.polyFillMode, mode);
 }
 
@@ -305,6 +346,7 @@ int Context::polyFillMode() const { return d_->state.polyFillMode; }
 
 int Context::setROP2(int mode) {
     if (mode < kR2Black || mode > kR2White) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetROP2, {mode});
     return std::exchange(d_->state.mix, mode);
 }
 int Context::rop2() const { return d_->state.mix; }
@@ -313,6 +355,7 @@ void Context::setAntialiasing(bool on) { d_->antialias = on; }
 bool Context::antialiasing() const { return d_->antialias; }
 
 int Context::save() {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSaveDC, {});
     d_->saved.push_back(d_->state);
     return static_cast<int>(d_->saved.size());
 }
@@ -321,6 +364,7 @@ bool Context::restore(int level) {
     int n = static_cast<int>(d_->saved.size());
     int target = level < 0 ? n + level + 1 : level;
     if (level == 0 || target < 1 || target > n) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kRestoreDC, {level});
     d_->state = d_->saved[target - 1];
     d_->saved.resize(target - 1);
     if (d_->kind == ContextKind::Memory) d_->backend->bindBitmap(lookup(d_->state.bitmap.get()));
@@ -329,6 +373,7 @@ bool Context::restore(int level) {
 
 int Context::setMapMode(int mode) {
     if (mode < kMapText || mode > kMapAnisotropic) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetMapMode, {mode});
     int prev = d_->state.mapMode;
     d_->state.mapMode = mode;
     fixedExtents(d_->state, mode, d_->dpiX, d_->dpiY);
@@ -364,19 +409,25 @@ bool scaleExtent(DcState& s, Size DcState::*ext, int xNum, int xDenom, int yNum,
 
 }  // namespace
 
-bool Context::setWindowExt(int cx, int cy, Size* old) { return setExtent(d_->state, &DcState::windowExt, cx, cy, old); }
+bool Context::setWindowExt(int cx, int cy, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetWindowExt, {cy, cx});
+    return setExtent(d_->state, &DcState::windowExt, cx, cy, old);
+}
 
 bool Context::setViewportExt(int cx, int cy, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetViewportExt, {cy, cx});
     return setExtent(d_->state, &DcState::viewportExt, cx, cy, old);
 }
 
 bool Context::setWindowOrg(int x, int y, Point* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetWindowOrg, {y, x});
     if (old) *old = d_->state.windowOrg;
     d_->state.windowOrg = {x, y};
     return true;
 }
 
 bool Context::setViewportOrg(int x, int y, Point* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetViewportOrg, {y, x});
     if (old) *old = d_->state.viewportOrg;
     d_->state.viewportOrg = {x, y};
     return true;
@@ -393,10 +444,12 @@ bool Context::offsetViewportOrg(int dx, int dy, Point* old) {
 }
 
 bool Context::scaleWindowExt(int xNum, int xDenom, int yNum, int yDenom, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kScaleWindowExt, {yDenom, yNum, xDenom, xNum});
     return scaleExtent(d_->state, &DcState::windowExt, xNum, xDenom, yNum, yDenom, old);
 }
 
 bool Context::scaleViewportExt(int xNum, int xDenom, int yNum, int yDenom, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kScaleViewportExt, {yDenom, yNum, xDenom, xNum});
     return scaleExtent(d_->state, &DcState::viewportExt, xNum, xDenom, yNum, yDenom, old);
 }
 
@@ -447,14 +500,17 @@ int Context::extSelectClipRegion(RegionHandle h, CombineMode mode) {
 }
 
 int Context::intersectClipRect(const Rect& r) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kIntersectClipRect, {r.bottom, r.right, r.top, r.left});
     return combineClip(*d_, QRegion(toDeviceRect(d_->state, r)), CombineMode::And);
 }
 
 int Context::excludeClipRect(const Rect& r) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kExcludeClipRect, {r.bottom, r.right, r.top, r.left});
     return combineClip(*d_, QRegion(toDeviceRect(d_->state, r)), CombineMode::Diff);
 }
 
 int Context::offsetClipRegion(int dx, int dy) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kOffsetClipRgn, {dy, dx});
     DcState& s = d_->state;
     if (s.hasClip) s.clip.translate(toDeviceOffset(s, dx, dy));
     return kindOf(effectiveClip(*d_));
@@ -482,6 +538,7 @@ bool Context::rectVisible(const Rect& r) const {
 }
 
 bool Context::moveTo(int x, int y, Point* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kMoveTo, {y, x});
     if (old) *old = d_->state.currentPos;
     d_->state.currentPos = {x, y};
     return true;
@@ -586,6 +643,7 @@ enum class ArcKind { Arc, Pie, Chord };
 
 bool Context::lineTo(int x, int y) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kLineTo, {y, x});
     Point from = d_->state.currentPos;
     d_->state.currentPos = {x, y};
     if (auto pen = devicePen(*d_))
@@ -598,6 +656,7 @@ Point Context::currentPosition() const { return d_->state.currentPos; }
 
 bool Context::polyline(const Point* points, int count) {
     if (!points || count < 2 || !drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->points(meta::kPolyline, points, count);
     auto pen = devicePen(*d_);
     if (!pen) return true;
     std::vector<QPoint> dev;
@@ -609,6 +668,7 @@ bool Context::polyline(const Point* points, int count) {
 
 bool Context::polygon(const Point* points, int count) {
     if (!points || count < 2 || !drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->points(meta::kPolygon, points, count);
     std::vector<QPoint> dev;
     dev.reserve(count);
     for (int i = 0; i < count; ++i) dev.push_back(toDevice(d_->state, points[i].x, points[i].y));
@@ -627,12 +687,14 @@ bool Context::polyPolygon(const Point* points, const int* counts, int polyCount)
         for (int i = 0; i < counts[k]; ++i, ++at) dev.push_back(toDevice(d_->state, points[at].x, points[at].y));
         polys.push_back(std::move(dev));
     }
+    if (auto* m = d_->recorder.get()) m->polyPolygon(points, counts, polyCount);
     drawPolygons(*d_, polys);
     return true;
 }
 
 bool Context::rectangle(int left, int top, int right, int bottom) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kRectangle, {bottom, right, top, left});
     QRect r = toDeviceRect(d_->state, Rect{left, top, right, bottom});
     auto pen = devicePen(*d_);
     if (pen && pen->width > 1 && pen->style != PenStyle::InsideFrame) {
@@ -667,6 +729,7 @@ bool Context::rectangle(int left, int top, int right, int bottom) {
 
 bool Context::roundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kRoundRect, {cornerHeight, cornerWidth, bottom, right, top, left});
     QRect r = toDeviceRect(d_->state, Rect{left, top, right, bottom});
     if (r.isEmpty()) return true;
     auto pen = devicePen(*d_);
@@ -681,6 +744,7 @@ bool Context::roundRect(int left, int top, int right, int bottom, int cornerWidt
 
 bool Context::ellipse(int left, int top, int right, int bottom) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kEllipse, {bottom, right, top, left});
     QRect r = toDeviceRect(d_->state, Rect{left, top, right, bottom});
     if (r.isEmpty()) return true;
     auto pen = devicePen(*d_);
@@ -694,6 +758,9 @@ namespace {
 
 bool drawArc(ContextData& d, ArcKind kind, const Rect& bounds, Point start, Point end) {
     if (!drawable(d)) return false;
+    if (auto* m = d.recorder.get())
+        m->words(kind == ArcKind::Arc ? meta::kArc : kind == ArcKind::Pie ? meta::kPie : meta::kChord,
+                 {end.y, end.x, start.y, start.x, bounds.bottom, bounds.right, bounds.top, bounds.left});
     QRect r = toDeviceRect(d.state, bounds);
     if (r.isEmpty()) return true;
     auto pen = devicePen(d);
@@ -747,12 +814,14 @@ void fillArea(ContextData& d, const QRegion& area, const BrushPaint& brush) {
 
 bool Context::fillRect(const Rect& r, BrushHandle brush) {
     if (!drawable(*d_) || !lookup(brush)) return false;
+    if (auto* m = d_->recorder.get()) m->fillRect(*d_, r, brush, false);
     if (auto b = brushPaint(*d_, brush)) fillArea(*d_, QRegion(toDeviceRect(d_->state, r)), *b);
     return true;
 }
 
 bool Context::frameRect(const Rect& r, BrushHandle brush) {
     if (!drawable(*d_) || !lookup(brush)) return false;
+    if (auto* m = d_->recorder.get()) m->fillRect(*d_, r, brush, true);
     auto b = brushPaint(*d_, brush);
     QRect dr = toDeviceRect(d_->state, r);
     if (!b || dr.isEmpty()) return true;
@@ -765,6 +834,7 @@ bool Context::frameRect(const Rect& r, BrushHandle brush) {
 
 bool Context::invertRect(const Rect& r) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kPatBlt, rop::kDstInvert, {r.height(), r.width(), r.top, r.left});
     d_->backend->invert(QRegion(toDeviceRect(d_->state, r)), effectiveClip(*d_));
     return true;
 }
@@ -787,6 +857,7 @@ bool Context::invertRegion(RegionHandle region) {
 
 bool Context::patBlt(int x, int y, int width, int height, uint32_t rop) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kPatBlt, rop, {height, width, y, x});
     QRect r = toDeviceRect(d_->state, Rect{x, y, x + width, y + height});
     QRegion clip = effectiveClip(*d_);
     auto brush = brushPaint(*d_, d_->state.brush.get(), true);
@@ -813,6 +884,7 @@ bool Context::patBlt(int x, int y, int width, int height, uint32_t rop) {
 
 ColorRef Context::setPixel(int x, int y, ColorRef color) {
     if (!drawable(*d_)) return kInvalidColor;
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kSetPixel, color, {y, x});
     QRgb c = deviceColor(*d_, color);
     if (!d_->backend->setPixel(toDevice(d_->state, x, y), c, effectiveClip(*d_))) return kInvalidColor;
     QRgb set = d_->backend->bitsPerPixel() == 1 ? toMono(c) : c;
@@ -833,6 +905,8 @@ bool Context::bitBlt(int x, int y, int width, int height, const Context* src, in
 bool Context::stretchBlt(int x, int y, int width, int height, const Context* src, int srcX, int srcY, int srcWidth,
                          int srcHeight, uint32_t rop) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get())
+        m->blit(x, y, width, height, usesSource(rop) ? src : nullptr, srcX, srcY, srcWidth, srcHeight, rop);
     BlitOp op;
     QPoint a = toDevice(d_->state, x, y), b = toDevice(d_->state, x + width, y + height);
     op.target = QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());

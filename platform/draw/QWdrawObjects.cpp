@@ -33,6 +33,7 @@ template TableOf<BrushTag>& table<BrushTag>();
 template TableOf<RegionTag>& table<RegionTag>();
 template TableOf<BitmapTag>& table<BitmapTag>();
 template TableOf<PaletteTag>& table<PaletteTag>();
+template TableOf<MetafileTag>& table<MetafileTag>();
 
 namespace {
 BrushObject solidBrush(bool hollow, ColorRef color) {

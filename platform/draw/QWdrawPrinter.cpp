@@ -115,7 +115,7 @@ public:
     // and on a black page black; elsewhere the result on a white page.
     void blit(const BlitOp& op, const QRegion& clip) override {
         QRect cov;
-        QImage s = sampleBlitSource(op, &cov);
+        QImage s = sampleBlitSource(op, &cov, clip.isEmpty() ? bounds() : clip.boundingRect().intersected(bounds()));
         if (cov.isEmpty()) return;
         uint32_t pattern = op.hasPattern ? (op.pattern & 0xFFFFFF) : 0;
         QImage out(cov.size(), QImage::Format_ARGB32);
