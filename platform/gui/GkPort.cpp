@@ -246,6 +246,11 @@ void GkPort::stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, cons
     src->selectBitmap(old);
 }
 
+bool GkPort::playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r) {
+    if (!context_) return false;
+    return qwdraw::playMetafilePicture(*context_, picture, rect(r));
+}
+
 void GkPort::drawPlaceholder(const GkRectangle& r) {
     if (!context_) return;
     frame(r);
