@@ -1,7 +1,10 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBreakRules.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlShape.h"
@@ -17,6 +20,7 @@ void installHooks(vlGlobals* g) {
     gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
     gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
     gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
+    gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
@@ -40,6 +44,8 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.flushCharLocs = vlFlushCharLocCache;
+    s.invalidateRange = vlInvalidateRange;
     return s;
 }
 
