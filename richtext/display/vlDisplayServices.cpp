@@ -1,9 +1,12 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlLineBuild.h"
+#include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 
@@ -17,6 +20,10 @@ void installHooks(vlGlobals* g) {
     gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
     gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
     gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
+    gh[vlGhLineAdjust] = vlToHook(vlDefaultLineAdjustProc);
+    gh[vlGhLinePlace] = vlToHook(vlDefaultLineFitProc);
+    gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
+    gh[vlGhPageBreak] = vlToHook(vlDefaultPageBreakProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
@@ -24,6 +31,9 @@ void installHooks(vlGlobals* g) {
     sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
     sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
     sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+    vlProc* ph = g->defaultPar.hooks;
+    ph[vlPhLineBuild] = vlToHook(vlDefaultLineBreakProc);
+    ph[vlPhTabMeasure] = vlToHook(vlDefaultTabMeasureProc);
 }
 
 vlDisplayServices makeServices() {
@@ -40,6 +50,9 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.layoutFirstBlock = vlLayoutFirstBlock;
+    s.paragraphEdges = vlParagraphEdges;
+    s.updateDocBounds = vlUpdateDocBounds;
     return s;
 }
 
