@@ -108,3 +108,325 @@ TEST_F(LineLayoutTest, BreaksGreedilyAtBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The widths of the synthetic face.
+int32_t widthOf(const std::string& s) {
+    int32_t w = 0;
+    for (char c : s) w += c == ' ' ? 5 : (c == 'i' ? 4 : (c == 'W' ? 15 : (uint8_t(c) < 32 ? 0 : 10)));
+    return w;
+}
+
+TEST_F(LineLayoutTest, GreedyLinesCoverTheTextOnce) {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        int words = 5 + int(next(60));
+        for (int w = 0; w < words; ++w) {
+            int n = 1 + int(next(round % 3 == 0 ? 14 : 7));
+            for (int k = 0; k < n; ++k) text += char('a' + next(20));
+            text += next(9) == 0 ? "\r" : " ";
+        }
+        int32_t width = 40 + int32_t(next(200));
+        vlDocRef doc = docWith(text, width);
+        std::vector<Line> lines = linesOf(doc);
+        ASSERT_FALSE(lines.empty());
+        int32_t at = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            ASSERT_EQ(l.offset, at) << "line " << i << " of \"" << text << "\" at width " << width;
+            at += l.length;
+            std::string content = text.substr(size_t(l.offset), size_t(l.length));
+            std::string shown = content;
+            while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+            EXPECT_EQ(l.right - l.left, widthOf(shown)) << content;
+            EXPECT_EQ(l.top, int32_t(i) * 16);
+            bool oneWord = shown.find(' ') == std::string::npos;
+            if (!oneWord) {
+                EXPECT_LE(l.right, width) << "line " << i << " \"" << content << "\"";
+            }
+            // Greedy: the next word would not have fitted.
+            if (i + 1 < lines.size() && content.back() != '\r') {
+                std::string nextText = text.substr(size_t(lines[i + 1].offset));
+                std::string word = nextText.substr(0, nextText.find_first_of(" \r"));
+                if (!word.empty() && !(oneWord && widthOf(shown) > width)) {
+                    EXPECT_GT(widthOf(content) + widthOf(word), width) << "\"" << content << "\" + \"" << word << "\"";
+                }
+            }
+        }
+        EXPECT_EQ(at, int32_t(text.size()));
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, WordsLongerThanTheLine) {
+    struct Case {
+        const char* text;
+        int32_t width;
+        std::vector<int32_t> lengths;
+    } cases[] = {
+        {"abcdefghij", 45, {4, 5, 1}},   // broken after as many characters as fit (i is 4 wide)
+        {"ab cdefghij", 45, {3, 4, 4}},  // the long word starts its own line
+        {"abc", 5, {1, 1, 1}},          // a line that fits no character still takes one
+        {"ab     cd", 30, {7, 2}},        // blanks stay at the end of the line
+        {"ab\rcd\r", 100, {3, 3, 0}},    // a final paragraph end leaves an empty last line
+        {"", 100, {0}},                 // the empty text has one empty line
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith(c.text, c.width);
+        std::vector<Line> lines = linesOf(doc);
+        std::vector<int32_t> lengths;
+        for (const Line& l : lines) lengths.push_back(l.length);
+        EXPECT_EQ(lengths, c.lengths) << c.text;
+        if (*c.text) {
+            EXPECT_EQ(lines.back().bottom, int32_t(lines.size()) * 16) << c.text;
+        }
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, LineFlags) {
+    vlDocRef doc = docWith("ab cd\ref\n\x0Cgh", 200);
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].flags & vlLineParEnd);
+    EXPECT_TRUE(lines[1].flags & vlLineBreakEnd);
+    EXPECT_TRUE(lines[2].flags & vlLinePageBreak);
+    EXPECT_FALSE(lines[3].flags & (vlLineParEnd | vlLineBreakEnd));
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    EXPECT_TRUE(segs[0].flags & vlLineParStart);
+    EXPECT_TRUE(segs[1].flags & vlLineParStart) << "the line after a paragraph end starts a paragraph";
+    EXPECT_FALSE(segs[2].flags & vlLineParStart) << "a line break does not";
+}
+
+TEST_F(LineLayoutTest, Alignment) {
+    struct Case {
+        int16_t alignment;
+        int32_t left;
+    } cases[] = {{0, 0}, {1, 35}, {2, 70}};
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith("abc", 100);
+        static int16_t alignment;
+        alignment = c.alignment;
+        changePar(doc, 0, 3, [](vlParInfo* v, vlParInfo* m) {
+            v->alignment = alignment;
+            m->alignment = -1;
+        });
+        std::vector<Line> lines = linesOf(doc);
+        EXPECT_EQ(lines[0].left, c.left) << c.alignment;
+        EXPECT_EQ(lines[0].right, c.left + 30);
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, JustificationSpreadsTheSlack) {
+    vlDocRef doc = docWith("aa bb cc dd ee\rff gg", 72);
+    changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+        v->alignment = 3;
+        m->alignment = -1;
+    });
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    // "aa bb cc" is 70 wide without its last blank: slack 2.
+    ASSERT_GE(segs.size(), 3u);
+    EXPECT_EQ(segs[0].rect.right, 72);
+    EXPECT_EQ(vlGetLineJustifyExtra(&segs[0]), 2);
+    EXPECT_TRUE(segs[0].flags & vlLineInnerBlanks);
+    // The paragraph's last line keeps its natural spacing.
+    EXPECT_EQ(vlGetLineJustifyExtra(&segs[1]), 0);
+    EXPECT_EQ(segs[1].rect.right, 45);
+    // So does the text's last line.
+    EXPECT_EQ(segs[2].justify, 0);
+}
+
+TEST_F(LineLayoutTest, JustifyWords) {
+    struct Case {
+        int32_t extra;
+        uint16_t word;
+        int32_t decoded;
+    } cases[] = {{5, 5, 5},          {0, 0x4000, 0},           {-7, 0x4007, -7},
+                 {0x1FFF, 0x1FFF, 0x1FFF}, {0x5000, 0x1FFF, 0x1FFF}, {-0x5000, 0x5FFF, -0x1FFF}};
+    for (const Case& c : cases) {
+        uint16_t w = vlEncodeJustifyExtra(c.extra);
+        EXPECT_EQ(w, c.word) << c.extra;
+        vlLineRecord r{};
+        r.justify = w;
+        EXPECT_EQ(vlGetLineJustifyExtra(&r), c.decoded);
+    }
+    vlLineRecord tab{};
+    tab.justify = 0x8003;
+    EXPECT_EQ(vlGetLineJustifyExtra(&tab), 0) << "a tab index counts as 0";
+    tab.justify = 0x2000;
+    EXPECT_EQ(vlGetLineJustifyExtra(&tab), 0) << "a nested-text mark counts as 0";
+}
+
+TEST_F(LineLayoutTest, DefaultTabStops) {
+    struct Case {
+        int32_t interval;
+        const char* before;  // text before the tab
+        int32_t after;       // where the text after it starts
+    } cases[] = {
+        {0, "aaa", 32},          // interval 0 counts as 1: the stop lies after pen + 1
+        {100, "aaaaaaaaa", 100},  // from 90 to the next multiple
+        {100, "aaaaaaaaaa", 200}, // from 100 on: strictly after pen + 1
+        {40, "", 40},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(c.before) + "\tz";
+        vlDocRef doc = docWith(text, 1000);
+        static int32_t interval;
+        interval = c.interval;
+        changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+            v->defaultTab = interval;
+            m->defaultTab = -1;
+        });
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_EQ(segs.size(), 2u) << c.before;
+        EXPECT_TRUE(segs[0].flags & vlLineTab);
+        EXPECT_EQ(segs[0].justify, 0) << "a default stop has index 0";
+        EXPECT_EQ(segs[0].rect.right, c.after) << c.before;
+        EXPECT_EQ(segs[1].rect.left, c.after) << c.before;
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, ExplicitTabStops) {
+    struct Case {
+        int32_t kind;
+        const char* after;
+        int32_t start;  // where the text after the tab starts
+    } cases[] = {
+        {1, "abcd", 100},     // left
+        {2, "abcd", 80},      // centre: 100 - 40 / 2
+        {3, "abcd", 60},      // right: 100 - 40
+        {3, "abcdefghijkl", 10}, // wider than the room: never left of the pen
+        {4, "ab.cd", 80},     // decimal: up to the decimal point
+        {4, "abcd\rx", 60},   // no decimal point: like a right stop, up to the paragraph end
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("a\t") + c.after;
+        vlDocRef doc = docWith(text, 1000);
+        static int32_t kind;
+        kind = c.kind;
+        changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+            v->itemCount = 1;
+            v->items[0].tab = vlTabStop{kind, 100, 0, 0};
+            m->itemCount = -1;
+            std::memset(&m->items[0], 0xFF, sizeof m->items[0]);
+        });
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_GE(segs.size(), 2u) << c.after;
+        EXPECT_EQ(segs[0].justify, 0x8000) << "explicit stop 0";
+        EXPECT_EQ(segs[1].rect.left, c.start) << c.kind << " " << c.after;
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, LineHeights) {
+    struct Case {
+        int32_t leading, minimum, floor, factor, before, after;
+        std::vector<int32_t> bottoms;  // of the two lines "ab\rcd"
+        std::vector<int16_t> baselines;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, {16, 32}, {4, 4}},
+        {3, 0, 0, 0, 0, 0, {19, 38}, {7, 7}},              // added leading
+        {0, 25, 0, 0, 0, 0, {25, 50}, {4, 4}},             // minimum height: the room goes above
+        {0, 0, 20, 0, 0, 0, {20, 40}, {4, 4}},             // floor
+        {0, 0, 0, 0x18000, 0, 0, {24, 48}, {4, 4}},        // one and a half lines
+        {0, 0, 0, 0, 6, 2, {24, 46}, {6, 4}},              // space before and after (not after the text's end)
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith("ab\rcd", 100);
+        static Case current;
+        current = c;
+        changePar(doc, 0, 5, [](vlParInfo* v, vlParInfo* m) {
+            v->lineValues[0] = current.leading;
+            v->lineValues[1] = current.minimum;
+            v->lineValues[2] = current.floor;
+            v->lineSpacing = current.factor;
+            v->spaceBefore = current.before;
+            v->spaceAfter = current.after;
+            for (int i = 0; i < 3; ++i) m->lineValues[i] = -1;
+            m->lineSpacing = m->spaceBefore = m->spaceAfter = -1;
+        });
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_EQ(segs.size(), 2u);
+        EXPECT_EQ(segs[0].rect.bottom, c.bottoms[0]) << c.leading << " " << c.minimum << " " << c.floor;
+        EXPECT_EQ(segs[1].rect.bottom, c.bottoms[1]);
+        EXPECT_EQ(segs[0].baseline, c.baselines[0]);
+        EXPECT_EQ(segs[1].baseline, c.baselines[1]);
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, Indents) {
+    vlDocRef doc = docWith("aaa bbb ccc\rddd", 100);
+    changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+        v->leftIndent = 10;
+        v->rightIndent = 20;
+        v->firstIndent = 15;
+        m->leftIndent = m->rightIndent = m->firstIndent = -1;
+    });
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].left, 25) << "first line: left and first-line indent";
+    EXPECT_EQ(lines[0].length, 4) << "only 55 wide: one word and its blank";
+    EXPECT_EQ(lines[1].left, 10);
+    EXPECT_EQ(lines[1].length, 8);
+    EXPECT_EQ(lines[2].left, 0) << "the next paragraph has no indents";
+    // A list item of marker kind 2 makes room for its marker.
+    changePar(doc, 12, 13, [](vlParInfo* v, vlParInfo* m) {
+        v->options = 0x1000;
+        v->word4 = 2;
+        m->options = m->word4 = -1;
+    });
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+        blocks[0].flags &= uint16_t(~vlBlockBuilt);
+    }
+    lines = linesOf(doc);
+    EXPECT_EQ(lines.back().left, g.bulletSize + 5);
+}
+
+TEST_F(LineLayoutTest, EmptyShapeMeetsNothing) {
+    vlShape empty = vlNewShape(&mem, nullptr);
+    vlRect straddling{-5, -5, 5, 5};
+    EXPECT_FALSE(vlRectMeetsShape(empty, &straddling, nullptr, nullptr));
+    EXPECT_EQ(vlFindShapePart(empty, &straddling, nullptr), 0);
+    vlDisposeShape(empty);
+}
+
+TEST_F(LineLayoutTest, LineNumbers) {
+    vlDocRef doc = docWith("aaa bbb ccc ddd\reee", 70);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->attributes |= vlAttrCountLines;
+    }
+    layout(doc);
+    int32_t start = -1, end = -1;
+    EXPECT_EQ(vlCountLines(doc), 3);
+    struct Case {
+        int32_t line, start, end;
+    } cases[] = {{1, 0, 7}, {2, 8, 15}, {3, 16, 19}, {0, 0, 0}, {4, 0, 0}, {-1, 0, 0}, {100000, 0, 0}};
+    for (const Case& c : cases) {
+        vlLineNumberToOffsets(doc, c.line, &start, &end);
+        EXPECT_EQ(start, c.start) << c.line;
+        EXPECT_EQ(end, c.end) << c.line;
+    }
+    {
+        vlUsing<vlDoc> d(doc);
+        d->attributes &= ~uint32_t(vlAttrCountLines);
+    }
+    EXPECT_EQ(vlCountLines(doc), 0);
+    vlLineNumberToOffsets(doc, 1, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0) << "without line counting";
+}
+
+}  // namespace
