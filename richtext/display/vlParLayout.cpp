@@ -241,9 +241,20 @@ int32_t blockIndexOf(vlDoc* doc, const vlTextBlock* block) {
 void forceBreakAt(vlDoc* doc, int32_t offset, int32_t blockIndex, vlLineChange* change) {
     int32_t from = vlFindBlockIndex(doc, offset);
     {
+        // The lines before the paragraph stay where they are (with the breaks
+        // forced before them); from the paragraph on the text is laid out again.
         vlUsing<vlTextBlock> blocks(doc->blocks);
-        for (int32_t i = from; i <= blockIndex && i < blocks.count(); ++i)
-            blocks[i].flags = uint16_t((blocks[i].flags | vlBlockRebuild) & ~vlBlockBuilt);
+        for (int32_t i = from; i <= blockIndex && i < blocks.count(); ++i) {
+            vlTextBlock& b = blocks[i];
+            b.flags |= vlBlockRebuild;
+            if (i != from || !(b.flags & vlBlockBuilt)) {
+                b.flags &= uint16_t(~vlBlockBuilt);
+                continue;
+            }
+            vlUsing<vlLineRecord> records(b.lines);
+            for (int32_t k = 0; k < records.count() && records[k].flags != vlLineEndMarker; ++k)
+                if (b.begin + records[k].start >= offset) records[k].flags &= uint16_t(~vlLineBuilt);
+        }
     }
     doc->forcedBreak = offset;
     ++doc->pageRulesForcing;

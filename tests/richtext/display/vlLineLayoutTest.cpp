@@ -430,3 +430,135 @@ TEST_F(LineLayoutTest, LineNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clears the built mark of the lines an edit at the offset touched, as the
+// editing code does after changing the text.
+void markChanged(vlDoc* doc, int32_t offset, int32_t length) {
+    int32_t i = vlFindBlockIndex(doc, offset);
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    vlTextBlock& b = blocks[i];
+    b.flags |= vlBlockRebuild;
+    vlUsing<vlLineRecord> records(b.lines);
+    int32_t n = 0;
+    while (n < records.count() && records[n].flags != vlLineEndMarker) ++n;
+    int32_t from = offset - b.begin, to = from + std::max(0, length);
+    int32_t k = 0;
+    while (k + 1 < n && records[k + 1].start <= from) ++k;
+    while (k > 0 && !(records[k].flags & vlLineFirst)) --k;
+    for (; k < n && (records[k].start <= to || !(records[k].flags & vlLineFirst)); ++k)
+        records[k].flags &= uint16_t(~vlLineBuilt);
+}
+
+TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string text;
+    for (int w = 0; w < 150; ++w) {
+        int n = 1 + int(next(9));
+        for (int k = 0; k < n; ++k) text += char('a' + next(20));
+        text += next(12) == 0 ? "\r" : " ";
+    }
+    vlDocRef doc = docWith(text, 150);
+    layout(doc);
+    for (int round = 0; round < 60; ++round) {
+        int32_t at = int32_t(next(uint32_t(text.size())));
+        {
+            vlUsing<vlDoc> d(doc);
+            if (next(2) == 0 || text.size() < 50) {
+                static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
+                std::string piece = pieces[next(6)];
+                vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(piece.data()), int32_t(piece.size()), at,
+                                nullptr, 2);
+                text.insert(size_t(at), piece);
+                markChanged(d.get(), at, int32_t(piece.size()));
+            } else {
+                int32_t i = vlFindBlockIndex(d.get(), at);
+                vlUsing<vlTextBlock> blocks(d->blocks);
+                int32_t count = std::min<int32_t>(1 + int32_t(next(8)), blocks[i].end - at);
+                if (count <= 0) continue;
+                vlDeleteMemory(blocks[i].text, at - blocks[i].begin, count);
+                vlShiftLineStarts(d.get(), &blocks[i], at - blocks[i].begin, -count);
+                vlShiftPositions(d.get(), i, at, -count, true, true, false);
+                d->textSize -= count;
+                text.erase(size_t(at), size_t(count));
+                markChanged(d.get(), at, -count);
+            }
+        }
+        std::vector<Line> partial = linesOf(doc);
+        ASSERT_EQ(textOf(doc), text);
+        vlDocRef fresh = docWith(text, 150);
+        std::vector<Line> full = linesOf(fresh);
+        ASSERT_EQ(partial, full) << "round " << round;
+        dispose(fresh);
+    }
+}
+
+TEST_F(LineLayoutTest, PaginatedKeepTogetherAndMinimumLines) {
+    // Pages of six lines; paragraphs of one to nine lines.
+    std::string text;
+    std::vector<int32_t> parStarts;
+    int counts[] = {4, 3, 5, 1, 9, 2, 4, 6, 3, 2, 5, 7, 1, 3};
+    for (int c : counts) {
+        parStarts.push_back(int32_t(text.size()));
+        for (int l = 0; l < c; ++l) text += l + 1 < c ? "aaaa bbbb " : "aaaa bbbb\r";
+    }
+    for (int variant = 0; variant < 3; ++variant) {
+        vlDocRef doc = docWith(text, 100);
+        setColumn(doc, 100, 96);
+        {
+            vlUsing<vlDoc> d(doc);
+            d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+            d->info.word14 = variant == 1 ? 2 : 0;
+            d->info.word15 = variant == 1 ? 2 : 0;
+        }
+        if (variant == 2) {
+            // Every other paragraph keeps its lines together.
+            for (size_t p = 0; p < parStarts.size(); p += 2) {
+                static int32_t dummy;
+                (void)dummy;
+                changePar(doc, parStarts[p], parStarts[p] + 1, [](vlParInfo* v, vlParInfo* m) {
+                    v->keepOptions = 1;
+                    m->keepOptions = -1;
+                });
+            }
+        }
+        std::vector<Line> lines = linesOf(doc);
+        ASSERT_EQ(lines.size(), 56u) << "55 lines and the empty last one, variant " << variant;
+        int32_t lastPage = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            EXPECT_GE(l.page, lastPage) << "pages only grow";
+            lastPage = l.page;
+            EXPECT_GE(l.top, l.page * 96) << i;
+            EXPECT_LE(l.bottom, l.page * 96 + 96) << "line " << i << " fits its page";
+        }
+        // Per paragraph: its lines per page.
+        size_t line = 0;
+        for (size_t p = 0; p < parStarts.size(); ++p) {
+            std::vector<int32_t> pages;
+            for (int l = 0; l < counts[p]; ++l) pages.push_back(lines[line + size_t(l)].page);
+            bool firstOnPage = line == 0 || lines[line - 1].page != pages[0];
+            if (variant == 2 && p % 2 == 0 && counts[p] <= 6 && !firstOnPage) {
+                EXPECT_EQ(pages.front(), pages.back()) << "paragraph " << p << " kept together";
+            }
+            if (variant == 2 && p % 2 == 0 && pages.front() != pages.back()) {
+                EXPECT_TRUE(firstOnPage || counts[p] > 6) << "a kept paragraph that splits starts its page " << p;
+            }
+            if (variant == 1 && pages.front() != pages.back() && !firstOnPage) {
+                int32_t before = int32_t(std::count(pages.begin(), pages.end(), pages.front()));
+                int32_t afterCount = int32_t(pages.size()) - before;
+                EXPECT_GE(before, 2) << "paragraph " << p << " leaves at least two lines behind";
+                EXPECT_GE(afterCount, 2) << "paragraph " << p << " carries at least two lines over";
+            }
+            line += size_t(counts[p]);
+        }
+        dispose(doc);
+    }
+}
+
+}  // namespace
