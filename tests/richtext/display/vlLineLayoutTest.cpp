@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/draw/QWdrawFont.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
+#include "tests/support/QWtestSupport.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -559,6 +563,91 @@ TEST_F(LineLayoutTest, PaginatedKeepTogetherAndMinimumLines) {
         }
         dispose(doc);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineLayoutTest, ToolLaysOutAMonospacedTextGreedily) {
+    std::string text;
+    uint32_t seed = 7;
+    for (int w = 0; w < 120; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        int n = 1 + int((seed >> 16) % 11);
+        text += std::string(size_t(n), char('a' + w % 26));
+        text += (w % 37 == 36) ? "\r" : " ";
+    }
+    text += "\r";
+    vlDocRef doc = newDoc();
+    insert(doc, text);
+    setFace(doc, 0, int32_t(text.size()), "Courier New");
+    std::string stored;
+    {
+        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        ASSERT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
+        stored.assign(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+        vlDisposeMemory(target);
+    }
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("doc"), stored);
+    for (int32_t width : {120, 333, 624}) {
+        std::vector<std::string> args = {"doc", "layout", dir.file("doc")};
+        if (width != 624) {
+            args.push_back("--width");
+            args.push_back(std::to_string(width));
+        }
+        qwtest::ProcessResult r = qwtest::runQwtool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string word;
+        int32_t at = 0, count = 0, lastBottom = 0, advance = 0;
+        std::vector<std::string> contents;
+        while (in >> word && word == "line") {
+            int32_t offset, length, top, bottom, left, right;
+            in >> offset >> length >> top >> bottom >> left >> right;
+            EXPECT_EQ(offset, at) << "lines cover the text without gap or overlap";
+            EXPECT_EQ(top, lastBottom);
+            std::string content = text.substr(size_t(offset), size_t(length));
+            std::string shown = content;
+            while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+            if (!shown.empty() && advance == 0) advance = (right - left) / int32_t(shown.size());
+            if (advance) {
+                EXPECT_EQ(right - left, advance * int32_t(shown.size())) << content;
+            }
+            EXPECT_EQ(left, 0);
+            if (shown.find(' ') != std::string::npos) {
+                EXPECT_LE(right, width) << content;
+            }
+            contents.push_back(content);
+            at += length;
+            lastBottom = bottom;
+            ++count;
+        }
+        ASSERT_EQ(word, "lines");
+        int32_t n = 0, height = 0;
+        in >> n >> word >> height;
+        EXPECT_EQ(n, count);
+        EXPECT_EQ(height, lastBottom);
+        EXPECT_EQ(at, int32_t(text.size()));
+        EXPECT_TRUE(contents.back().empty()) << "the empty line after the final paragraph end";
+        ASSERT_GT(advance, 0);
+        for (size_t i = 0; i + 1 < contents.size(); ++i) {
+            if (contents[i].back() == '\r') continue;
+            std::string next = contents[i + 1].substr(0, contents[i + 1].find_first_of(" \r"));
+            EXPECT_GT(int32_t(contents[i].size() + next.size()) * advance, width)
+                << "greedy: \"" << contents[i] << "\" + \"" << next << "\" at " << width;
+        }
+    }
+    std::string damaged = stored;
+    damaged[18] = 'G';  // a header digit that is none
+    qwtest::writeFile(dir.file("bad"), damaged);
+    qwtest::ProcessResult bad = qwtest::runQwtool({"doc", "layout", dir.file("bad")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("document"), std::string::npos) << bad.err;
+    EXPECT_TRUE(bad.out.empty());
 }
 
 }  // namespace
