@@ -238,7 +238,8 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
     int32_t n = recordsInUse(s.records, s.recordCount);
     int32_t k = 0;
     while (k < n && (s.records[k].flags & vlLineBuilt)) ++k;
-    if (k >= n) k = n > 0 ? n - 1 : 0;
+    // Nothing marked as changed: the whole block is built again.
+    if (k >= n) return false;
     while (k > 0 && !(s.records[k].flags & vlLineFirst)) --k;
     // One line more: a shortened word may now fit on the line before (not
     // while page rules force a break: the line before keeps its place).
@@ -246,7 +247,6 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
         --k;
         while (k > 0 && !(s.records[k].flags & vlLineFirst)) --k;
     }
-    if (k == 0 && !(s.records[0].flags & vlLineBuilt)) return false;
     if (k == 0) return false;
     block->flags &= uint16_t(~vlBlockPastPages);
     block->bounds = vlRect{0, 0, 0, 0};
