@@ -2,6 +2,7 @@
 
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
@@ -24,6 +25,7 @@ void installHooks(vlGlobals* g) {
     gh[vlGhLinePlace] = vlToHook(vlDefaultLineFitProc);
     gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
     gh[vlGhPageBreak] = vlToHook(vlDefaultPageBreakProc);
+    gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
