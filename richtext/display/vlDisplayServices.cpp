@@ -3,7 +3,9 @@
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlLineBuild.h"
@@ -55,6 +57,8 @@ vlDisplayServices makeServices() {
     s.layoutFirstBlock = vlLayoutFirstBlock;
     s.paragraphEdges = vlParagraphEdges;
     s.updateDocBounds = vlUpdateDocBounds;
+    s.flushCharLocs = vlFlushCharLocCache;
+    s.invalidateRange = vlInvalidateRange;
     return s;
 }
 
