@@ -20,6 +20,7 @@
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
@@ -122,21 +123,21 @@ QString qtText(const std::string& text) {
     return QString::fromLatin1(copy.data(), qsizetype(copy.size()));
 }
 
-double qtColdLayout(QTextDocument& doc) {
-    doc.markContentsDirty(0, doc.characterCount());
+// A new QTextDocument of the text at the column's width, laid out whole (its
+// layout is lazy: asking for the size finishes it).  The time includes
+// Qt's taking in the text, which its layout cannot do without.
+double qtColdLayout(const QString& text) {
     auto t0 = std::chrono::steady_clock::now();
-    QSizeF size = doc.documentLayout()->documentSize();
-    benchmark::DoNotOptimize(size);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void prepareQt(QTextDocument& doc, const std::string& text) {
+    QTextDocument doc;
     QFont font("Times New Roman");
     font.setPixelSize(16);  // 12 points at 96 dots per inch
     doc.setDefaultFont(font);
     doc.setDocumentMargin(0);
-    doc.setPlainText(qtText(text));
     doc.setTextWidth(kColumn);
+    doc.setPlainText(text);
+    QSizeF size = doc.documentLayout()->documentSize();
+    benchmark::DoNotOptimize(size);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 const std::string& bigText() {
@@ -159,12 +160,34 @@ void BM_LayoutCold(benchmark::State& state) {
 BENCHMARK(BM_LayoutCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LayoutColdQt(benchmark::State& state) {
-    QTextDocument doc;
-    prepareQt(doc, bigText());
-    for (auto _ : state) state.SetIterationTime(qtColdLayout(doc));
+    QString text = qtText(bigText());
+    for (auto _ : state) state.SetIterationTime(qtColdLayout(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bigText().size()));
 }
 BENCHMARK(BM_LayoutColdQt)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Types (or deletes again) one character at the offset as editing does: the
+// text, the cached positions and the marks of the changed lines.
+void edit(vlDoc* doc, int32_t at, bool insert) {
+    static const uint8_t x = 'x';
+    int32_t i = vlFindBlockIndex(doc, at);
+    if (insert) {
+        vlInsertInBlock(doc, &x, 1, at, nullptr, 2);
+    } else {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        vlDeleteMemory(blocks[i].text, at - blocks[i].begin, 1);
+        vlShiftLineStarts(doc, &blocks[i], at - blocks[i].begin, -1);
+        vlShiftPositions(doc, i, at, -1, true, true, false);
+        doc->textSize -= 1;
+        blocks[i].flags |= vlBlockRebuild;
+    }
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    if (insert)
+        vlInsertCharLocs(doc, &blocks[i], at - blocks[i].begin, 1);
+    else
+        vlDeleteCharLocs(doc, &blocks[i], at - blocks[i].begin, 1);
+    vlMarkChangedLines(doc, &blocks[i], at, insert ? 1 : -1);
+}
 
 // Typing one character in the middle of a 4 KB paragraph: the lines of the
 // change are marked and only they are built again.
@@ -176,33 +199,11 @@ void BM_RelayoutAfterInsert(benchmark::State& state) {
     vlUsing<vlDoc> doc(ref);
     vlLayoutAll(doc.get());
     int32_t middle = int32_t(text.size() / 2);
-    const uint8_t x = 'x';
     for (auto _ : state) {
-        vlInsertInBlock(doc.get(), &x, 1, middle, nullptr, 2);
-        {
-            // The change touches the line that holds it.
-            int32_t i = vlFindBlockIndex(doc.get(), middle);
-            vlUsing<vlTextBlock> blocks(doc->blocks);
-            vlUsing<vlLineRecord> lines(blocks[i].lines);
-            int32_t at = middle - blocks[i].begin, k = 0;
-            while (k + 1 < lines.count() && lines[k + 1].flags != vlLineEndMarker && lines[k + 1].start <= at) ++k;
-            lines[k].flags &= uint16_t(~vlLineBuilt);
-        }
+        edit(doc.get(), middle, true);
         vlLayoutAll(doc.get());
         state.PauseTiming();
-        {
-            int32_t i = vlFindBlockIndex(doc.get(), middle);
-            vlUsing<vlTextBlock> blocks(doc->blocks);
-            vlDeleteMemory(blocks[i].text, middle - blocks[i].begin, 1);
-            vlShiftLineStarts(doc.get(), &blocks[i], middle - blocks[i].begin, -1);
-            vlShiftPositions(doc.get(), i, middle, -1, true, true, false);
-            doc->textSize -= 1;
-            blocks[i].flags |= vlBlockRebuild;
-            vlUsing<vlLineRecord> lines(blocks[i].lines);
-            int32_t at = middle - blocks[i].begin, k = 0;
-            while (k + 1 < lines.count() && lines[k + 1].flags != vlLineEndMarker && lines[k + 1].start <= at) ++k;
-            lines[k].flags &= uint16_t(~vlLineBuilt);
-        }
+        edit(doc.get(), middle, false);
         vlLayoutAll(doc.get());
         state.ResumeTiming();
     }
@@ -213,12 +214,11 @@ BENCHMARK(BM_RelayoutAfterInsert)->Unit(benchmark::kMicrosecond);
 void reportRatio() {
     Engine e;
     vlDocRef doc = e.document(bigText());
-    QTextDocument qt;
-    prepareQt(qt, bigText());
+    QString text = qtText(bigText());
     double ours = 1e9, theirs = 1e9;
     for (int i = 0; i < 5; ++i) {
         ours = std::min(ours, ourColdLayout(e, doc));
-        theirs = std::min(theirs, qtColdLayout(qt));
+        theirs = std::min(theirs, qtColdLayout(text));
     }
     vlDisposeDoc(doc);
     std::printf("cold layout of %zu bytes: ours %.1f ms, QTextDocument %.1f ms, ratio %.2f (goal at most 0.50)\n",

@@ -8,6 +8,7 @@
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
@@ -22,39 +23,6 @@ vlTextBlock* blockAt(vlDoc* doc, int32_t index) {
 }
 
 int32_t blockCount(vlDoc* doc) { return vlGetMemoryCount(doc->blocks); }
-
-// Positions and types of every character of a block, measured run by run
-// through each style's measuring hook (hidden text takes no room).
-void measureBlock(vlDoc* doc, const vlTextBlock* block, const uint8_t* text, std::vector<int32_t>& positions,
-                  std::vector<int16_t>& types) {
-    int32_t length = block->end - block->begin;
-    positions.assign(size_t(length) + 1, 0);
-    types.assign(size_t(length) + 1, 0);
-    if (length == 0) return;
-    vlWalkScope scope(doc, block->begin, true);
-    vlStyleWalk* walk = &scope.walk;
-    std::vector<int32_t> chunk;
-    int32_t at = 0;
-    while (at < length) {
-        vlSetWalkStyle(walk, block->begin + at);
-        int32_t end = std::min(length, vlWalkStyleEnd(walk) - block->begin);
-        if (end <= at) end = length;
-        end = std::min(end, at + 4096);
-        int32_t n = end - at;
-        vlStyleInfo* style = walk->style;
-        int32_t base = positions[size_t(at)];
-        if ((doc->attributes & vlAttrSkipHidden) && style->attr[vlWordHidden] != 0) {
-            for (int32_t k = 1; k <= n; ++k) positions[size_t(at + k)] = base;
-        } else {
-            chunk.assign(size_t(n) + 1, 0);
-            vlHookAs<vlMeasureProc>(style->hooks[vlShMeasure])(doc, walk, text + at, n, 0, chunk.data(),
-                                                               types.data() + at, vlMeasurePositions,
-                                                               block->begin + at, 0, 1);
-            for (int32_t k = 1; k <= n; ++k) positions[size_t(at + k)] = base + chunk[size_t(k)] - chunk[0];
-        }
-        at = end;
-    }
-}
 
 bool allHidden(vlDoc* doc, const vlTextBlock* block) {
     if (!(doc->attributes & vlAttrSkipHidden) || block->end <= block->begin) return false;
@@ -102,15 +70,15 @@ public:
         if (block_->text) textUse_ = vlUsing<uint8_t>(block_->text).release();
         static const uint8_t kNone = 0;
         const uint8_t* text = textUse_ ? textUse_ : &kNone;
-        measureBlock(doc, block_, text, positions_, types_);
+        locs_ = new vlCharLocs(doc, block_);
         walk_ = new vlWalkScope(doc, block_->begin, true);
         vlLineBuildState& s = state;
         s.block = block_;
         s.walk = &walk_->walk;
         s.text = text;
         s.textLength = block_->end - block_->begin;
-        s.positions = positions_.data();
-        s.types = types_.data();
+        s.positions = locs_->positions();
+        s.types = locs_->types();
         if (vlGetMemoryCount(block_->lines) < 2) vlSetMemoryCount(block_->lines, 2);
         s.records = static_cast<vlLineRecord*>(vlUseMemory(block_->lines));
         s.recordCount = vlGetMemoryCount(block_->lines);
@@ -134,6 +102,7 @@ public:
         }
         block_->textFlags &= uint16_t(~vlTextBuilding);
         delete walk_;
+        delete locs_;
         if (textUse_) vlUnuseMemory(block_->text);
     }
     BlockBuild(const BlockBuild&) = delete;
@@ -161,8 +130,7 @@ private:
     int32_t index_;
     vlTextBlock* block_ = nullptr;
     uint8_t* textUse_ = nullptr;
-    std::vector<int32_t> positions_;
-    std::vector<int16_t> types_;
+    vlCharLocs* locs_ = nullptr;
     vlWalkScope* walk_ = nullptr;
     bool stateOpen_ = false;
     bool done_ = false;
@@ -303,7 +271,6 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
         vlFinishBlockLines(doc, &s);
     }
     if (change) {
-        change->begin = std::min(*firstChanged, change->begin >= 0 ? change->begin : *firstChanged);
         change->begin = *firstChanged;
         change->end = *lastChanged;
         change->lines = int16_t(rebuilt);
@@ -575,7 +542,10 @@ void vlMoveBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
             s.records[n].rect = vlRect{r.bottom, r.right, r.bottom, r.right};
         }
         copyLastLine(doc, block, s.records, n);
-        if (simple) vlRecomputeBlockBounds(doc, block);
+        if (simple) {
+            block->bounds.left = block->bounds.right;
+            unionLine(block, s.records, 0, n);
+        }
         b.close();
         b.finish();
     }
@@ -654,7 +624,6 @@ uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, i
         next.flags |= vlBlockNew;
     }
     if (!doc->currentSubref) vlUpdateDocBounds(doc);
-    doc->attributes |= 0;
     (void)measure;
     return b->flags;
 }
@@ -778,13 +747,9 @@ void vlTextRangesInShape(vlDocRef ref, vlShape shape, vlMemRef pairs) {
         vlTextBlock& b = blocks[i];
         if (!vlSectRect(&b.bounds, &shapeBounds, nullptr) && !vlRectMeetsShape(shape, &b.bounds, nullptr, nullptr))
             continue;
-        std::vector<int32_t> positions;
-        std::vector<int16_t> types;
         if (!vlLoadBlock(doc.get(), i)) continue;
-        {
-            vlUsing<uint8_t> text(b.text);
-            measureBlock(doc.get(), &b, text.get(), positions, types);
-        }
+        vlCharLocs locs(doc.get(), &b);
+        const int32_t* positions = locs.positions();
         vlUsing<vlLineRecord> records(b.lines);
         int32_t used = recordsInUse(records.get(), records.count());
         for (int32_t k = 0; k < used; ++k) {
@@ -796,7 +761,7 @@ void vlTextRangesInShape(vlDocRef ref, vlShape shape, vlMemRef pairs) {
             auto offsetAt = [&](int32_t x) {
                 int32_t base = positions[r.start];
                 for (int32_t c = r.start; c < segEnd; ++c) {
-                    int32_t mid = r.rect.left + (positions[size_t(c)] + positions[size_t(c) + 1]) / 2 - base;
+                    int32_t mid = r.rect.left + (positions[c] + positions[c + 1]) / 2 - base;
                     if (mid >= x) return b.begin + c;
                 }
                 return b.begin + segEnd;

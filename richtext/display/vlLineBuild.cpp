@@ -5,6 +5,7 @@
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlShape.h"
 
@@ -921,6 +922,18 @@ int32_t vlDefaultLineFitProc(vlDoc* doc, vlLineBuildState* s) {
         }
     }
     if (s->retryMode != 0) return s->retryMode != -3 && s->lineRect.bottom <= limit ? 1 : 0;
+    // Right-to-left runs in their order; a right-to-left paragraph's line mirrored.
+    if (s->current > s->lineFirst) {
+        vlLineRecord* first = &s->records[s->lineFirst];
+        int32_t count = s->current - s->lineFirst;
+        vlSetWalkStyle(s->walk, blockBegin(s) + std::min(s->lineStart, std::max(0, s->textLength - 1)));
+        const vlParInfo* par = s->walk->par;
+        if (vlLineHasRtl(first, count)) vlReverseRtlRuns(first, count, par);
+        if (par && vlParDirection(doc->globals, par) < 0) {
+            vlMirrorLineRuns(doc, &s->mirrorArea, first, count);
+            vlMirrorRectH(&s->mirrorArea, &s->lineRect);
+        }
+    }
     if (s->retries >= kMaxLineAttempts) return 1;
     uint32_t flags = doc->info.pageFlags;
     if (!forced) {

@@ -212,15 +212,17 @@ int dump(const std::string& path) {
     return exitCode;
 }
 
-int roundtrip(const std::string& in, const std::string& out) {
-    std::string bytes, error;
-    if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
+// Reads the stored document in bytes into a new document on a started
+// engine and hands it to work, which returns the exit code; damaged input
+// exits 1 with a message naming the path (and `after`, what is not done).
+template <typename Work>
+int withStoredDoc(const std::string& path, const std::string& bytes, const char* after, const char* failure,
+                  Work work) {
     vlInstallDisplayServices();
     vlMemGlobals mem{};
     vlGlobals g{};
     if (vlCatchErrors(&mem, [&] { vlMemoryStartup(&mem, 0); }) != 0) return QWtoolFail("out of memory");
     int exitCode = 0;
-    std::string written;
     uint16_t raised = vlCatchErrors(&mem, [&] {
         vlStartup(&g, &mem);
         vlDocRef doc = vlNewDefaultDoc(&g);
@@ -232,27 +234,38 @@ int roundtrip(const std::string& in, const std::string& out) {
         int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
         vlDisposeMemory(source);
         if (code == vlErrBadStream) {
-            exitCode = QWtoolFail(in + ": damaged stored document; nothing written");
+            exitCode = QWtoolFail(path + ": damaged stored document" + after);
         } else if (code != 0) {
-            exitCode = QWtoolFail(in + ": no stored document (error " + std::to_string(code) + "); nothing written");
+            exitCode = QWtoolFail(path + ": no stored document (error " + std::to_string(code) + ")" + after);
         } else {
-            vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
-            position = 0;
-            code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-            if (code != 0) {
-                exitCode = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
-            } else {
-                written.assign(static_cast<const char*>(vlUseMemory(target)),
-                               static_cast<size_t>(vlGetMemoryCount(target)));
-                vlUnuseMemory(target);
-            }
-            vlDisposeMemory(target);
+            exitCode = work(&mem, doc);
         }
         vlDisposeDoc(doc);
         vlShutdown(&g);
     });
     vlMemoryShutdown(&mem);
-    if (raised != 0) return QWtoolFail("out of memory; nothing written");
+    if (raised != 0) return QWtoolFail(std::string(failure) + " (error " + std::to_string(raised) + ")" + after);
+    return exitCode;
+}
+
+int roundtrip(const std::string& in, const std::string& out) {
+    std::string bytes, error;
+    if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
+    std::string written;
+    int exitCode = withStoredDoc(in, bytes, "; nothing written", "out of memory", [&](vlMemGlobals* mem, vlDocRef doc) {
+        vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+        int result = 0;
+        if (code != 0) {
+            result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
+        } else {
+            written.assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryCount(target)));
+            vlUnuseMemory(target);
+        }
+        vlDisposeMemory(target);
+        return result;
+    });
     if (exitCode != 0) return exitCode;
     if (!writeWhole(out, written, &error)) return QWtoolFail(error);
     std::printf("roundtrip: %zu bytes -> %zu bytes\n", bytes.size(), written.size());
@@ -321,57 +334,34 @@ int layout(const QWtoolArgs& args) {
     if (path.empty()) return QWtoolUsage(docCommand);
     std::string bytes, error;
     if (!readWhole(path, &bytes, &error)) return QWtoolFail(error);
-    vlInstallDisplayServices();
-    vlMemGlobals mem{};
-    vlGlobals g{};
-    if (vlCatchErrors(&mem, [&] { vlMemoryStartup(&mem, 0); }) != 0) return QWtoolFail("out of memory");
-    int exitCode = 0;
     std::string out;
-    uint16_t raised = vlCatchErrors(&mem, [&] {
-        vlStartup(&g, &mem);
-        vlDocRef ref = vlNewDefaultDoc(&g);
-        if (ref == nullptr) vlRaiseError(&mem, vlErrNoMemory, 0);
-        vlMemRef source = vlNewMemory(&mem, 1, static_cast<int32_t>(bytes.size()), 0, 0);
-        if (!bytes.empty()) std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
-        vlUnuseMemory(source);
-        int32_t position = 0;
-        int32_t code = vlReadDoc(ref, &position, nullptr, 0, vlMemoryReadProc, source);
-        vlDisposeMemory(source);
-        if (code == vlErrBadStream) {
-            exitCode = QWtoolFail(path + ": damaged stored document");
-        } else if (code != 0) {
-            exitCode = QWtoolFail(path + ": no stored document (error " + std::to_string(code) + ")");
-        } else {
-            vlUsing<vlDoc> doc(ref);
-            // One column of the given width, as deep as the text needs.
-            vlRect column{0, 0, vlUnlimited, width};
-            vlSetShapeRect(doc->page, &column);
-            vlRect none{0, 0, 0, 0};
-            vlSetShapeRect(doc->exclusion, &none);
-            doc->info.pageFlags = vlPageNoClip;
-            doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2 | vlAttrPageLayout);
-            {
-                vlUsing<vlTextBlock> blocks(doc->blocks);
-                for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuild | vlBlockRebuildFully;
-            }
-            vlLayoutAll(doc.get());
-            auto lines = collectLayoutLines(doc.get());
-            int32_t height = 0;
-            char text[160];
-            for (const auto& [line, end] : lines) {
-                std::snprintf(text, sizeof text, "line %d %d %d %d %d %d\n", line.offset, end - line.offset, line.top,
-                              line.bottom, line.left, line.right);
-                out += text;
-                height = line.bottom;
-            }
-            std::snprintf(text, sizeof text, "lines %zu height %d\n", lines.size(), height);
-            out += text;
+    int exitCode = withStoredDoc(path, bytes, "", "the document could not be laid out", [&](vlMemGlobals*, vlDocRef ref) {
+        vlUsing<vlDoc> doc(ref);
+        // One column of the given width, as deep as the text needs.
+        vlRect column{0, 0, vlUnlimited, width};
+        vlSetShapeRect(doc->page, &column);
+        vlRect none{0, 0, 0, 0};
+        vlSetShapeRect(doc->exclusion, &none);
+        doc->info.pageFlags = vlPageNoClip;
+        doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2 | vlAttrPageLayout);
+        {
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuild | vlBlockRebuildFully;
         }
-        vlDisposeDoc(ref);
-        vlShutdown(&g);
+        vlLayoutAll(doc.get());
+        auto lines = collectLayoutLines(doc.get());
+        int32_t height = 0;
+        char text[160];
+        for (const auto& [line, end] : lines) {
+            std::snprintf(text, sizeof text, "line %d %d %d %d %d %d\n", line.offset, end - line.offset, line.top,
+                          line.bottom, line.left, line.right);
+            out += text;
+            height = line.bottom;
+        }
+        std::snprintf(text, sizeof text, "lines %zu height %d\n", lines.size(), height);
+        out += text;
+        return 0;
     });
-    vlMemoryShutdown(&mem);
-    if (raised != 0) return QWtoolFail(path + ": the document could not be laid out (error " + std::to_string(raised) + ")");
     if (exitCode != 0) return exitCode;
     std::fputs(out.c_str(), stdout);
     return 0;

@@ -11,6 +11,7 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
 #include "tests/support/QWtestSupport.h"
@@ -437,24 +438,6 @@ TEST_F(LineLayoutTest, LineNumbers) {
 
 namespace {
 
-// Clears the built mark of the lines an edit at the offset touched, as the
-// editing code does after changing the text.
-void markChanged(vlDoc* doc, int32_t offset, int32_t length) {
-    int32_t i = vlFindBlockIndex(doc, offset);
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    vlTextBlock& b = blocks[i];
-    b.flags |= vlBlockRebuild;
-    vlUsing<vlLineRecord> records(b.lines);
-    int32_t n = 0;
-    while (n < records.count() && records[n].flags != vlLineEndMarker) ++n;
-    int32_t from = offset - b.begin, to = from + std::max(0, length);
-    int32_t k = 0;
-    while (k + 1 < n && records[k + 1].start <= from) ++k;
-    while (k > 0 && !(records[k].flags & vlLineFirst)) --k;
-    for (; k < n && (records[k].start <= to || !(records[k].flags & vlLineFirst)); ++k)
-        records[k].flags &= uint16_t(~vlLineBuilt);
-}
-
 TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
     uint32_t seed = 99;
     auto next = [&](uint32_t n) {
@@ -479,7 +462,10 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
                 vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(piece.data()), int32_t(piece.size()), at,
                                 nullptr, 2);
                 text.insert(size_t(at), piece);
-                markChanged(d.get(), at, int32_t(piece.size()));
+                int32_t i = vlFindBlockIndex(d.get(), at);
+                vlUsing<vlTextBlock> blocks(d->blocks);
+                vlInsertCharLocs(d.get(), &blocks[i], at - blocks[i].begin, int32_t(piece.size()));
+                vlMarkChangedLines(d.get(), &blocks[i], at, int32_t(piece.size()));
             } else {
                 int32_t i = vlFindBlockIndex(d.get(), at);
                 vlUsing<vlTextBlock> blocks(d->blocks);
@@ -490,7 +476,9 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
                 vlShiftPositions(d.get(), i, at, -count, true, true, false);
                 d->textSize -= count;
                 text.erase(size_t(at), size_t(count));
-                markChanged(d.get(), at, -count);
+                vlDeleteCharLocs(d.get(), &blocks[i], at - blocks[i].begin, count);
+                blocks[i].flags |= vlBlockRebuild;
+                vlMarkChangedLines(d.get(), &blocks[i], at, -count);
             }
         }
         std::vector<Line> partial = linesOf(doc);
