@@ -12,6 +12,16 @@
 
 #include "richtext/core/vlGlobals.h"
 
+// The borders and shading of one line of a paragraph, as the paragraph
+// layout rules give them.
+struct vlLineBorders {
+    vlRect rect;          // the border rectangle of the line
+    uint32_t styles;      // border word: one style byte per side
+    uint32_t shading;     // Windows colour of the shading; 0xFFFFFFFF none
+    uint32_t neighbours;  // join flags of the adjoining borders
+    uint32_t colors[4];   // line colour of the top, left, right and bottom sides
+};
+
 struct vlDisplayServices {
     // Start-up and shut-down of the platform part of the globals; start-up
     // raises 256 on failure.
@@ -50,6 +60,10 @@ struct vlDisplayServices {
     void (*paragraphEdges)(vlDoc*, int32_t offset, int32_t* left, int32_t* right);
     void (*walkPages)(vlDoc*, vlShape, int16_t drawMode);
     void (*disposeFloatingObjects)(vlDoc*);
+    // The borders of a paragraph's line; false when it has none.
+    bool (*lineBorders)(vlDoc*, const vlParInfo*, const vlLineRecord*, int32_t line, int32_t par, vlLineBorders*);
+    // Rescales areas and records measured at oldDpi to newDpi.
+    void (*changeResolution)(vlDoc*, int32_t newDpi, int32_t oldDpi, bool withPageArea);
 };
 
 // The table vlStartup takes; the display layer sets it.

@@ -1,9 +1,13 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBorder.h"
+#include "richtext/display/vlCaret.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 
@@ -17,6 +21,10 @@ void installHooks(vlGlobals* g) {
     gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
     gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
     gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
+    gh[vlGhErase] = vlToHook(vlDefaultPageAreaProc);
+    gh[vlGhCaret] = vlToHook(vlDefaultCaretProc);
+    gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
+    gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
@@ -24,6 +32,7 @@ void installHooks(vlGlobals* g) {
     sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
     sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
     sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+    g->defaultPar.hooks[vlPhBorders] = vlToHook(vlDefaultParBorderProc);
 }
 
 vlDisplayServices makeServices() {
@@ -40,6 +49,9 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.cachePageBounds = vlCachePageBounds;
+    s.updateDocBounds = [](vlDoc* doc) { vlUpdateDocBounds(doc, true); };
+    s.changeResolution = vlChangeResolution;
     return s;
 }
 
