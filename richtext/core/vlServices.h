@@ -12,16 +12,6 @@
 
 #include "richtext/core/vlGlobals.h"
 
-// The borders and shading of one line of a paragraph, as the paragraph
-// layout rules give them.
-struct vlLineBorders {
-    vlRect rect;          // the border rectangle of the line
-    uint32_t styles;      // border word: one style byte per side
-    uint32_t shading;     // Windows colour of the shading; 0xFFFFFFFF none
-    uint32_t neighbours;  // join flags of the adjoining borders
-    uint32_t colors[4];   // line colour of the top, left, right and bottom sides
-};
-
 struct vlDisplayServices {
     // Start-up and shut-down of the platform part of the globals; start-up
     // raises 256 on failure.
@@ -60,8 +50,13 @@ struct vlDisplayServices {
     void (*paragraphEdges)(vlDoc*, int32_t offset, int32_t* left, int32_t* right);
     void (*walkPages)(vlDoc*, vlShape, int16_t drawMode);
     void (*disposeFloatingObjects)(vlDoc*);
-    // The borders of a paragraph's line; false when it has none.
-    bool (*lineBorders)(vlDoc*, const vlParInfo*, const vlLineRecord*, int32_t line, int32_t par, vlLineBorders*);
+
+    // Tables and borders, for line building; null while tables are not laid
+    // out (then no line has a border and table rows are plain paragraphs).
+    // The border and shading of a line: 1 when it has one; the extras are the
+    // room the border takes above and below the line.
+    int32_t (*lineBorders)(vlDoc*, int32_t blockBegin, const vlLineRecord* line, vlRect* border, int32_t sides[4],
+                           vlColor* shading, int32_t* borderWord, int32_t* topExtra, int32_t* bottomExtra);
     // Rescales areas and records measured at oldDpi to newDpi.
     void (*changeResolution)(vlDoc*, int32_t newDpi, int32_t oldDpi, bool withPageArea);
 };

@@ -11,6 +11,7 @@
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextBlock.h"
 
 namespace {
 
@@ -302,46 +303,48 @@ void vlDrawBorderRect(vlDoc* doc, uint32_t word, uint32_t color, const vlColor* 
         vlDrawBorderLine(doc, {r.top, r.right}, {r.bottom, r.right}, word, right, 0, 0, color, base, vlSideRight);
 }
 
-void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk*, intptr_t, intptr_t, const vlLineRecord* line, vlParInfo* par,
-                            intptr_t, intptr_t, intptr_t, const vlPoint* offset, intptr_t, int16_t verb) {
+void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk* walk, intptr_t, intptr_t, vlLineRecord* line, vlParInfo* par,
+                            intptr_t, intptr_t, intptr_t, int32_t offset, intptr_t, int16_t verb) {
     if (verb == 1 || !line || !par) return;
     const vlDisplayServices* ds = doc->globals->display;
-    vlLineBorders b{};
     // Without the paragraph layout rules' borders nothing is drawn.
-    if (!ds || !ds->lineBorders || !ds->lineBorders(doc, par, line, 0, 0, &b)) return;
-    vlRect r = b.rect;
-    if (offset) vlOffsetRect(&r, offset->h, offset->v);
-    vlColor shade{};
-    bool shaded = b.shading != 0xFFFFFFFFu;
-    if (shaded) vlColorFromColorRef(b.shading & 0xFFFFFF, &shade);
+    if (!ds || !ds->lineBorders) return;
+    int32_t blockBegin = 0;
+    if (walk) {
+        uint16_t index = 0;
+        blockBegin = vlFindTextBlock(doc, walk->offset, &index, false, false)->begin;
+        vlUnuseMemory(doc->blocks);
+    }
+    vlRect r{};
+    int32_t sides[4] = {0, 0, 0, 0};  // top, left, bottom, right
+    int32_t word = 0;
+    vlColor shade = doc->globals->referenceWhite;
+    if (!ds->lineBorders(doc, blockBegin, line, &r, sides, &shade, &word, nullptr, nullptr)) return;
+    vlOffsetRect(&r, int16_t(uint32_t(offset) >> 16), int16_t(offset));
+    bool shaded = !vlIsDefaultColor(doc->globals, &shade);
     if (verb == 3) {
         if (shaded) {
             vlGlobals* g = doc->globals;
             vlDevice* d = g->offscreenState == 1 ? &g->sharedDevice : &doc->device;
-            vlFillColorRect(d, &r, 0, false, b.shading);
+            vlFillColorRect(d, &r, 0, false, vlColorRefOf(&shade));
         }
         return;
     }
     const vlColor* base = shaded ? &shade : nullptr;
-    uint8_t top = sideStyle(b.styles, vlSideTop), left = sideStyle(b.styles, vlSideLeft),
-            right = sideStyle(b.styles, vlSideRight), bottom = sideStyle(b.styles, vlSideBottom);
-    if (top)
-        vlDrawBorderLine(doc, {r.top, r.left}, {r.top, r.right}, b.styles, top, 0, b.neighbours, b.colors[0], base,
-                         vlSideTop);
+    auto styles = uint32_t(word);
+    auto top = uint8_t(sides[0]), left = uint8_t(sides[1]), bottom = uint8_t(sides[2]), right = uint8_t(sides[3]);
+    if (top) vlDrawBorderLine(doc, {r.top, r.left}, {r.top, r.right}, styles, top, 0, 0, kBlack, base, vlSideTop);
     if (bottom) {
         int32_t v = (bottom & vlBorderGrooved) ? r.top + (r.bottom - r.top) / 2 : r.bottom;
-        vlDrawBorderLine(doc, {v, r.left}, {v, r.right}, b.styles, bottom, 0, b.neighbours, b.colors[3], base,
-                         vlSideBottom);
+        vlDrawBorderLine(doc, {v, r.left}, {v, r.right}, styles, bottom, 0, 0, kBlack, base, vlSideBottom);
     }
     if (left)
-        vlDrawBorderLine(doc, {r.top, r.left}, {r.bottom, r.left}, b.styles, left, 0, b.neighbours, b.colors[1], base,
-                         vlSideLeft);
+        vlDrawBorderLine(doc, {r.top, r.left}, {r.bottom, r.left}, styles, left, 0, 0, kBlack, base, vlSideLeft);
     if (right)
-        vlDrawBorderLine(doc, {r.top, r.right}, {r.bottom, r.right}, b.styles, right, 0, b.neighbours, b.colors[2],
-                         base, vlSideRight);
+        vlDrawBorderLine(doc, {r.top, r.right}, {r.bottom, r.right}, styles, right, 0, 0, kBlack, base, vlSideRight);
 }
 
-void vlDefaultPageDecorProc(vlDoc* doc, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int16_t verb) {
+void vlDefaultPageDecorProc(vlDoc* doc, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t verb) {
     if (verb != -1 || (doc->attributes & vlAttrPrinting)) return;
     uint32_t surround = vlSurroundColorOf(doc), border = vlPageBorderOf(doc);
     if (!surround && !border) return;

@@ -41,11 +41,10 @@ void vlDrawBorderLine(vlDoc* doc, vlPoint from, vlPoint to, uint32_t word, uint8
                       uint32_t neighbours, uint32_t color, const vlColor* base, int16_t side);
 void vlDrawBorderRect(vlDoc* doc, uint32_t word, uint32_t color, const vlColor* base, const vlRect* rect, bool inside);
 // Paragraph hook 1: shading (verb 3) and borders (other verbs but 1).
-void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk* walk, intptr_t, intptr_t, const vlLineRecord* line,
-                            vlParInfo* par, intptr_t, intptr_t, intptr_t, const vlPoint* offset, intptr_t,
-                            int16_t verb);
+void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk* walk, intptr_t, intptr_t, vlLineRecord* line, vlParInfo* par,
+                            intptr_t, intptr_t, intptr_t, int32_t offset, intptr_t, int16_t verb);
 // General hook 17, verb -1: page surround colour and page borders.
-void vlDefaultPageDecorProc(vlDoc* doc, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int16_t verb);
+void vlDefaultPageDecorProc(vlDoc* doc, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t verb);
 
 void vlFrameDeviceRect(vlDevice* device, const vlRect* r, intptr_t, int16_t kind, int32_t width);
 void vlFrameColorRect(vlDevice* device, const vlRect* r, uint32_t color, int32_t width);

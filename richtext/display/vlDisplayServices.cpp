@@ -9,6 +9,7 @@
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
 
 namespace {
@@ -25,6 +26,7 @@ void installHooks(vlGlobals* g) {
     gh[vlGhCaret] = vlToHook(vlDefaultCaretProc);
     gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
     gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
+    gh[vlGhSpecialMarks] = vlToHook(vlDefaultMarksProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
@@ -32,7 +34,9 @@ void installHooks(vlGlobals* g) {
     sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
     sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
     sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+    sh[vlShDraw] = vlToHook(vlDefaultDrawTextProc);
     g->defaultPar.hooks[vlPhBorders] = vlToHook(vlDefaultParBorderProc);
+    g->defaultPar.hooks[vlPhTabFill] = vlToHook(vlDefaultTabDrawProc);
 }
 
 vlDisplayServices makeServices() {
