@@ -113,6 +113,9 @@ using vlPageInsetProc = void (*)(vlDoc*, int32_t page, vlRect* insets);
 using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* rect, const vlScaleRecord* scale,
                                 const vlPoint* offset, int16_t verb, intptr_t state);
 using vlHighlightProc = void (*)(vlDoc*, vlShape shape);
+// The character's class bits with the line-break rules of its script added.
+using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* ch, int32_t bytesPerChar, const vlStyleInfo*,
+                                      const vlFontInfo*, uint32_t cls);
 using vlCharTypeProc = uint16_t (*)(vlDoc*, const uint8_t* chars, int32_t count, int32_t unused, const vlFontInfo*);
 using vlTypeAheadProc = int32_t (*)(vlDoc*, const uint8_t* bytes, int32_t length);
 using vlOffscreenNotifyProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);

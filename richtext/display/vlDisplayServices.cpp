@@ -2,6 +2,7 @@
 
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlBorder.h"
+#include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCaret.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
@@ -27,6 +28,7 @@ void installHooks(vlGlobals* g) {
     gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
     gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
     gh[vlGhSpecialMarks] = vlToHook(vlDefaultMarksProc);
+    gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
