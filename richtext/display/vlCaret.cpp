@@ -4,6 +4,7 @@
 
 #include "platform/draw/QWdrawWindow.h"
 #include "richtext/core/vlGeometry.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
@@ -55,6 +56,7 @@ bool vlCreateCaret(vlDoc* doc, int32_t, int32_t, int32_t height) {
 }
 
 void vlPlaceCaret(vlDoc* doc, vlSelectPoint* point, int16_t verb) {
+    if (point->flags & vlPointRecompute) vlLocatePoint(doc, point);
     uint16_t blockIndex = 0;
     vlTextBlock* found = vlFindTextBlock(doc, point->offset, &blockIndex, false, true);
     vlTextBlock block = *found;

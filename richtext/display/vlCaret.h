@@ -8,7 +8,7 @@
 #include "richtext/core/vlDoc.h"
 
 // Caret verbs of general hook 9.
-enum vlCaretVerb : int16_t {
+enum vlCaretHookVerb : int16_t {
     vlCaretPlace = 1,
     vlCaretPlace2 = 2,
     vlCaretShow = 3,

@@ -4,7 +4,9 @@
 #include "richtext/display/vlBorder.h"
 #include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCaret.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
@@ -58,6 +60,8 @@ vlDisplayServices makeServices() {
     s.cachePageBounds = vlCachePageBounds;
     s.updateDocBounds = [](vlDoc* doc) { vlUpdateDocBounds(doc, true); };
     s.changeResolution = vlChangeResolution;
+    s.flushCharLocs = vlFlushCharLocCache;
+    s.invalidateRange = vlInvalidateRange;
     return s;
 }
 
