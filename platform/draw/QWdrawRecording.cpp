@@ -65,6 +65,12 @@ public:
     void invert(const QRegion& area, const QRegion& clip, const QRect& bounds) {
         add("invert " + rects(area), clip, bounds);
     }
+    void paint(const QRegion& area, const DevicePaint& p, const QRegion& clip, const QRect& bounds) {
+        std::string what = p.pattern ? "pattern " + std::to_string(p.pattern->width()) + "x" +
+                                           std::to_string(p.pattern->height())
+                                     : color(p.color);
+        add("paint " + rects(area) + " " + what + " mix " + std::to_string(p.mix), clip, bounds);
+    }
     void line(QPoint a, QPoint b, const DevicePen& p, const QRegion& clip, const QRect& bounds) {
         add("line " + point(a) + " " + point(b) + " " + pen(&p), clip, bounds);
     }
@@ -131,6 +137,10 @@ public:
         logger_.invert(area, clip, bounds());
         inner_->invert(area, clip);
     }
+    void paint(const QRegion& area, const DevicePaint& p, const QRegion& clip) override {
+        logger_.paint(area, p, clip, bounds());
+        inner_->paint(area, p, clip);
+    }
     void line(QPoint a, QPoint b, const DevicePen& p, const QRegion& clip) override {
         logger_.line(a, b, p, clip, bounds());
         inner_->line(a, b, p, clip);
@@ -174,6 +184,9 @@ public:
 
     void fill(const QRegion& area, QRgb c, const QRegion& clip) override { logger_.fill(area, c, clip, bounds()); }
     void invert(const QRegion& area, const QRegion& clip) override { logger_.invert(area, clip, bounds()); }
+    void paint(const QRegion& area, const DevicePaint& p, const QRegion& clip) override {
+        logger_.paint(area, p, clip, bounds());
+    }
     void line(QPoint a, QPoint b, const DevicePen& p, const QRegion& clip) override {
         logger_.line(a, b, p, clip, bounds());
     }
