@@ -586,19 +586,6 @@ void vlScaleStyleInfo(vlDoc*, vlStyleInfo* style, int16_t numerator, int16_t den
     for (int32_t& v : style->scaled) vlScaleValue(factor, 0, &v);
 }
 
-void vlScaleParInfo(vlDoc* doc, vlParInfo* p, int16_t numerator, int16_t denominator) {
-    int32_t factor = int32_t((uint32_t(uint16_t(numerator)) << 16) | uint16_t(denominator));
-    if (denominator == 0) return;
-    int32_t origin = doc->scaling.originH;
-    for (int32_t* v : {&p->leftIndent, &p->rightIndent, &p->firstIndent}) vlScaleValue(factor, origin, v);
-    if (p->table.columnCount == 0)
-        for (int32_t k = 0; k < std::clamp<int32_t>(p->itemCount, 0, vlParItemCount); ++k)
-            vlScaleValue(factor, origin, &p->items[k].tab.position);
-    for (int32_t* v : {&p->defaultTab, &p->spaceBefore, &p->spaceAfter, &p->lineValues[0], &p->lineValues[1],
-                       &p->lineValues[2], &p->distances[0], &p->distances[1]})
-        vlScaleValue(factor, 0, v);
-}
-
 // --- Cleanup ----------------------------------------------------------------------
 
 static void removeRun(vlDoc* doc, vlRunKind kind, vlMemRef ref, int32_t i) {

@@ -376,8 +376,6 @@ int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par);
 // The style with its style sheet (the given id, or its word 21) laid over it.
 void vlGetEffectiveStyle(vlDoc* doc, const vlStyleInfo* style, vlStyleInfo* out, vlFontInfo* font, int32_t sheetId);
 void vlScaleStyleInfo(vlDoc* doc, vlStyleInfo* style, int16_t numerator, int16_t denominator);
-// Indents, tab positions and distances from one resolution to another.
-void vlScaleParInfo(vlDoc* doc, vlParInfo* par, int16_t numerator, int16_t denominator);
 // Removes redundant runs and unused records.
 void vlCleanupFormats(vlDoc* doc, int16_t styles, int16_t pars);
 // The first anchor at or after the offset, with the anchors from it to the

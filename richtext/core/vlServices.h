@@ -12,6 +12,8 @@
 
 #include "richtext/core/vlGlobals.h"
 
+struct vlLineBuildState;
+
 struct vlDisplayServices {
     // Start-up and shut-down of the platform part of the globals; start-up
     // raises 256 on failure.
@@ -59,6 +61,12 @@ struct vlDisplayServices {
                            vlColor* shading, int32_t* borderWord, int32_t* topExtra, int32_t* bottomExtra);
     // Rescales areas and records measured at oldDpi to newDpi.
     void (*changeResolution)(vlDoc*, int32_t newDpi, int32_t oldDpi, bool withPageArea);
+    // Adds the paragraph's border spacing and border widths to the indents.
+    void (*borderSpace)(const vlParInfo*, int32_t* left, int32_t* right);
+    // Row stepping (0 start of a row, -1 end of a row, else the next cell) and
+    // the border room of a cell's lines.
+    void (*stepTableLayout)(vlDoc*, int16_t step, vlLineBuildState*);
+    void (*addTableBorderSpace)(vlDoc*, vlLineBuildState*);
 };
 
 // The table vlStartup takes; the display layer sets it.

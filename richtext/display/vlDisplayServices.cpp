@@ -2,6 +2,7 @@
 
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlBorder.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCaret.h"
 #include "richtext/display/vlCaretMoves.h"
@@ -11,6 +12,8 @@
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"
+#include "richtext/display/vlLineBuild.h"
+#include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
@@ -30,6 +33,10 @@ void installHooks(vlGlobals* g) {
     gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
     gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
     gh[vlGhSpecialMarks] = vlToHook(vlDefaultMarksProc);
+    gh[vlGhLineAdjust] = vlToHook(vlDefaultLineAdjustProc);
+    gh[vlGhLinePlace] = vlToHook(vlDefaultLineFitProc);
+    gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
+    gh[vlGhPageBreak] = vlToHook(vlDefaultPageBreakProc);
     gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
@@ -41,6 +48,9 @@ void installHooks(vlGlobals* g) {
     sh[vlShDraw] = vlToHook(vlDefaultDrawTextProc);
     g->defaultPar.hooks[vlPhBorders] = vlToHook(vlDefaultParBorderProc);
     g->defaultPar.hooks[vlPhTabFill] = vlToHook(vlDefaultTabDrawProc);
+    vlProc* ph = g->defaultPar.hooks;
+    ph[vlPhLineBuild] = vlToHook(vlDefaultLineBreakProc);
+    ph[vlPhTabMeasure] = vlToHook(vlDefaultTabMeasureProc);
 }
 
 vlDisplayServices makeServices() {
@@ -60,6 +70,8 @@ vlDisplayServices makeServices() {
     s.cachePageBounds = vlCachePageBounds;
     s.updateDocBounds = [](vlDoc* doc) { vlUpdateDocBounds(doc, true); };
     s.changeResolution = vlChangeResolution;
+    s.layoutFirstBlock = vlLayoutFirstBlock;
+    s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
     return s;

@@ -5,7 +5,9 @@
 
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 
@@ -60,10 +62,10 @@ void vlCachePageBounds(vlDoc* doc) {
 }
 
 void vlUpdateDocBounds(vlDoc* doc, bool rebuild) {
-    (void)rebuild;  // lines are rebuilt by layout before the bounds are read
     vlUsing<vlTextBlock> blocks(doc->blocks);
     int32_t n = blocks.count();
     if (n == 0) return;
+    if (rebuild) vlRebuildLines(doc, &blocks[n - 1], nullptr, 1);
     int32_t top = blocks[0].bounds.top, bottom = blocks[n - 1].bounds.bottom, deepest = bottom;
     if (vlGetShapeLayoutFlags(doc->page) & 0x1E)
         for (int32_t i = 0; i < n; ++i) deepest = std::max(deepest, blocks[i].bounds.bottom);

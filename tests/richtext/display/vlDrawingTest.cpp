@@ -445,16 +445,23 @@ TEST_F(Drawing, EachPageAreaIsHandedToThePageHook) {
 }
 
 TEST_F(Drawing, DocumentBoundsFollowTheBlocksAndEndTheLastPageArea) {
-    {
-        vlUsing<vlTextBlock> blocks(doc->blocks);
-        blocks[0].bounds = vlRect{5, 0, 250, 600};
-    }
+    vlUnuseDoc(ref);
+    insert(ref, "one\rtwo\rthree\r");
+    doc = vlUseDoc(ref);
     vlRect page{0, 0, vlUnlimited, 600};
     vlSetShapeRect(doc->page, &page);
-    EXPECT_EQ(vlGetDocHeight(ref, 1), 245);
+    int32_t height = vlGetDocHeight(ref, 1);
+    vlRect last{}, first{};
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        first = blocks[0].bounds;
+        last = blocks[blocks.count() - 1].bounds;
+    }
+    EXPECT_GT(height, 0) << "laid out on demand";
+    EXPECT_EQ(height, last.bottom - first.top);
     vlRect now;
     vlGetShapeBounds(doc->page, &now);
-    EXPECT_EQ(now.bottom, 250) << "a page area that does not repeat ends with the text";
+    EXPECT_EQ(now.bottom, last.bottom) << "a page area that does not repeat ends with the text";
 }
 
 TEST_F(Drawing, SettingAreasMarksWhatChanged) {
