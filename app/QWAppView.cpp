@@ -24,6 +24,7 @@
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "richtext/display/vlRegion.h"
 
 GK_DEFINE_CLASS(QWAppView, GkStdMdiAppView)
 
@@ -96,6 +97,8 @@ QWAppView::QWAppView(const char* path)
 
     test_ = nullptr;
     measureScreen();
+    // An offscreen band may cover the whole screen, so a paint takes one band.
+    vlMainGlobals.offscreenBudget = vlDisplayOffscreenBudget();
     updatePrinterMetrics(nullptr);
     std::string help = helpFilePath();
     std::error_code ec;

@@ -110,6 +110,11 @@ using vlMouseNotifyProc = void (*)(vlDoc*, int16_t verb, uint16_t modifiers, int
                                    const vlSelectPoint* first, const vlSelectPoint* second);
 using vlDeviceStateProc = void (*)(vlDoc*, int16_t verb, vlDevice* device, const vlColor* color);
 using vlPageInsetProc = void (*)(vlDoc*, int32_t page, vlRect* insets);
+// Page-area notification and erasing (general hook 22): verb 0 before a
+// page is drawn on, 1 after, 2 erase the rectangle, 3 the page is entered.
+using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* rect, const vlScaleRecord* scale,
+                                const vlPoint* offset, int16_t verb, intptr_t state);
+using vlHighlightProc = void (*)(vlDoc*, vlShape shape);
 // The character's class bits with the line-break rules of its script added.
 using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* ch, int32_t bytesPerChar, const vlStyleInfo*,
                                       const vlFontInfo*, uint32_t cls);
@@ -257,7 +262,15 @@ struct vlGlobals {
     vlShape scratchShape;
     vlDevice* currentDevice;     // the device the drawing hooks draw on
     vlDevice sharedDevice;       // offscreen device, shared by default documents
-    int32_t offscreenState;
+    int32_t offscreenState;      // 1 while offscreen drawing runs
+    int32_t offscreenDepth;      // nesting of offscreen begin and end
+    vlRect offscreenRect;        // the band being drawn
+    vlRect offscreenFull;        // the whole rectangle asked for
+    vlHandle offscreenBitmap;
+    vlHandle offscreenContext;   // the memory context of the band
+    vlDoc* offscreenDoc;         // the document the band is copied to
+    vlHandle offscreenSavedContext;  // the offscreen device's own context, given back at the end
+    int32_t offscreenSavedUses;
     int32_t platformKind;        // 1 measures extents, 2 width tables
     uint32_t systemVersion;
     vlHandle displayContext;

@@ -59,6 +59,8 @@ struct vlDisplayServices {
     // room the border takes above and below the line.
     int32_t (*lineBorders)(vlDoc*, int32_t blockBegin, const vlLineRecord* line, vlRect* border, int32_t sides[4],
                            vlColor* shading, int32_t* borderWord, int32_t* topExtra, int32_t* bottomExtra);
+    // Rescales areas and records measured at oldDpi to newDpi.
+    void (*changeResolution)(vlDoc*, int32_t newDpi, int32_t oldDpi, bool withPageArea);
     // Adds the paragraph's border spacing and border widths to the indents.
     void (*borderSpace)(const vlParInfo*, int32_t* left, int32_t* right);
     // Row stepping (0 start of a row, -1 end of a row, else the next cell) and

@@ -1,16 +1,21 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBorder.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
+#include "richtext/display/vlCaret.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
 
 namespace {
@@ -23,6 +28,11 @@ void installHooks(vlGlobals* g) {
     gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
     gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
     gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
+    gh[vlGhErase] = vlToHook(vlDefaultPageAreaProc);
+    gh[vlGhCaret] = vlToHook(vlDefaultCaretProc);
+    gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
+    gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
+    gh[vlGhSpecialMarks] = vlToHook(vlDefaultMarksProc);
     gh[vlGhLineAdjust] = vlToHook(vlDefaultLineAdjustProc);
     gh[vlGhLinePlace] = vlToHook(vlDefaultLineFitProc);
     gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
@@ -35,6 +45,9 @@ void installHooks(vlGlobals* g) {
     sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
     sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
     sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+    sh[vlShDraw] = vlToHook(vlDefaultDrawTextProc);
+    g->defaultPar.hooks[vlPhBorders] = vlToHook(vlDefaultParBorderProc);
+    g->defaultPar.hooks[vlPhTabFill] = vlToHook(vlDefaultTabDrawProc);
     vlProc* ph = g->defaultPar.hooks;
     ph[vlPhLineBuild] = vlToHook(vlDefaultLineBreakProc);
     ph[vlPhTabMeasure] = vlToHook(vlDefaultTabMeasureProc);
@@ -54,9 +67,11 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.cachePageBounds = vlCachePageBounds;
+    s.updateDocBounds = [](vlDoc* doc) { vlUpdateDocBounds(doc, true); };
+    s.changeResolution = vlChangeResolution;
     s.layoutFirstBlock = vlLayoutFirstBlock;
     s.paragraphEdges = vlParagraphEdges;
-    s.updateDocBounds = vlUpdateDocBounds;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
     return s;
