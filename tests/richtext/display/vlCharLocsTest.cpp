@@ -12,23 +12,13 @@
 
 namespace {
 
-const char* const kFace = "QW Locations Face";
-
-class CharLocsTest : public EngineTest {
+class CharLocsTest : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
-    }
     // A document holding the text in the test face (letters 10 wide, blanks 5).
     vlDocRef docWith(const std::string& text) {
         vlDocRef doc = newDoc();
         insert(doc, text);
-        setFace(doc, 0, int32_t(text.size()), kFace);
+        setFace(doc, 0, int32_t(text.size()), kTestFace);
         return doc;
     }
     vlTextBlock block(vlDocRef ref, int32_t index = 0) {
