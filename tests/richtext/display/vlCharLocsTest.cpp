@@ -275,3 +275,20 @@ TEST_F(CharLocsTest, SegmentPositionsLeaveTrailingBlanksOutWhereAligned) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharLocsTest, OversizedUnitCountMeasuresOneByteCharacters) {
+    vlDocRef ref = docWith("a b");
+    changeStyle(ref, 0, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->unitCount = 200;
+        m->unitCount = -1;
+    });
+    vlUsing<vlDoc> doc(ref);
+    vlTextBlock b = block(ref);
+    vlCharLocs locs(doc.get(), &b);
+    EXPECT_EQ(std::vector<int32_t>(locs.positions(), locs.positions() + 4), (std::vector<int32_t>{0, 10, 15, 25}));
+    EXPECT_EQ(locs.types()[1], vlKindBlank) << "kinds as for one byte per character";
+}
+
+}  // namespace
