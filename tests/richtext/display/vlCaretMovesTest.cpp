@@ -179,6 +179,16 @@ TEST_F(CaretTest, CharacterRectangle) {
     vlGetCharRect(ref, 6, true, false, &r);
     EXPECT_EQ(r.top, 15);
     EXPECT_EQ(r.left, 7) << "moved by minus the scroll position";
+    {
+        vlUsing<vlDoc> doc(ref);
+        doc->scroll = vlPoint{0, 0};
+        doc->device.scale = vlScaleRecord{0, 0, (2 << 16) | 1};
+    }
+    vlGetCharRect(ref, 6, false, true, &r);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom, 80);
+    EXPECT_EQ(r.left, 20) << "scaled by the device's scale record";
+    EXPECT_EQ(r.right, 40);
 }
 
 vlPoint gSeen;
