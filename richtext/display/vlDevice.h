@@ -62,6 +62,23 @@ void vlBeginTextMetrics(vlDoc* doc, int32_t* savedId);
 void vlEndTextMetrics(vlDoc* doc, int32_t savedId);
 void vlBeginMeasuring(vlDoc* doc);
 void vlEndMeasuring(vlDoc* doc);
+
+// Brackets work with the document's device-state hook on its own device
+// (verb 0 before, verb 1 after), also when an engine error unwinds.
+class vlDeviceStateScope {
+public:
+    explicit vlDeviceStateScope(vlDoc* doc) : doc_(doc) { call(0); }
+    ~vlDeviceStateScope() { call(1); }
+    vlDeviceStateScope(const vlDeviceStateScope&) = delete;
+    vlDeviceStateScope& operator=(const vlDeviceStateScope&) = delete;
+
+private:
+    void call(int16_t verb) {
+        if (doc_->hooks[vlGhDeviceState])
+            vlCallHook<vlDeviceStateProc>(doc_, vlGhDeviceState, doc_, verb, &doc_->device, nullptr);
+    }
+    vlDoc* doc_;
+};
 // General hook 27: verb 1 pops the device state, any other verb pushes it.
 void vlDefaultDeviceStateProc(vlDoc* doc, int16_t verb, vlDevice* device, const vlColor* color);
 void vlInitDocScaling(vlDoc* doc);

@@ -7,6 +7,7 @@
 #include "platform/draw/QWdrawFont.h"
 #include "platform/system/QWsysInfo.h"
 #include "platform/system/QWsysText.h"
+#include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
@@ -602,7 +603,7 @@ int32_t vlDefaultMeasureProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text,
         if (mode != vlMeasureWidths) result = positions[length];
         runs.push_back({0, length});
     }
-    if (kinds && style->unitCount == 0) {
+    if (kinds && vlStyleUnitCount(style) == 0) {
         const vlKeyCodes& k = g->codes;
         for (int32_t i = 0; i < length; ++i) {
             uint8_t ch = text[i];

@@ -220,3 +220,17 @@ inline qwdraw::SyntheticFace testFace() {
     f.averageWidth = 10;
     return f;
 }
+
+// The engine with testFace() registered as kTestFace.
+class TestFaceEngineTest : public EngineTest {
+protected:
+    static constexpr const char* kTestFace = "QW Test Face";
+    void SetUp() override {
+        qwdraw::registerSyntheticFace(kTestFace, testFace());
+        EngineTest::SetUp();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        qwdraw::unregisterSyntheticFace(kTestFace);
+    }
+};
