@@ -57,10 +57,11 @@ QWbitMap::QWbitMap(QWblockFile& file) {
 }
 
 QWbitMap::QWbitMap(std::string_view packedDib) {
-    if (!gk::dibToBitmap(*this, packedDib)) {
-        setPeer(nullptr);
-        setImage(GkDib());
-    }
+    bool made = gk::dibToBitmap(*this, packedDib);
+    // The image parts stay what is written back: a device bitmap is made
+    // again when the bitmap is drawn.
+    setPeer(nullptr);
+    if (!made) setImage(GkDib());
 }
 
 bool QWbitMap::readBmp(QWblockFile* file, vlMemRef memory, std::string* why) {
