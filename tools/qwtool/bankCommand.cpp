@@ -25,6 +25,7 @@
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
+#include "content/QWqItem.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
@@ -33,12 +34,17 @@ int runBank(const QWtoolArgs& args);
 QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
-                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N]",
+                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
+                          "pieces PATH CHAPTER N [--store-back]",
                           "make, show, check, fill, edit and convert question banks", runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
-std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
-std::string toTerminal(std::string_view s) { return qwsys::ansiToUtf8(s); }
+std::string toProgram(const std::string& s) {
+    return qwsys::utf8ToAnsi(s);
+}
+std::string toTerminal(std::string_view s) {
+    return qwsys::ansiToUtf8(s);
+}
 
 // The memory manager the bank's pieces are made in, for one command.
 struct MemoryManager {
@@ -141,7 +147,8 @@ void storeStyledText(const std::string& text, std::mt19937& rng, QWelementEntry&
         packed = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
         QWlzwCodec codec;
         if (codec.compress(out, packed) != 0) return;
-        piece.bytes.assign(static_cast<const char*>(vlUseMemory(packed)), static_cast<size_t>(vlGetMemoryCount(packed)));
+        piece.bytes.assign(static_cast<const char*>(vlUseMemory(packed)),
+                           static_cast<size_t>(vlGetMemoryCount(packed)));
         vlUnuseMemory(packed);
         piece.compressed = true;
         entry.pieceKind = kPieceRichText;
@@ -240,7 +247,8 @@ int create(const QWtoolArgs& args) {
     bank.setDefaults();
     if (args.size() == 3) bank.header.bankTitle.set(toProgram(args[2]));
     std::string path = toProgram(args[1]);
-    if (!bank.create(path)) return QWtoolFail("cannot create " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+    if (!bank.create(path))
+        return QWtoolFail("cannot create " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     std::printf("created %s\n", toTerminal(path).c_str());
     return 0;
 }
@@ -261,8 +269,8 @@ int dump(const QWtoolArgs& args) {
     const QWbankHeader& h = image.header;
     std::printf("data file: %zu bytes, %lld blocks\n", image.data.size(),
                 static_cast<long long>((image.data.size() + 127) / 128));
-    std::printf("version %d, created %d, chapters %d, next chapter id %d, current chapter %d\n", h.version,
-                h.created, h.chapterCount, h.nextChapterId, h.currentChapter);
+    std::printf("version %d, created %d, chapters %d, next chapter id %d, current chapter %d\n", h.version, h.created,
+                h.chapterCount, h.nextChapterId, h.currentChapter);
     printText("title", h.bankTitle.view());
     printText("author", h.bankAuthor.view());
     printText("publisher", h.bankPublisher.view());
@@ -293,10 +301,11 @@ int dump(const QWtoolArgs& args) {
         for (const auto& q : image.questions) {
             if (QWkeyHigh(q.key) != r.chapterId) continue;
             const QWquestionIndex& x = q.record;
-            std::printf("  question %d: type %d, %d elements, blocks %d+%d, key word %d, difficulty %d, layout %d, "
-                        "figure %d, scramble %d\n",
-                        QWkeyLow(q.key), x.type, x.elementCount, x.firstBlock, x.blockCount, x.keyWord, x.difficulty,
-                        x.layout, x.figure, x.scramble);
+            std::printf(
+                "  question %d: type %d, %d elements, blocks %d+%d, key word %d, difficulty %d, layout %d, "
+                "figure %d, scramble %d\n",
+                QWkeyLow(q.key), x.type, x.elementCount, x.firstBlock, x.blockCount, x.keyWord, x.difficulty, x.layout,
+                x.figure, x.scramble);
             if (pieces) printPieces(image, x.firstBlock, x.blockCount, x.elementCount);
         }
     }
@@ -448,7 +457,8 @@ bool openChapter(QWqBank& bank, const std::string& path, const std::string& chap
 // Closes the bank after a change, which writes what is still held.
 int closeAfter(QWqBank& bank, const std::string& path, const std::string& done) {
     bank.close();
-    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
+    if (bank.status() != 0)
+        return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
     std::printf("%s\n", done.c_str());
     return 0;
 }
@@ -489,7 +499,8 @@ int deleteItems(const QWtoolArgs& args) {
     bool figure = false;
     if (args.size() == 5) {
         figure = args[3] == "figure";
-        if ((!figure && args[3] != "question") || !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
+        if ((!figure && args[3] != "question") ||
+            !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
             return QWtoolUsage(bankCommand);
     }
     QWqBank bank(nullptr);
@@ -502,8 +513,58 @@ int deleteItems(const QWtoolArgs& args) {
     return closeAfter(bank, args[1], "deleted " + what);
 }
 
+// Loads question n through the items and lists its pieces; with storeBack
+// each is prepared again and compared with what the bank holds.
+int pieces(const QWtoolArgs& args) {
+    bool storeBack = args.size() == 5 && args[4] == "--store-back";
+    int n = 0;
+    if ((args.size() != 4 && !storeBack) || !number(args[3], 1, kMaxQuestionNumber, n)) return QWtoolUsage(bankCommand);
+    MemoryManager memory;
+    Engine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    if (bank.questionPosition[n] < 0) return QWtoolFail("chapter " + args[2] + " has no question " + args[3]);
+    QWelementTable table;
+    int32_t offset = 0;
+    bank.readQuestionTable(n, table, offset);
+    if (offset < 0) return QWtoolFail("question " + args[3] + " has no readable body");
+    // The bank has checked that the table and every piece lie in the extent.
+    const int32_t bodyEnd = static_cast<int32_t>(offset + table.pieceBytes());
+    bool damaged = false;
+    for (int i = 0; i < table.entryCount(); ++i) {
+        const QWelementEntry& e = table.entries[i];
+        const int32_t at = offset;
+        QWqItem item(&bank.dataFile(), e.sequence, i, &bank, e.elementKind);
+        bool loaded = item.load(offset, bodyEnd, table, i);
+        std::printf("piece %d kind %d element %d alignment %d offset %d scale %d %d stored %d loaded ", i, e.pieceKind,
+                    e.sequence, e.alignment, e.offsetX, e.scaleX, e.scaleY, e.length);
+        if (!loaded) {
+            std::printf("damaged\n");
+            damaged = true;
+            exitCode = 1;
+            continue;
+        }
+        std::printf("%d", item.pieceKind());
+        if (storeBack) {
+            std::string held(static_cast<size_t>(std::llabs(static_cast<int64_t>(e.length))), '\0');
+            bool read = held.empty() || bank.dataFile().read(at, static_cast<int32_t>(held.size()), held.data()) == 0;
+            bool same =
+                read && item.prepareStore(&table) >= 0 && item.preparedEntry() == e && item.preparedBytes() == held;
+            std::printf(same ? " same" : " differs");
+            if (!same) exitCode = 1;
+        }
+        std::printf("\n");
+    }
+    if (damaged) bank.reportUnreadable(12, n);
+    bank.close();
+    return exitCode;
+}
+
 int runBank(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(bankCommand);
+    if (args[0] == "pieces") return pieces(args);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
     if (args[0] == "verify") return verify(args);
