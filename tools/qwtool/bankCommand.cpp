@@ -15,6 +15,7 @@
 #include "bank/QWbankFill.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
+#include "content/QWqItem.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -25,7 +26,6 @@
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
-#include "content/QWqItem.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
@@ -39,12 +39,8 @@ QWtoolCommand bankCommand{"bank",
                           "make, show, check, fill, edit and convert question banks", runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
-std::string toProgram(const std::string& s) {
-    return qwsys::utf8ToAnsi(s);
-}
-std::string toTerminal(std::string_view s) {
-    return qwsys::ansiToUtf8(s);
-}
+std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
+std::string toTerminal(std::string_view s) { return qwsys::ansiToUtf8(s); }
 
 // The memory manager the bank's pieces are made in, for one command.
 struct MemoryManager {
@@ -147,8 +143,7 @@ void storeStyledText(const std::string& text, std::mt19937& rng, QWelementEntry&
         packed = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
         QWlzwCodec codec;
         if (codec.compress(out, packed) != 0) return;
-        piece.bytes.assign(static_cast<const char*>(vlUseMemory(packed)),
-                           static_cast<size_t>(vlGetMemoryCount(packed)));
+        piece.bytes.assign(static_cast<const char*>(vlUseMemory(packed)), static_cast<size_t>(vlGetMemoryCount(packed)));
         vlUnuseMemory(packed);
         piece.compressed = true;
         entry.pieceKind = kPieceRichText;
@@ -247,8 +242,7 @@ int create(const QWtoolArgs& args) {
     bank.setDefaults();
     if (args.size() == 3) bank.header.bankTitle.set(toProgram(args[2]));
     std::string path = toProgram(args[1]);
-    if (!bank.create(path))
-        return QWtoolFail("cannot create " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+    if (!bank.create(path)) return QWtoolFail("cannot create " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     std::printf("created %s\n", toTerminal(path).c_str());
     return 0;
 }
@@ -269,8 +263,8 @@ int dump(const QWtoolArgs& args) {
     const QWbankHeader& h = image.header;
     std::printf("data file: %zu bytes, %lld blocks\n", image.data.size(),
                 static_cast<long long>((image.data.size() + 127) / 128));
-    std::printf("version %d, created %d, chapters %d, next chapter id %d, current chapter %d\n", h.version, h.created,
-                h.chapterCount, h.nextChapterId, h.currentChapter);
+    std::printf("version %d, created %d, chapters %d, next chapter id %d, current chapter %d\n", h.version,
+                h.created, h.chapterCount, h.nextChapterId, h.currentChapter);
     printText("title", h.bankTitle.view());
     printText("author", h.bankAuthor.view());
     printText("publisher", h.bankPublisher.view());
@@ -301,11 +295,10 @@ int dump(const QWtoolArgs& args) {
         for (const auto& q : image.questions) {
             if (QWkeyHigh(q.key) != r.chapterId) continue;
             const QWquestionIndex& x = q.record;
-            std::printf(
-                "  question %d: type %d, %d elements, blocks %d+%d, key word %d, difficulty %d, layout %d, "
-                "figure %d, scramble %d\n",
-                QWkeyLow(q.key), x.type, x.elementCount, x.firstBlock, x.blockCount, x.keyWord, x.difficulty, x.layout,
-                x.figure, x.scramble);
+            std::printf("  question %d: type %d, %d elements, blocks %d+%d, key word %d, difficulty %d, layout %d, "
+                        "figure %d, scramble %d\n",
+                        QWkeyLow(q.key), x.type, x.elementCount, x.firstBlock, x.blockCount, x.keyWord, x.difficulty,
+                        x.layout, x.figure, x.scramble);
             if (pieces) printPieces(image, x.firstBlock, x.blockCount, x.elementCount);
         }
     }
@@ -457,8 +450,7 @@ bool openChapter(QWqBank& bank, const std::string& path, const std::string& chap
 // Closes the bank after a change, which writes what is still held.
 int closeAfter(QWqBank& bank, const std::string& path, const std::string& done) {
     bank.close();
-    if (bank.status() != 0)
-        return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
+    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
     std::printf("%s\n", done.c_str());
     return 0;
 }
@@ -499,8 +491,7 @@ int deleteItems(const QWtoolArgs& args) {
     bool figure = false;
     if (args.size() == 5) {
         figure = args[3] == "figure";
-        if ((!figure && args[3] != "question") ||
-            !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
+        if ((!figure && args[3] != "question") || !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
             return QWtoolUsage(bankCommand);
     }
     QWqBank bank(nullptr);
