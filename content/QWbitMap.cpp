@@ -1,6 +1,7 @@
 #include "content/QWbitMap.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "bank/QWblockFile.h"
@@ -120,7 +121,7 @@ int QWbitMap::depth() const {
     return hasImage() ? image().bitCount() : 0;
 }
 
-bool QWbitMap::twoColors(uint32_t* first, uint32_t* second) const {
+bool QWbitMap::forEachRow(const std::function<bool(int y, const std::vector<uint32_t>& colours)>& row) const {
     if (!hasImage()) return false;
     // Pixels are read through a device bitmap of their own, so that this
     // bitmap keeps its image parts (and writes back as it was read).
@@ -132,18 +133,25 @@ bool QWbitMap::twoColors(uint32_t* first, uint32_t* second) const {
     }
     int w = width();
     int h = height() < 0 ? -height() : height();
-    std::vector<uint32_t> row(static_cast<size_t>(w));
+    std::vector<uint32_t> colours(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y)
+        if (!gk::getPixelRow(*source, 0, y, w, colours.data()) || !row(y, colours)) return false;
+    return true;
+}
+
+bool QWbitMap::twoColors(uint32_t* first, uint32_t* second) const {
     uint32_t colours[2] = {0, 0};
     int found = 0;
-    for (int y = 0; y < h; ++y) {
-        if (!gk::getPixelRow(*source, 0, y, w, row.data())) return false;
+    bool fits = forEachRow([&](int, const std::vector<uint32_t>& row) {
         for (uint32_t c : row) {
             if (found > 0 && c == colours[0]) continue;
             if (found > 1 && c == colours[1]) continue;
             if (found == 2) return false;
             colours[found++] = c;
         }
-    }
+        return true;
+    });
+    if (!fits) return false;
     if (found == 1) colours[1] = colours[0];
     *first = std::min(colours[0], colours[1]);
     *second = std::max(colours[0], colours[1]);
@@ -159,12 +167,6 @@ bool QWbitMap::reduceToOneBit() {
     if (depth() == 1) return true;
     uint32_t zero = 0, one = 0;
     if (!twoColors(&zero, &one)) return false;
-    const GkBitMap* source = this;
-    GkBitMap probe;
-    if (peer() == nullptr) {
-        probe.setImage(image());
-        source = &probe;
-    }
     int w = width();
     int h = height() < 0 ? -height() : height();
     uint32_t rowBytes = (static_cast<uint32_t>(w) + 31) / 32 * 4;
@@ -187,14 +189,14 @@ bool QWbitMap::reduceToOneBit() {
         d.colours += '\0';
     }
     d.bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(h), '\0');
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        if (!gk::getPixelRow(*source, 0, y, w, row.data())) return false;
+    bool read = forEachRow([&](int y, const std::vector<uint32_t>& row) {
         // Rows go bottom-up.
         char* out = d.bits.data() + static_cast<size_t>(h - 1 - y) * rowBytes;
         for (int x = 0; x < w; ++x)
             if (row[static_cast<size_t>(x)] == one && one != zero) out[x / 8] |= static_cast<char>(0x80 >> (x % 8));
-    }
+        return true;
+    });
+    if (!read) return false;
     setPeer(nullptr);
     setImage(std::move(d));
     return true;

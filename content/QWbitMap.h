@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "resources/GkBitMap.h"
 #include "richtext/core/vlMemory.h"
@@ -49,4 +51,7 @@ public:
 
 private:
     bool twoColors(uint32_t* first, uint32_t* second) const;
+    // Calls row with each row's colours (0x00BBGGRR) from the top; false when
+    // the pixels cannot be read or row says stop.
+    bool forEachRow(const std::function<bool(int y, const std::vector<uint32_t>& colours)>& row) const;
 };
