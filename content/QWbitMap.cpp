@@ -6,6 +6,7 @@
 
 #include "bank/QWblockFile.h"
 #include "platform/gui/GkBitmaps.h"
+#include "platform/gui/GkPort.h"
 #include "richtext/core/vlError.h"
 
 namespace {
@@ -51,6 +52,16 @@ void put16(std::string& s, uint16_t v) {
 
 QWbitMap::QWbitMap(int width, int height, bool monochrome) {
     if (!gk::createBitmap(*this, width, height, monochrome)) setPeer(nullptr);
+}
+
+QWbitMap::QWbitMap(int width, int height, bool monochrome, const qwdraw::MetafilePicture& picture)
+    : QWbitMap(width, height, monochrome) {
+    if (!hasImage()) return;
+    GkPort port;
+    if (!port.openOn(*this)) return;
+    // A damaged metafile leaves what it drew before the damage.
+    (void)port.playMetafile(picture, GkRectangle::fromSize(0, 0, width, height));
+    port.close();
 }
 
 QWbitMap::QWbitMap(QWblockFile& file) {

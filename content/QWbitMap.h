@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw/QWdrawMetafile.h"
 #include "resources/GkBitMap.h"
 #include "richtext/core/vlMemory.h"
 
@@ -26,6 +27,9 @@ public:
     // The bitmap of a packed DIB (header, colour table, rows); empty when the
     // bytes are not one.
     explicit QWbitMap(std::string_view packedDib);
+    // A blank bitmap (as above) with the metafile picture played into all of
+    // it; empty when the size is refused.
+    QWbitMap(int width, int height, bool monochrome, const qwdraw::MetafilePicture& picture);
 
     // Reads a BMP image from the memory reference (1-byte records) when one
     // is given, else from the file's current position, which then moves past

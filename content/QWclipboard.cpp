@@ -106,6 +106,8 @@ void QWclipboard::clear() {
     bitmap_.reset();
     pict_.clear();
     packedDib_.clear();
+    if (metafile_.metafile) qwdraw::deleteObject(metafile_.metafile);
+    metafile_ = qwdraw::MetafilePicture{};
     content_ = kNothing;
     pictureKind_ = 0;
 }
@@ -149,6 +151,15 @@ void QWclipboard::putPict(std::string_view pict) {
     put();
 }
 
+void QWclipboard::putMetafile(const qwdraw::MetafilePicture& picture) {
+    clear();
+    metafile_ = picture;
+    metafile_.metafile = qwdraw::copyMetafile(picture.metafile);
+    content_ = kPicture;
+    pictureKind_ = kPieceMetafile;
+    put();
+}
+
 void QWclipboard::put() {
     std::vector<std::pair<unsigned, std::string>> formats;
     switch (content_) {
@@ -180,6 +191,10 @@ void QWclipboard::put() {
                 formats.emplace_back(GkClipboard::kDib, std::move(packedDib_));
             } else if (pictureKind_ == kPiecePict) {
                 formats.emplace_back(pictFormat_, std::move(pict_));
+            } else if (pictureKind_ == kPieceMetafile && metafile_.metafile) {
+                formats.emplace_back(GkClipboard::kMetafilePicture, qwdraw::metafilePictureBytes(metafile_));
+                qwdraw::deleteObject(metafile_.metafile);
+                metafile_.metafile = {};
             }
             packedDib_.clear();
             pict_.clear();
@@ -265,7 +280,16 @@ bool QWclipboard::fetchText() {
 }
 
 bool QWclipboard::fetchPicture(int preferredKind) {
-    (void)preferredKind;  // decides between a metafile and a DIB
+    bool dib = GkClipboard::isAvailable(GkClipboard::kDib);
+    if (!(preferredKind == kPieceGraphic && dib)) {
+        // Checked by the drawing layer before anything is kept.
+        if (std::optional<qwdraw::MetafilePicture> picture = GkClipboard::getMetafile()) {
+            metafile_ = *picture;
+            pictureKind_ = kPieceMetafile;
+            content_ = kPicture;
+            return true;
+        }
+    }
     if (GkClipboard::isAvailable(GkClipboard::kDib) || GkClipboard::isAvailable(GkClipboard::kBitmap)) {
         std::optional<std::string> dib = GkClipboard::get(GkClipboard::kDib);
         if (!dib) dib = GkClipboard::get(GkClipboard::kBitmap);

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/draw/QWdrawMetafile.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlMemory.h"
 
@@ -77,9 +78,12 @@ public:
     void putBitmap(const QWbitMap& bitmap);
     // A PICT picture, raw.
     void putPict(std::string_view pict);
+    // A metafile picture (a copy of its metafile goes on the clipboard).
+    void putMetafile(const qwdraw::MetafilePicture& picture);
 
     // Takes from the clipboard what is wanted (kItem, kText or kPicture);
-    // for a picture, preferredKind 3 (bitmap) takes a DIB before a metafile.
+    // for a picture a metafile comes first, unless preferredKind is 3
+    // (bitmap) and a DIB is there.
     // Everything from elsewhere is checked before it is used; true when
     // something was taken.
     bool fetch(int wanted, int preferredKind);
@@ -97,6 +101,8 @@ public:
     std::unique_ptr<QWbitMap> takeBitmap();
     // The fetched PICT picture.
     const std::string& pict() const { return pict_; }
+    // The fetched metafile picture (the manager keeps its metafile).
+    const qwdraw::MetafilePicture& metafilePicture() const { return metafile_; }
 
 private:
     bool fetchItem();
@@ -119,6 +125,7 @@ private:
     std::unique_ptr<QWbitMap> bitmap_;
     std::string pict_;       // a PICT picture
     std::string packedDib_;  // a bitmap being put
+    qwdraw::MetafilePicture metafile_;
 };
 
 // Checks an item copied by another program: the record's marker, type and

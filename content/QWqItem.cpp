@@ -460,6 +460,21 @@ int32_t QWqItem::setPicture(const std::string* pict, bool quickTime, QWclipboard
         case kPieceGraphic:
             bitmap_ = clipboard.takeBitmap();
             break;
+        case kPieceMetafile: {
+            const qwdraw::MetafilePicture& picture = clipboard.metafilePicture();
+            metafile_.mappingMode = static_cast<int16_t>(picture.mapMode);
+            metafile_.xExtent = static_cast<int16_t>(std::clamp<int32_t>(picture.xExt, INT16_MIN, INT16_MAX));
+            metafile_.yExtent = static_cast<int16_t>(std::clamp<int32_t>(picture.yExt, INT16_MIN, INT16_MAX));
+            metafile_.bits = qwdraw::metafileBytes(picture.metafile);
+            if (bank_ != nullptr && bank_->header.layout.storeAsDIB != 0) {
+                // Kept as a bitmap of its size, one bit deep when two colours do.
+                bitmap_ = renderMetafile();
+                metafile_ = QWmetafilePicture{};
+                if (!bitmap_) return height_;
+                kind = kPieceGraphic;
+            }
+            break;
+        }
         case kPieceQuickTime:
             keptBytes_.clear();
             break;
@@ -479,11 +494,40 @@ int32_t QWqItem::setPicture(const std::string* pict, bool quickTime, QWclipboard
     return height_;
 }
 
+qwdraw::MetafilePicture QWqItem::metafilePicture() const {
+    qwdraw::MetafilePicture picture;
+    picture.mapMode = metafile_.mappingMode;
+    picture.xExt = metafile_.xExtent;
+    picture.yExt = metafile_.yExtent;
+    if (!metafile_.bits.empty()) picture.metafile = qwdraw::createMetafile(metafile_.bits);
+    return picture;
+}
+
+std::unique_ptr<QWbitMap> QWqItem::renderMetafile() const {
+    int32_t w = 0, h = 0;
+    getMetafileSize(&w, &h);
+    qwdraw::MetafilePicture picture = metafilePicture();
+    if (!picture.metafile || w <= 0 || h <= 0) {
+        if (picture.metafile) qwdraw::deleteObject(picture.metafile);
+        return nullptr;
+    }
+    auto out = std::make_unique<QWbitMap>(w, h, false, picture);
+    qwdraw::deleteObject(picture.metafile);
+    if (!out->hasImage()) return nullptr;
+    out->reduceToOneBit();
+    return out;
+}
+
 std::unique_ptr<QWbitMap> QWqItem::renderBitMap() const {
-    if (pieceKind_ != kPieceGraphic || !bitmap_ || !bitmap_->hasImage() || width_ <= 0 || height_ <= 0) return nullptr;
-    bool oneBit = bitmap_->depth() == 1;
+    std::unique_ptr<QWbitMap> rendered;
+    if (pieceKind_ == kPieceMetafile) rendered = renderMetafile();
+    const QWbitMap* source = pieceKind_ == kPieceMetafile ? rendered.get() : bitmap_.get();
+    if ((pieceKind_ != kPieceGraphic && pieceKind_ != kPieceMetafile) || source == nullptr || !source->hasImage() ||
+        width_ <= 0 || height_ <= 0)
+        return nullptr;
+    bool oneBit = source->depth() == 1;
     auto out = std::make_unique<QWbitMap>(width_, height_, false);
-    if (!out->hasImage() || !GkBitBltr::stretchCopy(*bitmap_, *out)) return nullptr;
+    if (!out->hasImage() || !GkBitBltr::stretchCopy(*source, *out)) return nullptr;
     gk::syncImage(*out);
     // A one-bit picture stays one bit deep, in its own two colours.
     if (oneBit) out->reduceToOneBit();

@@ -113,6 +113,9 @@ public:
     const QWbitMap* bitmap() const { return bitmap_.get(); }
     const std::string& pict() const { return pict_; }
     const QWmetafilePicture& metafile() const { return metafile_; }
+    // The metafile as the drawing layer plays it (a new metafile, the
+    // caller's to delete); no metafile when the bits are not one.
+    qwdraw::MetafilePicture metafilePicture() const;
 
 private:
     bool loadText(vlMemRef bytes, const QWelementTable& table, int entry);
@@ -121,6 +124,7 @@ private:
     vlMemRef expanded(vlMemRef stored);
     vlMemGlobals* memory() const;
     void sizeGraphic();
+    std::unique_ptr<QWbitMap> renderMetafile() const;
     void freePrepared();
     void freePiece();
 
