@@ -15,6 +15,7 @@
 #include "bank/QWbankFill.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
+#include "content/QWqItem.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -33,7 +34,8 @@ int runBank(const QWtoolArgs& args);
 QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
-                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N]",
+                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
+                          "pieces PATH CHAPTER N [--store-back]",
                           "make, show, check, fill, edit and convert question banks", runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
@@ -502,8 +504,58 @@ int deleteItems(const QWtoolArgs& args) {
     return closeAfter(bank, args[1], "deleted " + what);
 }
 
+// Loads question n through the items and lists its pieces; with storeBack
+// each is prepared again and compared with what the bank holds.
+int pieces(const QWtoolArgs& args) {
+    bool storeBack = args.size() == 5 && args[4] == "--store-back";
+    int n = 0;
+    if ((args.size() != 4 && !storeBack) || !number(args[3], 1, kMaxQuestionNumber, n)) return QWtoolUsage(bankCommand);
+    MemoryManager memory;
+    Engine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    if (bank.questionPosition[n] < 0) return QWtoolFail("chapter " + args[2] + " has no question " + args[3]);
+    QWelementTable table;
+    int32_t offset = 0;
+    bank.readQuestionTable(n, table, offset);
+    if (offset < 0) return QWtoolFail("question " + args[3] + " has no readable body");
+    // The bank has checked that the table and every piece lie in the extent.
+    const int32_t bodyEnd = static_cast<int32_t>(offset + table.pieceBytes());
+    bool damaged = false;
+    for (int i = 0; i < table.entryCount(); ++i) {
+        const QWelementEntry& e = table.entries[i];
+        const int32_t at = offset;
+        QWqItem item(&bank.dataFile(), e.sequence, i, &bank, e.elementKind);
+        bool loaded = item.load(offset, bodyEnd, table, i);
+        std::printf("piece %d kind %d element %d alignment %d offset %d scale %d %d stored %d loaded ", i, e.pieceKind,
+                    e.sequence, e.alignment, e.offsetX, e.scaleX, e.scaleY, e.length);
+        if (!loaded) {
+            std::printf("damaged\n");
+            damaged = true;
+            exitCode = 1;
+            continue;
+        }
+        std::printf("%d", item.pieceKind());
+        if (storeBack) {
+            std::string held(static_cast<size_t>(std::llabs(static_cast<int64_t>(e.length))), '\0');
+            bool read = held.empty() || bank.dataFile().read(at, static_cast<int32_t>(held.size()), held.data()) == 0;
+            bool same =
+                read && item.prepareStore(&table) >= 0 && item.preparedEntry() == e && item.preparedBytes() == held;
+            std::printf(same ? " same" : " differs");
+            if (!same) exitCode = 1;
+        }
+        std::printf("\n");
+    }
+    if (damaged) bank.reportUnreadable(12, n);
+    bank.close();
+    return exitCode;
+}
+
 int runBank(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(bankCommand);
+    if (args[0] == "pieces") return pieces(args);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
     if (args[0] == "verify") return verify(args);
