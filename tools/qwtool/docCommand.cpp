@@ -20,7 +20,7 @@ namespace {
 int runDoc(const QWtoolArgs& args);
 
 QWtoolCommand docCommand{"doc", "doc dump FILE | doc roundtrip IN OUT",
-                         "list a stored document's records; read and write it again with all keys", runDoc};
+                         "list a stored document's records; read it and write it again in the clipboard form (all keys, end record)", runDoc};
 
 const char* keyName(int16_t key) {
     switch (key) {
@@ -232,7 +232,9 @@ int roundtrip(const std::string& in, const std::string& out) {
         } else {
             vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
             position = 0;
+            // The clipboard form: every key, then the end record.
             code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+            if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
             if (code != 0) {
                 exitCode = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
             } else {
