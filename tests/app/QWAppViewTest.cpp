@@ -13,6 +13,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/GkMenus.h"
+#include "resources/QWEditLine.h"
 #include "resources/dialogs/QWaboutBox.h"
 #include "richtext/core/vlGlobals.h"
 #include "tests/app/QWappTestSupport.h"
