@@ -4,6 +4,7 @@
 
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysText.h"
+#include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
 
 namespace {
@@ -111,7 +112,7 @@ uint32_t vlDefaultCharClassProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* te
     uint16_t decimal = (mask & vlClsDecimalPoint) ? vlSpecialCode(g->specials[vlSpDecimalPoint]) : 0;
     uint16_t hyphen = (mask & vlClsBreak) ? vlSpecialCode(g->specials[vlSpHyphen]) : 0;
     uint32_t code = c;
-    int32_t n = style->unitCount + 1;
+    int32_t n = vlStyleUnitCount(style) + 1;
     bool classesDone = false;
 
     if (n > 1 || (style->classFlags & vlClassUnitChars)) {
@@ -213,9 +214,7 @@ uint32_t vlDefaultCharClassProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* te
     if ((mask & vlClsOther) && !(e & 0x7C540000u)) e |= vlClsOther;
     if (c == 7) e &= ~uint32_t(vlClsBlank);
     if ((mask & 0x30006u) && !(e & 0x2003000u) && doc->hooks[vlGhBreakRules]) {
-        using BreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t*, int32_t, const vlStyleInfo*, const vlFontInfo*,
-                                            uint32_t);
-        e = vlCallHook<BreakRulesProc>(doc, vlGhBreakRules, doc, text + position, n, style, font, e);
+        e = vlCallHook<vlBreakRulesProc>(doc, vlGhBreakRules, doc, text + position, n, style, font, e);
     }
     return e & mask;
 }
