@@ -96,6 +96,8 @@ using vlSegmentLimitProc = int32_t (*)(vlDoc*, vlLineBuildState*, const uint8_t*
 using vlLoadBlockProc = void (*)(vlDoc*, vlTextBlock*);
 using vlSplitBlockProc = int32_t (*)(vlDoc*, vlTextBlock*);
 using vlCaretProc = void (*)(vlDoc*, vlSelectPoint* point, int16_t verb);
+// Hit testing: the selection point at a document point.
+using vlPointToOffsetProc = void (*)(vlDoc*, const vlPoint* point, int16_t flags, vlSelectPoint* out);
 using vlFontInitProc = void (*)(vlDoc*, vlFontInfo*);
 using vlScrollNotifyProc = void (*)(vlDoc*, int32_t h, int32_t v, int16_t drawMode);
 using vlOffscreenProc = void (*)(vlDoc*, vlDevice* offscreen, int32_t verb, const vlRect* area,
@@ -221,14 +223,17 @@ struct vlKeyCodes {
     uint16_t noOpChar;        // bytes starting with it are not stored when typed; 0 = none
 };
 
-// One character-location cache (filled by the character-location code).
+// One character-location cache slot (filled by the character-location
+// code): the positions and types of one block, known by the document's
+// memory ID, the block's begin, end and line list.
 struct vlCharLocCache {
     vlMemRef positions;  // int32 entries, extend 16
     vlMemRef kinds;      // int16 entries
-    int32_t block;       // -1 = empty
+    int32_t block;       // begin of the block measured; -1 = empty
     int32_t docId;
-    int32_t valueA;
-    int32_t valueB;
+    int32_t ownerEnd;    // the block's end, kept in step by edits
+    int32_t useCount;    // outstanding uses; a slot in use is never taken
+    vlMemRef lines;      // the block's line list
 };
 
 struct vlGlobals {
