@@ -119,6 +119,7 @@ static void buildDoc(vlGlobals* g, vlDocRef ref, vlHandle window, vlShape visibl
     doc->attributes = attributes & ~uint32_t(vlAttrSharedDevice);
     if (attributes & vlAttrPageLayout) doc->attributes |= vlAttrPageLayout1 | vlAttrPageLayout2;
     doc->cachedOffsets[0] = doc->cachedOffsets[1] = -1;
+    doc->forcedBreak = -1;
     doc->scrollMaskH = doc->scrollMaskV = -1;
     doc->textDirection = ds && ds->systemTextDirection ? ds->systemTextDirection() : 1;
     doc->background = g->background;

@@ -190,6 +190,7 @@ struct vlDoc {
     vlMemRef caseBuffer;     // case-converted text for measuring
     int32_t tabOrigin;
     int32_t forcedBreak;
+    int32_t pageRulesForcing;  // non-zero while page rules force a re-layout
     int32_t overflow;
     vlMemRef currentSubref;  // entered nested text, null for the main text
 

@@ -1,12 +1,15 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlLineBuild.h"
+#include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 
@@ -20,6 +23,10 @@ void installHooks(vlGlobals* g) {
     gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
     gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
     gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
+    gh[vlGhLineAdjust] = vlToHook(vlDefaultLineAdjustProc);
+    gh[vlGhLinePlace] = vlToHook(vlDefaultLineFitProc);
+    gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
+    gh[vlGhPageBreak] = vlToHook(vlDefaultPageBreakProc);
     gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
@@ -28,6 +35,9 @@ void installHooks(vlGlobals* g) {
     sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
     sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
     sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+    vlProc* ph = g->defaultPar.hooks;
+    ph[vlPhLineBuild] = vlToHook(vlDefaultLineBreakProc);
+    ph[vlPhTabMeasure] = vlToHook(vlDefaultTabMeasureProc);
 }
 
 vlDisplayServices makeServices() {
@@ -44,6 +54,9 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.layoutFirstBlock = vlLayoutFirstBlock;
+    s.paragraphEdges = vlParagraphEdges;
+    s.updateDocBounds = vlUpdateDocBounds;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
     return s;
