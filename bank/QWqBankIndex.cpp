@@ -75,10 +75,9 @@ int QWqBank::ixUpdate(int key, const void* data, int length) {
 
 int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) {
     if (!keyUsable(key)) return setStatus(kIxNotFound);
-    int r = ixNewRecordNumber(&index_);
-    if (r != 0) return setStatus(r);
-    const int32_t record = index_.recordNumber;
-    r = ixAdd(&index_, key, value, record, data, length);
+    int32_t record = -1;
+    int r = ixAddNumbered(&index_, key, value, data, length, &record);
+    if (record < 0) return setStatus(r);
     if (r < 0 && r != kIxNotFound) {
         // A failed add must leave no record behind, whatever the engine kept.
         if (ixFind(&index_, key, value, record, nullptr, 0) == 0) ixDeleteCurrent(&index_, key);

@@ -67,9 +67,12 @@ int ixEndUpdate(ixFile* f) {
                 if (st == kIxOk) f->markerWritten = false;
             }
         } else if (f->writeMode != kIxWriteDeferred) {
-            ixFlushDisk(f);
+            if (f->holdFlush)
+                f->flushOwed = true;
+            else
+                ixFlushDisk(f);
         }
-        if (f->grown && f->writeMode != kIxWriteDeferred) {
+        if (f->grown && f->writeMode != kIxWriteDeferred && !f->holdFlush) {
             ixFlushDisk(f);
             f->grown = false;
         }

@@ -139,6 +139,12 @@ struct ixCursor {
     int32_t leaf = -1;
     int32_t keyReached = -1;     // key number of the entry reached; -1 never set
     bool deleted = false;        // the entry was removed; stands just before its place
+    // Where each entry of the cursor's leaf starts, so that a step does not
+    // walk the leaf from its first entry: valid while offsetsLeaf is that
+    // leaf and it still has offsetsCount entries.
+    int32_t offsetsLeaf = -1;
+    int16_t offsetsCount = 0;
+    int16_t offsets[144] = {};
 };
 
 // Counters for tests and benchmarks.
@@ -194,6 +200,8 @@ struct ixFile {
     int readDepth = 0;
     int updateDepth = 0;
     int32_t steppedRecord = -1;  // record number reached by the last ixStep
+    bool holdFlush = false;      // an update's end leaves its disk flush to the next one
+    bool flushOwed = false;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     std::string path;
@@ -238,5 +246,11 @@ int ixDeleteCurrent(ixFile* f, int keyNumber);
 int ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
 // Hands out the next serial record number in recordNumber.
 int ixNewRecordNumber(ixFile* f);
+// Adds a record under a new serial record number: ixNewRecordNumber, then
+// ixAdd, two updates as the two calls make them (both counted, both written
+// as the write mode asks), with one disk flush at the end for both.
+// *record is the number drawn, -1 when none was; recordNumber holds it too.
+int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
+                  int32_t* record);
 // Moves the cursor as ixNext, ixPrevious, ixFirst or ixLast without reading data.
 int ixStep(ixFile* f, int keyNumber, int direction);

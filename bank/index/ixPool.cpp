@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "bank/index/ixCache.h"
+#include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysMemory.h"
@@ -74,6 +76,7 @@ int writeBack(PoolBuffer* b) {
     if (st != kIxOk) return st;
     ++f->stats.nodeWrites;
     b->dirty = false;
+    ixCachePut(f, b->number, b->node);
     return kIxOk;
 }
 
@@ -169,6 +172,7 @@ int ixDestroyPool() {
     }
     gLeaf.forget();
     gSplit.forget();
+    ixCacheRelease();
     gPool.created = false;
     return kIxOk;
 }
@@ -186,12 +190,15 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     int st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
     if (!found) {
-        uint8_t block[kIxBlockSize];
-        st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
-        if (st != kIxOk) return st;
-        ++f->stats.nodeReads;
-        ixDecodeNode(block, b->node, f->header.bigEndian);
-        if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
+        if (!ixCacheLoad(f, n, b->node)) {
+            uint8_t block[kIxBlockSize];
+            st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+            if (st != kIxOk) return st;
+            ++f->stats.nodeReads;
+            ixDecodeNode(block, b->node, f->header.bigEndian);
+            if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
+            ixCachePut(f, n, b->node);
+        }
         own(b, f, n);
         b->dirty = false;
     }
@@ -226,6 +233,9 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->dirty = true;
+    // The cache keeps only what the file holds.
+    ixCacheDrop(f, n);
+    ixForgetEntryOffsets(f, n);
     bool now = f->writeMode == kIxWriteThrough || (f->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
@@ -264,6 +274,8 @@ void ixForgetFile(ixFile* f) {
         b->stamp = 0;
     }
     forgetWork(f);
+    ixCacheDropFile(f);
+    ixForgetEntryOffsets(f, -1);
 }
 
 int ixReadHeader(ixFile* f, ixHeader& out) {
@@ -340,21 +352,21 @@ int ixWriteMarker(ixFile* f, int16_t value) {
 
 int ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
-    return qwsys::fileFlush(f->handle) ? kIxOk : kIxNotFound;
+    f->flushOwed = false;
+    // The data and the file's size reach the disk; its times need not.
+    return qwsys::fileFlushData(f->handle) ? kIxOk : kIxNotFound;
 }
 
 int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
-    if (qwsys::fileSeek(f->handle, offset, qwsys::kSeekBegin) < 0) return kIxNotFound;
     uint32_t got = 0;
-    if (!qwsys::fileRead(f->handle, buffer, count, &got)) return kIxNotFound;
+    if (!qwsys::fileReadAt(f->handle, offset, buffer, count, &got)) return kIxNotFound;
     return got < count ? kIxShortRead : kIxOk;
 }
 
 int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
-    if (qwsys::fileSeek(f->handle, offset, qwsys::kSeekBegin) < 0) return kIxNotFound;
     uint32_t written = 0;
-    if (!qwsys::fileWrite(f->handle, buffer, count, &written) || written < count) return kIxWriteFailed;
+    if (!qwsys::fileWriteAt(f->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
     return kIxOk;
 }

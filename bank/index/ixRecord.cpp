@@ -34,15 +34,17 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     if (st != kIxOk) return st;
     if (c.index < 0 || c.index >= node->count) return kIxNotFound;
     int index = c.index;
+    // The segments follow one another: each entry starts where the last ended.
+    int offset = int(ixCursorEntry(f->cursors[k], c.leaf, *node, index) - node->entries);
     uint8_t first[256];
-    std::memcpy(first, ixEntryAt(*node, index), ixEntrySize(ixEntryAt(*node, index)));
+    std::memcpy(first, node->entries + offset, ixEntrySize(node->entries + offset));
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t total = 0, copied = 0;
     int expected = 0;
     int32_t hops = 0;
     int result = kIxOk;
     for (;;) {
-        const uint8_t* e = ixEntryAt(*node, index);
+        const uint8_t* e = node->entries + offset;
         const uint8_t segment = ixEntrySegment(e);
         if (!sameRecord(f, e, first) || ixSequence(segment) != expected) {
             result = kIxBadSegments;
@@ -62,6 +64,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
             break;
         }
         ++index;
+        offset += ixEntrySize(e);
         while (index >= node->count) {
             // The chain ended before the record's last segment.
             if (node->next == -1) {
@@ -79,6 +82,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
             }
             f->lastDescentKey = 0;
             index = 0;
+            offset = 0;
         }
         if (result != kIxOk) break;
     }
@@ -468,4 +472,21 @@ int ixStep(ixFile* f, int k, int direction) {
         f->steppedRecord = r == kIxOk ? f->recordNumber : -1;
         return r;
     });
+}
+
+int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t length, int32_t* record) {
+    *record = -1;
+    if (!ixUsable(f)) return refuse(f, kIxNotOpen);
+    f->holdFlush = f->writeMode != kIxWriteMarked;
+    int st = ixNewRecordNumber(f);
+    f->holdFlush = false;
+    if (st == kIxOk) {
+        *record = f->recordNumber;
+        st = ixAdd(f, k, key, *record, data, length);
+        f->recordNumber = *record;
+    }
+    // The add ends with the flush of both; when it never began, it is done here.
+    if (f->flushOwed) ixFlushDisk(f);
+    f->lastStatus = st;
+    return st;
 }
