@@ -76,6 +76,8 @@ QWAppView::QWAppView(const char* path)
     : GkStdMdiAppView(GkFrame(-10000, -10000, -20000, -20000), 30, 26, 6), bank_(this) {
     QWbankHost::install(this);
     setName(kFrameName);
+    // The system shows the program's name, not its file's, beside titles.
+    gk::setProgramName(QWgetString(kStrTitle));
     gk::setText(*this, QWgetString(kStrTitle));
 
     readResources();
@@ -357,7 +359,7 @@ bool QWAppView::mHelpSearch(GkObject*) {
 }
 
 bool QWAppView::mHelpWeb(GkObject* sender) {
-    if (QWshowMessage(kMsgInternet, {""}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return true;
+    if (QWshowMessage(kMsgInternet, {""}, QWbuttons::OkCancel, QWicon::Question) != kAnswerOk) return true;
     auto* item = gkCast<GkMenuItem>(sender);
     int tag = item ? item->tag() : 0;
     if (tag < 0 || tag > 2) return true;

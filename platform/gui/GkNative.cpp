@@ -1304,6 +1304,14 @@ int GkNative::characterHeight() const {
     return w ? w->fontMetrics().height() : 0;
 }
 
+int GkNative::textHeight(int width) const {
+    if (auto* l = qobject_cast<QLabel*>(impl_->outer.data())) {
+        int h = l->heightForWidth(width);
+        return h >= 0 ? h : l->sizeHint().height();
+    }
+    return characterHeight();
+}
+
 int GkNative::textWidth(std::string_view text) const {
     QWidget* w = impl_->client ? impl_->client.data() : impl_->outer.data();
     return w ? w->fontMetrics().horizontalAdvance(withoutMnemonics(toQt(text))) : 0;

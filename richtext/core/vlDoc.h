@@ -228,6 +228,12 @@ void vlDisposeIncompleteDoc(vlDocRef doc);
 // attributes, document information and flags, but no text.  Raises the error
 // of making it.
 vlDocRef vlDuplicateDoc(vlDocRef source);
+// The documents of the globals made and not yet disposed, in the order they
+// were made (the display layer asks which fonts they still use).  The
+// engine's start-up and shut-down forget them all.
+int32_t vlLiveDocCount(const vlGlobals* globals);
+vlDocRef vlLiveDoc(const vlGlobals* globals, int32_t index);
+void vlForgetLiveDocs(const vlGlobals* globals);
 
 // --- Attributes and information ---------------------------------------------------
 

@@ -659,7 +659,9 @@ void fixUp(vlDoc* doc, vlMemRef list) {
         vlUsing<vlFontInfo> fonts(doc->fonts);
         for (int32_t i = 0; i < fonts.count(); ++i) {
             vlFontInfo& f = fonts[i];
-            f.flags &= static_cast<uint16_t>(~(vlFontFound | vlFontUseSecond));
+            // A record read was stored: marked as never stored, it would be
+            // left out of the next write while the styles still point at it.
+            f.flags &= static_cast<uint16_t>(~(vlFontFound | vlFontUseSecond | vlFontNotStored));
             if ((f.encoding & 0x0FFFFF00) != 0x100) {
                 f.langInfo = f.locale;
                 f.flags |= vlFontStoredCopy;
@@ -675,7 +677,7 @@ void fixUp(vlDoc* doc, vlMemRef list) {
         int32_t n = styles.count();
         for (int32_t i = 0; i < n; ++i) {
             vlStyleInfo& s = styles[i];
-            s.classFlags &= ~uint32_t{0x200000};
+            s.classFlags &= ~uint32_t{0x200000 | vlClassNotStored};
             s.font = nullptr;
             s.fontCacheIndex = 0;
             if (s.fontIndex >= fontCount) s.fontIndex = static_cast<int16_t>(fontCount - 1);
@@ -684,6 +686,10 @@ void fixUp(vlDoc* doc, vlMemRef list) {
             vlFontInfo& font = fonts[s.fontIndex < 0 ? 0 : s.fontIndex];
             vlHookAs<vlStyleInitProc>(s.hooks[vlShInit])(doc, &s, &font);
         }
+    }
+    {
+        vlUsing<vlParInfo> pars(doc->pars);
+        for (int32_t i = 0; i < pars.count(); ++i) pars[i].keepOptions &= static_cast<int16_t>(~0x200);
     }
     if (doc->formatWord != vlDocFormatWord && ds != nullptr && ds->invalidateRange != nullptr)
         ds->invalidateRange(doc, 0, doc->textSize);

@@ -20,7 +20,11 @@ struct vlFontCacheRec {
     qwdraw::LogFont description;
     uint32_t flags;          // 0x1 widths filled; 0x2 widths not valid for the current output
     int32_t widths[256];
+    uint64_t lastUse;        // when a style last took it, for releasing the oldest
 };
+// Beyond this many entries a new font takes the place of the least recently
+// used one that no document's style holds.
+inline constexpr int32_t vlFontCacheLimit = 64;
 enum : uint32_t { vlCacheWidthsFilled = 0x1, vlCacheWidthsStale = 0x2 };
 
 // The platform objects behind the device fields.

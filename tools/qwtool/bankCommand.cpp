@@ -36,7 +36,9 @@ QWtoolCommand bankCommand{"bank",
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
                           "pieces PATH CHAPTER N [--store-back]",
-                          "make, show, check, fill, edit and convert question banks", runBank};
+                          "make, show, check, fill, edit and convert question banks (PATH: the bank's name, with or without "
+                          "an extension)",
+                          runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -236,6 +238,10 @@ void printPieces(const QWbankImage& image, int32_t firstBlock, int32_t blockCoun
     }
 }
 
+// A bank named on the command line: its name with or without an extension,
+// or either file's path, stands for its data file.
+std::string bankPath(const std::string& arg) { return QWbankFilePath(toProgram(arg), "1"); }
+
 int create(const QWtoolArgs& args) {
     if (args.size() < 2 || args.size() > 3) return QWtoolUsage(bankCommand);
     QWqBank bank(nullptr);
@@ -259,7 +265,7 @@ int dump(const QWtoolArgs& args) {
     if (pieces && !engine.emplace().started) return QWtoolFail("the rich-text engine could not be started");
     QWbankImage image;
     std::string problem;
-    if (!QWloadBankImage(toProgram(args[1]), image, &problem)) return QWtoolFail(toTerminal(problem));
+    if (!QWloadBankImage(bankPath(args[1]), image, &problem)) return QWtoolFail(toTerminal(problem));
     const QWbankHeader& h = image.header;
     std::printf("data file: %zu bytes, %lld blocks\n", image.data.size(),
                 static_cast<long long>((image.data.size() + 127) / 128));
@@ -319,7 +325,7 @@ int verify(const QWtoolArgs& args) {
     if (args.size() != 2) return QWtoolUsage(bankCommand);
     MemoryManager memory;
     QWbankImage image;
-    std::vector<std::string> problems = QWverifyBank(toProgram(args[1]), &image);
+    std::vector<std::string> problems = QWverifyBank(bankPath(args[1]), &image);
     if (!problems.empty()) {
         for (const std::string& p : problems) std::fprintf(stderr, "qwtool: %s\n", toTerminal(p).c_str());
         return 1;
@@ -363,7 +369,7 @@ int fill(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     options.textPiece = storeStyledText;
     QWqBank bank(nullptr);
-    if (!bank.open(toProgram(args[1]), true))
+    if (!bank.open(bankPath(args[1]), true))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     bank.loadChapterList();
     std::string problem;
@@ -423,7 +429,7 @@ int convert(const QWtoolArgs& args) {
     MemoryManager memory;
     ConvertHost host(toProgram(args[2]));
     QWqBank target(&host);
-    std::string path = toProgram(args[1]);
+    std::string path = bankPath(args[1]);
     QWbankConverter converter(target);
     if (!converter.convert(path))
         return QWtoolFail("conversion of " + args[1] + " failed (status " + std::to_string(converter.status()) + ")");
@@ -433,7 +439,7 @@ int convert(const QWtoolArgs& args) {
 
 // Opens the bank and makes the chapter with the display name current.
 bool openChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
-    if (!bank.open(toProgram(path), true)) {
+    if (!bank.open(bankPath(path), true)) {
         exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }

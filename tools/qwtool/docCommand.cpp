@@ -24,7 +24,8 @@ namespace {
 int runDoc(const QWtoolArgs& args);
 
 QWtoolCommand docCommand{"doc", "doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX]",
-                         "list a stored document's records; read and write it again with all keys; "
+                         "list a stored document's records; read it and write it again in the clipboard form (all keys, end "
+                         "record); "
                          "list its laid-out lines",
                          runDoc};
 
@@ -255,7 +256,9 @@ int roundtrip(const std::string& in, const std::string& out) {
     int exitCode = withStoredDoc(in, bytes, "; nothing written", "out of memory", [&](vlMemGlobals* mem, vlDocRef doc) {
         vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
         int32_t position = 0;
+        // The clipboard form: every key, then the end record.
         int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
         int result = 0;
         if (code != 0) {
             result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
