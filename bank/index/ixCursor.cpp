@@ -30,6 +30,7 @@ void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
 
 void ixCursorFromSearch(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
     ixCursor& c = f->cursors[k];
+    c.stale = false;
     c.leaf = leaf;
     c.index = index;
     if (index < node.count) {

@@ -55,6 +55,10 @@ inline constexpr int kIxInProgress = -40;     // the in-progress marker is set
 inline constexpr int kIxNegativeNode = -43;   // negative node number at the file layer
 inline constexpr int kIxBeyondHighWater = -47;  // node number at or above the high-water mark
 inline constexpr int kIxCannotOpen = -101;    // the file could not be opened (see ixFile::systemError)
+// Statuses of shared files.
+inline constexpr int kIxStaleLost = -16;      // a stale cursor's record could not be found again
+inline constexpr int kIxLockFailed = -102;    // a lock, gate, slot or header reload failed
+inline constexpr int kIxNoUserSlot = -109;    // every user slot is taken
 
 // Key types (the low five bits of the type byte count).
 inline constexpr uint8_t kIxKeyString = 0;        // NUL-terminated, compared as unsigned bytes
@@ -139,6 +143,7 @@ struct ixCursor {
     int32_t leaf = -1;
     int32_t keyReached = -1;     // key number of the entry reached; -1 never set
     bool deleted = false;        // the entry was removed; stands just before its place
+    bool stale = false;          // another opener may have changed the file since it was set (shared files)
     // Where each entry of the cursor's leaf starts, so that a step does not
     // walk the leaf from its first entry: valid while offsetsLeaf is that
     // leaf and it still has offsetsCount entries.
@@ -202,6 +207,14 @@ struct ixFile {
     int32_t steppedRecord = -1;  // record number reached by the last ixStep
     bool holdFlush = false;      // an update's end leaves its disk flush to the next one
     bool flushOwed = false;
+    // Shared opening (open mode other than 'E'; the bank store never shares).
+    int userSlot = -1;
+    int lockState = 1;           // 1 none, 2 reading, 3 writing
+    // Node merging on delete: an emptied leaf is freed and unlinked.
+    bool mergeOnDelete = false;
+    // A mirror: another open index file that receives every write of this
+    // one at the same place (start it as a copy of this file).
+    ixFile* mirror = nullptr;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     std::string path;

@@ -68,6 +68,10 @@ int raiseMarker(ixFile* f) {
     return kIxOk;
 }
 
+// The engine's hooks; each does nothing and answers 0 (go on).
+int hookBeforePool() { return 0; }
+int hookAfterWriteBack(ixFile*, int32_t) { return 0; }
+
 int writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
     uint8_t block[kIxBlockSize];
@@ -77,7 +81,7 @@ int writeBack(PoolBuffer* b) {
     ++f->stats.nodeWrites;
     b->dirty = false;
     ixCachePut(f, b->number, b->node);
-    return kIxOk;
+    return hookAfterWriteBack(f, b->number);
 }
 
 // The least recently used buffer that is clean or can be written back, moved
@@ -135,6 +139,7 @@ ixWork& ixSplitBuffer() { return gSplit; }
 
 int ixCreatePool() {
     if (gPool.created) return kIxOk;
+    if (hookBeforePool() != 0) return kIxOutOfMemory;
     for (int i = 0; i < kIxPoolSize; ++i) {
         gPool.blocks[i] = qwsys::memAlloc(sizeof(PoolBuffer));
         if (gPool.blocks[i] == nullptr) {
@@ -296,6 +301,11 @@ int ixWriteHeader(ixFile* f) {
     if (st != kIxOk) return st;
     ++f->stats.headerWrites;
     f->headerDirty = false;
+    // The mirror's own block follows, so that closing it keeps it whole.
+    if (f->mirror != nullptr) {
+        f->mirror->header = f->header;
+        f->mirror->headerDirty = false;
+    }
     return kIxOk;
 }
 
@@ -353,6 +363,7 @@ int ixWriteMarker(ixFile* f, int16_t value) {
 int ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
     f->flushOwed = false;
+    if (f->mirror != nullptr && f->mirror->handle != nullptr) qwsys::fileFlushData(f->mirror->handle);
     // The data and the file's size reach the disk; its times need not.
     return qwsys::fileFlushData(f->handle) ? kIxOk : kIxNotFound;
 }
@@ -368,5 +379,10 @@ int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(f->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
+    // A mirror receives every byte the file does, at the same place.
+    if (f->mirror != nullptr && f->mirror->handle != nullptr) {
+        if (!qwsys::fileWriteAt(f->mirror->handle, offset, buffer, count, &written) || written < count)
+            return kIxWriteFailed;
+    }
     return kIxOk;
 }

@@ -196,24 +196,35 @@ FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned sha
     return f;
 }
 
-bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
-    if (got) *got = 0;
-    if (!usable(f)) return false;
+namespace {
+
+// Moves count bytes by repeated calls of move(done) (bytes so far in, bytes
+// moved out, 0 at the end of the file, -1 on failure).
+template <typename Move>
+bool transfer(uint32_t count, uint32_t* moved, Move move) {
     uint32_t total = 0;
-    auto* p = static_cast<char*>(buffer);
     while (total < count) {
-        ssize_t n = ::read(f->fd, p + total, count - total);
+        ssize_t n = move(total);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (got) *got = total;
+            if (moved) *moved = total;
             return failErrno();
         }
         if (n == 0) break;
         total += static_cast<uint32_t>(n);
     }
-    if (got) *got = total;
+    if (moved) *moved = total;
     tLastError = 0;
     return true;
+}
+
+}  // namespace
+
+bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
+    if (got) *got = 0;
+    if (!usable(f)) return false;
+    auto* p = static_cast<char*>(buffer);
+    return transfer(count, got, [&](uint32_t done) { return ::read(f->fd, p + done, count - done); });
 }
 
 bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* written) {
@@ -222,41 +233,16 @@ bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* writt
     if (injectedFault(fileFaults::Op::Write)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (gFaults.recording && at >= 0) remember(f, at, count);
-    uint32_t total = 0;
     auto* p = static_cast<const char*>(buffer);
-    while (total < count) {
-        ssize_t n = ::write(f->fd, p + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (written) *written = total;
-            return failErrno();
-        }
-        total += static_cast<uint32_t>(n);
-    }
-    if (written) *written = total;
-    tLastError = 0;
-    return true;
+    return transfer(count, written, [&](uint32_t done) { return ::write(f->fd, p + done, count - done); });
 }
 
 bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint32_t* got) {
     if (got) *got = 0;
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
-    uint32_t total = 0;
     auto* p = static_cast<char*>(buffer);
-    while (total < count) {
-        ssize_t n = ::pread(f->fd, p + total, count - total, offset + total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (got) *got = total;
-            return failErrno();
-        }
-        if (n == 0) break;
-        total += static_cast<uint32_t>(n);
-    }
-    if (got) *got = total;
-    tLastError = 0;
-    return true;
+    return transfer(count, got, [&](uint32_t done) { return ::pread(f->fd, p + done, count - done, offset + done); });
 }
 
 bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written) {
@@ -265,20 +251,9 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
     if (injectedFault(fileFaults::Op::Write)) return false;
     if (gFaults.recording) remember(f, offset, count);
-    uint32_t total = 0;
     auto* p = static_cast<const char*>(buffer);
-    while (total < count) {
-        ssize_t n = ::pwrite(f->fd, p + total, count - total, offset + total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (written) *written = total;
-            return failErrno();
-        }
-        total += static_cast<uint32_t>(n);
-    }
-    if (written) *written = total;
-    tLastError = 0;
-    return true;
+    return transfer(count, written,
+                    [&](uint32_t done) { return ::pwrite(f->fd, p + done, count - done, offset + done); });
 }
 
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin) {
