@@ -12,33 +12,43 @@ int64_t QWelementTable::pieceBytes() const {
     return total;
 }
 
-void QWencodeElementTableHeader(const QWelementTable& t, uint8_t* out) {
+namespace {
+
+QWbyteOrder byteOrder(QWtableOrder order) {
+    return order == QWtableOrder::kBigEndian ? QWbyteOrder::big : QWbyteOrder::little;
+}
+
+}  // namespace
+
+void QWencodeElementTableHeader(const QWelementTable& t, uint8_t* out, QWtableOrder tableOrder) {
+    QWbyteOrder order = byteOrder(tableOrder);
     out[0] = t.count;
     out[1] = t.itemType;
     out[2] = t.layout;
     out[3] = t.scramble;
     out[4] = t.answer;
     out[5] = t.byte5;
-    qwbe::put16(out + 6, t.chapterId);
+    qwbe::put16(out + 6, t.chapterId, order);
 }
 
-void QWencodeElementTable(const QWelementTable& t, uint8_t* out) {
-    QWencodeElementTableHeader(t, out);
+void QWencodeElementTable(const QWelementTable& t, uint8_t* out, QWtableOrder tableOrder) {
+    QWencodeElementTableHeader(t, out, tableOrder);
+    QWbyteOrder order = byteOrder(tableOrder);
     for (int i = 0; i < t.entryCount(); ++i) {
         const QWelementEntry& e = t.entries[i];
         uint8_t* p = out + kElementTableHeaderSize + kElementEntrySize * i;
-        qwbe::put32(p, e.length);
+        qwbe::put32(p, e.length, order);
         p[4] = e.pieceKind;
         p[5] = e.sequence;
         p[6] = e.elementKind;
         p[7] = e.alignment;
-        qwbe::put16(p + 8, e.offsetX);
-        qwbe::put16(p + 10, e.scaleX);
-        qwbe::put16(p + 12, e.scaleY);
+        qwbe::put16(p + 8, e.offsetX, order);
+        qwbe::put16(p + 10, e.scaleX, order);
+        qwbe::put16(p + 12, e.scaleY, order);
     }
 }
 
-QWelementTable QWdecodeElementTableHeader(const uint8_t* in) {
+QWelementTable QWdecodeElementTableHeader(const uint8_t* in, QWtableOrder tableOrder) {
     QWelementTable t;
     t.count = in[0];
     t.itemType = in[1];
@@ -46,23 +56,24 @@ QWelementTable QWdecodeElementTableHeader(const uint8_t* in) {
     t.scramble = in[3];
     t.answer = in[4];
     t.byte5 = in[5];
-    t.chapterId = qwbe::get16(in + 6);
+    t.chapterId = qwbe::get16(in + 6, byteOrder(tableOrder));
     return t;
 }
 
-QWelementTable QWdecodeElementTable(const uint8_t* in) {
-    QWelementTable t = QWdecodeElementTableHeader(in);
+QWelementTable QWdecodeElementTable(const uint8_t* in, QWtableOrder tableOrder) {
+    QWelementTable t = QWdecodeElementTableHeader(in, tableOrder);
+    QWbyteOrder order = byteOrder(tableOrder);
     for (int i = 0; i < t.entryCount(); ++i) {
         QWelementEntry& e = t.entries[i];
         const uint8_t* p = in + kElementTableHeaderSize + kElementEntrySize * i;
-        e.length = qwbe::get32(p);
+        e.length = qwbe::get32(p, order);
         e.pieceKind = p[4];
         e.sequence = p[5];
         e.elementKind = p[6];
         e.alignment = p[7];
-        e.offsetX = qwbe::get16(p + 8);
-        e.scaleX = qwbe::get16(p + 10);
-        e.scaleY = qwbe::get16(p + 12);
+        e.offsetX = qwbe::get16(p + 8, order);
+        e.scaleX = qwbe::get16(p + 10, order);
+        e.scaleY = qwbe::get16(p + 12, order);
     }
     return t;
 }

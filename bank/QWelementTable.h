@@ -61,12 +61,17 @@ constexpr int QWelementTableSize(uint8_t count) {
     return kElementTableHeaderSize + kElementEntrySize * (count > kMaxElementEntries ? kMaxElementEntries : count);
 }
 
-// Big-endian, as in a bank's data file.
-void QWencodeElementTable(const QWelementTable& table, uint8_t* out /* byteSize() */);
-void QWencodeElementTableHeader(const QWelementTable& table, uint8_t* out /* 8 */);
+// Big-endian in a bank's data file (and on the clipboard for questions and
+// figures), little-endian in a test file's header blocks.
+enum class QWtableOrder { kBigEndian, kLittleEndian };
+
+void QWencodeElementTable(const QWelementTable& table, uint8_t* out /* byteSize() */,
+                          QWtableOrder order = QWtableOrder::kBigEndian);
+void QWencodeElementTableHeader(const QWelementTable& table, uint8_t* out /* 8 */,
+                                QWtableOrder order = QWtableOrder::kBigEndian);
 // Reads the header and as many entries as its count says (at most 59).
-QWelementTable QWdecodeElementTable(const uint8_t* in);
-QWelementTable QWdecodeElementTableHeader(const uint8_t* in);
+QWelementTable QWdecodeElementTable(const uint8_t* in, QWtableOrder order = QWtableOrder::kBigEndian);
+QWelementTable QWdecodeElementTableHeader(const uint8_t* in, QWtableOrder order = QWtableOrder::kBigEndian);
 
 // What the bank needs to build a new item's table.
 struct QWtableDefaults {
