@@ -153,8 +153,8 @@ bool fieldsSound(const QWtestHeader& h) {
     if (h.sectionCount < 1 || h.sectionCount > kMaxSections) return false;
     if (h.currentSection < 0 || h.currentSection >= h.sectionCount) return false;
     if (h.numberInUse < 0) return false;
-    int n = std::min<int>(h.numberInUse, kMaxSelections);
-    for (int i = 0; i < n; ++i) {
+    if (h.numberInUse > kMaxSelections) return true;
+    for (int i = 0; i < h.numberInUse; ++i) {
         const QWselectionRecord& r = h.selections[i];
         if (r.section >= h.sectionCount) return false;
         if (r.number < 1 || r.number > kMaxQuestionNumber) return false;
@@ -682,6 +682,8 @@ bool QWtest::writeBlock(int block, vlMemRef data, const QWblockEntry& entry) {
 bool QWtest::recordBlock(int block, int elementCount, int32_t offset, int32_t size) {
     if (block < 0 || block >= kTestBlockCount) return false;
     QWblockEntry& e = header_.blocks[block];
+    // A block rewritten in place keeps the space reserved for it.
+    if (e.hasBlock() && e.offset == offset) size = std::max(size, e.size);
     e.elementCount = static_cast<uint8_t>(std::clamp(elementCount, 0, kMaxElementEntries));
     e.offset = offset;
     e.size = size;
