@@ -38,3 +38,23 @@ function(qw_bench name)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/bench/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# qw_compile_check(NAME SOURCE <file> CASES <n> LIBS ... [EXPECT <regex>]) : a
+# CTest that compiles tests/compile/<file> with the include roots of LIBS:
+# case 0 must compile, cases 1..n must not (see QWcompileCheck.cmake).
+function(qw_compile_check name)
+  cmake_parse_arguments(ARG "" "SOURCE;CASES;EXPECT" "LIBS" ${ARGN})
+  set(includes "")
+  foreach(lib ${ARG_LIBS})
+    list(APPEND includes "$<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>")
+  endforeach()
+  set(expect "")
+  if(ARG_EXPECT)
+    set(expect "-DEXPECT=${ARG_EXPECT}")
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER}
+                   -DSOURCE=${PROJECT_SOURCE_DIR}/tests/compile/${ARG_SOURCE} -DCASES=${ARG_CASES}
+                   "-DINCLUDES=$<JOIN:${includes},;>" ${expect}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/QWcompileCheck.cmake)
+endfunction()

@@ -63,7 +63,7 @@ int32_t vlDefaultParBoundsProc(vlDoc* doc, vlSelectPair* pair) {
 void vlFindParBounds(vlDocRef ref, int32_t offset, int32_t* begin, int32_t* end) {
     vlUsing<vlDoc> doc(ref);
     vlSelectPair pair{offset, offset};
-    vlCallHook<vlParBoundsProc>(doc.get(), vlGhParBounds, doc.get(), &pair);
+    vlCallHook<vlGhParBounds>(doc.get(), &pair);
     if (begin) *begin = pair.begin;
     if (end) *end = pair.end;
 }

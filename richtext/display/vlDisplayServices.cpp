@@ -10,20 +10,18 @@
 namespace {
 
 void installHooks(vlGlobals* g) {
-    vlProc* gh = g->hooks;
-    gh[vlGhLoadBlock] = vlToHook(vlDefaultLoadBlockProc);
-    gh[vlGhSplitBlock] = vlToHook(vlDefaultSplitBlockProc);
-    gh[vlGhFontInit] = vlToHook(vlDefaultFontInit);
-    gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
-    gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
-    gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
-    vlProc* sh = g->defaultStyle.hooks;
-    sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
-    sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
-    sh[vlShMeasure] = vlToHook(vlDefaultMeasureProc);
-    sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
-    sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
-    sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
+    vlSetHook<vlGhLoadBlock>(g, vlDefaultLoadBlockProc);
+    vlSetHook<vlGhSplitBlock>(g, vlDefaultSplitBlockProc);
+    vlSetHook<vlGhFontInit>(g, vlDefaultFontInit);
+    vlSetHook<vlGhDeviceState>(g, vlDefaultDeviceStateProc);
+    vlSetHook<vlGhCharType>(g, vlDefaultCharTypeProc);
+    vlSetHook<vlGhTypeAhead>(g, vlDefaultTypeAheadProc);
+    vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
+    vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
+    vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);
+    vlSetHook<vlShCharClass>(&g->defaultStyle, vlDefaultCharClassProc);
+    vlSetHook<vlShToUnicode>(&g->defaultStyle, vlBytesToUnicode);
+    vlSetHook<vlShFromUnicode>(&g->defaultStyle, vlUnicodeToBytes);
 }
 
 vlDisplayServices makeServices() {
