@@ -513,8 +513,7 @@ int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) 
     int32_t index = appendRecord(doc, doc->styles, record, true);
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
-        vlCallHook<vlShCreated>(&styles[index], source, doc, verb, doc->styles,
-                                                                         &styles[index]);
+        vlCallHook<vlShCreated>(&styles[index], source, doc, verb, doc->styles, &styles[index]);
         if (sheet) {
             styles[index].usage = 1;
             if (style->attr[vlWordSmallCaps] != 0) {
@@ -673,8 +672,7 @@ static bool deleteUnusedStyle(vlDoc* doc) {
             if (styles[i].usage == 0 && i != doc->insertStyle && !runsUse(doc->styleRuns, i) &&
                 !isCompanion(styles.get(), n, i)) {
                 victim = i;
-                vlCallHook<vlShDeleted>(&styles[i], doc, doc->globals, 10, doc->styles,
-                                                                           &styles[i]);
+                vlCallHook<vlShDeleted>(&styles[i], doc, doc->globals, 10, doc->styles, &styles[i]);
                 break;
             }
         }

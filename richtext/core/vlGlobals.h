@@ -135,8 +135,8 @@ using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* area, const 
                                 const vlPoint* offset, int16_t verb, intptr_t state);
 // May replace a typed straight quote: in/out bytes (up to 3) and length.
 using vlSmartQuoteProc = void (*)(vlDoc*, int32_t offset, uint32_t charClass, uint8_t* bytes, int16_t* length);
-using vlPageBreakProc = void (*)(vlDoc*, vlTextBlock*, vlLineChange* change, int32_t firstChanged,
-                                 int32_t lastChanged, int16_t buildMode);
+using vlPageBreakProc = void (*)(vlDoc*, vlTextBlock*, vlLineChange* change, int32_t firstChanged, int32_t lastChanged,
+                                 int16_t buildMode);
 using vlTextShiftProc = void (*)(vlDoc*, int32_t offset, int32_t delta);
 using vlMouseNotifyProc = void (*)(vlDoc*, int16_t verb, uint16_t modifiers, int32_t result,
                                    const vlSelectPoint* first, const vlSelectPoint* second);
@@ -164,8 +164,8 @@ using vlStyleSpareProc = int32_t (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intpt
 // first byte lies at document offset `offset`, -1 = unknown), AND mask.
 using vlCharClassProc = uint32_t (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t offset, int32_t start,
                                      int32_t end, int32_t position, uint32_t mask);
-using vlDrawTextProc = void (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t start, int32_t length,
-                                vlDrawState*, int32_t extra, int16_t backgroundMode);
+using vlDrawTextProc = void (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t start, int32_t length, vlDrawState*,
+                                int32_t extra, int16_t backgroundMode);
 using vlStyleCreatedProc = void (*)(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleDeletedProc = void (*)(vlDoc*, vlGlobals*, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleReplacedProc = void (*)(vlDoc*, vlStyleInfo* old, vlStyleInfo* changed, vlStyleInfo* mask);
@@ -213,10 +213,10 @@ using vlDocHookProc = void (*)(void* globalsOrDoc, uint16_t verb);
 template <auto Slot>
 struct vlHookSlot;
 
-#define VL_HOOK_SLOT(slot, proc)      \
-    template <>                       \
-    struct vlHookSlot<slot> {         \
-        using Proc = proc;            \
+#define VL_HOOK_SLOT(slot, proc) \
+    template <>                  \
+    struct vlHookSlot<slot> {    \
+        using Proc = proc;       \
     }
 
 VL_HOOK_SLOT(vlGhLineState, vlLineStateProc);
@@ -308,25 +308,25 @@ static_assert(vlHookDetail::allTyped<vlParHook>(std::make_integer_sequence<int, 
 // A holder of slot kinds: the globals and documents hold general hooks,
 // style records style hooks, paragraph records paragraph hooks.
 template <typename Holder, auto Slot>
-concept vlHolds = std::extent_v<decltype(std::remove_cv_t<Holder>::hooks)> ==
-                  static_cast<std::size_t>(vlHookTableSize<decltype(Slot)>);
+concept vlHolds = std::extent_v<decltype(std::remove_cv_t<Holder>::hooks)>
+== static_cast<std::size_t>(vlHookTableSize<decltype(Slot)>);
 
 template <auto Slot, typename Holder>
-    requires vlHolds<Holder, Slot>
+requires vlHolds<Holder, Slot>
 inline void vlSetHook(Holder* holder, vlHookProc<Slot> proc) {
     holder->hooks[Slot] = reinterpret_cast<vlProc>(proc);
 }
 
 template <auto Slot, typename Holder>
-    requires vlHolds<Holder, Slot>
+requires vlHolds<Holder, Slot>
 inline vlHookProc<Slot> vlGetHook(const Holder* holder) {
     return reinterpret_cast<vlHookProc<Slot>>(holder->hooks[Slot]);
 }
 
 // Calls a style or paragraph hook of the record with every argument.
 template <auto Slot, typename Holder, typename... Args>
-    requires(!std::is_same_v<decltype(Slot), vlGeneralHook> && vlHolds<Holder, Slot>)
-inline auto vlCallHook(const Holder* holder, Args&&... args) {
+requires(!std::is_same_v<decltype(Slot), vlGeneralHook> &&
+         vlHolds<Holder, Slot>) inline auto vlCallHook(const Holder* holder, Args&&... args) {
     return vlGetHook<Slot>(holder)(std::forward<Args>(args)...);
 }
 

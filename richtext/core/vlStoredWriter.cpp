@@ -446,8 +446,7 @@ int32_t vlWriteDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint
     int64_t total = 0;
     int64_t done = 0;
     auto progress = [&](int64_t at) {
-        vlCallHook<vlGhTextNotify>(doc, 3, static_cast<int32_t>(at),
-                                     static_cast<int32_t>(total));
+        vlCallHook<vlGhTextNotify>(doc, 3, static_cast<int32_t>(at), static_cast<int32_t>(total));
     };
 
     uint16_t code = vlCatchErrors(mem, [&] {

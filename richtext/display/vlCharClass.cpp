@@ -78,8 +78,7 @@ uint32_t vlDoubleByteClass(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
     }
     if (type) {
         if (vlGetHook<vlGhCharType>(doc))
-            *type = vlCallHook<vlGhCharType>(doc, reinterpret_cast<const uint8_t*>(bytes), count,
-                                               0, walk->font);
+            *type = vlCallHook<vlGhCharType>(doc, reinterpret_cast<const uint8_t*>(bytes), count, 0, walk->font);
         else
             *type = 0;
     }
@@ -239,8 +238,7 @@ int32_t vlCaseRunLength(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int3
         return 0;
     }
     auto cls = [&](int32_t i) {
-        return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, -1, 0, count, i,
-                                                                            vlClsUpper);
+        return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, -1, 0, count, i, vlClsUpper);
     };
     uint32_t first = cls(0);
     int32_t i = 1;

@@ -385,8 +385,8 @@ void vlConvertBlockToUnicode(vlTextBlock* block, vlDoc* doc) {
         {
             vlUsing<uint16_t> w(wide);
             forEachRunOfBlock(doc, block, bytes, [&](int32_t at, int32_t end, vlStyleWalk* walk) {
-                int32_t n = vlCallHook<vlShToUnicode>(walk->style, 
-                    text.get() + at, w.get() + written, walk->font, end - at);
+                int32_t n =
+                    vlCallHook<vlShToUnicode>(walk->style, text.get() + at, w.get() + written, walk->font, end - at);
                 written += n > 0 ? n : 0;
             });
         }
@@ -410,8 +410,7 @@ void vlConvertBlockFromUnicode(vlTextBlock* block, vlDoc* doc) {
     std::vector<uint8_t> out(size_t(units) + 1);
     int32_t stored = 0;
     forEachRunOfBlock(doc, block, units, [&](int32_t at, int32_t end, vlStyleWalk* walk) {
-        int32_t n = vlCallHook<vlShFromUnicode>(walk->style, u.data() + at, out.data() + stored,
-                                                                                     walk->font, end - at);
+        int32_t n = vlCallHook<vlShFromUnicode>(walk->style, u.data() + at, out.data() + stored, walk->font, end - at);
         stored += n > 0 ? n : 0;
     });
     vlMemRef bytesRef;
