@@ -142,10 +142,9 @@ using vlMouseNotifyProc = void (*)(vlDoc*, int16_t verb, uint16_t modifiers, int
                                    const vlSelectPoint* first, const vlSelectPoint* second);
 using vlDeviceStateProc = void (*)(vlDoc*, int16_t verb, vlDevice* device, const vlColor* color);
 using vlPageInsetProc = void (*)(vlDoc*, int32_t page, vlRect* insets);
-// Line-break classes of a double-byte character: (document, its bytes, byte
-// count, style, font, classes so far) -> classes.
-using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* chars, int32_t count, const vlStyleInfo*,
-                                      const vlFontInfo*, uint32_t classes);
+// The character's class bits with the line-break rules of its script added.
+using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* ch, int32_t bytesPerChar, const vlStyleInfo*,
+                                      const vlFontInfo*, uint32_t cls);
 using vlCharTypeProc = uint16_t (*)(vlDoc*, const uint8_t* chars, int32_t count, int32_t unused, const vlFontInfo*);
 using vlTypeAheadProc = int32_t (*)(vlDoc*, const uint8_t* bytes, int32_t length);
 using vlSubrefDrawnProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t);

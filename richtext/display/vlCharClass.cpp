@@ -4,6 +4,7 @@
 
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysText.h"
+#include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
 
 namespace {
@@ -110,7 +111,7 @@ uint32_t vlDefaultCharClassProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* te
     uint16_t decimal = (mask & vlClsDecimalPoint) ? vlSpecialCode(g->specials[vlSpDecimalPoint]) : 0;
     uint16_t hyphen = (mask & vlClsBreak) ? vlSpecialCode(g->specials[vlSpHyphen]) : 0;
     uint32_t code = c;
-    int32_t n = style->unitCount + 1;
+    int32_t n = vlStyleUnitCount(style) + 1;
     bool classesDone = false;
 
     if (n > 1 || (style->classFlags & vlClassUnitChars)) {

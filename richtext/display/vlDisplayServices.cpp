@@ -1,6 +1,7 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
@@ -16,6 +17,7 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhDeviceState>(g, vlDefaultDeviceStateProc);
     vlSetHook<vlGhCharType>(g, vlDefaultCharTypeProc);
     vlSetHook<vlGhTypeAhead>(g, vlDefaultTypeAheadProc);
+    vlSetHook<vlGhBreakRules>(g, vlDefaultKinsokuProc);
     vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
     vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
     vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);
