@@ -87,8 +87,7 @@ constexpr uint32_t kControl = 0x40;
 uint32_t classAt(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t blockStart, int32_t length,
                  int32_t pos, uint32_t mask) {
     vlSetWalkStyle(walk, blockStart + pos);
-    return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, blockStart, 0, length, pos,
-                                                                       mask);
+    return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, blockStart, 0, length, pos, mask);
 }
 
 // The loaded text of the block holding the offset, in use for the scope.

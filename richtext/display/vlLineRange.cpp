@@ -17,8 +17,7 @@ public:
 
 private:
     void call(int16_t verb) {
-        if (vlGetHook<vlGhDeviceState>(doc_))
-            vlCallHook<vlGhDeviceState>(doc_, verb, &doc_->device, nullptr);
+        if (vlGetHook<vlGhDeviceState>(doc_)) vlCallHook<vlGhDeviceState>(doc_, verb, &doc_->device, nullptr);
     }
     vlDoc* doc_;
 };
