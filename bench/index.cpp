@@ -76,10 +76,10 @@ void runPhase(benchmark::State& state, Phase phase) {
         ScratchFile file;
         ixFile f;
         check(ixCreate(&f, file.path(), 'E', kIxBigEndian, kKeys), state, "ixCreate failed");
-        ixSetWriteMode(&f, kIxWriteDeferred);
+        check(ixSetWriteMode(&f, kIxWriteDeferred), state, "ixSetWriteMode");
         if (phase != kAdd) addAll(f, keys, state);
-        ixFlush(&f);
-        ixSetWriteMode(&f, mode);
+        check(ixFlush(&f), state, "ixFlush");
+        check(ixSetWriteMode(&f, mode), state, "ixSetWriteMode");
         const ixStats before = f.stats;
         char buffer[64];
         state.ResumeTiming();
@@ -112,7 +112,7 @@ void runPhase(benchmark::State& state, Phase phase) {
                 }
                 break;
         }
-        ixFlush(&f);
+        check(ixFlush(&f), state, "ixFlush");
 
         state.PauseTiming();
         cost.nodeReads += f.stats.nodeReads - before.nodeReads;
@@ -120,7 +120,7 @@ void runPhase(benchmark::State& state, Phase phase) {
         cost.headerWrites += f.stats.headerWrites - before.headerWrites;
         cost.flushes += f.stats.flushes - before.flushes;
         cost.nodeLookups += f.stats.nodeLookups - before.nodeLookups;
-        ixClose(&f);
+        check(ixClose(&f), state, "ixClose");
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());

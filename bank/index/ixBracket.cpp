@@ -60,17 +60,21 @@ int ixEndUpdate(ixFile* f) {
             if (f->headerDirty) st = ixWriteHeader(f);
             int w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
-            ixFlushDisk(f);
+            int flushed = ixFlushDisk(f);
+            if (st == kIxOk) st = flushed;
             if (st == kIxOk && f->markerWritten) {
                 st = ixWriteMarker(f, 0);
-                ixFlushDisk(f);
+                flushed = ixFlushDisk(f);
+                if (st == kIxOk) st = flushed;
                 if (st == kIxOk) f->markerWritten = false;
             }
         } else if (f->writeMode != kIxWriteDeferred) {
-            ixFlushDisk(f);
+            // The nodes are written; the per-update disk flush only narrows
+            // the window a crash could lose, so its failure waits for ixFlush.
+            static_cast<void>(ixFlushDisk(f));
         }
         if (f->grown && f->writeMode != kIxWriteDeferred) {
-            ixFlushDisk(f);
+            static_cast<void>(ixFlushDisk(f));
             f->grown = false;
         }
         if (f->readDepth == 0 && f->deferredError != 0) st = f->deferredError;

@@ -434,7 +434,9 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
             int index;
             if (ixDescend(f, s, &index) == kIxOk && f->lastFull != 0) {
                 int saved = f->stopStatus;
-                ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), int32_t(old.size()));
+                // Best effort: the failure being reported is the first one.
+                static_cast<void>(
+                    ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), int32_t(old.size())));
                 f->stopStatus = saved;
             }
         }

@@ -363,7 +363,8 @@ int fill(const QWtoolArgs& args) {
     QWqBank bank(nullptr);
     if (!bank.open(toProgram(args[1]), true))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
-    bank.loadChapterList();
+    if (!bank.loadChapterList())
+        return QWtoolFail("cannot read the chapters of " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     std::string problem;
     bool ok = QWfillBank(bank, options, &problem);
     int chapters = bank.chapterCount;
@@ -435,7 +436,10 @@ bool openChapter(QWqBank& bank, const std::string& path, const std::string& chap
         exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }
-    bank.loadChapterList();
+    if (!bank.loadChapterList()) {
+        exitCode = QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
+        return false;
+    }
     int position = bank.findChapterByName(toProgram(chapter));
     if (position < 0) {
         exitCode = QWtoolFail("no chapter " + chapter + " in " + path);

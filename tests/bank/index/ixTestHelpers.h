@@ -51,7 +51,9 @@ protected:
     void TearDown() override {
         qwsys::fileFaults::reset();
         qwsys::memFaults::reset();
-        if (f.state == 'O') ixClose(&f);
+        if (f.state == 'O') {
+            EXPECT_EQ(ixClose(&f), kIxOk);
+        }
     }
 
     void create(const ixKeyDesc* keys = kIntKeys, int order = kIxBigEndian) {
