@@ -168,9 +168,11 @@ QRect covered(const QRect& r, bool* mirrorX, bool* mirrorY) {
 
 }  // namespace
 
-QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
+QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut, const QRect& limit) {
     bool mx = false, my = false;
-    QRect cov = covered(op.target, &mx, &my);
+    QRect full = covered(op.target, &mx, &my);
+    // Only the part that can show is sampled, however large the target.
+    QRect cov = full.intersected(limit);
     *coveredOut = cov;
     QImage out(cov.size(), QImage::Format_ARGB32);
     if (cov.isEmpty()) return out;
@@ -182,7 +184,8 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
     QRect src = covered(op.sourceRect, &smx, &smy);
     bool flipX = mx != smx, flipY = my != smy;
     const QImage& img = *op.source;
-    int sw = src.width(), sh = src.height(), tw = cov.width(), th = cov.height();
+    int sw = src.width(), sh = src.height(), tw = full.width(), th = full.height();
+    int dx = cov.x() - full.x(), dy = cov.y() - full.y();
     auto mapColor = [&](QRgb s) -> QRgb {
         s &= 0xFFFFFF;
         if (op.sourceBits == 1 && op.targetBits != 1) return s == 0xFFFFFF ? op.bkColor : op.textColor;
@@ -194,15 +197,17 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
         *s0 = static_cast<int>(static_cast<int64_t>(t) * sourceLen / targetLen);
         *s1 = std::max(*s0 + 1, static_cast<int>(static_cast<int64_t>(t + 1) * sourceLen / targetLen));
     };
-    for (int ty = 0; ty < th; ++ty) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(ty));
+    for (int oy = 0; oy < cov.height(); ++oy) {
+        int ty = oy + dy;
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(oy));
         int y0, y1;
         span(flipY ? th - 1 - ty : ty, th, sh, &y0, &y1);
         if (sw == 0 || sh == 0) {
-            std::fill(row, row + tw, 0u);
+            std::fill(row, row + cov.width(), 0u);
             continue;
         }
-        for (int tx = 0; tx < tw; ++tx) {
+        for (int ox = 0; ox < cov.width(); ++ox) {
+            int tx = ox + dx;
             int x0, x1;
             span(flipX ? tw - 1 - tx : tx, tw, sw, &x0, &x1);
             int mode = op.stretchMode;
@@ -243,12 +248,12 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut) {
                 }
             }
             if (!inside || n == 0) {
-                row[tx] = 0;
+                row[ox] = 0;
                 continue;
             }
             if (mode == kHalftone)
                 acc = qRgb(static_cast<int>(sr / n), static_cast<int>(sg / n), static_cast<int>(sb / n)) & 0xFFFFFF;
-            row[tx] = opaque(acc);
+            row[ox] = opaque(acc);
         }
     }
     return out;
@@ -265,30 +270,22 @@ void rasterScroll(QImage& image, const QRect& area, int dx, int dy) {
 
 // Back-end defaults in terms of the other calls.
 
-void Backend::line(QPoint a, QPoint b, const DevicePen& pen, const QRegion& clip) {
-    if (pen.style == PenStyle::Null) return;
-    bool styled = pen.style != PenStyle::Solid && pen.style != PenStyle::InsideFrame;
-    if (pen.width <= 1 || styled) {
-        QRegion on, off;
-        lineRegions(a, b, pen.width <= 1 ? pen.style : PenStyle::Solid, &on, &off);
-        fill(on, pen.color, clip);
-        if (pen.gap && !off.isEmpty()) fill(off, *pen.gap, clip);
-        return;
-    }
-    if (a == b) return;
-    int w = pen.width;
+namespace {
+
+bool styledPen(const DevicePen& pen) { return pen.style != PenStyle::Solid && pen.style != PenStyle::InsideFrame; }
+
+// A wide pen's horizontal or vertical line: a band of its width.
+QRect axisBand(QPoint a, QPoint b, int w) {
+    QRegion on, off;
+    lineRegions(a, b, PenStyle::Solid, &on, &off);
+    QRect r = on.boundingRect();
     int before = (w - 1) / 2;
-    if (a.y() == b.y() || a.x() == b.x()) {
-        QRegion on, off;
-        lineRegions(a, b, PenStyle::Solid, &on, &off);
-        QRect r = on.boundingRect();
-        if (a.y() == b.y())
-            r = QRect(r.x(), a.y() - before, r.width(), w);
-        else
-            r = QRect(a.x() - before, r.y(), w, r.height());
-        fill(QRegion(r), pen.color, clip);
-        return;
-    }
+    if (a.y() == b.y()) return QRect(r.x(), a.y() - before, r.width(), w);
+    return QRect(a.x() - before, r.y(), w, r.height());
+}
+
+// A wide pen's slanted line: its outline with round ends.
+QPainterPath slantedStroke(QPoint a, QPoint b, int w) {
     QPainterPath path;
     path.moveTo(a.x() + 0.5, a.y() + 0.5);
     path.lineTo(b.x() + 0.5, b.y() + 0.5);
@@ -296,7 +293,107 @@ void Backend::line(QPoint a, QPoint b, const DevicePen& pen, const QRegion& clip
     stroker.setWidth(w);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
-    shape(stroker.createStroke(path), nullptr, pen.color, clip);
+    return stroker.createStroke(path);
+}
+
+}  // namespace
+
+QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, QRegion* gaps) {
+    if (gaps) *gaps = QRegion();
+    if (pen.style == PenStyle::Null || a == b) return QRegion();
+    if (pen.width <= 1 || styledPen(pen)) {
+        QRegion on, off;
+        lineRegions(a, b, pen.width <= 1 ? pen.style : PenStyle::Solid, &on, &off);
+        if (gaps && pen.gap) *gaps = off;
+        return on;
+    }
+    if (a.y() == b.y() || a.x() == b.x()) return QRegion(axisBand(a, b, pen.width));
+    QPainterPath stroke = slantedStroke(a, b, pen.width);
+    return pathCoverage(stroke, stroke.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+QRegion pathCoverage(const QPainterPath& path, const QRect& limit, int strokeWidth) {
+    int grow = strokeWidth > 0 ? strokeWidth + 1 : 1;
+    QRect area = path.boundingRect().toAlignedRect().adjusted(-grow, -grow, grow, grow).intersected(limit);
+    if (area.isEmpty()) return QRegion();
+    QImage mask(area.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-area.topLeft());
+        if (strokeWidth < 0) {
+            p.fillPath(path, Qt::white);
+        } else {
+            QPen qp(Qt::white);
+            qp.setWidth(strokeWidth <= 1 ? 0 : strokeWidth);
+            qp.setCapStyle(Qt::RoundCap);
+            qp.setJoinStyle(Qt::RoundJoin);
+            p.strokePath(path, qp);
+        }
+    }
+    std::vector<QRect> rects;
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        int x = 0;
+        while (x < area.width()) {
+            while (x < area.width() && row[x] == 0) ++x;
+            int start = x;
+            while (x < area.width() && row[x] != 0) ++x;
+            if (x > start) rects.push_back(QRect(area.x() + start, area.y() + y, x - start, 1));
+        }
+    }
+    return fromRects(rects);
+}
+
+void Backend::line(QPoint a, QPoint b, const DevicePen& pen, const QRegion& clip) {
+    if (pen.style == PenStyle::Null) return;
+    if (pen.width <= 1 || styledPen(pen)) {
+        QRegion gaps;
+        fill(lineCoverage(a, b, pen, &gaps), pen.color, clip);
+        if (!gaps.isEmpty()) fill(gaps, *pen.gap, clip);
+        return;
+    }
+    if (a == b) return;
+    if (a.y() == b.y() || a.x() == b.x()) {
+        fill(QRegion(axisBand(a, b, pen.width)), pen.color, clip);
+        return;
+    }
+    shape(slantedStroke(a, b, pen.width), nullptr, pen.color, clip);
+}
+
+void Backend::paint(const QRegion& area, const DevicePaint& paint, const QRegion& clip) {
+    auto onWhite = [&](QRgb c) { return mixColor(paint.mix, c & 0xFFFFFF, 0xFFFFFF); };
+    if (paint.mix == kR2Nop) return;
+    if (!paint.pattern) {
+        if (paint.mix == kR2Not)
+            invert(area, clip);
+        else
+            fill(area, qRgb(0, 0, 0) | onWhite(paint.color), clip);
+        return;
+    }
+    // One fill per colour of the pattern, over the tiles the area touches.
+    QRect box = area.boundingRect();
+    const QImage& pat = *paint.pattern;
+    int pw = pat.width(), ph = pat.height();
+    if (box.isEmpty() || pw <= 0 || ph <= 0) return;
+    std::vector<std::pair<QRgb, std::vector<QRect>>> byColor;
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    int tx0 = floorDiv(box.left(), pw), ty0 = floorDiv(box.top(), ph);
+    int tx1 = floorDiv(box.right(), pw), ty1 = floorDiv(box.bottom(), ph);
+    for (int py = 0; py < ph; ++py)
+        for (int px = 0; px < pw; ++px) {
+            QRgb c = pat.pixel(px, py);
+            if (qAlpha(c) == 0) continue;
+            auto it = std::find_if(byColor.begin(), byColor.end(), [&](const auto& e) { return e.first == c; });
+            if (it == byColor.end()) it = byColor.insert(byColor.end(), {c, {}});
+            for (int ty = ty0; ty <= ty1; ++ty)
+                for (int tx = tx0; tx <= tx1; ++tx) it->second.push_back(QRect(tx * pw + px, ty * ph + py, 1, 1));
+        }
+    for (auto& [c, rects] : byColor) {
+        QRegion r = fromRects(rects).intersected(area);
+        if (!r.isEmpty()) fill(r, qRgb(0, 0, 0) | onWhite(c), clip);
+    }
 }
 
 void Backend::rectangle(const QRect& r, const DevicePen* pen, std::optional<QRgb> brush, const QRegion& clip) {
@@ -388,15 +485,40 @@ void RasterBackend::text(const TextRun& run, const QRegion& clip) {
     if (c.isEmpty()) return;
     QRgb color = surfaceColor(run.color);
     bool mono = bitsPerPixel() == 1;
+    // The pixels the run can touch.
+    QRect box = c.boundingRect();
+    if (run.angle == 0 && run.font && !run.positions.empty()) {
+        int em = run.font->em;
+        int left = run.positions.front().x(), right = left;
+        for (const QPoint& q : run.positions) {
+            left = std::min(left, q.x());
+            right = std::max(right, q.x());
+        }
+        int base = run.positions.front().y();
+        box = box.intersected(QRect(QPoint(left - em, base - run.font->tm.ascent - em),
+                                    QPoint(right + 2 * em, base + run.font->tm.descent + em)));
+    }
     if (run.angle == 0) {
         QRegion bars;
         for (const QRect& b : run.bars) bars += b;
         if (!bars.isEmpty()) fill(bars, color, c);
     }
+    // Without antialiasing the glyphs go to a layer first, and each pixel
+    // they cover at least half takes the text colour.
+    bool snap = !run.antialias || mono;
+    QImage layer;
+    if (snap) {
+        if (box.isEmpty()) return;
+        layer = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(0);
+    }
     if (!run.glyphs.empty() || (run.angle != 0 && !run.bars.empty())) {
-        QPainter p(img);
-        p.setClipRegion(c);
-        p.setRenderHint(QPainter::TextAntialiasing, run.antialias && !mono);
+        QPainter p(snap ? &layer : img);
+        if (snap)
+            p.translate(-box.topLeft());
+        else
+            p.setClipRegion(c);
+        p.setRenderHint(QPainter::TextAntialiasing, !snap);
         p.setRenderHint(QPainter::Antialiasing, false);
         if (run.angle != 0) {
             p.translate(run.origin);
@@ -417,26 +539,40 @@ void RasterBackend::text(const TextRun& run, const QRegion& clip) {
             p.drawGlyphRun(QPointF(0, 0), g);
         }
     }
-    if (mono) {
-        // Antialiasing may still leave grey: a one-bit surface holds only black and white.
-        QRect r = c.boundingRect();
-        if (run.angle == 0 && run.font && !run.positions.empty()) {
-            int em = run.font->em;
-            int left = run.positions.front().x(), right = left;
-            for (const QPoint& q : run.positions) {
-                left = std::min(left, q.x());
-                right = std::max(right, q.x());
+    if (snap) {
+        QRgb solid = opaque(color);
+        for (const QRect& r : c.intersected(box))
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+                const auto* lrow = reinterpret_cast<const QRgb*>(layer.constScanLine(y - box.y()));
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qAlpha(lrow[x - box.x()]) >= 128) row[x] = solid;
             }
-            int base = run.positions.front().y();
-            r = r.intersected(QRect(QPoint(left - em, base - run.font->tm.ascent - em),
-                                    QPoint(right + 2 * em, base + run.font->tm.descent + em)));
-        }
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
-            for (int x = r.left(); x <= r.right(); ++x) row[x] = opaque(toMono(row[x]));
-        }
     }
     changed(c.boundingRect());
+}
+
+void RasterBackend::paint(const QRegion& area, const DevicePaint& paint, const QRegion& clip) {
+    QImage* img = image();
+    if (!img || paint.mix == kR2Nop) return;
+    QRegion a = area.intersected(clip).intersected(img->rect());
+    if (a.isEmpty()) return;
+    const QImage* pat = paint.pattern && !paint.pattern->isNull() ? paint.pattern : nullptr;
+    int pw = pat ? pat->width() : 1, ph = pat ? pat->height() : 1;
+    for (const QRect& r : a)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+            const QRgb* prow = pat ? reinterpret_cast<const QRgb*>(pat->constScanLine(((y % ph) + ph) % ph)) : nullptr;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                QRgb c = paint.color;
+                if (prow) {
+                    c = prow[((x % pw) + pw) % pw];
+                    if (qAlpha(c) == 0) continue;
+                }
+                row[x] = opaque(surfaceColor(mixColor(paint.mix, c & 0xFFFFFF, row[x] & 0xFFFFFF)));
+            }
+        }
+    changed(a.boundingRect());
 }
 
 void RasterBackend::blit(const BlitOp& op, const QRegion& clip) {
@@ -449,17 +585,24 @@ void RasterBackend::blit(const BlitOp& op, const QRegion& clip) {
         o.source = &sourceCopy;
     }
     QRect cov;
-    QImage s = sampleBlitSource(o, &cov);
-    QRegion a = clip.intersected(img->rect()).intersected(cov);
+    QRegion visible = clip.intersected(img->rect());
+    QImage s = sampleBlitSource(o, &cov, visible.boundingRect());
+    QRegion a = visible.intersected(cov);
     if (a.isEmpty()) return;
     uint32_t pattern = o.hasPattern ? (o.pattern & 0xFFFFFF) : 0;
+    const QImage* pat = o.patternImage && !o.patternImage->isNull() ? o.patternImage : nullptr;
     for (const QRect& r : a)
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
             const auto* srow = reinterpret_cast<const QRgb*>(s.constScanLine(y - cov.y()));
+            const QRgb* prow =
+                pat ? reinterpret_cast<const QRgb*>(pat->constScanLine(((y % pat->height()) + pat->height()) %
+                                                                       pat->height()))
+                    : nullptr;
             for (int x = r.left(); x <= r.right(); ++x) {
                 QRgb sv = srow[x - cov.x()];
                 if (qAlpha(sv) == 0) continue;
+                if (prow) pattern = prow[((x % pat->width()) + pat->width()) % pat->width()] & 0xFFFFFF;
                 uint32_t v = rop3(o.rop, pattern, sv & 0xFFFFFF, row[x] & 0xFFFFFF);
                 row[x] = opaque(surfaceColor(v));
             }
@@ -502,6 +645,7 @@ public:
     void invert(const QRegion&, const QRegion&) override {}
     void shape(const QPainterPath&, const DevicePen*, std::optional<QRgb>, const QRegion&) override {}
     void text(const TextRun&, const QRegion&) override {}
+    void paint(const QRegion&, const DevicePaint&, const QRegion&) override {}
     void blit(const BlitOp&, const QRegion&) override {}
 
 private:

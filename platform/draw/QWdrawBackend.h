@@ -28,6 +28,15 @@ struct DevicePen {
     std::optional<QRgb> gap;  // styled pens with an opaque background: the gaps' colour
 };
 
+// What fills an area: one colour or a pattern tiled from the device origin
+// (pixels with alpha 0 leave the surface alone), combined with the surface
+// by a mix mode.
+struct DevicePaint {
+    QRgb color = 0;
+    const QImage* pattern = nullptr;  // Format_ARGB32
+    int mix = kR2CopyPen;
+};
+
 // Text ready for a surface.
 struct TextRun {
     const RealFont* font = nullptr;
@@ -50,6 +59,7 @@ struct BlitOp {
     uint32_t rop = rop::kSrcCopy;
     QRgb pattern = 0;
     bool hasPattern = true;
+    const QImage* patternImage = nullptr;  // a patterned brush: pixels tiled from the device origin
     QRgb textColor = 0;              // colours a monochrome source takes
     QRgb bkColor = 0;
     int stretchMode = kBlackOnWhite;
@@ -76,6 +86,9 @@ public:
     virtual void shape(const QPainterPath& path, const DevicePen* pen, std::optional<QRgb> brush,
                        const QRegion& clip) = 0;
     virtual void text(const TextRun& run, const QRegion& clip) = 0;
+    // An area painted with a pattern or a mix mode.  Surfaces that cannot
+    // read their pixels draw what the mode gives on white.
+    virtual void paint(const QRegion& area, const DevicePaint& paint, const QRegion& clip);
     virtual void blit(const BlitOp& op, const QRegion& clip) = 0;
     virtual bool setPixel(QPoint p, QRgb color, const QRegion& clip);
     virtual bool getPixel(QPoint p, QRgb* color) const;
@@ -99,6 +112,7 @@ public:
     void shape(const QPainterPath& path, const DevicePen* pen, std::optional<QRgb> brush,
                const QRegion& clip) override;
     void text(const TextRun& run, const QRegion& clip) override;
+    void paint(const QRegion& area, const DevicePaint& paint, const QRegion& clip) override;
     void blit(const BlitOp& op, const QRegion& clip) override;
     bool setPixel(QPoint p, QRgb color, const QRegion& clip) override;
     bool getPixel(QPoint p, QRgb* color) const override;
@@ -114,7 +128,9 @@ protected:
 std::unique_ptr<Backend> makeNullBackend(int width, int height, int bitsPerPixel);
 std::unique_ptr<Backend> makeMemoryBackend();
 
-enum class ContextKind { Display, Memory, Window, Printer, Recording };
+enum class ContextKind { Display, Memory, Window, Printer, Recording, Metafile };
+
+class MetafileWriter;
 
 // The state save() keeps.
 struct DcState {
@@ -131,6 +147,7 @@ struct DcState {
     int breakCount = 0;
     int stretchMode = kBlackOnWhite;
     int polyFillMode = kAlternate;
+    int mix = kR2CopyPen;
     int mapMode = kMapText;
     Point windowOrg;
     Point viewportOrg;
@@ -159,6 +176,8 @@ struct ContextData {
     bool hasSystemClip = false;
     QRegion systemClip;  // a window being painted: the area to paint
     const void* owner = nullptr;  // the window or printer that made the context
+    bool antialias = true;        // text may be drawn with grey edges
+    std::shared_ptr<detail::MetafileWriter> recorder;  // a metafile context's records
 
     // The realised font, kept while font and mapping stay the same.
     mutable const detail::RealFont* realFont = nullptr;
@@ -195,6 +214,12 @@ void rasterScroll(QImage& image, const QRect& area, int dx, int dy);
 // A one-pixel line's pixels: those of the pen's dashes and those of the
 // gaps between them.
 void lineRegions(QPoint a, QPoint b, PenStyle style, QRegion* on, QRegion* off);
+// The pixels a one-pixel or wide line covers (as Backend::line draws it);
+// gaps receives the gaps of a styled one-pixel pen.
+QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, QRegion* gaps = nullptr);
+// The pixels a path covers inside limit, filled (with its fill rule) or
+// stroked with a pen of that width (0 or 1: one pixel), without antialiasing.
+QRegion pathCoverage(const QPainterPath& path, const QRect& limit, int strokeWidth = -1);
 // The outline band of a rectangle for a pen of that width.
 QRegion frameBand(const QRect& r, int width);
 // The ternary raster operation on 24-bit colours.
@@ -203,6 +228,7 @@ uint32_t rop3(uint32_t rop, uint32_t pattern, uint32_t source, uint32_t dest);
 // covered rectangle (placed at *covered) whose pixels are the source colours
 // after stretching, mirroring and monochrome mapping, transparent where the
 // source has no pixel.  Without a source every pixel is black and opaque.
-QImage sampleBlitSource(const BlitOp& op, QRect* covered);
+// Only the part inside limit is sampled (*covered is that part).
+QImage sampleBlitSource(const BlitOp& op, QRect* covered, const QRect& limit);
 
 }  // namespace qwdraw::detail

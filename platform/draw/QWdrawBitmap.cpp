@@ -9,6 +9,7 @@
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawInternal.h"
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/system/QWsysInfo.h"
 
 namespace qwdraw {
@@ -64,6 +65,24 @@ std::vector<RgbQuad> standardTable(int bits) {
 }
 
 QRgb quadColor(const RgbQuad& q) { return qRgb(q.red, q.green, q.blue); }
+
+// Device bits of 4 and 8 bits index the default palette: the 16 standard
+// colours, or 256 entries whose first ten and last ten are the static
+// colours and whose middle is the colour cube.
+std::vector<RgbQuad> defaultPaletteTable(int bits) {
+    std::vector<RgbQuad> t = standardTable(bits);
+    if (bits != 8) return t;
+    std::vector<ColorRef> statics = paletteEntries(defaultPalette());
+    for (size_t i = 0; i < 10 && i < statics.size(); ++i) {
+        auto quad = [](ColorRef c) {
+            return RgbQuad{static_cast<uint8_t>(blueOf(c)), static_cast<uint8_t>(greenOf(c)),
+                           static_cast<uint8_t>(redOf(c)), 0};
+        };
+        t[i] = quad(statics[i]);
+        if (i + 10 < statics.size()) t[246 + i] = quad(statics[i + 10]);
+    }
+    return t;
+}
 
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 
@@ -270,7 +289,11 @@ int dibColorCount(const BitmapInfoHeader& h) {
 
 BitmapHandle createBitmap(int width, int height, int planes, int bitsPerPixel, const void* bits, size_t bitsSize) {
     if (!sizeOk(width, height) || planes != 1) return {};
-    if (bitsPerPixel != 1 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return {};
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 &&
+        bitsPerPixel != 32)
+        return {};
+    std::vector<RgbQuad> palette;
+    if (bitsPerPixel == 4 || bitsPerPixel == 8) palette = defaultPaletteTable(bitsPerPixel);
     QImage img = blackImage(width, height);
     if (bits) {
         const auto* src = static_cast<const uint8_t*>(bits);
@@ -281,6 +304,8 @@ BitmapHandle createBitmap(int width, int height, int planes, int bitsPerPixel, c
             for (int x = 0; x < width; ++x) {
                 switch (bitsPerPixel) {
                     case 1: out[x] = ((r[x >> 3] >> (7 - (x & 7))) & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0); break;
+                    case 4: out[x] = quadColor(palette[(r[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]); break;
+                    case 8: out[x] = quadColor(palette[r[x]]); break;
                     case 16: {
                         uint32_t v = r[2 * x] | (r[2 * x + 1] << 8);
                         Field fr(0x7C00), fg(0x03E0), fb(0x1F);
@@ -293,7 +318,7 @@ BitmapHandle createBitmap(int width, int height, int planes, int bitsPerPixel, c
             }
         }
     }
-    return addBitmap(std::move(img), bitsPerPixel);
+    return addBitmap(std::move(img), bitsPerPixel, std::move(palette), palette.empty() ? 0 : bitsPerPixel);
 }
 
 BitmapHandle createCompatibleBitmap(const Context& context, int width, int height) {

@@ -63,7 +63,9 @@ int dibRowBytes(int width, int bitCount);
 int dibColorCount(const BitmapInfoHeader& h);
 
 // A bitmap from device bits: rows top-down, each padded to 16 bits; 1 bit per
-// pixel (0 black, 1 white), 16 (5-5-5), 24 or 32 (blue, green, red[, unused]).
+// pixel (0 black, 1 white), 4 or 8 (indices into the default palette: the 16
+// standard colours; the 20 static colours at 0-9 and 246-255 with the colour
+// cube between), 16 (5-5-5), 24 or 32 (blue, green, red[, unused]).
 // bits may be null (the bitmap is black); rows beyond bitsSize bytes are
 // black.  Null handle for other depths or planes, and for sizes below 1 or
 // beyond 32767 (or more than 2^26 pixels).

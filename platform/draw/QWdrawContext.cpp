@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "platform/draw/QWdrawBackend.h"
+#include "platform/draw/QWdrawMetafile.h"
+#include "platform/draw/QWdrawMetafileWriter.h"
 #include "platform/system/QWsysInfo.h"
 
 namespace qwdraw {
@@ -21,15 +24,20 @@ namespace {
 
 int clampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
+// Device positions stay well inside int, so that sizes taken between two of
+// them cannot overflow whatever the mapping (no surface is that large).
+constexpr int64_t kDeviceLimit = int64_t{1} << 29;
+int clampDevice(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kDeviceLimit, kDeviceLimit)); }
+
 int scaled(int64_t v, int64_t num, int64_t den) { return den == 0 ? 0 : clampInt(roundDiv(v * num, den)); }
 
 }  // namespace
 
 QPoint toDevice(const DcState& s, int x, int y) {
-    return QPoint(clampInt(s.viewportOrg.x + static_cast<int64_t>(scaled(int64_t{x} - s.windowOrg.x,
-                                                                             s.viewportExt.cx, s.windowExt.cx))),
-                  clampInt(s.viewportOrg.y + static_cast<int64_t>(scaled(int64_t{y} - s.windowOrg.y,
-                                                                             s.viewportExt.cy, s.windowExt.cy))));
+    return QPoint(clampDevice(s.viewportOrg.x + static_cast<int64_t>(scaled(int64_t{x} - s.windowOrg.x,
+                                                                                s.viewportExt.cx, s.windowExt.cx))),
+                  clampDevice(s.viewportOrg.y + static_cast<int64_t>(scaled(int64_t{y} - s.windowOrg.y,
+                                                                                s.viewportExt.cy, s.windowExt.cy))));
 }
 
 Point toLogical(const DcState& s, QPoint p) {
@@ -40,14 +48,17 @@ Point toLogical(const DcState& s, QPoint p) {
 }
 
 QPoint toDeviceOffset(const DcState& s, int dx, int dy) {
-    return QPoint(scaled(dx, s.viewportExt.cx, s.windowExt.cx), scaled(dy, s.viewportExt.cy, s.windowExt.cy));
+    return QPoint(clampDevice(scaled(dx, s.viewportExt.cx, s.windowExt.cx)),
+                  clampDevice(scaled(dy, s.viewportExt.cy, s.windowExt.cy)));
 }
 
 int toDeviceWidth(const DcState& s, int w) {
-    return scaled(std::abs(int64_t{w}), std::abs(int64_t{s.viewportExt.cx}), std::abs(int64_t{s.windowExt.cx}));
+    return clampDevice(
+        scaled(std::abs(int64_t{w}), std::abs(int64_t{s.viewportExt.cx}), std::abs(int64_t{s.windowExt.cx})));
 }
 int toDeviceHeight(const DcState& s, int h) {
-    return scaled(std::abs(int64_t{h}), std::abs(int64_t{s.viewportExt.cy}), std::abs(int64_t{s.windowExt.cy}));
+    return clampDevice(
+        scaled(std::abs(int64_t{h}), std::abs(int64_t{s.viewportExt.cy}), std::abs(int64_t{s.windowExt.cy})));
 }
 int toLogicalWidth(const DcState& s, int w) {
     return scaled(w, std::abs(int64_t{s.windowExt.cx}), std::abs(int64_t{s.viewportExt.cx}));
@@ -113,10 +124,35 @@ std::optional<DevicePen> devicePen(const ContextData& d) {
     return pen;
 }
 
-std::optional<QRgb> deviceBrush(const ContextData& d, BrushHandle h) {
+// A brush ready to paint: its colour, or its pattern in device colours.
+struct BrushPaint {
+    QRgb color = 0;
+    QImage pattern;  // null for a solid brush
+    bool solid() const { return pattern.isNull(); }
+    DevicePaint paint(int mix) const { return DevicePaint{color, solid() ? nullptr : &pattern, mix}; }
+};
+
+// Hatch gaps follow the background mode unless opaque is forced (blits).
+std::optional<BrushPaint> brushPaint(const ContextData& d, BrushHandle h, bool opaqueGaps = false) {
     const BrushObject* b = lookup(h);
     if (!b || b->hollow) return std::nullopt;
-    return deviceColor(d, b->color);
+    BrushPaint out;
+    out.color = deviceColor(d, b->color);
+    if (b->style == BrushStyle::Solid || b->pattern.isNull()) return out;
+    out.pattern = QImage(b->pattern.size(), QImage::Format_ARGB32);
+    QRgb fore = 0xFF000000u | deviceColor(d, b->style == BrushStyle::Hatched ? b->color : d.state.textColor);
+    QRgb back = 0xFF000000u | deviceColor(d, d.state.bkColor);
+    if (b->style == BrushStyle::Hatched && d.state.bkMode == kTransparent && !opaqueGaps) back = 0;
+    bool twoColour = b->style == BrushStyle::Hatched || b->monochrome;
+    for (int y = 0; y < b->pattern.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(b->pattern.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(out.pattern.scanLine(y));
+        for (int x = 0; x < b->pattern.width(); ++x) {
+            QRgb c = src[x] & 0xFFFFFF;
+            dst[x] = twoColour ? (c == 0 ? fore : back) : (0xFF000000u | c);
+        }
+    }
+    return out;
 }
 
 QRegion deviceRegion(const DcState& s, const QRegion& logical) {
@@ -213,9 +249,27 @@ Handle<Tag> selectInto(Ref<Tag>& slot, Handle<Tag> h) {
 
 }  // namespace
 
-FontHandle Context::selectFont(FontHandle h) { return selectInto(d_->state.font, h); }
-PenHandle Context::selectPen(PenHandle h) { return selectInto(d_->state.pen, h); }
-BrushHandle Context::selectBrush(BrushHandle h) { return selectInto(d_->state.brush, h); }
+FontHandle Context::selectFont(FontHandle h) {
+    FontHandle prev = selectInto(d_->state.font, h);
+    if (prev) {
+        if (auto* m = d_->recorder.get()) m->selectFont(*d_, h);
+    }
+    return prev;
+}
+PenHandle Context::selectPen(PenHandle h) {
+    PenHandle prev = selectInto(d_->state.pen, h);
+    if (prev) {
+        if (auto* m = d_->recorder.get()) m->selectPen(*d_, h);
+    }
+    return prev;
+}
+BrushHandle Context::selectBrush(BrushHandle h) {
+    BrushHandle prev = selectInto(d_->state.brush, h);
+    if (prev) {
+        if (auto* m = d_->recorder.get()) m->selectBrush(*d_, h);
+    }
+    return prev;
+}
 
 BitmapHandle Context::selectBitmap(BitmapHandle h) {
     if (d_->kind != ContextKind::Memory) return {};
@@ -239,21 +293,32 @@ BrushHandle Context::currentBrush() const { return d_->state.brush.get(); }
 BitmapHandle Context::currentBitmap() const { return d_->state.bitmap.get(); }
 PaletteHandle Context::currentPalette() const { return d_->state.palette.get(); }
 
-ColorRef Context::setTextColor(ColorRef c) { return std::exchange(d_->state.textColor, c); }
+ColorRef Context::setTextColor(ColorRef c) {
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kSetTextColor, c, {});
+    return std::exchange(d_->state.textColor, c);
+}
 ColorRef Context::textColor() const { return d_->state.textColor; }
-ColorRef Context::setBkColor(ColorRef c) { return std::exchange(d_->state.bkColor, c); }
+ColorRef Context::setBkColor(ColorRef c) {
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kSetBkColor, c, {});
+    return std::exchange(d_->state.bkColor, c);
+}
 ColorRef Context::bkColor() const { return d_->state.bkColor; }
 
 int Context::setBkMode(int mode) {
     if (mode != kTransparent && mode != kOpaque) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetBkMode, {mode});
     return std::exchange(d_->state.bkMode, mode);
 }
 int Context::bkMode() const { return d_->state.bkMode; }
 
-uint32_t Context::setTextAlign(uint32_t align) { return std::exchange(d_->state.textAlign, align); }
+uint32_t Context::setTextAlign(uint32_t align) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetTextAlign, {static_cast<int>(align & 0xFFFF)});
+    return std::exchange(d_->state.textAlign, align);
+}
 uint32_t Context::textAlign() const { return d_->state.textAlign; }
 
 bool Context::setTextJustification(int extra, int breakCount) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetTextJustification, {breakCount, extra});
     if (breakCount <= 0) {
         d_->state.breakExtra = 0;
         d_->state.breakCount = 0;
@@ -266,16 +331,31 @@ bool Context::setTextJustification(int extra, int breakCount) {
 
 int Context::setStretchBltMode(int mode) {
     if (mode < kBlackOnWhite || mode > kHalftone) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetStretchBltMode, {mode});
     return std::exchange(d_->state.stretchMode, mode);
 }
 int Context::stretchBltMode() const { return d_->state.stretchMode; }
 
 int Context::setPolyFillMode(int mode) {
     if (mode != kAlternate && mode != kWinding) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetPolyFillMode, {mode});
     return std::exchange(d_->state.polyFillMode, mode);
 }
 
+int Context::polyFillMode() const { return d_->state.polyFillMode; }
+
+int Context::setROP2(int mode) {
+    if (mode < kR2Black || mode > kR2White) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetROP2, {mode});
+    return std::exchange(d_->state.mix, mode);
+}
+int Context::rop2() const { return d_->state.mix; }
+
+void Context::setAntialiasing(bool on) { d_->antialias = on; }
+bool Context::antialiasing() const { return d_->antialias; }
+
 int Context::save() {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSaveDC, {});
     d_->saved.push_back(d_->state);
     return static_cast<int>(d_->saved.size());
 }
@@ -284,6 +364,7 @@ bool Context::restore(int level) {
     int n = static_cast<int>(d_->saved.size());
     int target = level < 0 ? n + level + 1 : level;
     if (level == 0 || target < 1 || target > n) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kRestoreDC, {level});
     d_->state = d_->saved[target - 1];
     d_->saved.resize(target - 1);
     if (d_->kind == ContextKind::Memory) d_->backend->bindBitmap(lookup(d_->state.bitmap.get()));
@@ -292,6 +373,7 @@ bool Context::restore(int level) {
 
 int Context::setMapMode(int mode) {
     if (mode < kMapText || mode > kMapAnisotropic) return 0;
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetMapMode, {mode});
     int prev = d_->state.mapMode;
     d_->state.mapMode = mode;
     fixedExtents(d_->state, mode, d_->dpiX, d_->dpiY);
@@ -327,19 +409,25 @@ bool scaleExtent(DcState& s, Size DcState::*ext, int xNum, int xDenom, int yNum,
 
 }  // namespace
 
-bool Context::setWindowExt(int cx, int cy, Size* old) { return setExtent(d_->state, &DcState::windowExt, cx, cy, old); }
+bool Context::setWindowExt(int cx, int cy, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetWindowExt, {cy, cx});
+    return setExtent(d_->state, &DcState::windowExt, cx, cy, old);
+}
 
 bool Context::setViewportExt(int cx, int cy, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetViewportExt, {cy, cx});
     return setExtent(d_->state, &DcState::viewportExt, cx, cy, old);
 }
 
 bool Context::setWindowOrg(int x, int y, Point* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetWindowOrg, {y, x});
     if (old) *old = d_->state.windowOrg;
     d_->state.windowOrg = {x, y};
     return true;
 }
 
 bool Context::setViewportOrg(int x, int y, Point* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kSetViewportOrg, {y, x});
     if (old) *old = d_->state.viewportOrg;
     d_->state.viewportOrg = {x, y};
     return true;
@@ -356,10 +444,12 @@ bool Context::offsetViewportOrg(int dx, int dy, Point* old) {
 }
 
 bool Context::scaleWindowExt(int xNum, int xDenom, int yNum, int yDenom, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kScaleWindowExt, {yDenom, yNum, xDenom, xNum});
     return scaleExtent(d_->state, &DcState::windowExt, xNum, xDenom, yNum, yDenom, old);
 }
 
 bool Context::scaleViewportExt(int xNum, int xDenom, int yNum, int yDenom, Size* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kScaleViewportExt, {yDenom, yNum, xDenom, xNum});
     return scaleExtent(d_->state, &DcState::viewportExt, xNum, xDenom, yNum, yDenom, old);
 }
 
@@ -410,14 +500,17 @@ int Context::extSelectClipRegion(RegionHandle h, CombineMode mode) {
 }
 
 int Context::intersectClipRect(const Rect& r) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kIntersectClipRect, {r.bottom, r.right, r.top, r.left});
     return combineClip(*d_, QRegion(toDeviceRect(d_->state, r)), CombineMode::And);
 }
 
 int Context::excludeClipRect(const Rect& r) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kExcludeClipRect, {r.bottom, r.right, r.top, r.left});
     return combineClip(*d_, QRegion(toDeviceRect(d_->state, r)), CombineMode::Diff);
 }
 
 int Context::offsetClipRegion(int dx, int dy) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kOffsetClipRgn, {dy, dx});
     DcState& s = d_->state;
     if (s.hasClip) s.clip.translate(toDeviceOffset(s, dx, dy));
     return kindOf(effectiveClip(*d_));
@@ -445,17 +538,117 @@ bool Context::rectVisible(const Rect& r) const {
 }
 
 bool Context::moveTo(int x, int y, Point* old) {
+    if (auto* m = d_->recorder.get()) m->words(meta::kMoveTo, {y, x});
     if (old) *old = d_->state.currentPos;
     d_->state.currentPos = {x, y};
     return true;
 }
 
+namespace {
+
+bool copyMix(const ContextData& d) { return d.state.mix == kR2CopyPen; }
+
+// Lines with the pen, each without its end point; in a mix mode the pixels
+// of all of them are mixed once.
+void strokeLines(ContextData& d, const std::vector<QPoint>& pts, bool closed, const DevicePen& pen,
+                 const QRegion& clip) {
+    size_t n = pts.size();
+    size_t segments = closed ? n : n - 1;
+    if (n < 2) return;
+    if (copyMix(d)) {
+        for (size_t i = 0; i < segments; ++i) d.backend->line(pts[i], pts[(i + 1) % n], pen, clip);
+        return;
+    }
+    QRegion on, off;
+    for (size_t i = 0; i < segments; ++i) {
+        QRegion gaps;
+        on += lineCoverage(pts[i], pts[(i + 1) % n], pen, &gaps);
+        off += gaps;
+    }
+    d.backend->paint(on, DevicePaint{pen.color, nullptr, d.state.mix}, clip);
+    if (pen.gap && !off.isEmpty())
+        d.backend->paint(off.subtracted(on), DevicePaint{*pen.gap, nullptr, d.state.mix}, clip);
+}
+
+// The inside of a polygon (or several) and its edges.
+void drawPolygons(ContextData& d, const std::vector<std::vector<QPoint>>& polys) {
+    QRegion clip = effectiveClip(d);
+    auto brush = brushPaint(d, d.state.brush.get());
+    auto pen = devicePen(d);
+    if (brush) {
+        QPainterPath path;
+        path.setFillRule(d.state.polyFillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
+        for (const auto& poly : polys) {
+            if (poly.size() < 2) continue;
+            path.moveTo(poly[0]);
+            for (size_t i = 1; i < poly.size(); ++i) path.lineTo(poly[i]);
+            path.closeSubpath();
+        }
+        if (copyMix(d) && brush->solid()) {
+            d.backend->shape(path, nullptr, brush->color, clip);
+        } else {
+            QRegion inside = pathCoverage(path, clip.boundingRect());
+            if (pen && !copyMix(d))
+                for (const auto& poly : polys)
+                    for (size_t i = 0; i < poly.size(); ++i)
+                        inside -= lineCoverage(poly[i], poly[(i + 1) % poly.size()], *pen);
+            d.backend->paint(inside, brush->paint(d.state.mix), clip);
+        }
+    }
+    if (pen)
+        for (const auto& poly : polys) strokeLines(d, poly, true, *pen, clip);
+}
+
+// A filled (or, for arcs, open) curved figure: the path runs through the
+// centres of its outline pixels.
+void drawFigure(ContextData& d, const QPainterPath& path, bool filled, const std::optional<DevicePen>& pen) {
+    QRegion clip = effectiveClip(d);
+    std::optional<BrushPaint> brush;
+    if (filled) brush = brushPaint(d, d.state.brush.get());
+    if (copyMix(d) && (!brush || brush->solid())) {
+        std::optional<QRgb> color;
+        if (brush) color = brush->color;
+        if (pen || color) d.backend->shape(path, pen ? &*pen : nullptr, color, clip);
+        return;
+    }
+    QRect limit = clip.boundingRect();
+    QRegion outline = pen ? pathCoverage(path, limit, pen->width) : QRegion();
+    if (brush) d.backend->paint(pathCoverage(path, limit).subtracted(outline), brush->paint(d.state.mix), clip);
+    if (pen) d.backend->paint(outline, DevicePaint{pen->color, nullptr, d.state.mix}, clip);
+}
+
+// The box a curved figure's path follows: through the outline pixels'
+// centres, moved inside for an inside-frame pen; without a pen, the filled
+// pixels' edges one pixel short on the right and bottom.
+QRectF figureBox(const QRect& r, const std::optional<DevicePen>& pen) {
+    QRectF box(r);
+    if (!pen) return box.adjusted(0, 0, -1, -1);
+    double half = pen->style == PenStyle::InsideFrame ? pen->width / 2.0 : 0.5;
+    return box.adjusted(half, half, -half, -half);
+}
+
+// The angle (degrees, counter-clockwise from three o'clock) of the point of
+// the ellipse in box on the line from its centre to p, as the path calls
+// on an ellipse take it.
+double ellipseAngle(const QRectF& box, QPoint p) {
+    double rx = box.width() / 2, ry = box.height() / 2;
+    double dx = p.x() - box.center().x(), dy = box.center().y() - p.y();
+    if (rx <= 0 || ry <= 0 || (dx == 0 && dy == 0)) return 0;
+    return std::atan2(dy / ry, dx / rx) * 180.0 / M_PI;
+}
+
+enum class ArcKind { Arc, Pie, Chord };
+
+}  // namespace
+
 bool Context::lineTo(int x, int y) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kLineTo, {y, x});
     Point from = d_->state.currentPos;
     d_->state.currentPos = {x, y};
     if (auto pen = devicePen(*d_))
-        d_->backend->line(toDevice(d_->state, from.x, from.y), toDevice(d_->state, x, y), *pen, effectiveClip(*d_));
+        strokeLines(*d_, {toDevice(d_->state, from.x, from.y), toDevice(d_->state, x, y)}, false, *pen,
+                    effectiveClip(*d_));
     return true;
 }
 
@@ -463,80 +656,185 @@ Point Context::currentPosition() const { return d_->state.currentPos; }
 
 bool Context::polyline(const Point* points, int count) {
     if (!points || count < 2 || !drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->points(meta::kPolyline, points, count);
     auto pen = devicePen(*d_);
     if (!pen) return true;
-    QRegion clip = effectiveClip(*d_);
-    for (int i = 1; i < count; ++i)
-        d_->backend->line(toDevice(d_->state, points[i - 1].x, points[i - 1].y),
-                          toDevice(d_->state, points[i].x, points[i].y), *pen, clip);
+    std::vector<QPoint> dev;
+    dev.reserve(count);
+    for (int i = 0; i < count; ++i) dev.push_back(toDevice(d_->state, points[i].x, points[i].y));
+    strokeLines(*d_, dev, false, *pen, effectiveClip(*d_));
     return true;
 }
 
 bool Context::polygon(const Point* points, int count) {
     if (!points || count < 2 || !drawable(*d_)) return false;
-    QRegion clip = effectiveClip(*d_);
+    if (auto* m = d_->recorder.get()) m->points(meta::kPolygon, points, count);
     std::vector<QPoint> dev;
+    dev.reserve(count);
     for (int i = 0; i < count; ++i) dev.push_back(toDevice(d_->state, points[i].x, points[i].y));
-    if (auto brush = deviceBrush(*d_, d_->state.brush.get())) {
-        QPainterPath path;
-        path.setFillRule(d_->state.polyFillMode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
-        path.moveTo(dev[0]);
-        for (size_t i = 1; i < dev.size(); ++i) path.lineTo(dev[i]);
-        path.closeSubpath();
-        d_->backend->shape(path, nullptr, brush, clip);
+    drawPolygons(*d_, {dev});
+    return true;
+}
+
+bool Context::polyPolygon(const Point* points, const int* counts, int polyCount) {
+    if (!points || !counts || polyCount < 1 || !drawable(*d_)) return false;
+    std::vector<std::vector<QPoint>> polys;
+    size_t at = 0;
+    for (int k = 0; k < polyCount; ++k) {
+        if (counts[k] < 2) return false;
+        std::vector<QPoint> dev;
+        dev.reserve(counts[k]);
+        for (int i = 0; i < counts[k]; ++i, ++at) dev.push_back(toDevice(d_->state, points[at].x, points[at].y));
+        polys.push_back(std::move(dev));
     }
-    if (auto pen = devicePen(*d_))
-        for (size_t i = 0; i < dev.size(); ++i) d_->backend->line(dev[i], dev[(i + 1) % dev.size()], *pen, clip);
+    if (auto* m = d_->recorder.get()) m->polyPolygon(points, counts, polyCount);
+    drawPolygons(*d_, polys);
     return true;
 }
 
 bool Context::rectangle(int left, int top, int right, int bottom) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kRectangle, {bottom, right, top, left});
     QRect r = toDeviceRect(d_->state, Rect{left, top, right, bottom});
     auto pen = devicePen(*d_);
-    d_->backend->rectangle(r, pen ? &*pen : nullptr, deviceBrush(*d_, d_->state.brush.get()), effectiveClip(*d_));
+    if (pen && pen->width > 1 && pen->style != PenStyle::InsideFrame) {
+        int w = pen->width;
+        r = r.adjusted(-(w - 1) / 2, -(w - 1) / 2, w / 2, w / 2);
+    }
+    auto brush = brushPaint(*d_, d_->state.brush.get());
+    QRegion clip = effectiveClip(*d_);
+    if (copyMix(*d_) && (!brush || brush->solid())) {
+        std::optional<QRgb> color;
+        if (brush) color = brush->color;
+        d_->backend->rectangle(r, pen ? &*pen : nullptr, color, clip);
+        return true;
+    }
+    if (!pen) {
+        if (brush) d_->backend->paint(QRegion(r.adjusted(0, 0, -1, -1)), brush->paint(d_->state.mix), clip);
+        return true;
+    }
+    int w = std::max(1, pen->width);
+    QRect inside = r.adjusted(w, w, -w, -w);
+    if (brush && !inside.isEmpty()) d_->backend->paint(QRegion(inside), brush->paint(d_->state.mix), clip);
+    bool styled = pen->style != PenStyle::Solid && pen->style != PenStyle::InsideFrame;
+    if (styled && pen->width <= 1) {
+        QPoint tl = r.topLeft(), tr(r.x() + r.width() - 1, r.y()), br(tr.x(), r.y() + r.height() - 1),
+               bl(r.x(), br.y());
+        strokeLines(*d_, {tl, tr, br, bl}, true, *pen, clip);
+        return true;
+    }
+    d_->backend->paint(frameBand(r, w), DevicePaint{pen->color, nullptr, d_->state.mix}, clip);
+    return true;
+}
+
+bool Context::roundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+    if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kRoundRect, {cornerHeight, cornerWidth, bottom, right, top, left});
+    QRect r = toDeviceRect(d_->state, Rect{left, top, right, bottom});
+    if (r.isEmpty()) return true;
+    auto pen = devicePen(*d_);
+    QRectF box = figureBox(r, pen);
+    double rx = std::min(box.width(), double(toDeviceWidth(d_->state, cornerWidth))) / 2;
+    double ry = std::min(box.height(), double(toDeviceHeight(d_->state, cornerHeight))) / 2;
+    QPainterPath path;
+    path.addRoundedRect(box, rx, ry);
+    drawFigure(*d_, path, true, pen);
     return true;
 }
 
 bool Context::ellipse(int left, int top, int right, int bottom) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->words(meta::kEllipse, {bottom, right, top, left});
     QRect r = toDeviceRect(d_->state, Rect{left, top, right, bottom});
     if (r.isEmpty()) return true;
     auto pen = devicePen(*d_);
-    QRectF box(r);
-    if (pen) {
-        double half = pen->width / 2.0;
-        box.adjust(half, half, -half, -half);
-    } else {
-        box.adjust(0, 0, -1, -1);
-    }
     QPainterPath path;
-    path.addEllipse(box);
-    d_->backend->shape(path, pen ? &*pen : nullptr, deviceBrush(*d_, d_->state.brush.get()), effectiveClip(*d_));
+    path.addEllipse(figureBox(r, pen));
+    drawFigure(*d_, path, true, pen);
     return true;
 }
 
+namespace {
+
+bool drawArc(ContextData& d, ArcKind kind, const Rect& bounds, Point start, Point end) {
+    if (!drawable(d)) return false;
+    if (auto* m = d.recorder.get())
+        m->words(kind == ArcKind::Arc ? meta::kArc : kind == ArcKind::Pie ? meta::kPie : meta::kChord,
+                 {end.y, end.x, start.y, start.x, bounds.bottom, bounds.right, bounds.top, bounds.left});
+    QRect r = toDeviceRect(d.state, bounds);
+    if (r.isEmpty()) return true;
+    auto pen = devicePen(d);
+    if (kind == ArcKind::Arc && !pen) return true;
+    QRectF box = figureBox(r, pen);
+    double a0 = ellipseAngle(box, toDevice(d.state, start.x, start.y));
+    double a1 = ellipseAngle(box, toDevice(d.state, end.x, end.y));
+    double sweep = a1 - a0;
+    while (sweep <= 0) sweep += 360;
+    // The device may flip an axis: counter-clockwise is then the other way.
+    const DcState& s = d.state;
+    bool flipped = (int64_t{s.viewportExt.cx} * s.windowExt.cx < 0) != (int64_t{s.viewportExt.cy} * s.windowExt.cy < 0);
+    if (flipped) sweep -= 360;
+    QPainterPath path;
+    if (kind == ArcKind::Pie) {
+        path.moveTo(box.center());
+        path.arcTo(box, a0, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(box, a0);
+        path.arcTo(box, a0, sweep);
+        if (kind == ArcKind::Chord) path.closeSubpath();
+    }
+    drawFigure(d, path, kind != ArcKind::Arc, pen);
+    return true;
+}
+
+}  // namespace
+
+bool Context::arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return drawArc(*d_, ArcKind::Arc, Rect{left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+}
+bool Context::pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return drawArc(*d_, ArcKind::Pie, Rect{left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+}
+bool Context::chord(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    return drawArc(*d_, ArcKind::Chord, Rect{left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+}
+
+namespace {
+
+// An area in a brush, whatever its kind; the mix mode does not apply.
+void fillArea(ContextData& d, const QRegion& area, const BrushPaint& brush) {
+    if (brush.solid())
+        d.backend->fill(area, brush.color, effectiveClip(d));
+    else
+        d.backend->paint(area, brush.paint(kR2CopyPen), effectiveClip(d));
+}
+
+}  // namespace
+
 bool Context::fillRect(const Rect& r, BrushHandle brush) {
     if (!drawable(*d_) || !lookup(brush)) return false;
-    if (auto color = deviceBrush(*d_, brush))
-        d_->backend->fill(QRegion(toDeviceRect(d_->state, r)), *color, effectiveClip(*d_));
+    if (auto* m = d_->recorder.get()) m->fillRect(*d_, r, brush, false);
+    if (auto b = brushPaint(*d_, brush)) fillArea(*d_, QRegion(toDeviceRect(d_->state, r)), *b);
     return true;
 }
 
 bool Context::frameRect(const Rect& r, BrushHandle brush) {
     if (!drawable(*d_) || !lookup(brush)) return false;
-    auto color = deviceBrush(*d_, brush);
+    if (auto* m = d_->recorder.get()) m->fillRect(*d_, r, brush, true);
+    auto b = brushPaint(*d_, brush);
     QRect dr = toDeviceRect(d_->state, r);
-    if (!color || dr.isEmpty()) return true;
+    if (!b || dr.isEmpty()) return true;
     int w = std::max(1, toDeviceWidth(d_->state, 1)), h = std::max(1, toDeviceHeight(d_->state, 1));
     QRect inner = dr.adjusted(w, h, -w, -h);
     QRegion band = inner.isEmpty() ? QRegion(dr) : QRegion(dr).subtracted(QRegion(inner));
-    d_->backend->fill(band, *color, effectiveClip(*d_));
+    fillArea(*d_, band, *b);
     return true;
 }
 
 bool Context::invertRect(const Rect& r) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kPatBlt, rop::kDstInvert, {r.height(), r.width(), r.top, r.left});
     d_->backend->invert(QRegion(toDeviceRect(d_->state, r)), effectiveClip(*d_));
     return true;
 }
@@ -544,8 +842,7 @@ bool Context::invertRect(const Rect& r) {
 bool Context::fillRegion(RegionHandle region, BrushHandle brush) {
     const RegionObject* r = lookup(region);
     if (!r || !lookup(brush) || !drawable(*d_)) return false;
-    if (auto color = deviceBrush(*d_, brush))
-        d_->backend->fill(deviceRegion(d_->state, r->region), *color, effectiveClip(*d_));
+    if (auto b = brushPaint(*d_, brush)) fillArea(*d_, deviceRegion(d_->state, r->region), *b);
     return true;
 }
 
@@ -560,15 +857,16 @@ bool Context::invertRegion(RegionHandle region) {
 
 bool Context::patBlt(int x, int y, int width, int height, uint32_t rop) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kPatBlt, rop, {height, width, y, x});
     QRect r = toDeviceRect(d_->state, Rect{x, y, x + width, y + height});
     QRegion clip = effectiveClip(*d_);
-    auto brush = deviceBrush(*d_, d_->state.brush.get());
+    auto brush = brushPaint(*d_, d_->state.brush.get(), true);
     switch (rop) {
         case rop::kDstInvert: d_->backend->invert(QRegion(r), clip); return true;
         case rop::kBlackness: d_->backend->fill(QRegion(r), qRgb(0, 0, 0), clip); return true;
         case rop::kWhiteness: d_->backend->fill(QRegion(r), qRgb(255, 255, 255), clip); return true;
         case rop::kPatCopy:
-            if (brush) d_->backend->fill(QRegion(r), *brush, clip);
+            if (brush) fillArea(*d_, QRegion(r), *brush);
             return true;
         default: break;
     }
@@ -577,7 +875,8 @@ bool Context::patBlt(int x, int y, int width, int height, uint32_t rop) {
     op.target = r;
     op.rop = rop;
     op.hasPattern = brush.has_value();
-    op.pattern = brush.value_or(0);
+    op.pattern = brush ? brush->color : 0;
+    if (brush && !brush->solid()) op.patternImage = &brush->pattern;
     op.targetBits = d_->backend->bitsPerPixel();
     d_->backend->blit(op, clip);
     return true;
@@ -585,6 +884,7 @@ bool Context::patBlt(int x, int y, int width, int height, uint32_t rop) {
 
 ColorRef Context::setPixel(int x, int y, ColorRef color) {
     if (!drawable(*d_)) return kInvalidColor;
+    if (auto* m = d_->recorder.get()) m->colorWords(meta::kSetPixel, color, {y, x});
     QRgb c = deviceColor(*d_, color);
     if (!d_->backend->setPixel(toDevice(d_->state, x, y), c, effectiveClip(*d_))) return kInvalidColor;
     QRgb set = d_->backend->bitsPerPixel() == 1 ? toMono(c) : c;
@@ -605,6 +905,8 @@ bool Context::bitBlt(int x, int y, int width, int height, const Context* src, in
 bool Context::stretchBlt(int x, int y, int width, int height, const Context* src, int srcX, int srcY, int srcWidth,
                          int srcHeight, uint32_t rop) {
     if (!drawable(*d_)) return false;
+    if (auto* m = d_->recorder.get())
+        m->blit(x, y, width, height, usesSource(rop) ? src : nullptr, srcX, srcY, srcWidth, srcHeight, rop);
     BlitOp op;
     QPoint a = toDevice(d_->state, x, y), b = toDevice(d_->state, x + width, y + height);
     op.target = QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
@@ -619,9 +921,10 @@ bool Context::stretchBlt(int x, int y, int width, int height, const Context* src
         op.sourceBits = s.backend->bitsPerPixel();
         op.sourceBk = deviceColor(s, s.state.bkColor);
     }
-    auto brush = deviceBrush(*d_, d_->state.brush.get());
+    auto brush = brushPaint(*d_, d_->state.brush.get(), true);
     op.hasPattern = brush.has_value();
-    op.pattern = brush.value_or(0);
+    op.pattern = brush ? brush->color : 0;
+    if (brush && !brush->solid()) op.patternImage = &brush->pattern;
     op.textColor = deviceColor(*d_, d_->state.textColor) & 0xFFFFFF;
     op.bkColor = deviceColor(*d_, d_->state.bkColor) & 0xFFFFFF;
     op.stretchMode = d_->state.stretchMode;

@@ -18,10 +18,19 @@
 //   its end point.  A wider pen draws a horizontal or vertical line as a band
 //   of its width over the same pixels, the band starting (width - 1) / 2
 //   above or left of the line; lines at other angles are stroked with round
-//   ends.  rectangle() draws its outline as a band of the pen's width inside
-//   its bounds and fills the inside with the brush; with the null pen the
-//   brush covers one pixel less to the right and at the bottom.  ellipse()
-//   and polygon() keep to the same bounds.
+//   ends.  Figures (rectangle, roundRect, ellipse, chord, pie) draw their
+//   outline centred on the figure's edge as lines are: a one-pixel outline
+//   covers the first and the last column and row of the bounds, a wider pen
+//   reaches (width - 1) / 2 pixels beyond them on the left and top and
+//   width / 2 on the right and bottom; an inside-frame pen keeps its whole
+//   band inside the bounds.  The brush fills the inside; with the null pen it
+//   covers one pixel less to the right and at the bottom.  Arcs are the
+//   outline alone; polygons are their edges drawn as lines.
+//
+// Mix modes (setROP2) apply to pens and to the brush inside figures and
+// polygons; fills of rectangles and regions, blits and text ignore them.
+// Hatched and pattern brushes tile from the device origin wherever a brush
+// paints.
 //
 // Text is bytes in the selected font's code page (see QWdrawFont.h).  Each
 // character's advance is a whole number of device pixels; text is drawn at
@@ -167,6 +176,14 @@ public:
     int setStretchBltMode(int mode);
     int stretchBltMode() const;
     int setPolyFillMode(int mode);
+    int polyFillMode() const;
+    int setROP2(int mode);  // 0 (and no change) for anything outside 1-16
+    int rop2() const;
+    // Text antialiasing: off makes every glyph pixel the text colour or
+    // untouched, as bitmaps that must keep few colours need.  Not part of
+    // the saved state.
+    void setAntialiasing(bool on);
+    bool antialiasing() const;
 
     // State.
     int save();  // the new level (1 for the first save), 0 on failure
@@ -212,8 +229,21 @@ public:
     Point currentPosition() const;
     bool polyline(const Point* points, int count);
     bool polygon(const Point* points, int count);
+    // counts[i] points for each of polyCount polygons, filled together with
+    // the fill mode (so the overlap of two polygons is a hole in alternate mode).
+    bool polyPolygon(const Point* points, const int* counts, int polyCount);
     bool rectangle(int left, int top, int right, int bottom);
+    // Corners rounded by an ellipse of cornerWidth x cornerHeight.
+    bool roundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
     bool ellipse(int left, int top, int right, int bottom);
+    // Part of the ellipse in the bounds, counter-clockwise from where the
+    // line from its centre to the start point crosses it to where the line to
+    // the end point does (the whole ellipse when the two lines coincide).
+    // arc draws the curve, pie adds the two radii, chord the straight line
+    // between the ends; pie and chord are filled.
+    bool arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    bool pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+    bool chord(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
     bool fillRect(const Rect& r, BrushHandle brush);
     bool frameRect(const Rect& r, BrushHandle brush);
     bool invertRect(const Rect& r);

@@ -11,6 +11,7 @@
 
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawMetafileWriter.h"
 #include "platform/system/QWsysText.h"
 
 namespace qwdraw {
@@ -18,6 +19,10 @@ namespace qwdraw {
 using namespace detail;
 
 namespace {
+
+// Fonts are realised at most this many pixels high (a mapping may ask for
+// any size; beyond this nothing sensible shows anyway).
+constexpr int kMaxFontPixels = 16384;
 
 // The selected font at this context's device size.
 const RealFont* realFont(const ContextData& d) {
@@ -27,8 +32,8 @@ const RealFont* realFont(const ContextData& d) {
     if (lf.height == 0)
         lf.height = -static_cast<int>(roundDiv(int64_t{12} * d.dpiY, 72));
     else
-        lf.height = (lf.height < 0 ? -1 : 1) * std::max(1, toDeviceHeight(s, lf.height));
-    if (lf.width != 0) lf.width = std::max(1, toDeviceWidth(s, lf.width));
+        lf.height = (lf.height < 0 ? -1 : 1) * std::clamp(toDeviceHeight(s, lf.height), 1, kMaxFontPixels);
+    if (lf.width != 0) lf.width = std::clamp(toDeviceWidth(s, lf.width), 1, kMaxFontPixels);
     if (d.realFont && d.realFontGeneration == catalogGeneration() && std::memcmp(&lf, &d.realFontKey, sizeof lf) == 0)
         return d.realFont;
     bool hinted = d.kind != ContextKind::Printer && d.kind != ContextKind::Recording;
@@ -80,7 +85,7 @@ void drawLayout(ContextData& d, const RealFont* f, const Layout& l, std::string_
     run.origin = origin;
     run.angle = angle;
     run.color = deviceColor(d, d.state.textColor);
-    run.antialias = fontQuality(d) != kNonAntialiasedQuality && d.backend->bitsPerPixel() != 1;
+    run.antialias = d.antialias && fontQuality(d) != kNonAntialiasedQuality && d.backend->bitsPerPixel() != 1;
     run.utf8 = qwsys::ansiToUtf8(text, f->codePage);
     int inkHeight = std::max(1, 2 * f->tm.ascent / 3);
     for (size_t i = 0; i < l.units.size(); ++i) {
@@ -124,6 +129,7 @@ void fillCell(ContextData& d, const QRect& cell, QPoint origin, double angle, co
 bool Context::textOut(int x, int y, std::string_view text) { return extTextOut(x, y, 0, nullptr, text, nullptr); }
 
 bool Context::extTextOut(int x, int y, uint32_t options, const Rect* rect, std::string_view text, const int* dx) {
+    if (auto* m = d_->recorder.get()) m->extTextOut(x, y, options, rect, text, dx);
     ContextData& d = *d_;
     if (!drawable(d)) return false;
     const RealFont* f = realFont(d);

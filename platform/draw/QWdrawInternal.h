@@ -7,6 +7,7 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +28,17 @@ struct PenObject {
 struct BrushObject {
     bool hollow = false;
     ColorRef color = kBlack;
+    BrushStyle style = BrushStyle::Solid;
+    int hatch = 0;
+    QImage pattern;         // Format_RGB32; hatches: black marks the lines
+    bool monochrome = false;  // black and white pattern: drawn in text and background colours
+};
+
+struct MetafileObject {
+    std::string bytes;  // the standard bytes
+    bool placeable = false;
+    Rect bounds;        // the placeable header's
+    int unitsPerInch = 0;
 };
 
 struct RegionObject {
@@ -125,6 +137,10 @@ struct ObjectOf<BitmapTag> {
 template <>
 struct ObjectOf<PaletteTag> {
     using Type = PaletteObject;
+};
+template <>
+struct ObjectOf<MetafileTag> {
+    using Type = MetafileObject;
 };
 
 template <class Tag>

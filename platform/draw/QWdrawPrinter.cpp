@@ -53,6 +53,26 @@ public:
         g.restore();
     }
 
+    // Patterns and mix modes as they come out on the white page.
+    void paint(const QRegion& area, const DevicePaint& paint, const QRegion& clip) override {
+        QRegion a = area.intersected(clip).intersected(bounds());
+        if (a.isEmpty() || paint.mix == kR2Nop) return;
+        QBrush brush(QColor::fromRgb(mixColor(paint.mix, paint.color & 0xFFFFFF, 0xFFFFFF)));
+        if (paint.pattern) {
+            QImage tile = paint.pattern->convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < tile.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+                for (int x = 0; x < tile.width(); ++x)
+                    if (qAlpha(row[x]) != 0) row[x] = 0xFF000000u | mixColor(paint.mix, row[x] & 0xFFFFFF, 0xFFFFFF);
+            }
+            brush = QBrush(tile);
+        }
+        QPainter& g = begin(QRegion());
+        g.setBrushOrigin(0, 0);
+        for (const QRect& r : a) g.fillRect(r, brush);
+        g.restore();
+    }
+
     // The page is white beneath: inverting it gives black.
     void invert(const QRegion& area, const QRegion& clip) override { fill(area, qRgb(0, 0, 0), clip); }
 
@@ -95,7 +115,7 @@ public:
     // and on a black page black; elsewhere the result on a white page.
     void blit(const BlitOp& op, const QRegion& clip) override {
         QRect cov;
-        QImage s = sampleBlitSource(op, &cov);
+        QImage s = sampleBlitSource(op, &cov, clip.isEmpty() ? bounds() : clip.boundingRect().intersected(bounds()));
         if (cov.isEmpty()) return;
         uint32_t pattern = op.hasPattern ? (op.pattern & 0xFFFFFF) : 0;
         QImage out(cov.size(), QImage::Format_ARGB32);

@@ -64,6 +64,12 @@ public:
         add("fill " + rects(area) + " " + color(c), clip);
     }
     void invert(const QRegion& area, const QRegion& clip) override { add("invert " + rects(area), clip); }
+    void paint(const QRegion& area, const DevicePaint& p, const QRegion& clip) override {
+        std::string what = p.pattern ? "pattern " + std::to_string(p.pattern->width()) + "x" +
+                                           std::to_string(p.pattern->height())
+                                     : color(p.color);
+        add("paint " + rects(area) + " " + what + " mix " + std::to_string(p.mix), clip);
+    }
     void line(QPoint a, QPoint b, const DevicePen& p, const QRegion& clip) override {
         add("line " + point(a) + " " + point(b) + " " + pen(&p), clip);
     }

@@ -72,6 +72,7 @@ struct BrushTag;
 struct RegionTag;
 struct BitmapTag;
 struct PaletteTag;
+struct MetafileTag;
 
 using FontHandle = Handle<FontTag>;
 using PenHandle = Handle<PenTag>;
@@ -79,6 +80,7 @@ using BrushHandle = Handle<BrushTag>;
 using RegionHandle = Handle<RegionTag>;
 using BitmapHandle = Handle<BitmapTag>;
 using PaletteHandle = Handle<PaletteTag>;
+using MetafileHandle = Handle<MetafileTag>;
 
 // Deletes a drawing object.  False for an unknown handle and for an object
 // that a context still has selected (or keeps in a saved state); stock

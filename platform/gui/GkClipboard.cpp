@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <cstdlib>
 #include <map>
 
 #include "platform/gui/GkDib_p.h"
@@ -35,6 +36,9 @@ QString mimeOf(unsigned format) {
     }
     return QString("application/x-qw-standard-%1").arg(format);
 }
+
+// Other programs exchange metafiles as placeable files.
+const QString kWmfMime = "image/x-wmf";
 
 const QMimeData* current() {
     qwgui::ensureApplication();
@@ -99,6 +103,8 @@ bool GkClipboard::isAvailable(unsigned format) {
         case kDib:
         case kBitmap:
             return hasPicture(m);
+        case kMetafilePicture:
+            return m->hasFormat(kWmfMime);
         default:
             return false;
     }
@@ -138,6 +144,14 @@ void GkClipboard::put(const std::vector<std::pair<unsigned, std::string>>& conte
         if (format == 0) continue;
         m->setData(mimeOf(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         if (format == kText) m->setText(textFor(bytes));
+        if (format == kMetafilePicture) {
+            qwdraw::MetafilePicture picture;
+            if (qwdraw::metafilePictureFromBytes(bytes, &picture)) {
+                std::string file = qwdraw::placeableMetafileBytes(picture.metafile);
+                m->setData(kWmfMime, QByteArray(file.data(), static_cast<qsizetype>(file.size())));
+                qwdraw::deleteObject(picture.metafile);
+            }
+        }
         if (format == kDib || format == kBitmap) {
             QImage image = qwgui::imageFromDib(bytes);
             if (!image.isNull()) m->setImageData(image);
@@ -149,4 +163,23 @@ void GkClipboard::put(const std::vector<std::pair<unsigned, std::string>>& conte
 void GkClipboard::clear() {
     qwgui::ensureApplication();
     QApplication::clipboard()->clear();
+}
+
+std::optional<qwdraw::MetafilePicture> GkClipboard::getMetafile() {
+    qwdraw::MetafilePicture picture;
+    if (auto bytes = get(kMetafilePicture))
+        return qwdraw::metafilePictureFromBytes(*bytes, &picture) ? std::optional(picture) : std::nullopt;
+    const QMimeData* m = current();
+    if (!m || !m->hasFormat(kWmfMime)) return std::nullopt;
+    QByteArray b = m->data(kWmfMime);
+    picture.metafile = qwdraw::createMetafile(std::string_view(b.constData(), static_cast<size_t>(b.size())));
+    if (!picture.metafile) return std::nullopt;
+    // A placeable file's frame gives the picture's size in HIMETRIC units.
+    qwdraw::MetafileInfo info;
+    qwdraw::getMetafileInfo(picture.metafile, &info);
+    int units = info.unitsPerInch > 0 ? info.unitsPerInch : 96;
+    picture.mapMode = qwdraw::kMapAnisotropic;
+    picture.xExt = static_cast<int32_t>(int64_t{std::abs(info.frame.width())} * 2540 / units);
+    picture.yExt = static_cast<int32_t>(int64_t{std::abs(info.frame.height())} * 2540 / units);
+    return picture;
 }

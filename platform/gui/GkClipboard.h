@@ -1,6 +1,8 @@
 // The clipboard with Windows formats: the standard text (Windows-1252 bytes
-// ending in a 0 byte), device-independent bitmaps (packed DIBs), enhanced
-// metafiles and formats the program registers by name, side by side.
+// ending in a 0 byte), device-independent bitmaps (packed DIBs), metafile
+// pictures (the drawing layer's metafilePictureBytes form, also offered to
+// other programs as a placeable metafile), enhanced metafiles and formats the
+// program registers by name, side by side.
 // Text and pictures are exchanged with other programs as text and images;
 // every format also keeps its exact bytes for the program itself.
 #pragma once
@@ -10,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/draw/QWdrawMetafile.h"
 
 class GkClipboard {
 public:
@@ -33,4 +37,8 @@ public:
     // Empties the clipboard and puts these formats on it at once.
     static void put(const std::vector<std::pair<unsigned, std::string>>& content);
     static void clear();
+
+    // The metafile picture on the clipboard (its metafile is new and the
+    // caller's to delete); none when there is none or it is damaged.
+    static std::optional<qwdraw::MetafilePicture> getMetafile();
 };

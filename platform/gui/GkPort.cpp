@@ -126,7 +126,10 @@ void GkPort::setFont(const GkFont& font) {
 
 void GkPort::setPen(const GkPen& pen) {
     if (!context_) return;
-    qwdraw::PenHandle h = qwdraw::createPen(static_cast<qwdraw::PenStyle>(pen.style), pen.width, pen.color);
+    // The port's frames and rectangles keep a wide outline inside their bounds.
+    auto style = static_cast<qwdraw::PenStyle>(pen.style);
+    if (style == qwdraw::PenStyle::Solid && pen.width > 1) style = qwdraw::PenStyle::InsideFrame;
+    qwdraw::PenHandle h = qwdraw::createPen(style, pen.width, pen.color);
     if (!h) return;
     context_->selectPen(h);
     if (penHandle_) qwdraw::deleteObject(penHandle_);
@@ -241,6 +244,11 @@ void GkPort::stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, cons
                          s.height(), qwdraw::rop::kSrcCopy);
     context_->setStretchBltMode(mode);
     src->selectBitmap(old);
+}
+
+bool GkPort::playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r) {
+    if (!context_) return false;
+    return qwdraw::playMetafilePicture(*context_, picture, rect(r));
 }
 
 void GkPort::drawPlaceholder(const GkRectangle& r) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawMetafile.h"
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkRectangle.h"
 
@@ -91,6 +92,11 @@ public:
     int textInRect(std::string_view text, const GkRectangle& r, uint32_t format);
     // The bitmap (or part of it) stretched into the rectangle.
     void stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, const GkRectangle* source = nullptr);
+    // A metafile picture played into the rectangle: in text mode moved to
+    // its top-left with the metafile's own mapping records skipped, in any
+    // other mode with the rectangle as the viewport.  False when the
+    // metafile is damaged (what came before the damage is drawn).
+    bool playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r);
     // A picture that cannot be shown: a framed box with its diagonals.
     void drawPlaceholder(const GkRectangle& r);
     void setClip(const GkRectangle* r);  // null: no clip

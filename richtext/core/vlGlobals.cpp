@@ -114,8 +114,9 @@ void vlStartup(vlGlobals* g, vlMemGlobals* mem) {
                 cache.kinds = vlNewMemory(mem, 2, 0, 16, 0);
                 vlSetMemoryPurge(cache.kinds, 224, 0);
                 cache.block = -1;
-                cache.valueA = 0;
-                cache.valueB = 0;
+                cache.ownerEnd = 0;
+                cache.useCount = 0;
+                cache.lines = nullptr;
             }
         },
         [](uint16_t) {});

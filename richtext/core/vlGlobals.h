@@ -116,8 +116,9 @@ using vlLoadBlockProc = void (*)(vlDoc*, vlTextBlock*);
 using vlSplitBlockProc = int32_t (*)(vlDoc*, vlTextBlock*);
 using vlCaretProc = void (*)(vlDoc*, vlSelectPoint* point, int16_t verb);
 using vlRedrawVerbProc = void (*)(vlDoc*, int16_t verb);
-// Bit 0 of flags: by character boxes; bit 1: no snapping.
-using vlPointToOffsetProc = void (*)(vlDoc*, const vlPoint* point, uint16_t flags, vlSelectPoint* out);
+// Hit testing: the selection point at a document point.  Bit 0 of flags: by
+// character boxes; bit 1: no snapping.
+using vlPointToOffsetProc = void (*)(vlDoc*, const vlPoint* point, int16_t flags, vlSelectPoint* out);
 using vlFontInitProc = void (*)(vlDoc*, vlFontInfo*);
 using vlMarksProc = void (*)(vlDoc*, vlStyleWalk*, int32_t blockOffset, int32_t start, int32_t length, vlDrawState*,
                              int32_t location, intptr_t);
@@ -389,14 +390,17 @@ struct vlKeyCodes {
     uint16_t noOpChar;        // bytes starting with it are not stored when typed; 0 = none
 };
 
-// One character-location cache (filled by the character-location code).
+// One character-location cache slot (filled by the character-location
+// code): the positions and types of one block, known by the document's
+// memory ID, the block's begin, end and line list.
 struct vlCharLocCache {
     vlMemRef positions;  // int32 entries, extend 16
     vlMemRef kinds;      // int16 entries
-    int32_t block;       // -1 = empty
+    int32_t block;       // begin of the block measured; -1 = empty
     int32_t docId;
-    int32_t valueA;
-    int32_t valueB;
+    int32_t ownerEnd;    // the block's end, kept in step by edits
+    int32_t useCount;    // outstanding uses; a slot in use is never taken
+    vlMemRef lines;      // the block's line list
 };
 
 struct vlGlobals {

@@ -2,7 +2,9 @@
 
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlBreakRules.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlShape.h"
@@ -40,6 +42,8 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.flushCharLocs = vlFlushCharLocCache;
+    s.invalidateRange = vlInvalidateRange;
     return s;
 }
 

@@ -154,7 +154,7 @@ TEST(Bitmap, DamagedImagesAreRefused) {
     EXPECT_FALSE(createDIBitmap(header(1, 1, 8, kBiRgb, 300), table, data, 8));
     EXPECT_FALSE(createDIBitmap(header(1, 1, 8), nullptr, data, 8));
     EXPECT_FALSE(createDIBitmap(header(100000, 1, 24), nullptr, data, 8));
-    EXPECT_FALSE(createBitmap(2, 2, 1, 8, data, 8));
+    EXPECT_FALSE(createBitmap(2, 2, 1, 7, data, 8));
     EXPECT_FALSE(createBitmap(0, 2, 1, 1, data, 8));
 }
 

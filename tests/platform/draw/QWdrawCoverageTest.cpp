@@ -94,12 +94,24 @@ const CoverageCase kCases[] = {
          dc.rectangle(2, 2, 8, 6);
      },
      {{2, 2, 7, 5}}},
-    {"RectangleWithWidePenDrawsTheBandInside",
+    {"RectangleWithInsideFramePenDrawsTheBandInside",
+     [](Context& dc) {
+         dc.selectBrush(stockBrush(StockBrush::Null));
+         withPen(dc, PenStyle::InsideFrame, 2, [&] { dc.rectangle(1, 1, 11, 9); });
+     },
+     {{1, 1, 11, 3}, {1, 7, 11, 9}, {1, 1, 3, 9}, {9, 1, 11, 9}}},
+    {"RectangleWithEvenWidePenIsCentredOnItsOutline",
      [](Context& dc) {
          dc.selectBrush(stockBrush(StockBrush::Null));
          withPen(dc, PenStyle::Solid, 2, [&] { dc.rectangle(1, 1, 11, 9); });
      },
-     {{1, 1, 11, 3}, {1, 7, 11, 9}, {1, 1, 3, 9}, {9, 1, 11, 9}}},
+     {{1, 1, 12, 3}, {1, 8, 12, 10}, {1, 1, 3, 10}, {10, 1, 12, 10}}},
+    {"RectangleWithOddWidePenIsCentredOnItsOutline",
+     [](Context& dc) {
+         dc.selectBrush(stockBrush(StockBrush::Null));
+         withPen(dc, PenStyle::Solid, 3, [&] { dc.rectangle(2, 2, 12, 10); });
+     },
+     {{1, 1, 13, 4}, {1, 8, 13, 11}, {1, 1, 4, 11}, {10, 1, 13, 11}}},
     {"FrameRectIsOneUnitInside",
      [](Context& dc) { dc.frameRect(Rect{2, 2, 8, 6}, stockBrush(StockBrush::Black)); },
      {{2, 2, 8, 3}, {2, 5, 8, 6}, {2, 2, 3, 6}, {7, 2, 8, 6}}},
