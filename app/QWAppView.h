@@ -67,7 +67,7 @@ public:
     // ---- close ----
     bool vetoesClose() override;
 
-    // ---- named menu handlers of this Part ----
+    // ---- named menu handlers of the Help menu ----
     bool mHelpContents(GkObject* sender);
     bool mHelpKeywords(GkObject* sender);
     bool mHelpSearch(GkObject* sender);
