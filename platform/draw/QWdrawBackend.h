@@ -222,6 +222,11 @@ QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, QRegion* gaps = n
 QRegion pathCoverage(const QPainterPath& path, const QRect& limit, int strokeWidth = -1);
 // The outline band of a rectangle for a pen of that width.
 QRegion frameBand(const QRect& r, int width);
+// Whether a ternary raster operation reads its source.
+inline bool ropUsesSource(uint32_t rop) {
+    uint32_t code = (rop >> 16) & 0xFF;
+    return (((code >> 2) ^ code) & 0x33) != 0;
+}
 // The ternary raster operation on 24-bit colours.
 uint32_t rop3(uint32_t rop, uint32_t pattern, uint32_t source, uint32_t dest);
 // The source of a blit as it lands on the target: an image of the target's

@@ -161,11 +161,6 @@ QRegion deviceRegion(const DcState& s, const QRegion& logical) {
     return out;
 }
 
-// Whether a raster operation reads its source.
-bool usesSource(uint32_t rop) {
-    uint32_t code = (rop >> 16) & 0xFF;
-    return (((code >> 2) ^ code) & 0x33) != 0;
-}
 
 void fixedExtents(DcState& s, int mode, int dpiX, int dpiY) {
     int units = 0;
@@ -249,26 +244,25 @@ Handle<Tag> selectInto(Ref<Tag>& slot, Handle<Tag> h) {
 
 }  // namespace
 
+namespace {
+
+// Selects an object and, on a recording context, records the selection.
+template <class Tag>
+Handle<Tag> selectRecorded(ContextData& d, Ref<Tag>& slot, Handle<Tag> h,
+                           void (MetafileWriter::*record)(const ContextData&, Handle<Tag>)) {
+    Handle<Tag> prev = selectInto(slot, h);
+    if (prev && d.recorder) (d.recorder.get()->*record)(d, h);
+    return prev;
+}
+
+}  // namespace
+
 FontHandle Context::selectFont(FontHandle h) {
-    FontHandle prev = selectInto(d_->state.font, h);
-    if (prev) {
-        if (auto* m = d_->recorder.get()) m->selectFont(*d_, h);
-    }
-    return prev;
+    return selectRecorded(*d_, d_->state.font, h, &MetafileWriter::selectFont);
 }
-PenHandle Context::selectPen(PenHandle h) {
-    PenHandle prev = selectInto(d_->state.pen, h);
-    if (prev) {
-        if (auto* m = d_->recorder.get()) m->selectPen(*d_, h);
-    }
-    return prev;
-}
+PenHandle Context::selectPen(PenHandle h) { return selectRecorded(*d_, d_->state.pen, h, &MetafileWriter::selectPen); }
 BrushHandle Context::selectBrush(BrushHandle h) {
-    BrushHandle prev = selectInto(d_->state.brush, h);
-    if (prev) {
-        if (auto* m = d_->recorder.get()) m->selectBrush(*d_, h);
-    }
-    return prev;
+    return selectRecorded(*d_, d_->state.brush, h, &MetafileWriter::selectBrush);
 }
 
 BitmapHandle Context::selectBitmap(BitmapHandle h) {
@@ -870,7 +864,7 @@ bool Context::patBlt(int x, int y, int width, int height, uint32_t rop) {
             return true;
         default: break;
     }
-    if (usesSource(rop)) return false;
+    if (ropUsesSource(rop)) return false;
     BlitOp op;
     op.target = r;
     op.rop = rop;
@@ -906,13 +900,13 @@ bool Context::stretchBlt(int x, int y, int width, int height, const Context* src
                          int srcHeight, uint32_t rop) {
     if (!drawable(*d_)) return false;
     if (auto* m = d_->recorder.get())
-        m->blit(x, y, width, height, usesSource(rop) ? src : nullptr, srcX, srcY, srcWidth, srcHeight, rop);
+        m->blit(x, y, width, height, ropUsesSource(rop) ? src : nullptr, srcX, srcY, srcWidth, srcHeight, rop);
     BlitOp op;
     QPoint a = toDevice(d_->state, x, y), b = toDevice(d_->state, x + width, y + height);
     op.target = QRect(a.x(), a.y(), b.x() - a.x(), b.y() - a.y());
     if (op.target.width() == 0 || op.target.height() == 0) return true;
     op.rop = rop;
-    if (usesSource(rop)) {
+    if (ropUsesSource(rop)) {
         if (!src || !src->d_->backend->pixels()) return false;
         const ContextData& s = *src->d_;
         QPoint sa = toDevice(s.state, srcX, srcY), sb = toDevice(s.state, srcX + srcWidth, srcY + srcHeight);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawBytes.h"
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawMetafile.h"
@@ -197,11 +198,6 @@ private:
     std::vector<Slot> slots_;
     std::vector<Slot> deferred_;
 };
-
-bool usesSource(uint32_t rop) {
-    uint32_t code = (rop >> 16) & 0xFF;
-    return (((code >> 2) ^ code) & 0x33) != 0;
-}
 
 bool Player::blitBitmap(BitmapHandle bm, uint32_t rop, int xDst, int yDst, int wDst, int hDst, int xSrc, int ySrc,
                         int wSrc, int hSrc) {
@@ -558,7 +554,7 @@ bool Player::play(const MetafileRecord& r) {
                 wSrc = w;
             }
             if (noImage) {
-                if (!usesSource(rop)) dc_.patBlt(xDst, yDst, w, h, rop);
+                if (!ropUsesSource(rop)) dc_.patBlt(xDst, yDst, w, h, rop);
                 return true;
             }
             if (r.function == meta::kDibBitBlt || r.function == meta::kDibStretchBlt)

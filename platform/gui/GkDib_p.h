@@ -9,26 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/draw/QWdrawBytes.h"
+
 struct GkDib;
 
 namespace qwgui {
 
 // Little-endian fields of Windows' bitmap records.
-inline uint32_t le32(std::string_view s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
-    return v;
-}
-inline uint16_t le16(std::string_view s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
-}
-inline void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xff);
-}
-inline void put16(std::string& s, uint16_t v) {
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-}
+using qwdraw::bytes::le16;
+using qwdraw::bytes::le32;
+using qwdraw::bytes::put16;
+using qwdraw::bytes::put32;
 
 // Where a packed DIB's pixel rows start (after the header and the colour
 // table or masks); -1 when the bytes are not a DIB.
