@@ -24,6 +24,7 @@
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "richtext/display/vlRegion.h"
 
 GK_DEFINE_CLASS(QWAppView, GkStdMdiAppView)
 
@@ -75,6 +76,8 @@ QWAppView::QWAppView(const char* path)
     : GkStdMdiAppView(GkFrame(-10000, -10000, -20000, -20000), 30, 26, 6), bank_(this) {
     QWbankHost::install(this);
     setName(kFrameName);
+    // The system shows the program's name, not its file's, beside titles.
+    gk::setProgramName(QWgetString(kStrTitle));
     gk::setText(*this, QWgetString(kStrTitle));
 
     readResources();
@@ -96,6 +99,8 @@ QWAppView::QWAppView(const char* path)
 
     test_ = nullptr;
     measureScreen();
+    // An offscreen band may cover the whole screen, so a paint takes one band.
+    vlMainGlobals.offscreenBudget = vlDisplayOffscreenBudget();
     updatePrinterMetrics(nullptr);
     std::string help = helpFilePath();
     std::error_code ec;
@@ -359,7 +364,7 @@ bool QWAppView::mHelpSearch(GkObject*) {
 }
 
 bool QWAppView::mHelpWeb(GkObject* sender) {
-    if (QWshowMessage(kMsgInternet, {""}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return true;
+    if (QWshowMessage(kMsgInternet, {""}, QWbuttons::OkCancel, QWicon::Question) != kAnswerOk) return true;
     auto* item = gkCast<GkMenuItem>(sender);
     int tag = item ? item->tag() : 0;
     if (tag < 0 || tag > 2) return true;

@@ -67,7 +67,7 @@ public:
     // ---- close ----
     bool vetoesClose() override;
 
-    // ---- named menu handlers of the Help menu ----
+    // ---- named menu handlers: help, web page and About ----
     bool mHelpContents(GkObject* sender);
     bool mHelpKeywords(GkObject* sender);
     bool mHelpSearch(GkObject* sender);

@@ -177,6 +177,8 @@ QWhelpWindow::QWhelpWindow(const std::string& helpFile) {
     b->clickCallback().set(GkMember(&QWhelpWindow::findPressed));
     find_ = static_cast<GkPushButton*>(addChild(std::move(b)));
     gk::realize(*find_);
+    // Return in the search line finds.
+    gk::setDefaultButton(*find_, true);
 
     auto l = std::make_unique<GkListBox>();
     l->setStyle(GkWindow::kBorder);
@@ -223,6 +225,8 @@ void QWhelpWindow::listTopics(const std::vector<int>& which) {
 }
 
 void QWhelpWindow::showContents() {
+    // The whole list shows: no search word may stay that it does not answer.
+    gk::setText(*searchLine_, "");
     listTopics({});
     gk::show(*this);
     gk::bringToTop(*this);

@@ -42,6 +42,7 @@ public:
     // The topics listed, by index into topics().
     const std::vector<int>& listed() const { return listed_; }
     GkEditBox* textBox() const { return text_; }
+    QWEditLine* searchLine() const { return searchLine_; }
 
     bool topicChosen(long index);
     bool findPressed(GkObject* sender);

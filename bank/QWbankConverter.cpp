@@ -5,6 +5,7 @@
 
 #include "bank/QWbankBusy.h"
 #include "bank/QWoldBankFormat.h"
+#include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysText.h"
 #include "resources/QWmessage.h"
@@ -29,19 +30,24 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // Whether a body read from the old bank is the item its record describes:
 // the table fits the body and names the record's entry count, chapter and
-// type.  Old tables carry the old type codes; today's are accepted too.
-bool bodyBelongs(vlMemRef body, int elementCount, int chapterId, int type) {
+// type, and every compressed piece expands.  Old tables carry the old type
+// codes; today's are accepted too.
+bool bodyBelongs(QWlzwCodec& codec, vlMemRef body, int elementCount, int chapterId, int type) {
     int32_t size = vlGetMemoryByteSize(body);
     if (size < kElementTableHeaderSize) return false;
     const uint8_t* p = static_cast<const uint8_t*>(vlUseMemory(body));
     QWelementTable table = QWdecodeElementTableHeader(p);
     bool sound = table.byteSize() <= size;
     if (sound) table = QWdecodeElementTable(p);
-    vlUnuseMemory(body);
-    if (!sound || table.byteSize() + table.pieceBytes() > size) return false;
+    sound = sound && table.byteSize() + table.pieceBytes() <= size;
+    const QWelementTable stored = table;  // the check tidies the table it is given
     int newType = type == kTypeFigure ? type : QWnewQuestionType(type);
-    return QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), type) ||
-           (newType >= 0 && QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), newType));
+    sound = sound && (QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), type) ||
+                      (newType >= 0 &&
+                       QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), newType)));
+    sound = sound && QWbodyPiecesExpand(codec, stored, p, size);
+    vlUnuseMemory(body);
+    return sound;
 }
 
 // Owns a body copied between the banks.
@@ -104,13 +110,17 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
     const QWchapterEntry& old = source.chapters[static_cast<size_t>(position)];
     const int items = static_cast<int>(source.figures.size() + source.questions.size());
 
-    int added = target_->addChapter(old.number, source.chapterSuffix(position), old.record.title.view());
-    if (added < 0 && target_->status() != kIxNotFound) return reportWriteFailure(), false;
+    // A chapter number outside 1-999 is a damaged key: the new bank would
+    // refuse such a chapter.
+    const bool damaged = old.number < 1 || old.number > kMaxChapterNumber;
+    int added = damaged ? -1 : target_->addChapter(old.number, source.chapterSuffix(position), old.record.title.view());
+    if (added < 0 && !damaged && target_->status() != kIxNotFound) return reportWriteFailure(), false;
     if (added < 0) {
         // The new bank has a chapter of that name already (an old name too
-        // long for a display name): its items are put into no other chapter.
-        QWshowMessage(195, {old.displayName, std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok,
-                      QWicon::Stop);
+        // long for a display name), or the key is damaged: its items are put
+        // into no other chapter.
+        int32_t why = damaged ? kBankDamaged : target_->status();
+        QWshowMessage(195, {old.displayName, std::to_string(static_cast<int16_t>(why))}, QWbuttons::Ok, QWicon::Stop);
         done += items;
         busy.setProgress(done, total);
         return !busy.stopped();
@@ -143,7 +153,7 @@ bool QWbankConverter::copyFigure(int number, int chapterPosition) {
     QWfigureIndex record;
     const int chapterId = source_->chapters[static_cast<size_t>(chapterPosition)].record.chapterId;
     if (!source_->readFigureData(number, body.ref, record) ||
-        !bodyBelongs(body.ref, record.elementCount, chapterId, kTypeFigure)) {
+        !bodyBelongs(source_->codec(), body.ref, record.elementCount, chapterId, kTypeFigure)) {
         reportSkipped(kFigureKind, number);
         return true;
     }
@@ -161,7 +171,7 @@ bool QWbankConverter::copyQuestion(int number, int chapterPosition) {
         return true;
     }
     int type = QWnewQuestionType(record.type);
-    if (type < 0 || !bodyBelongs(body.ref, record.elementCount, chapterId, record.type)) {
+    if (type < 0 || !bodyBelongs(source_->codec(), body.ref, record.elementCount, chapterId, record.type)) {
         reportSkipped(kQuestionKind, number);
         return true;
     }

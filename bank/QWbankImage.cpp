@@ -10,6 +10,7 @@
 #include "bank/QWbigEndian.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWlzwCodec.h"
+#include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
 #include "bank/index/ixFile.h"
 #include "bank/index/ixVerify.h"
@@ -152,7 +153,7 @@ private:
     void chapters() {
         for (const auto& c : img_.chapters) {
             int n = QWchapterKeyNumber(c.key.c_str());
-            if (n < 1 || n > 999) problem("chapter key with number " + std::to_string(n));
+            if (n < 1 || n > kMaxChapterNumber) problem("chapter key with number " + std::to_string(n));
             if (!ids_.insert(c.record.chapterId).second)
                 problem("chapter id " + std::to_string(c.record.chapterId) + " used twice");
             if (c.length > QWchapterRecord::kSize)
@@ -199,20 +200,7 @@ private:
         }
     }
 
-    bool expands(int64_t at, int64_t length) {
-        vlMemRef source = nullptr, target = nullptr;
-        int32_t result = -1;
-        uint16_t err = vlCatchErrors(&vlMainMemGlobals, [&] {
-            source = vlNewMemory(&vlMainMemGlobals, 1, static_cast<int32_t>(length), 0, 0);
-            target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-            std::memcpy(vlUseMemory(source), &img_.data[static_cast<size_t>(at)], static_cast<size_t>(length));
-            vlUnuseMemory(source);
-            result = codec_.expand(source, target);
-        });
-        vlDisposeMemoryIfAny(source);
-        vlDisposeMemoryIfAny(target);
-        return err == 0 && result == 0;
-    }
+    bool expands(int64_t at, int64_t length) { return QWpieceExpands(codec_, &img_.data[static_cast<size_t>(at)], length); }
 
     void counts() {
         for (const auto& c : img_.chapters) {

@@ -45,6 +45,8 @@ enum QWquestionType : uint8_t {
 constexpr int kMaxChapters = 250;
 constexpr int kMaxQuestionNumber = 400;
 constexpr int kMaxFigureNumber = 52;
+// Visible chapter numbers run from 1 to this.
+constexpr int kMaxChapterNumber = 999;
 // Reading chapter 251 reads the current chapter again.
 constexpr int kCurrentChapter = 251;
 

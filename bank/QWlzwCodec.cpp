@@ -2,11 +2,49 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "richtext/core/vlError.h"
 
-// Output into a memory reference that grows as bytes arrive.  The pointer is
-// fetched again after every growth: the block may move while out of use.
+namespace {
+
+// Codes in, most significant bit first; false when the input runs out.
+class CodeReader {
+public:
+    CodeReader(const uint8_t* data, int32_t length) : data_(data), length_(length) {}
+    bool read(int width, int& code) {
+        if (bits_ < width) {
+            while (bits_ <= 56 && position_ < length_) {
+                bitBuffer_ = (bitBuffer_ << 8) | data_[position_++];
+                bits_ += 8;
+            }
+            if (bits_ < width) return false;
+        }
+        bits_ -= width;
+        code = static_cast<int>((bitBuffer_ >> bits_) & ((1u << width) - 1));
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    int32_t length_;
+    int32_t position_ = 0;
+    uint64_t bitBuffer_ = 0;
+    int bits_ = 0;
+};
+
+// The most bytes a stream of this many input bytes can take: a code of at
+// most 12 bits per input byte, four control codes per table cycle, the last
+// prefix and the end code.
+int64_t mostCompressedBytes(int64_t length) {
+    int64_t codes = length + 4 * (length / 3837 + 1) + 2;
+    return (codes * 12 + 7) / 8;
+}
+
+}  // namespace
+
+// Output into a memory reference.  The pointer is fetched again after every
+// growth: the block may move while out of use.
 class QWlzwCodec::Writer {
 public:
     explicit Writer(vlMemRef ref) : ref_(ref) {}
@@ -21,24 +59,31 @@ public:
         vlUnuseMemory(ref_);
         inUse_ = false;
     }
-    // Makes room for at least room more bytes.  Growth is geometric beyond
-    // the 512-byte step, so large pieces are not copied over and over.
-    void ensure(int32_t room) {
-        int64_t need = static_cast<int64_t>(position_) + room;
-        if (need <= capacity_) return;
-        int64_t grown = std::max<int64_t>(need, static_cast<int64_t>(capacity_) + std::max(512, capacity_ / 2));
-        grown = std::min<int64_t>(grown, INT32_MAX);
-        if (need > grown) vlRaiseError(vlGetMemoryGlobals(ref_), vlErrNoMemory, reinterpret_cast<intptr_t>(ref_));
-        end();
-        vlSetMemoryCount(ref_, static_cast<int32_t>(grown));
-        begin();
+    // Room for at least room more bytes.
+    void ensure(int64_t room) {
+        if (position_ + room > capacity_) grow(room);
     }
-    void put(uint8_t byte) { data_[position_++] = byte; }
-    bool keepsUp(int32_t) const { return true; }
-    bool finish() const { return true; }
+    // Sets the capacity once, ahead of the work.
+    void reserve(int64_t bytes) {
+        if (bytes > capacity_) resize(bytes);
+    }
+    uint8_t* data() const { return data_; }
     int32_t position() const { return position_; }
+    void advance(int32_t n) { position_ += n; }
 
 private:
+    void grow(int64_t room) {
+        int64_t need = int64_t(position_) + room;
+        resize(std::max<int64_t>(need, int64_t(capacity_) * 2));
+    }
+    void resize(int64_t bytes) {
+        int64_t size = std::min<int64_t>(bytes, INT32_MAX);
+        if (size < bytes) vlRaiseError(vlGetMemoryGlobals(ref_), vlErrNoMemory, reinterpret_cast<intptr_t>(ref_));
+        end();
+        vlSetMemoryCount(ref_, static_cast<int32_t>(size));
+        begin();
+    }
+
     vlMemRef ref_;
     uint8_t* data_ = nullptr;
     int32_t capacity_ = 0;
@@ -46,129 +91,101 @@ private:
     bool inUse_ = false;
 };
 
-// Output over the input itself: it must stay behind the input and within the
-// reference's length; a byte that would not fit is not stored.
-class QWlzwCodec::InPlace {
-public:
-    InPlace(uint8_t* data, int32_t limit) : data_(data), limit_(limit) {}
-    void ensure(int32_t) {}
-    void put(uint8_t byte) {
-        if (position_ < limit_)
-            data_[position_] = byte;
-        else
-            overrun_ = true;
-        ++position_;
-    }
-    bool keepsUp(int32_t inputPosition) const { return !overrun_ && position_ <= inputPosition; }
-    bool finish() const { return !overrun_ && position_ <= limit_; }
-    int32_t position() const { return position_; }
-
-private:
-    uint8_t* data_;
-    int32_t limit_;
-    int32_t position_ = 0;
-    bool overrun_ = false;
-};
-
-// Codes read most significant bit first; false when the input runs out.
-class QWlzwCodec::Reader {
-public:
-    Reader(const uint8_t* data, int32_t length) : data_(data), length_(length) {}
-    bool read(int width, int& code) {
-        while (bits_ < width) {
-            if (position_ >= length_) return false;
-            bitBuffer_ = (bitBuffer_ << 8) | data_[position_++];
-            bits_ += 8;
-        }
-        bits_ -= width;
-        code = static_cast<int>((bitBuffer_ >> bits_) & ((1u << width) - 1));
-        bitBuffer_ &= (1u << bits_) - 1;
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    int32_t length_;
-    int32_t position_ = 0;
-    uint32_t bitBuffer_ = 0;
-    int bits_ = 0;
-};
-
-QWlzwCodec::QWlzwCodec() : table_(new Slot[kTableSlots]()) {}
+QWlzwCodec::QWlzwCodec()
+    : dict_(new uint64_t[kDictSlots]()),
+      prefix_(new uint16_t[kCodes]()),
+      suffix_(new uint8_t[kCodes]()),
+      length_(new uint16_t[kCodes]()),
+      stack_(new uint8_t[kCodes + 1]()) {
+    for (int c = 0; c < 256; ++c) length_[c] = 1;
+}
 
 QWlzwCodec::~QWlzwCodec() = default;
 
 void QWlzwCodec::reset() {
-    for (int i = 0; i < kTableSlots; ++i) table_[i].code = -1;
+    if (++generation_ == 0) {
+        std::fill(dict_.get(), dict_.get() + kDictSlots, 0);
+        generation_ = 1;
+    }
     nextCode_ = kFirstCode;
     width_ = 9;
     highestCode_ = 511;
 }
 
 int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
-    int h = prefix ^ (byte << 4);
-    if (h >= kTableSlots) h %= kTableSlots;  // only for prefixes no stream has
-    int step = h == 0 ? 1 : kTableSlots - h;
-    for (;;) {
-        const Slot& slot = table_[h];
-        if (slot.code == -1 || (slot.prefix == prefix && slot.suffix == byte)) return h;
-        h -= step;
-        if (h < 0) h += kTableSlots;
+    const uint32_t pair = (uint32_t(prefix & 0xFFF) << 8) | byte;
+    const uint64_t tag = slotTag(generation_, pair);
+    for (uint32_t h = slotHash(pair);; h = (h + 1) & (kDictSlots - 1)) {
+        const uint64_t slot = dict_[h];
+        if ((slot >> 12) == tag || uint32_t(slot >> 32) != generation_) return int(h);
     }
 }
 
-template <typename Out>
-void QWlzwCodec::writeCode(int code, Out& out) {
-    int n = width_ - freeBits_;
-    out.put(static_cast<uint8_t>(pending_ | (code >> n)));
-    if (n > 8) {
-        out.put(static_cast<uint8_t>(code >> (n - 8)));
-        n -= 8;
-    }
-    if (n != 0) {
-        freeBits_ = static_cast<uint8_t>(8 - n);
-        pending_ = static_cast<uint8_t>(code << (8 - n));
-    } else {
-        pending_ = 0;
-        freeBits_ = 8;
-    }
-}
-
-template <typename Out>
-bool QWlzwCodec::encode(const uint8_t* in, int32_t length, Out& out) {
+// Returns the bytes produced, or -1 when compressing in place and the output
+// would overtake the input or pass its end.  Output over a separate buffer
+// must have room for mostCompressedBytes().
+template <bool InPlace>
+int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out) {
     reset();
-    freeBits_ = 8;
-    pending_ = 0;
+    uint64_t* const dict = dict_.get();
+    uint32_t generation = generation_;
+    int next = kFirstCode, highest = 511, width = 9;
+    uint64_t bitBuffer = 0;
+    int bits = 0;
+    int32_t position = 0;
+    auto store = [&](uint8_t byte) {
+        if (!InPlace || position < length) out[position] = byte;
+        ++position;
+    };
+    auto put = [&](int code) {
+        bitBuffer = (bitBuffer << width) | uint32_t(code);
+        bits += width;
+        while (bits >= 8) {
+            bits -= 8;
+            store(uint8_t(bitBuffer >> bits));
+        }
+    };
+
     int prefix = length == 0 ? kEndCode : in[0];
     for (int32_t i = 1; i < length; ++i) {
-        uint8_t c = in[i];
-        int h = findSlot(static_cast<uint16_t>(prefix), c);
-        if (table_[h].code != -1) {
-            prefix = table_[h].code;
+        const uint8_t c = in[i];  // read before any output lands on it
+        const uint32_t pair = (uint32_t(prefix) << 8) | c;
+        const uint64_t tag = slotTag(generation, pair);
+        uint32_t h = slotHash(pair);
+        uint64_t slot;
+        while ((slot = dict[h]) >> 12 != tag && uint32_t(slot >> 32) == generation) h = (h + 1) & (kDictSlots - 1);
+        if (slot >> 12 == tag) {
+            prefix = int(slot & 0xFFF);
             continue;
         }
-        out.ensure(10);
-        table_[h] = Slot{nextCode_, static_cast<uint16_t>(prefix), 0, c};
-        ++nextCode_;
-        writeCode(prefix, out);
-        if (nextCode_ > highestCode_) {
-            if (nextCode_ <= kMaxCode) {
-                writeCode(kWidenCode, out);
-                ++width_;
-                highestCode_ = static_cast<int16_t>(highestCode_ * 2 + 1);
+        dict[h] = (tag << 12) | uint32_t(next);
+        ++next;
+        put(prefix);
+        if (next > highest) {
+            if (next <= kMaxCode) {
+                put(kWidenCode);
+                ++width;
+                highest = highest * 2 + 1;
             } else {
-                writeCode(kResetCode, out);
+                put(kResetCode);
                 reset();
+                generation = generation_;
+                next = kFirstCode;
+                width = 9;
+                highest = 511;
             }
         }
         prefix = c;
-        if (!out.keepsUp(i + 1)) return false;
+        if (InPlace && position > i + 1) return -1;
     }
-    out.ensure(10);
-    writeCode(prefix, out);
-    writeCode(kEndCode, out);
-    if (freeBits_ < 8) out.put(pending_);
-    return out.finish();
+    put(prefix);
+    put(kEndCode);
+    if (bits > 0) store(uint8_t(bitBuffer << (8 - bits)));
+    nextCode_ = int16_t(next);
+    width_ = uint8_t(width);
+    highestCode_ = int16_t(highest);
+    if (InPlace && position > length) return -1;
+    return position;
 }
 
 int32_t QWlzwCodec::compress(vlMemRef source, vlMemRef destination) {
@@ -176,14 +193,15 @@ int32_t QWlzwCodec::compress(vlMemRef source, vlMemRef destination) {
     bool sourceInUse = false;
     uint16_t error = vlCatchErrors(vlGetMemoryGlobals(destination), [&] {
         int32_t length = vlGetMemoryByteSize(source);
+        out.begin();
+        out.reserve(mostCompressedBytes(length));
         auto* in = static_cast<const uint8_t*>(vlUseMemory(source));
         sourceInUse = true;
-        out.begin();
-        encode(in, length, out);
+        int32_t produced = encode<false>(in, length, out.data());
         out.end();
         vlUnuseMemory(source);
         sourceInUse = false;
-        vlSetMemoryCount(destination, out.position());
+        vlSetMemoryCount(destination, produced);
     });
     if (error == 0) return 0;
     out.end();
@@ -195,60 +213,90 @@ int32_t QWlzwCodec::compress(vlMemRef source, vlMemRef destination) {
 bool QWlzwCodec::compressInPlace(vlMemRef ref) {
     int32_t length = vlGetMemoryByteSize(ref);
     auto* data = static_cast<uint8_t*>(vlUseMemory(ref));
-    InPlace out(data, length);
-    bool done = encode(data, length, out);
+    int32_t produced = encode<true>(data, length, data);
     vlUnuseMemory(ref);
-    if (done) vlSetMemoryCount(ref, out.position());
-    return done;
+    if (produced < 0) return false;
+    vlSetMemoryCount(ref, produced);
+    return true;
 }
 
 bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
-    Reader reader(in, length);
+    CodeReader reader(in, length);
+    uint16_t* const prefixes = prefix_.get();
+    uint8_t* const suffixes = suffix_.get();
+    uint16_t* const lengths = length_.get();
     int code = 0;
     for (;;) {
         // Start, and start again after a reset code.
-        nextCode_ = kFirstCode;
-        width_ = 9;
-        highestCode_ = 511;
-        if (!reader.read(width_, code)) return false;
+        int next = kFirstCode, highest = 511, width = 9;
+        if (!reader.read(width, code)) return false;
         if (code == kEndCode) return true;
         if (out.position() >= expandLimit_) return false;
         out.ensure(1);
         uint8_t first = static_cast<uint8_t>(code);
-        out.put(first);
+        out.data()[out.position()] = first;
+        out.advance(1);
         int previous = first;
+        // While every code so far was at most the next code, every string's
+        // entries were made in this cycle: its length is known and it is
+        // written straight into place.  A code beyond that (a damaged
+        // stream) may lead into entries of earlier cycles; such strings are
+        // walked with a depth limit.
+        bool sound = true;
         for (;;) {
-            if (!reader.read(width_, code)) return false;
+            if (!reader.read(width, code)) return false;
             if (code == kResetCode) break;
             if (code == kEndCode) return true;
             if (code == kWidenCode) {
-                if (width_ >= 12) return false;
-                ++width_;
-                highestCode_ = static_cast<int16_t>(highestCode_ * 2 + 1);
+                if (width >= 12) return false;
+                ++width;
+                highest = highest * 2 + 1;
                 continue;
             }
             // A code not yet in the table is the previous string plus its
             // own first byte.
-            bool unknown = code >= nextCode_;
+            const bool unknown = code >= next;
+            if (code > next) sound = false;
             int c = unknown ? previous : code;
-            int depth = 0;
-            while (c >= 256) {
-                if (depth >= kTableSlots || c >= kTableSlots) return false;
-                stack_[depth++] = table_[c].suffix;
-                c = table_[c].prefix;
+            uint8_t stringFirst;
+            if (sound) {
+                const int stringLength = lengths[c];
+                const int64_t total = stringLength + (unknown ? 1 : 0);
+                if (out.position() + total > expandLimit_) return false;
+                out.ensure(total);
+                uint8_t* p = out.data() + out.position() + stringLength;
+                while (c >= 256) {
+                    *--p = suffixes[c];
+                    c = prefixes[c];
+                }
+                *--p = static_cast<uint8_t>(c);
+                stringFirst = static_cast<uint8_t>(c);
+                if (unknown) p[stringLength] = first;
+                out.advance(static_cast<int32_t>(total));
+            } else {
+                uint8_t* stack = stack_.get();
+                int depth = 0;
+                while (c >= 256) {
+                    if (depth >= kCodes) return false;
+                    stack[depth++] = suffixes[c];
+                    c = prefixes[c];
+                }
+                stack[depth++] = static_cast<uint8_t>(c);
+                stringFirst = static_cast<uint8_t>(c);
+                const int64_t total = depth + (unknown ? 1 : 0);
+                if (out.position() + total > expandLimit_) return false;
+                out.ensure(total);
+                uint8_t* p = out.data() + out.position();
+                while (depth > 0) *p++ = stack[--depth];
+                if (unknown) *p = first;
+                out.advance(static_cast<int32_t>(total));
             }
-            stack_[depth++] = static_cast<uint8_t>(c);
-            uint8_t stringFirst = static_cast<uint8_t>(c);
-            int32_t stringLength = depth + (unknown ? 1 : 0);
-            if (static_cast<int64_t>(out.position()) + stringLength > expandLimit_) return false;
-            out.ensure(stringLength);
-            while (depth > 0) out.put(stack_[--depth]);
-            if (unknown) out.put(first);
             // A sound stream resets before the table fills.
-            if (nextCode_ > kMaxCode) return false;
-            table_[nextCode_].prefix = static_cast<uint16_t>(previous);
-            table_[nextCode_].suffix = stringFirst;
-            ++nextCode_;
+            if (next > kMaxCode) return false;
+            prefixes[next] = static_cast<uint16_t>(previous);
+            suffixes[next] = stringFirst;
+            lengths[next] = static_cast<uint16_t>(lengths[previous] + 1);
+            ++next;
             previous = code;
             first = stringFirst;
         }
@@ -261,9 +309,12 @@ int32_t QWlzwCodec::expand(vlMemRef source, vlMemRef destination) {
     bool sound = false;
     uint16_t error = vlCatchErrors(vlGetMemoryGlobals(destination), [&] {
         int32_t length = vlGetMemoryByteSize(source);
+        out.begin();
+        // Text expands to about three times its stream: one allocation covers
+        // most pieces; beyond it the output doubles.
+        out.reserve(std::min<int64_t>(expandLimit_, int64_t(length) * 3 + 512));
         auto* in = static_cast<const uint8_t*>(vlUseMemory(source));
         sourceInUse = true;
-        out.begin();
         sound = decode(in, length, out);
         out.end();
         vlUnuseMemory(source);

@@ -17,13 +17,17 @@
 
 class QWlzwCodec {
 public:
-    static constexpr int kTableSlots = 5147;
-    static constexpr int kStackBytes = 5148;
     static constexpr int kEndCode = 256;
     static constexpr int kWidenCode = 257;
     static constexpr int kResetCode = 258;
     static constexpr int kFirstCode = 259;
     static constexpr int kMaxCode = 4095;
+    static constexpr int kCodes = 4096;
+    // The encoder's dictionary of (prefix, byte) pairs.  Its size and hash
+    // are the encoder's own business: the stream depends only on the order
+    // in which entries are made.  At most 3837 entries live at once, so the
+    // table stays under half full.
+    static constexpr int kDictSlots = 8192;
     // No stream expands to more than this by default: a crafted stream must
     // not be able to exhaust memory.
     static constexpr int32_t kDefaultExpandLimit = 64 << 20;
@@ -33,7 +37,7 @@ public:
     QWlzwCodec(const QWlzwCodec&) = delete;
     QWlzwCodec& operator=(const QWlzwCodec&) = delete;
 
-    // Every slot empty, next code 259, width 9.
+    // Every dictionary slot empty, next code 259, width 9.
     void reset();
 
     // Compresses the whole source into the destination (which may start
@@ -53,37 +57,37 @@ public:
     // ran out.  On failure the destination's length is 0.
     int32_t expand(vlMemRef source, vlMemRef destination);
 
-    // The slot for (prefix, byte): the slot holding that pair, or the empty
-    // slot where it belongs.
+    // The dictionary slot for (prefix, byte): the slot holding that pair, or
+    // the empty slot where it belongs.
     int findSlot(uint16_t prefix, uint8_t byte) const;
 
     void setExpandLimit(int32_t bytes) { expandLimit_ = bytes; }
     int32_t expandLimit() const { return expandLimit_; }
 
 private:
-    struct Slot {
-        int16_t code;  // -1 empty
-        uint16_t prefix;
-        uint8_t spare;
-        uint8_t suffix;
-    };
     class Writer;
-    class Reader;
 
-    class InPlace;
+    // A dictionary slot: generation (high 32 bits), pair (prefix << 8 | byte,
+    // 20 bits) and code (12 bits).  A slot of another generation is empty,
+    // so a reset costs no clearing.
+    static constexpr uint64_t slotTag(uint32_t generation, uint32_t pair) {
+        return (uint64_t(generation) << 20) | pair;
+    }
+    static uint32_t slotHash(uint32_t pair) { return (pair * 0x9E3779B1u) >> 19; }
 
-    template <typename Out>
-    bool encode(const uint8_t* in, int32_t length, Out& out);
-    template <typename Out>
-    void writeCode(int code, Out& out);
+    template <bool InPlace>
+    int32_t encode(const uint8_t* in, int32_t length, uint8_t* out);
     bool decode(const uint8_t* in, int32_t length, Writer& out);
 
-    std::unique_ptr<Slot[]> table_;
-    uint8_t stack_[kStackBytes];
+    std::unique_ptr<uint64_t[]> dict_;
+    uint32_t generation_ = 0;
+    // The expander's table, by code: prefix, last byte, string length.
+    std::unique_ptr<uint16_t[]> prefix_;
+    std::unique_ptr<uint8_t[]> suffix_;
+    std::unique_ptr<uint16_t[]> length_;
+    std::unique_ptr<uint8_t[]> stack_;  // reverses strings of damaged streams
     int16_t nextCode_ = kFirstCode;
     int16_t highestCode_ = 511;
     uint8_t width_ = 9;
-    uint8_t freeBits_ = 8;
-    uint8_t pending_ = 0;
     int32_t expandLimit_ = kDefaultExpandLimit;
 };

@@ -8,6 +8,8 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankConverter.h"
 #include "bank/QWlzwCodec.h"
+#include "bank/index/ixFormat.h"
+#include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
 
 QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;
@@ -140,7 +142,7 @@ bool QWqBank::open(std::string_view path, bool quiet) {
     }
 
     if (!openIndex()) {
-        failOpen(-43);
+        failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
         finishOpen(quiet);
         return false;
     }
@@ -159,7 +161,18 @@ bool QWqBank::open(std::string_view path, bool quiet) {
 
 bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
     if (!open(path, quiet)) {
-        if (status_ == kBankTooManyChapters)
+        bool unopened = false;
+        for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
+                           qwsys::kErrSharingViolation})
+            unopened = unopened || status_ == static_cast<int32_t>(e);
+        if (unopened) {
+            // The data file could not be opened at all: say why, not that
+            // the bank cannot be processed.
+            qwsys::setLastError(static_cast<uint32_t>(status_));
+            std::string why = qwsys::lastErrorText();
+            if (!why.empty() && why.back() == '.') why.pop_back();
+            QWshowMessage(187, {std::string(path) + "\n" + why});
+        } else if (status_ == kBankTooManyChapters)
             QWshowMessage(182, {std::to_string(header.chapterCount), std::to_string(kMaxChapters)});
         else
             QWshowMessage(181, {""});
@@ -185,20 +198,60 @@ bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
 }
 
 bool QWqBank::openIndex(int access) {
-    int r = ixOpen(&index_, indexPath_, 'E', access, buildKeyDescriptor());
-    if (r == kIxKeyTypeMismatch) {
-        // An index that lacks a declared key type gets it, provided that key
-        // number has no records (one opened for reading does without).
-        static const ixKeyDesc kNone[] = {{0, 0, nullptr}};
-        r = ixOpen(&index_, indexPath_, 'E', access, kNone);
-        if (r == 0 && access != kIxAccessRead) {
-            r = ixDefineKeys(&index_, buildKeyDescriptor());
-            // Nothing was changed; the refusal is what the caller hears of.
-            if (r != 0) static_cast<void>(ixClose(&index_));
+    // The file's key types and tree map are checked here, key by key, on a
+    // reading open: a retyped key that holds records, or a key sent to a
+    // tree that does not exist, makes the bank damaged, and nothing is
+    // written to a file that is refused.
+    static const ixKeyDesc kNone[] = {{0, 0, nullptr}};
+    int r = ixOpen(&index_, indexPath_, 'E', kIxAccessRead, kNone);
+    if (r != 0) return setStatus(r), false;
+    bool undefined = false;
+    int32_t refusal = 0;
+    for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
+        const int tree = index_.header.treeMap[key - 1];
+        if (tree != 0) {
+            const int levels = tree <= 20 ? ixTreeLevels(index_.header, tree) : 0;
+            const int32_t root = tree <= 20 ? ixTreeRoot(index_.header, tree) : -1;
+            if (levels < 1 || levels > kIxMaxLevels || root < 0 || root >= index_.header.highWater) {
+                refusal = kBankDamaged;
+                break;
+            }
         }
+        if (keyMatches(key)) continue;
+        // Records under another type, or nodes that do not read as that
+        // type: damaged either way.
+        if (ixStep(&index_, key, kIxStepFirst) != kIxNotFound) refusal = kBankDamaged;
+        undefined = true;
     }
-    setStatus(r);
-    return r == 0;
+    // Every key must lead to a sound walk: a damaged tree refuses the bank
+    // before any chapter could be read as empty and rewritten.
+    for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
+        if (!keyMatches(key)) continue;
+        const int64_t limit = int64_t(index_.header.nodeCount + 1) * 143;
+        int64_t steps = 0;
+        int s = ixStep(&index_, key, kIxStepFirst);
+        while ((s == kIxOk || s == kIxBadSegments) && ++steps <= limit) s = ixStep(&index_, key, kIxStepNext);
+        if (s != kIxNotFound && s != kIxOk && s != kIxBadSegments) refusal = kBankDamaged;
+    }
+    if (refusal != 0) {
+        // Nothing was written on the reading open; the refusal is what counts.
+        static_cast<void>(ixClose(&index_));
+        return setStatus(refusal), false;
+    }
+    if (access == kIxAccessRead) return setStatus(0), true;
+    static_cast<void>(ixClose(&index_));
+    r = ixOpen(&index_, indexPath_, 'E', access, kNone);
+    if (r == 0 && undefined) {
+        // An empty key number of another type takes the bank's.
+        ixKeyDesc keys[12];
+        int n = 0;
+        keys[n++] = {kKeyChapter, kIxKeyString, nullptr};
+        for (const ixKeyDesc* d = buildKeyDescriptor(); d->keyNumber != 0; ++d) keys[n++] = *d;
+        keys[n] = {0, 0, nullptr};
+        r = ixDefineKeys(&index_, keys);
+        if (r != 0) static_cast<void>(ixClose(&index_));
+    }
+    return setStatus(r), r == 0;
 }
 
 void QWqBank::finishOpen(bool quiet) {

@@ -310,6 +310,15 @@ private:
     [[nodiscard]] bool removeRecord(int key, int id, int number);
     int freeTemporaryNumber(int id, int after);
 
+    // The key type the bank gives a key number (-1: none of its keys).
+    static int bankKeyType(int key);
+    // Whether the open file types the key number as the bank does.
+    bool keyMatches(int key) const;
+    // A key of another type is never searched (the engine would read the
+    // caller's value at the file's length): an open bank has it only when
+    // it holds no records, as one opened for reading may.
+    bool keyUsable(int key) const { return !index_.open || keyMatches(key); }
+
     // The index calls, each keeping its status as the bank's.
     [[nodiscard]] int ixFind32(int key, int32_t value, void* buffer, int size);
     [[nodiscard]] int ixFindBytes(int key, const void* value, void* buffer, int size);

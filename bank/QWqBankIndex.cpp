@@ -15,6 +15,19 @@ const ixKeyDesc* QWqBank::buildKeyDescriptor() {
     return kKeys;
 }
 
+int QWqBank::bankKeyType(int key) {
+    if (key == kKeyChapter) return kIxKeyString;
+    for (const ixKeyDesc* d = buildKeyDescriptor(); d->keyNumber != 0; ++d)
+        if (d->keyNumber == key) return d->keyType;
+    return -1;
+}
+
+bool QWqBank::keyMatches(int key) const {
+    if (key < 1 || key > 21) return false;
+    int type = bankKeyType(key);
+    return type >= 0 && (index_.header.keyTypes[key] & 31) == type;
+}
+
 int QWqBank::findRecord(int key, int high, int low, void* buffer, int size, int* length) {
     int r = ixFind32(key, QWitemKey(high, low), buffer, size);
     if (length != nullptr) *length = r >= 0 || r == kIxBadSegments ? index_.totalLength : 0;
@@ -27,14 +40,17 @@ int QWqBank::addRecord(int key, int high, int low, const void* data, int length)
 }
 
 int QWqBank::ixFind32(int key, int32_t value, void* buffer, int size) {
+    if (!keyUsable(key)) return setStatus(kIxNotFound);
     return setStatus(ixFind(&index_, key, &value, 0, buffer, size));
 }
 
 int QWqBank::ixFindBytes(int key, const void* value, void* buffer, int size) {
+    if (!keyUsable(key)) return setStatus(kIxNotFound);
     return setStatus(ixFind(&index_, key, value, 0, buffer, size));
 }
 
 int QWqBank::ixStepTo(int key, int direction, void* buffer, int size) {
+    if (!keyUsable(key)) return setStatus(kIxNotFound);
     switch (direction) {
         case kIxStepFirst:
             return setStatus(ixFirst(&index_, key, buffer, size));
@@ -47,17 +63,21 @@ int QWqBank::ixStepTo(int key, int direction, void* buffer, int size) {
     }
 }
 
-int QWqBank::ixDelete(int key) { return setStatus(ixDeleteCurrent(&index_, key)); }
+int QWqBank::ixDelete(int key) {
+    if (!keyUsable(key)) return setStatus(kIxNotFound);
+    return setStatus(ixDeleteCurrent(&index_, key));
+}
 
 int QWqBank::ixUpdate(int key, const void* data, int length) {
+    if (!keyUsable(key)) return setStatus(kIxNotFound);
     return setStatus(ixUpdateCurrent(&index_, key, data, length));
 }
 
 int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) {
-    int r = ixNewRecordNumber(&index_);
-    if (r != 0) return setStatus(r);
-    const int32_t record = index_.recordNumber;
-    r = ixAdd(&index_, key, value, record, data, length);
+    if (!keyUsable(key)) return setStatus(kIxNotFound);
+    int32_t record = -1;
+    int r = ixAddNumbered(&index_, key, value, data, length, &record);
+    if (record < 0) return setStatus(r);
     if (r < 0 && r != kIxNotFound) {
         // A failed add must leave no record behind, whatever the engine kept.
         // The add's failure is the one reported; this only tidies up after it.

@@ -22,7 +22,7 @@ bool QWqBank::openOldBank(std::string_view path) {
     for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
     if (header.chapterCount > kMaxChapters) return failOpen(kBankTooManyChapters);
 
-    if (!openIndex(kIxAccessRead)) return failOpen(-43);
+    if (!openIndex(kIxAccessRead)) return failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
     clearLists();
     readNameList(kKeyKeyWord, keyWords);
     readNameList(kKeyDifficulty, difficultyNames);

@@ -1,14 +1,34 @@
 // Throughput of the LZW codec: many small question-sized pieces (1-4 KB of
-// text) and one large input.
+// text) and one large input, each beside the classic compress/uncompress
+// (package ncompress) run on the same bytes in the same run.  The peer runs
+// as one process over all the pieces (one process per input would measure
+// process start-up); its time is wall time, files in the page cache, output
+// to /dev/null.  The counter vs_compress is this codec's time over the
+// peer's: at or below 1 the codec is at least as fast.  Both are measured in
+// processor time (the peer's user and system time from wait4), so other
+// work on the machine does not tilt the ratio.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "bank/QWlzwCodec.h"
 #include "richtext/core/vlError.h"
+
+extern char** environ;
 
 namespace {
 
@@ -20,6 +40,18 @@ std::string questionText(std::mt19937& rng, size_t n) {
     while (s.size() < n) s += words[rng() % (sizeof words / sizeof *words)];
     s.resize(n);
     return s;
+}
+
+std::vector<std::string> smallPieces() {
+    std::mt19937 rng(1);
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 200; ++i) pieces.push_back(questionText(rng, 1024 + rng() % 3072));
+    return pieces;
+}
+
+std::string largeText() {
+    std::mt19937 rng(2);
+    return questionText(rng, 8 << 20);
 }
 
 struct Fixture {
@@ -35,12 +67,112 @@ struct Fixture {
     QWlzwCodec codec;
 };
 
-std::vector<std::string> smallPieces() {
-    std::mt19937 rng(1);
-    std::vector<std::string> pieces;
-    for (int i = 0; i < 200; ++i) pieces.push_back(questionText(rng, 1024 + rng() % 3072));
-    return pieces;
+// ---- The peer --------------------------------------------------------------
+
+// Runs a program with its output to the given file; its processor time in
+// seconds, or a negative number when it could not run or failed.
+double run(const std::vector<std::string>& args, const std::string& output) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// The inputs as files for the peer, in a private folder removed at exit.
+class PeerFiles {
+public:
+    PeerFiles() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qwlzw-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        dir_ = pattern;
+        const std::vector<std::string> pieces = smallPieces();
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            std::string name = dir_ + "/piece" + std::to_string(i);
+            write(name, pieces[i]);
+            small_.push_back(name);
+            if (run({"compress", "-c", name}, name + ".Z") < 0) usable_ = false;
+            smallPacked_.push_back(name + ".Z");
+        }
+        large_ = dir_ + "/large";
+        write(large_, largeText());
+        if (run({"compress", "-c", large_}, large_ + ".Z") < 0) usable_ = false;
+    }
+    ~PeerFiles() { std::filesystem::remove_all(dir_); }
+
+    // Best of five runs over the small pieces or the large input.
+    double seconds(bool large, bool expand) const {
+        if (!usable_) return -1;
+        std::vector<std::string> args = {expand ? "uncompress" : "compress", "-c"};
+        if (large)
+            args.push_back(expand ? large_ + ".Z" : large_);
+        else
+            for (const std::string& f : expand ? smallPacked_ : small_) args.push_back(f);
+        double best = -1;
+        for (int i = 0; i < 5; ++i) {
+            double t = run(args, "/dev/null");
+            if (t < 0) return -1;
+            if (best < 0 || t < best) best = t;
+        }
+        return best;
+    }
+
+private:
+    static void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    std::string dir_, large_;
+    std::vector<std::string> small_, smallPacked_;
+    bool usable_ = true;
+};
+
+const PeerFiles& peerFiles() {
+    static PeerFiles files;
+    return files;
+}
+
+// The peer's time for one case, measured once per run.
+double peerSeconds(bool large, bool expand) {
+    static double cache[2][2] = {{0, 0}, {0, 0}};
+    double& t = cache[large][expand];
+    if (t == 0) t = peerFiles().seconds(large, expand);
+    return t;
+}
+
+void BM_Peer(benchmark::State& state, bool large, bool expand) {
+    for (auto _ : state) {
+        double t = peerFiles().seconds(large, expand);
+        if (t < 0) {
+            state.SkipWithError("compress (package ncompress) is not available");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+}
+
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void reportAgainstPeer(benchmark::State& state, double seconds, bool large, bool expand) {
+    double peer = peerSeconds(large, expand);
+    if (peer > 0 && state.iterations() > 0)
+        state.counters["vs_compress"] = seconds / double(state.iterations()) / peer;
+}
+
+// ---- This codec --------------------------------------------------------------
 
 // Each piece is compressed, or expanded from its compressed form, into one
 // reusable output reference, as the bank store does piece after piece.
@@ -59,34 +191,47 @@ void BM_SmallPieces(benchmark::State& state, bool expand) {
         total += static_cast<int64_t>(p.size());
     }
     vlMemRef out = vlNewMemory(&f.globals, 1, 0, 512, 0);
-    for (auto _ : state)
+    double seconds = 0;
+    for (auto _ : state) {
+        double start = cpuNow();
         for (vlMemRef in : inputs)
             benchmark::DoNotOptimize(expand ? f.codec.expand(in, out) : f.codec.compress(in, out));
+        seconds += cpuNow() - start;
+    }
     state.SetBytesProcessed(state.iterations() * total);
+    reportAgainstPeer(state, seconds, false, expand);
 }
-BENCHMARK_CAPTURE(BM_SmallPieces, compress, false);
-BENCHMARK_CAPTURE(BM_SmallPieces, expand, true);
 
 // One 8 MB input; the output grows from empty every time.
 void BM_Large(benchmark::State& state, bool expand) {
-    const size_t size = 8 << 20;
+    const std::string text = largeText();
     Fixture f;
-    std::mt19937 rng(2);
-    vlMemRef in = f.bytes(questionText(rng, size));
+    vlMemRef in = f.bytes(text);
     if (expand) {
         vlMemRef packed = vlNewMemory(&f.globals, 1, 0, 512, 0);
         f.codec.compress(in, packed);
         in = packed;
     }
+    double seconds = 0;
     for (auto _ : state) {
+        double start = cpuNow();
         vlMemRef out = vlNewMemory(&f.globals, 1, 0, 512, 0);
         benchmark::DoNotOptimize(expand ? f.codec.expand(in, out) : f.codec.compress(in, out));
         vlDisposeMemory(out);
+        seconds += cpuNow() - start;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    reportAgainstPeer(state, seconds, true, expand);
 }
+
+BENCHMARK_CAPTURE(BM_SmallPieces, compress, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer, small_compress, false, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmallPieces, expand, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer, small_uncompress, false, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Large, compress, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer, large_compress, true, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Large, expand, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Peer, large_uncompress, true, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

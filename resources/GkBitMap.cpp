@@ -14,6 +14,8 @@ constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 constexpr size_t kCoreHeader = 12;
 constexpr size_t kLongestHeader = 124;
+constexpr int64_t kMaxSide = 32767;
+constexpr uint64_t kMaxColours = 256;
 
 uint32_t le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -104,12 +106,15 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
         d.header = std::string(reinterpret_cast<const char*>(sizeField), 4) + rest;
     }
 
+    // Every field is checked before it is used in any size arithmetic.
     int64_t width = d.width();
     int64_t height = d.height();
+    uint32_t planes = static_cast<uint16_t>(d.field16(12));
     uint32_t bitCount = d.bitCount();
     uint32_t compression = d.compression();
-    if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min())
+    if (width < 1 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
         return failWith(why, "bad bitmap size");
+    if (planes != 1) return failWith(why, "bad plane count");
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return failWith(why, "bad bit depth");
     bool compressionFits = compression == kRgb || (compression == kRle8 && bitCount == 8) ||
@@ -119,9 +124,10 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
 
     uint64_t masks = (compression == kBitFields && headerSize == kInfoHeader) ? 12 : 0;
     uint64_t entries = core ? 0 : static_cast<uint32_t>(d.field32(32));
+    if (entries > kMaxColours || (bitCount <= 8 && entries > (uint64_t(1) << bitCount)))
+        return failWith(why, "too many colours");
     if (entries == 0 && bitCount <= 8) entries = uint64_t(1) << bitCount;
     uint64_t entrySize = core ? 3 : 4;
-    if (entries > in.left() / entrySize) return failWith(why, "colour table beyond the data");
     uint64_t tableInFile = masks + entries * entrySize;
     if (tableInFile > in.left()) return failWith(why, "colour table beyond the data");
     std::string table;
@@ -143,14 +149,19 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
 
     uint64_t rowBytes = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
     uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    uint64_t computed =
-        rows > std::numeric_limits<uint64_t>::max() / rowBytes ? std::numeric_limits<uint64_t>::max() : rowBytes * rows;
+    uint64_t computed = rowBytes * rows;  // at most 32767 x 32767 x 4 bytes
     uint64_t size = core ? 0 : d.imageSize();
     if (compression == kRgb || compression == kBitFields) {
         if (size == 0) size = computed;
         if (size < computed) return failWith(why, "image smaller than its rows");
     } else if (size == 0) {
-        return failWith(why, "compressed image without a size");
+        // A compressed image without its size runs to the end of the file the
+        // file header gives.
+        int64_t fileSize = le32(fh + 2);
+        if (fileSize == 0) return failWith(why, "compressed image without a size");
+        int64_t start = static_cast<int64_t>(offBits > consumed ? offBits : consumed);
+        if (fileSize <= start) return failWith(why, "compressed image without a size");
+        size = static_cast<uint64_t>(fileSize - start);
     }
     if (size > in.left() || size > std::numeric_limits<uint32_t>::max()) return failWith(why, "bits beyond the data");
     if (!readString(in, d.bits, size)) return failWith(why, "bits beyond the data");

@@ -49,7 +49,12 @@ struct GkDib {
     // Reads a BMP file image with the usual rules: a core header becomes an
     // info header, a missing image size is computed from the rows (padded to
     // 32 bits), bytes between the colour table and the bits are skipped.
-    // Every size is checked against the bytes left; false with the reason.
+    // The header is checked before any size is computed (width 1..32767,
+    // height not 0 and at most 32767 either way, one plane, 1/4/8/16/24/32
+    // bits, at most 2^bits and 256 colours, compression 0-3 fitting the
+    // depth); a compressed image without its size runs to the file size the
+    // file header gives.  Every size is checked against the bytes left;
+    // false with the reason.
     static bool readBmp(GkByteSource& in, GkDib& out, std::string* why = nullptr);
     static bool fromBmpFile(std::string_view file, GkDib& out, std::string* why = nullptr);
 

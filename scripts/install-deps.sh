@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need.
-# Does nothing when they are all present; uses sudo when not root.
+# Does nothing when they are all present; uses sudo when not root.  With
+# --fuzz, also what tools/fuzz.sh needs.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   poppler-utils
+  ncompress libdb-dev libsqlite3-dev
 )
+# tools/fuzz.sh builds the fuzz programs with clang and its libFuzzer runtime;
+# the ordinary build and the tests do not need them.
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

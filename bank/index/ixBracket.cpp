@@ -2,6 +2,7 @@
 
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixPool.h"
+#include "bank/index/ixShare.h"
 
 bool ixUsable(const ixFile* f) {
     return f != nullptr && f->tagV == 'V' && f->tagA1 == 'A' && f->tagL == 'L' && f->tagI == 'I' && f->tagD == 'D' &&
@@ -23,14 +24,23 @@ void ixSetTags(ixFile* f, char state) {
 int ixBeginRead(ixFile* f) {
     int st = ixCreatePool();
     if (st != kIxOk) return st;
-    if (f->readDepth == 0 && f->updateDepth == 0) f->deferredError = 0;
+    if (f->readDepth == 0 && f->updateDepth == 0) {
+        f->deferredError = 0;
+        if (ixShared(f)) {
+            st = ixShareBeginRead(f);
+            if (st != kIxOk) return st;
+        }
+    }
     ++f->readDepth;
     return kIxOk;
 }
 
 int ixEndRead(ixFile* f) {
     if (f->readDepth > 0) --f->readDepth;
-    if (f->readDepth == 0 && f->updateDepth == 0) return f->deferredError;
+    if (f->readDepth == 0 && f->updateDepth == 0) {
+        if (ixShared(f)) ixShareEndRead(f);
+        return f->deferredError;
+    }
     return kIxOk;
 }
 
@@ -39,6 +49,11 @@ int ixBeginUpdate(ixFile* f) {
     if (st != kIxOk) return st;
     if (f->updateDepth == 0) {
         if (f->readDepth == 0) f->deferredError = 0;
+        // Another opener's change is taken in before this one is counted.
+        if (ixShared(f)) {
+            st = ixShareBeginUpdate(f);
+            if (st != kIxOk) return st;
+        }
         // A marker this process did not raise means an earlier update never ended.
         if (f->writeMode == kIxWriteMarked && !f->markerWritten) {
             int16_t marker = 0;
@@ -56,7 +71,14 @@ int ixBeginUpdate(ixFile* f) {
 int ixEndUpdate(ixFile* f) {
     int st = kIxOk;
     if (f->updateDepth == 1) {
-        if (f->writeMode == kIxWriteMarked) {
+        if (ixShared(f) && f->writeMode != kIxWriteMarked) {
+            // Other openers read the file itself: all of the change goes there.
+            if (f->headerDirty) st = ixWriteHeader(f);
+            int w = ixWriteDirtyNodes(f);
+            if (st == kIxOk) st = w;
+            static_cast<void>(ixFlushDisk(f));
+            f->grown = false;
+        } else if (f->writeMode == kIxWriteMarked) {
             if (f->headerDirty) st = ixWriteHeader(f);
             int w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
@@ -69,15 +91,21 @@ int ixEndUpdate(ixFile* f) {
                 if (st == kIxOk) f->markerWritten = false;
             }
         } else if (f->writeMode != kIxWriteDeferred) {
-            // The nodes are written; the per-update disk flush only narrows
-            // the window a crash could lose, so its failure waits for ixFlush.
-            static_cast<void>(ixFlushDisk(f));
+            if (f->holdFlush)
+                f->flushOwed = true;
+            else
+                static_cast<void>(ixFlushDisk(f));
         }
-        if (f->grown && f->writeMode != kIxWriteDeferred) {
+        if (f->grown && f->writeMode != kIxWriteDeferred && !f->holdFlush) {
             static_cast<void>(ixFlushDisk(f));
             f->grown = false;
         }
         if (f->readDepth == 0 && f->deferredError != 0) st = f->deferredError;
+        if (ixShared(f)) {
+            ixShareEndUpdate(f);
+            // A read bracket around the update keeps its reader byte.
+            if (f->readDepth > 0 && ixShareBeginRead(f) != kIxOk && st == kIxOk) st = kIxLockFailed;
+        }
     }
     if (f->updateDepth > 0) --f->updateDepth;
     return st;

@@ -30,6 +30,7 @@ void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
 
 void ixCursorFromSearch(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
     ixCursor& c = f->cursors[k];
+    c.stale = false;
     c.leaf = leaf;
     c.index = index;
     if (index < node.count) {
@@ -97,7 +98,7 @@ int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
     ixCursor& c = f->cursors[k];
     c.leaf = leaf;
     c.index = index;
-    ixMakeCurrent(f, k, ixEntryAt(node, index));
+    ixMakeCurrent(f, k, ixCursorEntry(c, leaf, node, index));
     return kIxOk;
 }
 
@@ -140,7 +141,7 @@ int ixStepBack(ixFile* f, int k) {
         // After a removal the cursor stands on the entry before it.
         c.deleted = false;
         if (c.index < node->count) {
-            ixMakeCurrent(f, k, ixEntryAt(*node, c.index));
+            ixMakeCurrent(f, k, ixCursorEntry(c, c.leaf, *node, c.index));
             return kIxOk;
         }
     }
@@ -171,15 +172,35 @@ int ixReread(ixFile* f, int k) {
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
-    if (c.deleted || c.index < 0 || c.index >= node->count || !ixIsSavedEntry(f, c, ixEntryAt(*node, c.index))) {
+    if (c.deleted || c.index < 0 || c.index >= node->count ||
+        !ixIsSavedEntry(f, c, ixCursorEntry(c, c.leaf, *node, c.index))) {
         ixClearCurrent(f, k);
         return kIxNotFound;
     }
-    ixMakeCurrent(f, k, ixEntryAt(*node, c.index));
+    ixMakeCurrent(f, k, ixCursorEntry(c, c.leaf, *node, c.index));
     return kIxOk;
 }
 
+const uint8_t* ixCursorEntry(ixCursor& c, int32_t leaf, const ixNode& node, int index) {
+    constexpr int kTable = int(sizeof c.offsets / sizeof c.offsets[0]);
+    if (node.count >= kTable) return ixEntryAt(node, index);
+    if (c.offsetsLeaf != leaf || c.offsetsCount != node.count) {
+        int offsets[kIxMaxOffsets];
+        ixEntryOffsets(node, offsets);
+        for (int i = 0; i <= node.count; ++i) c.offsets[i] = int16_t(offsets[i]);
+        c.offsetsLeaf = leaf;
+        c.offsetsCount = node.count;
+    }
+    return node.entries + c.offsets[index];
+}
+
+void ixForgetEntryOffsets(ixFile* f, int32_t leaf) {
+    for (ixCursor& c : f->cursors)
+        if (leaf < 0 || c.offsetsLeaf == leaf) c.offsetsLeaf = -1;
+}
+
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
+    ixForgetEntryOffsets(f, leaf);
     for (int j = 1; j < 22; ++j) {
         ixCursor& c = f->cursors[j];
         if (j != k && c.leaf == leaf && c.index >= index) ++c.index;
@@ -187,6 +208,7 @@ void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
 }
 
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
+    ixForgetEntryOffsets(f, leaf);
     f->cursors[k].deleted = true;
     for (int j = 1; j < 22; ++j) {
         ixCursor& c = f->cursors[j];
@@ -195,6 +217,8 @@ void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
 }
 
 void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right) {
+    ixForgetEntryOffsets(f, leaf);
+    ixForgetEntryOffsets(f, right);
     for (int j = 1; j < 22; ++j) {
         ixCursor& c = f->cursors[j];
         if (c.leaf == leaf && c.index >= kept) {

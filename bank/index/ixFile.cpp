@@ -7,9 +7,13 @@
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixKey.h"
 #include "bank/index/ixPool.h"
+#include "bank/index/ixShare.h"
 #include "platform/system/QWsysFile.h"
 
 namespace {
+
+// The hook that may force an exclusive opening; it asks for nothing.
+bool hookForcesExclusive(const ixFile*) { return false; }
 
 uint64_t gOpenings = 0;  // numbers every opening, for the pool's owner checks
 
@@ -37,6 +41,10 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->markerWritten = false;
     f->lastDescentKey = 0;
     f->systemError = 0;
+    f->userSlot = -1;
+    f->lockState = 1;
+    f->mergeOnDelete = false;
+    f->mirror = nullptr;
     std::memset(f->elements, 0, sizeof f->elements);
     ixResetCursors(f);
 }
@@ -44,6 +52,7 @@ void resetBlock(ixFile* f, std::string_view path) {
 // Closes the handle without writing anything (a failed open or create).
 void dropHandle(ixFile* f) {
     ixForgetFile(f);
+    ixReleaseUserSlot(f);
     if (f->handle != nullptr) qwsys::fileClose(f->handle);
     f->handle = nullptr;
     if (f->open) ixNoteClosed();
@@ -176,17 +185,41 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
     f->access = access == kIxAccessRead ? kIxAccessRead : kIxAccessReadWrite;
     int st = ixCreatePool();
     if (st != kIxOk) return finish(f, st);
-    // Every opening is exclusive: the program never shares its index files.
-    f->mode = 'E';
-    (void)mode;
-    qwsys::FileHandle handle = qwsys::fileOpenExisting(
-        path, f->access == kIxAccessRead ? qwsys::kAccessRead : qwsys::kAccessReadWrite, qwsys::kShareNone);
-    if (handle == nullptr) {
-        f->systemError = qwsys::lastError();
-        return finish(f, kIxCannotOpen);
+    // Mode 'E' opens exclusively (the bank store's way); any other mode
+    // shares the file with other openers, or falls back to exclusive.
+    const unsigned rights = f->access == kIxAccessRead ? qwsys::kAccessRead : qwsys::kAccessReadWrite;
+    f->mode = mode == 'E' || mode == 0 || hookForcesExclusive(f) ? 'E' : mode;
+    qwsys::FileHandle handle = nullptr;
+    if (ixShared(f)) {
+        handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareReadWrite);
+        if (handle != nullptr) {
+            markOpen(f, handle);
+            st = ixTakeUserSlot(f);
+            if (st == kIxOk) st = ixBeginRead(f);
+            if (st != kIxOk) {
+                dropHandle(f);
+                handle = nullptr;
+            }
+        }
+        if (handle == nullptr) {
+            f->mode = 'E';
+            handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareNone);
+            if (handle == nullptr) {
+                f->systemError = qwsys::lastError();
+                return finish(f, kIxCannotOpen);
+            }
+            markOpen(f, handle);
+            st = ixBeginRead(f);
+        }
+    } else {
+        handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareNone);
+        if (handle == nullptr) {
+            f->systemError = qwsys::lastError();
+            return finish(f, kIxCannotOpen);
+        }
+        markOpen(f, handle);
+        st = ixBeginRead(f);
     }
-    markOpen(f, handle);
-    st = ixBeginRead(f);
     if (st != kIxOk) {
         dropHandle(f);
         return finish(f, st);
@@ -202,7 +235,7 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         int64_t size = qwsys::fileSize(f->handle);
         if (size >= 0 && size < (int64_t(h.nodeCount) + 1) * kIxBlockSize) st = kIxDamaged;
     }
-    f->writeMode = kIxWriteThrough;
+    f->writeMode = ixShared(f) ? kIxWriteBatch : kIxWriteThrough;
     if (st == kIxOk) {
         int16_t marker = 0;
         st = ixReadMarker(f, &marker);
@@ -214,6 +247,11 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
     if (st != kIxOk) {
         dropHandle(f);
         return finish(f, st);
+    }
+    // A reader of a file whose writers let others only read needs no locks.
+    if (f->mode == 'D' && f->access == kIxAccessRead) {
+        ixReleaseUserSlot(f);
+        f->mode = 'E';
     }
     return finish(f, kIxOk);
 }
@@ -263,6 +301,7 @@ int ixClose(ixFile* f) {
     int end = writes ? ixEndUpdate(f) : ixEndRead(f);
     if (end != kIxOk) return finish(f, end);
     ixForgetFile(f);
+    ixReleaseUserSlot(f);
     bool closed = qwsys::fileClose(f->handle);
     if (!closed) f->systemError = qwsys::lastError();
     f->handle = nullptr;
@@ -295,6 +334,8 @@ int ixFlush(ixFile* f) {
 int ixSetWriteMode(ixFile* f, int mode) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
     if (mode < kIxWriteDeferred || mode > kIxWriteMarked) return finish(f, kIxNotFound);
+    // A shared file writes everything at the end of each update anyway.
+    if (ixShared(f) && (mode == kIxWriteLeaves || mode == kIxWriteThrough)) mode = kIxWriteBatch;
     f->writeMode = mode;
     return finish(f, kIxOk);
 }

@@ -56,6 +56,10 @@ inline constexpr int kIxInProgress = -40;     // the in-progress marker is set
 inline constexpr int kIxNegativeNode = -43;   // negative node number at the file layer
 inline constexpr int kIxBeyondHighWater = -47;  // node number at or above the high-water mark
 inline constexpr int kIxCannotOpen = -101;    // the file could not be opened (see ixFile::systemError)
+// Statuses of shared files.
+inline constexpr int kIxStaleLost = -16;      // a stale cursor's record could not be found again
+inline constexpr int kIxLockFailed = -102;    // a lock, gate, slot or header reload failed
+inline constexpr int kIxNoUserSlot = -109;    // every user slot is taken
 
 // Key types (the low five bits of the type byte count).
 inline constexpr uint8_t kIxKeyString = 0;        // NUL-terminated, compared as unsigned bytes
@@ -140,6 +144,13 @@ struct ixCursor {
     int32_t leaf = -1;
     int32_t keyReached = -1;     // key number of the entry reached; -1 never set
     bool deleted = false;        // the entry was removed; stands just before its place
+    bool stale = false;          // another opener may have changed the file since it was set (shared files)
+    // Where each entry of the cursor's leaf starts, so that a step does not
+    // walk the leaf from its first entry: valid while offsetsLeaf is that
+    // leaf and it still has offsetsCount entries.
+    int32_t offsetsLeaf = -1;
+    int16_t offsetsCount = 0;
+    int16_t offsets[144] = {};
 };
 
 // Counters for tests and benchmarks.
@@ -195,6 +206,16 @@ struct ixFile {
     int readDepth = 0;
     int updateDepth = 0;
     int32_t steppedRecord = -1;  // record number reached by the last ixStep
+    bool holdFlush = false;      // an update's end leaves its disk flush to the next one
+    bool flushOwed = false;
+    // Shared opening (open mode other than 'E'; the bank store never shares).
+    int userSlot = -1;
+    int lockState = 1;           // 1 none, 2 reading, 3 writing
+    // Node merging on delete: an emptied leaf is freed and unlinked.
+    bool mergeOnDelete = false;
+    // A mirror: another open index file that receives every write of this
+    // one at the same place (start it as a copy of this file).
+    ixFile* mirror = nullptr;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     std::string path;
@@ -257,5 +278,11 @@ private:
 [[nodiscard]] int ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
 // Hands out the next serial record number in recordNumber.
 [[nodiscard]] int ixNewRecordNumber(ixFile* f);
+// Adds a record under a new serial record number: ixNewRecordNumber, then
+// ixAdd, two updates as the two calls make them (both counted, both written
+// as the write mode asks), with one disk flush at the end for both.
+// *record is the number drawn, -1 when none was; recordNumber holds it too.
+[[nodiscard]] int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
+                  int32_t* record);
 // Moves the cursor as ixNext, ixPrevious, ixFirst or ixLast without reading data.
 [[nodiscard]] int ixStep(ixFile* f, int keyNumber, int direction);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "bank/index/ixCache.h"
+#include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysMemory.h"
@@ -65,6 +67,10 @@ int raiseMarker(ixFile* f) {
     return ixFlushDisk(f);
 }
 
+// The engine's hooks; each does nothing and answers 0 (go on).
+int hookBeforePool() { return 0; }
+int hookAfterWriteBack(ixFile*, int32_t) { return 0; }
+
 int writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
     uint8_t block[kIxBlockSize];
@@ -73,7 +79,8 @@ int writeBack(PoolBuffer* b) {
     if (st != kIxOk) return st;
     ++f->stats.nodeWrites;
     b->dirty = false;
-    return kIxOk;
+    ixCachePut(f, b->number, b->node);
+    return hookAfterWriteBack(f, b->number);
 }
 
 // The least recently used buffer that is clean or can be written back, moved
@@ -131,6 +138,7 @@ ixWork& ixSplitBuffer() { return gSplit; }
 
 int ixCreatePool() {
     if (gPool.created) return kIxOk;
+    if (hookBeforePool() != 0) return kIxOutOfMemory;
     for (int i = 0; i < kIxPoolSize; ++i) {
         gPool.blocks[i] = qwsys::memAlloc(sizeof(PoolBuffer));
         if (gPool.blocks[i] == nullptr) {
@@ -168,6 +176,7 @@ int ixDestroyPool() {
     }
     gLeaf.forget();
     gSplit.forget();
+    ixCacheRelease();
     gPool.created = false;
     return kIxOk;
 }
@@ -185,12 +194,15 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     int st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
     if (!found) {
-        uint8_t block[kIxBlockSize];
-        st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
-        if (st != kIxOk) return st;
-        ++f->stats.nodeReads;
-        ixDecodeNode(block, b->node, f->header.bigEndian);
-        if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
+        if (!ixCacheLoad(f, n, b->node)) {
+            uint8_t block[kIxBlockSize];
+            st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+            if (st != kIxOk) return st;
+            ++f->stats.nodeReads;
+            ixDecodeNode(block, b->node, f->header.bigEndian);
+            if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
+            ixCachePut(f, n, b->node);
+        }
         own(b, f, n);
         b->dirty = false;
     }
@@ -225,6 +237,9 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->dirty = true;
+    // The cache keeps only what the file holds.
+    ixCacheDrop(f, n);
+    ixForgetEntryOffsets(f, n);
     bool now = f->writeMode == kIxWriteThrough || (f->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
@@ -265,6 +280,8 @@ void ixForgetFile(ixFile* f) {
         b->stamp = 0;
     }
     forgetWork(f);
+    ixCacheDropFile(f);
+    ixForgetEntryOffsets(f, -1);
 }
 
 int ixReadHeader(ixFile* f, ixHeader& out) {
@@ -285,6 +302,11 @@ int ixWriteHeader(ixFile* f) {
     if (st != kIxOk) return st;
     ++f->stats.headerWrites;
     f->headerDirty = false;
+    // The mirror's own block follows, so that closing it keeps it whole.
+    if (f->mirror != nullptr) {
+        f->mirror->header = f->header;
+        f->mirror->headerDirty = false;
+    }
     return kIxOk;
 }
 
@@ -341,21 +363,27 @@ int ixWriteMarker(ixFile* f, int16_t value) {
 
 int ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
-    return qwsys::fileFlush(f->handle) ? kIxOk : kIxNotFound;
+    f->flushOwed = false;
+    if (f->mirror != nullptr && f->mirror->handle != nullptr) qwsys::fileFlushData(f->mirror->handle);
+    // The data and the file's size reach the disk; its times need not.
+    return qwsys::fileFlushData(f->handle) ? kIxOk : kIxNotFound;
 }
 
 int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
-    if (qwsys::fileSeek(f->handle, offset, qwsys::kSeekBegin) < 0) return kIxNotFound;
     uint32_t got = 0;
-    if (!qwsys::fileRead(f->handle, buffer, count, &got)) return kIxNotFound;
+    if (!qwsys::fileReadAt(f->handle, offset, buffer, count, &got)) return kIxNotFound;
     return got < count ? kIxShortRead : kIxOk;
 }
 
 int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
-    if (qwsys::fileSeek(f->handle, offset, qwsys::kSeekBegin) < 0) return kIxNotFound;
     uint32_t written = 0;
-    if (!qwsys::fileWrite(f->handle, buffer, count, &written) || written < count) return kIxWriteFailed;
+    if (!qwsys::fileWriteAt(f->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
+    // A mirror receives every byte the file does, at the same place.
+    if (f->mirror != nullptr && f->mirror->handle != nullptr) {
+        if (!qwsys::fileWriteAt(f->mirror->handle, offset, buffer, count, &written) || written < count)
+            return kIxWriteFailed;
+    }
     return kIxOk;
 }

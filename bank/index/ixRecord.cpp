@@ -1,13 +1,16 @@
 #include "bank/index/ixRecord.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
+#include "bank/index/ixKey.h"
 #include "bank/index/ixPool.h"
+#include "bank/index/ixShare.h"
 #include "bank/index/ixTree.h"
 
 namespace {
@@ -34,15 +37,17 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     if (st != kIxOk) return st;
     if (c.index < 0 || c.index >= node->count) return kIxNotFound;
     int index = c.index;
+    // The segments follow one another: each entry starts where the last ended.
+    int offset = int(ixCursorEntry(f->cursors[k], c.leaf, *node, index) - node->entries);
     uint8_t first[256];
-    std::memcpy(first, ixEntryAt(*node, index), ixEntrySize(ixEntryAt(*node, index)));
+    std::memcpy(first, node->entries + offset, ixEntrySize(node->entries + offset));
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t total = 0, copied = 0;
     int expected = 0;
     int32_t hops = 0;
     int result = kIxOk;
     for (;;) {
-        const uint8_t* e = ixEntryAt(*node, index);
+        const uint8_t* e = node->entries + offset;
         const uint8_t segment = ixEntrySegment(e);
         if (!sameRecord(f, e, first) || ixSequence(segment) != expected) {
             result = kIxBadSegments;
@@ -62,6 +67,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
             break;
         }
         ++index;
+        offset += ixEntrySize(e);
         while (index >= node->count) {
             // The chain ended before the record's last segment.
             if (node->next == -1) {
@@ -79,6 +85,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
             }
             f->lastDescentKey = 0;
             index = 0;
+            offset = 0;
         }
         if (result != kIxOk) break;
     }
@@ -240,6 +247,60 @@ int findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int3
     return rd != kIxOk ? rd : st;
 }
 
+// The smallest key value above a key in the file's order, for placing a
+// stale cursor after its record when no greater record number exists.
+void nextKeyValue(const ixFile* f, int k, ixKeyHolder& key) {
+    const bool big = f->header.bigEndian;
+    uint8_t* b = key.buffer;
+    switch (ixTypeCode(f->header.keyTypes[k])) {
+        case kIxKeyString:
+        case kIxKeyStringNoCase:
+            if (key.length >= 1 && key.length < kIxMaxKey) {
+                b[key.length - 1] = 1;
+                b[key.length++] = 0;
+            }
+            break;
+        case kIxKeyInt32:
+        case kIxKeyLong:
+            if (key.length == 4 && ixGet32(b, big) != INT32_MAX) ixPut32(b, ixGet32(b, big) + 1, big);
+            break;
+        case kIxKeyInt16:
+        case kIxKeyUInt16:
+            if (key.length == 2) ixPut16(b, int16_t(ixGet16(b, big) + 1), big);
+            break;
+        default:
+            if (ixTypeCode(f->header.keyTypes[k]) == kIxKeyBytes ||
+                ixTypeCode(f->header.keyTypes[k]) >= 16) {
+                if (key.length >= 1 && key.length < kIxMaxKey) {
+                    b[key.length++] = 0;
+                    b[0] = uint8_t(b[0] + 1);
+                }
+            }
+            break;
+    }
+    key.bytes = key.buffer;
+}
+
+// Places a stale cursor (another opener changed the file since it was set)
+// on its saved record again: at the saved key and record number, or just
+// after them.  0, 1 or 2 as positioning gives, -1 past the key number.
+int placeStale(ixFile* f, int k, bool after) {
+    ixCursor& c = f->cursors[k];
+    ixKeyHolder key;
+    ixHoldStoredKey(c.savedKey, c.savedKeyLength, key);
+    int32_t record = c.recordNumber;
+    if (after) {
+        if (record == INT32_MAX) {
+            nextKeyValue(f, k, key);
+            record = 0;
+        } else {
+            ++record;
+        }
+    }
+    f->compareMode = 0;
+    return ixPosition(f, k, key, record);
+}
+
 int firstIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, nullptr, holder);
@@ -254,12 +315,29 @@ int firstIn(ixFile* f, int k, void* buffer, int32_t size) {
     return ixReadRecordData(f, k, buffer, size);
 }
 
+int lastIn(ixFile* f, int k, void* buffer, int32_t size);
+
 int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixCursor& c = f->cursors[k];
     if (c.keyReached == -1 || c.keyReached < k) {
         ixClearCurrent(f, k);
         c.recordNumber = -1;
         return kIxNotFound;
+    }
+    if (c.stale && ixShared(f)) {
+        // From the saved record's place, or from the end after running past it.
+        if (c.keyReached > k) return lastIn(f, k, buffer, size);
+        ixKeyHolder key;
+        ixHoldStoredKey(c.savedKey, c.savedKeyLength, key);
+        ixSearch s;
+        s.keyNumber = k;
+        s.key = key.bytes;
+        s.keyLength = key.length;
+        s.record = c.recordNumber;
+        f->compareMode = 0;
+        int index;
+        if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+        c.deleted = false;
     }
     int st = kIxOk;
     // A record has at most 128 segments; more steps mean a damaged chain.
@@ -294,6 +372,16 @@ int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
         ixClearCurrent(f, k);
         return kIxNotFound;
     }
+    if (c.stale && ixShared(f)) {
+        if (c.keyReached < k) return firstIn(f, k, buffer, size);
+        int st = placeStale(f, k, true);
+        if (st < 0) return st;
+        if (c.keyReached != k) {
+            ixClearCurrent(f, k);
+            return kIxNotFound;
+        }
+        return ixReadRecordData(f, k, buffer, size);
+    }
     int st = kIxOk;
     for (int steps = 0;; ++steps) {
         if (steps > kIxMaxSegments) return kIxDamaged;
@@ -314,6 +402,15 @@ int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
     if (c.keyReached != k || c.deleted) {
         ixClearCurrent(f, k);
         return kIxNotFound;
+    }
+    if (c.stale && ixShared(f)) {
+        int st = placeStale(f, k, false);
+        if (st == kIxDamaged) return st;
+        if (st != kIxOk || c.keyReached != k) {
+            ixClearCurrent(f, k);
+            return kIxStaleLost;
+        }
+        return ixReadRecordData(f, k, buffer, size);
     }
     int st = ixReread(f, k);
     if (st != kIxOk) return st;
@@ -403,7 +500,20 @@ int ixDeleteCurrent(ixFile* f, int k) {
     return ixInUpdate(f, [&] {
         int found = findSaved(f, k);
         if (found != kIxOk) return found;
+        f->cursors[k].stale = false;
+        // The removed record's place, for merging the leaf it leaves empty.
+        ixKeyHolder place;
+        ixHoldStoredKey(f->cursors[k].savedKey, f->cursors[k].savedKeyLength, place);
+        const int32_t record = f->cursors[k].recordNumber;
         int removed = ixRemoveRecord(f, k);
+        if (removed == kIxOk && f->mergeOnDelete) {
+            ixSearch s;
+            s.keyNumber = k;
+            s.key = place.bytes;
+            s.keyLength = place.length;
+            s.record = record;
+            removed = ixMergeEmptyLeaf(f, s);
+        }
         return removed == kIxWriteFailed || removed == kIxNotFound ? kIxCloseFailed : removed;
     });
 }
@@ -470,4 +580,22 @@ int ixStep(ixFile* f, int k, int direction) {
         f->steppedRecord = r == kIxOk ? f->recordNumber : -1;
         return r;
     });
+}
+
+int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t length, int32_t* record) {
+    *record = -1;
+    if (!ixUsable(f)) return refuse(f, kIxNotOpen);
+    f->holdFlush = f->writeMode != kIxWriteMarked;
+    int st = ixNewRecordNumber(f);
+    f->holdFlush = false;
+    if (st == kIxOk) {
+        *record = f->recordNumber;
+        st = ixAdd(f, k, key, *record, data, length);
+        f->recordNumber = *record;
+    }
+    // The add ends with the flush of both; when it never began, it is done here.
+    // As after any update, a failed disk flush is reported by the next ixFlush.
+    if (f->flushOwed) static_cast<void>(ixFlushDisk(f));
+    f->lastStatus = st;
+    return st;
 }

@@ -359,3 +359,116 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     ixShiftAfterInsert(f, leaf, index, k);
     return settle(f, leaf);
 }
+
+int ixFreeNode(ixFile* f, int32_t n) {
+    ixNode node;
+    node.level = -1;
+    node.leftChild = -1;
+    node.prev = -1;
+    node.next = f->header.freeHead;
+    int st = ixWriteNode(f, node, n);
+    if (st != kIxOk) return st;
+    f->header.freeHead = n;
+    return ixHeaderChanged(f);
+}
+
+namespace {
+
+// The position of child c in an interior node: 0 for its leftmost child,
+// i + 1 for the child of entry i, -1 when it is not a child.
+int childPosition(const ixFile* f, const ixNode& node, int32_t c) {
+    if (node.leftChild == c) return 0;
+    for (int i = 0; i < node.count; ++i)
+        if (ixEntryChild(ixEntryAt(node, i), f->header.bigEndian) == c) return i + 1;
+    return -1;
+}
+
+// A copy of node n (the pool's image may be recycled by the next read).
+int copyOf(ixFile* f, int32_t n, ixNode& out) {
+    ixNode* node;
+    int st = ixReadNode(f, nullptr, n, &node);
+    if (st != kIxOk) return st;
+    out = *node;
+    return kIxOk;
+}
+
+}  // namespace
+
+int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
+    const int k = s.keyNumber;
+    const ixCursor saved = f->cursors[k];
+    int index;
+    const int saveMode = f->compareMode;
+    f->compareMode = 0;
+    int st = ixDescend(f, s, &index);
+    f->compareMode = saveMode;
+    f->cursors[k] = saved;
+    if (st != kIxOk) return kIxOk;  // nothing merged; the tree stays as it is
+    const int levels = ixTreeLevels(f->header, f->currentTree);
+    const int32_t leaf = f->descentPath[0];
+    if (levels < 2) return kIxOk;
+    ixNode empty, parent;
+    if (copyOf(f, leaf, empty) != kIxOk || empty.level != 0 || empty.count != 0) return kIxOk;
+    const int32_t p = f->descentPath[1];
+    if (copyOf(f, p, parent) != kIxOk || parent.level != 1) return kIxOk;
+    const int position = childPosition(f, parent, leaf);
+    if (position < 0 || parent.count == 0) return kIxOk;
+    const bool root = levels == 2;
+    if (parent.count == 1 && !root) return kIxOk;
+    // A child at the edge of its parent may also be the neighbour's.
+    ixNode neighbour;
+    if (position == 0 && parent.prev != -1) {
+        if (copyOf(f, parent.prev, neighbour) != kIxOk) return kIxOk;
+        if (neighbour.count > 0 && ixEntryChild(ixEntryAt(neighbour, neighbour.count - 1), f->header.bigEndian) == leaf)
+            return kIxOk;
+    }
+    if (position == parent.count && parent.next != -1) {
+        if (copyOf(f, parent.next, neighbour) != kIxOk) return kIxOk;
+        if (neighbour.leftChild == leaf) return kIxOk;
+    }
+
+    // The separator goes; a leftmost child's place passes to the first entry's child.
+    if (position == 0) {
+        parent.leftChild = ixEntryChild(ixEntryAt(parent, 0), f->header.bigEndian);
+        ixRemoveEntry(parent, 0);
+    } else {
+        ixRemoveEntry(parent, ixEntryOffset(parent, position - 1));
+    }
+    int firstError = kIxOk;
+    auto note = [&](int result) {
+        if (result != kIxOk && firstError == kIxOk) firstError = result;
+    };
+    note(ixWriteNode(f, parent, p));
+
+    // Out of the leaf chain; cursors standing in the leaf go to its neighbours.
+    ixNode side;
+    int32_t landing = -1, landingIndex = -1;
+    if (empty.prev != -1 && copyOf(f, empty.prev, side) == kIxOk) {
+        side.next = empty.next;
+        note(ixWriteNode(f, side, empty.prev));
+        landing = empty.prev;
+        landingIndex = side.count - 1;
+    }
+    if (empty.next != -1 && copyOf(f, empty.next, side) == kIxOk) {
+        side.prev = empty.prev;
+        note(ixWriteNode(f, side, empty.next));
+        if (landing == -1) landing = empty.next;
+    }
+    for (ixCursor& c : f->cursors) {
+        if (c.leaf != leaf) continue;
+        c.leaf = landing;
+        c.index = landingIndex;
+        c.offsetsLeaf = -1;
+    }
+    note(ixFreeNode(f, leaf));
+
+    // A root with a single child gives way to it.
+    if (root && parent.count == 0) {
+        ixSetTreeRoot(f->header, f->currentTree, parent.leftChild, levels - 1);
+        note(ixFreeNode(f, p));
+    }
+    f->lastDescentKey = 0;
+    f->headerDirty = true;
+    return firstError;
+}
+

@@ -37,3 +37,15 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // Hands out a node for a split or a new root.  A header write that fails is
 // reported in *writeError; the node is still handed out.
 [[nodiscard]] int ixAllocateNode(ixFile* f, int32_t* out, int* writeError);
+
+// Node merging on delete (off unless the control block asks for it): the
+// leaf that holds the search position's place, emptied by a removal, is
+// freed and unlinked from its siblings and its separator removed from its
+// parent; a root left with one child gives way to that child.  A leaf whose
+// parent would be left with no separator, or that two parents share, stays
+// as it is.  Cursors standing in the freed leaf move to the end of the leaf
+// before it (or the start of the one after).
+[[nodiscard]] int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s);
+// Marks node n free and puts it at the head of the free list.
+[[nodiscard]] int ixFreeNode(ixFile* f, int32_t n);
+

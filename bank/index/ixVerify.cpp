@@ -106,9 +106,14 @@ private:
             return fail("file is " + std::to_string(image_.bytes.size()) + " bytes; " + std::to_string(h_.nodeCount) +
                         " nodes make " + std::to_string(expected));
         if (image_.marker != 0) return fail("the in-progress marker is set");
-        for (int k = 1; k <= 20; ++k)
-            if (h_.treeMap[k - 1] > 20) return fail("key number " + std::to_string(k) + " maps to tree " +
-                                                    std::to_string(h_.treeMap[k - 1]));
+        for (int k = 1; k <= 20; ++k) {
+            const int t = h_.treeMap[k - 1];
+            if (t > 20) return fail("key number " + std::to_string(k) + " maps to tree " + std::to_string(t));
+            // A key sent to a tree without levels would read as empty.
+            if (t != 0 && ixTreeLevels(h_, t) == 0)
+                return fail("key number " + std::to_string(k) + " maps to tree " + std::to_string(t) +
+                            ", which holds no tree");
+        }
         for (int32_t n = h_.highWater; n < h_.nodeCount; ++n) {
             const uint8_t* p = image_.bytes.data() + (int64_t(n) + 1) * kIxBlockSize;
             for (int i = 0; i < kIxBlockSize; ++i)

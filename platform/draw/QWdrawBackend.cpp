@@ -420,6 +420,7 @@ void Backend::rectangle(const QRect& r, const DevicePen* pen, std::optional<QRgb
 bool Backend::setPixel(QPoint, QRgb, const QRegion&) { return false; }
 bool Backend::getPixel(QPoint, QRgb*) const { return false; }
 bool Backend::scroll(const QRect&, int, int) { return false; }
+std::unique_ptr<Backend> Backend::compatibleMemory() const { return makeMemoryBackend(); }
 
 // Pixels.
 

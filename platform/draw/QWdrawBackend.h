@@ -94,6 +94,12 @@ public:
     virtual bool getPixel(QPoint p, QRgb* color) const;
     // Moves the pixels of area by (dx, dy), writing only inside area.
     virtual bool scroll(const QRect& area, int dx, int dy);
+    // Whether ScrollDC works here (surfaces without pixels may still note it),
+    // and what it did: the area, the device offset and the uncovered region.
+    virtual bool takesScroll() const { return hasPixels(); }
+    virtual void scrolled(const QRect& /*area*/, QPoint /*offset*/, const QRegion& /*uncovered*/) {}
+    // The back end of a memory context made compatible with this surface.
+    virtual std::unique_ptr<Backend> compatibleMemory() const;
 
     // The pixels, for surfaces that have them (blit sources).
     virtual const QImage* pixels() const { return nullptr; }

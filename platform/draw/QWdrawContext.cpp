@@ -928,13 +928,14 @@ bool Context::stretchBlt(int x, int y, int width, int height, const Context* src
 }
 
 bool Context::scrollDC(int dx, int dy, const Rect* scroll, const Rect* clip, RegionHandle update, Rect* updateRect) {
-    if (!d_->backend->hasPixels()) return false;
+    if (!d_->backend->takesScroll()) return false;
     QRect area = scroll ? toDeviceRect(d_->state, *scroll) : d_->backend->bounds();
     if (clip) area = area.intersected(toDeviceRect(d_->state, *clip));
     area = area.intersected(d_->backend->bounds());
     QPoint off = toDeviceOffset(d_->state, dx, dy);
     if (!area.isEmpty() && !off.isNull()) d_->backend->scroll(area, off.x(), off.y());
     QRegion uncovered = QRegion(area).subtracted(QRegion(area.translated(off).intersected(area)));
+    d_->backend->scrolled(area, off, uncovered);
     if (update) {
         RegionObject* r = lookup(update);
         if (!r) return false;
@@ -961,7 +962,8 @@ std::unique_ptr<Context> createMemoryContext(const Context* reference) {
     const qwsys::SystemFacts& f = qwsys::systemFacts();
     int dpiX = reference ? reference->deviceCaps(Cap::LogPixelsX) : f.dpiX;
     int dpiY = reference ? reference->deviceCaps(Cap::LogPixelsY) : f.dpiY;
-    return makeContext(ContextKind::Memory, makeMemoryBackend(), dpiX, dpiY);
+    return makeContext(ContextKind::Memory,
+                       reference ? reference->data().backend->compatibleMemory() : makeMemoryBackend(), dpiX, dpiY);
 }
 
 }  // namespace qwdraw

@@ -25,6 +25,7 @@ struct WindowStore {
     WindowObserver* observer = nullptr;
     QRegion update;
     std::vector<std::unique_ptr<Context>> contexts;  // fetched and not yet released
+    Context* painting = nullptr;                     // between beginPaint and endPaint
 };
 
 namespace qt {

@@ -5,8 +5,13 @@
 //   text 10,22 "Go" font Arial 16 #000000 at 10,19
 // (fill/invert list the rectangles of the area asked for; text gives the
 // baseline origin, the realised face and em height, the colour and each
-// character's position; "clip l,t,r,b" is added when a clip narrows the
-// surface).
+// character's position and "bars l,t,r,b ..." its underline and strike-out
+// bars; "clip l,t,r,b ..." lists the clip's rectangles when a clip narrows
+// the surface).  ScrollDC is noted as
+//   scroll 0,0,100,50 by 0,-10 uncovered 0,40,100,50
+// Memory contexts made with the recording context as reference (offscreen
+// bands) draw into their bitmap and log their calls too, prefixed
+// "offscreen ".
 #pragma once
 
 #include <memory>

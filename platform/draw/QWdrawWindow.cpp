@@ -57,12 +57,14 @@ QImage blank(int w, int h, QRgb color) {
 
 WindowSurface::WindowSurface(int width, int height) : store_(std::make_shared<WindowStore>()) {
     qt::ensureApplication();
+    store_->background = toQRgb(qwsys::systemFacts().windowColor & 0xFFFFFF);
     store_->image = blank(width, height, store_->background);
 }
 
 WindowSurface::~WindowSurface() {
     if (caret.owner == this) caret = CaretState{};
     if (focus == this) focus = nullptr;
+    store_->painting = nullptr;
     store_->contexts.clear();
 }
 
@@ -96,6 +98,7 @@ bool WindowSurface::releaseContext(Context* context) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == context; });
     if (it == list.end()) return false;
     QRect changed = static_cast<WindowBackend&>(*(*it)->data().backend).takeChanged();
+    if (context == store_->painting) store_->painting = nullptr;
     list.erase(it);
     report(*store_, changed);
     return true;
@@ -108,10 +111,16 @@ Context* WindowSurface::beginPaint(Rect* paintRect) {
     d.systemClip = store_->update;
     if (paintRect) *paintRect = fromQRect(store_->update.boundingRect());
     store_->update = QRegion();
+    store_->painting = c;
     return c;
 }
 
-bool WindowSurface::endPaint(Context* context) { return releaseContext(context); }
+bool WindowSurface::endPaint(Context* context) {
+    if (context == store_->painting) store_->painting = nullptr;
+    return releaseContext(context);
+}
+
+Context* WindowSurface::paintContext() const { return store_->painting; }
 
 void WindowSurface::invalidateRect(const Rect* r) {
     addUpdate(*store_, r ? QRegion(toQRect(*r)) : QRegion(store_->image.rect()));
@@ -212,6 +221,12 @@ bool hideCaret(WindowSurface* window) {
 }
 
 CaretState caretState() { return caret; }
+
+Rect caretRect(const CaretState& state) {
+    if (!state.owner) return Rect{};
+    return Rect{state.position.x, state.position.y, state.position.x + std::max(1, state.size.cx),
+                state.position.y + std::max(1, state.size.cy)};
+}
 
 WindowSurface* focusWindow() { return focus; }
 void setFocusWindow(WindowSurface* window) { focus = window; }

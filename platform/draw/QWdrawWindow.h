@@ -34,7 +34,7 @@ public:
 
 class WindowSurface {
 public:
-    // A client area of that size, white.
+    // A client area of that size in the system window colour.
     WindowSurface(int width, int height);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
@@ -60,6 +60,10 @@ public:
     // endPaint.
     Context* beginPaint(Rect* paintRect);
     bool endPaint(Context* context);
+    // The context of the paint in progress (between beginPaint and endPaint),
+    // or null: drawing done on the window during its paint goes through it,
+    // clipped to the area being painted.
+    Context* paintContext() const;
 
     // The update region (device units).  A null rectangle means the whole
     // client area.
@@ -100,6 +104,8 @@ struct CaretState {
     int hideCount = 0;
     bool visible() const { return owner != nullptr && hideCount == 0; }
 };
+// The caret's rectangle in client coordinates (empty when there is none).
+Rect caretRect(const CaretState& state);
 // Creates the caret for the window, destroying any caret that exists.
 // A width or height of 0 takes one pixel (width) or the default of 16.
 bool createCaret(WindowSurface* window, int width, int height);

@@ -155,13 +155,17 @@ bool dibToBitmap(GkBitMap& bitmap, std::string_view dib) {
     return true;
 }
 
-std::string getDib(const GkBitMap& bitmap) {
+GkDib getImage(const GkBitMap& bitmap) {
     if (BitmapPeer* p = peerOf(bitmap)) {
         GkDib image;
-        if (readImage(p->handle, image)) return image.header + image.colours + image.bits;
+        if (readImage(p->handle, image)) return image;
         return {};
     }
-    const GkDib& d = bitmap.image();
+    return bitmap.image();
+}
+
+std::string getDib(const GkBitMap& bitmap) {
+    GkDib d = getImage(bitmap);
     return d.empty() ? std::string() : d.header + d.colours + d.bits;
 }
 

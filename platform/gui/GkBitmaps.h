@@ -13,6 +13,7 @@
 #include "resources/GkRectangle.h"
 
 class GkBitMap;
+struct GkDib;
 
 namespace gk {
 
@@ -22,6 +23,9 @@ bool createBitmap(GkBitMap& bitmap, int width, int height, bool monochrome);
 // The bitmap and its image from a packed DIB (the information header, its
 // colour table and the pixel rows); false when the bytes are not one.
 bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
+// The bitmap's image parts as they stand now: read from the device bitmap
+// when it has one, else the parts it was given; empty without an image.
+GkDib getImage(const GkBitMap& bitmap);
 // A packed DIB of the bitmap's pixels (8 bits or fewer keep their colour
 // table); empty for a bitmap without an image.
 std::string getDib(const GkBitMap& bitmap);

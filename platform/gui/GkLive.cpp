@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMenuBar>
@@ -350,6 +351,27 @@ void setDefaultButton(GkDialog& dialog, GkPushButton* button) {
     }
 }
 
+void setProgramName(std::string_view name) {
+    start();
+    QGuiApplication::setApplicationDisplayName(qwgui::toQt(name));
+}
+
+std::string programName() { return qwgui::fromQt(QGuiApplication::applicationDisplayName()); }
+
+void setDefaultButton(GkPushButton& button, bool on) {
+    button.setDefault(on);
+    if (GkNative* n = nat(button)) n->setDefault(on);
+}
+
+void pressKey(GkWindow& window, int character) {
+    GkNative* n = nat(window);
+    if (!n || !n->impl()->outer) return;
+    QWidget* target = n->impl()->client ? n->impl()->client.data() : n->impl()->outer.data();
+    const int key = character == 27 ? Qt::Key_Escape : Qt::Key_Return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(character)));
+    QApplication::sendEvent(target, &press);
+}
+
 void click(GkControl& button) {
     if (GkNative* n = nat(button)) n->click();
 }
@@ -495,6 +517,11 @@ int characterWidth(const GkWindow& window) {
 int characterHeight(const GkWindow& window) {
     GkNative* n = nat(window);
     return n ? n->characterHeight() : 0;
+}
+
+int textHeight(const GkWindow& window, int width) {
+    GkNative* n = nat(window);
+    return n ? n->textHeight(width) : 0;
 }
 
 int textWidth(const GkWindow& window, std::string_view text) {

@@ -122,6 +122,15 @@ void endModal(GkWindow& window);
 // ---- buttons ----
 void setChecked(GkCheckBox& box, int state);  // 0, 1, 2 (indeterminate)
 void setDefaultButton(GkDialog& dialog, GkPushButton* button);
+// The program's name as the system shows it beside window titles (by
+// default the name of the program file).
+void setProgramName(std::string_view name);
+std::string programName();
+// The button Return presses in a window that is no dialog (on or off).
+void setDefaultButton(GkPushButton& button, bool on);
+// Return (13) or Escape (27) pressed in a window as the user presses it: the
+// window takes it first, then the windows around it.
+void pressKey(GkWindow& window, int character);
 // Presses a button as the user would (its callbacks run; nothing when it
 // is disabled).
 void click(GkControl& button);
@@ -159,6 +168,9 @@ int characterWidth(const GkWindow& window);
 int characterHeight(const GkWindow& window);
 // The width of a text in a window's font (as a button or text box shows it).
 int textWidth(const GkWindow& window, std::string_view text);
+// The height a text box needs to show all of its text at that width
+// (wrapped as it wraps it); other windows: their font's line height.
+int textHeight(const GkWindow& window, int width);
 
 // ---- bitmap views ----
 // The bitmap a view shows (drawn under its paint call, at its scroll

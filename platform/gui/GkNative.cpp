@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "platform/draw/QWdrawQt.h"
 #include "platform/draw/QWdrawWindow.h"
 #include "platform/gui/GkKeys.h"
+#include "platform/system/QWsysInfo.h"
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkNative_p.h"
@@ -122,15 +124,49 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         surface.setObserver(this);
         surface.invalidateRect(nullptr);
+        blink.setParent(this);
+        QObject::connect(&blink, &QTimer::timeout, this, [this] { blinkCaret(); });
     }
     ~Canvas() override { surface.setObserver(nullptr); }
     GkNative* peer;
     qwdraw::WindowSurface surface;
     qwdraw::Context* painting = nullptr;  // the context of a paint call in progress
+    // The caret blinks: it shows for one blink time, hides for the next.
+    QTimer blink;
+    bool caretOn = true;
+    QRect caretShown;  // where the caret was last drawn or asked to be
 
     void pixelsChanged(const qwdraw::Rect& r) override { update(QRect(r.left, r.top, r.width(), r.height())); }
     void updateRequested() override { update(); }
-    void caretChanged() override { update(); }
+    // Only the caret's old and new rectangles are repainted; any change
+    // starts a new blink cycle with the caret showing.
+    void caretChanged() override {
+        qwdraw::CaretState caret = qwdraw::caretState();
+        QRect now;
+        if (caret.owner == &surface && caret.visible()) {
+            qwdraw::Rect r = qwdraw::caretRect(caret);
+            now = QRect(r.left, r.top, r.width(), r.height());
+        }
+        if (!caretShown.isEmpty()) update(caretShown);
+        if (!now.isEmpty()) update(now);
+        caretShown = now;
+        caretOn = true;
+        if (now.isEmpty())
+            blink.stop();
+        else
+            blink.start(int(std::max(1u, qwsys::systemFacts().caretBlinkTime)));
+    }
+    void blinkCaret() {
+        qwdraw::CaretState caret = qwdraw::caretState();
+        if (caret.owner != &surface || !caret.visible()) {
+            blink.stop();
+            if (!caretShown.isEmpty()) update(caretShown);
+            caretShown = QRect();
+            return;
+        }
+        caretOn = !caretOn;
+        update(caretShown);
+    }
 
     void markDirty(const QRect& r) {
         qwdraw::Rect d{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
@@ -177,8 +213,9 @@ protected:
         const QImage& image = qwdraw::qt::windowImage(surface);
         for (const QRect& r : e->region()) p.drawImage(r, image, r);
         qwdraw::CaretState caret = qwdraw::caretState();
-        if (caret.owner == &surface && caret.visible()) {
-            QRect c(caret.position.x, caret.position.y, std::max(1, caret.size.cx), std::max(1, caret.size.cy));
+        if (caret.owner == &surface && caret.visible() && caretOn) {
+            qwdraw::Rect r = qwdraw::caretRect(caret);
+            QRect c(r.left, r.top, r.width(), r.height());
             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             p.fillRect(c, Qt::white);
         }
@@ -502,6 +539,11 @@ qwdraw::WindowSurface* surfaceOf(GkNative* peer) {
 qwdraw::Context* paintContext(GkNative* peer) {
     auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
     return c ? c->painting : nullptr;
+}
+
+bool caretBlinkOn(GkNative* peer) {
+    auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
+    return c && c->caretOn && c->blink.isActive();
 }
 
 void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
@@ -1260,6 +1302,14 @@ int GkNative::characterWidth() const {
 int GkNative::characterHeight() const {
     QWidget* w = impl_->client ? impl_->client.data() : impl_->outer.data();
     return w ? w->fontMetrics().height() : 0;
+}
+
+int GkNative::textHeight(int width) const {
+    if (auto* l = qobject_cast<QLabel*>(impl_->outer.data())) {
+        int h = l->heightForWidth(width);
+        return h >= 0 ? h : l->sizeHint().height();
+    }
+    return characterHeight();
 }
 
 int GkNative::textWidth(std::string_view text) const {

@@ -160,6 +160,8 @@ public:
     int characterHeight() const;
     // The width of a text in the window's font.
     int textWidth(std::string_view text) const;
+    // The height its text needs at that width (a text box wraps it).
+    int textHeight(int width) const;
 
     struct Impl;
     Impl* impl() const { return impl_.get(); }

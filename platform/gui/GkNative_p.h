@@ -45,6 +45,8 @@ bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEve
 // and the context of the paint call in progress (null outside one).
 qwdraw::WindowSurface* surfaceOf(GkNative* peer);
 qwdraw::Context* paintContext(GkNative* peer);
+// True while the window's caret blinks and is in its showing half.
+bool caretBlinkOn(GkNative* peer);
 // The faces of a bitmap button (stacked in rows: up, down, disabled).
 void setNativeImage(GkNative* peer, const QImage& image, int faceRows = 1);
 

@@ -111,6 +111,14 @@ std::string lastErrorText() {
 
 namespace {
 
+// Keeps what a write is about to overwrite, for simulateCrash().
+void remember(FileHandle f, int64_t at, uint32_t count) {
+    UndoEntry e{at, std::vector<char>(count)};
+    ssize_t n = ::pread(f->fd, e.oldBytes.data(), count, at);
+    e.oldBytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    f->undo.push_back(std::move(e));
+}
+
 bool usable(FileHandle f) {
     if (f == nullptr || f->dead || f->fd < 0) return fail(kErrInvalidHandle);
     return true;
@@ -188,24 +196,35 @@ FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned sha
     return f;
 }
 
-bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
-    if (got) *got = 0;
-    if (!usable(f)) return false;
+namespace {
+
+// Moves count bytes by repeated calls of move(done) (bytes so far in, bytes
+// moved out, 0 at the end of the file, -1 on failure).
+template <typename Move>
+bool transfer(uint32_t count, uint32_t* moved, Move move) {
     uint32_t total = 0;
-    auto* p = static_cast<char*>(buffer);
     while (total < count) {
-        ssize_t n = ::read(f->fd, p + total, count - total);
+        ssize_t n = move(total);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (got) *got = total;
+            if (moved) *moved = total;
             return failErrno();
         }
         if (n == 0) break;
         total += static_cast<uint32_t>(n);
     }
-    if (got) *got = total;
+    if (moved) *moved = total;
     tLastError = 0;
     return true;
+}
+
+}  // namespace
+
+bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
+    if (got) *got = 0;
+    if (!usable(f)) return false;
+    auto* p = static_cast<char*>(buffer);
+    return transfer(count, got, [&](uint32_t done) { return ::read(f->fd, p + done, count - done); });
 }
 
 bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* written) {
@@ -213,26 +232,28 @@ bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* writt
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Write)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-    if (gFaults.recording && at >= 0) {
-        UndoEntry e{at, std::vector<char>(count)};
-        ssize_t n = ::pread(f->fd, e.oldBytes.data(), count, at);
-        e.oldBytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        f->undo.push_back(std::move(e));
-    }
-    uint32_t total = 0;
+    if (gFaults.recording && at >= 0) remember(f, at, count);
     auto* p = static_cast<const char*>(buffer);
-    while (total < count) {
-        ssize_t n = ::write(f->fd, p + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (written) *written = total;
-            return failErrno();
-        }
-        total += static_cast<uint32_t>(n);
-    }
-    if (written) *written = total;
-    tLastError = 0;
-    return true;
+    return transfer(count, written, [&](uint32_t done) { return ::write(f->fd, p + done, count - done); });
+}
+
+bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint32_t* got) {
+    if (got) *got = 0;
+    if (!usable(f)) return false;
+    if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
+    auto* p = static_cast<char*>(buffer);
+    return transfer(count, got, [&](uint32_t done) { return ::pread(f->fd, p + done, count - done, offset + done); });
+}
+
+bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written) {
+    if (written) *written = 0;
+    if (!usable(f)) return false;
+    if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
+    if (injectedFault(fileFaults::Op::Write)) return false;
+    if (gFaults.recording) remember(f, offset, count);
+    auto* p = static_cast<const char*>(buffer);
+    return transfer(count, written,
+                    [&](uint32_t done) { return ::pwrite(f->fd, p + done, count - done, offset + done); });
 }
 
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin) {
@@ -270,15 +291,62 @@ bool fileSetEnd(FileHandle f) {
     return true;
 }
 
-bool fileFlush(FileHandle f) {
+namespace {
+
+bool flushWith(FileHandle f, int (*sync)(int)) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush)) return false;
-    if (::fsync(f->fd) != 0) return failErrno();
+    if (sync(f->fd) != 0) return failErrno();
     f->undo.clear();
     struct stat st {};
     if (::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
     tLastError = 0;
     return true;
+}
+
+}  // namespace
+
+bool fileFlush(FileHandle f) { return flushWith(f, ::fsync); }
+
+bool fileFlushData(FileHandle f) { return flushWith(f, ::fdatasync); }
+
+namespace {
+
+bool rangeLock(FileHandle f, short type, int64_t offset, int64_t length) {
+    if (!usable(f)) return false;
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    for (;;) {
+        if (::fcntl(f->fd, F_OFD_SETLK, &lock) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return fail(kErrLockViolation, errno);
+        return failErrno();
+    }
+    tLastError = 0;
+    return true;
+}
+
+}  // namespace
+
+bool fileLockRange(FileHandle f, int64_t offset, int64_t length, bool exclusive) {
+    return rangeLock(f, exclusive ? F_WRLCK : F_RDLCK, offset, length);
+}
+
+bool fileUnlockRange(FileHandle f, int64_t offset, int64_t length) { return rangeLock(f, F_UNLCK, offset, length); }
+
+bool fileRangeHeld(FileHandle f, int64_t offset, int64_t length) {
+    if (!usable(f)) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = length;
+    if (::fcntl(f->fd, F_OFD_GETLK, &lock) != 0) return failErrno();
+    tLastError = 0;
+    return lock.l_type != F_UNLCK;
 }
 
 bool fileClose(FileHandle f) {

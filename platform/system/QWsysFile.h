@@ -22,6 +22,7 @@ enum SysError : uint32_t {
     kErrWriteFault = 29,
     kErrReadFault = 30,
     kErrSharingViolation = 32,
+    kErrLockViolation = 33,
     kErrHandleEof = 38,
     kErrFileExists = 80,
     kErrInvalidParameter = 87,
@@ -38,7 +39,7 @@ std::string lastErrorText();
 void setLastError(uint32_t code);
 
 enum FileAccess : unsigned { kAccessNone = 0, kAccessRead = 1, kAccessWrite = 2, kAccessReadWrite = 3 };
-enum FileShare : unsigned { kShareNone = 0, kShareRead = 1 };
+enum FileShare : unsigned { kShareNone = 0, kShareRead = 1, kShareReadWrite = 3 };
 enum SeekOrigin { kSeekBegin, kSeekCurrent, kSeekEnd };
 
 class SysFile;  // one open file; opaque outside the layer
@@ -57,6 +58,10 @@ FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned sha
 // (fewer at the end of the file, which is not an error).
 bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got);
 bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* written);
+// The same at an absolute offset, in one call each; the position stays where
+// it was.
+bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint32_t* got);
+bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written);
 // Moves the position; returns the new position or -1 with lastError set.
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin);
 int64_t fileTell(FileHandle f);
@@ -66,6 +71,18 @@ int64_t fileSize(FileHandle f);
 bool fileSetEnd(FileHandle f);
 // Pushes the file's data to the disk.
 bool fileFlush(FileHandle f);
+// Pushes the file's data and what reading it back needs (its size) to the
+// disk, not its times: the same guarantee for the bytes at less cost.
+bool fileFlushData(FileHandle f);
+
+// Byte-range locks.  They belong to the open file, so two opens of one file
+// in one process exclude each other just as two processes do.  A range that
+// another open holds fails with 33 at once; unlocking a range not held is
+// not an error.
+bool fileLockRange(FileHandle f, int64_t offset, int64_t length, bool exclusive);
+bool fileUnlockRange(FileHandle f, int64_t offset, int64_t length);
+// Whether another open holds a lock on any byte of the range.
+bool fileRangeHeld(FileHandle f, int64_t offset, int64_t length);
 bool fileClose(FileHandle f);
 
 bool fileDelete(std::string_view path);

@@ -16,6 +16,8 @@ struct SystemFacts {
     unsigned majorVersion = 5;
     unsigned minorVersion = 1;
     unsigned buildNumber = 2600;
+    uint32_t windowColor = 0xFFFFFF;  // GetSysColor(COLOR_WINDOW), 0x00BBGGRR
+    unsigned caretBlinkTime = 530;    // GetCaretBlinkTime, milliseconds
 };
 
 // The facts in force; tests may change them and put them back.

@@ -35,7 +35,10 @@ QWaboutBox::QWaboutBox(int width, int height, const std::string& title, const st
         start = end + 1;
     }
     w = std::max(w, std::max(widest, buttonW) + 2 * gap);
-    h = std::max(h, gap + lines * ch + gap + 2 + gap + buttonH + gap);
+    // The box wraps and spaces its lines as its own font wants: it is asked
+    // for the height of the whole text at its width.
+    int textH = std::max(lines * ch, gk::textHeight(*text_, w - 2 * gap));
+    h = std::max(h, gap + textH + gap + 2 + gap + buttonH + gap);
 
     int buttonTop = h - gap - buttonH;
     separatorTop_ = buttonTop - gap - 2;

@@ -1,6 +1,8 @@
 #include "richtext/core/vlDoc.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
@@ -117,6 +119,7 @@ static void buildDoc(vlGlobals* g, vlDocRef ref, vlHandle window, vlShape visibl
     doc->attributes = attributes & ~uint32_t(vlAttrSharedDevice);
     if (attributes & vlAttrPageLayout) doc->attributes |= vlAttrPageLayout1 | vlAttrPageLayout2;
     doc->cachedOffsets[0] = doc->cachedOffsets[1] = -1;
+    doc->forcedBreak = -1;
     doc->scrollMaskH = doc->scrollMaskV = -1;
     doc->textDirection = ds && ds->systemTextDirection ? ds->systemTextDirection() : 1;
     doc->background = g->background;
@@ -209,6 +212,40 @@ static void buildDoc(vlGlobals* g, vlDocRef ref, vlHandle window, vlShape visibl
     doc->info.word7 = 1;
 }
 
+namespace {
+
+struct LiveDoc {
+    vlDocRef ref;
+    vlGlobals* globals;
+};
+
+std::vector<LiveDoc>& liveDocs() {
+    static std::vector<LiveDoc> docs;
+    return docs;
+}
+
+void forgetLiveDoc(vlDocRef ref) {
+    std::vector<LiveDoc>& docs = liveDocs();
+    std::erase_if(docs, [&](const LiveDoc& d) { return d.ref == ref; });
+}
+
+}  // namespace
+
+int32_t vlLiveDocCount(const vlGlobals* g) {
+    return static_cast<int32_t>(std::count_if(liveDocs().begin(), liveDocs().end(),
+                                              [&](const LiveDoc& d) { return d.globals == g; }));
+}
+
+vlDocRef vlLiveDoc(const vlGlobals* g, int32_t index) {
+    for (const LiveDoc& d : liveDocs())
+        if (d.globals == g && index-- == 0) return d.ref;
+    return nullptr;
+}
+
+void vlForgetLiveDocs(const vlGlobals* g) {
+    std::erase_if(liveDocs(), [&](const LiveDoc& d) { return d.globals == g; });
+}
+
 vlDocRef vlNewDoc(vlGlobals* g, vlHandle window, vlShape visible, vlShape page, vlShape exclusion,
                   uint32_t attributes) {
     vlMemGlobals* mem = g->mem;
@@ -228,6 +265,7 @@ vlDocRef vlNewDoc(vlGlobals* g, vlHandle window, vlShape visible, vlShape page, 
         mem->errorValue = value;
         return nullptr;
     }
+    liveDocs().push_back({ref, g});
     g->docHook(ref, 1);
     return ref;
 }
@@ -254,6 +292,7 @@ vlDocRef vlDuplicateDoc(vlDocRef sourceRef) {
 
 void vlDisposeDoc(vlDocRef ref) {
     if (!ref) return;
+    forgetLiveDoc(ref);
     vlDoc* doc = static_cast<vlDoc*>(vlUseMemory(ref));
     vlGlobals* g = doc->globals;
     g->docHook(ref, 2);
@@ -283,6 +322,7 @@ void vlDisposeDoc(vlDocRef ref) {
 
 void vlDisposeIncompleteDoc(vlDocRef ref) {
     if (!ref) return;
+    forgetLiveDoc(ref);
     vlDoc* doc = static_cast<vlDoc*>(vlUseMemory(ref));
     vlMemGlobals* mem = vlGetMemoryGlobals(ref);
     int32_t id = doc->memoryId ? doc->memoryId : vlGetMemoryId(ref);

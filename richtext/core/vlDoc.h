@@ -82,12 +82,18 @@ enum vlDocAttr : uint32_t {
     vlAttrQuestionText = 0x1000,
     vlAttrInactive = 0x10000,
     vlAttrHidden = 0x20000,
+    vlAttrCaretShown = 0x40000,      // the insertion point's caret is shown
+    vlAttrScaledClip = 0x80000,      // shown scaled: clip to the scaled visible area
+    vlAttrOffscreen = 0x100000,      // an offscreen paint runs; erase through the offscreen bitmap
+    vlAttrPrinting = 0x200000,
     vlAttrSharedDevice = 0x800000,
     vlAttrEndsInPar = 0x1000000,
     vlAttrMeasurePages = 0x2000000,
+    vlAttrCaretCreated = 0x8000000,  // the system caret exists for the document
     vlAttrReading = 0x20000000,      // set while a stored document is read into it
     vlAttrPageLayout = 0x40000000,
     vlAttrBlocksDeleted = 0x80000000,
+    vlAttrRecreateCaret = 0x80000000,  // the caret must be made anew before it shows
 };
 
 enum vlDocFlag : uint32_t {
@@ -95,6 +101,7 @@ enum vlDocFlag : uint32_t {
     vlDocKeepRecords = 0x1000,
     vlDocNarrowMasks = 0x100,
     vlDocLinkTargets = 0x1000000,
+    vlDocCaretSuppressed = 0x2000000,
     vlDocFloatingObjects = 0x10000000,
 };
 
@@ -190,8 +197,12 @@ struct vlDoc {
     vlMemRef caseBuffer;     // case-converted text for measuring
     int32_t tabOrigin;
     int32_t forcedBreak;
+    int32_t pageRulesForcing;  // non-zero while page rules force a re-layout
     int32_t overflow;
     vlMemRef currentSubref;  // entered nested text, null for the main text
+    vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
+    int32_t deepestBottom;   // the lowest block bottom of the laid-out text
+    int32_t uniqueIds;       // the last id vlNewUniqueId gave
 
     // Used by the program's export and editors.
     vlMemRef titleText;      // made when first needed
@@ -217,6 +228,12 @@ void vlDisposeIncompleteDoc(vlDocRef doc);
 // attributes, document information and flags, but no text.  Raises the error
 // of making it.
 vlDocRef vlDuplicateDoc(vlDocRef source);
+// The documents of the globals made and not yet disposed, in the order they
+// were made (the display layer asks which fonts they still use).  The
+// engine's start-up and shut-down forget them all.
+int32_t vlLiveDocCount(const vlGlobals* globals);
+vlDocRef vlLiveDoc(const vlGlobals* globals, int32_t index);
+void vlForgetLiveDocs(const vlGlobals* globals);
 
 // --- Attributes and information ---------------------------------------------------
 

@@ -98,6 +98,7 @@ int64_t vlEnginePurgeHook(vlMemGlobals* mem, vlMemRef keep, int64_t bytesNeeded)
 }
 
 void vlStartup(vlGlobals* g, vlMemGlobals* mem) {
+    vlForgetLiveDocs(g);
     std::memset(static_cast<void*>(g), 0, sizeof *g);
     g->mem = mem;
     g->docHook = vlDefaultDocNotifyProc;
@@ -124,6 +125,7 @@ void vlStartup(vlGlobals* g, vlMemGlobals* mem) {
 }
 
 void vlShutdown(vlGlobals* g) {
+    vlForgetLiveDocs(g);
     if (g->display && g->display->shutdown) g->display->shutdown(g);
 }
 

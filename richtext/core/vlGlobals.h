@@ -100,7 +100,7 @@ struct vlLineChange;  // the lines a relayout changed
 using vlLineStateProc = void (*)(vlDoc*, vlLineBuildState*, int16_t verb);
 // Adjusts the segments of one built line; returns the segment count.
 using vlLineAdjustProc = int32_t (*)(vlDoc*, vlLineBuildState*, vlLineRecord* first, int32_t count, vlRect* lineBox,
-                                     vlParInfo*);
+                                     const vlParInfo*);
 // Accepts a built line (non-zero) or asks for a retry (0).
 using vlLineFitProc = int32_t (*)(vlDoc*, vlLineBuildState*);
 using vlSegmentLimitProc = int32_t (*)(vlDoc*, vlLineBuildState*, const uint8_t* text, vlLineRecord* record,
@@ -108,8 +108,8 @@ using vlSegmentLimitProc = int32_t (*)(vlDoc*, vlLineBuildState*, const uint8_t*
 // Moves the break position back to a legal break; 1 when the line ends at a
 // shown soft hyphen.
 using vlBreakFindProc = int32_t (*)(vlDoc*, vlTextBlock*, vlStyleWalk*, const uint8_t* text, int32_t lineStart,
-                                    int32_t* breakPosition, int32_t* positions, int16_t* kinds, int32_t* markWidth,
-                                    int32_t exclusion);
+                                    int32_t* breakPosition, const int32_t* positions, const int16_t* kinds,
+                                    int16_t* markWidth, int16_t exclusions);
 using vlSelectionAreaProc = void (*)(vlDoc*, vlSelectPoint* points, int32_t rangeCount, vlShape area);
 using vlHighlightProc = void (*)(vlDoc*, vlShape highlight);
 using vlLoadBlockProc = void (*)(vlDoc*, vlTextBlock*);
@@ -143,6 +143,11 @@ using vlMouseNotifyProc = void (*)(vlDoc*, int16_t verb, uint16_t modifiers, int
                                    const vlSelectPoint* first, const vlSelectPoint* second);
 using vlDeviceStateProc = void (*)(vlDoc*, int16_t verb, vlDevice* device, const vlColor* color);
 using vlPageInsetProc = void (*)(vlDoc*, int32_t page, vlRect* insets);
+// Page-area notification and erasing (general hook 22): verb 0 before a
+// page is drawn on, 1 after, 2 erase the rectangle, 3 the page is entered.
+using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* rect, const vlScaleRecord* scale,
+                                const vlPoint* offset, int16_t verb, intptr_t state);
+using vlHighlightProc = void (*)(vlDoc*, vlShape shape);
 // The character's class bits with the line-break rules of its script added.
 using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* ch, int32_t bytesPerChar, const vlStyleInfo*,
                                       const vlFontInfo*, uint32_t cls);
@@ -187,7 +192,7 @@ using vlParBorderProc = void (*)(vlDoc*, vlStyleWalk*, intptr_t, intptr_t, vlLin
 // Where the text after a tab starts; tabIndex gets the stop used.
 using vlTabMeasureProc = int32_t (*)(vlDoc*, vlStyleWalk*, int32_t pen, int32_t tabOffset, int32_t linePosition,
                                      int32_t rightLimit, const uint8_t* text, int32_t count, const int32_t* positions,
-                                     int16_t* tabIndex);
+                                     uint16_t* tabIndex);
 using vlTabFillProc = void (*)(vlDoc*, vlStyleWalk*, const vlTabStop* tab, const vlRect* area);
 using vlParCreatedProc = void (*)(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef list, vlParInfo*);
 using vlParDeletedProc = void (*)(vlDoc*, int16_t verb, vlMemRef list, vlParInfo*);
@@ -424,7 +429,15 @@ struct vlGlobals {
     vlShape scratchShape;
     vlDevice* currentDevice;     // the device the drawing hooks draw on
     vlDevice sharedDevice;       // offscreen device, shared by default documents
-    int32_t offscreenState;
+    int32_t offscreenState;      // 1 while offscreen drawing runs
+    int32_t offscreenDepth;      // nesting of offscreen begin and end
+    vlRect offscreenRect;        // the band being drawn
+    vlRect offscreenFull;        // the whole rectangle asked for
+    vlHandle offscreenBitmap;
+    vlHandle offscreenContext;   // the memory context of the band
+    vlDoc* offscreenDoc;         // the document the band is copied to
+    vlHandle offscreenSavedContext;  // the offscreen device's own context, given back at the end
+    int32_t offscreenSavedUses;
     int32_t platformKind;        // 1 measures extents, 2 width tables
     uint32_t systemVersion;
     vlHandle displayContext;

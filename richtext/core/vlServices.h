@@ -12,6 +12,8 @@
 
 #include "richtext/core/vlGlobals.h"
 
+struct vlLineBuildState;
+
 struct vlDisplayServices {
     // Start-up and shut-down of the platform part of the globals; start-up
     // raises 256 on failure.
@@ -50,6 +52,21 @@ struct vlDisplayServices {
     void (*paragraphEdges)(vlDoc*, int32_t offset, int32_t* left, int32_t* right);
     void (*walkPages)(vlDoc*, vlShape, int16_t drawMode);
     void (*disposeFloatingObjects)(vlDoc*);
+
+    // Tables and borders, for line building; null while tables are not laid
+    // out (then no line has a border and table rows are plain paragraphs).
+    // The border and shading of a line: 1 when it has one; the extras are the
+    // room the border takes above and below the line.
+    int32_t (*lineBorders)(vlDoc*, int32_t blockBegin, const vlLineRecord* line, vlRect* border, int32_t sides[4],
+                           vlColor* shading, int32_t* borderWord, int32_t* topExtra, int32_t* bottomExtra);
+    // Rescales areas and records measured at oldDpi to newDpi.
+    void (*changeResolution)(vlDoc*, int32_t newDpi, int32_t oldDpi, bool withPageArea);
+    // Adds the paragraph's border spacing and border widths to the indents.
+    void (*borderSpace)(const vlParInfo*, int32_t* left, int32_t* right);
+    // Row stepping (0 start of a row, -1 end of a row, else the next cell) and
+    // the border room of a cell's lines.
+    void (*stepTableLayout)(vlDoc*, int16_t step, vlLineBuildState*);
+    void (*addTableBorderSpace)(vlDoc*, vlLineBuildState*);
 };
 
 // The table vlStartup takes; the display layer sets it.

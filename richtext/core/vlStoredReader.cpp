@@ -616,54 +616,6 @@ void notifyReadHandler(vlDoc* doc, vlMemRef list) {
     tell(4, 0, nullptr, 0);
 }
 
-void scaleShape(vlShape shape, const vlScaleRecord& scale) {
-    if (shape == nullptr) return;
-    vlUsing<vlRect> rects(shape);
-    int32_t n = rects.count();
-    for (int32_t i = 0; i < n; ++i) vlScaleRect(&scale, nullptr, &rects[i]);
-    if (n < 2) return;
-    vlRect bounds{};
-    for (int32_t i = 1; i < n; ++i) vlUnionRect(&bounds, &rects[i], &bounds);
-    rects[0] = bounds;
-}
-
-// A document measured at another vertical resolution: its page and
-// exclusion areas, style sizes and paragraph distances are rescaled to the
-// current one and every block is laid out again.
-void changeResolution(vlDoc* doc, int32_t to, int32_t from) {
-    auto num = static_cast<int16_t>(to >> 16);
-    auto den = static_cast<int16_t>(from >> 16);
-    if (num == den || num == 0 || den == 0) return;
-    int32_t factor = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(num)) << 16) |
-                                          static_cast<uint16_t>(den));
-    vlScaleRecord scale{doc->device.originV, doc->device.originH, factor};
-    if ((doc->saveSkip & vlSkipDocInfo) == 0) scaleShape(doc->page, scale);
-    scaleShape(doc->exclusion, scale);
-    {
-        vlUsing<vlStyleInfo> styles(doc->styles);
-        for (int32_t i = 0; i < styles.count(); ++i) vlScaleStyleInfo(doc, &styles[i], num, den);
-    }
-    {
-        int32_t origin = doc->scaling.originH;
-        vlUsing<vlParInfo> pars(doc->pars);
-        for (int32_t i = 0; i < pars.count(); ++i) {
-            vlParInfo& p = pars[i];
-            for (int32_t* v : {&p.leftIndent, &p.rightIndent, &p.firstIndent}) vlScaleValue(factor, origin, v);
-            if (p.table.columnCount == 0)
-                for (int32_t k = 0; k < std::clamp<int32_t>(p.itemCount, 0, vlParItemCount); ++k)
-                    vlScaleValue(factor, origin, &p.items[k].tab.position);
-            for (int32_t* v : {&p.defaultTab, &p.spaceBefore, &p.spaceAfter, &p.lineValues[0], &p.lineValues[1],
-                               &p.lineValues[2], &p.distances[0], &p.distances[1]})
-                vlScaleValue(factor, 0, v);
-        }
-    }
-    {
-        vlUsing<vlTextBlock> blocks(doc->blocks);
-        for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuild;
-    }
-    const vlDisplayServices* ds = doc->globals->display;
-    if (ds != nullptr && ds->cachePageBounds != nullptr) ds->cachePageBounds(doc);
-}
 
 // Makes a document read from a stream sound and consistent, whatever the
 // stream held.  Runs after every read, also after an error.
@@ -696,7 +648,9 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     // The resolution the stored measures belong to.
     int32_t current = doc->device.resolution;
     if (doc->resolution == 0) doc->resolution = current;
-    if ((doc->resolution >> 16) != (current >> 16)) changeResolution(doc, current, doc->resolution);
+    const vlDisplayServices* display = doc->globals->display;
+    if ((doc->resolution >> 16) != (current >> 16) && display != nullptr && display->changeResolution != nullptr)
+        display->changeResolution(doc, current >> 16, doc->resolution >> 16, (doc->saveSkip & vlSkipDocInfo) == 0);
     doc->resolution = current;
 
     notifyReadHandler(doc, list);
@@ -705,7 +659,9 @@ void fixUp(vlDoc* doc, vlMemRef list) {
         vlUsing<vlFontInfo> fonts(doc->fonts);
         for (int32_t i = 0; i < fonts.count(); ++i) {
             vlFontInfo& f = fonts[i];
-            f.flags &= static_cast<uint16_t>(~(vlFontFound | vlFontUseSecond));
+            // A record read was stored: marked as never stored, it would be
+            // left out of the next write while the styles still point at it.
+            f.flags &= static_cast<uint16_t>(~(vlFontFound | vlFontUseSecond | vlFontNotStored));
             if ((f.encoding & 0x0FFFFF00) != 0x100) {
                 f.langInfo = f.locale;
                 f.flags |= vlFontStoredCopy;
@@ -721,7 +677,7 @@ void fixUp(vlDoc* doc, vlMemRef list) {
         int32_t n = styles.count();
         for (int32_t i = 0; i < n; ++i) {
             vlStyleInfo& s = styles[i];
-            s.classFlags &= ~uint32_t{0x200000};
+            s.classFlags &= ~uint32_t{0x200000 | vlClassNotStored};
             s.font = nullptr;
             s.fontCacheIndex = 0;
             if (s.fontIndex >= fontCount) s.fontIndex = static_cast<int16_t>(fontCount - 1);
@@ -730,6 +686,10 @@ void fixUp(vlDoc* doc, vlMemRef list) {
             vlFontInfo& font = fonts[s.fontIndex < 0 ? 0 : s.fontIndex];
             vlCallHook<vlShInit>(&s, doc, &s, &font);
         }
+    }
+    {
+        vlUsing<vlParInfo> pars(doc->pars);
+        for (int32_t i = 0; i < pars.count(); ++i) pars[i].keepOptions &= static_cast<int16_t>(~0x200);
     }
     if (doc->formatWord != vlDocFormatWord && ds != nullptr && ds->invalidateRange != nullptr)
         ds->invalidateRange(doc, 0, doc->textSize);

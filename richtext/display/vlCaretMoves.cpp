@@ -9,29 +9,13 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlDevice.h"
 #include "richtext/display/vlLineRange.h"
 #include "richtext/display/vlTextBlock.h"
 
 namespace {
 
 constexpr uint16_t kBreakEnds = vlLineBreakEnd | vlLineParEnd | vlLinePageBreak | vlLineContainerBreak;
-
-// Brackets work with the document's device-state hook (drawing begun and
-// ended on the document's device).
-class DeviceStateScope {
-public:
-    explicit DeviceStateScope(vlDoc* doc) : doc_(doc) { call(0); }
-    ~DeviceStateScope() { call(1); }
-    DeviceStateScope(const DeviceStateScope&) = delete;
-    DeviceStateScope& operator=(const DeviceStateScope&) = delete;
-
-private:
-    void call(int16_t verb) {
-        if (vlGetHook<vlGhDeviceState>(doc_))
-            vlCallHook<vlGhDeviceState>(doc_, verb, &doc_->device, nullptr);
-    }
-    vlDoc* doc_;
-};
 
 void caret(vlDoc* doc, int16_t verb) {
     if (!vlGetHook<vlGhCaret>(doc)) return;
@@ -202,7 +186,7 @@ void vlLocatePoint(vlDoc* doc, vlSelectPoint* point) {
 
 int16_t vlGetCharRect(vlDocRef ref, int32_t offset, bool scroll, bool scale, vlRect* rect) {
     vlUsing<vlDoc> doc(ref);
-    DeviceStateScope state(doc.get());
+    vlDeviceStateScope state(doc.get());
     int32_t at = vlResolveOffset(doc.get(), offset);
     vlSelectPoint p = pointAt(doc.get(), at);
     vlTextBlock block = blockAt(doc.get(), at, nullptr);
@@ -243,7 +227,7 @@ int32_t vlPointToOffset(vlDocRef ref, vlPoint point, const vlPoint* offset) {
 void vlMoveCaretVerb(vlDocRef ref, uint16_t verb, bool draw) {
     vlUsing<vlDoc> doc(ref);
     vlDoc* d = doc.get();
-    DeviceStateScope state(d);
+    vlDeviceStateScope state(d);
     const uint16_t v = verb & vlCaretVerbMask;
     const bool extend = (verb & vlCaretExtend) != 0;
     const int32_t start = vlInsertionOffset(d);

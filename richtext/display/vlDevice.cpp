@@ -149,7 +149,17 @@ qwdraw::Context* vlUseDeviceDC(vlDevice* d) {
         ++d->useCount;
         return vlContextOf(d->context);
     }
-    qwdraw::Context* c = d->window ? vlWindowOf(d->window)->getContext() : vlContextOf(d->defaultContext);
+    // While the window is being painted, drawing goes through the paint's
+    // context: clipped to the area being painted, and nothing marks it for
+    // painting again.
+    qwdraw::Context* c = nullptr;
+    if (d->window) {
+        qwdraw::WindowSurface* w = vlWindowOf(d->window);
+        c = w->paintContext();
+        if (!c) c = w->getContext();
+    } else {
+        c = vlContextOf(d->defaultContext);
+    }
     d->context = c;
     if (c && d->palette) {
         d->previousPalette =
@@ -172,7 +182,8 @@ void vlUnuseDeviceDC(vlDevice* d) {
         if (d->previousFont) c->selectFont(vlPlatformObject<qwdraw::FontHandle>(d->previousFont));
         if (d->previousPalette)
             c->selectPalette(vlPlatformObject<qwdraw::PaletteHandle>(d->previousPalette), false);
-        vlWindowOf(d->window)->releaseContext(c);
+        qwdraw::WindowSurface* w = vlWindowOf(d->window);
+        if (c != w->paintContext()) w->releaseContext(c);
     }
     d->previousFont = nullptr;
     d->previousPalette = nullptr;

@@ -20,7 +20,11 @@ struct vlFontCacheRec {
     qwdraw::LogFont description;
     uint32_t flags;          // 0x1 widths filled; 0x2 widths not valid for the current output
     int32_t widths[256];
+    uint64_t lastUse;        // when a style last took it, for releasing the oldest
 };
+// Beyond this many entries a new font takes the place of the least recently
+// used one that no document's style holds.
+inline constexpr int32_t vlFontCacheLimit = 64;
 enum : uint32_t { vlCacheWidthsFilled = 0x1, vlCacheWidthsStale = 0x2 };
 
 // The platform objects behind the device fields.
@@ -62,6 +66,23 @@ void vlBeginTextMetrics(vlDoc* doc, int32_t* savedId);
 void vlEndTextMetrics(vlDoc* doc, int32_t savedId);
 void vlBeginMeasuring(vlDoc* doc);
 void vlEndMeasuring(vlDoc* doc);
+
+// Brackets work with the document's device-state hook on its own device
+// (verb 0 before, verb 1 after), also when an engine error unwinds.
+class vlDeviceStateScope {
+public:
+    explicit vlDeviceStateScope(vlDoc* doc) : doc_(doc) { call(0); }
+    ~vlDeviceStateScope() { call(1); }
+    vlDeviceStateScope(const vlDeviceStateScope&) = delete;
+    vlDeviceStateScope& operator=(const vlDeviceStateScope&) = delete;
+
+private:
+    void call(int16_t verb) {
+        if (vlGetHook<vlGhDeviceState>(doc_))
+            vlCallHook<vlGhDeviceState>(doc_, verb, &doc_->device, nullptr);
+    }
+    vlDoc* doc_;
+};
 // General hook 27: verb 1 pops the device state, any other verb pushes it.
 void vlDefaultDeviceStateProc(vlDoc* doc, int16_t verb, vlDevice* device, const vlColor* color);
 void vlInitDocScaling(vlDoc* doc);

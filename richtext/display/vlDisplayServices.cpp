@@ -1,13 +1,21 @@
 #include "richtext/display/vlDisplayServices.h"
 
 #include "richtext/core/vlServices.h"
+#include "richtext/display/vlBorder.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
+#include "richtext/display/vlCaret.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlRegion.h"
+#include "richtext/display/vlLineBuild.h"
+#include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
 
 namespace {
@@ -19,6 +27,15 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhDeviceState>(g, vlDefaultDeviceStateProc);
     vlSetHook<vlGhCharType>(g, vlDefaultCharTypeProc);
     vlSetHook<vlGhTypeAhead>(g, vlDefaultTypeAheadProc);
+    vlSetHook<vlGhErase>(g, vlDefaultPageAreaProc);
+    vlSetHook<vlGhCaret>(g, vlDefaultCaretProc);
+    vlSetHook<vlGhHighlight>(g, vlDefaultHiliteProc);
+    vlSetHook<vlGhPageBackground>(g, vlDefaultPageDecorProc);
+    vlSetHook<vlGhSpecialMarks>(g, vlDefaultMarksProc);
+    vlSetHook<vlGhLineAdjust>(g, vlDefaultLineAdjustProc);
+    vlSetHook<vlGhLinePlace>(g, vlDefaultLineFitProc);
+    vlSetHook<vlGhRunMeasure>(g, vlDefaultBreakFindProc);
+    vlSetHook<vlGhPageBreak>(g, vlDefaultPageBreakProc);
     vlSetHook<vlGhBreakRules>(g, vlDefaultKinsokuProc);
     vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
     vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
@@ -26,6 +43,11 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlShCharClass>(&g->defaultStyle, vlDefaultCharClassProc);
     vlSetHook<vlShToUnicode>(&g->defaultStyle, vlBytesToUnicode);
     vlSetHook<vlShFromUnicode>(&g->defaultStyle, vlUnicodeToBytes);
+    vlSetHook<vlShDraw>(&g->defaultStyle, vlDefaultDrawTextProc);
+    vlSetHook<vlPhBorders>(&g->defaultPar, vlDefaultParBorderProc);
+    vlSetHook<vlPhTabFill>(&g->defaultPar, vlDefaultTabDrawProc);
+    vlSetHook<vlPhLineBuild>(&g->defaultPar, vlDefaultLineBreakProc);
+    vlSetHook<vlPhTabMeasure>(&g->defaultPar, vlDefaultTabMeasureProc);
 }
 
 vlDisplayServices makeServices() {
@@ -42,6 +64,11 @@ vlDisplayServices makeServices() {
     s.initTextBlock = vlInitTextBlock;
     s.fileRead = vlFileReadProc;
     s.fileWrite = vlFileWriteProc;
+    s.cachePageBounds = vlCachePageBounds;
+    s.updateDocBounds = [](vlDoc* doc) { vlUpdateDocBounds(doc, true); };
+    s.changeResolution = vlChangeResolution;
+    s.layoutFirstBlock = vlLayoutFirstBlock;
+    s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
     return s;

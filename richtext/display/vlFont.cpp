@@ -1,12 +1,14 @@
 #include "richtext/display/vlFont.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/draw/QWdrawFont.h"
 #include "platform/system/QWsysInfo.h"
 #include "platform/system/QWsysText.h"
+#include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlDevice.h"
@@ -34,9 +36,57 @@ private:
     qwdraw::Context* c_;
 };
 
-vlFontCacheRec* cacheRecord(vlGlobals* g, int32_t index) {
+// The cache record of a style's font, left in use; null when the style's
+// entry has since gone to another font.
+vlFontCacheRec* cacheRecord(vlGlobals* g, const vlStyleInfo* style) {
+    const int32_t index = style->fontCacheIndex;
     if (!g->fontCache || index < 0 || index >= vlGetMemoryCount(g->fontCache)) return nullptr;
-    return static_cast<vlFontCacheRec*>(vlUseMemoryRecord(g->fontCache, index, 1));
+    auto* rec = static_cast<vlFontCacheRec*>(vlUseMemoryRecord(g->fontCache, index, 1));
+    if (vlObjectHandle(rec->font) == style->font) return rec;
+    vlUnuseMemory(g->fontCache);
+    return nullptr;
+}
+
+uint64_t gFontUseClock = 0;
+
+// The fonts the styles of the globals' documents hold.
+std::set<vlHandle> fontsInUse(vlGlobals* g) {
+    std::set<vlHandle> used;
+    if (g->defaultStyle.font) used.insert(g->defaultStyle.font);
+    for (int32_t d = 0, n = vlLiveDocCount(g); d < n; ++d) {
+        vlDocRef ref = vlLiveDoc(g, d);
+        vlUsing<vlDoc> doc(ref);
+        if (!doc->styles) continue;
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        for (int32_t i = 0; i < styles.count(); ++i)
+            if (styles[i].font) used.insert(styles[i].font);
+    }
+    return used;
+}
+
+// A cache slot for a new font when the cache is full: the least recently
+// used entry no document holds, its font deleted; -1 when every one is held.
+int32_t releaseOldestFont(vlGlobals* g) {
+    std::set<vlHandle> used = fontsInUse(g);
+    int32_t oldest = -1;
+    {
+        vlUsing<vlFontCacheRec> cache(g->fontCache);
+        for (int32_t i = 0; i < cache.count(); ++i)
+            if (!used.count(vlObjectHandle(cache[i].font)) && (oldest < 0 || cache[i].lastUse < cache[oldest].lastUse))
+                oldest = i;
+    }
+    if (oldest < 0) return -1;
+    vlUsing<vlFontCacheRec> cache(g->fontCache);
+    qwdraw::FontHandle font = cache[oldest].font;
+    // The display context may still have it selected from the last measuring.
+    if (g->displayContext) {
+        qwdraw::Context* c = vlContextOf(g->displayContext);
+        qwdraw::FontHandle previous = c->selectFont(qwdraw::systemFont());
+        if (previous.id != font.id) c->selectFont(previous);
+    }
+    qwdraw::deleteObject(font);
+    cache[oldest].font = {};
+    return oldest;
 }
 
 qwdraw::FontHandle fontOf(const vlStyleInfo* style) { return vlPlatformObject<qwdraw::FontHandle>(style->font); }
@@ -131,7 +181,7 @@ void vlInitFontScript(vlDoc* doc, vlFontInfo* font) {
     if (c) previous = c->selectFont(fontOf(&style));
     font->codePage = int16_t(qwsys::systemFacts().ansiCodePage);
     int32_t charSet = 0;
-    if (vlFontCacheRec* rec = cacheRecord(g, style.fontCacheIndex)) {
+    if (vlFontCacheRec* rec = cacheRecord(g, &style)) {
         charSet = rec->description.charSet;
         vlUnuseMemory(g->fontCache);
     }
@@ -198,7 +248,8 @@ void vlCreateStyleFont(vlDoc* doc, vlStyleInfo* style, const vlFontInfo* font) {
     {
         vlUsing<vlFontCacheRec> cache(g->fontCache);
         for (int32_t i = 0; i < cache.count(); ++i) {
-            if (std::memcmp(&cache[i].description, &lf, sizeof lf) == 0) {
+            if (cache[i].font.id != 0 && std::memcmp(&cache[i].description, &lf, sizeof lf) == 0) {
+                cache[i].lastUse = ++gFontUseClock;
                 style->font = vlObjectHandle(cache[i].font);
                 style->fontCacheIndex = i;
                 return;
@@ -206,11 +257,19 @@ void vlCreateStyleFont(vlDoc* doc, vlStyleInfo* style, const vlFontInfo* font) {
         }
     }
     qwdraw::FontHandle h = qwdraw::createFont(lf);
-    int32_t index = vlGetMemoryCount(g->fontCache);
-    auto* rec = static_cast<vlFontCacheRec*>(vlAppendMemory(g->fontCache, 1, 1));
+    int32_t index = vlGetMemoryCount(g->fontCache) >= vlFontCacheLimit ? releaseOldestFont(g) : -1;
+    vlFontCacheRec* rec;
+    if (index >= 0) {
+        rec = static_cast<vlFontCacheRec*>(vlUseMemoryRecord(g->fontCache, index, 1));
+        *rec = vlFontCacheRec{};
+    } else {
+        index = vlGetMemoryCount(g->fontCache);
+        rec = static_cast<vlFontCacheRec*>(vlAppendMemory(g->fontCache, 1, 1));
+    }
     rec->font = h;
     rec->size = points;
     rec->description = lf;
+    rec->lastUse = ++gFontUseClock;
     vlUnuseMemory(g->fontCache);
     style->font = vlObjectHandle(h);
     style->fontCacheIndex = index;
@@ -474,7 +533,7 @@ int32_t vlMeasureExtents(vlDoc* doc, int16_t mode, const uint8_t* text, int32_t 
         const vlStyleInfo* style = walk->style;
         if (style->flags2 & vlStyleWidthTable) {
             vlGlobals* g = doc->globals;
-            if (vlFontCacheRec* rec = cacheRecord(g, style->fontCacheIndex)) {
+            if (vlFontCacheRec* rec = cacheRecord(g, style)) {
                 fillCacheWidths(c, rec, g, false);
                 for (int32_t i = 0; i < n; ++i) p[size_t(i) + 1] = int16_t(p[size_t(i)] + rec->widths[text[i]]);
                 vlUnuseMemory(g->fontCache);
@@ -495,7 +554,7 @@ int32_t vlMeasureWidthTable(vlDoc* doc, int16_t mode, const uint8_t* text, int32
                            [&](qwdraw::Context* c, std::vector<int32_t>& p) {
         vlGlobals* g = doc->globals;
         int32_t widths[256] = {};
-        vlFontCacheRec* rec = cacheRecord(g, walk->style->fontCacheIndex);
+        vlFontCacheRec* rec = cacheRecord(g, walk->style);
         bool cached = rec && !(rec->flags & vlCacheWidthsStale);
         if (cached) {
             fillCacheWidths(c, rec, g, true);
@@ -602,7 +661,7 @@ int32_t vlDefaultMeasureProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text,
         if (mode != vlMeasureWidths) result = positions[length];
         runs.push_back({0, length});
     }
-    if (kinds && style->unitCount == 0) {
+    if (kinds && vlStyleUnitCount(style) == 0) {
         const vlKeyCodes& k = g->codes;
         for (int32_t i = 0; i < length; ++i) {
             uint8_t ch = text[i];

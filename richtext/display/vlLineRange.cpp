@@ -1,26 +1,12 @@
 #include "richtext/display/vlLineRange.h"
 
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlDevice.h"
 #include "richtext/display/vlTextBlock.h"
 
 namespace {
 
 bool isEnd(const vlLineRecord& r) { return r.flags == vlLineEndMarker; }
-
-// Brackets work with the document's device-state hook.
-class DeviceStateScope {
-public:
-    explicit DeviceStateScope(vlDoc* doc) : doc_(doc) { call(0); }
-    ~DeviceStateScope() { call(1); }
-    DeviceStateScope(const DeviceStateScope&) = delete;
-    DeviceStateScope& operator=(const DeviceStateScope&) = delete;
-
-private:
-    void call(int16_t verb) {
-        if (vlGetHook<vlGhDeviceState>(doc_)) vlCallHook<vlGhDeviceState>(doc_, verb, &doc_->device, nullptr);
-    }
-    vlDoc* doc_;
-};
 
 }  // namespace
 
@@ -60,7 +46,7 @@ int32_t vlGetLineRange(vlDoc*, const vlTextBlock* block, int32_t* index, int32_t
 
 void vlFindLineBounds(vlDocRef ref, int32_t offset, int32_t* begin, int32_t* end) {
     vlUsing<vlDoc> doc(ref);
-    DeviceStateScope state(doc.get());
+    vlDeviceStateScope state(doc.get());
     int32_t at = vlResolveOffset(doc.get(), offset);
     vlTextBlock block;
     {

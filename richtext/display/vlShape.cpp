@@ -270,6 +270,7 @@ void vlDiffShape(vlShape aRef, vlShape bRef, vlShape outRef) {
 }
 
 bool vlRectMeetsShape(vlShape shape, const vlRect* rect, const vlPoint* offset, vlRect* out) {
+    if (vlIsEmptyShape(shape)) return false;
     vlRect r = *rect;
     if (offset) vlOffsetRect(&r, offset->h, offset->v);
     std::vector<vlRect> rs = records(shape);
@@ -279,6 +280,7 @@ bool vlRectMeetsShape(vlShape shape, const vlRect* rect, const vlPoint* offset, 
 }
 
 int32_t vlFindShapePart(vlShape shape, const vlRect* rect, vlRect* out) {
+    if (vlIsEmptyShape(shape)) return 0;
     std::vector<vlRect> rs = records(shape);
     for (size_t i = 1; i < rs.size(); ++i)
         if (vlSectRect(&rs[i], rect, out)) return int32_t(i);

@@ -5,6 +5,8 @@
 
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
 
 namespace {
@@ -94,11 +96,12 @@ void vlInitTextBlock(vlDoc* doc, int32_t begin, vlMemRef text, vlTextBlock* bloc
     block->flags = vlBlockNew;
 }
 
-vlTextBlock* vlFindTextBlock(vlDoc* doc, int32_t offset, uint16_t* index, bool, bool load) {
+vlTextBlock* vlFindTextBlock(vlDoc* doc, int32_t offset, uint16_t* index, bool rebuild, bool load) {
     int32_t i = vlFindBlockIndex(doc, offset);
     if (load) vlLoadBlock(doc, i);
     if (index) *index = uint16_t(i);
     auto* blocks = static_cast<vlTextBlock*>(vlUseMemory(doc->blocks));
+    if (rebuild) vlRebuildLines(doc, blocks + i, nullptr, load ? 1 : 0);
     return blocks + i;
 }
 
@@ -435,9 +438,9 @@ void vlAddLineToBounds(const vlLineRecord* line, vlRect* rect) {
 }
 
 void vlRecomputeBlockBounds(vlDoc* doc, vlTextBlock* block) {
+    vlRect page{0, 0, 0, 0};
+    if (doc->page && vlGetMemoryCount(doc->page) > 0) vlGetMemoryRecord(doc->page, 0, &page);
     if (block->flags & vlBlockRebuildFully) {
-        vlRect page;
-        vlGetMemoryRecord(doc->page, 0, &page);
         int32_t left = page.left + page.right - block->bounds.right;
         int32_t right = page.left + page.right - block->bounds.left;
         block->bounds.left = left;
@@ -445,8 +448,25 @@ void vlRecomputeBlockBounds(vlDoc* doc, vlTextBlock* block) {
     } else {
         block->bounds.left = block->bounds.right;
         vlUsing<vlLineRecord> lines(block->lines);
-        for (int32_t i = 0; i < lines.count() && lines[i].flags != vlLineEndMarker; ++i)
-            vlAddLineToBounds(&lines[i], &block->bounds);
+        int32_t n = 0;
+        while (n < lines.count() && lines[n].flags != vlLineEndMarker) ++n;
+        int32_t first = 0;
+        while (first < n) {
+            int32_t last = first;
+            while (last + 1 < n && !(lines[last].flags & vlLineLast)) ++last;
+            // Lines of paragraphs that follow the system's direction change sides with it.
+            int16_t direction;
+            {
+                vlParInfo* par = vlUseParAtOffset(doc, block->begin + lines[first].start);
+                direction = vlParDirectionWord(par);
+                vlUnuseMemory(doc->pars);
+            }
+            for (int32_t k = first; k <= last; ++k) {
+                if (direction == 0 && page.right > page.left) vlMirrorRectH(&page, &lines[k].rect);
+                vlAddLineToBounds(&lines[k], &block->bounds);
+            }
+            first = last + 1;
+        }
     }
     block->flags &= uint16_t(~vlBlockBounds);
 }

@@ -153,3 +153,15 @@ int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_
     }
     return offset;
 }
+
+void vlInsertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offset) {
+    int32_t piece = doc->globals->blockSize > 0 ? doc->globals->blockSize : 4096;
+    int32_t done = 0;
+    while (done < length) {
+        int32_t n = length - done < piece ? length - done : piece;
+        vlInsertInBlock(doc, bytes + done, n, offset + done, nullptr, 2);
+        done += n;
+        if (done < length) vlNormalizeBlocks(doc);
+    }
+    if (doc->insertedCount > 256) vlNormalizeBlocks(doc);
+}

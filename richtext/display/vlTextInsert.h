@@ -12,6 +12,11 @@
 // grows past 65535 bytes: it is split at a character start first.
 int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offset, void* change,
                         int16_t insertMode);
+// Inserts data bytes (insert mode 2: nothing interpreted) at the offset, as
+// text taken from elsewhere goes in: in pieces of at most the block size,
+// normalising the blocks after each piece but the last, and at the end once
+// more than 256 bytes went in since the last normalisation.
+void vlInsertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offset);
 // Moves what follows the offset by delta: the blocks from `block` on, the
 // style runs (from the first at or after the offset with styleRuns set,
 // after it otherwise) and paragraph runs likewise, anchors, selection points,

@@ -13,6 +13,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/GkMenus.h"
+#include "resources/QWEditLine.h"
 #include "resources/dialogs/QWaboutBox.h"
 #include "richtext/core/vlGlobals.h"
 #include "tests/app/QWappTestSupport.h"
@@ -69,6 +70,7 @@ TEST_F(StartedApp, StartsWithItsMenusBitmapsAndEngine) {
     EXPECT_LE(fonts->entryCount(), 2u + 25u);
     for (size_t i = 3; i < fonts->entryCount(); ++i) EXPECT_LE(fonts->item(i - 1)->text(), fonts->item(i)->text());
     EXPECT_EQ(vlGetHook<vlGhFontInit>(&vlMainGlobals), &substituteFontName);
+    EXPECT_GT(vlMainGlobals.offscreenBudget, 48000) << "offscreen bands as large as the screen";
     EXPECT_GT(app_->screenResolution(), 0);
     EXPECT_GT(app_->printerResolution(), 0);
     EXPECT_EQ(app_->paperPage().left, 0);
@@ -114,6 +116,10 @@ TEST_F(StartedApp, AboutBox) {
         ASSERT_NE(box, nullptr);
         text = gk::text(*box->textBox());
         EXPECT_EQ(gk::text(*box), "About Quizwright");
+        // Every line shows: the text box is as tall as its wrapped text.
+        GkRectangle f = gk::frame(*box->textBox());
+        EXPECT_GE(f.height(), gk::textHeight(*box->textBox(), f.width()));
+        EXPECT_LE(f.bottom, gk::frame(*box->okButton()).top);
         gk::click(*box->okButton());
     });
     GkMenuItem* about = app_->menuBar()->popup(6)->item(7);
@@ -139,6 +145,27 @@ TEST_F(StartedApp, HelpWindowListsAndFindsTopics) {
     EXPECT_EQ(help->topics()[static_cast<size_t>(help->listed()[0])].title, "Test to Disk and WebCT");
 }
 
+TEST_F(StartedApp, ReturnInTheHelpSearchFindsAndReopeningForgetsTheWords) {
+    app_->setHelpFile(std::string(QW_SOURCE_DIR) + "/app/help/quizwright.hlp");
+    gk::chooseItem(*app_->menuBar()->popup(6)->item(0));
+    QWhelpWindow* help = app_->helpWindow();
+    ASSERT_NE(help, nullptr);
+    gk::setText(*help->searchLine(), "WebCT gif");
+    gk::pressKey(*help->searchLine(), 13);
+    ASSERT_EQ(help->listed().size(), 1u);
+    EXPECT_EQ(help->topics()[static_cast<size_t>(help->listed()[0])].title, "Test to Disk and WebCT");
+    // Closed and opened again: the whole list, and no word it does not answer.
+    gk::hide(*help);
+    gk::chooseItem(*app_->menuBar()->popup(6)->item(0));
+    EXPECT_EQ(help->listed().size(), help->topics().size());
+    EXPECT_EQ(gk::text(*help->searchLine()), "");
+}
+
+TEST_F(StartedApp, TheMainWindowCarriesTheProgramsName) {
+    EXPECT_EQ(gk::text(*app_), "Quizwright");
+    EXPECT_EQ(gk::programName(), "Quizwright");
+}
+
 TEST_F(StartedApp, WebPagesAskFirstThenOpen) {
     qwtest::TempDir dir;
     std::string opener = dir.file("xdg-open");
@@ -151,6 +178,7 @@ TEST_F(StartedApp, WebPagesAskFirstThenOpen) {
     messages_.answer(kAnswerCancel);
     gk::chooseItem(*web->item(1));
     EXPECT_EQ(messages_.ids(), std::vector<int>{284});
+    EXPECT_EQ(messages_.messages()[0].icon, QWicon::Question) << "a question, not an error";
     EXPECT_EQ(qwtest::readFile(dir.file("opened")), "");
     messages_.answer(kAnswerOk);
     gk::chooseItem(*web->item(1));

@@ -21,8 +21,14 @@ protected:
         host.chosenPath = dir.file("new");
     }
     void build(const oldbank::Bank& b) {
+        for (const char* f : {"old.1", "old.i", "new.1", "new.i"}) qwsys::fileDelete(dir.file(f));
         oldbank::write(oldPath, b);
         oldData = qwtest::readFile(oldPath);
+        oldIndex = qwtest::readFile(dir.file("old.i"));
+    }
+    // Gives key number `key` of the old index another type.
+    void retypeOldKey(int key, uint8_t type) {
+        patchByte(dir.file("old.i"), kIndexKeyTypesAt + key, type);
         oldIndex = qwtest::readFile(dir.file("old.i"));
     }
     bool convert() {
@@ -312,6 +318,73 @@ TEST_F(ConverterTest, OldBanksAreOpenedForReadingOnly) {
     ASSERT_TRUE(bank.create(current));
     EXPECT_FALSE(bank.openOldBank(current)) << "a current bank is no conversion source";
     EXPECT_EQ(bank.status(), 15);
+}
+
+// The engine would search with the bank's four-byte keys at the file's
+// length: the read-only open must refuse rather than fall back to no key
+// list.
+TEST_F(ConverterTest, ARetypedKeyHoldingRecordsIsRefused) {
+    for (Retyped r : {Retyped{kKeyQuestion, kIxKeyDouble}, Retyped{kKeyFigure, kIxKeyBinary6},
+                      Retyped{kKeyQuestionExtra, kIxKeyBytes}, Retyped{kKeyItemStats, kIxKeyDouble}}) {
+        SCOPED_TRACE(r.key);
+        oldbank::Bank b = oldbank::sampleBank(13);
+        b.chapters[0].questions[0].extra3 = "carried";
+        build(b);
+        retypeOldKey(r.key, r.type);
+        QWqBank old(&host);
+        EXPECT_FALSE(old.openOldBank(oldPath));
+        EXPECT_EQ(old.status(), kBankDamaged);
+        old.close();
+        EXPECT_FALSE(convert());
+        expectOldUnchanged();
+        expectNoNewFiles();
+    }
+}
+
+TEST_F(ConverterTest, AnEmptyRetypedKeyReadsAsEmpty) {
+    oldbank::Bank b = oldbank::sampleBank(13);
+    for (auto& c : b.chapters)
+        for (auto& q : c.questions) q.hasStats = false;
+    build(b);
+    retypeOldKey(kKeyItemStats, kIxKeyDouble);
+    retypeOldKey(kKeyQuestionExtra2, kIxKeyBytes);
+    ASSERT_TRUE(convert());
+    expectOldUnchanged();
+    expectSound();
+    EXPECT_EQ(openWithHost(newPath)->questionTotal, 6);
+}
+
+TEST_F(ConverterTest, APieceThatDoesNotExpandIsReportedAndNotConverted) {
+    oldbank::Bank b = oldbank::sampleBank(13);
+    oldbank::Question broken{9, 0, std::string(8, '\xFF')};
+    broken.damagedPiece = true;
+    b.chapters[0].questions.push_back(broken);
+    build(b);
+    ASSERT_TRUE(convert());
+    expectOldUnchanged();
+    expectSound();
+    EXPECT_EQ(reportTexts(194), std::vector<std::string>{
+                                    "Question 9 of chapter 1 can't be read from disk. It will not be converted."});
+    auto bank = openWithHost(newPath);
+    EXPECT_EQ(bank->questionTotal, 6);
+    EXPECT_LT(bank->questionPosition[9], 0);
+}
+
+TEST_F(ConverterTest, ChapterNumbersOutsideTheRangeAreDamagedChapters) {
+    for (int number : {0, 1000}) {
+        SCOPED_TRACE(number);
+        messages.clear();
+        oldbank::Bank b = oldbank::sampleBank(13);
+        b.chapters.push_back(oldbank::Chapter{number, "", "Damaged", 9, {{1, 0, "lost"}}});
+        build(b);
+        ASSERT_TRUE(convert());
+        expectOldUnchanged();
+        expectSound();
+        std::vector<std::string> reports = reportTexts(195);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("(error 1998)"), std::string::npos) << reports[0];
+        EXPECT_EQ(openWithHost(newPath)->chapterCount, 2);
+    }
 }
 
 }  // namespace

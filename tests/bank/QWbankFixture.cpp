@@ -8,6 +8,13 @@
 
 namespace banktest {
 
+void patchByte(const std::string& path, int offset, uint8_t value) {
+    std::string s = qwtest::readFile(path);
+    ASSERT_LT(offset, static_cast<int>(s.size()));
+    s[static_cast<size_t>(offset)] = static_cast<char>(value);
+    qwtest::writeFile(path, s);
+}
+
 void FakeHost::deleteQuestionOrFigure(int kind, int number, int move) {
     deletions.push_back({kind, number});
     (void)move;

@@ -73,4 +73,14 @@ void putQuestionRecord(QWqBank& bank, int number, const QWquestionIndex& record)
 QWchapterRecord chapterRecord(QWqBank& bank, int number, const char* suffix = "");
 void putChapterRecord(QWqBank& bank, int number, const char* suffix, const QWchapterRecord& record, int length = -1);
 
+// Index header: the type byte of key k stands at 192 + k.
+constexpr int kIndexKeyTypesAt = 192;
+// Overwrites one byte of a file.
+void patchByte(const std::string& path, int offset, uint8_t value);
+// A key number and a type the bank does not give it.
+struct Retyped {
+    int key;
+    uint8_t type;
+};
+
 }  // namespace banktest

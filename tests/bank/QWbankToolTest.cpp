@@ -101,3 +101,21 @@ TEST_F(BankTool, ProblemsAreNamedAndExitOne) {
     EXPECT_EQ(tool({"dump", p}).exitCode, 1);
     EXPECT_EQ(tool({"create", p}).exitCode, 1) << "an existing bank is not replaced";
 }
+
+// Every command takes the bank as it was created: by name, or either file.
+TEST_F(BankTool, EveryCommandTakesTheNameWithOrWithoutExtension) {
+    std::string name = dir.file("named");
+    ASSERT_EQ(tool({"create", name}).exitCode, 0);
+    auto f = tool({"fill", name, "--chapters", "1", "--questions", "2"});
+    EXPECT_EQ(f.exitCode, 0) << f.err;
+    auto r = tool({"renumber", name + ".i", "1", "1=3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto d = tool({"delete", name + ".1", "1", "question", "3"});
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    for (const std::string& p : {name, name + ".1", name + ".i"}) {
+        auto v = tool({"verify", p});
+        EXPECT_EQ(v.out.rfind("sound: 1 chapters, 1 questions", 0), 0u) << p << ": " << v.out << v.err;
+        auto dump = tool({"dump", p});
+        EXPECT_EQ(dump.exitCode, 0) << p << ": " << dump.err;
+    }
+}

@@ -22,8 +22,9 @@ void copy(Bytes& to, int at, const Bytes& from, int fromAt, int length) {
 }
 
 // A body: the element table (stem, answer, explanation; a figure only its
-// stem) and the stem's text as a raw plain-text piece.
-Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure) {
+// stem) and the stem's text as a raw plain-text piece (or, damaged, its
+// bytes claimed to be compressed).
+Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure, bool damaged = false) {
     QWelementTable t;
     t.count = figure ? 1 : 3;
     t.itemType = static_cast<uint8_t>(type);
@@ -36,7 +37,7 @@ Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure) {
         e.scaleX = e.scaleY = 1000;
     }
     t.entries[0].pieceKind = kPiecePlainText;
-    t.entries[0].length = -static_cast<int32_t>(text.size());
+    t.entries[0].length = (damaged ? 1 : -1) * static_cast<int32_t>(text.size());
     if (!figure) {
         t.entries[1].elementKind = kElementAnswer;
         t.entries[2].elementKind = kElementExplanation;
@@ -156,7 +157,7 @@ void write(const std::string& dataPath, const Bank& bank) {
         }
         for (const Question& q : c.questions) {
             uint16_t tableChapter = q.foreignTable ? static_cast<uint16_t>(c.id + 100) : c.id;
-            auto [first, count] = append(file, body(q.oldType, tableChapter, q.text, false));
+            auto [first, count] = append(file, body(q.oldType, tableChapter, q.text, false, q.damagedPiece));
             QWquestionIndex rec;
             rec.elementCount = 3;
             rec.keyWord = q.keyWord;

@@ -28,6 +28,7 @@ struct Question {
     std::string extra3;          // a key-3 record when not empty
     bool extentOutside = false;  // the record points beyond the end of the file
     bool foreignTable = false;   // the body's table names another chapter
+    bool damagedPiece = false;   // the stem is stored as compressed bytes that do not expand
 };
 
 struct Figure {

@@ -363,6 +363,17 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
     }
 }
 
+// A path that names no file is not a bank that cannot be processed.
+TEST_F(BankLifecycle, AMissingBankIsReportedAsNotFound) {
+    const std::string missing = dir.file("nowhere.1");
+    QWqBank b(&host);
+    EXPECT_FALSE(b.openAndCheck(missing, true));
+    EXPECT_EQ(b.status(), 2);
+    ASSERT_EQ(messages.ids(), std::vector<int>{187});
+    EXPECT_EQ(messages.messages()[0].text,
+              "Could not open Question Bank:\n " + missing + "\nThe system cannot find the file specified.");
+}
+
 TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     createBank("Converted");
     std::string converted = qwtest::readFile(path);

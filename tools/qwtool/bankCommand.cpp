@@ -15,6 +15,7 @@
 #include "bank/QWbankFill.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
+#include "content/QWqItem.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -33,8 +34,11 @@ int runBank(const QWtoolArgs& args);
 QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
-                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N]",
-                          "make, show, check, fill, edit and convert question banks", runBank};
+                          "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
+                          "pieces PATH CHAPTER N [--store-back]",
+                          "make, show, check, fill, edit and convert question banks (PATH: the bank's name, with or without "
+                          "an extension)",
+                          runBank};
 
 // The program's text is Windows-1252; the terminal's is UTF-8.
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -234,6 +238,10 @@ void printPieces(const QWbankImage& image, int32_t firstBlock, int32_t blockCoun
     }
 }
 
+// A bank named on the command line: its name with or without an extension,
+// or either file's path, stands for its data file.
+std::string bankPath(const std::string& arg) { return QWbankFilePath(toProgram(arg), "1"); }
+
 int create(const QWtoolArgs& args) {
     if (args.size() < 2 || args.size() > 3) return QWtoolUsage(bankCommand);
     QWqBank bank(nullptr);
@@ -257,7 +265,7 @@ int dump(const QWtoolArgs& args) {
     if (pieces && !engine.emplace().started) return QWtoolFail("the rich-text engine could not be started");
     QWbankImage image;
     std::string problem;
-    if (!QWloadBankImage(toProgram(args[1]), image, &problem)) return QWtoolFail(toTerminal(problem));
+    if (!QWloadBankImage(bankPath(args[1]), image, &problem)) return QWtoolFail(toTerminal(problem));
     const QWbankHeader& h = image.header;
     std::printf("data file: %zu bytes, %lld blocks\n", image.data.size(),
                 static_cast<long long>((image.data.size() + 127) / 128));
@@ -317,7 +325,7 @@ int verify(const QWtoolArgs& args) {
     if (args.size() != 2) return QWtoolUsage(bankCommand);
     MemoryManager memory;
     QWbankImage image;
-    std::vector<std::string> problems = QWverifyBank(toProgram(args[1]), &image);
+    std::vector<std::string> problems = QWverifyBank(bankPath(args[1]), &image);
     if (!problems.empty()) {
         for (const std::string& p : problems) std::fprintf(stderr, "qwtool: %s\n", toTerminal(p).c_str());
         return 1;
@@ -361,7 +369,7 @@ int fill(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     options.textPiece = storeStyledText;
     QWqBank bank(nullptr);
-    if (!bank.open(toProgram(args[1]), true))
+    if (!bank.open(bankPath(args[1]), true))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     if (!bank.loadChapterList())
         return QWtoolFail("cannot read the chapters of " + args[1] + " (status " + std::to_string(bank.status()) + ")");
@@ -422,7 +430,7 @@ int convert(const QWtoolArgs& args) {
     MemoryManager memory;
     ConvertHost host(toProgram(args[2]));
     QWqBank target(&host);
-    std::string path = toProgram(args[1]);
+    std::string path = bankPath(args[1]);
     QWbankConverter converter(target);
     if (!converter.convert(path))
         return QWtoolFail("conversion of " + args[1] + " failed (status " + std::to_string(converter.status()) + ")");
@@ -432,7 +440,7 @@ int convert(const QWtoolArgs& args) {
 
 // Opens the bank and makes the chapter with the display name current.
 bool openChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
-    if (!bank.open(toProgram(path), true)) {
+    if (!bank.open(bankPath(path), true)) {
         exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }
@@ -506,8 +514,57 @@ int deleteItems(const QWtoolArgs& args) {
     return closeAfter(bank, args[1], "deleted " + what);
 }
 
+// Loads question n through the items and lists its pieces; with storeBack
+// each is prepared again and compared with what the bank holds.
+int pieces(const QWtoolArgs& args) {
+    bool storeBack = args.size() == 5 && args[4] == "--store-back";
+    int n = 0;
+    if ((args.size() != 4 && !storeBack) || !number(args[3], 1, kMaxQuestionNumber, n)) return QWtoolUsage(bankCommand);
+    MemoryManager memory;
+    Engine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
+    if (bank.questionPosition[n] < 0) return QWtoolFail("chapter " + args[2] + " has no question " + args[3]);
+    QWelementTable table;
+    int32_t offset = 0;
+    if (!bank.readQuestionTable(n, table, offset) || offset < 0) return QWtoolFail("question " + args[3] + " has no readable body");
+    // The bank has checked that the table and every piece lie in the extent.
+    const int32_t bodyEnd = static_cast<int32_t>(offset + table.pieceBytes());
+    bool damaged = false;
+    for (int i = 0; i < table.entryCount(); ++i) {
+        const QWelementEntry& e = table.entries[i];
+        const int32_t at = offset;
+        QWqItem item(&bank.dataFile(), e.sequence, i, &bank, e.elementKind);
+        bool loaded = item.load(offset, bodyEnd, table, i);
+        std::printf("piece %d kind %d element %d alignment %d offset %d scale %d %d stored %d loaded ", i, e.pieceKind,
+                    e.sequence, e.alignment, e.offsetX, e.scaleX, e.scaleY, e.length);
+        if (!loaded) {
+            std::printf("damaged\n");
+            damaged = true;
+            exitCode = 1;
+            continue;
+        }
+        std::printf("%d", item.pieceKind());
+        if (storeBack) {
+            std::string held(static_cast<size_t>(std::llabs(static_cast<int64_t>(e.length))), '\0');
+            bool read = held.empty() || bank.dataFile().read(at, static_cast<int32_t>(held.size()), held.data()) == 0;
+            bool same =
+                read && item.prepareStore(&table) >= 0 && item.preparedEntry() == e && item.preparedBytes() == held;
+            std::printf(same ? " same" : " differs");
+            if (!same) exitCode = 1;
+        }
+        std::printf("\n");
+    }
+    if (damaged) bank.reportUnreadable(12, n);
+    bank.close();
+    return exitCode;
+}
+
 int runBank(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(bankCommand);
+    if (args[0] == "pieces") return pieces(args);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
     if (args[0] == "verify") return verify(args);

@@ -1,8 +1,10 @@
-// qwtool doc dump FILE | doc roundtrip IN OUT: stored rich-text documents.
+// qwtool doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX]: stored rich-text documents.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysText.h"
@@ -12,15 +14,20 @@
 #include "richtext/core/vlStoredFormat.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "richtext/display/vlShape.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
 
 int runDoc(const QWtoolArgs& args);
 
-QWtoolCommand docCommand{"doc", "doc dump FILE | doc roundtrip IN OUT",
-                         "list a stored document's records; read and write it again with all keys", runDoc};
+QWtoolCommand docCommand{"doc", "doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX]",
+                         "list a stored document's records; read it and write it again in the clipboard form (all keys, end "
+                         "record); "
+                         "list its laid-out lines",
+                         runDoc};
 
 const char* keyName(int16_t key) {
     switch (key) {
@@ -206,15 +213,17 @@ int dump(const std::string& path) {
     return exitCode;
 }
 
-int roundtrip(const std::string& in, const std::string& out) {
-    std::string bytes, error;
-    if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
+// Reads the stored document in bytes into a new document on a started
+// engine and hands it to work, which returns the exit code; damaged input
+// exits 1 with a message naming the path (and `after`, what is not done).
+template <typename Work>
+int withStoredDoc(const std::string& path, const std::string& bytes, const char* after, const char* failure,
+                  Work work) {
     vlInstallDisplayServices();
     vlMemGlobals mem{};
     vlGlobals g{};
     if (vlCatchErrors(&mem, [&] { vlMemoryStartup(&mem, 0); }) != 0) return QWtoolFail("out of memory");
     int exitCode = 0;
-    std::string written;
     uint16_t raised = vlCatchErrors(&mem, [&] {
         vlStartup(&g, &mem);
         vlDocRef doc = vlNewDefaultDoc(&g);
@@ -226,34 +235,143 @@ int roundtrip(const std::string& in, const std::string& out) {
         int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
         vlDisposeMemory(source);
         if (code == vlErrBadStream) {
-            exitCode = QWtoolFail(in + ": damaged stored document; nothing written");
+            exitCode = QWtoolFail(path + ": damaged stored document" + after);
         } else if (code != 0) {
-            exitCode = QWtoolFail(in + ": no stored document (error " + std::to_string(code) + "); nothing written");
+            exitCode = QWtoolFail(path + ": no stored document (error " + std::to_string(code) + ")" + after);
         } else {
-            vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
-            position = 0;
-            code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-            if (code != 0) {
-                exitCode = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
-            } else {
-                written.assign(static_cast<const char*>(vlUseMemory(target)),
-                               static_cast<size_t>(vlGetMemoryCount(target)));
-                vlUnuseMemory(target);
-            }
-            vlDisposeMemory(target);
+            exitCode = work(&mem, doc);
         }
         vlDisposeDoc(doc);
         vlShutdown(&g);
     });
     vlMemoryShutdown(&mem);
-    if (raised != 0) return QWtoolFail("out of memory; nothing written");
+    if (raised != 0) return QWtoolFail(std::string(failure) + " (error " + std::to_string(raised) + ")" + after);
+    return exitCode;
+}
+
+int roundtrip(const std::string& in, const std::string& out) {
+    std::string bytes, error;
+    if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
+    std::string written;
+    int exitCode = withStoredDoc(in, bytes, "; nothing written", "out of memory", [&](vlMemGlobals* mem, vlDocRef doc) {
+        vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        // The clipboard form: every key, then the end record.
+        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+        int result = 0;
+        if (code != 0) {
+            result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
+        } else {
+            written.assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryCount(target)));
+            vlUnuseMemory(target);
+        }
+        vlDisposeMemory(target);
+        return result;
+    });
     if (exitCode != 0) return exitCode;
     if (!writeWhole(out, written, &error)) return QWtoolFail(error);
     std::printf("roundtrip: %zu bytes -> %zu bytes\n", bytes.size(), written.size());
     return 0;
 }
 
+// One laid-out line: from its first segment to its last, across a block
+// boundary when it continues into the next block.
+struct LayoutLine {
+    int32_t offset = 0;
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+};
+
+// Every line of the laid-out document in text order, with its end offset.
+std::vector<std::pair<LayoutLine, int32_t>> collectLayoutLines(vlDoc* doc) {
+    std::vector<std::pair<LayoutLine, int32_t>> lines;
+    bool open = false;  // the last line continues into the next block
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    for (int32_t i = 0; i < blocks.count(); ++i) {
+        const vlTextBlock& b = blocks[i];
+        vlUsing<vlLineRecord> records(b.lines);
+        int32_t n = 0;
+        while (n < records.count() && records[n].flags != vlLineEndMarker) ++n;
+        for (int32_t k = 0; k < n; ++k) {
+            const vlLineRecord& r = records[k];
+            bool starts = (r.flags & vlLineFirst) && !(open && k == 0);
+            if (starts || lines.empty()) {
+                if (!lines.empty()) lines.back().second = b.begin + r.start;
+                LayoutLine line;
+                line.offset = b.begin + r.start;
+                line.top = r.rect.top;
+                line.bottom = r.rect.bottom;
+                line.left = r.rect.left;
+                line.right = r.rect.right;
+                lines.push_back({line, b.end});
+            } else {
+                LayoutLine& line = lines.back().first;
+                line.top = std::min(line.top, r.rect.top);
+                line.bottom = std::max(line.bottom, r.rect.bottom);
+                line.right = std::max(line.right, r.rect.right);
+            }
+            lines.back().second = b.end;
+            open = (r.flags & vlLineContinues) != 0;
+        }
+    }
+    return lines;
+}
+
+int layout(const QWtoolArgs& args) {
+    std::string path;
+    int32_t width = 624;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--width" && i + 1 < args.size()) {
+            char* end = nullptr;
+            long w = std::strtol(args[i + 1].c_str(), &end, 10);
+            if (end == args[i + 1].c_str() || *end != 0 || w <= 0 || w > 100000)
+                return QWtoolFail("--width takes a number of pixels from 1 to 100000");
+            width = static_cast<int32_t>(w);
+            ++i;
+        } else if (path.empty()) {
+            path = args[i];
+        } else {
+            return QWtoolUsage(docCommand);
+        }
+    }
+    if (path.empty()) return QWtoolUsage(docCommand);
+    std::string bytes, error;
+    if (!readWhole(path, &bytes, &error)) return QWtoolFail(error);
+    std::string out;
+    int exitCode = withStoredDoc(path, bytes, "", "the document could not be laid out", [&](vlMemGlobals*, vlDocRef ref) {
+        vlUsing<vlDoc> doc(ref);
+        // One column of the given width, as deep as the text needs.
+        vlRect column{0, 0, vlUnlimited, width};
+        vlSetShapeRect(doc->page, &column);
+        vlRect none{0, 0, 0, 0};
+        vlSetShapeRect(doc->exclusion, &none);
+        doc->info.pageFlags = vlPageNoClip;
+        doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2 | vlAttrPageLayout);
+        {
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuild | vlBlockRebuildFully;
+        }
+        vlLayoutAll(doc.get());
+        auto lines = collectLayoutLines(doc.get());
+        int32_t height = 0;
+        char text[160];
+        for (const auto& [line, end] : lines) {
+            std::snprintf(text, sizeof text, "line %d %d %d %d %d %d\n", line.offset, end - line.offset, line.top,
+                          line.bottom, line.left, line.right);
+            out += text;
+            height = line.bottom;
+        }
+        std::snprintf(text, sizeof text, "lines %zu height %d\n", lines.size(), height);
+        out += text;
+        return 0;
+    });
+    if (exitCode != 0) return exitCode;
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
 int runDoc(const QWtoolArgs& args) {
+    if (!args.empty() && args[0] == "layout") return layout(args);
     if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
     if (args.size() == 3 && args[0] == "roundtrip") return roundtrip(args[1], args[2]);
     return QWtoolUsage(docCommand);

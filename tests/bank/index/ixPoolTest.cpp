@@ -153,3 +153,86 @@ TEST_F(PoolTest, NodesThatDoNotFitOrLieOutsideTheFileAreNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cache of clean images under the pool: nodes the pool gave up come
+// back without a read of the file, but never as an image the file does not
+// hold.
+TEST_F(PoolTest, NodesThePoolGaveUpComeBackFromTheCacheWithoutARead) {
+    fill(30);
+    ixNode* node;
+    for (int32_t n = 0; n < 25; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    const uint64_t reads = f.stats.nodeReads;
+    for (int32_t n = 0; n < 25; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    EXPECT_EQ(f.stats.nodeReads, reads);
+    closeAndVerify();
+}
+
+TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
+    fill(30);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    ixNode* node;
+    ASSERT_EQ(ixReadNode(&f, nullptr, 3, &node), kIxOk);  // node 3 cached clean
+    const ixNode original = *node;
+    ixNode changed = original;
+    changed.next = 4321;
+    ASSERT_EQ(ixWriteNode(&f, changed, 3), kIxOk);  // dirty in the pool only
+    // Pushing node 3 out of the pool writes it; the write fails, so the file
+    // still holds the old image and the pool keeps the new one.
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    for (int32_t n = 10; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    ASSERT_EQ(ixReadNode(&f, nullptr, 3, &node), kIxOk);
+    EXPECT_EQ(node->next, 4321) << "the kept change, not the cached image";
+    // Once written, the new image is what comes back after the pool let it go.
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    EXPECT_EQ(be32(nodeBytes(3), 4), 4321);
+    for (int32_t n = 10; n < 21; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    const uint64_t reads = f.stats.nodeReads;
+    ASSERT_EQ(ixReadNode(&f, nullptr, 3, &node), kIxOk);
+    EXPECT_EQ(node->next, 4321);
+    EXPECT_EQ(f.stats.nodeReads, reads);
+    ASSERT_EQ(ixWriteNode(&f, original, 3), kIxOk);
+    closeAndVerify();
+}
+
+}  // namespace
+
+namespace {
+
+// A numbered add is the two updates of a new record number and an add, with
+// one disk flush for both: the same bytes and change counter as the calls
+// one after the other.
+TEST_F(PoolTest, ANumberedAddWritesWhatTheTwoCallsWriteWithOneFlush) {
+    qwtest::TempDir other;
+    const std::string twinPath = other.file("twin.i");
+    ixFile twin;
+    create();
+    ASSERT_EQ(ixCreate(&twin, twinPath, 'E', kIxBigEndian, kIntKeys), kIxOk);
+    for (int32_t key = 0; key < 300; ++key) {
+        const std::string data = dataFor(key, 20 + key % 50);
+        const uint64_t flushes = f.stats.flushes;
+        int32_t record = -1;
+        ASSERT_EQ(ixAddNumbered(&f, 2, &key, data.data(), int32_t(data.size()), &record), kIxOk);
+        EXPECT_EQ(record, key + 1);
+        EXPECT_EQ(f.recordNumber, key + 1);
+        EXPECT_LE(f.stats.flushes - flushes, 2u) << "one flush, and one more after a growth";
+        ASSERT_EQ(ixNewRecordNumber(&twin), kIxOk);
+        ASSERT_EQ(ixAdd(&twin, 2, &key, twin.recordNumber, data.data(), int32_t(data.size())), kIxOk);
+    }
+    EXPECT_EQ(f.header.changeCounter, twin.header.changeCounter);
+    // A key that exists: the number is drawn, the add refused, one flush all the same.
+    int32_t key = 7, record = -1;
+    const uint64_t flushes = f.stats.flushes;
+    EXPECT_EQ(ixAddNumbered(&f, 2, &key, "x", 1, &record), kIxNotFound);
+    EXPECT_EQ(record, 301);
+    EXPECT_EQ(f.stats.flushes - flushes, 1u);
+    ASSERT_EQ(ixNewRecordNumber(&twin), kIxOk);
+    EXPECT_EQ(ixAdd(&twin, 2, &key, twin.recordNumber, "x", 1), kIxNotFound);
+    ASSERT_EQ(ixClose(&twin), kIxOk);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    EXPECT_EQ(bytes(), qwtest::readFile(twinPath));
+    closeAndVerify();
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawWindow.h"
+#include "platform/system/QWsysInfo.h"
 
 using namespace qwdraw;
 
@@ -191,3 +192,26 @@ TEST_F(Window, DestroyingTheOwnerEndsTheCaretAndTheFocus) {
 }
 
 }  // namespace
+
+TEST_F(Window, ThePaintInProgressIsKnownUntilItEnds) {
+    qwdraw::WindowSurface w(40, 30);
+    EXPECT_EQ(w.paintContext(), nullptr);
+    qwdraw::Rect part{5, 5, 10, 10};
+    w.validateRect(nullptr);
+    w.invalidateRect(&part);
+    qwdraw::Rect box;
+    qwdraw::Context* c = w.beginPaint(&box);
+    EXPECT_EQ(w.paintContext(), c);
+    EXPECT_TRUE(w.endPaint(c));
+    EXPECT_EQ(w.paintContext(), nullptr);
+}
+
+TEST_F(Window, StartsInTheSystemWindowColour) {
+    qwsys::SystemFacts f = qwsys::systemFacts();
+    f.windowColor = qwdraw::rgb(0xEE, 0xDD, 0xCC);
+    qwsys::setSystemFacts(f);
+    qwdraw::WindowSurface w(10, 10);
+    qwsys::resetSystemFacts();
+    EXPECT_EQ(w.pixel(3, 3), qwdraw::rgb(0xEE, 0xDD, 0xCC));
+    EXPECT_EQ(w.background(), qwdraw::rgb(0xEE, 0xDD, 0xCC));
+}

@@ -177,3 +177,68 @@ TEST_F(SysFileTest, PathsAreSingleByteTextConvertedAtTheBoundary) {
     EXPECT_EQ(qwtest::readFile(dir.path() + "/Caf\xC3\xA9 \xE2\x82\xAC.1"), "");
     EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Caf\xC3\xA9 \xE2\x82\xAC.1"));
 }
+
+namespace {
+
+TEST_F(SysFileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
+    std::string path = dir.file("at.1");
+    qwtest::writeFile(path, "0123456789");
+    fileFaults::recordUnflushed(true);
+    FileHandle f = fileOpenExisting(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fileSeek(f, 3, kSeekBegin), 3);
+    uint32_t n = 0;
+    ASSERT_TRUE(fileWriteAt(f, 8, "abcd", 4, &n));  // grows the file
+    EXPECT_EQ(n, 4u);
+    char buffer[8] = {};
+    ASSERT_TRUE(fileReadAt(f, 6, buffer, 8, &n));
+    EXPECT_EQ(std::string(buffer, n), "67abcd") << "short at the end, not an error";
+    EXPECT_EQ(fileTell(f), 3);
+    EXPECT_FALSE(fileReadAt(f, -1, buffer, 1, &n));
+    EXPECT_EQ(lastError(), kErrNegativeSeek);
+    ASSERT_TRUE(fileFlushData(f));
+    ASSERT_TRUE(fileWriteAt(f, 0, "Z", 1, &n));
+    fileFaults::failNth(fileFaults::Op::Write, 1);
+    EXPECT_FALSE(fileWriteAt(f, 1, "Y", 1, &n));
+    fileFaults::simulateCrash();
+    fileClose(f);
+    EXPECT_EQ(qwtest::readFile(path), "01234567abcd") << "the flushed data stays, the rest is undone";
+}
+
+// Range locks belong to the open: a second open in this process and another
+// process both see them.
+TEST_F(SysFileTest, RangeLocksExcludeOtherOpensAndProcesses) {
+    std::string path = dir.file("locks.i");
+    qwtest::writeFile(path, std::string(1024, '\0'));
+    FileHandle a = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
+    FileHandle b = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(fileOpenExisting(path, kAccessRead, kShareNone), nullptr) << "shared opens keep out an exclusive one";
+    ASSERT_TRUE(fileLockRange(a, 400, 10, true));
+    EXPECT_TRUE(fileLockRange(a, 405, 1, true)) << "an open's own locks never conflict";
+    EXPECT_FALSE(fileLockRange(b, 409, 5, false));
+    EXPECT_EQ(lastError(), kErrLockViolation);
+    EXPECT_TRUE(fileRangeHeld(b, 400, 1));
+    EXPECT_FALSE(fileRangeHeld(a, 400, 1));
+    EXPECT_TRUE(fileLockRange(b, 410, 1, true));
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        FileHandle c = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
+        bool sees = c != nullptr && fileRangeHeld(c, 402, 1) && !fileLockRange(c, 410, 1, false) &&
+                    fileLockRange(c, 411, 1, true);
+        _exit(sees ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_TRUE(fileUnlockRange(a, 400, 10));
+    EXPECT_TRUE(fileLockRange(b, 400, 10, false));
+    EXPECT_TRUE(fileUnlockRange(b, 0, 1)) << "a range not held";
+    fileClose(a);
+    fileClose(b);
+}
+
+}  // namespace

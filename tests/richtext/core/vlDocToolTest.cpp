@@ -32,6 +32,7 @@ TEST(DocTool, RoundtripWritesEveryKeyAndDumpListsTheRecords) {
         "0008 fonts aux 1",
         "0013 character settings aux 0",
         "0129 target links aux 1",
+        "FFFE end version",
     };
     size_t at = 0;
     for (const char* line : lines) {
@@ -39,6 +40,7 @@ TEST(DocTool, RoundtripWritesEveryKeyAndDumpListsTheRecords) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << dump.out;
         at = found;
     }
+    EXPECT_EQ(dump.out.find("after the end record"), std::string::npos) << "the end record comes last";
 }
 
 TEST(DocTool, ThroughTheLzwCodecAndBack) {

@@ -12,30 +12,20 @@
 
 namespace {
 
-const char* const kFace = "QW Caret Face";
-
 struct Seg {
     uint16_t start;
     int32_t left, right;
     uint16_t flags;
 };
 
-class CaretTest : public EngineTest {
+class CaretTest : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
-    }
     // A document of one block in the test face with hand-built lines, 20
     // units high each, marked laid out.
     vlDocRef docWithLines(const std::string& text, const std::vector<Seg>& segs) {
         vlDocRef ref = newDoc();
         insert(ref, text);
-        setFace(ref, 0, int32_t(text.size()), kFace);
+        setFace(ref, 0, int32_t(text.size()), kTestFace);
         vlUsing<vlDoc> doc(ref);
         vlUsing<vlTextBlock> blocks(doc->blocks);
         EXPECT_EQ(blocks.count(), 1);
@@ -189,6 +179,16 @@ TEST_F(CaretTest, CharacterRectangle) {
     vlGetCharRect(ref, 6, true, false, &r);
     EXPECT_EQ(r.top, 15);
     EXPECT_EQ(r.left, 7) << "moved by minus the scroll position";
+    {
+        vlUsing<vlDoc> doc(ref);
+        doc->scroll = vlPoint{0, 0};
+        doc->device.scale = vlScaleRecord{0, 0, (2 << 16) | 1};
+    }
+    vlGetCharRect(ref, 6, false, true, &r);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom, 80);
+    EXPECT_EQ(r.left, 20) << "scaled by the device's scale record";
+    EXPECT_EQ(r.right, 40);
 }
 
 vlPoint gSeen;
@@ -319,7 +319,7 @@ TEST_F(CaretTest, LineMaxDescent) {
 TEST_F(CaretTest, FailedMeasurementLeavesNoSlotTaken) {
     vlDocRef ref = newDoc();
     insert(ref, std::string(300, 'a'));
-    setFace(ref, 0, 300, kFace);
+    setFace(ref, 0, 300, kTestFace);
     vlUsing<vlDoc> doc(ref);
     vlTextBlock b;
     vlGetMemoryRecord(doc->blocks, 0, &b);

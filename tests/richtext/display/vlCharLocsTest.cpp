@@ -12,23 +12,13 @@
 
 namespace {
 
-const char* const kFace = "QW Locations Face";
-
-class CharLocsTest : public EngineTest {
+class CharLocsTest : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
-    }
     // A document holding the text in the test face (letters 10 wide, blanks 5).
     vlDocRef docWith(const std::string& text) {
         vlDocRef doc = newDoc();
         insert(doc, text);
-        setFace(doc, 0, int32_t(text.size()), kFace);
+        setFace(doc, 0, int32_t(text.size()), kTestFace);
         return doc;
     }
     vlTextBlock block(vlDocRef ref, int32_t index = 0) {
@@ -282,6 +272,23 @@ TEST_F(CharLocsTest, SegmentPositionsLeaveTrailingBlanksOutWhereAligned) {
         EXPECT_EQ(std::vector<int32_t>(pos.get(), pos.get() + pos.count()), (std::vector<int32_t>{0, 10, 20}));
     }
     vlDisposeMemory(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CharLocsTest, OversizedUnitCountMeasuresOneByteCharacters) {
+    vlDocRef ref = docWith("a b");
+    changeStyle(ref, 0, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->unitCount = 200;
+        m->unitCount = -1;
+    });
+    vlUsing<vlDoc> doc(ref);
+    vlTextBlock b = block(ref);
+    vlCharLocs locs(doc.get(), &b);
+    EXPECT_EQ(std::vector<int32_t>(locs.positions(), locs.positions() + 4), (std::vector<int32_t>{0, 10, 15, 25}));
+    EXPECT_EQ(locs.types()[1], vlKindBlank) << "kinds as for one byte per character";
 }
 
 }  // namespace

@@ -51,21 +51,11 @@ protected:
         vlDisposeDoc(d);
     }
 
-    // Inserts data bytes as a data insertion does: in pieces of at most the
-    // block size, normalising after each piece but the last, and at the end
-    // once more than 256 bytes went in.
+    // Inserts data bytes as a data insertion does.
     void insert(vlDocRef ref, const std::string& text, int32_t offset = -1) {
         vlUsing<vlDoc> doc(ref);
         int32_t at = offset < 0 ? doc->textSize : offset;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        int32_t length = int32_t(text.size()), done = 0, piece = doc->globals->blockSize;
-        while (done < length) {
-            int32_t n = length - done < piece ? length - done : piece;
-            vlInsertInBlock(doc.get(), bytes + done, n, at + done, nullptr, 2);
-            done += n;
-            if (done < length) vlNormalizeBlocks(doc.get());
-        }
-        if (doc->insertedCount > 256) vlNormalizeBlocks(doc.get());
+        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), at);
     }
     std::string textOf(vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);
@@ -220,3 +210,17 @@ inline qwdraw::SyntheticFace testFace() {
     f.averageWidth = 10;
     return f;
 }
+
+// The engine with testFace() registered as kTestFace.
+class TestFaceEngineTest : public EngineTest {
+protected:
+    static constexpr const char* kTestFace = "QW Test Face";
+    void SetUp() override {
+        qwdraw::registerSyntheticFace(kTestFace, testFace());
+        EngineTest::SetUp();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        qwdraw::unregisterSyntheticFace(kTestFace);
+    }
+};

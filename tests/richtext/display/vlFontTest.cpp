@@ -269,3 +269,36 @@ TEST_F(FontTest, SpaceWidthAndDefaultAscent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fonts come and go with documents over a long run: the cache keeps at most
+// its limit, giving up the least recently used fonts no document holds.
+TEST_F(FontTest, TheFontCacheIsBoundedAndKeepsTheFontsInUse) {
+    vlDocRef kept = docWith("kept text");
+    const std::vector<int32_t> before = measure(kept, 0, 9);
+    const int objectsBefore = qwdraw::liveObjectCount();
+    for (int i = 0; i < 3 * vlFontCacheLimit; ++i) {
+        vlDocRef doc = docWith("passing");
+        vlStyleInfo values, mask;
+        vlFillStyleInfo(&values, 0);
+        vlFillStyleInfo(&mask, 0);
+        values.size = (13 + i) << 16;
+        mask.size = -1;
+        vlSelectPair range{0, 7};
+        vlSetStyleInfo(doc, &range, &values, &mask, 0);
+        EXPECT_GT(measure(doc, 0, 7).back(), 0);
+        dispose(doc);
+        ASSERT_LE(vlGetMemoryCount(g.fontCache), vlFontCacheLimit) << i;
+    }
+    EXPECT_LE(qwdraw::liveObjectCount(), objectsBefore + vlFontCacheLimit);
+    // The kept document's font is still there and still measures the same.
+    vlStyleInfo style = styleAt(kept, 0);
+    vlFontCacheRec rec;
+    ASSERT_LT(style.fontCacheIndex, vlGetMemoryCount(g.fontCache));
+    vlGetMemoryRecord(g.fontCache, style.fontCacheIndex, &rec);
+    EXPECT_EQ(vlObjectHandle(rec.font), style.font);
+    EXPECT_EQ(measure(kept, 0, 9), before);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlVellumText.h"
 #include "platform/system/QWsysFile.h"
 #include "tests/richtext/core/vlStoredStreams.h"
 #include "tests/support/QWtestSupport.h"
@@ -1030,6 +1031,34 @@ TEST_F(DamagedStreamTest, DeepNestingIsABadStream) {
         }
         checkSound(doc, "deep");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rich text on the clipboard: every key, then the end record; read back;
+// damaged or missing streams are refused.
+TEST_F(StoredDocTest, VellumTextIsTheWholeDocumentWithItsEndRecord) {
+    vlDocRef doc = newDoc();
+    insert(doc, "Clipboard text");
+    setFace(doc, 0, 9, "Arial");
+    vlMemRef out = vlNewMemory(&mem, 1, 3, 256, 0);  // what it held goes
+    ASSERT_EQ(vlWriteVellumText(doc, out), 0);
+    Bytes stream = bytesOf(out);
+    EXPECT_EQ(stream, write(doc, nullptr, 0, true));
+    EXPECT_EQ(recordsOf(stream).back().key, vlKeyEnd);
+
+    vlDocRef back = newDoc();
+    ASSERT_EQ(vlReadVellumText(back, out), 0);
+    EXPECT_EQ(textOf(back), "Clipboard text");
+
+    vlSetMemoryCount(out, 0);
+    EXPECT_NE(vlReadVellumText(newDoc(), out), 0) << "nothing to read";
+    vlMemRef damaged = memoryOf(Bytes("77AAnot hexadecimal digits at all"));
+    EXPECT_NE(vlReadVellumText(newDoc(), damaged), 0);
+    vlDisposeMemory(out);
+    vlDisposeMemory(damaged);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "bank/QWpieceCheck.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bank/QWlzwCodec.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlMemory.h"
+
+bool QWpieceExpands(QWlzwCodec& codec, const uint8_t* bytes, int64_t length) {
+    if (length < 0 || length > INT32_MAX) return false;
+    vlMemRef source = nullptr, target = nullptr;
+    int32_t result = -1;
+    uint16_t err = vlCatchErrors(&vlMainMemGlobals, [&] {
+        source = vlNewMemory(&vlMainMemGlobals, 1, static_cast<int32_t>(length), 0, 0);
+        target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        if (length > 0) std::memcpy(vlUseMemory(source), bytes, static_cast<size_t>(length));
+        vlUnuseMemory(source);
+        result = codec.expand(source, target);
+    });
+    vlDisposeMemoryIfAny(source);
+    vlDisposeMemoryIfAny(target);
+    return err == 0 && result == 0;
+}
+
+bool QWbodyPiecesExpand(QWlzwCodec& codec, const QWelementTable& table, const uint8_t* body, int64_t size) {
+    int64_t pos = table.byteSize();
+    for (int i = 0; i < table.entryCount(); ++i) {
+        const int64_t length = std::llabs(static_cast<int64_t>(table.entries[i].length));
+        if (pos + length > size) return false;
+        if (table.entries[i].length > 0 && !QWpieceExpands(codec, body + pos, length)) return false;
+        pos += length;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+// A bounded cache of clean node images under the pool of node buffers: a
+// node the pool gives up is copied back from here instead of being read from
+// the file again.  It holds only images equal to the file's bytes: a node the
+// pool makes dirty leaves the cache until it is written, and an opening that
+// is closed, or whose file another opener changed, loses all its images.
+// Images are keyed by the opening, as the pool's buffers are.
+#pragma once
+
+#include <cstdint>
+
+#include "bank/index/ixFile.h"
+#include "bank/index/ixFormat.h"
+
+inline constexpr int kIxCacheNodes = 8192;
+
+// Copies the clean image of node n into node: false when it is not kept.
+bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node);
+// Keeps an image that equals the node's bytes in the file.
+void ixCachePut(const ixFile* f, int32_t n, const ixNode& node);
+void ixCacheDrop(const ixFile* f, int32_t n);
+void ixCacheDropFile(const ixFile* f);
+// Gives the memory back (with the pool).
+void ixCacheRelease();

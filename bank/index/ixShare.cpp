@@ -1,0 +1,99 @@
+#include "bank/index/ixShare.h"
+
+#include <chrono>
+#include <thread>
+
+#include "bank/index/ixFormat.h"
+#include "bank/index/ixPool.h"
+#include "platform/system/QWsysFile.h"
+
+namespace {
+
+// Another opener holds a lock only for the length of one update, so a lock
+// is retried until granted; a wait far beyond any update means an opener of
+// this very process holds it and is waiting itself, and fails (-102) rather
+// than hanging.
+constexpr auto kLongestWait = std::chrono::seconds(10);
+
+bool lockWaiting(ixFile* f, int64_t offset, int64_t length, bool exclusive) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (qwsys::fileLockRange(f->handle, offset, length, exclusive)) return true;
+        if (qwsys::lastError() != qwsys::kErrLockViolation) return false;
+        if (std::chrono::steady_clock::now() - start > kLongestWait) return false;
+        std::this_thread::yield();
+    }
+}
+
+// Writers hold an exclusive lock, which a read-only opening cannot take; it
+// takes a shared one, which still keeps every writer out.
+bool exclusiveAllowed(const ixFile* f) { return f->access != kIxAccessRead; }
+
+}  // namespace
+
+int ixTakeUserSlot(ixFile* f) {
+    for (int slot = 0; slot < kIxSlotCount; ++slot) {
+        if (qwsys::fileLockRange(f->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {
+            // A shared lock of a reader may sit beside another reader's.
+            if (!exclusiveAllowed(f) && qwsys::fileRangeHeld(f->handle, kIxSlotBytes + slot, 1)) {
+                qwsys::fileUnlockRange(f->handle, kIxSlotBytes + slot, 1);
+                continue;
+            }
+            f->userSlot = slot;
+            return kIxOk;
+        }
+        if (qwsys::lastError() != qwsys::kErrLockViolation) return kIxLockFailed;
+    }
+    return kIxNoUserSlot;
+}
+
+void ixReleaseUserSlot(ixFile* f) {
+    if (f->userSlot < 0 || f->handle == nullptr) return;
+    qwsys::fileUnlockRange(f->handle, kIxSlotBytes + f->userSlot, 1);
+    f->userSlot = -1;
+}
+
+int ixShareRefresh(ixFile* f) {
+    uint8_t bytes[4];
+    if (ixFileRead(f, 0, bytes, 4) != kIxOk) return kIxLockFailed;
+    if (ixGet32(bytes, f->header.bigEndian) == f->header.changeCounter) return kIxOk;
+    ixHeader fresh;
+    if (ixReadHeader(f, fresh) != kIxOk) return kIxLockFailed;
+    f->header = fresh;
+    f->headerDirty = false;
+    ixForgetFile(f);
+    f->lastDescentKey = 0;
+    for (ixCursor& c : f->cursors) c.stale = true;
+    return kIxOk;
+}
+
+int ixShareBeginRead(ixFile* f) {
+    if (!lockWaiting(f, kIxReaderBytes + f->userSlot, 1, false)) return kIxLockFailed;
+    f->lockState = 2;
+    int st = ixShareRefresh(f);
+    if (st != kIxOk) ixShareEndRead(f);
+    return st;
+}
+
+void ixShareEndRead(ixFile* f) {
+    qwsys::fileUnlockRange(f->handle, kIxReaderBytes + f->userSlot, 1);
+    f->lockState = 1;
+}
+
+int ixShareBeginUpdate(ixFile* f) {
+    if (!lockWaiting(f, kIxGateByte, 1, true)) return kIxLockFailed;
+    if (!lockWaiting(f, kIxReaderBytes, kIxSlotCount, true)) {
+        qwsys::fileUnlockRange(f->handle, kIxGateByte, 1);
+        return kIxLockFailed;
+    }
+    f->lockState = 3;
+    int st = ixShareRefresh(f);
+    if (st != kIxOk) ixShareEndUpdate(f);
+    return st;
+}
+
+void ixShareEndUpdate(ixFile* f) {
+    qwsys::fileUnlockRange(f->handle, kIxReaderBytes, kIxSlotCount);
+    qwsys::fileUnlockRange(f->handle, kIxGateByte, 1);
+    f->lockState = 1;
+}

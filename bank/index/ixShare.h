@@ -1,0 +1,36 @@
+// Shared opening of an index file by several openers (processes, or several
+// openings in one process): byte-range locks on block 0 beyond the header
+// record, which stay zero on disk.
+//   353-561  user slots: each opener holds one byte while the file is open
+//   562-770  reader bytes: a reader holds its own (562 + slot), a writer all
+//   771      the gate, held while an opener changes the file
+// A reader or writer that finds the file changed by another opener (its
+// change counter differs) reloads the header, forgets every node it kept and
+// marks its cursors stale.  The bank store never shares its index.
+#pragma once
+
+#include <cstdint>
+
+#include "bank/index/ixFile.h"
+
+inline constexpr int kIxSlotBytes = 353;
+inline constexpr int kIxSlotCount = 209;
+inline constexpr int kIxReaderBytes = 562;
+inline constexpr int kIxGateByte = 771;
+
+inline bool ixShared(const ixFile* f) { return f->mode != 'E'; }
+
+// Takes the first free user slot: 0, -109 when all are taken, -102 when a
+// lock call failed.
+int ixTakeUserSlot(ixFile* f);
+void ixReleaseUserSlot(ixFile* f);
+
+// The locks of the outermost read and update brackets of a shared file.
+int ixShareBeginRead(ixFile* f);
+void ixShareEndRead(ixFile* f);
+int ixShareBeginUpdate(ixFile* f);
+void ixShareEndUpdate(ixFile* f);
+
+// Reloads the header and forgets the kept nodes when another opener changed
+// the file since this one last saw it.
+int ixShareRefresh(ixFile* f);

@@ -1,0 +1,156 @@
+// QWqItem: one stored piece of a question element, a rich-text passage or a
+// picture.  It reads its piece from the bank's data file (or a test file),
+// keeps it in memory (an engine document, a PICT picture, a bitmap, a
+// metafile), sizes it, prepares its stored bytes before a save and writes
+// them with its element-table entry.
+//
+// Stored bytes by kind: rich text in the engine's stored format (LZW),
+// plain text as raw characters, PICT raw, a bitmap as a BMP image (LZW), a
+// metafile as an 8-byte header (mapping mode, x and y extent, filler;
+// little-endian) and its Windows metafile bits (LZW).  QuickTime and
+// unknown kinds keep their stored bytes as they are.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bank/QWelementTable.h"
+#include "content/QWbitMap.h"
+#include "resources/GkObject.h"
+#include "richtext/core/vlDoc.h"
+#include "richtext/core/vlMemory.h"
+
+class QWblockFile;
+class QWqBank;
+class QWclipboard;
+
+// A metafile's picture record: mapping mode, extents (HIMETRIC for
+// mapping modes 7 and 8) and the Windows metafile bits.
+struct QWmetafilePicture {
+    int16_t mappingMode = 0;
+    int16_t xExtent = 0;
+    int16_t yExtent = 0;
+    std::string bits;
+};
+
+class QWqItem : public GkObject {
+    GK_CLASS(QWqItem)
+public:
+    QWqItem() = default;
+    // file: the bank's data file or the test file; bank: options, labels
+    // and the codec.
+    QWqItem(QWblockFile* file, int elementIndex, int indexInElement, QWqBank* bank, uint8_t elementKind);
+    ~QWqItem() override;
+    QWqItem(const QWqItem&) = delete;
+    QWqItem& operator=(const QWqItem&) = delete;
+
+    // The engine whose documents text pieces go into (the program's by
+    // default).
+    void setEngine(vlGlobals* engine) { engine_ = engine; }
+    // The file pieces are read from and written to.
+    void setFile(QWblockFile* file) { file_ = file; }
+    // Where the owning element lies, in screen pixels.
+    void setElementBox(int32_t x, int32_t y, int32_t width);
+
+    // Reads piece `entry` of the table at the offset, which then advances
+    // past it by the piece's byte count whatever happens.  The piece must lie
+    // before bodyEnd.  False when it is damaged (outside its body, cut short,
+    // a bad compressed stream, a picture that is no picture): nothing beyond
+    // the piece is read and the caller reports the item.
+    [[nodiscard]] bool load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry);
+    // Prepares the stored bytes; their count.  table: the question's
+    // element table as it stands (its type and answer decide whether a
+    // one-letter answer needs storing), or none.
+    int32_t prepareStore(const QWelementTable* table);
+    // The entry the prepared bytes go with.
+    QWelementEntry preparedEntry() const;
+    // The prepared bytes (empty when none).
+    std::string preparedBytes() const;
+    // Fills the entry, writes the prepared bytes at the position (which
+    // advances past them) and frees them; clears changed.  False when the
+    // write failed.
+    [[nodiscard]] bool store(int32_t& position, QWelementTable& table, int entry);
+
+    void setAlignment(int kind, int delta);
+    void getNativeSize(int32_t* width, int32_t* height) const;
+    // Only for mapping mode 7 or 8 with a positive x extent; else the
+    // outputs stay as they were.
+    void getMetafileSize(int32_t* width, int32_t* height) const;
+    void getDisplaySize(int32_t* width, int32_t* height) const {
+        *width = width_;
+        *height = height_;
+    }
+    // Replaces the picture: a PICT picture when one is given, else what the
+    // clipboard manager holds (its bitmap is taken over); a picture wider
+    // than the element is scaled down to its width.  The displayed height.
+    int32_t setPicture(const std::string* pict, bool quickTime, QWclipboard& clipboard);
+    // A new bitmap of the displayed size with the picture stretched into it
+    // (1 bit deep when the picture is); null for pieces that are no bitmap.
+    std::unique_ptr<QWbitMap> renderBitMap() const;
+    // An empty piece of the kind, placed below the previous item (or at the
+    // element's top) at the element's width.
+    void createEmpty(int kind, const QWqItem* previous);
+
+    bool changed() const { return changed_; }
+    void setChanged(bool c) { changed_ = c; }
+    uint8_t pieceKind() const { return pieceKind_; }
+    uint8_t storedKind() const { return storedKind_; }
+    uint8_t elementKind() const { return elementKind_; }
+    int elementIndex() const { return elementIndex_; }
+    uint8_t alignment() const { return alignment_; }
+    int16_t offsetX() const { return offsetX_; }
+    int16_t scaleX() const { return scaleX_; }
+    int16_t scaleY() const { return scaleY_; }
+    void setScales(int16_t x, int16_t y) {
+        scaleX_ = x;
+        scaleY_ = y;
+    }
+    int32_t x() const { return x_; }
+    int32_t y() const { return y_; }
+    int32_t storedLength() const { return storedLength_; }
+    vlDocRef document() const { return document_; }
+    const QWbitMap* bitmap() const { return bitmap_.get(); }
+    const std::string& pict() const { return pict_; }
+    const QWmetafilePicture& metafile() const { return metafile_; }
+    // The metafile as the drawing layer plays it (a new metafile, the
+    // caller's to delete); no metafile when the bits are not one.
+    qwdraw::MetafilePicture metafilePicture() const;
+
+private:
+    bool loadText(vlMemRef bytes, const QWelementTable& table, int entry);
+    bool prepareText(const QWelementTable* table);
+    bool compressPrepared();
+    vlMemRef expanded(vlMemRef stored);
+    vlMemGlobals* memory() const;
+    void sizeGraphic();
+    std::unique_ptr<QWbitMap> renderMetafile() const;
+    void freePrepared();
+    void freePiece();
+
+    bool changed_ = false;
+    bool compressed_ = false;
+    uint8_t pieceKind_ = 0;
+    uint8_t storedKind_ = 0;
+    uint8_t elementKind_ = 0;
+    int elementIndex_ = 0;
+    int indexInElement_ = 0;
+    uint8_t alignment_ = 0;
+    int16_t offsetX_ = 0;
+    int16_t scaleX_ = 1000;
+    int16_t scaleY_ = 1000;
+    int32_t x_ = 0, y_ = 0;
+    int32_t height_ = 0, width_ = 0;
+    int32_t storedLength_ = 0;
+    int32_t preparedSize_ = 0;
+    int32_t elementX_ = 0, elementY_ = 0, elementWidth_ = 0;
+    QWblockFile* file_ = nullptr;
+    QWqBank* bank_ = nullptr;
+    vlGlobals* engine_ = nullptr;
+    vlMemRef prepared_ = nullptr;
+    vlDocRef document_ = nullptr;
+    std::unique_ptr<QWbitMap> bitmap_;
+    std::string pict_;
+    QWmetafilePicture metafile_;
+    std::string keptBytes_;  // QuickTime and unknown kinds, as stored
+};

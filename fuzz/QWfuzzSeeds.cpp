@@ -1,0 +1,263 @@
+// Seed inputs for every target, made by the program's own writers: the LZW
+// compressor, the stored-format writer, the resource archiver, the BMP
+// writer and the bank store (an old bank is a new one written back in the
+// old layout).  Shortcuts, which the program only reads, are written here
+// as the shell writes them.
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "bank/QWbankFill.h"
+#include "bank/QWbigEndian.h"
+#include "bank/QWlzwCodec.h"
+#include "bank/QWoldBankFormat.h"
+#include "bank/QWqBank.h"
+#include "fuzz/QWfuzzSupport.h"
+#include "fuzz/QWfuzzTargets.h"
+#include "resources/GkBitMap.h"
+#include "resources/GkRscArchiver.h"
+#include "resources/GkValues.h"
+#include "richtext/core/vlDoc.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlFormatAccess.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredWriter.h"
+#include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextInsert.h"
+
+namespace qwfuzz {
+
+namespace {
+
+std::string bytesOf(vlMemRef ref) {
+    std::string s(static_cast<size_t>(vlGetMemoryCount(ref)), '\0');
+    if (!s.empty()) {
+        std::memcpy(s.data(), vlUseMemory(ref), s.size());
+        vlUnuseMemory(ref);
+    }
+    return s;
+}
+
+vlMemRef memoryOf(std::string_view bytes) {
+    vlMemRef ref = vlNewMemory(&vlMainMemGlobals, 1, static_cast<int32_t>(bytes.size()), 512, 0);
+    if (!bytes.empty()) {
+        std::memcpy(vlUseMemory(ref), bytes.data(), bytes.size());
+        vlUnuseMemory(ref);
+    }
+    return ref;
+}
+
+std::string compressed(std::string_view text) {
+    QWlzwCodec codec;
+    vlMemRef in = memoryOf(text), out = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+    require(codec.compress(in, out) == 0, "compress failed");
+    std::string s = bytesOf(out);
+    vlDisposeMemory(in);
+    vlDisposeMemory(out);
+    return s;
+}
+
+// A document of the text with its first word bold, in the clipboard form or
+// (bankKeys) with the keys a bank piece carries.
+std::string storedDocument(std::string_view text, bool bankKeys) {
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    std::string out;
+    uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
+        const int32_t size = static_cast<int32_t>(text.size());
+        {
+            vlUsing<vlDoc> d(doc);
+            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), size, 0, nullptr, 2);
+            vlNormalizeBlocks(d.get());
+        }
+        vlStyleInfo style, mask;
+        vlFillStyleInfo(&style, 0);
+        vlFillStyleInfo(&mask, 0);
+        style.attr[vlWordBold] = -1;
+        mask.attr[vlWordBold] = -1;
+        vlSelectPair first{0, std::min<int32_t>(size, 5)};
+        vlSetStyleInfo(doc, &first, &style, &mask, 0);
+        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        int32_t position = 0;
+        static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
+        int32_t code = bankKeys ? vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0)
+                                : vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+        if (code == 0 && !bankKeys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+        require(code == 0, "the document could not be written");
+        out = bytesOf(target);
+        vlDisposeMemory(target);
+    });
+    require(raised == 0, "making a document failed");
+    vlDisposeDoc(doc);
+    return out;
+}
+
+// A bank of one chapter: two questions with rich-text stems and a figure.
+void makeBank(const std::string& path) {
+    QWqBank bank(nullptr);
+    bank.setDefaults();
+    std::string p = path;
+    removeFile(QWbankFilePath(path, "1"));
+    removeFile(QWbankFilePath(path, "i"));
+    require(bank.create(p), "the bank could not be created");
+    require(bank.open(p, true), "the new bank does not open");
+    require(bank.loadChapterList(), "the new bank's chapters do not read");
+    QWfillOptions options;
+    options.chapters = 1;
+    options.questions = 2;
+    options.figures = 1;
+    options.textPiece = [](const std::string& text, std::mt19937&, QWelementEntry& entry, QWstoredPiece& piece) {
+        entry.pieceKind = kPieceRichText;
+        piece.bytes = compressed(storedDocument(text.substr(0, 40), true));
+        piece.compressed = true;
+    };
+    std::string problem;
+    require(QWfillBank(bank, options, &problem), "the bank could not be filled");
+    bank.close();
+}
+
+// The bank written back as a 6.2.x bank (version 14): old chapter records
+// and, every question being rewritten as an essay, old type codes.
+void makeOldBank(const std::string& path) {
+    makeBank(path);
+    std::string data = readWhole(path);
+    data[0] = 0;
+    data[1] = 14;
+    writeWhole(path, data);
+    ixFile ix;
+    const std::string index = QWbankFilePath(path, "i");
+    require(ixOpen(&ix, index, 'E', kIxAccessReadWrite, QWqBank::buildKeyDescriptor()) == 0, "no index");
+    uint8_t buffer[QWchapterRecord::kSize];
+    for (int r = ixFirst(&ix, kKeyChapter, buffer, sizeof buffer); r == 0; r = ixNext(&ix, kKeyChapter, buffer, sizeof buffer)) {
+        QWchapterRecord now = QWchapterRecord::decode(buffer, ix.dataLength);
+        QWoldChapterRecord old;
+        old.chapterId = now.chapterId;
+        old.questionCount = now.questionCount;
+        old.typeCounts[0] = now.questionCount;
+        old.figureCount = now.figureCount;
+        old.title = now.title;
+        uint8_t out[QWoldChapterRecord::kSize];
+        old.encode(out);
+        require(ixUpdateCurrent(&ix, kKeyChapter, out, old.storedLength()) == 0, "chapter record not rewritten");
+    }
+    uint8_t q[QWquestionIndex::kSize];
+    std::vector<int32_t> bodies;
+    for (int r = ixFirst(&ix, kKeyQuestion, q, sizeof q); r == 0; r = ixNext(&ix, kKeyQuestion, q, sizeof q)) {
+        QWquestionIndex record = QWquestionIndex::decode(q);
+        bodies.push_back(record.firstBlock);
+        record.type = 0;
+        record.encode(q);
+        require(ixUpdateCurrent(&ix, kKeyQuestion, q, sizeof q) == 0, "question record not rewritten");
+    }
+    require(ixClose(&ix) == 0, "index not closed");
+    // The bodies' tables name the old type too.
+    data = readWhole(path);
+    for (int32_t first : bodies)
+        if (static_cast<size_t>(first) * 128 + 8 <= data.size()) data[static_cast<size_t>(first) * 128 + 1] = 0;
+    writeWhole(path, data);
+}
+
+std::string bmp(int width, int height, int bitCount, const std::string& colours) {
+    GkDib dib;
+    std::string h(40, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) h[at + size_t(i)] = static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    const uint32_t row = static_cast<uint32_t>((width * bitCount + 31) / 32 * 4);
+    put32(0, 40);
+    put32(4, static_cast<uint32_t>(width));
+    put32(8, static_cast<uint32_t>(height));
+    h[12] = 1;
+    h[14] = static_cast<char>(bitCount);
+    put32(20, row * static_cast<uint32_t>(height));
+    dib.header = h;
+    dib.colours = colours;
+    dib.bits.assign(row * static_cast<size_t>(height), '\0');
+    for (size_t i = 0; i < dib.bits.size(); ++i) dib.bits[i] = static_cast<char>(i * 37);
+    return dib.bmpFile();
+}
+
+// A shell link to a local path: header, link info with a volume and the
+// local base path, no further strings.
+std::string shellLink(const std::string& localPath) {
+    std::string b;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    };
+    put32(0x4C);
+    const char clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, char(0xC0), 0, 0, 0, 0, 0, 0, 0x46};
+    b.append(clsid, 16);
+    put32(0x2);  // link info only
+    b.append(76 - b.size(), '\0');
+    const uint32_t volumeSize = 17, local = 28 + volumeSize, suffix = local + uint32_t(localPath.size()) + 1;
+    put32(suffix + 1);
+    put32(28);
+    put32(1);
+    put32(28);
+    put32(local);
+    put32(0);
+    put32(suffix);
+    put32(volumeSize);
+    put32(3);
+    put32(0x1234);
+    put32(16);
+    b.push_back('\0');
+    b += localPath;
+    b.push_back('\0');
+    b.push_back('\0');
+    put32(0);
+    return b;
+}
+
+}  // namespace
+
+bool writeSeeds(const std::string& dir, std::string* problem) {
+    startEngine();
+    silenceMessages();
+    std::map<std::string, std::vector<std::string>> seeds;
+    const std::string sentence = "Which cell organelle makes the proteins of the cell?\r";
+    seeds["lzw"] = {compressed(""), compressed("a"), compressed(sentence), compressed(std::string(600, 'x') + sentence)};
+    seeds["storeddoc"] = {storedDocument("Short.\r", false), storedDocument(sentence, false),
+                          storedDocument(sentence, true)};
+    {
+        const std::string path = scratchFile("seed.vrf");
+        GkRscArchiver ar;
+        require(ar.open(GkArchiver::kCreate, path), "no resource file");
+        GkString text("Quizwright");
+        GkBitMap picture;
+        GkDib dib;
+        require(GkDib::fromBmpFile(bmp(4, 2, 24, ""), dib), "no picture");
+        picture.setImage(dib);
+        require(ar.putResource("Title", &text) && ar.putResource("Logo", &picture), "resources not written");
+        require(ar.close(), "resource file not closed");
+        seeds["resources"] = {readWhole(path)};
+        removeFile(path);
+    }
+    {
+        const std::string path = scratchFile("seed.1");
+        makeBank(path);
+        const std::string data = readWhole(path), index = readWhole(QWbankFilePath(path, "i"));
+        seeds["index"] = {index};
+        seeds["bank"] = {joinPair(data, index)};
+        makeOldBank(path);
+        seeds["oldbank"] = {joinPair(readWhole(path), readWhole(QWbankFilePath(path, "i")))};
+        removeFile(path);
+        removeFile(QWbankFilePath(path, "i"));
+    }
+    seeds["bmp"] = {bmp(8, 8, 1, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8)), bmp(3, 2, 24, ""),
+                    bmp(4, 4, 4, std::string(64, '\x40'))};
+    seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};
+
+    for (const auto& [target, inputs] : seeds) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(dir) / target;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return *problem = folder.string() + ": " + ec.message(), false;
+        for (size_t i = 0; i < inputs.size(); ++i) writeWhole((folder / ("seed-" + std::to_string(i + 1))).string(), inputs[i]);
+    }
+    return true;
+}
+
+}  // namespace qwfuzz

@@ -1,0 +1,90 @@
+#include "fuzz/QWfuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "resources/QWmessage.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlMemory.h"
+#include "richtext/display/vlDisplayServices.h"
+
+namespace qwfuzz {
+
+namespace {
+
+class Silent : public QWmessagePresenter {
+public:
+    QWanswer present(const QWmessageRequest& request) override {
+        switch (request.buttons) {
+            case QWbuttons::YesNo: return kAnswerNo;
+            case QWbuttons::OkCancel:
+            case QWbuttons::YesNoCancel: return kAnswerCancel;
+            default: return kAnswerOk;
+        }
+    }
+};
+
+}  // namespace
+
+void startEngine() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    vlInstallDisplayServices();
+    if (vlCatchErrors(&vlMainMemGlobals, [] { vlMemoryStartup(&vlMainMemGlobals, 0); }) != 0)
+        broken("the memory manager did not start");
+    if (vlCatchErrors(&vlMainMemGlobals, [] { vlStartup(&vlMainGlobals, &vlMainMemGlobals); }) != 0)
+        broken("the engine did not start");
+}
+
+const std::string& scratchDir() {
+    static std::string dir = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qwfuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) broken("no scratch folder");
+        // Gone again when the run ends.
+        static struct Remover {
+            std::string path;
+            ~Remover() {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        } remover{pattern};
+        return pattern;
+    }();
+    return dir;
+}
+
+std::string scratchFile(const char* name) { return scratchDir() + "/" + name; }
+
+void writeWhole(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) broken("a scratch file could not be written");
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void removeFile(const std::string& path) { std::remove(path.c_str()); }
+
+void silenceMessages() {
+    static Silent silent;
+    QWsetMessagePresenter(&silent);
+}
+
+void broken(const char* what) {
+    std::fprintf(stderr, "qwfuzz: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace qwfuzz

@@ -1,0 +1,270 @@
+// Facilities the bank store never turns on: shared opening by several
+// openers (processes, or openings in one process) with byte-range locks,
+// node merging on delete and a mirror file.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "bank/index/ixBracket.h"
+#include "bank/index/ixShare.h"
+#include "tests/bank/index/ixTestHelpers.h"
+
+using namespace ixtest;
+
+namespace {
+
+class SharedTest : public IndexTest {
+protected:
+    // A file of keys 0, 10, 20 ... closed again.
+    void build(int records) {
+        create();
+        for (int32_t key = 0; key < records * 10; key += 10) ASSERT_EQ(add(key, dataFor(key, 30)), kIxOk);
+        ASSERT_EQ(ixClose(&f), kIxOk);
+    }
+    static int addTo(ixFile& file, int32_t key) {
+        int32_t record;
+        std::string data = dataFor(key, 30);
+        return ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
+    }
+    static int removeFrom(ixFile& file, int32_t key) {
+        int st = ixFind(&file, 2, &key, 0, nullptr, 0);
+        if (st != kIxOk && st != kIxOtherRecord) return st;
+        return ixDeleteCurrent(&file, 2);
+    }
+    static int32_t keyOf(const ixFile& file) {
+        int32_t v;
+        std::memcpy(&v, file.key, 4);
+        return v;
+    }
+    // Runs body in a child process; true when it exited with 0.
+    template <typename Body>
+    static bool inChild(Body body) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(body() ? 0 : 1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+TEST_F(SharedTest, TwoOpeningsInOneProcessSeeEachOthersChanges) {
+    build(50);
+    ixFile a, b;
+    ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    ASSERT_EQ(ixOpen(&b, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    EXPECT_EQ(a.mode, 'S');
+    EXPECT_EQ(a.userSlot, 0);
+    EXPECT_EQ(b.userSlot, 1);
+    EXPECT_EQ(a.writeMode, kIxWriteBatch);
+    ASSERT_EQ(ixSetWriteMode(&a, kIxWriteThrough), kIxOk);
+    EXPECT_EQ(a.writeMode, kIxWriteBatch) << "a shared file writes at the end of each update";
+    ixFile exclusive;
+    EXPECT_EQ(ixOpen(&exclusive, path, 'E', kIxAccessReadWrite, kIntKeys), kIxCannotOpen);
+
+    // b stands on 200; a adds 205 and removes 210.
+    int32_t key = 200;
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    ASSERT_EQ(addTo(a, 205), kIxOk);
+    ASSERT_EQ(removeFrom(a, 210), kIxOk);
+    ASSERT_EQ(ixNext(&b, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(keyOf(b), 205);
+    ASSERT_EQ(ixNext(&b, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(keyOf(b), 220);
+    // a removes the record b stands on: b cannot read it again.
+    ASSERT_EQ(removeFrom(a, 220), kIxOk);
+    EXPECT_EQ(ixReadCurrent(&b, 2, nullptr, 0), kIxStaleLost);
+    // Stepping back from a changed file starts at the saved place.
+    key = 100;
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    ASSERT_EQ(addTo(a, 95), kIxOk);
+    ASSERT_EQ(ixPrevious(&b, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(keyOf(b), 95);
+    EXPECT_EQ(a.header.changeCounter, b.header.changeCounter);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    ASSERT_EQ(ixClose(&b), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(SharedTest, TwoProcessesShareAFile) {
+    build(50);
+    ixFile mine;
+    ASSERT_EQ(ixOpen(&mine, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    int32_t key = 300;
+    ASSERT_EQ(ixFind(&mine, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    const std::string p = path;
+    EXPECT_TRUE(inChild([&] {
+        ixFile theirs;
+        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.userSlot != 1) return false;
+        for (int32_t k = 1001; k < 1200; k += 2)
+            if (addTo(theirs, k) != kIxOk) return false;
+        if (addTo(theirs, 305) != kIxOk || removeFrom(theirs, 310) != kIxOk) return false;
+        return ixClose(&theirs) == kIxOk;
+    }));
+    ASSERT_EQ(ixNext(&mine, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(keyOf(mine), 305);
+    ASSERT_EQ(ixNext(&mine, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(keyOf(mine), 320);
+    std::string data;
+    key = 1101;
+    std::vector<char> buffer(64);
+    ASSERT_EQ(ixFind(&mine, 2, &key, 0, buffer.data(), 64), kIxOtherRecord);
+    EXPECT_EQ(std::string(buffer.data(), size_t(mine.dataLength)), dataFor(1101, 30));
+    // And the other way round: the child sees this process's change.
+    ASSERT_EQ(addTo(mine, 7), kIxOk);
+    EXPECT_TRUE(inChild([&] {
+        ixFile theirs;
+        int32_t k = 7;
+        bool ok = ixOpen(&theirs, p, 'S', kIxAccessRead, kIntKeys) == kIxOk &&
+                  ixFind(&theirs, 2, &k, 0, nullptr, 0) == kIxOtherRecord;
+        return ixClose(&theirs) == kIxOk && ok;
+    }));
+    ASSERT_EQ(ixClose(&mine), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(SharedTest, AProcessWaitsForAnotherOnesUpdate) {
+    build(10);
+    ixFile mine;
+    ASSERT_EQ(ixOpen(&mine, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    int fromChild[2];
+    int toChild[2];
+    ASSERT_EQ(pipe(fromChild), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const std::string p = path;
+    pid_t pid = fork();
+    if (pid == 0) {
+        ixFile theirs;
+        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk) _exit(1);
+        // Holds the writer's locks while the parent tries to read.
+        if (ixBeginUpdate(&theirs) != kIxOk) _exit(2);
+        char c = 'x';
+        if (write(fromChild[1], &c, 1) != 1) _exit(3);
+        if (read(toChild[0], &c, 1) != 1) _exit(4);
+        usleep(100000);
+        _exit(ixEndUpdate(&theirs) == kIxOk && ixClose(&theirs) == kIxOk ? 0 : 5);
+    }
+    char c;
+    ASSERT_EQ(read(fromChild[0], &c, 1), 1);
+    ASSERT_EQ(write(toChild[1], &c, 1), 1);
+    int32_t key = 50;
+    EXPECT_EQ(ixFind(&mine, 2, &key, 0, nullptr, 0), kIxOtherRecord) << "read once the writer let go";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(ixClose(&mine), kIxOk);
+}
+
+// ---- Node merging ------------------------------------------------------------
+
+class MergeTest : public IndexTest {
+protected:
+    void SetUp() override {
+        create();
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
+        for (int32_t key = 0; key < 3000; ++key) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
+        ASSERT_GE(f.header.levels, 2);
+        f.mergeOnDelete = true;
+    }
+    int remove(int32_t key) {
+        int st = find(key);
+        if (st != kIxOk && st != kIxOtherRecord) return st;
+        return ixDeleteCurrent(&f, 2);
+    }
+    // The file checked as qwtool index verify checks it.
+    ixVerifyReport verified() {
+        EXPECT_EQ(ixClose(&f), kIxOk);
+        std::string problem;
+        ixVerifyReport report;
+        EXPECT_EQ(ixVerifyFile(path, &problem, &report), kIxOk) << problem;
+        auto r = qwtest::runQwtool({"index", "verify", path});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        reopen();
+        f.mergeOnDelete = true;
+        return report;
+    }
+};
+
+TEST_F(MergeTest, EmptiedLeavesAreFreedAndTheTreeStaysSound) {
+    const int64_t leavesBefore = verified().leaves;
+    for (int32_t key = 500; key < 1500; ++key) ASSERT_EQ(remove(key), kIxOk) << key;
+    ixVerifyReport report = verified();
+    EXPECT_GT(report.freeNodes, 10);
+    EXPECT_LT(report.leaves, leavesBefore);
+    EXPECT_EQ(report.records, 2000);
+    // The walk crosses where the leaves were.
+    ASSERT_EQ(find(499), kIxOtherRecord);
+    ASSERT_EQ(ixNext(&f, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(currentKey(), 1500);
+    ASSERT_EQ(ixPrevious(&f, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(currentKey(), 499);
+    // Freed nodes are taken again by new splits.
+    const int64_t freed = report.freeNodes;
+    for (int32_t key = 500; key < 1500; ++key) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
+    report = verified();
+    EXPECT_LT(report.freeNodes, freed);
+    EXPECT_EQ(report.records, 3000);
+    std::string data;
+    for (int32_t key = 0; key < 3000; key += 7) {
+        ASSERT_EQ(find(key, &data), kIxOtherRecord) << key;
+        EXPECT_EQ(data, dataFor(key, 40));
+    }
+}
+
+TEST_F(MergeTest, DeletingEveryRecordInRandomOrderKeepsTheTreeSound) {
+    std::vector<int32_t> keys(3000);
+    for (int32_t i = 0; i < 3000; ++i) keys[size_t(i)] = i;
+    std::mt19937 rng(77);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(remove(keys[i]), kIxOk) << keys[i];
+        if (i % 1000 == 999) verified();
+    }
+    ixVerifyReport report = verified();
+    EXPECT_EQ(report.records, 0);
+    EXPECT_GT(report.freeNodes, 0);
+    EXPECT_EQ(ixFirst(&f, 2, nullptr, 0), kIxNotFound);
+    for (int32_t key = 0; key < 3000; key += 3) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
+    EXPECT_EQ(verified().records, 1000);
+}
+
+TEST_F(MergeTest, TheBankWaysNeverMerge) {
+    f.mergeOnDelete = false;
+    for (int32_t key = 500; key < 1500; ++key) ASSERT_EQ(remove(key), kIxOk);
+    reopen();
+    EXPECT_FALSE(f.mergeOnDelete) << "opening turns merging off";
+    ixVerifyReport report = verified();
+    EXPECT_EQ(report.freeNodes, 0);
+}
+
+// ---- Mirror ------------------------------------------------------------------
+
+TEST_F(IndexTest, AMirrorReceivesEveryWriteOfTheFile) {
+    create();
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    const std::string mirrorPath = dir.file("mirror.i");
+    qwtest::writeFile(mirrorPath, bytes());
+    ixFile mirror;
+    ASSERT_EQ(ixOpen(&mirror, mirrorPath, 'E', kIxAccessReadWrite, kIntKeys), kIxOk);
+    reopen();
+    f.mirror = &mirror;
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    for (int32_t key = 0; key < 2000; ++key) ASSERT_EQ(add(key * 3, dataFor(key, 50)), kIxOk);
+    for (int32_t key = 0; key < 600; key += 2) {
+        ASSERT_EQ(find(key * 3), kIxOtherRecord);
+        ASSERT_EQ(ixDeleteCurrent(&f, 2), kIxOk);
+    }
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    EXPECT_EQ(qwtest::readFile(mirrorPath), bytes());
+    // Closing the mirror counts one more change in its header; it stays whole.
+    ASSERT_EQ(ixClose(&mirror), kIxOk);
+    reopen();
+    EXPECT_EQ(f.mirror, nullptr) << "opening detaches the mirror";
+    closeAndVerify();
+    std::string problem;
+    EXPECT_EQ(ixVerifyFile(mirrorPath, &problem), kIxOk) << problem;
+}
+
+}  // namespace

@@ -1,0 +1,395 @@
+#include "content/QWqItem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bank/QWblockFile.h"
+#include "content/QWbitMap.h"
+#include "content/QWclipboard.h"
+#include "content/QWtextFormat.h"
+#include "platform/gui/GkBitmaps.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlTextInsert.h"
+#include "tests/content/QWbmpSamples.h"
+#include "tests/content/QWcontentFixture.h"
+#include "tests/platform/reference/QWreferenceImage.h"
+
+namespace {
+
+// A PICT picture: size word, frame (top 10, left 20, bottom 110, right 320)
+// and a few opcodes.
+const std::string kPict = std::string("\x00\x40\x00\x0A\x00\x14\x00\x6E\x01\x40", 10) + "\x00\x11\x02\xFF\x0C\x00";
+const std::string kMetafileBits = "\x01\x00\x09\x00\x00\x03 metafile records of a drawing";
+
+std::string metafileHeader(int16_t mode, int16_t x, int16_t y) {
+    std::string h(8, '\0');
+    h[0] = static_cast<char>(mode);
+    h[1] = static_cast<char>(mode >> 8);
+    h[2] = static_cast<char>(x);
+    h[3] = static_cast<char>(x >> 8);
+    h[4] = static_cast<char>(y);
+    h[5] = static_cast<char>(y >> 8);
+    return h;
+}
+
+class ItemTest : public ContentTest {
+protected:
+    // Puts what the item prepared into slot i of the body being built.
+    void take(QWqItem& item, int i) {
+        ASSERT_GE(item.prepareStore(&table), 0);
+        table.entries[i] = item.preparedEntry();
+        pieces[static_cast<size_t>(i)] = {item.preparedBytes(), item.preparedEntry().length > 0};
+    }
+    void entry(int i, uint8_t kind, uint8_t element, uint8_t elementKind, QWstoredPiece piece) {
+        QWelementEntry& e = table.entries[i];
+        e.pieceKind = kind;
+        e.sequence = element;
+        e.elementKind = elementKind;
+        e.scaleX = e.scaleY = 1000;
+        pieces[static_cast<size_t>(i)] = std::move(piece);
+    }
+
+    // Question 1: a multiple-choice question with a piece of every kind.
+    void storeEveryKind() {
+        QWqBank& b = newBank();
+        table = QWelementTable{};
+        table.count = 8;
+        for (int i = 0; i < 8; ++i) table.entries[i].sequence = static_cast<uint8_t>(i < 6 ? i : 6);
+        table.itemType = kTypeMultipleChoice;
+        table.answer = 2;
+        pieces.assign(8, {});
+
+        QWqItem stem(&b.dataFile(), 0, 0, &b, kElementStem);
+        stem.setElementBox(0, 0, 600);
+        stem.createEmpty(kPieceRichText, nullptr);
+        {
+            vlUsing<vlDoc> d(stem.document());
+            const std::string text = "The cell wall is rigid.";
+            vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0);
+        }
+        vlSelectPair word{4, 8};
+        setTextStyle(stem.document(), kTextBold, kTextBold, &word, 0);
+        take(stem, 0);
+        EXPECT_EQ(table.entries[0].pieceKind, kPieceRichText);
+        EXPECT_GT(table.entries[0].length, 0);
+
+        QWqItem plain(&b.dataFile(), 1, 0, &b, 1);
+        plain.createEmpty(kPieceRichText, nullptr);
+        {
+            vlUsing<vlDoc> d(plain.document());
+            vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("Cellulose"), 9, 0);
+        }
+        take(plain, 1);
+        EXPECT_EQ(table.entries[1].pieceKind, kPiecePlainText) << "no formatting: the characters alone";
+        EXPECT_EQ(table.entries[1].length, -9);
+
+        QWclipboard clip;
+        QWqItem pict(&b.dataFile(), 2, 0, &b, 2);
+        pict.setElementBox(0, 0, 600);
+        pict.setPicture(&kPict, false, clip);
+        take(pict, 2);
+
+        std::string bmp = qwtest::buildBmp({"8 bits", 8, false, 0, false, 30, 12});
+        clip.putBitmap(QWbitMap(std::string_view(bmp).substr(14)));
+        ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, kPieceGraphic));
+        QWqItem graphic(&b.dataFile(), 3, 0, &b, 3);
+        graphic.setElementBox(0, 0, 600);
+        EXPECT_EQ(graphic.setPicture(nullptr, false, clip), 12);
+        take(graphic, 3);
+        EXPECT_EQ(table.entries[3].pieceKind, kPieceGraphic);
+        EXPECT_GT(table.entries[3].length, 0) << "bitmaps are stored compressed";
+
+        entry(4, kPieceMetafile, 4, 4, {compressed(metafileHeader(8, 2540, 1270) + kMetafileBits), true});
+
+        QWqItem answer(&b.dataFile(), 5, 0, &b, kElementAnswer);
+        answer.createEmpty(kPieceRichText, nullptr);
+        {
+            vlUsing<vlDoc> d(answer.document());
+            vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("B"), 1, 0);
+        }
+        take(answer, 5);
+        EXPECT_EQ(table.entries[5].length, 0) << "the letter of answer 2 is rebuilt at load";
+
+        entry(6, kPieceQuickTime, 6, kElementExplanation, {"QuickTime movie reference", false});
+        entry(7, 0, 6, kElementExplanation, {"\x12\x34\x56\x78\x9A", true});
+
+        b.resetQuestionIndex(1);
+        b.questionEntry(1).type = kTypeMultipleChoice;
+        ASSERT_TRUE(b.storeBody(false, 1, table, pieces, true)) << b.status();
+    }
+
+    QWelementTable table;
+    std::vector<QWstoredPiece> pieces;
+};
+
+TEST_F(ItemTest, EveryKindLoadsAndStoresBackByteForByte) {
+    storeEveryKind();
+    QWelementTable t;
+    int32_t offset = 0;
+    ASSERT_TRUE(bank->readQuestionTable(1, t, offset));
+    ASSERT_GT(offset, 0);
+    ASSERT_EQ(t.entryCount(), 8);
+    const int32_t bodyEnd = static_cast<int32_t>(offset + t.pieceBytes());
+    std::vector<std::unique_ptr<QWqItem>> items;
+    for (int i = 0; i < t.entryCount(); ++i) {
+        SCOPED_TRACE(i);
+        const int32_t at = offset;
+        auto item = std::make_unique<QWqItem>(&bank->dataFile(), t.entries[i].sequence, 0, bank.get(),
+                                              t.entries[i].elementKind);
+        item->setElementBox(0, 0, 600);
+        ASSERT_TRUE(item->load(offset, bodyEnd, t, i));
+        EXPECT_EQ(offset, at + std::abs(t.entries[i].length));
+        ASSERT_GE(item->prepareStore(&t), 0);
+        EXPECT_EQ(item->preparedEntry(), t.entries[i]);
+        std::string held(static_cast<size_t>(std::abs(t.entries[i].length)), '\0');
+        if (!held.empty()) {
+            ASSERT_EQ(bank->dataFile().read(at, int32_t(held.size()), held.data()), 0);
+        }
+        EXPECT_TRUE(item->preparedBytes() == held) << "stored back unchanged";
+        items.push_back(std::move(item));
+    }
+
+    EXPECT_EQ(items[0]->pieceKind(), kPieceRichText);
+    EXPECT_EQ(textOf(items[0]->document()), "The cell wall is rigid.");
+    EXPECT_EQ(items[1]->pieceKind(), kPieceRichText) << "plain text comes back as rich text";
+    EXPECT_EQ(textOf(items[1]->document()), "Cellulose");
+    int32_t w = 0, h = 0;
+    items[2]->getNativeSize(&w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 100);
+    items[3]->getNativeSize(&w, &h);
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 12);
+    EXPECT_EQ(items[4]->metafile().mappingMode, 8);
+    EXPECT_EQ(items[4]->metafile().bits, kMetafileBits);
+    items[4]->getNativeSize(&w, &h);
+    EXPECT_EQ(w, 96) << "2540 HIMETRIC units are an inch";
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(textOf(items[5]->document()), "B");
+    EXPECT_EQ(items[6]->pieceKind(), kPieceQuickTime);
+    EXPECT_EQ(items[7]->pieceKind(), 0);
+
+    // Stored with store(): the entries and bytes at a position of a file.
+    QWblockFile out;
+    ASSERT_EQ(out.create(dir.file("pieces.bin"), "", ""), 0);
+    QWelementTable written = t;
+    int32_t position = 0;
+    std::string expected;
+    for (int i = 0; i < t.entryCount(); ++i) {
+        items[static_cast<size_t>(i)]->setFile(&out);
+        ASSERT_GE(items[static_cast<size_t>(i)]->prepareStore(&t), 0);
+        items[static_cast<size_t>(i)]->setChanged(true);
+        ASSERT_TRUE(items[static_cast<size_t>(i)]->store(position, written, i));
+        EXPECT_FALSE(items[static_cast<size_t>(i)]->changed());
+        expected += pieces[static_cast<size_t>(i)].bytes;
+    }
+    ASSERT_EQ(out.close(), 0);
+    EXPECT_EQ(position, static_cast<int32_t>(t.pieceBytes()));
+    EXPECT_TRUE(qwtest::readFile(dir.file("pieces.bin")) == expected);
+    for (int i = 0; i < t.entryCount(); ++i) EXPECT_EQ(written.entries[i], t.entries[i]) << i;
+}
+
+TEST_F(ItemTest, TheToolListsPiecesAndStoresThemBack) {
+    storeEveryKind();
+    bank->close();
+    qwtest::ProcessResult r = qwtest::runQwtool({"bank", "pieces", path, "1", "1", "--store-back"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(r.out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+    EXPECT_EQ(lines[1], "piece 1 kind 4 element 1 alignment 0 offset 0 scale 1000 1000 stored -9 loaded 1 same");
+    EXPECT_EQ(lines[5], "piece 5 kind 4 element 5 alignment 0 offset 0 scale 1000 1000 stored 0 loaded 1 same");
+    EXPECT_EQ(lines[6].substr(0, 14), "piece 6 kind 6");
+    EXPECT_NE(lines[6].find("stored -25 loaded 6 same"), std::string::npos) << lines[6];
+    for (const std::string& line : lines) EXPECT_EQ(line.substr(line.size() - 5), " same") << line;
+
+    r = qwtest::runQwtool({"bank", "pieces", path, "1", "1"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.find("same"), std::string::npos);
+    EXPECT_EQ(qwtest::runQwtool({"bank", "pieces", path, "1", "2"}).exitCode, 1) << "no question 2";
+    EXPECT_EQ(qwtest::runQwtool({"bank", "pieces", path, "1"}).exitCode, 2);
+}
+
+// Pieces that do not hold what their entry says are refused and never read past.
+TEST_F(ItemTest, DamagedPiecesAreRefused) {
+    QWqBank& b = newBank();
+    std::string lzwPict = compressed(kPict);
+    std::string badStream = compressed("some text that compresses");
+    badStream.resize(badStream.size() / 2);
+    std::string bmp = qwtest::buildBmp({"4 bits", 4, false, 0, false, 8, 4});
+    std::string badBmp = bmp;
+    badBmp[26] = 3;  // planes
+    const struct {
+        const char* what;
+        uint8_t kind;
+        std::string bytes;
+        int32_t length;  // 0: from the bytes, raw
+    } cases[] = {
+        {"PICT without its frame", kPiecePict, kPict.substr(0, 9), 0},
+        {"cut LZW stream", kPieceRichText, badStream, int32_t(badStream.size())},
+        {"LZW that is no stored document", kPieceRichText, compressed("plain words"), 1},
+        {"raw rich text that is no stored document", kPieceRichText, "plain words", 0},
+        {"damaged BMP", kPieceGraphic, badBmp, 0},
+        {"compressed damaged BMP", kPieceGraphic, compressed(badBmp), 1},
+        {"metafile shorter than its header", kPieceMetafile, "\x08\x00\x01", 0},
+        {"piece beyond the body", kPiecePlainText, "words", -500},
+        {"most negative length", kPiecePlainText, "words", INT32_MIN},
+    };
+    const int32_t start = 5 * 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(b.dataFile().write(start, int32_t(c.bytes.size()), c.bytes.data()), 0);
+        QWelementTable t;
+        t.count = 1;
+        t.entries[0].pieceKind = c.kind;
+        t.entries[0].length = c.length == 0   ? -int32_t(c.bytes.size())
+                              : c.length == 1 ? int32_t(c.bytes.size())
+                                              : c.length;
+        QWqItem item(&b.dataFile(), 0, 0, &b, 1);
+        int32_t offset = start;
+        EXPECT_FALSE(item.load(offset, start + int32_t(c.bytes.size()), t, 0));
+        EXPECT_EQ(int64_t(offset), std::min<int64_t>(INT32_MAX, start + std::llabs(int64_t(t.entries[0].length))))
+            << "the offset moves past the piece";
+        EXPECT_EQ(item.document(), nullptr);
+        EXPECT_EQ(item.bitmap(), nullptr);
+    }
+    // Expansion is capped: a stream that would grow past the limit is damaged.
+    std::string big = compressed(std::string(200000, 'x'));
+    ASSERT_EQ(b.dataFile().write(start, int32_t(big.size()), big.data()), 0);
+    QWelementTable t;
+    t.count = 1;
+    t.entries[0].pieceKind = kPiecePict;
+    t.entries[0].length = int32_t(big.size());
+    b.codec().setExpandLimit(100000);
+    QWqItem item(&b.dataFile(), 0, 0, &b, 1);
+    int32_t offset = start;
+    EXPECT_FALSE(item.load(offset, start + int32_t(big.size()), t, 0));
+    b.codec().setExpandLimit(QWlzwCodec::kDefaultExpandLimit);
+    offset = start;
+    EXPECT_TRUE(item.load(offset, start + int32_t(big.size()), t, 0));
+    EXPECT_EQ(item.pict().size(), 200000u);
+}
+
+// A one-character answer is left out only when loading gives it back.
+TEST_F(ItemTest, OneCharacterAnswersSurvive) {
+    QWqBank& b = newBank();
+    const struct {
+        const char* what;
+        bool numbers;
+        uint8_t type;
+        uint8_t answer;
+        std::string typed;
+        bool stored;
+    } cases[] = {
+        {"letter of the answer", false, kTypeMultipleChoice, 3, "C", false},
+        {"another letter", false, kTypeMultipleChoice, 3, "D", true},
+        {"typed 0 with numbered choices", true, kTypeMultipleChoice, 3, "0", true},
+        {"number of the answer", true, kTypeMultipleChoice, 3, "3", false},
+        {"true", false, kTypeTrueFalse, 1, std::string(1, char(b.header.layout.trueLetter)), false},
+        {"no answer chosen", false, kTypeMultipleChoice, 0xFF, "A", true},
+        {"essay", false, 0, 1, "A", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.header.layout.mcNumberLabels = c.numbers ? 1 : 0;
+        QWelementTable t;
+        t.count = 1;
+        t.itemType = c.type;
+        t.answer = c.answer;
+        t.entries[0].elementKind = kElementAnswer;
+        t.entries[0].pieceKind = kPiecePlainText;
+        QWqItem item(&b.dataFile(), 0, 0, &b, kElementAnswer);
+        item.createEmpty(kPieceRichText, nullptr);
+        {
+            vlUsing<vlDoc> d(item.document());
+            vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(c.typed.data()), 1, 0);
+        }
+        int32_t n = item.prepareStore(&t);
+        EXPECT_EQ(n, c.stored ? 1 : 0);
+        t.entries[0] = item.preparedEntry();
+        std::string stored = item.preparedBytes();
+        ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), 0);
+        QWqItem back(&b.dataFile(), 0, 0, &b, kElementAnswer);
+        int32_t offset = 640;
+        ASSERT_TRUE(back.load(offset, 640 + n, t, 0));
+        EXPECT_EQ(textOf(back.document()), c.typed);
+    }
+    // An empty answer of an essay stays empty.
+    QWelementTable t;
+    t.count = 1;
+    t.itemType = 0;
+    t.answer = 1;
+    t.entries[0].elementKind = kElementAnswer;
+    t.entries[0].pieceKind = kPiecePlainText;
+    QWqItem empty(&b.dataFile(), 0, 0, &b, kElementAnswer);
+    int32_t offset = 640;
+    ASSERT_TRUE(empty.load(offset, 640, t, 0));
+    EXPECT_EQ(textOf(empty.document()), "");
+}
+
+TEST_F(ItemTest, PicturesScaleToTheirElementAndRenderToBitmaps) {
+    QWqBank& b = newBank();
+    QWclipboard clip;
+    QWqItem pict(&b.dataFile(), 0, 0, &b, 1);
+    pict.setElementBox(10, 20, 150);
+    EXPECT_EQ(pict.setPicture(&kPict, false, clip), 50) << "300 x 100 shrunk to 150 wide keeps its shape";
+    EXPECT_EQ(pict.scaleX(), 500);
+    EXPECT_EQ(pict.scaleY(), 500);
+    int32_t w = 0, h = 0;
+    pict.getDisplaySize(&w, &h);
+    EXPECT_EQ(w, 150);
+    EXPECT_EQ(pict.renderBitMap(), nullptr) << "only bitmaps render here";
+    pict.setAlignment(1, 0);
+    EXPECT_EQ(pict.offsetX(), 0);
+
+    // A two-colour bitmap renders one bit deep at its displayed size.
+    std::string bmp = qwtest::buildBmp({"1 bit", 1, false, 0, false, 40, 20});
+    clip.putBitmap(QWbitMap(std::string_view(bmp).substr(14)));
+    ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, kPieceGraphic));
+    QWqItem graphic(&b.dataFile(), 0, 0, &b, 1);
+    graphic.setElementBox(0, 0, 600);
+    EXPECT_EQ(graphic.setPicture(nullptr, false, clip), 20);
+    EXPECT_EQ(graphic.scaleX(), 1000) << "narrower than its element: kept";
+    graphic.setAlignment(2, 0);
+    EXPECT_EQ(graphic.offsetX(), 560);
+    graphic.setAlignment(1, 0);
+    EXPECT_EQ(graphic.offsetX(), 280);
+    graphic.setAlignment(3, 7);
+    EXPECT_EQ(graphic.offsetX(), 287);
+    std::unique_ptr<QWbitMap> rendered = graphic.renderBitMap();
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_EQ(rendered->width(), 40);
+    EXPECT_EQ(std::abs(rendered->height()), 20);
+    EXPECT_EQ(rendered->depth(), 1);
+    EXPECT_EQ(qwtest::decodeBmpIndependently(rendered->bmpImage()).pixels, qwtest::decodeBmpIndependently(bmp).pixels);
+
+    // Metafile sizes need mapping mode 7 or 8 and a positive extent.
+    QWqItem none(&b.dataFile(), 0, 0, &b, 1);
+    w = h = -5;
+    none.getMetafileSize(&w, &h);
+    EXPECT_EQ(w, -5);
+    none.getNativeSize(&w, &h);
+    EXPECT_EQ(w, 0);
+}
+
+TEST_F(ItemTest, EmptyItemsStandBelowThePreviousOne) {
+    QWqBank& b = newBank();
+    QWqItem first(&b.dataFile(), 0, 0, &b, 1);
+    first.setElementBox(30, 100, 400);
+    first.createEmpty(kPieceRichText, nullptr);
+    ASSERT_NE(first.document(), nullptr);
+    EXPECT_EQ(first.x(), 30);
+    EXPECT_EQ(first.y(), 100);
+    EXPECT_NE(vlGetDocAttributes(first.document()) & vlAttrQuestionText, 0u);
+    QWqItem second(&b.dataFile(), 0, 1, &b, 1);
+    second.setElementBox(30, 100, 400);
+    second.createEmpty(kPieceGraphic, &first);
+    EXPECT_EQ(second.y(), 100);
+    EXPECT_EQ(second.pieceKind(), kPieceGraphic);
+    EXPECT_EQ(second.prepareStore(nullptr), 0) << "an empty picture stores nothing";
+}
+
+}  // namespace

@@ -1,0 +1,641 @@
+#include "richtext/display/vlLineBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/draw/QWdrawFont.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlText.h"
+#include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlParLayout.h"
+#include "richtext/display/vlShape.h"
+#include "tests/support/QWtestSupport.h"
+#include "vlEngineFixture.h"
+
+namespace {
+
+const char* const kFace = "QW Layout Face";
+
+// One laid-out line of a document as tests compare them.
+struct Line {
+    int32_t offset, length, top, bottom, left, right;
+    uint16_t flags;  // of its last segment
+    int32_t page;
+    bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+    return os << "{" << l.offset << "+" << l.length << " v" << l.top << ".." << l.bottom << " h" << l.left << ".."
+              << l.right << " f" << std::hex << l.flags << std::dec << " p" << l.page << "}";
+}
+
+class LineLayoutTest : public EngineTest {
+protected:
+    void SetUp() override {
+        qwdraw::registerSyntheticFace(kFace, testFace());
+        EngineTest::SetUp();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        qwdraw::unregisterSyntheticFace(kFace);
+    }
+    // A document of the text in the synthetic face (printing characters 10
+    // wide, blanks 5, line height 16) in one column of the width.
+    vlDocRef docWith(const std::string& text, int32_t width = 100) {
+        vlDocRef doc = newDoc();
+        insert(doc, text);
+        if (!text.empty()) setFace(doc, 0, int32_t(text.size()), kFace);
+        setColumn(doc, width);
+        return doc;
+    }
+    void setColumn(vlDocRef ref, int32_t width, int32_t height = vlUnlimited) {
+        vlUsing<vlDoc> doc(ref);
+        vlRect column{0, 0, height, width};
+        vlSetShapeRect(doc->page, &column);
+    }
+    void layout(vlDocRef ref) {
+        vlUsing<vlDoc> doc(ref);
+        vlLayoutAll(doc.get());
+    }
+    // Lines in text order (a line continued into the next block counted once).
+    std::vector<Line> linesOf(vlDocRef ref) {
+        layout(ref);
+        vlUsing<vlDoc> doc(ref);
+        std::vector<Line> out;
+        bool open = false;
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) {
+            const vlTextBlock& b = blocks[i];
+            EXPECT_FALSE(b.flags & (vlBlockRebuild | vlBlockNeedsMove)) << "block " << i << " laid out";
+            vlUsing<vlLineRecord> records(b.lines);
+            for (int32_t k = 0; k < records.count() && records[k].flags != vlLineEndMarker; ++k) {
+                const vlLineRecord& r = records[k];
+                if (((r.flags & vlLineFirst) && !(open && k == 0)) || out.empty()) {
+                    if (!out.empty()) out.back().length = b.begin + r.start - out.back().offset;
+                    out.push_back(Line{b.begin + r.start, 0, r.rect.top, r.rect.bottom, r.rect.left, r.rect.right,
+                                       r.flags, r.page});
+                } else {
+                    Line& l = out.back();
+                    l.top = std::min(l.top, r.rect.top);
+                    l.bottom = std::max(l.bottom, r.rect.bottom);
+                    l.right = std::max(l.right, r.rect.right);
+                    l.flags = r.flags;
+                }
+                out.back().length = b.end - out.back().offset;
+                open = (r.flags & vlLineContinues) != 0;
+            }
+        }
+        return out;
+    }
+    std::vector<vlLineRecord> segmentsOf(vlDocRef ref, int32_t block = 0) {
+        layout(ref);
+        vlUsing<vlDoc> doc(ref);
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        vlUsing<vlLineRecord> records(blocks[block].lines);
+        std::vector<vlLineRecord> out;
+        for (int32_t k = 0; k < records.count() && records[k].flags != vlLineEndMarker; ++k) out.push_back(records[k]);
+        return out;
+    }
+};
+
+TEST_F(LineLayoutTest, BreaksGreedilyAtBlanks) {
+    // "aaa bbb ccc ddd": words 30 wide, blanks 5; 70 fits two words and a blank.
+    vlDocRef doc = docWith("aaa bbb ccc ddd", 70);
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (Line{0, 8, 0, 16, 0, 65, 0x8C00 | 0x0200 | 0x0800, 0}));
+    EXPECT_EQ(lines[1], (Line{8, 7, 16, 32, 0, 65, 0x8C00, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The widths of the synthetic face.
+int32_t widthOf(const std::string& s) {
+    int32_t w = 0;
+    for (char c : s) w += c == ' ' ? 5 : (c == 'i' ? 4 : (c == 'W' ? 15 : (uint8_t(c) < 32 ? 0 : 10)));
+    return w;
+}
+
+TEST_F(LineLayoutTest, GreedyLinesCoverTheTextOnce) {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        int words = 5 + int(next(60));
+        for (int w = 0; w < words; ++w) {
+            int n = 1 + int(next(round % 3 == 0 ? 14 : 7));
+            for (int k = 0; k < n; ++k) text += char('a' + next(20));
+            text += next(9) == 0 ? "\r" : " ";
+        }
+        int32_t width = 40 + int32_t(next(200));
+        vlDocRef doc = docWith(text, width);
+        std::vector<Line> lines = linesOf(doc);
+        ASSERT_FALSE(lines.empty());
+        int32_t at = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            ASSERT_EQ(l.offset, at) << "line " << i << " of \"" << text << "\" at width " << width;
+            at += l.length;
+            std::string content = text.substr(size_t(l.offset), size_t(l.length));
+            std::string shown = content;
+            while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+            EXPECT_EQ(l.right - l.left, widthOf(shown)) << content;
+            EXPECT_EQ(l.top, int32_t(i) * 16);
+            bool oneWord = shown.find(' ') == std::string::npos;
+            if (!oneWord) {
+                EXPECT_LE(l.right, width) << "line " << i << " \"" << content << "\"";
+            }
+            // Greedy: the next word would not have fitted.
+            if (i + 1 < lines.size() && content.back() != '\r') {
+                std::string nextText = text.substr(size_t(lines[i + 1].offset));
+                std::string word = nextText.substr(0, nextText.find_first_of(" \r"));
+                if (!word.empty() && !(oneWord && widthOf(shown) > width)) {
+                    EXPECT_GT(widthOf(content) + widthOf(word), width) << "\"" << content << "\" + \"" << word << "\"";
+                }
+            }
+        }
+        EXPECT_EQ(at, int32_t(text.size()));
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, WordsLongerThanTheLine) {
+    struct Case {
+        const char* text;
+        int32_t width;
+        std::vector<int32_t> lengths;
+    } cases[] = {
+        {"abcdefghij", 45, {4, 5, 1}},   // broken after as many characters as fit (i is 4 wide)
+        {"ab cdefghij", 45, {3, 4, 4}},  // the long word starts its own line
+        {"abc", 5, {1, 1, 1}},          // a line that fits no character still takes one
+        {"ab     cd", 30, {7, 2}},        // blanks stay at the end of the line
+        {"ab\rcd\r", 100, {3, 3, 0}},    // a final paragraph end leaves an empty last line
+        {"", 100, {0}},                 // the empty text has one empty line
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith(c.text, c.width);
+        std::vector<Line> lines = linesOf(doc);
+        std::vector<int32_t> lengths;
+        for (const Line& l : lines) lengths.push_back(l.length);
+        EXPECT_EQ(lengths, c.lengths) << c.text;
+        if (*c.text) {
+            EXPECT_EQ(lines.back().bottom, int32_t(lines.size()) * 16) << c.text;
+        }
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, LineFlags) {
+    vlDocRef doc = docWith("ab cd\ref\n\x0Cgh", 200);
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].flags & vlLineParEnd);
+    EXPECT_TRUE(lines[1].flags & vlLineBreakEnd);
+    EXPECT_TRUE(lines[2].flags & vlLinePageBreak);
+    EXPECT_FALSE(lines[3].flags & (vlLineParEnd | vlLineBreakEnd));
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    EXPECT_TRUE(segs[0].flags & vlLineParStart);
+    EXPECT_TRUE(segs[1].flags & vlLineParStart) << "the line after a paragraph end starts a paragraph";
+    EXPECT_FALSE(segs[2].flags & vlLineParStart) << "a line break does not";
+}
+
+TEST_F(LineLayoutTest, Alignment) {
+    struct Case {
+        int16_t alignment;
+        int32_t left;
+    } cases[] = {{0, 0}, {1, 35}, {2, 70}};
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith("abc", 100);
+        static int16_t alignment;
+        alignment = c.alignment;
+        changePar(doc, 0, 3, [](vlParInfo* v, vlParInfo* m) {
+            v->alignment = alignment;
+            m->alignment = -1;
+        });
+        std::vector<Line> lines = linesOf(doc);
+        EXPECT_EQ(lines[0].left, c.left) << c.alignment;
+        EXPECT_EQ(lines[0].right, c.left + 30);
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, JustificationSpreadsTheSlack) {
+    vlDocRef doc = docWith("aa bb cc dd ee\rff gg", 72);
+    changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+        v->alignment = 3;
+        m->alignment = -1;
+    });
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    // "aa bb cc" is 70 wide without its last blank: slack 2.
+    ASSERT_GE(segs.size(), 3u);
+    EXPECT_EQ(segs[0].rect.right, 72);
+    EXPECT_EQ(vlGetLineJustifyExtra(&segs[0]), 2);
+    EXPECT_TRUE(segs[0].flags & vlLineInnerBlanks);
+    // The paragraph's last line keeps its natural spacing.
+    EXPECT_EQ(vlGetLineJustifyExtra(&segs[1]), 0);
+    EXPECT_EQ(segs[1].rect.right, 45);
+    // So does the text's last line.
+    EXPECT_EQ(segs[2].justify, 0);
+}
+
+TEST_F(LineLayoutTest, JustifyWords) {
+    struct Case {
+        int32_t extra;
+        uint16_t word;
+        int32_t decoded;
+    } cases[] = {{5, 5, 5},          {0, 0x4000, 0},           {-7, 0x4007, -7},
+                 {0x1FFF, 0x1FFF, 0x1FFF}, {0x5000, 0x1FFF, 0x1FFF}, {-0x5000, 0x5FFF, -0x1FFF}};
+    for (const Case& c : cases) {
+        uint16_t w = vlEncodeJustifyExtra(c.extra);
+        EXPECT_EQ(w, c.word) << c.extra;
+        vlLineRecord r{};
+        r.justify = w;
+        EXPECT_EQ(vlGetLineJustifyExtra(&r), c.decoded);
+    }
+    vlLineRecord tab{};
+    tab.justify = 0x8003;
+    EXPECT_EQ(vlGetLineJustifyExtra(&tab), 0) << "a tab index counts as 0";
+    tab.justify = 0x2000;
+    EXPECT_EQ(vlGetLineJustifyExtra(&tab), 0) << "a nested-text mark counts as 0";
+}
+
+TEST_F(LineLayoutTest, DefaultTabStops) {
+    struct Case {
+        int32_t interval;
+        const char* before;  // text before the tab
+        int32_t after;       // where the text after it starts
+    } cases[] = {
+        {0, "aaa", 32},          // interval 0 counts as 1: the stop lies after pen + 1
+        {100, "aaaaaaaaa", 100},  // from 90 to the next multiple
+        {100, "aaaaaaaaaa", 200}, // from 100 on: strictly after pen + 1
+        {40, "", 40},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(c.before) + "\tz";
+        vlDocRef doc = docWith(text, 1000);
+        static int32_t interval;
+        interval = c.interval;
+        changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+            v->defaultTab = interval;
+            m->defaultTab = -1;
+        });
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_EQ(segs.size(), 2u) << c.before;
+        EXPECT_TRUE(segs[0].flags & vlLineTab);
+        EXPECT_EQ(segs[0].justify, 0) << "a default stop has index 0";
+        EXPECT_EQ(segs[0].rect.right, c.after) << c.before;
+        EXPECT_EQ(segs[1].rect.left, c.after) << c.before;
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, ExplicitTabStops) {
+    struct Case {
+        int32_t kind;
+        const char* after;
+        int32_t start;  // where the text after the tab starts
+    } cases[] = {
+        {1, "abcd", 100},     // left
+        {2, "abcd", 80},      // centre: 100 - 40 / 2
+        {3, "abcd", 60},      // right: 100 - 40
+        {3, "abcdefghijkl", 10}, // wider than the room: never left of the pen
+        {4, "ab.cd", 80},     // decimal: up to the decimal point
+        {4, "abcd\rx", 60},   // no decimal point: like a right stop, up to the paragraph end
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("a\t") + c.after;
+        vlDocRef doc = docWith(text, 1000);
+        static int32_t kind;
+        kind = c.kind;
+        changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+            v->itemCount = 1;
+            v->items[0].tab = vlTabStop{kind, 100, 0, 0};
+            m->itemCount = -1;
+            std::memset(&m->items[0], 0xFF, sizeof m->items[0]);
+        });
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_GE(segs.size(), 2u) << c.after;
+        EXPECT_EQ(segs[0].justify, 0x8000) << "explicit stop 0";
+        EXPECT_EQ(segs[1].rect.left, c.start) << c.kind << " " << c.after;
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, LineHeights) {
+    struct Case {
+        int32_t leading, minimum, floor, factor, before, after;
+        std::vector<int32_t> bottoms;  // of the two lines "ab\rcd"
+        std::vector<int16_t> baselines;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, {16, 32}, {4, 4}},
+        {3, 0, 0, 0, 0, 0, {19, 38}, {7, 7}},              // added leading
+        {0, 25, 0, 0, 0, 0, {25, 50}, {4, 4}},             // minimum height: the room goes above
+        {0, 0, 20, 0, 0, 0, {20, 40}, {4, 4}},             // floor
+        {0, 0, 0, 0x18000, 0, 0, {24, 48}, {4, 4}},        // one and a half lines
+        {0, 0, 0, 0, 6, 2, {24, 46}, {6, 4}},              // space before and after (not after the text's end)
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith("ab\rcd", 100);
+        static Case current;
+        current = c;
+        changePar(doc, 0, 5, [](vlParInfo* v, vlParInfo* m) {
+            v->lineValues[0] = current.leading;
+            v->lineValues[1] = current.minimum;
+            v->lineValues[2] = current.floor;
+            v->lineSpacing = current.factor;
+            v->spaceBefore = current.before;
+            v->spaceAfter = current.after;
+            for (int i = 0; i < 3; ++i) m->lineValues[i] = -1;
+            m->lineSpacing = m->spaceBefore = m->spaceAfter = -1;
+        });
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_EQ(segs.size(), 2u);
+        EXPECT_EQ(segs[0].rect.bottom, c.bottoms[0]) << c.leading << " " << c.minimum << " " << c.floor;
+        EXPECT_EQ(segs[1].rect.bottom, c.bottoms[1]);
+        EXPECT_EQ(segs[0].baseline, c.baselines[0]);
+        EXPECT_EQ(segs[1].baseline, c.baselines[1]);
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, Indents) {
+    vlDocRef doc = docWith("aaa bbb ccc\rddd", 100);
+    changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+        v->leftIndent = 10;
+        v->rightIndent = 20;
+        v->firstIndent = 15;
+        m->leftIndent = m->rightIndent = m->firstIndent = -1;
+    });
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].left, 25) << "first line: left and first-line indent";
+    EXPECT_EQ(lines[0].length, 4) << "only 55 wide: one word and its blank";
+    EXPECT_EQ(lines[1].left, 10);
+    EXPECT_EQ(lines[1].length, 8);
+    EXPECT_EQ(lines[2].left, 0) << "the next paragraph has no indents";
+    // A list item of marker kind 2 makes room for its marker.
+    changePar(doc, 12, 13, [](vlParInfo* v, vlParInfo* m) {
+        v->options = 0x1000;
+        v->word4 = 2;
+        m->options = m->word4 = -1;
+    });
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+        blocks[0].flags &= uint16_t(~vlBlockBuilt);
+    }
+    lines = linesOf(doc);
+    EXPECT_EQ(lines.back().left, g.bulletSize + 5);
+}
+
+TEST_F(LineLayoutTest, EmptyShapeMeetsNothing) {
+    vlShape empty = vlNewShape(&mem, nullptr);
+    vlRect straddling{-5, -5, 5, 5};
+    EXPECT_FALSE(vlRectMeetsShape(empty, &straddling, nullptr, nullptr));
+    EXPECT_EQ(vlFindShapePart(empty, &straddling, nullptr), 0);
+    vlDisposeShape(empty);
+}
+
+TEST_F(LineLayoutTest, LineNumbers) {
+    vlDocRef doc = docWith("aaa bbb ccc ddd\reee", 70);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->attributes |= vlAttrCountLines;
+    }
+    layout(doc);
+    int32_t start = -1, end = -1;
+    EXPECT_EQ(vlCountLines(doc), 3);
+    struct Case {
+        int32_t line, start, end;
+    } cases[] = {{1, 0, 7}, {2, 8, 15}, {3, 16, 19}, {0, 0, 0}, {4, 0, 0}, {-1, 0, 0}, {100000, 0, 0}};
+    for (const Case& c : cases) {
+        vlLineNumberToOffsets(doc, c.line, &start, &end);
+        EXPECT_EQ(start, c.start) << c.line;
+        EXPECT_EQ(end, c.end) << c.line;
+    }
+    {
+        vlUsing<vlDoc> d(doc);
+        d->attributes &= ~uint32_t(vlAttrCountLines);
+    }
+    EXPECT_EQ(vlCountLines(doc), 0);
+    vlLineNumberToOffsets(doc, 1, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0) << "without line counting";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
+    uint32_t seed = 99;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string text;
+    for (int w = 0; w < 150; ++w) {
+        int n = 1 + int(next(9));
+        for (int k = 0; k < n; ++k) text += char('a' + next(20));
+        text += next(12) == 0 ? "\r" : " ";
+    }
+    vlDocRef doc = docWith(text, 150);
+    layout(doc);
+    for (int round = 0; round < 60; ++round) {
+        int32_t at = int32_t(next(uint32_t(text.size())));
+        {
+            vlUsing<vlDoc> d(doc);
+            if (next(2) == 0 || text.size() < 50) {
+                static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
+                std::string piece = pieces[next(6)];
+                vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(piece.data()), int32_t(piece.size()), at,
+                                nullptr, 2);
+                text.insert(size_t(at), piece);
+                int32_t i = vlFindBlockIndex(d.get(), at);
+                vlUsing<vlTextBlock> blocks(d->blocks);
+                vlInsertCharLocs(d.get(), &blocks[i], at - blocks[i].begin, int32_t(piece.size()));
+                vlMarkChangedLines(d.get(), &blocks[i], at, int32_t(piece.size()));
+            } else {
+                int32_t i = vlFindBlockIndex(d.get(), at);
+                vlUsing<vlTextBlock> blocks(d->blocks);
+                int32_t count = std::min<int32_t>(1 + int32_t(next(8)), blocks[i].end - at);
+                if (count <= 0) continue;
+                vlDeleteMemory(blocks[i].text, at - blocks[i].begin, count);
+                vlShiftLineStarts(d.get(), &blocks[i], at - blocks[i].begin, -count);
+                vlShiftPositions(d.get(), i, at, -count, true, true, false);
+                d->textSize -= count;
+                text.erase(size_t(at), size_t(count));
+                vlDeleteCharLocs(d.get(), &blocks[i], at - blocks[i].begin, count);
+                blocks[i].flags |= vlBlockRebuild;
+                vlMarkChangedLines(d.get(), &blocks[i], at, -count);
+            }
+        }
+        std::vector<Line> partial = linesOf(doc);
+        ASSERT_EQ(textOf(doc), text);
+        vlDocRef fresh = docWith(text, 150);
+        std::vector<Line> full = linesOf(fresh);
+        ASSERT_EQ(partial, full) << "round " << round;
+        dispose(fresh);
+    }
+}
+
+TEST_F(LineLayoutTest, PaginatedKeepTogetherAndMinimumLines) {
+    // Pages of six lines; paragraphs of one to nine lines.
+    std::string text;
+    std::vector<int32_t> parStarts;
+    int counts[] = {4, 3, 5, 1, 9, 2, 4, 6, 3, 2, 5, 7, 1, 3};
+    for (int c : counts) {
+        parStarts.push_back(int32_t(text.size()));
+        for (int l = 0; l < c; ++l) text += l + 1 < c ? "aaaa bbbb " : "aaaa bbbb\r";
+    }
+    for (int variant = 0; variant < 3; ++variant) {
+        vlDocRef doc = docWith(text, 100);
+        setColumn(doc, 100, 96);
+        {
+            vlUsing<vlDoc> d(doc);
+            d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+            d->info.word14 = variant == 1 ? 2 : 0;
+            d->info.word15 = variant == 1 ? 2 : 0;
+        }
+        if (variant == 2) {
+            // Every other paragraph keeps its lines together.
+            for (size_t p = 0; p < parStarts.size(); p += 2) {
+                static int32_t dummy;
+                (void)dummy;
+                changePar(doc, parStarts[p], parStarts[p] + 1, [](vlParInfo* v, vlParInfo* m) {
+                    v->keepOptions = 1;
+                    m->keepOptions = -1;
+                });
+            }
+        }
+        std::vector<Line> lines = linesOf(doc);
+        ASSERT_EQ(lines.size(), 56u) << "55 lines and the empty last one, variant " << variant;
+        int32_t lastPage = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            EXPECT_GE(l.page, lastPage) << "pages only grow";
+            lastPage = l.page;
+            EXPECT_GE(l.top, l.page * 96) << i;
+            EXPECT_LE(l.bottom, l.page * 96 + 96) << "line " << i << " fits its page";
+        }
+        // Per paragraph: its lines per page.
+        size_t line = 0;
+        for (size_t p = 0; p < parStarts.size(); ++p) {
+            std::vector<int32_t> pages;
+            for (int l = 0; l < counts[p]; ++l) pages.push_back(lines[line + size_t(l)].page);
+            bool firstOnPage = line == 0 || lines[line - 1].page != pages[0];
+            if (variant == 2 && p % 2 == 0 && counts[p] <= 6 && !firstOnPage) {
+                EXPECT_EQ(pages.front(), pages.back()) << "paragraph " << p << " kept together";
+            }
+            if (variant == 2 && p % 2 == 0 && pages.front() != pages.back()) {
+                EXPECT_TRUE(firstOnPage || counts[p] > 6) << "a kept paragraph that splits starts its page " << p;
+            }
+            if (variant == 1 && pages.front() != pages.back() && !firstOnPage) {
+                int32_t before = int32_t(std::count(pages.begin(), pages.end(), pages.front()));
+                int32_t afterCount = int32_t(pages.size()) - before;
+                EXPECT_GE(before, 2) << "paragraph " << p << " leaves at least two lines behind";
+                EXPECT_GE(afterCount, 2) << "paragraph " << p << " carries at least two lines over";
+            }
+            line += size_t(counts[p]);
+        }
+        dispose(doc);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineLayoutTest, ToolLaysOutAMonospacedTextGreedily) {
+    std::string text;
+    uint32_t seed = 7;
+    for (int w = 0; w < 120; ++w) {
+        seed = seed * 1103515245u + 12345u;
+        int n = 1 + int((seed >> 16) % 11);
+        text += std::string(size_t(n), char('a' + w % 26));
+        text += (w % 37 == 36) ? "\r" : " ";
+    }
+    text += "\r";
+    vlDocRef doc = newDoc();
+    insert(doc, text);
+    setFace(doc, 0, int32_t(text.size()), "Courier New");
+    std::string stored;
+    {
+        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        ASSERT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
+        stored.assign(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+        vlDisposeMemory(target);
+    }
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("doc"), stored);
+    for (int32_t width : {120, 333, 624}) {
+        std::vector<std::string> args = {"doc", "layout", dir.file("doc")};
+        if (width != 624) {
+            args.push_back("--width");
+            args.push_back(std::to_string(width));
+        }
+        qwtest::ProcessResult r = qwtest::runQwtool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string word;
+        int32_t at = 0, count = 0, lastBottom = 0, advance = 0;
+        std::vector<std::string> contents;
+        while (in >> word && word == "line") {
+            int32_t offset, length, top, bottom, left, right;
+            in >> offset >> length >> top >> bottom >> left >> right;
+            EXPECT_EQ(offset, at) << "lines cover the text without gap or overlap";
+            EXPECT_EQ(top, lastBottom);
+            std::string content = text.substr(size_t(offset), size_t(length));
+            std::string shown = content;
+            while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) shown.pop_back();
+            if (!shown.empty() && advance == 0) advance = (right - left) / int32_t(shown.size());
+            if (advance) {
+                EXPECT_EQ(right - left, advance * int32_t(shown.size())) << content;
+            }
+            EXPECT_EQ(left, 0);
+            if (shown.find(' ') != std::string::npos) {
+                EXPECT_LE(right, width) << content;
+            }
+            contents.push_back(content);
+            at += length;
+            lastBottom = bottom;
+            ++count;
+        }
+        ASSERT_EQ(word, "lines");
+        int32_t n = 0, height = 0;
+        in >> n >> word >> height;
+        EXPECT_EQ(n, count);
+        EXPECT_EQ(height, lastBottom);
+        EXPECT_EQ(at, int32_t(text.size()));
+        EXPECT_TRUE(contents.back().empty()) << "the empty line after the final paragraph end";
+        ASSERT_GT(advance, 0);
+        for (size_t i = 0; i + 1 < contents.size(); ++i) {
+            if (contents[i].back() == '\r') continue;
+            std::string next = contents[i + 1].substr(0, contents[i + 1].find_first_of(" \r"));
+            EXPECT_GT(int32_t(contents[i].size() + next.size()) * advance, width)
+                << "greedy: \"" << contents[i] << "\" + \"" << next << "\" at " << width;
+        }
+    }
+    std::string damaged = stored;
+    damaged[18] = 'G';  // a header digit that is none
+    qwtest::writeFile(dir.file("bad"), damaged);
+    qwtest::ProcessResult bad = qwtest::runQwtool({"doc", "layout", dir.file("bad")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("document"), std::string::npos) << bad.err;
+    EXPECT_TRUE(bad.out.empty());
+}
+
+}  // namespace
