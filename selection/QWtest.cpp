@@ -11,10 +11,15 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
+#include "content/QWqItem.h"
+#include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
+#include "richtext/core/vlTypes.h"
+#include "richtext/display/vlTextInsert.h"
 
 namespace {
 
@@ -43,6 +48,8 @@ constexpr int32_t kLightGrey = 0xC0C0C0;
 constexpr int32_t kDarkGrey = 0x808080;
 constexpr int kMaxBankName = 63;
 constexpr int kMaxBankFolder = 255;
+constexpr int kHeaderTextBase = 48;  // string ids of header texts: 48 + index
+constexpr int kReloadFromStore = -5;
 
 std::string number(int64_t n) { return std::to_string(n); }
 
@@ -99,6 +106,10 @@ void terminate(QWfixedText<N>& t) {
     if (t.length() == N) t.bytes[N - 1] = 0;
 }
 
+// Closes a file nothing is pending in (it was only read, or every write was
+// flushed or has failed and been reported): what closing says changes nothing.
+void closeFile(QWblockFile& file) { (void)file.close(); }
+
 // The system's error code of a failed file call (the status otherwise).
 int32_t errorCode(const QWblockFile& file) {
     if (file.status() == QWblockFile::kStatusSystemFailure || file.status() == QWblockFile::kStatusCreateFailed)
@@ -115,7 +126,7 @@ int32_t openAndReadHeader(QWblockFile& file, std::string_view path, uint8_t* raw
     std::memset(raw, 0, kTestHeaderSize);
     if (size > 0 && file.read(0, std::min(size, kTestHeaderSize), raw) != 0) {
         r = errorCode(file);
-        file.close();
+        closeFile(file);
         return r != 0 ? r : static_cast<int32_t>(qwsys::kErrReadFault);
     }
     return 0;
@@ -232,7 +243,7 @@ QWtest::~QWtest() {
 
 // A new file that could not be filled is not left behind half made.
 void QWtest::failCreate() {
-    QWblockFile::close();
+    closeFile(*this);
     QWblockFile::remove(path_);
     modified_ = false;
 }
@@ -339,7 +350,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         place += b.size;
     }
     vlUnuseMemory(buffer.ref);
-    source.close();
+    closeFile(source);
     if (failed != 0) return static_cast<int16_t>(failed);
     if (!writeHeader(header_)) return static_cast<int16_t>(errorCode(*this));
     return 0;
@@ -354,11 +365,11 @@ bool QWtest::open() {
     int32_t r = openAndReadHeader(*this, path_, raw, fileSize);
     if (r != 0) {
         QWshowMessage(kMsgReadError, {number(r)});
-        QWblockFile::close();
+        closeFile(*this);
         return false;
     }
     auto fail = [this] {
-        QWblockFile::close();
+        closeFile(*this);
         return false;
     };
 
@@ -585,7 +596,7 @@ bool QWtest::close() {
             return false;
         }
     }
-    QWblockFile::close();
+    closeFile(*this);
     open_ = false;
     host_.updateToolBar();
     return true;
@@ -735,6 +746,37 @@ void QWtest::markModified() {
 }
 
 void QWtest::setDefaultHeaderText(int block, int stringIndex) {
-    (void)block;
-    (void)stringIndex;
+    if (block < 0 || block >= kTestBlockCount || bank_ == nullptr) return;
+    QWblockEntry& e = header_.blocks[block];
+    e.elementCount = 0;
+    e.offset = 0;
+    e.size = 0;
+    // One rich-text item holding the string, all bold.
+    std::string_view text = QWgetString(kHeaderTextBase + stringIndex);
+    QWqItem item(this, 0, 0, bank_, kElementStem);
+    item.createEmpty(kPieceRichText, nullptr);
+    {
+        vlUsing<vlDoc> doc(item.document());
+        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), 0);
+    }
+    vlSelectPair all{0, static_cast<int32_t>(text.size())};
+    setTextStyle(item.document(), kTextBold, kTextBold, &all, 0);
+    QWelementTable table;
+    QWinitElementTable(table, kTypeTestHeader, 0, QWtableDefaults{});
+    int32_t pieces = item.prepareStore(&table);
+    int32_t size = table.byteSize() + std::max(pieces, 0);
+    int32_t at = pieces < 0 ? -1 : allocateBlock(-1, size);
+    bool stored = at > 0;
+    if (stored) {
+        uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries];
+        int32_t position = at + table.byteSize();
+        stored = item.store(position, table, 0);
+        QWencodeElementTable(table, raw, QWtableOrder::kLittleEndian);
+        stored = stored && write(at, table.byteSize(), raw) == 0;
+        if (!stored) reportWriteError(errorCode(*this));
+    }
+    if (stored) (void)recordBlock(block, table.count, at, size);
+    host_.reloadHeaderWindow(block == kPageHeader1Block ? QWtestHost::kPageHeader1Window
+                                                        : QWtestHost::kSectionHeaderWindow,
+                             kReloadFromStore);
 }

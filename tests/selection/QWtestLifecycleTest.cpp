@@ -1,7 +1,10 @@
 // The open test's lifecycle against real banks: create, create from a
 // template, open, reconcile, save and close, with every message scripted.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "bank/QWbigEndian.h"
@@ -191,7 +194,6 @@ std::string makeTemplate(TestFileTest& t, FakeHost& host, const std::string& pat
     h.currentSection = 2;
     h.blocks[1].title.set("Part two");
     h.blocks[2].title.set("Part three");
-    h.blocks[2].newPage = 1;
     h.numberInUse = 2;
     h.selections[0] = record(1, 1, kTypeEssay, 1);
     h.selections[1] = record(2, 1, kTypeTrueFalse, 2);
@@ -208,6 +210,7 @@ std::string makeTemplate(TestFileTest& t, FakeHost& host, const std::string& pat
     vlMemRef data = nullptr;
     EXPECT_TRUE(test.readBlock(16, data, entry));
     EXPECT_TRUE(test.writeBlock(2, data, entry));
+    h.blocks[2].newPage = 1;
     std::string bigger = qwtest::readFile(path).substr(size_t(entry.offset), size_t(entry.size)) + std::string(40, '\0');
     vlSetMemoryCount(data, static_cast<int32_t>(bigger.size()));
     std::memcpy(vlUseMemory(data), bigger.data(), bigger.size());
@@ -505,10 +508,11 @@ TEST_F(TestFileTest, DamagedFilesAreRefusedOrRepaired) {
         bool opened = false;
         auto test = openTest(dir.file("damaged.tst"), &opened);
         EXPECT_EQ(opened, c.message == 0 || c.message == 175);
-        if (c.message == 0)
+        if (c.message == 0) {
             EXPECT_TRUE(messages.ids().empty());
-        else
+        } else {
             EXPECT_THAT(messages.ids(), ::testing::Contains(c.message));
+        }
         if (c.message == 175) {
             EXPECT_FALSE(test->header().blocks[16].hasBlock());
             QWelementTable table;
@@ -516,7 +520,9 @@ TEST_F(TestFileTest, DamagedFilesAreRefusedOrRepaired) {
             EXPECT_TRUE(test->readBlockTable(16, table, at));
             EXPECT_EQ(at, -1);
         }
-        if (opened) EXPECT_TRUE(test->close());
+        if (opened) {
+            EXPECT_TRUE(test->close());
+        }
         EXPECT_FALSE(test->isOpen());
     }
 }
