@@ -36,6 +36,15 @@ std::string metafileHeader(int16_t mode, int16_t x, int16_t y) {
 
 class ItemTest : public ContentTest {
 protected:
+    // A table of one piece of the kind and stored length.
+    static QWelementTable onePiece(uint8_t kind, int32_t length) {
+        QWelementTable t;
+        t.count = 1;
+        t.entries[0].pieceKind = kind;
+        t.entries[0].scaleX = t.entries[0].scaleY = 1000;
+        t.entries[0].length = length;
+        return t;
+    }
     // Puts what the item prepared into slot i of the body being built.
     void take(QWqItem& item, int i) {
         ASSERT_GE(item.prepareStore(&table), 0);
@@ -257,11 +266,7 @@ TEST_F(ItemTest, OtherStoredFormsLoadAndStoreInTheProgramsForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
-        QWelementTable t;
-        t.count = 1;
-        t.entries[0].pieceKind = c.kind;
-        t.entries[0].scaleX = t.entries[0].scaleY = 1000;
-        t.entries[0].length = c.lzw ? int32_t(c.stored.size()) : -int32_t(c.stored.size());
+        QWelementTable t = onePiece(c.kind, c.lzw ? int32_t(c.stored.size()) : -int32_t(c.stored.size()));
         QWqItem item(&b.dataFile(), 0, 0, &b, 1);
         int32_t offset = start;
         ASSERT_TRUE(item.load(offset, start + int32_t(c.stored.size()), t, 0));
@@ -304,12 +309,9 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(b.dataFile().write(start, int32_t(c.bytes.size()), c.bytes.data()), 0);
-        QWelementTable t;
-        t.count = 1;
-        t.entries[0].pieceKind = c.kind;
-        t.entries[0].length = c.length == 0   ? -int32_t(c.bytes.size())
-                              : c.length == 1 ? int32_t(c.bytes.size())
-                                              : c.length;
+        QWelementTable t = onePiece(c.kind, c.length == 0   ? -int32_t(c.bytes.size())
+                                            : c.length == 1 ? int32_t(c.bytes.size())
+                                                            : c.length);
         QWqItem item(&b.dataFile(), 0, 0, &b, 1);
         int32_t offset = start;
         EXPECT_FALSE(item.load(offset, start + int32_t(c.bytes.size()), t, 0));
