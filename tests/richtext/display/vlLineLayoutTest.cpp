@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/QWdrawFont.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
@@ -18,8 +17,6 @@
 #include "vlEngineFixture.h"
 
 namespace {
-
-const char* const kFace = "QW Layout Face";
 
 // One laid-out line of a document as tests compare them.
 struct Line {
@@ -34,22 +31,14 @@ std::ostream& operator<<(std::ostream& os, const Line& l) {
               << l.right << " f" << std::hex << l.flags << std::dec << " p" << l.page << "}";
 }
 
-class LineLayoutTest : public EngineTest {
+class LineLayoutTest : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
-    }
     // A document of the text in the synthetic face (printing characters 10
     // wide, blanks 5, line height 16) in one column of the width.
     vlDocRef docWith(const std::string& text, int32_t width = 100) {
         vlDocRef doc = newDoc();
         insert(doc, text);
-        if (!text.empty()) setFace(doc, 0, int32_t(text.size()), kFace);
+        if (!text.empty()) setFace(doc, 0, int32_t(text.size()), kTestFace);
         setColumn(doc, width);
         return doc;
     }
