@@ -759,21 +759,30 @@ bool hasInnerBlanks(const vlLineBuildState* s, int32_t from, int32_t to) {
     return false;
 }
 
+// The end of the line's characters without its ending blanks and breaks.
+int32_t visibleEndOf(const vlLineBuildState* s, int32_t end) {
+    const int16_t* T = s->types;
+    while (end > s->lineStart && (T[end - 1] & (vlTypeBlank | vlTypeControl)) && !(T[end - 1] & vlTypeTab) &&
+           (T[end - 1] & vlTypeNestedMark) != vlTypeNestedMark)
+        --end;
+    return end;
+}
+
 // Cuts the scanned characters [start, end) into segments and gives each its
-// rectangle, flags and height.  Returns the number of segments.
-void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const vlParInfo* par, uint16_t lineFlags) {
+// rectangle, flags and height.  The segment limit hook may end the line
+// earlier; scan.end follows it.
+void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParInfo* par, uint16_t lineFlags) {
     const int32_t* P = s->positions;
     const int16_t* T = s->types;
-    const int32_t start = s->lineStart, end = scan.end;
+    const int32_t start = s->lineStart;
+    int32_t end = scan.end;
     const int32_t P0 = P[start];
     int16_t A = 0, D = 0, L = 0;
     int32_t runFirst = s->current;  // first segment of the run between gaps
     int32_t runLeft = s->lineRect.left;
     auto vlLineAdjust = vlGetHook<vlGhLineAdjust>(doc);
-    int32_t visibleEnd = end;
-    while (visibleEnd > start && (T[visibleEnd - 1] & (vlTypeBlank | vlTypeControl)) &&
-           !(T[visibleEnd - 1] & vlTypeTab) && (T[visibleEnd - 1] & vlTypeNestedMark) != vlTypeNestedMark)
-        --visibleEnd;
+    auto segmentLimit = vlGetHook<vlGhSegmentLimit>(doc);
+    int32_t visibleEnd = visibleEndOf(s, end);
     int32_t pos = start;
     while (pos < end) {
         int32_t segEnd = std::min(end, nextRunChange(s, pos));
@@ -800,6 +809,20 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const 
         if (segEnd > end) segEnd = end;
         vlEnsureLineRecords(s, s->current + 2);
         vlLineRecord* rec = &s->records[s->current];
+        if (segmentLimit) {
+            // The line may end inside or before this segment; it keeps at least one character.
+            int32_t count = segEnd - pos;
+            int32_t take = segmentLimit(doc, s, s->text, rec, pos, count);
+            if (take < count) {
+                take = std::max(take, pos == start ? 1 : 0);
+                end = pos + take;
+                scan.end = end;
+                scan.mark = false;
+                visibleEnd = visibleEndOf(s, end);
+                if (take == 0) break;
+                segEnd = end;
+            }
+        }
         uint16_t keep = rec->flags;
         *rec = vlLineRecord{};
         rec->start = uint16_t(pos);

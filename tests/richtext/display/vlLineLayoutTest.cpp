@@ -919,6 +919,26 @@ TEST_F(NestedMarkTest, GridTextIsBuiltASecondTimeWhenItAsks) {
     EXPECT_EQ(g_linesJudged, 3 * linesOfOneBuild) << "built twice";
 }
 
+// At most six characters a line.
+int32_t sixPerLine(vlDoc*, vlLineBuildState* s, const uint8_t*, vlLineRecord*, int32_t start, int32_t count) {
+    return std::min(count, s->lineStart + 6 - start);
+}
+
+TEST_F(LineLayoutTest, SegmentLimitHookEndsLinesEarlier) {
+    const std::string text = "abcdefghij klm nopqrstu\rvw";
+    vlDocRef doc = docWith(text, 400);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhSegmentLimit>(d.get(), sixPerLine);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    std::vector<int32_t> lengths;
+    for (const Line& l : lines) lengths.push_back(l.length);
+    EXPECT_EQ(lengths, (std::vector<int32_t>{6, 6, 6, 6, 2})) << "the paragraph end ends its line";
+}
+
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
     std::string text;
     for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
