@@ -23,11 +23,13 @@
 #include "bank/QWblockFile.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWelementTable.h"
+#include "bank/QWrenumberTable.h"
 #include "richtext/core/vlMemory.h"
 #include "selection/QWtestHeader.h"
 #include "selection/QWtestHost.h"
 
 class GkMenu;
+class QWtableView;
 class QWqBank;
 
 class QWtest : public QWblockFile {
@@ -99,6 +101,80 @@ public:
     void refreshViews(bool allChapters, bool updateNow, bool markModified);
     // Sets modified and has the tool bar follow.
     void markModified();
+
+    // ---- selection (of the bank's current chapter; positions index its
+    // question list, figure positions its figure list) ----
+    // Selects the question into the current section; false at the 500 limit
+    // (message 153).
+    bool addQuestion(int position);
+    // Selects an unselected question, unselects one of the current section;
+    // false (nothing done) for one of another section.
+    bool toggleQuestion(int position, bool refresh, QWtableView* view);
+    // A figure with its linked questions (position -1, or a question of a
+    // strongly linked figure), else one question with the figure's marks.
+    bool toggleFigureGroup(int figurePosition, int position, QWtableView* view);
+    void toggleQuestionByNumber(int number);
+    // Kind 0 odd question numbers, 1 even, 2 all.
+    void selectChapterQuestions(int kind);
+    // Kind 0 the current chapter's questions of the current section, 1 the
+    // current chapter's in every section, 2 the current section, 3 all.
+    void unselect(int kind, bool quiet);
+    // Positions of the unselected questions linked to figure number f; 0
+    // (message 513) when they would pass the 500 limit.
+    int collectFigureQuestions(int figure, int16_t* list);
+    // Positions of the current section's selected questions linked to f.
+    int countFigureQuestionsInSection(int figure, int16_t* list);
+    bool addFigureQuestions(int figure);
+    void selectFigureQuestions(int figure);
+    void updateFigureAfterEdit(int position);
+    // Deletes question `position` from the bank; only when that succeeded
+    // does its record go and the test become modified.
+    [[nodiscard]] bool deleteQuestionFromBank(int position);
+    // Drops the record of the question numbered `number` of the current
+    // chapter (already deleted from the bank); the caller recounts.
+    void removeDeletedQuestion(int number);
+    void unlinkDeletedFigure(int figure);
+    void setFigureLinkFlag(int figure, uint8_t value);
+    // The bank gave the current chapter's questions the table's numbers
+    // (entries first-400, 0 unchanged).
+    void renumberQuestions(const QWrenumberTable& table, int first);
+    bool isSelected(int position, int chapterId) const;
+    int32_t tileColor(int tile) const;
+    void recount(bool all);
+    // The records section by section (in section order), and storing a
+    // rearranged selection of as many records.
+    std::vector<QWselectionRecord> listBySection() const;
+    [[nodiscard]] bool setSelectionRecords(const std::vector<QWselectionRecord>& records);
+    // Record indexes by chapter position and number; chapters: how many
+    // chapters have selected questions.
+    void sortedSelection(std::vector<int16_t>& out, int& chapters) const;
+    // The record index of question `number` of chapter `chapterId`, -1.
+    int findRecord(int number, int chapterId) const;
+    // Removes record i, keeping the others' order.
+    void removeRecord(int index);
+
+    // ---- sections ----
+    void storeSection(const QWblockEntry& description, bool isNew);
+    std::vector<QWblockEntry> getSections() const;
+    std::string getSectionTitle(int section) const;
+    std::string getCurrentSectionTitle() const;
+    void setCurrentSection(int section);
+    void buildSectionMenu();
+    // entries: the sections in their new order; old[i] the former index of
+    // the one now at i.  False (nothing changed) when old is no reordering.
+    [[nodiscard]] bool reorderSections(const std::vector<QWblockEntry>& entries, const std::vector<int>& old);
+    // False when it is the only section.
+    [[nodiscard]] bool deleteSection(int section);
+    void resetSections();
+    void makeSectionsByType();
+
+    // ---- printed order ----
+    // Record indexes of one section of one version in printing order; how
+    // many.  A random order without a seed yet draws one (never 0) and the
+    // test becomes modified.
+    int orderSection(int version, int section, int16_t* out, int kind, int start);
+    // The kind and start a section prints with in a version.
+    void sectionOrderSettings(int version, int section, int& kind, int& start) const;
 
     // ---- state ----
     QWtestHeader& header() { return header_; }

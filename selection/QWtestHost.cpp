@@ -4,6 +4,7 @@
 #include "resources/GkRscArchiver.h"
 #include "resources/QWprogramResources.h"
 #include "resources/QWstringTable.h"
+#include "selection/QWtest.h"
 
 namespace {
 constexpr int kStrTestMenu = 607;
@@ -18,4 +19,14 @@ std::unique_ptr<GkMenu> QWtestHost::loadTestMenu() {
     if (menu == nullptr) return nullptr;
     o.release();
     return std::unique_ptr<GkMenu>(menu);
+}
+
+void QWtestHost::recount(QWtest& test, bool allChapters) { test.recount(allChapters); }
+
+void QWtestHost::buildSectionMenu(QWtest& test) { test.buildSectionMenu(); }
+
+// The print dialog's sections by type replace the sections without asking.
+void QWtestHost::makeSectionsByType(QWtest& test) {
+    if (test.header().sectionCount > 1) test.resetSections();
+    test.makeSectionsByType();
 }

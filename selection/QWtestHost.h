@@ -11,6 +11,7 @@
 class GkMenu;
 class QWqBank;
 class QWtest;
+class QWtableView;
 
 class QWtestHost {
 public:
@@ -52,8 +53,22 @@ public:
 
     // Selection and sections: rebuild the test's work tables from its
     // records (all chapters, or the current one), rebuild the Test menu's
-    // section items, regroup the sections by question type.
-    virtual void recount(QWtest& test, bool allChapters) = 0;
-    virtual void buildSectionMenu(QWtest& test) = 0;
-    virtual void makeSectionsByType(QWtest& test) = 0;
+    // section items, regroup the sections by question type.  By default the
+    // test's own operations; the application adds its windows' part.
+    virtual void recount(QWtest& test, bool allChapters);
+    virtual void buildSectionMenu(QWtest& test);
+    virtual void makeSectionsByType(QWtest& test);
+
+    // What the selection changes in the windows that show it; a host
+    // without those windows has nothing to do.  Tile t of the chapter grid
+    // (and cell t of the given table view) shows its colour again.
+    virtual void redrawTile(int /*tile*/, QWtableView* /*view*/) {}
+    // The question editor's In Test box follows the selection.
+    virtual void refreshInTestBox() {}
+    // The chapter grid redraws its header strip at once (the current section).
+    virtual void refreshGridHeader() {}
+    // The chapter grid, when open, loads the current chapter again.
+    virtual void reloadChapterGrid() {}
+    // The Test menu's items changed (titles, check marks).
+    virtual void testMenuChanged(GkMenu& /*testMenu*/) {}
 };

@@ -23,6 +23,21 @@ std::unique_ptr<GkMenu> FakeHost::loadTestMenu() {
     return std::make_unique<GkMenu>();
 }
 
+void FakeHost::recount(QWtest& test, bool allChapters) {
+    recounts.push_back(allChapters);
+    if (live) QWtestHost::recount(test, allChapters);
+}
+
+void FakeHost::buildSectionMenu(QWtest& test) {
+    ++sectionMenus;
+    if (live) QWtestHost::buildSectionMenu(test);
+}
+
+void FakeHost::makeSectionsByType(QWtest& test) {
+    ++byType;
+    if (live) QWtestHost::makeSectionsByType(test);
+}
+
 bool FakeHost::closeHeaderWindow(HeaderWindow window) {
     closeRequests.push_back(window);
     return window != refusingWindow;
@@ -57,6 +72,13 @@ bool storeQuestion(QWqBank& bank, int number, int type, int figure) {
     bank.questionEntry(number).type = static_cast<uint8_t>(type);
     bank.questionEntry(number).figure = static_cast<uint8_t>(figure);
     return storeBody(bank, false, number, type);
+}
+
+bool storeFigure(QWqBank& bank, int number, bool keepOrder, bool strongLink) {
+    bank.resetFigureIndex(number);
+    bank.figureEntry(number).keepQuestionOrder = keepOrder ? 1 : 0;
+    bank.figureEntry(number).strongLink = strongLink ? 1 : 0;
+    return storeBody(bank, true, number, kTypeFigure);
 }
 
 void TestFileTest::makeBank(const std::string& name) {

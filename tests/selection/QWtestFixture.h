@@ -32,9 +32,14 @@ public:
     void reloadHeaderWindow(HeaderWindow window, int code) override { reloads.push_back({window, code}); }
     void refreshChapterViews(bool allChapters, bool now) override { viewRefreshes.push_back({allChapters, now}); }
     void refreshStrips() override { ++stripRefreshes; }
-    void recount(QWtest&, bool allChapters) override { recounts.push_back(allChapters); }
-    void buildSectionMenu(QWtest&) override { ++sectionMenus; }
-    void makeSectionsByType(QWtest&) override { ++byType; }
+    void recount(QWtest& test, bool allChapters) override;
+    void buildSectionMenu(QWtest& test) override;
+    void makeSectionsByType(QWtest& test) override;
+    void redrawTile(int tile, QWtableView*) override { redrawnTiles.push_back(tile); }
+    void refreshInTestBox() override { ++inTestBoxRefreshes; }
+    void refreshGridHeader() override { ++gridHeaderRefreshes; }
+    void reloadChapterGrid() override { ++gridReloads; }
+    void testMenuChanged(GkMenu&) override { ++menuChanges; }
 
     QWqBank store{nullptr};
     bool menuFromResourceFile = false;  // else an empty menu
@@ -52,6 +57,14 @@ public:
     int stripRefreshes = 0;
     int sectionMenus = 0;
     int byType = 0;
+    // Whether the selection calls run the test's own operations (else they
+    // are only counted).
+    bool live = false;
+    std::vector<int> redrawnTiles;
+    int inTestBoxRefreshes = 0;
+    int gridHeaderRefreshes = 0;
+    int gridReloads = 0;
+    int menuChanges = 0;
 };
 
 class TestFileTest : public ::testing::Test {
@@ -88,5 +101,7 @@ QWselectionRecord record(int number, int chapterId, int type, int section = 0);
 
 // Stores a question with a plain-text stem in the bank's current chapter.
 bool storeQuestion(QWqBank& bank, int number, int type, int figure = 0);
+// Stores a figure in the bank's current chapter.
+bool storeFigure(QWqBank& bank, int number, bool keepOrder = false, bool strongLink = false);
 
 }  // namespace testfile

@@ -62,9 +62,6 @@ public:
     void reloadHeaderWindow(HeaderWindow, int) override {}
     void refreshChapterViews(bool, bool) override {}
     void refreshStrips() override {}
-    void recount(QWtest&, bool) override {}
-    void buildSectionMenu(QWtest&) override {}
-    void makeSectionsByType(QWtest&) override {}
 
 private:
     QWqBank bank_{nullptr};
