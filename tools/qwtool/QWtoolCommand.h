@@ -24,3 +24,5 @@ struct QWtoolCommand {
 int QWtoolUsage(const QWtoolCommand& command);
 // Prints a message to standard error prefixed with "qwtool: " and returns 1.
 int QWtoolFail(const std::string& message);
+// A whole argument as a decimal number in low..high.
+bool QWtoolNumber(const std::string& text, int low, int high, int& out);

@@ -338,14 +338,6 @@ int verify(const QWtoolArgs& args) {
     return 0;
 }
 
-bool number(const std::string& text, int low, int high, int& out) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != 0 || v < low || v > high) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 int fill(const QWtoolArgs& args) {
     if (args.size() < 2) return QWtoolUsage(bankCommand);
     QWfillOptions options;
@@ -357,10 +349,10 @@ int fill(const QWtoolArgs& args) {
         const std::string& value = args[i + 1];
         int v = 0;
         bool ok = false;
-        if (name == "--chapters") ok = number(value, 0, kMaxChapters, options.chapters);
-        if (name == "--questions") ok = number(value, 0, kMaxQuestionNumber, options.questions);
-        if (name == "--figures") ok = number(value, 0, kMaxFigureNumber, options.figures);
-        if (name == "--seed") ok = number(value, 0, INT32_MAX, v), options.seed = static_cast<uint32_t>(v);
+        if (name == "--chapters") ok = QWtoolNumber(value, 0, kMaxChapters, options.chapters);
+        if (name == "--questions") ok = QWtoolNumber(value, 0, kMaxQuestionNumber, options.questions);
+        if (name == "--figures") ok = QWtoolNumber(value, 0, kMaxFigureNumber, options.figures);
+        if (name == "--seed") ok = QWtoolNumber(value, 0, INT32_MAX, v), options.seed = static_cast<uint32_t>(v);
         if (!ok) return QWtoolUsage(bankCommand);
     }
     if (options.chapters < 0 || options.questions < 0) return QWtoolUsage(bankCommand);
@@ -472,8 +464,8 @@ int renumber(const QWtoolArgs& args) {
     for (size_t i = 3; i < args.size(); ++i) {
         size_t eq = args[i].find('=');
         int from = 0, to = 0;
-        if (eq == std::string::npos || !number(args[i].substr(0, eq), 1, kHighestQuestion, from) ||
-            !number(args[i].substr(eq + 1), 1, kHighestQuestion, to))
+        if (eq == std::string::npos || !QWtoolNumber(args[i].substr(0, eq), 1, kHighestQuestion, from) ||
+            !QWtoolNumber(args[i].substr(eq + 1), 1, kHighestQuestion, to))
             return QWtoolUsage(bankCommand);
         table[from] = static_cast<int16_t>(to);
         first = std::min(first, from);
@@ -501,7 +493,7 @@ int deleteItems(const QWtoolArgs& args) {
     bool figure = false;
     if (args.size() == 5) {
         figure = args[3] == "figure";
-        if ((!figure && args[3] != "question") || !number(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
+        if ((!figure && args[3] != "question") || !QWtoolNumber(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
             return QWtoolUsage(bankCommand);
     }
     QWqBank bank(nullptr);
@@ -519,7 +511,7 @@ int deleteItems(const QWtoolArgs& args) {
 int pieces(const QWtoolArgs& args) {
     bool storeBack = args.size() == 5 && args[4] == "--store-back";
     int n = 0;
-    if ((args.size() != 4 && !storeBack) || !number(args[3], 1, kMaxQuestionNumber, n)) return QWtoolUsage(bankCommand);
+    if ((args.size() != 4 && !storeBack) || !QWtoolNumber(args[3], 1, kMaxQuestionNumber, n)) return QWtoolUsage(bankCommand);
     MemoryManager memory;
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");

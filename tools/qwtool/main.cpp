@@ -1,6 +1,7 @@
 // qwtool: the developers' inspection tool (not installed for users).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ int QWtoolUsage(const QWtoolCommand& command) {
 int QWtoolFail(const std::string& message) {
     std::fprintf(stderr, "qwtool: %s\n", message.c_str());
     return 1;
+}
+
+bool QWtoolNumber(const std::string& text, int low, int high, int& out) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || v < low || v > high) return false;
+    out = static_cast<int>(v);
+    return true;
 }
 
 static int runHelp(const QWtoolArgs&) {

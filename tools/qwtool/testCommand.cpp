@@ -1,6 +1,7 @@
 // qwtool test: make, show and check test files.  TEST is a test file; BANK
 // a question bank (its name, with or without an extension).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,14 +20,20 @@
 #include "richtext/display/vlDisplayServices.h"
 #include "selection/QWtest.h"
 #include "selection/QWtestHeader.h"
+#include "selection/QWversionOrder.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
 
 int runTest(const QWtoolArgs& args);
-QWtoolCommand testCommand{"test", "test create TEST BANK [--template OLD] | dump TEST | verify TEST",
+QWtoolCommand testCommand{"test",
+                          "test create TEST BANK [--template OLD] | dump TEST | verify TEST | "
+                          "select TEST CHAPTER (N... | --all | --odd | --even) | unselect TEST CHAPTER N... | "
+                          "sections TEST [--by-type] | order TEST VERSION",
                           "make a test on a bank (from a template), show a test file's fields and blocks, "
-                          "check a test against its bank without writing",
+                          "check a test against its bank without writing, add questions of a chapter to the "
+                          "current section or take them out, list the sections (or make them by question type), "
+                          "print a version's question order from its stored seeds",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -247,11 +254,194 @@ int verify(const QWtoolArgs& args) {
     return result;
 }
 
+// --- selection, sections, order ------------------------------------------------------------------
+
+// Shows messages on standard error; a question is answered no (nothing is
+// dropped or converted without the program's own open).
+class TerminalPresenter : public QWmessagePresenter {
+public:
+    TerminalPresenter() : previous_(QWsetMessagePresenter(this)) {}
+    ~TerminalPresenter() override { QWsetMessagePresenter(previous_); }
+    QWanswer present(const QWmessageRequest& r) override {
+        std::fprintf(stderr, "message %d: %s\n", r.stringId, toTerminal(r.text).c_str());
+        return r.buttons == QWbuttons::Ok ? kAnswerOk : r.buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerCancel;
+    }
+
+private:
+    QWmessagePresenter* previous_;
+};
+
+// An open test on its bank, for one command.
+struct OpenTest {
+    Engine engine;
+    TerminalPresenter presenter;
+    ToolHost host;
+    std::unique_ptr<QWtest> test;
+    std::string failure;
+
+    OpenTest(const std::string& path, bool inspectOnly) {
+        if (!engine.started) {
+            failure = "the rich-text engine did not start";
+            return;
+        }
+        test = std::make_unique<QWtest>(host, toProgram(path), nullptr, false);
+        test->setInspectOnly(inspectOnly);
+        if (!test->open()) {
+            failure = "cannot open the test " + path;
+            test.reset();
+        }
+    }
+    ~OpenTest() {
+        test.reset();
+        host.bank().close();
+    }
+    // Makes the chapter of that display name current.
+    bool goToChapter(const std::string& chapter) {
+        int position = host.bank().findChapterByName(toProgram(chapter));
+        if (position < 0) {
+            failure = "no chapter " + chapter;
+            return false;
+        }
+        host.bank().readChapter(position);
+        test->recount(false);
+        return true;
+    }
+    // Saves and closes; false (with the reason) when that failed.
+    bool saveAndClose() {
+        if (!test->save() || !test->close()) {
+            failure = "the test was not saved";
+            return false;
+        }
+        return true;
+    }
+};
+
+int selectQuestions(const QWtoolArgs& args) {
+    if (args.size() < 4) return QWtoolUsage(testCommand);
+    OpenTest t(args[1], false);
+    if (!t.test) return QWtoolFail(t.failure);
+    if (!t.goToChapter(args[2])) return QWtoolFail(t.failure);
+    QWtest& test = *t.test;
+    QWqBank& bank = t.host.bank();
+    bool allAdded = true;
+    const std::string& first = args[3];
+    if (first == "--all" || first == "--odd" || first == "--even") {
+        if (args.size() != 4) return QWtoolUsage(testCommand);
+        test.selectChapterQuestions(first == "--odd" ? 0 : first == "--even" ? 1 : 2);
+    } else {
+        for (size_t i = 3; i < args.size(); ++i) {
+            int n = 0;
+            if (!QWtoolNumber(args[i], 1, kMaxQuestionNumber, n)) return QWtoolUsage(testCommand);
+            int p = bank.questionPosition[n];
+            if (p < 0) {
+                std::fprintf(stderr, "qwtool: no question %d in chapter %s\n", n, args[2].c_str());
+                allAdded = false;
+                continue;
+            }
+            if (test.positionSections[static_cast<size_t>(p)] != QWtest::kNotSelected) continue;
+            // A strongly linked question comes with its whole group.
+            int f = bank.questions[static_cast<size_t>(p)].figure;
+            bool group = f > 0 && f <= kMaxFigureNumber && bank.figurePosition[f] >= 0 &&
+                         bank.figureEntry(f).strongLink != 0;
+            bool added = group ? test.addFigureQuestions(f) : test.addQuestion(p);
+            if (!added) {
+                allAdded = false;
+                break;
+            }
+        }
+        test.refreshViews(false, true, true);
+    }
+    if (!t.saveAndClose()) return QWtoolFail(t.failure);
+    return allAdded ? 0 : 1;
+}
+
+int unselectQuestions(const QWtoolArgs& args) {
+    if (args.size() < 4) return QWtoolUsage(testCommand);
+    OpenTest t(args[1], false);
+    if (!t.test) return QWtoolFail(t.failure);
+    if (!t.goToChapter(args[2])) return QWtoolFail(t.failure);
+    QWtest& test = *t.test;
+    bool allFound = true;
+    for (size_t i = 3; i < args.size(); ++i) {
+        int n = 0;
+        if (!QWtoolNumber(args[i], 1, kMaxQuestionNumber, n)) return QWtoolUsage(testCommand);
+        int index = test.findRecord(n, t.host.bank().currentChapterId());
+        if (index < 0) {
+            std::fprintf(stderr, "qwtool: question %d of chapter %s is not selected\n", n, args[2].c_str());
+            allFound = false;
+            continue;
+        }
+        test.removeRecord(index);
+    }
+    test.recount(true);
+    test.markModified();
+    if (!t.saveAndClose()) return QWtoolFail(t.failure);
+    return allFound ? 0 : 1;
+}
+
+// One line a section: index, question count, print-in-order and new-page
+// flags, 1 for the current section, title.
+void listSections(const QWtest& test) {
+    const QWtestHeader& h = test.header();
+    for (int s = 0; s < h.sectionCount; ++s) {
+        const QWblockEntry& b = h.blocks[s];
+        std::printf("%d %d %d %d %d %s\n", s, b.questionCount, b.printInOrder, b.newPage, s == h.currentSection ? 1 : 0,
+                    toTerminal(b.title.view()).c_str());
+    }
+}
+
+int sections(const QWtoolArgs& args) {
+    bool byType = args.size() == 3 && args[2] == "--by-type";
+    if (args.size() != 2 && !byType) return QWtoolUsage(testCommand);
+    OpenTest t(args[1], !byType);
+    if (!t.test) return QWtoolFail(t.failure);
+    if (byType) {
+        if (t.test->header().sectionCount > 1) t.test->resetSections();
+        t.test->makeSectionsByType();
+    }
+    listSections(*t.test);
+    if (byType && !t.saveAndClose()) return QWtoolFail(t.failure);
+    return 0;
+}
+
+int order(const QWtoolArgs& args) {
+    int version = 0;
+    if (args.size() != 3 || !QWtoolNumber(args[2], 1, kTestVersionCount, version)) return QWtoolUsage(testCommand);
+    OpenTest t(args[1], true);
+    if (!t.test) return QWtoolFail(t.failure);
+    QWtest& test = *t.test;
+    const QWtestHeader& h = test.header();
+    const QWversionRecord& v = h.versions[version - 1];
+    // Only stored seeds are used: an order that would need a new one is not printed.
+    for (int s = 0; s < h.sectionCount; ++s) {
+        int kind = 0, start = 0;
+        test.sectionOrderSettings(version - 1, s, kind, start);
+        if (kind == kOrderRandom && v.orderSeed == 0)
+            return QWtoolFail("version " + args[2] + " has no order seed yet (it is drawn when it first prints)");
+    }
+    int16_t out[kMaxSelections];
+    for (int s = 0; s < h.sectionCount; ++s) {
+        int kind = 0, start = 0;
+        test.sectionOrderSettings(version - 1, s, kind, start);
+        int n = test.orderSection(version - 1, s, out, kind, start);
+        for (int i = 0; i < n; ++i) {
+            const QWselectionRecord& r = h.selections[out[i]];
+            std::printf("%d %d %d\n", s, r.chapterPosition, r.number);
+        }
+    }
+    std::printf("seeds %d %d\n", v.orderSeed, v.scrambleSeed);
+    return 0;
+}
+
 int runTest(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(testCommand);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
     if (args[0] == "verify") return verify(args);
+    if (args[0] == "select") return selectQuestions(args);
+    if (args[0] == "unselect") return unselectQuestions(args);
+    if (args[0] == "sections") return sections(args);
+    if (args[0] == "order") return order(args);
     return QWtoolUsage(testCommand);
 }
 
