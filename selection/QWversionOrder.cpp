@@ -74,6 +74,14 @@ void QWorderCollected(const QWselectionRecord* records, int16_t* out, int n, int
     QWgatherLinkGroups(records, out, n, kind);
 }
 
+void QWscrambleSeeds::beginSection() const {
+    if (seed_ != 0) QWrandom::seedStored(seed_);
+}
+
+void QWscrambleSeeds::endSection() {
+    if (seed_ != 0) seed_ = static_cast<int16_t>(QWrandom::next() | 1);
+}
+
 // ---- the open test's versions ------------------------------------------------------------------
 
 void QWtest::sectionOrderSettings(int version, int section, int& kind, int& start) const {

@@ -40,3 +40,20 @@ void QWgatherLinkGroups(const QWselectionRecord* records, int16_t* out, int n, i
 // Steps 2-4 on an order already collected: the shuffle for kind 0 draws from
 // the sequence as the caller seeded it.
 void QWorderCollected(const QWselectionRecord* records, int16_t* out, int n, int kind, int start);
+
+// The seeds of choice scrambling through one printed version: the version's
+// scramble seed is the first section's; the sequence is seeded with a
+// section's seed before its questions are laid out (after its order was
+// computed), and after the section the next seed is the next draw made odd.
+// A version seed of 0 scrambles nothing and draws nothing.
+class QWscrambleSeeds {
+public:
+    explicit QWscrambleSeeds(int16_t versionSeed) : seed_(versionSeed) {}
+    bool scrambles() const { return seed_ != 0; }
+    int16_t seed() const { return seed_; }
+    void beginSection() const;
+    void endSection();
+
+private:
+    int16_t seed_;
+};

@@ -141,4 +141,42 @@ TEST(VersionOrder, NothingIsDrawnForOneOrNoQuestion) {
     }
 }
 
+TEST(ScrambleSeeds, EachSectionSeedsTheNextFromTheSequence) {
+    QWscrambleSeeds seeds(1);
+    ASSERT_TRUE(seeds.scrambles());
+    seeds.beginSection();
+    EXPECT_EQ(QWrandom::state(), 1u);
+    // The first section draws once for its choices; the next seed is the
+    // second draw of seed 1 (5758) made odd.
+    QWrandom::next();
+    seeds.endSection();
+    EXPECT_EQ(seeds.seed(), 5759);
+    seeds.beginSection();
+    EXPECT_EQ(QWrandom::state(), 5759u);
+    // A section that draws nothing: the first draw of 5759, made odd.
+    QWrandom::seed(5759);
+    int32_t expected = QWrandom::next() | 1;
+    seeds.beginSection();
+    seeds.endSection();
+    EXPECT_EQ(seeds.seed(), expected);
+}
+
+TEST(ScrambleSeeds, ASeedOfZeroDrawsNothing) {
+    QWrandom::seed(42);
+    QWscrambleSeeds seeds(0);
+    EXPECT_FALSE(seeds.scrambles());
+    seeds.beginSection();
+    seeds.endSection();
+    EXPECT_EQ(seeds.seed(), 0);
+    EXPECT_EQ(QWrandom::state(), 42u);
+}
+
+TEST(ScrambleSeeds, AStoredNegativeSeedIsWidened) {
+    QWscrambleSeeds seeds(static_cast<int16_t>(0x8000));
+    seeds.beginSection();
+    EXPECT_EQ(QWrandom::state(), 0xFFFF8000u);
+    seeds.endSection();
+    EXPECT_EQ(seeds.seed(), 22729 | 1);
+}
+
 }  // namespace
