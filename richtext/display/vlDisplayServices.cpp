@@ -14,9 +14,11 @@
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
+#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTyping.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ void installHooks(vlGlobals* g) {
     gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
     gh[vlGhPageBreak] = vlToHook(vlDefaultPageBreakProc);
     gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
+    gh[vlGhPointToOffset] = vlToHook(vlDefaultPointToOffsetProc);
+    gh[vlGhSelectArea] = vlToHook(vlDefaultSelectionAreaProc);
+    gh[vlGhSmartQuotes] = vlToHook(vlDefaultSmartQuoteProc);
     vlProc* sh = g->defaultStyle.hooks;
     sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
     sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
@@ -74,6 +79,7 @@ vlDisplayServices makeServices() {
     s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
+    s.rectangleSelectionPairs = vlRectangleSelectionPairs;
     return s;
 }
 
