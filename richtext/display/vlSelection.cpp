@@ -82,14 +82,14 @@ vlRect textArea(vlDoc* doc) {
 }
 
 void callCaretHook(vlDoc* doc, int16_t verb) {
-    if (!doc->hooks[vlGhCaret]) return;
+    if (!vlGetHook<vlGhCaret>(doc)) return;
     vlUsing<vlSelectPoint> points(doc->selection);
-    vlCallHook<vlCaretProc>(doc, vlGhCaret, doc, points.get(), verb);
+    vlCallHook<vlGhCaret>(doc, points.get(), verb);
 }
 
 void callHighlightHook(vlDoc* doc, vlShape shape) {
-    if (doc->hooks[vlGhHighlight] && !vlIsEmptyShape(shape))
-        vlCallHook<vlHighlightProc>(doc, vlGhHighlight, doc, shape);
+    if (vlGetHook<vlGhHighlight>(doc) && !vlIsEmptyShape(shape))
+        vlCallHook<vlGhHighlight>(doc, shape);
 }
 
 std::vector<vlSelectPoint> pointsOf(vlDoc* doc) {
@@ -170,12 +170,11 @@ int32_t clickObject(vlDoc* doc, vlSelectPoint* point, intptr_t reference, uint16
         style = *s;
         vlUnuseMemory(doc->styles);
     }
-    vlProc hook = style.hooks[vlShSelectNotify];
-    if (!hook) return 0;
+    if (!vlGetHook<vlShSelectNotify>(&style)) return 0;
     vlWalkScope walk(doc, current.offset, false);
-    return vlHookAs<vlSelectNotifyProc>(hook)(doc, verb, reinterpret_cast<intptr_t>(&current),
-                                              reinterpret_cast<intptr_t>(point), reinterpret_cast<intptr_t>(&walk.walk),
-                                              0, modifiers, reference, 0);
+    return vlCallHook<vlShSelectNotify>(&style, doc, verb, reinterpret_cast<intptr_t>(&current),
+                                        reinterpret_cast<intptr_t>(point), reinterpret_cast<intptr_t>(&walk.walk), 0,
+                                        modifiers, reference, 0);
 }
 
 }  // namespace
@@ -525,9 +524,8 @@ void vlDefaultSelectionAreaProc(vlDoc* doc, vlSelectPoint* points, int32_t range
 }
 
 void vlHighlightArea(vlDoc* doc, vlSelectPoint* points, int32_t rangeCount, vlShape shape) {
-    if (doc->hooks[vlGhSelectArea])
-        vlHookAs<void (*)(vlDoc*, vlSelectPoint*, int32_t, vlShape)>(doc->hooks[vlGhSelectArea])(doc, points, rangeCount,
-                                                                                                shape);
+    if (vlGetHook<vlGhSelectArea>(doc))
+        vlCallHook<vlGhSelectArea>(doc, points, rangeCount, shape);
     else
         vlDefaultSelectionAreaProc(doc, points, rangeCount, shape);
     removeUnhighlightedRuns(doc, points, rangeCount, shape);
@@ -785,7 +783,7 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
     bool tracking = verb != vlMouseDown && !(modifiers & vlSelVertical) && (movingPoint.flags & kPointOnObject);
     int32_t result = 0;
     if (verb == vlMouseDown || verb == vlMouseDrag) {
-        if (verb == vlMouseDrag && autoScroll && !tracking && doc->hooks[vlGhAutoScroll]) {
+        if (verb == vlMouseDrag && autoScroll && !tracking && vlGetHook<vlGhAutoScroll>(doc)) {
             vlRect bounds{0, 0, 0, 0};
             vlGetShapeBounds(doc->visible, &bounds);
             if (doc->attributes & vlAttrScaledClip) vlScaleRect(&doc->device.scale, nullptr, &bounds);
@@ -797,14 +795,13 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
             int16_t hDir = windowPoint.h < bounds.left ? 1 : windowPoint.h >= bounds.right ? -1 : 0;
             int16_t vDir = windowPoint.v < bounds.top ? 1 : windowPoint.v >= bounds.bottom ? -1 : 0;
             if (hDir || vDir)
-                vlHookAs<void (*)(vlDoc*, int16_t, int16_t, vlPoint*, int16_t)>(doc->hooks[vlGhAutoScroll])(
-                    doc, hDir, vDir, &windowPoint, doc->autoScrollDrawMode);
+                vlCallHook<vlGhAutoScroll>(doc, hDir, vDir, &windowPoint, doc->autoScrollDrawMode);
         }
         vlPoint at = toDocPoint(doc, windowPoint);
         vlSelectPoint point{};
         int16_t hitFlags = (modifiers & (vlSelControlRanges | vlSelCharBoxes)) ? 1 : 0;
-        if (doc->hooks[vlGhPointToOffset])
-            vlCallHook<vlPointToOffsetProc>(doc, vlGhPointToOffset, doc, &at, hitFlags, &point);
+        if (vlGetHook<vlGhPointToOffset>(doc))
+            vlCallHook<vlGhPointToOffset>(doc, &at, hitFlags, &point);
         else
             vlDefaultPointToOffsetProc(doc, &at, hitFlags, &point);
         doc->caretPoint = vlPoint{0, 0};
@@ -847,12 +844,12 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
         }
         doc->docFlags &= ~uint32_t(vlDocMouseSelecting);
     }
-    if (doc->hooks[vlGhMouseNotify]) {
+    if (vlGetHook<vlGhMouseNotify>(doc)) {
         std::vector<vlSelectPoint> list = pointsOf(doc);
         size_t k = doc->selectCount == 0 ? 0 : size_t(2 * (doc->selectCount - 1));
         const vlSelectPoint& a = list[k];
         const vlSelectPoint& b = doc->selectCount == 0 ? list[0] : list[k + 1];
-        vlCallHook<vlMouseNotifyProc>(doc, vlGhMouseNotify, doc, verb, modifiers, result, &a, &b);
+        vlCallHook<vlGhMouseNotify>(doc, verb, modifiers, result, &a, &b);
     }
     return result;
 }

@@ -145,8 +145,8 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
     if (typing) {
         if (vlRefusesTyping(doc)) return 0;
         bool waiting = insertMode == vlInsertModeHeld;
-        if (insertMode == vlInsertModeTyping && doc->hooks[vlGhTypeAhead])
-            waiting = vlCallHook<vlTypeAheadProc>(doc, vlGhTypeAhead, doc, bytes, length) != 0;
+        if (insertMode == vlInsertModeTyping && vlGetHook<vlGhTypeAhead>(doc))
+            waiting = vlCallHook<vlGhTypeAhead>(doc, bytes, length) != 0;
         if (waiting && vlHasEditKey(doc, bytes, length)) waiting = false;
         if (waiting && drawMode != 0 && modifiers == 0) {
             int32_t n = vlGetMemoryCount(doc->typingBuffer);

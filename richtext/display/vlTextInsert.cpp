@@ -78,7 +78,7 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
         }
     }
     doc->caretPoint = vlPoint{0, 0};
-    if (doc->hooks[vlGhTextShift]) vlCallHook<vlTextShiftProc>(doc, vlGhTextShift, doc, offset, delta);
+    if (vlGetHook<vlGhTextShift>(doc)) vlCallHook<vlGhTextShift>(doc, offset, delta);
 }
 
 void vlShiftLineStarts(vlDoc*, vlTextBlock* block, int32_t offset, int32_t delta) {
@@ -202,10 +202,10 @@ void checkFastTyping(vlDoc* doc, vlLineChange* change, int32_t offset, int32_t l
 // Whether [begin, end) covers whole paragraphs.
 bool coversWholeParagraphs(vlDoc* doc, int32_t begin, int32_t end) {
     vlSelectPair at{begin, begin};
-    if (!vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &at) || at.begin != begin) return false;
+    if (!vlCallHook<vlGhParBounds>(doc, &at) || at.begin != begin) return false;
     if (vlIsParagraphEndAt(doc, end)) return true;
     vlSelectPair around{end, end};
-    vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &around);
+    vlCallHook<vlGhParBounds>(doc, &around);
     return around.end == end;
 }
 
@@ -271,7 +271,7 @@ void retestParagraphRuns(vlDoc* doc, int32_t begin, int32_t end) {
         bool before = next.offset >= begin;  // from the run before begin on
         if (before && run.offset < doc->textSize) {
             vlSelectPair par{run.offset, run.offset};
-            vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &par);
+            vlCallHook<vlGhParBounds>(doc, &par);
             if (par.begin != run.offset) {
                 vlDeleteMemory(doc->parRuns, i, 1);
                 vlAddParUse(doc, run.index, -1);

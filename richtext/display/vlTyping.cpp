@@ -345,8 +345,8 @@ void vlTypeText(vlDoc* doc, const uint8_t* in, int32_t length, uint16_t modifier
             vlGetMemoryRecord(doc->styles, doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle, &style);
             vlWalkScope walk(doc, vlInsertionOffset(doc), false);
             walk.walk.style = &style;
-            cls = vlHookAs<vlCharClassProc>(style.hooks[vlShCharClass])(doc, &walk.walk, bytes.data(), -1, i, length,
-                                                                        i, kQuoteClasses | vlClsLead);
+            cls = vlCallHook<vlShCharClass>(&style, doc, &walk.walk, bytes.data(), -1, i, length, i,
+                                            kQuoteClasses | vlClsLead);
         }
         if (!(cls & kQuoteClasses)) continue;
         vlInsertTypedRun(doc, doc->insertStyle, bytes.data(), start, i - start, drawMode);
@@ -357,9 +357,8 @@ void vlTypeText(vlDoc* doc, const uint8_t* in, int32_t length, uint16_t modifier
             n = 2;
         }
         int32_t consumed = n;
-        if (doc->hooks[vlGhSmartQuotes])
-            vlHookAs<void (*)(vlDoc*, int32_t, uint32_t, uint8_t*, int16_t*)>(doc->hooks[vlGhSmartQuotes])(
-                doc, vlInsertionOffset(doc), cls, buffer, &n);
+        if (vlGetHook<vlGhSmartQuotes>(doc))
+            vlCallHook<vlGhSmartQuotes>(doc, vlInsertionOffset(doc), cls, buffer, &n);
         vlInsertTypedRun(doc, doc->insertStyle, buffer, 0, std::clamp<int32_t>(n, 0, 3), drawMode);
         i += consumed - 1;
         start = i + 1;

@@ -200,10 +200,14 @@ void recordingPointToOffset(vlDoc*, const vlPoint* p, int16_t, vlSelectPoint* ou
 TEST_F(CaretTest, PointToOffsetGoesThroughTheHook) {
     vlDocRef ref = docWithLines(kText, kLines);
     select(ref, 7, 7);
+    {
+        vlUsing<vlDoc> doc(ref);
+        vlSetHook<vlGhPointToOffset>(doc.get(), nullptr);
+    }
     EXPECT_EQ(vlPointToOffset(ref, vlPoint{10, 10}, nullptr), 7) << "no hook: the insertion offset";
     {
         vlUsing<vlDoc> doc(ref);
-        doc->hooks[vlGhPointToOffset] = vlToHook(recordingPointToOffset);
+        vlSetHook<vlGhPointToOffset>(doc.get(), recordingPointToOffset);
         doc->scroll = vlPoint{100, 7};
     }
     vlPoint extra{1, 2};

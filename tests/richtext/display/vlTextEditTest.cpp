@@ -232,7 +232,7 @@ TEST_F(TextEditTest, TypedCharactersWaitWhileMoreTypingIsQueued) {
     static int32_t waiting = 1;
     {
         vlUsing<vlDoc> d(doc);
-        d->hooks[vlGhTypeAhead] = vlToHook(+[](vlDoc*, const uint8_t*, int32_t) { return waiting; });
+        vlSetHook<vlGhTypeAhead>(d.get(), +[](vlDoc*, const uint8_t*, int32_t) { return waiting; });
     }
     vlSetSelection(doc, 1, 1, 0, 0);
     int32_t before = changes(doc);
