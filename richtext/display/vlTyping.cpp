@@ -272,7 +272,7 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
         } else {
             int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
             int32_t begin = std::min(p, neighbour), end = std::max(p, neighbour);
-            if (begin == end || hiddenAt(doc, begin)) {
+            if (begin == end || hiddenAt(doc, back ? p - 1 : p)) {
                 vlCaretVerb(doc, 8);
                 return;
             }
