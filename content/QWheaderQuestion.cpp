@@ -5,15 +5,14 @@
 #include "bank/QWblockFile.h"
 #include "bank/QWbankRecords.h"
 
-QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWtarget& target, GkWindow* owner,
-                                   int16_t originX, int16_t originY, QWpageMetrics* metrics)
-    : QWquestion(bank, target, owner, originX, originY, metrics), blocks_(blocks) {
+QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target,
+                                   GkWindow* owner, int16_t originX, int16_t originY)
+    : QWquestion(bank, target, owner, originX, originY), blocks_(blocks) {
     type_ = kTypeTestHeader;
     itemFile_ = blocks_ != nullptr ? blocks_->blockFile() : nullptr;
 }
 
-bool QWheaderQuestion::loadHeader(int block, intptr_t measuring) {
-    (void)measuring;
+bool QWheaderQuestion::loadHeader(int block, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(block);
     if (blocks_ == nullptr) return false;
@@ -25,7 +24,7 @@ bool QWheaderQuestion::loadHeader(int block, intptr_t measuring) {
     modified_ = false;
     type_ = table.itemType;
     layoutOption_ = scrambleCount_ = answer_ = 0;
-    if (type_ != kTypeTestHeader || !buildElements(table, offset, itemFile_, true)) {
+    if (type_ != kTypeTestHeader || !buildElements(table, offset, itemFile_, true, measuring)) {
         clear();
         return false;
     }

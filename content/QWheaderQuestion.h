@@ -9,12 +9,12 @@
 class QWheaderQuestion : public QWquestion {
 public:
     // bank: options, labels and the codec of the pieces.
-    QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWtarget& target = {}, GkWindow* owner = nullptr,
-                     int16_t originX = 0, int16_t originY = 0, QWpageMetrics* metrics = nullptr);
+    QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target = {},
+                     GkWindow* owner = nullptr, int16_t originX = 0, int16_t originY = 0);
 
     // Reads header block b (a new empty item when the block does not exist
     // yet).  False when its table cannot be read or a piece is damaged.
-    [[nodiscard]] bool loadHeader(int block, intptr_t measuring = 0);
+    [[nodiscard]] bool loadHeader(int block, void* measuring = nullptr);
     // Writes the block when it changed or is new; false when anything did
     // not reach the file (the item then stays modified).
     [[nodiscard]] bool storeHeader();

@@ -45,7 +45,7 @@ public:
     // read from the file at the running offset, which advances over each
     // piece.  False when a piece is damaged (the caller reports the item).
     [[nodiscard]] bool loadItems(QWblockFile* file, int32_t& offset, int32_t bodyEnd, const QWelementTable& table,
-                                 int first, int last);
+                                 int first, int last, void* measuring = nullptr);
 
     // A new empty item of the piece kind at index (at most itemCount()).
     QWqItem* insertNewItem(int index, int pieceKind);

@@ -122,11 +122,8 @@ public:
     uint8_t storedKind() const { return storedKind_; }
     uint8_t elementKind() const { return elementKind_; }
     int elementIndex() const { return elementIndex_; }
-    // Where the item stands after its element moved or it was renumbered.
-    void setElementIndex(int index) { elementIndex_ = index; }
+    // The element's kind after scrambling relabelled it.
     void setElementKind(uint8_t kind) { elementKind_ = kind; }
-    int indexInElement() const { return indexInElement_; }
-    void setIndexInElement(int index) { indexInElement_ = index; }
     uint8_t alignment() const { return alignment_; }
     int16_t offsetX() const { return offsetX_; }
     int16_t scaleX() const { return scaleX_; }

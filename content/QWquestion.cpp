@@ -35,14 +35,14 @@ bool isRightKind(int kind) {
 
 }  // namespace
 
-QWquestion::QWquestion(QWqBank* bank, const QWtarget& target, GkWindow* owner, int16_t originX, int16_t originY,
-                       QWpageMetrics* metrics)
+QWquestion::QWquestion(QWqBank* bank, const QWdrawTarget& target, GkWindow* owner, int16_t originX, int16_t originY)
     : originX_(originX), originY_(originY), target_(target), owner_(owner), bank_(bank) {
-    if (metrics == nullptr) {
+    if (target_.kind() != QWdrawTarget::kNone) {
+        metrics_ = &target_.metrics();
+    } else {
         QWappContext* app = QWappContext::current();
-        metrics = app != nullptr ? &app->pageMetrics() : &defaultMetrics();
+        metrics_ = app != nullptr ? &app->pageMetrics() : &defaultMetrics();
     }
-    metrics_ = metrics;
     header_ = bank_ != nullptr ? &bank_->header : nullptr;
     itemFile_ = bank_ != nullptr ? &bank_->dataFile() : nullptr;
     if (header_ != nullptr) {
@@ -62,10 +62,6 @@ QWquestion::QWquestion(QWqBank* bank, const QWtarget& target, GkWindow* owner, i
 
 QWquestion::~QWquestion() = default;
 
-int32_t QWquestion::toTarget(int32_t screen) const {
-    return target_.kind == QWtarget::kPrinter ? metrics_->screenToPrinter(screen) : screen;
-}
-
 void QWquestion::clear() {
     elements_.clear();
     entryCount_ = 0;
@@ -76,7 +72,8 @@ void QWquestion::clear() {
 
 // --- Loading -----------------------------------------------------------------------
 
-bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement) {
+bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
+                               void* measuring) {
     clear();
     const int n = table.entryCount();
     const int type = oneElement ? (table.itemType == 8 ? int(kTypeFigure) : int(table.itemType)) : table.itemType;
@@ -95,7 +92,7 @@ bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWbl
         }
         const QWelementEntry& e = table.entries[first];
         auto element = std::make_unique<QWqElement>(elementCount(), e.elementKind, this, bank_);
-        if (!element->loadItems(file, at, bodyEnd, table, first, last)) {
+        if (!element->loadItems(file, at, bodyEnd, table, first, last, measuring)) {
             clear();
             return false;
         }
@@ -110,13 +107,12 @@ bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWbl
     return true;
 }
 
-bool QWquestion::loadQuestion(int number, intptr_t measuring) {
-    (void)measuring;
+bool QWquestion::loadQuestion(int number, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(number);
     if (bank_ == nullptr) return false;
     QWelementTable table;
-    int32_t offset = target_.kind == QWtarget::kWindow ? 1 : 0;
+    int32_t offset = target_.isWindow() ? 1 : 0;
     if (!bank_->readQuestionTable(number, table, offset)) return false;
     isNew_ = offset < 0;
     modified_ = false;
@@ -125,7 +121,7 @@ bool QWquestion::loadQuestion(int number, intptr_t measuring) {
     scrambleCount_ = table.scramble;
     answer_ = table.answer;
     itemFile_ = &bank_->dataFile();
-    if (type_ > kTypeMatchingQuestion || !buildElements(table, offset, itemFile_, false)) {
+    if (type_ > kTypeMatchingQuestion || !buildElements(table, offset, itemFile_, false, measuring)) {
         bank_->reportUnreadable(12, number);
         return false;
     }
@@ -133,8 +129,7 @@ bool QWquestion::loadQuestion(int number, intptr_t measuring) {
     return true;
 }
 
-bool QWquestion::loadFigure(int number, intptr_t measuring) {
-    (void)measuring;
+bool QWquestion::loadFigure(int number, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(number);
     if (bank_ == nullptr) return false;
@@ -146,7 +141,7 @@ bool QWquestion::loadFigure(int number, intptr_t measuring) {
     type_ = kTypeFigure;
     layoutOption_ = scrambleCount_ = answer_ = 0;
     itemFile_ = &bank_->dataFile();
-    if (!buildElements(table, offset, itemFile_, true)) {
+    if (!buildElements(table, offset, itemFile_, true, measuring)) {
         bank_->reportUnreadable(13, number);
         return false;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bank/QWelementTable.h"
+#include "content/QWdrawTarget.h"
 #include "content/QWqElement.h"
 
 class GkBitMap;
@@ -26,19 +27,6 @@ class QWpageMetrics;
 class QWpageState;
 class QWqBank;
 struct QWbankHeader;
-
-// What a question is laid out for and drawn on.
-struct QWtarget {
-    enum Kind : uint8_t { kNone, kWindow, kPrinter, kBitmap };
-    Kind kind = kNone;
-    GkWindow* window = nullptr;
-    GkPrinter* printer = nullptr;
-    GkBitMap* bitmap = nullptr;
-
-    static QWtarget onWindow(GkWindow* w) { return {kWindow, w, nullptr, nullptr}; }
-    static QWtarget onPrinter(GkPrinter* p) { return {kPrinter, nullptr, p, nullptr}; }
-    static QWtarget onBitmap(GkBitMap* b) { return {kBitmap, nullptr, nullptr, b}; }
-};
 
 // Validation codes (message 144 + code) and their messages.
 enum QWvalidationCode : int {
@@ -66,10 +54,10 @@ enum QWlayoutFlag : int { kLayoutScramble = 1, kLayoutStoredAnswer = 2 };
 
 class QWquestion {
 public:
-    // metrics: the page metrics to convert with (null: the application's, or
-    // the defaults of a 96-dpi screen and a Letter page).
-    QWquestion(QWqBank* bank, const QWtarget& target = {}, GkWindow* owner = nullptr, int16_t originX = 0,
-               int16_t originY = 0, QWpageMetrics* metrics = nullptr);
+    // The target's metrics convert; without a target, the application's (or
+    // those of a 96-dpi screen and a Letter page when there is none).
+    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr,
+                        int16_t originX = 0, int16_t originY = 0);
     virtual ~QWquestion();
     QWquestion(const QWquestion&) = delete;
     QWquestion& operator=(const QWquestion&) = delete;
@@ -79,8 +67,8 @@ public:
     // bank's default type when it has none).  False when the bank could not
     // read it or its pieces are damaged (then reported); the object then
     // holds no elements.
-    [[nodiscard]] bool loadQuestion(int number, intptr_t measuring = 0);
-    [[nodiscard]] bool loadFigure(int number, intptr_t measuring = 0);
+    [[nodiscard]] bool loadQuestion(int number, void* measuring = nullptr);
+    [[nodiscard]] bool loadFigure(int number, void* measuring = nullptr);
 
     // --- Validation and storing -------------------------------------------------
     // 0 when valid, else code << 8 | value.  A valid question loses its
@@ -166,23 +154,24 @@ public:
     uint8_t type() const { return type_; }
     uint8_t lastLeftPosition() const { return lastLeftPosition_; }
     uint8_t lastRightPosition() const { return lastRightPosition_; }
-    const QWtarget& target() const { return target_; }
+    const QWdrawTarget& target() const { return target_; }
     GkWindow* owner() const { return owner_; }
     QWqBank* bank() const { return bank_; }
     QWbankHeader* header() const { return header_; }
-    QWpageMetrics& metrics() const { return *metrics_; }
+    const QWpageMetrics& metrics() const { return *metrics_; }
     // The file items are read from and written to.
     QWblockFile* itemFile() const { return itemFile_; }
 
     // Screen pixels to the target's vertical pixels.
-    int32_t toTarget(int32_t screen) const;
+    int32_t toTarget(int32_t screen) const { return target_.toTarget(screen); }
 
 protected:
     void clear();
     // Builds the elements from a table whose pieces start at offset in file.
     // False (nothing kept) when the table cannot be walked or a piece is
     // damaged.
-    bool buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement);
+    bool buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
+                       void* measuring);
     bool storeBody(bool figure, QWelementTable& table);
     // The table to store: header from the arguments, one entry per item.
     void prepareTable(QWelementTable& table, int type) const;
@@ -214,11 +203,11 @@ protected:
     uint8_t layoutOption_ = 0;
     uint8_t type_ = 0;
     std::vector<std::unique_ptr<QWqElement>> elements_;
-    QWtarget target_;
+    QWdrawTarget target_;
     GkWindow* owner_ = nullptr;
     QWqBank* bank_ = nullptr;
     QWbankHeader* header_ = nullptr;
-    QWpageMetrics* metrics_ = nullptr;
+    const QWpageMetrics* metrics_ = nullptr;
     QWblockFile* itemFile_ = nullptr;
     // Tab order of a matching question: next and previous position per element.
     uint8_t fieldNext_[kMaxElementEntries] = {};
