@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlTextInsert.h"
 
 GK_DEFINE_CLASS(QWqElement, GkObject)
 
@@ -209,4 +212,80 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
         if (!byLines) out += "\r\n";
     }
     return static_cast<int64_t>(out.size() - before);
+}
+
+// --- Layout -------------------------------------------------------------------------------
+
+namespace {
+
+// Characters [0, count) of the document become the bytes: equal parts are
+// written over in place (the text keeps its formats), more is inserted
+// behind them, fewer removes the rest of the old token from its block.
+void replaceInBlock(vlDocRef ref, int32_t count, const std::string& bytes) {
+    vlUsing<vlDoc> doc(ref);
+    count = std::min(count, doc->textSize);
+    const auto n = static_cast<int32_t>(bytes.size());
+    const int32_t same = std::min(count, n);
+    if (same > 0 && vlLoadBlock(doc.get(), 0)) {
+        vlTextBlock b;
+        vlGetMemoryRecord(doc->blocks, 0, &b);
+        if (b.end >= same && vlGetMemoryCount(b.text) >= same) {
+            std::memcpy(vlUseMemory(b.text), bytes.data(), static_cast<size_t>(same));
+            vlUnuseMemory(b.text);
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            blocks[0].flags |= vlBlockRebuild;
+        }
+    }
+    if (n > count) {
+        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(bytes.data()) + count, n - count, count);
+    } else if (count > n && vlLoadBlock(doc.get(), 0)) {
+        vlTextBlock b;
+        vlGetMemoryRecord(doc->blocks, 0, &b);
+        const int32_t surplus = count - n;
+        if (b.end >= count && vlGetMemoryCount(b.text) >= count) {
+            vlDeleteMemory(b.text, n, surplus);
+            {
+                vlUsing<vlTextBlock> blocks(doc->blocks);
+                blocks[0].flags |= vlBlockRebuild | vlBlockRebuildFully;
+            }
+            vlShiftPositions(doc.get(), 0, n, -surplus, false, false, false);
+            doc->textSize -= surplus;
+        }
+    }
+}
+
+void replaceLeading(vlDocRef ref, int32_t count, const std::string& bytes) {
+    replaceInBlock(ref, count, bytes);
+    vlInvalidateDocument(ref, false, true);
+}
+
+}  // namespace
+
+int32_t QWqElement::layout(const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width) {
+    label_ = label;
+    x_ = x;
+    y_ = y;
+    width_ = width;
+    height_ = 0;
+    bool replaced = answerText == 0 || kind_ != kElementAnswer;
+    for (auto& item : items_) {
+        if (!replaced && item->pieceKind() == kPieceRichText && item->document() != nullptr) {
+            replaced = true;
+            // The whole label the answer begins with gives way to the new
+            // one: one character, or the digits of a numbered choice.
+            std::string old = textOf(*item, 2);
+            int32_t count = old.empty() ? 0 : 1;
+            bool numbered = bank_ != nullptr && bank_->header.layout.mcNumberLabels != 0 &&
+                            question_ != nullptr && question_->type() == kTypeMultipleChoice;
+            if (numbered && count == 1 && std::isdigit(static_cast<uint8_t>(old[0])) && old.size() > 1 &&
+                std::isdigit(static_cast<uint8_t>(old[1])))
+                count = 2;
+            std::string now = QWlabelText(answerText);
+            if (!numbered) now = now.substr(0, 1);
+            replaceLeading(item->document(), count, now);
+        }
+        item->setElementBox(x, y, width);
+        height_ += item->layout(x, y + height_, width);
+    }
+    return height_;
 }
