@@ -11,6 +11,8 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
+#include "content/QWheaderQuestion.h"
+#include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
@@ -522,7 +524,10 @@ void QWtest::dropRecord(int index) {
 
 // ---- save and close -------------------------------------------------------------------------
 
-void QWtest::reportWriteError(int32_t code) { QWshowMessage(kMsgWriteError, {number(code)}); }
+void QWtest::reportWriteError(int32_t code) {
+    ++writeErrorsShown_;
+    QWshowMessage(kMsgWriteError, {number(code)});
+}
 
 bool QWtest::writeHeader(const QWtestHeader& h) {
     uint8_t raw[kTestHeaderSize];
@@ -751,31 +756,25 @@ void QWtest::setDefaultHeaderText(int block, int stringIndex) {
     e.elementCount = 0;
     e.offset = 0;
     e.size = 0;
-    // One rich-text item holding the string, all bold.
-    std::string_view text = QWgetString(kHeaderTextBase + stringIndex);
-    QWqItem item(this, 0, 0, bank_, kElementStem);
-    item.createEmpty(kPieceRichText, nullptr);
     {
-        vlUsing<vlDoc> doc(item.document());
-        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), 0);
+        // The item is new now: its one rich-text item is empty.
+        QWheaderQuestion item(bank_, this);
+        QWqElement* element = item.loadHeader(block) ? item.getElement(0) : nullptr;
+        QWqItem* text = element != nullptr ? element->getItem(0) : nullptr;
+        if (text != nullptr && text->document() != nullptr) {
+            std::string_view s = QWgetString(kHeaderTextBase + stringIndex);
+            {
+                vlUsing<vlDoc> doc(text->document());
+                vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size()), 0);
+            }
+            vlSelectPair all{0, static_cast<int32_t>(s.size())};
+            setTextStyle(text->document(), kTextBold, kTextBold, &all, 0);
+            item.markItemChanged(0, 0);
+            // The block stays absent when it could not be stored.
+            int shown = writeErrorsShown_;
+            if (!item.storeHeader() && writeErrorsShown_ == shown) reportWriteError(errorCode(*this));
+        }
     }
-    vlSelectPair all{0, static_cast<int32_t>(text.size())};
-    setTextStyle(item.document(), kTextBold, kTextBold, &all, 0);
-    QWelementTable table;
-    QWinitElementTable(table, kTypeTestHeader, 0, QWtableDefaults{});
-    int32_t pieces = item.prepareStore(&table);
-    int32_t size = table.byteSize() + std::max(pieces, 0);
-    int32_t at = pieces < 0 ? -1 : allocateBlock(-1, size);
-    bool stored = at > 0;
-    if (stored) {
-        uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries];
-        int32_t position = at + table.byteSize();
-        stored = item.store(position, table, 0);
-        QWencodeElementTable(table, raw, QWtableOrder::kLittleEndian);
-        stored = stored && write(at, table.byteSize(), raw) == 0;
-        if (!stored) reportWriteError(errorCode(*this));
-    }
-    if (stored) (void)recordBlock(block, table.count, at, size);
     host_.reloadHeaderWindow(block == kPageHeader1Block ? QWtestHost::kPageHeader1Window
                                                         : QWtestHost::kSectionHeaderWindow,
                              kReloadFromStore);

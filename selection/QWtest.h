@@ -24,6 +24,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWrenumberTable.h"
+#include "content/QWheaderBlocks.h"
 #include "richtext/core/vlMemory.h"
 #include "selection/QWtestHeader.h"
 #include "selection/QWtestHost.h"
@@ -32,7 +33,9 @@ class GkMenu;
 class QWtableView;
 class QWqBank;
 
-class QWtest : public QWblockFile {
+// The test header items (QWheaderQuestion) read and store their blocks
+// through the QWheaderBlocks side.
+class QWtest : public QWblockFile, public QWheaderBlocks {
 public:
     static constexpr uint8_t kNotSelected = 255;  // position table: no record
     static constexpr int kPageHeaderText = 42;    // string index of page header 1's text
@@ -69,14 +72,15 @@ public:
     void setOtherSectionColor();
 
     // ---- header blocks ----
+    QWblockFile* blockFile() override { return this; }
     // Where block b goes when it needs size bytes (its own place when large
     // enough).  Never inside space the file on disk still uses for another
     // purpose.
-    int32_t allocateBlock(int block, int32_t size);
+    int32_t allocateBlock(int block, int32_t size) override;
     // Block b's element table.  piecesAt out: where its pieces begin, -1 for
     // no block (the table is then a new header item's).  False when the table
-    // could not be read (the block is then dropped).
-    [[nodiscard]] bool readBlockTable(int block, QWelementTable& table, int32_t& piecesAt);
+    // could not be read.
+    [[nodiscard]] bool readBlockTable(int block, QWelementTable& table, int32_t& piecesAt) override;
     // The whole stored block (table in the file's order) and its entry.
     // False when there is none or it could not be read.
     [[nodiscard]] bool readBlock(int block, vlMemRef& data, QWblockEntry& entry);
@@ -85,7 +89,7 @@ public:
     [[nodiscard]] bool writeBlock(int block, vlMemRef data, const QWblockEntry& entry);
     // After a block's bytes were written where allocateBlock said: its entry
     // takes the element count, offset and size, and the test is saved.
-    [[nodiscard]] bool recordBlock(int block, int elementCount, int32_t offset, int32_t size);
+    [[nodiscard]] bool recordBlock(int block, int elementCount, int32_t offset, int32_t size) override;
     // The end of block b's space (for reading its pieces); 0 when none.
     int32_t blockEnd(int block) const;
     // Replaces block b's text with a string (id 48 + index), bold.
@@ -232,5 +236,6 @@ private:
     bool bigEndianOnDisk_ = false;
     std::array<bool, kTestBlockCount> blockBigEndian_{};
     std::vector<QWfileExtent> heldExtents_;
+    int writeErrorsShown_ = 0;
     std::vector<QWselectionRecord> dropped_;
 };

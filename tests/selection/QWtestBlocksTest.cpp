@@ -7,6 +7,13 @@
 #include <cstring>
 
 #include "bank/QWbigEndian.h"
+#include "content/QWheaderQuestion.h"
+#include "content/QWqElement.h"
+#include "content/QWqItem.h"
+#include "resources/QWstringTable.h"
+#include "richtext/core/vlFormatAccess.h"
+#include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlText.h"
 #include "tests/selection/QWtestFixture.h"
 
 namespace testfile {
@@ -143,6 +150,41 @@ TEST_F(TestFileTest, DefaultHeaderTextReplacesTheBlock) {
     EXPECT_EQ(host.reloads.back(), std::make_pair(int(QWtestHost::kPageHeader1Window), -5));
     std::string file = qwtest::readFile(test->path());
     EXPECT_EQ(blockBytes(file, test->header(), 3), blockBytes(file, test->header(), 16));
+}
+
+TEST_F(TestFileTest, PageHeaderOneHoldsItsTextInBold) {
+    makeBank();
+    auto test = newTest();
+    QWheaderQuestion header(&host.store, test.get());
+    ASSERT_TRUE(header.loadHeader(16));
+    EXPECT_FALSE(header.isNew());
+    ASSERT_EQ(header.elementCount(), 1);
+    QWqItem* item = header.getElement(0)->getItem(0);
+    ASSERT_NE(item, nullptr);
+    vlDocRef doc = item->document();
+    std::string text;
+    {
+        vlUsing<vlDoc> d(doc);
+        text.resize(size_t(d->textSize));
+        vlCopyTextBytes(d.get(), 0, d->textSize, reinterpret_cast<uint8_t*>(text.data()));
+    }
+    EXPECT_EQ(text, std::string(QWgetString(90)));
+    EXPECT_EQ(text, "Name_____________________________ Date_________ Period_______\n");
+    vlSelectPair all{0, static_cast<int32_t>(text.size())};
+    vlStyleInfo style, mask;
+    vlGetStyleInfo(doc, &all, 0, &style, &mask);
+    EXPECT_NE(style.attr[0], 0) << "bold";
+    EXPECT_EQ(mask.attr[0], -1) << "over the whole text";
+}
+
+TEST_F(TestFileTest, AHeaderTextThatCannotBeWrittenIsReported) {
+    makeBank();
+    auto test = newTest();
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    test->setDefaultHeaderText(5, 42);
+    qwsys::fileFaults::reset();
+    EXPECT_THAT(messages.ids(), ElementsAre(192));
+    EXPECT_FALSE(test->header().blocks[5].hasBlock());
 }
 
 // ---- Macintosh files --------------------------------------------------------------------
