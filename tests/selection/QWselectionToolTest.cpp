@@ -98,5 +98,26 @@ TEST_F(SelectionToolTest, RebuildsTheSectionsByType) {
     EXPECT_EQ(tool({"order", path, "1"}).out, "0 0 3\n1 0 1\n1 1 1\nseeds 0 0\n");
 }
 
+TEST_F(SelectionToolTest, TheLimitIsShownOnTheTerminal) {
+    // 499 records of question 1 of chapter 1.
+    std::string b = qwtest::readFile(path);
+    for (size_t i = 0; i < 499; ++i) {
+        size_t at = 1462 + 10 * i;
+        putLe16(b, at, 1);
+        putLe16(b, at + 2, static_cast<int16_t>(chapter1Id));
+        b[at + 6] = static_cast<char>(kTypeEssay);
+    }
+    putLe16(b, 6, 499);
+    putLe16(b, 560, 499);
+    qwtest::writeFile(path, b);
+    auto r = tool({"select", path, "1", "2", "3"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("message 153: You have selected 500 questions. No more questions may be included in this "
+                         "test."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(le16(qwtest::readFile(path), 6), 500) << "question 2 was added and saved";
+}
+
 }  // namespace
 }  // namespace testfile

@@ -74,20 +74,23 @@ private:
     QWqBank bank_{nullptr};
 };
 
-// Shows messages on standard error and answers the two questions of an
-// inspection: convert in memory (Yes) and drop (OK), so that everything a
-// real open would do is seen.
-class InspectingPresenter : public QWmessagePresenter {
+// Shows messages on standard error.  An inspection answers the two
+// questions of an open, convert in memory (Yes) and drop (OK), so that
+// everything a real open would do is seen; otherwise every question is
+// answered no, and nothing is converted or dropped that the program's own
+// open would ask about.
+class TerminalPresenter : public QWmessagePresenter {
 public:
-    InspectingPresenter() : previous_(QWsetMessagePresenter(this)) {}
-    ~InspectingPresenter() override { QWsetMessagePresenter(previous_); }
+    explicit TerminalPresenter(bool inspecting) : inspecting_(inspecting), previous_(QWsetMessagePresenter(this)) {}
+    ~TerminalPresenter() override { QWsetMessagePresenter(previous_); }
     QWanswer present(const QWmessageRequest& r) override {
         std::fprintf(stderr, "message %d: %s\n", r.stringId, toTerminal(r.text).c_str());
-        if (r.stringId == 214 || r.stringId == 176) return kAnswerOk;
+        if (inspecting_ && (r.stringId == 214 || r.stringId == 176)) return kAnswerOk;
         return r.buttons == QWbuttons::Ok ? kAnswerOk : r.buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerCancel;
     }
 
 private:
+    bool inspecting_;
     QWmessagePresenter* previous_;
 };
 
@@ -233,7 +236,7 @@ int verify(const QWtoolArgs& args) {
     if (args.size() != 2) return QWtoolUsage(testCommand);
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
-    InspectingPresenter presenter;
+    TerminalPresenter presenter(true);
     ToolHost host;
     int result = 1;
     {
@@ -256,25 +259,10 @@ int verify(const QWtoolArgs& args) {
 
 // --- selection, sections, order ------------------------------------------------------------------
 
-// Shows messages on standard error; a question is answered no (nothing is
-// dropped or converted without the program's own open).
-class TerminalPresenter : public QWmessagePresenter {
-public:
-    TerminalPresenter() : previous_(QWsetMessagePresenter(this)) {}
-    ~TerminalPresenter() override { QWsetMessagePresenter(previous_); }
-    QWanswer present(const QWmessageRequest& r) override {
-        std::fprintf(stderr, "message %d: %s\n", r.stringId, toTerminal(r.text).c_str());
-        return r.buttons == QWbuttons::Ok ? kAnswerOk : r.buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerCancel;
-    }
-
-private:
-    QWmessagePresenter* previous_;
-};
-
 // An open test on its bank, for one command.
 struct OpenTest {
     Engine engine;
-    TerminalPresenter presenter;
+    TerminalPresenter presenter{false};
     ToolHost host;
     std::unique_ptr<QWtest> test;
     std::string failure;
