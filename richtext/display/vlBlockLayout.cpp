@@ -797,41 +797,67 @@ void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right)
     *right = part.right - insets.right;
 }
 
+namespace {
+
+// The text offset at a point of a segment: through the point-to-offset hook
+// when one is set, else the first character of the segment whose middle lies
+// at or after the point's x.
+int32_t offsetAtPoint(vlDoc* doc, const vlTextBlock& block, const vlLineRecord& segment, int32_t segmentEnd,
+                      vlPoint point) {
+    if (auto hit = vlGetHook<vlGhPointToOffset>(doc)) {
+        vlSelectPoint out{};
+        hit(doc, &point, 0, &out);
+        return out.offset;
+    }
+    vlCharLocs locs(doc, &block);
+    const int32_t* positions = locs.positions();
+    int32_t base = positions[segment.start];
+    for (int32_t c = segment.start; c < segmentEnd; ++c) {
+        int32_t mid = segment.rect.left + (positions[c] + positions[c + 1]) / 2 - base;
+        if (mid >= point.h) return block.begin + c;
+    }
+    return block.begin + segmentEnd;
+}
+
+}  // namespace
+
 void vlTextRangesInShape(vlDocRef ref, vlShape shape, vlMemRef pairs) {
     vlUsing<vlDoc> doc(ref);
     vlSetMemoryCount(pairs, 0);
     if (vlIsEmptyShape(shape)) return;
-    vlLayoutAll(doc.get());
-    vlRect shapeBounds;
-    vlGetShapeBounds(shape, &shapeBounds);
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        vlRebuildLines(doc.get(), &blocks[0], nullptr, 0);
+    }
     std::vector<vlSelectPair> out;
     int32_t n = blockCount(doc.get());
     for (int32_t i = 0; i < n; ++i) {
-        vlUsing<vlTextBlock> blocks(doc->blocks);
-        vlTextBlock& b = blocks[i];
-        if (!vlSectRect(&b.bounds, &shapeBounds, nullptr) && !vlRectMeetsShape(shape, &b.bounds, nullptr, nullptr))
-            continue;
-        if (!vlLoadBlock(doc.get(), i)) continue;
-        vlCharLocs locs(doc.get(), &b);
-        const int32_t* positions = locs.positions();
-        vlUsing<vlLineRecord> records(b.lines);
-        int32_t used = recordsInUse(records.get(), records.count());
-        for (int32_t k = 0; k < used; ++k) {
-            const vlLineRecord& r = records[k];
+        vlTextBlock block;
+        std::vector<vlLineRecord> segments;
+        {
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            if (!vlRectMeetsShape(shape, &blocks[i].bounds, nullptr, nullptr)) continue;
+            vlRebuildLines(doc.get(), &blocks[i], nullptr, 1);
+            if (!vlLoadBlock(doc.get(), i)) continue;
+        }
+        vlGetMemoryRecord(doc->blocks, i, &block);
+        {
+            vlUsing<vlLineRecord> records(block.lines);
+            int32_t used = recordsInUse(records.get(), records.count());
+            segments.assign(records.get(), records.get() + used);
+        }
+        // The points asked about lie inside the line, one unit in from its edges.
+        for (size_t k = 0; k < segments.size(); ++k) {
+            const vlLineRecord& r = segments[k];
             vlRect hit;
             if (!vlRectMeetsShape(shape, &r.rect, nullptr, &hit)) continue;
-            int32_t segEnd = k + 1 < used ? records[k + 1].start : b.end - b.begin;
-            // The character whose middle lies at or after an x, within the segment.
-            auto offsetAt = [&](int32_t x) {
-                int32_t base = positions[r.start];
-                for (int32_t c = r.start; c < segEnd; ++c) {
-                    int32_t mid = r.rect.left + (positions[c] + positions[c + 1]) / 2 - base;
-                    if (mid >= x) return b.begin + c;
-                }
-                return b.begin + segEnd;
-            };
-            int32_t begin = hit.left == r.rect.left ? b.begin + r.start : offsetAt(hit.left);
-            int32_t end = hit.right == r.rect.right ? b.begin + segEnd : offsetAt(hit.right);
+            hit.top += 1;
+            hit.bottom -= 1;
+            int32_t segEnd = k + 1 < segments.size() ? segments[k + 1].start : block.end - block.begin;
+            int32_t begin = hit.left == r.rect.left ? block.begin + r.start
+                                                    : offsetAtPoint(doc.get(), block, r, segEnd, {hit.top, hit.left});
+            int32_t end = hit.right == r.rect.right ? block.begin + segEnd
+                                                    : offsetAtPoint(doc.get(), block, r, segEnd, {hit.bottom, hit.right});
             if (begin >= end) continue;
             if (!out.empty() && out.back().end == begin) {
                 out.back().end = end;

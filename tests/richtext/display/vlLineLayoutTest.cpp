@@ -939,6 +939,40 @@ TEST_F(LineLayoutTest, SegmentLimitHookEndsLinesEarlier) {
     EXPECT_EQ(lengths, (std::vector<int32_t>{6, 6, 6, 6, 2})) << "the paragraph end ends its line";
 }
 
+std::vector<std::pair<int32_t, int32_t>> rangesIn(vlDocRef doc, const vlRect& r, vlMemGlobals* mem) {
+    vlShape shape = vlNewShape(mem, &r);
+    vlMemRef pairs = vlNewMemory(mem, sizeof(vlSelectPair), 0, 4, 0);
+    vlTextRangesInShape(doc, shape, pairs);
+    std::vector<std::pair<int32_t, int32_t>> out;
+    {
+        vlUsing<vlSelectPair> p(pairs);
+        for (int32_t i = 0; i < p.count(); ++i) out.emplace_back(p[i].begin, p[i].end);
+    }
+    vlDisposeMemory(pairs);
+    vlDisposeShape(shape);
+    return out;
+}
+
+// Offsets by tens of units, to tell that the hook was asked.
+void offsetByTens(vlDoc*, const vlPoint* point, int16_t, vlSelectPoint* out) { out->offset = point->h / 10; }
+
+TEST_F(LineLayoutTest, TextRangesInAShape) {
+    // "abcd " "efgh " "ijkl": letters 10 wide (i 4), blanks 5.
+    vlDocRef doc = docWith("abcd efgh ijkl", 50);
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(rangesIn(doc, {0, 0, 100, 20}, &mem), (Pairs{{0, 2}, {5, 7}, {10, 13}}))
+        << "the characters whose middles lie in the shape, line by line";
+    EXPECT_EQ(rangesIn(doc, {0, 0, 100, 100}, &mem), (Pairs{{0, 14}})) << "whole lines join";
+    EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{6, 8}})) << "a middle on the edge counts";
+    EXPECT_TRUE(rangesIn(doc, {0, 0, 0, 0}, &mem).empty()) << "an empty shape holds nothing";
+    EXPECT_TRUE(rangesIn(doc, {200, 0, 300, 50}, &mem).empty()) << "below the text";
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhPointToOffset>(d.get(), offsetByTens);
+    }
+    EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{1, 3}})) << "points go through the document's hook";
+}
+
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
     std::string text;
     for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
