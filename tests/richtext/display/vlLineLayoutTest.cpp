@@ -973,6 +973,59 @@ TEST_F(LineLayoutTest, TextRangesInAShape) {
     EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{1, 3}})) << "points go through the document's hook";
 }
 
+void widerLeftInset(vlDoc*, int32_t, vlRect* insets) { insets->left = 20; }
+
+TEST_F(LineLayoutTest, ServicesOfTheCore) {
+    vlDocRef doc = docWith("abcd efgh\rijkl", 200);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect column{0, 10, 500, 210};
+        vlSetShapeRect(d->page, &column);
+        d->info.pageFlags |= vlPageInsets;
+        d->info.rect5 = vlRect{0, 7, 0, 9};
+    }
+    // Indents come with the edges the paragraph is laid out between: its
+    // page-area part less the page insets.
+    changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+        v->leftIndent = 12;
+        m->leftIndent = -1;
+    });
+    vlSelectPair first{0, 0};
+    vlIndents indents{}, mask{};
+    int32_t left = 0, right = 0;
+    vlGetIndents(doc, &first, &indents, &mask, &left, &right);
+    EXPECT_EQ(indents.left, 12);
+    EXPECT_EQ(left, 17);
+    EXPECT_EQ(right, 201);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhPageInset>(d.get(), widerLeftInset);
+    }
+    vlGetIndents(doc, &first, &indents, &mask, &left, &right);
+    EXPECT_EQ(left, 30) << "the page-inset hook adjusts the insets";
+
+    // Laying out the first block, and finding a block with its lines rebuilt.
+    vlDocRef other = docWith("abcd efgh", 200);
+    vlUsing<vlDoc> d(other);
+    auto built = [&] {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        return (blocks[0].flags & (vlBlockBuilt | vlBlockRebuild)) == vlBlockBuilt;
+    };
+    ASSERT_FALSE(built());
+    g.display->layoutFirstBlock(d.get());
+    EXPECT_TRUE(built());
+    {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+    }
+    vlFindTextBlock(d.get(), 3, nullptr, false, true);
+    vlUnuseMemory(d->blocks);
+    EXPECT_FALSE(built()) << "without the rebuild flag the lines wait";
+    vlFindTextBlock(d.get(), 3, nullptr, true, true);
+    vlUnuseMemory(d->blocks);
+    EXPECT_TRUE(built());
+}
+
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
     std::string text;
     for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
