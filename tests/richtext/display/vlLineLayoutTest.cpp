@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
@@ -1024,6 +1026,45 @@ TEST_F(LineLayoutTest, ServicesOfTheCore) {
     vlFindTextBlock(d.get(), 3, nullptr, true, true);
     vlUnuseMemory(d->blocks);
     EXPECT_TRUE(built());
+}
+
+TEST_F(LineLayoutTest, ABuildThatFailsLeavesNoHalfBuiltLines) {
+    std::string text;
+    for (int w = 0; w < 300; ++w) text += w % 9 == 8 ? "abc\r" : "abcd ";
+    vlDocRef doc = docWith(text, 150);
+    std::vector<Line> whole = linesOf(doc);
+    vlUsing<vlDoc> d(doc);
+    // Purging that frees too little makes a refused allocation an error.
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
+    bool failedOnce = false;
+    int failures = 0;
+    for (int n = 1; n < 400; ++n) {
+        {
+            // From a short line list, so that the build grows it as it goes.
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            blocks[0].flags |= vlBlockRebuildFully;
+            vlSetMemoryCount(blocks[0].lines, 2);
+            vlCompactMemory(blocks[0].lines);
+        }
+        vlFlushCharLocCache(d.get());
+        qwsys::memFaults::failNthAlloc(n);
+        uint16_t code = vlCatchErrors(&mem, [&] { vlLayoutAll(d.get()); });
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
+        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
+        if (code == 0) break;
+        failedOnce = true;
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        EXPECT_EQ(blocks[0].flags & (vlBlockRebuild | vlBlockBuilt), vlBlockRebuild) << "built again next time";
+        EXPECT_FALSE(blocks[0].textFlags & vlTextBuilding);
+        EXPECT_EQ(vlGetMemoryCount(blocks[0].lines), 2) << "no half-built lines, allocation " << n;
+        EXPECT_EQ(vlGetMemoryUseCount(blocks[0].lines), 0) << "no use left behind";
+        ++failures;
+    }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_TRUE(failedOnce);
+    EXPECT_GT(failures, 3) << "the build allocates as it goes";
+    EXPECT_EQ(linesOf(doc), whole);
 }
 
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
