@@ -1067,6 +1067,40 @@ TEST_F(LineLayoutTest, ABuildThatFailsLeavesNoHalfBuiltLines) {
     EXPECT_EQ(linesOf(doc), whole);
 }
 
+int g_linesBuilt = 0;
+void countLines(vlDoc*, vlLineBuildState*, int16_t verb) { g_linesBuilt += verb == 1; }
+
+TEST_F(LineLayoutTest, BlocksBelowAnEditAreMovedNotRebuilt) {
+    std::string text;
+    for (int p = 0; p < 400; ++p) text += "abcd efgh ijkl mnop qrst uvwx yz\r";
+    for (bool paged : {false, true}) {
+        auto make = [&](const std::string& t) {
+            vlDocRef doc = docWith(t, 150);
+            if (paged) {
+                setColumn(doc, 150, 100);
+                vlUsing<vlDoc> d(doc);
+                d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+            }
+            return doc;
+        };
+        vlDocRef doc = make(text);
+        layout(doc);
+        {
+            vlUsing<vlDoc> d(doc);
+            ASSERT_GE(vlGetMemoryCount(d->blocks), 3);
+            vlSetHook<vlGhLineState>(d.get(), countLines);
+        }
+        g_linesBuilt = 0;
+        insertRaw(doc, 40, "\r");
+        std::vector<Line> moved = linesOf(doc);
+        EXPECT_LT(g_linesBuilt, 10) << "only the edited lines are built again, paged " << paged;
+        vlDocRef fresh = make(text.substr(0, 40) + "\r" + text.substr(40));
+        EXPECT_EQ(moved, linesOf(fresh)) << "paged " << paged;
+        dispose(fresh);
+        dispose(doc);
+    }
+}
+
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
     std::string text;
     for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
