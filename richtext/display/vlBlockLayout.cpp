@@ -224,6 +224,13 @@ void fullBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int16_t* mode) {
 
 // Rebuilds from the first segment that lost its built mark until the new
 // lines fall back in step with the old ones.
+bool keepsTogether(vlDoc* doc, int32_t offset) {
+    vlParInfo* par = vlUseParAtOffset(doc, offset);
+    bool keep = (par->keepOptions & 1) != 0;
+    vlUnuseMemory(doc->pars);
+    return keep;
+}
+
 // The first record of the line before the one that starts at record k.
 int32_t lineBefore(const vlLineRecord* records, int32_t k) {
     if (k <= 0) return 0;
@@ -250,11 +257,30 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
     while (k > 0 && (s.records[k].tableWord & 0xFF) && !(s.records[k].flags & vlLineParStart))
         k = lineBefore(s.records, k);
     while (k > 0 && s.records[k].page != s.records[k - 1].page) k = lineBefore(s.records, k);
+    // A page break that the page rules forced at the start of this paragraph
+    // (or of the keep-together run it ends) may be needed no longer (while
+    // the rules force a break, the lines before it keep their places).
+    if ((doc->info.pageFlags & vlPageRepeatDown) && !doc->pageRulesForcing) {
+        bool minimumLines = vlMinLinesCarriedOver(doc) > 0 || vlMinLinesLeftBehind(doc) > 0;
+        for (;;) {
+            bool keep = keepsTogether(doc, block->begin + s.records[k].start);
+            if (!minimumLines && !keep) break;
+            while (k > 0 && !(s.records[k].flags & vlLineParStart)) k = lineBefore(s.records, k);
+            if (k == 0) break;
+            int32_t before = lineBefore(s.records, k);
+            if (!keep || !keepsTogether(doc, block->begin + s.records[before].start)) break;
+            k = before;
+        }
+    }
     if (k == 0) return false;
     block->flags &= uint16_t(~vlBlockPastPages);
     block->bounds = vlRect{0, 0, 0, 0};
     unionLine(block, s.records, 0, k);
     std::vector<vlLineRecord> old(s.records + k, s.records + n + 1);
+    // The rebuild stops in step with an old line only past every changed one.
+    size_t lastChangedOld = 0;
+    for (size_t m = 0; m + 1 < old.size(); ++m)
+        if (!(old[m].flags & vlLineBuilt)) lastChangedOld = m;
     b.open(k);
     s.cellNumber = s.records[k].tableWord & 0xFF;
     *firstChanged = *lastChanged = block->begin + s.lineStart;
@@ -300,7 +326,8 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
         for (oldAt = 0; oldAt < old.size() && old[oldAt].flags != vlLineEndMarker; ++oldAt) {
             const vlLineRecord& o = old[oldAt];
             if (o.start < end) continue;
-            if (o.start == end && (o.flags & (vlLineFirst | vlLineBuilt)) == (vlLineFirst | vlLineBuilt) &&
+            if (o.start == end && oldAt > lastChangedOld &&
+                (o.flags & (vlLineFirst | vlLineBuilt)) == (vlLineFirst | vlLineBuilt) &&
                 o.page == s.page && o.tableWord == uint16_t(s.cellNumber) && o.rect.top == s.nextArea.top &&
                 !s.inTable && end < s.textLength)
                 stopped = true;

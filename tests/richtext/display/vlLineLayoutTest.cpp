@@ -456,37 +456,58 @@ TEST_F(LineLayoutTest, LineNumbers) {
 namespace {
 
 TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
-    uint32_t seed = 99;
-    auto next = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    std::string text;
-    for (int w = 0; w < 150; ++w) {
-        int n = 1 + int(next(9));
-        for (int k = 0; k < n; ++k) text += char('a' + next(20));
-        text += next(12) == 0 ? "\r" : " ";
-    }
-    vlDocRef doc = docWith(text, 150);
-    layout(doc);
-    for (int round = 0; round < 60; ++round) {
-        int32_t at = int32_t(next(uint32_t(text.size())));
-        if (next(2) == 0 || text.size() < 50) {
-            static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
-            std::string piece = pieces[next(6)];
-            insertRaw(doc, at, piece);
-            text.insert(size_t(at), piece);
-        } else {
-            int32_t count = deleteRaw(doc, at, 1 + int32_t(next(8)));
-            if (count <= 0) continue;
-            text.erase(size_t(at), size_t(count));
+    // In one column, on pages, on pages whose paragraphs leave and carry at
+    // least two lines, and on pages whose paragraphs keep their lines together.
+    for (int mode = 0; mode < 4; ++mode) {
+        uint32_t seed = 99 + uint32_t(mode);
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        auto make = [&](const std::string& t) {
+            vlDocRef doc = docWith(t, 150);
+            if (mode > 0) {
+                setColumn(doc, 150, 100);
+                vlUsing<vlDoc> d(doc);
+                d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+                d->info.word14 = d->info.word15 = mode == 2 ? 2 : 0;
+            }
+            if (mode == 3 && !t.empty()) {
+                changePar(doc, 0, int32_t(t.size()), [](vlParInfo* v, vlParInfo* m) {
+                    v->keepOptions = 1;
+                    m->keepOptions = -1;
+                });
+            }
+            return doc;
+        };
+        std::string text;
+        for (int w = 0; w < 150; ++w) {
+            int n = 1 + int(next(9));
+            for (int k = 0; k < n; ++k) text += char('a' + next(20));
+            text += next(12) == 0 ? "\r" : " ";
         }
-        std::vector<Line> partial = linesOf(doc);
-        ASSERT_EQ(textOf(doc), text);
-        vlDocRef fresh = docWith(text, 150);
-        std::vector<Line> full = linesOf(fresh);
-        ASSERT_EQ(partial, full) << "round " << round;
-        dispose(fresh);
+        vlDocRef doc = make(text);
+        layout(doc);
+        for (int round = 0; round < 40; ++round) {
+            int32_t at = int32_t(next(uint32_t(text.size())));
+            if (next(2) == 0 || text.size() < 50) {
+                static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
+                std::string piece = pieces[next(6)];
+                insertRaw(doc, at, piece);
+                text.insert(size_t(at), piece);
+            } else {
+                int32_t count = deleteRaw(doc, at, 1 + int32_t(next(8)));
+                if (count <= 0) continue;
+                text.erase(size_t(at), size_t(count));
+            }
+            std::vector<Line> partial = linesOf(doc);
+            ASSERT_EQ(textOf(doc), text);
+            vlDocRef fresh = make(text);
+            std::vector<Line> full = linesOf(fresh);
+            ASSERT_EQ(partial, full) << "mode " << mode << " round " << round;
+            dispose(fresh);
+        }
+        dispose(doc);
     }
 }
 
