@@ -827,8 +827,8 @@ void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right)
 namespace {
 
 // The text offset at a point of a segment: through the point-to-offset hook
-// when one is set, else the first character of the segment whose middle lies
-// at or after the point's x.
+// when one is set, else the boundary nearest to the point's x (the one
+// after a character whose middle the point lies on).
 int32_t offsetAtPoint(vlDoc* doc, const vlTextBlock& block, const vlLineRecord& segment, int32_t segmentEnd,
                       vlPoint point) {
     if (auto hit = vlGetHook<vlGhPointToOffset>(doc)) {
@@ -841,7 +841,7 @@ int32_t offsetAtPoint(vlDoc* doc, const vlTextBlock& block, const vlLineRecord& 
     int32_t base = positions[segment.start];
     for (int32_t c = segment.start; c < segmentEnd; ++c) {
         int32_t mid = segment.rect.left + (positions[c] + positions[c + 1]) / 2 - base;
-        if (mid >= point.h) return block.begin + c;
+        if (mid > point.h) return block.begin + c;
     }
     return block.begin + segmentEnd;
 }

@@ -983,12 +983,19 @@ TEST_F(LineLayoutTest, TextRangesInAShape) {
     // "abcd " "efgh " "ijkl": letters 10 wide (i 4), blanks 5.
     vlDocRef doc = docWith("abcd efgh ijkl", 50);
     using Pairs = std::vector<std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(rangesIn(doc, {0, 0, 100, 20}, &mem), (Pairs{{0, 2}, {5, 7}, {10, 13}}))
-        << "the characters whose middles lie in the shape, line by line";
-    EXPECT_EQ(rangesIn(doc, {0, 0, 100, 100}, &mem), (Pairs{{0, 14}})) << "whole lines join";
-    EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{6, 8}})) << "a middle on the edge counts";
-    EXPECT_TRUE(rangesIn(doc, {0, 0, 0, 0}, &mem).empty()) << "an empty shape holds nothing";
-    EXPECT_TRUE(rangesIn(doc, {200, 0, 300, 50}, &mem).empty()) << "below the text";
+    // Through the document's point-to-offset hook, and without one.
+    for (bool withHook : {true, false}) {
+        if (!withHook) {
+            vlUsing<vlDoc> d(doc);
+            vlSetHook<vlGhPointToOffset>(d.get(), nullptr);
+        }
+        EXPECT_EQ(rangesIn(doc, {0, 0, 100, 20}, &mem), (Pairs{{0, 2}, {5, 7}, {10, 13}}))
+            << "the characters whose middles lie in the shape, line by line";
+        EXPECT_EQ(rangesIn(doc, {0, 0, 100, 100}, &mem), (Pairs{{0, 14}})) << "whole lines join";
+        EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{7, 9}})) << "a middle on the edge counts after";
+        EXPECT_TRUE(rangesIn(doc, {0, 0, 0, 0}, &mem).empty()) << "an empty shape holds nothing";
+        EXPECT_TRUE(rangesIn(doc, {200, 0, 300, 50}, &mem).empty()) << "below the text";
+    }
     {
         vlUsing<vlDoc> d(doc);
         vlSetHook<vlGhPointToOffset>(d.get(), offsetByTens);
