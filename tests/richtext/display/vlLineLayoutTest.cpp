@@ -1175,6 +1175,22 @@ TEST_F(LineLayoutTest, EmptyLineIsPlacedBesideAnExclusion) {
     }
 }
 
+TEST_F(LineLayoutTest, EmptyLinesStayOnTheirPage) {
+    // An empty paragraph and the empty last line fit where they are.
+    vlDocRef doc = docWith("abc\r\rdef\r", 200);
+    setColumn(doc, 200, 100);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].page, 0) << i;
+        EXPECT_EQ(lines[i].top, int32_t(i) * 16) << i;
+    }
+}
+
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
     std::string text;
     for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
