@@ -456,8 +456,9 @@ TEST_F(LineLayoutTest, LineNumbers) {
 namespace {
 
 TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
-    // In one column, on pages, on pages whose paragraphs leave and carry at
-    // least two lines, and on pages whose paragraphs keep their lines together.
+    // Over two text blocks: in one column, on pages, on pages whose
+    // paragraphs leave and carry at least two lines, and on pages whose
+    // paragraphs keep their lines together.
     for (int mode = 0; mode < 4; ++mode) {
         uint32_t seed = 99 + uint32_t(mode);
         auto next = [&](uint32_t n) {
@@ -481,7 +482,7 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
             return doc;
         };
         std::string text;
-        for (int w = 0; w < 150; ++w) {
+        for (int w = 0; w < 800; ++w) {
             int n = 1 + int(next(9));
             for (int k = 0; k < n; ++k) text += char('a' + next(20));
             text += next(12) == 0 ? "\r" : " ";
