@@ -97,6 +97,22 @@ void QWqElement::markItemChanged(int index) {
     if (QWqItem* item = getItem(index)) item->setChanged(true);
 }
 
+void QWqElement::shiftItems(int e, int i, int32_t delta) {
+    const bool own = e == position_;
+    const int from = own ? std::max(i, 0) : 0;
+    if (from >= itemCount()) return;
+    // Moved away from the change first, so that nothing overlaps on the way.
+    if (delta <= 0) {
+        for (int k = from; k < itemCount(); ++k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
+    } else {
+        for (int k = itemCount() - 1; k >= from; --k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
+    }
+    if (own)
+        height_ += delta;
+    else
+        y_ += delta;
+}
+
 int64_t QWqElement::storedSize(const QWelementTable* table) {
     int64_t total = 0;
     for (auto& item : items_) {

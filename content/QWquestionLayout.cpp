@@ -77,6 +77,18 @@ int QWquestion::labelWidths(GkPort* port, int32_t& numberWidth) {
     return choice;
 }
 
+std::string QWquestion::choiceLabel(int kind) const {
+    const QWlayoutRecord& l = header_->layout;
+    if (kind >= kElementRightFirst)
+        return std::string(l.maChoicePrefix.view()) + QWlabelText(bank_->rightColumnLabel(type_, kind - 64)) +
+               std::string(l.maChoiceSuffix.view());
+    const std::string mark = QWlabelText(bank_->answerLabel(type_, kind));
+    if (type_ == kTypeMultipleChoice)
+        return std::string(l.mcChoicePrefix.view()) + mark + std::string(l.mcChoiceSuffix.view());
+    return std::string(l.maColumnOnePrefix.view()) + std::string(l.maChoicePrefix.view()) + mark +
+           std::string(l.maChoiceSuffix.view());
+}
+
 void QWquestion::placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
                               int32_t width, int32_t& result) {
     const QWlayoutRecord& l = header_->layout;
@@ -185,24 +197,20 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
         } else if (k >= kElementRightFirst) {
             x = ML + CW + LC + LG + CW;
             width = rightWidth;
-            label = std::string(l.maChoicePrefix.view()) + QWlabelText(bank_->rightColumnLabel(type_, k - 64)) +
-                    std::string(l.maChoiceSuffix.view());
+            label = choiceLabel(k);
         } else {
             if (rowHeight == 0) {
                 if (type_ == kTypeMultipleChoice) y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
                 else y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
             }
-            std::string mark = QWlabelText(bank_->answerLabel(type_, k));
+            label = choiceLabel(k);
             if (type_ == kTypeMultipleChoice) {
                 x = CL + CW;
                 if (C > 1) x += ((k - 1) % C) * (choiceWidth + LG + CW);
                 width = choiceWidth;
-                label = std::string(l.mcChoicePrefix.view()) + mark + std::string(l.mcChoiceSuffix.view());
             } else {
                 x = ML + CW;
                 width = LC;
-                label = std::string(l.maColumnOnePrefix.view()) + std::string(l.maChoicePrefix.view()) + mark +
-                        std::string(l.maChoiceSuffix.view());
             }
         }
         if (target_.isWindow() && l.showLeftMargin == 0) stemWidth_ -= LM;
