@@ -100,7 +100,8 @@ bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWbl
         elements_.push_back(std::move(element));
         first = last;
     }
-    if (oneElement && elements_.empty()) elements_.push_back(std::make_unique<QWqElement>(0, kElementStem, this, bank_));
+    if (oneElement && elements_.empty())
+        elements_.push_back(std::make_unique<QWqElement>(0, kElementStem, this, bank_));
     entryCount_ = n;
     for (int i = 0; i < n; ++i)
         if (table.entries[i].pieceKind == kPieceQuickTime) ++quickTimeCount_;
@@ -278,14 +279,13 @@ bool QWquestion::storeBody(bool figure, QWelementTable& table) {
             pieces.push_back({item->preparedBytes(), entry.length > 0});
         }
     }
-    const int quickTime = static_cast<int>(
-        std::count_if(table.entries, table.entries + table.entryCount(),
-                      [](const QWelementEntry& e) { return e.pieceKind == kPieceQuickTime; }));
+    const int quickTime =
+        static_cast<int>(std::count_if(table.entries, table.entries + table.entryCount(),
+                                       [](const QWelementEntry& e) { return e.pieceKind == kPieceQuickTime; }));
     if (!bank_->storeBody(figure, number_, table, pieces, isNew_)) {
         // An existing item whose new body could not be written has lost its
         // record: storing again makes it anew.
-        if (!isNew_ && (figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0)
-            isNew_ = true;
+        if (!isNew_ && (figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0) isNew_ = true;
         return false;
     }
     if (quickTime != quickTimeCount_) bank_->addQuickTimeCount(quickTime - quickTimeCount_);

@@ -57,8 +57,8 @@ class QWquestion {
 public:
     // The target's metrics convert; without a target, the application's (or
     // those of a 96-dpi screen and a Letter page when there is none).
-    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr,
-                        int16_t originX = 0, int16_t originY = 0);
+    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr, int16_t originX = 0,
+                        int16_t originY = 0);
     virtual ~QWquestion();
     QWquestion(const QWquestion&) = delete;
     QWquestion& operator=(const QWquestion&) = delete;
@@ -188,8 +188,8 @@ protected:
     std::string choiceLabel(int kind) const;
     // The tallest element other than e in e's row (0 without a row).
     int32_t rowPartnerHeight(int e) const;
-    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
-                      int32_t width, int32_t& result);
+    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width,
+                      int32_t& result);
 
     bool modified_ = false;
     bool isNew_ = false;

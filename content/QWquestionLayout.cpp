@@ -31,9 +31,12 @@ public:
         } else {
             own_ = std::make_unique<GkPort>();
             bool open = false;
-            if (target.isWindow()) open = own_->openOn(*target.window());
-            else if (target.isPrinter()) open = own_->openOn(*target.printer());
-            else if (target.isBitmap()) open = own_->openOn(*target.bitmap());
+            if (target.isWindow())
+                open = own_->openOn(*target.window());
+            else if (target.isPrinter())
+                open = own_->openOn(*target.printer());
+            else if (target.isBitmap())
+                open = own_->openOn(*target.bitmap());
             if (!open) {
                 scratch_ = std::make_unique<QWbitMap>(8, 8, false);
                 open = own_->openOn(*scratch_);
@@ -200,8 +203,10 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
             label = choiceLabel(k);
         } else {
             if (rowHeight == 0) {
-                if (type_ == kTypeMultipleChoice) y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
-                else y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
+                if (type_ == kTypeMultipleChoice)
+                    y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
+                else
+                    y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
             }
             label = choiceLabel(k);
             if (type_ == kTypeMultipleChoice) {

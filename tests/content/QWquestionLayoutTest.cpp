@@ -152,9 +152,9 @@ TEST_F(QuestionLayoutTest, LabelsFollowTheTypeAndTheBanksTexts) {
         int letters;
         const char* label;
     } cases[] = {
-        {kTypeEssay, 0, "Q4.  "},          {kTypeMultipleChoice, 0, "MC Q4.  "},
-        {kTypeMatching, 0, "ID Q4.  "},    {kTypeIdentification, 0, "ID Q4.  "},
-        {kTypeTrueFalse, 0, "T F Q4.  "},  {kTypeTrueFalse, 1, "Q4.  T F "},
+        {kTypeEssay, 0, "Q4.  "},         {kTypeMultipleChoice, 0, "MC Q4.  "},
+        {kTypeMatching, 0, "ID Q4.  "},   {kTypeIdentification, 0, "ID Q4.  "},
+        {kTypeTrueFalse, 0, "T F Q4.  "}, {kTypeTrueFalse, 1, "Q4.  T F "},
     };
     for (const Case& c : cases) {
         l.tfPrefixKind = static_cast<uint8_t>(c.letters);
@@ -340,7 +340,8 @@ TEST_F(QuestionLayoutTest, AGrowingItemMovesWhatFollowsItsRow) {
     q.reflow(1, 0, 7);
     std::vector<int32_t> after = tops();
     EXPECT_EQ(q.getElement(1)->height(), h + 7);
-    for (int p = 0; p < q.elementCount(); ++p) EXPECT_EQ(after[static_cast<size_t>(p)], before[static_cast<size_t>(p)] + (p >= 3 ? 7 : 0)) << p;
+    for (int p = 0; p < q.elementCount(); ++p)
+        EXPECT_EQ(after[static_cast<size_t>(p)], before[static_cast<size_t>(p)] + (p >= 3 ? 7 : 0)) << p;
     EXPECT_EQ(q.height(), height + 7);
     EXPECT_EQ(q.answerTop(), answerTop + 7);
     // Shrinking back within its partner's height moves nothing else.
