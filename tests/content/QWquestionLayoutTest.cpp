@@ -5,7 +5,9 @@
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
+#include "content/QWbitMap.h"
 #include "content/QWrandom.h"
+#include "platform/gui/GkPort.h"
 #include "resources/QWpageMetrics.h"
 #include "tests/content/QWquestionFixture.h"
 
@@ -352,6 +354,31 @@ TEST_F(QuestionLayoutTest, AGrowingItemMovesWhatFollowsItsRow) {
     q.reflow(0, 0, 5);
     EXPECT_EQ(tops()[1], before[1] + 5);
     EXPECT_EQ(q.getElement(0)->height(), before[1] - before[0] - q.gapToFirstChoice() + 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuestionLayoutTest, TheAnswerKeyPlacesTheAnswerWhereItIsAsked) {
+    newBank();
+    QWquestion q(bank.get());
+    newQuestion(q, 1, kTypeEssay);
+    setText(q, 0, "Name the parts.");
+    setText(q, 1, "Wall, membrane and nucleus of a plant cell in a short sentence.");
+    q.layoutQuestion(1, 0, nullptr);
+    QWbitMap scratch(8, 8, false);
+    GkPort port;
+    ASSERT_TRUE(port.openOn(scratch));
+    const int32_t placed = q.drawAnswer(40, 500, port, 1, 0);
+    EXPECT_GT(placed, 0);
+    const QWqItem* answer = q.getElement(1)->getItem(0);
+    EXPECT_EQ(answer->x(), 40);
+    EXPECT_EQ(placed, 256 + answer->baselineOffset(port));
+    // Never moved in mode 2; no explanation text still places its empty item.
+    EXPECT_EQ(q.drawAnswer(10, 100, port, 2, 0), 0);
+    EXPECT_EQ(answer->x(), 40);
+    port.close();
 }
 
 }  // namespace
