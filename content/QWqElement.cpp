@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
-#include "richtext/display/vlCaretMoves.h"
-#include "richtext/display/vlTextInsert.h"
+#include "richtext/display/vlTextEdit.h"
 
 GK_DEFINE_CLASS(QWqElement, GkObject)
 
@@ -99,6 +97,22 @@ void QWqElement::markItemChanged(int index) {
     if (QWqItem* item = getItem(index)) item->setChanged(true);
 }
 
+void QWqElement::shiftItems(int e, int i, int32_t delta) {
+    const bool own = e == position_;
+    const int from = own ? std::max(i, 0) : 0;
+    if (from >= itemCount()) return;
+    // Moved away from the change first, so that nothing overlaps on the way.
+    if (delta <= 0) {
+        for (int k = from; k < itemCount(); ++k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
+    } else {
+        for (int k = itemCount() - 1; k >= from; --k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
+    }
+    if (own)
+        height_ += delta;
+    else
+        y_ += delta;
+}
+
 int64_t QWqElement::storedSize(const QWelementTable* table) {
     int64_t total = 0;
     for (auto& item : items_) {
@@ -160,8 +174,10 @@ void QWqElement::collectValidation(QWvalidationTable& work) const {
         if (c1 < 0x80) c1 = static_cast<uint8_t>(std::toupper(c1));
         const QWlayoutRecord& layout = bank_->header.layout;
         if (work.type == kTypeTrueFalse) {
-            if (c1 == layout.trueLetter) work.answer = 1;
-            else if (c1 == layout.falseLetter) work.answer = 2;
+            if (c1 == layout.trueLetter)
+                work.answer = 1;
+            else if (c1 == layout.falseLetter)
+                work.answer = 2;
         } else if (layout.mcNumberLabels != 0) {
             if (c1 >= '0' && c1 <= '9') {
                 work.answer = c1 - '0';
@@ -196,8 +212,8 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
                 std::string text(static_cast<size_t>(std::max(end - start, 0)), '\0');
                 {
                     vlUsing<vlDoc> d(doc);
-                    text.resize(static_cast<size_t>(vlCopyTextBytes(d.get(), start, end - start,
-                                                                    reinterpret_cast<uint8_t*>(text.data()))));
+                    text.resize(static_cast<size_t>(
+                        vlCopyTextBytes(d.get(), start, end - start, reinterpret_cast<uint8_t*>(text.data()))));
                 }
                 while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
                 out += text;
@@ -218,45 +234,14 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
 
 namespace {
 
-// Characters [0, count) of the document become the bytes: equal parts are
-// written over in place (the text keeps its formats), more is inserted
-// behind them, fewer removes the rest of the old token from its block.
-void replaceInBlock(vlDocRef ref, int32_t count, const std::string& bytes) {
-    vlUsing<vlDoc> doc(ref);
-    count = std::min(count, doc->textSize);
-    const auto n = static_cast<int32_t>(bytes.size());
-    const int32_t same = std::min(count, n);
-    if (same > 0 && vlLoadBlock(doc.get(), 0)) {
-        vlTextBlock b;
-        vlGetMemoryRecord(doc->blocks, 0, &b);
-        if (b.end >= same && vlGetMemoryCount(b.text) >= same) {
-            std::memcpy(vlUseMemory(b.text), bytes.data(), static_cast<size_t>(same));
-            vlUnuseMemory(b.text);
-            vlUsing<vlTextBlock> blocks(doc->blocks);
-            blocks[0].flags |= vlBlockRebuild;
-        }
+// Characters [0, count) of the document give way to the bytes.
+void replaceLeading(vlDocRef doc, int32_t count, const std::string& bytes) {
+    if (count > 0) {
+        const vlSelectPair range{0, count};
+        vlDeleteText(doc, &range, 0);
     }
-    if (n > count) {
-        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(bytes.data()) + count, n - count, count);
-    } else if (count > n && vlLoadBlock(doc.get(), 0)) {
-        vlTextBlock b;
-        vlGetMemoryRecord(doc->blocks, 0, &b);
-        const int32_t surplus = count - n;
-        if (b.end >= count && vlGetMemoryCount(b.text) >= count) {
-            vlDeleteMemory(b.text, n, surplus);
-            {
-                vlUsing<vlTextBlock> blocks(doc->blocks);
-                blocks[0].flags |= vlBlockRebuild | vlBlockRebuildFully;
-            }
-            vlShiftPositions(doc.get(), 0, n, -surplus, false, false, false);
-            doc->textSize -= surplus;
-        }
-    }
-}
-
-void replaceLeading(vlDocRef ref, int32_t count, const std::string& bytes) {
-    replaceInBlock(ref, count, bytes);
-    vlInvalidateDocument(ref, false, true);
+    vlInsertText(doc, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0,
+                 vlInsertModeData, 0, 0);
 }
 
 }  // namespace
@@ -275,8 +260,8 @@ int32_t QWqElement::layout(const std::string& label, int32_t answerText, int32_t
             // one: one character, or the digits of a numbered choice.
             std::string old = textOf(*item, 2);
             int32_t count = old.empty() ? 0 : 1;
-            bool numbered = bank_ != nullptr && bank_->header.layout.mcNumberLabels != 0 &&
-                            question_ != nullptr && question_->type() == kTypeMultipleChoice;
+            bool numbered = bank_ != nullptr && bank_->header.layout.mcNumberLabels != 0 && question_ != nullptr &&
+                            question_->type() == kTypeMultipleChoice;
             if (numbered && count == 1 && std::isdigit(static_cast<uint8_t>(old[0])) && old.size() > 1 &&
                 std::isdigit(static_cast<uint8_t>(old[1])))
                 count = 2;

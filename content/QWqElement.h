@@ -18,6 +18,7 @@ class QWblockFile;
 class QWpageState;
 class QWqBank;
 class QWquestion;
+struct vlDevice;
 
 // The work table validation fills: byte 0 counts non-empty items, byte 1 is
 // the answer number, byte 2 the type, then per element position a non-empty
@@ -57,6 +58,10 @@ public:
     int itemCount() const { return static_cast<int>(items_.size()); }
     void shiftIndex(int delta);
     void markItemChanged(int index);
+    // After item i of element e changed height by delta: this element's
+    // items from i on (all of them when e is another element) move down or
+    // grow.
+    void shiftItems(int e, int i, int32_t delta);
 
     // Sets the label, places the items below one another at x, y with the
     // width, and returns the element's height.  answerText (a packed label,
@@ -81,10 +86,13 @@ public:
     // Draws (or measures) the element on the page: its label for parts 0
     // and 1, then its items, starting new pages through the page state as
     // they need.  The height used, negative when drawing was stopped.
-    int32_t draw(int part, GkPort& port, QWpageState& page, int32_t a, int32_t b);
+    // device: the engine's device on the port's context.
+    int32_t draw(int part, GkPort& port, vlDevice* device, QWpageState& page, int32_t a, int32_t b);
+    // The editor's label, right-aligned in front of the first item.
+    void drawLabel(GkPort& port) const;
     // Relays the element's first item at x and width for the answer key:
     // 256 + its baseline offset, 0 when refused.
-    int32_t placeAt(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
+    int32_t placeAt(int32_t x, int32_t width, GkPort& port, int mode, int32_t y);
     // x of item index on a printed page, in screen pixels.
     int32_t itemPrintX(int index, bool secondColumn) const;
     // The element as text; the characters written.

@@ -27,6 +27,7 @@ class QWpageMetrics;
 class QWpageState;
 class QWqBank;
 struct QWbankHeader;
+struct vlDevice;
 
 // Validation codes (message 144 + code) and their messages.
 enum QWvalidationCode : int {
@@ -56,8 +57,8 @@ class QWquestion {
 public:
     // The target's metrics convert; without a target, the application's (or
     // those of a 96-dpi screen and a Letter page when there is none).
-    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr,
-                        int16_t originX = 0, int16_t originY = 0);
+    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr, int16_t originX = 0,
+                        int16_t originY = 0);
     virtual ~QWquestion();
     QWquestion(const QWquestion&) = delete;
     QWquestion& operator=(const QWquestion&) = delete;
@@ -99,6 +100,8 @@ public:
     void buildFieldOrder();
     // The element Tab (or Shift-Tab) leads to from element e.
     int nextField(int element, bool backwards) const;
+    // One more choice (or pair) before the answer; refused, with the user
+    // told, when the items would pass 59.
     void addChoice();
 
     // --- Layout, scrambling and drawing ----------------------------------------------
@@ -110,9 +113,12 @@ public:
     void layoutFigureOrHeader(GkPort* port);
     // Draws the part onto the page; the height used, -1 when drawing was
     // stopped.
-    int32_t drawElements(int part, GkPort& port, QWpageState& page, int32_t a, int32_t b);
-    int32_t drawAnswer(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
-    int32_t drawExplanation(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
+    // device: the engine's device on the port's context.
+    int32_t drawElements(int part, GkPort& port, vlDevice* device, QWpageState& page, int32_t a, int32_t b);
+    // The answer (explanation) element placed at x for the answer key: 256 +
+    // its first item's baseline offset, 0 when it does not fit.
+    int32_t drawAnswer(int32_t x, int32_t width, GkPort& port, int mode, int32_t y);
+    int32_t drawExplanation(int32_t x, int32_t width, GkPort& port, int mode, int32_t y);
     void drawLabels(GkPort& port);
 
     // --- Text -------------------------------------------------------------------------
@@ -178,8 +184,12 @@ protected:
     // Removes picture items that show nothing.
     void dropEmptyPictures();
     int labelWidths(GkPort* port, int32_t& numberWidth);
-    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
-                      int32_t width, int32_t& result);
+    // The label of a choice, left item or right item of that kind.
+    std::string choiceLabel(int kind) const;
+    // The tallest element other than e in e's row (0 without a row).
+    int32_t rowPartnerHeight(int e) const;
+    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width,
+                      int32_t& result);
 
     bool modified_ = false;
     bool isNew_ = false;
