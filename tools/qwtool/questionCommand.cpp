@@ -1,7 +1,6 @@
 // qwtool question: a question (or figure) of a bank laid out as the
 // printed test lays it out, drawn on pages or written as text.
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,14 +15,6 @@ int runQuestion(const QWtoolArgs& args);
 QWtoolCommand questionCommand{
     "question", "question text BANK CHAPTER N [--figure] | show BANK CHAPTER N OUT.png|OUT.pdf [--figure] [--seed S]",
     "lay out a question or figure of a bank and write it as text or draw it on pages", runQuestion};
-
-bool number(const std::string& text, long low, long high, long& out) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != 0 || v < low || v > high) return false;
-    out = v;
-    return true;
-}
 
 struct Request {
     std::string bank, chapter, out;
@@ -43,17 +34,15 @@ bool parse(const QWtoolArgs& args, bool show, Request& r) {
         if (args[i] == "--figure") {
             r.figure = true;
         } else if (show && args[i] == "--seed" && i + 1 < args.size()) {
-            long s = 0;
-            if (!number(args[++i], INT16_MIN, INT16_MAX, s)) return false;
+            int s = 0;
+            if (!QWtoolNumber(args[++i], INT16_MIN, INT16_MAX, s)) return false;
             r.seeded = true;
             r.seed = static_cast<int16_t>(s);
         } else {
             return false;
         }
     }
-    long n = 0;
-    if (!number(args[3], 1, r.figure ? kMaxFigureNumber : kMaxQuestionNumber, n)) return false;
-    r.number = static_cast<int>(n);
+    if (!QWtoolNumber(args[3], 1, r.figure ? kMaxFigureNumber : kMaxQuestionNumber, r.number)) return false;
     return true;
 }
 
