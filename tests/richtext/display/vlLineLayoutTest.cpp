@@ -456,8 +456,9 @@ TEST_F(LineLayoutTest, LineNumbers) {
 namespace {
 
 TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
-    // In one column, on pages, on pages whose paragraphs leave and carry at
-    // least two lines, and on pages whose paragraphs keep their lines together.
+    // Over two text blocks: in one column, on pages, on pages whose
+    // paragraphs leave and carry at least two lines, and on pages whose
+    // paragraphs keep their lines together.
     for (int mode = 0; mode < 4; ++mode) {
         uint32_t seed = 99 + uint32_t(mode);
         auto next = [&](uint32_t n) {
@@ -481,7 +482,7 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
             return doc;
         };
         std::string text;
-        for (int w = 0; w < 150; ++w) {
+        for (int w = 0; w < 800; ++w) {
             int n = 1 + int(next(9));
             for (int k = 0; k < n; ++k) text += char('a' + next(20));
             text += next(12) == 0 ? "\r" : " ";
@@ -1172,6 +1173,22 @@ TEST_F(LineLayoutTest, EmptyLineIsPlacedBesideAnExclusion) {
         EXPECT_EQ(segs[0].rect.left, c.x) << "alignment " << c.alignment;
         EXPECT_EQ(segs[0].rect.top, c.exclusion.right - c.exclusion.left == 200 ? 30 : 0);
         dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, EmptyLinesStayOnTheirPage) {
+    // An empty paragraph and the empty last line fit where they are.
+    vlDocRef doc = docWith("abc\r\rdef\r", 200);
+    setColumn(doc, 200, 100);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].page, 0) << i;
+        EXPECT_EQ(lines[i].top, int32_t(i) * 16) << i;
     }
 }
 
