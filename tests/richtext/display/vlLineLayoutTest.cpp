@@ -12,6 +12,7 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
@@ -1189,6 +1190,37 @@ TEST_F(LineLayoutTest, EmptyLinesStayOnTheirPage) {
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].page, 0) << i;
         EXPECT_EQ(lines[i].top, int32_t(i) * 16) << i;
+    }
+}
+
+TEST_F(LineLayoutTest, LazyLayoutEstimatesTheBlocksNotAskedFor) {
+    std::string text;
+    for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
+    vlDocRef doc = docWith(text, 200);
+    vlUsing<vlDoc> d(doc);
+    d->attributes |= vlAttrPageLayout;
+    int32_t n = vlGetMemoryCount(d->blocks);
+    ASSERT_GE(n, 3);
+    int32_t height;
+    {
+        vlUsing<vlStyleInfo> styles(d->styles);
+        height = styles[0].ascent + styles[0].descent + styles[0].leading;
+    }
+    {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        for (int32_t i = 0; i < n; ++i) blocks[i].flags |= vlBlockEstimate | vlBlockRebuild;
+        vlRebuildLines(d.get(), &blocks[n - 1], nullptr, 0);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_FALSE(blocks[i].flags & vlBlockBuilt) << "without the build option every block is estimated";
+            EXPECT_EQ(blocks[i].bounds.bottom - blocks[i].bounds.top, blocks[i].parCount * height) << i;
+            if (i > 0) {
+                EXPECT_EQ(blocks[i].bounds.top, blocks[i - 1].bounds.bottom);
+            }
+            EXPECT_EQ(blocks[i].parCount, vlCountCharInBlock(&blocks[i], '\r')) << "paragraphs counted from the text";
+        }
+        vlRebuildLines(d.get(), &blocks[1], nullptr, 1);
+        EXPECT_TRUE(blocks[1].flags & vlBlockBuilt) << "the block asked for is built";
+        EXPECT_FALSE(blocks[0].flags & vlBlockBuilt) << "the one before it keeps its estimate";
     }
 }
 
