@@ -246,6 +246,19 @@ protected:
         messages.clear();
     }
 
+    // Opened (Yes to the conversion) while the save that follows fails:
+    // the blocks are copied, then the header write fails.  Null when it did
+    // not open.
+    std::unique_ptr<QWtest> openWithFailingSave() {
+        messages.answer(kAnswerYes);
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 3);
+        bool opened = false;
+        auto test = openTest(dir.file("exam.tst"), &opened);
+        qwsys::fileFaults::reset();
+        if (!opened) test.reset();
+        return test;
+    }
+
     std::string little;
     std::string mac;
 };
@@ -319,13 +332,8 @@ TEST_F(MacintoshTest, TheFirstSaveRewritesTheFileLittleEndian) {
 }
 
 TEST_F(MacintoshTest, AFailedFirstSaveLeavesTheMacintoshFileUsable) {
-    messages.answer(kAnswerYes);
-    // The blocks are copied, then the header write fails.
-    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 3);
-    bool opened = false;
-    auto test = openTest(dir.file("exam.tst"), &opened);
-    qwsys::fileFaults::reset();
-    ASSERT_TRUE(opened);
+    auto test = openWithFailingSave();
+    ASSERT_TRUE(test);
     EXPECT_THAT(messages.ids(), ElementsAre(214, 192));
     EXPECT_TRUE(test->modified());
     EXPECT_TRUE(test->convertedInMemory());
@@ -344,12 +352,9 @@ TEST_F(MacintoshTest, AFailedFirstSaveLeavesTheMacintoshFileUsable) {
 }
 
 TEST_F(MacintoshTest, AFailedFirstSaveKeepsTheOldFile) {
-    messages.answer(kAnswerYes);
-    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 3);
+    auto test = openWithFailingSave();
+    ASSERT_TRUE(test);
     bool opened = false;
-    auto test = openTest(dir.file("exam.tst"), &opened);
-    qwsys::fileFaults::reset();
-    ASSERT_TRUE(opened);
     messages.answer(kAnswerNo);
     ASSERT_TRUE(test->close());
     test.reset();
