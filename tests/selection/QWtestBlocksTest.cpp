@@ -444,6 +444,12 @@ TEST_F(TestFileTest, ToolDumpsAMacintoshFileAndDamagedBlocks) {
         ASSERT_TRUE(test->close());
     }
     std::string mac = toMacintosh(qwtest::readFile(path));
+    qwtest::writeFile(path, mac);
+    host.store.close();
+    auto verified = qwtest::runQwtool({"test", "verify", path});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_NE(verified.out.find("converted from a Macintosh file in memory"), std::string::npos) << verified.out;
+    EXPECT_EQ(qwtest::readFile(path), mac) << "verify writes nothing";
     putLe32(mac, kBlock16 + 10, 0x7FFF0000);  // big-endian size now garbage
     qwtest::writeFile(path, mac);
     auto dumped = qwtest::runQwtool({"test", "dump", path});
