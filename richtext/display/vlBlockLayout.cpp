@@ -9,6 +9,7 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
@@ -623,7 +624,7 @@ uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, i
         }
         next.flags |= vlBlockNew;
     }
-    if (!doc->currentSubref) vlUpdateDocBounds(doc);
+    if (!doc->currentSubref) vlUpdateDocBounds(doc, false);
     (void)measure;
     return b->flags;
 }
@@ -685,22 +686,6 @@ void vlLineNumberToOffsets(vlDocRef ref, int32_t line, int32_t* start, int32_t* 
 }
 
 // --- Services -------------------------------------------------------------------------------------
-
-void vlUpdateDocBounds(vlDoc* doc) {
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    vlRect bounds{0, 0, 0, 0};
-    bool any = false;
-    for (int32_t i = 0; i < blocks.count(); ++i) {
-        if (!(blocks[i].flags & vlBlockBuilt)) continue;
-        if (!any) {
-            bounds = blocks[i].bounds;
-            any = true;
-        } else {
-            vlUnionRectKeepThin(&bounds, &blocks[i].bounds, &bounds);
-        }
-    }
-    doc->bounds = bounds;
-}
 
 void vlLayoutFirstBlock(vlDoc* doc) {
     vlUsing<vlTextBlock> blocks(doc->blocks);

@@ -42,7 +42,6 @@ void vlLineNumberToOffsets(vlDocRef doc, int32_t line, int32_t* start, int32_t* 
 // The core's layout services.
 void vlLayoutFirstBlock(vlDoc* doc);
 void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right);
-void vlUpdateDocBounds(vlDoc* doc);
 // Ranges of text whose line rectangles meet the shape, appended to pairs
 // (vlSelectPair) after emptying it.
 void vlTextRangesInShape(vlDocRef doc, vlShape shape, vlMemRef pairs);

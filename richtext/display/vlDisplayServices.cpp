@@ -9,6 +9,7 @@
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"
@@ -29,6 +30,7 @@ void installHooks(vlGlobals* g) {
     gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
     gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
     gh[vlGhErase] = vlToHook(vlDefaultPageAreaProc);
+    gh[vlGhRedrawVerb] = vlToHook(vlDefaultRedrawStylesProc);
     gh[vlGhCaret] = vlToHook(vlDefaultCaretProc);
     gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
     gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
@@ -74,6 +76,10 @@ vlDisplayServices makeServices() {
     s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
+    s.invalidateText = vlInvalidateText;
+    s.redrawText = vlRedrawText;
+    s.walkPages = vlWalkPages;
+    s.snapHiddenSelection = vlSnapHiddenSelection;
     return s;
 }
 
