@@ -258,10 +258,10 @@ int64_t vlPurgeDocText(vlDoc* doc, vlMemRef keep);
 inline vlDoc* vlUseDoc(vlDocRef doc) { return static_cast<vlDoc*>(vlUseMemory(doc)); }
 inline void vlUnuseDoc(vlDocRef doc) { vlUnuseMemory(doc); }
 
-// Calls a general hook of the document through its slot's signature.
-template <typename Proc, typename... Args>
-inline auto vlCallHook(const vlDoc* doc, int slot, Args... args) {
-    return vlHookAs<Proc>(doc->hooks[slot])(args...);
+// Calls a general hook of the document; the document is its first argument.
+template <vlGeneralHook Slot, typename... Args>
+inline auto vlCallHook(vlDoc* doc, Args&&... args) {
+    return vlGetHook<Slot>(doc)(doc, std::forward<Args>(args)...);
 }
 
 // Makes the document's memory ID current for a scope, so that what is

@@ -22,11 +22,6 @@
 
 namespace {
 
-using DrawTextProc = void (*)(vlDoc*, vlStyleWalk*, const uint8_t*, int32_t, int32_t, vlDrawState*, int32_t, int16_t);
-using MarksProc = void (*)(vlDoc*, vlStyleWalk*, int32_t, int32_t, int32_t, vlDrawState*, int32_t, intptr_t);
-using TabFillProc = void (*)(vlDoc*, vlStyleWalk*, const vlTabStop*, const vlRect*);
-using PageDecorProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t);
-
 constexpr uint32_t kShownFlags = vlAttrInactive | vlAttrHidden;
 // Slack above the visible area within which a line is still drawn: ascenders
 // and accents of the line below reach that far.
@@ -44,18 +39,17 @@ vlRect boundsOf(vlShape shape) {
 void caretVerb(vlDoc* doc, int16_t verb) {
     if (!doc->hooks[vlGhCaret]) return;
     vlUsing<vlSelectPoint> points(doc->selection);
-    vlCallHook<vlCaretProc>(doc, vlGhCaret, doc, &points[0], verb);
+    vlCallHook<vlGhCaret>(doc, &points[0], verb);
 }
 
 void invertHighlight(vlDoc* doc) {
     if (doc->selectCount == 0 || !doc->hooks[vlGhSelectArea] || !doc->hooks[vlGhHighlight]) return;
     vlShape area = vlNewShape(doc->globals->mem, nullptr);
     {
-        using AreaProc = void (*)(vlDoc*, vlSelectPoint*, int32_t, vlShape);
         vlUsing<vlSelectPoint> points(doc->selection);
-        vlCallHook<AreaProc>(doc, vlGhSelectArea, doc, points.get(), int32_t(doc->selectCount), area);
+        vlCallHook<vlGhSelectArea>(doc, points.get(), int32_t(doc->selectCount), area);
     }
-    if (!vlIsEmptyShape(area)) vlCallHook<vlHighlightProc>(doc, vlGhHighlight, doc, area);
+    if (!vlIsEmptyShape(area)) vlCallHook<vlGhHighlight>(doc, area);
     vlDisposeShape(area);
 }
 
@@ -115,10 +109,8 @@ int32_t packOffset(vlPoint at) { return int32_t(uint32_t(uint16_t(at.h)) << 16 |
 
 void parBorders(vlDoc* doc, vlStyleWalk* walk, const Paint& p, vlLineRecord* line, vlPoint at, int16_t verb) {
     if (!walk->par || !walk->par->hooks[vlPhBorders]) return;
-    using BorderProc = void (*)(vlDoc*, vlStyleWalk*, intptr_t, intptr_t, vlLineRecord*, vlParInfo*, intptr_t,
-                                intptr_t, intptr_t, int32_t, intptr_t, int16_t);
-    vlHookAs<BorderProc>(walk->par->hooks[vlPhBorders])(doc, walk, p.lineCount, p.parCount, line, walk->par, 0, 0, 0,
-                                                        packOffset(at), 0, verb);
+    vlCallHook<vlPhBorders>(walk->par, doc, walk, intptr_t(p.lineCount), intptr_t(p.parCount), line, walk->par,
+                            intptr_t(0), intptr_t(0), intptr_t(0), packOffset(at), intptr_t(0), verb);
 }
 
 // The text, tab leader and marks of one segment; at moves document
@@ -145,11 +137,9 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     state.segmentWidth = r.right - r.left;
     int32_t extra = (seg->flags & vlLineInnerBlanks) ? vlGetLineJustifyExtra(seg) : 0;
     if (walk->style->hooks[vlShDraw] && (length > 0 || (seg->flags & vlLineSoftHyphen)))
-        vlHookAs<DrawTextProc>(walk->style->hooks[vlShDraw])(doc, walk, text, seg->start, length, &state, extra,
-                                                              hookMode);
+        vlCallHook<vlShDraw>(walk->style, doc, walk, text, int32_t(seg->start), length, &state, extra, hookMode);
     if (doc->hooks[vlGhSpecialMarks])
-        vlCallHook<MarksProc>(doc, vlGhSpecialMarks, doc, walk, block.begin, int32_t(seg->start), length, &state,
-                                0, 0);
+        vlCallHook<vlGhSpecialMarks>(doc, walk, block.begin, int32_t(seg->start), length, &state, 0, intptr_t(0));
     if ((seg->flags & vlLineTab) && walk->par && walk->par->hooks[vlPhTabFill]) {
         vlTabStop tab{};
         if (seg->justify & 0x8000) {
@@ -157,7 +147,7 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
             if (index < std::min<int32_t>(walk->par->itemCount, vlParItemCount)) tab = walk->par->items[index].tab;
         }
         vlRect area{r.top, std::min(state.endH, r.right), r.bottom, r.right};
-        vlHookAs<TabFillProc>(walk->par->hooks[vlPhTabFill])(doc, walk, &tab, &area);
+        vlCallHook<vlPhTabFill>(walk->par, doc, walk, &tab, &area);
     }
     p.drewAny = true;
 }
@@ -262,7 +252,7 @@ bool drawBlock(Paint& p, int32_t index, int32_t begin, int32_t end, vlPagePos* p
     vlGetMemoryRecord(doc->blocks, index, &block);
     if (doc->hooks[vlGhLoadBlock]) {
         vlUsing<vlTextBlock> blocks(doc->blocks);
-        if (!blocks[index].text) vlCallHook<vlLoadBlockProc>(doc, vlGhLoadBlock, doc, &blocks[index]);
+        if (!blocks[index].text) vlCallHook<vlGhLoadBlock>(doc, &blocks[index]);
         block = blocks[index];
     }
     if (!block.text || !block.lines) return true;
@@ -312,14 +302,14 @@ bool drawBlock(Paint& p, int32_t index, int32_t begin, int32_t end, vlPagePos* p
 
 vlDevice* vlBeginDrawing(vlDoc* doc, vlDevice* device, vlShape clip) {
     vlDevice* d = device ? device : &doc->device;
-    if (doc->hooks[vlGhDeviceState]) vlCallHook<vlDeviceStateProc>(doc, vlGhDeviceState, doc, 0, d, nullptr);
+    if (doc->hooks[vlGhDeviceState]) vlCallHook<vlGhDeviceState>(doc, int16_t(0), d, nullptr);
     if (d == &doc->device) vlSelectClip(doc, clip && clip != doc->visible ? 1 : 0, clip);
     return d;
 }
 
 void vlEndDrawing(vlDoc* doc, vlDevice* device) {
     vlDevice* d = device ? device : &doc->device;
-    if (doc->hooks[vlGhDeviceState]) vlCallHook<vlDeviceStateProc>(doc, vlGhDeviceState, doc, 1, d, nullptr);
+    if (doc->hooks[vlGhDeviceState]) vlCallHook<vlGhDeviceState>(doc, int16_t(1), d, nullptr);
 }
 
 // --- The paint loop ---------------------------------------------------------------------------
@@ -381,7 +371,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
             invertHighlight(doc);
     }
     if (bracket && doc->hooks[vlGhOffscreen])
-        vlCallHook<vlOffscreenProc>(doc, vlGhOffscreen, doc, &doc->device, 0, &p.visible, &p.window, 0);
+        vlCallHook<vlGhOffscreen>(doc, &doc->device, 0, &p.visible, &p.window, intptr_t(0));
 
     int32_t blockCount = vlGetMemoryCount(doc->blocks);
     int32_t index = vlFindBlockIndex(doc, begin);
@@ -390,7 +380,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
         if (!p.noErase && ((doc->attributes & vlAttrOffscreen) || bracket)) {
             vlRect all = p.visible;
             if (doc->hooks[vlGhErase])
-                vlCallHook<vlPageAreaProc>(doc, vlGhErase, doc, 1, &all, nullptr, nullptr, 2, 0);
+                vlCallHook<vlGhErase>(doc, 1, &all, nullptr, nullptr, int16_t(2), intptr_t(0));
         }
     } else {
         vlTextBlock first;
@@ -418,7 +408,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
             vlRect part = partOf(doc, 0);
             vlRect strip{part.top, part.left, part.top + inset.top, part.right};
             if (!vlIsEmptyRect(&strip))
-                vlCallHook<vlPageAreaProc>(doc, vlGhErase, doc, 1, &strip, p.scale, &p.window, 2, 0);
+                vlCallHook<vlGhErase>(doc, 1, &strip, p.scale, &p.window, int16_t(2), intptr_t(0));
         }
 
         vlPagePos prev{};
@@ -494,7 +484,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
         }
     }
     if (bracket && doc->hooks[vlGhOffscreen])
-        vlCallHook<vlOffscreenProc>(doc, vlGhOffscreen, doc, &doc->device, 1, &p.visible, &p.window, 0);
+        vlCallHook<vlGhOffscreen>(doc, &doc->device, 1, &p.visible, &p.window, intptr_t(0));
     vlEndDrawing(doc, nullptr);
     doc->attributes &= ~uint32_t(vlAttrOffscreen);
     doc->scroll = savedScroll;
@@ -607,9 +597,9 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
         }
         if (!doc->hooks[vlGhPageBackground]) return;
         vlPoint at{window.v + pageOffset.v, window.h + pageOffset.h};
-        vlCallHook<PageDecorProc>(doc, vlGhPageBackground, doc, reinterpret_cast<intptr_t>(parts.data()),
-                                    intptr_t(parts.size()), intptr_t(page), reinterpret_cast<intptr_t>(&at),
-                                    intptr_t(mode), intptr_t(0), counter);
+        vlCallHook<vlGhPageBackground>(doc, reinterpret_cast<intptr_t>(parts.data()), intptr_t(parts.size()),
+                                       intptr_t(page), reinterpret_cast<intptr_t>(&at), intptr_t(mode), intptr_t(0),
+                                       counter);
     };
     if (doc->info.pageFlags & (vlPageRepeatDown | vlPageRepeatAcross)) {
         vlRect shown = boundsOf(doc->visible);
@@ -653,7 +643,7 @@ int32_t vlTrimLineEnd(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_
     int32_t start = segment->start;
     int32_t length = std::max(0, segmentEnd - start);
     if (mode == vlDrawNone || length == 0 || vlStyleUnitCount(walk->style) > 0) return length;
-    auto cls = vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass]);
+    auto cls = vlGetHook<vlShCharClass>(walk->style);
     if (!cls) return length;
     auto classAt = [&](int32_t position, uint32_t mask) {
         return cls(doc, walk, text, blockBegin, 0, blockLength, position, mask);
