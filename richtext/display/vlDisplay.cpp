@@ -648,7 +648,8 @@ int32_t vlTrimLineEnd(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_
     auto classAt = [&](int32_t position, uint32_t mask) {
         return cls(doc, walk, text, blockBegin, 0, blockLength, position, mask);
     };
-    if (!(segment->flags & vlLineLast)) {
+    // A line that goes on in the next block does not end here.
+    if (!(segment->flags & vlLineLast) || (segment->flags & vlLineContinues)) {
         bool justified = (segment->flags & vlLineInnerBreak) && (segment->flags & vlLineInnerBlanks);
         if (!justified && (classAt(start + length - 1, vlClsControl) & vlClsControl)) --length;
         return length;

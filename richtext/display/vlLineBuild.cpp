@@ -635,8 +635,11 @@ ScanResult scanLine(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
         }
         int32_t brk = i;
         int16_t mw = 0;
+        // Like a gap, a line that goes on from the block before may end
+        // before its first character here: a word is never cut at a block's start.
+        bool mayTakeNone = s->spanCount > 0 || (s->continuing && gapStart == start);
         int32_t shown = vlCallHook<vlGhRunMeasure>(doc, s->block, s->walk, s->text, gapStart,
-                                                    &brk, P, T, &mw, int16_t(s->spanCount > 0 ? 1 : 0));
+                                                    &brk, P, T, &mw, int16_t(mayTakeNone ? 1 : 0));
         if (brk < gapStart) brk = gapStart;
         if (brk > gapStart || !overSpan) brk = takeTrailing(doc, s, brk);
         // Tabs after the break lose their extra.
@@ -698,7 +701,11 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const 
     int32_t runLeft = s->lineRect.left;
     auto vlLineAdjust = vlGetHook<vlGhLineAdjust>(doc);
     int32_t visibleEnd = end;
-    while (visibleEnd > start && (T[visibleEnd - 1] & (vlTypeBlank | vlTypeControl)) &&
+    // A line that goes on in the next block keeps its last blanks: the next
+    // block's part of the line starts after them.
+    bool goesOn = end == s->textLength && end > start && s->block->end < doc->textSize &&
+                  !(T[end - 1] & vlTypeEndsLine);
+    while (!goesOn && visibleEnd > start && (T[visibleEnd - 1] & (vlTypeBlank | vlTypeControl)) &&
            !(T[visibleEnd - 1] & vlTypeTab) && (T[visibleEnd - 1] & vlTypeNestedMark) != vlTypeNestedMark)
         --visibleEnd;
     int32_t pos = start;

@@ -373,6 +373,40 @@ TEST_F(RecordedDisplay, WalkingVisiblePagesErasesEachPage) {
     EXPECT_EQ(countPrefix(log(), "text "), 0);
 }
 
+// --- Lines across text blocks -------------------------------------------------------------------
+
+TEST_F(Display, ALineGoingOnInTheNextBlockKeepsItsBlanksAndWholeWords) {
+    // "aaa bbb" (65 units) fits the column of 75, "aaa bbb ccc" does not.
+    struct Case {
+        int32_t split;
+        std::vector<int32_t> lefts;  // of the segments with text, in order
+        std::vector<int32_t> tops;
+    } cases[] = {
+        {4, {0, 35, 0}, {0, 0, 16}},  // "aaa " | "bbb ccc": bbb goes on after the blank
+        {8, {0, 0}, {0, 16}},         // "aaa bbb " | "ccc": ccc moves to the next line whole
+        {9, {0, 0, 10}, {0, 16, 16}},  // "aaa bbb c" | "cc": the word stays together on the next line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.split);
+        make("aaa bbb ccc", 75);
+        vlSplitBlockAt(doc, 0, c.split);
+        vlInvalidateText(doc);
+        std::vector<int32_t> lefts, tops;
+        int32_t covered = 0;
+        for (const vlLineRecord& r : segments()) {
+            if (r.rect.right <= r.rect.left) continue;
+            lefts.push_back(r.rect.left);
+            tops.push_back(r.rect.top);
+            covered += r.rect.right - r.rect.left;
+        }
+        EXPECT_EQ(lefts, c.lefts);
+        EXPECT_EQ(tops, c.tops);
+        vlUnuseDoc(ref);
+        doc = nullptr;
+        dispose(ref);
+    }
+}
+
 // --- Hooks, services and hidden text -------------------------------------------------------------
 
 TEST_F(Display, EveryHookAndServiceOfTheDisplayIsSet) {
