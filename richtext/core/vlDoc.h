@@ -96,6 +96,13 @@ enum vlDocAttr : uint32_t {
     vlAttrRecreateCaret = 0x80000000,  // the caret must be made anew before it shows
 };
 
+// Areas that changed, kept apart from the attributes (whose 0x1 and 0x2 say
+// how lines break).
+enum vlAreaChange : uint32_t {
+    vlPageAreaChanged = 0x1,
+    vlVisibleAreaChanged = 0x2,
+};
+
 enum vlDocFlag : uint32_t {
     vlDocReuseRecords = 0x20000000,  // with 0x1000 clear: records of usage 0 are kept and reused
     vlDocKeepRecords = 0x1000,
@@ -149,6 +156,7 @@ struct vlDoc {
     vlProc hooks[vlGeneralHookCount];
     vlDocRef companion;      // disposed with the document
     int32_t changeCount;
+    uint32_t areaChanges;    // vlAreaChange: which areas vlSetAreas changed
     int32_t memoryId;
     vlMemRef typingBuffer;   // bytes, extend 16
     vlMemRef markedRanges;   // vlSelectPair

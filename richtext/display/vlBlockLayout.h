@@ -31,6 +31,9 @@ void vlFinishBlockLines(vlDoc* doc, vlLineBuildState* state);
 void vlBuildEmptyLine(vlDoc* doc, vlLineBuildState* state);
 void vlPlaceOverflowBlock(vlDoc* doc, vlLineBuildState* state);
 void vlCountBlockLines(vlDoc* doc, int32_t index);
+// Rebuilds the nearest stale block at or before the block of the offset
+// (and the stale blocks before it), with the build option unless noBuild.
+void vlRebuildLinesBefore(vlDocRef doc, int32_t offset, bool noBuild);
 // Lays out every block that needs it.
 void vlLayoutAll(vlDoc* doc);
 

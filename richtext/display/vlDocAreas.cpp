@@ -41,12 +41,12 @@ void vlSetAreas(vlDocRef ref, const vlRect* page, const vlRect* visible) {
     if (page) {
         vlRect now = boundsOf(doc->page);
         relayout = page->left != now.left || page->right != now.right || page->top != now.top;
-        if (relayout || page->bottom != now.bottom) doc->attributes |= vlAttrPageLayout1;
+        if (relayout || page->bottom != now.bottom) doc->areaChanges |= vlPageAreaChanged;
         vlSetShapeRect(doc->page, page);
     }
     if (visible) {
         vlRect now = boundsOf(doc->visible);
-        if (std::memcmp(&now, visible, sizeof now) != 0) doc->attributes |= vlAttrPageLayout2;
+        if (std::memcmp(&now, visible, sizeof now) != 0) doc->areaChanges |= vlVisibleAreaChanged;
         vlSetShapeRect(doc->visible, visible);
         doc->visibleOrigin = vlPoint{visible->top, visible->left};
     }

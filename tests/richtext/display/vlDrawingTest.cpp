@@ -467,10 +467,14 @@ TEST_F(Drawing, DocumentBoundsFollowTheBlocksAndEndTheLastPageArea) {
 TEST_F(Drawing, SettingAreasMarksWhatChanged) {
     vlUnuseDoc(ref);
     vlRect page{0, 0, 480, 640};
-    doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2);
+    doc->areaChanges = 0;
+    constexpr uint32_t kRelayoutPendingFlag = 0x80000000u;
+    uint32_t attributes = doc->attributes & ~uint32_t(kRelayoutPendingFlag);
     vlRect taller{0, 0, 900, 640};
     vlSetAreas(ref, &taller, nullptr);
-    EXPECT_TRUE(doc->attributes & vlAttrPageLayout1) << "only the bottom changed";
+    EXPECT_TRUE(doc->areaChanges & vlPageAreaChanged) << "only the bottom changed";
+    EXPECT_EQ(doc->attributes & ~uint32_t(kRelayoutPendingFlag), attributes)
+        << "lines still wrap and break as they did";
     vlRect got, seen;
     vlGetAreaBounds(ref, &got, &seen);
     EXPECT_EQ(got.bottom, 900);
@@ -479,7 +483,7 @@ TEST_F(Drawing, SettingAreasMarksWhatChanged) {
     vlSetAreas(ref, &page, &visible);
     vlGetAreaBounds(ref, nullptr, &seen);
     EXPECT_EQ(seen.right, 100);
-    EXPECT_TRUE(doc->attributes & vlAttrPageLayout2);
+    EXPECT_TRUE(doc->areaChanges & vlVisibleAreaChanged);
     doc = vlUseDoc(ref);
 }
 
