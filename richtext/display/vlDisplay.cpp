@@ -16,6 +16,7 @@
 #include "richtext/display/vlLineRange.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlRegion.h"
+#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextDraw.h"
@@ -31,26 +32,6 @@ vlRect boundsOf(vlShape shape) {
     vlRect b{};
     if (shape) vlGetShapeBounds(shape, &b);
     return b;
-}
-
-// The selection's own drawing: the caret of an insertion point through the
-// caret hook, a range's highlight inverted through the highlight hook (so
-// the same call shows and hides it).
-void caretVerb(vlDoc* doc, int16_t verb) {
-    if (!doc->hooks[vlGhCaret]) return;
-    vlUsing<vlSelectPoint> points(doc->selection);
-    vlCallHook<vlGhCaret>(doc, &points[0], verb);
-}
-
-void invertHighlight(vlDoc* doc) {
-    if (doc->selectCount == 0 || !doc->hooks[vlGhSelectArea] || !doc->hooks[vlGhHighlight]) return;
-    vlShape area = vlNewShape(doc->globals->mem, nullptr);
-    {
-        vlUsing<vlSelectPoint> points(doc->selection);
-        vlCallHook<vlGhSelectArea>(doc, points.get(), int32_t(doc->selectCount), area);
-    }
-    if (!vlIsEmptyShape(area)) vlCallHook<vlGhHighlight>(doc, area);
-    vlDisposeShape(area);
 }
 
 // One paint: what the loop and the line drawing share.
@@ -363,13 +344,9 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
                 mode == vlDrawOffscreenPlain7 || p.printing;
     bool touchSelection = restoreSelection && (mode == vlDrawDirect || mode == vlDrawOffscreen) && !p.printing &&
                           !(doc->attributes & kShownFlags);
-    if (touchSelection) {
-        // The selection goes while lines are drawn over it and comes back after.
-        if (doc->selectCount == 0)
-            caretVerb(doc, vlCaretHide);
-        else
-            invertHighlight(doc);
-    }
+    // The selection goes while lines are drawn over it and comes back after
+    // (a range's highlight too, so that lines left as they were keep theirs).
+    if (touchSelection) vlHideSelection(doc, false);
     if (bracket && doc->hooks[vlGhOffscreen])
         vlCallHook<vlGhOffscreen>(doc, &doc->device, 0, &p.visible, &p.window, intptr_t(0));
 
@@ -476,12 +453,8 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
     }
 
     if (touchSelection) {
-        if (doc->selectCount == 0) {
-            caretVerb(doc, vlCaretRestore);
-            caretVerb(doc, vlCaretRefresh);
-        } else {
-            invertHighlight(doc);
-        }
+        vlCaretVerb(doc, vlSelectionShow);
+        vlDrawSelection(doc, vlSelectionRestore);
     }
     if (bracket && doc->hooks[vlGhOffscreen])
         vlCallHook<vlGhOffscreen>(doc, &doc->device, 1, &p.visible, &p.window, intptr_t(0));
@@ -693,54 +666,32 @@ void vlWalkPages(vlDoc* doc, vlShape shape, int16_t mode) { vlDrawPageAreas(doc,
 
 void vlSnapHiddenSelection(vlDoc* doc) {
     if (!(doc->attributes & vlAttrSkipHidden) || !doc->selection) return;
-    std::vector<vlStyleRun> runs;
-    std::vector<bool> hidden;
-    {
-        vlUsing<vlStyleRun> r(doc->styleRuns);
-        vlUsing<vlStyleInfo> styles(doc->styles);
-        runs.assign(r.get(), r.get() + r.count());
-        for (const vlStyleRun& run : runs)
-            hidden.push_back(styles[run.index < styles.count() ? run.index : 0].attr[vlWordHidden] != 0);
-    }
-    // The start of the next run that is not hidden (the text end when none).
-    auto outOfHidden = [&](int32_t offset) {
-        if (offset >= doc->textSize || runs.size() < 2) return offset;
-        int32_t i = vlRunIndexAt(runs.data(), int32_t(runs.size()), offset);
-        if (!hidden[size_t(i)]) return offset;
-        while (i + 1 < int32_t(runs.size()) && hidden[size_t(i)] && runs[size_t(i)].offset < doc->textSize) ++i;
-        return std::min(runs[size_t(i)].offset, doc->textSize);
-    };
-    {
-    vlUsing<vlSelectPoint> points(doc->selection);
-    int32_t n = doc->selectCount == 0 ? 1 : 2 * doc->selectCount;
     bool moved = false;
-    for (int32_t i = 0; i < n && i < points.count(); ++i) {
-        int32_t to = outOfHidden(points[i].offset);
-        if (to == points[i].offset) continue;
-        points[i].offset = to;
-        points[i].flags |= vlPointRecompute;
-        moved = true;
+    {
+        vlUsing<vlSelectPoint> points(doc->selection);
+        int32_t n = doc->selectCount == 0 ? 1 : std::min(points.count(), 2 * int32_t(doc->selectCount));
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t at = points[i].offset;
+            if (!vlSnapToCharBoundary(doc, 0, &at)) continue;
+            points[i].offset = at;
+            points[i].flags |= vlPointRecompute;
+            moved = true;
+        }
+        if (doc->selectCount == 0 && moved && points.count() > 1) points[1] = points[0];
     }
-    if (doc->selectCount == 0) {
-        if (moved && points.count() > 1) points[1] = points[0];
-    } else {
-        // Ranges that became empty go.
-        int32_t keep = 0;
-        for (int32_t r = 0; r < doc->selectCount; ++r) {
-            if (points[2 * r].offset == points[2 * r + 1].offset) continue;
-            points[2 * keep] = points[2 * r];
-            points[2 * keep + 1] = points[2 * r + 1];
-            ++keep;
-        }
-        if (keep == 0) {
+    // Ranges that became empty go.
+    for (;;) {
+        int32_t index = 0;
+        int32_t remove = vlFindEmptySelectionRange(doc, &index);
+        if (remove == 0) break;
+        if (remove == 1) {
+            // The last range went: an insertion point with its copy.
+            if (vlGetMemoryCount(doc->selection) < 2) vlSetMemoryCount(doc->selection, 2);
+            vlUsing<vlSelectPoint> points(doc->selection);
             points[1] = points[0];
-            doc->selectCount = 0;
-        } else {
-            doc->selectCount = uint16_t(keep);
+            break;
         }
+        vlDeleteMemory(doc->selection, index, remove);
     }
     if (moved) doc->caretPoint = vlPoint{0, 0};
-    }
-    int32_t wanted = std::max(2, 2 * int32_t(doc->selectCount));
-    if (vlGetMemoryCount(doc->selection) > wanted) vlSetMemoryCount(doc->selection, wanted);
 }
