@@ -11,14 +11,14 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 
 inline constexpr int kIxSlotBytes = 353;
 inline constexpr int kIxSlotCount = 209;
 inline constexpr int kIxReaderBytes = 562;
 inline constexpr int kIxGateByte = 771;
 
-inline bool ixShared(const ixFile* f) { return f->mode != 'E'; }
+inline bool ixShared(const ixFile* f) { return f->core->mode != 'E'; }
 
 // Takes the first free user slot: 0, -109 when all are taken, -102 when a
 // lock call failed.

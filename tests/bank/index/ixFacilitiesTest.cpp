@@ -55,12 +55,12 @@ TEST_F(SharedTest, TwoOpeningsInOneProcessSeeEachOthersChanges) {
     ixFile a, b;
     ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
     ASSERT_EQ(ixOpen(&b, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
-    EXPECT_EQ(a.mode, 'S');
-    EXPECT_EQ(a.userSlot, 0);
-    EXPECT_EQ(b.userSlot, 1);
-    EXPECT_EQ(a.writeMode, kIxWriteBatch);
+    EXPECT_EQ(a.core->mode, 'S');
+    EXPECT_EQ(a.core->userSlot, 0);
+    EXPECT_EQ(b.core->userSlot, 1);
+    EXPECT_EQ(a.core->writeMode, kIxWriteBatch);
     ASSERT_EQ(ixSetWriteMode(&a, kIxWriteThrough), kIxOk);
-    EXPECT_EQ(a.writeMode, kIxWriteBatch) << "a shared file writes at the end of each update";
+    EXPECT_EQ(a.core->writeMode, kIxWriteBatch) << "a shared file writes at the end of each update";
     ixFile exclusive;
     EXPECT_EQ(ixOpen(&exclusive, path, 'E', kIxAccessReadWrite, kIntKeys), kIxCannotOpen);
 
@@ -82,7 +82,7 @@ TEST_F(SharedTest, TwoOpeningsInOneProcessSeeEachOthersChanges) {
     ASSERT_EQ(addTo(a, 95), kIxOk);
     ASSERT_EQ(ixPrevious(&b, 2, nullptr, 0), kIxOk);
     EXPECT_EQ(keyOf(b), 95);
-    EXPECT_EQ(a.header.changeCounter, b.header.changeCounter);
+    EXPECT_EQ(a.core->header.changeCounter, b.core->header.changeCounter);
     ASSERT_EQ(ixClose(&a), kIxOk);
     ASSERT_EQ(ixClose(&b), kIxOk);
     closeAndVerify();
@@ -97,7 +97,7 @@ TEST_F(SharedTest, TwoProcessesShareAFile) {
     const std::string p = path;
     EXPECT_TRUE(inChild([&] {
         ixFile theirs;
-        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.userSlot != 1) return false;
+        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.core->userSlot != 1) return false;
         for (int32_t k = 1001; k < 1200; k += 2)
             if (addTo(theirs, k) != kIxOk) return false;
         if (addTo(theirs, 305) != kIxOk || removeFrom(theirs, 310) != kIxOk) return false;
@@ -165,7 +165,7 @@ protected:
         create();
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
         for (int32_t key = 0; key < 3000; ++key) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
-        ASSERT_GE(f.header.levels, 2);
+        ASSERT_GE(f.core->header.levels, 2);
         f.mergeOnDelete = true;
     }
     int remove(int32_t key) {
