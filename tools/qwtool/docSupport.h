@@ -12,6 +12,7 @@
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "platform/draw/QWdrawWindow.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 bool readWhole(const std::string& path, std::string* bytes, std::string* error);
@@ -32,7 +33,7 @@ int docPrint(const QWtoolArgs& args, const QWtoolCommand& command);
 // exits 1 with a message naming the path (and `after`, what is not done).
 template <typename Work>
 int withStoredDoc(const std::string& path, const std::string& bytes, const char* after, const char* failure,
-                  Work work) {
+                  Work work, qwdraw::WindowSurface* window = nullptr) {
     vlInstallDisplayServices();
     vlMemGlobals mem{};
     vlGlobals g{};
@@ -40,7 +41,7 @@ int withStoredDoc(const std::string& path, const std::string& bytes, const char*
     int exitCode = 0;
     uint16_t raised = vlCatchErrors(&mem, [&] {
         vlStartup(&g, &mem);
-        vlDocRef doc = vlNewDefaultDoc(&g);
+        vlDocRef doc = window ? vlNewDoc(&g, window, nullptr, nullptr, nullptr, 0) : vlNewDefaultDoc(&g);
         if (doc == nullptr) vlRaiseError(&mem, vlErrNoMemory, 0);
         vlMemRef source = vlNewMemory(&mem, 1, static_cast<int32_t>(bytes.size()), 0, 0);
         if (!bytes.empty()) std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
