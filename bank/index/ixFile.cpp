@@ -45,6 +45,10 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->lockState = 1;
     f->mergeOnDelete = false;
     f->mirror = nullptr;
+    f->journalMode = 0;
+    f->journal = ixJournalState{};
+    f->beforeImages = nullptr;
+    f->beforeImageHook = nullptr;
     std::memset(f->elements, 0, sizeof f->elements);
     ixResetCursors(f);
 }
@@ -304,6 +308,8 @@ int ixClose(ixFile* f) {
     f->state = 'C';
     ixNoteClosed();
     ixResetCursors(f);
+    f->beforeImages = nullptr;
+    f->beforeImageHook = nullptr;
     return finish(f, closed ? kIxOk : kIxNotFound);
 }
 

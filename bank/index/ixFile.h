@@ -152,6 +152,18 @@ struct ixCursor {
     int16_t offsets[144] = {};
 };
 
+// Where the change journal and the before-images of an update stand.
+struct ixJournalState {
+    int32_t node = -1;        // the journal's last node; -1 until found
+    int32_t stamp = 0;        // change counter when that node's before-image was saved
+    int32_t sequence = 0;     // of the next item
+    int16_t count = 0;        // items of the current update
+    bool begun = false;       // the current update's begin item is written
+    int32_t images = 0;       // before-images of the current update
+    int64_t imagesTotal = 0;
+    bool imagesUnflushed = false;
+};
+
 // Counters for tests and benchmarks.
 struct ixStats {
     uint64_t nodeLookups = 0;  // node reads asked of the pool
@@ -215,6 +227,14 @@ struct ixFile {
     // A mirror: another open index file that receives every write of this
     // one at the same place (start it as a copy of this file).
     ixFile* mirror = nullptr;
+    // Change journal: 0 off, 1 entries inserted and removed, 2 updates and
+    // node writes, 3 both.
+    int journalMode = 0;
+    ixJournalState journal;
+    // Before-images: another open index file that receives each node's image
+    // before its first change of an update, unless the hook answers non-zero.
+    ixFile* beforeImages = nullptr;
+    int (*beforeImageHook)(ixFile* f, const uint8_t* record) = nullptr;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     std::string path;

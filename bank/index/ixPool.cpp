@@ -6,6 +6,7 @@
 #include "bank/index/ixCache.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
+#include "bank/index/ixJournal.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysMemory.h"
 
@@ -30,6 +31,7 @@ struct Pool {
 Pool gPool;
 ixWork gLeaf;
 ixWork gSplit;
+ixWork gJournal;
 
 int64_t nodeOffset(int32_t n) { return int64_t(n) * kIxBlockSize + kIxBlockSize; }
 
@@ -81,6 +83,8 @@ int writeBack(PoolBuffer* b) {
     ++f->stats.nodeWrites;
     b->dirty = false;
     ixCachePut(f, b->number, b->node);
+    st = ixJournalNodeWritten(f, b->number);
+    if (st != kIxOk) return st;
     return hookAfterWriteBack(f, b->number);
 }
 
@@ -130,12 +134,14 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
 void forgetWork(const ixFile* f) {
     if (gLeaf.owner == f) gLeaf.forget();
     if (gSplit.owner == f) gSplit.forget();
+    if (gJournal.owner == f) gJournal.forget();
 }
 
 }  // namespace
 
 ixWork& ixLeafBuffer() { return gLeaf; }
 ixWork& ixSplitBuffer() { return gSplit; }
+ixWork& ixJournalBuffer() { return gJournal; }
 
 int ixCreatePool() {
     if (gPool.created) return kIxOk;
@@ -154,6 +160,7 @@ int ixCreatePool() {
     for (int i = 0; i < kIxPoolSize; ++i) gPool.order[i] = new (qwsys::memLock(gPool.blocks[i])) PoolBuffer;
     gLeaf.forget();
     gSplit.forget();
+    gJournal.forget();
     gPool.created = true;
     return kIxOk;
 }
@@ -177,6 +184,7 @@ int ixDestroyPool() {
     }
     gLeaf.forget();
     gSplit.forget();
+    gJournal.forget();
     ixCacheRelease();
     gPool.created = false;
     return kIxOk;
@@ -235,6 +243,20 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     bool found;
     st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
+    if (f->beforeImages != nullptr && f->updateDepth > 0) {
+        // The node as the update found it, once per update.
+        if (!found || b->stamp != f->header.changeCounter) {
+            if (found) {
+                st = ixSaveBeforeImage(f, n, b->node, b->dirty);
+            } else {
+                ixNode old;
+                st = ixPeekNode(f, n, old);
+                if (st == kIxOk) st = ixSaveBeforeImage(f, n, old, false);
+            }
+            if (st != kIxOk) return st;
+        }
+        b->stamp = f->header.changeCounter;
+    }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->dirty = true;
@@ -244,6 +266,36 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     bool now = f->writeMode == kIxWriteThrough || (f->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
+}
+
+int ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
+    int i = findBuffer(f, n);
+    if (i >= 0) {
+        copyNode(out, gPool.order[i]->node);
+        return kIxOk;
+    }
+    if (ixCacheLoad(f, n, out)) return kIxOk;
+    uint8_t block[kIxBlockSize];
+    int st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    if (st != kIxOk) return st;
+    ixDecodeNode(block, out, f->header.bigEndian);
+    return kIxOk;
+}
+
+void ixDropNode(ixFile* f, int32_t n) {
+    int i = findBuffer(f, n);
+    if (i >= 0) {
+        PoolBuffer* b = gPool.order[i];
+        b->owner = nullptr;
+        b->serial = 0;
+        b->number = -1;
+        b->dirty = false;
+        b->stamp = 0;
+    }
+    for (ixWork* w : {&gLeaf, &gSplit})
+        if (w->holds(f, n)) w->forget();
+    ixCacheDrop(f, n);
+    ixForgetEntryOffsets(f, n);
 }
 
 int ixWriteDirtyNodes(ixFile* f) {
@@ -377,6 +429,9 @@ int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
 
 int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
+    // Nothing of an update reaches the file before the images that undo it.
+    int st = ixBeforeImagesFlush(f);
+    if (st != kIxOk) return st;
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(f->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
     // A mirror receives every byte the file does, at the same place.

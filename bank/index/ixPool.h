@@ -37,6 +37,7 @@ struct ixWork {
 
 ixWork& ixLeafBuffer();
 ixWork& ixSplitBuffer();
+ixWork& ixJournalBuffer();  // the last node of a file's change journal
 
 int ixCreatePool();     // -34 when a buffer cannot be had
 bool ixPoolCreated();
@@ -52,6 +53,13 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out);
 // written now.  Refuses an image with negative counts and node numbers
 // outside the file (-30).
 int ixWriteNode(ixFile* f, const ixNode& image, int32_t n);
+
+// A copy of node n as this opening knows it (its pool buffer, else the
+// cache, else the file) without taking a buffer; unchecked.
+int ixPeekNode(ixFile* f, int32_t n, ixNode& out);
+// The pool, the cache and the working buffers let go of node n unwritten
+// (it is about to be written past them).
+void ixDropNode(ixFile* f, int32_t n);
 
 int ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
 int ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed

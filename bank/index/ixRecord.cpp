@@ -8,6 +8,7 @@
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
+#include "bank/index/ixJournal.h"
 #include "bank/index/ixKey.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
@@ -143,6 +144,11 @@ int ixRemoveRecord(ixFile* f, int k) {
             if (!sameRecord(f, e, first)) break;
             if (ixSequence(segment) < previous) break;
             if (ixSequence(segment) == 0 && !previousLast) break;
+        }
+        int journalled = ixJournalEntry(f, kIxItemRemoved, e);
+        if (journalled != kIxOk) {
+            result = journalled;
+            break;
         }
         ixRemoveEntry(*node, offset);
         ixShiftAfterRemove(f, leaf, index, k);
@@ -583,7 +589,8 @@ int ixStep(ixFile* f, int k, int direction) {
 int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t length, int32_t* record) {
     *record = -1;
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
-    f->holdFlush = f->writeMode != kIxWriteMarked;
+    // A journal of updates wants each update's own flush before its end item.
+    f->holdFlush = f->writeMode != kIxWriteMarked && (f->journalMode & 2) == 0;
     int st = ixNewRecordNumber(f);
     f->holdFlush = false;
     if (st == kIxOk) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bank/index/ixCursor.h"
+#include "bank/index/ixJournal.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixRecord.h"
 
@@ -341,6 +342,8 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     uint8_t entry[256];
     const int size = ixBuildLeafEntry(entry, k, s.key, s.keyLength, s.record, s.segment, data, dataLength,
                                       f->header.bigEndian);
+    int journalled = ixJournalEntry(f, kIxItemInserted, entry);
+    if (journalled != kIxOk) return journalled;
     if (work.node.freeBytes < size) {
         // The leaf will split: the nodes for the whole climb are set aside first,
         // so that nothing has changed when that fails.
