@@ -6,6 +6,7 @@
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixKey.h"
+#include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 #include "platform/system/QWsysFile.h"
@@ -49,6 +50,8 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->journal = ixJournalState{};
     f->beforeImages = nullptr;
     f->beforeImageHook = nullptr;
+    std::memset(f->keyLocks, 'U', sizeof f->keyLocks);
+    f->allowUnlockedChange = false;
     std::memset(f->elements, 0, sizeof f->elements);
     ixResetCursors(f);
 }
@@ -247,6 +250,15 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         dropHandle(f);
         return finish(f, st);
     }
+    // Locks left under this user slot by an opener that died without closing.
+    if (ixShared(f) && !(f->mode == 'D' && f->access == kIxAccessRead)) {
+        int removed = 0;
+        st = f->access == kIxAccessRead ? ixSlotWithoutStaleLocks(f) : ixPurgeSlotLocks(f, &removed);
+        if (st != kIxOk) {
+            dropHandle(f);
+            return finish(f, st);
+        }
+    }
     // A reader of a file whose writers let others only read needs no locks.
     if (f->mode == 'D' && f->access == kIxAccessRead) {
         ixReleaseUserSlot(f);
@@ -286,6 +298,8 @@ int ixClose(ixFile* f) {
     if (st != kIxOk) return finish(f, st);
     int failure = kIxOk;
     if (writes) {
+        // Locks that cannot be released now are stale once the slot is given up.
+        static_cast<void>(ixReleaseKeyLocks(f));
         f->stopStatus = kIxOk;
         if (f->headerDirty) failure = ixWriteHeader(f);
     }

@@ -10,6 +10,7 @@
 #include "bank/index/ixEntry.h"
 #include "bank/index/ixJournal.h"
 #include "bank/index/ixKey.h"
+#include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 #include "bank/index/ixTree.h"
@@ -504,6 +505,9 @@ int ixDeleteCurrent(ixFile* f, int k) {
     // A removed record is gone; deleting "again" must not take its neighbour.
     if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
     return ixInUpdate(f, [&] {
+        int allowed = ixChangeAllowed(f, k);
+        if (allowed != kIxOk) return allowed;
+        const bool locked = ixHoldsCurrentLock(f, k);
         int found = findSaved(f, k);
         if (found != kIxOk) return found;
         f->cursors[k].stale = false;
@@ -520,6 +524,8 @@ int ixDeleteCurrent(ixFile* f, int k) {
             s.record = record;
             removed = ixMergeEmptyLeaf(f, s);
         }
+        // The record's lock goes with it.
+        if (removed == kIxOk && locked) removed = ixReleaseKeyLock(f, k);
         return removed == kIxWriteFailed || removed == kIxNotFound ? kIxCloseFailed : removed;
     });
 }
@@ -532,6 +538,8 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
     st = checkRecordSize(c.savedKeyLength, length);
     if (st != kIxOk) return refuse(f, st);
     return ixInUpdate(f, [&] {
+        int allowed = ixChangeAllowed(f, k);
+        if (allowed != kIxOk) return allowed;
         std::vector<uint8_t> old(size_t(kIxMaxSegments) * kIxSegmentRoom);
         int current = ixInRead(f, [&] { return readCurrentIn(f, k, old.data(), int32_t(old.size())); });
         if (current != kIxOk && current != kIxBadSegments) return current;

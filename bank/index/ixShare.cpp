@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bank/index/ixFormat.h"
+#include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "platform/system/QWsysFile.h"
 
@@ -31,8 +32,8 @@ bool exclusiveAllowed(const ixFile* f) { return f->access != kIxAccessRead; }
 
 }  // namespace
 
-int ixTakeUserSlot(ixFile* f) {
-    for (int slot = 0; slot < kIxSlotCount; ++slot) {
+int ixTakeUserSlot(ixFile* f, int from) {
+    for (int slot = from; slot < kIxSlotCount; ++slot) {
         if (qwsys::fileLockRange(f->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {
             // A shared lock of a reader may sit beside another reader's.
             if (!exclusiveAllowed(f) && qwsys::fileRangeHeld(f->handle, kIxSlotBytes + slot, 1)) {
@@ -47,10 +48,23 @@ int ixTakeUserSlot(ixFile* f) {
     return kIxNoUserSlot;
 }
 
-void ixReleaseUserSlot(ixFile* f) {
-    if (f->userSlot < 0 || f->handle == nullptr) return;
-    qwsys::fileUnlockRange(f->handle, kIxSlotBytes + f->userSlot, 1);
+int ixReleaseUserSlot(ixFile* f) {
+    if (f->userSlot < 0 || f->handle == nullptr) return kIxOk;
+    const bool released = qwsys::fileUnlockRange(f->handle, kIxSlotBytes + f->userSlot, 1);
     f->userSlot = -1;
+    return released ? kIxOk : kIxLockFailed;
+}
+
+int ixSlotWithoutStaleLocks(ixFile* f) {
+    for (;;) {
+        bool stale = false;
+        int st = ixSlotHasLocks(f, &stale);
+        if (st != kIxOk || !stale) return st;
+        const int next = f->userSlot + 1;
+        if (ixReleaseUserSlot(f) != kIxOk) return kIxLockFailed;
+        st = ixTakeUserSlot(f, next);
+        if (st != kIxOk) return st;
+    }
 }
 
 int ixShareRefresh(ixFile* f) {

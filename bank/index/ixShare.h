@@ -20,10 +20,14 @@ inline constexpr int kIxGateByte = 771;
 
 inline bool ixShared(const ixFile* f) { return f->mode != 'E'; }
 
-// Takes the first free user slot: 0, -109 when all are taken, -102 when a
-// lock call failed.
-int ixTakeUserSlot(ixFile* f);
-void ixReleaseUserSlot(ixFile* f);
+// Takes the first free user slot from slot `from` on: 0, -109 when all are
+// taken, -102 when a lock call failed.
+[[nodiscard]] int ixTakeUserSlot(ixFile* f, int from = 0);
+// 0, or -102 when the slot's lock could not be given back.
+int ixReleaseUserSlot(ixFile* f);
+// A read-only opener whose slot carries locks of an opener that died (which
+// only a writer may remove) moves on to the next free slot.
+[[nodiscard]] int ixSlotWithoutStaleLocks(ixFile* f);
 
 // The locks of the outermost read and update brackets of a shared file.
 int ixShareBeginRead(ixFile* f);

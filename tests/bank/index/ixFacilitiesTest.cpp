@@ -29,9 +29,12 @@ protected:
         std::string data = dataFor(key, 30);
         return ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
     }
+    // Locks the record first, as a shared file asks.
     static int removeFrom(ixFile& file, int32_t key) {
         int st = ixFind(&file, 2, &key, 0, nullptr, 0);
         if (st != kIxOk && st != kIxOtherRecord) return st;
+        st = ixLockCurrent(&file, 2);
+        if (st != kIxLockEntry) return st;
         return ixDeleteCurrent(&file, 2);
     }
     static int32_t keyOf(const ixFile& file) {
@@ -155,6 +158,123 @@ TEST_F(SharedTest, AProcessWaitsForAnotherOnesUpdate) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(ixClose(&mine), kIxOk);
+}
+
+// ---- Record locks --------------------------------------------------------------
+
+TEST_F(SharedTest, RecordLocksBetweenTwoOpenings) {
+    build(30);
+    ixFile a, b;
+    ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    ASSERT_EQ(ixOpen(&b, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    int32_t key = 100;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockTableEmpty);
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    EXPECT_EQ(a.keyLocks[2], 'L');
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockedByMe);
+    EXPECT_EQ(ixLockCurrent(&b, 2), kIxLockedByOther);
+    EXPECT_EQ(ixCheckLock(&b, 2), kIxLockOthers);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockMineOrFree);
+    EXPECT_EQ(ixUnlockCurrent(&b, 2), kIxLockedByOther);
+    // Changes need the record's own lock.
+    EXPECT_EQ(ixUpdateCurrent(&b, 2, "x", 1), kIxNotLocked);
+    EXPECT_EQ(ixDeleteCurrent(&b, 2), kIxNotLocked);
+    EXPECT_EQ(ixUpdateCurrent(&a, 2, "new", 3), kIxOk);
+    key = 110;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixDeleteCurrent(&a, 2), kIxKeyLockFailed) << "the lock is on another record";
+    // Key numbers 16, 18 and 20, and a user that allows it, change without locks.
+    int32_t other = 5;
+    ASSERT_EQ(ixAdd(&b, 18, &other, 1, "y", 1), kIxOk);
+    ASSERT_EQ(ixFind(&b, 18, &other, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixDeleteCurrent(&b, 18), kIxOk);
+    b.allowUnlockedChange = true;
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixUpdateCurrent(&b, 2, "z", 1), kIxOk);
+    b.allowUnlockedChange = false;
+    // Released, the lock is free for the other user; a deleted record's lock goes with it.
+    key = 100;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxOk);
+    EXPECT_EQ(a.keyLocks[2], 'U');
+    EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxLockEntry) << "no lock left";
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixLockCurrent(&b, 2), kIxLockEntry);
+    EXPECT_EQ(ixDeleteCurrent(&b, 2), kIxOk);
+    EXPECT_EQ(b.keyLocks[2], 'U');
+    key = 120;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockTableEmpty);
+    // Closing releases what a user still holds.
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&b, 2), kIxLockTableEmpty);
+    ASSERT_EQ(ixClose(&b), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(SharedTest, AnExclusiveOpeningHasNobodyToLockAgainst) {
+    build(10);
+    const std::string before = bytes();
+    ixFile a;
+    ASSERT_EQ(ixOpen(&a, path, 'E', kIxAccessReadWrite, kIntKeys), kIxOk);
+    int32_t key = 50;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    EXPECT_EQ(a.keyLocks[2], 'U');
+    EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxLockEntry);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    // Only closing counts a change.
+    EXPECT_EQ(bytes().substr(4), before.substr(4));
+}
+
+// An opener that dies holding a lock: its slot is free again, so the lock is
+// stale; a writer taking the slot purges it, a reader moves to another slot.
+TEST_F(SharedTest, LocksOfAnOpenerThatDiedAreStale) {
+    build(30);
+    const std::string p = path;
+    auto dieHoldingLock = [&](int32_t key, int slot) {
+        return inChild([&] {
+            ixFile theirs;
+            if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.userSlot != slot)
+                return false;
+            if (ixFind(&theirs, 2, &key, 0, nullptr, 0) != kIxOtherRecord) return false;
+            if (ixLockCurrent(&theirs, 2) != kIxLockEntry) return false;
+            _exit(0);
+        });
+    };
+    ASSERT_TRUE(dieHoldingLock(100, 0));
+    {
+        // A reader keeps away from slot 0, which carries the dead lock.
+        ixFile reader;
+        ASSERT_EQ(ixOpen(&reader, path, 'S', kIxAccessRead, kIntKeys), kIxOk);
+        EXPECT_EQ(reader.userSlot, 1);
+        int32_t key = 100;
+        ASSERT_EQ(ixFind(&reader, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+        EXPECT_EQ(ixCheckLock(&reader, 2), kIxLockMineOrFree) << "nobody alive holds it";
+        // A writer beside it takes the stale lock over.
+        ixFile writer;
+        ASSERT_EQ(ixOpen(&writer, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+        EXPECT_EQ(writer.userSlot, 0);
+        ASSERT_EQ(ixFind(&writer, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+        EXPECT_EQ(ixCheckLock(&writer, 2), kIxLockTableEmpty) << "its opening purged slot 0's locks";
+        ASSERT_EQ(ixClose(&writer), kIxOk);
+        ASSERT_EQ(ixClose(&reader), kIxOk);
+    }
+    // A user beside the dead one finds its lock stale and takes it.
+    ixFile a;
+    ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    ASSERT_TRUE(dieHoldingLock(200, 1));
+    int32_t key = 200;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockMineOrFree);
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    EXPECT_EQ(ixDeleteCurrent(&a, 2), kIxOk);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    closeAndVerify();
 }
 
 // ---- Node merging ------------------------------------------------------------
