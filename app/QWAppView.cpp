@@ -254,9 +254,11 @@ void QWAppView::openCommandLineFile(const char* path) {
     if (hasExtension(file, "i")) {
         file = std::filesystem::path(file).replace_extension("1").string();
         commandLinePath_ = file;
-        bank_.openAndCheck(file, false);
-    } else if (hasExtension(file, "1")) {
-        bank_.openAndCheck(file, false);
+    }
+    if (hasExtension(file, "1")) {
+        // A refusal has been shown to the user; the program goes on without a bank.
+        const bool opened = bank_.openAndCheck(file, false);
+        static_cast<void>(opened);
     }
     // A test (.tst) opens with its bank once tests can be opened.
 }
@@ -312,7 +314,9 @@ bool QWAppView::vetoesClose() {
 // ---- host and context ----
 
 void QWAppView::layoutChanged() {
-    bank_.writeHeader();
+    // The bank keeps the failure in its status; the layout applies all the same.
+    const bool written = bank_.writeHeader();
+    static_cast<void>(written);
     setDefaultFont(bank_.header.layout);
 }
 
@@ -322,8 +326,9 @@ void QWAppView::applyBarSettings(int) {
 }
 
 void QWAppView::deleteQuestionOrFigure(int kind, int number, int) {
-    if (kind == 9) bank_.deleteFigure(number);
-    else bank_.deleteQuestion(number);
+    // An item that cannot be deleted stays, and is reported again when read.
+    const bool deleted = kind == 9 ? bank_.deleteFigure(number) : bank_.deleteQuestion(number);
+    static_cast<void>(deleted);
 }
 
 std::string QWAppView::formatThousandths(int32_t value, int digits) {

@@ -71,7 +71,7 @@ void substituteFontName(vlDoc* doc, vlFontInfo* font) {
 }
 
 void QWinstallFontSubstitution(vlGlobals* globals) {
-    globals->hooks[vlGhFontInit] = vlToHook(&substituteFontName);
+    vlSetHook<vlGhFontInit>(globals, &substituteFontName);
 }
 
 void QWsetEngineDefaultFont(vlGlobals* globals, std::string_view face, int16_t points, uint8_t style,

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 
 class GkEditBox;

@@ -234,7 +234,7 @@ bool QWbankConverter::finish() {
 void QWbankConverter::abandon() {
     std::string data = target_->dataPath();
     std::string index = target_->indexPath();
-    target_->close();
+    target_->close();  // the files go next, whatever closing says
     QWblockFile::remove(data);
     QWblockFile::remove(index);
 }

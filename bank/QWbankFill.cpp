@@ -68,16 +68,14 @@ bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng
 }
 
 bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* problem) {
+    // Generated content is cheap to make again: the index is written at the
+    // end (or when its buffers are needed) rather than at every update.
+    ixWriteBatch batch(&bank.indexFile(), kIxWriteDeferred);
     auto fail = [&](const std::string& what) {
         if (problem) *problem = what + " (status " + std::to_string(bank.status()) + ")";
-        ixFlush(&bank.indexFile());
-        ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);
         return false;
     };
     std::mt19937 rng(options.seed);
-    // Generated content is cheap to make again: the index is written at the
-    // end (or when its buffers are needed) rather than at every update.
-    ixSetWriteMode(&bank.indexFile(), kIxWriteDeferred);
     for (int c = 0; c < options.chapters; ++c) {
         int number = bank.nextChapterNumber();
         int position = bank.addChapter(number, "", sentence(rng, 3));
@@ -91,8 +89,7 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
                                        options.textPiece))
                 return fail("question " + std::to_string(q) + " of chapter " + std::to_string(number));
     }
-    int r = ixFlush(&bank.indexFile());
-    ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);
+    int r = batch.finish();
     if (r != 0) {
         if (problem) *problem = "the index could not be flushed (status " + std::to_string(r) + ")";
         return false;

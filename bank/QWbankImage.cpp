@@ -95,7 +95,8 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     walk(kKeyQuestionExtra, [&] { ++image.extraRecords; });
     walk(kKeyQuestionExtra2, [&] { ++image.extraRecords; });
     walk(kKeyItemStats, [&] { ++image.statsRecords; });
-    ixClose(&ix);
+    // Read only: closing writes nothing that could fail.
+    static_cast<void>(ixClose(&ix));
     return true;
 }
 
@@ -263,7 +264,10 @@ void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std
         problems.push_back("the bank store cannot open the bank (status " + std::to_string(bank.status()) + ")");
         return;
     }
-    bank.loadChapterList();
+    if (!bank.loadChapterList()) {
+        problems.push_back("the bank store cannot read the chapter list (status " + std::to_string(bank.status()) + ")");
+        return;
+    }
     std::map<int, int> questions, figures;
     for (const auto& q : image.questions) ++questions[QWkeyHigh(q.key)];
     for (const auto& f : image.figures) ++figures[QWkeyHigh(f.key)];

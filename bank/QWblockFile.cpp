@@ -9,7 +9,8 @@ using namespace qwsys;
 QWblockFile::QWblockFile() : knownEnd_(INT32_MAX) {}
 
 QWblockFile::~QWblockFile() {
-    if (handle_ != nullptr) close();
+    // Nobody is left to hear of a failure; callers that care close first.
+    if (handle_ != nullptr) static_cast<void>(close());
 }
 
 bool QWblockFile::exists(std::string_view path) {

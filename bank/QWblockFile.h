@@ -32,24 +32,24 @@ public:
 
     // True when the path can be opened as an existing file, or when it exists
     // but is in use (sharing violation).
-    static bool exists(std::string_view path);
+    [[nodiscard]] static bool exists(std::string_view path);
     // Deletes the file; true on success.
-    static bool remove(std::string_view path);
+    static bool remove(std::string_view path);  // best effort: callers tidy up with it
 
     // Takes over an open handle; -43 when a file is already held or the handle
     // is null, else 0.
-    int32_t attach(qwsys::FileHandle handle);
+    [[nodiscard]] int32_t attach(qwsys::FileHandle handle);
     // Opens an existing file for reading and writing, exclusively.  Returns
     // 0 or the system error code (also the status); the handle stays null on
     // failure.  -43 when a file is already held.
-    int32_t open(std::string_view path);
+    [[nodiscard]] int32_t open(std::string_view path);
     // Creates a new file (fails when it exists), opened as open() does.  The
     // type and creator codes are the Macintosh ones and are not used.  Returns
     // 0 or the system error code; on failure the status is 1.
-    int32_t create(std::string_view path, const char* typeCode, const char* creatorCode);
+    [[nodiscard]] int32_t create(std::string_view path, const char* typeCode, const char* creatorCode);
     // Writes back cached bytes and closes; 0 or the system error code (status
     // -99).  Nothing to do when no file is held.
-    int32_t close();
+    [[nodiscard]] int32_t close();
 
     // The file size, 0 when it cannot be read.
     int32_t size();
@@ -57,20 +57,20 @@ public:
     int32_t tell();
     // Moves to the offset (-1 leaves the position).  0 or the system error
     // code with status -99.
-    int32_t seek(int32_t offset);
+    [[nodiscard]] int32_t seek(int32_t offset);
 
-    int32_t readDirect(int32_t offset, int32_t count, void* buffer);
-    int32_t read(int32_t offset, int32_t count, void* buffer);
-    int32_t writeDirect(int32_t offset, int32_t count, const void* buffer);
-    int32_t write(int32_t offset, int32_t count, const void* buffer);
+    [[nodiscard]] int32_t readDirect(int32_t offset, int32_t count, void* buffer);
+    [[nodiscard]] int32_t read(int32_t offset, int32_t count, void* buffer);
+    [[nodiscard]] int32_t writeDirect(int32_t offset, int32_t count, const void* buffer);
+    [[nodiscard]] int32_t write(int32_t offset, int32_t count, const void* buffer);
     // Writes back cached bytes and pushes the file to the disk; 0, or the
     // system error code with status -99.
-    int32_t flush();
+    [[nodiscard]] int32_t flush();
 
     // A range of the file to serve from a memory buffer of the given capacity
     // (length 0 switches the cache off after writing it back).  The program
     // itself sets none.
-    int32_t setCacheWindow(int32_t start, int32_t length, int32_t capacity);
+    [[nodiscard]] int32_t setCacheWindow(int32_t start, int32_t length, int32_t capacity);
     // A size threshold: a direct write ending beyond it flushes the file and
     // re-reads the size into it (when it is not 0).  INT32_MAX at start.
     void setKnownEnd(int32_t end) { knownEnd_ = end; }

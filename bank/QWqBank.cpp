@@ -29,7 +29,8 @@ QWqBank::QWqBank(QWbankHost* host) : host_(host), codec_(new QWlzwCodec) {
 
 QWqBank::~QWqBank() {
     if (open_) close();
-    ixFreeBuffers(&index_);
+    // Other banks may still hold buffers of the shared pool; it goes with the last.
+    static_cast<void>(ixFreeBuffers(&index_));
     delete codec_;
 }
 
@@ -65,8 +66,9 @@ bool QWqBank::create(std::string& path) {
     auto fail = [&](int32_t s) {
         setStatus(s);
         // Leave nothing half made behind: close both and delete what this call created.
-        if (dataFile_.isOpen()) dataFile_.close();
-        if (index_.open) ixClose(&index_);
+        // Whatever closing says, the files are removed next.
+        if (dataFile_.isOpen()) static_cast<void>(dataFile_.close());
+        if (index_.open) static_cast<void>(ixClose(&index_));
         if (dataMade) QWblockFile::remove(data);
         if (indexMade) QWblockFile::remove(index);
         open_ = false;
@@ -92,7 +94,7 @@ bool QWqBank::create(std::string& path) {
 }
 
 bool QWqBank::failOpen(int32_t s) {
-    if (dataFile_.isOpen()) dataFile_.close();
+    if (dataFile_.isOpen()) static_cast<void>(dataFile_.close());  // s is what the caller hears of
     setStatus(s);
     return false;
 }
@@ -148,7 +150,10 @@ bool QWqBank::open(std::string_view path, bool quiet) {
     readNameList(kKeyKeyWord, keyWords);
     readNameList(kKeyDifficulty, difficultyNames);
     open_ = true;
-    checkFreeLists();
+    // Records that could not be dropped now are dropped at a later open;
+    // allocation passes over unsound ones meanwhile.
+    const bool checked = checkFreeLists();
+    static_cast<void>(checked);
     setStatus(0);
     finishOpen(quiet);
     return open_;
@@ -173,7 +178,11 @@ bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
             QWshowMessage(181, {""});
         return false;
     }
-    loadChapterList();
+    if (!loadChapterList()) {
+        QWshowMessage(181, {""});
+        close();
+        return false;
+    }
     for (const QWchapterEntry& c : chapters) {
         int id = 0, count = 0, limit = 0;
         if (c.record.questionCount > kMaxQuestionNumber)
@@ -225,11 +234,12 @@ bool QWqBank::openIndex(int access) {
         if (s != kIxNotFound && s != kIxOk && s != kIxBadSegments) refusal = kBankDamaged;
     }
     if (refusal != 0) {
-        ixClose(&index_);
+        // Nothing was written on the reading open; the refusal is what counts.
+        static_cast<void>(ixClose(&index_));
         return setStatus(refusal), false;
     }
     if (access == kIxAccessRead) return setStatus(0), true;
-    ixClose(&index_);
+    static_cast<void>(ixClose(&index_));
     r = ixOpen(&index_, indexPath_, 'E', access, kNone);
     if (r == 0 && undefined) {
         // An empty key number of another type takes the bank's.
@@ -239,7 +249,7 @@ bool QWqBank::openIndex(int access) {
         for (const ixKeyDesc* d = buildKeyDescriptor(); d->keyNumber != 0; ++d) keys[n++] = *d;
         keys[n] = {0, 0, nullptr};
         r = ixDefineKeys(&index_, keys);
-        if (r != 0) ixClose(&index_);
+        if (r != 0) static_cast<void>(ixClose(&index_));
     }
     return setStatus(r), r == 0;
 }
@@ -304,7 +314,8 @@ void QWqBank::addQuickTimeCount(int n) {
     if (n == 0) return;
     int64_t count = static_cast<int64_t>(header.quickTimeCount) + n;
     header.quickTimeCount = static_cast<int32_t>(count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : count);
-    writeHeader();
+    const bool written = writeHeader();  // the status tells of a failure
+    static_cast<void>(written);
 }
 
 bool QWqBank::padDataFile() {

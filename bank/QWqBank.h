@@ -60,19 +60,19 @@ public:
     // Makes a new bank from the header in memory.  The path's extension is
     // replaced by "1" and "i"; on success the path names the data file and
     // the bank is closed again.
-    bool create(std::string& path);
+    [[nodiscard]] bool create(std::string& path);
     // Opens an existing bank by its data file's path.  On false the status
     // tells why (1999: more than 250 chapters).
-    bool open(std::string_view path, bool quiet);
+    [[nodiscard]] bool open(std::string_view path, bool quiet);
     // The application's open: open, read the chapter list, and refuse
     // (closing again) a chapter of more than 400 questions or 52 figures.
     // Every refusal is shown to the user (messages 181-184).
-    bool openAndCheck(std::string_view path, bool quiet);
+    [[nodiscard]] bool openAndCheck(std::string_view path, bool quiet);
     void close();
     bool isOpen() const { return open_; }
     int32_t status() const { return status_; }
     // Stores the current chapter's position and writes the header.
-    bool writeHeader();
+    [[nodiscard]] bool writeHeader();
     // Adds n (may be negative) to the header's QuickTime count and writes it.
     void addQuickTimeCount(int n);
     vlMemGlobals* getMemoryGlobals() const;
@@ -92,24 +92,24 @@ public:
     // ixFind on key (high * 65536 + low), record number 0.  The status (0 or
     // 1 found; -12 for a record whose segments are out of order) is also the
     // bank's; length receives the stored data length.
-    int findRecord(int key, int high, int low, void* buffer, int size, int* length = nullptr);
+    [[nodiscard]] int findRecord(int key, int high, int low, void* buffer, int size, int* length = nullptr);
     // Adds a record under a new record number.
-    int addRecord(int key, int high, int low, const void* data, int length);
+    [[nodiscard]] int addRecord(int key, int high, int low, const void* data, int length);
     // The bank's key numbers and types, ended by key number 0 (key 1 keeps
     // the engine's string type).
     static const ixKeyDesc* buildKeyDescriptor();
     // The whole data of the record under the key, whatever its length.
-    bool readRecord(int key, int high, int low, std::vector<uint8_t>& data);
+    [[nodiscard]] bool readRecord(int key, int high, int low, std::vector<uint8_t>& data);
 
     // --- Chapters ---------------------------------------------------------------
-    bool loadChapterList();
+    [[nodiscard]] bool loadChapterList();
     // Makes the chapter at the list position current (kCurrentChapter reads
     // the current one again).
     void readChapter(int position);
     // The new chapter's list position, -1 on failure.
-    int addChapter(int number, std::string_view suffix, std::string_view title);
+    [[nodiscard]] int addChapter(int number, std::string_view suffix, std::string_view title);
     // Re-keys the current chapter; its new list position, -1 on failure.
-    int renameChapter(int number, std::string_view suffix, std::string_view title);
+    [[nodiscard]] int renameChapter(int number, std::string_view suffix, std::string_view title);
     static void formatChapterName(char* out /* 10 */, int number, std::string_view suffix);
     std::string chapterSuffix(int position) const;
     int findChapter(int chapterId) const;
@@ -117,7 +117,7 @@ public:
     int nextChapterNumber() const;
     // Adds delta to the current chapter's figure count (type 9) or question
     // counts and rewrites its record.
-    bool adjustChapterCounts(int type, int delta);
+    [[nodiscard]] bool adjustChapterCounts(int type, int delta);
     QWchapterEntry* currentChapterEntry();
     int currentChapterId() const;
 
@@ -131,21 +131,21 @@ public:
 
     // --- Bodies -------------------------------------------------------------------
     void initElementTable(int itemType, QWelementTable& table) const;
-    bool checkElementTable(QWelementTable& table, int elementCount, int chapterId, int itemType) const;
+    [[nodiscard]] bool checkElementTable(QWelementTable& table, int elementCount, int chapterId, int itemType) const;
     // Reads question n's table; offset in: non-zero asks for repair (a
     // missing explanation entry is appended); out: the first piece's byte
     // offset, -1 for a new or dropped question, whose table is built empty.
-    bool readQuestionTable(int number, QWelementTable& table, int32_t& offset);
-    bool readFigureTable(int number, QWelementTable& table, int32_t& offset);
+    [[nodiscard]] bool readQuestionTable(int number, QWelementTable& table, int32_t& offset);
+    [[nodiscard]] bool readFigureTable(int number, QWelementTable& table, int32_t& offset);
     // Byte offset of question n's body, 0 when it has none (or a damaged one).
     int32_t questionOffset(int number);
-    bool writeElementTable(const QWelementTable& table, int32_t offset);
-    bool writeElementTableHeader(const QWelementTable& table, int32_t offset);
-    bool padDataFile();
+    [[nodiscard]] bool writeElementTable(const QWelementTable& table, int32_t offset);
+    [[nodiscard]] bool writeElementTableHeader(const QWelementTable& table, int32_t offset);
+    [[nodiscard]] bool padDataFile();
     // Writes question n's index record: a new extent when offset or size is
     // given, size -1 or both 0 keep the stored one.
-    bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
-    bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    [[nodiscard]] bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    [[nodiscard]] bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
     // Message 190 for question (kind 12) or figure (13) n.
     void reportUnreadable(int kind, int number);
     // Two characters packed in an int, the first in the low byte: "a)"-"z)",
@@ -154,17 +154,17 @@ public:
 
     // Whole bodies, for copying between banks.  data may be null on entry (a
     // new reference is made from the bank's memory globals).
-    bool readQuestionData(int number, vlMemRef& data, QWquestionIndex& record);
-    bool addQuestionData(int number, vlMemRef data, QWquestionIndex& record);
-    bool readFigureData(int number, vlMemRef& data, QWfigureIndex& record);
-    bool addFigureData(int number, vlMemRef data, QWfigureIndex& record);
+    [[nodiscard]] bool readQuestionData(int number, vlMemRef& data, QWquestionIndex& record);
+    [[nodiscard]] bool addQuestionData(int number, vlMemRef data, QWquestionIndex& record);
+    [[nodiscard]] bool readFigureData(int number, vlMemRef& data, QWfigureIndex& record);
+    [[nodiscard]] bool addFigureData(int number, vlMemRef data, QWfigureIndex& record);
 
     // Stores a whole body the way the question code does: allocates, writes
     // the table (its lengths taken from the pieces), the pieces, the padding
     // and the table again, then the index record.  Figure bodies take their
     // title from the figure's current attributes.  False when anything
     // failed; the item then keeps no record that could point at freed blocks.
-    bool storeBody(bool figure, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
+    [[nodiscard]] bool storeBody(bool figure, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
                    bool isNew);
     // After a failed body write at an offset from allocateBlocks: frees the
     // new blocks and, for an existing item (whose old blocks were freed or
@@ -174,21 +174,21 @@ public:
 
     // Deletes question or figure n of the current chapter and frees its
     // blocks; false when it has no record.
-    bool deleteQuestion(int number);
-    bool deleteFigure(int number);
+    [[nodiscard]] bool deleteQuestion(int number);
+    [[nodiscard]] bool deleteFigure(int number);
 
     // --- Renumbering and deleting ---------------------------------------------------
     // Moves question `from` of the current chapter to number `to` with every
     // record it owns.  False, with the question where it was, when it has no
     // record or `to` is taken; true at once when the two are equal.
-    bool moveQuestion(int from, int to);
+    [[nodiscard]] bool moveQuestion(int from, int to);
     // Gives questions first-last the numbers the table holds (0 keeps one).
     // A table that would put two questions on one number is refused whole
     // (status kBankBadRenumbering); the chapter is read again.
-    bool renumberQuestions(int first, int last, const QWrenumberTable& table);
+    [[nodiscard]] bool renumberQuestions(int first, int last, const QWrenumberTable& table);
     // Deletes the current chapter with its questions and figures (the last
     // chapter is emptied instead); no chapter is current afterwards.
-    bool deleteChapter();
+    [[nodiscard]] bool deleteChapter();
 
     // --- Key words, difficulty names, defaults, labels, statistics -----------------
     // Rewrite the stored list from keyWords (difficultyNames).  With a remap,
@@ -205,10 +205,10 @@ public:
     int rightColumnLabel(int type, int n) const;
     // Question n's statistics: false with a zero record (date kNoDate) when
     // there are none.
-    bool readItemStats(int chapterId, int number, QWitemStats& record);
-    bool writeItemStats(int chapterId, int number, const QWitemStats& record);
+    [[nodiscard]] bool readItemStats(int chapterId, int number, QWitemStats& record);
+    [[nodiscard]] bool writeItemStats(int chapterId, int number, const QWitemStats& record);
     // Deletes the record and zeroes the caller's copy; false when there was none.
-    bool deleteItemStats(int chapterId, int number, QWitemStats& record);
+    [[nodiscard]] bool deleteItemStats(int chapterId, int number, QWitemStats& record);
     // Thousandths, rounded; 0 without students.
     static int32_t discriminationIndex(const QWitemStats& record);
     // "none" without statistics, "???" without students, else the index.
@@ -218,7 +218,7 @@ public:
     // Opens an old bank (versions 12-14) for reading only: its header in
     // today's layout, its chapter list (the four old per-type counts in the
     // first four places), its name lists.  Nothing is ever written to it.
-    bool openOldBank(std::string_view path);
+    [[nodiscard]] bool openOldBank(std::string_view path);
     // readChapter for an old bank: a damaged item (a body outside the file, a
     // type above 3, a number the arrays have no place for) is reported and
     // passed over, and counts are repaired in memory only.
@@ -233,9 +233,15 @@ public:
     // --- Free space -----------------------------------------------------------------
     // Where a body of size bytes goes (figure or question n, 0 for a new
     // one); the data file is positioned there.  -1 when refused or failed.
-    int32_t allocateBlocks(bool figure, int number, int32_t size);
-    void freeBlocks(int32_t first, int32_t count);
-    void checkFreeLists();
+    // lostFreeSpace (may be null) gets the failure of recording free space
+    // on the way (0 none): the blocks are then lost to the bank, the
+    // allocation itself is sound.
+    [[nodiscard]] int32_t allocateBlocks(bool figure, int number, int32_t size, int32_t* lostFreeSpace = nullptr);
+    // False when the extent could not be recorded as free (it is then lost
+    // to the bank, never handed out twice).
+    [[nodiscard]] bool freeBlocks(int32_t first, int32_t count);
+    // Drops damaged and unpaired free-space records; false when one could not be.
+    [[nodiscard]] bool checkFreeLists();
     int64_t fileBlocks();
 
     // --- State, as the windows read it -------------------------------------------
@@ -258,39 +264,50 @@ public:
 private:
     void clearLists();
     void clearCurrentArrays();
-    bool failOpen(int32_t status);
+    bool failOpen(int32_t status);  // always false
     void finishOpen(bool quiet);
-    bool openIndex(int access = kIxAccessReadWrite);
+    [[nodiscard]] bool openIndex(int access = kIxAccessReadWrite);
     void readNameList(int key, std::vector<std::string>& names);
-    int32_t setStatus(int32_t s) {
-        if (s == kIxWriteFailed || s == kIxCloseFailed || s == kIxDamaged || s == QWblockFile::kStatusSystemFailure)
-            ++writeFailures_;
-        return status_ = s;
-    }
-    bool flushData();
-    bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
-    bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    int32_t setStatus(int32_t s) { return status_ = s; }
+    [[nodiscard]] bool flushData();
+    // The record itself; a failure of the chapter counts' update after it
+    // goes to countsFailure (left 0 when none).
+    [[nodiscard]] bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+                                           int32_t& countsFailure);
+    [[nodiscard]] bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+                                         int32_t& countsFailure);
     int32_t dataStatus() { return setStatus(dataFile_.status()); }
     QWtableDefaults tableDefaults() const;
-    bool readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair);
-    bool readWholeBody(int64_t first, int64_t count, vlMemRef& data);
-    bool addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type);
-    bool removeItem(bool figure, int number, bool freeExtent, bool adjustCounts);
-    void dropStaleQuestionRecords(int number);
-    bool newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count);
+    [[nodiscard]] bool readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair);
+    [[nodiscard]] bool readWholeBody(int64_t first, int64_t count, vlMemRef& data);
+    [[nodiscard]] bool addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type);
+    // What removing an item does besides deleting its record.
+    enum class Blocks { keep, free };   // its extent
+    enum class Counts { keep, adjust }; // the totals and the chapter's counts
+    // Deletes question or figure n's record (a figure's links first); false
+    // when it has none or anything failed.
+    [[nodiscard]] bool removeItem(bool figure, int number, Blocks blocks, Counts counts);
+    [[nodiscard]] bool unlinkFigure(int chapterId, int number);
+    // Frees blocks after a failure, keeping the failure's status.
+    void freeBlocksAfterFailure(int32_t first, int32_t count);
+    [[nodiscard]] bool dropStaleQuestionRecords(int number);
+    [[nodiscard]] bool newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count);
     // Walks the records of key 2 or 4 of a chapter in number order; take
     // gets each number and stored length with the data in the buffer.
-    // False when the chapter has none.
-    bool forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
+    struct QWitemWalk {
+        bool any;        // the chapter has records of the key
+        int32_t status;  // 0, or the failure that ended the walk early
+    };
+    [[nodiscard]] QWitemWalk forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
                            const std::function<void(int number, int length)>& take);
-    bool findFreeTwin(const QWfreeExtent& e);
-    void deleteFreeExtent(const QWfreeExtent& e);
+    [[nodiscard]] bool findFreeTwin(const QWfreeExtent& e);
+    [[nodiscard]] bool deleteFreeExtent(const QWfreeExtent& e);
     void rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap);
     void remapQuestions(int byte, const QWnameRemap& remap);
     QWlabelOptions labelOptions() const;
-    bool moveRecord(int key, int id, int from, int to);
-    bool hasRecord(int key, int id, int number);
-    bool removeRecord(int key, int id, int number);
+    [[nodiscard]] bool moveRecord(int key, int id, int from, int to);
+    [[nodiscard]] bool hasRecord(int key, int id, int number);
+    [[nodiscard]] bool removeRecord(int key, int id, int number);
     int freeTemporaryNumber(int id, int after);
 
     // The key type the bank gives a key number (-1: none of its keys).
@@ -303,12 +320,12 @@ private:
     bool keyUsable(int key) const { return !index_.open || keyMatches(key); }
 
     // The index calls, each keeping its status as the bank's.
-    int ixFind32(int key, int32_t value, void* buffer, int size);
-    int ixFindBytes(int key, const void* value, void* buffer, int size);
-    int ixStepTo(int key, int direction, void* buffer, int size);
-    int ixDelete(int key);
-    int ixUpdate(int key, const void* data, int length);
-    int ixAddNew(int key, const void* value, const void* data, int length);
+    [[nodiscard]] int ixFind32(int key, int32_t value, void* buffer, int size);
+    [[nodiscard]] int ixFindBytes(int key, const void* value, void* buffer, int size);
+    [[nodiscard]] int ixStepTo(int key, int direction, void* buffer, int size);
+    [[nodiscard]] int ixDelete(int key);
+    [[nodiscard]] int ixUpdate(int key, const void* data, int length);
+    [[nodiscard]] int ixAddNew(int key, const void* value, const void* data, int length);
     int32_t currentKey32() const;
     const uint8_t* currentKeyBytes() const;
     int currentDataLength() const;
@@ -316,7 +333,6 @@ private:
     QWblockFile dataFile_;
     bool open_ = false;
     int32_t status_ = 0;
-    int writeFailures_ = 0;  // index and data-file failures seen, for operations that must report any
     std::string indexPath_;
     std::string dataPath_;
     ixFile index_;

@@ -113,7 +113,9 @@ bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t&
         bool badTable = offset == -2;
         reportUnreadable(figure ? 13 : 12, number);
         // The blocks of a damaged item are not freed: they may belong to another.
-        removeItem(figure, number, false, true);
+        // A record that cannot be removed stays, and is reported again.
+        const bool removed = removeItem(figure, number, Blocks::keep, Counts::adjust);
+        static_cast<void>(removed);
         if (host_ != nullptr)
             host_->deleteQuestionOrFigure(figure ? static_cast<int>(kTypeFigure) : 12, number, 0);
         readChapter(kCurrentChapter);
@@ -174,16 +176,21 @@ bool QWqBank::newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& c
     return true;
 }
 
-void QWqBank::dropStaleQuestionRecords(int number) {
+bool QWqBank::dropStaleQuestionRecords(int number) {
     // Records a deleted question of the same number left behind.
     int id = currentChapterId();
     for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
         int r = ixFind32(key, QWitemKey(id, number), nullptr, 0);
-        if (r == 0 || r == 1 || r == kIxBadSegments) ixDelete(key);
+        if ((r == 0 || r == 1 || r == kIxBadSegments) && ixDelete(key) != 0) return false;
     }
+    return true;
 }
 
-bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+                                  int32_t& countsFailure) {
+    auto counted = [&](bool ok) {
+        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : kIxWriteFailed;
+    };
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > kMaxQuestionNumber) return setStatus(kIxNotFound), false;
     const int32_t key = QWitemKey(id, number);
@@ -215,9 +222,9 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
     if (isNew) {
         result = ixAddNew(kKeyQuestion, &key, buf, QWquestionIndex::kSize);
         if (result == 0) {
-            dropStaleQuestionRecords(number);
+            counted(dropStaleQuestionRecords(number));
             ++questionTotal;
-            adjustChapterCounts(rec.type, 1);
+            counted(adjustChapterCounts(rec.type, 1));
             readChapter(kCurrentChapter);
         }
     } else {
@@ -229,15 +236,19 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
         result = ixUpdate(kKeyQuestion, buf, QWquestionIndex::kSize);
         if (result == 0 && oldType != rec.type) {
             // Keep the per-type counts true when a question changes type.
-            adjustChapterCounts(oldType, -1);
-            adjustChapterCounts(rec.type, 1);
+            counted(adjustChapterCounts(oldType, -1));
+            counted(adjustChapterCounts(rec.type, 1));
         }
     }
     if (result != 0) return setStatus(result), false;
     return setStatus(0), true;
 }
 
-bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+                                int32_t& countsFailure) {
+    auto counted = [&](bool ok) {
+        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : kIxWriteFailed;
+    };
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > kMaxFigureNumber) return setStatus(kIxNotFound), false;
     const int32_t key = QWitemKey(id, number);
@@ -264,7 +275,7 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
         result = ixAddNew(kKeyFigure, &key, buf, length);
         if (result == 0) {
             ++figureTotal;
-            adjustChapterCounts(kTypeFigure, 1);
+            counted(adjustChapterCounts(kTypeFigure, 1));
             readChapter(kCurrentChapter);
         }
     } else {
@@ -279,11 +290,15 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
 bool QWqBank::flushData() { return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false); }
 
 bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
-    return writeQuestionRecord(offset, size, elementCount, number, isNew) && flushData();
+    int32_t countsFailure = 0;
+    if (!writeQuestionRecord(offset, size, elementCount, number, isNew, countsFailure) || !flushData()) return false;
+    return countsFailure == 0 || (setStatus(countsFailure), false);
 }
 
 bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
-    return writeFigureRecord(offset, size, elementCount, number, isNew) && flushData();
+    int32_t countsFailure = 0;
+    if (!writeFigureRecord(offset, size, elementCount, number, isNew, countsFailure) || !flushData()) return false;
+    return countsFailure == 0 || (setStatus(countsFailure), false);
 }
 
 bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
@@ -350,9 +365,9 @@ bool QWqBank::addBody(bool figure, int number, vlMemRef data, int32_t& first, in
         at += n;
     }
     if (!ok) {
-        int32_t s = dataFile_.status();
-        freeBlocks(offset / kBlockSize, blocks);
-        return setStatus(s), false;
+        setStatus(dataFile_.status());
+        freeBlocksAfterFailure(offset / kBlockSize, blocks);
+        return false;
     }
     first = offset / kBlockSize;
     return true;
@@ -365,9 +380,8 @@ bool QWqBank::addQuestionData(int number, vlMemRef data, QWquestionIndex& record
     uint8_t buf[QWquestionIndex::kSize];
     record.encode(buf);
     if (addRecord(kKeyQuestion, currentChapterId(), number, buf, sizeof buf) != 0) {
-        int32_t s = status_;
-        freeBlocks(first, record.blockCount);
-        return setStatus(s), false;
+        freeBlocksAfterFailure(first, record.blockCount);
+        return false;
     }
     ++questionTotal;
     QWchapterRecord& c = currentChapterEntry()->record;
@@ -384,9 +398,8 @@ bool QWqBank::addFigureData(int number, vlMemRef data, QWfigureIndex& record) {
     record.encode(buf);
     int length = std::min(record.storedLength(), QWfigureIndex::kBufferSize);
     if (addRecord(kKeyFigure, currentChapterId(), number, buf, length) != 0) {
-        int32_t s = status_;
-        freeBlocks(first, record.blockCount);
-        return setStatus(s), false;
+        freeBlocksAfterFailure(first, record.blockCount);
+        return false;
     }
     ++figureTotal;
     QWchapterRecord& c = currentChapterEntry()->record;
@@ -410,8 +423,8 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
     if (QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
     table.chapterId = static_cast<int16_t>(id);
     const int32_t bytes = static_cast<int32_t>(size);
-    const int failuresBefore = writeFailures_;
-    int32_t offset = allocateBlocks(figure, isNew ? 0 : number, bytes);
+    int32_t lostFreeSpace = 0;
+    int32_t offset = allocateBlocks(figure, isNew ? 0 : number, bytes, &lostFreeSpace);
     if (offset < 0) return false;
     bool ok = writeElementTable(table, offset);
     for (size_t i = 0; ok && i < pieces.size(); ++i)
@@ -419,8 +432,9 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
             ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == 0;
     if (!ok) dataStatus();
     ok = ok && padDataFile() && writeElementTable(table, offset);
-    ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, isNew)
-                       : writeQuestionRecord(offset, bytes, table.count, number, isNew));
+    int32_t countsFailure = 0;
+    ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, isNew, countsFailure)
+                       : writeQuestionRecord(offset, bytes, table.count, number, isNew, countsFailure));
     if (!ok) {
         discardFailedBody(figure, number, offset, bytes, isNew);
         return false;
@@ -428,7 +442,8 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
     // Body and record are in place; a failure on the way (a flush, free
     // space that could not be recorded) is still reported.
     if (!flushData()) return false;
-    if (writeFailures_ != failuresBefore) return setStatus(kIxWriteFailed), false;
+    if (lostFreeSpace != 0) return setStatus(lostFreeSpace), false;
+    if (countsFailure != 0) return setStatus(countsFailure), false;
     return true;
 }
 
@@ -436,12 +451,21 @@ void QWqBank::discardFailedBody(bool figure, int number, int32_t offset, int32_t
     int32_t failure = status_;
     // The new blocks hold nothing usable, and the item's old blocks were
     // freed or written over: neither may stay with the item's record.
-    freeBlocks(offset / kBlockSize, static_cast<int32_t>(QWblocksFor(size)));
-    if (!isNew && removeItem(figure, number, false, true)) readChapter(kCurrentChapter);
+    freeBlocksAfterFailure(offset / kBlockSize, static_cast<int32_t>(QWblocksFor(size)));
+    if (!isNew && removeItem(figure, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
     setStatus(failure);
 }
 
-bool QWqBank::removeItem(bool figure, int number, bool freeExtent, bool adjustCounts) {
+void QWqBank::freeBlocksAfterFailure(int32_t first, int32_t count) {
+    const int32_t failure = status_;
+    // Blocks that cannot be recorded as free are lost to the bank, never
+    // handed out twice; the failure reported stays the first one.
+    const bool recorded = freeBlocks(first, count);
+    static_cast<void>(recorded);
+    setStatus(failure);
+}
+
+bool QWqBank::removeItem(bool figure, int number, Blocks blocks, Counts counts) {
     const int id = currentChapterId();
     if (id < 0) return setStatus(kIxNotFound), false;
     uint8_t buf[QWfigureIndex::kBufferSize] = {};
@@ -456,35 +480,49 @@ bool QWqBank::removeItem(bool figure, int number, bool freeExtent, bool adjustCo
         QWquestionIndex r = QWquestionIndex::decode(buf);
         first = r.firstBlock, count = r.blockCount, type = r.type;
     }
+    // Questions linked to a figure lose the link before the figure goes: a
+    // failure on the way leaves the figure in place, never a link to nothing
+    // (which a later figure of the number would take over).
+    if (figure && !questions.empty() && !unlinkFigure(id, number)) return false;
     if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != 0) return false;
-    if (adjustCounts) {
+    int32_t failure = 0;
+    auto note = [&](bool ok) {
+        if (!ok && failure == 0) failure = status_ != 0 ? status_ : kIxWriteFailed;
+    };
+    if (counts == Counts::adjust) {
         if (figure) {
             --figureTotal;
-            adjustChapterCounts(kTypeFigure, -1);
+            note(adjustChapterCounts(kTypeFigure, -1));
         } else {
             --questionTotal;
-            adjustChapterCounts(type, -1);
+            note(adjustChapterCounts(type, -1));
         }
     }
     // Only an extent that lies soundly inside the file goes back to the free lists.
-    if (freeExtent && count > 0 && QWextentInFile(first, count, fileBlocks()))
-        freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count));
-    if (figure && !questions.empty()) {
-        // Questions linked to the figure lose the link.
-        ixSetWriteMode(&index_, kIxWriteBatch);
-        uint8_t q[QWquestionIndex::kSize];
-        forEachItemRecord(kKeyQuestion, id, q, sizeof q, [&](int, int) {
-            if (q[5] != number) return;
-            q[5] = 0;
-            ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize);
-        });
-        ixFlush(&index_);
-        ixSetWriteMode(&index_, kIxWriteThrough);
-    }
-    setStatus(0);
-    return true;
+    if (blocks == Blocks::free && count > 0 && QWextentInFile(first, count, fileBlocks()))
+        note(freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)));
+    setStatus(failure);
+    return failure == 0;
 }
 
-bool QWqBank::deleteQuestion(int number) { return removeItem(false, number, true, true); }
+bool QWqBank::unlinkFigure(int chapterId, int number) {
+    ixWriteBatch batch(&index_);
+    int32_t failure = 0;
+    uint8_t q[QWquestionIndex::kSize];
+    QWitemWalk walk = forEachItemRecord(kKeyQuestion, chapterId, q, sizeof q, [&](int, int) {
+        QWquestionIndex r = QWquestionIndex::decode(q);
+        if (r.figure != number || failure != 0) return;
+        r.figure = 0;
+        r.encode(q);
+        if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != 0) failure = status_;
+    });
+    if (failure == 0) failure = walk.status;
+    const int flushed = batch.finish();
+    if (failure == 0) failure = flushed;
+    setStatus(failure);
+    return failure == 0;
+}
 
-bool QWqBank::deleteFigure(int number) { return removeItem(true, number, true, true); }
+bool QWqBank::deleteQuestion(int number) { return removeItem(false, number, Blocks::free, Counts::adjust); }
+
+bool QWqBank::deleteFigure(int number) { return removeItem(true, number, Blocks::free, Counts::adjust); }

@@ -74,7 +74,7 @@ void QWqBank::readChapter(int position) {
     std::vector<int> damagedQuestions;
     questions.reserve(roundUp(chapter.record.questionCount, 50));
     uint8_t qbuf[QWquestionIndex::kSize];
-    bool anyQuestion = forEachItemRecord(kKeyQuestion, id, qbuf, sizeof qbuf, [&](int n, int) {
+    QWitemWalk questionWalk = forEachItemRecord(kKeyQuestion, id, qbuf, sizeof qbuf, [&](int n, int) {
         if (n < 1 || n > kMaxQuestionNumber) {
             notConverted(12, n);
             return;
@@ -91,13 +91,13 @@ void QWqBank::readChapter(int position) {
         questions.push_back({static_cast<int16_t>(n), rec.keyWord, rec.difficulty, rec.type, rec.layout, rec.figure,
                              rec.scramble});
     });
-    if (!anyQuestion) resetQuestionIndex(1);
+    if (!questionWalk.any) resetQuestionIndex(1);
 
     // Figures.
     std::vector<int> damagedFigures;
     figures.reserve(roundUp(chapter.record.figureCount, 15));
     uint8_t fbuf[QWfigureIndex::kBufferSize];
-    bool anyFigure = forEachItemRecord(kKeyFigure, id, fbuf, sizeof fbuf, [&](int n, int length) {
+    QWitemWalk figureWalk = forEachItemRecord(kKeyFigure, id, fbuf, sizeof fbuf, [&](int n, int length) {
         if (n < 1 || n > kMaxFigureNumber) {
             notConverted(13, n);
             return;
@@ -118,13 +118,20 @@ void QWqBank::readChapter(int position) {
         figurePosition[n] = static_cast<int16_t>(figures.size());
         figures.push_back(e);
     });
-    if (!anyFigure) resetFigureIndex(1);
+    if (!figureWalk.any) resetFigureIndex(1);
+    // A walk cut short leaves the arrays short: nothing is repaired from them.
+    if (questionWalk.status != 0 || figureWalk.status != 0) {
+        currentChapter = static_cast<int16_t>(c);
+        setStatus(questionWalk.status != 0 ? questionWalk.status : figureWalk.status);
+        return;
+    }
 
     currentChapter = static_cast<int16_t>(c);
 
     // Counts in the chapter record are repaired from what was loaded.
     int loadedFigures = static_cast<int>(figures.size());
-    if (chapter.record.figureCount != loadedFigures) {
+    const bool figuresDiffer = chapter.record.figureCount != loadedFigures;
+    if (figuresDiffer) {
         figureTotal += loadedFigures - chapter.record.figureCount;
         chapter.record.figureCount = static_cast<uint8_t>(loadedFigures);
     }
@@ -134,19 +141,20 @@ void QWqBank::readChapter(int position) {
         if (q.type < kQuestionTypes) ++byType[q.type];
     // Per-type counts that disagree with the records are repaired too.
     bool typesDiffer = !std::equal(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
-    if (chapter.record.questionCount != loadedQuestions || typesDiffer) {
+    const bool questionsDiffer = chapter.record.questionCount != loadedQuestions || typesDiffer;
+    if (questionsDiffer) {
         questionTotal += loadedQuestions - std::max<int>(chapter.record.questionCount, 0);
         chapter.record.questionCount = static_cast<int16_t>(loadedQuestions);
         std::copy(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
-        // An old bank's record keeps what it says: the source is never written.
-        if (!oldSource_) adjustChapterCounts(0, 0);
     }
+    // An old bank's record keeps what it says: the source is never written.
+    if ((questionsDiffer || figuresDiffer) && !oldSource_ && !adjustChapterCounts(0, 0)) return;  // the status tells
 
     // Damaged items go; their counts were already left out above, and their
     // blocks are not trusted enough to be freed.
     bool removed = false;
-    for (int n : damagedQuestions) removed |= removeItem(false, n, false, false);
-    for (int n : damagedFigures) removed |= removeItem(true, n, false, false);
+    for (int n : damagedQuestions) removed |= removeItem(false, n, Blocks::keep, Counts::keep);
+    for (int n : damagedFigures) removed |= removeItem(true, n, Blocks::keep, Counts::keep);
     if (removed) readChapter(kCurrentChapter);
 }
 
@@ -163,11 +171,12 @@ int QWqBank::addChapter(int number, std::string_view suffix, std::string_view ti
     if (ixAddNew(kKeyChapter, key.c_str(), data, record.storedLength()) != 0) return -1;
     ++header.nextChapterId;
     ++header.chapterCount;
-    writeHeader();
-    loadChapterList();
+    bool ok = writeHeader();
+    ok = loadChapterList() && ok;
     currentChapter = -1;
     clearCurrentArrays();
-    return findChapter(record.chapterId);
+    // The chapter is in the index; a header left unwritten would hand its id out again.
+    return ok ? findChapter(record.chapterId) : -1;
 }
 
 int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view title) {
@@ -191,10 +200,15 @@ int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view
         if (r == 0 || r == 1) return setStatus(kIxNotFound), -1;
         if (ixAddNew(kKeyChapter, newKey.c_str(), data, length) != 0) return -1;
         r = ixFindBytes(kKeyChapter, oldKey.c_str(), nullptr, 0);
-        if (r == 0 || r == 1) ixDelete(kKeyChapter);
+        if ((r == 0 || r == 1) && ixDelete(kKeyChapter) != 0) {
+            // Both records stand; the list shows them until the next try.
+            int32_t failure = status_;
+            static_cast<void>(loadChapterList());
+            return setStatus(failure), -1;
+        }
     }
     int32_t s = status_;
-    loadChapterList();
+    if (!loadChapterList()) return -1;
     setStatus(s);
     return findChapter(record.chapterId);
 }

@@ -30,18 +30,31 @@ bool QWqBank::findFreeTwin(const QWfreeExtent& e) {
     return found(ixFindBytes(kKeyFreeBySize, key, nullptr, 0));
 }
 
-void QWqBank::deleteFreeExtent(const QWfreeExtent& e) {
-    if (findFreeTwin(e)) ixDelete(kKeyFreeBySize);
-    if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+bool QWqBank::deleteFreeExtent(const QWfreeExtent& e) {
+    if (findFreeTwin(e) && ixDelete(kKeyFreeBySize) != 0) return false;
+    if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0)) && ixDelete(kKeyFreeByPlace) != 0) return false;
+    return true;
 }
 
-int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size) {
+int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size, int32_t* lostFreeSpace) {
     // A body of more than 16384 blocks cannot be described by its record.
     if (size <= 0 || QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), -1;
     const int32_t needed = static_cast<int32_t>(QWblocksFor(size));
     const int64_t blocks = fileBlocks();
     int64_t result = -1;
     bool released = false;
+    // Free space that could not be recorded is lost to the bank, not handed
+    // out twice: the allocation goes on and the caller hears of it.
+    int32_t upkeep = 0;
+    auto keep = [&](bool ok) {
+        if (!ok && upkeep == 0) upkeep = status_ != 0 ? status_ : kIxWriteFailed;
+        return ok;
+    };
+    // Drops the by-size record the search stands on, and its twin by place.
+    auto dropFreeRecords = [&](const QWfreeExtent& e, auto& noted) {
+        if (!noted(ixDelete(kKeyFreeBySize) == 0)) return false;
+        return !found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0)) || noted(ixDelete(kKeyFreeByPlace) == 0);
+    };
 
     // 1. The item's own extent, when it is large enough.
     const int id = currentChapterId();
@@ -63,10 +76,10 @@ int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size) {
         if (have && c > 0 && QWextentInFile(b, c, blocks)) {
             released = true;
             if (c < needed) {
-                freeBlocks(static_cast<int32_t>(b), static_cast<int32_t>(c));
+                keep(freeBlocks(static_cast<int32_t>(b), static_cast<int32_t>(c)));
             } else {
                 result = b;
-                if (c > needed) freeBlocks(static_cast<int32_t>(b + needed), static_cast<int32_t>(c - needed));
+                if (c > needed) keep(freeBlocks(static_cast<int32_t>(b + needed), static_cast<int32_t>(c - needed)));
             }
         }
     }
@@ -79,15 +92,16 @@ int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size) {
         int r = ixFindBytes(kKeyFreeBySize, key, nullptr, 0);
         if (r != 0 && r != 1 && r != 2) break;
         QWfreeExtent e = QWdecodeFreeBySizeKey(currentKeyBytes());
+        // A record that cannot be dropped ends the search: the body goes to
+        // the end of the file and the caller hears of the failure.
         if (!soundFree(e, blocks) || e.count < needed) {
-            if (ixDelete(kKeyFreeBySize) != 0) break;
-            if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+            if (!dropFreeRecords(e, keep)) break;
             continue;
         }
-        if (ixDelete(kKeyFreeBySize) != 0) break;
-        if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+        // The twin by place must go too, or the extent would be handed out again.
+        if (!dropFreeRecords(e, keep)) break;
         result = e.first;
-        if (e.count > needed) freeBlocks(e.first + needed, e.count - needed);
+        if (e.count > needed) keep(freeBlocks(e.first + needed, e.count - needed));
     }
 
     // 3. Append, starting in a free tail that reaches the end of the file.
@@ -96,10 +110,10 @@ int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size) {
         uint8_t data[2] = {};
         if (ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data) == 0) {
             QWfreeExtent last{currentKey32(), qwbe::get16(data)};
-            if (soundFree(last, blocks) && last.first + last.count >= blocks && findFreeTwin(last)) {
-                deleteFreeExtent(last);
+            // Only a tail whose records are gone may be built on.
+            if (soundFree(last, blocks) && last.first + last.count >= blocks && findFreeTwin(last) &&
+                keep(deleteFreeExtent(last)))
                 result = last.first;
-            }
         }
     }
 
@@ -108,17 +122,18 @@ int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size) {
     if (offset + static_cast<int64_t>(needed) * kBlockSize > INT32_MAX || dataFile_.seek(static_cast<int32_t>(offset)) != 0) {
         int32_t failure = offset > INT32_MAX - static_cast<int64_t>(needed) * kBlockSize ? kBankTooLarge : dataStatus();
         // The item's old blocks may have gone back already: its record must not keep them.
-        if (released && removeItem(figure, number, false, true)) readChapter(kCurrentChapter);
+        if (released && removeItem(figure, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
         return setStatus(failure), -1;
     }
+    if (lostFreeSpace != nullptr) *lostFreeSpace = upkeep;
     setStatus(0);
     return static_cast<int32_t>(offset);
 }
 
-void QWqBank::freeBlocks(int32_t first, int32_t count) {
+bool QWqBank::freeBlocks(int32_t first, int32_t count) {
     const int64_t blocks = fileBlocks();
     // Nothing in the header, nothing beyond the end; an extent crossing the end is cut.
-    if (first < kFirstBodyBlock || count <= 0 || first >= blocks) return;
+    if (first < kFirstBodyBlock || count <= 0 || first >= blocks) return true;
     int64_t b = first;
     int64_t c = std::min<int64_t>(count, blocks - b);
     c = std::min<int64_t>(c, kMaxBodyBlocks);
@@ -127,7 +142,7 @@ void QWqBank::freeBlocks(int32_t first, int32_t count) {
     QWfreeExtent next{}, prev{};
     bool hasNext = false, hasPrev = false;
     int r = ixFind32(kKeyFreeByPlace, static_cast<int32_t>(b), data, sizeof data);
-    if (found(r)) return setStatus(kIxNotFound), void();  // already free there
+    if (found(r)) return setStatus(kIxNotFound), false;  // already free there
     if (r == 2) {
         next = {currentKey32(), qwbe::get16(data)};
         hasNext = true;
@@ -141,16 +156,16 @@ void QWqBank::freeBlocks(int32_t first, int32_t count) {
     }
     // An extent that overlaps a free one would hand the same blocks out twice.
     if ((hasNext && next.first < b + c) || (hasPrev && prev.first + static_cast<int64_t>(prev.count) > b))
-        return setStatus(kIxNotFound), void();
+        return setStatus(kIxNotFound), false;
 
     // Neighbours merge when they touch, their twin is there, and the sum
     // still fits an extent's count.
     if (hasNext && next.first == b + c && c + next.count <= kMaxBodyBlocks && findFreeTwin(next)) {
-        deleteFreeExtent(next);
+        if (!deleteFreeExtent(next)) return false;
         c += next.count;
     }
     if (hasPrev && prev.first + prev.count == b && c + prev.count <= kMaxBodyBlocks && findFreeTwin(prev)) {
-        deleteFreeExtent(prev);
+        if (!deleteFreeExtent(prev)) return false;
         b = prev.first;
         c += prev.count;
     }
@@ -158,14 +173,19 @@ void QWqBank::freeBlocks(int32_t first, int32_t count) {
     uint8_t countData[2];
     qwbe::put16(countData, e.count);
     int32_t placeKey = e.first;
-    if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != 0) return;
+    if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != 0) return false;
     uint8_t sizeKey[kFreeBySizeKeyLength];
     QWencodeFreeBySizeKey(e, sizeKey);
-    ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0);
+    return ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0) == 0;
 }
 
-void QWqBank::checkFreeLists() {
+bool QWqBank::checkFreeLists() {
     const int64_t blocks = fileBlocks();
+    // A record that could not be dropped stays; the next check tries again.
+    int32_t failure = 0;
+    auto note = [&](int r) {
+        if (r != 0 && failure == 0) failure = r;
+    };
     std::vector<QWfreeExtent> byPlace;
     std::vector<QWfreeExtent> bySize;
     uint8_t data[2];
@@ -190,14 +210,14 @@ void QWqBank::checkFreeLists() {
             end = static_cast<int64_t>(e.first) + e.count;
             continue;
         }
-        if (twin && findFreeTwin(e)) ixDelete(kKeyFreeBySize);
-        if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) ixDelete(kKeyFreeByPlace);
+        if (twin && findFreeTwin(e)) note(ixDelete(kKeyFreeBySize));
+        if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) note(ixDelete(kKeyFreeByPlace));
     }
     // By size: whatever has no kept twin goes.
     for (const QWfreeExtent& e : bySize) {
         auto k = kept.find(e.first);
         if (k != kept.end() && k->second == e.count) continue;
-        if (findFreeTwin(e)) ixDelete(kKeyFreeBySize);
+        if (findFreeTwin(e)) note(ixDelete(kKeyFreeBySize));
     }
-    setStatus(0);
+    return setStatus(failure) == 0;
 }

@@ -80,22 +80,26 @@ int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) 
     if (record < 0) return setStatus(r);
     if (r < 0 && r != kIxNotFound) {
         // A failed add must leave no record behind, whatever the engine kept.
-        if (ixFind(&index_, key, value, record, nullptr, 0) == 0) ixDeleteCurrent(&index_, key);
+        // The add's failure is the one reported; this only tidies up after it.
+        if (ixFind(&index_, key, value, record, nullptr, 0) == 0) static_cast<void>(ixDeleteCurrent(&index_, key));
     }
     return setStatus(r);
 }
 
-bool QWqBank::forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
-                                const std::function<void(int number, int length)>& take) {
-    bool any = false;
+QWqBank::QWitemWalk QWqBank::forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
+                                               const std::function<void(int number, int length)>& take) {
+    QWitemWalk walk{false, 0};
     std::memset(buffer, 0, static_cast<size_t>(size));
-    for (int r = ixFind32(key, QWitemKey(chapterId, 0), buffer, size);
-         (r == 0 || r == 1 || r == 2 || r == kIxBadSegments) && QWkeyHigh(currentKey32()) == chapterId;
+    int r = ixFind32(key, QWitemKey(chapterId, 0), buffer, size);
+    for (; (r == 0 || r == 1 || r == 2 || r == kIxBadSegments) && QWkeyHigh(currentKey32()) == chapterId;
          std::memset(buffer, 0, static_cast<size_t>(size)), r = ixStepTo(key, kIxStepNext, buffer, size)) {
-        any = true;
+        walk.any = true;
         take(QWkeyLow(currentKey32()), currentDataLength());
     }
-    return any;
+    // Running off the end of the key, or into the next chapter, ends a walk;
+    // anything else cut it short.
+    if (r < 0 && r != kIxNotFound && r != kIxBadSegments) walk.status = r;
+    return walk;
 }
 
 int32_t QWqBank::currentKey32() const {

@@ -83,7 +83,7 @@ void QWqBank::remapQuestions(int byte, const QWnameRemap& remap) {
     QWbankBusy busy(host_, total >= kProgressWindowQuestions, "Updating Question Bank", nullptr);
     int32_t failure = 0;
     int32_t done = 0;
-    ixSetWriteMode(&index_, kIxWriteBatch);
+    ixWriteBatch batch(&index_);
     uint8_t buf[kLongestQuestionRecord];
     std::memset(buf, 0, sizeof buf);
     int r = ixStepTo(kKeyQuestion, kIxStepFirst, buf, sizeof buf);
@@ -100,9 +100,8 @@ void QWqBank::remapQuestions(int byte, const QWnameRemap& remap) {
         busy.setProgress(++done, total);
     }
     if (r != kIxNotFound) failure = status_;
-    int f = ixFlush(&index_);
+    int f = batch.finish();
     if (f != 0 && failure == 0) failure = f;
-    ixSetWriteMode(&index_, kIxWriteThrough);
     readChapter(kCurrentChapter);
     setStatus(failure);
 }

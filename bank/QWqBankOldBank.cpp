@@ -28,7 +28,11 @@ bool QWqBank::openOldBank(std::string_view path) {
     readNameList(kKeyDifficulty, difficultyNames);
     open_ = true;
     oldSource_ = true;
-    loadChapterList();
+    if (!loadChapterList()) {
+        int32_t failure = status_;
+        close();
+        return failOpen(failure);
+    }
     setStatus(0);
     return true;
 }

@@ -70,7 +70,9 @@ bool QWqBank::moveRecord(int key, int id, int from, int to) {
     }
     if (!removeRecord(key, id, from)) {
         failure = status_;
-        removeRecord(key, id, to);
+        // Undone when it can be; the record stays under both numbers otherwise.
+        const bool undone = removeRecord(key, id, to);
+        static_cast<void>(undone);
         return setStatus(failure), false;
     }
     return setStatus(failure), failure == 0;
@@ -117,7 +119,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
     if (!plan.ok()) return setStatus(kBankBadRenumbering), false;
 
     bool ok = true;
-    ixSetWriteMode(&index_, kIxWriteBatch);
+    ixWriteBatch batch(&index_);
     if (!plan.twoPhase) {
         for (const QWrenumberMove& m : plan.moves)
             if (!(ok = moveQuestion(m.from, m.to))) break;
@@ -142,15 +144,17 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
             int32_t failure = status_;
             for (size_t i = 0; i < plan.moves.size(); ++i) {
                 if (parked[i] == 0 || !found(ixFind32(kKeyQuestion, QWitemKey(id, parked[i]), nullptr, 0))) continue;
-                if (!moveQuestion(parked[i], plan.moves[i].from)) moveQuestion(parked[i], plan.moves[i].to);
+                if (moveQuestion(parked[i], plan.moves[i].from)) continue;
+                // The first failure is the one reported; this is the last way out.
+                const bool moved = moveQuestion(parked[i], plan.moves[i].to);
+                static_cast<void>(moved);
             }
             setStatus(failure);
         }
     }
     int32_t failure = ok ? 0 : status_;
-    int f = ixFlush(&index_);
+    int f = batch.finish();
     if (f != 0 && failure == 0) failure = f;
-    ixSetWriteMode(&index_, kIxWriteThrough);
     readChapter(kCurrentChapter);
     setStatus(failure);
     return failure == 0;
@@ -162,7 +166,7 @@ bool QWqBank::deleteChapter() {
     const int id = entry->record.chapterId;
     const int64_t blocks = fileBlocks();
     int32_t failure = 0;
-    ixSetWriteMode(&index_, kIxWriteBatch);
+    ixWriteBatch batch(&index_);
 
     // Every question and figure record of the chapter goes, with its blocks;
     // also those the arrays do not show (numbers above 400), which nothing
@@ -185,8 +189,9 @@ bool QWqBank::deleteChapter() {
                 failure = status_;
                 break;
             }
-            if (count > 0 && QWextentInFile(first, count, blocks))
-                freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count));
+            if (count > 0 && QWextentInFile(first, count, blocks) &&
+                !freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)) && failure == 0)
+                failure = status_;
         }
     }
 
@@ -208,10 +213,9 @@ bool QWqBank::deleteChapter() {
         failure = status_ != 0 ? status_ : kIxNotFound;
     }
 
-    int f = ixFlush(&index_);
+    int f = batch.finish();
     if (f != 0 && failure == 0) failure = f;
-    ixSetWriteMode(&index_, kIxWriteThrough);
-    loadChapterList();
+    if (!loadChapterList() && failure == 0) failure = status_;
     header.chapterCount = chapterCount;
     if (!writeHeader() && failure == 0) failure = status_;
     currentChapter = -1;

@@ -143,10 +143,11 @@ void BM_LoadQuestionsAcrossChapters(benchmark::State& state) {
         int n = 1 + static_cast<int>(rng() % kQuestions);
         QWelementTable table;
         int32_t offset = 0;
-        bank.readQuestionTable(n, table, offset);
+        if (!bank.readQuestionTable(n, table, offset)) state.SkipWithError("readQuestionTable");
         pieces.resize(static_cast<size_t>(table.pieceBytes()));
-        if (offset > 0 && !pieces.empty())
-            bank.dataFile().read(offset, static_cast<int32_t>(pieces.size()), pieces.data());
+        if (offset > 0 && !pieces.empty() &&
+            bank.dataFile().read(offset, static_cast<int32_t>(pieces.size()), pieces.data()) != 0)
+            state.SkipWithError("read");
         benchmark::DoNotOptimize(pieces.data());
     }
     report(state, bank, before);

@@ -296,10 +296,10 @@ void runPhase(benchmark::State& state, Phase phase) {
         const std::string path = dir.file("bench.i");
         ixFile f;
         check(ixCreate(&f, path, 'E', kIxBigEndian, kKeys), state, "ixCreate failed");
-        ixSetWriteMode(&f, kIxWriteDeferred);
+        check(ixSetWriteMode(&f, kIxWriteDeferred), state, "ixSetWriteMode");
         if (phase != kAdd) addAll(f, keys, state);
-        ixFlush(&f);
-        ixSetWriteMode(&f, mode);
+        check(ixFlush(&f), state, "ixFlush");
+        check(ixSetWriteMode(&f, mode), state, "ixSetWriteMode");
         const ixStats before = f.stats;
         char buffer[64];
         state.ResumeTiming();
@@ -333,7 +333,7 @@ void runPhase(benchmark::State& state, Phase phase) {
                 }
                 break;
         }
-        ixFlush(&f);
+        check(ixFlush(&f), state, "ixFlush");
 
         seconds += cpuNow() - start;
         state.PauseTiming();
@@ -342,7 +342,7 @@ void runPhase(benchmark::State& state, Phase phase) {
         cost.headerWrites += f.stats.headerWrites - before.headerWrites;
         cost.flushes += f.stats.flushes - before.flushes;
         cost.nodeLookups += f.stats.nodeLookups - before.nodeLookups;
-        ixClose(&f);
+        check(ixClose(&f), state, "ixClose");
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
@@ -440,7 +440,7 @@ void indexDurableAdd(benchmark::State& state) {
         }
         seconds += wallNow() - start;
         state.PauseTiming();
-        ixClose(&f);
+        check(ixClose(&f), state, "ixClose");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kDurableRecords);

@@ -9,6 +9,7 @@
 #include "content/QWclipboard.h"
 #include "content/QWtextFormat.h"
 #include "platform/gui/GkBitmaps.h"
+#include "platform/gui/GkPort.h"
 #include "platform/system/QWsysInfo.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
@@ -16,6 +17,8 @@
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlTextInsert.h"
 
 GK_DEFINE_CLASS(QWqItem, GkObject)
@@ -26,6 +29,10 @@ constexpr size_t kPictFrameBytes = 10;
 constexpr size_t kMetafileHeaderBytes = 8;
 constexpr uint32_t kAttrShowInvisibles = 0x80;
 constexpr uint32_t kNoAnswer = 0xFF;
+// Text is laid out on a page this tall first; the page then ends with the text.
+constexpr int32_t kFirstPageHeight = 425;
+// Text for a bitmap is measured at this resolution.
+constexpr int32_t kBitmapResolution = 96;
 
 bool isText(int kind) {
     return kind == kPieceRichText || kind == kPiecePlainText;
@@ -120,7 +127,7 @@ vlMemRef QWqItem::expanded(vlMemRef stored) {
     return out;
 }
 
-bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry) {
+bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry, void* measuring) {
     if (entry < 0 || entry >= table.entryCount()) return false;
     const QWelementEntry& e = table.entries[entry];
     freePrepared();
@@ -206,6 +213,7 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
         return false;
     }
     if (isPicture(pieceKind_)) sizeGraphic();
+    if (document_ != nullptr && target_.isBitmap() && measuring != nullptr) vlSetMeasuringDevice(document_, measuring);
     return true;
 }
 
@@ -396,6 +404,86 @@ bool QWqItem::store(int32_t& position, QWelementTable& table, int entry) {
     return true;
 }
 
+int32_t QWqItem::layout(int32_t x, int32_t y, int32_t width) {
+    x_ = x;
+    y_ = y;
+    elementX_ = x;
+    elementWidth_ = width;
+    if (isPicture(pieceKind_)) {
+        sizeGraphic();
+        setAlignment(alignment_, 0);
+    } else if (document_ != nullptr) {
+        int32_t measured = width;
+        if (target_.isBitmap()) {
+            int32_t dpi = target_.metrics().screenResolution();
+            if (dpi > 0) measured = static_cast<int32_t>(int64_t(width) * kBitmapResolution / dpi);
+        }
+        vlRect page{0, 0, kFirstPageHeight, measured};
+        vlSetAreas(document_, &page, nullptr);
+        height_ = vlGetDocHeight(document_, 1);
+        page.bottom = height_;
+        vlSetAreas(document_, &page, nullptr);
+        width_ = width;
+    } else {
+        height_ = 0;
+        width_ = 0;
+    }
+    if (target_.isPrinter()) {
+        height_ = target_.toTarget(height_);
+        width_ = target_.toTarget(width_);
+    }
+    return height_;
+}
+
+bool QWqItem::layoutAt(int32_t x, int32_t width, int mode) {
+    if (mode == 2 || document_ == nullptr) return false;
+    if (target_.isPrinter()) {
+        x = target_.toScreen(x + target_.printableLeft());
+        width = target_.toScreen(width);
+    }
+    vlRect saved{}, page{};
+    vlGetAreaBounds(document_, &saved, nullptr);
+    page = saved;
+    page.left = x;
+    page.right = x + width;
+    vlSetAreas(document_, &page, nullptr);
+    vlInvalidateDocument(document_, true, true);
+    int32_t height = target_.toTarget(vlGetDocHeight(document_, 1));
+    if (mode == 1 || height == height_) {
+        page.bottom = y_ + height;
+        vlSetAreas(document_, &page, nullptr);
+        height_ = height;
+        x_ = x;
+        return true;
+    }
+    // Laid out again at the old place, as it was.
+    vlSetAreas(document_, &saved, nullptr);
+    vlInvalidateDocument(document_, true, true);
+    return false;
+}
+
+int32_t QWqItem::baselineOffset(GkPort& port) const {
+    if (document_ == nullptr) return -1;
+    vlRect line{};
+    int32_t descent = vlGetCharRect(document_, 0, false, false, &line);
+    int32_t baseline = line.bottom - line.top - descent;
+    if (target_.isPrinter()) {
+        qwdraw::TextMetrics metrics;
+        int32_t leading = port.context() != nullptr && port.context()->getTextMetrics(&metrics)
+                              ? metrics.internalLeading
+                              : 0;
+        baseline = target_.toTarget(baseline) - leading - 2;
+    }
+    return baseline - port.fontAscent() - 1;
+}
+
+void QWqItem::shift(int changedElement, int changedItem, int32_t delta) {
+    if (changedElement == elementIndex_ && changedItem == indexInElement_)
+        height_ += delta;
+    else
+        y_ += delta;
+}
+
 void QWqItem::setAlignment(int kind, int delta) {
     alignment_ = static_cast<uint8_t>(kind);
     switch (kind) {
@@ -550,4 +638,7 @@ void QWqItem::createEmpty(int kind, const QWqItem* previous) {
         if (bank_ != nullptr && bank_->header.layout.showInvisibles != 0) attributes |= kAttrShowInvisibles;
         vlSetDocAttributes(document_, attributes);
     }
+    // Laid out in place; it takes no height until something is typed or pasted.
+    layout(x_, y_, elementWidth_);
+    height_ = 0;
 }

@@ -17,10 +17,12 @@
 
 #include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
+#include "content/QWdrawTarget.h"
 #include "resources/GkObject.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlMemory.h"
 
+class GkPort;
 class QWblockFile;
 class QWqBank;
 class QWclipboard;
@@ -50,15 +52,21 @@ public:
     void setEngine(vlGlobals* engine) { engine_ = engine; }
     // The file pieces are read from and written to.
     void setFile(QWblockFile* file) { file_ = file; }
-    // Where the owning element lies, in screen pixels.
+    // What the item is laid out for (no target: the screen).
+    void setTarget(const QWdrawTarget& target) { target_ = target; }
+    const QWdrawTarget& target() const { return target_; }
+    // Where the owning element lies, in screen pixels (layout keeps x and
+    // width up to date).
     void setElementBox(int32_t x, int32_t y, int32_t width);
 
     // Reads piece `entry` of the table at the offset, which then advances
     // past it by the piece's byte count whatever happens.  The piece must lie
     // before bodyEnd.  False when it is damaged (outside its body, cut short,
     // a bad compressed stream, a picture that is no picture): nothing beyond
-    // the piece is read and the caller reports the item.
-    [[nodiscard]] bool load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry);
+    // the piece is read and the caller reports the item.  measuring: the
+    // device context text is measured on for a bitmap target.
+    [[nodiscard]] bool load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry,
+                            void* measuring = nullptr);
     // Prepares the stored bytes; their count.  table: the question's
     // element table as it stands (its type and answer decide whether a
     // one-letter answer needs storing), or none.
@@ -72,6 +80,22 @@ public:
     // write failed.
     [[nodiscard]] bool store(int32_t& position, QWelementTable& table, int entry);
 
+    // Places the item at (x, y) in an element of that width (x and width in
+    // screen pixels, y in the target's) and sizes it: a picture by its
+    // scales, rich text by laying it out at the width.  The height, in the
+    // target's pixels.
+    int32_t layout(int32_t x, int32_t y, int32_t width);
+    // Lays rich text out again at x and width (printer pixels from the
+    // printable left edge for a printer target) for the answer key.  mode 0
+    // keeps the new place only when the height stays the same, 1 always, 2
+    // never; true when the item took it.
+    bool layoutAt(int32_t x, int32_t width, int mode);
+    // The top, from the item's top, at which a label drawn in the port's font
+    // stands on the first line's baseline; -1 for pictures.
+    int32_t baselineOffset(GkPort& port) const;
+
+    // 0 left, 1 centred, 2 right in the element; any other kind (3 free,
+    // 17 absolute) moves the offset by delta.
     void setAlignment(int kind, int delta);
     void getNativeSize(int32_t* width, int32_t* height) const;
     // Only for mapping mode 7 or 8 with a positive x extent; else the
@@ -108,6 +132,14 @@ public:
     }
     int32_t x() const { return x_; }
     int32_t y() const { return y_; }
+    int32_t height() const { return height_; }
+    int32_t width() const { return width_; }
+    int indexInElement() const { return indexInElement_; }
+    void setIndexInElement(int index) { indexInElement_ = index; }
+    void setElementIndex(int index) { elementIndex_ = index; }
+    // After item (element, item) changed height by delta: that item grows,
+    // any other moves down.
+    void shift(int changedElement, int changedItem, int32_t delta);
     int32_t storedLength() const { return storedLength_; }
     vlDocRef document() const { return document_; }
     const QWbitMap* bitmap() const { return bitmap_.get(); }
@@ -145,6 +177,7 @@ private:
     int32_t preparedSize_ = 0;
     int32_t elementX_ = 0, elementY_ = 0, elementWidth_ = 0;
     QWblockFile* file_ = nullptr;
+    QWdrawTarget target_;
     QWqBank* bank_ = nullptr;
     vlGlobals* engine_ = nullptr;
     vlMemRef prepared_ = nullptr;

@@ -103,7 +103,7 @@ void makeBank(const std::string& path) {
     removeFile(QWbankFilePath(path, "i"));
     require(bank.create(p), "the bank could not be created");
     require(bank.open(p, true), "the new bank does not open");
-    bank.loadChapterList();
+    require(bank.loadChapterList(), "the new bank's chapters do not read");
     QWfillOptions options;
     options.chapters = 1;
     options.questions = 2;

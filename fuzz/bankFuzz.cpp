@@ -130,10 +130,11 @@ int bankPair(const uint8_t* data, size_t size) {
         Host host;
         QWqBank bank(&host);
         if (bank.open(dataPath, true)) {
-            bank.loadChapterList();
-            for (int c = 0; c < bank.chapterCount; ++c) {
-                bank.readChapter(c);
-                if (bank.currentChapter == c) readItems(bank);
+            if (bank.loadChapterList()) {
+                for (int c = 0; c < bank.chapterCount; ++c) {
+                    bank.readChapter(c);
+                    if (bank.currentChapter == c) readItems(bank);
+                }
             }
             bank.close();
         }

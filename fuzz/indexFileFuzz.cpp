@@ -65,10 +65,10 @@ int indexFile(const uint8_t* data, size_t size) {
             if (ixAdd(&ix, d.keyNumber, key.data(), record, payload.data(), static_cast<int32_t>(payload.size())) ==
                     kIxOk &&
                 ixFind(&ix, d.keyNumber, key.data(), record, buffer, sizeof buffer) == kIxOk)
-                ixDeleteCurrent(&ix, d.keyNumber);
+                static_cast<void>(ixDeleteCurrent(&ix, d.keyNumber));
         }
-        ixClose(&ix);
-        if (ix.open) ixClose(&ix);
+        // A damaged file may fail to close; the next opening starts afresh.
+        if (ixClose(&ix) != kIxOk && ix.open) static_cast<void>(ixClose(&ix));
     }
     if (soundBefore) require(ixVerifyFile(path, nullptr) == kIxOk, "a sound index file is no longer sound");
     removeFile(path);

@@ -5,9 +5,10 @@
 
 #include "resources/GkTextControls.h"
 
-// The field learns of its focus through the GUI layer's window events (a
-// header of plain virtual calls, so the resource tools need no GUI to read it).
-#include "platform/gui/GkWindowEvents.h"
+// The field learns of its focus through the window events that the GUI layer
+// delivers; the interface lives with the records, so the resource tools read
+// the class without the GUI.
+#include "resources/GkWindowEvents.h"
 
 class QWEditLine;
 

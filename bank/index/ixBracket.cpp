@@ -89,26 +89,28 @@ int ixEndUpdate(ixFile* f) {
             if (f->headerDirty) st = ixWriteHeader(f);
             int w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
-            ixFlushDisk(f);
+            static_cast<void>(ixFlushDisk(f));
             f->grown = false;
         } else if (f->writeMode == kIxWriteMarked) {
             if (f->headerDirty) st = ixWriteHeader(f);
             int w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
-            ixFlushDisk(f);
+            int flushed = ixFlushDisk(f);
+            if (st == kIxOk) st = flushed;
             if (st == kIxOk && f->markerWritten) {
                 st = ixWriteMarker(f, 0);
-                ixFlushDisk(f);
+                flushed = ixFlushDisk(f);
+                if (st == kIxOk) st = flushed;
                 if (st == kIxOk) f->markerWritten = false;
             }
         } else if (f->writeMode != kIxWriteDeferred) {
             if (f->holdFlush)
                 f->flushOwed = true;
             else
-                ixFlushDisk(f);
+                static_cast<void>(ixFlushDisk(f));
         }
         if (f->grown && f->writeMode != kIxWriteDeferred && !f->holdFlush) {
-            ixFlushDisk(f);
+            static_cast<void>(ixFlushDisk(f));
             f->grown = false;
         }
         const int journalled = ixJournalEnd(f);

@@ -9,17 +9,17 @@
 bool ixUsable(const ixFile* f);
 void ixSetTags(ixFile* f, char state);
 
-int ixBeginRead(ixFile* f);
+[[nodiscard]] int ixBeginRead(ixFile* f);
 // Returns the deferred error at the outermost end, else 0.
-int ixEndRead(ixFile* f);
-int ixBeginUpdate(ixFile* f);
+[[nodiscard]] int ixEndRead(ixFile* f);
+[[nodiscard]] int ixBeginUpdate(ixFile* f);
 // Returns a write failure of the end, or the deferred error, else 0.
-int ixEndUpdate(ixFile* f);
+[[nodiscard]] int ixEndUpdate(ixFile* f);
 
 // Runs body inside an update or read bracket; a failure of the bracket's
 // end replaces the body's result.  The result is also left in lastStatus.
 template <typename Body>
-int ixInBracket(ixFile* f, bool update, Body body) {
+[[nodiscard]] int ixInBracket(ixFile* f, bool update, Body body) {
     int st = update ? ixBeginUpdate(f) : ixBeginRead(f);
     if (st == 0) {
         st = body();
@@ -31,11 +31,11 @@ int ixInBracket(ixFile* f, bool update, Body body) {
 }
 
 template <typename Body>
-int ixInRead(ixFile* f, Body body) {
+[[nodiscard]] int ixInRead(ixFile* f, Body body) {
     return ixInBracket(f, false, body);
 }
 
 template <typename Body>
-int ixInUpdate(ixFile* f, Body body) {
+[[nodiscard]] int ixInUpdate(ixFile* f, Body body) {
     return ixInBracket(f, true, body);
 }

@@ -28,10 +28,10 @@ void ixClearCurrent(ixFile* f, int k);
 
 // 0 with the next or previous entry current; -1 at the end (current cleared);
 // -30 when the leaf chain is damaged.
-int ixStepForward(ixFile* f, int k);
-int ixStepBack(ixFile* f, int k);
+[[nodiscard]] int ixStepForward(ixFile* f, int k);
+[[nodiscard]] int ixStepBack(ixFile* f, int k);
 // Makes the cursor's entry current again: -1 when it was removed or is gone.
-int ixReread(ixFile* f, int k);
+[[nodiscard]] int ixReread(ixFile* f, int k);
 
 // The entry at index of a leaf (node number leaf), found through the
 // cursor's table of entry offsets.
@@ -45,4 +45,4 @@ void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right);
 
 // Reads a leaf of the chain into the leaf buffer; read failures and nodes
 // that are not leaves count as damage (-30).
-int ixReadLeaf(ixFile* f, int32_t n, ixNode** out);
+[[nodiscard]] int ixReadLeaf(ixFile* f, int32_t n, ixNode** out);

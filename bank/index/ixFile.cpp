@@ -111,7 +111,8 @@ int checkDescriptor(ixFile* f, const ixKeyDesc* keys) {
 
 ixFile::~ixFile() {
     if (!open) return;
-    if (ixUsable(this) && readDepth == 0 && updateDepth == 0) ixClose(this);
+    // Nobody is left to hear of a failure here; callers that care close first.
+    if (ixUsable(this) && readDepth == 0 && updateDepth == 0) static_cast<void>(ixClose(this));
     if (open) dropHandle(this);
 }
 
@@ -215,7 +216,7 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
                 return finish(f, kIxCannotOpen);
             }
             markOpen(f, handle);
-            ixBeginRead(f);
+            st = ixBeginRead(f);
         }
     } else {
         handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareNone);
@@ -224,7 +225,11 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
             return finish(f, kIxCannotOpen);
         }
         markOpen(f, handle);
-        ixBeginRead(f);
+        st = ixBeginRead(f);
+    }
+    if (st != kIxOk) {
+        dropHandle(f);
+        return finish(f, st);
     }
     st = ixReadHeader(f, f->header);
     if (st == kIxOk) {
@@ -307,7 +312,7 @@ int ixClose(ixFile* f) {
     if (failure == kIxOk) failure = released;
     if (failure != kIxOk) {
         // Nothing is given up: the caller may close again once the disk has room.
-        writes ? ixEndUpdate(f) : ixEndRead(f);
+        static_cast<void>(writes ? ixEndUpdate(f) : ixEndRead(f));  // the close failure is the news
         f->stopStatus = failure;
         return finish(f, kIxCloseFailed);
     }
@@ -336,7 +341,8 @@ int ixFlush(ixFile* f) {
         if (f->headerDirty) st = ixWriteHeader(f);
         int written = ixWriteDirtyNodes(f);
         if (st == kIxOk) st = written;
-        ixFlushDisk(f);
+        // A flush that did not reach the disk is no flush.
+        if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
         if (f->grown) {
             if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
             f->grown = false;
@@ -352,4 +358,19 @@ int ixSetWriteMode(ixFile* f, int mode) {
     if (ixShared(f) && (mode == kIxWriteLeaves || mode == kIxWriteThrough)) mode = kIxWriteBatch;
     f->writeMode = mode;
     return finish(f, kIxOk);
+}
+
+ixWriteBatch::ixWriteBatch(ixFile* f, int mode) : f_(f), saved_(f->writeMode), status_(ixSetWriteMode(f, mode)) {}
+
+ixWriteBatch::~ixWriteBatch() {
+    if (f_ != nullptr) static_cast<void>(finish());
+}
+
+int ixWriteBatch::finish() {
+    if (f_ == nullptr) return status_;
+    const int flushed = ixFlush(f_);
+    const int restored = ixSetWriteMode(f_, saved_);
+    f_ = nullptr;
+    if (status_ == kIxOk) status_ = flushed != kIxOk ? flushed : restored;
+    return status_;
 }

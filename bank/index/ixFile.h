@@ -15,7 +15,8 @@
 //   ixFind(&ix, 2, &key, 0, buffer, sizeof buffer);       // 0 or 1: found
 //   ixClose(&ix);
 //
-// Batches of changes run in write mode 1 and end with ixFlush and mode 3.
+// Batches of changes run in a cheaper write mode inside an ixWriteBatch,
+// which flushes and restores the mode when it ends.
 #pragma once
 
 #include <cstdint>
@@ -267,41 +268,59 @@ struct ixFile {
 };
 
 // The shared pool of node buffers.  -1 while a file still owns buffers.
-int ixFreeBuffers(ixFile* f);
+[[nodiscard]] int ixFreeBuffers(ixFile* f);
 
 // Creates a new file and leaves it open for reading and writing.
-int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys);
+[[nodiscard]] int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys);
 // Opens an existing file and checks the declared key types (keys may be null).
-int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys);
+[[nodiscard]] int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys);
 // Enters key types the file does not have yet (key numbers without records).
-int ixDefineKeys(ixFile* f, const ixKeyDesc* keys);
-int ixClose(ixFile* f);
+[[nodiscard]] int ixDefineKeys(ixFile* f, const ixKeyDesc* keys);
+[[nodiscard]] int ixClose(ixFile* f);
 // Writes the header and every kept node and flushes the file.
-int ixFlush(ixFile* f);
-int ixSetWriteMode(ixFile* f, int mode);
+[[nodiscard]] int ixFlush(ixFile* f);
+[[nodiscard]] int ixSetWriteMode(ixFile* f, int mode);
+
+// A batch of updates in a cheaper write mode.  finish() flushes, restores
+// the mode the file had and returns the first failure (setting the mode
+// included); a batch left without finish() does the same and drops the
+// status, for paths that already report another failure.
+class ixWriteBatch {
+public:
+    explicit ixWriteBatch(ixFile* f, int mode = kIxWriteBatch);
+    ~ixWriteBatch();
+    ixWriteBatch(const ixWriteBatch&) = delete;
+    ixWriteBatch& operator=(const ixWriteBatch&) = delete;
+    [[nodiscard]] int finish();
+
+private:
+    ixFile* f_;
+    int saved_;
+    int status_;
+};
 
 // Record operations.  Keys are passed in native order; a buffer size of 0
 // reads no data.  After a successful positioning or reading call, key,
 // recordNumber, dataLength and totalLength describe the record reached and
 // the key number's cursor stands on it.
-int ixAdd(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, const void* data,
+[[nodiscard]] int ixAdd(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, const void* data,
           int32_t dataLength);
-int ixFind(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, void* buffer,
+[[nodiscard]] int ixFind(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, void* buffer,
            int32_t bufferSize);
-int ixNext(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-int ixPrevious(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-int ixFirst(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-int ixLast(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-int ixReadCurrent(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-int ixDeleteCurrent(ixFile* f, int keyNumber);
-int ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
+[[nodiscard]] int ixNext(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] int ixPrevious(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] int ixFirst(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] int ixLast(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] int ixReadCurrent(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] int ixDeleteCurrent(ixFile* f, int keyNumber);
+[[nodiscard]] int ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
 // Hands out the next serial record number in recordNumber.
-int ixNewRecordNumber(ixFile* f);
+[[nodiscard]] int ixNewRecordNumber(ixFile* f);
 // Adds a record under a new serial record number: ixNewRecordNumber, then
 // ixAdd, two updates as the two calls make them (both counted, both written
 // as the write mode asks), with one disk flush at the end for both.
 // *record is the number drawn, -1 when none was; recordNumber holds it too.
-int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
+[[nodiscard]] int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
                   int32_t* record);
 // Record locks of a shared file, kept in key number 20: the current record
 // of a key number is locked (-106 granted, -105 already this user's, -104
@@ -318,4 +337,4 @@ int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, i
 [[nodiscard]] int ixUnlockCurrent(ixFile* f, int keyNumber);
 [[nodiscard]] int ixCheckLock(ixFile* f, int keyNumber);
 // Moves the cursor as ixNext, ixPrevious, ixFirst or ixLast without reading data.
-int ixStep(ixFile* f, int keyNumber, int direction);
+[[nodiscard]] int ixStep(ixFile* f, int keyNumber, int direction);

@@ -45,7 +45,7 @@ void ixDecodeNode(const uint8_t* block, ixNode& node, bool big);
 // The header record.  Decoding reads the byte order from offset 8 and
 // refuses a record without the eight tag letters (-5).
 void ixEncodeHeader(const ixHeader& h, uint8_t* record);
-int ixDecodeHeader(const uint8_t* record, ixHeader& h);
+[[nodiscard]] int ixDecodeHeader(const uint8_t* record, ixHeader& h);
 
 // The root and levels of a tree (0 the main tree, 1-20 the extra ones).
 int32_t ixTreeRoot(const ixHeader& h, int tree);

@@ -66,8 +66,7 @@ int raiseMarker(ixFile* f) {
     int st = ixWriteMarker(f, kIxMarkerValue);
     if (st != kIxOk) return st;
     f->markerWritten = true;
-    ixFlushDisk(f);
-    return kIxOk;
+    return ixFlushDisk(f);
 }
 
 // The engine's hooks; each does nothing and answers 0 (go on).
@@ -310,7 +309,9 @@ int ixWriteDirtyNodes(ixFile* f) {
 
 int ixFlushFile(ixFile* f) {
     int st = ixWriteDirtyNodes(f);
-    ixFlushDisk(f);
+    // Closing and recycling need the nodes written; ixFlush is the call
+    // that answers for the disk.
+    static_cast<void>(ixFlushDisk(f));
     return st;
 }
 

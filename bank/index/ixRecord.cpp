@@ -558,7 +558,9 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
             int index;
             if (ixDescend(f, s, &index) == kIxOk && f->lastFull != 0) {
                 int saved = f->stopStatus;
-                ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), int32_t(old.size()));
+                // Best effort: the failure being reported is the first one.
+                static_cast<void>(
+                    ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), int32_t(old.size())));
                 f->stopStatus = saved;
             }
         }
@@ -607,7 +609,8 @@ int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t l
         f->recordNumber = *record;
     }
     // The add ends with the flush of both; when it never began, it is done here.
-    if (f->flushOwed) ixFlushDisk(f);
+    // As after any update, a failed disk flush is reported by the next ixFlush.
+    if (f->flushOwed) static_cast<void>(ixFlushDisk(f));
     f->lastStatus = st;
     return st;
 }

@@ -10,13 +10,13 @@
 // Joins the segments of the record whose first segment the cursor of k
 // stands on into the buffer.  -12 when the segments do not run 0, 1, 2 ...
 // to a last one (the data read so far is delivered).
-int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size);
+[[nodiscard]] int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size);
 
 // Removes the record whose first segment the cursor of k stands on; the
 // cursor is left just before its place.
-int ixRemoveRecord(ixFile* f, int k);
+[[nodiscard]] int ixRemoveRecord(ixFile* f, int k);
 
 // Writes a record segment by segment; on any failure the segments already
 // written are removed again.
-int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
+[[nodiscard]] int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
                   int32_t length);

@@ -243,7 +243,8 @@ int settle(ixFile* f, int32_t n) {
     bool newRoot = false;
     while (work.node.freeBytes < 0) {
         const int level = work.node.level;
-        if (didSplit) ixGrowFile(f);  // a failure stays in the stop status; nodes were set aside before
+        // A failure stays in the stop status; nodes were set aside before.
+        if (didSplit) static_cast<void>(ixGrowFile(f));
         int32_t d;
         int st = ixAllocateNode(f, &d, &writeError);
         if (st != kIxOk) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 
 class GkMenu;

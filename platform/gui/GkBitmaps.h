@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/draw/QWdrawTypes.h"
-#include "platform/gui/GkRectangle.h"
+#include "resources/GkRectangle.h"
 
 class GkBitMap;
 struct GkDib;

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/gui/GkRectangle.h"
+#include "resources/GkRectangle.h"
 
 // A stored frame (kind, x, y, width, height).  Kind 2 gives position and
 // size; kind 1 gives the corners (x, y the top left, width and height the

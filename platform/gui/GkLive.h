@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gui/GkRectangle.h"
+#include "resources/GkRectangle.h"
 
 class GkWindow;
 class GkDialog;

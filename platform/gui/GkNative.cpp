@@ -87,7 +87,7 @@ std::string fromEditText(const QString& s) {
 
 bool keyToSink(GkNative* peer, QWidget* w, QKeyEvent* e) {
     int code = keyCode(*e), ch = keyChar(*e);
-    return deliver(peer, w, [&](GkEventSink& s) { return s.key(code, ch); });
+    return deliver(peer, w, [&](GkWindowEvents& s) { return s.key(code, ch); });
 }
 
 // Keyboard focus and keys reach the sink first in every control.
@@ -101,11 +101,11 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override {
         Base::focusInEvent(e);
-        deliver(peer, this, [](GkEventSink& s) { return s.givenFocus(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent* e) override {
         Base::focusOutEvent(e);
-        deliver(peer, this, [](GkEventSink& s) { return s.lostFocus(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (keyToSink(peer, this, e)) return;
@@ -194,13 +194,13 @@ public:
         qwdraw::Rect area;
         qwdraw::Context* dc = surface.beginPaint(&area);
         GkRectangle a{area.left, area.top, area.right, area.bottom};
-        if (!deliver(peer, this, [&](GkEventSink& s) { return s.erased(a); })) {
+        if (!deliver(peer, this, [&](GkWindowEvents& s) { return s.erased(a); })) {
             qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
             dc->fillRect(qwdraw::Rect{0, 0, width(), height()}, b);
             qwdraw::deleteObject(b);
         }
         painting = dc;
-        deliver(peer, this, [&](GkEventSink& s) { return s.paint(a); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.paint(a); });
         painting = nullptr;
         surface.endPaint(dc);
         update(QRect(area.left, area.top, area.width(), area.height()));
@@ -223,35 +223,35 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         surface.resize(std::max(1, width()), std::max(1, height()));
-        deliver(peer, this, [](GkEventSink& s) { return s.resized(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
-        deliver(peer, this, [&](GkEventSink& s) { return s.mouseDown(pt, m); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseDown(pt, m); });
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
-        deliver(peer, this, [&](GkEventSink& s) { return s.mouseDblClk(pt, m); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseDblClk(pt, m); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
-        deliver(peer, this, [&](GkEventSink& s) { return s.mouseUp(pt, m); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseUp(pt, m); });
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
-        deliver(peer, this, [&](GkEventSink& s) { return s.mouseMove(pt, m); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseMove(pt, m); });
     }
     void enterEvent(QEnterEvent* e) override {
         GkPoint pt = pointOf(e->position());
-        deliver(peer, this, [&](GkEventSink& s) { return s.mouseEnter(pt); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseEnter(pt); });
     }
     void leaveEvent(QEvent*) override {
-        deliver(peer, this, [](GkEventSink& s) { return s.mouseExit(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.mouseExit(); });
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (keyToSink(peer, this, e)) return;
@@ -262,21 +262,21 @@ protected:
     }
     void focusInEvent(QFocusEvent*) override {
         qwdraw::setFocusWindow(&surface);
-        deliver(peer, this, [](GkEventSink& s) { return s.givenFocus(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent*) override {
         if (qwdraw::focusWindow() == &surface) qwdraw::setFocusWindow(nullptr);
-        deliver(peer, this, [](GkEventSink& s) { return s.lostFocus(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        deliver(peer, this, [](GkEventSink& s) { return s.closeRequested(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.closeRequested(); });
     }
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
         if (e->type() == QEvent::ActivationChange && isWindow()) {
             bool active = isActiveWindow();
-            deliver(peer, this, [&](GkEventSink& s) { return active ? s.activated() : s.deactivated(); });
+            deliver(peer, this, [&](GkWindowEvents& s) { return active ? s.activated() : s.deactivated(); });
         }
     }
 
@@ -292,7 +292,7 @@ protected:
                 }
             }
         } else if (e->key() == Qt::Key_Escape) {
-            deliver(peer, this, [](GkEventSink& s) { return s.closeRequested(); });
+            deliver(peer, this, [](GkWindowEvents& s) { return s.closeRequested(); });
             return;
         }
         e->ignore();
@@ -338,18 +338,18 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        deliver(peer, this, [](GkEventSink& s) { return s.closeRequested(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.closeRequested(); });
     }
     void changeEvent(QEvent* e) override {
         QMainWindow::changeEvent(e);
         if (e->type() == QEvent::ActivationChange) {
             bool active = isActiveWindow();
-            deliver(peer, this, [&](GkEventSink& s) { return active ? s.activated() : s.deactivated(); });
+            deliver(peer, this, [&](GkWindowEvents& s) { return active ? s.activated() : s.deactivated(); });
         }
     }
     void resizeEvent(QResizeEvent* e) override {
         QMainWindow::resizeEvent(e);
-        deliver(peer, this, [](GkEventSink& s) { return s.resized(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
     }
 };
 
@@ -361,14 +361,14 @@ public:
     // Asked each time, so a window may compute it from its own state.
     QSize minimumSizeHint() const override {
         int w = 0, h = 0;
-        if (nativeOf(this) == peer && peer->sink() && peer->sink()->minimumSize(w, h)) return QSize(w, h);
+        if (nativeOf(this) == peer && peer->sink() && peer->sink()->getMinSize(w, h)) return QSize(w, h);
         return QMdiSubWindow::minimumSizeHint();
     }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        deliver(peer, this, [](GkEventSink& s) { return s.closeRequested(); });
+        deliver(peer, this, [](GkWindowEvents& s) { return s.closeRequested(); });
     }
 };
 
@@ -453,7 +453,7 @@ protected:
                     e->text()[0].isPrint();
         Control::keyPressEvent(e);
         if (full)
-            deliver(peer, this, [](GkEventSink& s) {
+            deliver(peer, this, [](GkWindowEvents& s) {
                 s.notice(GkNotice::OutOfSpace, 0);
                 return true;
             });
@@ -471,7 +471,7 @@ protected:
         bool full = d->textLimit > 0 && toPlainText().size() >= d->textLimit && !textCursor().hasSelection() &&
                     !e->text().isEmpty() && (e->text()[0].isPrint() || e->key() == Qt::Key_Return);
         if (full && e->text()[0] != '\t') {
-            deliver(peer, this, [](GkEventSink& s) {
+            deliver(peer, this, [](GkWindowEvents& s) {
                 s.notice(GkNotice::OutOfSpace, 0);
                 return true;
             });
@@ -496,7 +496,7 @@ int fromWindowsPosition(const QString& text, int winPos) {
 
 void signalNotice(GkNative* peer, QWidget* w, GkNotice n, long v) {
     if (nativeOf(w) != peer || peer->impl()->programmatic) return;
-    deliver(peer, w, [&](GkEventSink& s) {
+    deliver(peer, w, [&](GkWindowEvents& s) {
         s.notice(n, v);
         return true;
     });
@@ -518,13 +518,13 @@ GkNative* nativeOf(const QWidget* widget) {
     return it == peers().end() ? nullptr : it->second;
 }
 
-bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call) {
+bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEvents&)>& call) {
     // A native window that outlives its peer for a moment (while its own
     // event ends) reports nothing more.
     if (peer == nullptr || nativeOf(from) != peer || peer->sink() == nullptr) return false;
     busy().push_back(from);
     bool handled = false;
-    GkEventSink* sink = peer->sink();
+    GkWindowEvents* sink = peer->sink();
     GkNotifier::notifier().guard([&] { handled = call(*sink); });
     auto& b = busy();
     b.erase(std::find(b.begin(), b.end(), from));
@@ -558,12 +558,12 @@ void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
 
 using namespace qwgui;
 
-GkNative::GkNative(GkNativeKind kind, GkEventSink* sink) : kind_(kind), sink_(sink), impl_(std::make_unique<Impl>()) {
+GkNative::GkNative(GkNativeKind kind, GkWindowEvents* sink) : kind_(kind), sink_(sink), impl_(std::make_unique<Impl>()) {
     impl_->peer = this;
 }
 
 std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
-                                           std::string_view text, GkEventSink* sink) {
+                                           std::string_view text, GkWindowEvents* sink) {
     ensureApplication();
     std::unique_ptr<GkNative> peer(new GkNative(kind, sink));
     GkNative* p = peer.get();
@@ -585,7 +585,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
                     GkNative* sp = nativeOf(s);
                     if (sp == nullptr) continue;
                     bool on = s == active;
-                    deliver(sp, s, [on](GkEventSink& k) { return on ? k.activated() : k.deactivated(); });
+                    deliver(sp, s, [on](GkWindowEvents& k) { return on ? k.activated() : k.deactivated(); });
                 }
             });
             w->setCentralWidget(c);

@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gui/GkRectangle.h"
+#include "resources/GkRectangle.h"
+#include "resources/GkWindowEvents.h"
 
 class GkWindow;
 
@@ -55,57 +56,19 @@ enum : int {
     kStyleShadow = 0x8000,
 };
 
-// What a control reports besides window events.
-enum class GkNotice {
-    Clicked,           // a button was pressed (value: its check state after the click)
-    SelectionChanged,  // value: the selected entry, -1 none
-    DoubleClicked,     // value: the entry
-    TextChanged,
-    OutOfSpace,  // typing reached the text limit
-    Scrolled,    // value: the new position (a scroll bar, or a view's vertical bar)
-    HScrolled,   // value: the new position of a view's horizontal bar
-};
 
-class GkEventSink {
-public:
-    virtual ~GkEventSink() = default;
-    // Mouse points are client coordinates; modifiers are GkMouseModifier bits.
-    virtual bool mouseDown(const GkPoint&, int /*modifiers*/) { return false; }
-    virtual bool mouseDblClk(const GkPoint&, int /*modifiers*/) { return false; }
-    virtual bool mouseUp(const GkPoint&, int /*modifiers*/) { return false; }
-    virtual bool mouseMove(const GkPoint&, int /*modifiers*/) { return false; }
-    virtual bool mouseEnter(const GkPoint&) { return false; }
-    virtual bool mouseExit() { return false; }
-    // Key codes and characters as GkKeys.h gives them.
-    virtual bool key(int /*code*/, int /*character*/) { return false; }
-    virtual bool givenFocus() { return false; }
-    virtual bool lostFocus() { return false; }
-    // Before paint: true when the sink cleared the area itself.
-    virtual bool erased(const GkRectangle&) { return false; }
-    virtual bool paint(const GkRectangle& /*area*/) { return false; }
-    virtual bool resized() { return false; }
-    // The close box, Alt+F4 or Escape in a dialog: the peer never closes by
-    // itself; the sink decides.
-    virtual bool closeRequested() { return false; }
-    // A top-level or MDI child window became active or stopped being so.
-    virtual bool activated() { return false; }
-    virtual bool deactivated() { return false; }
-    // The smallest outer size the user may give the window; false for none.
-    virtual bool minimumSize(int& /*width*/, int& /*height*/) { return false; }
-    virtual void notice(GkNotice, long /*value*/) {}
-};
 
 class GkNative {
 public:
     // A new native window of the kind under the parent's peer (null: a
     // top-level window); hidden until shown.
     static std::unique_ptr<GkNative> create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
-                                            std::string_view text, GkEventSink* sink);
+                                            std::string_view text, GkWindowEvents* sink);
     virtual ~GkNative();
 
     GkNativeKind kind() const { return kind_; }
-    GkEventSink* sink() const { return sink_; }
-    void setSink(GkEventSink* sink) { sink_ = sink; }
+    GkWindowEvents* sink() const { return sink_; }
+    void setSink(GkWindowEvents* sink) { sink_ = sink; }
     // The window object the peer stands for (for choosers, boxes and loops).
     void setOwner(const GkWindow* window);
 
@@ -204,8 +167,8 @@ public:
     Impl* impl() const { return impl_.get(); }
 
 private:
-    GkNative(GkNativeKind kind, GkEventSink* sink);
+    GkNative(GkNativeKind kind, GkWindowEvents* sink);
     GkNativeKind kind_;
-    GkEventSink* sink_;
+    GkWindowEvents* sink_;
     std::unique_ptr<Impl> impl_;
 };

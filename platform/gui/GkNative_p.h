@@ -39,7 +39,7 @@ GkNative* nativeOf(const QWidget* widget);
 // false when there is no sink or it did not handle the event.  While it runs
 // the widget counts as busy, so a handler that deletes its own window has
 // the native window removed once the event is over.
-bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkEventSink&)>& call);
+bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEvents&)>& call);
 
 // The drawing layer's surface of a program-drawn window (its client area),
 // and the context of the paint call in progress (null outside one).

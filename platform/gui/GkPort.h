@@ -16,7 +16,7 @@
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/gui/GkFont.h"
-#include "platform/gui/GkRectangle.h"
+#include "resources/GkRectangle.h"
 
 class GkWindow;
 class GkBitMap;

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 
 class GkPrinter;

@@ -12,7 +12,7 @@
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkScreen.h"
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
@@ -111,7 +111,7 @@ bool GkWindowPeer::activated() {
 bool GkWindowPeer::deactivated() {
     return events() && events()->deactivated();
 }
-bool GkWindowPeer::minimumSize(int& w, int& h) {
+bool GkWindowPeer::getMinSize(int& w, int& h) {
     return events() && events()->getMinSize(w, h);
 }
 

@@ -14,7 +14,7 @@ class GkWindow;
 class GkWindowEvents;
 class GkBitMap;
 
-class GkWindowPeer : public GkPeer, public GkEventSink {
+class GkWindowPeer : public GkPeer, public GkWindowEvents {
 public:
     GkWindowPeer(GkWindow& window, std::unique_ptr<GkNative> native);
     ~GkWindowPeer() override;
@@ -26,7 +26,7 @@ public:
     // GkPeer
     void endModal(int outcome) override;
 
-    // GkEventSink
+    // GkWindowEvents
     bool mouseDown(const GkPoint& p, int m) override;
     bool mouseDblClk(const GkPoint& p, int m) override;
     bool mouseUp(const GkPoint& p, int m) override;
@@ -42,7 +42,7 @@ public:
     bool closeRequested() override;
     bool activated() override;
     bool deactivated() override;
-    bool minimumSize(int& width, int& height) override;
+    bool getMinSize(int& width, int& height) override;
     void notice(GkNotice notice, long value) override;
 
     std::function<void(int)> onVScroll, onHScroll;

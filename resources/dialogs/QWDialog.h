@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/gui/GkFont.h"
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 #include "resources/QWEditLine.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 
 class GkPushButton;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gui/GkPort.h"
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 
 // The 24 colours (0x00BBGGRR) in swatch order, six a row.

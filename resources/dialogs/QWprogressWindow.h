@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/gui/GkPort.h"
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 
 class GkPushButton;

@@ -70,7 +70,7 @@ int32_t vlDefaultParBoundsProc(vlDoc* doc, vlSelectPair* pair) {
 void vlFindParBounds(vlDocRef ref, int32_t offset, int32_t* begin, int32_t* end) {
     vlUsing<vlDoc> doc(ref);
     vlSelectPair pair{offset, offset};
-    vlCallHook<vlParBoundsProc>(doc.get(), vlGhParBounds, doc.get(), &pair);
+    vlCallHook<vlGhParBounds>(doc.get(), &pair);
     if (begin) *begin = pair.begin;
     if (end) *end = pair.end;
 }
@@ -87,8 +87,7 @@ constexpr uint32_t kControl = 0x40;
 uint32_t classAt(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t blockStart, int32_t length,
                  int32_t pos, uint32_t mask) {
     vlSetWalkStyle(walk, blockStart + pos);
-    return vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass])(doc, walk, text, blockStart, 0, length, pos,
-                                                                       mask);
+    return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, blockStart, 0, length, pos, mask);
 }
 
 // The loaded text of the block holding the offset, in use for the scope.

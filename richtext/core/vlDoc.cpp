@@ -42,8 +42,8 @@ void styleTextDisposed(vlDoc* doc) {
         if (begin >= doc->textSize) break;
         if (end > doc->textSize) end = doc->textSize;
         int32_t s = runs[i].index < count ? runs[i].index : 0;
-        if (vlProc p = styles[s].hooks[vlShTextDispose])
-            vlHookAs<vlStyleTextDeleteProc>(p)(doc, 11, begin, end, reinterpret_cast<intptr_t>(&styles[s]), 0, 0);
+        if (auto dispose = vlGetHook<vlShTextDispose>(&styles[s]))
+            dispose(doc, 11, begin, end, reinterpret_cast<intptr_t>(&styles[s]), 0, 0);
     }
 }
 
@@ -52,12 +52,12 @@ void recordsDeleted(vlDoc* doc, int16_t verb) {
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i)
-            if (vlProc p = styles[i].hooks[vlShDeleted])
-                vlHookAs<vlStyleDeletedProc>(p)(doc, doc->globals, verb, doc->styles, &styles[i]);
+            if (auto deleted = vlGetHook<vlShDeleted>(&styles[i]))
+                deleted(doc, doc->globals, verb, doc->styles, &styles[i]);
     }
     vlUsing<vlParInfo> pars(doc->pars);
     for (int32_t i = 0; i < pars.count(); ++i)
-        if (vlProc p = pars[i].hooks[vlPhDeleted]) vlHookAs<vlParDeletedProc>(p)(doc, verb, doc->pars, &pars[i]);
+        if (auto deleted = vlGetHook<vlPhDeleted>(&pars[i])) deleted(doc, verb, doc->pars, &pars[i]);
 }
 
 void closeDevice(vlDoc* doc) {
@@ -176,17 +176,17 @@ static void buildDoc(vlGlobals* g, vlDocRef ref, vlHandle window, vlShape visibl
     {
         vlUsing<vlFontInfo> fonts(doc->fonts);
         fonts[0] = g->defaultFont;
-        vlCallHook<vlFontInitProc>(doc, vlGhFontInit, doc, &fonts[0]);
+        vlCallHook<vlGhFontInit>(doc, &fonts[0]);
         vlUsing<vlStyleInfo> styles(doc->styles);
         styles[0] = g->defaultStyle;
-        vlHookAs<vlStyleInitProc>(styles[0].hooks[vlShInit])(doc, &styles[0], &fonts[0]);
-        vlHookAs<vlStyleCreatedProc>(styles[0].hooks[vlShCreated])(nullptr, doc, 14, doc->styles, &styles[0]);
+        vlCallHook<vlShInit>(&styles[0], doc, &styles[0], &fonts[0]);
+        vlCallHook<vlShCreated>(&styles[0], nullptr, doc, 14, doc->styles, &styles[0]);
         styles[0].usage = 2;
     }
     {
         vlUsing<vlParInfo> pars(doc->pars);
         pars[0] = g->defaultPar;
-        vlHookAs<vlParCreatedProc>(pars[0].hooks[vlPhCreated])(nullptr, doc, 14, doc->pars, &pars[0]);
+        vlCallHook<vlPhCreated>(&pars[0], nullptr, doc, 14, doc->pars, &pars[0]);
         pars[0].usage = 2;
     }
     for (vlMemRef runsRef : {doc->styleRuns, doc->parRuns}) {

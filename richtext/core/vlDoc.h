@@ -96,6 +96,13 @@ enum vlDocAttr : uint32_t {
     vlAttrRecreateCaret = 0x80000000,  // the caret must be made anew before it shows
 };
 
+// Areas that changed, kept apart from the attributes (whose 0x1 and 0x2 say
+// how lines break).
+enum vlAreaChange : uint32_t {
+    vlPageAreaChanged = 0x1,
+    vlVisibleAreaChanged = 0x2,
+};
+
 enum vlDocFlag : uint32_t {
     vlDocReuseRecords = 0x20000000,  // with 0x1000 clear: records of usage 0 are kept and reused
     vlDocKeepRecords = 0x1000,
@@ -149,6 +156,7 @@ struct vlDoc {
     vlProc hooks[vlGeneralHookCount];
     vlDocRef companion;      // disposed with the document
     int32_t changeCount;
+    uint32_t areaChanges;    // vlAreaChange: which areas vlSetAreas changed
     int32_t memoryId;
     vlMemRef typingBuffer;   // bytes, extend 16
     vlMemRef markedRanges;   // vlSelectPair
@@ -253,10 +261,10 @@ int64_t vlPurgeDocText(vlDoc* doc, vlMemRef keep);
 inline vlDoc* vlUseDoc(vlDocRef doc) { return static_cast<vlDoc*>(vlUseMemory(doc)); }
 inline void vlUnuseDoc(vlDocRef doc) { vlUnuseMemory(doc); }
 
-// Calls a general hook of the document through its slot's signature.
-template <typename Proc, typename... Args>
-inline auto vlCallHook(const vlDoc* doc, int slot, Args... args) {
-    return vlHookAs<Proc>(doc->hooks[slot])(args...);
+// Calls a general hook of the document; the document is its first argument.
+template <vlGeneralHook Slot, typename... Args>
+inline auto vlCallHook(vlDoc* doc, Args&&... args) {
+    return vlGetHook<Slot>(doc)(doc, std::forward<Args>(args)...);
 }
 
 // Makes the document's memory ID current for a scope, so that what is

@@ -162,9 +162,9 @@ void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool chang
 }
 
 void caret(vlDoc* doc, int16_t verb) {
-    if (!doc->hooks[vlGhCaret]) return;
+    if (!vlGetHook<vlGhCaret>(doc)) return;
     vlUsing<vlSelectPoint> points(doc->selection);
-    if (points.count() > 0) vlCallHook<vlCaretProc>(doc, vlGhCaret, doc, &points[0], verb);
+    if (points.count() > 0) vlCallHook<vlGhCaret>(doc, &points[0], verb);
 }
 
 }  // namespace
@@ -306,7 +306,7 @@ int32_t remapStyle(void* context, vlStyleRun* run) {
     if (c->doc->docFlags & vlDocNarrowMasks) narrowMask(c->doc, old, &mask);
     vlStyleInfo changed = old;
     if (!mergeMasked(&changed, c->values, &mask, vlStyleFields(), false)) return run->index;
-    vlHookAs<vlStyleReplacedProc>(old.hooks[vlShReplaced])(c->doc, &old, &changed, &mask);
+    vlCallHook<vlShReplaced>(&old, c->doc, &old, &changed, &mask);
     c->changed = true;
     return vlAddStyle(c->doc, nullptr, 9, &changed);
 }
@@ -330,7 +330,7 @@ void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo*
         int32_t current = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
         vlStyleInfo copy = recordAt<vlStyleInfo>(doc->styles, current);
         mergeMasked(&copy, style, mask, vlStyleFields(), false);
-        vlHookAs<vlInsertStyleProc>(copy.hooks[vlShInsertStyle])(doc, &copy, insertion);
+        vlCallHook<vlShInsertStyle>(&copy, doc, &copy, insertion);
         doc->insertStyle = uint16_t(vlAddStyle(doc, nullptr, 9, &copy));
         if (doc->textSize == 0) {
             // An empty text shows the new format at once.
@@ -427,7 +427,7 @@ int32_t remapPar(void* context, vlStyleRun* run) {
     if (c->mode == 2 && table) clearItemsMask(&mask);
     vlParInfo changed = old;
     if (!mergeMasked(&changed, c->values, &mask, vlParFields(), table)) return run->index;
-    vlHookAs<vlParReplacedProc>(old.hooks[vlPhReplaced])(c->doc, &old, &changed);
+    vlCallHook<vlPhReplaced>(&old, c->doc, &old, &changed);
     c->changed = true;
     return vlAddParInfo(c->doc, nullptr, 9, &changed);
 }
@@ -447,7 +447,7 @@ void widenToTables(vlDoc* doc, vlSelectPair* p) {
         int32_t id2;
         while (p->begin > 0 && tableRowAt(doc, p->begin - 1, &id2) && id2 == id) {
             vlSelectPair b{p->begin - 1, p->begin - 1};
-            vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &b);
+            vlCallHook<vlGhParBounds>(doc, &b);
             p->begin = b.begin;
         }
     }
@@ -456,7 +456,7 @@ void widenToTables(vlDoc* doc, vlSelectPair* p) {
         int32_t id2;
         while (p->end < doc->textSize && tableRowAt(doc, p->end, &id2) && id2 == id) {
             vlSelectPair e{p->end, p->end};
-            vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &e);
+            vlCallHook<vlGhParBounds>(doc, &e);
             if (e.end <= p->end) break;
             p->end = e.end;
         }

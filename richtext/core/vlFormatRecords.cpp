@@ -399,7 +399,7 @@ void vlInsertFormatRuns(vlDoc* doc, int32_t style, int32_t par, int32_t offset) 
     }
     // Paragraph runs.
     vlSelectPair bounds{offset, offset};
-    vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &bounds);
+    vlCallHook<vlGhParBounds>(doc, &bounds);
     int32_t at = 0, before = 0, n;
     bool startsAtEnd;
     {
@@ -423,7 +423,7 @@ void vlInsertFormatRuns(vlDoc* doc, int32_t style, int32_t par, int32_t offset) 
 // --- Adding records ---------------------------------------------------------------
 
 int32_t vlAddFont(vlDoc* doc, vlFontInfo* font) {
-    vlCallHook<vlFontInitProc>(doc, vlGhFontInit, doc, font);
+    vlCallHook<vlGhFontInit>(doc, font);
     if (vlFontName(font, false).length == 0 && vlFontName(font, true).length == 0) return -1;
     {
         vlUsing<vlFontInfo> fonts(doc->fonts);
@@ -453,7 +453,7 @@ static vlFontInfo styleFont(vlDoc* doc, const vlStyleInfo* style) {
 
 static void initStyle(vlDoc* doc, vlStyleInfo* style) {
     vlFontInfo font = styleFont(doc, style);
-    vlHookAs<vlStyleInitProc>(style->hooks[vlShInit])(doc, style, &font);
+    vlCallHook<vlShInit>(style, doc, style, &font);
 }
 
 static int32_t findEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
@@ -513,8 +513,7 @@ int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) 
     int32_t index = appendRecord(doc, doc->styles, record, true);
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
-        vlHookAs<vlStyleCreatedProc>(styles[index].hooks[vlShCreated])(source, doc, verb, doc->styles,
-                                                                         &styles[index]);
+        vlCallHook<vlShCreated>(&styles[index], source, doc, verb, doc->styles, &styles[index]);
         if (sheet) {
             styles[index].usage = 1;
             if (style->attr[vlWordSmallCaps] != 0) {
@@ -546,7 +545,7 @@ int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par) {
     record.flags &= vlRecordKeptFlags;
     int32_t index = appendRecord(doc, doc->pars, record, false);
     vlUsing<vlParInfo> pars(doc->pars);
-    vlHookAs<vlParCreatedProc>(pars[index].hooks[vlPhCreated])(source, doc, verb, doc->pars, &pars[index]);
+    vlCallHook<vlPhCreated>(&pars[index], source, doc, verb, doc->pars, &pars[index]);
     if (named) pars[index].usage = 1;
     return index;
 }
@@ -575,7 +574,7 @@ void vlGetEffectiveStyle(vlDoc* doc, const vlStyleInfo* style, vlStyleInfo* out,
     copy.attr[vlWordSheetId] = 0;
     copy.companion = 0;
     vlFontInfo f = styleFont(doc, &copy);
-    vlHookAs<vlStyleInitProc>(copy.hooks[vlShInit])(doc, &copy, &f);
+    vlCallHook<vlShInit>(&copy, doc, &copy, &f);
     *out = copy;
     if (font) *font = f;
 }
@@ -673,8 +672,7 @@ static bool deleteUnusedStyle(vlDoc* doc) {
             if (styles[i].usage == 0 && i != doc->insertStyle && !runsUse(doc->styleRuns, i) &&
                 !isCompanion(styles.get(), n, i)) {
                 victim = i;
-                vlHookAs<vlStyleDeletedProc>(styles[i].hooks[vlShDeleted])(doc, doc->globals, 10, doc->styles,
-                                                                           &styles[i]);
+                vlCallHook<vlShDeleted>(&styles[i], doc, doc->globals, 10, doc->styles, &styles[i]);
                 break;
             }
         }
@@ -700,7 +698,7 @@ static bool deleteUnusedPar(vlDoc* doc) {
         for (int32_t i = 0; i < n && n > 1; ++i) {
             if (pars[i].usage == 0 && !runsUse(doc->parRuns, i)) {
                 victim = i;
-                vlHookAs<vlParDeletedProc>(pars[i].hooks[vlPhDeleted])(doc, 10, doc->pars, &pars[i]);
+                vlCallHook<vlPhDeleted>(&pars[i], doc, 10, doc->pars, &pars[i]);
                 break;
             }
         }
@@ -751,7 +749,7 @@ void vlUpdateInsertStyle(vlDoc* doc) {
     if (doc->selectCount != 0) return;
     int32_t offset = vlInsertionOffset(doc);
     int32_t at = offset;
-    if (offset > 0 && !vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, nullptr)) at = offset - 1;
+    if (offset > 0 && !vlCallHook<vlGhParBounds>(doc, nullptr)) at = offset - 1;
     int32_t index;
     vlGetFormatIndexesAt(doc, at, &index, nullptr, 0);
     doc->insertStyle = uint16_t(index);
@@ -765,7 +763,7 @@ void vlAdjustInsertStyle(vlDoc* doc) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         copy = styles[clampIndex(doc->insertStyle, styles.count())];
     }
-    if (vlHookAs<vlInsertStyleProc>(copy.hooks[vlShInsertStyle])(doc, &copy, vlInsertionOffset(doc)) != 0) {
+    if (vlCallHook<vlShInsertStyle>(&copy, doc, &copy, vlInsertionOffset(doc)) != 0) {
         initStyle(doc, &copy);
         doc->insertStyle = uint16_t(vlAddStyle(doc, nullptr, 7, &copy));
     }
@@ -908,7 +906,7 @@ int32_t vlWalkStyleEnd(const vlStyleWalk* w) {
 
 static void parBounds(vlDoc* doc, int32_t offset, int32_t* begin, int32_t* end) {
     vlSelectPair pair{offset, offset};
-    vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &pair);
+    vlCallHook<vlGhParBounds>(doc, &pair);
     if (begin) *begin = pair.begin;
     if (end) *end = pair.end;
 }

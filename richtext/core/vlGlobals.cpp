@@ -47,36 +47,33 @@ void vlDefaultDocNotifyProc(void*, uint16_t) {}
 // --- Hooks ---------------------------------------------------------------------------
 
 void vlInstallDefaultHooks(vlGlobals* g) {
-    vlProc* gh = g->hooks;
-    gh[vlGhLineState] = vlToHook(vlDefaultLineStateProc);
-    gh[vlGhSegmentLimit] = vlToHook(vlDefaultSegmentLimitProc);
-    gh[vlGhScrollNotify] = vlToHook(vlDefaultScrollNotifyProc);
-    gh[vlGhScrollNotify2] = vlToHook(vlDefaultScrollNotifyProc);
-    gh[vlGhOffscreen] = vlToHook(vlDefaultOffscreenProc);
-    gh[vlGhTextNotify] = vlToHook(vlDefaultTextNotifyProc);
-    gh[vlGhUndoNotify] = vlToHook(vlDefaultUndoNotifyProc);
-    gh[vlGhParBounds] = vlToHook(vlDefaultParBoundsProc);
-    gh[vlGhTextShift] = vlToHook(vlDefaultTextShiftProc);
-    gh[vlGhMouseNotify] = vlToHook(vlDefaultMouseNotifyProc);
-    gh[vlGhPageInset] = vlToHook(vlDefaultPageInsetProc);
-    gh[vlGhOffscreenNotify] = vlToHook(vlDefaultOffscreenNotifyProc);
+    vlSetHook<vlGhLineState>(g, vlDefaultLineStateProc);
+    vlSetHook<vlGhSegmentLimit>(g, vlDefaultSegmentLimitProc);
+    vlSetHook<vlGhScrollNotify>(g, vlDefaultScrollNotifyProc);
+    vlSetHook<vlGhScrollNotify2>(g, vlDefaultScrollNotifyProc);
+    vlSetHook<vlGhOffscreen>(g, vlDefaultOffscreenProc);
+    vlSetHook<vlGhTextNotify>(g, vlDefaultTextNotifyProc);
+    vlSetHook<vlGhUndoNotify>(g, vlDefaultUndoNotifyProc);
+    vlSetHook<vlGhParBounds>(g, vlDefaultParBoundsProc);
+    vlSetHook<vlGhTextShift>(g, vlDefaultTextShiftProc);
+    vlSetHook<vlGhMouseNotify>(g, vlDefaultMouseNotifyProc);
+    vlSetHook<vlGhPageInset>(g, vlDefaultPageInsetProc);
+    vlSetHook<vlGhOffscreenNotify>(g, vlDefaultOffscreenNotifyProc);
 
-    vlProc* sh = g->defaultStyle.hooks;
-    sh[vlShSpare3] = vlToHook(vlDefaultStyleSpare3Proc);
-    sh[vlShCreated] = vlToHook(vlDefaultStyleCreatedProc);
-    sh[vlShDeleted] = vlToHook(vlDefaultStyleDeletedProc);
-    sh[vlShReplaced] = vlToHook(vlDefaultStyleSpareProc);
-    sh[vlShSave] = vlToHook(vlDefaultStyleSaveProc);
-    sh[vlShTextCopy] = vlToHook(vlDefaultStyleTextCopyProc);
-    sh[vlShTextDelete] = vlToHook(vlDefaultStyleTextDeleteProc);
-    sh[vlShInsertStyle] = vlToHook(vlDefaultInsertStyleProc);
-    sh[vlShSelectNotify] = vlToHook(vlDefaultSelectNotifyProc);
-    sh[vlShTextDispose] = vlToHook(vlDefaultStyleTextDisposeProc);
+    vlSetHook<vlShSpare3>(&g->defaultStyle, vlDefaultStyleSpare3Proc);
+    vlSetHook<vlShCreated>(&g->defaultStyle, vlDefaultStyleCreatedProc);
+    vlSetHook<vlShDeleted>(&g->defaultStyle, vlDefaultStyleDeletedProc);
+    vlSetHook<vlShReplaced>(&g->defaultStyle, vlDefaultStyleSpareProc);
+    vlSetHook<vlShSave>(&g->defaultStyle, vlDefaultStyleSaveProc);
+    vlSetHook<vlShTextCopy>(&g->defaultStyle, vlDefaultStyleTextCopyProc);
+    vlSetHook<vlShTextDelete>(&g->defaultStyle, vlDefaultStyleTextDeleteProc);
+    vlSetHook<vlShInsertStyle>(&g->defaultStyle, vlDefaultInsertStyleProc);
+    vlSetHook<vlShSelectNotify>(&g->defaultStyle, vlDefaultSelectNotifyProc);
+    vlSetHook<vlShTextDispose>(&g->defaultStyle, vlDefaultStyleTextDisposeProc);
 
-    vlProc* ph = g->defaultPar.hooks;
-    ph[vlPhCreated] = vlToHook(vlDefaultParCreateProc);
-    ph[vlPhDeleted] = vlToHook(vlDefaultParDisposeProc);
-    ph[vlPhReplaced] = vlToHook(vlDefaultParSpareProc);
+    vlSetHook<vlPhCreated>(&g->defaultPar, vlDefaultParCreateProc);
+    vlSetHook<vlPhDeleted>(&g->defaultPar, vlDefaultParDisposeProc);
+    vlSetHook<vlPhReplaced>(&g->defaultPar, vlDefaultParSpareProc);
 
     // Measuring, drawing, devices and character classes come from the
     // display layer.

@@ -5,11 +5,14 @@
 // the default style and paragraph records hold the default style and
 // paragraph hooks.  Every new document, style record and paragraph record
 // copies them, and the engine always calls the copy it holds, so a change to
-// the globals' table affects only what is made afterwards.  A slot holds a
-// vlProc; call it through the signature of its slot (vlCallHook).
+// the globals' table affects only what is made afterwards.  Slots are typed:
+// set, read and call them through vlSetHook, vlGetHook and vlCallHook.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -88,23 +91,53 @@ enum vlParHook : int {
     vlPhReplaced = 6,
 };
 
-// Signatures of the slots the engine calls so far.  The document record comes
-// first unless said otherwise.
+// What later drawing and layout code hands to its hooks.
+struct vlDrawState;   // the paint loop's state of one run
+struct vlLineChange;  // the lines a relayout changed
+
+// Signatures of the slots.  The document record comes first unless said
+// otherwise; arguments the engine passes but no default reads are intptr_t.
 using vlLineStateProc = void (*)(vlDoc*, vlLineBuildState*, int16_t verb);
+// Adjusts the segments of one built line; returns the segment count.
+using vlLineAdjustProc = int32_t (*)(vlDoc*, vlLineBuildState*, vlLineRecord* first, int32_t count, vlRect* lineBox,
+                                     const vlParInfo*);
+// Accepts a built line (non-zero) or asks for a retry (0).
+using vlLineFitProc = int32_t (*)(vlDoc*, vlLineBuildState*);
 using vlSegmentLimitProc = int32_t (*)(vlDoc*, vlLineBuildState*, const uint8_t* text, vlLineRecord* record,
                                        int32_t start, int32_t count);
+// Moves the break position back to a legal break; 1 when the line ends at a
+// shown soft hyphen.
+using vlBreakFindProc = int32_t (*)(vlDoc*, vlTextBlock*, vlStyleWalk*, const uint8_t* text, int32_t lineStart,
+                                    int32_t* breakPosition, const int32_t* positions, const int16_t* kinds,
+                                    int16_t* markWidth, int16_t exclusions);
+using vlSelectionAreaProc = void (*)(vlDoc*, vlSelectPoint* points, int32_t rangeCount, vlShape area);
+using vlHighlightProc = void (*)(vlDoc*, vlShape highlight);
 using vlLoadBlockProc = void (*)(vlDoc*, vlTextBlock*);
 using vlSplitBlockProc = int32_t (*)(vlDoc*, vlTextBlock*);
 using vlCaretProc = void (*)(vlDoc*, vlSelectPoint* point, int16_t verb);
-// Hit testing: the selection point at a document point.
+using vlRedrawVerbProc = void (*)(vlDoc*, int16_t verb);
+// Hit testing: the selection point at a document point.  Bit 0 of flags: by
+// character boxes; bit 1: no snapping.
 using vlPointToOffsetProc = void (*)(vlDoc*, const vlPoint* point, int16_t flags, vlSelectPoint* out);
 using vlFontInitProc = void (*)(vlDoc*, vlFontInfo*);
+using vlMarksProc = void (*)(vlDoc*, vlStyleWalk*, int32_t blockOffset, int32_t start, int32_t length, vlDrawState*,
+                             int32_t location, intptr_t);
+using vlAutoScrollProc = void (*)(vlDoc*, int16_t horizontal, int16_t vertical, vlPoint* point, int16_t drawMode);
 using vlScrollNotifyProc = void (*)(vlDoc*, int32_t h, int32_t v, int16_t drawMode);
+using vlPageDecorProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t verb);
 using vlOffscreenProc = void (*)(vlDoc*, vlDevice* offscreen, int32_t verb, const vlRect* area,
                                  const vlPoint* offset, intptr_t value);
 using vlTextNotifyProc = void (*)(vlDoc*, int32_t verb, int32_t a, int32_t b);
 using vlUndoNotifyProc = void (*)(vlDoc*, intptr_t verb, intptr_t a, intptr_t b);
 using vlParBoundsProc = int32_t (*)(vlDoc*, vlSelectPair* pair);
+// Called per page area: (document, page number, page rectangle, scale, offset,
+// verb, state).
+using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* area, const vlScaleRecord* scale,
+                                const vlPoint* offset, int16_t verb, intptr_t state);
+// May replace a typed straight quote: in/out bytes (up to 3) and length.
+using vlSmartQuoteProc = void (*)(vlDoc*, int32_t offset, uint32_t charClass, uint8_t* bytes, int16_t* length);
+using vlPageBreakProc = void (*)(vlDoc*, vlTextBlock*, vlLineChange* change, int32_t firstChanged, int32_t lastChanged,
+                                 int16_t buildMode);
 using vlTextShiftProc = void (*)(vlDoc*, int32_t offset, int32_t delta);
 using vlMouseNotifyProc = void (*)(vlDoc*, int16_t verb, uint16_t modifiers, int32_t result,
                                    const vlSelectPoint* first, const vlSelectPoint* second);
@@ -120,6 +153,7 @@ using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* ch, int32_t bytesPe
                                       const vlFontInfo*, uint32_t cls);
 using vlCharTypeProc = uint16_t (*)(vlDoc*, const uint8_t* chars, int32_t count, int32_t unused, const vlFontInfo*);
 using vlTypeAheadProc = int32_t (*)(vlDoc*, const uint8_t* bytes, int32_t length);
+using vlSubrefDrawnProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t);
 using vlOffscreenNotifyProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
 
 using vlStyleInitProc = void (*)(vlDoc*, vlStyleInfo*, vlFontInfo*);
@@ -135,6 +169,8 @@ using vlStyleSpareProc = int32_t (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intpt
 // first byte lies at document offset `offset`, -1 = unknown), AND mask.
 using vlCharClassProc = uint32_t (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t offset, int32_t start,
                                      int32_t end, int32_t position, uint32_t mask);
+using vlDrawTextProc = void (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t start, int32_t length, vlDrawState*,
+                                int32_t extra, int16_t backgroundMode);
 using vlStyleCreatedProc = void (*)(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleDeletedProc = void (*)(vlDoc*, vlGlobals*, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleReplacedProc = void (*)(vlDoc*, vlStyleInfo* old, vlStyleInfo* changed, vlStyleInfo* mask);
@@ -150,6 +186,14 @@ using vlSelectNotifyProc = int32_t (*)(vlDoc*, intptr_t, intptr_t, intptr_t, int
 using vlToUnicodeProc = int32_t (*)(const uint8_t* source, uint16_t* target, const vlFontInfo*, int32_t count);
 using vlFromUnicodeProc = int32_t (*)(const uint16_t* source, uint8_t* target, const vlFontInfo*, int32_t count);
 
+using vlLineBuildProc = void (*)(vlDoc*, vlLineBuildState*);
+using vlParBorderProc = void (*)(vlDoc*, vlStyleWalk*, intptr_t, intptr_t, vlLineRecord* line, vlParInfo*, intptr_t,
+                                 intptr_t, intptr_t, int32_t offset, intptr_t, int16_t verb);
+// Where the text after a tab starts; tabIndex gets the stop used.
+using vlTabMeasureProc = int32_t (*)(vlDoc*, vlStyleWalk*, int32_t pen, int32_t tabOffset, int32_t linePosition,
+                                     int32_t rightLimit, const uint8_t* text, int32_t count, const int32_t* positions,
+                                     uint16_t* tabIndex);
+using vlTabFillProc = void (*)(vlDoc*, vlStyleWalk*, const vlTabStop* tab, const vlRect* area);
 using vlParCreatedProc = void (*)(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef list, vlParInfo*);
 using vlParDeletedProc = void (*)(vlDoc*, int16_t verb, vlMemRef list, vlParInfo*);
 using vlParReplacedProc = void (*)(vlDoc*, vlParInfo* old, vlParInfo* changed);
@@ -159,13 +203,136 @@ using vlParReplacedProc = void (*)(vlDoc*, vlParInfo* old, vlParInfo* changed);
 // reference, 2) when it is about to be disposed.
 using vlDocHookProc = void (*)(void* globalsOrDoc, uint16_t verb);
 
-template <typename Proc>
-inline Proc vlHookAs(vlProc p) {
-    return reinterpret_cast<Proc>(p);
+// --- Typed slot access -----------------------------------------------------------
+//
+// vlHookSlot<slot>::Proc is the signature of a slot.  Hooks are stored
+// untyped (records are copied whole), so these are the only places that
+// convert: a procedure of the wrong signature does not compile.
+//
+//   vlSetHook<vlGhFontInit>(globals, proc);       // globals or document
+//   vlSetHook<vlShInit>(style, proc);             // style or paragraph record
+//   vlGetHook<slot>(holder)                       // typed, null when empty
+//   vlCallHook<vlGhParBounds>(doc, &pair);        // general: doc passed first
+//   vlCallHook<vlShInit>(style, doc, style, font) // record: every argument
+
+template <auto Slot>
+struct vlHookSlot;
+
+#define VL_HOOK_SLOT(slot, proc) \
+    template <>                  \
+    struct vlHookSlot<slot> {    \
+        using Proc = proc;       \
+    }
+
+VL_HOOK_SLOT(vlGhLineState, vlLineStateProc);
+VL_HOOK_SLOT(vlGhLineAdjust, vlLineAdjustProc);
+VL_HOOK_SLOT(vlGhLinePlace, vlLineFitProc);
+VL_HOOK_SLOT(vlGhSegmentLimit, vlSegmentLimitProc);
+VL_HOOK_SLOT(vlGhRunMeasure, vlBreakFindProc);
+VL_HOOK_SLOT(vlGhSelectArea, vlSelectionAreaProc);
+VL_HOOK_SLOT(vlGhHighlight, vlHighlightProc);
+VL_HOOK_SLOT(vlGhLoadBlock, vlLoadBlockProc);
+VL_HOOK_SLOT(vlGhSplitBlock, vlSplitBlockProc);
+VL_HOOK_SLOT(vlGhCaret, vlCaretProc);
+VL_HOOK_SLOT(vlGhRedrawVerb, vlRedrawVerbProc);
+VL_HOOK_SLOT(vlGhPointToOffset, vlPointToOffsetProc);
+VL_HOOK_SLOT(vlGhFontInit, vlFontInitProc);
+VL_HOOK_SLOT(vlGhSpecialMarks, vlMarksProc);
+VL_HOOK_SLOT(vlGhAutoScroll, vlAutoScrollProc);
+VL_HOOK_SLOT(vlGhScrollNotify, vlScrollNotifyProc);
+VL_HOOK_SLOT(vlGhScrollNotify2, vlScrollNotifyProc);
+VL_HOOK_SLOT(vlGhPageBackground, vlPageDecorProc);
+VL_HOOK_SLOT(vlGhOffscreen, vlOffscreenProc);
+VL_HOOK_SLOT(vlGhTextNotify, vlTextNotifyProc);
+VL_HOOK_SLOT(vlGhUndoNotify, vlUndoNotifyProc);
+VL_HOOK_SLOT(vlGhParBounds, vlParBoundsProc);
+VL_HOOK_SLOT(vlGhErase, vlPageAreaProc);
+VL_HOOK_SLOT(vlGhSmartQuotes, vlSmartQuoteProc);
+VL_HOOK_SLOT(vlGhPageBreak, vlPageBreakProc);
+VL_HOOK_SLOT(vlGhTextShift, vlTextShiftProc);
+VL_HOOK_SLOT(vlGhMouseNotify, vlMouseNotifyProc);
+VL_HOOK_SLOT(vlGhDeviceState, vlDeviceStateProc);
+VL_HOOK_SLOT(vlGhPageInset, vlPageInsetProc);
+VL_HOOK_SLOT(vlGhBreakRules, vlBreakRulesProc);
+VL_HOOK_SLOT(vlGhCharType, vlCharTypeProc);
+VL_HOOK_SLOT(vlGhTypeAhead, vlTypeAheadProc);
+VL_HOOK_SLOT(vlGhSubrefDrawn, vlSubrefDrawnProc);
+VL_HOOK_SLOT(vlGhOffscreenNotify, vlOffscreenNotifyProc);
+
+VL_HOOK_SLOT(vlShInit, vlStyleInitProc);
+VL_HOOK_SLOT(vlShSelect, vlStyleSelectProc);
+VL_HOOK_SLOT(vlShMeasure, vlMeasureProc);
+VL_HOOK_SLOT(vlShSpare3, vlStyleSpareProc);
+VL_HOOK_SLOT(vlShCharClass, vlCharClassProc);
+VL_HOOK_SLOT(vlShDraw, vlDrawTextProc);
+VL_HOOK_SLOT(vlShCreated, vlStyleCreatedProc);
+VL_HOOK_SLOT(vlShDeleted, vlStyleDeletedProc);
+VL_HOOK_SLOT(vlShReplaced, vlStyleReplacedProc);
+VL_HOOK_SLOT(vlShSave, vlStyleSaveProc);
+VL_HOOK_SLOT(vlShTextCopy, vlStyleTextProc);
+VL_HOOK_SLOT(vlShTextDelete, vlStyleTextDeleteProc);
+VL_HOOK_SLOT(vlShInsertStyle, vlInsertStyleProc);
+VL_HOOK_SLOT(vlShSelectNotify, vlSelectNotifyProc);
+VL_HOOK_SLOT(vlShTextDispose, vlStyleTextDeleteProc);
+VL_HOOK_SLOT(vlShToUnicode, vlToUnicodeProc);
+VL_HOOK_SLOT(vlShFromUnicode, vlFromUnicodeProc);
+
+VL_HOOK_SLOT(vlPhLineBuild, vlLineBuildProc);
+VL_HOOK_SLOT(vlPhBorders, vlParBorderProc);
+VL_HOOK_SLOT(vlPhTabMeasure, vlTabMeasureProc);
+VL_HOOK_SLOT(vlPhTabFill, vlTabFillProc);
+VL_HOOK_SLOT(vlPhCreated, vlParCreatedProc);
+VL_HOOK_SLOT(vlPhDeleted, vlParDeletedProc);
+VL_HOOK_SLOT(vlPhReplaced, vlParReplacedProc);
+
+#undef VL_HOOK_SLOT
+
+template <auto Slot>
+using vlHookProc = typename vlHookSlot<Slot>::Proc;
+
+// How many slots a table of the slot kind has.
+template <typename SlotKind>
+inline constexpr int vlHookTableSize = 0;
+template <>
+inline constexpr int vlHookTableSize<vlGeneralHook> = vlGeneralHookCount;
+template <>
+inline constexpr int vlHookTableSize<vlStyleHook> = vlStyleHookCount;
+template <>
+inline constexpr int vlHookTableSize<vlParHook> = vlParHookCount;
+
+namespace vlHookDetail {
+template <typename SlotKind, int... I>
+constexpr bool allTyped(std::integer_sequence<int, I...>) {
+    return (requires { typename vlHookSlot<static_cast<SlotKind>(I)>::Proc; } && ...);
 }
-template <typename Proc>
-inline vlProc vlToHook(Proc p) {
-    return reinterpret_cast<vlProc>(p);
+}  // namespace vlHookDetail
+static_assert(vlHookDetail::allTyped<vlGeneralHook>(std::make_integer_sequence<int, vlGeneralHookCount>{}));
+static_assert(vlHookDetail::allTyped<vlStyleHook>(std::make_integer_sequence<int, vlStyleHookCount>{}));
+static_assert(vlHookDetail::allTyped<vlParHook>(std::make_integer_sequence<int, vlParHookCount>{}));
+
+// A holder of slot kinds: the globals and documents hold general hooks,
+// style records style hooks, paragraph records paragraph hooks.
+template <typename Holder, auto Slot>
+concept vlHolds = std::extent_v<decltype(std::remove_cv_t<Holder>::hooks)>
+== static_cast<std::size_t>(vlHookTableSize<decltype(Slot)>);
+
+template <auto Slot, typename Holder>
+requires vlHolds<Holder, Slot>
+inline void vlSetHook(Holder* holder, vlHookProc<Slot> proc) {
+    holder->hooks[Slot] = reinterpret_cast<vlProc>(proc);
+}
+
+template <auto Slot, typename Holder>
+requires vlHolds<Holder, Slot>
+inline vlHookProc<Slot> vlGetHook(const Holder* holder) {
+    return reinterpret_cast<vlHookProc<Slot>>(holder->hooks[Slot]);
+}
+
+// Calls a style or paragraph hook of the record with every argument.
+template <auto Slot, typename Holder, typename... Args>
+requires(!std::is_same_v<decltype(Slot), vlGeneralHook> &&
+         vlHolds<Holder, Slot>) inline auto vlCallHook(const Holder* holder, Args&&... args) {
+    return vlGetHook<Slot>(holder)(std::forward<Args>(args)...);
 }
 
 // --- Stored-format handlers ------------------------------------------------------

@@ -94,7 +94,7 @@ void readName(vlFieldUnpacker& io, const vlDoc* doc, char* name) {
     uint16_t wide[0x82 / 2] = {};
     int32_t n = vlUnpackBytes(io.s, wide, static_cast<int32_t>(sizeof wide));
     uint8_t bytes[0x82 / 2] = {};
-    auto convert = vlHookAs<vlFromUnicodeProc>(doc->globals->defaultStyle.hooks[vlShFromUnicode]);
+    auto convert = vlGetHook<vlShFromUnicode>(&doc->globals->defaultStyle);
     if (convert != nullptr) convert(wide, bytes, nullptr, n / 2);
     std::memcpy(name, bytes, vlStoredNameBytes);
 }
@@ -668,7 +668,7 @@ void fixUp(vlDoc* doc, vlMemRef list) {
             }
             terminateName(f.faceName, (f.flags & vlFontNameZ) != 0);
             terminateName(f.secondName, (f.flags & vlFontSecondZ) != 0);
-            vlCallHook<vlFontInitProc>(doc, vlGhFontInit, doc, &f);
+            vlCallHook<vlGhFontInit>(doc, &f);
         }
     }
     {
@@ -684,7 +684,7 @@ void fixUp(vlDoc* doc, vlMemRef list) {
             if (s.fontIndex < -1) s.fontIndex = 0;
             if (s.companion < 0 || s.companion >= n) s.companion = 0;
             vlFontInfo& font = fonts[s.fontIndex < 0 ? 0 : s.fontIndex];
-            vlHookAs<vlStyleInitProc>(s.hooks[vlShInit])(doc, &s, &font);
+            vlCallHook<vlShInit>(&s, doc, &s, &font);
         }
     }
     {
@@ -935,7 +935,7 @@ int32_t vlReadDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint1
         int32_t zero = 0;
         filter(vlIoErrorCode(headerIo(&end, vlIoSize, position, &zero, file)));
         if (*position >= end) vlRaiseError(mem, vlErrEndOfData, 0);
-        vlCallHook<vlTextNotifyProc>(main, vlGhTextNotify, main, 4, 0, end);
+        vlCallHook<vlGhTextNotify>(main, 4, 0, end);
         data = vlNewMemory(mem, 1, 0, 0, 0);
 
         vlDoc* target = main;
@@ -1016,7 +1016,7 @@ int32_t vlReadDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint1
                 filter(vlErrUnknownKey);
             }
             *position = next;
-            vlCallHook<vlTextNotifyProc>(main, vlGhTextNotify, main, 4, *position, end);
+            vlCallHook<vlGhTextNotify>(main, 4, *position, end);
         }
         finishFurther();
         fixedMain = true;
@@ -1031,7 +1031,7 @@ int32_t vlReadDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint1
     if (code == 0) code = cleanup;
     if (list != nullptr) vlForceDisposeMemory(list);
     if (data != nullptr) vlForceDisposeMemory(data);
-    if (!endReached || *position != end) vlCallHook<vlTextNotifyProc>(main, vlGhTextNotify, main, 4, end, end);
+    if (!endReached || *position != end) vlCallHook<vlGhTextNotify>(main, 4, end, end);
     main->attributes &= ~vlAttrReading;
     mem->currentMemoryId = previousId;
     vlUnuseDoc(docRef);

@@ -80,7 +80,7 @@ int32_t writeStyles(vlDoc* doc, vlFieldPacker& io) {
     for (int32_t i = 0; i < styles.count(); ++i) {
         if ((styles[i].classFlags & vlClassNotStored) != 0) continue;
         vlStyleInfo copy = styles[i];
-        vlHookAs<vlStyleSaveProc>(copy.hooks[vlShSave])(doc, &copy);
+        vlCallHook<vlShSave>(&copy, doc, &copy);
         vlStyleFields(io, copy);
         ++stored;
     }
@@ -446,8 +446,7 @@ int32_t vlWriteDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint
     int64_t total = 0;
     int64_t done = 0;
     auto progress = [&](int64_t at) {
-        vlCallHook<vlTextNotifyProc>(doc, vlGhTextNotify, doc, 3, static_cast<int32_t>(at),
-                                     static_cast<int32_t>(total));
+        vlCallHook<vlGhTextNotify>(doc, 3, static_cast<int32_t>(at), static_cast<int32_t>(total));
     };
 
     uint16_t code = vlCatchErrors(mem, [&] {

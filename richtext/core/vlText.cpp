@@ -11,8 +11,7 @@ int32_t vlFindBlockIndex(vlDoc* doc, int32_t offset) {
 bool vlLoadBlock(vlDoc* doc, int32_t index) {
     vlUsing<vlTextBlock> blocks(doc->blocks);
     if (index < 0 || index >= blocks.count()) return false;
-    if (!blocks[index].text && doc->hooks[vlGhLoadBlock])
-        vlCallHook<vlLoadBlockProc>(doc, vlGhLoadBlock, doc, &blocks[index]);
+    if (!blocks[index].text && vlGetHook<vlGhLoadBlock>(doc)) vlCallHook<vlGhLoadBlock>(doc, &blocks[index]);
     return blocks[index].text != nullptr;
 }
 
@@ -53,8 +52,7 @@ uint32_t vlCharClassAt(vlDoc* doc, int32_t offset, uint32_t mask) {
     if (at < 0 || at >= length) return 0;
     vlWalkScope scope(doc, offset, false);
     vlStyleWalk& walk = scope.walk;
-    return vlHookAs<vlCharClassProc>(walk.style->hooks[vlShCharClass])(doc, &walk, text.get(), b.begin, 0, length, at,
-                                                                      mask);
+    return vlCallHook<vlShCharClass>(walk.style, doc, &walk, text.get(), b.begin, 0, length, at, mask);
 }
 
 int32_t vlInsertionOffset(vlDoc* doc) {

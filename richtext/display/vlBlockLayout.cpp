@@ -141,15 +141,15 @@ private:
 void buildOneLine(vlDoc* doc, vlLineBuildState* s) {
     s->charsLeft = s->textLength - s->lineStart;
     vlSetWalkStyle(s->walk, s->block->begin + std::min(s->lineStart, std::max(0, s->textLength - 1)));
-    if (doc->hooks[vlGhLineState]) vlCallHook<vlLineStateProc>(doc, vlGhLineState, doc, s, int16_t(1));
+    if (vlGetHook<vlGhLineState>(doc)) vlCallHook<vlGhLineState>(doc, s, int16_t(1));
     s->lineFirst = s->current;
     s->retries = 0;
     for (;;) {
         vlSetWalkStyle(s->walk, s->block->begin + std::min(s->lineStart, std::max(0, s->textLength - 1)));
-        vlProc build = s->walk->par ? s->walk->par->hooks[vlPhLineBuild] : nullptr;
-        if (!build) build = doc->globals->defaultPar.hooks[vlPhLineBuild];
-        vlHookAs<vlLineBuildProc>(build)(doc, s);
-        if (vlCallHook<vlLineFitProc>(doc, vlGhLinePlace, doc, s)) break;
+        vlHookProc<vlPhLineBuild> build = s->walk->par ? vlGetHook<vlPhLineBuild>(s->walk->par) : nullptr;
+        if (!build) build = vlGetHook<vlPhLineBuild>(&doc->globals->defaultPar);
+        build(doc, s);
+        if (vlCallHook<vlGhLinePlace>(doc, s)) break;
         vlRestoreLineState(s);
     }
 }
@@ -157,8 +157,8 @@ void buildOneLine(vlDoc* doc, vlLineBuildState* s) {
 void unionBuiltLine(vlLineBuildState* s) { unionLine(s->block, s->records, s->lineFirst, s->current); }
 
 void callPageBreakHook(vlDoc* doc, vlTextBlock* block, vlLineChange* change, int32_t first, int32_t last, int16_t mode) {
-    if (doc->hooks[vlGhPageBreak])
-        vlCallHook<vlPageBreakProc>(doc, vlGhPageBreak, doc, block, change, first, last, mode);
+    if (vlGetHook<vlGhPageBreak>(doc))
+        vlCallHook<vlGhPageBreak>(doc, block, change, first, last, mode);
 }
 
 // The block's lines after a build: flags, page-break rules, row depths, counts, trimmed list.
@@ -333,11 +333,11 @@ void vlBuildEmptyLine(vlDoc* doc, vlLineBuildState* s) {
     s->lineStart = s->lineEnd = 0;
     s->current = s->lineFirst = 0;
     s->charsLeft = 0;
-    if (doc->hooks[vlGhLineState]) vlCallHook<vlLineStateProc>(doc, vlGhLineState, doc, s, int16_t(1));
+    if (vlGetHook<vlGhLineState>(doc)) vlCallHook<vlGhLineState>(doc, s, int16_t(1));
     vlSetWalkStyle(s->walk, s->block->begin);
-    vlProc build = s->walk->par ? s->walk->par->hooks[vlPhLineBuild] : nullptr;
-    if (!build) build = doc->globals->defaultPar.hooks[vlPhLineBuild];
-    vlHookAs<vlLineBuildProc>(build)(doc, s);
+    vlHookProc<vlPhLineBuild> build = s->walk->par ? vlGetHook<vlPhLineBuild>(s->walk->par) : nullptr;
+    if (!build) build = vlGetHook<vlPhLineBuild>(&doc->globals->defaultPar);
+    build(doc, s);
     s->records[0].page = s->page;
     vlPlaceLine(doc, &s->records[0], s);
     s->lineRect = s->records[0].rect;
@@ -519,7 +519,7 @@ void vlMoveBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
                     for (int32_t q = k; q <= e; ++q) s.records[q].page = s.page;
                     s.linePage = s.page;
                     s.linePart = s.currentPart;
-                    if (vlCallHook<vlLineFitProc>(doc, vlGhLinePlace, doc, &s) || guard > 2 * s.partCount + 4) break;
+                    if (vlCallHook<vlGhLinePlace>(doc, &s) || guard > 2 * s.partCount + 4) break;
                     vlEnterNextPage(doc, &s, false);
                     partLeft = s.parts[s.currentPart].left + s.repeatOffset.h;
                     vlPoint ignored;
@@ -587,8 +587,8 @@ uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, i
     }
     bool progress = count > 1 || (!(hold[first].flags & vlBlockBuilt) && hold[first].end - hold[first].begin > 500);
     auto notify = [&](int32_t done) {
-        if (progress && doc->hooks[vlGhTextNotify])
-            vlCallHook<vlTextNotifyProc>(doc, vlGhTextNotify, doc, 0, done, count);
+        if (progress && vlGetHook<vlGhTextNotify>(doc))
+            vlCallHook<vlGhTextNotify>(doc, 0, done, count);
     };
     for (int32_t i = first; i <= index; ++i) {
         notify(i - first);
@@ -728,7 +728,7 @@ void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right)
         vlOffsetRect(&part, off.h, off.v);
     }
     vlRect insets = vlDocPageInsets(doc);
-    if (doc->hooks[vlGhPageInset]) vlCallHook<vlPageInsetProc>(doc, vlGhPageInset, doc, page + 1, &insets);
+    if (vlGetHook<vlGhPageInset>(doc)) vlCallHook<vlGhPageInset>(doc, page + 1, &insets);
     *left = part.left + insets.left;
     *right = part.right - insets.right;
 }

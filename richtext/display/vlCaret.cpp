@@ -33,14 +33,14 @@ vlRect pageRect(vlDoc* doc, int32_t page, vlPoint* offset) {
 
 void vlCallPageHook(vlDoc* doc, int32_t page, const vlPoint* offset, int16_t verb, const vlScaleRecord* scale,
                     intptr_t state) {
-    if (!doc->hooks[vlGhErase]) return;
+    if (!vlGetHook<vlGhErase>(doc)) return;
     vlPoint at{0, 0};
     vlRect r = pageRect(doc, page, &at);
     if (offset) {
         at.v += offset->v;
         at.h += offset->h;
     }
-    vlCallHook<vlPageAreaProc>(doc, vlGhErase, doc, page + 1, &r, scale, &at, verb, state);
+    vlCallHook<vlGhErase>(doc, page + 1, &r, scale, &at, verb, state);
 }
 
 bool vlCreateCaret(vlDoc* doc, int32_t, int32_t, int32_t height) {

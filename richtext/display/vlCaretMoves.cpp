@@ -18,9 +18,9 @@ namespace {
 constexpr uint16_t kBreakEnds = vlLineBreakEnd | vlLineParEnd | vlLinePageBreak | vlLineContainerBreak;
 
 void caret(vlDoc* doc, int16_t verb) {
-    if (!doc->hooks[vlGhCaret]) return;
+    if (!vlGetHook<vlGhCaret>(doc)) return;
     vlUsing<vlSelectPoint> points(doc->selection);
-    vlCallHook<vlCaretProc>(doc, vlGhCaret, doc, points.get(), verb);
+    vlCallHook<vlGhCaret>(doc, points.get(), verb);
 }
 
 // A copy of the block holding the offset, its lines built.
@@ -218,9 +218,9 @@ int32_t vlPointToOffset(vlDocRef ref, vlPoint point, const vlPoint* offset) {
     vlScalePoint(&back, nullptr, &point);
     point.v += doc->scroll.v;
     point.h += doc->scroll.h;
-    if (!doc->hooks[vlGhPointToOffset]) return vlInsertionOffset(doc.get());
+    if (!vlGetHook<vlGhPointToOffset>(doc.get())) return vlInsertionOffset(doc.get());
     vlSelectPoint result{};
-    vlCallHook<vlPointToOffsetProc>(doc.get(), vlGhPointToOffset, doc.get(), &point, int16_t(0), &result);
+    vlCallHook<vlGhPointToOffset>(doc.get(), &point, int16_t(0), &result);
     return result.offset;
 }
 

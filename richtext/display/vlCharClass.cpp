@@ -78,9 +78,8 @@ uint32_t vlDoubleByteClass(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
         }
     }
     if (type) {
-        if (doc->hooks[vlGhCharType])
-            *type = vlCallHook<vlCharTypeProc>(doc, vlGhCharType, doc, reinterpret_cast<const uint8_t*>(bytes), count,
-                                               0, walk->font);
+        if (vlGetHook<vlGhCharType>(doc))
+            *type = vlCallHook<vlGhCharType>(doc, reinterpret_cast<const uint8_t*>(bytes), count, 0, walk->font);
         else
             *type = 0;
     }
@@ -213,8 +212,8 @@ uint32_t vlDefaultCharClassProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* te
     if (mask & 0x3C000000u) e |= quoteClass(g, code);
     if ((mask & vlClsOther) && !(e & 0x7C540000u)) e |= vlClsOther;
     if (c == 7) e &= ~uint32_t(vlClsBlank);
-    if ((mask & 0x30006u) && !(e & 0x2003000u) && doc->hooks[vlGhBreakRules]) {
-        e = vlCallHook<vlBreakRulesProc>(doc, vlGhBreakRules, doc, text + position, n, style, font, e);
+    if ((mask & 0x30006u) && !(e & 0x2003000u) && vlGetHook<vlGhBreakRules>(doc)) {
+        e = vlCallHook<vlGhBreakRules>(doc, text + position, n, style, font, e);
     }
     return e & mask;
 }
@@ -240,8 +239,7 @@ int32_t vlCaseRunLength(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int3
         return 0;
     }
     auto cls = [&](int32_t i) {
-        return vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass])(doc, walk, text, -1, 0, count, i,
-                                                                            vlClsUpper);
+        return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, -1, 0, count, i, vlClsUpper);
     };
     uint32_t first = cls(0);
     int32_t i = 1;
@@ -278,7 +276,7 @@ void vlConvertCase(const uint8_t* source, int32_t length, uint8_t* target, bool 
 int32_t vlNextWordRun(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t offset, int32_t start, int32_t end,
                       int32_t* wordStart, int32_t* wordEnd, uint32_t* lastClass) {
     auto cls = [&](int32_t i, uint32_t m) {
-        return vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass])(doc, walk, text, offset, start, end, i, m);
+        return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, offset, start, end, i, m);
     };
     int32_t i = start;
     while (i < end) {

@@ -109,9 +109,9 @@ void measureRange(vlDoc* doc, const vlTextBlock* block, const uint8_t* text, int
         if (hiddenStyle(doc, style)) {
             vlZeroWidthPositions(P + pos, T + pos, n);
         } else {
-            vlHookAs<vlStyleSelectProc>(style->hooks[vlShSelect])(doc, style, w->font, nullptr, w->sheetId, 0);
+            vlCallHook<vlShSelect>(style, doc, style, w->font, nullptr, w->sheetId, 0);
             chunk.assign(size_t(n) + 1, 0);
-            vlHookAs<vlMeasureProc>(style->hooks[vlShMeasure])(doc, w, text + pos, n, 0, chunk.data(), T + pos,
+            vlCallHook<vlShMeasure>(style, doc, w, text + pos, n, 0, chunk.data(), T + pos,
                                                                vlMeasurePositions, block->begin + pos, 0, 0);
             int32_t base = P[pos];
             for (int32_t k = 1; k <= n; ++k) P[pos + k] = base + chunk[size_t(k)] - chunk[0];
@@ -340,7 +340,7 @@ void vlDeleteCharLocs(vlDoc* doc, const vlTextBlock* block, int32_t position, in
 int32_t vlMeasureChunkLimit(vlDoc* doc, vlStyleWalk* walk) {
     const uint8_t w[1] = {'W'};
     int32_t p[2] = {0, 0};
-    vlHookAs<vlMeasureProc>(walk->style->hooks[vlShMeasure])(doc, walk, w, 1, 0, p, nullptr, vlMeasurePositions, -1,
+    vlCallHook<vlShMeasure>(walk->style, doc, walk, w, 1, 0, p, nullptr, vlMeasurePositions, -1,
                                                              0, 0);
     int32_t width = p[1] - p[0];
     if (width < 0) width = -width;
@@ -381,15 +381,15 @@ vlMemRef vlGetSegmentCharPositions(vlDoc* doc, const vlTextBlock* block, int32_t
     if (lastOfLine && ((seg.flags & vlLineRightToLeft) || (w->par && w->par->alignment != 0))) {
         // Trailing blanks take no room where the line is aligned away from them.
         int32_t unit = vlStyleUnitCount(w->style) + 1;
-        auto cls = vlHookAs<vlCharClassProc>(w->style->hooks[vlShCharClass]);
+        auto cls = vlGetHook<vlShCharClass>(w->style);
         while (measured >= unit &&
                (cls(doc, w, text.get(), block->begin, 0, text.count(), start + measured - unit, 0x41) & 0x41) == 0x1)
             measured -= unit;
     }
     int32_t spread = (seg.flags & vlLineInnerBlanks) ? extra : 0;
-    vlHookAs<vlStyleSelectProc>(w->style->hooks[vlShSelect])(doc, w->style, w->font, nullptr, w->sheetId, 0);
+    vlCallHook<vlShSelect>(w->style, doc, w->style, w->font, nullptr, w->sheetId, 0);
     std::vector<int32_t> p(size_t(measured) + 1, 0);
-    vlHookAs<vlMeasureProc>(w->style->hooks[vlShMeasure])(doc, w, text.get() + start, measured, spread, p.data(),
+    vlCallHook<vlShMeasure>(w->style, doc, w, text.get() + start, measured, spread, p.data(),
                                                          nullptr, vlMeasurePositions, block->begin + start, 0, 0);
     for (int32_t k = 1; k <= measured; ++k) P[k] = p[size_t(k)] - p[0];
     for (int32_t k = measured + 1; k <= count; ++k) P[k] = P[measured];
@@ -461,7 +461,7 @@ int32_t vlGetWordAt(vlDocRef ref, int32_t offset, uint8_t* buffer, int32_t capac
     vlStyleWalk* w = &scope.walk;
     auto cls = [&](int32_t at, uint32_t mask) {
         vlSetWalkStyle(w, block.begin + at);
-        return vlHookAs<vlCharClassProc>(w->style->hooks[vlShCharClass])(doc.get(), w, text.get(), block.begin, 0,
+        return vlCallHook<vlShCharClass>(w->style, doc.get(), w, text.get(), block.begin, 0,
                                                                          length, at, mask);
     };
     while (pos > 0 && (cls(pos, 0x3000) & 0x3000)) --pos;

@@ -229,12 +229,12 @@ void vlBeginMeasuring(vlDoc* doc) {
         qwdraw::Context* c = vlContextOf(d.measuringContext);
         vlSetResolutionMapping(doc, c, c->deviceCaps(qwdraw::Cap::LogPixelsX), c->deviceCaps(qwdraw::Cap::LogPixelsY));
     }
-    if (doc->hooks[vlGhDeviceState]) vlCallHook<vlDeviceStateProc>(doc, vlGhDeviceState, doc, 0, &d, nullptr);
+    if (vlGetHook<vlGhDeviceState>(doc)) vlCallHook<vlGhDeviceState>(doc, 0, &d, nullptr);
 }
 
 void vlEndMeasuring(vlDoc* doc) {
     vlDevice& d = doc->device;
-    if (doc->hooks[vlGhDeviceState]) vlCallHook<vlDeviceStateProc>(doc, vlGhDeviceState, doc, 1, &d, nullptr);
+    if (vlGetHook<vlGhDeviceState>(doc)) vlCallHook<vlGhDeviceState>(doc, 1, &d, nullptr);
     if (d.measuringContext) {
         d.context = d.savedContext;
         --d.useCount;

@@ -78,8 +78,8 @@ public:
 
 private:
     void call(int16_t verb) {
-        if (doc_->hooks[vlGhDeviceState])
-            vlCallHook<vlDeviceStateProc>(doc_, vlGhDeviceState, doc_, verb, &doc_->device, nullptr);
+        if (vlGetHook<vlGhDeviceState>(doc_))
+            vlCallHook<vlGhDeviceState>(doc_, verb, &doc_->device, nullptr);
     }
     vlDoc* doc_;
 };

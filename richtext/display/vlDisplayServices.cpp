@@ -21,36 +21,33 @@
 namespace {
 
 void installHooks(vlGlobals* g) {
-    vlProc* gh = g->hooks;
-    gh[vlGhLoadBlock] = vlToHook(vlDefaultLoadBlockProc);
-    gh[vlGhSplitBlock] = vlToHook(vlDefaultSplitBlockProc);
-    gh[vlGhFontInit] = vlToHook(vlDefaultFontInit);
-    gh[vlGhDeviceState] = vlToHook(vlDefaultDeviceStateProc);
-    gh[vlGhCharType] = vlToHook(vlDefaultCharTypeProc);
-    gh[vlGhTypeAhead] = vlToHook(vlDefaultTypeAheadProc);
-    gh[vlGhErase] = vlToHook(vlDefaultPageAreaProc);
-    gh[vlGhCaret] = vlToHook(vlDefaultCaretProc);
-    gh[vlGhHighlight] = vlToHook(vlDefaultHiliteProc);
-    gh[vlGhPageBackground] = vlToHook(vlDefaultPageDecorProc);
-    gh[vlGhSpecialMarks] = vlToHook(vlDefaultMarksProc);
-    gh[vlGhLineAdjust] = vlToHook(vlDefaultLineAdjustProc);
-    gh[vlGhLinePlace] = vlToHook(vlDefaultLineFitProc);
-    gh[vlGhRunMeasure] = vlToHook(vlDefaultBreakFindProc);
-    gh[vlGhPageBreak] = vlToHook(vlDefaultPageBreakProc);
-    gh[vlGhBreakRules] = vlToHook(vlDefaultKinsokuProc);
-    vlProc* sh = g->defaultStyle.hooks;
-    sh[vlShInit] = vlToHook(vlDefaultStyleInitProc);
-    sh[vlShSelect] = vlToHook(vlDefaultStyleSelectProc);
-    sh[vlShMeasure] = vlToHook(vlDefaultMeasureProc);
-    sh[vlShCharClass] = vlToHook(vlDefaultCharClassProc);
-    sh[vlShToUnicode] = vlToHook(vlBytesToUnicode);
-    sh[vlShFromUnicode] = vlToHook(vlUnicodeToBytes);
-    sh[vlShDraw] = vlToHook(vlDefaultDrawTextProc);
-    g->defaultPar.hooks[vlPhBorders] = vlToHook(vlDefaultParBorderProc);
-    g->defaultPar.hooks[vlPhTabFill] = vlToHook(vlDefaultTabDrawProc);
-    vlProc* ph = g->defaultPar.hooks;
-    ph[vlPhLineBuild] = vlToHook(vlDefaultLineBreakProc);
-    ph[vlPhTabMeasure] = vlToHook(vlDefaultTabMeasureProc);
+    vlSetHook<vlGhLoadBlock>(g, vlDefaultLoadBlockProc);
+    vlSetHook<vlGhSplitBlock>(g, vlDefaultSplitBlockProc);
+    vlSetHook<vlGhFontInit>(g, vlDefaultFontInit);
+    vlSetHook<vlGhDeviceState>(g, vlDefaultDeviceStateProc);
+    vlSetHook<vlGhCharType>(g, vlDefaultCharTypeProc);
+    vlSetHook<vlGhTypeAhead>(g, vlDefaultTypeAheadProc);
+    vlSetHook<vlGhErase>(g, vlDefaultPageAreaProc);
+    vlSetHook<vlGhCaret>(g, vlDefaultCaretProc);
+    vlSetHook<vlGhHighlight>(g, vlDefaultHiliteProc);
+    vlSetHook<vlGhPageBackground>(g, vlDefaultPageDecorProc);
+    vlSetHook<vlGhSpecialMarks>(g, vlDefaultMarksProc);
+    vlSetHook<vlGhLineAdjust>(g, vlDefaultLineAdjustProc);
+    vlSetHook<vlGhLinePlace>(g, vlDefaultLineFitProc);
+    vlSetHook<vlGhRunMeasure>(g, vlDefaultBreakFindProc);
+    vlSetHook<vlGhPageBreak>(g, vlDefaultPageBreakProc);
+    vlSetHook<vlGhBreakRules>(g, vlDefaultKinsokuProc);
+    vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
+    vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
+    vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);
+    vlSetHook<vlShCharClass>(&g->defaultStyle, vlDefaultCharClassProc);
+    vlSetHook<vlShToUnicode>(&g->defaultStyle, vlBytesToUnicode);
+    vlSetHook<vlShFromUnicode>(&g->defaultStyle, vlUnicodeToBytes);
+    vlSetHook<vlShDraw>(&g->defaultStyle, vlDefaultDrawTextProc);
+    vlSetHook<vlPhBorders>(&g->defaultPar, vlDefaultParBorderProc);
+    vlSetHook<vlPhTabFill>(&g->defaultPar, vlDefaultTabDrawProc);
+    vlSetHook<vlPhLineBuild>(&g->defaultPar, vlDefaultLineBreakProc);
+    vlSetHook<vlPhTabMeasure>(&g->defaultPar, vlDefaultTabMeasureProc);
 }
 
 vlDisplayServices makeServices() {

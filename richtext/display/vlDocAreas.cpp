@@ -41,12 +41,12 @@ void vlSetAreas(vlDocRef ref, const vlRect* page, const vlRect* visible) {
     if (page) {
         vlRect now = boundsOf(doc->page);
         relayout = page->left != now.left || page->right != now.right || page->top != now.top;
-        if (relayout || page->bottom != now.bottom) doc->attributes |= vlAttrPageLayout1;
+        if (relayout || page->bottom != now.bottom) doc->areaChanges |= vlPageAreaChanged;
         vlSetShapeRect(doc->page, page);
     }
     if (visible) {
         vlRect now = boundsOf(doc->visible);
-        if (std::memcmp(&now, visible, sizeof now) != 0) doc->attributes |= vlAttrPageLayout2;
+        if (std::memcmp(&now, visible, sizeof now) != 0) doc->areaChanges |= vlVisibleAreaChanged;
         vlSetShapeRect(doc->visible, visible);
         doc->visibleOrigin = vlPoint{visible->top, visible->left};
     }
@@ -128,14 +128,14 @@ void vlForEachPageArea(vlDoc* doc, const vlScaleRecord* a, const vlPoint* b, con
         }
         if (start && j == first) rect.top = start->v;
         if (end && j == end->page) rect.bottom = end->v;
-        if (rect.bottom > rect.top && doc->hooks[vlGhErase]) {
-            vlCallHook<vlPageAreaProc>(doc, vlGhErase, doc, j + 1, &rect, a, b, 0, 0);
-            vlCallHook<vlPageAreaProc>(doc, vlGhErase, doc, j + 1, &rect, a, b, 2, 0);
+        if (rect.bottom > rect.top && vlGetHook<vlGhErase>(doc)) {
+            vlCallHook<vlGhErase>(doc, j + 1, &rect, a, b, 0, 0);
+            vlCallHook<vlGhErase>(doc, j + 1, &rect, a, b, 2, 0);
             called = true;
             lastPage = j + 1;
         }
     }
-    if (called) vlCallHook<vlPageAreaProc>(doc, vlGhErase, doc, lastPage, &rect, nullptr, b, 1, 0);
+    if (called) vlCallHook<vlGhErase>(doc, lastPage, &rect, nullptr, b, 1, 0);
 }
 
 vlDoc* vlGetTopDoc(vlDocRef* ref) {
@@ -161,7 +161,6 @@ void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t s
     int32_t end = std::min(start + length, doc->textSize);
     if (start < 0 || end <= start) return;
     uint32_t flag = kind == 2 ? 0x800 : 0x200;
-    int slot = kind == 0 ? vlShTextCopy : kind == 1 ? vlShTextDelete : vlShTextDispose;
     vlUsing<vlStyleRun> runs(doc->styleRuns);
     int32_t runCount = runs.count();
     for (int32_t i = 0; i + 1 < runCount; ++i) {
@@ -170,8 +169,10 @@ void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t s
         vlStyleInfo style;
         vlGetMemoryRecord(doc->styles, runs[i].index, &style);
         if (!(style.classFlags & flag)) continue;
-        vlProc hook = style.hooks[slot];
-        if (!hook) continue;
+        const bool hooked = kind == 0   ? vlGetHook<vlShTextCopy>(&style) != nullptr
+                            : kind == 1 ? vlGetHook<vlShTextDelete>(&style) != nullptr
+                                        : vlGetHook<vlShTextDispose>(&style) != nullptr;
+        if (!hooked) continue;
         // One call per piece of the run in one text block.
         int32_t at = std::max(runBegin, start), stop = std::min(runEnd, end);
         while (at < stop) {
@@ -187,13 +188,13 @@ void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t s
             auto textArg = reinterpret_cast<intptr_t>(bytes);
             auto styleArg = reinterpret_cast<intptr_t>(&style);
             if (kind == 0) {
-                vlHookAs<vlStyleTextProc>(hook)(doc, verb, value, styleArg, runBegin, start, textArg, count);
+                vlCallHook<vlShTextCopy>(&style, doc, verb, value, styleArg, runBegin, start, textArg, count);
             } else if (kind == 1) {
-                vlHookAs<vlStyleTextDeleteProc>(hook)(doc, verb, styleArg, runBegin, start, textArg, count);
+                vlCallHook<vlShTextDelete>(&style, doc, verb, styleArg, runBegin, start, textArg, count);
             } else {
                 vlSelectPair pair{start, std::min(runEnd, end)};
-                vlHookAs<vlStyleTextDeleteProc>(hook)(doc, styleArg, reinterpret_cast<intptr_t>(&pair), textArg, a,
-                                                      b, c);
+                vlCallHook<vlShTextDispose>(&style, doc, styleArg, reinterpret_cast<intptr_t>(&pair), textArg, a, b,
+                                            c);
             }
             at += count;
         }
@@ -204,13 +205,13 @@ void vlCallFormatRecordProcs(vlDoc* doc, vlGlobals* value, int16_t verb, vlMemRe
     if (styleList) {
         vlUsing<vlStyleInfo> styles(styleList);
         for (int32_t i = 0; i < styles.count(); ++i)
-            if (vlProc p = styles[i].hooks[vlShDeleted])
-                vlHookAs<vlStyleDeletedProc>(p)(doc, value, verb, styleList, &styles[i]);
+            if (vlGetHook<vlShDeleted>(&styles[i]))
+                vlCallHook<vlShDeleted>(&styles[i], doc, value, verb, styleList, &styles[i]);
     }
     if (parList) {
         vlUsing<vlParInfo> pars(parList);
         for (int32_t i = 0; i < pars.count(); ++i)
-            if (vlProc p = pars[i].hooks[vlPhDeleted]) vlHookAs<vlParDeletedProc>(p)(doc, verb, parList, &pars[i]);
+            if (vlGetHook<vlPhDeleted>(&pars[i])) vlCallHook<vlPhDeleted>(&pars[i], doc, verb, parList, &pars[i]);
     }
 }
 

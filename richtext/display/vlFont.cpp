@@ -300,7 +300,7 @@ void vlDefaultStyleSelectProc(vlDoc* doc, vlStyleInfo* style, vlFontInfo* font, 
         local.size = vlStylePointSize(doc, style) << 16;
         local.relativeSize = 0;
         local.nestingSize = 0;
-        vlHookAs<vlStyleInitProc>(local.hooks[vlShInit])(doc, &local, font);
+        vlCallHook<vlShInit>(&local, doc, &local, font);
         used = &local;
     }
     vlDevice* saved = g->currentDevice;
@@ -322,7 +322,7 @@ void vlDefaultStyleInitProc(vlDoc* doc, vlStyleInfo* style, vlFontInfo* font) {
     bool measured = false;
     try {
         vlCreateStyleFont(doc, style, font);
-        vlHookAs<vlStyleSelectProc>(style->hooks[vlShSelect])(doc, style, font, nullptr, 0, 0);
+        vlCallHook<vlShSelect>(style, doc, style, font, nullptr, 0, 0);
         if (qwdraw::Context* c = vlContextOf(doc->device.context)) measured = c->getTextMetrics(&tm);
     } catch (...) {
         vlEndTextMetrics(doc, saved);
@@ -633,7 +633,7 @@ int32_t vlDefaultMeasureProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text,
             int32_t n = vlCaseRunLength(doc, walk, text + at, -1, length - at, &cls);
             if (n <= 0) n = length - at;
             vlStyleInfo* runStyle = (cls & vlClsUpper) ? style : &walk->styles[style->companion];
-            vlHookAs<vlStyleSelectProc>(runStyle->hooks[vlShSelect])(doc, runStyle, walk->font, nullptr, 0, 0);
+            vlCallHook<vlShSelect>(runStyle, doc, runStyle, walk->font, nullptr, 0, 0);
             int32_t runBreaks = totalBreaks != 0 ? vlCountBreakChars(c, text + at, n, 0) : n;
             int64_t share = int64_t(runBreaks) * per + carry;
             int32_t runExtra = int32_t(share >> 16);
@@ -655,7 +655,7 @@ int32_t vlDefaultMeasureProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text,
         }
         if (mode != vlMeasureWidths) result = positions[length];
     } else {
-        vlHookAs<vlStyleSelectProc>(style->hooks[vlShSelect])(doc, style, walk->font, nullptr, 0, 0);
+        vlCallHook<vlShSelect>(style, doc, style, walk->font, nullptr, 0, 0);
         int32_t breaks = extra != 0 ? vlCountBreakChars(c, text, length, 0) : 0;
         result = vlMeasureText(doc, mode, measured.data(), length, extra, breaks, positions, walk);
         if (mode != vlMeasureWidths) result = positions[length];

@@ -23,7 +23,7 @@ vlStyleInfo* styleAt(vlLineBuildState* s, int32_t pos) {
 uint32_t classAt(vlDoc* doc, vlStyleWalk* walk, const vlTextBlock* block, const uint8_t* text, int32_t length,
                  int32_t pos, uint32_t mask) {
     vlSetWalkStyle(walk, block->begin + pos);
-    return vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass])(doc, walk, text, block->begin, 0, length,
+    return vlGetHook<vlShCharClass>(walk->style)(doc, walk, text, block->begin, 0, length,
                                                                         pos, mask);
 }
 
@@ -104,7 +104,7 @@ const vlTabRecord* tabRecordAt(const vlLineBuildState* s, int32_t pos, bool gap)
 }
 
 void callLineState(vlDoc* doc, vlLineBuildState* s, int16_t verb) {
-    if (doc->hooks[vlGhLineState]) vlCallHook<vlLineStateProc>(doc, vlGhLineState, doc, s, verb);
+    if (vlGetHook<vlGhLineState>(doc)) vlCallHook<vlGhLineState>(doc, s, verb);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void vlApplyPageInsets(vlDoc* doc, int32_t page, vlLineBuildState* s, bool newPa
     }
     if (page != s->insetsPage) {
         s->insets = vlDocPageInsets(doc);
-        if (doc->hooks[vlGhPageInset]) vlCallHook<vlPageInsetProc>(doc, vlGhPageInset, doc, page + 1, &s->insets);
+        if (vlGetHook<vlGhPageInset>(doc)) vlCallHook<vlGhPageInset>(doc, page + 1, &s->insets);
         s->insetsPage = page;
     }
     if (newPage) s->nextArea.top += s->insets.top;
@@ -589,7 +589,7 @@ ScanResult scanLine(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
     const vlRect* spans = s->spanCount > 0 ? static_cast<const vlRect*>(vlUseMemory(s->spans)) : nullptr;
     ScanResult r{length, false, 0};
     s->tabs.clear();
-    auto vlTabMeasure = par ? vlHookAs<vlTabMeasureProc>(par->hooks[vlPhTabMeasure]) : nullptr;
+    auto vlTabMeasure = par ? vlGetHook<vlPhTabMeasure>(par) : nullptr;
     int32_t i = start;
     while (i < length) {
         int16_t t = T[i];
@@ -635,7 +635,7 @@ ScanResult scanLine(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
         }
         int32_t brk = i;
         int16_t mw = 0;
-        int32_t shown = vlCallHook<vlBreakFindProc>(doc, vlGhRunMeasure, doc, s->block, s->walk, s->text, gapStart,
+        int32_t shown = vlCallHook<vlGhRunMeasure>(doc, s->block, s->walk, s->text, gapStart,
                                                     &brk, P, T, &mw, int16_t(s->spanCount > 0 ? 1 : 0));
         if (brk < gapStart) brk = gapStart;
         if (brk > gapStart || !overSpan) brk = takeTrailing(doc, s, brk);
@@ -696,7 +696,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const 
     int16_t A = 0, D = 0, L = 0;
     int32_t runFirst = s->current;  // first segment of the run between gaps
     int32_t runLeft = s->lineRect.left;
-    auto vlLineAdjust = vlHookAs<vlLineAdjustProc>(doc->hooks[vlGhLineAdjust]);
+    auto vlLineAdjust = vlGetHook<vlGhLineAdjust>(doc);
     int32_t visibleEnd = end;
     while (visibleEnd > start && (T[visibleEnd - 1] & (vlTypeBlank | vlTypeControl)) &&
            !(T[visibleEnd - 1] & vlTypeTab) && (T[visibleEnd - 1] & vlTypeNestedMark) != vlTypeNestedMark)
@@ -809,7 +809,7 @@ void buildEmptySegment(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par, ui
     vlAddSegmentHeight(doc, s, &A, &D, &L, rec, s->lineFirst, &s->lineRect, nullptr);
     ++s->current;
     ++s->segmentCount;
-    if (auto adjust = vlHookAs<vlLineAdjustProc>(doc->hooks[vlGhLineAdjust])) {
+    if (auto adjust = vlGetHook<vlGhLineAdjust>(doc)) {
         vlRect box = s->lineRect;
         adjust(doc, s, &s->records[s->lineFirst], 1, &box, par);
         s->lineRect.bottom = std::max(s->lineRect.bottom, box.bottom);

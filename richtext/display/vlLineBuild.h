@@ -91,19 +91,6 @@ struct vlLineBuildState {
     int16_t markWidth;
 };
 
-// Hook signatures of line building.
-using vlLineBuildProc = void (*)(vlDoc*, vlLineBuildState*);
-using vlLineFitProc = int32_t (*)(vlDoc*, vlLineBuildState*);
-using vlBreakFindProc = int32_t (*)(vlDoc*, vlTextBlock*, vlStyleWalk*, const uint8_t* text, int32_t lineStart,
-                                    int32_t* breakPos, const int32_t* positions, const int16_t* types,
-                                    int16_t* markWidth, int16_t exclusions);
-using vlLineAdjustProc = int32_t (*)(vlDoc*, vlLineBuildState*, vlLineRecord* first, int32_t count, vlRect* box,
-                                     const vlParInfo* par);
-// Where the text after a tab starts; index gets the tab index.
-using vlTabMeasureProc = int32_t (*)(vlDoc*, vlStyleWalk*, int32_t pen, int32_t offset, int32_t linePos,
-                                     int32_t rightLimit, const uint8_t* text, int32_t count, const int32_t* positions,
-                                     uint16_t* index);
-
 // Character types of the measuring hook that line building reads.
 enum : uint16_t {
     vlTypeBlank = 0x1,

@@ -37,7 +37,7 @@ int32_t vlGetTabOrigin(vlDoc* doc, int32_t linePos) {
         origin = linePos;
     }
     vlRect insets = vlDocPageInsets(doc);
-    if (doc->hooks[vlGhPageInset]) vlCallHook<vlPageInsetProc>(doc, vlGhPageInset, doc, 0, &insets);
+    if (vlGetHook<vlGhPageInset>(doc)) vlCallHook<vlGhPageInset>(doc, 0, &insets);
     return origin + insets.left;
 }
 
@@ -88,7 +88,7 @@ int32_t vlDefaultTabMeasureProc(vlDoc* doc, vlStyleWalk* walk, int32_t pen, int3
     int32_t n = 0;
     for (; n < count; ++n) {
         vlSetWalkStyle(&copy, offset + 1 + n);
-        uint32_t c = vlHookAs<vlCharClassProc>(copy.style->hooks[vlShCharClass])(doc, &copy, text, offset + 1, 0,
+        uint32_t c = vlGetHook<vlShCharClass>(copy.style)(doc, &copy, text, offset + 1, 0,
                                                                                count, n, 0x80440);
         if (c & 0x440) break;
         if (stop.kind == 4 && (c & vlClsDecimalPoint)) break;
@@ -321,7 +321,7 @@ void vlDefaultPageBreakProc(vlDoc* doc, vlTextBlock* block, vlLineChange* change
     int32_t index = blockIndexOf(doc, block);
     // The paragraph that holds the range's start may begin in an earlier block.
     vlSelectPair par{first, first};
-    vlCallHook<vlParBoundsProc>(doc, vlGhParBounds, doc, &par);
+    vlCallHook<vlGhParBounds>(doc, &par);
     int32_t fromBlock = vlFindBlockIndex(doc, par.begin);
     // Each forced break leaves the paragraph first on its page, where it is
     // never forced again, so the rounds end.

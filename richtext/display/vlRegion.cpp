@@ -76,7 +76,7 @@ void vlShapeToRegion(vlShape shape, int32_t h, int32_t v, const vlScaleRecord* s
 void vlClipPageInset(vlDoc* doc, const vlRect* pageRect, const vlScaleRecord* scale, const vlPoint* offset,
                      int32_t page, qwdraw::RegionHandle region) {
     vlRect insets{};
-    if (doc->hooks[vlGhPageInset]) vlCallHook<vlPageInsetProc>(doc, vlGhPageInset, doc, page, &insets);
+    if (vlGetHook<vlGhPageInset>(doc)) vlCallHook<vlGhPageInset>(doc, page, &insets);
     if (insets.top == 0 && insets.left == 0 && insets.bottom == 0 && insets.right == 0) return;
     vlRect r{pageRect->top + insets.top, pageRect->left + insets.left, pageRect->bottom - insets.bottom,
              pageRect->right - insets.right};
@@ -303,8 +303,8 @@ void vlBeginOffscreen(vlDoc* doc, const vlRect* r, vlRect* rect, vlPoint* offset
     if (g->offscreenState == 1) {
         g->currentDevice = &g->sharedDevice;
         vlPoint off{-g->offscreenRect.top, -g->offscreenRect.left};
-        if (doc->hooks[vlGhOffscreen])
-            vlCallHook<vlOffscreenProc>(doc, vlGhOffscreen, doc, &g->sharedDevice, 0, &g->offscreenRect, &off, value);
+        if (vlGetHook<vlGhOffscreen>(doc))
+            vlCallHook<vlGhOffscreen>(doc, &g->sharedDevice, 0, &g->offscreenRect, &off, value);
     }
 }
 
@@ -316,8 +316,8 @@ int32_t vlEndOffscreen(vlDoc* doc, vlDevice*, const vlLineRecord* line, vlPoint*
         return 1;
     }
     vlPoint off{-g->offscreenRect.top, -g->offscreenRect.left};
-    if (doc->hooks[vlGhOffscreen])
-        vlCallHook<vlOffscreenProc>(doc, vlGhOffscreen, doc, &g->sharedDevice, 1, &g->offscreenRect, &off, value);
+    if (vlGetHook<vlGhOffscreen>(doc))
+        vlCallHook<vlGhOffscreen>(doc, &g->sharedDevice, 1, &g->offscreenRect, &off, value);
     if (--g->offscreenDepth > 0) return 1;
     g->offscreenDepth = 0;
     vlRect band = g->offscreenRect;

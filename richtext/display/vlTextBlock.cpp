@@ -32,7 +32,7 @@ bool inTableRow(vlStyleWalk* walk) { return walk->par && walk->par->table.column
 uint32_t classAt(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t begin, int32_t length, int32_t pos,
                  uint32_t mask) {
     vlSetWalkStyle(walk, begin + pos);
-    return vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass])(doc, walk, text, begin, 0, length, pos, mask);
+    return vlCallHook<vlShCharClass>(walk->style, doc, walk, text, begin, 0, length, pos, mask);
 }
 
 // First character start at or after `from`, or the length.
@@ -243,7 +243,7 @@ bool vlNormalizeBlocks(vlDoc* doc) {
             b = blockAt(doc, i);
             b.textFlags |= vlTextChanged;
             setBlock(doc, i, b);
-            int32_t p = vlCallHook<vlSplitBlockProc>(doc, vlGhSplitBlock, doc, &b);
+            int32_t p = vlCallHook<vlGhSplitBlock>(doc, &b);
             int32_t have = textLength(b);
             if (p > 0 && p < have) {
                 vlSplitBlockAt(doc, i, p);
@@ -287,7 +287,7 @@ int32_t vlFindSplitPoint(vlDoc* doc, const vlTextBlock* block, vlStyleWalk* walk
 }
 
 int32_t vlDefaultSplitBlockProc(vlDoc* doc, vlTextBlock* block) {
-    if (!block->text && doc->hooks[vlGhLoadBlock]) vlCallHook<vlLoadBlockProc>(doc, vlGhLoadBlock, doc, block);
+    if (!block->text && vlGetHook<vlGhLoadBlock>(doc)) vlCallHook<vlGhLoadBlock>(doc, block);
     if (!block->text) return 0;
     int32_t length = vlGetMemoryCount(block->text);
     int32_t q = length / 4, h = q / 2;
@@ -388,8 +388,8 @@ void vlConvertBlockToUnicode(vlTextBlock* block, vlDoc* doc) {
         {
             vlUsing<uint16_t> w(wide);
             forEachRunOfBlock(doc, block, bytes, [&](int32_t at, int32_t end, vlStyleWalk* walk) {
-                int32_t n = vlHookAs<vlToUnicodeProc>(walk->style->hooks[vlShToUnicode])(
-                    text.get() + at, w.get() + written, walk->font, end - at);
+                int32_t n =
+                    vlCallHook<vlShToUnicode>(walk->style, text.get() + at, w.get() + written, walk->font, end - at);
                 written += n > 0 ? n : 0;
             });
         }
@@ -413,8 +413,7 @@ void vlConvertBlockFromUnicode(vlTextBlock* block, vlDoc* doc) {
     std::vector<uint8_t> out(size_t(units) + 1);
     int32_t stored = 0;
     forEachRunOfBlock(doc, block, units, [&](int32_t at, int32_t end, vlStyleWalk* walk) {
-        int32_t n = vlHookAs<vlFromUnicodeProc>(walk->style->hooks[vlShFromUnicode])(u.data() + at, out.data() + stored,
-                                                                                     walk->font, end - at);
+        int32_t n = vlCallHook<vlShFromUnicode>(walk->style, u.data() + at, out.data() + stored, walk->font, end - at);
         stored += n > 0 ? n : 0;
     });
     vlMemRef bytesRef;

@@ -31,7 +31,7 @@ uint32_t colorFlag(vlDoc* doc) {
 }
 
 void selectFont(vlDoc* doc, vlStyleWalk* walk) {
-    vlHookAs<vlStyleSelectProc>(walk->style->hooks[vlShSelect])(doc, walk->style, walk->font, nullptr,
+    vlGetHook<vlShSelect>(walk->style)(doc, walk->style, walk->font, nullptr,
                                                                  walk->sheetId, 1);
     // The offscreen device shares the style's font while a band is drawn.
     if (doc->globals->offscreenState == 1) vlSelectStyleFont(doc, walk->style);
@@ -324,7 +324,7 @@ void vlDefaultMarksProc(vlDoc* doc, vlStyleWalk* walk, int32_t, int32_t, int32_t
             int32_t first = state->offset - blockBegin;
             if (text && first >= 0 && first + length <= blockLength) {
                 std::vector<int32_t> p = positionsOf(doc, walk, text.get() + first, length);
-                auto cls = vlHookAs<vlCharClassProc>(walk->style->hooks[vlShCharClass]);
+                auto cls = vlGetHook<vlShCharClass>(walk->style);
                 for (int32_t i = 0; i < length; ++i)
                     if (cls && cls(doc, walk, text.get(), blockBegin, 0, blockLength, first + i, 0x41) == 1)
                         mark(vlSpSpaceMark, state->h + p[size_t(i)]);

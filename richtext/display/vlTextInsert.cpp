@@ -65,7 +65,7 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
         }
     }
     doc->caretPoint = vlPoint{0, 0};
-    if (doc->hooks[vlGhTextShift]) vlCallHook<vlTextShiftProc>(doc, vlGhTextShift, doc, offset, delta);
+    if (vlGetHook<vlGhTextShift>(doc)) vlCallHook<vlGhTextShift>(doc, offset, delta);
 }
 
 void vlShiftLineStarts(vlDoc*, vlTextBlock* block, int32_t offset, int32_t delta) {

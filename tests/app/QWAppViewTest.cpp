@@ -69,7 +69,7 @@ TEST_F(StartedApp, StartsWithItsMenusBitmapsAndEngine) {
     ASSERT_GE(fonts->entryCount(), 2u);
     EXPECT_LE(fonts->entryCount(), 2u + 25u);
     for (size_t i = 3; i < fonts->entryCount(); ++i) EXPECT_LE(fonts->item(i - 1)->text(), fonts->item(i)->text());
-    EXPECT_EQ(vlMainGlobals.hooks[vlGhFontInit], vlToHook(&substituteFontName));
+    EXPECT_EQ(vlGetHook<vlGhFontInit>(&vlMainGlobals), &substituteFontName);
     EXPECT_GT(vlMainGlobals.offscreenBudget, 48000) << "offscreen bands as large as the screen";
     EXPECT_GT(app_->screenResolution(), 0);
     EXPECT_GT(app_->printerResolution(), 0);

@@ -138,7 +138,7 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
         EXPECT_EQ(bank->questionEntry(q.number).type, q.type) << q.number;
         QWelementTable table;
         int32_t offset = 0;
-        bank->readQuestionTable(q.number, table, offset);
+        ASSERT_TRUE(bank->readQuestionTable(q.number, table, offset));
         EXPECT_EQ(table.itemType, q.type) << "the table's type byte is stamped";
     }
     EXPECT_EQ(bank->questionEntry(1).keyWord, 1);

@@ -55,7 +55,7 @@ TEST_F(BankDamage, AnEmptyRetypedKeyTakesTheBanksType) {
     ASSERT_TRUE(bank.open(path, true)) << bank.status();
     QWitemStats stats;
     stats.students = 3;
-    bank.loadChapterList();
+    ASSERT_TRUE(bank.loadChapterList());
     EXPECT_TRUE(bank.writeItemStats(bank.currentChapterId(), 1, stats));
     bank.close();
     EXPECT_EQ(qwtest::readFile(dir.file("bank.i"))[kIndexKeyTypesAt + kKeyItemStats], kIxKeyLong);

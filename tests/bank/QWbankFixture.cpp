@@ -119,10 +119,12 @@ void growFile(QWqBank& bank, int64_t blocks) {
 std::string questionText(QWqBank& bank, int number) {
     QWelementTable table;
     int32_t offset = 0;
-    bank.readQuestionTable(number, table, offset);
+    EXPECT_TRUE(bank.readQuestionTable(number, table, offset));
     if (offset < 0) return {};
     std::string text(static_cast<size_t>(std::llabs(table.entries[0].length)), '\0');
-    if (!text.empty()) bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data());
+    if (!text.empty()) {
+        EXPECT_EQ(bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()), 0);
+    }
     return text;
 }
 

@@ -149,7 +149,7 @@ TEST_F(BankBodies, ADamagedTableIsReportedAndTheQuestionDroppedKeepingItsBlocks)
         // Question 2 lists a QuickTime piece the header counts.
         QWelementTable table;
         int32_t offset = 0;
-        bank->readQuestionTable(2, table, offset);
+        ASSERT_TRUE(bank->readQuestionTable(2, table, offset));
         table.entries[1].pieceKind = kPieceQuickTime;
         table.entries[1].length = 0;
         ASSERT_TRUE(bank->writeElementTable(table, bank->questionOffset(2)));
@@ -316,7 +316,8 @@ TEST_F(BankBodies, FiguresCarryTitleAndAttributes) {
     EXPECT_EQ(chapterRecord(*bank, 1).figureCount, 1);
     uint8_t buf[34];
     int len = 0;
-    bank->findRecord(kKeyFigure, bank->currentChapterId(), 2, buf, 34, &len);
+    const int found = bank->findRecord(kKeyFigure, bank->currentChapterId(), 2, buf, 34, &len);
+    EXPECT_TRUE(found == 0 || found == 1) << found;
     EXPECT_EQ(len, 34);
     // A third attribute above 1 reads as 0.
     buf[3] = 7;

@@ -91,3 +91,64 @@ TEST_F(BankFaults, EveryFailedWriteOfASaveIsReportedAndLosesNothingElse) {
         }
     }
 }
+
+// Deleting a figure that questions link to, while the disk fails: each write
+// of the deletion fails in turn.  The deletion reports it, and no question is
+// ever left linked to a figure that is gone.
+TEST_F(BankFaults, EveryFailedWriteOfAFigureDeletionIsReportedAndLeavesNoDanglingLink) {
+    {
+        auto bank = newBank({{1, ""}});
+        ASSERT_TRUE(storeFigure(*bank, 1, "Kept", "kept figure"));
+        ASSERT_TRUE(storeFigure(*bank, 2, "Gone", "deleted figure"));
+        for (int n = 1; n <= 5; ++n) {
+            bank->resetQuestionIndex(n);
+            bank->questionEntry(n).figure = static_cast<uint8_t>(n % 2 == 1 ? 2 : 1);
+            ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text(n, 150)));
+        }
+        ASSERT_EQ(bank->figures.size(), 2u);
+        bank->close();
+        data = qwtest::readFile(path);
+        index = qwtest::readFile(dir.file("bank.i"));
+    }
+    int writes = 0;
+    {
+        auto bank = openBank(path);
+        bank->readChapter(0);
+        qwsys::fileFaults::reset();
+        ASSERT_TRUE(bank->deleteFigure(2));
+        writes = qwsys::fileFaults::callCount(Op::Write);
+        qwsys::fileFaults::reset();
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(questionRecord(*bank, n).figure, n % 2 == 1 ? 0 : 1) << "question " << n;
+    }
+    ASSERT_GT(writes, 3);
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        restore();
+        {
+            auto bank = openBank(path);
+            bank->readChapter(0);
+            qwsys::fileFaults::reset();
+            qwsys::fileFaults::failNth(Op::Write, n);
+            EXPECT_FALSE(bank->deleteFigure(2));
+            qwsys::fileFaults::reset();
+        }
+        {
+            auto bank = openBank(path);
+            bank->readChapter(0);
+            const bool figureKept = bank->figurePosition[2] >= 0;
+            for (int q = 1; q <= 5; ++q) {
+                EXPECT_EQ(questionText(*bank, q), text(q, 150)) << "question " << q;
+                const int link = questionRecord(*bank, q).figure;
+                if (q % 2 == 0) {
+                    EXPECT_EQ(link, 1) << "question " << q << " keeps its link";
+                }
+                if (!figureKept) {
+                    EXPECT_NE(link, 2) << "question " << q << " links to a deleted figure";
+                }
+            }
+            EXPECT_GE(bank->figurePosition[1], 0) << "the other figure stays";
+        }
+        EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
+    }
+}

@@ -38,7 +38,7 @@ TEST_F(BankFreeSpace, FreeingMergesWithBothNeighbours) {
     auto bank = bankOf(40);
     addFree(*bank, 13, 2);
     addFree(*bank, 7, 3);
-    bank->freeBlocks(10, 3);
+    EXPECT_TRUE(bank->freeBlocks(10, 3));
     expectFree(*bank, {{7, 8}});
 }
 
@@ -48,26 +48,27 @@ TEST_F(BankFreeSpace, FreeingTableOfCases) {
         Extents before;
         int32_t first, count;
         Extents after;
+        bool recorded;  // false: refused, the free lists stay as they were
     } cases[] = {
-        {"alone", {}, 20, 4, {{20, 4}}},
-        {"touching the next", {{24, 2}}, 20, 4, {{20, 6}}},
-        {"touching the previous", {{17, 3}}, 20, 4, {{17, 7}}},
-        {"a gap on each side", {{10, 2}, {30, 2}}, 20, 4, {{10, 2}, {20, 4}, {30, 2}}},
-        {"beyond the end is ignored", {}, 100, 4, {}},
-        {"crossing the end is cut", {}, 98, 10, {{98, 2}}},
-        {"in the header is refused", {}, 3, 6, {}},
-        {"nothing to free", {}, 20, 0, {}},
-        {"already free", {{20, 4}}, 20, 4, {{20, 4}}},
-        {"overlapping the next is refused", {{22, 5}}, 20, 4, {{22, 5}}},
-        {"overlapping the previous is refused", {{18, 3}}, 20, 4, {{18, 3}}},
-        {"inside a free extent is refused", {{10, 30}}, 20, 4, {{10, 30}}},
-        {"merging stops at 16384 blocks", {{7, 16380}}, 16387, 10, {{7, 16380}, {16387, 10}}},
+        {"alone", {}, 20, 4, {{20, 4}}, true},
+        {"touching the next", {{24, 2}}, 20, 4, {{20, 6}}, true},
+        {"touching the previous", {{17, 3}}, 20, 4, {{17, 7}}, true},
+        {"a gap on each side", {{10, 2}, {30, 2}}, 20, 4, {{10, 2}, {20, 4}, {30, 2}}, true},
+        {"beyond the end is ignored", {}, 100, 4, {}, true},
+        {"crossing the end is cut", {}, 98, 10, {{98, 2}}, true},
+        {"in the header is refused", {}, 3, 6, {}, true},
+        {"nothing to free", {}, 20, 0, {}, true},
+        {"already free", {{20, 4}}, 20, 4, {{20, 4}}, false},
+        {"overlapping the next is refused", {{22, 5}}, 20, 4, {{22, 5}}, false},
+        {"overlapping the previous is refused", {{18, 3}}, 20, 4, {{18, 3}}, false},
+        {"inside a free extent is refused", {{10, 30}}, 20, 4, {{10, 30}}, false},
+        {"merging stops at 16384 blocks", {{7, 16380}}, 16387, 10, {{7, 16380}, {16387, 10}}, true},
     };
     for (const Case& c : cases) {
         auto bank = bankOf(c.first > 16000 ? 16400 : 100);
         for (const QWfreeExtent& e : c.before) addFree(*bank, e.first, e.count);
-        bank->freeBlocks(c.first, c.count);
         SCOPED_TRACE(c.what);
+        EXPECT_EQ(bank->freeBlocks(c.first, c.count), c.recorded);
         expectFree(*bank, c.after);
     }
 }

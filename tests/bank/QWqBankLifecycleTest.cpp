@@ -343,7 +343,7 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
         {
             QWqBank b(&host);
             ASSERT_TRUE(b.open(path, true));
-            b.loadChapterList();
+            ASSERT_TRUE(b.loadChapterList());
             QWchapterRecord x = r;
             x.questionCount = static_cast<int16_t>(c.questions);
             x.figureCount = static_cast<uint8_t>(c.figures);

@@ -27,7 +27,7 @@ QWqBank& ContentTest::newBank() {
     bank->setDefaults();
     EXPECT_TRUE(bank->create(path));
     EXPECT_TRUE(bank->open(path, true));
-    bank->loadChapterList();
+    EXPECT_TRUE(bank->loadChapterList());
     int position = bank->findChapterByName("1");
     if (position < 0) position = bank->addChapter(1, "", "Cells");
     bank->readChapter(position);

@@ -371,7 +371,8 @@ int fill(const QWtoolArgs& args) {
     QWqBank bank(nullptr);
     if (!bank.open(bankPath(args[1]), true))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
-    bank.loadChapterList();
+    if (!bank.loadChapterList())
+        return QWtoolFail("cannot read the chapters of " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     std::string problem;
     bool ok = QWfillBank(bank, options, &problem);
     int chapters = bank.chapterCount;
@@ -443,7 +444,10 @@ bool openChapter(QWqBank& bank, const std::string& path, const std::string& chap
         exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }
-    bank.loadChapterList();
+    if (!bank.loadChapterList()) {
+        exitCode = QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
+        return false;
+    }
     int position = bank.findChapterByName(toProgram(chapter));
     if (position < 0) {
         exitCode = QWtoolFail("no chapter " + chapter + " in " + path);
@@ -525,8 +529,7 @@ int pieces(const QWtoolArgs& args) {
     if (bank.questionPosition[n] < 0) return QWtoolFail("chapter " + args[2] + " has no question " + args[3]);
     QWelementTable table;
     int32_t offset = 0;
-    bank.readQuestionTable(n, table, offset);
-    if (offset < 0) return QWtoolFail("question " + args[3] + " has no readable body");
+    if (!bank.readQuestionTable(n, table, offset) || offset < 0) return QWtoolFail("question " + args[3] + " has no readable body");
     // The bank has checked that the table and every piece lie in the extent.
     const int32_t bodyEnd = static_cast<int32_t>(offset + table.pieceBytes());
     bool damaged = false;

@@ -181,8 +181,24 @@ TEST_F(DamageTest, AFreeListThatNamesALiveNodeIsNotUsed) {
     for (int32_t key = 0; key < 80; ++key) ASSERT_EQ(find(10 * key), kIxOtherRecord) << key;
 }
 
+namespace {
+
+// What the engine may answer about a damaged file: a status it defines.
+::testing::AssertionResult known(int st) {
+    static const int kKnown[] = {kIxOk,           kIxOtherRecord, kIxGreaterKey,   kIxNotFound,    kIxBadArgument,
+                                 kIxNotOpen,      kIxCloseFailed, kIxNotIndexFile, kIxWriteFailed, kIxShortRead,
+                                 kIxBadSegments,  kIxDamaged,     kIxAboveHighWater, kIxOutOfMemory, kIxInProgress,
+                                 kIxNegativeNode, kIxBeyondHighWater, kIxKeyTypeMismatch};
+    for (int k : kKnown)
+        if (st == k) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "unknown status " << st;
+}
+
+}  // namespace
+
 // Random damage anywhere in a file: whatever the engine answers, it neither
-// crashes nor reads outside its buffers (the sanitizers watch) nor hangs.
+// crashes nor reads outside its buffers (the sanitizers watch) nor hangs, and
+// every answer is one of its statuses.
 TEST_F(DamageTest, RandomlyDamagedFilesNeverCrashTheEngine) {
     create();
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
@@ -203,9 +219,11 @@ TEST_F(DamageTest, RandomlyDamagedFilesNeverCrashTheEngine) {
         }
         qwtest::writeFile(path, file);
         std::string problem;
-        ixVerifyFile(path, &problem);
+        const int verified = ixVerifyFile(path, &problem);
+        EXPECT_TRUE(known(verified));
+        EXPECT_EQ(verified == kIxOk, problem.empty()) << problem;
         if (ixOpen(&f, path, 'E', kIxAccessReadWrite, kIntKeys) != kIxOk) continue;
-        ixSetWriteMode(&f, kIxWriteDeferred);
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
         std::vector<char> buffer(2000);
         int steps = 0;
         for (int st = ixFirst(&f, 2, buffer.data(), 2000); st >= 0 && steps < 500; ++steps)
@@ -215,13 +233,18 @@ TEST_F(DamageTest, RandomlyDamagedFilesNeverCrashTheEngine) {
             st = ixPrevious(&f, 2, buffer.data(), 2000);
         for (int32_t key = 0; key < 360; key += 17) {
             find(key);
-            if (key % 2) ixUpdateCurrent(&f, 2, buffer.data(), 300);
+            if (key % 2) {
+                EXPECT_TRUE(known(ixUpdateCurrent(&f, 2, buffer.data(), 300)));
+            }
         }
-        ixFind(&f, 6, "k37", 0, buffer.data(), 2000);
-        ixDeleteCurrent(&f, 6);
-        for (int32_t key = 1; key < 40; key += 3) add(key, dataFor(key, 250));
-        ixClose(&f);
-        if (f.state == 'O') ixClose(&f);
+        if (known(ixFind(&f, 6, "k37", 0, buffer.data(), 2000))) {
+            EXPECT_TRUE(known(ixDeleteCurrent(&f, 6)));
+        }
+        for (int32_t key = 1; key < 40; key += 3) EXPECT_TRUE(known(add(key, dataFor(key, 250))));
+        EXPECT_TRUE(known(ixClose(&f)));
+        if (f.state == 'O') {
+            EXPECT_TRUE(known(ixClose(&f)));
+        }
     }
 }
 

@@ -51,7 +51,8 @@ protected:
     void TearDown() override {
         qwsys::fileFaults::reset();
         qwsys::memFaults::reset();
-        if (f.state == 'O') ixClose(&f);
+        // A test that failed writes on purpose may leave a file that cannot close.
+        if (f.state == 'O') static_cast<void>(ixClose(&f));
     }
 
     void create(const ixKeyDesc* keys = kIntKeys, int order = kIxBigEndian) {

@@ -58,7 +58,7 @@ protected:
         return done();
     }
 
-    GkEventSink sink;
+    GkWindowEvents sink;
     std::unique_ptr<GkNative> window;
     QWidget* client = nullptr;
     qwdraw::WindowSurface* surface = nullptr;

@@ -18,7 +18,7 @@
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
-#include "platform/gui/GkWindowEvents.h"
+#include "resources/GkWindowEvents.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/QWrscText.h"

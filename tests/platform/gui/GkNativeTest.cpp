@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Recorder : GkEventSink {
+struct Recorder : GkWindowEvents {
     std::vector<std::string> log;
     bool takeKeys = false;
     bool mouseDown(const GkPoint& p, int m) override {
@@ -206,7 +206,7 @@ TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {
 }
 
 TEST_F(Peers, AHandlerMayDeleteItsOwnWindow) {
-    struct Closer : GkEventSink {
+    struct Closer : GkWindowEvents {
         std::unique_ptr<GkNative>* self = nullptr;
         void notice(GkNotice, long) override { self->reset(); }
     } closer;

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
+#include "richtext/core/vlParRules.h"
 #include "richtext/core/vlServices.h"
 
 namespace {
@@ -43,10 +45,10 @@ TEST_F(GlobalsTest, StartupInstallsHooksPurgeHookAndCaches) {
     EXPECT_EQ(g.mem, &mem);
     EXPECT_EQ(mem.purgeHook, &vlEnginePurgeHook);
     EXPECT_EQ(g.docHook, &vlDefaultDocNotifyProc);
-    EXPECT_NE(g.hooks[vlGhParBounds], nullptr);
-    EXPECT_NE(g.hooks[vlGhSegmentLimit], nullptr);
-    EXPECT_NE(g.defaultStyle.hooks[vlShInsertStyle], nullptr);
-    EXPECT_NE(g.defaultPar.hooks[vlPhCreated], nullptr);
+    EXPECT_EQ(vlGetHook<vlGhParBounds>(&g), &vlDefaultParBoundsProc);
+    EXPECT_EQ(vlGetHook<vlGhSegmentLimit>(&g), &vlDefaultSegmentLimitProc);
+    EXPECT_EQ(vlGetHook<vlShInsertStyle>(&g.defaultStyle), &vlDefaultInsertStyleProc);
+    EXPECT_EQ(vlGetHook<vlPhCreated>(&g.defaultPar), &vlDefaultParCreateProc);
     EXPECT_EQ(g.gridBorder, 0u);
     for (const vlCharLocCache& c : g.charLocs) {
         ASSERT_NE(c.positions, nullptr);
@@ -56,7 +58,7 @@ TEST_F(GlobalsTest, StartupInstallsHooksPurgeHookAndCaches) {
         EXPECT_EQ(vlGetMemoryPurge(c.positions) & 0xFF, 224);
         EXPECT_EQ(c.block, -1);
     }
-    auto limit = vlHookAs<vlSegmentLimitProc>(g.hooks[vlGhSegmentLimit]);
+    auto limit = vlGetHook<vlGhSegmentLimit>(&g);
     EXPECT_EQ(limit(nullptr, nullptr, nullptr, nullptr, 3, 42), 42) << "returns its last argument";
 }
 

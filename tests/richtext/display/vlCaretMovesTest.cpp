@@ -203,7 +203,7 @@ TEST_F(CaretTest, PointToOffsetGoesThroughTheHook) {
     EXPECT_EQ(vlPointToOffset(ref, vlPoint{10, 10}, nullptr), 7) << "no hook: the insertion offset";
     {
         vlUsing<vlDoc> doc(ref);
-        doc->hooks[vlGhPointToOffset] = vlToHook(recordingPointToOffset);
+        vlSetHook<vlGhPointToOffset>(doc.get(), recordingPointToOffset);
         doc->scroll = vlPoint{100, 7};
     }
     vlPoint extra{1, 2};

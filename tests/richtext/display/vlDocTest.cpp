@@ -56,16 +56,16 @@ TEST_F(DocTest, NewEmptyDocument) {
 
 TEST_F(DocTest, HooksAreCopiedAtCreation) {
     vlDocRef first = newDoc();
-    vlProc original = g.hooks[vlGhFontInit];
-    auto substitute = [](vlDoc* doc, vlFontInfo* font) { vlDefaultFontInit(doc, font); };
-    g.hooks[vlGhFontInit] = vlToHook(+substitute);
+    vlFontInitProc original = vlGetHook<vlGhFontInit>(&g);
+    vlFontInitProc substitute = [](vlDoc* doc, vlFontInfo* font) { vlDefaultFontInit(doc, font); };
+    vlSetHook<vlGhFontInit>(&g, substitute);
     vlDocRef second = newDoc();
     {
         vlUsing<vlDoc> a(first), b(second);
-        EXPECT_EQ(a->hooks[vlGhFontInit], original) << "earlier documents keep their copy";
-        EXPECT_EQ(b->hooks[vlGhFontInit], g.hooks[vlGhFontInit]);
+        EXPECT_EQ(vlGetHook<vlGhFontInit>(a.get()), original) << "earlier documents keep their copy";
+        EXPECT_EQ(vlGetHook<vlGhFontInit>(b.get()), substitute);
     }
-    g.hooks[vlGhFontInit] = original;
+    vlSetHook<vlGhFontInit>(&g, original);
 }
 
 TEST_F(DocTest, DocumentHookSeesMakingAndDisposal) {

@@ -429,8 +429,8 @@ TEST_F(Drawing, PageAtPointCountsRepetitionsDownward) {
 TEST_F(Drawing, EachPageAreaIsHandedToThePageHook) {
     static std::vector<std::string> calls;
     calls.clear();
-    doc->hooks[vlGhErase] = vlToHook(+[](vlDoc*, int32_t page, const vlRect* r, const vlScaleRecord*,
-                                         const vlPoint*, int16_t verb, intptr_t) {
+    vlSetHook<vlGhErase>(doc, +[](vlDoc*, int32_t page, const vlRect* r, const vlScaleRecord*, const vlPoint*,
+                                  int16_t verb, intptr_t) {
         calls.push_back(std::to_string(page) + " " + std::to_string(verb) + " " + std::to_string(r->top) + "-" +
                         std::to_string(r->bottom));
     });
@@ -467,10 +467,14 @@ TEST_F(Drawing, DocumentBoundsFollowTheBlocksAndEndTheLastPageArea) {
 TEST_F(Drawing, SettingAreasMarksWhatChanged) {
     vlUnuseDoc(ref);
     vlRect page{0, 0, 480, 640};
-    doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2);
+    doc->areaChanges = 0;
+    constexpr uint32_t kRelayoutPendingFlag = 0x80000000u;
+    uint32_t attributes = doc->attributes & ~uint32_t(kRelayoutPendingFlag);
     vlRect taller{0, 0, 900, 640};
     vlSetAreas(ref, &taller, nullptr);
-    EXPECT_TRUE(doc->attributes & vlAttrPageLayout1) << "only the bottom changed";
+    EXPECT_TRUE(doc->areaChanges & vlPageAreaChanged) << "only the bottom changed";
+    EXPECT_EQ(doc->attributes & ~uint32_t(kRelayoutPendingFlag), attributes)
+        << "lines still wrap and break as they did";
     vlRect got, seen;
     vlGetAreaBounds(ref, &got, &seen);
     EXPECT_EQ(got.bottom, 900);
@@ -479,7 +483,7 @@ TEST_F(Drawing, SettingAreasMarksWhatChanged) {
     vlSetAreas(ref, &page, &visible);
     vlGetAreaBounds(ref, nullptr, &seen);
     EXPECT_EQ(seen.right, 100);
-    EXPECT_TRUE(doc->attributes & vlAttrPageLayout2);
+    EXPECT_TRUE(doc->areaChanges & vlVisibleAreaChanged);
     doc = vlUseDoc(ref);
 }
 
@@ -533,19 +537,19 @@ TEST_F(Drawing, FormatRecordProcsReachEveryRecord) {
     {
         vlUsing<vlStyleInfo> s(doc->styles);
         for (int32_t i = 0; i < s.count(); ++i)
-            s[i].hooks[vlShDeleted] = vlToHook(+[](vlDoc*, vlGlobals*, int16_t, vlMemRef, vlStyleInfo*) { ++styles; });
+            vlSetHook<vlShDeleted>(&s[i], +[](vlDoc*, vlGlobals*, int16_t, vlMemRef, vlStyleInfo*) { ++styles; });
         vlUsing<vlParInfo> p(doc->pars);
         for (int32_t i = 0; i < p.count(); ++i)
-            p[i].hooks[vlPhDeleted] = vlToHook(+[](vlDoc*, int16_t, vlMemRef, vlParInfo*) { ++pars; });
+            vlSetHook<vlPhDeleted>(&p[i], +[](vlDoc*, int16_t, vlMemRef, vlParInfo*) { ++pars; });
     }
     vlCallFormatRecordProcs(doc, &g, 3, doc->styles, doc->pars);
     EXPECT_EQ(styles, vlGetMemoryCount(doc->styles));
     EXPECT_EQ(pars, vlGetMemoryCount(doc->pars));
     // Put the defaults back for the disposal.
     vlUsing<vlStyleInfo> s(doc->styles);
-    for (int32_t i = 0; i < s.count(); ++i) s[i].hooks[vlShDeleted] = g.defaultStyle.hooks[vlShDeleted];
+    for (int32_t i = 0; i < s.count(); ++i) vlSetHook<vlShDeleted>(&s[i], vlGetHook<vlShDeleted>(&g.defaultStyle));
     vlUsing<vlParInfo> p(doc->pars);
-    for (int32_t i = 0; i < p.count(); ++i) p[i].hooks[vlPhDeleted] = g.defaultPar.hooks[vlPhDeleted];
+    for (int32_t i = 0; i < p.count(); ++i) vlSetHook<vlPhDeleted>(&p[i], vlGetHook<vlPhDeleted>(&g.defaultPar));
 }
 
 }  // namespace
@@ -560,12 +564,11 @@ TEST_F(EngineTest, StyleHooksInARangeGetTheTextOfTheirRuns) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i) {
             styles[i].classFlags |= 0x200;
-            styles[i].hooks[vlShTextDelete] =
-                vlToHook(+[](vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t rangeStart, intptr_t text,
-                             intptr_t count) {
-                    seen.push_back(std::to_string(verb) + " " + std::to_string(rangeStart) + " " +
-                                   std::string(reinterpret_cast<const char*>(text), size_t(count)));
-                });
+            vlSetHook<vlShTextDelete>(&styles[i], +[](vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t rangeStart,
+                                                      intptr_t text, intptr_t count) {
+                seen.push_back(std::to_string(verb) + " " + std::to_string(rangeStart) + " " +
+                               std::string(reinterpret_cast<const char*>(text), size_t(count)));
+            });
         }
     }
     vlCallStyleHooksInRange(doc.get(), 0, 7, 6, 3, 1, 0, 0, 0);
@@ -578,5 +581,5 @@ TEST_F(EngineTest, StyleHooksInARangeGetTheTextOfTheirRuns) {
     vlCallStyleHooksInRange(doc.get(), 0, 7, 0, 5, 1, 0, 0, 0);
     EXPECT_TRUE(seen.empty()) << "styles without the flag are left alone";
     vlUsing<vlStyleInfo> styles(doc->styles);
-    for (int32_t i = 0; i < styles.count(); ++i) styles[i].hooks[vlShTextDelete] = g.defaultStyle.hooks[vlShTextDelete];
+    for (int32_t i = 0; i < styles.count(); ++i) vlSetHook<vlShTextDelete>(&styles[i], vlGetHook<vlShTextDelete>(&g.defaultStyle));
 }

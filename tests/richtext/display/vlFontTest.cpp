@@ -41,9 +41,8 @@ protected:
         std::vector<int32_t> out(size_t(length) + 1, 0);
         if (kinds) kinds->assign(size_t(length), 0);
         vlWalkScope scope(doc.get(), offset, false);
-        vlHookAs<vlMeasureProc>(scope.walk.style->hooks[vlShMeasure])(
-            doc.get(), &scope.walk, text.data(), length, extra, out.data(), kinds ? kinds->data() : nullptr, mode,
-            offset, 0, 1);
+        vlCallHook<vlShMeasure>(scope.walk.style, doc.get(), &scope.walk, text.data(), length, extra, out.data(),
+                                kinds ? kinds->data() : nullptr, mode, offset, 0, 1);
         if (mode == vlMeasureWidths) out.pop_back();
         return out;
     }

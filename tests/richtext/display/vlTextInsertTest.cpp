@@ -59,8 +59,9 @@ TEST_F(TextInsertTest, EverythingAfterTheOffsetMoves) {
     shifts.clear();
     {
         vlUsing<vlDoc> doc(ref);
-        doc->hooks[vlGhTextShift] =
-            vlToHook(+[](vlDoc*, int32_t offset, int32_t delta) { shifts.push_back({offset, delta}); });
+        vlSetHook<vlGhTextShift>(doc.get(), [](vlDoc*, int32_t offset, int32_t delta) {
+            shifts.push_back({offset, delta});
+        });
     }
     insert(ref, "XYZ", 5);
     EXPECT_EQ(textOf(ref), "abcdeXYZfghij");

@@ -10,7 +10,18 @@
 // GkMouseModifier bits and key codes the GkKeys.h codes.
 #pragma once
 
-#include "platform/gui/GkRectangle.h"
+#include "resources/GkRectangle.h"
+
+// What a control reports besides window events.
+enum class GkNotice {
+    Clicked,           // a button was pressed (value: its check state after the click)
+    SelectionChanged,  // value: the selected entry, -1 none
+    DoubleClicked,     // value: the entry
+    TextChanged,
+    OutOfSpace,  // typing reached the text limit
+    Scrolled,    // value: the new position (a scroll bar, or a view's vertical bar)
+    HScrolled,   // value: the new position of a view's horizontal bar
+};
 
 class GkWindowEvents {
 public:
@@ -40,4 +51,6 @@ public:
     virtual bool deactivated() { return false; }
     // The smallest outer size the user may give the window; false for none.
     virtual bool getMinSize(int& /*width*/, int& /*height*/) { return false; }
+    // A control reports a click, a selection, a change of text ...
+    virtual void notice(GkNotice, long /*value*/) {}
 };
