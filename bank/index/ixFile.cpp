@@ -52,6 +52,9 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->beforeImageHook = nullptr;
     std::memset(f->keyLocks, 'U', sizeof f->keyLocks);
     f->allowUnlockedChange = false;
+    f->fastPath = false;
+    f->readAhead = 0;
+    f->readAheadLeft = 0;
     std::memset(f->elements, 0, sizeof f->elements);
     ixResetCursors(f);
 }
@@ -201,7 +204,8 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareReadWrite);
         if (handle != nullptr) {
             markOpen(f, handle);
-            st = ixTakeUserSlot(f);
+            st = ixTakeSharing(f);
+            if (st == kIxOk) st = ixTakeUserSlot(f);
             if (st == kIxOk) st = ixBeginRead(f);
             if (st != kIxOk) {
                 dropHandle(f);
@@ -264,7 +268,7 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
             return finish(f, st);
         }
     }
-    // A reader of a file whose writers let others only read needs no locks.
+    // A mode 'D' reader keeps every writer out, so it needs no locks.
     if (f->mode == 'D' && f->access == kIxAccessRead) {
         ixReleaseUserSlot(f);
         f->mode = 'E';

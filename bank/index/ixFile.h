@@ -262,6 +262,12 @@ struct ixFile {
     int32_t descentPath[20] = {}; // nodes of the last descent by level, 0 the leaf
     int lastFull = 0;            // comparisons of the last entry searched
     int lastKeyOnly = 0;
+    // Shortcut path: finds and steps start from the last descent's leaf while
+    // the pool still has it, and a walk that reaches a new leaf loads up to
+    // readAhead of its siblings ahead of it.
+    bool fastPath = false;
+    int readAhead = 0;
+    int readAheadLeft = 0;       // siblings loaded ahead and not yet reached
     char tagT = 0;
     ixCursor cursors[22];        // by key number 1-21
     char tagE = 0;

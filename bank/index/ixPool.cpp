@@ -281,6 +281,8 @@ int ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
     return kIxOk;
 }
 
+bool ixPoolHolds(const ixFile* f, int32_t n) { return findBuffer(f, n) >= 0; }
+
 void ixDropNode(ixFile* f, int32_t n) {
     int i = findBuffer(f, n);
     if (i >= 0) {

@@ -57,6 +57,8 @@ void ixNoteClosed();
 // A copy of node n as this opening knows it (its pool buffer, else the
 // cache, else the file) without taking a buffer; unchecked.
 [[nodiscard]] int ixPeekNode(ixFile* f, int32_t n, ixNode& out);
+// Whether the pool holds node n of this opening.
+bool ixPoolHolds(const ixFile* f, int32_t n);
 // The pool, the cache and the working buffers let go of node n unwritten
 // (it is about to be written past them).
 void ixDropNode(ixFile* f, int32_t n);

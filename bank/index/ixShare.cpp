@@ -32,6 +32,17 @@ bool exclusiveAllowed(const ixFile* f) { return f->access != kIxAccessRead; }
 
 }  // namespace
 
+int ixTakeSharing(ixFile* f) {
+    const bool writes = f->access != kIxAccessRead;
+    const bool deniesWriters = f->mode == 'D';
+    if (writes && !qwsys::fileLockRange(f->handle, kIxWriterByte, 1, false)) return kIxLockFailed;
+    if (deniesWriters && !qwsys::fileLockRange(f->handle, kIxDenyWriteByte, 1, false)) return kIxLockFailed;
+    // Two openers coming at once may both give way; neither is let in wrongly.
+    if (writes && qwsys::fileRangeHeld(f->handle, kIxDenyWriteByte, 1)) return kIxLockFailed;
+    if (deniesWriters && qwsys::fileRangeHeld(f->handle, kIxWriterByte, 1)) return kIxLockFailed;
+    return kIxOk;
+}
+
 int ixTakeUserSlot(ixFile* f, int from) {
     for (int slot = from; slot < kIxSlotCount; ++slot) {
         if (qwsys::fileLockRange(f->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {

@@ -17,8 +17,18 @@ inline constexpr int kIxSlotBytes = 353;
 inline constexpr int kIxSlotCount = 209;
 inline constexpr int kIxReaderBytes = 562;
 inline constexpr int kIxGateByte = 771;
+// Sharing for mode 'D': an opener with write access holds a shared lock on
+// the writer byte, a mode 'D' opener one on the deny-write byte; neither
+// opens while another opener holds the other.
+inline constexpr int kIxWriterByte = 772;
+inline constexpr int kIxDenyWriteByte = 773;
 
 inline bool ixShared(const ixFile* f) { return f->mode != 'E'; }
+
+// The sharing a shared opening asks for: a mode 'D' opening lets others
+// only read (so a mode 'D' reader may read without locks); 0, or -102 when
+// another opening's sharing refuses this one.
+[[nodiscard]] int ixTakeSharing(ixFile* f);
 
 // Takes the first free user slot from slot `from` on: 0, -109 when all are
 // taken, -102 when a lock call failed.

@@ -92,6 +92,29 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
         }
     }
 
+    // The shortcut path: a reading call whose position lies inside the leaf
+    // its cursor stands in, or the last descent's leaf, while the pool still
+    // has it, needs no walk from the root.
+    f->readAheadLeft = 0;
+    if (f->fastPath && f->updateDepth == 0) {
+        int32_t candidates[] = {f->cursors[k].leaf, f->lastDescentKey != 0 ? f->descentPath[0] : -1};
+        if (candidates[1] == candidates[0]) candidates[1] = -1;
+        for (int32_t leaf : candidates) {
+            if (leaf < 0 || !(leafBuffer.holds(f, leaf) || ixPoolHolds(f, leaf))) continue;
+            if (ixReadNode(f, &leafBuffer, leaf, &node) != kIxOk || node->level != 0 || node->count == 0) continue;
+            int i = ixSearchNode(f, *node, s);
+            // Entries before the leaf are below the position, and the answer
+            // is in it: inside it, or at an end of the whole chain.
+            if ((i > 0 || node->prev == -1) && (i < node->count || node->next == -1)) {
+                if (leaf != f->descentPath[0]) f->lastDescentKey = 0;
+                ixCursorFromSearch(f, k, leaf, *node, i);
+                *index = i;
+                return kIxOk;
+            }
+        }
+        node = &leafBuffer.node;
+    }
+
     leafBuffer.forget();
     int32_t n = ixTreeRoot(f->header, tree);
     if (readTreeNode(f, levels == 1 ? &leafBuffer : nullptr, n, &node) != kIxOk) return kIxDamaged;

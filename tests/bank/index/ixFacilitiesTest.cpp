@@ -160,6 +160,55 @@ TEST_F(SharedTest, AProcessWaitsForAnotherOnesUpdate) {
     ASSERT_EQ(ixClose(&mine), kIxOk);
 }
 
+// Mode 'D': its openers let others only read.  A writer keeps every other
+// writer out; a reader keeps every writer out and so reads without locks.
+TEST_F(SharedTest, ModeDLetsOthersOnlyRead) {
+    build(10);
+    struct Opening {
+        char mode;
+        int access;
+    };
+    const Opening dWriter{'D', kIxAccessReadWrite}, dReader{'D', kIxAccessRead};
+    const Opening sWriter{'S', kIxAccessReadWrite}, sReader{'S', kIxAccessRead};
+    struct Case {
+        Opening first;
+        Opening second;
+        bool opens;
+    };
+    const Case cases[] = {
+        {dWriter, dWriter, false}, {dWriter, sWriter, false}, {dWriter, sReader, true},
+        {dWriter, dReader, false}, {dReader, dReader, true},  {dReader, sReader, true},
+        {dReader, sWriter, false}, {dReader, dWriter, false}, {sWriter, dWriter, false},
+        {sWriter, dReader, false}, {sReader, dReader, true},  {sWriter, sWriter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.first.mode) + std::to_string(c.first.access) + " then " +
+                     std::string(1, c.second.mode) + std::to_string(c.second.access));
+        ixFile a, b;
+        ASSERT_EQ(ixOpen(&a, path, c.first.mode, c.first.access, kIntKeys), kIxOk);
+        EXPECT_EQ(ixOpen(&b, path, c.second.mode, c.second.access, kIntKeys), c.opens ? kIxOk : kIxCannotOpen);
+        // The same holds for another process.
+        const std::string p = path;
+        EXPECT_EQ(inChild([&] {
+                      ixFile theirs;
+                      int st = ixOpen(&theirs, p, c.second.mode, c.second.access, kIntKeys);
+                      return st == kIxOk && ixClose(&theirs) == kIxOk;
+                  }),
+                  c.opens);
+        for (ixFile* file : {&a, &b}) {
+            if (file->state != 'O') continue;
+            const bool dRead = file == &a ? c.first.mode == 'D' && c.first.access == kIxAccessRead
+                                          : c.second.mode == 'D' && c.second.access == kIxAccessRead;
+            EXPECT_EQ(file->mode, dRead ? 'E' : (file == &a ? c.first.mode : c.second.mode));
+            EXPECT_EQ(file->userSlot < 0, dRead) << "a mode 'D' reader takes no user slot";
+            int32_t key = 50;
+            EXPECT_EQ(ixFind(file, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+            ASSERT_EQ(ixClose(file), kIxOk);
+        }
+    }
+    closeAndVerify();
+}
+
 // ---- Record locks --------------------------------------------------------------
 
 TEST_F(SharedTest, RecordLocksBetweenTwoOpenings) {
@@ -357,6 +406,114 @@ TEST_F(MergeTest, TheBankWaysNeverMerge) {
     EXPECT_FALSE(f.mergeOnDelete) << "opening turns merging off";
     ixVerifyReport report = verified();
     EXPECT_EQ(report.freeNodes, 0);
+}
+
+// ---- Shortcut path and read-ahead ---------------------------------------------
+
+class FastPathTest : public IndexTest {
+protected:
+    void SetUp() override {
+        create();
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        for (int32_t key = 0; key < 6000; key += 2) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
+        reopen();
+    }
+    // What a call answered: status, record reached, its key and data.
+    struct Answer {
+        int status;
+        int32_t record;
+        int32_t key;
+        std::string data;
+        bool operator==(const Answer&) const = default;
+    };
+    Answer answer(int status, const std::vector<char>& buffer) {
+        if (status < 0) return {status, 0, 0, ""};
+        return {status, f.recordNumber, currentKey(), std::string(buffer.data(), size_t(f.dataLength))};
+    }
+    // A fixed run of finds and steps over the file.
+    std::vector<Answer> run() {
+        std::mt19937 rng(5);
+        std::vector<Answer> out;
+        std::vector<char> buffer(64);
+        int32_t near = 3000;
+        for (int i = 0; i < 1500; ++i) {
+            int32_t key = rng() % 4 == 0 ? int32_t(rng() % 6100) - 50 : near + int32_t(rng() % 40) - 20;
+            int st;
+            switch (rng() % 6) {
+                case 0: st = ixNext(&f, 2, buffer.data(), 64); break;
+                case 1: st = ixPrevious(&f, 2, buffer.data(), 64); break;
+                case 2: st = ixReadCurrent(&f, 2, buffer.data(), 64); break;
+                case 3: st = i % 50 == 0 ? ixLast(&f, 2, buffer.data(), 64) : ixFind(&f, 2, &key, 0, buffer.data(), 64); break;
+                default: st = ixFind(&f, 2, &key, 0, buffer.data(), 64); break;
+            }
+            out.push_back(answer(st, buffer));
+
+            if (st >= 0) near = currentKey();
+        }
+        return out;
+    }
+};
+
+TEST_F(FastPathTest, FindsAndStepsAnswerAsTheNormalPathDoes) {
+    uint64_t lookups = f.stats.nodeLookups;
+    const std::vector<Answer> normal = run();
+    const uint64_t normalLookups = f.stats.nodeLookups - lookups;
+    for (int ahead : {0, 3}) {
+        reopen();
+        f.fastPath = true;
+        f.readAhead = ahead;
+        lookups = f.stats.nodeLookups;
+        const std::vector<Answer> fast = run();
+        ASSERT_EQ(fast.size(), normal.size());
+        for (size_t i = 0; i < fast.size(); ++i) ASSERT_TRUE(fast[i] == normal[i]) << "call " << i;
+        if (ahead == 0) {
+            EXPECT_LT(f.stats.nodeLookups - lookups, normalLookups);
+        }
+    }
+    // Changes take the normal path and keep the tree sound.
+    for (int32_t key = 1; key < 3000; key += 4) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk) << key;
+    std::string data;
+    ASSERT_EQ(find(2001, &data), kIxOtherRecord);
+    EXPECT_EQ(data, dataFor(2001, 40));
+    closeAndVerify();
+}
+
+TEST_F(FastPathTest, FindsNearTheLastOneStartFromItsLeaf) {
+    auto lookupsOfFinds = [&] {
+        const uint64_t before = f.stats.nodeLookups;
+        for (int32_t key = 3001; key < 3200; key += 2) {
+            EXPECT_EQ(find(key), kIxGreaterKey) << key;
+            EXPECT_EQ(currentKey(), key + 1);
+        }
+        return f.stats.nodeLookups - before;
+    };
+    const uint64_t normal = lookupsOfFinds();
+    f.fastPath = true;
+    const uint64_t fast = lookupsOfFinds();
+    EXPECT_GE(normal, 300u) << "three levels or more from the root";
+    EXPECT_LT(fast, normal * 2 / 3) << "the leaf and the data, no walk from the root";
+}
+
+TEST_F(FastPathTest, AWalkReadsLeavesAhead) {
+    // Steps at which the walk had to read from the file.
+    auto readingSteps = [&](int ahead) {
+        reopen();
+        f.fastPath = ahead > 0;
+        f.readAhead = ahead;
+        int steps = 0, records = 0;
+        uint64_t reads = f.stats.nodeReads;
+        for (int st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0)) {
+            ++records;
+            if (f.stats.nodeReads != reads) ++steps;
+            reads = f.stats.nodeReads;
+        }
+        EXPECT_EQ(records, 3000);
+        return steps;
+    };
+    const int plain = readingSteps(0);
+    const int ahead = readingSteps(5);
+    EXPECT_GT(plain, 20);
+    EXPECT_LT(ahead * 4, plain);
 }
 
 // ---- Mirror ------------------------------------------------------------------
