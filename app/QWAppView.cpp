@@ -7,6 +7,8 @@
 #include "app/QWprogramImages.h"
 #include "app/QWshortcut.h"
 #include "app/QWwebLink.h"
+#include "content/QWclipboard.h"
+#include "content/QWcontentClasses.h"
 #include "platform/draw/QWdrawFont.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -96,6 +98,9 @@ QWAppView::QWAppView(const char* path)
     vlStartup(&vlMainGlobals, &vlMainMemGlobals);
     engineStarted_ = true;
     QWinstallFontSubstitution(&vlMainGlobals);
+    QWregisterContentClasses();
+    // The program's clipboard formats are registered once, at start-up.
+    (void)QWclipboard::instance();
 
     test_ = nullptr;
     measureScreen();
@@ -113,7 +118,9 @@ QWAppView::~QWAppView() {
         constructed_ = false;
         for (auto& b : editorBitmaps_) b.reset();
         help_.reset();
-        // The bank's memory comes from the engine's manager: close it first.
+        // The bank's memory, and what the clipboard manager holds, come from
+        // the engine's manager: release them first.
+        QWclipboard::instance().clear();
         bank_.close();
         if (engineStarted_) {
             vlShutdown(&vlMainGlobals);

@@ -469,9 +469,8 @@ int32_t QWqItem::baselineOffset(GkPort& port) const {
     int32_t baseline = line.bottom - line.top - descent;
     if (target_.isPrinter()) {
         qwdraw::TextMetrics metrics;
-        int32_t leading = port.context() != nullptr && port.context()->getTextMetrics(&metrics)
-                              ? metrics.internalLeading
-                              : 0;
+        int32_t leading =
+            port.context() != nullptr && port.context()->getTextMetrics(&metrics) ? metrics.internalLeading : 0;
         baseline = target_.toTarget(baseline) - leading - 2;
     }
     return baseline - port.fontAscent() - 1;

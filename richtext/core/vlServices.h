@@ -67,6 +67,16 @@ struct vlDisplayServices {
     // the border room of a cell's lines.
     void (*stepTableLayout)(vlDoc*, int16_t step, vlLineBuildState*);
     void (*addTableBorderSpace)(vlDoc*, vlLineBuildState*);
+
+    // Nested texts, for measuring and line building; null while nested texts
+    // are not laid out (a mark is then an ordinary character).  The width of
+    // the block's nested text number `index` (its box, at least its minimum
+    // width); its extent above and below the baseline of its mark's line; and
+    // whether the block of the current nested text (a grid) must be built a
+    // second time now that its siblings' widths are known.
+    int32_t (*subrefWidth)(vlDoc*, const vlTextBlock*, int32_t index);
+    void (*subrefExtent)(vlDoc*, const vlTextBlock*, int32_t index, int32_t* ascent, int32_t* descent);
+    bool (*subrefSecondBuild)(vlDoc*, const vlTextBlock*);
 };
 
 // The table vlStartup takes; the display layer sets it.

@@ -9,6 +9,7 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
@@ -136,12 +137,32 @@ private:
     bool done_ = false;
 };
 
+// Table rows: the table layout gives each cell its rectangle before its
+// lines are built (0 at a row's start, 1 after each line of a row, -1 once
+// the row is done).  Without table layout a row is a plain paragraph.
+void stepTableRows(vlDoc* doc, vlLineBuildState* s) {
+    const vlDisplayServices* ds = doc->globals->display;
+    if (!ds || !ds->stepTableLayout) return;
+    const vlParInfo* par = s->walk->par;
+    bool row = par && par->table.columnCount != 0 && s->lineStart < s->textLength;
+    if (s->inTable) {
+        ds->stepTableLayout(doc, int16_t(row ? 1 : -1), s);
+        return;
+    }
+    if (!row) return;
+    vlLineRecord probe{};
+    probe.flags = vlLineFirst | vlLineParStart;
+    vlApplyIndents(doc, s, &s->nextArea, &probe);
+    ds->stepTableLayout(doc, 0, s);
+}
+
 // Builds the line at the state's line start: paragraph hook 0 builds, general
 // hook 2 judges, retried from the line's start until accepted.
 void buildOneLine(vlDoc* doc, vlLineBuildState* s) {
     s->charsLeft = s->textLength - s->lineStart;
     vlSetWalkStyle(s->walk, s->block->begin + std::min(s->lineStart, std::max(0, s->textLength - 1)));
     if (vlGetHook<vlGhLineState>(doc)) vlCallHook<vlGhLineState>(doc, s, int16_t(1));
+    stepTableRows(doc, s);
     s->lineFirst = s->current;
     s->retries = 0;
     for (;;) {
@@ -154,7 +175,10 @@ void buildOneLine(vlDoc* doc, vlLineBuildState* s) {
     }
 }
 
-void unionBuiltLine(vlLineBuildState* s) { unionLine(s->block, s->records, s->lineFirst, s->current); }
+void unionBuiltLine(vlLineBuildState* s) {
+    unionLine(s->block, s->records, s->lineFirst, s->current);
+    if (s->inTable) vlUnionRectKeepThin(&s->cellUnion, &s->lineRect, &s->cellUnion);
+}
 
 void callPageBreakHook(vlDoc* doc, vlTextBlock* block, vlLineChange* change, int32_t first, int32_t last, int16_t mode) {
     if (vlGetHook<vlGhPageBreak>(doc))
@@ -200,6 +224,14 @@ void fullBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int16_t* mode) {
 
 // Rebuilds from the first segment that lost its built mark until the new
 // lines fall back in step with the old ones.
+// The first record of the line before the one that starts at record k.
+int32_t lineBefore(const vlLineRecord* records, int32_t k) {
+    if (k <= 0) return 0;
+    --k;
+    while (k > 0 && !(records[k].flags & vlLineFirst)) --k;
+    return k;
+}
+
 bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firstChanged, int32_t* lastChanged) {
     vlTextBlock* block = b.block();
     vlLineBuildState& s = b.state;
@@ -209,12 +241,15 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
     // Nothing marked as changed: the whole block is built again.
     if (k >= n) return false;
     while (k > 0 && !(s.records[k].flags & vlLineFirst)) --k;
+    const int32_t unbuiltStart = s.records[k].start;
     // One line more: a shortened word may now fit on the line before (not
     // while page rules force a break: the line before keeps its place).
-    if (k > 0 && !doc->pageRulesForcing) {
-        --k;
-        while (k > 0 && !(s.records[k].flags & vlLineFirst)) --k;
-    }
+    if (!doc->pageRulesForcing) k = lineBefore(s.records, k);
+    // From a table row's first line; and a line that begins its page may
+    // begin it no longer, so the line before it is built again too.
+    while (k > 0 && (s.records[k].tableWord & 0xFF) && !(s.records[k].flags & vlLineParStart))
+        k = lineBefore(s.records, k);
+    while (k > 0 && s.records[k].page != s.records[k - 1].page) k = lineBefore(s.records, k);
     if (k == 0) return false;
     block->flags &= uint16_t(~vlBlockPastPages);
     block->bounds = vlRect{0, 0, 0, 0};
@@ -223,24 +258,41 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
     b.open(k);
     s.cellNumber = s.records[k].tableWord & 0xFF;
     *firstChanged = *lastChanged = block->begin + s.lineStart;
-    int32_t rebuilt = 0, segments = 0;
-    bool tabbed = false;
+    // The old line that starts at a position: its record in old, or -1.
+    auto oldLineAt = [&](int32_t position) {
+        for (size_t m = 0; m < old.size() && old[m].flags != vlLineEndMarker; ++m) {
+            if (old[m].start > position) break;
+            if (old[m].start == position && (old[m].flags & vlLineFirst)) return int32_t(m);
+        }
+        return -1;
+    };
+    auto oldLineEnd = [&](int32_t m) {
+        size_t e = size_t(m) + 1;
+        while (e < old.size() && old[e].flags != vlLineEndMarker && !(old[e].flags & vlLineFirst)) ++e;
+        return e < old.size() && old[e].flags != vlLineEndMarker ? int32_t(old[e].start) : s.textLength;
+    };
+    struct Rebuilt {
+        int32_t start, segments;
+        bool tab;
+    };
+    std::vector<Rebuilt> rebuilt;
+    int32_t lastBefore = s.lineStart;
+    bool differs = false;
     bool stopped = false;
     size_t oldAt = 0;
     while (s.lineStart < s.textLength) {
-        int32_t lineTop = s.nextArea.top;
         buildOneLine(doc, &s);
         // The first changed offset stays at the first line that differs from its old self.
-        bool same = false;
-        for (size_t m = 0; m < old.size() && old[m].flags != vlLineEndMarker; ++m)
-            if (old[m].start == s.lineStart && (old[m].flags & vlLineFirst)) {
-                same = (old[m].flags & vlLineBuilt) && old[m].rect.top == lineTop;
-                break;
-            }
-        if (!same && *firstChanged == block->begin + s.lineStart && rebuilt == 0) *firstChanged = block->begin + s.lineStart;
-        ++rebuilt;
-        segments += s.current - s.lineFirst;
-        for (int32_t q = s.lineFirst; q < s.current; ++q) tabbed |= (s.records[q].flags & vlLineTab) != 0;
+        if (!differs) {
+            *firstChanged = block->begin + s.lineStart;
+            int32_t m = oldLineAt(s.lineStart);
+            differs = m < 0 || !(old[size_t(m)].flags & vlLineBuilt) ||
+                      old[size_t(m)].rect.top != s.records[s.lineFirst].rect.top || oldLineEnd(m) != s.lineEnd;
+        }
+        if (s.lineStart <= unbuiltStart) lastBefore = s.lineStart;
+        Rebuilt r{s.lineStart, s.current - s.lineFirst, false};
+        for (int32_t q = s.lineFirst; q < s.current; ++q) r.tab |= (s.records[q].flags & vlLineTab) != 0;
+        rebuilt.push_back(r);
         unionBuiltLine(&s);
         int32_t end = s.lineEnd;
         vlAdvanceLine(doc, &s);
@@ -257,6 +309,7 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
         if (stopped) break;
         *lastChanged = block->begin + s.lineStart;
     }
+    int32_t after = s.lineStart;
     if (stopped) {
         // The old lines from the match on stay as they were.
         int32_t tail = int32_t(old.size()) - int32_t(oldAt);
@@ -271,11 +324,22 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
         vlFinishBlockLines(doc, &s);
     }
     if (change) {
-        change->begin = *firstChanged;
-        change->end = *lastChanged;
-        change->lines = int16_t(rebuilt);
+        // From the first line that changed (at the latest the edited line) to
+        // the line after the last one rebuilt.
+        int32_t begin = std::min(*firstChanged, block->begin + lastBefore);
+        int32_t lines = 0, segments = 0;
+        bool tab = false;
+        for (const Rebuilt& r : rebuilt) {
+            if (block->begin + r.start < begin) continue;
+            ++lines;
+            segments += r.segments;
+            tab |= r.tab;
+        }
+        change->begin = begin;
+        change->end = block->begin + after;
+        change->lines = int16_t(lines);
         change->segments = int16_t(segments);
-        change->flags = rebuilt == 1 && tabbed ? 0x80u : 0u;
+        change->flags = lines == 1 && tab ? 0x80u : 0u;
     }
     return true;
 }
@@ -601,6 +665,12 @@ uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, i
         if ((f & (vlBlockRebuild | vlBlockRebuildFully | vlBlockTableRows)) || alwaysFull) {
             if (alwaysFull) hold[i].flags = uint16_t((hold[i].flags | vlBlockRebuild) & ~vlBlockBuilt);
             vlBuildBlockLines(doc, i, i == index ? change : nullptr);
+            // A grid of nested texts is built once more with its columns aligned.
+            const vlDisplayServices* ds = doc->globals->display;
+            if (doc->currentSubref && ds && ds->subrefSecondBuild && ds->subrefSecondBuild(doc, &hold[i])) {
+                hold[i].flags |= vlBlockRebuildFully;
+                vlBuildBlockLines(doc, i, i == index ? change : nullptr);
+            }
         } else {
             vlMoveBlockLines(doc, i, i == index ? change : nullptr);
         }
@@ -623,9 +693,19 @@ uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, i
         }
         next.flags |= vlBlockNew;
     }
-    if (!doc->currentSubref) vlUpdateDocBounds(doc);
-    (void)measure;
+    if (!doc->currentSubref) vlUpdateDocBounds(doc, measure != 0);
     return b->flags;
+}
+
+void vlRebuildLinesBefore(vlDocRef ref, int32_t offset, bool noBuild) {
+    vlUsing<vlDoc> doc(ref);
+    int32_t i = vlFindBlockIndex(doc.get(), offset);
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    for (; i >= 0; --i) {
+        if (!(blocks[i].flags & (vlBlockRebuild | vlBlockNeedsMove))) continue;
+        vlRebuildLines(doc.get(), &blocks[i], nullptr, int16_t(noBuild ? 0 : 1));
+        return;
+    }
 }
 
 void vlLayoutAll(vlDoc* doc) {
@@ -685,22 +765,6 @@ void vlLineNumberToOffsets(vlDocRef ref, int32_t line, int32_t* start, int32_t* 
 }
 
 // --- Services -------------------------------------------------------------------------------------
-
-void vlUpdateDocBounds(vlDoc* doc) {
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    vlRect bounds{0, 0, 0, 0};
-    bool any = false;
-    for (int32_t i = 0; i < blocks.count(); ++i) {
-        if (!(blocks[i].flags & vlBlockBuilt)) continue;
-        if (!any) {
-            bounds = blocks[i].bounds;
-            any = true;
-        } else {
-            vlUnionRectKeepThin(&bounds, &blocks[i].bounds, &bounds);
-        }
-    }
-    doc->bounds = bounds;
-}
 
 void vlLayoutFirstBlock(vlDoc* doc) {
     vlUsing<vlTextBlock> blocks(doc->blocks);

@@ -31,6 +31,9 @@ void vlFinishBlockLines(vlDoc* doc, vlLineBuildState* state);
 void vlBuildEmptyLine(vlDoc* doc, vlLineBuildState* state);
 void vlPlaceOverflowBlock(vlDoc* doc, vlLineBuildState* state);
 void vlCountBlockLines(vlDoc* doc, int32_t index);
+// Rebuilds the nearest stale block at or before the block of the offset
+// (and the stale blocks before it), with the build option unless noBuild.
+void vlRebuildLinesBefore(vlDocRef doc, int32_t offset, bool noBuild);
 // Lays out every block that needs it.
 void vlLayoutAll(vlDoc* doc);
 
@@ -42,7 +45,6 @@ void vlLineNumberToOffsets(vlDocRef doc, int32_t line, int32_t* start, int32_t* 
 // The core's layout services.
 void vlLayoutFirstBlock(vlDoc* doc);
 void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right);
-void vlUpdateDocBounds(vlDoc* doc);
 // Ranges of text whose line rectangles meet the shape, appended to pairs
 // (vlSelectPair) after emptying it.
 void vlTextRangesInShape(vlDocRef doc, vlShape shape, vlMemRef pairs);

@@ -5,6 +5,7 @@
 
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
+#include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
@@ -16,6 +17,8 @@ constexpr int32_t kSlotCount = int32_t(sizeof(vlGlobals::charLocs) / sizeof(vlCh
 constexpr int32_t kChunkWidth = 32500;
 constexpr int32_t kMaxChunk = 4096;
 constexpr int32_t kMinCharWidth = 6;
+constexpr uint8_t kNestedMark = 7;
+constexpr int16_t vlTypeNestedMark = 0xC0;
 
 bool owns(const vlCharLocCache& c, const vlDoc* doc, const vlTextBlock* block) {
     return c.block == block->begin && c.docId == doc->memoryId && c.ownerEnd == block->end && c.lines == block->lines;
@@ -95,8 +98,19 @@ void measureRange(vlDoc* doc, const vlTextBlock* block, const uint8_t* text, int
     vlStyleWalk* w = &scope.walk;
     std::vector<int32_t> chunk;
     std::vector<int32_t> limits(size_t(w->styleCount), 0);
+    // Marks that have a nested text are measured by its width.
+    const vlDisplayServices* ds = doc->globals->display;
+    int32_t marks = ds && ds->subrefWidth && block->nestedRefs ? vlGetMemoryCount(block->nestedRefs) : 0;
+    int32_t mark = 0;
+    for (int32_t k = 0; k < from && mark < marks; ++k) mark += text[k] == kNestedMark;
     int32_t pos = from;
     while (pos < to) {
+        if (mark < marks && text[pos] == kNestedMark) {
+            P[pos + 1] = P[pos] + vlGetSubrefWidth(doc, block, mark++);
+            T[pos] = vlTypeNestedMark;
+            ++pos;
+            continue;
+        }
         vlSetWalkStyle(w, block->begin + pos);
         vlStyleInfo* style = w->style;
         int32_t end = runsEnd(w) - block->begin;
@@ -104,6 +118,7 @@ void measureRange(vlDoc* doc, const vlTextBlock* block, const uint8_t* text, int
         int32_t& limit = limits[size_t(w->styleIndex)];
         if (limit == 0) limit = vlMeasureChunkLimit(doc, w);
         if (end - pos > limit) end = pos + limit;
+        if (mark < marks) end = pos + vlFindNestedMark(text + pos, end - pos);
         int32_t n = end - pos;
         for (int32_t k = 0; k < n; ++k) T[pos + k] = 0;
         if (hiddenStyle(doc, style)) {
@@ -335,6 +350,40 @@ void vlDeleteCharLocs(vlDoc* doc, const vlTextBlock* block, int32_t position, in
     c.ownerEnd -= count;
 }
 
+// --- Nested-text marks -----------------------------------------------------------------------
+
+int32_t vlFindNestedMark(const uint8_t* text, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (text[i] == kNestedMark) return i;
+    return count;
+}
+
+int32_t vlGetSubrefWidth(vlDoc* doc, const vlTextBlock* block, int32_t index) {
+    const vlDisplayServices* ds = doc->globals->display;
+    if (!ds || !ds->subrefWidth || !block->nestedRefs || index < 0 || index >= vlGetMemoryCount(block->nestedRefs))
+        return 0;
+    return ds->subrefWidth(doc, block, index);
+}
+
+void vlRemeasureNestedMarker(vlDoc* doc, const vlTextBlock* block, int32_t position) {
+    int32_t slot = findSameBlock(doc, block);
+    if (slot < 0 || !block->text || !block->nestedRefs) return;
+    vlCharLocCache& c = doc->globals->charLocs[slot];
+    int32_t length = block->end - block->begin;
+    if (position < 0 || position >= length || vlGetMemoryCount(c.positions) != length + 1) return;
+    int32_t mark = 0;
+    {
+        vlUsing<uint8_t> text(block->text);
+        if (text[position] != kNestedMark) return;
+        for (int32_t k = 0; k < position; ++k) mark += text[k] == kNestedMark;
+    }
+    if (mark >= vlGetMemoryCount(block->nestedRefs)) return;
+    int32_t width = vlGetSubrefWidth(doc, block, mark);
+    vlUsing<int32_t> P(c.positions);
+    int32_t shift = width - (P[position + 1] - P[position]);
+    for (int32_t i = position + 1; i <= length; ++i) P[i] += shift;
+}
+
 // --- Measuring helpers -----------------------------------------------------------------------
 
 int32_t vlMeasureChunkLimit(vlDoc* doc, vlStyleWalk* walk) {
@@ -370,6 +419,14 @@ vlMemRef vlGetSegmentCharPositions(vlDoc* doc, const vlTextBlock* block, int32_t
     int32_t start = seg.start;
     if (start + count > text.count()) count = text.count() - start;
     if (count <= 0) return out;
+    if (seg.justify == 0x2000 && text[start] == kNestedMark) {
+        // A nested-text mark is as wide as its nested text.
+        int32_t mark = 0;
+        for (int32_t k = 0; k < start; ++k) mark += text[k] == kNestedMark;
+        vlUsing<int32_t> P(out);
+        for (int32_t k = 1; k <= count; ++k) P[k] = vlGetSubrefWidth(doc, block, mark);
+        return out;
+    }
     MeasuringScope measuring(doc);
     vlWalkScope scope(doc, block->begin + start, true);
     vlStyleWalk* w = &scope.walk;

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int32_t kMaxLineAttempts = 64;
+// The device's dirty bit for a moved exclusion, and the document flag that
+// has the display draw the page decorations again.
+constexpr uint32_t kExclusionMoved = 0x10;
+constexpr uint32_t kRedrawPageDecor = 0x400000;
 
 int32_t blockBegin(const vlLineBuildState* s) { return s->block->begin; }
 
@@ -101,6 +105,11 @@ const vlTabRecord* tabRecordAt(const vlLineBuildState* s, int32_t pos, bool gap)
     for (const vlTabRecord& t : s->tabs)
         if (t.position == pos && (t.type == 0) == gap) return &t;
     return nullptr;
+}
+
+// Whether the line lies within the column limits.
+bool withinColumn(const vlLineBuildState* s) {
+    return s->lineRect.left >= s->columnLeft && s->lineRect.right <= s->columnRight;
 }
 
 void callLineState(vlDoc* doc, vlLineBuildState* s, int16_t verb) {
@@ -342,7 +351,16 @@ void vlAdvanceLine(vlDoc* doc, vlLineBuildState* s) {
                 if (s->page % per == per - 1) s->nextArea.right -= s->insets.right;
             }
         } else {
+            int32_t partBottom = s->parts[s->currentPart].bottom + s->repeatOffset.v;
             vlEnterNextPage(doc, s, false);
+            // A line that reached into the stacked part below pushes the next line down.
+            for (int32_t guard = 0; s->stacked && guard < s->partCount; ++guard) {
+                if (s->parts[s->currentPart].top + s->repeatOffset.v != partBottom) break;
+                if (nextTop > s->nextArea.top) s->nextArea.top = nextTop;
+                if (nextTop < partBottomLimit(s, s->currentPart) || (!s->repeating && s->page >= s->lastPage)) break;
+                partBottom = s->parts[s->currentPart].bottom + s->repeatOffset.v;
+                vlEnterNextPage(doc, s, false);
+            }
         }
     } else {
         vlEnterNextPage(doc, s, !(s->lastFlags & vlLineContainerBreak));
@@ -376,8 +394,8 @@ void vlAddSegmentHeight(vlDoc* doc, vlLineBuildState* s, int16_t* ascent, int16_
     a += std::max(0, raise - lower);
     d += std::max(0, lower - raise);
     if (nested) {
-        a = std::max(a, record->rect.bottom - nested->top);
-        d = std::max(d, nested->bottom - record->rect.bottom);
+        a = std::max(a, -nested->top);
+        d = std::max(d, nested->bottom);
     }
     int32_t oldBelow = *descent + *leading;
     int32_t heightBefore = lineRect->bottom - lineRect->top;
@@ -477,6 +495,47 @@ void vlPlaceLine(vlDoc* doc, vlLineRecord* record, vlLineBuildState* s) {
         s->linePage = s->page;
         s->linePart = s->currentPart;
     }
+}
+
+// --- Anchored exclusions and stacked parts ------------------------------------------------
+
+bool vlPlaceAnchoredExclusion(vlDoc* doc, int32_t offset, int32_t top) {
+    if (!doc->anchors || vlIsEmptyShape(doc->exclusion)) return false;
+    int32_t part = -1;
+    {
+        int32_t remaining = 0;
+        vlAnchor* a = vlFindAnchorAt(doc, offset, &remaining);
+        if (!a) return false;
+        if (remaining > 0 && a[0].offset == offset) part = a[0].rectIndex;
+        vlUnuseMemory(doc->anchors);
+    }
+    // Anchors name exclusion parts by record number.
+    if (part < 1 || part >= vlGetMemoryCount(doc->exclusion)) return false;
+    {
+        vlUsing<vlRect> records(doc->exclusion);
+        vlRect& r = records[part];
+        if (r.top == top) return false;
+        vlOffsetRect(&r, 0, top - r.top);
+    }
+    vlRecomputeShapeBounds(doc->exclusion);
+    // The clip is built again, and the page decorations drawn again.
+    doc->device.dirty |= kExclusionMoved;
+    doc->docFlags |= kRedrawPageDecor;
+    return true;
+}
+
+bool vlFitLineInParts(vlDoc* doc, vlLineBuildState* s, int32_t top, int32_t height, vlRect* column, int32_t* part) {
+    vlRect r{top, 0, top + std::max(height, 1), 0};
+    *part = s->linePart;
+    bool fits = true;
+    if (s->pageLayout) {
+        fits = vlFitRectInShape(doc->page, &r, doc->globals->minLineWidth, part, s->repeatOffset);
+    } else {
+        r.left = s->parts[0].left;
+        r.right = s->parts[0].right;
+    }
+    *column = vlRect{top, r.left, r.bottom, r.right};
+    return fits;
 }
 
 // --- Breaks ----------------------------------------------------------------------------------
@@ -676,6 +735,20 @@ int32_t nextRunChange(vlLineBuildState* s, int32_t pos) {
     return end - blockBegin(s);
 }
 
+// The box of the nested text of the mark at pos around its baseline (top =
+// minus its ascent, bottom = its descent); false while nested texts are not
+// laid out.
+bool nestedExtent(vlDoc* doc, vlLineBuildState* s, int32_t pos, vlRect* box) {
+    const vlDisplayServices* ds = doc->globals->display;
+    if (!ds || !ds->subrefExtent) return false;
+    int32_t index = 0;
+    for (int32_t k = 0; k < pos; ++k) index += (s->types[k] & vlTypeNestedMark) == vlTypeNestedMark;
+    int32_t ascent = 0, descent = 0;
+    ds->subrefExtent(doc, s->block, index, &ascent, &descent);
+    *box = vlRect{-ascent, 0, descent, 0};
+    return true;
+}
+
 bool hasInnerBlanks(const vlLineBuildState* s, int32_t from, int32_t to) {
     bool blank = false;
     for (int32_t k = from; k < to; ++k) {
@@ -686,21 +759,30 @@ bool hasInnerBlanks(const vlLineBuildState* s, int32_t from, int32_t to) {
     return false;
 }
 
+// The end of the line's characters without its ending blanks and breaks.
+int32_t visibleEndOf(const vlLineBuildState* s, int32_t end) {
+    const int16_t* T = s->types;
+    while (end > s->lineStart && (T[end - 1] & (vlTypeBlank | vlTypeControl)) && !(T[end - 1] & vlTypeTab) &&
+           (T[end - 1] & vlTypeNestedMark) != vlTypeNestedMark)
+        --end;
+    return end;
+}
+
 // Cuts the scanned characters [start, end) into segments and gives each its
-// rectangle, flags and height.  Returns the number of segments.
-void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const vlParInfo* par, uint16_t lineFlags) {
+// rectangle, flags and height.  The segment limit hook may end the line
+// earlier; scan.end follows it.
+void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParInfo* par, uint16_t lineFlags) {
     const int32_t* P = s->positions;
     const int16_t* T = s->types;
-    const int32_t start = s->lineStart, end = scan.end;
+    const int32_t start = s->lineStart;
+    int32_t end = scan.end;
     const int32_t P0 = P[start];
     int16_t A = 0, D = 0, L = 0;
     int32_t runFirst = s->current;  // first segment of the run between gaps
     int32_t runLeft = s->lineRect.left;
     auto vlLineAdjust = vlGetHook<vlGhLineAdjust>(doc);
-    int32_t visibleEnd = end;
-    while (visibleEnd > start && (T[visibleEnd - 1] & (vlTypeBlank | vlTypeControl)) &&
-           !(T[visibleEnd - 1] & vlTypeTab) && (T[visibleEnd - 1] & vlTypeNestedMark) != vlTypeNestedMark)
-        --visibleEnd;
+    auto segmentLimit = vlGetHook<vlGhSegmentLimit>(doc);
+    int32_t visibleEnd = visibleEndOf(s, end);
     int32_t pos = start;
     while (pos < end) {
         int32_t segEnd = std::min(end, nextRunChange(s, pos));
@@ -727,6 +809,20 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const 
         if (segEnd > end) segEnd = end;
         vlEnsureLineRecords(s, s->current + 2);
         vlLineRecord* rec = &s->records[s->current];
+        if (segmentLimit) {
+            // The line may end inside or before this segment; it keeps at least one character.
+            int32_t count = segEnd - pos;
+            int32_t take = segmentLimit(doc, s, s->text, rec, pos, count);
+            if (take < count) {
+                take = std::max(take, pos == start ? 1 : 0);
+                end = pos + take;
+                scan.end = end;
+                scan.mark = false;
+                visibleEnd = visibleEndOf(s, end);
+                if (take == 0) break;
+                segEnd = end;
+            }
+        }
         uint16_t keep = rec->flags;
         *rec = vlLineRecord{};
         rec->start = uint16_t(pos);
@@ -754,7 +850,9 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, const ScanResult& scan, const 
             rec->flags |= vlLineInnerBreak;
         }
         if (par && par->alignment == 3 && hasInnerBlanks(s, pos, segEnd)) rec->flags |= vlLineInnerBlanks;
-        vlAddSegmentHeight(doc, s, &A, &D, &L, rec, s->lineFirst, &s->lineRect, nullptr);
+        vlRect nested{};
+        bool hasNested = mark && nestedExtent(doc, s, pos, &nested);
+        vlAddSegmentHeight(doc, s, &A, &D, &L, rec, s->lineFirst, &s->lineRect, hasNested ? &nested : nullptr);
         ++s->current;
         ++s->segmentCount;
         if (gap && vlLineAdjust) {
@@ -823,6 +921,8 @@ void vlDefaultLineBreakProc(vlDoc* doc, vlLineBuildState* s) {
     const int32_t start = s->lineStart;
     uint16_t lineFlags = vlLineFirst | vlLineBuilt;
     if (s->lastFlags & (vlLineParEnd | vlLineContainerBreak)) lineFlags |= vlLineParStart;
+    // An exclusion anchored at the line's start comes along with the line.
+    vlPlaceAnchoredExclusion(doc, blockBegin(s) + start, s->nextArea.top);
     for (int32_t attempt = 0;; ++attempt) {
         s->current = s->lineFirst;
         s->segmentCount = 0;
@@ -910,7 +1010,17 @@ int32_t vlDefaultLineFitProc(vlDoc* doc, vlLineBuildState* s) {
     const vlRect& part = s->parts[s->linePart];
     s->columnLeft = part.left + s->repeatOffset.h;
     s->columnRight = part.right + s->repeatOffset.h;
-    int32_t limit = partBottomLimit(s, s->linePart);
+    int32_t height = s->lineRect.bottom - s->lineRect.top;
+    int32_t reached = s->linePart;
+    bool spanFits = true;
+    if (s->stacked) {
+        // A line that reaches into the parts below takes the narrowest of them.
+        vlRect column;
+        spanFits = vlFitLineInParts(doc, s, s->lineRect.top, height, &column, &reached);
+        s->columnLeft = column.left;
+        s->columnRight = column.right;
+    }
+    int32_t limit = partBottomLimit(s, reached);
     int32_t lineOffset = blockBegin(s) + s->lineStart;
     bool forced = false;
     if (doc->forcedBreak >= 0 && doc->forcedBreak == lineOffset) {
@@ -940,7 +1050,17 @@ int32_t vlDefaultLineFitProc(vlDoc* doc, vlLineBuildState* s) {
         if (s->taken > 0) {
             if (!(flags & vlPageNoForce40)) return 1;
             if (s->repeating && s->linePage != s->insetsPage) return 1;
-            if (s->lineRect.bottom <= limit) return 1;
+            if (s->lineRect.bottom <= limit && (!s->stacked || withinColumn(s))) return 1;
+            if (s->lineRect.bottom <= limit && spanFits) {
+                // Built again within the column the spanned parts leave; a
+                // column that narrows nothing more keeps the line.
+                int32_t left = std::max(s->nextArea.left, s->columnLeft);
+                int32_t right = std::min(s->nextArea.right, s->columnRight);
+                if (left == s->nextArea.left && right == s->nextArea.right) return 1;
+                s->nextArea.left = left;
+                s->nextArea.right = right;
+                return 0;
+            }
             if (flags & vlPageFitLines) return 1;
         }
         // The last part of an unrepeated area is open-ended.
@@ -950,11 +1070,13 @@ int32_t vlDefaultLineFitProc(vlDoc* doc, vlLineBuildState* s) {
     // The line moves to the next part.
     int32_t oldTop = s->lineRect.top, oldLeft = s->nextArea.left;
     int32_t oldWidth = s->parts[s->linePart].right - s->parts[s->linePart].left;
-    int32_t height = s->lineRect.bottom - s->lineRect.top;
     s->page = s->linePage;
     vlEnterNextPage(doc, s, false);
     s->linePage = s->page;
     s->linePart = s->currentPart;
+    // In stacked parts that do not repeat the line is built again at the
+    // next part's top.
+    if (s->stacked && !s->repeating) return 0;
     const vlRect& now = s->parts[s->currentPart];
     bool shorter = now.bottom - now.top < height;
     bool sameWidth = now.right - now.left == oldWidth;

@@ -123,10 +123,22 @@ void vlEndLineState(vlDoc* doc, vlLineBuildState* state);
 void vlRestoreLineState(vlLineBuildState* state);
 // After an accepted line: the next line's position, part or page.
 void vlAdvanceLine(vlDoc* doc, vlLineBuildState* state);
+// Adds a segment's height to the line's running ascent, descent and leading;
+// nested, when given, is the box of a nested text on the segment around its
+// baseline (top = minus its ascent, bottom = its descent).
 void vlAddSegmentHeight(vlDoc* doc, vlLineBuildState* state, int16_t* ascent, int16_t* descent, int16_t* leading,
                         vlLineRecord* record, int32_t earlier, vlRect* lineRect, const vlRect* nested);
 void vlApplyIndents(vlDoc* doc, vlLineBuildState* state, vlRect* rect, const vlLineRecord* record);
 void vlPlaceLine(vlDoc* doc, vlLineRecord* record, vlLineBuildState* state);
+// Moves the exclusion part anchored exactly at the offset so that its top
+// lies at top; true when it moved.
+bool vlPlaceAnchoredExclusion(vlDoc* doc, int32_t offset, int32_t top);
+// Fits a line of the height at top into the stacked page-area parts from the
+// line's part: column gets the narrowest left and right of the parts it
+// spans (with the repetition offset) and part the last part it reaches.
+// False when they cannot hold it at least the minimum line width wide.
+bool vlFitLineInParts(vlDoc* doc, vlLineBuildState* state, int32_t top, int32_t height, vlRect* column,
+                      int32_t* part);
 void vlApplyPageInsets(vlDoc* doc, int32_t page, vlLineBuildState* state, bool newPage);
 // Whether the next line (after flags, starting at the block position) must
 // begin a new page.

@@ -8,14 +8,18 @@
 #include "app/QWAppView.h"
 #include "app/QWfontSubstitution.h"
 #include "app/QWhelpWindow.h"
+#include "content/QWclipboard.h"
+#include "platform/gui/GkClipboard.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkBitMap.h"
+#include "resources/GkClass.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/GkMenus.h"
 #include "resources/QWEditLine.h"
 #include "resources/dialogs/QWaboutBox.h"
 #include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlTextInsert.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -197,6 +201,25 @@ TEST_F(StartedApp, DefaultFontFromTheBankLayout) {
     EXPECT_EQ(std::string(vlMainGlobals.defaultFont.faceName + 1), "Times New Roman");
     EXPECT_EQ(vlMainGlobals.defaultTabInterval, 48);
     EXPECT_EQ(vlMainGlobals.defaultStyle.attr[1], -1);
+}
+
+// The clipboard manager's formats are there from the start; what it holds
+// comes from the engine's memory and is let go before the engine stops.
+TEST_F(StartedApp, ClipboardFormatsAtStartAndNothingHeldAfterTheEnd) {
+    QWclipboard& clipboard = QWclipboard::instance();
+    EXPECT_NE(clipboard.questionFormat(), 0u);
+    EXPECT_EQ(GkClipboard::registerFormat(QWclipboard::kQuestionFormat), clipboard.questionFormat());
+    EXPECT_NE(GkClass::find("QWqItem"), nullptr);
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("held"), 4, 0);
+    }
+    clipboard.putText(doc);
+    EXPECT_EQ(clipboard.content(), QWclipboard::kText);
+    app_.reset();
+    EXPECT_EQ(clipboard.content(), QWclipboard::kNothing);
+    EXPECT_EQ(clipboard.document(), nullptr);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@ std::string metafileHeader(int16_t mode, int16_t x, int16_t y) {
 
 class ItemTest : public ContentTest {
 protected:
+    // A table of one piece of the kind and stored length.
+    static QWelementTable onePiece(uint8_t kind, int32_t length) {
+        QWelementTable t;
+        t.count = 1;
+        t.entries[0].pieceKind = kind;
+        t.entries[0].scaleX = t.entries[0].scaleY = 1000;
+        t.entries[0].length = length;
+        return t;
+    }
     // Puts what the item prepared into slot i of the body being built.
     void take(QWqItem& item, int i) {
         ASSERT_GE(item.prepareStore(&table), 0);
@@ -213,6 +222,64 @@ TEST_F(ItemTest, TheToolListsPiecesAndStoresThemBack) {
     EXPECT_EQ(qwtest::runQwtool({"bank", "pieces", path, "1"}).exitCode, 2);
 }
 
+// Forms the program reads but never writes: raw rich text, a raw bitmap, a
+// raw metafile, a compressed PICT.  They load, and store again in the
+// program's own form (compressed, or raw for PICT) with the same content.
+TEST_F(ItemTest, OtherStoredFormsLoadAndStoreInTheProgramsForm) {
+    QWqBank& b = newBank();
+    auto expand = [&](const std::string& lzw) {
+        vlMemRef in = bytes(lzw);
+        vlMemRef out = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        EXPECT_EQ(b.codec().expand(in, out), 0);
+        std::string s = contents(out);
+        vlDisposeMemory(in);
+        vlDisposeMemory(out);
+        return s;
+    };
+    QWqItem rich(&b.dataFile(), 0, 0, &b, kElementStem);
+    rich.createEmpty(kPieceRichText, nullptr);
+    {
+        vlUsing<vlDoc> d(rich.document());
+        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("Mitosis and meiosis"), 19, 0);
+    }
+    vlSelectPair word{0, 7};
+    setTextStyle(rich.document(), kTextItalic, kTextItalic, &word, 0);
+    ASSERT_GT(rich.prepareStore(nullptr), 0);
+    const std::string storedDoc = expand(rich.preparedBytes());
+    const std::string bmp = qwtest::buildBmp({"24 bits", 24, false, 0, false, 7, 5});
+    const std::string metafile = metafileHeader(8, 1270, 2540) + kMetafileBits;
+
+    const struct {
+        const char* what;
+        uint8_t kind;
+        std::string stored;
+        bool lzw;
+        std::string expectedForm;  // what prepareStore gives, expanded when compressed
+        bool compressedAgain;
+    } cases[] = {
+        {"raw rich text", kPieceRichText, storedDoc, false, storedDoc, true},
+        {"raw bitmap", kPieceGraphic, bmp, false, bmp, true},
+        {"raw metafile", kPieceMetafile, metafile, false, metafile, true},
+        {"compressed PICT", kPiecePict, compressed(kPict), true, kPict, false},
+    };
+    const int32_t start = 6 * 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
+        QWelementTable t = onePiece(c.kind, c.lzw ? int32_t(c.stored.size()) : -int32_t(c.stored.size()));
+        QWqItem item(&b.dataFile(), 0, 0, &b, 1);
+        int32_t offset = start;
+        ASSERT_TRUE(item.load(offset, start + int32_t(c.stored.size()), t, 0));
+        EXPECT_EQ(offset, start + int32_t(c.stored.size()));
+        ASSERT_GT(item.prepareStore(nullptr), 0);
+        QWelementEntry e = item.preparedEntry();
+        EXPECT_EQ(e.pieceKind, c.kind);
+        EXPECT_EQ(e.length > 0, c.compressedAgain);
+        std::string form = c.compressedAgain ? expand(item.preparedBytes()) : item.preparedBytes();
+        EXPECT_TRUE(form == c.expectedForm) << "the same content";
+    }
+}
+
 // Pieces that do not hold what their entry says are refused and never read past.
 TEST_F(ItemTest, DamagedPiecesAreRefused) {
     QWqBank& b = newBank();
@@ -242,12 +309,9 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(b.dataFile().write(start, int32_t(c.bytes.size()), c.bytes.data()), 0);
-        QWelementTable t;
-        t.count = 1;
-        t.entries[0].pieceKind = c.kind;
-        t.entries[0].length = c.length == 0   ? -int32_t(c.bytes.size())
-                              : c.length == 1 ? int32_t(c.bytes.size())
-                                              : c.length;
+        QWelementTable t = onePiece(c.kind, c.length == 0   ? -int32_t(c.bytes.size())
+                                            : c.length == 1 ? int32_t(c.bytes.size())
+                                                            : c.length);
         QWqItem item(&b.dataFile(), 0, 0, &b, 1);
         int32_t offset = start;
         EXPECT_FALSE(item.load(offset, start + int32_t(c.bytes.size()), t, 0));

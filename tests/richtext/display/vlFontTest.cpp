@@ -13,20 +13,10 @@
 
 namespace {
 
-const char* const kFace = "QW Measure Face";
-
-class FontTest : public EngineTest {
+class FontTest : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
-    }
     // A document holding the text in the face at 12 points.
-    vlDocRef docWith(const std::string& text, const char* face = kFace) {
+    vlDocRef docWith(const std::string& text, const char* face = kTestFace) {
         vlDocRef doc = newDoc();
         insert(doc, text);
         setFace(doc, 0, int32_t(text.size()), face);

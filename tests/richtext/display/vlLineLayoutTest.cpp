@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/QWdrawFont.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
@@ -18,8 +17,6 @@
 #include "vlEngineFixture.h"
 
 namespace {
-
-const char* const kFace = "QW Layout Face";
 
 // One laid-out line of a document as tests compare them.
 struct Line {
@@ -34,22 +31,14 @@ std::ostream& operator<<(std::ostream& os, const Line& l) {
               << l.right << " f" << std::hex << l.flags << std::dec << " p" << l.page << "}";
 }
 
-class LineLayoutTest : public EngineTest {
+class LineLayoutTest : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
-    }
     // A document of the text in the synthetic face (printing characters 10
     // wide, blanks 5, line height 16) in one column of the width.
     vlDocRef docWith(const std::string& text, int32_t width = 100) {
         vlDocRef doc = newDoc();
         insert(doc, text);
-        if (!text.empty()) setFace(doc, 0, int32_t(text.size()), kFace);
+        if (!text.empty()) setFace(doc, 0, int32_t(text.size()), kTestFace);
         setColumn(doc, width);
         return doc;
     }
@@ -91,6 +80,32 @@ protected:
             }
         }
         return out;
+    }
+    // Edits the text as insertion and deletion do, with the character
+    // locations kept in step and the touched lines marked.
+    void insertRaw(vlDocRef ref, int32_t at, const std::string& piece) {
+        vlUsing<vlDoc> d(ref);
+        vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(piece.data()), int32_t(piece.size()), at, nullptr, 2);
+        int32_t i = vlFindBlockIndex(d.get(), at);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlInsertCharLocs(d.get(), &blocks[i], at - blocks[i].begin, int32_t(piece.size()));
+        vlMarkChangedLines(d.get(), &blocks[i], at, int32_t(piece.size()));
+    }
+    // Deletes up to count characters within the block of at; the count deleted.
+    int32_t deleteRaw(vlDocRef ref, int32_t at, int32_t count) {
+        vlUsing<vlDoc> d(ref);
+        int32_t i = vlFindBlockIndex(d.get(), at);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        count = std::min<int32_t>(count, blocks[i].end - at);
+        if (count <= 0) return 0;
+        vlDeleteMemory(blocks[i].text, at - blocks[i].begin, count);
+        vlShiftLineStarts(d.get(), &blocks[i], at - blocks[i].begin, -count);
+        vlShiftPositions(d.get(), i, at, -count, true, true, false);
+        d->textSize -= count;
+        vlDeleteCharLocs(d.get(), &blocks[i], at - blocks[i].begin, count);
+        blocks[i].flags |= vlBlockRebuild;
+        vlMarkChangedLines(d.get(), &blocks[i], at, -count);
+        return count;
     }
     std::vector<vlLineRecord> segmentsOf(vlDocRef ref, int32_t block = 0) {
         layout(ref);
@@ -454,32 +469,15 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
     layout(doc);
     for (int round = 0; round < 60; ++round) {
         int32_t at = int32_t(next(uint32_t(text.size())));
-        {
-            vlUsing<vlDoc> d(doc);
-            if (next(2) == 0 || text.size() < 50) {
-                static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
-                std::string piece = pieces[next(6)];
-                vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(piece.data()), int32_t(piece.size()), at,
-                                nullptr, 2);
-                text.insert(size_t(at), piece);
-                int32_t i = vlFindBlockIndex(d.get(), at);
-                vlUsing<vlTextBlock> blocks(d->blocks);
-                vlInsertCharLocs(d.get(), &blocks[i], at - blocks[i].begin, int32_t(piece.size()));
-                vlMarkChangedLines(d.get(), &blocks[i], at, int32_t(piece.size()));
-            } else {
-                int32_t i = vlFindBlockIndex(d.get(), at);
-                vlUsing<vlTextBlock> blocks(d->blocks);
-                int32_t count = std::min<int32_t>(1 + int32_t(next(8)), blocks[i].end - at);
-                if (count <= 0) continue;
-                vlDeleteMemory(blocks[i].text, at - blocks[i].begin, count);
-                vlShiftLineStarts(d.get(), &blocks[i], at - blocks[i].begin, -count);
-                vlShiftPositions(d.get(), i, at, -count, true, true, false);
-                d->textSize -= count;
-                text.erase(size_t(at), size_t(count));
-                vlDeleteCharLocs(d.get(), &blocks[i], at - blocks[i].begin, count);
-                blocks[i].flags |= vlBlockRebuild;
-                vlMarkChangedLines(d.get(), &blocks[i], at, -count);
-            }
+        if (next(2) == 0 || text.size() < 50) {
+            static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
+            std::string piece = pieces[next(6)];
+            insertRaw(doc, at, piece);
+            text.insert(size_t(at), piece);
+        } else {
+            int32_t count = deleteRaw(doc, at, 1 + int32_t(next(8)));
+            if (count <= 0) continue;
+            text.erase(size_t(at), size_t(count));
         }
         std::vector<Line> partial = linesOf(doc);
         ASSERT_EQ(textOf(doc), text);
@@ -636,6 +634,376 @@ TEST_F(LineLayoutTest, ToolLaysOutAMonospacedTextGreedily) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("document"), std::string::npos) << bad.err;
     EXPECT_TRUE(bad.out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Segments of the laid-out text whose rectangles meet the rectangle.
+std::vector<vlLineRecord> segmentsMeeting(const std::vector<vlLineRecord>& segments, const vlRect& r) {
+    std::vector<vlLineRecord> out;
+    for (const vlLineRecord& s : segments)
+        if (s.rect.left < r.right && r.left < s.rect.right && s.rect.top < r.bottom && r.top < s.rect.bottom)
+            out.push_back(s);
+    return out;
+}
+
+void setExclusion(vlDocRef ref, const vlRect& r) {
+    vlUsing<vlDoc> doc(ref);
+    vlSetShapeRect(doc->exclusion, &r);
+}
+
+TEST_F(LineLayoutTest, LinesFlowAroundExclusions) {
+    std::string text;
+    for (int w = 0; w < 40; ++w) text += "abcd ";
+    struct Case {
+        vlRect exclusion;
+        int32_t firstTop;  // where the first line lands
+    } cases[] = {
+        {{0, 80, 40, 120}, 0},   // in the middle: lines go on right of it
+        {{0, 0, 30, 200}, 30},   // across the column: the first line moves below it
+        {{0, 150, 20, 200}, 0},  // at the right end: the lines above its bottom are narrower
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith(text, 200);
+        setExclusion(doc, c.exclusion);
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_FALSE(segs.empty());
+        EXPECT_EQ(segs[0].rect.top, c.firstTop);
+        EXPECT_TRUE(segmentsMeeting(segs, c.exclusion).empty()) << "no text under the exclusion";
+        std::vector<Line> lines = linesOf(doc);
+        int32_t at = 0;
+        for (const Line& l : lines) {
+            EXPECT_EQ(l.offset, at) << "lines cover the text once";
+            at += l.length;
+            EXPECT_LE(l.right, 200);
+        }
+        EXPECT_EQ(at, int32_t(text.size()));
+        {
+            vlUsing<vlDoc> d(doc);
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            EXPECT_TRUE(blocks[0].flags & vlBlockExclusions);
+        }
+        dispose(doc);
+    }
+    // A line beside an exclusion in the middle has two runs of segments.
+    vlDocRef doc = docWith(text, 200);
+    setExclusion(doc, {0, 80, 40, 120});
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    bool left = false, right = false;
+    for (const vlLineRecord& s : segs) {
+        if (s.rect.top != 0) break;
+        left |= s.rect.right <= 80;
+        right |= s.rect.left >= 120;
+    }
+    EXPECT_TRUE(left && right) << "the first line resumes after the exclusion";
+}
+
+TEST_F(LineLayoutTest, AnchoredExclusionMovesWithItsLine) {
+    // Three paragraphs; the exclusion is anchored at the second.
+    std::string first, second;
+    for (int w = 0; w < 10; ++w) first += "abcd ";
+    first += "\r";
+    for (int w = 0; w < 10; ++w) second += "efgh ";
+    second += "\r";
+    std::string text = first + second + "ijkl\r";
+    vlDocRef doc = docWith(text, 200);
+    const int32_t anchor = int32_t(first.size());
+    setExclusion(doc, {0, 0, 20, 50});
+    {
+        vlUsing<vlDoc> d(doc);
+        auto* a = static_cast<vlAnchor*>(vlAppendMemory(d->anchors, 1, 1));
+        *a = vlAnchor{anchor, 1};
+        vlUnuseMemory(d->anchors);
+        d->device.dirty = 0;
+        d->docFlags &= ~0x400000u;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    const Line* anchored = nullptr;
+    for (const Line& l : lines) {
+        if (l.offset < anchor) {
+            EXPECT_EQ(l.left, 0) << "lines before the anchor are not narrowed";
+        }
+        if (l.offset == anchor) anchored = &l;
+    }
+    ASSERT_NE(anchored, nullptr);
+    vlUsing<vlDoc> d(doc);
+    vlRect ex;
+    vlGetShapeBounds(d->exclusion, &ex);
+    EXPECT_EQ(ex.top, anchored->top) << "the exclusion moved to its line";
+    EXPECT_EQ(ex.bottom - ex.top, 20);
+    EXPECT_GE(anchored->left, 50) << "its line flows beside it";
+    EXPECT_TRUE(d->device.dirty & 0x10);
+    EXPECT_TRUE(d->docFlags & 0x400000u);
+}
+
+TEST_F(LineLayoutTest, LinesFitAcrossStackedParts) {
+    // A wide part with a narrow one right below it; a line that reaches into
+    // the narrow part takes its width.
+    std::string text;
+    for (int w = 0; w < 60; ++w) text += "abcd ";
+    vlDocRef doc = docWith(text, 200);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect wide{0, 0, 40, 200}, narrow{40, 0, 400, 100};
+        vlSetShapeRect(d->page, &wide);
+        vlAddRectToShape(d->page, &narrow);
+        ASSERT_EQ(vlShapePartCount(d->page), 2);
+        ASSERT_TRUE(vlGetShapeLayoutFlags(d->page) & 0x10);
+        d->info.pageFlags = vlPageNoForce40;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_GT(lines.size(), 4u);
+    int32_t top = 0, at = 0;
+    bool spanning = false;
+    for (const Line& l : lines) {
+        EXPECT_EQ(l.top, top) << "lines follow each other across the parts";
+        EXPECT_EQ(l.offset, at);
+        top = l.bottom;
+        at += l.length;
+        if (l.bottom > 40) {
+            EXPECT_LE(l.right, 100) << "line at " << l.offset << " within the narrow part";
+        }
+        spanning |= l.top < 40 && l.bottom > 40;
+    }
+    EXPECT_TRUE(spanning) << "a line spans the two parts";
+    EXPECT_GT(lines[0].right, 100) << "the first line uses the wide part";
+    EXPECT_EQ(at, int32_t(text.size()));
+}
+
+// Table layout as a stand-in: records the steps and keeps the cell number.
+std::vector<std::pair<int16_t, int32_t>> g_tableSteps;
+int32_t g_rowLeft = -1;
+void recordTableStep(vlDoc*, int16_t step, vlLineBuildState* s) {
+    g_tableSteps.emplace_back(step, s->lineStart);
+    if (step == 0) {
+        s->inTable = 1;
+        s->cellNumber = 1;
+        g_rowLeft = s->nextArea.left;
+    } else if (step < 0) {
+        s->inTable = 0;
+        s->cellNumber = 0;
+    } else if (s->lastFlags & vlLineParEnd) {
+        s->cellNumber = 1;
+    } else if (s->lastFlags & vlLineTab) {
+        ++s->cellNumber;
+    }
+}
+
+class TableStepTest : public LineLayoutTest {
+protected:
+    void SetUp() override {
+        LineLayoutTest::SetUp();
+        services = *g.display;
+        services.stepTableLayout = recordTableStep;
+        g.display = &services;
+        g_tableSteps.clear();
+    }
+    vlDisplayServices services{};
+};
+
+TEST_F(TableStepTest, TableRowsAreSteppedThroughTheTableLayout) {
+    const std::string text = "para\rA\tB\rC\tD\rend\r";
+    vlDocRef doc = docWith(text, 200);
+    changePar(doc, 5, 12, [](vlParInfo* v, vlParInfo* m) {
+        v->table.columnCount = 2;
+        m->table.columnCount = -1;
+        v->leftIndent = 20;
+        m->leftIndent = -1;
+    });
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    std::vector<std::pair<int16_t, int32_t>> expected = {{0, 5}, {1, 7}, {1, 9}, {1, 11}, {-1, 13}};
+    EXPECT_EQ(g_tableSteps, expected);
+    EXPECT_EQ(g_rowLeft, 20) << "the row starts with the paragraph's indents applied";
+    // Each cell's line carries its cell number; a tab ends a cell's line.
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (const vlLineRecord& s : segs)
+        if (s.flags & vlLineFirst) cells.emplace_back(s.start, s.tableWord & 0xFF);
+    std::vector<std::pair<int32_t, int32_t>> expectedCells = {{0, 0}, {5, 1}, {7, 2}, {9, 1}, {11, 2}, {13, 0}, {17, 0}};
+    EXPECT_EQ(cells, expectedCells);
+}
+
+// Nested texts as a stand-in: widths by index, one extent for all, and a
+// grid that asks for one second build.
+int32_t nestedWidth(vlDoc*, const vlTextBlock*, int32_t index) { return 30 + 10 * index; }
+void nestedExtent(vlDoc*, const vlTextBlock*, int32_t, int32_t* ascent, int32_t* descent) {
+    *ascent = 25;
+    *descent = 8;
+}
+int g_secondBuildAsks = 0;
+bool nestedSecondBuild(vlDoc*, const vlTextBlock*) { return ++g_secondBuildAsks == 1; }
+// Every built line is judged, and judging asks for table border room.
+int g_linesJudged = 0;
+void countJudgedLine(vlDoc*, vlLineBuildState*) { ++g_linesJudged; }
+
+class NestedMarkTest : public LineLayoutTest {
+protected:
+    void SetUp() override {
+        LineLayoutTest::SetUp();
+        services = *g.display;
+        services.subrefWidth = nestedWidth;
+        services.subrefExtent = nestedExtent;
+        services.subrefSecondBuild = nestedSecondBuild;
+        services.addTableBorderSpace = countJudgedLine;
+        g.display = &services;
+        g_secondBuildAsks = 0;
+        g_linesJudged = 0;
+    }
+    // Gives the first block count nested-text entries.
+    void addNestedRefs(vlDocRef ref, int32_t count) {
+        vlUsing<vlDoc> d(ref);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlAppendMemory(blocks[0].nestedRefs, count, 1);
+        vlUnuseMemory(blocks[0].nestedRefs);
+        blocks[0].flags |= vlBlockRebuild;
+        vlFlushCharLocCache(d.get());
+    }
+    vlDisplayServices services{};
+};
+
+TEST_F(NestedMarkTest, MarksTakeTheSizeOfTheirNestedTexts) {
+    const std::string text = "ab\x07" "cd\x07" "ef\x07";
+    vlDocRef doc = docWith(text, 400);
+    addNestedRefs(doc, 2);  // the third mark has none: an ordinary character
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlCharLocs locs(d.get(), &blocks[0]);
+        EXPECT_EQ(locs.positions()[3] - locs.positions()[2], 30);
+        EXPECT_EQ(locs.positions()[6] - locs.positions()[5], 40);
+        EXPECT_EQ(locs.positions()[9] - locs.positions()[8], 0) << "a control character of the face";
+        EXPECT_EQ(locs.types()[2], 0xC0);
+        EXPECT_EQ(locs.types()[5], 0xC0);
+        EXPECT_NE(locs.types()[8], 0xC0);
+    }
+    std::vector<vlLineRecord> segs = segmentsOf(doc);
+    int marks = 0;
+    for (const vlLineRecord& s : segs) {
+        EXPECT_EQ(s.rect.bottom - s.rect.top, 33) << "the line holds the nested texts' ascent and descent";
+        if (s.justify == 0x2000) {
+            ++marks;
+            EXPECT_EQ(s.rect.right - s.rect.left, marks == 1 ? 30 : 40);
+            EXPECT_EQ(s.baseline, 8);
+        }
+    }
+    EXPECT_EQ(marks, 2);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlMemRef p = vlGetSegmentCharPositions(d.get(), &blocks[0], 1, 1, 0);
+        EXPECT_EQ(static_cast<int32_t*>(vlUseMemory(p))[1], 30) << "a mark is drawn as wide as its nested text";
+        vlUnuseMemory(p);
+        vlDisposeMemory(p);
+    }
+}
+
+TEST_F(NestedMarkTest, GridTextIsBuiltASecondTimeWhenItAsks) {
+    vlDocRef doc = docWith("ab cd", 400);
+    layout(doc);
+    EXPECT_EQ(g_secondBuildAsks, 0) << "only a current nested text asks";
+    const int linesOfOneBuild = g_linesJudged;
+    ASSERT_GT(linesOfOneBuild, 0);
+    vlUsing<vlDoc> d(doc);
+    vlMemRef stand = vlNewMemory(&mem, 1, 0, 1, 0);
+    d->currentSubref = stand;
+    {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+        vlRebuildLines(d.get(), &blocks[0], nullptr, 1);
+        EXPECT_TRUE(blocks[0].flags & vlBlockBuilt);
+    }
+    d->currentSubref = nullptr;
+    vlDisposeMemory(stand);
+    EXPECT_EQ(g_secondBuildAsks, 1) << "the second build is not asked again";
+    EXPECT_EQ(g_linesJudged, 3 * linesOfOneBuild) << "built twice";
+}
+
+// At most six characters a line.
+int32_t sixPerLine(vlDoc*, vlLineBuildState* s, const uint8_t*, vlLineRecord*, int32_t start, int32_t count) {
+    return std::min(count, s->lineStart + 6 - start);
+}
+
+TEST_F(LineLayoutTest, SegmentLimitHookEndsLinesEarlier) {
+    const std::string text = "abcdefghij klm nopqrstu\rvw";
+    vlDocRef doc = docWith(text, 400);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhSegmentLimit>(d.get(), sixPerLine);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    std::vector<int32_t> lengths;
+    for (const Line& l : lines) lengths.push_back(l.length);
+    EXPECT_EQ(lengths, (std::vector<int32_t>{6, 6, 6, 6, 2})) << "the paragraph end ends its line";
+}
+
+TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
+    std::string text;
+    for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
+    vlDocRef doc = docWith(text, 200);
+    layout(doc);
+    vlUsing<vlDoc> d(doc);
+    int32_t n = vlGetMemoryCount(d->blocks);
+    ASSERT_GE(n, 4);
+    auto flags = [&](int32_t i) {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        return blocks[i].flags;
+    };
+    auto begin = [&](int32_t i) {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        return blocks[i].begin;
+    };
+    {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+        blocks[1].flags |= vlBlockRebuild;
+        blocks[n - 1].flags |= vlBlockNeedsMove;
+    }
+    vlRebuildLinesBefore(doc, begin(2) + 1, false);
+    EXPECT_FALSE(flags(0) & vlBlockRebuild);
+    EXPECT_FALSE(flags(1) & vlBlockRebuild) << "the nearest stale block before the offset, and those before it";
+    EXPECT_TRUE(flags(n - 1) & vlBlockNeedsMove) << "blocks after the offset wait";
+    vlRebuildLinesBefore(doc, begin(2), true);
+    EXPECT_TRUE(flags(n - 1) & vlBlockNeedsMove);
+    vlRebuildLinesBefore(doc, d->textSize, true);
+    EXPECT_FALSE(flags(n - 1) & (vlBlockNeedsMove | vlBlockRebuild));
+}
+
+TEST_F(LineLayoutTest, TypingInALongParagraphReportsTheLinesItChanged) {
+    std::string text;
+    for (int w = 0; w < 200; ++w) text += "abc ";
+    text += "\rtail\r";
+    vlDocRef doc = docWith(text, 150);
+    std::vector<Line> before = linesOf(doc);
+    ASSERT_GT(before.size(), 20u);
+    const int32_t at = before[10].offset + 2;
+    insertRaw(doc, at, "x");
+    vlLineChange change{};
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlRebuildLines(d.get(), &blocks[0], &change, 1);
+    }
+    std::vector<Line> after = linesOf(doc);
+    EXPECT_LE(change.begin, at);
+    EXPECT_GE(change.begin, before[9].offset) << "from the line before the change at the earliest";
+    EXPECT_GT(change.end, at);
+    EXPECT_LT(change.end, int32_t(text.size())) << "the rebuild stopped where the lines fell back in step";
+    int32_t inRange = 0;
+    for (const Line& l : after) {
+        if (l.offset >= change.begin && l.offset < change.end) ++inRange;
+    }
+    EXPECT_EQ(change.lines, inRange);
+    EXPECT_GT(change.segments, 0);
+    // Lines outside the reported range are the old ones (moved by the insertion after it).
+    for (const Line& o : before) {
+        if (o.offset + o.length > change.begin && o.offset < change.end - 1) continue;
+        Line moved = o;
+        if (o.offset >= change.end - 1) moved.offset += 1;
+        EXPECT_NE(std::find(after.begin(), after.end(), moved), after.end()) << "old line " << o;
+    }
 }
 
 }  // namespace

@@ -15,14 +15,8 @@
 
 namespace {
 
-const char* const kFace = "QW Draw Face";
-
-class TextDraw : public EngineTest {
+class TextDraw : public TestFaceEngineTest {
 protected:
-    void SetUp() override {
-        qwdraw::registerSyntheticFace(kFace, testFace());
-        EngineTest::SetUp();
-    }
     void TearDown() override {
         if (doc) {
             g.currentDevice = &g.sharedDevice;
@@ -30,14 +24,13 @@ protected:
             doc->device = shared;
             vlUnuseDoc(ref);
         }
-        EngineTest::TearDown();
-        qwdraw::unregisterSyntheticFace(kFace);
+        TestFaceEngineTest::TearDown();
     }
     // A document of the text in the face, drawing on the recording surface.
     void make(const std::string& text) {
         ref = newDoc();
         insert(ref, text);
-        setFace(ref, 0, int32_t(text.size()), kFace);
+        setFace(ref, 0, int32_t(text.size()), kTestFace);
         doc = vlUseDoc(ref);
         shared = doc->device;
         vlOpenDevice(&g, nullptr, surface.context(), &doc->device);
@@ -167,7 +160,7 @@ TEST_F(TextDraw, ATabLeaderFillsTheTabEndingAtItsRightEdge) {
 TEST_F(TextDraw, ALeaderWithoutWidthDrawsNothing) {
     qwdraw::SyntheticFace f = testFace();
     f.advances['.'] = 0;
-    qwdraw::registerSyntheticFace(kFace, f);
+    qwdraw::registerSyntheticFace(kTestFace, f);
     make("x");
     vlWalkScope scope(doc, 0, true);
     vlTabStop tab{1, 100, '.', 0};

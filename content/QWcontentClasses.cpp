@@ -1,0 +1,7 @@
+#include "content/QWcontentClasses.h"
+
+#include "content/QWqItem.h"
+
+void QWregisterContentClasses() {
+    (void)QWqItem::staticClass();
+}
