@@ -101,15 +101,22 @@ int walkLocks(ixFile* f, Visit visit) {
     return st == kIxNotFound ? kIxOk : st;
 }
 
+// The checks of locking and releasing: 0 with the lock key made, else the
+// status to give.
+int lockCall(ixFile* f, int k, uint8_t* key) {
+    int st = checkCall(f, k);
+    if (st != kIxOk) return st;
+    if (f->access == kIxAccessRead) return kIxReadOnly;
+    if (!ixShared(f)) return kIxLockEntry;
+    return lockKey(f, k, key) ? kIxOk : kIxBadArgument;
+}
+
 }  // namespace
 
 int ixLockCurrent(ixFile* f, int k) {
-    int st = checkCall(f, k);
-    if (st != kIxOk) return finish(f, st);
-    if (f->access == kIxAccessRead) return finish(f, kIxReadOnly);
-    if (!ixShared(f)) return finish(f, kIxLockEntry);
     uint8_t key[256];
-    if (!lockKey(f, k, key)) return finish(f, kIxBadArgument);
+    int st = lockCall(f, k, key);
+    if (st != kIxOk) return finish(f, st);
     const int32_t record = f->cursors[k].recordNumber;
     return ixInUpdate(f, [&] {
         // The record must still be there (another user may have removed it).
@@ -120,11 +127,8 @@ int ixLockCurrent(ixFile* f, int k) {
         int found = findLock(f, key, &slot);
         if (found < 0) return found;
         if (found == 1) {
-            if (slot == f->userSlot) {
-                // Held under this slot, but not as this key number's lock: taken over.
-            } else if (liveOther(f, slot)) {
-                return kIxLockedByOther;
-            }
+            // A stale lock, or one of this slot held as no key number's lock, is taken over.
+            if (liveOther(f, slot)) return kIxLockedByOther;
             int removed = ixDeleteCurrent(f, kLockTable);
             if (removed != kIxOk) return removed;
         }
@@ -141,12 +145,9 @@ int ixLockCurrent(ixFile* f, int k) {
 }
 
 int ixUnlockCurrent(ixFile* f, int k) {
-    int st = checkCall(f, k);
-    if (st != kIxOk) return finish(f, st);
-    if (f->access == kIxAccessRead) return finish(f, kIxReadOnly);
-    if (!ixShared(f)) return finish(f, kIxLockEntry);
     uint8_t key[256];
-    if (!lockKey(f, k, key)) return finish(f, kIxBadArgument);
+    int st = lockCall(f, k, key);
+    if (st != kIxOk) return finish(f, st);
     return ixInUpdate(f, [&] {
         if (isHeld(f, k, key)) f->keyLocks[k] = 'U';
         return removeLock(f, key);
