@@ -56,7 +56,7 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
         if (problem) *problem = "cannot open the index " + indexPath + " (status " + std::to_string(r) + ")";
         return false;
     }
-    std::memcpy(image.keyTypes, ix.header.keyTypes, sizeof image.keyTypes);
+    std::memcpy(image.keyTypes, ixFileHeader(&ix).keyTypes, sizeof image.keyTypes);
     uint8_t buf[256];
     auto walk = [&](int key, auto&& take) {
         for (int s = ixFirst(&ix, key, buf, sizeof buf); s == 0 || s == kIxBadSegments;

@@ -12,33 +12,66 @@ int64_t QWelementTable::pieceBytes() const {
     return total;
 }
 
-void QWencodeElementTableHeader(const QWelementTable& t, uint8_t* out) {
+namespace {
+
+bool big(QWtableOrder order) {
+    return order == QWtableOrder::kBigEndian;
+}
+void put16(uint8_t* p, int16_t v, QWtableOrder order) {
+    if (big(order)) return qwbe::put16(p, v);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+void put32(uint8_t* p, int32_t v, QWtableOrder order) {
+    if (big(order)) return qwbe::put32(p, v);
+    qwbe::putLE32(p, v);
+}
+int16_t get16(const uint8_t* p, QWtableOrder order) {
+    return big(order) ? qwbe::get16(p) : static_cast<int16_t>(p[0] | p[1] << 8);
+}
+int32_t get32(const uint8_t* p, QWtableOrder order) {
+    return big(order) ? qwbe::get32(p) : qwbe::getLE32(p);
+}
+
+// The element kinds an item type has.
+bool kindFits(int kind, int itemType) {
+    if (kind == kElementStem) return true;
+    if (itemType == kTypeFigure || itemType == 8 || itemType == kTypeTestHeader) return false;
+    if (kind == kElementAnswer || kind == kElementExplanation) return true;
+    if (itemType == kTypeMultipleChoice) return kind >= 1 && kind <= 63;
+    if (itemType == kTypeMatchingQuestion) return (kind >= 1 && kind <= 63) || (kind >= kElementRightFirst && kind <= 127);
+    return false;
+}
+
+}  // namespace
+
+void QWencodeElementTableHeader(const QWelementTable& t, uint8_t* out, QWtableOrder order) {
     out[0] = t.count;
     out[1] = t.itemType;
     out[2] = t.layout;
     out[3] = t.scramble;
     out[4] = t.answer;
     out[5] = t.byte5;
-    qwbe::put16(out + 6, t.chapterId);
+    put16(out + 6, t.chapterId, order);
 }
 
-void QWencodeElementTable(const QWelementTable& t, uint8_t* out) {
-    QWencodeElementTableHeader(t, out);
+void QWencodeElementTable(const QWelementTable& t, uint8_t* out, QWtableOrder order) {
+    QWencodeElementTableHeader(t, out, order);
     for (int i = 0; i < t.entryCount(); ++i) {
         const QWelementEntry& e = t.entries[i];
         uint8_t* p = out + kElementTableHeaderSize + kElementEntrySize * i;
-        qwbe::put32(p, e.length);
+        put32(p, e.length, order);
         p[4] = e.pieceKind;
         p[5] = e.sequence;
         p[6] = e.elementKind;
         p[7] = e.alignment;
-        qwbe::put16(p + 8, e.offsetX);
-        qwbe::put16(p + 10, e.scaleX);
-        qwbe::put16(p + 12, e.scaleY);
+        put16(p + 8, e.offsetX, order);
+        put16(p + 10, e.scaleX, order);
+        put16(p + 12, e.scaleY, order);
     }
 }
 
-QWelementTable QWdecodeElementTableHeader(const uint8_t* in) {
+QWelementTable QWdecodeElementTableHeader(const uint8_t* in, QWtableOrder order) {
     QWelementTable t;
     t.count = in[0];
     t.itemType = in[1];
@@ -46,25 +79,44 @@ QWelementTable QWdecodeElementTableHeader(const uint8_t* in) {
     t.scramble = in[3];
     t.answer = in[4];
     t.byte5 = in[5];
-    t.chapterId = qwbe::get16(in + 6);
+    t.chapterId = get16(in + 6, order);
     return t;
 }
 
-QWelementTable QWdecodeElementTable(const uint8_t* in) {
-    QWelementTable t = QWdecodeElementTableHeader(in);
+QWelementTable QWdecodeElementTable(const uint8_t* in, QWtableOrder order) {
+    QWelementTable t = QWdecodeElementTableHeader(in, order);
     for (int i = 0; i < t.entryCount(); ++i) {
         QWelementEntry& e = t.entries[i];
         const uint8_t* p = in + kElementTableHeaderSize + kElementEntrySize * i;
-        e.length = qwbe::get32(p);
+        e.length = get32(p, order);
         e.pieceKind = p[4];
         e.sequence = p[5];
         e.elementKind = p[6];
         e.alignment = p[7];
-        e.offsetX = qwbe::get16(p + 8);
-        e.scaleX = qwbe::get16(p + 10);
-        e.scaleY = qwbe::get16(p + 12);
+        e.offsetX = get16(p + 8, order);
+        e.scaleX = get16(p + 10, order);
+        e.scaleY = get16(p + 12, order);
     }
     return t;
+}
+
+bool QWvalidElementTable(const QWelementTable& t, int itemType) {
+    if (t.count > kMaxElementEntries) return false;
+    for (int i = 0; i < t.count; ++i) {
+        const QWelementEntry& e = t.entries[i];
+        if (!kindFits(e.elementKind, itemType)) return false;
+        if (i == 0) {
+            if (e.sequence != 0) return false;
+            continue;
+        }
+        const QWelementEntry& before = t.entries[i - 1];
+        if (e.sequence == before.sequence) {
+            if (e.elementKind != before.elementKind) return false;
+        } else if (e.sequence != before.sequence + 1) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void QWinitElementTable(QWelementTable& t, int itemType, int16_t chapterId, const QWtableDefaults& d) {
@@ -112,13 +164,17 @@ void QWinitElementTable(QWelementTable& t, int itemType, int16_t chapterId, cons
 bool QWcheckElementTable(QWelementTable& t, int elementCount, int16_t chapterId, int itemType) {
     if (t.count != elementCount || t.byte5 != 0 || t.chapterId != chapterId) return false;
     bool typeMatches = t.itemType == itemType || (itemType == kTypeFigure && t.itemType == 8);
-    if (!typeMatches) return false;
-    int kept = 0;
+    if (!typeMatches || t.count > kMaxElementEntries) return false;
     int n = t.entryCount();
     for (int i = 0; i < n; ++i) {
-        QWelementEntry e = t.entries[i];
+        QWelementEntry& e = t.entries[i];
         if (e.pieceKind > kPieceQuickTime) e.pieceKind = kPiecePlainText;
         if (itemType == kTypeMultipleChoice && e.elementKind < kElementAnswer) e.elementKind = e.sequence;
+    }
+    if (!QWvalidElementTable(t, itemType)) return false;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const QWelementEntry e = t.entries[i];
         bool emptyPicture = e.length == 0 && e.elementKind != kElementAnswer && e.pieceKind != kPieceRichText &&
                             e.pieceKind != kPiecePlainText;
         if (emptyPicture) continue;

@@ -61,12 +61,24 @@ constexpr int QWelementTableSize(uint8_t count) {
     return kElementTableHeaderSize + kElementEntrySize * (count > kMaxElementEntries ? kMaxElementEntries : count);
 }
 
-// Big-endian, as in a bank's data file.
-void QWencodeElementTable(const QWelementTable& table, uint8_t* out /* byteSize() */);
-void QWencodeElementTableHeader(const QWelementTable& table, uint8_t* out /* 8 */);
+// Big-endian in a bank's data file (and on the clipboard for questions and
+// figures), little-endian in a test file's header blocks.
+enum class QWtableOrder { kBigEndian, kLittleEndian };
+
+void QWencodeElementTable(const QWelementTable& table, uint8_t* out /* byteSize() */,
+                          QWtableOrder order = QWtableOrder::kBigEndian);
+void QWencodeElementTableHeader(const QWelementTable& table, uint8_t* out /* 8 */,
+                                QWtableOrder order = QWtableOrder::kBigEndian);
 // Reads the header and as many entries as its count says (at most 59).
-QWelementTable QWdecodeElementTable(const uint8_t* in);
-QWelementTable QWdecodeElementTableHeader(const uint8_t* in);
+QWelementTable QWdecodeElementTable(const uint8_t* in, QWtableOrder order = QWtableOrder::kBigEndian);
+QWelementTable QWdecodeElementTableHeader(const uint8_t* in, QWtableOrder order = QWtableOrder::kBigEndian);
+
+// Whether the table can be walked element by element: at most 59 entries,
+// element indices starting at 0 and rising by at most 1 from one entry to
+// the next, the entries of one element sharing its kind, every kind one the
+// item type has (a figure or test header item: one element of kind 0).
+// Everything that indexes by element position relies on this.
+bool QWvalidElementTable(const QWelementTable& table, int itemType);
 
 // What the bank needs to build a new item's table.
 struct QWtableDefaults {
@@ -84,7 +96,8 @@ void QWinitElementTable(QWelementTable& table, int itemType, int16_t chapterId, 
 // piece kinds become plain text, multiple-choice element kinds follow the
 // sequence, empty pictures are dropped.  False when the table does not
 // belong to the record (count, byte 5, chapter or type differ; a figure's
-// table may say 8 where 9 is expected).
+// table may say 8 where 9 is expected) or cannot be walked
+// (QWvalidElementTable).
 bool QWcheckElementTable(QWelementTable& table, int elementCount, int16_t chapterId, int itemType);
 
 // Appends an explanation entry when the table has room and does not end

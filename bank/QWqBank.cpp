@@ -68,7 +68,7 @@ bool QWqBank::create(std::string& path) {
         // Leave nothing half made behind: close both and delete what this call created.
         // Whatever closing says, the files are removed next.
         if (dataFile_.isOpen()) static_cast<void>(dataFile_.close());
-        if (index_.open) static_cast<void>(ixClose(&index_));
+        if (ixIsOpen(&index_)) static_cast<void>(ixClose(&index_));
         if (dataMade) QWblockFile::remove(data);
         if (indexMade) QWblockFile::remove(index);
         open_ = false;
@@ -208,11 +208,11 @@ bool QWqBank::openIndex(int access) {
     bool undefined = false;
     int32_t refusal = 0;
     for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
-        const int tree = index_.header.treeMap[key - 1];
+        const int tree = ixFileHeader(&index_).treeMap[key - 1];
         if (tree != 0) {
-            const int levels = tree <= 20 ? ixTreeLevels(index_.header, tree) : 0;
-            const int32_t root = tree <= 20 ? ixTreeRoot(index_.header, tree) : -1;
-            if (levels < 1 || levels > kIxMaxLevels || root < 0 || root >= index_.header.highWater) {
+            const int levels = tree <= 20 ? ixTreeLevels(ixFileHeader(&index_), tree) : 0;
+            const int32_t root = tree <= 20 ? ixTreeRoot(ixFileHeader(&index_), tree) : -1;
+            if (levels < 1 || levels > kIxMaxLevels || root < 0 || root >= ixFileHeader(&index_).highWater) {
                 refusal = kBankDamaged;
                 break;
             }
@@ -227,7 +227,7 @@ bool QWqBank::openIndex(int access) {
     // before any chapter could be read as empty and rewritten.
     for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
         if (!keyMatches(key)) continue;
-        const int64_t limit = int64_t(index_.header.nodeCount + 1) * 143;
+        const int64_t limit = int64_t(ixFileHeader(&index_).nodeCount + 1) * 143;
         int64_t steps = 0;
         int s = ixStep(&index_, key, kIxStepFirst);
         while ((s == kIxOk || s == kIxBadSegments) && ++steps <= limit) s = ixStep(&index_, key, kIxStepNext);
@@ -291,7 +291,7 @@ void QWqBank::clearCurrentArrays() {
 void QWqBank::close() {
     int32_t s = 0;
     if (dataFile_.isOpen() && dataFile_.close() != 0) s = dataFile_.status();
-    if (index_.open) {
+    if (ixIsOpen(&index_)) {
         int r = ixClose(&index_);
         if (r != 0 && s == 0) s = r;
     }

@@ -317,7 +317,7 @@ private:
     // A key of another type is never searched (the engine would read the
     // caller's value at the file's length): an open bank has it only when
     // it holds no records, as one opened for reading may.
-    bool keyUsable(int key) const { return !index_.open || keyMatches(key); }
+    bool keyUsable(int key) const { return !ixIsOpen(&index_) || keyMatches(key); }
 
     // The index calls, each keeping its status as the bank's.
     [[nodiscard]] int ixFind32(int key, int32_t value, void* buffer, int size);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bank/QWqBank.h"
+#include "bank/index/ixFormat.h"
 
 const ixKeyDesc* QWqBank::buildKeyDescriptor() {
     static const ixKeyDesc kKeys[] = {
@@ -25,7 +26,7 @@ int QWqBank::bankKeyType(int key) {
 bool QWqBank::keyMatches(int key) const {
     if (key < 1 || key > 21) return false;
     int type = bankKeyType(key);
-    return type >= 0 && (index_.header.keyTypes[key] & 31) == type;
+    return type >= 0 && (ixFileHeader(&index_).keyTypes[key] & 31) == type;
 }
 
 int QWqBank::findRecord(int key, int high, int low, void* buffer, int size, int* length) {

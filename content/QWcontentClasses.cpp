@@ -1,7 +1,9 @@
 #include "content/QWcontentClasses.h"
 
+#include "content/QWqElement.h"
 #include "content/QWqItem.h"
 
 void QWregisterContentClasses() {
+    (void)QWqElement::staticClass();
     (void)QWqItem::staticClass();
 }

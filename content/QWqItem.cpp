@@ -62,9 +62,11 @@ int16_t be16(const char* p) {
 }
 
 // Whether a one-character answer is the label that loading rebuilds from the
-// table's answer byte (then nothing needs storing).
+// table's answer byte (then nothing needs storing).  Answer 0 is none: a new
+// question's answer starts empty rather than as the label of no choice.
 bool answerRebuilt(QWqBank* bank, const QWelementTable& table, int elementKind, int items) {
     return bank != nullptr && elementKind == kElementAnswer && items == 1 && table.answer != kNoAnswer &&
+           table.answer != 0 &&
            (table.itemType == kTypeTrueFalse || table.itemType == kTypeMultipleChoice);
 }
 

@@ -122,6 +122,8 @@ public:
     uint8_t storedKind() const { return storedKind_; }
     uint8_t elementKind() const { return elementKind_; }
     int elementIndex() const { return elementIndex_; }
+    // The element's kind after scrambling relabelled it.
+    void setElementKind(uint8_t kind) { elementKind_ = kind; }
     uint8_t alignment() const { return alignment_; }
     int16_t offsetX() const { return offsetX_; }
     int16_t scaleX() const { return scaleX_; }

@@ -68,7 +68,7 @@ int indexFile(const uint8_t* data, size_t size) {
                 static_cast<void>(ixDeleteCurrent(&ix, d.keyNumber));
         }
         // A damaged file may fail to close; the next opening starts afresh.
-        if (ixClose(&ix) != kIxOk && ix.open) static_cast<void>(ixClose(&ix));
+        if (ixClose(&ix) != kIxOk && ixIsOpen(&ix)) static_cast<void>(ixClose(&ix));
     }
     if (soundBefore) require(ixVerifyFile(path, nullptr) == kIxOk, "a sound index file is no longer sound");
     removeFile(path);

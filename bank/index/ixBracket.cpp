@@ -6,39 +6,39 @@
 #include "bank/index/ixShare.h"
 
 bool ixUsable(const ixFile* f) {
-    return f != nullptr && f->tagV == 'V' && f->tagA1 == 'A' && f->tagL == 'L' && f->tagI == 'I' && f->tagD == 'D' &&
-           f->tagA2 == 'A' && f->tagT == 'T' && f->tagE == 'E' && f->state == 'O' && f->open && f->handle != nullptr;
+    return f != nullptr && f->tagV == 'V' && f->tagA1 == 'A' && f->tagL == 'L' && f->core->tagI == 'I' && f->core->tagD == 'D' &&
+           f->core->tagA2 == 'A' && f->core->tagT == 'T' && f->core->tagE == 'E' && f->state == 'O' && f->core->open && f->core->handle != nullptr;
 }
 
 void ixSetTags(ixFile* f, char state) {
     f->tagV = 'V';
     f->tagA1 = 'A';
     f->tagL = 'L';
-    f->tagI = 'I';
-    f->tagD = 'D';
-    f->tagA2 = 'A';
-    f->tagT = 'T';
-    f->tagE = 'E';
+    f->core->tagI = 'I';
+    f->core->tagD = 'D';
+    f->core->tagA2 = 'A';
+    f->core->tagT = 'T';
+    f->core->tagE = 'E';
     f->state = state;
 }
 
 int ixBeginRead(ixFile* f) {
     int st = ixCreatePool();
     if (st != kIxOk) return st;
-    if (f->readDepth == 0 && f->updateDepth == 0) {
+    if (f->core->readDepth == 0 && f->core->updateDepth == 0) {
         f->deferredError = 0;
         if (ixShared(f)) {
             st = ixShareBeginRead(f);
             if (st != kIxOk) return st;
         }
     }
-    ++f->readDepth;
+    ++f->core->readDepth;
     return kIxOk;
 }
 
 int ixEndRead(ixFile* f) {
-    if (f->readDepth > 0) --f->readDepth;
-    if (f->readDepth == 0 && f->updateDepth == 0) {
+    if (f->core->readDepth > 0) --f->core->readDepth;
+    if (f->core->readDepth == 0 && f->core->updateDepth == 0) {
         if (ixShared(f)) ixShareEndRead(f);
         return f->deferredError;
     }
@@ -48,15 +48,15 @@ int ixEndRead(ixFile* f) {
 int ixBeginUpdate(ixFile* f) {
     int st = ixCreatePool();
     if (st != kIxOk) return st;
-    if (f->updateDepth == 0) {
-        if (f->readDepth == 0) f->deferredError = 0;
+    if (f->core->updateDepth == 0) {
+        if (f->core->readDepth == 0) f->deferredError = 0;
         // Another opener's change is taken in before this one is counted.
         if (ixShared(f)) {
             st = ixShareBeginUpdate(f);
             if (st != kIxOk) return st;
         }
         // A marker this process did not raise means an earlier update never ended.
-        if (f->writeMode == kIxWriteMarked && !f->markerWritten) {
+        if (f->core->writeMode == kIxWriteMarked && !f->core->markerWritten) {
             int16_t marker = 0;
             st = ixReadMarker(f, &marker);
             if (st != kIxOk) return st;
@@ -67,9 +67,9 @@ int ixBeginUpdate(ixFile* f) {
             if (ixShared(f)) ixShareEndUpdate(f);
             return st;
         }
-        f->header.changeCounter = int32_t(uint32_t(f->header.changeCounter) + 1);
-        f->headerDirty = true;
-        ++f->updateDepth;
+        f->core->header.changeCounter = int32_t(uint32_t(f->core->header.changeCounter) + 1);
+        f->core->headerDirty = true;
+        ++f->core->updateDepth;
         st = ixJournalBegin(f);
         if (st != kIxOk) {
             static_cast<void>(ixEndUpdate(f));  // the journal's failure is the news
@@ -77,51 +77,51 @@ int ixBeginUpdate(ixFile* f) {
         }
         return kIxOk;
     }
-    ++f->updateDepth;
+    ++f->core->updateDepth;
     return kIxOk;
 }
 
 int ixEndUpdate(ixFile* f) {
     int st = kIxOk;
-    if (f->updateDepth == 1) {
-        if (ixShared(f) && f->writeMode != kIxWriteMarked) {
+    if (f->core->updateDepth == 1) {
+        if (ixShared(f) && f->core->writeMode != kIxWriteMarked) {
             // Other openers read the file itself: all of the change goes there.
-            if (f->headerDirty) st = ixWriteHeader(f);
+            if (f->core->headerDirty) st = ixWriteHeader(f);
             int w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
             static_cast<void>(ixFlushDisk(f));
-            f->grown = false;
-        } else if (f->writeMode == kIxWriteMarked) {
-            if (f->headerDirty) st = ixWriteHeader(f);
+            f->core->grown = false;
+        } else if (f->core->writeMode == kIxWriteMarked) {
+            if (f->core->headerDirty) st = ixWriteHeader(f);
             int w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
             int flushed = ixFlushDisk(f);
             if (st == kIxOk) st = flushed;
-            if (st == kIxOk && f->markerWritten) {
+            if (st == kIxOk && f->core->markerWritten) {
                 st = ixWriteMarker(f, 0);
                 flushed = ixFlushDisk(f);
                 if (st == kIxOk) st = flushed;
-                if (st == kIxOk) f->markerWritten = false;
+                if (st == kIxOk) f->core->markerWritten = false;
             }
-        } else if (f->writeMode != kIxWriteDeferred) {
-            if (f->holdFlush)
-                f->flushOwed = true;
+        } else if (f->core->writeMode != kIxWriteDeferred) {
+            if (f->core->holdFlush)
+                f->core->flushOwed = true;
             else
                 static_cast<void>(ixFlushDisk(f));
         }
-        if (f->grown && f->writeMode != kIxWriteDeferred && !f->holdFlush) {
+        if (f->core->grown && f->core->writeMode != kIxWriteDeferred && !f->core->holdFlush) {
             static_cast<void>(ixFlushDisk(f));
-            f->grown = false;
+            f->core->grown = false;
         }
         const int journalled = ixJournalEnd(f);
         if (st == kIxOk) st = journalled;
-        if (f->readDepth == 0 && f->deferredError != 0) st = f->deferredError;
+        if (f->core->readDepth == 0 && f->deferredError != 0) st = f->deferredError;
         if (ixShared(f)) {
             ixShareEndUpdate(f);
             // A read bracket around the update keeps its reader byte.
-            if (f->readDepth > 0 && ixShareBeginRead(f) != kIxOk && st == kIxOk) st = kIxLockFailed;
+            if (f->core->readDepth > 0 && ixShareBeginRead(f) != kIxOk && st == kIxOk) st = kIxLockFailed;
         }
     }
-    if (f->updateDepth > 0) --f->updateDepth;
+    if (f->core->updateDepth > 0) --f->core->updateDepth;
     return st;
 }

@@ -3,7 +3,7 @@
 // file to the disk as the write mode asks.
 #pragma once
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 
 // Whether the block carries its tag letters and is open.
 bool ixUsable(const ixFile* f);

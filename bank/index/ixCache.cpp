@@ -54,7 +54,7 @@ struct Cache {
 
 Cache gCache;
 
-uint64_t keyOf(const ixFile* f, int32_t n) { return (f->serialNumber << 32) ^ uint32_t(n); }
+uint64_t keyOf(const ixFile* f, int32_t n) { return (f->core->serialNumber << 32) ^ uint32_t(n); }
 
 }  // namespace
 
@@ -107,7 +107,7 @@ void ixCacheDrop(const ixFile* f, int32_t n) {
 
 void ixCacheDropFile(const ixFile* f) {
     if (!gCache.nodes) return;
-    const uint64_t opening = f->serialNumber;
+    const uint64_t opening = f->core->serialNumber;
     for (int i = 0; i < gCache.filled; ++i)
         if (gCache.nodes[i].used && (gCache.nodes[i].key >> 32) == opening) gCache.drop(i);
 }

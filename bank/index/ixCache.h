@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
 
 inline constexpr int kIxCacheNodes = 8192;

@@ -8,7 +8,7 @@
 #include "bank/index/ixPool.h"
 
 void ixResetCursors(ixFile* f) {
-    for (ixCursor& c : f->cursors) c = ixCursor{};
+    for (ixCursor& c : f->core->cursors) c = ixCursor{};
 }
 
 void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
@@ -25,12 +25,12 @@ void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
     } else {
         c.savedKeyLength = 0;
     }
-    c.recordNumber = ixEntryRecord(e, f->header.bigEndian);
+    c.recordNumber = ixEntryRecord(e, f->core->header.bigEndian);
     c.segment = ixEntrySegment(e);
 }
 
 void ixCursorFromSearch(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     c.stale = false;
     c.leaf = leaf;
     c.index = index;
@@ -46,7 +46,7 @@ void ixCursorFromSearch(ixFile* f, int k, int32_t leaf, const ixNode& node, int 
 
 bool ixIsSavedEntry(const ixFile* f, const ixCursor& c, const uint8_t* e) {
     if (ixEntryKeyNumber(e) != c.keyReached || ixEntrySegment(e) != c.segment ||
-        ixEntryRecord(e, f->header.bigEndian) != c.recordNumber)
+        ixEntryRecord(e, f->core->header.bigEndian) != c.recordNumber)
         return false;
     int length = ixEntryKeyLength(f, e, false);
     return length == c.savedKeyLength && std::memcmp(ixEntryKey(e), c.savedKey, static_cast<size_t>(length)) == 0;
@@ -56,15 +56,15 @@ void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
     const int kn = ixEntryKeyNumber(e);
     const int keyLength = ixEntryKeyLength(f, e, false);
     const int dataLength = ixEntryDataLength(e, keyLength);
-    std::memset(f->keyBuffer, 0, sizeof f->keyBuffer);
-    std::memcpy(f->keyBuffer, ixEntryKey(e), static_cast<size_t>(keyLength + dataLength));
-    if (f->header.bigEndian != ixMachineBigEndian())
-        ixSwapKey(ixTypeCode(f->header.keyTypes[kn]), f->elements[kn], f->keyBuffer, keyLength);
-    f->key = f->keyBuffer;
-    f->recordNumber = ixEntryRecord(e, f->header.bigEndian);
+    std::memset(f->core->keyBuffer, 0, sizeof f->core->keyBuffer);
+    std::memcpy(f->core->keyBuffer, ixEntryKey(e), static_cast<size_t>(keyLength + dataLength));
+    if (f->core->header.bigEndian != ixMachineBigEndian())
+        ixSwapKey(ixTypeCode(f->core->header.keyTypes[kn]), f->core->elements[kn], f->core->keyBuffer, keyLength);
+    f->key = f->core->keyBuffer;
+    f->recordNumber = ixEntryRecord(e, f->core->header.bigEndian);
     f->dataLength = dataLength;
     f->lastStatus = kIxOk;
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     c.keyReached = kn;
     c.deleted = false;
     ixSaveEntry(f, c, e);
@@ -74,10 +74,10 @@ void ixClearCurrent(ixFile* f, int k) {
     f->dataLength = 0;
     f->totalLength = 0;
     f->recordNumber = 0;
-    std::memset(f->keyBuffer, 0, sizeof f->keyBuffer);
-    f->key = f->keyBuffer;
+    std::memset(f->core->keyBuffer, 0, sizeof f->core->keyBuffer);
+    f->key = f->core->keyBuffer;
     f->lastStatus = kIxNotFound;
-    ixSaveEntry(f, f->cursors[k], nullptr);
+    ixSaveEntry(f, f->core->cursors[k], nullptr);
 }
 
 namespace {
@@ -85,7 +85,7 @@ namespace {
 // The walk ran off an end of the chain: the cursor stays at that end, its
 // key number reached moves one past the key number it was in.
 int ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
     c.index = index;
     c.keyReached += direction;
@@ -96,7 +96,7 @@ int ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
 
 // The walk reached an entry: the cursor stands on it and it is current.
 int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
     c.index = index;
     ixMakeCurrent(f, k, ixCursorEntry(c, leaf, node, index));
@@ -119,8 +119,8 @@ namespace {
 // Three buffers stay for the rest of the walk.
 void readAhead(ixFile* f, int32_t leaf, int direction) {
     if (!f->fastPath || f->readAhead <= 0) return;
-    if (f->readAheadLeft > 0) {
-        --f->readAheadLeft;
+    if (f->core->readAheadLeft > 0) {
+        --f->core->readAheadLeft;
         return;
     }
     const int wanted = std::min(f->readAhead, kIxPoolSize - 3);
@@ -132,13 +132,13 @@ void readAhead(ixFile* f, int32_t leaf, int direction) {
         n = direction > 0 ? node->next : node->prev;
         ++loaded;
     }
-    f->readAheadLeft = loaded;
+    f->core->readAheadLeft = loaded;
 }
 
 }  // namespace
 
 int ixStepForward(ixFile* f, int k) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
@@ -148,11 +148,11 @@ int ixStepForward(ixFile* f, int k) {
     while (index >= node->count) {
         if (node->next == -1) return ranOff(f, k, leaf, node->count, 1);
         // A loop in the chain of a damaged file ends here.
-        if (++hops > f->header.nodeCount) return f->lastStatus = kIxDamaged;
+        if (++hops > f->core->header.nodeCount) return f->lastStatus = kIxDamaged;
         leaf = node->next;
         st = ixReadLeaf(f, leaf, &node);
         if (st != kIxOk) return f->lastStatus = st;
-        f->lastDescentKey = 0;
+        f->core->lastDescentKey = 0;
         readAhead(f, leaf, 1);
         index = 0;
     }
@@ -160,7 +160,7 @@ int ixStepForward(ixFile* f, int k) {
 }
 
 int ixStepBack(ixFile* f, int k) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
@@ -180,11 +180,11 @@ int ixStepBack(ixFile* f, int k) {
     } else {
         for (;;) {
             if (node->prev == -1) return ranOff(f, k, leaf, -1, -1);
-            if (++hops > f->header.nodeCount) return f->lastStatus = kIxDamaged;
+            if (++hops > f->core->header.nodeCount) return f->lastStatus = kIxDamaged;
             leaf = node->prev;
             st = ixReadLeaf(f, leaf, &node);
             if (st != kIxOk) return f->lastStatus = st;
-            f->lastDescentKey = 0;
+            f->core->lastDescentKey = 0;
             readAhead(f, leaf, -1);
             if (node->count > 0) {
                 index = node->count - 1;
@@ -196,7 +196,7 @@ int ixStepBack(ixFile* f, int k) {
 }
 
 int ixReread(ixFile* f, int k) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
@@ -223,23 +223,23 @@ const uint8_t* ixCursorEntry(ixCursor& c, int32_t leaf, const ixNode& node, int 
 }
 
 void ixForgetEntryOffsets(ixFile* f, int32_t leaf) {
-    for (ixCursor& c : f->cursors)
+    for (ixCursor& c : f->core->cursors)
         if (leaf < 0 || c.offsetsLeaf == leaf) c.offsetsLeaf = -1;
 }
 
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
     ixForgetEntryOffsets(f, leaf);
     for (int j = 1; j < 22; ++j) {
-        ixCursor& c = f->cursors[j];
+        ixCursor& c = f->core->cursors[j];
         if (j != k && c.leaf == leaf && c.index >= index) ++c.index;
     }
 }
 
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
     ixForgetEntryOffsets(f, leaf);
-    f->cursors[k].deleted = true;
+    f->core->cursors[k].deleted = true;
     for (int j = 1; j < 22; ++j) {
-        ixCursor& c = f->cursors[j];
+        ixCursor& c = f->core->cursors[j];
         if (c.leaf == leaf && c.index >= index) --c.index;
     }
 }
@@ -248,7 +248,7 @@ void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right) {
     ixForgetEntryOffsets(f, leaf);
     ixForgetEntryOffsets(f, right);
     for (int j = 1; j < 22; ++j) {
-        ixCursor& c = f->cursors[j];
+        ixCursor& c = f->core->cursors[j];
         if (c.leaf == leaf && c.index >= kept) {
             c.leaf = right;
             c.index -= kept;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
 
 void ixResetCursors(ixFile* f);

@@ -11,7 +11,7 @@ int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
 }
 
 int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior) {
-    return ixEntryKeyLength(f->header.keyTypes, e, interior);
+    return ixEntryKeyLength(f->core->header.keyTypes, e, interior);
 }
 
 int ixEntryOffsets(const ixNode& node, int* offsets) {
@@ -97,28 +97,28 @@ void ixRemoveEntry(ixNode& node, int offset) {
 }
 
 int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s) {
-    const bool big = f->header.bigEndian;
+    const bool big = f->core->header.bigEndian;
     int k = ixEntryKeyNumber(e);
     int keyOnly;
     if (k != s.keyNumber) {
         keyOnly = k > s.keyNumber ? 1 : -1;
-        f->lastKeyOnly = f->lastFull = keyOnly;
+        f->core->lastKeyOnly = f->core->lastFull = keyOnly;
         return keyOnly;
     }
-    if (f->compareMode == -1) {
+    if (f->core->compareMode == -1) {
         keyOnly = 1;
-    } else if (f->compareMode == 1) {
+    } else if (f->core->compareMode == 1) {
         keyOnly = -1;
     } else {
-        int type = ixTypeCode(f->header.keyTypes[k]);
+        int type = ixTypeCode(f->core->header.keyTypes[k]);
         if (!ixTypeCompares(type)) {
             // No order is defined: remembered and reported when the bracket ends.
-            f->noCompareKey = k;
+            f->core->noCompareKey = k;
             if (f->deferredError == 0) f->deferredError = kIxNoComparison;
             keyOnly = 0;
         } else {
             int length = ixEntryKeyLength(f, e, interior);
-            keyOnly = ixCompareKeys(type, f->elements[k], ixEntryKey(e), length, s.key, s.keyLength, big);
+            keyOnly = ixCompareKeys(type, f->core->elements[k], ixEntryKey(e), length, s.key, s.keyLength, big);
         }
     }
     int full = keyOnly;
@@ -130,7 +130,7 @@ int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s
         int a = ixSequence(ixEntrySegment(e)), b = ixSequence(s.segment);
         full = a > b ? 1 : a < b ? -1 : 0;
     }
-    f->lastKeyOnly = keyOnly;
-    f->lastFull = full;
+    f->core->lastKeyOnly = keyOnly;
+    f->core->lastFull = full;
     return full;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
 
 inline constexpr int kIxMaxOffsets = kIxMaxEntries + 8;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bank/index/ixBracket.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixKey.h"
@@ -26,36 +27,36 @@ int finish(ixFile* f, int st) {
 // Resets everything but the request fields for a new opening.
 void resetBlock(ixFile* f, std::string_view path) {
     f->state = 'C';
-    f->open = false;
-    f->readDepth = 0;
-    f->updateDepth = 0;
+    f->core->open = false;
+    f->core->readDepth = 0;
+    f->core->updateDepth = 0;
     f->deferredError = 0;
     f->stopStatus = 0;
-    f->growStep = 10;
-    f->compareMode = 0;
-    f->currentTree = 0;
+    f->core->growStep = 10;
+    f->core->compareMode = 0;
+    f->core->currentTree = 0;
     f->key = nullptr;
-    f->path = std::string(path);
-    f->steppedRecord = -1;
-    f->headerDirty = false;
-    f->grown = false;
-    f->markerWritten = false;
-    f->lastDescentKey = 0;
+    f->core->path = std::string(path);
+    f->core->steppedRecord = -1;
+    f->core->headerDirty = false;
+    f->core->grown = false;
+    f->core->markerWritten = false;
+    f->core->lastDescentKey = 0;
     f->systemError = 0;
-    f->userSlot = -1;
-    f->lockState = 1;
+    f->core->userSlot = -1;
+    f->core->lockState = 1;
     f->mergeOnDelete = false;
     f->mirror = nullptr;
     f->journalMode = 0;
-    f->journal = ixJournalState{};
+    f->core->journal = ixJournalState{};
     f->beforeImages = nullptr;
     f->beforeImageHook = nullptr;
-    std::memset(f->keyLocks, 'U', sizeof f->keyLocks);
+    std::memset(f->core->keyLocks, 'U', sizeof f->core->keyLocks);
     f->allowUnlockedChange = false;
     f->fastPath = false;
     f->readAhead = 0;
-    f->readAheadLeft = 0;
-    std::memset(f->elements, 0, sizeof f->elements);
+    f->core->readAheadLeft = 0;
+    std::memset(f->core->elements, 0, sizeof f->core->elements);
     ixResetCursors(f);
 }
 
@@ -63,10 +64,10 @@ void resetBlock(ixFile* f, std::string_view path) {
 void dropHandle(ixFile* f) {
     ixForgetFile(f);
     ixReleaseUserSlot(f);
-    if (f->handle != nullptr) qwsys::fileClose(f->handle);
-    f->handle = nullptr;
-    if (f->open) ixNoteClosed();
-    f->open = false;
+    if (f->core->handle != nullptr) qwsys::fileClose(f->core->handle);
+    f->core->handle = nullptr;
+    if (f->core->open) ixNoteClosed();
+    f->core->open = false;
     f->state = 'C';
 }
 
@@ -79,9 +80,9 @@ bool goodElements(const ixKeyElement* list) {
 }
 
 void markOpen(ixFile* f, qwsys::FileHandle handle) {
-    f->handle = handle;
-    f->serialNumber = ++gOpenings;
-    f->open = true;
+    f->core->handle = handle;
+    f->core->serialNumber = ++gOpenings;
+    f->core->open = true;
     ixSetTags(f, 'O');
     ixNoteOpened();
 }
@@ -89,7 +90,7 @@ void markOpen(ixFile* f, qwsys::FileHandle handle) {
 int checkDescriptor(ixFile* f, const ixKeyDesc* keys) {
     if (keys == nullptr) {
         for (int k = 0; k < 15; ++k)
-            if (ixTypeCode(f->header.keyTypes[k]) != 0) return kIxKeyTypeMismatch;
+            if (ixTypeCode(f->core->header.keyTypes[k]) != 0) return kIxKeyTypeMismatch;
         return kIxOk;
     }
     int error = kIxOk;
@@ -98,25 +99,31 @@ int checkDescriptor(ixFile* f, const ixKeyDesc* keys) {
         int st = kIxOk;
         if (d.keyNumber >= 16)
             st = kIxBadKeyNumber;
-        else if (d.keyType > 20 || d.keyType != ixTypeCode(f->header.keyTypes[d.keyNumber]))
+        else if (d.keyType > 20 || d.keyType != ixTypeCode(f->core->header.keyTypes[d.keyNumber]))
             st = kIxKeyTypeMismatch;
         else if (d.elements != nullptr && !goodElements(d.elements))
             st = kIxBadElements;
         if (st != kIxOk)
             error = st;
         else if (error == kIxOk)
-            f->elements[d.keyNumber] = d.elements;
+            f->core->elements[d.keyNumber] = d.elements;
     }
     return error;
 }
 
 }  // namespace
 
+ixFile::ixFile() : core(std::make_unique<ixFileCore>()) {}
+
+bool ixIsOpen(const ixFile* f) { return f != nullptr && f->core->open; }
+
+const ixHeader& ixFileHeader(const ixFile* f) { return f->core->header; }
+
 ixFile::~ixFile() {
-    if (!open) return;
+    if (!core->open) return;
     // Nobody is left to hear of a failure here; callers that care close first.
-    if (ixUsable(this) && readDepth == 0 && updateDepth == 0) static_cast<void>(ixClose(this));
-    if (open) dropHandle(this);
+    if (ixUsable(this) && core->readDepth == 0 && core->updateDepth == 0) static_cast<void>(ixClose(this));
+    if (core->open) dropHandle(this);
 }
 
 int ixFreeBuffers(ixFile* f) {
@@ -134,8 +141,8 @@ int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const i
     if (byteOrder != kIxLittleEndian && byteOrder != kIxBigEndian && byteOrder != kIxMachineOrder)
         return finish(f, kIxBadByteOrder);
     resetBlock(f, path);
-    f->mode = 'E';
-    f->access = kIxAccessReadWrite;
+    f->core->mode = 'E';
+    f->core->access = kIxAccessReadWrite;
     int st = ixCreatePool();
     if (st != kIxOk) return finish(f, st);
 
@@ -149,9 +156,9 @@ int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const i
         return finish(f, kIxNotFound);
     }
 
-    f->header = ixHeader{};
-    f->header.bigEndian = byteOrder == kIxBigEndian || (byteOrder == kIxMachineOrder && ixMachineBigEndian());
-    f->header.keyTypes[20] = kIxKeyBytes;  // the engine's own key number
+    f->core->header = ixHeader{};
+    f->core->header.bigEndian = byteOrder == kIxBigEndian || (byteOrder == kIxMachineOrder && ixMachineBigEndian());
+    f->core->header.keyTypes[20] = kIxKeyBytes;  // the engine's own key number
     markOpen(f, handle);
     auto fail = [&](int status) {
         dropHandle(f);
@@ -161,19 +168,19 @@ int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const i
     for (int i = 0; keys != nullptr && i < 20 && keys[i].keyNumber != 0; ++i) {
         if (keys[i].keyNumber >= 16) return fail(kIxBadKeyNumber);
         if (keys[i].keyType > 20) return fail(kIxKeyTypeMismatch);
-        f->header.keyTypes[keys[i].keyNumber] = keys[i].keyType;
+        f->core->header.keyTypes[keys[i].keyNumber] = keys[i].keyType;
     }
 
     static const uint8_t zeros[kIxBlockSize] = {};
     st = ixFileWrite(f, 0, zeros, kIxBlockSize);
     if (st == kIxOk) st = ixWriteHeader(f);
     if (st != kIxOk) return fail(st);
-    f->writeMode = kIxWriteDeferred;
+    f->core->writeMode = kIxWriteDeferred;
     if (ixGrowFile(f) != kIxOk) return fail(kIxWriteFailed);
     ixNode root;
     st = ixWriteNode(f, root, 0);
     if (st != kIxOk) return fail(st);
-    f->headerDirty = true;
+    f->core->headerDirty = true;
 
     st = ixClose(f);
     if (st != kIxOk) return fail(st);
@@ -192,13 +199,13 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         if (st != kIxOk) return finish(f, st);
     }
     resetBlock(f, path);
-    f->access = access == kIxAccessRead ? kIxAccessRead : kIxAccessReadWrite;
+    f->core->access = access == kIxAccessRead ? kIxAccessRead : kIxAccessReadWrite;
     int st = ixCreatePool();
     if (st != kIxOk) return finish(f, st);
     // Mode 'E' opens exclusively (the bank store's way); any other mode
     // shares the file with other openers, or falls back to exclusive.
-    const unsigned rights = f->access == kIxAccessRead ? qwsys::kAccessRead : qwsys::kAccessReadWrite;
-    f->mode = mode == 'E' || mode == 0 || hookForcesExclusive(f) ? 'E' : mode;
+    const unsigned rights = f->core->access == kIxAccessRead ? qwsys::kAccessRead : qwsys::kAccessReadWrite;
+    f->core->mode = mode == 'E' || mode == 0 || hookForcesExclusive(f) ? 'E' : mode;
     qwsys::FileHandle handle = nullptr;
     if (ixShared(f)) {
         handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareReadWrite);
@@ -213,7 +220,7 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
             }
         }
         if (handle == nullptr) {
-            f->mode = 'E';
+            f->core->mode = 'E';
             handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareNone);
             if (handle == nullptr) {
                 f->systemError = qwsys::lastError();
@@ -235,18 +242,18 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         dropHandle(f);
         return finish(f, st);
     }
-    st = ixReadHeader(f, f->header);
+    st = ixReadHeader(f, f->core->header);
     if (st == kIxOk) {
-        const ixHeader& h = f->header;
+        const ixHeader& h = f->core->header;
         // Numbers that would send the engine outside the file or into endless growth.
         if (h.levels < 1 || h.levels > kIxMaxLevels || h.highWater < 1 || h.nodeCount < h.highWater ||
             h.freeHead < -1 || h.freeHead >= h.highWater || h.root < 0 || h.root >= h.highWater)
             st = kIxDamaged;
         // A file shorter than its node count says was cut off.
-        int64_t size = qwsys::fileSize(f->handle);
+        int64_t size = qwsys::fileSize(f->core->handle);
         if (size >= 0 && size < (int64_t(h.nodeCount) + 1) * kIxBlockSize) st = kIxDamaged;
     }
-    f->writeMode = ixShared(f) ? kIxWriteBatch : kIxWriteThrough;
+    f->core->writeMode = ixShared(f) ? kIxWriteBatch : kIxWriteThrough;
     if (st == kIxOk) {
         int16_t marker = 0;
         st = ixReadMarker(f, &marker);
@@ -260,49 +267,49 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         return finish(f, st);
     }
     // Locks left under this user slot by an opener that died without closing.
-    if (ixShared(f) && !(f->mode == 'D' && f->access == kIxAccessRead)) {
+    if (ixShared(f) && !(f->core->mode == 'D' && f->core->access == kIxAccessRead)) {
         int removed = 0;
-        st = f->access == kIxAccessRead ? ixSlotWithoutStaleLocks(f) : ixPurgeSlotLocks(f, &removed);
+        st = f->core->access == kIxAccessRead ? ixSlotWithoutStaleLocks(f) : ixPurgeSlotLocks(f, &removed);
         if (st != kIxOk) {
             dropHandle(f);
             return finish(f, st);
         }
     }
     // A mode 'D' reader keeps every writer out, so it needs no locks.
-    if (f->mode == 'D' && f->access == kIxAccessRead) {
+    if (f->core->mode == 'D' && f->core->access == kIxAccessRead) {
         ixReleaseUserSlot(f);
-        f->mode = 'E';
+        f->core->mode = 'E';
     }
     return finish(f, kIxOk);
 }
 
 int ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
-    if (f->access == kIxAccessRead) return finish(f, kIxReadOnly);
+    if (f->core->access == kIxAccessRead) return finish(f, kIxReadOnly);
     return ixInUpdate(f, [&] {
         if (keys == nullptr) return kIxKeyTypeMismatch;
         for (int i = 0; i < 22 && keys[i].keyNumber != 0; ++i) {
             const ixKeyDesc& d = keys[i];
             if (d.keyNumber >= 16) return kIxBadKeyNumber;
             if (d.keyType > 20) return kIxKeyTypeMismatch;
-            if (d.keyType == ixTypeCode(f->header.keyTypes[d.keyNumber])) continue;
+            if (d.keyType == ixTypeCode(f->core->header.keyTypes[d.keyNumber])) continue;
             int probe = ixStep(f, d.keyNumber, kIxStepFirst);
             if (probe == kIxOk) return kIxKeyInUse;
             if (probe != kIxNotFound) return probe;
             if (d.elements != nullptr && !goodElements(d.elements)) return kIxBadElements;
-            f->header.keyTypes[d.keyNumber] = d.keyType;
+            f->core->header.keyTypes[d.keyNumber] = d.keyType;
             int st = ixWriteHeader(f);
             if (st != kIxOk) return st;
         }
-        std::memset(f->elements, 0, sizeof f->elements);
-        for (int i = 0; i < 15 && keys[i].keyNumber != 0; ++i) f->elements[keys[i].keyNumber] = keys[i].elements;
+        std::memset(f->core->elements, 0, sizeof f->core->elements);
+        for (int i = 0; i < 15 && keys[i].keyNumber != 0; ++i) f->core->elements[keys[i].keyNumber] = keys[i].elements;
         return kIxOk;
     });
 }
 
 int ixClose(ixFile* f) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
-    const bool writes = f->access != kIxAccessRead;
+    const bool writes = f->core->access != kIxAccessRead;
     int st = writes ? ixBeginUpdate(f) : ixBeginRead(f);
     if (st != kIxOk) return finish(f, st);
     int failure = kIxOk;
@@ -310,7 +317,7 @@ int ixClose(ixFile* f) {
         // Locks that cannot be released now are stale once the slot is given up.
         static_cast<void>(ixReleaseKeyLocks(f));
         f->stopStatus = kIxOk;
-        if (f->headerDirty) failure = ixWriteHeader(f);
+        if (f->core->headerDirty) failure = ixWriteHeader(f);
     }
     int released = ixReleaseFile(f);
     if (failure == kIxOk) failure = released;
@@ -324,10 +331,10 @@ int ixClose(ixFile* f) {
     if (end != kIxOk) return finish(f, end);
     ixForgetFile(f);
     ixReleaseUserSlot(f);
-    bool closed = qwsys::fileClose(f->handle);
+    bool closed = qwsys::fileClose(f->core->handle);
     if (!closed) f->systemError = qwsys::lastError();
-    f->handle = nullptr;
-    f->open = false;
+    f->core->handle = nullptr;
+    f->core->open = false;
     f->state = 'C';
     ixNoteClosed();
     ixResetCursors(f);
@@ -338,18 +345,18 @@ int ixClose(ixFile* f) {
 
 int ixFlush(ixFile* f) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
-    if (f->access == kIxAccessRead) return finish(f, kIxReadOnly);
+    if (f->core->access == kIxAccessRead) return finish(f, kIxReadOnly);
     f->stopStatus = kIxOk;
     return ixInUpdate(f, [&] {
         int st = kIxOk;
-        if (f->headerDirty) st = ixWriteHeader(f);
+        if (f->core->headerDirty) st = ixWriteHeader(f);
         int written = ixWriteDirtyNodes(f);
         if (st == kIxOk) st = written;
         // A flush that did not reach the disk is no flush.
         if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
-        if (f->grown) {
+        if (f->core->grown) {
             if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
-            f->grown = false;
+            f->core->grown = false;
         }
         return st;
     });
@@ -360,11 +367,11 @@ int ixSetWriteMode(ixFile* f, int mode) {
     if (mode < kIxWriteDeferred || mode > kIxWriteMarked) return finish(f, kIxNotFound);
     // A shared file writes everything at the end of each update anyway.
     if (ixShared(f) && (mode == kIxWriteLeaves || mode == kIxWriteThrough)) mode = kIxWriteBatch;
-    f->writeMode = mode;
+    f->core->writeMode = mode;
     return finish(f, kIxOk);
 }
 
-ixWriteBatch::ixWriteBatch(ixFile* f, int mode) : f_(f), saved_(f->writeMode), status_(ixSetWriteMode(f, mode)) {}
+ixWriteBatch::ixWriteBatch(ixFile* f, int mode) : f_(f), saved_(f->core->writeMode), status_(ixSetWriteMode(f, mode)) {}
 
 ixWriteBatch::~ixWriteBatch() {
     if (f_ != nullptr) static_cast<void>(finish());

@@ -20,12 +20,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
-namespace qwsys {
-class SysFile;
-}
+struct ixFileCore;
+struct ixHeader;
 
 // Statuses.
 inline constexpr int kIxOk = 0;
@@ -121,59 +120,6 @@ struct ixKeyDesc {
     const ixKeyElement* elements;  // compound types only, else null
 };
 
-// Header fields of an index file, in native order.
-struct ixHeader {
-    int32_t changeCounter = 1;
-    bool bigEndian = true;
-    int32_t root = 0;        // tree 0
-    int32_t levels = 1;      // tree 0
-    int32_t highWater = 1;   // lowest node number never handed out
-    int32_t serial = 1;      // next ixNewRecordNumber
-    int32_t nodeCount = 0;   // nodes the file holds
-    int32_t freeHead = -1;
-    int32_t reserved64 = 0;
-    int32_t reserved68 = 0;
-    int32_t journalNode = -1;
-    int32_t reserved348 = -1;
-    int32_t textLength = 0;
-    uint8_t text[100] = {};
-    uint8_t keyTypes[22] = {};   // by key number 0-21
-    uint8_t treeMap[22] = {};    // by key number 1-22 (index k - 1)
-    uint8_t treeLevels[20] = {}; // trees 1-20 (index t - 1)
-    int32_t treeRoots[20] = {};  // trees 1-20 (index t - 1)
-};
-
-// Where a key number stands in the leaf chain: the record last reached.
-struct ixCursor {
-    uint8_t savedKey[244] = {};  // file order; empty when none or too long
-    int32_t savedKeyLength = 0;
-    int32_t recordNumber = 0;    // -1 after running off the front
-    int32_t segment = 0;
-    int32_t index = 0;           // within the leaf; -1 = before its first entry
-    int32_t leaf = -1;
-    int32_t keyReached = -1;     // key number of the entry reached; -1 never set
-    bool deleted = false;        // the entry was removed; stands just before its place
-    bool stale = false;          // another opener may have changed the file since it was set (shared files)
-    // Where each entry of the cursor's leaf starts, so that a step does not
-    // walk the leaf from its first entry: valid while offsetsLeaf is that
-    // leaf and it still has offsetsCount entries.
-    int32_t offsetsLeaf = -1;
-    int16_t offsetsCount = 0;
-    int16_t offsets[144] = {};
-};
-
-// Where the change journal and the before-images of an update stand.
-struct ixJournalState {
-    int32_t node = -1;        // the journal's last node; -1 until found
-    int32_t stamp = 0;        // change counter when that node's before-image was saved
-    int32_t sequence = 0;     // of the next item
-    int16_t count = 0;        // items of the current update
-    bool begun = false;       // the current update's begin item is written
-    int32_t images = 0;       // before-images of the current update
-    int64_t imagesTotal = 0;
-    bool imagesUnflushed = false;
-};
-
 // Counters for tests and benchmarks.
 struct ixStats {
     uint64_t nodeLookups = 0;  // node reads asked of the pool
@@ -183,11 +129,11 @@ struct ixStats {
     uint64_t flushes = 0;      // flushes to the disk
 };
 
-// The control block of one index file.  Callers read the result fields; the
-// rest belongs to the engine.  A default-constructed block is closed; an open
-// block is closed (written back) when destroyed.
+// The control block of one index file.  Callers read the result fields and
+// set the options; the rest belongs to the engine.  A default-constructed
+// block is closed; an open block is closed (written back) when destroyed.
 struct ixFile {
-    ixFile() = default;
+    ixFile();
     ~ixFile();
     ixFile(const ixFile&) = delete;
     ixFile& operator=(const ixFile&) = delete;
@@ -207,74 +153,38 @@ struct ixFile {
     ixStats stats;
     char tagL = 0;
 
-    // The engine's own fields.
-    ixHeader header;
-    char tagI = 0;
-    const ixKeyElement* elements[22] = {};  // compound lists by key number
-    char tagD = 0;
-    bool open = false;
-    bool headerDirty = false;
-    bool grown = false;
-    bool markerWritten = false;
-    int growStep = 10;
-    int compareMode = 0;    // 0 normal, -1 every entry of the key number above, 1 below
-    int currentTree = 0;
-    int noCompareKey = 0;   // key number of the last comparison without a comparison
-    char tagA2 = 0;
-    int access = kIxAccessReadWrite;
-    char mode = 'E';
-    int writeMode = kIxWriteThrough;
-    int readDepth = 0;
-    int updateDepth = 0;
-    int32_t steppedRecord = -1;  // record number reached by the last ixStep
-    bool holdFlush = false;      // an update's end leaves its disk flush to the next one
-    bool flushOwed = false;
-    // Shared opening (open mode other than 'E'; the bank store never shares).
-    int userSlot = -1;
-    int lockState = 1;           // 1 none, 2 reading, 3 writing
-    // Record locks: 'L' where this user holds the lock of a record of the
-    // key number (kept in key number 20), else 'U'.
-    char keyLocks[22] = {'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U',
-                         'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U'};
-    bool allowUnlockedChange = false;  // changes of a shared file need no record lock
-    struct HeldLock {
-        uint8_t key[244] = {};  // the lock table's key: length, key number, record key
-        int32_t record = 0;
-    } heldLocks[22];
+    // Options the caller sets.
     // Node merging on delete: an emptied leaf is freed and unlinked.
     bool mergeOnDelete = false;
     // A mirror: another open index file that receives every write of this
     // one at the same place (start it as a copy of this file).
     ixFile* mirror = nullptr;
     // Change journal: 0 off, 1 entries inserted and removed, 2 updates and
-    // node writes, 3 both.
+    // node writes, 3 both (bank/index/ixJournal.h).
     int journalMode = 0;
-    ixJournalState journal;
     // Before-images: another open index file that receives each node's image
     // before its first change of an update, unless the hook answers non-zero.
     ixFile* beforeImages = nullptr;
     int (*beforeImageHook)(ixFile* f, const uint8_t* record) = nullptr;
-    qwsys::SysFile* handle = nullptr;
-    uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
-    std::string path;
-    uint8_t keyBuffer[256] = {}; // key then data of the entry reached
-    int lastDescentKey = 0;      // key number of the descent that loaded the leaf buffer
-    int32_t descentPath[20] = {}; // nodes of the last descent by level, 0 the leaf
-    int lastFull = 0;            // comparisons of the last entry searched
-    int lastKeyOnly = 0;
-    // Shortcut path: finds and steps start from the last descent's leaf while
-    // the pool still has it, and a walk that reaches a new leaf loads up to
-    // readAhead of its siblings ahead of it.
+    // Changes of a shared file need no record lock.
+    bool allowUnlockedChange = false;
+    // Shortcut path: finds and steps start from the leaf of the cursor or of
+    // the last descent while the pool still has it, and a walk that reaches
+    // a new leaf loads up to readAhead of its siblings ahead of it.
     bool fastPath = false;
     int readAhead = 0;
-    int readAheadLeft = 0;       // siblings loaded ahead and not yet reached
-    char tagT = 0;
-    ixCursor cursors[22];        // by key number 1-21
-    char tagE = 0;
+
+    // The engine's own state (bank/index/ixFileCore.h).
+    std::unique_ptr<ixFileCore> core;
 };
 
 // The shared pool of node buffers.  -1 while a file still owns buffers.
 [[nodiscard]] int ixFreeBuffers(ixFile* f);
+
+// Whether the block holds an open file, and that file's header fields
+// (ixFormat.h), read when it was opened and kept current since.
+bool ixIsOpen(const ixFile* f);
+const ixHeader& ixFileHeader(const ixFile* f);
 
 // Creates a new file and leaves it open for reading and writing.
 [[nodiscard]] int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys);

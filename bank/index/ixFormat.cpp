@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "bank/index/ixFile.h"
+
 bool ixMachineBigEndian() { return std::endian::native == std::endian::big; }
 
 int32_t ixGet32(const uint8_t* p, bool big) {

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
-
 inline constexpr int kIxBlockSize = 1024;
 inline constexpr int kIxEntryArea = 1006;    // entry bytes of a node
 inline constexpr int kIxOverflowRoom = 275;  // an insertion may run this far past the area before a split
@@ -17,6 +15,28 @@ inline constexpr int kIxMaxLevels = 20;
 inline constexpr int kIxMaxKey = 242;        // longest key a record may have
 inline constexpr int kIxSegmentRoom = 244;   // key and data bytes of one segment
 inline constexpr int kIxMaxSegments = 128;
+
+// Header fields of an index file, in native order.
+struct ixHeader {
+    int32_t changeCounter = 1;
+    bool bigEndian = true;
+    int32_t root = 0;        // tree 0
+    int32_t levels = 1;      // tree 0
+    int32_t highWater = 1;   // lowest node number never handed out
+    int32_t serial = 1;      // next ixNewRecordNumber
+    int32_t nodeCount = 0;   // nodes the file holds
+    int32_t freeHead = -1;
+    int32_t reserved64 = 0;
+    int32_t reserved68 = 0;
+    int32_t journalNode = -1;
+    int32_t reserved348 = -1;
+    int32_t textLength = 0;
+    uint8_t text[100] = {};
+    uint8_t keyTypes[22] = {};   // by key number 0-21
+    uint8_t treeMap[22] = {};    // by key number 1-22 (index k - 1)
+    uint8_t treeLevels[20] = {}; // trees 1-20 (index t - 1)
+    int32_t treeRoots[20] = {};  // trees 1-20 (index t - 1)
+};
 
 // A node in memory: header fields in native order, entries as in the file.
 struct ixNode {

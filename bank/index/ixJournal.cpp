@@ -44,7 +44,7 @@ bool wants(const ixFile* f, int type) {
 // Journal nodes go straight to the file; the pool never holds them.
 int writeJournalNode(ixFile* f, const ixNode& node, int32_t n) {
     uint8_t block[kIxBlockSize];
-    ixEncodeNode(node, block, f->header.bigEndian);
+    ixEncodeNode(node, block, f->core->header.bigEndian);
     int st = ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
     if (st == kIxOk) ++f->stats.nodeWrites;
     return st;
@@ -53,9 +53,9 @@ int writeJournalNode(ixFile* f, const ixNode& node, int32_t n) {
 // The image of the journal's last node, saved once per update before it changes.
 int saveJournalImage(ixFile* f) {
     ixWork& jb = ixJournalBuffer();
-    if (f->journal.stamp == f->header.changeCounter) return kIxOk;
+    if (f->core->journal.stamp == f->core->header.changeCounter) return kIxOk;
     int st = ixSaveBeforeImage(f, jb.number, jb.node, false);
-    if (st == kIxOk) f->journal.stamp = f->header.changeCounter;
+    if (st == kIxOk) f->core->journal.stamp = f->core->header.changeCounter;
     return st;
 }
 
@@ -63,7 +63,7 @@ int saveJournalImage(ixFile* f) {
 // its old image saved first.  The pool never goes near it: a journal item
 // may be written while the pool is taking a buffer.
 int newJournalNode(ixFile* f, int32_t* out) {
-    ixHeader& h = f->header;
+    ixHeader& h = f->core->header;
     int32_t n;
     ixNode old;
     int st;
@@ -102,15 +102,15 @@ ixNode emptyJournalNode(int32_t previous) {
 // journal when the file has none.
 int findEnd(ixFile* f) {
     ixWork& jb = ixJournalBuffer();
-    if (f->journal.node != -1 && jb.holds(f, f->journal.node)) return kIxOk;
-    f->journal.node = -1;
-    if (f->header.journalNode == -1) {
+    if (f->core->journal.node != -1 && jb.holds(f, f->core->journal.node)) return kIxOk;
+    f->core->journal.node = -1;
+    if (f->core->header.journalNode == -1) {
         int32_t n;
         int st = newJournalNode(f, &n);
         if (st != kIxOk) return st;
         jb.node = emptyJournalNode(-1);
         jb.hold(f, n);
-        f->header.journalNode = n;
+        f->core->header.journalNode = n;
         st = writeJournalNode(f, jb.node, n);
         // Whoever reads the journal after a crash finds it through the header.
         if (st == kIxOk) st = ixWriteHeader(f);
@@ -118,26 +118,26 @@ int findEnd(ixFile* f) {
             jb.forget();
             return st;
         }
-        f->journal.node = n;
-        f->journal.stamp = f->header.changeCounter;
-        f->journal.sequence = 0;
+        f->core->journal.node = n;
+        f->core->journal.stamp = f->core->header.changeCounter;
+        f->core->journal.sequence = 0;
         return kIxOk;
     }
     std::vector<ixJournalItem> items;
     std::vector<int32_t> nodes;
     int st = ixReadJournalChain(
-        f->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
+        f->core->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
         &items, &nodes);
     if (st != kIxOk) return st;
     uint8_t block[kIxBlockSize];
     st = ixFileRead(f, nodeOffset(nodes.back()), block, kIxBlockSize);
     if (st != kIxOk) return st;
     jb.node = ixNode{};
-    ixDecodeNode(block, jb.node, f->header.bigEndian);
+    ixDecodeNode(block, jb.node, f->core->header.bigEndian);
     jb.hold(f, nodes.back());
-    f->journal.node = nodes.back();
-    f->journal.stamp = 0;  // not known: saved again at its next change
-    f->journal.sequence = items.empty() ? 0 : items.back().sequence + 1;
+    f->core->journal.node = nodes.back();
+    f->core->journal.stamp = 0;  // not known: saved again at its next change
+    f->core->journal.sequence = items.empty() ? 0 : items.back().sequence + 1;
     return kIxOk;
 }
 
@@ -145,7 +145,7 @@ int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
     ixWork& jb = ixJournalBuffer();
     int st = findEnd(f);
     if (st != kIxOk) return st;
-    const bool big = f->header.bigEndian;
+    const bool big = f->core->header.bigEndian;
     const int size = kIxJournalHead + length;
     st = saveJournalImage(f);
     if (st == kIxOk && jb.node.freeBytes < size) {
@@ -158,15 +158,15 @@ int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
         if (st == kIxOk) {
             jb.node = emptyJournalNode(jb.number);
             jb.hold(f, n);
-            f->journal.node = n;
+            f->core->journal.node = n;
             st = ixHeaderChanged(f);
         }
     }
     if (st == kIxOk) {
         uint8_t* p = jb.node.entries + jb.node.usedBytes();
-        ixPut32(p, f->journal.sequence, big);
-        ixPut16(p + 4, f->journal.count, big);
-        ixPut32(p + 6, f->header.changeCounter, big);
+        ixPut32(p, f->core->journal.sequence, big);
+        ixPut16(p + 4, f->core->journal.count, big);
+        ixPut32(p + 6, f->core->header.changeCounter, big);
         p[10] = uint8_t(type);
         ixPut16(p + 11, int16_t(length), big);
         if (length > 0) std::memcpy(p + kIxJournalHead, body, static_cast<size_t>(length));
@@ -177,11 +177,11 @@ int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
     if (st != kIxOk) {
         // What the file holds is read again next time.
         jb.forget();
-        f->journal.node = -1;
+        f->core->journal.node = -1;
         return st;
     }
-    ++f->journal.sequence;
-    ++f->journal.count;
+    ++f->core->journal.sequence;
+    ++f->core->journal.count;
     return kIxOk;
 }
 
@@ -189,7 +189,7 @@ int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
 
 int ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items) {
     return ixReadJournalChain(
-        f->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
+        f->core->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
         items, nullptr);
 }
 
@@ -199,66 +199,66 @@ int ixJournalEntry(ixFile* f, int type, const uint8_t* entry) {
 }
 
 int ixJournalBegin(ixFile* f) {
-    f->journal.count = 0;
+    f->core->journal.count = 0;
     if (!wants(f, kIxItemBegun)) return kIxOk;
     int st = appendItem(f, kIxItemBegun, nullptr, 0);
     if (st != kIxOk) return st;
-    f->journal.begun = true;
+    f->core->journal.begun = true;
     // The item is on the disk before any change of the update (in the write
     // modes that put changes on the disk at all).
-    if (f->writeMode == kIxWriteDeferred && !ixShared(f)) return kIxOk;
+    if (f->core->writeMode == kIxWriteDeferred && !ixShared(f)) return kIxOk;
     return ixFlushDisk(f);
 }
 
 int ixJournalEnd(ixFile* f) {
-    if (!f->journal.begun) return kIxOk;
-    f->journal.begun = false;
+    if (!f->core->journal.begun) return kIxOk;
+    f->core->journal.begun = false;
     int st = appendItem(f, kIxItemEnded, nullptr, 0);
-    if (st != kIxOk || (f->writeMode == kIxWriteDeferred && !ixShared(f))) return st;
+    if (st != kIxOk || (f->core->writeMode == kIxWriteDeferred && !ixShared(f))) return st;
     return ixFlushDisk(f);
 }
 
 int ixJournalNodeWritten(ixFile* f, int32_t n) {
     if (!wants(f, kIxItemNodeWritten)) return kIxOk;
     uint8_t body[4];
-    ixPut32(body, n, f->header.bigEndian);
+    ixPut32(body, n, f->core->header.bigEndian);
     return appendItem(f, kIxItemNodeWritten, body, 4);
 }
 
 int ixBeforeImagesRefresh(ixFile* f) {
     ixFile* images = f->beforeImages;
     if (images == nullptr) return kIxOk;
-    f->journal.images = 0;
-    images->header = f->header;
+    f->core->journal.images = 0;
+    images->core->header = f->core->header;
     int st = ixWriteHeader(images);
-    f->journal.imagesUnflushed = true;
+    f->core->journal.imagesUnflushed = true;
     return st;
 }
 
 int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, bool dirty) {
     ixFile* images = f->beforeImages;
-    if (images == nullptr || f->updateDepth == 0) return kIxOk;
-    const bool big = f->header.bigEndian;
+    if (images == nullptr || f->core->updateDepth == 0) return kIxOk;
+    const bool big = f->core->header.bigEndian;
     uint8_t record[kIxImageRecord] = {};
     ixPut32(record + 8, n, big);
     ixPut32(record + 12, dirty ? 1 : 0, big);
-    ixPut32(record + 20, f->header.changeCounter, big);
+    ixPut32(record + 20, f->core->header.changeCounter, big);
     ixEncodeNode(old, record + 24, big);
     if (f->beforeImageHook != nullptr && f->beforeImageHook(f, record) != 0) return kIxOk;
-    int st = ixFileWrite(images, kIxBlockSize + int64_t(f->journal.images) * kIxImageRecord, record, kIxImageRecord);
+    int st = ixFileWrite(images, kIxBlockSize + int64_t(f->core->journal.images) * kIxImageRecord, record, kIxImageRecord);
     if (st != kIxOk) return st;
-    ++f->journal.images;
-    ++f->journal.imagesTotal;
-    f->journal.imagesUnflushed = true;
+    ++f->core->journal.images;
+    ++f->core->journal.imagesTotal;
+    f->core->journal.imagesUnflushed = true;
     return kIxOk;
 }
 
 int ixBeforeImagesFlush(ixFile* f) {
-    if (!f->journal.imagesUnflushed) return kIxOk;
-    if (f->beforeImages == nullptr || f->beforeImages->handle == nullptr ||
-        !qwsys::fileFlushData(f->beforeImages->handle))
+    if (!f->core->journal.imagesUnflushed) return kIxOk;
+    if (f->beforeImages == nullptr || f->beforeImages->core->handle == nullptr ||
+        !qwsys::fileFlushData(f->beforeImages->core->handle))
         return kIxWriteFailed;
-    f->journal.imagesUnflushed = false;
+    f->core->journal.imagesUnflushed = false;
     return kIxOk;
 }
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
 
 inline constexpr int kIxJournalLevel = -3;

@@ -181,7 +181,7 @@ int ixCompareKeys(int type, const ixKeyElement* elements, const uint8_t* a, int 
 }
 
 void ixHoldKey(const ixFile* f, int k, const void* key, ixKeyHolder& out) {
-    int type = ixTypeCode(f->header.keyTypes[k]);
+    int type = ixTypeCode(f->core->header.keyTypes[k]);
     if (key == nullptr) {
         std::memset(out.buffer, 0, sizeof out.buffer);
         out.bytes = out.buffer;
@@ -195,7 +195,7 @@ void ixHoldKey(const ixFile* f, int k, const void* key, ixKeyHolder& out) {
         return;
     }
     std::memcpy(out.buffer, p, static_cast<size_t>(out.length));
-    if (f->header.bigEndian != ixMachineBigEndian()) ixSwapKey(type, f->elements[k], out.buffer, out.length);
+    if (f->core->header.bigEndian != ixMachineBigEndian()) ixSwapKey(type, f->core->elements[k], out.buffer, out.length);
     out.bytes = out.buffer;
 }
 

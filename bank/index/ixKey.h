@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 
 inline int ixTypeCode(uint8_t typeByte) { return typeByte & 31; }
 

@@ -19,7 +19,7 @@ int finish(ixFile* f, int st) {
 int checkCall(ixFile* f, int k) {
     if (!ixUsable(f)) return kIxNotOpen;
     if (k < 1 || k > 20) return kIxBadArgument;
-    const ixCursor& c = f->cursors[k];
+    const ixCursor& c = f->core->cursors[k];
     if (c.keyReached != k || c.deleted) return kIxNotFound;
     return kIxOk;
 }
@@ -27,7 +27,7 @@ int checkCall(ixFile* f, int k) {
 // The lock table's key of the current record of k: false when the record's
 // key is too long to be part of one.
 bool lockKey(const ixFile* f, int k, uint8_t* out) {
-    const ixCursor& c = f->cursors[k];
+    const ixCursor& c = f->core->cursors[k];
     if (c.savedKeyLength <= 0 || c.savedKeyLength > kIxMaxKey - 2) return false;
     out[0] = uint8_t(c.savedKeyLength + 1);
     out[1] = uint8_t(k);
@@ -44,21 +44,21 @@ int findLock(ixFile* f, const uint8_t* key, int* slot) {
     int st = ixFind(f, kLockTable, key, 0, data, 2);
     if (st == kIxGreaterKey || st == kIxNotFound) return 0;
     if (st != kIxOk && st != kIxOtherRecord) return st;
-    *slot = ixGet16(data, f->header.bigEndian);
+    *slot = ixGet16(data, f->core->header.bigEndian);
     return 1;
 }
 
 // Whether another opener holds the user slot (a lock of a slot nobody holds
 // is stale).  A slot that cannot be asked about counts as held.
 bool liveOther(ixFile* f, int slot) {
-    if (slot == f->userSlot || slot < 0 || slot >= kIxSlotCount) return false;
-    if (qwsys::fileRangeHeld(f->handle, kIxSlotBytes + slot, 1)) return true;
+    if (slot == f->core->userSlot || slot < 0 || slot >= kIxSlotCount) return false;
+    if (qwsys::fileRangeHeld(f->core->handle, kIxSlotBytes + slot, 1)) return true;
     return qwsys::lastError() != qwsys::kErrNone;
 }
 
 int addLock(ixFile* f, const uint8_t* key, int32_t record) {
     uint8_t data[2];
-    ixPut16(data, int16_t(f->userSlot), f->header.bigEndian);
+    ixPut16(data, int16_t(f->core->userSlot), f->core->header.bigEndian);
     return ixAdd(f, kLockTable, key, record, data, 2);
 }
 
@@ -74,15 +74,15 @@ int removeLock(ixFile* f, const uint8_t* key) {
 }
 
 int releaseHeld(ixFile* f, int k) {
-    if (f->keyLocks[k] != 'L') return kIxOk;
-    f->keyLocks[k] = 'U';
-    int st = removeLock(f, f->heldLocks[k].key);
+    if (f->core->keyLocks[k] != 'L') return kIxOk;
+    f->core->keyLocks[k] = 'U';
+    int st = removeLock(f, f->core->heldLocks[k].key);
     return st == kIxLockEntry ? kIxOk : st;
 }
 
 bool isHeld(const ixFile* f, int k, const uint8_t* key) {
-    const ixFile::HeldLock& held = f->heldLocks[k];
-    return f->keyLocks[k] == 'L' && held.record == f->cursors[k].recordNumber &&
+    const ixFileCore::HeldLock& held = f->core->heldLocks[k];
+    return f->core->keyLocks[k] == 'L' && held.record == f->core->cursors[k].recordNumber &&
            std::memcmp(held.key, key, static_cast<size_t>(lockKeyLength(key))) == 0;
 }
 
@@ -92,7 +92,7 @@ int walkLocks(ixFile* f, Visit visit) {
     uint8_t data[2] = {};
     int st = ixFirst(f, kLockTable, data, 2);
     while (st == kIxOk) {
-        if (visit(int(ixGet16(data, f->header.bigEndian)))) {
+        if (visit(int(ixGet16(data, f->core->header.bigEndian)))) {
             st = ixDeleteCurrent(f, kLockTable);
             if (st != kIxOk) return st;
         }
@@ -106,7 +106,7 @@ int walkLocks(ixFile* f, Visit visit) {
 int lockCall(ixFile* f, int k, uint8_t* key) {
     int st = checkCall(f, k);
     if (st != kIxOk) return st;
-    if (f->access == kIxAccessRead) return kIxReadOnly;
+    if (f->core->access == kIxAccessRead) return kIxReadOnly;
     if (!ixShared(f)) return kIxLockEntry;
     return lockKey(f, k, key) ? kIxOk : kIxBadArgument;
 }
@@ -117,7 +117,7 @@ int ixLockCurrent(ixFile* f, int k) {
     uint8_t key[256];
     int st = lockCall(f, k, key);
     if (st != kIxOk) return finish(f, st);
-    const int32_t record = f->cursors[k].recordNumber;
+    const int32_t record = f->core->cursors[k].recordNumber;
     return ixInUpdate(f, [&] {
         // The record must still be there (another user may have removed it).
         int here = ixReadCurrent(f, k, nullptr, 0);
@@ -137,9 +137,9 @@ int ixLockCurrent(ixFile* f, int k) {
         if (released != kIxOk && released != kIxLockedByOther) return released;
         int added = addLock(f, key, record);
         if (added != kIxOk) return added;
-        f->keyLocks[k] = 'L';
-        std::memcpy(f->heldLocks[k].key, key, static_cast<size_t>(lockKeyLength(key)));
-        f->heldLocks[k].record = record;
+        f->core->keyLocks[k] = 'L';
+        std::memcpy(f->core->heldLocks[k].key, key, static_cast<size_t>(lockKeyLength(key)));
+        f->core->heldLocks[k].record = record;
         return kIxLockEntry;
     });
 }
@@ -149,7 +149,7 @@ int ixUnlockCurrent(ixFile* f, int k) {
     int st = lockCall(f, k, key);
     if (st != kIxOk) return finish(f, st);
     return ixInUpdate(f, [&] {
-        if (isHeld(f, k, key)) f->keyLocks[k] = 'U';
+        if (isHeld(f, k, key)) f->core->keyLocks[k] = 'U';
         return removeLock(f, key);
     });
 }
@@ -172,18 +172,18 @@ int ixCheckLock(ixFile* f, int k) {
 
 int ixChangeAllowed(ixFile* f, int k) {
     if (!ixShared(f) || f->allowUnlockedChange || k == 16 || k == 18 || k == kLockTable) return kIxOk;
-    if (f->keyLocks[k] != 'L') return kIxNotLocked;
+    if (f->core->keyLocks[k] != 'L') return kIxNotLocked;
     uint8_t key[256];
     if (!lockKey(f, k, key) || !isHeld(f, k, key)) return kIxKeyLockFailed;
     int slot = -1;
     int found = findLock(f, key, &slot);
     if (found < 0) return found;
-    return found == 1 && slot == f->userSlot ? kIxOk : kIxKeyLockFailed;
+    return found == 1 && slot == f->core->userSlot ? kIxOk : kIxKeyLockFailed;
 }
 
 bool ixHoldsCurrentLock(const ixFile* f, int k) {
     uint8_t key[256];
-    return f->keyLocks[k] == 'L' && lockKey(f, k, key) && isHeld(f, k, key);
+    return f->core->keyLocks[k] == 'L' && lockKey(f, k, key) && isHeld(f, k, key);
 }
 
 int ixReleaseKeyLock(ixFile* f, int k) {
@@ -203,7 +203,7 @@ int ixReleaseKeyLocks(ixFile* f) {
 int ixPurgeSlotLocks(ixFile* f, int* removed) {
     *removed = 0;
     return walkLocks(f, [&](int slot) {
-        if (slot != f->userSlot) return false;
+        if (slot != f->core->userSlot) return false;
         ++*removed;
         return true;
     });
@@ -212,7 +212,7 @@ int ixPurgeSlotLocks(ixFile* f, int* removed) {
 int ixSlotHasLocks(ixFile* f, bool* any) {
     *any = false;
     return walkLocks(f, [&](int slot) {
-        if (slot == f->userSlot) *any = true;
+        if (slot == f->core->userSlot) *any = true;
         return false;
     });
 }

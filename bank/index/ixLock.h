@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 
 // Whether this user may change the current record of key number k (inside
 // the change's update): 0, -107 or -116.

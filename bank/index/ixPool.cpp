@@ -55,17 +55,17 @@ void moveToFront(int i) {
 int findBuffer(const ixFile* f, int32_t n) {
     for (int i = 0; i < kIxPoolSize; ++i) {
         const PoolBuffer* b = gPool.order[i];
-        if (b->owner == f && b->serial == f->serialNumber && b->number == n) return i;
+        if (b->owner == f && b->serial == f->core->serialNumber && b->number == n) return i;
     }
     return -1;
 }
 
 // The first write of an update in write mode 4 raises the in-progress marker.
 int raiseMarker(ixFile* f) {
-    if (f->writeMode != kIxWriteMarked || f->updateDepth == 0 || f->markerWritten) return kIxOk;
+    if (f->core->writeMode != kIxWriteMarked || f->core->updateDepth == 0 || f->core->markerWritten) return kIxOk;
     int st = ixWriteMarker(f, kIxMarkerValue);
     if (st != kIxOk) return st;
-    f->markerWritten = true;
+    f->core->markerWritten = true;
     return ixFlushDisk(f);
 }
 
@@ -76,7 +76,7 @@ int hookAfterWriteBack(ixFile*, int32_t) { return 0; }
 int writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
     uint8_t block[kIxBlockSize];
-    ixEncodeNode(b->node, block, f->header.bigEndian);
+    ixEncodeNode(b->node, block, f->core->header.bigEndian);
     int st = ixFileWrite(f, nodeOffset(b->number), block, kIxBlockSize);
     if (st != kIxOk) return st;
     ++f->stats.nodeWrites;
@@ -126,7 +126,7 @@ int lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
 
 void own(PoolBuffer* b, ixFile* f, int32_t n) {
     b->owner = f;
-    b->serial = f->serialNumber;
+    b->serial = f->core->serialNumber;
     b->number = n;
 }
 
@@ -192,7 +192,7 @@ int ixDestroyPool() {
 int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     ++f->stats.nodeLookups;
     if (n < 0) return kIxNegativeNode;
-    if (n >= f->header.highWater) return kIxBeyondHighWater;
+    if (n >= f->core->header.highWater) return kIxBeyondHighWater;
     if (dest != nullptr && dest->holds(f, n)) {
         *out = &dest->node;
         return kIxOk;
@@ -207,8 +207,8 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
             st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
             if (st != kIxOk) return st;
             ++f->stats.nodeReads;
-            ixDecodeNode(block, b->node, f->header.bigEndian);
-            if (!ixCheckNode(b->node, f->header.keyTypes, nullptr)) return kIxDamaged;
+            ixDecodeNode(block, b->node, f->core->header.bigEndian);
+            if (!ixCheckNode(b->node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
             ixCachePut(f, n, b->node);
         }
         own(b, f, n);
@@ -227,10 +227,10 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
 int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     if (image.freeBytes < 0 || image.count < 0) return kIxDamaged;
     if (n < 0) return kIxNegativeNode;
-    if (n >= f->header.nodeCount) return kIxDamaged;
+    if (n >= f->core->header.nodeCount) return kIxDamaged;
     int st = raiseMarker(f);
     if (st != kIxOk) return st;
-    f->headerDirty = true;
+    f->core->headerDirty = true;
     // A working buffer holding an older image of this node no longer may be used.
     for (ixWork* w : {&gLeaf, &gSplit}) {
         if (&w->node == &image)
@@ -242,9 +242,9 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     bool found;
     st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
-    if (f->beforeImages != nullptr && f->updateDepth > 0) {
+    if (f->beforeImages != nullptr && f->core->updateDepth > 0) {
         // The node as the update found it, once per update.
-        if (!found || b->stamp != f->header.changeCounter) {
+        if (!found || b->stamp != f->core->header.changeCounter) {
             if (found) {
                 st = ixSaveBeforeImage(f, n, b->node, b->dirty);
             } else {
@@ -254,7 +254,7 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
             }
             if (st != kIxOk) return st;
         }
-        b->stamp = f->header.changeCounter;
+        b->stamp = f->core->header.changeCounter;
     }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
@@ -262,7 +262,7 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     // The cache keeps only what the file holds.
     ixCacheDrop(f, n);
     ixForgetEntryOffsets(f, n);
-    bool now = f->writeMode == kIxWriteThrough || (f->writeMode == kIxWriteLeaves && image.level == 0);
+    bool now = f->core->writeMode == kIxWriteThrough || (f->core->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
 }
@@ -277,7 +277,7 @@ int ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
     uint8_t block[kIxBlockSize];
     int st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
     if (st != kIxOk) return st;
-    ixDecodeNode(block, out, f->header.bigEndian);
+    ixDecodeNode(block, out, f->core->header.bigEndian);
     return kIxOk;
 }
 
@@ -302,7 +302,7 @@ void ixDropNode(ixFile* f, int32_t n) {
 int ixWriteDirtyNodes(ixFile* f) {
     int first = kIxOk;
     for (PoolBuffer* b : gPool.order) {
-        if (b == nullptr || b->owner != f || b->serial != f->serialNumber || !b->dirty) continue;
+        if (b == nullptr || b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
         int st = writeBack(b);
         if (st != kIxOk && first == kIxOk) first = st;
     }
@@ -348,52 +348,52 @@ int ixReadHeader(ixFile* f, ixHeader& out) {
 int ixWriteHeader(ixFile* f) {
     int st = raiseMarker(f);
     if (st != kIxOk) return st;
-    if (f->header.changeCounter == 0) f->header.changeCounter = 1;
+    if (f->core->header.changeCounter == 0) f->core->header.changeCounter = 1;
     uint8_t record[kIxHeaderRecord];
-    ixEncodeHeader(f->header, record);
-    f->headerDirty = true;
+    ixEncodeHeader(f->core->header, record);
+    f->core->headerDirty = true;
     st = ixFileWrite(f, 0, record, kIxHeaderRecord);
     if (st != kIxOk) return st;
     ++f->stats.headerWrites;
-    f->headerDirty = false;
+    f->core->headerDirty = false;
     // The mirror's own block follows, so that closing it keeps it whole.
     if (f->mirror != nullptr) {
-        f->mirror->header = f->header;
-        f->mirror->headerDirty = false;
+        f->mirror->core->header = f->core->header;
+        f->mirror->core->headerDirty = false;
     }
     return kIxOk;
 }
 
 int ixHeaderChanged(ixFile* f) {
-    if (f->writeMode >= kIxWriteBatch && f->writeMode <= kIxWriteThrough) return ixWriteHeader(f);
-    f->headerDirty = true;
+    if (f->core->writeMode >= kIxWriteBatch && f->core->writeMode <= kIxWriteThrough) return ixWriteHeader(f);
+    f->core->headerDirty = true;
     return kIxOk;
 }
 
 int ixGrowFile(ixFile* f) {
-    int levels = ixTreeLevels(f->header, f->currentTree);
-    int64_t spare = int64_t(f->header.nodeCount) - f->header.highWater;
+    int levels = ixTreeLevels(f->core->header, f->core->currentTree);
+    int64_t spare = int64_t(f->core->header.nodeCount) - f->core->header.highWater;
     if (spare >= levels + 1) return kIxOk;
     int64_t add = levels + 1 - spare;
-    if (add < f->growStep) add = f->growStep;
+    if (add < f->core->growStep) add = f->core->growStep;
     int st = kIxOk;
-    if (int64_t(f->header.nodeCount) + add > INT32_MAX - 1) {
+    if (int64_t(f->core->header.nodeCount) + add > INT32_MAX - 1) {
         st = kIxWriteFailed;
     } else {
         static const uint8_t zeros[kIxBlockSize] = {};
         for (int64_t i = 0; i < add; ++i) {
-            st = ixFileWrite(f, nodeOffset(f->header.nodeCount), zeros, kIxBlockSize);
+            st = ixFileWrite(f, nodeOffset(f->core->header.nodeCount), zeros, kIxBlockSize);
             if (st != kIxOk) break;
-            ++f->header.nodeCount;
-            f->grown = true;
+            ++f->core->header.nodeCount;
+            f->core->grown = true;
         }
     }
-    f->headerDirty = true;
-    if (st == kIxOk && f->writeMode >= kIxWriteBatch && f->writeMode <= kIxWriteThrough) {
+    f->core->headerDirty = true;
+    if (st == kIxOk && f->core->writeMode >= kIxWriteBatch && f->core->writeMode <= kIxWriteThrough) {
         if (ixFlushDisk(f) != kIxOk) {
             st = kIxNotFound;
         } else {
-            f->grown = false;
+            f->core->grown = false;
             st = ixWriteHeader(f);
         }
     }
@@ -405,28 +405,28 @@ int ixReadMarker(ixFile* f, int16_t* value) {
     uint8_t bytes[2];
     int st = ixFileRead(f, kIxMarkerOffset, bytes, 2);
     if (st != kIxOk) return st;
-    *value = ixGet16(bytes, f->header.bigEndian);
+    *value = ixGet16(bytes, f->core->header.bigEndian);
     return kIxOk;
 }
 
 int ixWriteMarker(ixFile* f, int16_t value) {
     uint8_t bytes[2];
-    ixPut16(bytes, value, f->header.bigEndian);
+    ixPut16(bytes, value, f->core->header.bigEndian);
     return ixFileWrite(f, kIxMarkerOffset, bytes, 2);
 }
 
 int ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
-    f->flushOwed = false;
-    if (f->mirror != nullptr && f->mirror->handle != nullptr) qwsys::fileFlushData(f->mirror->handle);
+    f->core->flushOwed = false;
+    if (f->mirror != nullptr && f->mirror->core->handle != nullptr) qwsys::fileFlushData(f->mirror->core->handle);
     // The data and the file's size reach the disk; its times need not.
-    return qwsys::fileFlushData(f->handle) ? kIxOk : kIxNotFound;
+    return qwsys::fileFlushData(f->core->handle) ? kIxOk : kIxNotFound;
 }
 
 int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
     uint32_t got = 0;
-    if (!qwsys::fileReadAt(f->handle, offset, buffer, count, &got)) return kIxNotFound;
+    if (!qwsys::fileReadAt(f->core->handle, offset, buffer, count, &got)) return kIxNotFound;
     return got < count ? kIxShortRead : kIxOk;
 }
 
@@ -436,10 +436,10 @@ int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     int st = ixBeforeImagesFlush(f);
     if (st != kIxOk) return st;
     uint32_t written = 0;
-    if (!qwsys::fileWriteAt(f->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
+    if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
     // A mirror receives every byte the file does, at the same place.
-    if (f->mirror != nullptr && f->mirror->handle != nullptr) {
-        if (!qwsys::fileWriteAt(f->mirror->handle, offset, buffer, count, &written) || written < count)
+    if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
+        if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count)
             return kIxWriteFailed;
     }
     return kIxOk;

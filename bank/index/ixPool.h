@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
 
 inline constexpr int kIxPoolSize = 10;
@@ -21,11 +21,11 @@ struct ixWork {
     int32_t number = -1;
 
     bool holds(const ixFile* f, int32_t n) const {
-        return owner == f && serial == f->serialNumber && number == n;
+        return owner == f && serial == f->core->serialNumber && number == n;
     }
     void hold(const ixFile* f, int32_t n) {
         owner = f;
-        serial = f->serialNumber;
+        serial = f->core->serialNumber;
         number = n;
     }
     void forget() {

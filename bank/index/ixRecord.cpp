@@ -21,7 +21,7 @@ namespace {
 // record number and key).
 bool sameRecord(const ixFile* f, const uint8_t* a, const uint8_t* b) {
     if (ixEntryKeyNumber(a) != ixEntryKeyNumber(b)) return false;
-    if (ixEntryRecord(a, f->header.bigEndian) != ixEntryRecord(b, f->header.bigEndian)) return false;
+    if (ixEntryRecord(a, f->core->header.bigEndian) != ixEntryRecord(b, f->core->header.bigEndian)) return false;
     int la = ixEntryKeyLength(f, a, false), lb = ixEntryKeyLength(f, b, false);
     return la == lb && std::memcmp(ixEntryKey(a), ixEntryKey(b), static_cast<size_t>(la)) == 0;
 }
@@ -33,14 +33,14 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
         f->totalLength = 0;
         return kIxOk;
     }
-    const ixCursor& c = f->cursors[k];
+    const ixCursor& c = f->core->cursors[k];
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return st;
     if (c.index < 0 || c.index >= node->count) return kIxNotFound;
     int index = c.index;
     // The segments follow one another: each entry starts where the last ended.
-    int offset = int(ixCursorEntry(f->cursors[k], c.leaf, *node, index) - node->entries);
+    int offset = int(ixCursorEntry(f->core->cursors[k], c.leaf, *node, index) - node->entries);
     uint8_t first[256];
     std::memcpy(first, node->entries + offset, ixEntrySize(node->entries + offset));
     auto* out = static_cast<uint8_t*>(buffer);
@@ -76,7 +76,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
                 result = kIxBadSegments;
                 break;
             }
-            if (++hops > f->header.nodeCount) {
+            if (++hops > f->core->header.nodeCount) {
                 result = kIxDamaged;
                 break;
             }
@@ -85,7 +85,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
                 result = st;
                 break;
             }
-            f->lastDescentKey = 0;
+            f->core->lastDescentKey = 0;
             index = 0;
             offset = 0;
         }
@@ -97,7 +97,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
 }
 
 int ixRemoveRecord(ixFile* f, int k) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return st;
@@ -123,7 +123,7 @@ int ixRemoveRecord(ixFile* f, int k) {
                 changed = false;
             }
             if (node->next == -1) break;  // a damaged record without its last segment
-            if (++hops > f->header.nodeCount) {
+            if (++hops > f->core->header.nodeCount) {
                 result = kIxDamaged;
                 break;
             }
@@ -202,11 +202,11 @@ int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t re
         // No half-written record stays behind.
         s.segment = 0;
         int index;
-        int saved = f->compareMode;
-        f->compareMode = 0;
+        int saved = f->core->compareMode;
+        f->core->compareMode = 0;
         int found = ixDescend(f, s, &index);
-        f->compareMode = saved;
-        if (found == kIxOk && f->lastFull == 0) {
+        f->core->compareMode = saved;
+        if (found == kIxOk && f->core->lastFull == 0) {
             int removal = ixRemoveRecord(f, k);
             if (removal != kIxOk && removal != kIxNotFound) st = removal;
         }
@@ -223,7 +223,7 @@ int checkCall(ixFile* f, int k, bool changes) {
     if (!ixUsable(f)) return kIxNotOpen;
     f->keyNumber = k;
     if (k < 1 || k > 20) return kIxBadArgument;
-    if (changes && f->access == kIxAccessRead) return kIxReadOnly;
+    if (changes && f->core->access == kIxAccessRead) return kIxReadOnly;
     return kIxOk;
 }
 
@@ -243,10 +243,10 @@ int checkRecordSize(int keyLength, int32_t length) {
 int findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, key, holder);
-    f->compareMode = 0;
+    f->core->compareMode = 0;
     int st = ixPosition(f, k, holder, record);
     if (st < 0) return st;
-    if (f->cursors[k].keyReached != k) {
+    if (f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
         return kIxNotFound;
     }
@@ -257,9 +257,9 @@ int findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int3
 // The smallest key value above a key in the file's order, for placing a
 // stale cursor after its record when no greater record number exists.
 void nextKeyValue(const ixFile* f, int k, ixKeyHolder& key) {
-    const bool big = f->header.bigEndian;
+    const bool big = f->core->header.bigEndian;
     uint8_t* b = key.buffer;
-    switch (ixTypeCode(f->header.keyTypes[k])) {
+    switch (ixTypeCode(f->core->header.keyTypes[k])) {
         case kIxKeyString:
         case kIxKeyStringNoCase:
             if (key.length >= 1 && key.length < kIxMaxKey) {
@@ -276,8 +276,8 @@ void nextKeyValue(const ixFile* f, int k, ixKeyHolder& key) {
             if (key.length == 2) ixPut16(b, int16_t(ixGet16(b, big) + 1), big);
             break;
         default:
-            if (ixTypeCode(f->header.keyTypes[k]) == kIxKeyBytes ||
-                ixTypeCode(f->header.keyTypes[k]) >= 16) {
+            if (ixTypeCode(f->core->header.keyTypes[k]) == kIxKeyBytes ||
+                ixTypeCode(f->core->header.keyTypes[k]) >= 16) {
                 if (key.length >= 1 && key.length < kIxMaxKey) {
                     b[key.length++] = 0;
                     b[0] = uint8_t(b[0] + 1);
@@ -292,7 +292,7 @@ void nextKeyValue(const ixFile* f, int k, ixKeyHolder& key) {
 // on its saved record again: at the saved key and record number, or just
 // after them.  0, 1 or 2 as positioning gives, -1 past the key number.
 int placeStale(ixFile* f, int k, bool after) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixKeyHolder key;
     ixHoldStoredKey(c.savedKey, c.savedKeyLength, key);
     int32_t record = c.recordNumber;
@@ -304,18 +304,18 @@ int placeStale(ixFile* f, int k, bool after) {
             ++record;
         }
     }
-    f->compareMode = 0;
+    f->core->compareMode = 0;
     return ixPosition(f, k, key, record);
 }
 
 int firstIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, nullptr, holder);
-    f->compareMode = -1;
+    f->core->compareMode = -1;
     int st = ixPosition(f, k, holder, 0);
-    f->compareMode = 0;
+    f->core->compareMode = 0;
     if (st == kIxDamaged) return st;
-    if (st < 0 || f->cursors[k].keyReached != k) {
+    if (st < 0 || f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
         return kIxNotFound;
     }
@@ -325,7 +325,7 @@ int firstIn(ixFile* f, int k, void* buffer, int32_t size) {
 int lastIn(ixFile* f, int k, void* buffer, int32_t size);
 
 int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     if (c.keyReached == -1 || c.keyReached < k) {
         ixClearCurrent(f, k);
         c.recordNumber = -1;
@@ -341,7 +341,7 @@ int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
         s.key = key.bytes;
         s.keyLength = key.length;
         s.record = c.recordNumber;
-        f->compareMode = 0;
+        f->core->compareMode = 0;
         int index;
         if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
         c.deleted = false;
@@ -365,15 +365,15 @@ int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
 int lastIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, nullptr, holder);
-    f->compareMode = 1;
+    f->core->compareMode = 1;
     int st = ixPosition(f, k, holder, 0);
-    f->compareMode = 0;
+    f->core->compareMode = 0;
     if (st == kIxDamaged) return st;
     return previousIn(f, k, buffer, size);
 }
 
 int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     if (c.keyReached == -1) return firstIn(f, k, buffer, size);
     if (c.keyReached > k) {
         ixClearCurrent(f, k);
@@ -405,7 +405,7 @@ int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
 }
 
 int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
-    const ixCursor& c = f->cursors[k];
+    const ixCursor& c = f->core->cursors[k];
     if (c.keyReached != k || c.deleted) {
         ixClearCurrent(f, k);
         return kIxNotFound;
@@ -427,7 +427,7 @@ int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
 // Places the cursor of k on its saved record again (its first segment in the
 // leaf buffer): 0, or -1 when the record is not there any more.
 int findSaved(ixFile* f, int k) {
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixNode* node;
     if (ixReadLeaf(f, c.leaf, &node) == kIxOk && c.index >= 0 && c.index < node->count &&
         ixIsSavedEntry(f, c, ixEntryAt(*node, c.index)))
@@ -441,10 +441,10 @@ int findSaved(ixFile* f, int k) {
     ixKeyHolder holder;
     ixHoldStoredKey(c.savedKey, c.savedKeyLength, holder);
     s.key = holder.bytes;
-    f->compareMode = 0;
+    f->core->compareMode = 0;
     int index;
     if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
-    return f->lastFull == 0 ? kIxOk : kIxNotFound;
+    return f->core->lastFull == 0 ? kIxOk : kIxNotFound;
 }
 
 // A reading call: the common checks, then the body in a read bracket.
@@ -501,7 +501,7 @@ int ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
 int ixDeleteCurrent(ixFile* f, int k) {
     int st = checkCall(f, k, true);
     if (st != kIxOk) return refuse(f, st);
-    const ixCursor& c = f->cursors[k];
+    const ixCursor& c = f->core->cursors[k];
     // A removed record is gone; deleting "again" must not take its neighbour.
     if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
     return ixInUpdate(f, [&] {
@@ -510,11 +510,11 @@ int ixDeleteCurrent(ixFile* f, int k) {
         const bool locked = ixHoldsCurrentLock(f, k);
         int found = findSaved(f, k);
         if (found != kIxOk) return found;
-        f->cursors[k].stale = false;
+        f->core->cursors[k].stale = false;
         // The removed record's place, for merging the leaf it leaves empty.
         ixKeyHolder place;
-        ixHoldStoredKey(f->cursors[k].savedKey, f->cursors[k].savedKeyLength, place);
-        const int32_t record = f->cursors[k].recordNumber;
+        ixHoldStoredKey(f->core->cursors[k].savedKey, f->core->cursors[k].savedKeyLength, place);
+        const int32_t record = f->core->cursors[k].recordNumber;
         int removed = ixRemoveRecord(f, k);
         if (removed == kIxOk && f->mergeOnDelete) {
             ixSearch s;
@@ -533,7 +533,7 @@ int ixDeleteCurrent(ixFile* f, int k) {
 int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
     int st = checkCall(f, k, true);
     if (st != kIxOk) return refuse(f, st);
-    const ixCursor& c = f->cursors[k];
+    const ixCursor& c = f->core->cursors[k];
     if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
     st = checkRecordSize(c.savedKeyLength, length);
     if (st != kIxOk) return refuse(f, st);
@@ -546,7 +546,7 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
         old.resize(static_cast<size_t>(f->dataLength));
         const int32_t record = f->recordNumber;
         ixKeyHolder holder;
-        ixHoldStoredKey(f->cursors[k].savedKey, f->cursors[k].savedKeyLength, holder);
+        ixHoldStoredKey(f->core->cursors[k].savedKey, f->core->cursors[k].savedKeyLength, holder);
         int written = ixWriteRecord(f, kIxInsertUpdate, k, holder, record, static_cast<const uint8_t*>(data), length);
         if (written != kIxOk && written != kIxNotFound) {
             // The old data is put back when the failure took the record away.
@@ -556,7 +556,7 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
             s.keyLength = holder.length;
             s.record = record;
             int index;
-            if (ixDescend(f, s, &index) == kIxOk && f->lastFull != 0) {
+            if (ixDescend(f, s, &index) == kIxOk && f->core->lastFull != 0) {
                 int saved = f->stopStatus;
                 // Best effort: the failure being reported is the first one.
                 static_cast<void>(
@@ -571,10 +571,10 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
 
 int ixNewRecordNumber(ixFile* f) {
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
-    if (f->access == kIxAccessRead) return refuse(f, kIxReadOnly);
+    if (f->core->access == kIxAccessRead) return refuse(f, kIxReadOnly);
     return ixInUpdate(f, [&] {
-        f->recordNumber = f->header.serial;
-        f->header.serial = int32_t(uint32_t(f->header.serial) + 1);
+        f->recordNumber = f->core->header.serial;
+        f->core->header.serial = int32_t(uint32_t(f->core->header.serial) + 1);
         return ixHeaderChanged(f);
     });
 }
@@ -591,7 +591,7 @@ int ixStep(ixFile* f, int k, int direction) {
             case kIxStepFirst: r = firstIn(f, k, nullptr, 0); break;
             default: r = lastIn(f, k, nullptr, 0); break;
         }
-        f->steppedRecord = r == kIxOk ? f->recordNumber : -1;
+        f->core->steppedRecord = r == kIxOk ? f->recordNumber : -1;
         return r;
     });
 }
@@ -600,9 +600,9 @@ int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t l
     *record = -1;
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
     // A journal of updates wants each update's own flush before its end item.
-    f->holdFlush = f->writeMode != kIxWriteMarked && (f->journalMode & 2) == 0;
+    f->core->holdFlush = f->core->writeMode != kIxWriteMarked && (f->journalMode & 2) == 0;
     int st = ixNewRecordNumber(f);
-    f->holdFlush = false;
+    f->core->holdFlush = false;
     if (st == kIxOk) {
         *record = f->recordNumber;
         st = ixAdd(f, k, key, *record, data, length);
@@ -610,7 +610,7 @@ int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t l
     }
     // The add ends with the flush of both; when it never began, it is done here.
     // As after any update, a failed disk flush is reported by the next ixFlush.
-    if (f->flushOwed) static_cast<void>(ixFlushDisk(f));
+    if (f->core->flushOwed) static_cast<void>(ixFlushDisk(f));
     f->lastStatus = st;
     return st;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixKey.h"
 
 // Joins the segments of the record whose first segment the cursor of k

@@ -19,7 +19,7 @@ constexpr auto kLongestWait = std::chrono::seconds(10);
 bool lockWaiting(ixFile* f, int64_t offset, int64_t length, bool exclusive) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (qwsys::fileLockRange(f->handle, offset, length, exclusive)) return true;
+        if (qwsys::fileLockRange(f->core->handle, offset, length, exclusive)) return true;
         if (qwsys::lastError() != qwsys::kErrLockViolation) return false;
         if (std::chrono::steady_clock::now() - start > kLongestWait) return false;
         std::this_thread::yield();
@@ -28,30 +28,30 @@ bool lockWaiting(ixFile* f, int64_t offset, int64_t length, bool exclusive) {
 
 // Writers hold an exclusive lock, which a read-only opening cannot take; it
 // takes a shared one, which still keeps every writer out.
-bool exclusiveAllowed(const ixFile* f) { return f->access != kIxAccessRead; }
+bool exclusiveAllowed(const ixFile* f) { return f->core->access != kIxAccessRead; }
 
 }  // namespace
 
 int ixTakeSharing(ixFile* f) {
-    const bool writes = f->access != kIxAccessRead;
-    const bool deniesWriters = f->mode == 'D';
-    if (writes && !qwsys::fileLockRange(f->handle, kIxWriterByte, 1, false)) return kIxLockFailed;
-    if (deniesWriters && !qwsys::fileLockRange(f->handle, kIxDenyWriteByte, 1, false)) return kIxLockFailed;
+    const bool writes = f->core->access != kIxAccessRead;
+    const bool deniesWriters = f->core->mode == 'D';
+    if (writes && !qwsys::fileLockRange(f->core->handle, kIxWriterByte, 1, false)) return kIxLockFailed;
+    if (deniesWriters && !qwsys::fileLockRange(f->core->handle, kIxDenyWriteByte, 1, false)) return kIxLockFailed;
     // Two openers coming at once may both give way; neither is let in wrongly.
-    if (writes && qwsys::fileRangeHeld(f->handle, kIxDenyWriteByte, 1)) return kIxLockFailed;
-    if (deniesWriters && qwsys::fileRangeHeld(f->handle, kIxWriterByte, 1)) return kIxLockFailed;
+    if (writes && qwsys::fileRangeHeld(f->core->handle, kIxDenyWriteByte, 1)) return kIxLockFailed;
+    if (deniesWriters && qwsys::fileRangeHeld(f->core->handle, kIxWriterByte, 1)) return kIxLockFailed;
     return kIxOk;
 }
 
 int ixTakeUserSlot(ixFile* f, int from) {
     for (int slot = from; slot < kIxSlotCount; ++slot) {
-        if (qwsys::fileLockRange(f->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {
+        if (qwsys::fileLockRange(f->core->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {
             // A shared lock of a reader may sit beside another reader's.
-            if (!exclusiveAllowed(f) && qwsys::fileRangeHeld(f->handle, kIxSlotBytes + slot, 1)) {
-                qwsys::fileUnlockRange(f->handle, kIxSlotBytes + slot, 1);
+            if (!exclusiveAllowed(f) && qwsys::fileRangeHeld(f->core->handle, kIxSlotBytes + slot, 1)) {
+                qwsys::fileUnlockRange(f->core->handle, kIxSlotBytes + slot, 1);
                 continue;
             }
-            f->userSlot = slot;
+            f->core->userSlot = slot;
             return kIxOk;
         }
         if (qwsys::lastError() != qwsys::kErrLockViolation) return kIxLockFailed;
@@ -60,9 +60,9 @@ int ixTakeUserSlot(ixFile* f, int from) {
 }
 
 int ixReleaseUserSlot(ixFile* f) {
-    if (f->userSlot < 0 || f->handle == nullptr) return kIxOk;
-    const bool released = qwsys::fileUnlockRange(f->handle, kIxSlotBytes + f->userSlot, 1);
-    f->userSlot = -1;
+    if (f->core->userSlot < 0 || f->core->handle == nullptr) return kIxOk;
+    const bool released = qwsys::fileUnlockRange(f->core->handle, kIxSlotBytes + f->core->userSlot, 1);
+    f->core->userSlot = -1;
     return released ? kIxOk : kIxLockFailed;
 }
 
@@ -71,7 +71,7 @@ int ixSlotWithoutStaleLocks(ixFile* f) {
         bool stale = false;
         int st = ixSlotHasLocks(f, &stale);
         if (st != kIxOk || !stale) return st;
-        const int next = f->userSlot + 1;
+        const int next = f->core->userSlot + 1;
         if (ixReleaseUserSlot(f) != kIxOk) return kIxLockFailed;
         st = ixTakeUserSlot(f, next);
         if (st != kIxOk) return st;
@@ -81,44 +81,44 @@ int ixSlotWithoutStaleLocks(ixFile* f) {
 int ixShareRefresh(ixFile* f) {
     uint8_t bytes[4];
     if (ixFileRead(f, 0, bytes, 4) != kIxOk) return kIxLockFailed;
-    if (ixGet32(bytes, f->header.bigEndian) == f->header.changeCounter) return kIxOk;
+    if (ixGet32(bytes, f->core->header.bigEndian) == f->core->header.changeCounter) return kIxOk;
     ixHeader fresh;
     if (ixReadHeader(f, fresh) != kIxOk) return kIxLockFailed;
-    f->header = fresh;
-    f->headerDirty = false;
+    f->core->header = fresh;
+    f->core->headerDirty = false;
     ixForgetFile(f);
-    f->lastDescentKey = 0;
-    for (ixCursor& c : f->cursors) c.stale = true;
+    f->core->lastDescentKey = 0;
+    for (ixCursor& c : f->core->cursors) c.stale = true;
     return kIxOk;
 }
 
 int ixShareBeginRead(ixFile* f) {
-    if (!lockWaiting(f, kIxReaderBytes + f->userSlot, 1, false)) return kIxLockFailed;
-    f->lockState = 2;
+    if (!lockWaiting(f, kIxReaderBytes + f->core->userSlot, 1, false)) return kIxLockFailed;
+    f->core->lockState = 2;
     int st = ixShareRefresh(f);
     if (st != kIxOk) ixShareEndRead(f);
     return st;
 }
 
 void ixShareEndRead(ixFile* f) {
-    qwsys::fileUnlockRange(f->handle, kIxReaderBytes + f->userSlot, 1);
-    f->lockState = 1;
+    qwsys::fileUnlockRange(f->core->handle, kIxReaderBytes + f->core->userSlot, 1);
+    f->core->lockState = 1;
 }
 
 int ixShareBeginUpdate(ixFile* f) {
     if (!lockWaiting(f, kIxGateByte, 1, true)) return kIxLockFailed;
     if (!lockWaiting(f, kIxReaderBytes, kIxSlotCount, true)) {
-        qwsys::fileUnlockRange(f->handle, kIxGateByte, 1);
+        qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
         return kIxLockFailed;
     }
-    f->lockState = 3;
+    f->core->lockState = 3;
     int st = ixShareRefresh(f);
     if (st != kIxOk) ixShareEndUpdate(f);
     return st;
 }
 
 void ixShareEndUpdate(ixFile* f) {
-    qwsys::fileUnlockRange(f->handle, kIxReaderBytes, kIxSlotCount);
-    qwsys::fileUnlockRange(f->handle, kIxGateByte, 1);
-    f->lockState = 1;
+    qwsys::fileUnlockRange(f->core->handle, kIxReaderBytes, kIxSlotCount);
+    qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
+    f->core->lockState = 1;
 }

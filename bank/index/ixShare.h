@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 
 inline constexpr int kIxSlotBytes = 353;
 inline constexpr int kIxSlotCount = 209;
@@ -23,7 +23,7 @@ inline constexpr int kIxGateByte = 771;
 inline constexpr int kIxWriterByte = 772;
 inline constexpr int kIxDenyWriteByte = 773;
 
-inline bool ixShared(const ixFile* f) { return f->mode != 'E'; }
+inline bool ixShared(const ixFile* f) { return f->core->mode != 'E'; }
 
 // The sharing a shared opening asks for: a mode 'D' opening lets others
 // only read (so a mode 'D' reader may read without locks); 0, or -102 when

@@ -10,7 +10,7 @@
 int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
     const int count = node.count;
     if (count == 0) {
-        f->lastFull = f->lastKeyOnly = 1;
+        f->core->lastFull = f->core->lastKeyOnly = 1;
         return 0;
     }
     const bool interior = node.level > 0;
@@ -28,8 +28,8 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
                 break;
             }
         } else if (r > 0) {
-            foundFull = f->lastFull;
-            foundKeyOnly = f->lastKeyOnly;
+            foundFull = f->core->lastFull;
+            foundKeyOnly = f->core->lastKeyOnly;
             if (probe == lo) {
                 result = probe;
                 break;
@@ -37,15 +37,15 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
             hi = probe - 1;
         } else {
             foundFull = 0;
-            foundKeyOnly = f->lastKeyOnly;
+            foundKeyOnly = f->core->lastKeyOnly;
             result = probe;
             break;
         }
         probe = (lo + hi) / 2;
     }
     if (result == count) foundFull = foundKeyOnly = -1;
-    f->lastFull = foundFull;
-    f->lastKeyOnly = foundKeyOnly;
+    f->core->lastFull = foundFull;
+    f->core->lastKeyOnly = foundKeyOnly;
     return result;
 }
 
@@ -53,7 +53,7 @@ namespace {
 
 int32_t childOf(const ixFile* f, const ixNode& node, int m) {
     if (m == 0) return node.leftChild;
-    return ixEntryChild(ixEntryAt(node, m - 1), f->header.bigEndian);
+    return ixEntryChild(ixEntryAt(node, m - 1), f->core->header.bigEndian);
 }
 
 // Reads a node of the tree; every failure is damage to the caller.
@@ -65,28 +65,28 @@ int readTreeNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
 void forgetWork(ixFile* f) {
     if (ixLeafBuffer().owner == f) ixLeafBuffer().forget();
     if (ixSplitBuffer().owner == f) ixSplitBuffer().forget();
-    f->lastDescentKey = 0;
+    f->core->lastDescentKey = 0;
 }
 
 }  // namespace
 
 int ixDescend(ixFile* f, const ixSearch& s, int* index) {
     const int k = s.keyNumber;
-    const int tree = f->header.treeMap[k - 1];
+    const int tree = f->core->header.treeMap[k - 1];
     if (tree > 20) return kIxDamaged;
-    f->currentTree = tree;
-    const int levels = ixTreeLevels(f->header, tree);
+    f->core->currentTree = tree;
+    const int levels = ixTreeLevels(f->core->header, tree);
     if (levels < 1 || levels > kIxMaxLevels) return kIxDamaged;
     ixWork& leafBuffer = ixLeafBuffer();
     ixNode* node = &leafBuffer.node;
 
     // The rightmost leaf of the last descent answers searches beyond its
     // last entry (appends) without a walk from the root.
-    if (f->lastDescentKey == k && leafBuffer.holds(f, f->descentPath[0]) && node->level == 0 && node->next == -1 &&
+    if (f->core->lastDescentKey == k && leafBuffer.holds(f, f->core->descentPath[0]) && node->level == 0 && node->next == -1 &&
         node->count > 0) {
         int i = ixSearchNode(f, *node, s);
         if (i == node->count) {
-            ixCursorFromSearch(f, k, f->descentPath[0], *node, i);
+            ixCursorFromSearch(f, k, f->core->descentPath[0], *node, i);
             *index = i;
             return kIxOk;
         }
@@ -95,9 +95,9 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
     // The shortcut path: a reading call whose position lies inside the leaf
     // its cursor stands in, or the last descent's leaf, while the pool still
     // has it, needs no walk from the root.
-    f->readAheadLeft = 0;
-    if (f->fastPath && f->updateDepth == 0) {
-        int32_t candidates[] = {f->cursors[k].leaf, f->lastDescentKey != 0 ? f->descentPath[0] : -1};
+    f->core->readAheadLeft = 0;
+    if (f->fastPath && f->core->updateDepth == 0) {
+        int32_t candidates[] = {f->core->cursors[k].leaf, f->core->lastDescentKey != 0 ? f->core->descentPath[0] : -1};
         if (candidates[1] == candidates[0]) candidates[1] = -1;
         for (int32_t leaf : candidates) {
             if (leaf < 0 || !(leafBuffer.holds(f, leaf) || ixPoolHolds(f, leaf))) continue;
@@ -106,7 +106,7 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
             // Entries before the leaf are below the position, and the answer
             // is in it: inside it, or at an end of the whole chain.
             if ((i > 0 || node->prev == -1) && (i < node->count || node->next == -1)) {
-                if (leaf != f->descentPath[0]) f->lastDescentKey = 0;
+                if (leaf != f->core->descentPath[0]) f->core->lastDescentKey = 0;
                 ixCursorFromSearch(f, k, leaf, *node, i);
                 *index = i;
                 return kIxOk;
@@ -116,7 +116,7 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
     }
 
     leafBuffer.forget();
-    int32_t n = ixTreeRoot(f->header, tree);
+    int32_t n = ixTreeRoot(f->core->header, tree);
     if (readTreeNode(f, levels == 1 ? &leafBuffer : nullptr, n, &node) != kIxOk) return kIxDamaged;
     if (node->level != levels - 1) return kIxDamaged;
     int32_t hops = 0;
@@ -127,18 +127,18 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
             m = ixSearchNode(f, *node, s);
             // Beyond a node's last separator the search goes on in its right sibling.
             if (node->count == 0 || m < node->count || node->next == -1) break;
-            if (++hops > f->header.nodeCount) return kIxDamaged;
+            if (++hops > f->core->header.nodeCount) return kIxDamaged;
             n = node->next;
             if (readTreeNode(f, nullptr, n, &node) != kIxOk || node->level != level) return kIxDamaged;
         }
-        f->descentPath[level] = n;
+        f->core->descentPath[level] = n;
         int32_t child = childOf(f, *node, m);
         if (readTreeNode(f, level == 1 ? &leafBuffer : nullptr, child, &node) != kIxOk) return kIxDamaged;
         if (node->level != level - 1) return kIxDamaged;
         n = child;
     }
-    f->descentPath[0] = n;
-    f->lastDescentKey = k;
+    f->core->descentPath[0] = n;
+    f->core->lastDescentKey = k;
     int i = ixSearchNode(f, *node, s);
     ixCursorFromSearch(f, k, n, *node, i);
     *index = i;
@@ -154,7 +154,7 @@ int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     s.segment = 0;
     int index;
     if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     ixNode* node = &ixLeafBuffer().node;
     const uint8_t* entry = nullptr;
     if (index < node->count) {
@@ -162,10 +162,10 @@ int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     } else {
         int32_t hops = 0;
         while (node->next != -1) {
-            if (++hops > f->header.nodeCount) return kIxDamaged;
+            if (++hops > f->core->header.nodeCount) return kIxDamaged;
             int32_t next = node->next;
             if (ixReadLeaf(f, next, &node) != kIxOk) return kIxDamaged;
-            f->lastDescentKey = 0;
+            f->core->lastDescentKey = 0;
             if (node->count > 0) {
                 c.leaf = next;
                 c.index = 0;
@@ -175,13 +175,13 @@ int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
             }
         }
         if (entry == nullptr) {
-            f->lastFull = f->lastKeyOnly = -1;
+            f->core->lastFull = f->core->lastKeyOnly = -1;
             c.keyReached = k + 1;
         }
     }
     c.deleted = false;
     if (entry != nullptr) {
-        int full = f->lastFull;
+        int full = f->core->lastFull;
         ixMakeCurrent(f, k, entry);
         f->lastStatus = full;
     } else {
@@ -189,11 +189,11 @@ int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     }
     if (f->lastStatus < 0) return kIxNotFound;
     if (f->lastStatus == 0) return kIxOk;
-    return f->lastKeyOnly != 0 ? kIxGreaterKey : kIxOtherRecord;
+    return f->core->lastKeyOnly != 0 ? kIxGreaterKey : kIxOtherRecord;
 }
 
 int ixAllocateNode(ixFile* f, int32_t* out, int* writeError) {
-    ixHeader& h = f->header;
+    ixHeader& h = f->core->header;
     int32_t n;
     if (h.freeHead != -1) {
         n = h.freeHead;
@@ -240,7 +240,7 @@ int splitNode(ixFile* f, int32_t n, int32_t d) {
     right.freeBytes = int16_t(kIxEntryArea - moved);
     std::memset(right.entries, 0, sizeof right.entries);
     std::memcpy(right.entries, left.entries + keptBytes, static_cast<size_t>(moved));
-    right.leftChild = left.level > 0 ? ixEntryChild(left.entries + offsets[kept - 1], f->header.bigEndian) : 0;
+    right.leftChild = left.level > 0 ? ixEntryChild(left.entries + offsets[kept - 1], f->core->header.bigEndian) : 0;
     right.next = left.next;
     right.prev = n;
     left.count = int16_t(kept);
@@ -257,7 +257,7 @@ int splitNode(ixFile* f, int32_t n, int32_t d) {
 int settle(ixFile* f, int32_t n) {
     ixWork& work = ixLeafBuffer();
     ixWork& split = ixSplitBuffer();
-    const bool big = f->header.bigEndian;
+    const bool big = f->core->header.bigEndian;
     int writeError = kIxOk;
     auto note = [&](int st) {
         if (st != kIxOk && writeError == kIxOk) writeError = st;
@@ -297,10 +297,10 @@ int settle(ixFile* f, int32_t n) {
             }
         }
         didSplit = true;
-        const int levels = ixTreeLevels(f->header, f->currentTree);
+        const int levels = ixTreeLevels(f->core->header, f->core->currentTree);
         int position = 0;
         if (level + 1 < levels) {
-            int32_t p = f->descentPath[level + 1];
+            int32_t p = f->core->descentPath[level + 1];
             ixNode* parent;
             if (ixReadNode(f, &work, p, &parent) != kIxOk || parent->level != level + 1) {
                 forgetWork(f);
@@ -329,7 +329,7 @@ int settle(ixFile* f, int32_t n) {
             work.node = ixNode{};
             work.node.level = int16_t(level + 1);
             work.node.leftChild = n;
-            ixSetTreeRoot(f->header, f->currentTree, r, levels + 1);
+            ixSetTreeRoot(f->core->header, f->core->currentTree, r, levels + 1);
             newRoot = true;
             n = r;
         }
@@ -337,7 +337,7 @@ int settle(ixFile* f, int32_t n) {
     }
     note(ixWriteNode(f, work.node, n));
     if (newRoot) note(ixHeaderChanged(f));
-    if (didSplit) f->headerDirty = true;
+    if (didSplit) f->core->headerDirty = true;
     return writeError;
 }
 
@@ -349,10 +349,10 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     int index;
     if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
     ixWork& work = ixLeafBuffer();
-    ixCursor& c = f->cursors[k];
+    ixCursor& c = f->core->cursors[k];
     int32_t leaf = c.leaf;
     if (ixSequence(s.segment) == 0) {
-        const bool exact = f->lastFull == 0;
+        const bool exact = f->core->lastFull == 0;
         if ((kind == kIxInsertReplace || kind == kIxInsertUpdate) && !exact) return kIxNotFound;
         if (kind == kIxInsertNew && exact) return kIxNotFound;
         if (exact && (kind == kIxInsertReplace || kind == kIxInsertPut || kind == kIxInsertUpdate)) {
@@ -365,13 +365,13 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     }
     uint8_t entry[256];
     const int size = ixBuildLeafEntry(entry, k, s.key, s.keyLength, s.record, s.segment, data, dataLength,
-                                      f->header.bigEndian);
+                                      f->core->header.bigEndian);
     int journalled = ixJournalEntry(f, kIxItemInserted, entry);
     if (journalled != kIxOk) return journalled;
     if (work.node.freeBytes < size) {
         // The leaf will split: the nodes for the whole climb are set aside first,
         // so that nothing has changed when that fails.
-        if (ixTreeLevels(f->header, f->currentTree) >= kIxMaxLevels) return kIxCloseFailed;
+        if (ixTreeLevels(f->core->header, f->core->currentTree) >= kIxMaxLevels) return kIxCloseFailed;
         int st = ixGrowFile(f);
         if (st != kIxOk) return st;
     }
@@ -391,10 +391,10 @@ int ixFreeNode(ixFile* f, int32_t n) {
     node.level = -1;
     node.leftChild = -1;
     node.prev = -1;
-    node.next = f->header.freeHead;
+    node.next = f->core->header.freeHead;
     int st = ixWriteNode(f, node, n);
     if (st != kIxOk) return st;
-    f->header.freeHead = n;
+    f->core->header.freeHead = n;
     return ixHeaderChanged(f);
 }
 
@@ -405,7 +405,7 @@ namespace {
 int childPosition(const ixFile* f, const ixNode& node, int32_t c) {
     if (node.leftChild == c) return 0;
     for (int i = 0; i < node.count; ++i)
-        if (ixEntryChild(ixEntryAt(node, i), f->header.bigEndian) == c) return i + 1;
+        if (ixEntryChild(ixEntryAt(node, i), f->core->header.bigEndian) == c) return i + 1;
     return -1;
 }
 
@@ -422,20 +422,20 @@ int copyOf(ixFile* f, int32_t n, ixNode& out) {
 
 int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     const int k = s.keyNumber;
-    const ixCursor saved = f->cursors[k];
+    const ixCursor saved = f->core->cursors[k];
     int index;
-    const int saveMode = f->compareMode;
-    f->compareMode = 0;
+    const int saveMode = f->core->compareMode;
+    f->core->compareMode = 0;
     int st = ixDescend(f, s, &index);
-    f->compareMode = saveMode;
-    f->cursors[k] = saved;
+    f->core->compareMode = saveMode;
+    f->core->cursors[k] = saved;
     if (st != kIxOk) return kIxOk;  // nothing merged; the tree stays as it is
-    const int levels = ixTreeLevels(f->header, f->currentTree);
-    const int32_t leaf = f->descentPath[0];
+    const int levels = ixTreeLevels(f->core->header, f->core->currentTree);
+    const int32_t leaf = f->core->descentPath[0];
     if (levels < 2) return kIxOk;
     ixNode empty, parent;
     if (copyOf(f, leaf, empty) != kIxOk || empty.level != 0 || empty.count != 0) return kIxOk;
-    const int32_t p = f->descentPath[1];
+    const int32_t p = f->core->descentPath[1];
     if (copyOf(f, p, parent) != kIxOk || parent.level != 1) return kIxOk;
     const int position = childPosition(f, parent, leaf);
     if (position < 0 || parent.count == 0) return kIxOk;
@@ -445,7 +445,7 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     ixNode neighbour;
     if (position == 0 && parent.prev != -1) {
         if (copyOf(f, parent.prev, neighbour) != kIxOk) return kIxOk;
-        if (neighbour.count > 0 && ixEntryChild(ixEntryAt(neighbour, neighbour.count - 1), f->header.bigEndian) == leaf)
+        if (neighbour.count > 0 && ixEntryChild(ixEntryAt(neighbour, neighbour.count - 1), f->core->header.bigEndian) == leaf)
             return kIxOk;
     }
     if (position == parent.count && parent.next != -1) {
@@ -455,7 +455,7 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
 
     // The separator goes; a leftmost child's place passes to the first entry's child.
     if (position == 0) {
-        parent.leftChild = ixEntryChild(ixEntryAt(parent, 0), f->header.bigEndian);
+        parent.leftChild = ixEntryChild(ixEntryAt(parent, 0), f->core->header.bigEndian);
         ixRemoveEntry(parent, 0);
     } else {
         ixRemoveEntry(parent, ixEntryOffset(parent, position - 1));
@@ -480,7 +480,7 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
         note(ixWriteNode(f, side, empty.next));
         if (landing == -1) landing = empty.next;
     }
-    for (ixCursor& c : f->cursors) {
+    for (ixCursor& c : f->core->cursors) {
         if (c.leaf != leaf) continue;
         c.leaf = landing;
         c.index = landingIndex;
@@ -490,11 +490,11 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
 
     // A root with a single child gives way to it.
     if (root && parent.count == 0) {
-        ixSetTreeRoot(f->header, f->currentTree, parent.leftChild, levels - 1);
+        ixSetTreeRoot(f->core->header, f->core->currentTree, parent.leftChild, levels - 1);
         note(ixFreeNode(f, p));
     }
-    f->lastDescentKey = 0;
-    f->headerDirty = true;
+    f->core->lastDescentKey = 0;
+    f->core->headerDirty = true;
     return firstError;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bank/index/ixEntry.h"
-#include "bank/index/ixFile.h"
+#include "bank/index/ixFileCore.h"
 #include "bank/index/ixKey.h"
 
 // Insertion kinds.

@@ -110,6 +110,10 @@ enum vlDocFlag : uint32_t {
     vlDocLinkTargets = 0x1000000,
     vlDocCaretSuppressed = 0x2000000,
     vlDocFloatingObjects = 0x10000000,
+    vlDocNoNormalize = 0x1000,       // no block normalisation after an insertion
+    vlDocMouseSelecting = 0x40000,   // a mouse selection is in progress: typing is refused
+    vlDocNoAutoScrollH = 0x80000,
+    vlDocNoAutoScrollV = 0x100000,
 };
 
 // Window argument of vlNewDoc.
@@ -217,6 +221,11 @@ struct vlDoc {
     int32_t exportState;
     int32_t defaultNamedStyle;
     vlPoint pageAreaOffset;
+
+    // Editing state.
+    vlSelectPair anchorUnit;     // the unit around the anchor of a unit-extended drag
+    vlSelectPair lastUnit;       // the unit the drag reached last
+    int16_t autoScrollDrawMode;  // passed to the auto-scroll hook
 };
 
 inline constexpr int32_t vlDocVersion = 0x30002;

@@ -224,6 +224,13 @@ void fullBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int16_t* mode) {
 
 // Rebuilds from the first segment that lost its built mark until the new
 // lines fall back in step with the old ones.
+bool keepsTogether(vlDoc* doc, int32_t offset) {
+    vlParInfo* par = vlUseParAtOffset(doc, offset);
+    bool keep = (par->keepOptions & 1) != 0;
+    vlUnuseMemory(doc->pars);
+    return keep;
+}
+
 // The first record of the line before the one that starts at record k.
 int32_t lineBefore(const vlLineRecord* records, int32_t k) {
     if (k <= 0) return 0;
@@ -250,11 +257,30 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
     while (k > 0 && (s.records[k].tableWord & 0xFF) && !(s.records[k].flags & vlLineParStart))
         k = lineBefore(s.records, k);
     while (k > 0 && s.records[k].page != s.records[k - 1].page) k = lineBefore(s.records, k);
+    // A page break that the page rules forced at the start of this paragraph
+    // (or of the keep-together run it ends) may be needed no longer (while
+    // the rules force a break, the lines before it keep their places).
+    if ((doc->info.pageFlags & vlPageRepeatDown) && !doc->pageRulesForcing) {
+        bool minimumLines = vlMinLinesCarriedOver(doc) > 0 || vlMinLinesLeftBehind(doc) > 0;
+        for (;;) {
+            bool keep = keepsTogether(doc, block->begin + s.records[k].start);
+            if (!minimumLines && !keep) break;
+            while (k > 0 && !(s.records[k].flags & vlLineParStart)) k = lineBefore(s.records, k);
+            if (k == 0) break;
+            int32_t before = lineBefore(s.records, k);
+            if (!keep || !keepsTogether(doc, block->begin + s.records[before].start)) break;
+            k = before;
+        }
+    }
     if (k == 0) return false;
     block->flags &= uint16_t(~vlBlockPastPages);
     block->bounds = vlRect{0, 0, 0, 0};
     unionLine(block, s.records, 0, k);
     std::vector<vlLineRecord> old(s.records + k, s.records + n + 1);
+    // The rebuild stops in step with an old line only past every changed one.
+    size_t lastChangedOld = 0;
+    for (size_t m = 0; m + 1 < old.size(); ++m)
+        if (!(old[m].flags & vlLineBuilt)) lastChangedOld = m;
     b.open(k);
     s.cellNumber = s.records[k].tableWord & 0xFF;
     *firstChanged = *lastChanged = block->begin + s.lineStart;
@@ -300,7 +326,8 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
         for (oldAt = 0; oldAt < old.size() && old[oldAt].flags != vlLineEndMarker; ++oldAt) {
             const vlLineRecord& o = old[oldAt];
             if (o.start < end) continue;
-            if (o.start == end && (o.flags & (vlLineFirst | vlLineBuilt)) == (vlLineFirst | vlLineBuilt) &&
+            if (o.start == end && oldAt > lastChangedOld &&
+                (o.flags & (vlLineFirst | vlLineBuilt)) == (vlLineFirst | vlLineBuilt) &&
                 o.page == s.page && o.tableWord == uint16_t(s.cellNumber) && o.rect.top == s.nextArea.top &&
                 !s.inTable && end < s.textLength)
                 stopped = true;
@@ -797,41 +824,67 @@ void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right)
     *right = part.right - insets.right;
 }
 
+namespace {
+
+// The text offset at a point of a segment: through the point-to-offset hook
+// when one is set, else the boundary nearest to the point's x (the one
+// after a character whose middle the point lies on).
+int32_t offsetAtPoint(vlDoc* doc, const vlTextBlock& block, const vlLineRecord& segment, int32_t segmentEnd,
+                      vlPoint point) {
+    if (auto hit = vlGetHook<vlGhPointToOffset>(doc)) {
+        vlSelectPoint out{};
+        hit(doc, &point, 0, &out);
+        return out.offset;
+    }
+    vlCharLocs locs(doc, &block);
+    const int32_t* positions = locs.positions();
+    int32_t base = positions[segment.start];
+    for (int32_t c = segment.start; c < segmentEnd; ++c) {
+        int32_t mid = segment.rect.left + (positions[c] + positions[c + 1]) / 2 - base;
+        if (mid > point.h) return block.begin + c;
+    }
+    return block.begin + segmentEnd;
+}
+
+}  // namespace
+
 void vlTextRangesInShape(vlDocRef ref, vlShape shape, vlMemRef pairs) {
     vlUsing<vlDoc> doc(ref);
     vlSetMemoryCount(pairs, 0);
     if (vlIsEmptyShape(shape)) return;
-    vlLayoutAll(doc.get());
-    vlRect shapeBounds;
-    vlGetShapeBounds(shape, &shapeBounds);
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        vlRebuildLines(doc.get(), &blocks[0], nullptr, 0);
+    }
     std::vector<vlSelectPair> out;
     int32_t n = blockCount(doc.get());
     for (int32_t i = 0; i < n; ++i) {
-        vlUsing<vlTextBlock> blocks(doc->blocks);
-        vlTextBlock& b = blocks[i];
-        if (!vlSectRect(&b.bounds, &shapeBounds, nullptr) && !vlRectMeetsShape(shape, &b.bounds, nullptr, nullptr))
-            continue;
-        if (!vlLoadBlock(doc.get(), i)) continue;
-        vlCharLocs locs(doc.get(), &b);
-        const int32_t* positions = locs.positions();
-        vlUsing<vlLineRecord> records(b.lines);
-        int32_t used = recordsInUse(records.get(), records.count());
-        for (int32_t k = 0; k < used; ++k) {
-            const vlLineRecord& r = records[k];
+        vlTextBlock block;
+        std::vector<vlLineRecord> segments;
+        {
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            if (!vlRectMeetsShape(shape, &blocks[i].bounds, nullptr, nullptr)) continue;
+            vlRebuildLines(doc.get(), &blocks[i], nullptr, 1);
+            if (!vlLoadBlock(doc.get(), i)) continue;
+        }
+        vlGetMemoryRecord(doc->blocks, i, &block);
+        {
+            vlUsing<vlLineRecord> records(block.lines);
+            int32_t used = recordsInUse(records.get(), records.count());
+            segments.assign(records.get(), records.get() + used);
+        }
+        // The points asked about lie inside the line, one unit in from its edges.
+        for (size_t k = 0; k < segments.size(); ++k) {
+            const vlLineRecord& r = segments[k];
             vlRect hit;
             if (!vlRectMeetsShape(shape, &r.rect, nullptr, &hit)) continue;
-            int32_t segEnd = k + 1 < used ? records[k + 1].start : b.end - b.begin;
-            // The character whose middle lies at or after an x, within the segment.
-            auto offsetAt = [&](int32_t x) {
-                int32_t base = positions[r.start];
-                for (int32_t c = r.start; c < segEnd; ++c) {
-                    int32_t mid = r.rect.left + (positions[c] + positions[c + 1]) / 2 - base;
-                    if (mid >= x) return b.begin + c;
-                }
-                return b.begin + segEnd;
-            };
-            int32_t begin = hit.left == r.rect.left ? b.begin + r.start : offsetAt(hit.left);
-            int32_t end = hit.right == r.rect.right ? b.begin + segEnd : offsetAt(hit.right);
+            hit.top += 1;
+            hit.bottom -= 1;
+            int32_t segEnd = k + 1 < segments.size() ? segments[k + 1].start : block.end - block.begin;
+            int32_t begin = hit.left == r.rect.left ? block.begin + r.start
+                                                    : offsetAtPoint(doc.get(), block, r, segEnd, {hit.top, hit.left});
+            int32_t end = hit.right == r.rect.right ? block.begin + segEnd
+                                                    : offsetAtPoint(doc.get(), block, r, segEnd, {hit.bottom, hit.right});
             if (begin >= end) continue;
             if (!out.empty() && out.back().end == begin) {
                 out.back().end = end;

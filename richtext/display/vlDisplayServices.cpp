@@ -14,9 +14,11 @@
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
+#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTyping.h"
 
 namespace {
 
@@ -37,6 +39,9 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhRunMeasure>(g, vlDefaultBreakFindProc);
     vlSetHook<vlGhPageBreak>(g, vlDefaultPageBreakProc);
     vlSetHook<vlGhBreakRules>(g, vlDefaultKinsokuProc);
+    vlSetHook<vlGhPointToOffset>(g, vlDefaultPointToOffsetProc);
+    vlSetHook<vlGhSelectArea>(g, vlDefaultSelectionAreaProc);
+    vlSetHook<vlGhSmartQuotes>(g, vlDefaultSmartQuoteProc);
     vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
     vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
     vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);
@@ -71,6 +76,7 @@ vlDisplayServices makeServices() {
     s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
+    s.rectangleSelectionPairs = vlRectangleSelectionPairs;
     return s;
 }
 

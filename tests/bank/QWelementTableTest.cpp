@@ -113,7 +113,13 @@ TEST(ElementTable, CheckRefusesATableOfAnotherRecord) {
         {"chapter differs", [](QWelementTable&) {}, 3, 6, kTypeEssay, false},
         {"type differs", [](QWelementTable&) {}, 3, 5, kTypeShortAnswer, false},
         {"byte 5 set", [](QWelementTable& t) { t.byte5 = 1; }, 3, 5, kTypeEssay, false},
-        {"figure says 8", [](QWelementTable& t) { t.itemType = 8; }, 3, 5, kTypeFigure, true},
+        {"figure says 8",
+         [](QWelementTable& t) {
+             t.itemType = 8;
+             for (int i = 0; i < 3; ++i) t.entries[i].sequence = t.entries[i].elementKind = 0;
+         },
+         3, 5, kTypeFigure, true},
+        {"figure of three elements", [](QWelementTable& t) { t.itemType = 9; }, 3, 5, kTypeFigure, false},
         {"8 is no question type here", [](QWelementTable& t) { t.itemType = 8; }, 3, 5, kTypeMatchingQuestion, false},
     };
     for (const Case& c : cases) {
@@ -155,4 +161,63 @@ TEST(ElementTable, RepairAppendsAMissingExplanation) {
     full.count = 59;
     EXPECT_FALSE(QWrepairElementTable(full, 1));
     EXPECT_EQ(full.count, 59);
+}
+
+TEST(ElementTable, LittleEndianTablesCodeFieldByField) {
+    QWelementTable t;
+    t.count = 1;
+    t.itemType = kTypeTestHeader;
+    t.chapterId = 0x0102;
+    t.entries[0] = entry(-0x01020304, kPiecePlainText, 0, 0);
+    t.entries[0].offsetX = 0x0506;
+    std::vector<uint8_t> b(static_cast<size_t>(t.byteSize()));
+    QWencodeElementTable(t, b.data(), QWtableOrder::kLittleEndian);
+    const std::vector<uint8_t> expected = {1,    10,   0,    0,    0,    0,    0x02, 0x01, 0xFC, 0xFC, 0xFD,
+                                           0xFE, 4,    0,    0,    0,    0x06, 0x05, 0xE8, 0x03, 0xE8, 0x03};
+    EXPECT_EQ(b, expected);
+    QWelementTable back = QWdecodeElementTable(b.data(), QWtableOrder::kLittleEndian);
+    EXPECT_EQ(back.chapterId, t.chapterId);
+    EXPECT_EQ(back.entries[0], t.entries[0]);
+    // Read in the other order, the multi-byte fields come out swapped.
+    EXPECT_EQ(QWdecodeElementTable(b.data()).chapterId, 0x0201);
+}
+
+TEST(ElementTable, OnlyTablesThatCanBeWalkedAreValid) {
+    auto table = [](int type, std::vector<std::pair<int, int>> entries) {
+        QWelementTable t;
+        t.itemType = static_cast<uint8_t>(type);
+        t.count = static_cast<uint8_t>(entries.size());
+        for (size_t i = 0; i < entries.size() && i < kMaxElementEntries; ++i)
+            t.entries[i] = entry(0, kPieceRichText, static_cast<uint8_t>(entries[i].first),
+                                 static_cast<uint8_t>(entries[i].second));
+        return t;
+    };
+    struct Case {
+        const char* what;
+        QWelementTable t;
+        bool valid;
+    } cases[] = {
+        {"essay", table(kTypeEssay, {{0, 0}, {0, 0}, {1, 250}, {2, 251}}), true},
+        {"empty", table(kTypeEssay, {}), true},
+        {"first element not 0", table(kTypeEssay, {{1, 0}, {2, 250}}), false},
+        {"index jumps by two", table(kTypeEssay, {{0, 0}, {2, 250}}), false},
+        {"index falls back", table(kTypeEssay, {{0, 0}, {1, 250}, {0, 0}}), false},
+        {"one element, two kinds", table(kTypeEssay, {{0, 0}, {1, 250}, {1, 251}}), false},
+        {"a choice in an essay", table(kTypeEssay, {{0, 0}, {1, 1}}), false},
+        {"choices", table(kTypeMultipleChoice, {{0, 0}, {1, 1}, {2, 63}, {3, 250}}), true},
+        {"choice kind 64", table(kTypeMultipleChoice, {{0, 0}, {1, 64}}), false},
+        {"right item in multiple choice", table(kTypeMultipleChoice, {{0, 0}, {1, 65}}), false},
+        {"pairs", table(kTypeMatchingQuestion, {{0, 0}, {1, 1}, {2, 65}, {3, 127}, {4, 251}}), true},
+        {"kind 128", table(kTypeMatchingQuestion, {{0, 0}, {1, 128}}), false},
+        {"figure", table(kTypeFigure, {{0, 0}, {0, 0}}), true},
+        {"figure with an answer", table(kTypeFigure, {{0, 0}, {1, 250}}), false},
+        {"header", table(kTypeTestHeader, {{0, 0}}), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QWvalidElementTable(c.t, c.t.itemType), c.valid) << c.what;
+    QWelementTable big = table(kTypeEssay, {});
+    big.count = 60;
+    EXPECT_FALSE(QWvalidElementTable(big, kTypeEssay));
+    // A bank's check refuses them too.
+    QWelementTable jump = table(kTypeEssay, {{0, 0}, {2, 250}});
+    EXPECT_FALSE(QWcheckElementTable(jump, 2, 0, kTypeEssay));
 }

@@ -155,13 +155,13 @@ TEST_F(CursorTest, ACursorMovesWithItsEntryWhenTheLeafSplits) {
     create();
     for (int32_t key = 1; key <= 20; ++key) ASSERT_EQ(add(key, dataFor(key, 30), 3), kIxOk);
     ASSERT_EQ(ixLast(&f, 3, nullptr, 0), kIxOk);
-    const int32_t leafBefore = f.cursors[3].leaf;
+    const int32_t leafBefore = f.core->cursors[3].leaf;
     // Key number 2 sorts before 3: its records push key 3's entries right
     // until the leaf splits.
-    for (int32_t key = 1; f.header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 30), 2), kIxOk);
+    for (int32_t key = 1; f.core->header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 30), 2), kIxOk);
     ASSERT_EQ(ixReadCurrent(&f, 3, nullptr, 0), kIxOk);
     EXPECT_EQ(currentKey(), 20);
-    EXPECT_NE(f.cursors[3].leaf, leafBefore);
+    EXPECT_NE(f.core->cursors[3].leaf, leafBefore);
     ASSERT_EQ(ixPrevious(&f, 3, nullptr, 0), kIxOk);
     EXPECT_EQ(currentKey(), 19);
 }
@@ -187,17 +187,17 @@ TEST_F(CursorTest, StepMovesWithoutReadingAndRemembersTheRecord) {
     create();
     for (int32_t key = 1; key <= 3; ++key) ASSERT_EQ(add(key, dataFor(key, 500)), kIxOk);
     ASSERT_EQ(ixStep(&f, 2, kIxStepLast), kIxOk);
-    EXPECT_EQ(f.steppedRecord, 3);
+    EXPECT_EQ(f.core->steppedRecord, 3);
     EXPECT_EQ(f.totalLength, 0);
     ASSERT_EQ(ixStep(&f, 2, kIxStepPrevious), kIxOk);
     EXPECT_EQ(currentKey(), 2);
     ASSERT_EQ(ixStep(&f, 2, kIxStepFirst), kIxOk);
-    EXPECT_EQ(f.steppedRecord, 1);
+    EXPECT_EQ(f.core->steppedRecord, 1);
     ASSERT_EQ(ixStep(&f, 2, kIxStepNext), kIxOk);
     EXPECT_EQ(currentKey(), 2);
     ASSERT_EQ(ixStep(&f, 2, kIxStepLast), kIxOk);
     EXPECT_EQ(ixStep(&f, 2, kIxStepNext), kIxNotFound);
-    EXPECT_EQ(f.steppedRecord, -1);
+    EXPECT_EQ(f.core->steppedRecord, -1);
     EXPECT_EQ(ixStep(&f, 2, 5), kIxBadArgument);
 }
 

@@ -58,12 +58,12 @@ TEST_F(SharedTest, TwoOpeningsInOneProcessSeeEachOthersChanges) {
     ixFile a, b;
     ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
     ASSERT_EQ(ixOpen(&b, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
-    EXPECT_EQ(a.mode, 'S');
-    EXPECT_EQ(a.userSlot, 0);
-    EXPECT_EQ(b.userSlot, 1);
-    EXPECT_EQ(a.writeMode, kIxWriteBatch);
+    EXPECT_EQ(a.core->mode, 'S');
+    EXPECT_EQ(a.core->userSlot, 0);
+    EXPECT_EQ(b.core->userSlot, 1);
+    EXPECT_EQ(a.core->writeMode, kIxWriteBatch);
     ASSERT_EQ(ixSetWriteMode(&a, kIxWriteThrough), kIxOk);
-    EXPECT_EQ(a.writeMode, kIxWriteBatch) << "a shared file writes at the end of each update";
+    EXPECT_EQ(a.core->writeMode, kIxWriteBatch) << "a shared file writes at the end of each update";
     ixFile exclusive;
     EXPECT_EQ(ixOpen(&exclusive, path, 'E', kIxAccessReadWrite, kIntKeys), kIxCannotOpen);
 
@@ -85,7 +85,7 @@ TEST_F(SharedTest, TwoOpeningsInOneProcessSeeEachOthersChanges) {
     ASSERT_EQ(addTo(a, 95), kIxOk);
     ASSERT_EQ(ixPrevious(&b, 2, nullptr, 0), kIxOk);
     EXPECT_EQ(keyOf(b), 95);
-    EXPECT_EQ(a.header.changeCounter, b.header.changeCounter);
+    EXPECT_EQ(a.core->header.changeCounter, b.core->header.changeCounter);
     ASSERT_EQ(ixClose(&a), kIxOk);
     ASSERT_EQ(ixClose(&b), kIxOk);
     closeAndVerify();
@@ -100,7 +100,7 @@ TEST_F(SharedTest, TwoProcessesShareAFile) {
     const std::string p = path;
     EXPECT_TRUE(inChild([&] {
         ixFile theirs;
-        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.userSlot != 1) return false;
+        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.core->userSlot != 1) return false;
         for (int32_t k = 1001; k < 1200; k += 2)
             if (addTo(theirs, k) != kIxOk) return false;
         if (addTo(theirs, 305) != kIxOk || removeFrom(theirs, 310) != kIxOk) return false;
@@ -199,8 +199,8 @@ TEST_F(SharedTest, ModeDLetsOthersOnlyRead) {
             if (file->state != 'O') continue;
             const bool dRead = file == &a ? c.first.mode == 'D' && c.first.access == kIxAccessRead
                                           : c.second.mode == 'D' && c.second.access == kIxAccessRead;
-            EXPECT_EQ(file->mode, dRead ? 'E' : (file == &a ? c.first.mode : c.second.mode));
-            EXPECT_EQ(file->userSlot < 0, dRead) << "a mode 'D' reader takes no user slot";
+            EXPECT_EQ(file->core->mode, dRead ? 'E' : (file == &a ? c.first.mode : c.second.mode));
+            EXPECT_EQ(file->core->userSlot < 0, dRead) << "a mode 'D' reader takes no user slot";
             int32_t key = 50;
             EXPECT_EQ(ixFind(file, 2, &key, 0, nullptr, 0), kIxOtherRecord);
             ASSERT_EQ(ixClose(file), kIxOk);
@@ -221,7 +221,7 @@ TEST_F(SharedTest, RecordLocksBetweenTwoOpenings) {
     ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
     EXPECT_EQ(ixCheckLock(&a, 2), kIxLockTableEmpty);
     EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
-    EXPECT_EQ(a.keyLocks[2], 'L');
+    EXPECT_EQ(a.core->keyLocks[2], 'L');
     EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockedByMe);
     EXPECT_EQ(ixLockCurrent(&b, 2), kIxLockedByOther);
     EXPECT_EQ(ixCheckLock(&b, 2), kIxLockOthers);
@@ -247,12 +247,12 @@ TEST_F(SharedTest, RecordLocksBetweenTwoOpenings) {
     key = 100;
     ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
     EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxOk);
-    EXPECT_EQ(a.keyLocks[2], 'U');
+    EXPECT_EQ(a.core->keyLocks[2], 'U');
     EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxLockEntry) << "no lock left";
     ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
     EXPECT_EQ(ixLockCurrent(&b, 2), kIxLockEntry);
     EXPECT_EQ(ixDeleteCurrent(&b, 2), kIxOk);
-    EXPECT_EQ(b.keyLocks[2], 'U');
+    EXPECT_EQ(b.core->keyLocks[2], 'U');
     key = 120;
     ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
     EXPECT_EQ(ixCheckLock(&a, 2), kIxLockTableEmpty);
@@ -273,7 +273,7 @@ TEST_F(SharedTest, AnExclusiveOpeningHasNobodyToLockAgainst) {
     int32_t key = 50;
     ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
     EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
-    EXPECT_EQ(a.keyLocks[2], 'U');
+    EXPECT_EQ(a.core->keyLocks[2], 'U');
     EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxLockEntry);
     ASSERT_EQ(ixClose(&a), kIxOk);
     // Only closing counts a change.
@@ -288,7 +288,7 @@ TEST_F(SharedTest, LocksOfAnOpenerThatDiedAreStale) {
     auto dieHoldingLock = [&](int32_t key, int slot) {
         return inChild([&] {
             ixFile theirs;
-            if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.userSlot != slot)
+            if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.core->userSlot != slot)
                 return false;
             if (ixFind(&theirs, 2, &key, 0, nullptr, 0) != kIxOtherRecord) return false;
             if (ixLockCurrent(&theirs, 2) != kIxLockEntry) return false;
@@ -300,14 +300,14 @@ TEST_F(SharedTest, LocksOfAnOpenerThatDiedAreStale) {
         // A reader keeps away from slot 0, which carries the dead lock.
         ixFile reader;
         ASSERT_EQ(ixOpen(&reader, path, 'S', kIxAccessRead, kIntKeys), kIxOk);
-        EXPECT_EQ(reader.userSlot, 1);
+        EXPECT_EQ(reader.core->userSlot, 1);
         int32_t key = 100;
         ASSERT_EQ(ixFind(&reader, 2, &key, 0, nullptr, 0), kIxOtherRecord);
         EXPECT_EQ(ixCheckLock(&reader, 2), kIxLockMineOrFree) << "nobody alive holds it";
         // A writer beside it takes the stale lock over.
         ixFile writer;
         ASSERT_EQ(ixOpen(&writer, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
-        EXPECT_EQ(writer.userSlot, 0);
+        EXPECT_EQ(writer.core->userSlot, 0);
         ASSERT_EQ(ixFind(&writer, 2, &key, 0, nullptr, 0), kIxOtherRecord);
         EXPECT_EQ(ixCheckLock(&writer, 2), kIxLockTableEmpty) << "its opening purged slot 0's locks";
         ASSERT_EQ(ixClose(&writer), kIxOk);
@@ -334,7 +334,7 @@ protected:
         create();
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
         for (int32_t key = 0; key < 3000; ++key) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
-        ASSERT_GE(f.header.levels, 2);
+        ASSERT_GE(f.core->header.levels, 2);
         f.mergeOnDelete = true;
     }
     int remove(int32_t key) {

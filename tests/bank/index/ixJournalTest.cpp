@@ -188,7 +188,7 @@ TEST_P(BeforeImageTest, AnUpdateThatEndedStays) {
     ixFile images;
     ASSERT_TRUE(openJournalled(f, images));
     for (int32_t key = 1000; key < 1020; ++key) ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk);
-    EXPECT_GT(f.journal.imagesTotal, 0);
+    EXPECT_GT(f.core->journal.imagesTotal, 0);
     ASSERT_EQ(ixClose(&f), kIxOk);
     ASSERT_EQ(ixClose(&images), kIxOk);
     const std::string written = bytes();
@@ -209,7 +209,7 @@ TEST_P(BeforeImageTest, TheHookMayRefuseImages) {
     };
     ASSERT_EQ(add(1000, "x"), kIxOk);
     EXPECT_GT(asked, 0);
-    EXPECT_EQ(f.journal.imagesTotal, 0);
+    EXPECT_EQ(f.core->journal.imagesTotal, 0);
     ASSERT_EQ(ixClose(&f), kIxOk);
     EXPECT_EQ(f.beforeImageHook, nullptr) << "closing detaches the hook";
     EXPECT_EQ(f.beforeImages, nullptr);

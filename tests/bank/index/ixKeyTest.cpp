@@ -209,7 +209,7 @@ TEST_F(KeyFileTest, KeyTypesWithoutComparisonAreReportedWhenTheCallEnds) {
     create(keys);
     ASSERT_EQ(ixAdd(&f, 3, nullptr, 1, "a", 1), kIxOk);
     EXPECT_EQ(ixAdd(&f, 3, nullptr, 2, "b", 1), kIxNoComparison);
-    EXPECT_EQ(f.noCompareKey, 3);
+    EXPECT_EQ(f.core->noCompareKey, 3);
 }
 
 }  // namespace

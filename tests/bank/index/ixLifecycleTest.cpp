@@ -45,7 +45,7 @@ TEST_F(LifecycleTest, OpenChecksTheDeclaredKeyTypes) {
     ASSERT_EQ(ixDefineKeys(&f, long3), kIxOk);
     ASSERT_EQ(ixClose(&f), kIxOk);
     ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, long3), kIxOk);
-    EXPECT_EQ(f.header.keyTypes[3], kIxKeyLong);
+    EXPECT_EQ(f.core->header.keyTypes[3], kIxKeyLong);
 }
 
 TEST_F(LifecycleTest, DefineKeysRefusesToRetypeAKeyNumberWithRecords) {
@@ -53,7 +53,7 @@ TEST_F(LifecycleTest, DefineKeysRefusesToRetypeAKeyNumberWithRecords) {
     ASSERT_EQ(ixAdd(&f, 6, "text", 1, "d", 1), kIxOk);  // key number 6: type 0
     const ixKeyDesc retype[] = {{6, kIxKeyLong, nullptr}, {0, 0, nullptr}};
     EXPECT_EQ(ixDefineKeys(&f, retype), kIxKeyInUse);
-    EXPECT_EQ(f.header.keyTypes[6], 0);
+    EXPECT_EQ(f.core->header.keyTypes[6], 0);
     EXPECT_EQ(ixDefineKeys(&f, nullptr), kIxKeyTypeMismatch);
     const ixKeyDesc high[] = {{17, kIxKeyLong, nullptr}, {0, 0, nullptr}};
     EXPECT_EQ(ixDefineKeys(&f, high), kIxBadKeyNumber);
@@ -131,14 +131,14 @@ TEST_F(LifecycleTest, WriteModeDecidesWhenRecordsReachTheDisk) {
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteThrough), kIxOk);
     // An unknown mode is refused and the old one kept.
     EXPECT_EQ(ixSetWriteMode(&f, 5), kIxNotFound);
-    EXPECT_EQ(f.writeMode, kIxWriteThrough);
+    EXPECT_EQ(f.core->writeMode, kIxWriteThrough);
     closeAndVerify();
 }
 
 TEST_F(LifecycleTest, WriteModeTwoWritesLeavesAtOnceAndKeepsInteriorNodes) {
     create();
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteLeaves), kIxOk);
-    for (int32_t key = 0; f.header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
+    for (int32_t key = 0; f.core->header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
     // The first split made leaf 1 and root 2: the leaf is on disk, the root not yet.
     const std::string before = bytes();
     EXPECT_EQ(be32(before, 2 * kIxBlockSize + 12) >> 16, 0) << "leaf 1 written";
@@ -247,7 +247,7 @@ TEST_F(LifecycleTest, TheWholePathIsKept) {
     ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
     path = deep + "/bank.i";
     create();
-    EXPECT_EQ(f.path, path);
+    EXPECT_EQ(f.core->path, path);
     ASSERT_EQ(add(1, "one"), kIxOk);
     reopen();
     EXPECT_EQ(find(1), kIxOtherRecord);

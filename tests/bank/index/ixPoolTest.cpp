@@ -14,7 +14,7 @@ protected:
     void fill(int nodes, int32_t base = 0) {
         create();
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
-        for (int32_t key = base; f.header.highWater < nodes; ++key) ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk);
+        for (int32_t key = base; f.core->header.highWater < nodes; ++key) ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk);
         ASSERT_EQ(ixFlush(&f), kIxOk);
         reopen();
     }
@@ -48,7 +48,7 @@ TEST_F(PoolTest, AFailedWriteBackLosesNothing) {
     const int32_t first = currentKey();
     qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
     ixNode* node;
-    for (int32_t n = 1; n < f.header.highWater; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk) << n;
+    for (int32_t n = 1; n < f.core->header.highWater; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk) << n;
     ASSERT_EQ(ixClose(&f), kIxOk);
     reopen();
     ASSERT_EQ(find(first, &data), kIxOtherRecord);
@@ -62,7 +62,7 @@ TEST_F(PoolTest, TwoFilesShareThePoolWithoutConfusingTheirNodes) {
     const std::string other = dir.file("other.i");
     ASSERT_EQ(ixCreate(&g, other, 'E', kIxLittleEndian, kIntKeys), kIxOk);
     ASSERT_EQ(ixSetWriteMode(&g, kIxWriteBatch), kIxOk);
-    for (int32_t key = 100000; g.header.highWater < 8; ++key) {
+    for (int32_t key = 100000; g.core->header.highWater < 8; ++key) {
         ASSERT_EQ(ixAdd(&g, 2, &key, key, dataFor(key, 60).data(), 60), kIxOk);
     }
     // Node 5 of each file, read in turn, keeps its own contents.
@@ -126,16 +126,16 @@ TEST_F(PoolTest, APoolThatCannotBeHadFailsTheOpenAndIsTriedAgainLater) {
 TEST_F(PoolTest, TheFileGrowsByTheShortfallOrTenNodes) {
     create();
     // A tree of two levels whose spare nodes ran down to one.
-    f.header.levels = 2;
-    f.header.highWater = 9;
-    ASSERT_EQ(f.header.nodeCount, 10);
+    f.core->header.levels = 2;
+    f.core->header.highWater = 9;
+    ASSERT_EQ(f.core->header.nodeCount, 10);
     ASSERT_EQ(ixGrowFile(&f), kIxOk);
-    EXPECT_EQ(f.header.nodeCount, 20);
+    EXPECT_EQ(f.core->header.nodeCount, 20);
     EXPECT_EQ(qwtest::readFile(path).size(), 21u * kIxBlockSize);
     EXPECT_EQ(ixGrowFile(&f), kIxOk);
-    EXPECT_EQ(f.header.nodeCount, 20) << "enough spare nodes now";
-    f.header.levels = 1;
-    f.header.highWater = 1;
+    EXPECT_EQ(f.core->header.nodeCount, 20) << "enough spare nodes now";
+    f.core->header.levels = 1;
+    f.core->header.highWater = 1;
 }
 
 TEST_F(PoolTest, NodesThatDoNotFitOrLieOutsideTheFileAreNotWritten) {
@@ -145,10 +145,10 @@ TEST_F(PoolTest, NodesThatDoNotFitOrLieOutsideTheFileAreNotWritten) {
     overfull.count = 40;
     EXPECT_EQ(ixWriteNode(&f, overfull, 1), kIxDamaged);
     ixNode fine;
-    EXPECT_EQ(ixWriteNode(&f, fine, f.header.nodeCount), kIxDamaged) << "the node count itself is outside";
+    EXPECT_EQ(ixWriteNode(&f, fine, f.core->header.nodeCount), kIxDamaged) << "the node count itself is outside";
     EXPECT_EQ(ixWriteNode(&f, fine, -1), kIxNegativeNode);
     ixNode* node;
-    EXPECT_EQ(ixReadNode(&f, nullptr, f.header.highWater, &node), kIxBeyondHighWater);
+    EXPECT_EQ(ixReadNode(&f, nullptr, f.core->header.highWater, &node), kIxBeyondHighWater);
     EXPECT_EQ(ixReadNode(&f, nullptr, -2, &node), kIxNegativeNode);
 }
 
@@ -220,7 +220,7 @@ TEST_F(PoolTest, ANumberedAddWritesWhatTheTwoCallsWriteWithOneFlush) {
         ASSERT_EQ(ixNewRecordNumber(&twin), kIxOk);
         ASSERT_EQ(ixAdd(&twin, 2, &key, twin.recordNumber, data.data(), int32_t(data.size())), kIxOk);
     }
-    EXPECT_EQ(f.header.changeCounter, twin.header.changeCounter);
+    EXPECT_EQ(f.core->header.changeCounter, twin.core->header.changeCounter);
     // A key that exists: the number is drawn, the add refused, one flush all the same.
     int32_t key = 7, record = -1;
     const uint64_t flushes = f.stats.flushes;

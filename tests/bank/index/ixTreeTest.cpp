@@ -28,7 +28,7 @@ protected:
 TEST_F(TreeTest, TheFirstSplitMakesNodeOneTheRightLeafAndNodeTwoTheRoot) {
     create();
     int32_t key = 0;
-    for (; f.header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
+    for (; f.core->header.highWater < 3; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
     ASSERT_EQ(ixClose(&f), kIxOk);
     ixImage img = image();
     EXPECT_EQ(img.header.levels, 2);
@@ -53,9 +53,9 @@ TEST_F(TreeTest, TheFirstSplitMakesNodeOneTheRightLeafAndNodeTwoTheRoot) {
 TEST_F(TreeTest, ALeafWithARightSiblingSplitsNearItsMiddle) {
     create();
     int32_t key = 0;
-    for (; f.header.highWater < 3; ++key) ASSERT_EQ(add(10 * key, dataFor(key, 20)), kIxOk);
+    for (; f.core->header.highWater < 3; ++key) ASSERT_EQ(add(10 * key, dataFor(key, 20)), kIxOk);
     // Fill leaf 0 from the middle until it splits.
-    for (int32_t k = 5; f.header.highWater < 4; k += 10) ASSERT_EQ(add(k, dataFor(k, 20)), kIxOk);
+    for (int32_t k = 5; f.core->header.highWater < 4; k += 10) ASSERT_EQ(add(k, dataFor(k, 20)), kIxOk);
     ASSERT_EQ(ixClose(&f), kIxOk);
     ixImage img = image();
     ixNode left = nodeOf(img, 0), moved = nodeOf(img, 3);
@@ -72,7 +72,7 @@ TEST_F(TreeTest, ALeafWithARightSiblingSplitsNearItsMiddle) {
 TEST_F(TreeTest, SearchesBeyondTheLastKeyAreAnsweredFromTheRightmostLeaf) {
     create();
     for (int32_t key = 0; key < 500; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
-    ASSERT_GE(f.header.levels, 2);
+    ASSERT_GE(f.core->header.levels, 2);
     EXPECT_EQ(find(100000), kIxNotFound);
     EXPECT_EQ(f.recordNumber, 0);
     const uint64_t lookups = f.stats.nodeLookups;
@@ -145,7 +145,7 @@ TEST_F(TreeTest, AGrowthThatFailsBeforeASplitChangesNothing) {
     int32_t key = 0;
     int failedKey = -1;
     while (failedKey < 0 && key < 2000) {
-        if (f.header.nodeCount - f.header.highWater < f.header.levels + 1)
+        if (f.core->header.nodeCount - f.core->header.highWater < f.core->header.levels + 1)
             qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
         int st = add(key, dataFor(key, 20));
         if (st != kIxOk) {
@@ -171,7 +171,7 @@ TEST_F(TreeTest, ManyKeysBuildADeeperTreeThatStaysSound) {
         s.resize(200, '.');
         ASSERT_EQ(ixAdd(&f, 6, s.c_str(), i, nullptr, 0), kIxOk) << i;
     }
-    EXPECT_GE(f.header.levels, 4);
+    EXPECT_GE(f.core->header.levels, 4);
     closeAndVerify();
 }
 

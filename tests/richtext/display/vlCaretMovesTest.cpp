@@ -200,6 +200,10 @@ void recordingPointToOffset(vlDoc*, const vlPoint* p, int16_t, vlSelectPoint* ou
 TEST_F(CaretTest, PointToOffsetGoesThroughTheHook) {
     vlDocRef ref = docWithLines(kText, kLines);
     select(ref, 7, 7);
+    {
+        vlUsing<vlDoc> doc(ref);
+        vlSetHook<vlGhPointToOffset>(doc.get(), nullptr);
+    }
     EXPECT_EQ(vlPointToOffset(ref, vlPoint{10, 10}, nullptr), 7) << "no hook: the insertion offset";
     {
         vlUsing<vlDoc> doc(ref);

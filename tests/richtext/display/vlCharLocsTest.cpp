@@ -137,9 +137,8 @@ TEST_F(CharLocsTest, EditsUpdateCachedPositions) {
     positionsOf(ref);
     {
         vlUsing<vlDoc> doc(ref);
+        // The insertion keeps the cached positions in step itself.
         vlInsertInBlock(doc.get(), reinterpret_cast<const uint8_t*>(" i"), 2, 3, nullptr, 2);
-        vlTextBlock b = block(ref);
-        vlInsertCharLocs(doc.get(), &b, 3, 2);
         EXPECT_EQ(g.charLocs[0].ownerEnd, 8);
     }
     std::vector<int32_t> updated = positionsOf(ref);
@@ -166,8 +165,6 @@ TEST_F(CharLocsTest, EditsOfBlocksInUseOrSplitCharactersEmptyTheSlot) {
         vlTextBlock b = block(ref);
         vlCharLocs held(doc.get(), &b);
         vlInsertInBlock(doc.get(), reinterpret_cast<const uint8_t*>("x"), 1, 0, nullptr, 2);
-        vlTextBlock changed = block(ref);
-        vlInsertCharLocs(doc.get(), &changed, 0, 1);
         EXPECT_EQ(g.charLocs[0].block, -1) << "emptied, not rewritten under its holder";
         EXPECT_EQ(g.charLocs[0].useCount, 1);
         EXPECT_EQ(held.positions()[6], 60) << "the holder keeps what it measured";
@@ -180,13 +177,11 @@ TEST_F(CharLocsTest, EditsOfBlocksInUseOrSplitCharactersEmptyTheSlot) {
     });
     vlTextBlock b = block(ref);
     { vlCharLocs once(doc.get(), &b); }
-    vlInsertInBlock(doc.get(), reinterpret_cast<const uint8_t*>("y"), 1, 2, nullptr, 2);
-    vlTextBlock changed = block(ref);
     int32_t slot = -1;
     for (int32_t i = 0; i < 3; ++i)
         if (g.charLocs[i].block == 0 && g.charLocs[i].docId == doc->memoryId) slot = i;
     ASSERT_GE(slot, 0);
-    vlInsertCharLocs(doc.get(), &changed, 2, 1);
+    vlInsertInBlock(doc.get(), reinterpret_cast<const uint8_t*>("y"), 1, 2, nullptr, 2);
     EXPECT_EQ(g.charLocs[slot].block, -1) << "an insertion inside a two-byte character empties the slot";
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
@@ -454,37 +456,58 @@ TEST_F(LineLayoutTest, LineNumbers) {
 namespace {
 
 TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
-    uint32_t seed = 99;
-    auto next = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    std::string text;
-    for (int w = 0; w < 150; ++w) {
-        int n = 1 + int(next(9));
-        for (int k = 0; k < n; ++k) text += char('a' + next(20));
-        text += next(12) == 0 ? "\r" : " ";
-    }
-    vlDocRef doc = docWith(text, 150);
-    layout(doc);
-    for (int round = 0; round < 60; ++round) {
-        int32_t at = int32_t(next(uint32_t(text.size())));
-        if (next(2) == 0 || text.size() < 50) {
-            static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
-            std::string piece = pieces[next(6)];
-            insertRaw(doc, at, piece);
-            text.insert(size_t(at), piece);
-        } else {
-            int32_t count = deleteRaw(doc, at, 1 + int32_t(next(8)));
-            if (count <= 0) continue;
-            text.erase(size_t(at), size_t(count));
+    // In one column, on pages, on pages whose paragraphs leave and carry at
+    // least two lines, and on pages whose paragraphs keep their lines together.
+    for (int mode = 0; mode < 4; ++mode) {
+        uint32_t seed = 99 + uint32_t(mode);
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        auto make = [&](const std::string& t) {
+            vlDocRef doc = docWith(t, 150);
+            if (mode > 0) {
+                setColumn(doc, 150, 100);
+                vlUsing<vlDoc> d(doc);
+                d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+                d->info.word14 = d->info.word15 = mode == 2 ? 2 : 0;
+            }
+            if (mode == 3 && !t.empty()) {
+                changePar(doc, 0, int32_t(t.size()), [](vlParInfo* v, vlParInfo* m) {
+                    v->keepOptions = 1;
+                    m->keepOptions = -1;
+                });
+            }
+            return doc;
+        };
+        std::string text;
+        for (int w = 0; w < 150; ++w) {
+            int n = 1 + int(next(9));
+            for (int k = 0; k < n; ++k) text += char('a' + next(20));
+            text += next(12) == 0 ? "\r" : " ";
         }
-        std::vector<Line> partial = linesOf(doc);
-        ASSERT_EQ(textOf(doc), text);
-        vlDocRef fresh = docWith(text, 150);
-        std::vector<Line> full = linesOf(fresh);
-        ASSERT_EQ(partial, full) << "round " << round;
-        dispose(fresh);
+        vlDocRef doc = make(text);
+        layout(doc);
+        for (int round = 0; round < 40; ++round) {
+            int32_t at = int32_t(next(uint32_t(text.size())));
+            if (next(2) == 0 || text.size() < 50) {
+                static const char* pieces[] = {"x", " ", "yy zz", "\r", "wwwwwwwwwwwwwwwwwwwww", " q "};
+                std::string piece = pieces[next(6)];
+                insertRaw(doc, at, piece);
+                text.insert(size_t(at), piece);
+            } else {
+                int32_t count = deleteRaw(doc, at, 1 + int32_t(next(8)));
+                if (count <= 0) continue;
+                text.erase(size_t(at), size_t(count));
+            }
+            std::vector<Line> partial = linesOf(doc);
+            ASSERT_EQ(textOf(doc), text);
+            vlDocRef fresh = make(text);
+            std::vector<Line> full = linesOf(fresh);
+            ASSERT_EQ(partial, full) << "mode " << mode << " round " << round;
+            dispose(fresh);
+        }
+        dispose(doc);
     }
 }
 
@@ -937,6 +960,173 @@ TEST_F(LineLayoutTest, SegmentLimitHookEndsLinesEarlier) {
     std::vector<int32_t> lengths;
     for (const Line& l : lines) lengths.push_back(l.length);
     EXPECT_EQ(lengths, (std::vector<int32_t>{6, 6, 6, 6, 2})) << "the paragraph end ends its line";
+}
+
+std::vector<std::pair<int32_t, int32_t>> rangesIn(vlDocRef doc, const vlRect& r, vlMemGlobals* mem) {
+    vlShape shape = vlNewShape(mem, &r);
+    vlMemRef pairs = vlNewMemory(mem, sizeof(vlSelectPair), 0, 4, 0);
+    vlTextRangesInShape(doc, shape, pairs);
+    std::vector<std::pair<int32_t, int32_t>> out;
+    {
+        vlUsing<vlSelectPair> p(pairs);
+        for (int32_t i = 0; i < p.count(); ++i) out.emplace_back(p[i].begin, p[i].end);
+    }
+    vlDisposeMemory(pairs);
+    vlDisposeShape(shape);
+    return out;
+}
+
+// Offsets by tens of units, to tell that the hook was asked.
+void offsetByTens(vlDoc*, const vlPoint* point, int16_t, vlSelectPoint* out) { out->offset = point->h / 10; }
+
+TEST_F(LineLayoutTest, TextRangesInAShape) {
+    // "abcd " "efgh " "ijkl": letters 10 wide (i 4), blanks 5.
+    vlDocRef doc = docWith("abcd efgh ijkl", 50);
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    // Through the document's point-to-offset hook, and without one.
+    for (bool withHook : {true, false}) {
+        if (!withHook) {
+            vlUsing<vlDoc> d(doc);
+            vlSetHook<vlGhPointToOffset>(d.get(), nullptr);
+        }
+        EXPECT_EQ(rangesIn(doc, {0, 0, 100, 20}, &mem), (Pairs{{0, 2}, {5, 7}, {10, 13}}))
+            << "the characters whose middles lie in the shape, line by line";
+        EXPECT_EQ(rangesIn(doc, {0, 0, 100, 100}, &mem), (Pairs{{0, 14}})) << "whole lines join";
+        EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{7, 9}})) << "a middle on the edge counts after";
+        EXPECT_TRUE(rangesIn(doc, {0, 0, 0, 0}, &mem).empty()) << "an empty shape holds nothing";
+        EXPECT_TRUE(rangesIn(doc, {200, 0, 300, 50}, &mem).empty()) << "below the text";
+    }
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhPointToOffset>(d.get(), offsetByTens);
+    }
+    EXPECT_EQ(rangesIn(doc, {16, 15, 32, 35}, &mem), (Pairs{{1, 3}})) << "points go through the document's hook";
+}
+
+void widerLeftInset(vlDoc*, int32_t, vlRect* insets) { insets->left = 20; }
+
+TEST_F(LineLayoutTest, ServicesOfTheCore) {
+    vlDocRef doc = docWith("abcd efgh\rijkl", 200);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect column{0, 10, 500, 210};
+        vlSetShapeRect(d->page, &column);
+        d->info.pageFlags |= vlPageInsets;
+        d->info.rect5 = vlRect{0, 7, 0, 9};
+    }
+    // Indents come with the edges the paragraph is laid out between: its
+    // page-area part less the page insets.
+    changePar(doc, 0, 1, [](vlParInfo* v, vlParInfo* m) {
+        v->leftIndent = 12;
+        m->leftIndent = -1;
+    });
+    vlSelectPair first{0, 0};
+    vlIndents indents{}, mask{};
+    int32_t left = 0, right = 0;
+    vlGetIndents(doc, &first, &indents, &mask, &left, &right);
+    EXPECT_EQ(indents.left, 12);
+    EXPECT_EQ(left, 17);
+    EXPECT_EQ(right, 201);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhPageInset>(d.get(), widerLeftInset);
+    }
+    vlGetIndents(doc, &first, &indents, &mask, &left, &right);
+    EXPECT_EQ(left, 30) << "the page-inset hook adjusts the insets";
+
+    // Laying out the first block, and finding a block with its lines rebuilt.
+    vlDocRef other = docWith("abcd efgh", 200);
+    vlUsing<vlDoc> d(other);
+    auto built = [&] {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        return (blocks[0].flags & (vlBlockBuilt | vlBlockRebuild)) == vlBlockBuilt;
+    };
+    ASSERT_FALSE(built());
+    g.display->layoutFirstBlock(d.get());
+    EXPECT_TRUE(built());
+    {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        blocks[0].flags |= vlBlockRebuild;
+    }
+    vlFindTextBlock(d.get(), 3, nullptr, false, true);
+    vlUnuseMemory(d->blocks);
+    EXPECT_FALSE(built()) << "without the rebuild flag the lines wait";
+    vlFindTextBlock(d.get(), 3, nullptr, true, true);
+    vlUnuseMemory(d->blocks);
+    EXPECT_TRUE(built());
+}
+
+TEST_F(LineLayoutTest, ABuildThatFailsLeavesNoHalfBuiltLines) {
+    std::string text;
+    for (int w = 0; w < 300; ++w) text += w % 9 == 8 ? "abc\r" : "abcd ";
+    vlDocRef doc = docWith(text, 150);
+    std::vector<Line> whole = linesOf(doc);
+    vlUsing<vlDoc> d(doc);
+    // Purging that frees too little makes a refused allocation an error.
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
+    bool failedOnce = false;
+    int failures = 0;
+    for (int n = 1; n < 400; ++n) {
+        {
+            // From a short line list, so that the build grows it as it goes.
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            blocks[0].flags |= vlBlockRebuildFully;
+            vlSetMemoryCount(blocks[0].lines, 2);
+            vlCompactMemory(blocks[0].lines);
+        }
+        vlFlushCharLocCache(d.get());
+        qwsys::memFaults::failNthAlloc(n);
+        uint16_t code = vlCatchErrors(&mem, [&] { vlLayoutAll(d.get()); });
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
+        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
+        if (code == 0) break;
+        failedOnce = true;
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        EXPECT_EQ(blocks[0].flags & (vlBlockRebuild | vlBlockBuilt), vlBlockRebuild) << "built again next time";
+        EXPECT_FALSE(blocks[0].textFlags & vlTextBuilding);
+        EXPECT_EQ(vlGetMemoryCount(blocks[0].lines), 2) << "no half-built lines, allocation " << n;
+        EXPECT_EQ(vlGetMemoryUseCount(blocks[0].lines), 0) << "no use left behind";
+        ++failures;
+    }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_TRUE(failedOnce);
+    EXPECT_GT(failures, 3) << "the build allocates as it goes";
+    EXPECT_EQ(linesOf(doc), whole);
+}
+
+int g_linesBuilt = 0;
+void countLines(vlDoc*, vlLineBuildState*, int16_t verb) { g_linesBuilt += verb == 1; }
+
+TEST_F(LineLayoutTest, BlocksBelowAnEditAreMovedNotRebuilt) {
+    std::string text;
+    for (int p = 0; p < 400; ++p) text += "abcd efgh ijkl mnop qrst uvwx yz\r";
+    for (bool paged : {false, true}) {
+        auto make = [&](const std::string& t) {
+            vlDocRef doc = docWith(t, 150);
+            if (paged) {
+                setColumn(doc, 150, 100);
+                vlUsing<vlDoc> d(doc);
+                d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+            }
+            return doc;
+        };
+        vlDocRef doc = make(text);
+        layout(doc);
+        {
+            vlUsing<vlDoc> d(doc);
+            ASSERT_GE(vlGetMemoryCount(d->blocks), 3);
+            vlSetHook<vlGhLineState>(d.get(), countLines);
+        }
+        g_linesBuilt = 0;
+        insertRaw(doc, 40, "\r");
+        std::vector<Line> moved = linesOf(doc);
+        EXPECT_LT(g_linesBuilt, 10) << "only the edited lines are built again, paged " << paged;
+        vlDocRef fresh = make(text.substr(0, 40) + "\r" + text.substr(40));
+        EXPECT_EQ(moved, linesOf(fresh)) << "paged " << paged;
+        dispose(fresh);
+        dispose(doc);
+    }
 }
 
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {

@@ -1,0 +1,92 @@
+// The engine's own state of an open index file, behind ixFile::core: what
+// only the engine's code reads or writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bank/index/ixFile.h"
+#include "bank/index/ixFormat.h"
+
+namespace qwsys {
+class SysFile;
+}
+
+// Where a key number stands in the leaf chain: the record last reached.
+struct ixCursor {
+    uint8_t savedKey[244] = {};  // file order; empty when none or too long
+    int32_t savedKeyLength = 0;
+    int32_t recordNumber = 0;    // -1 after running off the front
+    int32_t segment = 0;
+    int32_t index = 0;           // within the leaf; -1 = before its first entry
+    int32_t leaf = -1;
+    int32_t keyReached = -1;     // key number of the entry reached; -1 never set
+    bool deleted = false;        // the entry was removed; stands just before its place
+    bool stale = false;          // another opener may have changed the file since it was set (shared files)
+    // Where each entry of the cursor's leaf starts, so that a step does not
+    // walk the leaf from its first entry: valid while offsetsLeaf is that
+    // leaf and it still has offsetsCount entries.
+    int32_t offsetsLeaf = -1;
+    int16_t offsetsCount = 0;
+    int16_t offsets[144] = {};
+};
+
+// Where the change journal and the before-images of an update stand.
+struct ixJournalState {
+    int32_t node = -1;        // the journal's last node; -1 until found
+    int32_t stamp = 0;        // change counter when that node's before-image was saved
+    int32_t sequence = 0;     // of the next item
+    int16_t count = 0;        // items of the current update
+    bool begun = false;       // the current update's begin item is written
+    int32_t images = 0;       // before-images of the current update
+    int64_t imagesTotal = 0;
+    bool imagesUnflushed = false;
+};
+
+struct ixFileCore {
+    ixHeader header;
+    char tagI = 0;
+    const ixKeyElement* elements[22] = {};  // compound lists by key number
+    char tagD = 0;
+    bool open = false;
+    bool headerDirty = false;
+    bool grown = false;
+    bool markerWritten = false;
+    int growStep = 10;
+    int compareMode = 0;    // 0 normal, -1 every entry of the key number above, 1 below
+    int currentTree = 0;
+    int noCompareKey = 0;   // key number of the last comparison without a comparison
+    char tagA2 = 0;
+    int access = kIxAccessReadWrite;
+    char mode = 'E';
+    int writeMode = kIxWriteThrough;
+    int readDepth = 0;
+    int updateDepth = 0;
+    int32_t steppedRecord = -1;  // record number reached by the last ixStep
+    bool holdFlush = false;      // an update's end leaves its disk flush to the next one
+    bool flushOwed = false;
+    // Shared opening (open mode other than 'E'; the bank store never shares).
+    int userSlot = -1;
+    int lockState = 1;           // 1 none, 2 reading, 3 writing
+    // Record locks: 'L' where this user holds the lock of a record of the
+    // key number (kept in key number 20), else 'U'.
+    char keyLocks[22] = {'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U',
+                         'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U'};
+    struct HeldLock {
+        uint8_t key[244] = {};  // the lock table's key: length, key number, record key
+        int32_t record = 0;
+    } heldLocks[22];
+    ixJournalState journal;
+    qwsys::SysFile* handle = nullptr;
+    uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
+    std::string path;
+    uint8_t keyBuffer[256] = {}; // key then data of the entry reached
+    int lastDescentKey = 0;      // key number of the descent that loaded the leaf buffer
+    int32_t descentPath[20] = {}; // nodes of the last descent by level, 0 the leaf
+    int lastFull = 0;            // comparisons of the last entry searched
+    int lastKeyOnly = 0;
+    int readAheadLeft = 0;       // leaves loaded ahead of a walk and not yet reached
+    char tagT = 0;
+    ixCursor cursors[22];        // by key number 1-21
+    char tagE = 0;
+};

@@ -1,0 +1,61 @@
+#include "content/QWheaderQuestion.h"
+
+#include <vector>
+
+#include "bank/QWblockFile.h"
+#include "bank/QWbankRecords.h"
+
+QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target,
+                                   GkWindow* owner, int16_t originX, int16_t originY)
+    : QWquestion(bank, target, owner, originX, originY), blocks_(blocks) {
+    type_ = kTypeTestHeader;
+    itemFile_ = blocks_ != nullptr ? blocks_->blockFile() : nullptr;
+}
+
+bool QWheaderQuestion::loadHeader(int block, void* measuring) {
+    clear();
+    number_ = static_cast<int16_t>(block);
+    if (blocks_ == nullptr) return false;
+    itemFile_ = blocks_->blockFile();
+    QWelementTable table;
+    int32_t offset = -1;
+    if (!blocks_->readBlockTable(block, table, offset)) return false;
+    isNew_ = offset < 0;
+    modified_ = false;
+    type_ = table.itemType;
+    layoutOption_ = scrambleCount_ = answer_ = 0;
+    if (type_ != kTypeTestHeader || !buildElements(table, offset, itemFile_, true, measuring)) {
+        clear();
+        return false;
+    }
+    return true;
+}
+
+bool QWheaderQuestion::storeHeader() {
+    if (blocks_ == nullptr || itemFile_ == nullptr) return false;
+    if (!modified_ && !isNew_) return true;
+    if (totalItems() > kMaxElementEntries) return false;
+    entryCount_ = totalItems();
+    QWelementTable table;
+    prepareTable(table, kTypeTestHeader);
+    int64_t pieces = storedSize();
+    if (pieces < 0) return false;
+    const int64_t size = table.byteSize() + pieces;
+    if (size > INT32_MAX) return false;
+    int32_t location = blocks_->allocateBlock(isNew_ ? -1 : number_, static_cast<int32_t>(size));
+    if (location < 0) return false;
+    // The table first reserves its place; the items fill their entries as
+    // they write their pieces behind it; then the table goes in again.
+    std::vector<uint8_t> raw(static_cast<size_t>(table.byteSize()));
+    QWencodeElementTable(table, raw.data(), QWtableOrder::kLittleEndian);
+    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != 0) return false;
+    int32_t position = location + table.byteSize();
+    int entry = 0;
+    for (const auto& e : elements_)
+        if (!e->storeItems(position, table, entry)) return false;
+    QWencodeElementTable(table, raw.data(), QWtableOrder::kLittleEndian);
+    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != 0) return false;
+    if (!blocks_->recordBlock(number_, table.count, location, static_cast<int32_t>(size))) return false;
+    isNew_ = modified_ = false;
+    return true;
+}

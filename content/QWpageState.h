@@ -1,0 +1,24 @@
+// The page that question drawing advances: where the next thing goes, where
+// the page ends, whether the second page column is in use, and the new page.
+// The print job implements it; QWplainPage is the plain one of the tests and
+// the tools.
+//
+// Vertical values are pixels of the device drawn on.
+#pragma once
+
+#include <cstdint>
+
+class QWpageState {
+public:
+    virtual ~QWpageState() = default;
+
+    virtual int32_t currentY() const = 0;
+    virtual void advance(int32_t dy) = 0;
+    virtual int32_t pageBottom() const = 0;
+    // Element x positions move right by the question's second-column offset.
+    virtual bool secondColumn() const = 0;
+    // Starts the next page (or column), the current y at its top.  0 stops
+    // drawing, 2 turns drawing on from the new page on, any other value goes
+    // on.  a and b are what the caller passed to the drawing.
+    virtual int newPage(int32_t a, int32_t b) = 0;
+};

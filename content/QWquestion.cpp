@@ -1,0 +1,465 @@
+#include "content/QWquestion.h"
+
+#include <algorithm>
+
+#include "bank/QWqBank.h"
+#include "resources/QWmessage.h"
+#include "resources/QWpageMetrics.h"
+#include "resources/dialogs/QWappContext.h"
+#include "richtext/core/vlDoc.h"
+
+namespace {
+
+// Told when a question already holds as many items as its table can.
+constexpr int kMessageItemsFull = 1490;
+
+QWpageMetrics& defaultMetrics() {
+    static QWpageMetrics metrics = [] {
+        QWpageMetrics m;
+        m.setPrinterPage(0, 0, {}, 0);
+        return m;
+    }();
+    return metrics;
+}
+
+bool isPictureKind(int kind) {
+    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
+}
+
+bool isChoiceKind(int kind) {
+    return kind >= 1 && kind <= 63;
+}
+bool isRightKind(int kind) {
+    return kind >= kElementRightFirst && kind <= 127;
+}
+
+}  // namespace
+
+QWquestion::QWquestion(QWqBank* bank, const QWdrawTarget& target, GkWindow* owner, int16_t originX, int16_t originY)
+    : originX_(originX), originY_(originY), target_(target), owner_(owner), bank_(bank) {
+    if (target_.kind() != QWdrawTarget::kNone) {
+        metrics_ = &target_.metrics();
+    } else {
+        QWappContext* app = QWappContext::current();
+        metrics_ = app != nullptr ? &app->pageMetrics() : &defaultMetrics();
+    }
+    header_ = bank_ != nullptr ? &bank_->header : nullptr;
+    itemFile_ = bank_ != nullptr ? &bank_->dataFile() : nullptr;
+    if (header_ != nullptr) {
+        const QWlayoutRecord& l = header_->layout;
+        gapToFirstChoice_ = metrics_->thousandthsToScreen(l.mcGapToChoices);
+        gapBetweenChoices_ = metrics_->thousandthsToScreen(l.mcGapBetweenChoices);
+        gapToFirstPair_ = metrics_->thousandthsToScreen(l.maGapToMatches);
+        gapBetweenPairs_ = metrics_->thousandthsToScreen(l.maGapBetweenMatches);
+        gapBeforeAnswer_ = metrics_->thousandthsToScreen(l.questionGap);
+    }
+    gapToFirstChoice_ = toTarget(gapToFirstChoice_);
+    gapBetweenChoices_ = toTarget(gapBetweenChoices_);
+    gapToFirstPair_ = toTarget(gapToFirstPair_);
+    gapBetweenPairs_ = toTarget(gapBetweenPairs_);
+    gapBeforeAnswer_ = toTarget(gapBeforeAnswer_);
+}
+
+QWquestion::~QWquestion() = default;
+
+void QWquestion::clear() {
+    elements_.clear();
+    entryCount_ = 0;
+    answerPresent_ = false;
+    quickTimeCount_ = 0;
+    lastLeftPosition_ = lastRightPosition_ = 0;
+}
+
+// --- Loading -----------------------------------------------------------------------
+
+bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
+                               void* measuring) {
+    clear();
+    const int n = table.entryCount();
+    const int type = oneElement ? (table.itemType == 8 ? int(kTypeFigure) : int(table.itemType)) : table.itemType;
+    if (!QWvalidElementTable(table, type)) return false;
+    // Pieces follow the table one after the other; an element's entries are
+    // next to each other, so the elements read them in table order.
+    const int32_t bodyEnd = offset < 0 ? 0 : static_cast<int32_t>(offset + table.pieceBytes());
+    int32_t at = offset < 0 ? 0 : offset;
+    int first = 0;
+    while (first < n && (!oneElement || elements_.empty())) {
+        int last = first + 1;
+        if (oneElement) {
+            last = n;
+        } else {
+            while (last < n && table.entries[last].sequence == table.entries[first].sequence) ++last;
+        }
+        const QWelementEntry& e = table.entries[first];
+        auto element = std::make_unique<QWqElement>(elementCount(), e.elementKind, this, bank_);
+        if (!element->loadItems(file, at, bodyEnd, table, first, last, measuring)) {
+            clear();
+            return false;
+        }
+        if (e.elementKind == kElementAnswer) answerPresent_ = !(e.length == 0 && last - first <= 1);
+        elements_.push_back(std::move(element));
+        first = last;
+    }
+    if (oneElement && elements_.empty()) elements_.push_back(std::make_unique<QWqElement>(0, kElementStem, this, bank_));
+    entryCount_ = n;
+    for (int i = 0; i < n; ++i)
+        if (table.entries[i].pieceKind == kPieceQuickTime) ++quickTimeCount_;
+    return true;
+}
+
+bool QWquestion::loadQuestion(int number, void* measuring) {
+    clear();
+    number_ = static_cast<int16_t>(number);
+    if (bank_ == nullptr) return false;
+    QWelementTable table;
+    int32_t offset = target_.isWindow() ? 1 : 0;
+    if (!bank_->readQuestionTable(number, table, offset)) return false;
+    isNew_ = offset < 0;
+    modified_ = false;
+    type_ = table.itemType;
+    layoutOption_ = table.layout;
+    scrambleCount_ = table.scramble;
+    answer_ = table.answer;
+    itemFile_ = &bank_->dataFile();
+    if (type_ > kTypeMatchingQuestion || !buildElements(table, offset, itemFile_, false, measuring)) {
+        bank_->reportUnreadable(12, number);
+        return false;
+    }
+    if (type_ == kTypeMatchingQuestion) buildFieldOrder();
+    return true;
+}
+
+bool QWquestion::loadFigure(int number, void* measuring) {
+    clear();
+    number_ = static_cast<int16_t>(number);
+    if (bank_ == nullptr) return false;
+    QWelementTable table;
+    int32_t offset = 0;
+    if (!bank_->readFigureTable(number, table, offset)) return false;
+    isNew_ = offset < 0;
+    modified_ = false;
+    type_ = kTypeFigure;
+    layoutOption_ = scrambleCount_ = answer_ = 0;
+    itemFile_ = &bank_->dataFile();
+    if (!buildElements(table, offset, itemFile_, true, measuring)) {
+        bank_->reportUnreadable(13, number);
+        return false;
+    }
+    return true;
+}
+
+// --- Validation ------------------------------------------------------------------------
+
+int16_t QWquestion::validate(int8_t scrambleCount) {
+    QWvalidationTable work;
+    work.type = type_;
+    for (const auto& e : elements_) e->collectValidation(work);
+    const int count = elementCount();
+    const bool answerRequired = header_ != nullptr && header_->layout.answerRequired != 0;
+    auto slot = [&](int p) -> const QWvalidationTable::Slot& { return work.slots[p]; };
+    int code = 0, value = 0;
+    if (count == 0 || !slot(0).filled) {
+        code = kInvalidEmptyStem;
+    } else if (type_ == kTypeMultipleChoice) {
+        int firstEmpty = 0, filled = 0;
+        for (int p = 1; p < count && slot(p).kind < 64; ++p) {
+            if (!slot(p).filled) {
+                if (firstEmpty == 0) firstEmpty = p;
+                continue;
+            }
+            ++filled;
+            if (firstEmpty != 0) {
+                code = kInvalidGap;
+                value = firstEmpty;
+                break;
+            }
+        }
+        if (code == 0) {
+            if (filled < 2) {
+                code = kInvalidTooFewChoices;
+            } else if (answerRequired && work.answer != 0) {
+                int a = work.answer;
+                if (a >= count || !slot(a).filled || slot(a).kind > 63) code = kInvalidAnswerChoice, value = a;
+            }
+            if (scrambleCount > filled) code = kInvalidScramble, value = filled;
+        }
+    } else if (type_ == kTypeMatchingQuestion) {
+        int filledLeft = 0, filledRight = 0;
+        for (bool right : {false, true}) {
+            int firstEmpty = 0;
+            for (int p = 1; p < count && code == 0; ++p) {
+                int k = slot(p).kind;
+                if (right ? !isRightKind(k) : !isChoiceKind(k)) continue;
+                if (!slot(p).filled) {
+                    if (firstEmpty == 0) firstEmpty = k;
+                    continue;
+                }
+                ++(right ? filledRight : filledLeft);
+                if (firstEmpty != 0) code = kInvalidGap, value = firstEmpty;
+            }
+        }
+        if (code == 0 && (filledLeft < 2 || filledRight < 2)) code = kInvalidTooFewChoices;
+    } else if (type_ == kTypeTrueFalse && answerRequired && work.answer > 2) {
+        code = kInvalidTrueFalse;
+        value = work.answer;
+    }
+    if (code == 0 && answerRequired) {
+        for (int p = 0; p < count; ++p)
+            if (slot(p).kind == kElementAnswer && !slot(p).filled) {
+                code = kInvalidNoAnswer;
+                value = p;
+                break;
+            }
+    }
+    if (code == 0) {
+        for (int p = count - 1; p >= 1; --p)
+            if (slot(p).kind != kElementAnswer && !slot(p).filled) removeElement(p);
+    }
+    answer_ = static_cast<uint8_t>(work.answer);
+    return static_cast<int16_t>(code << 8 | (value & 0xFF));
+}
+
+// --- Storing ------------------------------------------------------------------------------
+
+int QWquestion::totalItems() const {
+    int n = 0;
+    for (const auto& e : elements_) n += e->itemCount();
+    return n;
+}
+
+void QWquestion::dropEmptyPictures() {
+    for (const auto& e : elements_) {
+        for (int i = e->itemCount() - 1; i >= 0; --i) {
+            QWqItem* item = e->getItem(i);
+            if (!isPictureKind(item->pieceKind())) continue;
+            int32_t w = 0, h = 0;
+            item->getDisplaySize(&w, &h);
+            if (w != 0 && h != 0) continue;
+            e->removeItem(i);
+            modified_ = true;
+        }
+    }
+}
+
+void QWquestion::prepareTable(QWelementTable& table, int type) const {
+    table = QWelementTable{};
+    table.count = static_cast<uint8_t>(std::min(totalItems(), kMaxElementEntries));
+    table.itemType = static_cast<uint8_t>(type);
+    int entry = 0;
+    for (const auto& e : elements_)
+        for (int i = 0; i < e->itemCount() && entry < kMaxElementEntries; ++i, ++entry) {
+            table.entries[entry].sequence = static_cast<uint8_t>(e->position());
+            table.entries[entry].elementKind = static_cast<uint8_t>(e->kind());
+        }
+}
+
+int64_t QWquestion::storedSize() {
+    QWelementTable table;
+    prepareTable(table, type_);
+    table.answer = answer_;
+    int64_t total = 0;
+    for (const auto& e : elements_) {
+        int64_t n = e->storedSize(&table);
+        if (n < 0) return -1;
+        total += n;
+    }
+    return total;
+}
+
+bool QWquestion::storeBody(bool figure, QWelementTable& table) {
+    // Every item prepares its bytes against the table as it will be stored.
+    std::vector<QWstoredPiece> pieces;
+    for (const auto& e : elements_) {
+        if (e->storedSize(&table) < 0) return false;
+        for (int i = 0; i < e->itemCount(); ++i) {
+            const QWqItem* item = e->getItem(i);
+            QWelementEntry entry = item->preparedEntry();
+            table.entries[pieces.size()] = entry;
+            pieces.push_back({item->preparedBytes(), entry.length > 0});
+        }
+    }
+    const int quickTime = static_cast<int>(
+        std::count_if(table.entries, table.entries + table.entryCount(),
+                      [](const QWelementEntry& e) { return e.pieceKind == kPieceQuickTime; }));
+    if (!bank_->storeBody(figure, number_, table, pieces, isNew_)) {
+        // An existing item whose new body could not be written has lost its
+        // record: storing again makes it anew.
+        if (!isNew_ && (figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0)
+            isNew_ = true;
+        return false;
+    }
+    if (quickTime != quickTimeCount_) bank_->addQuickTimeCount(quickTime - quickTimeCount_);
+    quickTimeCount_ = static_cast<uint16_t>(quickTime);
+    for (const auto& e : elements_)
+        for (int i = 0; i < e->itemCount(); ++i) e->getItem(i)->setChanged(false);
+    return true;
+}
+
+bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure, int8_t scramble) {
+    if (bank_ == nullptr || number_ < 1 || number_ > kMaxQuestionNumber) return false;
+    QWquestionEntry& entry = bank_->questionEntry(number_);
+    dropEmptyPictures();
+    // A table holds at most 59 entries: more items cannot be stored.
+    if (totalItems() > kMaxElementEntries) return false;
+    entryCount_ = totalItems();
+    if (keyWord >= 0) entry.keyWord = static_cast<uint8_t>(keyWord);
+    if (difficulty >= 0) entry.difficulty = static_cast<uint8_t>(difficulty);
+    if (figure >= 0) entry.figure = static_cast<uint8_t>(figure);
+    if (scramble >= 0) entry.scramble = static_cast<uint8_t>(scramble);
+    QWelementTable table;
+    prepareTable(table, entry.type);
+    table.chapterId = static_cast<int16_t>(bank_->currentChapterId());
+    table.scramble = entry.scramble;
+    table.answer = answer_;
+    table.layout = layoutOption_;
+    if (modified_ || isNew_) {
+        entry.layout = layoutOption_;
+        if (!storeBody(false, table)) return false;
+    } else if (entry.layout != layoutOption_ || scramble >= 0) {
+        entry.layout = layoutOption_;
+        int32_t offset = bank_->questionOffset(number_);
+        if (offset > 0 && !bank_->writeElementTableHeader(table, offset)) return false;
+        if (!bank_->writeQuestionIndex(0, -1, entryCount_, number_, false)) return false;
+    } else if (!bank_->writeQuestionIndex(0, 0, entryCount_, number_, false)) {
+        return false;
+    }
+    scrambleCount_ = entry.scramble;
+    isNew_ = modified_ = false;
+    return true;
+}
+
+bool QWquestion::storeFigure() {
+    if (bank_ == nullptr || number_ < 1 || number_ > kMaxFigureNumber) return false;
+    dropEmptyPictures();
+    if (totalItems() > kMaxElementEntries) return false;
+    entryCount_ = totalItems();
+    if (modified_ || isNew_) {
+        QWelementTable table;
+        prepareTable(table, kTypeFigure);
+        if (!storeBody(true, table)) return false;
+    } else if (!bank_->writeFigureIndex(0, 0, entryCount_, number_, false)) {
+        return false;
+    }
+    isNew_ = modified_ = false;
+    return true;
+}
+
+// --- Elements and items ------------------------------------------------------------------
+
+QWqElement* QWquestion::getElement(int position) const {
+    if (position < 0 || position >= elementCount()) return nullptr;
+    return elements_[static_cast<size_t>(position)].get();
+}
+
+int QWquestion::countChoices() const {
+    return static_cast<int>(
+        std::count_if(elements_.begin(), elements_.end(), [](const auto& e) { return isChoiceKind(e->kind()); }));
+}
+
+int32_t QWquestion::answerText() const {
+    for (int p = elementCount() - 1; p >= 0; --p)
+        if (int32_t t = elements_[static_cast<size_t>(p)]->answerText()) return t;
+    return 0;
+}
+
+QWqItem* QWquestion::insertNewItem(int element, int index, int pieceKind) {
+    QWqElement* e = getElement(element);
+    if (e == nullptr) return nullptr;
+    if (totalItems() >= kMaxElementEntries) {
+        QWshowMessage(kMessageItemsFull);
+        return nullptr;
+    }
+    return e->insertNewItem(index, pieceKind);
+}
+
+void QWquestion::removeItem(int element, int index) {
+    if (QWqElement* e = getElement(element)) e->removeItem(index);
+}
+
+void QWquestion::insertElement(std::unique_ptr<QWqElement> element, int position) {
+    if (!element || position < 0 || position > elementCount()) return;
+    for (int p = position; p < elementCount(); ++p) elements_[static_cast<size_t>(p)]->shiftIndex(1);
+    element->shiftIndex(position - element->position());
+    elements_.insert(elements_.begin() + position, std::move(element));
+}
+
+void QWquestion::removeElement(int position) {
+    if (position < 0 || position >= elementCount()) return;
+    elements_.erase(elements_.begin() + position);
+    for (int p = position; p < elementCount(); ++p) elements_[static_cast<size_t>(p)]->shiftIndex(-1);
+}
+
+void QWquestion::markItemChanged(int element, int index) {
+    modified_ = true;
+    if (QWqElement* e = getElement(element)) e->markItemChanged(index);
+}
+
+void QWquestion::buildFieldOrder() {
+    std::fill(std::begin(fieldNext_), std::end(fieldNext_), 0);
+    std::fill(std::begin(fieldPrevious_), std::end(fieldPrevious_), 0);
+    lastLeftPosition_ = lastRightPosition_ = 0;
+    const int count = std::min(elementCount(), kMaxElementEntries);
+    for (int p = count - 1; p >= 0; --p) {
+        int k = elements_[static_cast<size_t>(p)]->kind();
+        int next = 0, previous = 0;
+        if (k == kElementAnswer) {
+            next = p + 1, previous = p - 1;
+        } else if (k == kElementExplanation) {
+            next = 0, previous = p - 1;
+        } else if (k == kElementStem) {
+            next = 1, previous = count - 1;
+        } else if (isChoiceKind(k)) {
+            next = p + 2, previous = p - 2;
+            if (p == 1) previous = 0;
+            if (lastLeftPosition_ == 0) lastLeftPosition_ = static_cast<uint8_t>(p);
+        } else {
+            next = p + 2, previous = p - 2;
+            if (lastRightPosition_ == 0) {
+                lastRightPosition_ = static_cast<uint8_t>(p);
+                next = p + 1;
+            }
+        }
+        fieldNext_[p] = static_cast<uint8_t>(std::clamp(next, 0, count - 1));
+        fieldPrevious_[p] = static_cast<uint8_t>(std::clamp(previous, 0, count - 1));
+    }
+    if (lastLeftPosition_ != 0 && count > 2) {
+        fieldNext_[lastLeftPosition_] = 2;
+        fieldPrevious_[2] = lastLeftPosition_;
+    }
+}
+
+int QWquestion::nextField(int element, bool backwards) const {
+    const int count = elementCount();
+    if (count == 0) return 0;
+    if (type_ == kTypeMatchingQuestion && header_ != nullptr && header_->layout.maArrangement != 0 && element >= 0 &&
+        element < std::min(count, kMaxElementEntries))
+        return backwards ? fieldPrevious_[element] : fieldNext_[element];
+    if (backwards) return element <= 0 ? count - 1 : element - 1;
+    return element >= count - 1 ? 0 : element + 1;
+}
+
+// --- Text ---------------------------------------------------------------------------------
+
+int64_t QWquestion::writeText(int part, std::string& out, int layoutKind) const {
+    int64_t written = 0;
+    bool first = true;
+    for (const auto& e : elements_) {
+        int k = e->kind();
+        if (part == kPartQuestion && (k == kElementAnswer || k == kElementExplanation)) continue;
+        if (part == kPartAnswer && k != kElementAnswer) continue;
+        if (part == kPartExplanation && k != kElementExplanation) continue;
+        if (layoutKind == 1) {
+            if (part != kPartAnswer) {
+                out += '\t';
+                ++written;
+            }
+            if (!first && k < kElementAnswer) {
+                out += "\t\t";
+                written += 2;
+            }
+        }
+        written += e->writeText(part, out, layoutKind);
+        first = false;
+    }
+    return written;
+}

@@ -1,0 +1,215 @@
+// QWquestion: one question, figure or test header item in memory while it
+// is edited, printed, previewed, written out or exported.  It owns its
+// elements (QWqElement) and through them their items (QWqItem); it loads
+// itself from the bank (a header item from the test's header blocks),
+// validates a question before it is stored, stores itself back, lays itself
+// out on a page, scrambles the choices of a printed version and draws itself
+// page by page.
+//
+// Units: horizontal positions and widths are screen pixels for every target;
+// vertical ones are pixels of the target (printer pixels on a printer).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bank/QWelementTable.h"
+#include "content/QWdrawTarget.h"
+#include "content/QWqElement.h"
+
+class GkBitMap;
+class GkPort;
+class GkPrinter;
+class GkWindow;
+class QWpageMetrics;
+class QWpageState;
+class QWqBank;
+struct QWbankHeader;
+
+// Validation codes (message 144 + code) and their messages.
+enum QWvalidationCode : int {
+    kInvalidEmptyStem = 5,
+    kInvalidAnswerChoice = 6,
+    kInvalidTrueFalse = 7,
+    kInvalidNoAnswer = 8,
+    kInvalidGap = 10,
+    kInvalidTooFewChoices = 11,
+    kInvalidScramble = 23,
+};
+constexpr int kValidationMessageBase = 144;
+
+// Parts of a question for drawing and text output.
+enum QWquestionPart : int {
+    kPartAll = 0,
+    kPartQuestion = 1,  // without answer and explanation
+    kPartAnswer = 2,
+    kPartExplanation = 3,
+    // any other value: every element, without labels and gaps
+};
+
+// Layout flags.
+enum QWlayoutFlag : int { kLayoutScramble = 1, kLayoutStoredAnswer = 2 };
+
+class QWquestion {
+public:
+    // The target's metrics convert; without a target, the application's (or
+    // those of a 96-dpi screen and a Letter page when there is none).
+    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr,
+                        int16_t originX = 0, int16_t originY = 0);
+    virtual ~QWquestion();
+    QWquestion(const QWquestion&) = delete;
+    QWquestion& operator=(const QWquestion&) = delete;
+
+    // --- Loading ------------------------------------------------------------
+    // Reads question n of the current chapter (a new empty question of the
+    // bank's default type when it has none).  False when the bank could not
+    // read it or its pieces are damaged (then reported); the object then
+    // holds no elements.
+    [[nodiscard]] bool loadQuestion(int number, void* measuring = nullptr);
+    [[nodiscard]] bool loadFigure(int number, void* measuring = nullptr);
+
+    // --- Validation and storing -------------------------------------------------
+    // 0 when valid, else code << 8 | value.  A valid question loses its
+    // empty choices, right items and explanation.
+    int16_t validate(int8_t scrambleCount);
+    // Message id of a validation result's code.
+    static int validationMessage(int16_t result) { return kValidationMessageBase + (result >> 8); }
+    // Each argument -1 keeps the stored value.  False when anything did not
+    // reach the bank (the question then stays modified); the bank's status
+    // says why.
+    [[nodiscard]] bool storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure, int8_t scramble);
+    [[nodiscard]] bool storeFigure();
+
+    // --- Elements and items ---------------------------------------------------------
+    QWqElement* getElement(int position) const;
+    int countChoices() const;
+    int32_t answerText() const;
+    // The bytes the items take stored (each prepared); -1 when one fails.
+    int64_t storedSize();
+    int totalItems() const;
+    // Null when refused: a question holds at most 59 items (the user is told).
+    QWqItem* insertNewItem(int element, int index, int pieceKind);
+    void removeItem(int element, int index);
+    void insertElement(std::unique_ptr<QWqElement> element, int position);
+    void removeElement(int position);
+    void markItemChanged(int element, int index);
+    void reflow(int element, int index, int32_t delta);
+    void buildFieldOrder();
+    // The element Tab (or Shift-Tab) leads to from element e.
+    int nextField(int element, bool backwards) const;
+    void addChoice();
+
+    // --- Layout, scrambling and drawing ----------------------------------------------
+    // Lays every element out; flags: kLayoutScramble shuffles the leading
+    // choices from the random generator as it stands, kLayoutStoredAnswer
+    // leaves the answer text as stored.  port: measures the labels (null:
+    // a port on the target).
+    void layoutQuestion(int shownNumber, int flags, GkPort* port);
+    void layoutFigureOrHeader(GkPort* port);
+    // Draws the part onto the page; the height used, -1 when drawing was
+    // stopped.
+    int32_t drawElements(int part, GkPort& port, QWpageState& page, int32_t a, int32_t b);
+    int32_t drawAnswer(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
+    int32_t drawExplanation(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
+    void drawLabels(GkPort& port);
+
+    // --- Text -------------------------------------------------------------------------
+    // Appends the part as text; the characters written.
+    int64_t writeText(int part, std::string& out, int layoutKind) const;
+
+    // --- Fields -----------------------------------------------------------------------
+    bool modified() const { return modified_; }
+    void setModified(bool m) { modified_ = m; }
+    bool isNew() const { return isNew_; }
+    bool drawEnabled() const { return drawEnabled_; }
+    void setDrawEnabled(bool on) { drawEnabled_ = on; }
+    bool answerPresent() const { return answerPresent_; }
+    int elementCount() const { return static_cast<int>(elements_.size()); }
+    int entryCount() const { return entryCount_; }
+    int16_t number() const { return number_; }
+    int16_t originX() const { return originX_; }
+    int16_t originY() const { return originY_; }
+    uint16_t secondColumnX() const { return secondColumnX_; }
+    uint16_t quickTimeCount() const { return quickTimeCount_; }
+    int32_t height() const { return height_; }
+    int32_t stemWidth() const { return stemWidth_; }
+    int32_t answerTop() const { return answerTop_; }
+    int32_t answerHeight() const { return answerHeight_; }
+    int32_t explanationTop() const { return explanationTop_; }
+    int32_t explanationHeight() const { return explanationHeight_; }
+    int32_t choiceLabelWidth() const { return choiceLabelWidth_; }
+    int32_t gapToFirstChoice() const { return gapToFirstChoice_; }
+    int32_t gapBetweenChoices() const { return gapBetweenChoices_; }
+    int32_t gapToFirstPair() const { return gapToFirstPair_; }
+    int32_t gapBetweenPairs() const { return gapBetweenPairs_; }
+    int32_t gapBeforeAnswer() const { return gapBeforeAnswer_; }
+    int32_t answerLabel() const { return answerLabel_; }
+    uint8_t answer() const { return answer_; }
+    void setAnswer(uint8_t a) { answer_ = a; }
+    uint8_t scrambleCount() const { return scrambleCount_; }
+    uint8_t layoutOption() const { return layoutOption_; }
+    void setLayoutOption(uint8_t o) { layoutOption_ = o; }
+    uint8_t type() const { return type_; }
+    uint8_t lastLeftPosition() const { return lastLeftPosition_; }
+    uint8_t lastRightPosition() const { return lastRightPosition_; }
+    const QWdrawTarget& target() const { return target_; }
+    GkWindow* owner() const { return owner_; }
+    QWqBank* bank() const { return bank_; }
+    QWbankHeader* header() const { return header_; }
+    const QWpageMetrics& metrics() const { return *metrics_; }
+    // The file items are read from and written to.
+    QWblockFile* itemFile() const { return itemFile_; }
+
+    // Screen pixels to the target's vertical pixels.
+    int32_t toTarget(int32_t screen) const { return target_.toTarget(screen); }
+
+protected:
+    void clear();
+    // Builds the elements from a table whose pieces start at offset in file.
+    // False (nothing kept) when the table cannot be walked or a piece is
+    // damaged.
+    bool buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
+                       void* measuring);
+    bool storeBody(bool figure, QWelementTable& table);
+    // The table to store: header from the arguments, one entry per item.
+    void prepareTable(QWelementTable& table, int type) const;
+    // Removes picture items that show nothing.
+    void dropEmptyPictures();
+    int labelWidths(GkPort* port, int32_t& numberWidth);
+    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
+                      int32_t width, int32_t& result);
+
+    bool modified_ = false;
+    bool isNew_ = false;
+    bool drawEnabled_ = false;
+    bool answerPresent_ = false;
+    uint8_t lastLeftPosition_ = 0, lastRightPosition_ = 0;
+    int entryCount_ = 0;
+    int16_t number_ = 0;
+    int16_t originX_ = 0, originY_ = 0;
+    uint16_t secondColumnX_ = 0;
+    uint16_t quickTimeCount_ = 0;
+    int32_t height_ = 0;
+    int32_t stemWidth_ = 0;
+    int32_t answerTop_ = 0, answerHeight_ = 0, explanationTop_ = 0, explanationHeight_ = 0;
+    int32_t choiceLabelWidth_ = 0;
+    int32_t gapToFirstChoice_ = 0, gapBetweenChoices_ = 0, gapToFirstPair_ = 0, gapBetweenPairs_ = 0,
+            gapBeforeAnswer_ = 0;
+    int32_t answerLabel_ = 0;
+    uint8_t answer_ = 0;
+    uint8_t scrambleCount_ = 0;
+    uint8_t layoutOption_ = 0;
+    uint8_t type_ = 0;
+    std::vector<std::unique_ptr<QWqElement>> elements_;
+    QWdrawTarget target_;
+    GkWindow* owner_ = nullptr;
+    QWqBank* bank_ = nullptr;
+    QWbankHeader* header_ = nullptr;
+    const QWpageMetrics* metrics_ = nullptr;
+    QWblockFile* itemFile_ = nullptr;
+    // Tab order of a matching question: next and previous position per element.
+    uint8_t fieldNext_[kMaxElementEntries] = {};
+    uint8_t fieldPrevious_[kMaxElementEntries] = {};
+};

@@ -1,0 +1,262 @@
+// Laying a question out on its page: labels measured in the bank's number
+// font, the choices of a printed version scrambled, every element placed.
+#include <algorithm>
+#include <memory>
+
+#include "bank/QWqBank.h"
+#include "content/QWbitMap.h"
+#include "content/QWquestion.h"
+#include "content/QWrandom.h"
+#include "platform/gui/GkPort.h"
+#include "platform/gui/GkPrinter.h"
+#include "resources/GkWindow.h"
+#include "resources/QWpageMetrics.h"
+
+namespace {
+
+constexpr int kMaxChoiceColumns = 6;
+constexpr int kMatchingLayouts = 5;
+
+bool isChoiceKind(int kind) {
+    return kind >= 1 && kind <= 63;
+}
+
+// A port for measuring labels: the caller's, or one opened on the target
+// (on a small bitmap when there is none).
+class LabelPort {
+public:
+    LabelPort(GkPort* given, const QWdrawTarget& target, const QWbankHeader& header) {
+        if (given != nullptr) {
+            port_ = given;
+        } else {
+            own_ = std::make_unique<GkPort>();
+            bool open = false;
+            if (target.isWindow()) open = own_->openOn(*target.window());
+            else if (target.isPrinter()) open = own_->openOn(*target.printer());
+            else if (target.isBitmap()) open = own_->openOn(*target.bitmap());
+            if (!open) {
+                scratch_ = std::make_unique<QWbitMap>(8, 8, false);
+                open = own_->openOn(*scratch_);
+            }
+            port_ = own_.get();
+        }
+        saved_ = port_->font();
+        const QWlayoutRecord& l = header.layout;
+        port_->setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
+    }
+    ~LabelPort() {
+        port_->setFont(saved_);
+        if (own_) own_->close();
+    }
+    int width(const std::string& text) const { return port_->getTextExtent(text); }
+
+private:
+    GkPort* port_ = nullptr;
+    std::unique_ptr<GkPort> own_;
+    std::unique_ptr<QWbitMap> scratch_;
+    GkFont saved_;
+};
+
+}  // namespace
+
+int QWquestion::labelWidths(GkPort* port, int32_t& numberWidth) {
+    const QWlayoutRecord& l = header_->layout;
+    LabelPort labels(port, target_, *header_);
+    std::string number = "123" + std::string(l.numberSuffix.view());
+    if (type_ == kTypeTrueFalse && l.tfPrefixKind != 0) number += l.tfPrefix.view();
+    numberWidth = labels.width(number);
+    int32_t choice = 0;
+    if (type_ == kTypeMultipleChoice)
+        choice = labels.width(std::string(l.mcChoicePrefix.view()) + "15" + std::string(l.mcChoiceSuffix.view()));
+    else if (type_ == kTypeMatchingQuestion)
+        choice = labels.width(std::string(l.maChoicePrefix.view()) + "15" + std::string(l.maChoiceSuffix.view()));
+    if (target_.isPrinter()) {
+        numberWidth = metrics_->printerToScreen(numberWidth);
+        choice = metrics_->printerToScreen(choice);
+    }
+    return choice;
+}
+
+void QWquestion::placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
+                              int32_t width, int32_t& result) {
+    const QWlayoutRecord& l = header_->layout;
+    int32_t top = y;
+    if (target_.isWindow()) {
+        x += originX_;
+        if (l.showLeftMargin == 0) x -= metrics_->thousandthsToScreen(l.leftMargin);
+        top = originY_ + y;
+    }
+    result = e.layout(label, answerText, x, top, width);
+}
+
+void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
+    if (header_ == nullptr || bank_ == nullptr) return;
+    const QWlayoutRecord& l = header_->layout;
+    int32_t numberWidth = 0;
+    choiceLabelWidth_ = labelWidths(port, numberWidth);
+
+    // Scrambling: the leading choices change places, each then labelled by
+    // its new position, and the answer follows its choice.
+    bool scrambled = false;
+    if ((flags & kLayoutScramble) != 0 && type_ == kTypeMultipleChoice && scrambleCount_ > 1) {
+        const int n = countChoices();
+        const int count = std::min<int>(scrambleCount_, std::min(n, elementCount() - 1));
+        scrambleCount_ = static_cast<uint8_t>(std::min<int>(scrambleCount_, n));
+        for (int k = count; k > 1; --k) {
+            int j = QWrandom::next() * k / QWrandom::kRange + 1;
+            if (j < k) {
+                std::swap(elements_[static_cast<size_t>(j)], elements_[static_cast<size_t>(k)]);
+                elements_[static_cast<size_t>(j)]->shiftIndex(j - elements_[static_cast<size_t>(j)]->position());
+                elements_[static_cast<size_t>(k)]->shiftIndex(k - elements_[static_cast<size_t>(k)]->position());
+            }
+        }
+        int newAnswer = answer_;
+        for (int i = 1; i <= count; ++i) {
+            QWqElement& e = *elements_[static_cast<size_t>(i)];
+            if (e.kind() == answer_) newAnswer = i;
+            e.setKind(i);
+        }
+        answer_ = static_cast<uint8_t>(newAnswer);
+        scrambled = count > 1;
+    }
+
+    answerLabel_ = 0;
+    if (type_ == kTypeMultipleChoice || (type_ == kTypeTrueFalse && answer_ != 255))
+        answerLabel_ = bank_->answerLabel(type_, answer_);
+    // An answer of 0 is none: its text stays as it is.
+    const int32_t answerText = (flags & kLayoutStoredAnswer) != 0 || answer_ == 0 ? 0 : answerLabel_;
+
+    // Widths, horizontal values in screen pixels.
+    const int32_t LM = metrics_->thousandthsToScreen(l.leftMargin);
+    const int32_t RM = metrics_->thousandthsToScreen(l.rightMargin);
+    const QWpageRect& paper = metrics_->paperPage();
+    const int32_t page = metrics_->printerToScreen(paper.right - paper.left);
+    int32_t W = page - LM - RM;
+    secondColumnX_ = 0;
+    if (l.twoColumns != 0) {
+        const int32_t G = metrics_->thousandthsToScreen(l.columnGap);
+        W = (W - G) / 2;
+        secondColumnX_ = static_cast<uint16_t>(G + W);
+    }
+    const int32_t LG = metrics_->thousandthsToScreen(l.numberGap);
+    const int32_t CW = choiceLabelWidth_;
+    // Stored options outside their range are used clamped.
+    const int C = type_ == kTypeMultipleChoice ? std::clamp<int>(layoutOption_, 1, kMaxChoiceColumns) : 1;
+    const int L = std::clamp<int>(layoutOption_, 0, kMatchingLayouts - 1);
+    const int32_t CL = metrics_->thousandthsToScreen(l.mcLeftMargin);
+    const int32_t CR = metrics_->thousandthsToScreen(l.mcRightMargin);
+    const auto choiceWidth = static_cast<int16_t>(
+        static_cast<int16_t>(W + LM + RM - CL - CR - ((LG + CW) * (C - 1) + CW)) / static_cast<int16_t>(C));
+    const int32_t ML = metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L]);
+    const int32_t MR = metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L + 1]);
+    const int32_t LC = metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L + 2]);
+    const int32_t rightWidth = W + LM + RM - ML - MR - (2 * CW + LC + LG);
+
+    const std::string suffix(l.numberSuffix.view());
+    int32_t y = 0, rowHeight = 0;
+    height_ = 0;
+    answerTop_ = answerHeight_ = explanationTop_ = explanationHeight_ = 0;
+    for (int p = 0; p < elementCount(); ++p) {
+        QWqElement& e = *elements_[static_cast<size_t>(p)];
+        int k = e.kind();
+        if (scrambled && isChoiceKind(k)) k = p;
+        stemWidth_ = W;
+        int32_t x = LM + numberWidth;
+        int32_t width = W - numberWidth;
+        std::string label;
+        if (k == kElementExplanation) {
+            explanationTop_ = y;
+            label = "Exp" + suffix;
+        } else if (k == kElementAnswer) {
+            y += rowHeight + gapBeforeAnswer_;
+            rowHeight = 0;
+            answerTop_ = y;
+            label = "Ans" + suffix;
+        } else if (k == kElementStem) {
+            if (shownNumber > 0) {
+                label = std::string(l.numberPrefix.view()) + std::to_string(shownNumber) + suffix;
+                if (type_ == kTypeMultipleChoice) label = std::string(l.mcNumberPrefix.view()) + label;
+                if (type_ == kTypeMatching || type_ == kTypeIdentification)
+                    label = std::string(l.maidNumberPrefix.view()) + label;
+                if (type_ == kTypeTrueFalse)
+                    label = l.tfPrefixKind != 0 ? label + std::string(l.tfPrefix.view())
+                                                : std::string(l.tfPrefix.view()) + label;
+            }
+        } else if (k >= kElementRightFirst) {
+            x = ML + CW + LC + LG + CW;
+            width = rightWidth;
+            label = std::string(l.maChoicePrefix.view()) + QWlabelText(bank_->rightColumnLabel(type_, k - 64)) +
+                    std::string(l.maChoiceSuffix.view());
+        } else {
+            if (rowHeight == 0) {
+                if (type_ == kTypeMultipleChoice) y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
+                else y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
+            }
+            std::string mark = QWlabelText(bank_->answerLabel(type_, k));
+            if (type_ == kTypeMultipleChoice) {
+                x = CL + CW;
+                if (C > 1) x += ((k - 1) % C) * (choiceWidth + LG + CW);
+                width = choiceWidth;
+                label = std::string(l.mcChoicePrefix.view()) + mark + std::string(l.mcChoiceSuffix.view());
+            } else {
+                x = ML + CW;
+                width = LC;
+                label = std::string(l.maColumnOnePrefix.view()) + std::string(l.maChoicePrefix.view()) + mark +
+                        std::string(l.maChoiceSuffix.view());
+            }
+        }
+        if (target_.isWindow() && l.showLeftMargin == 0) stemWidth_ -= LM;
+        int32_t h = 0;
+        placeElement(e, label, k == kElementAnswer ? answerText : 0, x, y, width, h);
+        // Advancing: rows of choices and of matching pairs take their tallest.
+        if (k == kElementStem || k == kElementAnswer || k == kElementExplanation) {
+            y += h;
+            rowHeight = 0;
+        } else if (type_ == kTypeMultipleChoice && C > 1) {
+            rowHeight = std::max(rowHeight, h);
+            if (k % C == 0) {
+                y += rowHeight;
+                rowHeight = 0;
+            }
+        } else if (type_ == kTypeMatchingQuestion) {
+            rowHeight = std::max(rowHeight, h);
+            bool closes = k >= kElementRightFirst;
+            if (!closes && p + 1 < elementCount()) closes = elements_[static_cast<size_t>(p + 1)]->kind() == k + 1;
+            if (closes) {
+                y += rowHeight;
+                rowHeight = 0;
+            }
+        } else {
+            y += h;
+        }
+        if (k == kElementExplanation) explanationHeight_ = y - explanationTop_;
+        if (k == kElementAnswer) answerHeight_ = y - answerTop_;
+    }
+    height_ = y + rowHeight;
+}
+
+void QWquestion::layoutFigureOrHeader(GkPort* port) {
+    if (header_ == nullptr) return;
+    const QWlayoutRecord& l = header_->layout;
+    int32_t numberWidth = 0;
+    if (target_.kind() != QWdrawTarget::kNone) labelWidths(port, numberWidth);
+    const int32_t LM = metrics_->thousandthsToScreen(l.leftMargin);
+    const int32_t RM = metrics_->thousandthsToScreen(l.rightMargin);
+    const QWpageRect& paper = metrics_->paperPage();
+    int32_t W = metrics_->printerToScreen(paper.right - paper.left) - LM - RM;
+    secondColumnX_ = 0;
+    const bool fullWidth = type_ == kTypeTestHeader && number_ >= 16;
+    if (l.twoColumns != 0 && !fullWidth) {
+        const int32_t G = metrics_->thousandthsToScreen(l.columnGap);
+        W = (W - G) / 2;
+        secondColumnX_ = static_cast<uint16_t>(G + W);
+    }
+    stemWidth_ = W;
+    if (elements_.empty()) {
+        height_ = gapBeforeAnswer_;
+        return;
+    }
+    int32_t h = 0;
+    placeElement(*elements_[0], std::string(), 0, LM + numberWidth, 0, W - numberWidth, h);
+    height_ = h + gapBeforeAnswer_;
+}

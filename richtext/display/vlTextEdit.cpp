@@ -1,0 +1,184 @@
+#include "richtext/display/vlTextEdit.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlServices.h"
+#include "richtext/core/vlText.h"
+#include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlParLayout.h"
+#include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextInsert.h"
+#include "richtext/display/vlTyping.h"
+
+namespace {
+
+constexpr uint32_t kRefusingAttrs = vlAttrNoTyping | vlAttrInactive | vlAttrHidden;
+
+void clearLineEndFlag(vlDoc* doc) {
+    vlUsing<vlSelectPoint> points(doc->selection);
+    if (points.count() > 0) points[0].flags &= uint16_t(~vlPointLineEnd);
+}
+
+// Data bytes go in, in pieces of at most the block size; returns where the
+// redraw begins.
+int32_t insertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t at, int16_t insertMode,
+                   int16_t* drawMode, int32_t* redrawEnd) {
+    int32_t piece = doc->globals->blockSize > 0 ? doc->globals->blockSize : 4096;
+    if (*drawMode == 1 && length > piece) *drawMode = 5;
+    if (*drawMode == 1) {
+        vlLineChange change{};
+        vlInsertInBlock(doc, bytes, length, at, &change, insertMode);
+        *drawMode = (change.flags & vlChangeTypedOnly) ? 3 : 5;
+        *redrawEnd = change.end;
+        return change.begin;
+    }
+    if (length > piece) vlFlushCharLocCache(doc);
+    int32_t done = 0;
+    while (done < length) {
+        int32_t n = std::min(length - done, piece);
+        vlInsertInBlock(doc, bytes + done, n, at + done, nullptr, insertMode);
+        done += n;
+        if (done < length) vlNormalizeBlocks(doc);
+    }
+    doc->insertedCount = 257;
+    *redrawEnd = -1;
+    return 0;
+}
+
+}  // namespace
+
+bool vlRefusesTyping(const vlDoc* doc) {
+    return (doc->attributes & kRefusingAttrs) || (doc->docFlags & vlDocMouseSelecting);
+}
+
+void vlRedrawChange(vlDoc* doc, int32_t, int32_t, int16_t drawMode) {
+    if (drawMode == 0) return;
+    const vlDisplayServices* ds = doc->globals->display;
+    if (ds && ds->redrawText) ds->redrawText(doc, drawMode);
+}
+
+int32_t vlFlushTypingIn(vlDoc* doc) {
+    int32_t n = vlGetMemoryCount(doc->typingBuffer);
+    if (n == 0) {
+        doc->typingDrawMode = 0;
+        return 0;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    {
+        vlUsing<uint8_t> buffer(doc->typingBuffer);
+        std::copy(buffer.get(), buffer.get() + n, bytes.begin());
+    }
+    int16_t drawMode = doc->typingDrawMode;
+    vlSetMemoryCount(doc->typingBuffer, 0);
+    doc->typingDrawMode = 0;
+    vlInsertText(doc->self, bytes.data(), n, -1, vlInsertModeNow, 0, drawMode);
+    return 1;
+}
+
+int32_t vlFlushTyping(vlDocRef ref) {
+    vlUsing<vlDoc> doc(ref);
+    return vlFlushTypingIn(doc.get());
+}
+
+bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, int16_t drawMode) {
+    vlMemRef pairs = vlGetSelectPairs(doc, range, 0, 0);
+    if (!pairs) return false;
+    std::vector<vlSelectPair> list;
+    {
+        vlUsing<vlSelectPair> p(pairs);
+        list.assign(p.get(), p.get() + p.count());
+    }
+    vlDisposeMemory(pairs);
+    vlHideSelectionIfShown(doc, drawMode);
+    vlSetMemoryCount(doc->selection, 2);
+    {
+        vlUsing<vlSelectPoint> points(doc->selection);
+        points[0].flags |= vlPointRecompute;
+        points[1] = points[0];
+    }
+    doc->caretPoint = vlPoint{0, 0};
+    doc->selectCount = 0;
+    int32_t deleted = 0;
+    int32_t insertion = -1;
+    for (const vlSelectPair& pair : list) {
+        // Ranges past the text are clipped; a call that deletes nothing ends
+        // the range.
+        int32_t b = std::clamp(std::min(pair.begin, pair.end), 0, doc->textSize + deleted);
+        int32_t e = std::clamp(std::max(pair.begin, pair.end), 0, doc->textSize + deleted);
+        int32_t begin = b - deleted;
+        int32_t remaining = e - b;
+        insertion = insertion < 0 ? begin : std::min(insertion, begin);
+        while (remaining > 0) {
+            int32_t end = begin + remaining;
+            vlDeleteInBlock(doc, begin, &end, nullptr);
+            int32_t gone = end - begin;
+            if (gone <= 0) break;
+            remaining -= gone;
+            deleted += gone;
+        }
+    }
+    if (insertion >= 0) vlSetInsertOffset(doc, insertion);
+    if (doc->selectCount == 0) doc->anchorOffset = vlInsertionOffset(doc);
+    vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
+    return true;
+}
+
+void vlDeleteText(vlDocRef ref, const vlSelectPair* range, int16_t drawMode) {
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    vlFlushTypingIn(doc);
+    ++doc->changeCount;
+    vlDeleteRanges(doc, range, drawMode == 1 ? 5 : drawMode);
+}
+
+int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t offset, int16_t insertMode,
+                     uint16_t modifiers, int16_t drawMode) {
+    if (length <= 0 || !bytes) return 0;
+    vlUsing<vlDoc> hold(ref);
+    vlDoc* doc = hold.get();
+    const bool typing = insertMode == vlInsertModeTyping || insertMode == vlInsertModeHeld ||
+                        insertMode == vlInsertModeNow;
+    if (typing) {
+        if (vlRefusesTyping(doc)) return 0;
+        bool waiting = insertMode == vlInsertModeHeld;
+        if (insertMode == vlInsertModeTyping && vlGetHook<vlGhTypeAhead>(doc))
+            waiting = vlCallHook<vlGhTypeAhead>(doc, bytes, length) != 0;
+        if (waiting && vlHasEditKey(doc, bytes, length)) waiting = false;
+        if (waiting && drawMode != 0 && modifiers == 0) {
+            int32_t n = vlGetMemoryCount(doc->typingBuffer);
+            auto* to = static_cast<uint8_t*>(vlAppendMemory(doc->typingBuffer, length, 0));
+            std::copy(bytes, bytes + length, to);
+            vlUnuseMemory(doc->typingBuffer);
+            if (n == 0 || doc->typingDrawMode == 0) doc->typingDrawMode = drawMode;
+            return 0;
+        }
+        int32_t flushed = vlFlushTypingIn(doc);
+        if (!(modifiers & 1)) vlHideSelectionIfShown(doc, drawMode);
+        if (offset != -1) vlSetInsertOffset(doc, vlResolveOffset(doc, offset));
+        vlTypeText(doc, bytes, length, modifiers, drawMode);
+        return drawMode != 0 || flushed != 0;
+    }
+    vlFlushTypingIn(doc);
+    if (drawMode != 0 && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) vlHideSelectionIfShown(doc, drawMode);
+    clearLineEndFlag(doc);
+    ++doc->changeCount;
+    int32_t at;
+    if (offset == -1) {
+        if (doc->selectCount > 0) vlDeleteRanges(doc, nullptr, 0);
+        at = vlInsertionOffset(doc);
+    } else {
+        at = vlResolveOffset(doc, offset);
+    }
+    int32_t redrawEnd = -1;
+    int32_t from = insertData(doc, bytes, length, at, insertMode, &drawMode, &redrawEnd);
+    if (doc->insertedCount > 256 && !(doc->docFlags & vlDocNoNormalize) && vlNormalizeBlocks(doc)) {
+        from = 0;
+        redrawEnd = -1;
+    }
+    vlRedrawChange(doc, from, redrawEnd, drawMode);
+    return drawMode != 0;
+}
