@@ -1,15 +1,18 @@
 # Fails on an #include that crosses a layer the wrong way.  Run as
 #   cmake -DROOT=<source dir> -DLAYERS=<file> [-DPLANT=<folder>|<header>] -P QWlayerCheck.cmake
-# LAYERS holds one line per library: "<folder>=<folder it may include>;...".
+# LAYERS holds one line per library:
+#   "<folder>=<folder it may include>,...|<public header>,..."
+# (no public headers listed: every header of the folder is public).
 # PLANT adds one make-believe #include of <header> to a file in <folder>, so
 # a test can see the check catch it.
 file(STRINGS ${LAYERS} lines)
 set(folders "")
 foreach(line ${lines})
-  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${line}")
+  string(REGEX MATCH "^([^=]+)=([^|]*)[|]?(.*)$" _ "${line}")
   set(folder ${CMAKE_MATCH_1})
   list(APPEND folders ${folder})
   string(REPLACE "," ";" allowed_${folder} "${CMAKE_MATCH_2}")
+  string(REPLACE "," ";" public_${folder} "${CMAKE_MATCH_3}")
 endforeach()
 # Longest folders first, so that bank/index is found before bank.
 list(SORT folders COMPARE STRING ORDER DESCENDING)
@@ -39,6 +42,12 @@ macro(check_include from header)
     list(FIND allowed_${mine} ${theirs} at)
     if(at LESS 0)
       list(APPEND problems "${from} includes ${header}: ${mine} may not use ${theirs}")
+    elseif(public_${theirs})
+      get_filename_component(name "${header}" NAME)
+      list(FIND public_${theirs} ${name} at)
+      if(at LESS 0)
+        list(APPEND problems "${from} includes ${header}: an internal header of ${theirs}")
+      endif()
     endif()
   endif()
 endmacro()

@@ -1,16 +1,25 @@
 # Helpers that keep each folder's CMakeLists.txt to a line or two.
 
-# qw_library(NAME DIR <dir> [DEPS ...]) : a static library of every .cpp
-# directly inside <dir>; headers are included as "<dir>/Name.h" from the
-# project root.
+# qw_library(NAME DIR <dir> [DEPS ...] [PUBLIC_HEADERS ...]) : a static
+# library of every .cpp directly inside <dir>; headers are included as
+# "<dir>/Name.h" from the project root.  With PUBLIC_HEADERS, the libraries
+# above include only those; the rest are the library's own.
 function(qw_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC_HEADERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
   set_property(TARGET ${name} PROPERTY QW_DIR ${ARG_DIR})
+  set_property(TARGET ${name} PROPERTY QW_PUBLIC_HEADERS "${ARG_PUBLIC_HEADERS}")
   set_property(GLOBAL APPEND PROPERTY QW_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   if(ARG_DEPS)
+    # A library links only libraries added before it: the top-level list is
+    # the layers' order.
+    foreach(dep ${ARG_DEPS})
+      if(dep MATCHES "^qw_" AND NOT TARGET ${dep})
+        message(FATAL_ERROR "${name} links ${dep}, which is not below it in the top-level list")
+      endif()
+    endforeach()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
@@ -61,8 +70,9 @@ function(qw_compile_check name)
                    -P ${PROJECT_SOURCE_DIR}/cmake/QWcompileCheck.cmake)
 endfunction()
 
-# qw_write_layers(FILE) : for every library, its folder and the folders of
-# the libraries it links (directly or not), for the layer check.
+# qw_write_layers(FILE) : for every library, its folder, the folders of the
+# libraries it links (directly or not) and its public headers (none listed:
+# all), for the layer check.
 function(qw_write_layers out)
   get_property(libraries GLOBAL PROPERTY QW_LIBRARIES)
   set(text "")
@@ -89,7 +99,9 @@ function(qw_write_layers out)
     endforeach()
     get_target_property(own ${lib} QW_DIR)
     list(JOIN allowed "," allowed)
-    string(APPEND text "${own}=${allowed}\n")
+    get_target_property(public ${lib} QW_PUBLIC_HEADERS)
+    list(JOIN public "," public)
+    string(APPEND text "${own}=${allowed}|${public}\n")
   endforeach()
   file(WRITE ${out} "${text}")
 endfunction()
