@@ -262,26 +262,30 @@ int withStoredDoc(const std::string& path, const std::string& bytes, const char*
     return exitCode;
 }
 
+// The document in the clipboard form (every key, then the end record);
+// the exit code.
+int writeClipboardForm(vlMemGlobals* mem, vlDocRef doc, std::string* written) {
+    vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
+    int32_t position = 0;
+    int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+    if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+    int result = 0;
+    if (code != 0) {
+        result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
+    } else {
+        written->assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+    }
+    vlDisposeMemory(target);
+    return result;
+}
+
 int roundtrip(const std::string& in, const std::string& out) {
     std::string bytes, error;
     if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
     std::string written;
-    int exitCode = withStoredDoc(in, bytes, "; nothing written", "out of memory", [&](vlMemGlobals* mem, vlDocRef doc) {
-        vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
-        int32_t position = 0;
-        // The clipboard form: every key, then the end record.
-        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        int result = 0;
-        if (code != 0) {
-            result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
-        } else {
-            written.assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryCount(target)));
-            vlUnuseMemory(target);
-        }
-        vlDisposeMemory(target);
-        return result;
-    });
+    int exitCode = withStoredDoc(in, bytes, "; nothing written", "out of memory",
+                                 [&](vlMemGlobals* mem, vlDocRef doc) { return writeClipboardForm(mem, doc, &written); });
     if (exitCode != 0) return exitCode;
     if (!writeWhole(out, written, &error)) return QWtoolFail(error);
     std::printf("roundtrip: %zu bytes -> %zu bytes\n", bytes.size(), written.size());
@@ -410,8 +414,8 @@ bool unescapeTyped(const std::string& in, std::string* out) {
             *out += '\t';
         } else if (c == '\\') {
             *out += '\\';
-        } else if (c == 'x' && i + 2 < in.size() + 0 && std::isxdigit(uint8_t(in[i + 1])) &&
-                   i + 2 < in.size() && std::isxdigit(uint8_t(in[i + 2]))) {
+        } else if (c == 'x' && i + 2 < in.size() && std::isxdigit(uint8_t(in[i + 1])) &&
+                   std::isxdigit(uint8_t(in[i + 2]))) {
             *out += char(std::stoi(in.substr(i + 1, 2), nullptr, 16));
             i += 2;
         } else {
@@ -643,20 +647,7 @@ int edit(const std::string& in, const std::string& outPath, const std::string& s
             vlFlushTyping(ref);
             qwdraw::setFocusWindow(nullptr);
             qwdraw::destroyCaret();
-            vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
-            int32_t position = 0;
-            int32_t code = vlWriteDoc(ref, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-            if (code == 0) code = vlWriteDocEnd(ref, &position, vlMemoryWriteProc, target);
-            int result = 0;
-            if (code != 0) {
-                result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
-            } else {
-                written.assign(static_cast<const char*>(vlUseMemory(target)),
-                               static_cast<size_t>(vlGetMemoryCount(target)));
-                vlUnuseMemory(target);
-            }
-            vlDisposeMemory(target);
-            return result;
+            return writeClipboardForm(mem, ref, &written);
         },
         &window);
     std::fputs(shown.c_str(), stdout);
