@@ -87,6 +87,9 @@ bool fileClose(FileHandle f);
 
 bool fileDelete(std::string_view path);
 bool fileExists(std::string_view path);  // plain existence of a regular file
+// Whether two paths name one file, either of which may not exist yet
+// (links and "." or ".." steps resolved).
+bool fileSamePath(std::string_view a, std::string_view b);
 
 // Test switches.  Not for the program's own use.
 namespace fileFaults {
