@@ -61,7 +61,8 @@ const char* keyName(int16_t key) {
 }
 
 bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
-    qwsys::FileHandle f = qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead);
+    qwsys::OwnedFile file(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead));
+    qwsys::FileHandle f = file.get();
     if (f == nullptr) {
         *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
         return false;
@@ -75,7 +76,6 @@ bool readWhole(const std::string& path, std::string* bytes, std::string* error) 
                            got == static_cast<uint32_t>(size));
     }
     if (!ok) *error = path + ": cannot be read whole";
-    qwsys::fileClose(f);
     return ok;
 }
 
