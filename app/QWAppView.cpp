@@ -257,8 +257,8 @@ void QWAppView::openCommandLineFile(const char* path) {
     }
     if (hasExtension(file, "1")) {
         // A refusal has been shown to the user; the program goes on without a bank.
-        const bool opened = bank_.openAndCheck(file, false);
-        static_cast<void>(opened);
+        // The bank's default font reaches the engine with it.
+        if (bank_.openAndCheck(file, false)) setDefaultFont(bank_.header.layout);
     }
     // A test (.tst) opens with its bank once tests can be opened.
 }

@@ -1,1 +1,1 @@
-qw_bench(bank LIBS qw_bank)
+qw_bench(bank LIBS qw_content qw_bank)

@@ -14,10 +14,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "bank/QWbankFill.h"
 #include "bank/QWqBank.h"
+#include "content/QWsampleFill.h"
 #include "platform/system/QWsysFile.h"
+#include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
+#include "richtext/display/vlDisplayServices.h"
 
 namespace {
 
@@ -75,7 +77,10 @@ public:
 
 private:
     FullBank() {
+        // The sample questions are made through the rich-text engine.
+        vlInstallDisplayServices();
         vlMemoryStartup(&vlMainMemGlobals, 0);
+        vlStartup(&vlMainGlobals, &vlMainMemGlobals);
         const char* base = std::getenv("QW_BENCH_DIR");
         dir_ = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
                ("qwbench-bank-" + std::to_string(getpid()));
@@ -84,6 +89,7 @@ private:
     ~FullBank() {
         bank_.reset();
         std::filesystem::remove_all(dir_);
+        vlShutdown(&vlMainGlobals);
         vlMemoryShutdown(&vlMainMemGlobals);
     }
     std::string dir_;

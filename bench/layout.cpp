@@ -170,23 +170,12 @@ BENCHMARK(BM_LayoutColdQt)->UseManualTime()->Unit(benchmark::kMillisecond);
 // text, the cached positions and the marks of the changed lines.
 void edit(vlDoc* doc, int32_t at, bool insert) {
     static const uint8_t x = 'x';
-    int32_t i = vlFindBlockIndex(doc, at);
     if (insert) {
         vlInsertInBlock(doc, &x, 1, at, nullptr, 2);
     } else {
-        vlUsing<vlTextBlock> blocks(doc->blocks);
-        vlDeleteMemory(blocks[i].text, at - blocks[i].begin, 1);
-        vlShiftLineStarts(doc, &blocks[i], at - blocks[i].begin, -1);
-        vlShiftPositions(doc, i, at, -1, true, true, false);
-        doc->textSize -= 1;
-        blocks[i].flags |= vlBlockRebuild;
+        int32_t end = at + 1;
+        vlDeleteInBlock(doc, at, &end, nullptr);
     }
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    if (insert)
-        vlInsertCharLocs(doc, &blocks[i], at - blocks[i].begin, 1);
-    else
-        vlDeleteCharLocs(doc, &blocks[i], at - blocks[i].begin, 1);
-    vlMarkChangedLines(doc, &blocks[i], at, insert ? 1 : -1);
 }
 
 // Typing one character in the middle of a 4 KB paragraph: the lines of the

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
-#include "richtext/display/vlCaretMoves.h"
-#include "richtext/display/vlTextInsert.h"
+#include "richtext/display/vlTextEdit.h"
 
 GK_DEFINE_CLASS(QWqElement, GkObject)
 
@@ -218,45 +216,14 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
 
 namespace {
 
-// Characters [0, count) of the document become the bytes: equal parts are
-// written over in place (the text keeps its formats), more is inserted
-// behind them, fewer removes the rest of the old token from its block.
-void replaceInBlock(vlDocRef ref, int32_t count, const std::string& bytes) {
-    vlUsing<vlDoc> doc(ref);
-    count = std::min(count, doc->textSize);
-    const auto n = static_cast<int32_t>(bytes.size());
-    const int32_t same = std::min(count, n);
-    if (same > 0 && vlLoadBlock(doc.get(), 0)) {
-        vlTextBlock b;
-        vlGetMemoryRecord(doc->blocks, 0, &b);
-        if (b.end >= same && vlGetMemoryCount(b.text) >= same) {
-            std::memcpy(vlUseMemory(b.text), bytes.data(), static_cast<size_t>(same));
-            vlUnuseMemory(b.text);
-            vlUsing<vlTextBlock> blocks(doc->blocks);
-            blocks[0].flags |= vlBlockRebuild;
-        }
+// Characters [0, count) of the document give way to the bytes.
+void replaceLeading(vlDocRef doc, int32_t count, const std::string& bytes) {
+    if (count > 0) {
+        const vlSelectPair range{0, count};
+        vlDeleteText(doc, &range, 0);
     }
-    if (n > count) {
-        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(bytes.data()) + count, n - count, count);
-    } else if (count > n && vlLoadBlock(doc.get(), 0)) {
-        vlTextBlock b;
-        vlGetMemoryRecord(doc->blocks, 0, &b);
-        const int32_t surplus = count - n;
-        if (b.end >= count && vlGetMemoryCount(b.text) >= count) {
-            vlDeleteMemory(b.text, n, surplus);
-            {
-                vlUsing<vlTextBlock> blocks(doc->blocks);
-                blocks[0].flags |= vlBlockRebuild | vlBlockRebuildFully;
-            }
-            vlShiftPositions(doc.get(), 0, n, -surplus, false, false, false);
-            doc->textSize -= surplus;
-        }
-    }
-}
-
-void replaceLeading(vlDocRef ref, int32_t count, const std::string& bytes) {
-    replaceInBlock(ref, count, bytes);
-    vlInvalidateDocument(ref, false, true);
+    vlInsertText(doc, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0,
+                 vlInsertModeData, 0, 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ class QWblockFile;
 class QWpageState;
 class QWqBank;
 class QWquestion;
+struct vlDevice;
 
 // The work table validation fills: byte 0 counts non-empty items, byte 1 is
 // the answer number, byte 2 the type, then per element position a non-empty
@@ -81,10 +82,13 @@ public:
     // Draws (or measures) the element on the page: its label for parts 0
     // and 1, then its items, starting new pages through the page state as
     // they need.  The height used, negative when drawing was stopped.
-    int32_t draw(int part, GkPort& port, QWpageState& page, int32_t a, int32_t b);
+    // device: the engine's device on the port's context.
+    int32_t draw(int part, GkPort& port, vlDevice* device, QWpageState& page, int32_t a, int32_t b);
+    // The editor's label, right-aligned in front of the first item.
+    void drawLabel(GkPort& port) const;
     // Relays the element's first item at x and width for the answer key:
     // 256 + its baseline offset, 0 when refused.
-    int32_t placeAt(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
+    int32_t placeAt(int32_t x, int32_t width, GkPort& port, int mode, int32_t y);
     // x of item index on a printed page, in screen pixels.
     int32_t itemPrintX(int index, bool secondColumn) const;
     // The element as text; the characters written.

@@ -27,6 +27,7 @@ class QWpageMetrics;
 class QWpageState;
 class QWqBank;
 struct QWbankHeader;
+struct vlDevice;
 
 // Validation codes (message 144 + code) and their messages.
 enum QWvalidationCode : int {
@@ -110,9 +111,12 @@ public:
     void layoutFigureOrHeader(GkPort* port);
     // Draws the part onto the page; the height used, -1 when drawing was
     // stopped.
-    int32_t drawElements(int part, GkPort& port, QWpageState& page, int32_t a, int32_t b);
-    int32_t drawAnswer(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
-    int32_t drawExplanation(int32_t x, int32_t width, GkPort* port, int mode, int32_t y);
+    // device: the engine's device on the port's context.
+    int32_t drawElements(int part, GkPort& port, vlDevice* device, QWpageState& page, int32_t a, int32_t b);
+    // The answer (explanation) element placed at x for the answer key: 256 +
+    // its first item's baseline offset, 0 when it does not fit.
+    int32_t drawAnswer(int32_t x, int32_t width, GkPort& port, int mode, int32_t y);
+    int32_t drawExplanation(int32_t x, int32_t width, GkPort& port, int mode, int32_t y);
     void drawLabels(GkPort& port);
 
     // --- Text -------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "bank/QWbankFill.h"
+#include "content/QWsampleFill.h"
 #include "bank/QWbigEndian.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/QWoldBankFormat.h"
@@ -108,11 +108,6 @@ void makeBank(const std::string& path) {
     options.chapters = 1;
     options.questions = 2;
     options.figures = 1;
-    options.textPiece = [](const std::string& text, std::mt19937&, QWelementEntry& entry, QWstoredPiece& piece) {
-        entry.pieceKind = kPieceRichText;
-        piece.bytes = compressed(storedDocument(text.substr(0, 40), true));
-        piece.compressed = true;
-    };
     std::string problem;
     require(QWfillBank(bank, options, &problem), "the bank could not be filled");
     bank.close();

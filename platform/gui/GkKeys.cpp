@@ -110,8 +110,12 @@ int keyChar(const QKeyEvent& e) {
     if (e.key() == Qt::Key_Escape) return 27;
     QString t = e.text();
     if (t.isEmpty()) return 0;
-    std::string a = qwsys::utf8ToAnsi(t.toStdString());
-    return a.size() == 1 ? static_cast<unsigned char>(a[0]) : 0;
+    std::string typed = t.toStdString();
+    std::string a = qwsys::utf8ToAnsi(typed);
+    // A character the single-byte text cannot hold is dropped, not typed
+    // as the converter's stand-in.
+    if (a.size() != 1 || qwsys::ansiToUtf8(a) != typed) return 0;
+    return static_cast<unsigned char>(a[0]);
 }
 
 int qtKey(int code) {

@@ -240,6 +240,15 @@ protected:
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
         deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseUp(pt, m); });
+        // Whatever the handler did, a capture ends with the last button.
+        if (e->buttons() == Qt::NoButton) releaseCapture();
+    }
+    void releaseCapture() {
+        if (QWidget::mouseGrabber() == this) releaseMouse();
+    }
+    void hideEvent(QHideEvent* e) override {
+        releaseCapture();
+        QWidget::hideEvent(e);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         GkPoint pt = pointOf(e->position());
@@ -265,6 +274,7 @@ protected:
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent*) override {
+        releaseCapture();
         if (qwdraw::focusWindow() == &surface) qwdraw::setFocusWindow(nullptr);
         deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }

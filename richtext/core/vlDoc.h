@@ -226,6 +226,12 @@ struct vlDoc {
     vlSelectPair anchorUnit;     // the unit around the anchor of a unit-extended drag
     vlSelectPair lastUnit;       // the unit the drag reached last
     int16_t autoScrollDrawMode;  // passed to the auto-scroll hook
+    vlPoint previousScroll;      // the scroll position before the current scroll
+    int16_t lineStepH;           // scroll line steps; 0 = computed
+    int16_t lineStepV;
+    int16_t extraRoomH;          // added to the scroll limits
+    int16_t extraRoomV;
+    int16_t scrollInset;         // the visible rectangle shrinks by it before a device scroll
 };
 
 inline constexpr int32_t vlDocVersion = 0x30002;

@@ -7,6 +7,7 @@
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDocAreas.h"
@@ -430,6 +431,9 @@ void vlBuildEmptyLine(vlDoc* doc, vlLineBuildState* s) {
     if (!build) build = vlGetHook<vlPhLineBuild>(&doc->globals->defaultPar);
     build(doc, s);
     s->records[0].page = s->page;
+    // The line of a right-to-left paragraph stands at the area's right.
+    if (s->walk->par && vlParDirection(doc->globals, s->walk->par) < 0)
+        vlMirrorLineRuns(doc, &s->mirrorArea, &s->records[0], 1);
     vlPlaceLine(doc, &s->records[0], s);
     s->lineRect = s->records[0].rect;
     s->block->bounds = s->records[0].rect;

@@ -14,6 +14,7 @@
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
+#include "richtext/display/vlScroll.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
@@ -42,6 +43,7 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhPointToOffset>(g, vlDefaultPointToOffsetProc);
     vlSetHook<vlGhSelectArea>(g, vlDefaultSelectionAreaProc);
     vlSetHook<vlGhSmartQuotes>(g, vlDefaultSmartQuoteProc);
+    vlSetHook<vlGhAutoScroll>(g, vlDefaultAutoScrollProc);
     vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
     vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
     vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);

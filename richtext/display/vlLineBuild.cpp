@@ -460,29 +460,42 @@ void vlApplyIndents(vlDoc* doc, vlLineBuildState* s, vlRect* rect, const vlLineR
 void vlPlaceLine(vlDoc* doc, vlLineRecord* record, vlLineBuildState* s) {
     int32_t minWidth = doc->globals->minLineWidth;
     if (!vlIsEmptyShape(doc->exclusion)) {
+        // A line aligned right is placed from its right end, others from their left.
+        bool fromRight = s->walk->par && s->walk->par->alignment == 2;
         vlRect probe = record->rect;
         probe.right = probe.left + minWidth;
-        if (s->walk->par && s->walk->par->alignment == 2) {
+        vlRect band{probe.top, record->rect.left, probe.bottom, s->nextArea.right};
+        if (fromRight) {
             probe.right = record->rect.right;
             probe.left = probe.right - minWidth;
+            band.left = s->nextArea.left;
+            band.right = record->rect.right;
         }
-        vlRect band{probe.top, s->nextArea.left, probe.bottom, s->nextArea.right};
         int32_t nearest = vlUnlimited;
         if (vlRectMeetsShape(doc->exclusion, &probe, nullptr, nullptr) &&
             vlGetExclusionSpans(doc, &band, minWidth, &nearest, blockBegin(s) + record->start, s->spans) > 0) {
             int32_t n = vlGetMemoryCount(s->spans) - 1;
             vlUsing<vlRect> spans(s->spans);
-            int32_t width = record->rect.right - record->rect.left;
             bool placed = false;
-            for (int32_t i = 0; i < n && !placed; ++i) {
-                int32_t gapRight = i + 1 < n ? spans[i + 1].left : s->nextArea.right;
-                if (gapRight - spans[i].right >= minWidth) {
-                    vlOffsetRect(&record->rect, spans[i].right - record->rect.left, 0);
-                    placed = true;
+            if (fromRight) {
+                // The first gap left of a span wide enough, from the last span back.
+                for (int32_t i = n - 1; i >= 0 && !placed; --i) {
+                    int32_t gapLeft = i > 0 ? spans[i - 1].right : s->nextArea.left;
+                    if (spans[i].left - gapLeft >= minWidth) {
+                        vlOffsetRect(&record->rect, spans[i].left - record->rect.right, 0);
+                        placed = true;
+                    }
+                }
+            } else {
+                for (int32_t i = 0; i < n && !placed; ++i) {
+                    int32_t gapRight = i + 1 < n ? spans[i + 1].left : s->nextArea.right;
+                    if (gapRight - spans[i].right >= minWidth) {
+                        vlOffsetRect(&record->rect, spans[i].right - record->rect.left, 0);
+                        placed = true;
+                    }
                 }
             }
             if (!placed && nearest != vlUnlimited) vlOffsetRect(&record->rect, 0, nearest - record->rect.top);
-            (void)width;
         }
     }
     if (doc->textSize == 0) return;

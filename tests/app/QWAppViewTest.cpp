@@ -8,6 +8,7 @@
 #include "app/QWAppView.h"
 #include "app/QWfontSubstitution.h"
 #include "app/QWhelpWindow.h"
+#include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
 #include "platform/gui/GkClipboard.h"
 #include "platform/gui/GkLive.h"
@@ -201,6 +202,27 @@ TEST_F(StartedApp, DefaultFontFromTheBankLayout) {
     EXPECT_EQ(std::string(vlMainGlobals.defaultFont.faceName + 1), "Times New Roman");
     EXPECT_EQ(vlMainGlobals.defaultTabInterval, 48);
     EXPECT_EQ(vlMainGlobals.defaultStyle.attr[1], -1);
+}
+
+TEST(AppView, ABankOnTheCommandLineBringsItsDefaultFont) {
+    qwtest::TempDir dir;
+    ResourceFile file;
+    qwtest::MessageRecorder messages;
+    qwapptest::ManualClock clock;
+    std::string path = dir.file("fonts.1");
+    {
+        QWqBank bank(nullptr);
+        bank.setDefaults();
+        bank.header.layout.questionFontSize = 14;
+        bank.header.layout.questionFontStyle = 1;
+        bank.header.layout.defaultTab = 1000;
+        ASSERT_TRUE(bank.create(path));
+    }
+    QWAppView app(path.c_str());
+    ASSERT_TRUE(app.constructed());
+    EXPECT_EQ(vlMainGlobals.defaultTabInterval, app.thousandthsToScreen(1000));
+    EXPECT_EQ(vlMainGlobals.defaultStyle.attr[0], -1) << "bold";
+    EXPECT_EQ(vlMainGlobals.defaultStyle.size, 14 << 16);
 }
 
 // The clipboard manager's formats are there from the start; what it holds

@@ -34,8 +34,9 @@ TEST_F(BankTool, CreateFillDumpVerify) {
     EXPECT_EQ(d.exitCode, 0);
     EXPECT_NE(d.out.find("title: \"Sample\""), std::string::npos);
     EXPECT_NE(d.out.find("chapter 3 (id 3): 20 questions [3 3 3 3 2 2 2 2], 2 figures"), std::string::npos) << d.out;
-    EXPECT_NE(d.out.find("  question 8: type 7, 23 elements"), std::string::npos);
-    EXPECT_NE(d.out.find("  figure 2 b): 1 elements"), std::string::npos);
+    // Questions of every type; figures hold a text and a picture.
+    EXPECT_NE(d.out.find("  question 8: type 7, "), std::string::npos);
+    EXPECT_NE(d.out.find("  figure 2 b): 2 elements"), std::string::npos);
     // Filling again adds chapters after the last.
     EXPECT_EQ(tool({"fill", p, "--chapters", "1", "--questions", "1"}).exitCode, 0);
     EXPECT_NE(tool({"dump", p}).out.find("chapter 4 (id 4): 1 questions"), std::string::npos);

@@ -12,10 +12,10 @@
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankConverter.h"
-#include "bank/QWbankFill.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
 #include "content/QWqItem.h"
+#include "content/QWsampleFill.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -26,6 +26,7 @@
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
+#include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
@@ -40,121 +41,10 @@ QWtoolCommand bankCommand{"bank",
                           "an extension)",
                           runBank};
 
-// The program's text is Windows-1252; the terminal's is UTF-8.
-std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
-std::string toTerminal(std::string_view s) { return qwsys::ansiToUtf8(s); }
-
-// The memory manager the bank's pieces are made in, for one command.
-struct MemoryManager {
-    MemoryManager() { vlMemoryStartup(&vlMainMemGlobals, 0); }
-    ~MemoryManager() { vlMemoryShutdown(&vlMainMemGlobals); }
-};
-
-// The rich-text engine on the bank's memory manager, for one command.
-struct Engine {
-    Engine() {
-        vlInstallDisplayServices();
-        started = vlCatchErrors(&vlMainMemGlobals, [] { vlStartup(&vlMainGlobals, &vlMainMemGlobals); }) == 0;
-    }
-    ~Engine() {
-        if (started) vlShutdown(&vlMainGlobals);
-    }
-    bool started = false;
-};
-
-// --- Rich-text pieces ------------------------------------------------------------------
-
-struct DocFormats {
-    bool styles = false;      // some text is not in style record 0
-    bool fonts = false;       // some style uses another font
-    bool paragraphs = false;  // some paragraph is not in paragraph record 0
-};
-
-DocFormats formatsOf(vlDocRef ref) {
-    vlUsing<vlDoc> doc(ref);
-    DocFormats f;
-    vlUsing<vlStyleRun> styleRuns(doc->styleRuns);
-    vlUsing<vlStyleInfo> styles(doc->styles);
-    for (int32_t i = 0; i < styleRuns.count(); ++i) {
-        int32_t index = styleRuns[i].index;
-        f.styles = f.styles || index != 0;
-        f.fonts = f.fonts || (index < styles.count() && styles[index].fontIndex > 0);
-    }
-    vlUsing<vlStyleRun> parRuns(doc->parRuns);
-    for (int32_t i = 0; i < parRuns.count(); ++i) f.paragraphs = f.paragraphs || parRuns[i].index != 0;
-    return f;
-}
-
-// A sample text as the question code stores it: styled rich text written
-// with the keys its formats need and compressed, or plain text when it has
-// no formats.  A few words go bold or italic, some texts take another face,
-// some paragraphs are centred.
-void storeStyledText(const std::string& text, std::mt19937& rng, QWelementEntry& entry, QWstoredPiece& piece) {
-    entry.pieceKind = kPiecePlainText;
-    piece.bytes = text;
-    piece.compressed = false;
-    if (rng() % 3 == 0) return;
-    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
-    if (doc == nullptr) return;
-    vlMemRef out = nullptr, packed = nullptr;
-    uint16_t code = vlCatchErrors(&vlMainMemGlobals, [&] {
-        int32_t size = static_cast<int32_t>(text.size());
-        {
-            vlUsing<vlDoc> d(doc);
-            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), size, 0, nullptr, 2);
-            vlNormalizeBlocks(d.get());
-        }
-        int32_t begin = static_cast<int32_t>(rng() % static_cast<uint32_t>(size));
-        vlSelectPair words{begin, std::min(size, begin + 1 + static_cast<int32_t>(rng() % 12))};
-        vlStyleInfo style, mask;
-        vlFillStyleInfo(&style, 0);
-        vlFillStyleInfo(&mask, 0);
-        int word = rng() % 2 == 0 ? vlWordBold : vlWordItalic;
-        style.attr[word] = -1;
-        mask.attr[word] = -1;
-        vlSetStyleInfo(doc, &words, &style, &mask, 0);
-        if (rng() % 2 == 0) {
-            vlFontInfo font, fontMask;
-            vlFillFontInfo(&font, 0);
-            vlFillFontInfo(&fontMask, 0);
-            font.flags = vlFontNameZ;
-            std::strcpy(font.faceName, rng() % 2 == 0 ? "Times New Roman" : "Courier New");
-            fontMask.faceName[0] = static_cast<char>(0xFF);
-            vlSelectPair all{0, size};
-            vlSetFontInfo(doc, &all, &font, &fontMask, 0);
-        }
-        if (rng() % 3 == 0) {
-            vlParInfo par, parMask;
-            vlFillParInfo(&par, 0);
-            vlFillParInfo(&parMask, 0);
-            par.alignment = 1;
-            parMask.alignment = -1;
-            vlSelectPair all{0, size};
-            vlSetParInfo(doc, &all, &par, &parMask, 0);
-        }
-        DocFormats f = formatsOf(doc);
-        if (!f.styles && !f.fonts && !f.paragraphs) return;
-        std::vector<int16_t> keys{vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText};
-        if (f.styles) keys.insert(keys.end(), {vlKeyStyleRuns, vlKeyStyles});
-        if (f.paragraphs) keys.insert(keys.end(), {vlKeyParRuns, vlKeyPars, vlKeyUnused25});
-        if (f.fonts) keys.push_back(vlKeyFonts);
-        out = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        if (vlWriteDoc(doc, &position, keys.data(), static_cast<uint16_t>(keys.size()), vlMemoryWriteProc, out, 0) != 0)
-            return;
-        packed = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        QWlzwCodec codec;
-        if (codec.compress(out, packed) != 0) return;
-        piece.bytes.assign(static_cast<const char*>(vlUseMemory(packed)), static_cast<size_t>(vlGetMemoryCount(packed)));
-        vlUnuseMemory(packed);
-        piece.compressed = true;
-        entry.pieceKind = kPieceRichText;
-    });
-    (void)code;  // a piece that could not be made stays plain text
-    vlDisposeMemoryIfAny(out);
-    vlDisposeMemoryIfAny(packed);
-    vlDisposeDoc(doc);
-}
+std::string toProgram(const std::string& s) { return QWtoolToProgram(s); }
+std::string toTerminal(std::string_view s) { return QWtoolToTerminal(s); }
+using MemoryManager = QWtoolMemory;
+using Engine = QWtoolEngine;
 
 // One piece as the question code loads it: expanded when compressed, read as
 // a stored document when rich text.  Its own bytes only, also when raw.
@@ -240,7 +130,7 @@ void printPieces(const QWbankImage& image, int32_t firstBlock, int32_t blockCoun
 
 // A bank named on the command line: its name with or without an extension,
 // or either file's path, stands for its data file.
-std::string bankPath(const std::string& arg) { return QWbankFilePath(toProgram(arg), "1"); }
+std::string bankPath(const std::string& arg) { return QWtoolBankPath(arg); }
 
 int create(const QWtoolArgs& args) {
     if (args.size() < 2 || args.size() > 3) return QWtoolUsage(bankCommand);
@@ -367,7 +257,6 @@ int fill(const QWtoolArgs& args) {
     MemoryManager memory;
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    options.textPiece = storeStyledText;
     QWqBank bank(nullptr);
     if (!bank.open(bankPath(args[1]), true))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
@@ -440,21 +329,7 @@ int convert(const QWtoolArgs& args) {
 
 // Opens the bank and makes the chapter with the display name current.
 bool openChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
-    if (!bank.open(bankPath(path), true)) {
-        exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
-        return false;
-    }
-    if (!bank.loadChapterList()) {
-        exitCode = QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
-        return false;
-    }
-    int position = bank.findChapterByName(toProgram(chapter));
-    if (position < 0) {
-        exitCode = QWtoolFail("no chapter " + chapter + " in " + path);
-        return false;
-    }
-    bank.readChapter(position);
-    return true;
+    return QWtoolOpenChapter(bank, path, chapter, exitCode);
 }
 
 // Closes the bank after a change, which writes what is still held.

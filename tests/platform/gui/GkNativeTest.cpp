@@ -205,6 +205,28 @@ TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {
     EXPECT_EQ(dialogSink.log, std::vector<std::string>{"paint 10x10"});
 }
 
+TEST_F(Peers, MouseCaptureEndsOnEveryPath) {
+    auto popup =
+        GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 200, 100), 0, "P", &dialogSink);
+    popup->show();
+    GkNotifier::notifier().dispatchPending();
+    QWidget* w = widget(popup.get());
+    // The handler of the release forgets to end the capture.
+    popup->captureMouse(true);
+    EXPECT_EQ(QWidget::mouseGrabber(), w);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the last button up ends it";
+    popup->captureMouse(true);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(w, &out);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "so does losing the focus";
+    popup->captureMouse(true);
+    popup->show(false);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "and hiding the window";
+}
+
 TEST_F(Peers, AHandlerMayDeleteItsOwnWindow) {
     struct Closer : GkWindowEvents {
         std::unique_ptr<GkNative>* self = nullptr;

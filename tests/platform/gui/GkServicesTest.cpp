@@ -220,6 +220,10 @@ TEST(Keys, QtKeysBecomeWindowsKeyCodes) {
         {Qt::Key_5, Qt::KeypadModifier, "5", kVkNumpad0 + 5, '5'},
         {Qt::Key_Exclam, Qt::ShiftModifier, "!", (kVk0 + 1) | kKeyShift, '!'},
         {Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00e9"), 0, 0xe9},
+        {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u20ac"), 0, 0x80},
+        {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u0416"), 0, 0},
+        {Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u4e2d"), 0, 0},
+        {Qt::Key_Question, Qt::ShiftModifier, "?", kVkOemSlash | kKeyShift, '?'},
     };
     for (const Case& c : cases) {
         QKeyEvent e(QEvent::KeyPress, c.qt, c.mods, c.text);

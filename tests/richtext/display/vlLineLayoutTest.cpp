@@ -1129,6 +1129,52 @@ TEST_F(LineLayoutTest, BlocksBelowAnEditAreMovedNotRebuilt) {
     }
 }
 
+TEST_F(LineLayoutTest, EmptyLineOfARightToLeftParagraphStandsAtTheRight) {
+    for (int16_t direction : {1, -1}) {
+        vlDocRef doc = docWith("", 200);
+        vlParInfo values, mask;
+        vlFillParInfo(&values, 0);
+        vlFillParInfo(&mask, 0);
+        values.word5 = direction;
+        mask.word5 = -1;
+        vlSelectPair all{0, 0};
+        vlSetParInfo(doc, &all, &values, &mask, 0);
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_EQ(segs.size(), 1u);
+        EXPECT_EQ(segs[0].rect.left, direction < 0 ? 200 : 0);
+        EXPECT_EQ(segs[0].rect.right, segs[0].rect.left) << "an empty line has no width";
+        dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, EmptyLineIsPlacedBesideAnExclusion) {
+    struct Case {
+        int16_t alignment;
+        vlRect exclusion;
+        int32_t x;  // where the empty line lands
+    } cases[] = {
+        {0, {0, 0, 30, 40}, 40},      // right of an exclusion at the left
+        {2, {0, 160, 30, 200}, 160},  // left of one at the right, for a line aligned right
+        {0, {0, 0, 30, 200}, 0},      // below one across the column
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith("", 200);
+        vlParInfo values, mask;
+        vlFillParInfo(&values, 0);
+        vlFillParInfo(&mask, 0);
+        values.alignment = c.alignment;
+        mask.alignment = -1;
+        vlSelectPair all{0, 0};
+        vlSetParInfo(doc, &all, &values, &mask, 0);
+        setExclusion(doc, c.exclusion);
+        std::vector<vlLineRecord> segs = segmentsOf(doc);
+        ASSERT_EQ(segs.size(), 1u);
+        EXPECT_EQ(segs[0].rect.left, c.x) << "alignment " << c.alignment;
+        EXPECT_EQ(segs[0].rect.top, c.exclusion.right - c.exclusion.left == 200 ? 30 : 0);
+        dispose(doc);
+    }
+}
+
 TEST_F(LineLayoutTest, RebuildLinesBeforeAnOffset) {
     std::string text;
     for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";

@@ -1,0 +1,1 @@
+qw_bench(typing LIBS qw_richtext_display)

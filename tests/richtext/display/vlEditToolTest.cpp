@@ -1,0 +1,156 @@
+// qwtool doc edit: scripts of selections, typing, keys and scrolling
+// replayed on a stored document in an editing window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredWriter.h"
+#include "tests/support/QWtestSupport.h"
+#include "vlEngineFixture.h"
+
+namespace {
+
+class EditToolTest : public EngineTest {
+protected:
+    // The text stored as a document file.
+    std::string storedDoc(const std::string& text) {
+        vlDocRef doc = newDoc();
+        if (!text.empty()) insert(doc, text);
+        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
+        std::string stored(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+        vlDisposeMemory(target);
+        return stored;
+    }
+    qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
+        qwtest::writeFile(dir.file("in"), storedDoc(text));
+        qwtest::writeFile(dir.file("script"), script);
+        return qwtest::runQwtool({"doc", "edit", dir.file("in"), dir.file("out"), dir.file("script")});
+    }
+    qwtest::TempDir dir;
+};
+
+// The text as show prints it.
+std::string shown(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        char hex[8];
+        if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\\' || c == '"') out += std::string("\\") + char(c);
+        else if (c < 32 || c > 126) {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else out += char(c);
+    }
+    return out + "\"";
+}
+
+TEST_F(EditToolTest, ScriptOfTypingAndKeys) {
+    auto r = edit("Hello world\r", "select 5 5\ntype ,\\t\\\\x\\x41\nshow\nkey HOME\nkey shift+RIGHT\nkey shift+RIGHT\nshow\n"
+                                    "key BACK\nkey RIGHT\nkey RIGHT\nkey RIGHT\nkey DELETE\nshow\n"
+                                    "key END\ntype !\nkey LEFT\nkey LEFT\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "selection 10 10\ntext \"Hello,\\t\\\\xA world\\r\"\n"
+              "selection 0 2\ntext \"Hello,\\t\\\\xA world\\r\"\n"
+              "selection 3 3\ntext \"llo\\t\\\\xA world\\r\"\n"
+              "selection 13 13\ntext \"llo\\t\\\\xA world\\r!\"\n");
+    auto back = qwtest::runQwtool({"doc", "roundtrip", dir.file("out"), dir.file("again")});
+    EXPECT_EQ(back.exitCode, 0) << "the written document reads back: " << back.err;
+}
+
+TEST_F(EditToolTest, BadScriptsAndDocumentsWriteNothing) {
+    auto r = edit("abc", "type x\nfrobnicate\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    r = edit("abc", "key SIDEWAYS\n");
+    EXPECT_EQ(r.exitCode, 1);
+    r = edit("abc", "click 1\n");
+    EXPECT_EQ(r.exitCode, 1);
+    qwtest::writeFile(dir.file("bad"), "not a document at all");
+    r = qwtest::runQwtool({"doc", "edit", dir.file("bad"), dir.file("out"), dir.file("script")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+}
+
+TEST_F(EditToolTest, RandomEditsMatchASimpleModel) {
+    uint32_t seed = 2026;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string model = "The quick brown fox\rjumps over the lazy dog.\r";
+    const std::string start = model;
+    int32_t lo = 0, hi = 0;
+    std::string script = "select 0 0\n", expect;
+    for (int step = 0; step < 150; ++step) {
+        uint32_t what = next(10);
+        int32_t size = int32_t(model.size());
+        if (what < 3) {
+            int32_t a = int32_t(next(uint32_t(size + 1))), b = int32_t(next(uint32_t(size + 1)));
+            if (next(2)) b = a;
+            script += "select " + std::to_string(a) + " " + std::to_string(b) + "\n";
+            lo = std::min(a, b);
+            hi = std::max(a, b);
+        } else if (what < 6) {
+            static const char* words[] = {"x", "ab", " ", "\\r", "Q z", "\\t", "\\x93"};
+            static const char* bytes[] = {"x", "ab", " ", "\r", "Q z", "\t", "\x93"};
+            uint32_t k = next(7);
+            script += std::string("type ") + words[k] + "\n";
+            model.replace(size_t(lo), size_t(hi - lo), bytes[k]);
+            lo = hi = lo + int32_t(std::string(bytes[k]).size());
+        } else if (what < 8) {
+            script += "key BACK\n";
+            if (lo != hi) {
+                model.erase(size_t(lo), size_t(hi - lo));
+            } else if (lo > 0) {
+                model.erase(size_t(lo - 1), 1);
+                --lo;
+            }
+            hi = lo;
+        } else {
+            script += "key DELETE\n";
+            if (lo != hi)
+                model.erase(size_t(lo), size_t(hi - lo));
+            else if (lo < int32_t(model.size()))
+                model.erase(size_t(lo), 1);
+            hi = lo;
+        }
+        if (step % 10 == 9) {
+            script += "show\n";
+            expect += "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\ntext " + shown(model) + "\n";
+        }
+    }
+    auto r = edit(start, script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expect);
+    auto again = qwtest::runQwtool({"doc", "edit", dir.file("out"), dir.file("out2")});
+    EXPECT_EQ(again.exitCode, 0) << "reads back (an empty script from standard input): " << again.err;
+}
+
+TEST_F(EditToolTest, DraggingPastTheWindowsEdgeScrolls) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r";
+    auto r = edit(text, "click 0 5\nshow\ndrag 0 5 0 450\ndrag 0 5 0 450\nclick 0 5\nshow\nscroll -10000\nclick 0 5\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    EXPECT_EQ(lines[0], "selection 0 0");
+    EXPECT_NE(lines[2], "selection 0 0") << "the window's top shows later text after the drags";
+    EXPECT_EQ(lines[4], "selection 0 0") << "scrolled back to the top";
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include "tools/qwtool/QWtoolBank.h"
+
+#include "bank/QWqBank.h"
+#include "platform/system/QWsysText.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlMemory.h"
+#include "richtext/display/vlDisplayServices.h"
+#include "tools/qwtool/QWtoolCommand.h"
+
+std::string QWtoolToProgram(const std::string& s) {
+    return qwsys::utf8ToAnsi(s);
+}
+
+std::string QWtoolToTerminal(std::string_view s) {
+    return qwsys::ansiToUtf8(s);
+}
+
+QWtoolMemory::QWtoolMemory() {
+    vlMemoryStartup(&vlMainMemGlobals, 0);
+}
+
+QWtoolMemory::~QWtoolMemory() {
+    vlMemoryShutdown(&vlMainMemGlobals);
+}
+
+QWtoolEngine::QWtoolEngine() {
+    vlInstallDisplayServices();
+    started = vlCatchErrors(&vlMainMemGlobals, [] { vlStartup(&vlMainGlobals, &vlMainMemGlobals); }) == 0;
+}
+
+QWtoolEngine::~QWtoolEngine() {
+    if (started) vlShutdown(&vlMainGlobals);
+}
+
+std::string QWtoolBankPath(const std::string& arg) {
+    return QWbankFilePath(QWtoolToProgram(arg), "1");
+}
+
+bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
+    if (!bank.open(QWtoolBankPath(path), true)) {
+        exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
+        return false;
+    }
+    if (!bank.loadChapterList()) {
+        exitCode = QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
+        return false;
+    }
+    int position = bank.findChapterByName(QWtoolToProgram(chapter));
+    if (position < 0) {
+        exitCode = QWtoolFail("no chapter " + chapter + " in " + path);
+        return false;
+    }
+    bank.readChapter(position);
+    return true;
+}

@@ -1,0 +1,31 @@
+// What the commands that read banks share: text between the terminal's
+// UTF-8 and the program's Windows-1252, the engine for one command, a bank
+// opened at a chapter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class QWqBank;
+
+std::string QWtoolToProgram(const std::string& s);
+std::string QWtoolToTerminal(std::string_view s);
+
+// The memory manager the bank's pieces are made in, for one command.
+struct QWtoolMemory {
+    QWtoolMemory();
+    ~QWtoolMemory();
+};
+
+// The rich-text engine on that memory manager, for one command.
+struct QWtoolEngine {
+    QWtoolEngine();
+    ~QWtoolEngine();
+    bool started = false;
+};
+
+// The data file's path of a bank named with or without an extension.
+std::string QWtoolBankPath(const std::string& arg);
+// Opens the bank and makes the chapter with that display name current;
+// false with exitCode set (the message printed) when it cannot.
+bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode);
