@@ -74,6 +74,9 @@ bool QWcheckClipboardItem(const QWquestionInfo& info, std::string_view body, std
         pieces += length < 0 ? -length : length;
     }
     if (pieces > size - QWelementTableSize(static_cast<uint8_t>(count))) return refuse(why, "pieces beyond the body");
+    const QWelementTable table =
+        QWdecodeElementTable(b, little ? QWtableOrder::kLittleEndian : QWtableOrder::kBigEndian);
+    if (!QWvalidElementTable(table, type)) return refuse(why, "element table that cannot be walked");
     int64_t extent = le32(info.data() + 16);
     if (type != kItemTypeHeader) extent *= kBlockBytes;
     if (extent < size) return refuse(why, "body beyond its extent");

@@ -5,8 +5,8 @@
 #include "bank/QWblockFile.h"
 #include "bank/QWbankRecords.h"
 
-QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target,
-                                   GkWindow* owner, int16_t originX, int16_t originY)
+QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target, GkWindow* owner,
+                                   int16_t originX, int16_t originY)
     : QWquestion(bank, target, owner, originX, originY), blocks_(blocks) {
     type_ = kTypeTestHeader;
     itemFile_ = blocks_ != nullptr ? blocks_->blockFile() : nullptr;

@@ -9,8 +9,8 @@
 class QWheaderQuestion : public QWquestion {
 public:
     // bank: options, labels and the codec of the pieces.
-    QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target = {},
-                     GkWindow* owner = nullptr, int16_t originX = 0, int16_t originY = 0);
+    QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target = {}, GkWindow* owner = nullptr,
+                     int16_t originX = 0, int16_t originY = 0);
 
     // Reads header block b (a new empty item when the block does not exist
     // yet).  False when its table cannot be read or a piece is damaged.

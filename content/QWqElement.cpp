@@ -97,6 +97,22 @@ void QWqElement::markItemChanged(int index) {
     if (QWqItem* item = getItem(index)) item->setChanged(true);
 }
 
+void QWqElement::shiftItems(int e, int i, int32_t delta) {
+    const bool own = e == position_;
+    const int from = own ? std::max(i, 0) : 0;
+    if (from >= itemCount()) return;
+    // Moved away from the change first, so that nothing overlaps on the way.
+    if (delta <= 0) {
+        for (int k = from; k < itemCount(); ++k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
+    } else {
+        for (int k = itemCount() - 1; k >= from; --k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
+    }
+    if (own)
+        height_ += delta;
+    else
+        y_ += delta;
+}
+
 int64_t QWqElement::storedSize(const QWelementTable* table) {
     int64_t total = 0;
     for (auto& item : items_) {
@@ -158,8 +174,10 @@ void QWqElement::collectValidation(QWvalidationTable& work) const {
         if (c1 < 0x80) c1 = static_cast<uint8_t>(std::toupper(c1));
         const QWlayoutRecord& layout = bank_->header.layout;
         if (work.type == kTypeTrueFalse) {
-            if (c1 == layout.trueLetter) work.answer = 1;
-            else if (c1 == layout.falseLetter) work.answer = 2;
+            if (c1 == layout.trueLetter)
+                work.answer = 1;
+            else if (c1 == layout.falseLetter)
+                work.answer = 2;
         } else if (layout.mcNumberLabels != 0) {
             if (c1 >= '0' && c1 <= '9') {
                 work.answer = c1 - '0';
@@ -194,8 +212,8 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
                 std::string text(static_cast<size_t>(std::max(end - start, 0)), '\0');
                 {
                     vlUsing<vlDoc> d(doc);
-                    text.resize(static_cast<size_t>(vlCopyTextBytes(d.get(), start, end - start,
-                                                                    reinterpret_cast<uint8_t*>(text.data()))));
+                    text.resize(static_cast<size_t>(
+                        vlCopyTextBytes(d.get(), start, end - start, reinterpret_cast<uint8_t*>(text.data()))));
                 }
                 while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
                 out += text;
@@ -242,8 +260,8 @@ int32_t QWqElement::layout(const std::string& label, int32_t answerText, int32_t
             // one: one character, or the digits of a numbered choice.
             std::string old = textOf(*item, 2);
             int32_t count = old.empty() ? 0 : 1;
-            bool numbered = bank_ != nullptr && bank_->header.layout.mcNumberLabels != 0 &&
-                            question_ != nullptr && question_->type() == kTypeMultipleChoice;
+            bool numbered = bank_ != nullptr && bank_->header.layout.mcNumberLabels != 0 && question_ != nullptr &&
+                            question_->type() == kTypeMultipleChoice;
             if (numbered && count == 1 && std::isdigit(static_cast<uint8_t>(old[0])) && old.size() > 1 &&
                 std::isdigit(static_cast<uint8_t>(old[1])))
                 count = 2;

@@ -58,6 +58,10 @@ public:
     int itemCount() const { return static_cast<int>(items_.size()); }
     void shiftIndex(int delta);
     void markItemChanged(int index);
+    // After item i of element e changed height by delta: this element's
+    // items from i on (all of them when e is another element) move down or
+    // grow.
+    void shiftItems(int e, int i, int32_t delta);
 
     // Sets the label, places the items below one another at x, y with the
     // width, and returns the element's height.  answerText (a packed label,

@@ -100,7 +100,8 @@ bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWbl
         elements_.push_back(std::move(element));
         first = last;
     }
-    if (oneElement && elements_.empty()) elements_.push_back(std::make_unique<QWqElement>(0, kElementStem, this, bank_));
+    if (oneElement && elements_.empty())
+        elements_.push_back(std::make_unique<QWqElement>(0, kElementStem, this, bank_));
     entryCount_ = n;
     for (int i = 0; i < n; ++i)
         if (table.entries[i].pieceKind == kPieceQuickTime) ++quickTimeCount_;
@@ -278,14 +279,13 @@ bool QWquestion::storeBody(bool figure, QWelementTable& table) {
             pieces.push_back({item->preparedBytes(), entry.length > 0});
         }
     }
-    const int quickTime = static_cast<int>(
-        std::count_if(table.entries, table.entries + table.entryCount(),
-                      [](const QWelementEntry& e) { return e.pieceKind == kPieceQuickTime; }));
+    const int quickTime =
+        static_cast<int>(std::count_if(table.entries, table.entries + table.entryCount(),
+                                       [](const QWelementEntry& e) { return e.pieceKind == kPieceQuickTime; }));
     if (!bank_->storeBody(figure, number_, table, pieces, isNew_)) {
         // An existing item whose new body could not be written has lost its
         // record: storing again makes it anew.
-        if (!isNew_ && (figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0)
-            isNew_ = true;
+        if (!isNew_ && (figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0) isNew_ = true;
         return false;
     }
     if (quickTime != quickTimeCount_) bank_->addQuickTimeCount(quickTime - quickTimeCount_);
@@ -462,4 +462,112 @@ int64_t QWquestion::writeText(int part, std::string& out, int layoutKind) const 
         first = false;
     }
     return written;
+}
+
+// --- Editing the layout ---------------------------------------------------------------------
+
+void QWquestion::addChoice() {
+    int answer = -1;
+    for (int p = 0; p < elementCount(); ++p)
+        if (elements_[static_cast<size_t>(p)]->kind() == kElementAnswer) answer = p;
+    if (answer < 1 || header_ == nullptr) return;
+    const bool pair = type_ == kTypeMatchingQuestion;
+    if (type_ != kTypeMultipleChoice && !pair) return;
+    if (totalItems() + (pair ? 2 : 1) > kMaxElementEntries) {
+        QWshowMessage(kMessageItemsFull);
+        return;
+    }
+    // Modelled on the last choice (or the last left and right items).
+    auto last = [&](bool right) -> QWqElement* {
+        for (int p = answer - 1; p >= 1; --p) {
+            QWqElement* e = elements_[static_cast<size_t>(p)].get();
+            if (right ? isRightKind(e->kind()) : isChoiceKind(e->kind())) return e;
+        }
+        return nullptr;
+    };
+    auto add = [&](QWqElement* model, int kind, int position) {
+        auto e = std::make_unique<QWqElement>(position, kind, this, bank_);
+        int32_t x = model != nullptr ? model->x() : 0;
+        int32_t width = model != nullptr ? model->width() : stemWidth_;
+        int32_t y = model != nullptr ? model->y() + model->height() + gapBetweenChoices_ : originY_;
+        QWqElement* made = e.get();
+        insertElement(std::move(e), position);
+        made->layout(choiceLabel(kind), 0, x, y, width);
+        made->insertNewItem(0, kPieceRichText);
+    };
+    QWqElement* left = last(false);
+    const int kind = left != nullptr ? left->kind() + 1 : 1;
+    if (kind > 63) return;
+    add(left, kind, answer);
+    if (pair) {
+        QWqElement* right = last(true);
+        add(right, right != nullptr ? right->kind() + 1 : kElementRightFirst, answer + 1);
+        buildFieldOrder();
+    }
+    modified_ = true;
+}
+
+int32_t QWquestion::rowPartnerHeight(int e) const {
+    const QWqElement* element = getElement(e);
+    if (element == nullptr) return 0;
+    const int k = element->kind();
+    if (k < 1 || k > 127 || k == 64) return 0;
+    int32_t tallest = 0;
+    if (type_ == kTypeMultipleChoice && layoutOption_ > 1) {
+        const int C = std::min<int>(layoutOption_, 6);
+        const int first = e - ((e - 1) % C);
+        for (int p = first; p <= first + C - 1 && p < elementCount(); ++p) {
+            if (elements_[static_cast<size_t>(p)]->kind() >= 64) break;
+            if (p != e) tallest = std::max(tallest, elements_[static_cast<size_t>(p)]->height());
+        }
+    } else if (type_ == kTypeMatchingQuestion) {
+        const int partner = isChoiceKind(k) ? e + 1 : e - 1;
+        const QWqElement* other = getElement(partner);
+        if (other != nullptr && other->kind() >= 1 && other->kind() <= 127 &&
+            (isChoiceKind(k) || isChoiceKind(other->kind())))
+            tallest = other->height();
+    }
+    return tallest;
+}
+
+void QWquestion::reflow(int element, int index, int32_t delta) {
+    QWqElement* changed = getElement(element);
+    if (changed == nullptr || delta == 0) return;
+    const int32_t other = rowPartnerHeight(element);
+    const int32_t before = changed->height(), after = before + delta;
+    int32_t rowChange = delta;
+    // The last position of the changed element's row.
+    int rowEnd = element;
+    if (other != 0) {
+        if (other >= before && other >= after) {
+            changed->shiftItems(element, index, delta);
+            return;
+        }
+        if (other > std::min(before, after) && other < std::max(before, after))
+            rowChange = delta > 0 ? after - other : other - before;
+        if (type_ == kTypeMatchingQuestion) {
+            rowEnd = isChoiceKind(changed->kind()) ? element + 1 : element;
+        } else {
+            const int C = std::min<int>(layoutOption_, 6);
+            rowEnd = std::min(elementCount() - 1, element - ((element - 1) % C) + C - 1);
+            while (rowEnd > element && elements_[static_cast<size_t>(rowEnd)]->kind() >= 64) --rowEnd;
+        }
+    }
+    // Away from the change first: shrinking moves from the top down,
+    // growing from the bottom up (the changed element itself last).
+    changed->shiftItems(element, index, delta);
+    if (rowChange < 0) {
+        for (int p = rowEnd + 1; p < elementCount(); ++p)
+            elements_[static_cast<size_t>(p)]->shiftItems(element, index, rowChange);
+    } else {
+        for (int p = elementCount() - 1; p > rowEnd; --p)
+            elements_[static_cast<size_t>(p)]->shiftItems(element, index, rowChange);
+    }
+    height_ += rowChange;
+    if (changed->kind() == kElementAnswer)
+        answerHeight_ += rowChange;
+    else if (changed->kind() == kElementExplanation)
+        explanationHeight_ += rowChange;
+    else
+        answerTop_ += rowChange;
 }

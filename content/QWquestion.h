@@ -57,8 +57,8 @@ class QWquestion {
 public:
     // The target's metrics convert; without a target, the application's (or
     // those of a 96-dpi screen and a Letter page when there is none).
-    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr,
-                        int16_t originX = 0, int16_t originY = 0);
+    explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr, int16_t originX = 0,
+                        int16_t originY = 0);
     virtual ~QWquestion();
     QWquestion(const QWquestion&) = delete;
     QWquestion& operator=(const QWquestion&) = delete;
@@ -100,6 +100,8 @@ public:
     void buildFieldOrder();
     // The element Tab (or Shift-Tab) leads to from element e.
     int nextField(int element, bool backwards) const;
+    // One more choice (or pair) before the answer; refused, with the user
+    // told, when the items would pass 59.
     void addChoice();
 
     // --- Layout, scrambling and drawing ----------------------------------------------
@@ -182,8 +184,12 @@ protected:
     // Removes picture items that show nothing.
     void dropEmptyPictures();
     int labelWidths(GkPort* port, int32_t& numberWidth);
-    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
-                      int32_t width, int32_t& result);
+    // The label of a choice, left item or right item of that kind.
+    std::string choiceLabel(int kind) const;
+    // The tallest element other than e in e's row (0 without a row).
+    int32_t rowPartnerHeight(int e) const;
+    void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width,
+                      int32_t& result);
 
     bool modified_ = false;
     bool isNew_ = false;

@@ -14,11 +14,16 @@
 
 namespace {
 
+constexpr uint8_t kAbsoluteAlignment = 17;
 constexpr int kMaxChoiceColumns = 6;
 constexpr int kMatchingLayouts = 5;
 
 bool isChoiceKind(int kind) {
     return kind >= 1 && kind <= 63;
+}
+
+bool isPictureKind(int kind) {
+    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
 }
 
 // A port for measuring labels: the caller's, or one opened on the target
@@ -31,9 +36,12 @@ public:
         } else {
             own_ = std::make_unique<GkPort>();
             bool open = false;
-            if (target.isWindow()) open = own_->openOn(*target.window());
-            else if (target.isPrinter()) open = own_->openOn(*target.printer());
-            else if (target.isBitmap()) open = own_->openOn(*target.bitmap());
+            if (target.isWindow())
+                open = own_->openOn(*target.window());
+            else if (target.isPrinter())
+                open = own_->openOn(*target.printer());
+            else if (target.isBitmap())
+                open = own_->openOn(*target.bitmap());
             if (!open) {
                 scratch_ = std::make_unique<QWbitMap>(8, 8, false);
                 open = own_->openOn(*scratch_);
@@ -75,6 +83,18 @@ int QWquestion::labelWidths(GkPort* port, int32_t& numberWidth) {
         choice = metrics_->printerToScreen(choice);
     }
     return choice;
+}
+
+std::string QWquestion::choiceLabel(int kind) const {
+    const QWlayoutRecord& l = header_->layout;
+    if (kind >= kElementRightFirst)
+        return std::string(l.maChoicePrefix.view()) + QWlabelText(bank_->rightColumnLabel(type_, kind - 64)) +
+               std::string(l.maChoiceSuffix.view());
+    const std::string mark = QWlabelText(bank_->answerLabel(type_, kind));
+    if (type_ == kTypeMultipleChoice)
+        return std::string(l.mcChoicePrefix.view()) + mark + std::string(l.mcChoiceSuffix.view());
+    return std::string(l.maColumnOnePrefix.view()) + std::string(l.maChoicePrefix.view()) + mark +
+           std::string(l.maChoiceSuffix.view());
 }
 
 void QWquestion::placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
@@ -185,24 +205,22 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
         } else if (k >= kElementRightFirst) {
             x = ML + CW + LC + LG + CW;
             width = rightWidth;
-            label = std::string(l.maChoicePrefix.view()) + QWlabelText(bank_->rightColumnLabel(type_, k - 64)) +
-                    std::string(l.maChoiceSuffix.view());
+            label = choiceLabel(k);
         } else {
             if (rowHeight == 0) {
-                if (type_ == kTypeMultipleChoice) y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
-                else y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
+                if (type_ == kTypeMultipleChoice)
+                    y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
+                else
+                    y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
             }
-            std::string mark = QWlabelText(bank_->answerLabel(type_, k));
+            label = choiceLabel(k);
             if (type_ == kTypeMultipleChoice) {
                 x = CL + CW;
                 if (C > 1) x += ((k - 1) % C) * (choiceWidth + LG + CW);
                 width = choiceWidth;
-                label = std::string(l.mcChoicePrefix.view()) + mark + std::string(l.mcChoiceSuffix.view());
             } else {
                 x = ML + CW;
                 width = LC;
-                label = std::string(l.maColumnOnePrefix.view()) + std::string(l.maChoicePrefix.view()) + mark +
-                        std::string(l.maChoiceSuffix.view());
             }
         }
         if (target_.isWindow() && l.showLeftMargin == 0) stemWidth_ -= LM;
@@ -259,4 +277,52 @@ void QWquestion::layoutFigureOrHeader(GkPort* port) {
     int32_t h = 0;
     placeElement(*elements_[0], std::string(), 0, LM + numberWidth, 0, W - numberWidth, h);
     height_ = h + gapBeforeAnswer_;
+}
+
+// --- Placing for the answer key, labels in the editor ------------------------------------
+
+int32_t QWqElement::itemPrintX(int index, bool secondColumn) const {
+    const QWqItem* item = getItem(index);
+    if (item == nullptr || question_ == nullptr) return 0;
+    int32_t x = item->x();
+    if (secondColumn) x += question_->secondColumnX();
+    if (question_->target().isPrinter()) x -= question_->metrics().printerToScreen(question_->target().printableLeft());
+    return x;
+}
+
+void QWqElement::drawLabel(GkPort& port) const {
+    if (items_.empty() || label_.empty()) return;
+    const QWqItem& first = *items_.front();
+    int32_t top = first.y() + first.baselineOffset(port);
+    const int w = port.getTextExtent(label_);
+    port.text(first.x() - w, top, label_);
+}
+
+int32_t QWqElement::placeAt(int32_t x, int32_t width, GkPort& port, int mode, int32_t y) {
+    (void)y;
+    QWqItem* first = getItem(0);
+    if (first == nullptr) return 0;
+    if (isPictureKind(first->pieceKind())) {
+        if (first->width() > width) return 0;
+        first->setAlignment(kAbsoluteAlignment, x - first->offsetX());
+    } else if (!first->layoutAt(x, width, mode)) {
+        return 0;
+    }
+    return 256 + first->baselineOffset(port);
+}
+
+int32_t QWquestion::drawAnswer(int32_t x, int32_t width, GkPort& port, int mode, int32_t y) {
+    for (auto& e : elements_)
+        if (e->kind() == kElementAnswer) return e->placeAt(x, width, port, mode, y);
+    return 0;
+}
+
+int32_t QWquestion::drawExplanation(int32_t x, int32_t width, GkPort& port, int mode, int32_t y) {
+    for (auto& e : elements_)
+        if (e->kind() == kElementExplanation) return e->placeAt(x, width, port, mode, y);
+    return 0;
+}
+
+void QWquestion::drawLabels(GkPort& port) {
+    for (auto& e : elements_) e->drawLabel(port);
 }

@@ -92,8 +92,7 @@ int elementOfKind(const QWquestion& q, int kind) {
 
 }  // namespace
 
-bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew,
-                           int figures) {
+bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew, int figures) {
     // A number without a question loads as a new one of the default type.
     const uint8_t defaultType = bank.header.layout.defaultQuestionType;
     if (isNew) bank.setDefaultQuestionType(type);
@@ -120,8 +119,10 @@ bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::
             if (k < kElementAnswer) putText(q, p, used ? sentence(rng, 1 + static_cast<int>(rng() % 3)) : "", rng);
         }
     } else if (int a = elementOfKind(q, kElementAnswer); a >= 0) {
-        putText(q, a, type == kTypeTrueFalse ? QWlabelText(bank.answerLabel(type, 1 + static_cast<int>(rng() % 2)))
-                                              : sentence(rng, 3), rng);
+        putText(q, a,
+                type == kTypeTrueFalse ? QWlabelText(bank.answerLabel(type, 1 + static_cast<int>(rng() % 2)))
+                                       : sentence(rng, 3),
+                rng);
     }
     if (int e = elementOfKind(q, kElementExplanation); e >= 0)
         putText(q, e, rng() % 2 == 0 ? sentence(rng, 6) : std::string(), rng);

@@ -1059,8 +1059,11 @@ int32_t vlDefaultLineFitProc(vlDoc* doc, vlLineBuildState* s) {
     }
     if (s->retries >= kMaxLineAttempts) return 1;
     uint32_t flags = doc->info.pageFlags;
+    // A line with nothing left to take (the empty last line) is judged as
+    // one that took its characters: it is not pushed on for want of them.
+    bool took = s->taken > 0 || s->lineStart >= s->textLength;
     if (!forced) {
-        if (s->taken > 0) {
+        if (took) {
             if (!(flags & vlPageNoForce40)) return 1;
             if (s->repeating && s->linePage != s->insetsPage) return 1;
             if (s->lineRect.bottom <= limit && (!s->stacked || withinColumn(s))) return 1;
@@ -1093,7 +1096,7 @@ int32_t vlDefaultLineFitProc(vlDoc* doc, vlLineBuildState* s) {
     const vlRect& now = s->parts[s->currentPart];
     bool shorter = now.bottom - now.top < height;
     bool sameWidth = now.right - now.left == oldWidth;
-    if (!((shorter && s->repeating) || (s->taken > 0 && sameWidth))) return 0;
+    if (!((shorter && s->repeating) || (took && sameWidth))) return 0;
     int32_t last = s->current - 1;
     moveLine(s, s->lineFirst, last, s->nextArea.left - oldLeft, s->nextArea.top - oldTop, s->page);
     if (!vlIsEmptyShape(doc->exclusion)) {

@@ -332,7 +332,9 @@ void vlDefaultPageBreakProc(vlDoc* doc, vlTextBlock* block, vlLineChange* change
 namespace {
 
 bool applyPageRules(vlDoc* doc, int32_t fromBlock, int32_t index, int32_t first, vlLineChange* change) {
-    std::vector<PageLine> lines = collectLines(doc, fromBlock, index);
+    // From the block before, so that the line before the first paragraph
+    // tells whether that paragraph begins its page.
+    std::vector<PageLine> lines = collectLines(doc, fromBlock > 0 ? fromBlock - 1 : 0, index);
     if (lines.empty()) return false;
 
     auto paragraphOf = [&](size_t i, size_t* begin, size_t* end) {

@@ -72,6 +72,7 @@ std::string questionBody() {
     t.entries[0].pieceKind = kPiecePlainText;
     t.entries[1].length = -3;
     t.entries[1].pieceKind = kPiecePlainText;
+    t.entries[1].sequence = 1;
     t.entries[1].elementKind = kElementAnswer;
     std::string body(static_cast<size_t>(t.byteSize()), '\0');
     QWencodeElementTable(t, reinterpret_cast<uint8_t*>(body.data()));
@@ -139,6 +140,8 @@ TEST_F(ClipboardTest, ItemsFromElsewhereAreCheckedFirst) {
     longPieces[kElementTableHeaderSize + 1] = 0;
     longPieces[kElementTableHeaderSize + 2] = 0;
     longPieces[kElementTableHeaderSize + 3] = 100;  // 100 bytes of compressed piece
+    std::string jump = body;
+    jump[kElementTableHeaderSize + kElementEntrySize + 5] = 2;  // the answer's element index skips one
     std::string mostNegative = body;
     mostNegative.replace(kElementTableHeaderSize, 4, std::string("\x80\0\0\0", 4));
     const struct {
@@ -155,8 +158,10 @@ TEST_F(ClipboardTest, ItemsFromElsewhereAreCheckedFirst) {
         {"empty body", good, std::string()},
         {"pieces beyond the body", good, longPieces},
         {"most negative length", good, mostNegative},
+        {"element index skips one", good, jump},
         {"body beyond its extent", with(good, 16, 0), body},
         {"header item read little-endian", with(good, 2, 10), body},
+        {"an answer in a figure", with(good, 2, 9), body},
     };
     for (const auto& c : cases) {
         GkClipboard::put(

@@ -5,7 +5,9 @@
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
+#include "content/QWbitMap.h"
 #include "content/QWrandom.h"
+#include "platform/gui/GkPort.h"
 #include "resources/QWpageMetrics.h"
 #include "tests/content/QWquestionFixture.h"
 
@@ -152,9 +154,9 @@ TEST_F(QuestionLayoutTest, LabelsFollowTheTypeAndTheBanksTexts) {
         int letters;
         const char* label;
     } cases[] = {
-        {kTypeEssay, 0, "Q4.  "},          {kTypeMultipleChoice, 0, "MC Q4.  "},
-        {kTypeMatching, 0, "ID Q4.  "},    {kTypeIdentification, 0, "ID Q4.  "},
-        {kTypeTrueFalse, 0, "T F Q4.  "},  {kTypeTrueFalse, 1, "Q4.  T F "},
+        {kTypeEssay, 0, "Q4.  "},         {kTypeMultipleChoice, 0, "MC Q4.  "},
+        {kTypeMatching, 0, "ID Q4.  "},   {kTypeIdentification, 0, "ID Q4.  "},
+        {kTypeTrueFalse, 0, "T F Q4.  "}, {kTypeTrueFalse, 1, "Q4.  T F "},
     };
     for (const Case& c : cases) {
         l.tfPrefixKind = static_cast<uint8_t>(c.letters);
@@ -275,6 +277,108 @@ TEST_F(QuestionLayoutTest, ANumberedAnswerIsReplacedWhole) {
         kept.layoutQuestion(1, kLayoutStoredAnswer, nullptr);
         EXPECT_EQ(textAt(kept, kept.elementCount() - 1), stored);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuestionLayoutTest, AddedChoicesFollowTheLastOne) {
+    newBank();
+    bank->header.layout.mcChoiceCount = 3;
+    QWquestion q(bank.get());
+    newQuestion(q, 1, kTypeMultipleChoice);
+    fillChoices(q, {"one", "two", "three"}, "");
+    q.layoutQuestion(1, 0, nullptr);
+    const QWqElement* third = q.getElement(3);
+    q.addChoice();
+    EXPECT_EQ(kinds(q), (std::vector<int>{0, 1, 2, 3, 4, kElementAnswer, kElementExplanation}));
+    const QWqElement* added = q.getElement(4);
+    EXPECT_EQ(added->label(), "D.  ");
+    EXPECT_EQ(added->x(), third->x());
+    EXPECT_EQ(added->y(), third->y() + third->height() + q.gapBetweenChoices());
+    ASSERT_EQ(added->itemCount(), 1);
+    EXPECT_EQ(added->getItem(0)->pieceKind(), kPieceRichText);
+    EXPECT_TRUE(q.modified());
+    // Up to 59 items, then refused with a message.
+    while (q.totalItems() < kMaxElementEntries) q.addChoice();
+    const int count = q.elementCount();
+    messages.clear();
+    q.addChoice();
+    EXPECT_EQ(q.elementCount(), count);
+    EXPECT_EQ(messages.ids(), std::vector<int>{1490});
+}
+
+TEST_F(QuestionLayoutTest, AddedPairsKeepTheTabOrder) {
+    newBank();
+    bank->header.layout.maChoicesPerColumn = 2;
+    QWquestion q(bank.get());
+    newQuestion(q, 1, kTypeMatchingQuestion);
+    q.layoutQuestion(1, 0, nullptr);
+    q.addChoice();
+    EXPECT_EQ(kinds(q), (std::vector<int>{0, 1, 65, 2, 66, 3, 67, kElementAnswer, kElementExplanation}));
+    EXPECT_EQ(q.getElement(5)->label(), "3.  ");
+    EXPECT_EQ(q.getElement(6)->label(), "C.  ");
+    EXPECT_EQ(q.lastLeftPosition(), 5);
+    EXPECT_EQ(q.lastRightPosition(), 6);
+}
+
+TEST_F(QuestionLayoutTest, AGrowingItemMovesWhatFollowsItsRow) {
+    newBank();
+    bank->header.layout.mcChoiceCount = 4;
+    QWquestion q(bank.get());
+    newQuestion(q, 1, kTypeMultipleChoice);
+    fillChoices(q, {"a", "b", "c", "d"}, "");
+    q.setLayoutOption(2);
+    q.layoutQuestion(1, 0, nullptr);
+    auto tops = [&] {
+        std::vector<int32_t> t;
+        for (int p = 0; p < q.elementCount(); ++p) t.push_back(q.getElement(p)->y());
+        return t;
+    };
+    const std::vector<int32_t> before = tops();
+    const int32_t height = q.height(), answerTop = q.answerTop(), h = q.getElement(1)->height();
+    // Choice 1 grows past its partner: the rows below move by the difference.
+    q.reflow(1, 0, 7);
+    std::vector<int32_t> after = tops();
+    EXPECT_EQ(q.getElement(1)->height(), h + 7);
+    for (int p = 0; p < q.elementCount(); ++p)
+        EXPECT_EQ(after[static_cast<size_t>(p)], before[static_cast<size_t>(p)] + (p >= 3 ? 7 : 0)) << p;
+    EXPECT_EQ(q.height(), height + 7);
+    EXPECT_EQ(q.answerTop(), answerTop + 7);
+    // Shrinking back within its partner's height moves nothing else.
+    q.reflow(2, 0, 3);
+    q.reflow(1, 0, -7);
+    EXPECT_EQ(tops()[3], before[3] + 3);
+    // Without a row, everything below moves.
+    q.reflow(0, 0, 5);
+    EXPECT_EQ(tops()[1], before[1] + 5);
+    EXPECT_EQ(q.getElement(0)->height(), before[1] - before[0] - q.gapToFirstChoice() + 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuestionLayoutTest, TheAnswerKeyPlacesTheAnswerWhereItIsAsked) {
+    newBank();
+    QWquestion q(bank.get());
+    newQuestion(q, 1, kTypeEssay);
+    setText(q, 0, "Name the parts.");
+    setText(q, 1, "Wall, membrane and nucleus of a plant cell in a short sentence.");
+    q.layoutQuestion(1, 0, nullptr);
+    QWbitMap scratch(8, 8, false);
+    GkPort port;
+    ASSERT_TRUE(port.openOn(scratch));
+    const int32_t placed = q.drawAnswer(40, 500, port, 1, 0);
+    EXPECT_GT(placed, 0);
+    const QWqItem* answer = q.getElement(1)->getItem(0);
+    EXPECT_EQ(answer->x(), 40);
+    EXPECT_EQ(placed, 256 + answer->baselineOffset(port));
+    // Never moved in mode 2; no explanation text still places its empty item.
+    EXPECT_EQ(q.drawAnswer(10, 100, port, 2, 0), 0);
+    EXPECT_EQ(answer->x(), 40);
+    port.close();
 }
 
 }  // namespace

@@ -63,9 +63,8 @@ TEST(QuestionTool, WritesAQuestionAsText) {
     qwtest::TempDir dir;
     const std::string bank = dir.file("tool.1");
     ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank}).exitCode, 0);
-    ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "8", "--figures", "1"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "8", "--figures", "1"}).exitCode, 0);
     auto mc = qwtest::runQwtool({"question", "text", bank, "1", "7"});
     ASSERT_EQ(mc.exitCode, 0) << mc.err;
     EXPECT_EQ(mc.out.rfind("7.  \t", 0), 0u) << mc.out;

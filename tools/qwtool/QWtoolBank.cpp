@@ -43,7 +43,8 @@ bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string
         return false;
     }
     if (!bank.loadChapterList()) {
-        exitCode = QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
+        exitCode =
+            QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }
     int position = bank.findChapterByName(QWtoolToProgram(chapter));

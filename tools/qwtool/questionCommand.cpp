@@ -14,8 +14,7 @@ namespace {
 
 int runQuestion(const QWtoolArgs& args);
 QWtoolCommand questionCommand{
-    "question",
-    "question text BANK CHAPTER N [--figure] | show BANK CHAPTER N OUT.png|OUT.pdf [--figure] [--seed S]",
+    "question", "question text BANK CHAPTER N [--figure] | show BANK CHAPTER N OUT.png|OUT.pdf [--figure] [--seed S]",
     "lay out a question or figure of a bank and write it as text or draw it on pages", runQuestion};
 
 bool number(const std::string& text, long low, long high, long& out) {
@@ -60,8 +59,7 @@ bool parse(const QWtoolArgs& args, bool show, Request& r) {
 
 // Loads the question or figure; false with the exit code set.
 bool load(QWqBank& bank, QWquestion& q, const Request& r, int& exitCode) {
-    const bool present =
-        r.figure ? bank.figurePosition[r.number] >= 0 : bank.questionPosition[r.number] >= 0;
+    const bool present = r.figure ? bank.figurePosition[r.number] >= 0 : bank.questionPosition[r.number] >= 0;
     if (!present) {
         exitCode = QWtoolFail("chapter " + r.chapter + " has no " + (r.figure ? "figure " : "question ") +
                               std::to_string(r.number));

@@ -12,6 +12,7 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlShape.h"
@@ -456,8 +457,9 @@ TEST_F(LineLayoutTest, LineNumbers) {
 namespace {
 
 TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
-    // In one column, on pages, on pages whose paragraphs leave and carry at
-    // least two lines, and on pages whose paragraphs keep their lines together.
+    // Over two text blocks: in one column, on pages, on pages whose
+    // paragraphs leave and carry at least two lines, and on pages whose
+    // paragraphs keep their lines together.
     for (int mode = 0; mode < 4; ++mode) {
         uint32_t seed = 99 + uint32_t(mode);
         auto next = [&](uint32_t n) {
@@ -481,7 +483,7 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
             return doc;
         };
         std::string text;
-        for (int w = 0; w < 150; ++w) {
+        for (int w = 0; w < 800; ++w) {
             int n = 1 + int(next(9));
             for (int k = 0; k < n; ++k) text += char('a' + next(20));
             text += next(12) == 0 ? "\r" : " ";
@@ -1172,6 +1174,53 @@ TEST_F(LineLayoutTest, EmptyLineIsPlacedBesideAnExclusion) {
         EXPECT_EQ(segs[0].rect.left, c.x) << "alignment " << c.alignment;
         EXPECT_EQ(segs[0].rect.top, c.exclusion.right - c.exclusion.left == 200 ? 30 : 0);
         dispose(doc);
+    }
+}
+
+TEST_F(LineLayoutTest, EmptyLinesStayOnTheirPage) {
+    // An empty paragraph and the empty last line fit where they are.
+    vlDocRef doc = docWith("abc\r\rdef\r", 200);
+    setColumn(doc, 200, 100);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+    }
+    std::vector<Line> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].page, 0) << i;
+        EXPECT_EQ(lines[i].top, int32_t(i) * 16) << i;
+    }
+}
+
+TEST_F(LineLayoutTest, LazyLayoutEstimatesTheBlocksNotAskedFor) {
+    std::string text;
+    for (int p = 0; p < 60; ++p) text += std::string(300, char('a' + p % 26)) + "\r";
+    vlDocRef doc = docWith(text, 200);
+    vlUsing<vlDoc> d(doc);
+    d->attributes |= vlAttrPageLayout;
+    int32_t n = vlGetMemoryCount(d->blocks);
+    ASSERT_GE(n, 3);
+    int32_t height;
+    {
+        vlUsing<vlStyleInfo> styles(d->styles);
+        height = styles[0].ascent + styles[0].descent + styles[0].leading;
+    }
+    {
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        for (int32_t i = 0; i < n; ++i) blocks[i].flags |= vlBlockEstimate | vlBlockRebuild;
+        vlRebuildLines(d.get(), &blocks[n - 1], nullptr, 0);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_FALSE(blocks[i].flags & vlBlockBuilt) << "without the build option every block is estimated";
+            EXPECT_EQ(blocks[i].bounds.bottom - blocks[i].bounds.top, blocks[i].parCount * height) << i;
+            if (i > 0) {
+                EXPECT_EQ(blocks[i].bounds.top, blocks[i - 1].bounds.bottom);
+            }
+            EXPECT_EQ(blocks[i].parCount, vlCountCharInBlock(&blocks[i], '\r')) << "paragraphs counted from the text";
+        }
+        vlRebuildLines(d.get(), &blocks[1], nullptr, 1);
+        EXPECT_TRUE(blocks[1].flags & vlBlockBuilt) << "the block asked for is built";
+        EXPECT_FALSE(blocks[0].flags & vlBlockBuilt) << "the one before it keeps its estimate";
     }
 }
 
