@@ -1,13 +1,10 @@
 #include "bank/QWbankConverter.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "bank/QWbankBusy.h"
 #include "bank/QWoldBankFormat.h"
 #include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysText.h"
+#include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "richtext/core/vlMemory.h"
 
@@ -17,16 +14,6 @@ constexpr int kQuestionKind = 12;
 constexpr int kFigureKind = 13;
 // Sharing violation: what creating over a file in use gives.
 constexpr int kFileInUse = 32;
-
-// Whether two paths name one file (either may not exist yet).
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    std::filesystem::path pa = std::filesystem::weakly_canonical(qwsys::ansiToUtf8(a), ec);
-    if (ec) return a == b;
-    std::filesystem::path pb = std::filesystem::weakly_canonical(qwsys::ansiToUtf8(b), ec);
-    if (ec) return a == b;
-    return pa == pb;
-}
 
 // Whether a body read from the old bank is the item its record describes:
 // the table fits the body and names the record's entry count, chapter and
@@ -80,8 +67,8 @@ bool QWbankConverter::convert(std::string& path) {
     // Making the new bank under the old one's name would delete the old one.
     std::string newData = QWbankFilePath(chosen, "1");
     std::string newIndex = QWbankFilePath(chosen, "i");
-    if (sameFile(newData, source_->dataPath()) || sameFile(newIndex, source_->indexPath()) ||
-        sameFile(newData, source_->indexPath()) || sameFile(newIndex, source_->dataPath())) {
+    if (qwsys::fileSamePath(newData, source_->dataPath()) || qwsys::fileSamePath(newIndex, source_->indexPath()) ||
+        qwsys::fileSamePath(newData, source_->indexPath()) || qwsys::fileSamePath(newIndex, source_->dataPath())) {
         QWshowMessage(186, {std::to_string(kFileInUse)}, QWbuttons::Ok, QWicon::Stop);
         return status_ = kFileInUse, false;
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -376,6 +377,15 @@ bool fileDelete(std::string_view path) {
 bool fileExists(std::string_view path) {
     struct stat st {};
     return ::stat(ansiToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool fileSamePath(std::string_view a, std::string_view b) {
+    std::error_code ec;
+    std::filesystem::path pa = std::filesystem::weakly_canonical(ansiToUtf8(a), ec);
+    if (ec) return a == b;
+    std::filesystem::path pb = std::filesystem::weakly_canonical(ansiToUtf8(b), ec);
+    if (ec) return a == b;
+    return pa == pb;
 }
 
 namespace fileFaults {

@@ -96,6 +96,9 @@ using OwnedFile = std::unique_ptr<SysFile, FileCloser>;
 
 bool fileDelete(std::string_view path);
 bool fileExists(std::string_view path);  // plain existence of a regular file
+// Whether two paths name one file, either of which may not exist yet
+// (links and "." or ".." steps resolved).
+bool fileSamePath(std::string_view a, std::string_view b);
 
 // Test switches.  Not for the program's own use.
 namespace fileFaults {

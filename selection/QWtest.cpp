@@ -1,0 +1,781 @@
+// The open test's lifecycle: construction, create, template copy, open,
+// reconciliation with the bank, save and close.
+#include "selection/QWtest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bank/QWbankBlocks.h"
+#include "bank/QWbankRecords.h"
+#include "bank/QWqBank.h"
+#include "content/QWheaderQuestion.h"
+#include "content/QWqElement.h"
+#include "content/QWqItem.h"
+#include "content/QWtextFormat.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/GkMenus.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlTypes.h"
+#include "richtext/display/vlTextInsert.h"
+
+namespace {
+
+enum : int {
+    kMsgBlocksDropped = 175,
+    kMsgDropRecords = 176,
+    kMsgOtherBank = 177,
+    kMsgSaveChanges = 178,
+    kMsgReadError = 179,
+    kMsgUnusable = 180,
+    kMsgTooManySelected = 185,
+    kMsgCreateError = 186,
+    kMsgBankNotOpened = 187,
+    kMsgTemplateMemory = 191,
+    kMsgWriteError = 192,
+    kMsgReplaceFile = 197,
+    kMsgResourceFile = 198,
+    kMsgMacintosh = 214,
+    kMsgTooLong = 259,
+    kMsgSameAsTemplate = 352,
+};
+
+constexpr int16_t kTemplateRefused = -2;  // not a test file this program can use
+constexpr int kGoToChapterQuiet = 2;
+constexpr int32_t kLightGrey = 0xC0C0C0;
+constexpr int32_t kDarkGrey = 0x808080;
+constexpr int kMaxBankName = 63;
+constexpr int kMaxBankFolder = 255;
+constexpr int kHeaderTextBase = 48;  // string ids of header texts: 48 + index
+constexpr int kReloadFromStore = -5;
+
+std::string number(int64_t n) { return std::to_string(n); }
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The drive-and-directory part (with its final separator) and the name.
+std::string folderOf(std::string_view path) {
+    size_t at = path.find_last_of("/\\");
+    return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
+}
+std::string nameOf(std::string_view path) {
+    size_t at = path.find_last_of("/\\");
+    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || isSeparator(folder.back())) return folder + name;
+    return folder + "/" + name;
+}
+
+// The path with the extension "tst" (any case kept), else with it put in
+// place of the one it has.
+std::string withTestExtension(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+        std::string_view ext = path.substr(dot + 1);
+        if (ext.size() == 3 && std::tolower(static_cast<unsigned char>(ext[0])) == 't' &&
+            std::tolower(static_cast<unsigned char>(ext[1])) == 's' &&
+            std::tolower(static_cast<unsigned char>(ext[2])) == 't')
+            return std::string(path);
+    }
+    return QWbankFilePath(path, "tst");
+}
+
+// Reverses the multi-byte fields of a stored element table of `entries`
+// entries in place (its own inverse).
+void swapTableBytes(uint8_t* p, int entries) {
+    std::swap(p[6], p[7]);
+    for (int i = 0; i < entries; ++i) {
+        uint8_t* e = p + kElementTableHeaderSize + kElementEntrySize * i;
+        std::reverse(e, e + 4);
+        std::swap(e[8], e[9]);
+        std::swap(e[10], e[11]);
+        std::swap(e[12], e[13]);
+    }
+}
+
+int tableEntries(const QWblockEntry& b) { return std::min<int>(b.elementCount, kMaxElementEntries); }
+
+// Makes sure a text field read from a file ends inside its width.
+template <size_t N>
+void terminate(QWfixedText<N>& t) {
+    if (t.length() == N) t.bytes[N - 1] = 0;
+}
+
+// Closes a file nothing is pending in (it was only read, or every write was
+// flushed or has failed and been reported): what closing says changes nothing.
+void closeFile(QWblockFile& file) { (void)file.close(); }
+
+// The system's error code of a failed file call (the status otherwise).
+int32_t errorCode(const QWblockFile& file) {
+    if (file.status() == QWblockFile::kStatusSystemFailure || file.status() == QWblockFile::kStatusCreateFailed)
+        return static_cast<int32_t>(qwsys::lastError());
+    return file.status();
+}
+
+// Opens the file and reads its header record; a short file's missing tail
+// reads as zero.  0 or the system error code (the file closed again).
+int32_t openAndReadHeader(QWblockFile& file, std::string_view path, uint8_t* raw, int32_t& size) {
+    int32_t r = file.open(path);
+    if (r != 0) return r;
+    size = file.size();
+    std::memset(raw, 0, kTestHeaderSize);
+    if (size > 0 && file.read(0, std::min(size, kTestHeaderSize), raw) != 0) {
+        r = errorCode(file);
+        closeFile(file);
+        return r != 0 ? r : static_cast<int32_t>(qwsys::kErrReadFault);
+    }
+    return 0;
+}
+
+// Whether a stored block lies behind the header, inside the file, within
+// the size cap, and holds at least its element table.
+bool blockInside(const QWblockEntry& b, int32_t fileSize) {
+    return b.offset >= kTestHeaderSize && b.elementCount > 0 && b.size >= QWelementTableSize(b.elementCount) &&
+           b.size <= kMaxHeaderBlockSize && static_cast<int64_t>(b.offset) + b.size <= fileSize;
+}
+
+// Drops the entries whose block lies outside the file; how many it dropped.
+int dropBlocksOutside(QWtestHeader& h, int32_t fileSize) {
+    int dropped = 0;
+    for (QWblockEntry& b : h.blocks) {
+        if (!b.hasBlock() || blockInside(b, fileSize)) continue;
+        b.elementCount = 0;
+        b.offset = 0;
+        b.size = 0;
+        ++dropped;
+    }
+    return dropped;
+}
+
+void terminateTexts(QWtestHeader& h) {
+    terminate(h.bankName);
+    terminate(h.bankFolder);
+    for (QWblockEntry& b : h.blocks) terminate(b.title);
+}
+
+// The checks of the counts and indexes a test file holds, before anything
+// indexes by them.  More than 500 records is reconciliation's to report.
+bool fieldsSound(const QWtestHeader& h) {
+    if (h.sectionCount < 1 || h.sectionCount > kMaxSections) return false;
+    if (h.currentSection < 0 || h.currentSection >= h.sectionCount) return false;
+    if (h.numberInUse < 0) return false;
+    if (h.numberInUse > kMaxSelections) return true;
+    for (int i = 0; i < h.numberInUse; ++i) {
+        const QWselectionRecord& r = h.selections[i];
+        if (r.section >= h.sectionCount) return false;
+        if (r.number < 1 || r.number > kMaxQuestionNumber) return false;
+        if (r.figure > kMaxFigureNumber) return false;
+    }
+    return true;
+}
+
+// A movable buffer of the engine's memory, freed with the object.
+struct Buffer {
+    vlMemRef ref = nullptr;
+    ~Buffer() {
+        if (ref != nullptr) vlDisposeMemory(ref);
+    }
+    bool make(int32_t size) {
+        return vlCatchErrors(&vlMainMemGlobals, [&] { ref = vlNewMemory(&vlMainMemGlobals, 1, size, 0, 1); }) == 0 &&
+               ref != nullptr;
+    }
+};
+
+}  // namespace
+
+// ---- construction -------------------------------------------------------------------------
+
+QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath, bool create)
+    : host_(host), path_(path) {
+    clearWorkTables();
+    menu_ = host_.loadTestMenu();
+    if (menu_ == nullptr) {
+        QWshowMessage(kMsgResourceFile);
+        return;
+    }
+    bank_ = &host_.bank();
+    host_.insertTestMenus(*menu_);
+    menusInserted_ = true;
+
+    if (create) {
+        // The name is settled first, and compared with the template's before
+        // anything could replace a file.
+        std::string target = withTestExtension(path_);
+        bool created = false;
+        if (templatePath != nullptr && qwsys::fileSamePath(target, templatePath)) {
+            QWshowMessage(kMsgSameAsTemplate);
+        } else if (bankNameFits() && createFile(target)) {
+            path_ = target;
+            created = true;
+        }
+        if (created) {
+            initHeader(templatePath == nullptr);
+            bool filled = true;
+            if (templatePath != nullptr) {
+                filled = copyFromTemplate(templatePath) == 0;
+                if (filled) {
+                    host_.recount(*this, true);
+                    host_.buildSectionMenu(*this);
+                }
+            }
+            if (filled) {
+                modified_ = true;
+                filled = save();
+            }
+            if (filled)
+                open_ = true;
+            else
+                failCreate();
+        }
+    }
+    setOtherSectionColor();
+}
+
+QWtest::~QWtest() {
+    if (menusInserted_ && menu_ != nullptr) host_.removeTestMenus(*menu_);
+    menu_.reset();
+}
+
+// A new file that could not be filled is not left behind half made.
+void QWtest::failCreate() {
+    closeFile(*this);
+    QWblockFile::remove(path_);
+    modified_ = false;
+}
+
+void QWtest::setOtherSectionColor() {
+    otherSectionColor_ = kLightGrey;
+    if (bank_ != nullptr && bank_->header.highlightColor == kLightGrey) otherSectionColor_ = kDarkGrey;
+}
+
+void QWtest::clearWorkTables() {
+    chapterCounts.fill(0);
+    figureSections.fill(0);
+    positionSections.fill(kNotSelected);
+}
+
+bool QWtest::bankNameFits() const {
+    if (bank_ == nullptr || !bank_->isOpen()) return true;
+    std::string name = nameOf(bank_->dataPath());
+    if (name.size() <= kMaxBankName) return true;
+    QWshowMessage(kMsgTooLong, {number(static_cast<int64_t>(name.size())), number(kMaxBankName)});
+    return false;
+}
+
+// ---- create -------------------------------------------------------------------------------
+
+bool QWtest::createFile(std::string& path) {
+    path = withTestExtension(path);
+    if (QWblockFile::exists(path)) {
+        QWanswer a = QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question);
+        if (a != kAnswerOk) return false;
+        QWblockFile::remove(path);
+    }
+    int32_t r = QWblockFile::create(path, "TEST", "QWRT");
+    if (r != 0) {
+        QWshowMessage(kMsgCreateError, {number(r)});
+        return false;
+    }
+    return true;
+}
+
+void QWtest::initHeader(bool isNew) {
+    clearWorkTables();
+    host_.refreshStrips();
+    if (!isNew) return;
+    uint8_t answerLocation = bank_ != nullptr ? bank_->header.answerLocation : 1;
+    QWsetTestDefaults(header_, answerLocation);
+    getSectionInfo(header_.blocks[0], true);
+    header_.sectionCount = 1;
+    host_.buildSectionMenu(*this);
+    setDefaultHeaderText(kPageHeader1Block, kPageHeaderText);
+    header_.blocks[kPageHeader1Block].printPlace = 1;
+}
+
+
+int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
+    QWblockFile source;
+    uint8_t raw[kTestHeaderSize];
+    int32_t sourceSize = 0;
+    int32_t r = openAndReadHeader(source, templatePath, raw, sourceSize);
+    if (r != 0) {
+        QWshowMessage(kMsgReadError, {number(r)});
+        return static_cast<int16_t>(r);
+    }
+    QWtestHeader h = QWdecodeTestHeader(raw);
+    if (h.version != kTestVersion || h.sectionCount < 1 || h.sectionCount > kMaxSections) {
+        QWshowMessage(kMsgUnusable);
+        return kTemplateRefused;
+    }
+    terminateTexts(h);
+    if (dropBlocksOutside(h, sourceSize) > 0) QWshowMessage(kMsgBlocksDropped, {std::string(templatePath)});
+    h.currentSection = 0;
+    h.numberInUse = 0;
+    for (int s = 0; s < kMaxSections; ++s) h.blocks[s].questionCount = 0;
+    header_ = h;
+
+    if (!writeHeader(header_)) return static_cast<int16_t>(errorCode(*this));
+    clearWorkTables();
+
+    int32_t largest = 0;
+    for (const QWblockEntry& b : header_.blocks)
+        if (b.hasBlock()) largest = std::max(largest, b.size);
+    Buffer buffer;
+    if (!buffer.make(std::max(largest, 1))) {
+        QWshowMessage(kMsgTemplateMemory);
+        return -1;
+    }
+    // The blocks are packed behind the header in entry order.
+    int32_t place = kTestHeaderSize;
+    auto* bytes = static_cast<uint8_t*>(vlUseMemory(buffer.ref));
+    int32_t failed = 0;
+    for (QWblockEntry& b : header_.blocks) {
+        if (!b.hasBlock()) continue;
+        if (source.read(b.offset, b.size, bytes) != 0) {
+            failed = errorCode(source);
+            QWshowMessage(kMsgReadError, {number(failed)});
+            break;
+        }
+        if (write(place, b.size, bytes) != 0) {
+            failed = errorCode(*this);
+            reportWriteError(failed);
+            break;
+        }
+        b.offset = place;
+        place += b.size;
+    }
+    vlUnuseMemory(buffer.ref);
+    closeFile(source);
+    if (failed != 0) return static_cast<int16_t>(failed);
+    if (!writeHeader(header_)) return static_cast<int16_t>(errorCode(*this));
+    return 0;
+}
+
+// ---- open -----------------------------------------------------------------------------------
+
+bool QWtest::open() {
+    if (bank_ == nullptr) return false;
+    uint8_t raw[kTestHeaderSize];
+    int32_t fileSize = 0;
+    int32_t r = openAndReadHeader(*this, path_, raw, fileSize);
+    if (r != 0) {
+        QWshowMessage(kMsgReadError, {number(r)});
+        closeFile(*this);
+        return false;
+    }
+    auto fail = [this] {
+        closeFile(*this);
+        return false;
+    };
+
+    bool macintosh = QWisBigEndianTestHeader(raw);
+    int16_t version = macintosh ? qwbe::get16(raw) : qwbe::getLE16(raw);
+    if (version == kTestVersion && macintosh) {
+        if (QWshowMessage(kMsgMacintosh, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes) return fail();
+    } else if (version != kTestVersion) {
+        QWshowMessage(kMsgUnusable);
+        return fail();
+    }
+    // A Macintosh file is read in its own order; nothing is written to it
+    // before the first save.
+    QWtestHeader h = QWdecodeTestHeader(raw, macintosh ? QWbyteOrder::big : QWbyteOrder::little);
+    if (macintosh) h.bankFolder.bytes[0] = 0;
+    if (!fieldsSound(h)) {
+        QWshowMessage(kMsgUnusable);
+        return fail();
+    }
+    terminateTexts(h);
+    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgBlocksDropped, {path_});
+    header_ = h;
+    bigEndianOnDisk_ = macintosh;
+    heldExtents_.clear();
+    for (int b = 0; b < kTestBlockCount; ++b) {
+        blockBigEndian_[static_cast<size_t>(b)] = macintosh && header_.blocks[b].hasBlock();
+        // The header on disk points at these until the first save.
+        if (blockBigEndian_[static_cast<size_t>(b)]) heldExtents_.push_back({header_.blocks[b].offset, header_.blocks[b].size});
+    }
+
+    if (!bank_->isOpen()) {
+        std::string tried;
+        if (!findBank(tried)) {
+            QWshowMessage(kMsgBankNotOpened, {tried});
+            return fail();
+        }
+    }
+    if (!bankNameFits()) return fail();
+    if (!reconcileWithBank()) return fail();
+    if (macintosh && !inspectOnly_) {
+        modified_ = true;
+        save();
+    }
+    open_ = true;
+    host_.recount(*this, true);
+    host_.buildSectionMenu(*this);
+    return true;
+}
+
+// The bank is looked for in the stored folder, then beside the test.  tried:
+// the last path tried.
+bool QWtest::findBank(std::string& tried) {
+    std::string name = header_.bankName.str();
+    // A stored name is a file name: one that would lead elsewhere is none.
+    bool plain = !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+    std::string folder = header_.bankFolder.str();
+    std::string found;
+    if (!folder.empty()) {
+        tried = joinPath(folder, name);
+        if (plain && qwsys::fileExists(tried)) found = tried;
+    }
+    if (found.empty()) {
+        tried = joinPath(folderOf(path_), name);
+        if (plain && qwsys::fileExists(tried)) found = tried;
+    }
+    if (found.empty()) return false;
+    tried = found;
+    return host_.openBank(found);
+}
+
+// ---- reconciliation ------------------------------------------------------------------------
+
+bool QWtest::reconcileWithBank() {
+    dropped_.clear();
+    QWqBank& bank = *bank_;
+    if (header_.bankIdentity != bank.header.created) {
+        QWshowMessage(kMsgOtherBank, {bank.dataPath(), header_.bankName.str()});
+        return false;
+    }
+    if (header_.numberInUse > kMaxSelections) {
+        QWshowMessage(kMsgTooManySelected, {number(header_.numberInUse), number(kMaxSelections)});
+        return false;
+    }
+    for (int s = 0; s < kMaxSections; ++s) header_.blocks[s].questionCount = 0;
+    for (int i = 0; i < header_.numberInUse; ++i) ++header_.blocks[header_.selections[i].section].questionCount;
+
+    const int remembered = bank.currentChapter;
+    bool asked = false;
+    // Asks once before the first drop; false when the user cancelled.
+    auto drop = [&](int i) {
+        if (!asked) {
+            QWanswer a = QWshowMessage(kMsgDropRecords, {bank.dataPath()}, QWbuttons::OkCancel, QWicon::Warning);
+            if (a != kAnswerOk) return false;
+            asked = true;
+        }
+        dropRecord(i);
+        return true;
+    };
+    auto finish = [&](bool ok) {
+        host_.goToChapter(remembered, kGoToChapterQuiet);
+        return ok;
+    };
+
+    std::array<int16_t, kMaxChapters> perPosition{};
+    int highest = -1;
+    int previousId = -1;
+    int position = -1;
+    for (int i = header_.numberInUse - 1; i >= 0; --i) {
+        QWselectionRecord& r = header_.selections[i];
+        int id = static_cast<uint16_t>(r.chapterId);
+        if (id != previousId) {
+            position = bank.findChapter(id);
+            previousId = id;
+        }
+        if (position < 0 || position >= kMaxChapters) {
+            if (!drop(i)) return finish(false);
+            continue;
+        }
+        r.chapterPosition = static_cast<int16_t>(position);
+        ++perPosition[static_cast<size_t>(position)];
+        highest = std::max(highest, position);
+    }
+    for (int p = 0; p <= highest; ++p) {
+        if (perPosition[static_cast<size_t>(p)] == 0) continue;
+        bank.readChapter(p);
+        for (int i = header_.numberInUse - 1; i >= 0; --i) {
+            QWselectionRecord& r = header_.selections[i];
+            if (r.chapterPosition != p) continue;
+            int q = bank.currentChapter == p ? bank.questionPosition[r.number] : -1;
+            if (q < 0 || q >= static_cast<int>(bank.questions.size()) ||
+                bank.questions[static_cast<size_t>(q)].type != r.type) {
+                if (!drop(i)) return finish(false);
+                continue;
+            }
+            int figure = bank.questions[static_cast<size_t>(q)].figure;
+            r.figure = static_cast<uint8_t>(figure <= kMaxFigureNumber ? figure : 0);
+            if (r.figure != 0) r.keepOrder = bank.figureEntry(r.figure).keepQuestionOrder;
+        }
+    }
+    return finish(true);
+}
+
+void QWtest::dropRecord(int index) {
+    QWselectionRecord r = header_.selections[index];
+    dropped_.push_back(r);
+    --header_.blocks[r.section].questionCount;
+    std::copy(header_.selections + index + 1, header_.selections + header_.numberInUse, header_.selections + index);
+    --header_.numberInUse;
+}
+
+// ---- save and close -------------------------------------------------------------------------
+
+void QWtest::reportWriteError(int32_t code) {
+    ++writeErrorsShown_;
+    QWshowMessage(kMsgWriteError, {number(code)});
+}
+
+bool QWtest::writeHeader(const QWtestHeader& h) {
+    uint8_t raw[kTestHeaderSize];
+    QWencodeTestHeader(h, raw);
+    return write(0, kTestHeaderSize, raw) == 0 && flush() == 0;
+}
+
+bool QWtest::save() {
+    if (!modified_) return true;
+    if (!bankNameFits()) return false;
+    QWtestHeader h = header_;
+    h.version = kTestVersion;
+    if (bank_ != nullptr && bank_->isOpen()) {
+        const std::string& path = bank_->dataPath();
+        h.bankName.set(nameOf(path));
+        std::string folder = folderOf(path);
+        // A folder the field cannot hold is stored empty: the bank is then
+        // looked for beside the test.
+        h.bankFolder.set(folder.size() <= kMaxBankFolder ? folder : std::string());
+        h.bankIdentity = bank_->header.created;
+    }
+    // Nothing the header on disk points to is touched before the new header
+    // is written, so a failure leaves the file as it was.
+    if ((bigEndianOnDisk_ && !convertBlocksOnDisk(h)) || !writeHeader(h)) {
+        reportWriteError(errorCode(*this));
+        return false;
+    }
+    header_ = h;
+    bigEndianOnDisk_ = false;
+    blockBigEndian_.fill(false);
+    heldExtents_.clear();
+    modified_ = false;
+    host_.updateToolBar();
+    return true;
+}
+
+// Every block still in the Macintosh order is copied, its table turned, to
+// new space; h takes the new places.
+bool QWtest::convertBlocksOnDisk(QWtestHeader& h) {
+    std::vector<QWfileExtent> held = heldExtents_;
+    bool moved = false;
+    for (int b = 0; b < kTestBlockCount; ++b) {
+        QWblockEntry& e = h.blocks[b];
+        if (!blockBigEndian_[static_cast<size_t>(b)] || !e.hasBlock()) continue;
+        std::vector<uint8_t> bytes(static_cast<size_t>(e.size));
+        if (read(e.offset, e.size, bytes.data()) != 0) return false;
+        swapTableBytes(bytes.data(), tableEntries(e));
+        int32_t place = QWfirstFitBlock(h, e.size, held);
+        if (write(place, e.size, bytes.data()) != 0) return false;
+        held.push_back({place, e.size});
+        e.offset = place;
+        moved = true;
+    }
+    return !moved || flush() == 0;
+}
+
+bool QWtest::close() {
+    closing_ = true;
+    for (auto w : {QWtestHost::kPageHeader1Window, QWtestHost::kPageHeader2Window, QWtestHost::kSectionHeaderWindow,
+                   QWtestHost::kAnswerSheetHeaderWindow}) {
+        if (!host_.closeHeaderWindow(w)) {
+            closing_ = false;
+            return false;
+        }
+    }
+    if (modified_) {
+        QWanswer a = QWshowMessage(kMsgSaveChanges, {path_}, QWbuttons::YesNoCancel, QWicon::Question);
+        // A save that failed keeps the test open, changes and all.
+        if (a == kAnswerCancel || (a == kAnswerYes && !save())) {
+            closing_ = false;
+            return false;
+        }
+    }
+    closeFile(*this);
+    open_ = false;
+    host_.updateToolBar();
+    return true;
+}
+
+// ---- header blocks ----------------------------------------------------------------------------
+
+bool QWtest::extentHeld(int32_t offset, int32_t size) const {
+    for (const QWfileExtent& e : heldExtents_)
+        if (offset < static_cast<int64_t>(e.offset) + e.size && e.offset < static_cast<int64_t>(offset) + size)
+            return true;
+    return false;
+}
+
+int32_t QWtest::allocateBlock(int block, int32_t size) {
+    if (size <= 0 || size > kMaxHeaderBlockSize) return -1;
+    if (block >= 0 && block < kTestBlockCount) {
+        const QWblockEntry& e = header_.blocks[block];
+        if (e.hasBlock() && e.size >= size && !extentHeld(e.offset, e.size)) return e.offset;
+    }
+    int32_t place = QWfirstFitBlock(header_, size, heldExtents_);
+    if (static_cast<int64_t>(place) + size > INT32_MAX) return -1;
+    return place;
+}
+
+bool QWtest::readBlockTable(int block, QWelementTable& table, int32_t& piecesAt) {
+    if (block < 0 || block >= kTestBlockCount) return false;
+    QWblockEntry& e = header_.blocks[block];
+    if (!e.hasBlock()) {
+        QWinitElementTable(table, kTypeTestHeader, 0, QWtableDefaults{});
+        e.elementCount = 1;
+        e.printPlace = block == kPageHeader2Block ? 1 : 0;
+        piecesAt = -1;
+        return true;
+    }
+    int entries = tableEntries(e);
+    int32_t bytes = QWelementTableSize(e.elementCount);
+    uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
+    if (bytes > e.size || read(e.offset, bytes, raw) != 0) return false;
+    bool big = blockBigEndian_[static_cast<size_t>(block)];
+    table = QWdecodeElementTable(raw, big ? QWtableOrder::kBigEndian : QWtableOrder::kLittleEndian);
+    // Entries past those stored were not read.
+    table.count = static_cast<uint8_t>(std::min<int>(table.entryCount(), entries));
+    piecesAt = e.offset + bytes;
+    return true;
+}
+
+int32_t QWtest::blockEnd(int block) const {
+    if (block < 0 || block >= kTestBlockCount || !header_.blocks[block].hasBlock()) return 0;
+    return header_.blocks[block].offset + header_.blocks[block].size;
+}
+
+bool QWtest::readBlock(int block, vlMemRef& data, QWblockEntry& entry) {
+    if (block < 0 || block >= kTestBlockCount || !header_.blocks[block].hasBlock()) return false;
+    entry = header_.blocks[block];
+    uint16_t err = vlCatchErrors(&vlMainMemGlobals, [&] {
+        if (data == nullptr)
+            data = vlNewMemory(&vlMainMemGlobals, 1, entry.size, 0, 0);
+        else
+            vlSetMemoryCount(data, entry.size);
+    });
+    if (err != 0 || data == nullptr) return false;
+    auto* bytes = static_cast<uint8_t*>(vlUseMemory(data));
+    bool ok = read(entry.offset, entry.size, bytes) == 0;
+    // Handed out in the file's own order, as every block is stored.
+    if (ok && blockBigEndian_[static_cast<size_t>(block)]) swapTableBytes(bytes, tableEntries(entry));
+    vlUnuseMemory(data);
+    return ok;
+}
+
+bool QWtest::writeBlock(int block, vlMemRef data, const QWblockEntry& entry) {
+    if (block < 0 || block >= kTestBlockCount || data == nullptr) return false;
+    int32_t n = entry.size;
+    if (n < QWelementTableSize(entry.elementCount) || n < kElementTableHeaderSize ||
+        vlGetMemoryByteSize(data) < n)
+        return false;
+    int32_t offset = allocateBlock(block, n);
+    if (offset < 0) return false;
+    auto* bytes = static_cast<uint8_t*>(vlUseMemory(data));
+    bytes[1] = kTypeTestHeader;
+    bool ok = write(offset, n, bytes) == 0;
+    vlUnuseMemory(data);
+    if (!ok) {
+        reportWriteError(errorCode(*this));
+        return false;
+    }
+    QWblockEntry& e = header_.blocks[block];
+    e.printInOrder = entry.printInOrder;
+    e.newPage = entry.newPage;
+    e.printPlace = entry.printPlace;
+    return recordBlock(block, entry.elementCount, offset, n);
+}
+
+bool QWtest::recordBlock(int block, int elementCount, int32_t offset, int32_t size) {
+    if (block < 0 || block >= kTestBlockCount) return false;
+    QWblockEntry& e = header_.blocks[block];
+    // A block rewritten in place keeps the space reserved for it.
+    if (e.hasBlock() && e.offset == offset) size = std::max(size, e.size);
+    e.elementCount = static_cast<uint8_t>(std::clamp(elementCount, 0, kMaxElementEntries));
+    e.offset = offset;
+    e.size = size;
+    blockBigEndian_[static_cast<size_t>(block)] = false;
+    markModified();
+    return save();
+}
+
+// ---- versions, flags, sections ----------------------------------------------------------------
+
+void QWtest::getVersions(QWversionRecord (&out)[kTestVersionCount]) const {
+    std::copy(std::begin(header_.versions), std::end(header_.versions), out);
+}
+
+void QWtest::setVersions(const QWversionRecord (&records)[kTestVersionCount], int selectedCount, bool sectionsByType) {
+    if (sectionsByType) host_.makeSectionsByType(*this);
+    if (std::equal(std::begin(records), std::end(records), std::begin(header_.versions))) return;
+    std::copy(std::begin(records), std::end(records), header_.versions);
+    header_.versionsSelected = static_cast<uint8_t>(selectedCount);
+    markModified();
+}
+
+void QWtest::setStatisticsFlag(uint8_t flag) {
+    if (header_.printStatistics == flag) return;
+    header_.printStatistics = flag;
+    markModified();
+}
+
+void QWtest::getSectionInfo(QWblockEntry& out, bool isNew) const {
+    if (!isNew) {
+        out = header_.blocks[std::clamp<int>(header_.currentSection, 0, kMaxSections - 1)];
+        return;
+    }
+    int count = std::clamp<int>(header_.sectionCount, 0, kMaxSections);
+    out = count < kMaxSections ? header_.blocks[count] : QWblockEntry{};
+    char title[24];
+    std::snprintf(title, sizeof title, "Section %d", count + 1);
+    out.title.set(title);
+}
+
+void QWtest::refreshViews(bool allChapters, bool updateNow, bool mark) {
+    host_.refreshChapterViews(allChapters, updateNow);
+    if (mark) markModified();
+}
+
+void QWtest::markModified() {
+    modified_ = true;
+    host_.updateToolBar();
+}
+
+void QWtest::setDefaultHeaderText(int block, int stringIndex) {
+    if (block < 0 || block >= kTestBlockCount || bank_ == nullptr) return;
+    QWblockEntry& e = header_.blocks[block];
+    e.elementCount = 0;
+    e.offset = 0;
+    e.size = 0;
+    {
+        // The item is new now: its one rich-text item is empty.
+        QWheaderQuestion item(bank_, this);
+        QWqElement* element = item.loadHeader(block) ? item.getElement(0) : nullptr;
+        QWqItem* text = element != nullptr ? element->getItem(0) : nullptr;
+        if (text != nullptr && text->document() != nullptr) {
+            std::string_view s = QWgetString(kHeaderTextBase + stringIndex);
+            {
+                vlUsing<vlDoc> doc(text->document());
+                vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size()), 0);
+            }
+            vlSelectPair all{0, static_cast<int32_t>(s.size())};
+            setTextStyle(text->document(), kTextBold, kTextBold, &all, 0);
+            item.markItemChanged(0, 0);
+            // The block stays absent when it could not be stored.
+            int shown = writeErrorsShown_;
+            if (!item.storeHeader() && writeErrorsShown_ == shown) reportWriteError(errorCode(*this));
+        }
+    }
+    host_.reloadHeaderWindow(block == kPageHeader1Block ? QWtestHost::kPageHeader1Window
+                                                        : QWtestHost::kSectionHeaderWindow,
+                             kReloadFromStore);
+}

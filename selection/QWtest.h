@@ -1,0 +1,165 @@
+// QWtest: the open test.  The test file (QWtestHeader.h) is the object's own
+// file; its header record is held in memory and written back whole.  The
+// object ties the selection to the bank (identity, chapters, questions),
+// keeps the work tables the selection windows read, and runs the file's
+// lifecycle: create, create from a template, open, reconcile, save, close.
+//
+// A test file is outside input: every count, index and block extent is
+// checked when it is read, and a file that fails is refused (message 180)
+// or, for a block outside the file, has the block dropped (message 175).
+// A file written on a Macintosh is converted in memory only; the file is
+// rewritten little-endian by the first save, which puts every block in new
+// space before the header that points to them, so a save that fails leaves
+// the old file as it was.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/QWblockFile.h"
+#include "bank/QWbankRecords.h"
+#include "bank/QWelementTable.h"
+#include "content/QWheaderBlocks.h"
+#include "richtext/core/vlMemory.h"
+#include "selection/QWtestHeader.h"
+#include "selection/QWtestHost.h"
+
+class GkMenu;
+class QWqBank;
+
+// The test header items (QWheaderQuestion) read and store their blocks
+// through the QWheaderBlocks side.
+class QWtest : public QWblockFile, public QWheaderBlocks {
+public:
+    static constexpr uint8_t kNotSelected = 255;  // position table: no record
+    static constexpr int kPageHeaderText = 42;    // string index of page header 1's text
+
+    // Sets the test up for the host's bank and loads the Test menu.  With
+    // create, makes the file (from the template when one is given) and
+    // saves it: the test is then open, or not when anything failed.  Without
+    // create, open() reads the file.  Without the menu (message 198) the
+    // object is unusable: bank() is null.
+    QWtest(QWtestHost& host, std::string_view path, const char* templatePath, bool create);
+    // Deletes the menu; closing the file is close()'s.
+    ~QWtest() override;
+
+    [[nodiscard]] bool open();
+    // Closes the header editors, offers to save a changed test (message 178)
+    // and closes the file.  False when an editor or the user kept it open.
+    [[nodiscard]] bool close();
+    // Writes the header (and, the first time after a Macintosh file was
+    // opened, every block in the file's own byte order).  A failure is shown
+    // (message 192) and leaves the test modified: false.
+    bool save();
+    // Creates the file at path, its extension made "tst" (path is changed to
+    // the name used); asks before replacing a file (message 197).
+    [[nodiscard]] bool createFile(std::string& path);
+    // Fills the new file from a template: its sections, titles, versions and
+    // header blocks (packed behind the header in entry order), none of its
+    // selection.  0, -1 out of memory, else the system error code.
+    [[nodiscard]] int16_t copyFromTemplate(std::string_view templatePath);
+    // Clears the work tables; for a new test, fills the defaults.
+    void initHeader(bool isNew);
+    // Checks the test against the open bank and drops the records whose
+    // question is gone (asking first, message 176).  False refuses the test.
+    [[nodiscard]] bool reconcileWithBank();
+    void setOtherSectionColor();
+
+    // ---- header blocks ----
+    QWblockFile* blockFile() override { return this; }
+    // Where block b goes when it needs size bytes (its own place when large
+    // enough).  Never inside space the file on disk still uses for another
+    // purpose.
+    int32_t allocateBlock(int block, int32_t size) override;
+    // Block b's element table.  piecesAt out: where its pieces begin, -1 for
+    // no block (the table is then a new header item's).  False when the table
+    // could not be read.
+    [[nodiscard]] bool readBlockTable(int block, QWelementTable& table, int32_t& piecesAt) override;
+    // The whole stored block (table in the file's order) and its entry.
+    // False when there is none or it could not be read.
+    [[nodiscard]] bool readBlock(int block, vlMemRef& data, QWblockEntry& entry);
+    // Stores a whole block as the entry describes it (size, element count,
+    // flags) and saves the test; true when it reached the file.
+    [[nodiscard]] bool writeBlock(int block, vlMemRef data, const QWblockEntry& entry);
+    // After a block's bytes were written where allocateBlock said: its entry
+    // takes the element count, offset and size, and the test is saved.
+    [[nodiscard]] bool recordBlock(int block, int elementCount, int32_t offset, int32_t size) override;
+    // The end of block b's space (for reading its pieces); 0 when none.
+    int32_t blockEnd(int block) const;
+    // Replaces block b's text with a string (id 48 + index), bold.
+    void setDefaultHeaderText(int block, int stringIndex);
+
+    // ---- versions, printing flags, sections ----
+    void getVersions(QWversionRecord (&out)[kTestVersionCount]) const;
+    void setVersions(const QWversionRecord (&records)[kTestVersionCount], int selectedCount, bool sectionsByType);
+    void setStatisticsFlag(uint8_t flag);
+    // A new section's description (the unused entry at the section count,
+    // titled "Section n"), or a copy of the current section's.
+    void getSectionInfo(QWblockEntry& out, bool isNew) const;
+    void refreshViews(bool allChapters, bool updateNow, bool markModified);
+    // Sets modified and has the tool bar follow.
+    void markModified();
+
+    // ---- state ----
+    QWtestHeader& header() { return header_; }
+    const QWtestHeader& header() const { return header_; }
+    QWqBank* bank() const { return bank_; }
+    QWtestHost& host() const { return host_; }
+    GkMenu* testMenu() const { return menu_.get(); }
+    const std::string& path() const { return path_; }
+    bool modified() const { return modified_; }
+    bool isTestOpen() const { return open_; }
+    bool closing() const { return closing_; }
+    int32_t otherSectionColor() const { return otherSectionColor_; }
+    // Whether the file was written on a Macintosh and has not been saved
+    // since it was opened.
+    bool convertedInMemory() const { return bigEndianOnDisk_; }
+    // Open without writing: a Macintosh file is not saved after its
+    // conversion (for inspecting a file).
+    void setInspectOnly(bool on) { inspectOnly_ = on; }
+    // The records the last reconciliation dropped, as they were.
+    const std::vector<QWselectionRecord>& droppedRecords() const { return dropped_; }
+
+    // Work tables, not stored: selected questions per chapter position, per
+    // figure of the current chapter the sections its linked questions are
+    // selected into, per question position of the current chapter the
+    // section of its record; scratch positions for the figure groups.
+    std::array<int16_t, kMaxChapters> chapterCounts{};
+    std::array<uint16_t, kMaxFigureNumber + 1> figureSections{};
+    std::array<uint8_t, kMaxQuestionNumber> positionSections{};
+    std::array<int16_t, kMaxSelections> workList{};
+
+private:
+    bool findBank(std::string& tried);
+    bool bankNameFits() const;
+    void dropRecord(int index);
+    bool writeHeader(const QWtestHeader& header);
+    bool convertBlocksOnDisk(QWtestHeader& header);
+    bool extentHeld(int32_t offset, int32_t size) const;
+    void reportWriteError(int32_t code);
+    void clearWorkTables();
+    void failCreate();
+
+    QWtestHost& host_;
+    QWqBank* bank_ = nullptr;
+    std::unique_ptr<GkMenu> menu_;
+    std::string path_;
+    QWtestHeader header_;
+    int32_t otherSectionColor_ = 0;
+    bool modified_ = false;
+    bool open_ = false;
+    bool closing_ = false;
+    bool menusInserted_ = false;
+    bool inspectOnly_ = false;
+    // A Macintosh file not yet saved: its blocks on disk are big-endian and
+    // the header on disk still points at them.
+    bool bigEndianOnDisk_ = false;
+    std::array<bool, kTestBlockCount> blockBigEndian_{};
+    std::vector<QWfileExtent> heldExtents_;
+    int writeErrorsShown_ = 0;
+    std::vector<QWselectionRecord> dropped_;
+};

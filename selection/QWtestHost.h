@@ -1,0 +1,59 @@
+// What the open test needs of the application around it, kept to a narrow
+// interface so that the test stays below the windows: the application object
+// implements it; the tests and the tools bring their own.  The selection and
+// section operations that keep the windows' work tables current reach the
+// test through it too.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class GkMenu;
+class QWqBank;
+class QWtest;
+
+class QWtestHost {
+public:
+    // The child windows that show a test header item.
+    enum HeaderWindow { kPageHeader1Window = 4, kPageHeader2Window = 5, kSectionHeaderWindow = 6,
+                        kAnswerSheetHeaderWindow = 7 };
+
+    virtual ~QWtestHost() = default;
+
+    // The application's bank store (open or closed).
+    virtual QWqBank& bank() = 0;
+    // Opens the bank at the data file's path as the application opens one
+    // (its own messages shown); false when it did not open.
+    virtual bool openBank(const std::string& path) = 0;
+    // Makes the chapter at the list position current and refreshes the
+    // windows that show it.
+    virtual void goToChapter(int position, int mode) = 0;
+    // The tool bar follows the open test's state (Save Test and so on).
+    virtual void updateToolBar() = 0;
+    // The "TestMenu" menu from the program's resource file; null when it
+    // cannot be read.
+    virtual std::unique_ptr<GkMenu> loadTestMenu();
+    // Puts the test menu's two submenus into the menu bar (places 4 and 5),
+    // and takes them out again.
+    virtual void insertTestMenus(GkMenu& testMenu) = 0;
+    virtual void removeTestMenus(GkMenu& testMenu) = 0;
+
+    // Asks a header editor window to close: true when it is not open or it
+    // closed (and is gone), false when it refused.
+    virtual bool closeHeaderWindow(HeaderWindow window) = 0;
+    // Has an open header editor window load its item again (a loadItem code).
+    virtual void reloadHeaderWindow(HeaderWindow window, int code) = 0;
+    // The table of contents redraws its In Test column (every chapter, or the
+    // current one) and the chapter grid its header strip, at once when asked.
+    virtual void refreshChapterViews(bool allChapters, bool now) = 0;
+    // The chapter grid redraws its header strip and the table of contents
+    // its status strip (after the test's work tables were cleared).
+    virtual void refreshStrips() = 0;
+
+    // Selection and sections: rebuild the test's work tables from its
+    // records (all chapters, or the current one), rebuild the Test menu's
+    // section items, regroup the sections by question type.
+    virtual void recount(QWtest& test, bool allChapters) = 0;
+    virtual void buildSectionMenu(QWtest& test) = 0;
+    virtual void makeSectionsByType(QWtest& test) = 0;
+};

@@ -1,0 +1,113 @@
+#include "tests/selection/QWtestFixture.h"
+
+#include "bank/QWbigEndian.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlDisplayServices.h"
+
+namespace testfile {
+
+bool FakeHost::openBank(const std::string& path) {
+    openedBanks.push_back(path);
+    if (refuseBank) return false;
+    return store.openAndCheck(path, true);
+}
+
+void FakeHost::goToChapter(int position, int mode) {
+    chapterChanges.push_back({position, mode});
+    if (position >= 0) store.readChapter(position);
+}
+
+std::unique_ptr<GkMenu> FakeHost::loadTestMenu() {
+    if (menuFromResourceFile) return QWtestHost::loadTestMenu();
+    return std::make_unique<GkMenu>();
+}
+
+bool FakeHost::closeHeaderWindow(HeaderWindow window) {
+    closeRequests.push_back(window);
+    return window != refusingWindow;
+}
+
+void TestFileTest::SetUp() {
+    vlInstallDisplayServices();
+    vlMemoryStartup(&vlMainMemGlobals, 0);
+    vlStartup(&vlMainGlobals, &vlMainMemGlobals);
+}
+
+void TestFileTest::TearDown() {
+    qwsys::fileFaults::reset();
+    host.store.close();
+    vlShutdown(&vlMainGlobals);
+    vlMemoryShutdown(&vlMainMemGlobals);
+}
+
+namespace {
+bool storeBody(QWqBank& bank, bool figure, int number, int type) {
+    QWelementTable table;
+    bank.initElementTable(type, table);
+    table.entries[0].pieceKind = kPiecePlainText;
+    std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
+    pieces[0].bytes = "Item " + std::to_string(number);
+    return bank.storeBody(figure, number, table, pieces, true);
+}
+}  // namespace
+
+bool storeQuestion(QWqBank& bank, int number, int type, int figure) {
+    bank.resetQuestionIndex(number);
+    bank.questionEntry(number).type = static_cast<uint8_t>(type);
+    bank.questionEntry(number).figure = static_cast<uint8_t>(figure);
+    return storeBody(bank, false, number, type);
+}
+
+void TestFileTest::makeBank(const std::string& name) {
+    QWqBank& bank = host.store;
+    bank.setDefaults();
+    bankPath = dir.file(name);
+    ASSERT_TRUE(bank.create(bankPath));
+    ASSERT_TRUE(bank.openAndCheck(bankPath, true));
+    int first = bank.addChapter(1, "", "Cells");
+    ASSERT_GE(first, 0);
+    bank.readChapter(first);
+    chapter1Id = bank.currentChapterId();
+    ASSERT_TRUE(storeQuestion(bank, 1, kTypeEssay));
+    ASSERT_TRUE(storeQuestion(bank, 2, kTypeTrueFalse));
+    ASSERT_TRUE(storeQuestion(bank, 3, kTypeMultipleChoice));
+    int second = bank.addChapter(2, "", "Organs");
+    ASSERT_GE(second, 0);
+    bank.readChapter(second);
+    chapter2Id = bank.currentChapterId();
+    bank.resetFigureIndex(1);
+    bank.figureEntry(1).title.set("Heart");
+    bank.figureEntry(1).keepQuestionOrder = 1;
+    ASSERT_TRUE(storeBody(bank, true, 1, kTypeFigure));
+    ASSERT_TRUE(storeQuestion(bank, 1, kTypeEssay, 1));
+    bank.readChapter(bank.findChapter(chapter1Id));
+}
+
+std::unique_ptr<QWtest> TestFileTest::newTest(const std::string& name, const char* templatePath) {
+    auto test = std::make_unique<QWtest>(host, dir.file(name), templatePath, true);
+    EXPECT_TRUE(test->isTestOpen());
+    return test;
+}
+
+std::unique_ptr<QWtest> TestFileTest::openTest(const std::string& path, bool* opened) {
+    auto test = std::make_unique<QWtest>(host, path, nullptr, false);
+    *opened = test->open();
+    return test;
+}
+
+int16_t le16(const std::string& b, size_t at) { return qwbe::getLE16(reinterpret_cast<const uint8_t*>(b.data() + at)); }
+int32_t le32(const std::string& b, size_t at) { return qwbe::getLE32(reinterpret_cast<const uint8_t*>(b.data() + at)); }
+void putLe16(std::string& b, size_t at, int16_t v) { qwbe::putLE16(reinterpret_cast<uint8_t*>(b.data() + at), v); }
+void putLe32(std::string& b, size_t at, int32_t v) { qwbe::putLE32(reinterpret_cast<uint8_t*>(b.data() + at), v); }
+
+QWselectionRecord record(int number, int chapterId, int type, int section) {
+    QWselectionRecord r;
+    r.number = static_cast<int16_t>(number);
+    r.chapterId = static_cast<int16_t>(chapterId);
+    r.type = static_cast<uint8_t>(type);
+    r.section = static_cast<uint8_t>(section);
+    return r;
+}
+
+}  // namespace testfile

@@ -1,0 +1,92 @@
+// What the test-file tests share: the engine, a bank with chapters and
+// questions, an application that records what the test asks of it, and
+// readers of the stored bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bank/QWqBank.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/GkMenus.h"
+#include "selection/QWtest.h"
+#include "selection/QWtestHost.h"
+#include "tests/support/QWtestSupport.h"
+
+namespace testfile {
+
+// The application as the test sees it.
+class FakeHost : public QWtestHost {
+public:
+    QWqBank& bank() override { return store; }
+    bool openBank(const std::string& path) override;
+    void goToChapter(int position, int mode) override;
+    void updateToolBar() override { ++toolBarUpdates; }
+    std::unique_ptr<GkMenu> loadTestMenu() override;
+    void insertTestMenus(GkMenu&) override { ++menusInserted; }
+    void removeTestMenus(GkMenu&) override { ++menusRemoved; }
+    bool closeHeaderWindow(HeaderWindow window) override;
+    void reloadHeaderWindow(HeaderWindow window, int code) override { reloads.push_back({window, code}); }
+    void refreshChapterViews(bool allChapters, bool now) override { viewRefreshes.push_back({allChapters, now}); }
+    void refreshStrips() override { ++stripRefreshes; }
+    void recount(QWtest&, bool allChapters) override { recounts.push_back(allChapters); }
+    void buildSectionMenu(QWtest&) override { ++sectionMenus; }
+    void makeSectionsByType(QWtest&) override { ++byType; }
+
+    QWqBank store{nullptr};
+    bool menuFromResourceFile = false;  // else an empty menu
+    bool refuseBank = false;
+    int refusingWindow = -1;
+    std::vector<std::string> openedBanks;
+    std::vector<std::pair<int, int>> chapterChanges;
+    std::vector<int> closeRequests;
+    std::vector<std::pair<int, int>> reloads;
+    std::vector<std::pair<bool, bool>> viewRefreshes;
+    std::vector<bool> recounts;
+    int toolBarUpdates = 0;
+    int menusInserted = 0;
+    int menusRemoved = 0;
+    int stripRefreshes = 0;
+    int sectionMenus = 0;
+    int byType = 0;
+};
+
+class TestFileTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new bank at dir/bank.1 with chapters 1 and 2 (questions 1-3 of type
+    // Essay, True or False, Multiple Choice in chapter 1; question 1 Essay
+    // in chapter 2, linked to figure 1, which keeps its questions' order);
+    // left open in the host.
+    void makeBank(const std::string& name = "bank.1");
+    // A new test made on the open bank; the object, open.
+    std::unique_ptr<QWtest> newTest(const std::string& name = "exam.tst", const char* templatePath = nullptr);
+    // Opens a test file with the host's bank as it is.
+    std::unique_ptr<QWtest> openTest(const std::string& path, bool* opened);
+
+    qwtest::TempDir dir;
+    qwtest::MessageRecorder messages;
+    FakeHost host;
+    std::string bankPath;
+    int chapter1Id = 0;
+    int chapter2Id = 0;
+};
+
+// Little-endian fields of stored bytes.
+int16_t le16(const std::string& bytes, size_t at);
+int32_t le32(const std::string& bytes, size_t at);
+void putLe16(std::string& bytes, size_t at, int16_t value);
+void putLe32(std::string& bytes, size_t at, int32_t value);
+
+// A selection record added to a header.
+QWselectionRecord record(int number, int chapterId, int type, int section = 0);
+
+// Stores a question with a plain-text stem in the bank's current chapter.
+bool storeQuestion(QWqBank& bank, int number, int type, int figure = 0);
+
+}  // namespace testfile
