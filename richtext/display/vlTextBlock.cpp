@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
@@ -138,6 +139,26 @@ void vlSplitBlockAt(vlDoc* doc, int32_t index, int32_t position) {
         vlDocMemoryScope scope(doc);
         rest = vlNewMemory(doc->globals->mem, 1, length - position, 32, 0);
     }
+    // What can run out of memory comes before the block changes, so that a
+    // failure leaves it whole.
+    vlTextBlock added{};
+    vlWithErrorFrame(
+        doc->globals->mem,
+        [&] {
+            vlInitTextBlock(doc, old.begin + position, rest, &added, 0);
+            int32_t refs = old.nestedRefs ? vlGetMemoryCount(old.nestedRefs) : 0;
+            vlSetMemoryCount(added.nestedRefs, refs);
+            vlSetMemoryCount(added.nestedRefs, 0);
+            int32_t blocks = vlGetMemoryCount(doc->blocks);
+            vlSetMemoryCount(doc->blocks, blocks + 1);
+            vlSetMemoryCount(doc->blocks, blocks);
+        },
+        [&](uint16_t) {
+            if (added.text)
+                freeBlockMemory(added);
+            else
+                vlDisposeMemory(rest);
+        });
     {
         vlUsing<uint8_t> from(old.text);
         vlUsing<uint8_t> to(rest);
@@ -147,8 +168,6 @@ void vlSplitBlockAt(vlDoc* doc, int32_t index, int32_t position) {
     old.end = old.begin + position;
     old.textFlags |= vlTextChanged;
     old.flags = vlBlockNew;
-    vlTextBlock added;
-    vlInitTextBlock(doc, old.end, rest, &added, 0);
     added.flags = vlBlockNew;
     added.textFlags |= vlTextChanged;
     added.bounds = vlRect{old.bounds.bottom, old.bounds.left, old.bounds.bottom, old.bounds.right};
@@ -186,6 +205,12 @@ static void mergeIntoNext(vlDoc* doc, int32_t index) {
         next.textFlags |= vlTextChanged;
         next.begin = b.begin;
         vlUnionRect(&next.bounds, &b.bounds, &next.bounds);
+        // Room for the moved references first: a failure then leaves both blocks whole.
+        if (int32_t refs = vlGetMemoryCount(b.nestedRefs); refs > 0 && next.nestedRefs) {
+            int32_t have = vlGetMemoryCount(next.nestedRefs);
+            vlSetMemoryCount(next.nestedRefs, have + refs);
+            vlSetMemoryCount(next.nestedRefs, have);
+        }
         if (b.text && next.text) {
             int32_t n = vlGetMemoryCount(b.text);
             auto* at = static_cast<uint8_t*>(vlInsertMemory(next.text, 0, n));

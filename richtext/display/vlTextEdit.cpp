@@ -7,6 +7,7 @@
 #include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
@@ -38,12 +39,25 @@ int32_t insertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t at,
     }
     if (length > piece) vlFlushCharLocCache(doc);
     int32_t done = 0;
-    while (done < length) {
-        int32_t n = std::min(length - done, piece);
-        vlInsertInBlock(doc, bytes + done, n, at + done, nullptr, insertMode);
-        done += n;
-        if (done < length) vlNormalizeBlocks(doc);
-    }
+    vlWithErrorFrame(
+        doc->globals->mem,
+        [&] {
+            while (done < length) {
+                int32_t n = std::min(length - done, piece);
+                vlInsertInBlock(doc, bytes + done, n, at + done, nullptr, insertMode);
+                done += n;
+                if (done < length) vlNormalizeAfterEdit(doc);
+            }
+        },
+        [&](uint16_t) {
+            // The pieces that went in come out again.
+            while (done > 0) {
+                int32_t end = at + done;
+                vlDeleteInBlock(doc, at, &end, nullptr);
+                if (end <= at) break;
+                done -= end - at;
+            }
+        });
     doc->insertedCount = 257;
     *redrawEnd = -1;
     return 0;
@@ -59,6 +73,23 @@ void vlRedrawChange(vlDoc* doc, int32_t, int32_t, int16_t drawMode) {
     if (drawMode == 0) return;
     const vlDisplayServices* ds = doc->globals->display;
     if (ds && ds->redrawText) ds->redrawText(doc, drawMode);
+}
+
+void vlRefreshNestedMarker(vlDoc* doc, int32_t offset, bool draw) {
+    offset = vlResolveOffset(doc, offset);
+    int32_t index = vlFindBlockIndex(doc, offset);
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        blocks[index].flags |= vlBlockRebuild;
+        vlMarkChangedLines(doc, &blocks[index], offset, 2);
+    }
+    vlLineChange change{};
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        change = vlLineChange{0, blocks[index].begin, doc->textSize, -1, -1};
+        vlRebuildLines(doc, &blocks[index], &change, 1);
+    }
+    if (draw) vlRedrawChange(doc, change.begin, change.end, 5);
 }
 
 int32_t vlFlushTypingIn(vlDoc* doc) {
@@ -175,7 +206,7 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
     }
     int32_t redrawEnd = -1;
     int32_t from = insertData(doc, bytes, length, at, insertMode, &drawMode, &redrawEnd);
-    if (doc->insertedCount > 256 && !(doc->docFlags & vlDocNoNormalize) && vlNormalizeBlocks(doc)) {
+    if (doc->insertedCount > 256 && !(doc->docFlags & vlDocNoNormalize) && vlNormalizeAfterEdit(doc)) {
         from = 0;
         redrawEnd = -1;
     }

@@ -38,6 +38,10 @@ bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, int16_t drawMode);
 // Whether the document refuses typed input now (no typing, inactive,
 // hidden, or a mouse selection in progress).
 bool vlRefusesTyping(const vlDoc* doc);
+// Lays out again the line of the nested-text mark at the offset (its nested
+// text changed size) without changing the text; with draw the changed range
+// is redrawn.
+void vlRefreshNestedMarker(vlDoc* doc, int32_t offset, bool draw);
 // Redraws the text from begin to end (-1: the text end) after a change,
 // with the draw mode (0: nothing).
 void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode);

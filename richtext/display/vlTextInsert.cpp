@@ -448,7 +448,7 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
             blocks[i].flags = uint16_t((blocks[i].flags | vlBlockNew) & ~vlBlockBuilt);
             if (!lastBlock) blocks[i].flags |= vlBlockMergeNext;
         }
-        vlNormalizeBlocks(doc);
+        vlNormalizeAfterEdit(doc);
         if (change) *change = vlLineChange{0, 0, doc->textSize, -1, -1};
         redrawFrom = std::min(b.begin, doc->textSize);
     } else {
@@ -471,6 +471,13 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
     }
     vlAdjustInsertStyle(doc);
     return redrawFrom;
+}
+
+bool vlNormalizeAfterEdit(vlDoc* doc) {
+    bool changed = false;
+    uint16_t code = vlCatchErrors(doc->globals->mem, [&] { changed = vlNormalizeBlocks(doc); });
+    if (code != 0 && code != vlErrNoMemory && code != vlErrPurgeFailed) vlRaiseError(doc->globals->mem, code, 0);
+    return changed && code == 0;
 }
 
 void vlInsertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offset) {

@@ -37,6 +37,9 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
 // normalising the blocks after each piece but the last, and at the end once
 // more than 256 bytes went in since the last normalisation.
 void vlInsertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offset);
+// Normalises the blocks after an edit; when memory runs out the blocks stay
+// as they are (sound, only not normalised) and the result is false.
+bool vlNormalizeAfterEdit(vlDoc* doc);
 // Moves what follows the offset by delta: the blocks from `block` on, the
 // style runs (from the first at or after the offset with styleRuns set,
 // after it otherwise) and paragraph runs likewise, anchors, selection points,

@@ -318,7 +318,7 @@ void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first,
     const int32_t at = vlInsertionOffset(doc);
     vlInsertInBlock(doc, bytes + first, count, at, drawMode ? &change : nullptr, vlInsertModeNow);
     clearLineEnd(doc);
-    if (doc->insertedCount > 256 && !(doc->docFlags & vlDocNoNormalize) && vlNormalizeBlocks(doc)) full = true;
+    if (doc->insertedCount > 256 && !(doc->docFlags & vlDocNoNormalize) && vlNormalizeAfterEdit(doc)) full = true;
     if (drawMode == 0) return;
     if (full)
         vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);

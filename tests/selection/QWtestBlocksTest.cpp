@@ -246,6 +246,19 @@ protected:
         messages.clear();
     }
 
+    // Opened (Yes to the conversion) while the save that follows fails:
+    // the blocks are copied, then the header write fails.  Null when it did
+    // not open.
+    std::unique_ptr<QWtest> openWithFailingSave() {
+        messages.answer(kAnswerYes);
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 3);
+        bool opened = false;
+        auto test = openTest(dir.file("exam.tst"), &opened);
+        qwsys::fileFaults::reset();
+        if (!opened) test.reset();
+        return test;
+    }
+
     std::string little;
     std::string mac;
 };
@@ -319,13 +332,8 @@ TEST_F(MacintoshTest, TheFirstSaveRewritesTheFileLittleEndian) {
 }
 
 TEST_F(MacintoshTest, AFailedFirstSaveLeavesTheMacintoshFileUsable) {
-    messages.answer(kAnswerYes);
-    // The blocks are copied, then the header write fails.
-    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 3);
-    bool opened = false;
-    auto test = openTest(dir.file("exam.tst"), &opened);
-    qwsys::fileFaults::reset();
-    ASSERT_TRUE(opened);
+    auto test = openWithFailingSave();
+    ASSERT_TRUE(test);
     EXPECT_THAT(messages.ids(), ElementsAre(214, 192));
     EXPECT_TRUE(test->modified());
     EXPECT_TRUE(test->convertedInMemory());
@@ -344,12 +352,9 @@ TEST_F(MacintoshTest, AFailedFirstSaveLeavesTheMacintoshFileUsable) {
 }
 
 TEST_F(MacintoshTest, AFailedFirstSaveKeepsTheOldFile) {
-    messages.answer(kAnswerYes);
-    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 3);
+    auto test = openWithFailingSave();
+    ASSERT_TRUE(test);
     bool opened = false;
-    auto test = openTest(dir.file("exam.tst"), &opened);
-    qwsys::fileFaults::reset();
-    ASSERT_TRUE(opened);
     messages.answer(kAnswerNo);
     ASSERT_TRUE(test->close());
     test.reset();
@@ -439,6 +444,12 @@ TEST_F(TestFileTest, ToolDumpsAMacintoshFileAndDamagedBlocks) {
         ASSERT_TRUE(test->close());
     }
     std::string mac = toMacintosh(qwtest::readFile(path));
+    qwtest::writeFile(path, mac);
+    host.store.close();
+    auto verified = qwtest::runQwtool({"test", "verify", path});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_NE(verified.out.find("converted from a Macintosh file in memory"), std::string::npos) << verified.out;
+    EXPECT_EQ(qwtest::readFile(path), mac) << "verify writes nothing";
     putLe32(mac, kBlock16 + 10, 0x7FFF0000);  // big-endian size now garbage
     qwtest::writeFile(path, mac);
     auto dumped = qwtest::runQwtool({"test", "dump", path});

@@ -288,6 +288,21 @@ TEST_F(TextEditTest, NoOpBytesAreNotStoredButTheirLineIsLaidOutAgain) {
     g.codes.noOpChar = 0;
 }
 
+TEST_F(TextEditTest, RefreshingANestedMarkLaysOutItsLineOnly) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "abcd ";
+    vlDocRef doc = docWith(text, 200);
+    vlUsing<vlDoc> d(doc);
+    vlRefreshNestedMarker(d.get(), 300, false);
+    vlTextBlock b;
+    vlGetMemoryRecord(d->blocks, 0, &b);
+    EXPECT_FALSE(b.flags & vlBlockRebuild) << "laid out at once";
+    EXPECT_EQ(d->textSize, int32_t(text.size())) << "nothing stored";
+    d.release();
+    vlUnuseDoc(doc);
+    EXPECT_EQ(textOf(doc), text);
+}
+
 TEST_F(TextEditTest, ChangeRecordOfTypingInALongParagraph) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += "abcd ";
@@ -316,10 +331,13 @@ TEST_F(TextEditTest, FailedEditsLeaveTheDocumentAsItWas) {
     const std::string before = textOf(doc);
     const std::vector<int> map = styleMap(doc);
     int refused = 0;
+    // Purging that frees too little makes a refused allocation an error.
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
     for (int n = 1; n < 60; ++n) {
         qwsys::memFaults::failNthAlloc(n);
         uint16_t code = vlCatchErrors(&mem, [&] { insertText(doc, std::string(300, 'z'), 3, vlInsertModeNow, 0); });
-        qwsys::memFaults::failNthAlloc(0);
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
         if (code == 0) break;
         ++refused;
         EXPECT_EQ(textOf(doc), before) << n;
@@ -332,15 +350,45 @@ TEST_F(TextEditTest, FailedEditsLeaveTheDocumentAsItWas) {
         qwsys::memFaults::failNthAlloc(n);
         vlSelectPair range{2, 200};
         uint16_t code = vlCatchErrors(&mem, [&] { vlDeleteText(doc, &range, 0); });
-        qwsys::memFaults::failNthAlloc(0);
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));
         if (code == 0) break;
         ++refused;
         EXPECT_EQ(textOf(doc), "abc" + std::string(300, 'z') + "def") << n;
         EXPECT_EQ(styleMap(doc), grown) << n;
         checkInvariants(doc);
     }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_GT(refused, 2) << "allocations were refused on the way";
     EXPECT_EQ(textOf(doc), "ab" + std::string(103, 'z') + "def");
     checkInvariants(doc);
+}
+
+TEST_F(TextEditTest, FailedLargeInsertionsTakeTheirPiecesOutAgain) {
+    std::string big;
+    for (int i = 0; i < 10000; ++i) big += char(i % 40 == 39 ? '\r' : 'a' + i % 26);
+    int refused = 0, done = 0;
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
+    for (int n = 1; n < 40; ++n) {
+        vlDocRef doc = docWith("abc");
+        qwsys::memFaults::failNthAlloc(n);
+        uint16_t code = vlCatchErrors(&mem, [&] { insertText(doc, big, 1); });
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
+        if (code != 0) {
+            ++refused;
+            EXPECT_EQ(textOf(doc), "abc") << n;
+        } else {
+            ++done;
+            EXPECT_EQ(textOf(doc), "a" + big + "bc") << n;
+        }
+        checkInvariants(doc);
+        lineStarts(doc);
+        dispose(doc);
+    }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(done, 0);
 }
 
 TEST_F(TextEditTest, RandomEditsMatchAModelAndAFullLayout) {
