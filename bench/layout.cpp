@@ -15,14 +15,11 @@
 #include <cstring>
 #include <string>
 
+#include "bench/benchText.h"
 #include "richtext/core/vlDoc.h"
-#include "richtext/core/vlFormatAccess.h"
-#include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharLocs.h"
-#include "richtext/display/vlDisplayServices.h"
-#include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -30,86 +27,9 @@ namespace {
 
 constexpr int32_t kColumn = 624;
 
-// Paragraphs of words of 2 to 9 letters, about 600 characters each.
-std::string prose(size_t bytes, size_t paragraph) {
-    static const char* const words[] = {"the",   "teacher", "writes", "a",      "question", "about",   "rivers",
-                                        "and",   "their",   "mouths", "which",  "students", "answer",  "in",
-                                        "short", "essays",  "while",  "others", "choose",   "between", "four"};
-    std::string text;
-    uint32_t x = 1;
-    size_t inPar = 0;
-    while (text.size() < bytes) {
-        x = x * 1103515245u + 12345u;
-        const char* w = words[(x >> 16) % (sizeof words / sizeof *words)];
-        text += w;
-        inPar += std::strlen(w) + 1;
-        if (inPar >= paragraph) {
-            text += '\r';
-            inPar = 0;
-        } else {
-            text += ' ';
-        }
-    }
-    return text;
-}
-
-struct Engine {
-    vlMemGlobals mem{};
-    vlGlobals g{};
-    Engine() {
-        vlInstallDisplayServices();
-        vlMemoryStartup(&mem, 0);
-        vlStartup(&g, &mem);
-    }
-    ~Engine() {
-        vlShutdown(&g);
-        vlMemoryShutdown(&mem);
-    }
-    // A document of the text in Times New Roman 12 points in one column.
-    vlDocRef document(const std::string& text) {
-        vlDocRef ref = vlNewDefaultDoc(&g);
-        {
-            vlUsing<vlDoc> doc(ref);
-            const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-            int32_t done = 0, length = int32_t(text.size());
-            while (done < length) {
-                int32_t n = std::min<int32_t>(length - done, doc->globals->blockSize);
-                vlInsertInBlock(doc.get(), bytes + done, n, done, nullptr, 2);
-                done += n;
-                vlNormalizeBlocks(doc.get());
-            }
-            vlRect column{0, 0, vlUnlimited, kColumn};
-            vlSetShapeRect(doc->page, &column);
-        }
-        vlFontInfo font, fontMask;
-        vlFillFontInfo(&font, 0);
-        vlFillFontInfo(&fontMask, 0);
-        font.flags = vlFontNameZ;
-        std::strcpy(font.faceName, "Times New Roman");
-        fontMask.faceName[0] = char(0xFF);
-        vlSelectPair all{0, int32_t(text.size())};
-        vlSetFontInfo(ref, &all, &font, &fontMask, 0);
-        vlStyleInfo style, styleMask;
-        vlFillStyleInfo(&style, 0);
-        vlFillStyleInfo(&styleMask, 0);
-        style.size = 12 << 16;
-        styleMask.size = -1;
-        vlSetStyleInfo(ref, &all, &style, &styleMask, 0);
-        return ref;
-    }
-};
-
-void markAll(vlDoc* doc) {
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    for (int32_t i = 0; i < blocks.count(); ++i) {
-        blocks[i].flags |= vlBlockRebuild;
-        blocks[i].flags &= uint16_t(~vlBlockBuilt);
-    }
-}
-
-double ourColdLayout(Engine& e, vlDocRef ref) {
+double ourColdLayout(BenchEngine& e, vlDocRef ref) {
     vlUsing<vlDoc> doc(ref);
-    markAll(doc.get());
+    benchMarkAll(doc.get());
     auto t0 = std::chrono::steady_clock::now();
     vlLayoutAll(doc.get());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -141,13 +61,13 @@ double qtColdLayout(const QString& text) {
 }
 
 const std::string& bigText() {
-    static const std::string text = prose(250 * 1024, 600);
+    static const std::string text = benchProse(250 * 1024, 600);
     return text;
 }
 
 void BM_LayoutCold(benchmark::State& state) {
-    Engine e;
-    vlDocRef doc = e.document(bigText());
+    BenchEngine e;
+    vlDocRef doc = e.document(bigText(), kColumn);
     double total = 0;
     for (auto _ : state) {
         double t = ourColdLayout(e, doc);
@@ -181,10 +101,10 @@ void edit(vlDoc* doc, int32_t at, bool insert) {
 // Typing one character in the middle of a 4 KB paragraph: the lines of the
 // change are marked and only they are built again.
 void BM_RelayoutAfterInsert(benchmark::State& state) {
-    Engine e;
-    std::string text = prose(4000, 4096);
+    BenchEngine e;
+    std::string text = benchProse(4000, 4096);
     text += '\r';
-    vlDocRef ref = e.document(text);
+    vlDocRef ref = e.document(text, kColumn);
     vlUsing<vlDoc> doc(ref);
     vlLayoutAll(doc.get());
     int32_t middle = int32_t(text.size() / 2);
@@ -201,8 +121,8 @@ BENCHMARK(BM_RelayoutAfterInsert)->Unit(benchmark::kMicrosecond);
 
 // Both cold layouts side by side, best of five, and their ratio.
 void reportRatio() {
-    Engine e;
-    vlDocRef doc = e.document(bigText());
+    BenchEngine e;
+    vlDocRef doc = e.document(bigText(), kColumn);
     QString text = qtText(bigText());
     double ours = 1e9, theirs = 1e9;
     for (int i = 0; i < 5; ++i) {

@@ -215,6 +215,11 @@ struct vlDoc {
     vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
     int32_t deepestBottom;   // the lowest block bottom of the laid-out text
     int32_t uniqueIds;       // the last id vlNewUniqueId gave
+    // Where the last paint had the text begin and end (page part, v), so the
+    // next erases what the text no longer covers; the pages it drew.
+    int32_t paintedStart[2];
+    int32_t paintedEnd[2];
+    int16_t pagesDrawn;
 
     // Used by the program's export and editors.
     vlMemRef titleText;      // made when first needed

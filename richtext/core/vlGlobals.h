@@ -131,7 +131,8 @@ using vlTextNotifyProc = void (*)(vlDoc*, int32_t verb, int32_t a, int32_t b);
 using vlUndoNotifyProc = void (*)(vlDoc*, intptr_t verb, intptr_t a, intptr_t b);
 using vlParBoundsProc = int32_t (*)(vlDoc*, vlSelectPair* pair);
 // Called per page area: (document, page number, page rectangle, scale, offset,
-// verb, state).
+// verb, state); verb 0 before a page is drawn on, 1 after, 2 erase the
+// rectangle, 3 the page is entered.
 using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* area, const vlScaleRecord* scale,
                                 const vlPoint* offset, int16_t verb, intptr_t state);
 // May replace a typed straight quote: in/out bytes (up to 3) and length.
@@ -143,11 +144,6 @@ using vlMouseNotifyProc = void (*)(vlDoc*, int16_t verb, uint16_t modifiers, int
                                    const vlSelectPoint* first, const vlSelectPoint* second);
 using vlDeviceStateProc = void (*)(vlDoc*, int16_t verb, vlDevice* device, const vlColor* color);
 using vlPageInsetProc = void (*)(vlDoc*, int32_t page, vlRect* insets);
-// Page-area notification and erasing (general hook 22): verb 0 before a
-// page is drawn on, 1 after, 2 erase the rectangle, 3 the page is entered.
-using vlPageAreaProc = void (*)(vlDoc*, int32_t page, const vlRect* rect, const vlScaleRecord* scale,
-                                const vlPoint* offset, int16_t verb, intptr_t state);
-using vlHighlightProc = void (*)(vlDoc*, vlShape shape);
 // The character's class bits with the line-break rules of its script added.
 using vlBreakRulesProc = uint32_t (*)(vlDoc*, const uint8_t* ch, int32_t bytesPerChar, const vlStyleInfo*,
                                       const vlFontInfo*, uint32_t cls);

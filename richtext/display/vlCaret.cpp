@@ -19,23 +19,13 @@ void destroyDocCaret(vlDoc* doc) {
     doc->attributes &= ~uint32_t(vlAttrCaretCreated | vlAttrCaretShown);
 }
 
-// The page-area rectangle of a page and its repetition offset.
-vlRect pageRect(vlDoc* doc, int32_t page, vlPoint* offset) {
-    int32_t index = vlPageRectIndex(doc, page, offset);
-    vlShapeIter it;
-    vlOpenShapeIter(doc->page, &it);
-    vlRect r = it.partCount > 0 ? it.parts[std::clamp<int32_t>(index, 0, it.partCount - 1)] : *it.bounds;
-    vlUnuseMemory(doc->page);
-    return r;
-}
-
 }  // namespace
 
 void vlCallPageHook(vlDoc* doc, int32_t page, const vlPoint* offset, int16_t verb, const vlScaleRecord* scale,
                     intptr_t state) {
     if (!vlGetHook<vlGhErase>(doc)) return;
     vlPoint at{0, 0};
-    vlRect r = pageRect(doc, page, &at);
+    vlRect r = vlPagePartRect(doc, page, &at);
     if (offset) {
         at.v += offset->v;
         at.h += offset->h;
@@ -82,7 +72,7 @@ void vlPlaceCaret(vlDoc* doc, vlSelectPoint* point, int16_t verb) {
     int32_t v = line.rect.bottom - line.baseline - style.ascent;
     int32_t h = line.rect.left + point->caretH - 1;
     vlPoint pageOffset{0, 0};
-    vlRect part = pageRect(doc, line.page, &pageOffset);
+    vlRect part = vlPagePartRect(doc, line.page, &pageOffset);
     vlOffsetRect(&part, pageOffset.h, pageOffset.v);
     h = std::max(std::min(h, part.right - 1), part.left);
 
@@ -172,7 +162,7 @@ void vlDefaultHiliteProc(vlDoc* doc, vlShape shape) {
             vlPageOfRect(doc, &r, &found, &off);
             if (int32_t(found) != page) {
                 page = found;
-                pagePart = pageRect(doc, page, &off);
+                pagePart = vlPagePartRect(doc, page, &off);
                 vlOffsetRect(&pagePart, off.h, off.v);
                 vlCallPageHook(doc, page, nullptr, 0, nullptr, 0);
                 vlCallPageHook(doc, page, nullptr, 3, nullptr, 0);

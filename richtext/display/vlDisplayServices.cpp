@@ -9,6 +9,7 @@
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"
@@ -31,6 +32,7 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhCharType>(g, vlDefaultCharTypeProc);
     vlSetHook<vlGhTypeAhead>(g, vlDefaultTypeAheadProc);
     vlSetHook<vlGhErase>(g, vlDefaultPageAreaProc);
+    vlSetHook<vlGhRedrawVerb>(g, vlDefaultRedrawStylesProc);
     vlSetHook<vlGhCaret>(g, vlDefaultCaretProc);
     vlSetHook<vlGhHighlight>(g, vlDefaultHiliteProc);
     vlSetHook<vlGhPageBackground>(g, vlDefaultPageDecorProc);
@@ -78,6 +80,10 @@ vlDisplayServices makeServices() {
     s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;
+    s.invalidateText = vlInvalidateText;
+    s.redrawText = vlRedrawText;
+    s.walkPages = vlWalkPages;
+    s.snapHiddenSelection = vlSnapHiddenSelection;
     s.rectangleSelectionPairs = vlRectangleSelectionPairs;
     return s;
 }

@@ -66,9 +66,19 @@ void vlUpdateDocBounds(vlDoc* doc, bool rebuild) {
     int32_t n = blocks.count();
     if (n == 0) return;
     if (rebuild) vlRebuildLines(doc, &blocks[n - 1], nullptr, 1);
-    int32_t top = blocks[0].bounds.top, bottom = blocks[n - 1].bounds.bottom, deepest = bottom;
+    // Blocks never laid out have no bounds to go by yet.
+    int32_t last = n - 1;
+    while (last > 0 && !(blocks[last].flags & vlBlockBuilt)) --last;
+    int32_t top = blocks[0].bounds.top, bottom = blocks[last].bounds.bottom, deepest = bottom;
     if (vlGetShapeLayoutFlags(doc->page) & 0x1E)
-        for (int32_t i = 0; i < n; ++i) deepest = std::max(deepest, blocks[i].bounds.bottom);
+        for (int32_t i = 0; i <= last; ++i) deepest = std::max(deepest, blocks[i].bounds.bottom);
+    bool any = false;
+    for (int32_t i = 0; i <= last; ++i) {
+        if (!(blocks[i].flags & vlBlockBuilt)) continue;
+        doc->bounds.left = any ? std::min(doc->bounds.left, blocks[i].bounds.left) : blocks[i].bounds.left;
+        doc->bounds.right = any ? std::max(doc->bounds.right, blocks[i].bounds.right) : blocks[i].bounds.right;
+        any = true;
+    }
     doc->bounds.top = top;
     doc->bounds.bottom = bottom;
     doc->deepestBottom = deepest;

@@ -707,8 +707,11 @@ ScanResult scanLine(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
         }
         int32_t brk = i;
         int16_t mw = 0;
+        // Like a gap, a line that goes on from the block before may end
+        // before its first character here: a word is never cut at a block's start.
+        bool mayTakeNone = s->spanCount > 0 || (s->continuing && gapStart == start);
         int32_t shown = vlCallHook<vlGhRunMeasure>(doc, s->block, s->walk, s->text, gapStart,
-                                                    &brk, P, T, &mw, int16_t(s->spanCount > 0 ? 1 : 0));
+                                                    &brk, P, T, &mw, int16_t(mayTakeNone ? 1 : 0));
         if (brk < gapStart) brk = gapStart;
         if (brk > gapStart || !overSpan) brk = takeTrailing(doc, s, brk);
         // Tabs after the break lose their extra.
@@ -773,8 +776,12 @@ bool hasInnerBlanks(const vlLineBuildState* s, int32_t from, int32_t to) {
 }
 
 // The end of the line's characters without its ending blanks and breaks.
-int32_t visibleEndOf(const vlLineBuildState* s, int32_t end) {
+int32_t visibleEndOf(const vlDoc* doc, const vlLineBuildState* s, int32_t end) {
     const int16_t* T = s->types;
+    // A line that goes on in the next block keeps its last blanks: the next
+    // block's part of the line starts after them.
+    if (end == s->textLength && end > s->lineStart && s->block->end < doc->textSize && !(T[end - 1] & vlTypeEndsLine))
+        return end;
     while (end > s->lineStart && (T[end - 1] & (vlTypeBlank | vlTypeControl)) && !(T[end - 1] & vlTypeTab) &&
            (T[end - 1] & vlTypeNestedMark) != vlTypeNestedMark)
         --end;
@@ -795,7 +802,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
     int32_t runLeft = s->lineRect.left;
     auto vlLineAdjust = vlGetHook<vlGhLineAdjust>(doc);
     auto segmentLimit = vlGetHook<vlGhSegmentLimit>(doc);
-    int32_t visibleEnd = visibleEndOf(s, end);
+    int32_t visibleEnd = visibleEndOf(doc, s, end);
     int32_t pos = start;
     while (pos < end) {
         int32_t segEnd = std::min(end, nextRunChange(s, pos));
@@ -831,7 +838,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
                 end = pos + take;
                 scan.end = end;
                 scan.mark = false;
-                visibleEnd = visibleEndOf(s, end);
+                visibleEnd = visibleEndOf(doc, s, end);
                 if (take == 0) break;
                 segEnd = end;
             }

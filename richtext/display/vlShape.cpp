@@ -1,5 +1,6 @@
 #include "richtext/display/vlShape.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "richtext/core/vlGeometry.h"
@@ -338,6 +339,15 @@ int32_t vlPageRectIndex(vlDoc* doc, int32_t page, vlPoint* offset) {
             offset->h = int32_t(int64_t(q) * (int64_t(b.right) - b.left + doc->info.repeatGap.h));
     }
     return result;
+}
+
+vlRect vlPagePartRect(vlDoc* doc, int32_t page, vlPoint* offset) {
+    int32_t index = vlPageRectIndex(doc, page, offset);
+    vlShapeIter it;
+    vlOpenShapeIter(doc->page, &it);
+    vlRect r = it.partCount > 0 ? it.parts[std::clamp<int32_t>(index, 0, it.partCount - 1)] : *it.bounds;
+    vlUnuseMemory(doc->page);
+    return r;
 }
 
 int32_t vlPageOfRect(vlDoc* doc, const vlRect* rect, uint16_t* page, vlPoint* offset) {

@@ -46,6 +46,8 @@ void vlScaleShape(vlDoc* doc, vlShape shape, int16_t newResolution, int16_t oldR
 
 // Page areas.  A page area without parts counts as one part.
 int32_t vlPageRectIndex(vlDoc* doc, int32_t page, vlPoint* offset);
+// The page-area rectangle of a page (not moved) and its repetition offset.
+vlRect vlPagePartRect(vlDoc* doc, int32_t page, vlPoint* offset);
 int32_t vlPageOfRect(vlDoc* doc, const vlRect* rect, uint16_t* page, vlPoint* offset);
 
 // Line placement.

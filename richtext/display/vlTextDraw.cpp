@@ -235,7 +235,9 @@ void vlDefaultDrawTextProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
     } else {
         x += drawPiece(doc, walk, c, run, length, x, v, extra, mode, state);
     }
-    if (state->line && (state->line->flags & vlLineSoftHyphen) && start + length >= state->segmentWidth) {
+    // The paint loop hands over a whole segment: a line broken at a soft
+    // hyphen shows the hyphen after its last one.
+    if (state->line && (state->line->flags & vlLineSoftHyphen)) {
         const vlSpecialChar& hyphen = g->specials[vlSpHyphen];
         vlDrawSpecialChar(doc, &hyphen, vlPoint{v - (textAscent(c) + 1), x});
         x += vlTextWidth(c, hyphen.bytes, hyphen.length);

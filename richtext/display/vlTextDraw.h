@@ -17,7 +17,7 @@ struct vlDrawState {
     int32_t offset;            // text offset of the run
     int32_t lineAscent;        // ascent of the line above v
     const vlLineRecord* line;  // the segment being drawn
-    int32_t segmentWidth;      // width of the segment's text
+    int32_t segmentWidth;      // width of the segment's rectangle (where its marks go)
 };
 
 enum vlUnderlineKind : uint16_t {

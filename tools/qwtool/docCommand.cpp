@@ -29,17 +29,20 @@
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawWindow.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/docSupport.h"
 
 namespace {
 
 int runDoc(const QWtoolArgs& args);
 
 QWtoolCommand docCommand{"doc",
-                         "doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX] | doc edit IN OUT [SCRIPT]",
+                         "doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX] | doc edit IN OUT [SCRIPT] | "
+                         "doc render FILE OUT.png [--width PX] | doc print FILE OUT.pdf [--page WxH] [--margin M]",
                          "list a stored document's records; read it and write it again in the clipboard form (all keys, end "
                          "record); "
                          "list its laid-out lines; "
-                         "replay an editing script on it in a window and write the result",
+                         "replay an editing script on it in a window and write the result; "
+                         "draw it into a PNG; print it to a PDF",
                          runDoc};
 
 const char* keyName(int16_t key) {
@@ -71,39 +74,6 @@ const char* keyName(int16_t key) {
         case vlKeyTargetLinks: return "target links";
         default: return "unknown";
     }
-}
-
-bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
-    qwsys::OwnedFile file(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead));
-    qwsys::FileHandle f = file.get();
-    if (f == nullptr) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    }
-    int64_t size = qwsys::fileSize(f);
-    bool ok = size >= 0 && size < INT32_MAX - static_cast<int64_t>(vlMemRecordOffset);
-    uint32_t got = 0;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(size));
-        ok = size == 0 || (qwsys::fileRead(f, bytes->data(), static_cast<uint32_t>(size), &got) &&
-                           got == static_cast<uint32_t>(size));
-    }
-    if (!ok) *error = path + ": cannot be read whole";
-    return ok;
-}
-
-bool writeWhole(const std::string& path, const std::string& bytes, std::string* error) {
-    qwsys::FileHandle f = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(path), qwsys::kAccessWrite);
-    if (f == nullptr) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    }
-    uint32_t written = 0;
-    bool ok = qwsys::fileWrite(f, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) &&
-              written == bytes.size() && qwsys::fileFlush(f);
-    if (!qwsys::fileClose(f)) ok = false;
-    if (!ok) *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-    return ok;
 }
 
 // A byte block as text: printable characters as they are, others escaped.
@@ -226,42 +196,6 @@ int dump(const std::string& path) {
     return exitCode;
 }
 
-// Reads the stored document in bytes into a new document on a started
-// engine and hands it to work, which returns the exit code; damaged input
-// exits 1 with a message naming the path (and `after`, what is not done).
-template <typename Work>
-int withStoredDoc(const std::string& path, const std::string& bytes, const char* after, const char* failure,
-                  Work work, qwdraw::WindowSurface* window = nullptr) {
-    vlInstallDisplayServices();
-    vlMemGlobals mem{};
-    vlGlobals g{};
-    if (vlCatchErrors(&mem, [&] { vlMemoryStartup(&mem, 0); }) != 0) return QWtoolFail("out of memory");
-    int exitCode = 0;
-    uint16_t raised = vlCatchErrors(&mem, [&] {
-        vlStartup(&g, &mem);
-        vlDocRef doc = window ? vlNewDoc(&g, window, nullptr, nullptr, nullptr, 0) : vlNewDefaultDoc(&g);
-        if (doc == nullptr) vlRaiseError(&mem, vlErrNoMemory, 0);
-        vlMemRef source = vlNewMemory(&mem, 1, static_cast<int32_t>(bytes.size()), 0, 0);
-        if (!bytes.empty()) std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
-        vlUnuseMemory(source);
-        int32_t position = 0;
-        int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
-        vlDisposeMemory(source);
-        if (code == vlErrBadStream) {
-            exitCode = QWtoolFail(path + ": damaged stored document" + after);
-        } else if (code != 0) {
-            exitCode = QWtoolFail(path + ": no stored document (error " + std::to_string(code) + ")" + after);
-        } else {
-            exitCode = work(&mem, doc);
-        }
-        vlDisposeDoc(doc);
-        vlShutdown(&g);
-    });
-    vlMemoryShutdown(&mem);
-    if (raised != 0) return QWtoolFail(std::string(failure) + " (error " + std::to_string(raised) + ")" + after);
-    return exitCode;
-}
-
 // The document in the clipboard form (every key, then the end record);
 // the exit code.
 int writeClipboardForm(vlMemGlobals* mem, vlDocRef doc, std::string* written) {
@@ -339,10 +273,8 @@ int layout(const QWtoolArgs& args) {
     int32_t width = 624;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--width" && i + 1 < args.size()) {
-            char* end = nullptr;
-            long w = std::strtol(args[i + 1].c_str(), &end, 10);
-            if (end == args[i + 1].c_str() || *end != 0 || w <= 0 || w > 100000)
-                return QWtoolFail("--width takes a number of pixels from 1 to 100000");
+            long w = parsePositive(args[i + 1], 100000);
+            if (w < 0) return QWtoolFail("--width takes a number of pixels from 1 to 100000");
             width = static_cast<int32_t>(w);
             ++i;
         } else if (path.empty()) {
@@ -357,18 +289,7 @@ int layout(const QWtoolArgs& args) {
     std::string out;
     int exitCode = withStoredDoc(path, bytes, "", "the document could not be laid out", [&](vlMemGlobals*, vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);
-        // One column of the given width, as deep as the text needs.
-        vlRect column{0, 0, vlUnlimited, width};
-        vlSetShapeRect(doc->page, &column);
-        vlRect none{0, 0, 0, 0};
-        vlSetShapeRect(doc->exclusion, &none);
-        doc->info.pageFlags = vlPageNoClip;
-        doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2 | vlAttrPageLayout);
-        {
-            vlUsing<vlTextBlock> blocks(doc->blocks);
-            for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuild | vlBlockRebuildFully;
-        }
-        vlLayoutAll(doc.get());
+        layOutColumn(doc.get(), width);
         auto lines = collectLayoutLines(doc.get());
         int32_t height = 0;
         char text[160];
@@ -658,6 +579,8 @@ int edit(const std::string& in, const std::string& outPath, const std::string& s
 
 int runDoc(const QWtoolArgs& args) {
     if (!args.empty() && args[0] == "layout") return layout(args);
+    if (!args.empty() && args[0] == "render") return docRender(args, docCommand);
+    if (!args.empty() && args[0] == "print") return docPrint(args, docCommand);
     if ((args.size() == 3 || args.size() == 4) && args[0] == "edit")
         return edit(args[1], args[2], args.size() == 4 ? args[3] : std::string());
     if (args.size() == 2 && args[0] == "dump") return dump(args[1]);

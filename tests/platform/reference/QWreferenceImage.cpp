@@ -4,9 +4,11 @@
 
 namespace qwtest {
 
-ReferenceImage decodeBmpIndependently(const std::string& bmpFile) {
+namespace {
+
+ReferenceImage decode(const std::string& file, const char* format) {
     QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(bmpFile.data()), static_cast<int>(bmpFile.size()), "BMP"))
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()), format))
         return {};
     image = image.convertToFormat(QImage::Format_RGB32);
     ReferenceImage out;
@@ -20,5 +22,11 @@ ReferenceImage decodeBmpIndependently(const std::string& bmpFile) {
     }
     return out;
 }
+
+}  // namespace
+
+ReferenceImage decodeBmpIndependently(const std::string& bmpFile) { return decode(bmpFile, "BMP"); }
+
+ReferenceImage decodePngIndependently(const std::string& pngFile) { return decode(pngFile, "PNG"); }
 
 }  // namespace qwtest

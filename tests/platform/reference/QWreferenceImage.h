@@ -17,5 +17,6 @@ struct ReferenceImage {
 
 // The pixels of a BMP file image; empty when the reader refuses it.
 ReferenceImage decodeBmpIndependently(const std::string& bmpFile);
+ReferenceImage decodePngIndependently(const std::string& pngFile);
 
 }  // namespace qwtest

@@ -1,0 +1,62 @@
+#include "tools/qwtool/docSupport.h"
+
+#include <cstdlib>
+
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysText.h"
+#include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlShape.h"
+
+bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
+    qwsys::FileHandle f = qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead);
+    if (f == nullptr) {
+        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
+        return false;
+    }
+    int64_t size = qwsys::fileSize(f);
+    bool ok = size >= 0 && size < INT32_MAX - static_cast<int64_t>(vlMemRecordOffset);
+    uint32_t got = 0;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(size));
+        ok = size == 0 || (qwsys::fileRead(f, bytes->data(), static_cast<uint32_t>(size), &got) &&
+                           got == static_cast<uint32_t>(size));
+    }
+    if (!ok) *error = path + ": cannot be read whole";
+    qwsys::fileClose(f);
+    return ok;
+}
+
+bool writeWhole(const std::string& path, const std::string& bytes, std::string* error) {
+    qwsys::FileHandle f = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(path), qwsys::kAccessWrite);
+    if (f == nullptr) {
+        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
+        return false;
+    }
+    uint32_t written = 0;
+    bool ok = qwsys::fileWrite(f, bytes.data(), static_cast<uint32_t>(bytes.size()), &written) &&
+              written == bytes.size() && qwsys::fileFlush(f);
+    if (!qwsys::fileClose(f)) ok = false;
+    if (!ok) *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
+    return ok;
+}
+
+void layOutColumn(vlDoc* doc, int32_t width) {
+    vlRect column{0, 0, vlUnlimited, width};
+    vlSetShapeRect(doc->page, &column);
+    vlRect none{0, 0, 0, 0};
+    vlSetShapeRect(doc->exclusion, &none);
+    doc->info.pageFlags = vlPageNoClip;
+    doc->attributes &= ~uint32_t(vlAttrPageLayout1 | vlAttrPageLayout2 | vlAttrPageLayout);
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuild | vlBlockRebuildFully;
+    }
+    vlLayoutAll(doc);
+}
+
+long parsePositive(const std::string& text, long limit) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != 0 || v <= 0 || v > limit) return -1;
+    return v;
+}
