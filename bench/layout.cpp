@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/benchQtText.h"
 #include "bench/benchText.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlText.h"
@@ -34,13 +35,6 @@ double ourColdLayout(BenchEngine& e, vlDocRef ref) {
     vlLayoutAll(doc.get());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     (void)e;
-}
-
-QString qtText(const std::string& text) {
-    std::string copy = text;
-    for (char& c : copy)
-        if (c == '\r') c = '\n';
-    return QString::fromLatin1(copy.data(), qsizetype(copy.size()));
 }
 
 // A new QTextDocument of the text at the column's width, laid out whole (its
@@ -80,7 +74,7 @@ void BM_LayoutCold(benchmark::State& state) {
 BENCHMARK(BM_LayoutCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LayoutColdQt(benchmark::State& state) {
-    QString text = qtText(bigText());
+    QString text = benchQtText(bigText());
     for (auto _ : state) state.SetIterationTime(qtColdLayout(text));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bigText().size()));
 }
@@ -123,7 +117,7 @@ BENCHMARK(BM_RelayoutAfterInsert)->Unit(benchmark::kMicrosecond);
 void reportRatio() {
     BenchEngine e;
     vlDocRef doc = e.document(bigText(), kColumn);
-    QString text = qtText(bigText());
+    QString text = benchQtText(bigText());
     double ours = 1e9, theirs = 1e9;
     for (int i = 0; i < 5; ++i) {
         ours = std::min(ours, ourColdLayout(e, doc));

@@ -20,6 +20,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/benchQtText.h"
 #include "bench/benchText.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawPrinter.h"
@@ -78,13 +79,6 @@ double ourPrint(vlDocRef ref, int* pages) {
     return t;
 }
 
-QString qtText(const std::string& text) {
-    std::string copy = text;
-    for (char& c : copy)
-        if (c == '\r') c = '\n';
-    return QString::fromLatin1(copy.data(), qsizetype(copy.size()));
-}
-
 // The same text printed by Qt: a new QTextDocument, printed whole to a PDF
 // on letter paper with one-inch margins at 600 dots per inch.
 double qtPrint(const QString& text) {
@@ -118,7 +112,7 @@ void BM_PrintPages(benchmark::State& state) {
 BENCHMARK(BM_PrintPages)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PrintPagesQt(benchmark::State& state) {
-    QString text = qtText(bookText());
+    QString text = benchQtText(bookText());
     for (auto _ : state) state.SetIterationTime(qtPrint(text));
 }
 BENCHMARK(BM_PrintPagesQt)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -150,7 +144,7 @@ BENCHMARK(BM_RedrawWindow)->Arg(vlDrawOffscreen)->Arg(vlDrawDirect)->Unit(benchm
 void reportRatio() {
     BenchEngine e;
     vlDocRef doc = e.document(bookText(), kColumn);
-    QString text = qtText(bookText());
+    QString text = benchQtText(bookText());
     double ours = 1e9, theirs = 1e9;
     int pages = 0;
     for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 #include "bank/index/ixBracket.h"
 
 #include "bank/index/ixFormat.h"
+#include "bank/index/ixJournal.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 
@@ -61,8 +62,20 @@ int ixBeginUpdate(ixFile* f) {
             if (st != kIxOk) return st;
             if (marker == kIxMarkerValue) return kIxInProgress;
         }
+        st = ixBeforeImagesRefresh(f);
+        if (st != kIxOk) {
+            if (ixShared(f)) ixShareEndUpdate(f);
+            return st;
+        }
         f->core->header.changeCounter = int32_t(uint32_t(f->core->header.changeCounter) + 1);
         f->core->headerDirty = true;
+        ++f->core->updateDepth;
+        st = ixJournalBegin(f);
+        if (st != kIxOk) {
+            static_cast<void>(ixEndUpdate(f));  // the journal's failure is the news
+            return st;
+        }
+        return kIxOk;
     }
     ++f->core->updateDepth;
     return kIxOk;
@@ -100,6 +113,8 @@ int ixEndUpdate(ixFile* f) {
             static_cast<void>(ixFlushDisk(f));
             f->core->grown = false;
         }
+        const int journalled = ixJournalEnd(f);
+        if (st == kIxOk) st = journalled;
         if (f->core->readDepth == 0 && f->deferredError != 0) st = f->deferredError;
         if (ixShared(f)) {
             ixShareEndUpdate(f);

@@ -1,5 +1,6 @@
 #include "bank/index/ixCursor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bank/index/ixEntry.h"
@@ -111,6 +112,31 @@ int ixReadLeaf(ixFile* f, int32_t n, ixNode** out) {
     return kIxOk;
 }
 
+namespace {
+
+// The shortcut path's read-ahead: a walk that reaches a new leaf loads the
+// siblings ahead of it into the pool, unless earlier ones are still ahead.
+// Three buffers stay for the rest of the walk.
+void readAhead(ixFile* f, int32_t leaf, int direction) {
+    if (!f->fastPath || f->readAhead <= 0) return;
+    if (f->core->readAheadLeft > 0) {
+        --f->core->readAheadLeft;
+        return;
+    }
+    const int wanted = std::min(f->readAhead, kIxPoolSize - 3);
+    ixNode* node = &ixLeafBuffer().node;
+    int32_t n = direction > 0 ? node->next : node->prev;
+    int loaded = 0;
+    while (n != -1 && n != leaf && loaded < wanted) {
+        if (ixReadNode(f, nullptr, n, &node) != kIxOk || node->level != 0) break;
+        n = direction > 0 ? node->next : node->prev;
+        ++loaded;
+    }
+    f->core->readAheadLeft = loaded;
+}
+
+}  // namespace
+
 int ixStepForward(ixFile* f, int k) {
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
@@ -127,6 +153,7 @@ int ixStepForward(ixFile* f, int k) {
         st = ixReadLeaf(f, leaf, &node);
         if (st != kIxOk) return f->lastStatus = st;
         f->core->lastDescentKey = 0;
+        readAhead(f, leaf, 1);
         index = 0;
     }
     return land(f, k, leaf, *node, index);
@@ -158,6 +185,7 @@ int ixStepBack(ixFile* f, int k) {
             st = ixReadLeaf(f, leaf, &node);
             if (st != kIxOk) return f->lastStatus = st;
             f->core->lastDescentKey = 0;
+            readAhead(f, leaf, -1);
             if (node->count > 0) {
                 index = node->count - 1;
                 break;

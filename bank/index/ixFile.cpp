@@ -7,6 +7,7 @@
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixKey.h"
+#include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 #include "platform/system/QWsysFile.h"
@@ -46,6 +47,15 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->core->lockState = 1;
     f->mergeOnDelete = false;
     f->mirror = nullptr;
+    f->journalMode = 0;
+    f->core->journal = ixJournalState{};
+    f->beforeImages = nullptr;
+    f->beforeImageHook = nullptr;
+    std::memset(f->core->keyLocks, 'U', sizeof f->core->keyLocks);
+    f->allowUnlockedChange = false;
+    f->fastPath = false;
+    f->readAhead = 0;
+    f->core->readAheadLeft = 0;
     std::memset(f->core->elements, 0, sizeof f->core->elements);
     ixResetCursors(f);
 }
@@ -201,7 +211,8 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         handle = qwsys::fileOpenExisting(path, rights, qwsys::kShareReadWrite);
         if (handle != nullptr) {
             markOpen(f, handle);
-            st = ixTakeUserSlot(f);
+            st = ixTakeSharing(f);
+            if (st == kIxOk) st = ixTakeUserSlot(f);
             if (st == kIxOk) st = ixBeginRead(f);
             if (st != kIxOk) {
                 dropHandle(f);
@@ -255,7 +266,16 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         dropHandle(f);
         return finish(f, st);
     }
-    // A reader of a file whose writers let others only read needs no locks.
+    // Locks left under this user slot by an opener that died without closing.
+    if (ixShared(f) && !(f->core->mode == 'D' && f->core->access == kIxAccessRead)) {
+        int removed = 0;
+        st = f->core->access == kIxAccessRead ? ixSlotWithoutStaleLocks(f) : ixPurgeSlotLocks(f, &removed);
+        if (st != kIxOk) {
+            dropHandle(f);
+            return finish(f, st);
+        }
+    }
+    // A mode 'D' reader keeps every writer out, so it needs no locks.
     if (f->core->mode == 'D' && f->core->access == kIxAccessRead) {
         ixReleaseUserSlot(f);
         f->core->mode = 'E';
@@ -294,6 +314,8 @@ int ixClose(ixFile* f) {
     if (st != kIxOk) return finish(f, st);
     int failure = kIxOk;
     if (writes) {
+        // Locks that cannot be released now are stale once the slot is given up.
+        static_cast<void>(ixReleaseKeyLocks(f));
         f->stopStatus = kIxOk;
         if (f->core->headerDirty) failure = ixWriteHeader(f);
     }
@@ -316,6 +338,8 @@ int ixClose(ixFile* f) {
     f->state = 'C';
     ixNoteClosed();
     ixResetCursors(f);
+    f->beforeImages = nullptr;
+    f->beforeImageHook = nullptr;
     return finish(f, closed ? kIxOk : kIxNotFound);
 }
 

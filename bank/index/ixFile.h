@@ -58,7 +58,16 @@ inline constexpr int kIxCannotOpen = -101;    // the file could not be opened (s
 // Statuses of shared files.
 inline constexpr int kIxStaleLost = -16;      // a stale cursor's record could not be found again
 inline constexpr int kIxLockFailed = -102;    // a lock, gate, slot or header reload failed
+inline constexpr int kIxLockedByOther = -104; // the record is locked by another live user
+inline constexpr int kIxLockedByMe = -105;    // the record is already locked by this user
+inline constexpr int kIxLockEntry = -106;     // the lock entry was added (a lock granted), or is absent
+inline constexpr int kIxNotLocked = -107;     // change of a record whose key number this user has not locked
 inline constexpr int kIxNoUserSlot = -109;    // every user slot is taken
+inline constexpr int kIxLockOthers = -111;    // lock check: held by another live user
+inline constexpr int kIxLockMineOrFree = -112;  // lock check: held by this user, or by nobody alive
+inline constexpr int kIxLockTableEmpty = -113;  // lock check: the lock table has no entries
+inline constexpr int kIxKeyLockFailed = -116; // the key number is locked, but not on this record by this user
+inline constexpr int kIxStaleSlot = -302;     // a reader's user slot carries locks of an opener that died
 
 // Key types (the low five bits of the type byte count).
 inline constexpr uint8_t kIxKeyString = 0;        // NUL-terminated, compared as unsigned bytes
@@ -150,6 +159,20 @@ struct ixFile {
     // A mirror: another open index file that receives every write of this
     // one at the same place (start it as a copy of this file).
     ixFile* mirror = nullptr;
+    // Change journal: 0 off, 1 entries inserted and removed, 2 updates and
+    // node writes, 3 both (bank/index/ixJournal.h).
+    int journalMode = 0;
+    // Before-images: another open index file that receives each node's image
+    // before its first change of an update, unless the hook answers non-zero.
+    ixFile* beforeImages = nullptr;
+    int (*beforeImageHook)(ixFile* f, const uint8_t* record) = nullptr;
+    // Changes of a shared file need no record lock.
+    bool allowUnlockedChange = false;
+    // Shortcut path: finds and steps start from the leaf of the cursor or of
+    // the last descent while the pool still has it, and a walk that reaches
+    // a new leaf loads up to readAhead of its siblings ahead of it.
+    bool fastPath = false;
+    int readAhead = 0;
 
     // The engine's own state (bank/index/ixFileCore.h).
     std::unique_ptr<ixFileCore> core;
@@ -215,5 +238,19 @@ private:
 // *record is the number drawn, -1 when none was; recordNumber holds it too.
 [[nodiscard]] int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
                   int32_t* record);
+// Record locks of a shared file, kept in key number 20: the current record
+// of a key number is locked (-106 granted, -105 already this user's, -104
+// another live user's), released (0; -106 when it held no lock, -104 when
+// another live user holds it) or its lock looked at (-111 another live
+// user's, -112 this user's or nobody's, -113 no locks at all).  A lock of a
+// user whose slot nobody holds any more is stale and goes.  On a shared
+// file, ixDeleteCurrent and ixUpdateCurrent need the record's lock (-107
+// without a lock of the key number, -116 when it is not this record's)
+// except in key numbers 16, 18 and 20 or with allowUnlockedChange.  An
+// exclusive opening has nobody to lock against: locking and releasing give
+// -106 and change nothing.
+[[nodiscard]] int ixLockCurrent(ixFile* f, int keyNumber);
+[[nodiscard]] int ixUnlockCurrent(ixFile* f, int keyNumber);
+[[nodiscard]] int ixCheckLock(ixFile* f, int keyNumber);
 // Moves the cursor as ixNext, ixPrevious, ixFirst or ixLast without reading data.
 [[nodiscard]] int ixStep(ixFile* f, int keyNumber, int direction);

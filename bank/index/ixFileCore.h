@@ -31,6 +31,18 @@ struct ixCursor {
     int16_t offsets[144] = {};
 };
 
+// Where the change journal and the before-images of an update stand.
+struct ixJournalState {
+    int32_t node = -1;        // the journal's last node; -1 until found
+    int32_t stamp = 0;        // change counter when that node's before-image was saved
+    int32_t sequence = 0;     // of the next item
+    int16_t count = 0;        // items of the current update
+    bool begun = false;       // the current update's begin item is written
+    int32_t images = 0;       // before-images of the current update
+    int64_t imagesTotal = 0;
+    bool imagesUnflushed = false;
+};
+
 struct ixFileCore {
     ixHeader header;
     char tagI = 0;
@@ -56,6 +68,15 @@ struct ixFileCore {
     // Shared opening (open mode other than 'E'; the bank store never shares).
     int userSlot = -1;
     int lockState = 1;           // 1 none, 2 reading, 3 writing
+    // Record locks: 'L' where this user holds the lock of a record of the
+    // key number (kept in key number 20), else 'U'.
+    char keyLocks[22] = {'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U',
+                         'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U', 'U'};
+    struct HeldLock {
+        uint8_t key[244] = {};  // the lock table's key: length, key number, record key
+        int32_t record = 0;
+    } heldLocks[22];
+    ixJournalState journal;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     std::string path;
@@ -64,6 +85,7 @@ struct ixFileCore {
     int32_t descentPath[20] = {}; // nodes of the last descent by level, 0 the leaf
     int lastFull = 0;            // comparisons of the last entry searched
     int lastKeyOnly = 0;
+    int readAheadLeft = 0;       // leaves loaded ahead of a walk and not yet reached
     char tagT = 0;
     ixCursor cursors[22];        // by key number 1-21
     char tagE = 0;

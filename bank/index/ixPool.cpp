@@ -6,6 +6,7 @@
 #include "bank/index/ixCache.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
+#include "bank/index/ixJournal.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysMemory.h"
 
@@ -30,6 +31,7 @@ struct Pool {
 Pool gPool;
 ixWork gLeaf;
 ixWork gSplit;
+ixWork gJournal;
 
 int64_t nodeOffset(int32_t n) { return int64_t(n) * kIxBlockSize + kIxBlockSize; }
 
@@ -80,6 +82,8 @@ int writeBack(PoolBuffer* b) {
     ++f->stats.nodeWrites;
     b->dirty = false;
     ixCachePut(f, b->number, b->node);
+    st = ixJournalNodeWritten(f, b->number);
+    if (st != kIxOk) return st;
     return hookAfterWriteBack(f, b->number);
 }
 
@@ -129,12 +133,14 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
 void forgetWork(const ixFile* f) {
     if (gLeaf.owner == f) gLeaf.forget();
     if (gSplit.owner == f) gSplit.forget();
+    if (gJournal.owner == f) gJournal.forget();
 }
 
 }  // namespace
 
 ixWork& ixLeafBuffer() { return gLeaf; }
 ixWork& ixSplitBuffer() { return gSplit; }
+ixWork& ixJournalBuffer() { return gJournal; }
 
 int ixCreatePool() {
     if (gPool.created) return kIxOk;
@@ -153,6 +159,7 @@ int ixCreatePool() {
     for (int i = 0; i < kIxPoolSize; ++i) gPool.order[i] = new (qwsys::memLock(gPool.blocks[i])) PoolBuffer;
     gLeaf.forget();
     gSplit.forget();
+    gJournal.forget();
     gPool.created = true;
     return kIxOk;
 }
@@ -176,6 +183,7 @@ int ixDestroyPool() {
     }
     gLeaf.forget();
     gSplit.forget();
+    gJournal.forget();
     ixCacheRelease();
     gPool.created = false;
     return kIxOk;
@@ -234,6 +242,20 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     bool found;
     st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
+    if (f->beforeImages != nullptr && f->core->updateDepth > 0) {
+        // The node as the update found it, once per update.
+        if (!found || b->stamp != f->core->header.changeCounter) {
+            if (found) {
+                st = ixSaveBeforeImage(f, n, b->node, b->dirty);
+            } else {
+                ixNode old;
+                st = ixPeekNode(f, n, old);
+                if (st == kIxOk) st = ixSaveBeforeImage(f, n, old, false);
+            }
+            if (st != kIxOk) return st;
+        }
+        b->stamp = f->core->header.changeCounter;
+    }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->dirty = true;
@@ -243,6 +265,38 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     bool now = f->core->writeMode == kIxWriteThrough || (f->core->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
+}
+
+int ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
+    int i = findBuffer(f, n);
+    if (i >= 0) {
+        copyNode(out, gPool.order[i]->node);
+        return kIxOk;
+    }
+    if (ixCacheLoad(f, n, out)) return kIxOk;
+    uint8_t block[kIxBlockSize];
+    int st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    if (st != kIxOk) return st;
+    ixDecodeNode(block, out, f->core->header.bigEndian);
+    return kIxOk;
+}
+
+bool ixPoolHolds(const ixFile* f, int32_t n) { return findBuffer(f, n) >= 0; }
+
+void ixDropNode(ixFile* f, int32_t n) {
+    int i = findBuffer(f, n);
+    if (i >= 0) {
+        PoolBuffer* b = gPool.order[i];
+        b->owner = nullptr;
+        b->serial = 0;
+        b->number = -1;
+        b->dirty = false;
+        b->stamp = 0;
+    }
+    for (ixWork* w : {&gLeaf, &gSplit})
+        if (w->holds(f, n)) w->forget();
+    ixCacheDrop(f, n);
+    ixForgetEntryOffsets(f, n);
 }
 
 int ixWriteDirtyNodes(ixFile* f) {
@@ -378,6 +432,9 @@ int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
 
 int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
+    // Nothing of an update reaches the file before the images that undo it.
+    int st = ixBeforeImagesFlush(f);
+    if (st != kIxOk) return st;
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
     // A mirror receives every byte the file does, at the same place.

@@ -37,6 +37,7 @@ struct ixWork {
 
 ixWork& ixLeafBuffer();
 ixWork& ixSplitBuffer();
+ixWork& ixJournalBuffer();  // the last node of a file's change journal
 
 [[nodiscard]] int ixCreatePool();     // -34 when a buffer cannot be had
 bool ixPoolCreated();
@@ -52,6 +53,15 @@ void ixNoteClosed();
 // written now.  Refuses an image with negative counts and node numbers
 // outside the file (-30).
 [[nodiscard]] int ixWriteNode(ixFile* f, const ixNode& image, int32_t n);
+
+// A copy of node n as this opening knows it (its pool buffer, else the
+// cache, else the file) without taking a buffer; unchecked.
+[[nodiscard]] int ixPeekNode(ixFile* f, int32_t n, ixNode& out);
+// Whether the pool holds node n of this opening.
+bool ixPoolHolds(const ixFile* f, int32_t n);
+// The pool, the cache and the working buffers let go of node n unwritten
+// (it is about to be written past them).
+void ixDropNode(ixFile* f, int32_t n);
 
 [[nodiscard]] int ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
 [[nodiscard]] int ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed

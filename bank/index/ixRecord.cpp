@@ -8,7 +8,9 @@
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
+#include "bank/index/ixJournal.h"
 #include "bank/index/ixKey.h"
+#include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 #include "bank/index/ixTree.h"
@@ -143,6 +145,11 @@ int ixRemoveRecord(ixFile* f, int k) {
             if (!sameRecord(f, e, first)) break;
             if (ixSequence(segment) < previous) break;
             if (ixSequence(segment) == 0 && !previousLast) break;
+        }
+        int journalled = ixJournalEntry(f, kIxItemRemoved, e);
+        if (journalled != kIxOk) {
+            result = journalled;
+            break;
         }
         ixRemoveEntry(*node, offset);
         ixShiftAfterRemove(f, leaf, index, k);
@@ -498,6 +505,9 @@ int ixDeleteCurrent(ixFile* f, int k) {
     // A removed record is gone; deleting "again" must not take its neighbour.
     if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
     return ixInUpdate(f, [&] {
+        int allowed = ixChangeAllowed(f, k);
+        if (allowed != kIxOk) return allowed;
+        const bool locked = ixHoldsCurrentLock(f, k);
         int found = findSaved(f, k);
         if (found != kIxOk) return found;
         f->core->cursors[k].stale = false;
@@ -514,6 +524,8 @@ int ixDeleteCurrent(ixFile* f, int k) {
             s.record = record;
             removed = ixMergeEmptyLeaf(f, s);
         }
+        // The record's lock goes with it.
+        if (removed == kIxOk && locked) removed = ixReleaseKeyLock(f, k);
         return removed == kIxWriteFailed || removed == kIxNotFound ? kIxCloseFailed : removed;
     });
 }
@@ -526,6 +538,8 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
     st = checkRecordSize(c.savedKeyLength, length);
     if (st != kIxOk) return refuse(f, st);
     return ixInUpdate(f, [&] {
+        int allowed = ixChangeAllowed(f, k);
+        if (allowed != kIxOk) return allowed;
         std::vector<uint8_t> old(size_t(kIxMaxSegments) * kIxSegmentRoom);
         int current = ixInRead(f, [&] { return readCurrentIn(f, k, old.data(), int32_t(old.size())); });
         if (current != kIxOk && current != kIxBadSegments) return current;
@@ -585,7 +599,8 @@ int ixStep(ixFile* f, int k, int direction) {
 int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t length, int32_t* record) {
     *record = -1;
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
-    f->core->holdFlush = f->core->writeMode != kIxWriteMarked;
+    // A journal of updates wants each update's own flush before its end item.
+    f->core->holdFlush = f->core->writeMode != kIxWriteMarked && (f->journalMode & 2) == 0;
     int st = ixNewRecordNumber(f);
     f->core->holdFlush = false;
     if (st == kIxOk) {

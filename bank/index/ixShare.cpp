@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bank/index/ixFormat.h"
+#include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "platform/system/QWsysFile.h"
 
@@ -31,8 +32,19 @@ bool exclusiveAllowed(const ixFile* f) { return f->core->access != kIxAccessRead
 
 }  // namespace
 
-int ixTakeUserSlot(ixFile* f) {
-    for (int slot = 0; slot < kIxSlotCount; ++slot) {
+int ixTakeSharing(ixFile* f) {
+    const bool writes = f->core->access != kIxAccessRead;
+    const bool deniesWriters = f->core->mode == 'D';
+    if (writes && !qwsys::fileLockRange(f->core->handle, kIxWriterByte, 1, false)) return kIxLockFailed;
+    if (deniesWriters && !qwsys::fileLockRange(f->core->handle, kIxDenyWriteByte, 1, false)) return kIxLockFailed;
+    // Two openers coming at once may both give way; neither is let in wrongly.
+    if (writes && qwsys::fileRangeHeld(f->core->handle, kIxDenyWriteByte, 1)) return kIxLockFailed;
+    if (deniesWriters && qwsys::fileRangeHeld(f->core->handle, kIxWriterByte, 1)) return kIxLockFailed;
+    return kIxOk;
+}
+
+int ixTakeUserSlot(ixFile* f, int from) {
+    for (int slot = from; slot < kIxSlotCount; ++slot) {
         if (qwsys::fileLockRange(f->core->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {
             // A shared lock of a reader may sit beside another reader's.
             if (!exclusiveAllowed(f) && qwsys::fileRangeHeld(f->core->handle, kIxSlotBytes + slot, 1)) {
@@ -47,10 +59,23 @@ int ixTakeUserSlot(ixFile* f) {
     return kIxNoUserSlot;
 }
 
-void ixReleaseUserSlot(ixFile* f) {
-    if (f->core->userSlot < 0 || f->core->handle == nullptr) return;
-    qwsys::fileUnlockRange(f->core->handle, kIxSlotBytes + f->core->userSlot, 1);
+int ixReleaseUserSlot(ixFile* f) {
+    if (f->core->userSlot < 0 || f->core->handle == nullptr) return kIxOk;
+    const bool released = qwsys::fileUnlockRange(f->core->handle, kIxSlotBytes + f->core->userSlot, 1);
     f->core->userSlot = -1;
+    return released ? kIxOk : kIxLockFailed;
+}
+
+int ixSlotWithoutStaleLocks(ixFile* f) {
+    for (;;) {
+        bool stale = false;
+        int st = ixSlotHasLocks(f, &stale);
+        if (st != kIxOk || !stale) return st;
+        const int next = f->core->userSlot + 1;
+        if (ixReleaseUserSlot(f) != kIxOk) return kIxLockFailed;
+        st = ixTakeUserSlot(f, next);
+        if (st != kIxOk) return st;
+    }
 }
 
 int ixShareRefresh(ixFile* f) {

@@ -17,13 +17,27 @@ inline constexpr int kIxSlotBytes = 353;
 inline constexpr int kIxSlotCount = 209;
 inline constexpr int kIxReaderBytes = 562;
 inline constexpr int kIxGateByte = 771;
+// Sharing for mode 'D': an opener with write access holds a shared lock on
+// the writer byte, a mode 'D' opener one on the deny-write byte; neither
+// opens while another opener holds the other.
+inline constexpr int kIxWriterByte = 772;
+inline constexpr int kIxDenyWriteByte = 773;
 
 inline bool ixShared(const ixFile* f) { return f->core->mode != 'E'; }
 
-// Takes the first free user slot: 0, -109 when all are taken, -102 when a
-// lock call failed.
-int ixTakeUserSlot(ixFile* f);
-void ixReleaseUserSlot(ixFile* f);
+// The sharing a shared opening asks for: a mode 'D' opening lets others
+// only read (so a mode 'D' reader may read without locks); 0, or -102 when
+// another opening's sharing refuses this one.
+[[nodiscard]] int ixTakeSharing(ixFile* f);
+
+// Takes the first free user slot from slot `from` on: 0, -109 when all are
+// taken, -102 when a lock call failed.
+[[nodiscard]] int ixTakeUserSlot(ixFile* f, int from = 0);
+// 0, or -102 when the slot's lock could not be given back.
+int ixReleaseUserSlot(ixFile* f);
+// A read-only opener whose slot carries locks of an opener that died (which
+// only a writer may remove) moves on to the next free slot.
+[[nodiscard]] int ixSlotWithoutStaleLocks(ixFile* f);
 
 // The locks of the outermost read and update brackets of a shared file.
 int ixShareBeginRead(ixFile* f);

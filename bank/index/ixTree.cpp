@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bank/index/ixCursor.h"
+#include "bank/index/ixJournal.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixRecord.h"
 
@@ -89,6 +90,29 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
             *index = i;
             return kIxOk;
         }
+    }
+
+    // The shortcut path: a reading call whose position lies inside the leaf
+    // its cursor stands in, or the last descent's leaf, while the pool still
+    // has it, needs no walk from the root.
+    f->core->readAheadLeft = 0;
+    if (f->fastPath && f->core->updateDepth == 0) {
+        int32_t candidates[] = {f->core->cursors[k].leaf, f->core->lastDescentKey != 0 ? f->core->descentPath[0] : -1};
+        if (candidates[1] == candidates[0]) candidates[1] = -1;
+        for (int32_t leaf : candidates) {
+            if (leaf < 0 || !(leafBuffer.holds(f, leaf) || ixPoolHolds(f, leaf))) continue;
+            if (ixReadNode(f, &leafBuffer, leaf, &node) != kIxOk || node->level != 0 || node->count == 0) continue;
+            int i = ixSearchNode(f, *node, s);
+            // Entries before the leaf are below the position, and the answer
+            // is in it: inside it, or at an end of the whole chain.
+            if ((i > 0 || node->prev == -1) && (i < node->count || node->next == -1)) {
+                if (leaf != f->core->descentPath[0]) f->core->lastDescentKey = 0;
+                ixCursorFromSearch(f, k, leaf, *node, i);
+                *index = i;
+                return kIxOk;
+            }
+        }
+        node = &leafBuffer.node;
     }
 
     leafBuffer.forget();
@@ -342,6 +366,8 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     uint8_t entry[256];
     const int size = ixBuildLeafEntry(entry, k, s.key, s.keyLength, s.record, s.segment, data, dataLength,
                                       f->core->header.bigEndian);
+    int journalled = ixJournalEntry(f, kIxItemInserted, entry);
+    if (journalled != kIxOk) return journalled;
     if (work.node.freeBytes < size) {
         // The leaf will split: the nodes for the whole climb are set aside first,
         // so that nothing has changed when that fails.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "bank/index/ixEntry.h"
+#include "bank/index/ixJournal.h"
 #include "bank/index/ixKey.h"
 #include "platform/system/QWsysFile.h"
 
@@ -74,6 +75,7 @@ public:
         if (!header()) return false;
         seen_.assign(static_cast<size_t>(h_.highWater), 0);
         if (!freeList()) return false;
+        if (!journal()) return false;
         std::set<int> trees{0};
         for (int k = 1; k <= 20; ++k) trees.insert(h_.treeMap[k - 1]);
         for (int t : trees)
@@ -140,6 +142,23 @@ private:
             ++report_.freeNodes;
             n = node.next;
         }
+        return true;
+    }
+
+    // The change journal's chain of nodes.
+    bool journal() {
+        std::vector<int32_t> nodes;
+        auto read = [&](int32_t n, uint8_t* block) {
+            const int64_t at = (int64_t(n) + 1) * kIxBlockSize;
+            if (at + kIxBlockSize > int64_t(image_.bytes.size())) return kIxShortRead;
+            std::memcpy(block, image_.bytes.data() + at, kIxBlockSize);
+            return kIxOk;
+        };
+        if (ixReadJournalChain(h_, read, nullptr, &nodes) != kIxOk)
+            return fail("the journal's chain of nodes is damaged");
+        for (int32_t n : nodes)
+            if (!claim(n, "journal")) return false;
+        report_.journalNodes = int64_t(nodes.size());
         return true;
     }
 

@@ -30,6 +30,7 @@ struct ixVerifyReport {
     int64_t leaves = 0;
     int64_t interiorNodes = 0;
     int64_t freeNodes = 0;
+    int64_t journalNodes = 0;
 };
 
 // 0 when the file is sound: header tags and numbers, file length, node

@@ -29,9 +29,12 @@ protected:
         std::string data = dataFor(key, 30);
         return ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
     }
+    // Locks the record first, as a shared file asks.
     static int removeFrom(ixFile& file, int32_t key) {
         int st = ixFind(&file, 2, &key, 0, nullptr, 0);
         if (st != kIxOk && st != kIxOtherRecord) return st;
+        st = ixLockCurrent(&file, 2);
+        if (st != kIxLockEntry) return st;
         return ixDeleteCurrent(&file, 2);
     }
     static int32_t keyOf(const ixFile& file) {
@@ -157,6 +160,172 @@ TEST_F(SharedTest, AProcessWaitsForAnotherOnesUpdate) {
     ASSERT_EQ(ixClose(&mine), kIxOk);
 }
 
+// Mode 'D': its openers let others only read.  A writer keeps every other
+// writer out; a reader keeps every writer out and so reads without locks.
+TEST_F(SharedTest, ModeDLetsOthersOnlyRead) {
+    build(10);
+    struct Opening {
+        char mode;
+        int access;
+    };
+    const Opening dWriter{'D', kIxAccessReadWrite}, dReader{'D', kIxAccessRead};
+    const Opening sWriter{'S', kIxAccessReadWrite}, sReader{'S', kIxAccessRead};
+    struct Case {
+        Opening first;
+        Opening second;
+        bool opens;
+    };
+    const Case cases[] = {
+        {dWriter, dWriter, false}, {dWriter, sWriter, false}, {dWriter, sReader, true},
+        {dWriter, dReader, false}, {dReader, dReader, true},  {dReader, sReader, true},
+        {dReader, sWriter, false}, {dReader, dWriter, false}, {sWriter, dWriter, false},
+        {sWriter, dReader, false}, {sReader, dReader, true},  {sWriter, sWriter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.first.mode) + std::to_string(c.first.access) + " then " +
+                     std::string(1, c.second.mode) + std::to_string(c.second.access));
+        ixFile a, b;
+        ASSERT_EQ(ixOpen(&a, path, c.first.mode, c.first.access, kIntKeys), kIxOk);
+        EXPECT_EQ(ixOpen(&b, path, c.second.mode, c.second.access, kIntKeys), c.opens ? kIxOk : kIxCannotOpen);
+        // The same holds for another process.
+        const std::string p = path;
+        EXPECT_EQ(inChild([&] {
+                      ixFile theirs;
+                      int st = ixOpen(&theirs, p, c.second.mode, c.second.access, kIntKeys);
+                      return st == kIxOk && ixClose(&theirs) == kIxOk;
+                  }),
+                  c.opens);
+        for (ixFile* file : {&a, &b}) {
+            if (file->state != 'O') continue;
+            const bool dRead = file == &a ? c.first.mode == 'D' && c.first.access == kIxAccessRead
+                                          : c.second.mode == 'D' && c.second.access == kIxAccessRead;
+            EXPECT_EQ(file->core->mode, dRead ? 'E' : (file == &a ? c.first.mode : c.second.mode));
+            EXPECT_EQ(file->core->userSlot < 0, dRead) << "a mode 'D' reader takes no user slot";
+            int32_t key = 50;
+            EXPECT_EQ(ixFind(file, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+            ASSERT_EQ(ixClose(file), kIxOk);
+        }
+    }
+    closeAndVerify();
+}
+
+// ---- Record locks --------------------------------------------------------------
+
+TEST_F(SharedTest, RecordLocksBetweenTwoOpenings) {
+    build(30);
+    ixFile a, b;
+    ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    ASSERT_EQ(ixOpen(&b, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    int32_t key = 100;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockTableEmpty);
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    EXPECT_EQ(a.core->keyLocks[2], 'L');
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockedByMe);
+    EXPECT_EQ(ixLockCurrent(&b, 2), kIxLockedByOther);
+    EXPECT_EQ(ixCheckLock(&b, 2), kIxLockOthers);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockMineOrFree);
+    EXPECT_EQ(ixUnlockCurrent(&b, 2), kIxLockedByOther);
+    // Changes need the record's own lock.
+    EXPECT_EQ(ixUpdateCurrent(&b, 2, "x", 1), kIxNotLocked);
+    EXPECT_EQ(ixDeleteCurrent(&b, 2), kIxNotLocked);
+    EXPECT_EQ(ixUpdateCurrent(&a, 2, "new", 3), kIxOk);
+    key = 110;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixDeleteCurrent(&a, 2), kIxKeyLockFailed) << "the lock is on another record";
+    // Key numbers 16, 18 and 20, and a user that allows it, change without locks.
+    int32_t other = 5;
+    ASSERT_EQ(ixAdd(&b, 18, &other, 1, "y", 1), kIxOk);
+    ASSERT_EQ(ixFind(&b, 18, &other, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixDeleteCurrent(&b, 18), kIxOk);
+    b.allowUnlockedChange = true;
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixUpdateCurrent(&b, 2, "z", 1), kIxOk);
+    b.allowUnlockedChange = false;
+    // Released, the lock is free for the other user; a deleted record's lock goes with it.
+    key = 100;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxOk);
+    EXPECT_EQ(a.core->keyLocks[2], 'U');
+    EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxLockEntry) << "no lock left";
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixLockCurrent(&b, 2), kIxLockEntry);
+    EXPECT_EQ(ixDeleteCurrent(&b, 2), kIxOk);
+    EXPECT_EQ(b.core->keyLocks[2], 'U');
+    key = 120;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockTableEmpty);
+    // Closing releases what a user still holds.
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    ASSERT_EQ(ixFind(&b, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&b, 2), kIxLockTableEmpty);
+    ASSERT_EQ(ixClose(&b), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(SharedTest, AnExclusiveOpeningHasNobodyToLockAgainst) {
+    build(10);
+    const std::string before = bytes();
+    ixFile a;
+    ASSERT_EQ(ixOpen(&a, path, 'E', kIxAccessReadWrite, kIntKeys), kIxOk);
+    int32_t key = 50;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    EXPECT_EQ(a.core->keyLocks[2], 'U');
+    EXPECT_EQ(ixUnlockCurrent(&a, 2), kIxLockEntry);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    // Only closing counts a change.
+    EXPECT_EQ(bytes().substr(4), before.substr(4));
+}
+
+// An opener that dies holding a lock: its slot is free again, so the lock is
+// stale; a writer taking the slot purges it, a reader moves to another slot.
+TEST_F(SharedTest, LocksOfAnOpenerThatDiedAreStale) {
+    build(30);
+    const std::string p = path;
+    auto dieHoldingLock = [&](int32_t key, int slot) {
+        return inChild([&] {
+            ixFile theirs;
+            if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk || theirs.core->userSlot != slot)
+                return false;
+            if (ixFind(&theirs, 2, &key, 0, nullptr, 0) != kIxOtherRecord) return false;
+            if (ixLockCurrent(&theirs, 2) != kIxLockEntry) return false;
+            _exit(0);
+        });
+    };
+    ASSERT_TRUE(dieHoldingLock(100, 0));
+    {
+        // A reader keeps away from slot 0, which carries the dead lock.
+        ixFile reader;
+        ASSERT_EQ(ixOpen(&reader, path, 'S', kIxAccessRead, kIntKeys), kIxOk);
+        EXPECT_EQ(reader.core->userSlot, 1);
+        int32_t key = 100;
+        ASSERT_EQ(ixFind(&reader, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+        EXPECT_EQ(ixCheckLock(&reader, 2), kIxLockMineOrFree) << "nobody alive holds it";
+        // A writer beside it takes the stale lock over.
+        ixFile writer;
+        ASSERT_EQ(ixOpen(&writer, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+        EXPECT_EQ(writer.core->userSlot, 0);
+        ASSERT_EQ(ixFind(&writer, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+        EXPECT_EQ(ixCheckLock(&writer, 2), kIxLockTableEmpty) << "its opening purged slot 0's locks";
+        ASSERT_EQ(ixClose(&writer), kIxOk);
+        ASSERT_EQ(ixClose(&reader), kIxOk);
+    }
+    // A user beside the dead one finds its lock stale and takes it.
+    ixFile a;
+    ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    ASSERT_TRUE(dieHoldingLock(200, 1));
+    int32_t key = 200;
+    ASSERT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    EXPECT_EQ(ixCheckLock(&a, 2), kIxLockMineOrFree);
+    EXPECT_EQ(ixLockCurrent(&a, 2), kIxLockEntry);
+    EXPECT_EQ(ixDeleteCurrent(&a, 2), kIxOk);
+    ASSERT_EQ(ixClose(&a), kIxOk);
+    closeAndVerify();
+}
+
 // ---- Node merging ------------------------------------------------------------
 
 class MergeTest : public IndexTest {
@@ -237,6 +406,114 @@ TEST_F(MergeTest, TheBankWaysNeverMerge) {
     EXPECT_FALSE(f.mergeOnDelete) << "opening turns merging off";
     ixVerifyReport report = verified();
     EXPECT_EQ(report.freeNodes, 0);
+}
+
+// ---- Shortcut path and read-ahead ---------------------------------------------
+
+class FastPathTest : public IndexTest {
+protected:
+    void SetUp() override {
+        create();
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        for (int32_t key = 0; key < 6000; key += 2) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
+        reopen();
+    }
+    // What a call answered: status, record reached, its key and data.
+    struct Answer {
+        int status;
+        int32_t record;
+        int32_t key;
+        std::string data;
+        bool operator==(const Answer&) const = default;
+    };
+    Answer answer(int status, const std::vector<char>& buffer) {
+        if (status < 0) return {status, 0, 0, ""};
+        return {status, f.recordNumber, currentKey(), std::string(buffer.data(), size_t(f.dataLength))};
+    }
+    // A fixed run of finds and steps over the file.
+    std::vector<Answer> run() {
+        std::mt19937 rng(5);
+        std::vector<Answer> out;
+        std::vector<char> buffer(64);
+        int32_t near = 3000;
+        for (int i = 0; i < 1500; ++i) {
+            int32_t key = rng() % 4 == 0 ? int32_t(rng() % 6100) - 50 : near + int32_t(rng() % 40) - 20;
+            int st;
+            switch (rng() % 6) {
+                case 0: st = ixNext(&f, 2, buffer.data(), 64); break;
+                case 1: st = ixPrevious(&f, 2, buffer.data(), 64); break;
+                case 2: st = ixReadCurrent(&f, 2, buffer.data(), 64); break;
+                case 3: st = i % 50 == 0 ? ixLast(&f, 2, buffer.data(), 64) : ixFind(&f, 2, &key, 0, buffer.data(), 64); break;
+                default: st = ixFind(&f, 2, &key, 0, buffer.data(), 64); break;
+            }
+            out.push_back(answer(st, buffer));
+
+            if (st >= 0) near = currentKey();
+        }
+        return out;
+    }
+};
+
+TEST_F(FastPathTest, FindsAndStepsAnswerAsTheNormalPathDoes) {
+    uint64_t lookups = f.stats.nodeLookups;
+    const std::vector<Answer> normal = run();
+    const uint64_t normalLookups = f.stats.nodeLookups - lookups;
+    for (int ahead : {0, 3}) {
+        reopen();
+        f.fastPath = true;
+        f.readAhead = ahead;
+        lookups = f.stats.nodeLookups;
+        const std::vector<Answer> fast = run();
+        ASSERT_EQ(fast.size(), normal.size());
+        for (size_t i = 0; i < fast.size(); ++i) ASSERT_TRUE(fast[i] == normal[i]) << "call " << i;
+        if (ahead == 0) {
+            EXPECT_LT(f.stats.nodeLookups - lookups, normalLookups);
+        }
+    }
+    // Changes take the normal path and keep the tree sound.
+    for (int32_t key = 1; key < 3000; key += 4) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk) << key;
+    std::string data;
+    ASSERT_EQ(find(2001, &data), kIxOtherRecord);
+    EXPECT_EQ(data, dataFor(2001, 40));
+    closeAndVerify();
+}
+
+TEST_F(FastPathTest, FindsNearTheLastOneStartFromItsLeaf) {
+    auto lookupsOfFinds = [&] {
+        const uint64_t before = f.stats.nodeLookups;
+        for (int32_t key = 3001; key < 3200; key += 2) {
+            EXPECT_EQ(find(key), kIxGreaterKey) << key;
+            EXPECT_EQ(currentKey(), key + 1);
+        }
+        return f.stats.nodeLookups - before;
+    };
+    const uint64_t normal = lookupsOfFinds();
+    f.fastPath = true;
+    const uint64_t fast = lookupsOfFinds();
+    EXPECT_GE(normal, 300u) << "three levels or more from the root";
+    EXPECT_LT(fast, normal * 2 / 3) << "the leaf and the data, no walk from the root";
+}
+
+TEST_F(FastPathTest, AWalkReadsLeavesAhead) {
+    // Steps at which the walk had to read from the file.
+    auto readingSteps = [&](int ahead) {
+        reopen();
+        f.fastPath = ahead > 0;
+        f.readAhead = ahead;
+        int steps = 0, records = 0;
+        uint64_t reads = f.stats.nodeReads;
+        for (int st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0)) {
+            ++records;
+            if (f.stats.nodeReads != reads) ++steps;
+            reads = f.stats.nodeReads;
+        }
+        EXPECT_EQ(records, 3000);
+        return steps;
+    };
+    const int plain = readingSteps(0);
+    const int ahead = readingSteps(5);
+    EXPECT_GT(plain, 20);
+    EXPECT_LT(ahead * 4, plain);
 }
 
 // ---- Mirror ------------------------------------------------------------------

@@ -236,3 +236,44 @@ TEST_F(PoolTest, ANumberedAddWritesWhatTheTwoCallsWriteWithOneFlush) {
 }
 
 }  // namespace
+
+namespace {
+
+// With one flush for both updates of a numbered add, a crash may keep the
+// added record and lose the header's step of the serial counter, so that the
+// number is handed out again.  Records are told apart by key number, key
+// value and record number, and a key value is added only once, so the two
+// records of one number both stay whole.
+TEST_F(PoolTest, ANumberHandedOutAgainAfterACrashLosesNoRecord) {
+    create();
+    for (int32_t key = 0; key < 20; ++key) ASSERT_EQ(add(key * 10, dataFor(key, 30)), kIxOk);
+    const std::string before = bytes();
+    int32_t first = 500, record = -1;
+    ASSERT_EQ(ixAddNumbered(&f, 2, &first, "first", 5, &record), kIxOk);
+    // The leaf reached the disk, the header with the counter's step did not.
+    std::string crashed = bytes();
+    ASSERT_EQ(crashed.size(), before.size());
+    crashed.replace(0, kIxHeaderRecord, before, 0, kIxHeaderRecord);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    qwtest::writeFile(path, crashed);
+
+    reopen();
+    int32_t second = 505, again = -1;
+    ASSERT_EQ(ixAddNumbered(&f, 2, &second, "second", 6, &again), kIxOk);
+    EXPECT_EQ(again, record) << "the number is handed out again";
+    std::string data;
+    for (auto [key, text] : {std::pair{first, "first"}, std::pair{second, "second"}}) {
+        ASSERT_EQ(ixFind(&f, 2, &key, record, nullptr, 0), kIxOk) << key;
+        ASSERT_EQ(find(key, &data), kIxOtherRecord);
+        EXPECT_EQ(data, text);
+    }
+    // Removing one leaves the other.
+    ASSERT_EQ(ixFind(&f, 2, &second, record, nullptr, 0), kIxOk);
+    ASSERT_EQ(ixDeleteCurrent(&f, 2), kIxOk);
+    ASSERT_EQ(find(first, &data), kIxOtherRecord);
+    EXPECT_EQ(data, "first");
+    EXPECT_EQ(ixAddNumbered(&f, 2, &first, "dup", 3, &again), kIxNotFound) << "a key value is added once";
+    closeAndVerify();
+}
+
+}  // namespace
