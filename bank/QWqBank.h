@@ -149,6 +149,10 @@ public:
     [[nodiscard]] bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
     // Message 190 for question (kind 12) or figure (13) n.
     void reportUnreadable(int kind, int number);
+    // Question or figure n cannot be read: message 190, and it leaves the
+    // chapter (and the open test) without its blocks being freed, as they
+    // may belong to another item.
+    void dropUnreadable(bool figure, int number);
     // Two characters packed in an int, the first in the low byte: "a)"-"z)",
     // "A)"-"Z)".
     static int figureLabel(int number);

@@ -72,6 +72,16 @@ void QWqBank::reportItem(int messageId, int kind, int number, const char* chapte
 
 void QWqBank::reportUnreadable(int kind, int number) { reportItem(190, kind, number, nullptr); }
 
+void QWqBank::dropUnreadable(bool figure, int number) {
+    reportUnreadable(figure ? 13 : 12, number);
+    // The blocks of a damaged item are not freed: they may belong to another.
+    // A record that cannot be removed stays, and is reported again.
+    const bool removed = removeItem(figure, number, Blocks::keep, Counts::adjust);
+    static_cast<void>(removed);
+    if (host_ != nullptr) host_->deleteQuestionOrFigure(figure ? static_cast<int>(kTypeFigure) : 12, number, 0);
+    readChapter(kCurrentChapter);
+}
+
 bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair) {
     offset = -1;
     const int id = currentChapterId();
@@ -111,14 +121,7 @@ bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t&
     }
     if (have && offset < 0) {
         bool badTable = offset == -2;
-        reportUnreadable(figure ? 13 : 12, number);
-        // The blocks of a damaged item are not freed: they may belong to another.
-        // A record that cannot be removed stays, and is reported again.
-        const bool removed = removeItem(figure, number, Blocks::keep, Counts::adjust);
-        static_cast<void>(removed);
-        if (host_ != nullptr)
-            host_->deleteQuestionOrFigure(figure ? static_cast<int>(kTypeFigure) : 12, number, 0);
-        readChapter(kCurrentChapter);
+        dropUnreadable(figure, number);
         if (badTable) addQuickTimeCount(-quickTime);
     } else if (have && repair && !figure) {
         QWrepairElementTable(table, layout);

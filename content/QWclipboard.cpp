@@ -5,6 +5,7 @@
 
 #include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
+#include "content/QWtextClipboard.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkClipboard.h"
 #include "richtext/core/vlError.h"
@@ -170,24 +171,9 @@ void QWclipboard::put() {
             formats.emplace_back(questionFormat_, bytesOf(questionData_));
             formats.emplace_back(informationFormat_, std::string(questionInfo_.begin(), questionInfo_.end()));
             break;
-        case kText: {
-            vlGlobals* g = vlGetDocGlobals(document_);
-            vlMemRef stream = nullptr;
-            std::string text;
-            uint16_t failed = vlCatchErrors(g->mem, [&] {
-                stream = vlNewMemory(g->mem, 1, 0, 512, 0);
-                if (vlWriteVellumText(document_, stream) != 0) vlSetMemoryCount(stream, 0);
-                vlUsing<vlDoc> doc(document_);
-                text.resize(static_cast<size_t>(doc->textSize));
-                text.resize(static_cast<size_t>(
-                    vlCopyTextBytes(doc.get(), 0, doc->textSize, reinterpret_cast<uint8_t*>(text.data()))));
-            });
-            // A format that could not be made is left out.
-            if (failed == 0 && vlGetMemoryCount(stream) > 0) formats.emplace_back(vellumFormat_, bytesOf(stream));
-            vlDisposeMemoryIfAny(stream);
-            if (failed == 0) formats.emplace_back(GkClipboard::kText, text + '\0');
+        case kText:
+            formats = QWtextClipboardFormats(document_);
             break;
-        }
         case kPicture:
             // The clipboard owns the picture afterwards.
             if (pictureKind_ == kPieceGraphic && !packedDib_.empty()) {
@@ -244,40 +230,8 @@ bool QWclipboard::fetchItem() {
 
 bool QWclipboard::fetchText() {
     if (engine_ == nullptr || engine_->mem == nullptr) return false;
-    vlMemGlobals* mem = engine_->mem;
-    if (std::optional<std::string> stream = GkClipboard::get(vellumFormat_)) {
-        vlMemRef bytes = newBytes(mem, *stream);
-        vlDocRef doc = nullptr;
-        int32_t code = -1;
-        uint16_t failed = bytes == nullptr ? uint16_t(vlErrNoMemory) : vlCatchErrors(mem, [&] {
-            doc = vlNewDefaultDoc(engine_);
-            if (doc != nullptr) code = vlReadVellumText(doc, bytes);
-        });
-        vlDisposeMemoryIfAny(bytes);
-        if (failed == 0 && doc != nullptr && code == 0) {
-            document_ = doc;
-            content_ = kText;
-            return true;
-        }
-        // Damaged rich text: the plain text beside it is taken instead.
-        if (doc != nullptr) vlDisposeDoc(doc);
-    }
-    std::optional<std::string> text = GkClipboard::get(GkClipboard::kText);
-    if (!text) return false;
-    size_t length = text->find('\0');
-    if (length == std::string::npos) length = text->size();
-    vlDocRef doc = nullptr;
-    uint16_t failed = vlCatchErrors(mem, [&] {
-        doc = vlNewDefaultDoc(engine_);
-        if (doc == nullptr) return;
-        vlUsing<vlDoc> d(doc);
-        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(text->data()), static_cast<int32_t>(length), 0);
-    });
-    if (failed != 0 || doc == nullptr) {
-        if (doc != nullptr) vlDisposeDoc(doc);
-        return false;
-    }
-    document_ = doc;
+    document_ = QWtextFromClipboard(engine_);
+    if (document_ == nullptr) return false;
     content_ = kText;
     return true;
 }

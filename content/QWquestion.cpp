@@ -123,7 +123,7 @@ bool QWquestion::loadQuestion(int number, void* measuring) {
     answer_ = table.answer;
     itemFile_ = &bank_->dataFile();
     if (type_ > kTypeMatchingQuestion || !buildElements(table, offset, itemFile_, false, measuring)) {
-        bank_->reportUnreadable(12, number);
+        bank_->dropUnreadable(false, number);
         return false;
     }
     if (type_ == kTypeMatchingQuestion) buildFieldOrder();
@@ -143,7 +143,7 @@ bool QWquestion::loadFigure(int number, void* measuring) {
     layoutOption_ = scrambleCount_ = answer_ = 0;
     itemFile_ = &bank_->dataFile();
     if (!buildElements(table, offset, itemFile_, true, measuring)) {
-        bank_->reportUnreadable(13, number);
+        bank_->dropUnreadable(true, number);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
+#include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "tests/content/QWquestionFixture.h"
@@ -435,5 +436,35 @@ const DamagedTable kDamagedTables[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, DamagedHeaderTable, ::testing::ValuesIn(kDamagedTables));
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuestionTest, ADamagedPieceIsReportedAndTheQuestionLeavesTheChapter) {
+    newBank();
+    {
+        QWquestion q(bank.get());
+        newQuestion(q, 2, kTypeEssay);
+        setText(q, 0, "A stem with a bold word in it.");
+        const vlSelectPair word{2, 6};
+        setTextStyle(q.getElement(0)->getItem(0)->document(), kTextBold, kTextBold, &word, 0);
+        ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
+    }
+    QWelementTable table;
+    int32_t offset = 0;
+    ASSERT_TRUE(bank->readQuestionTable(2, table, offset));
+    ASSERT_GT(offset, 0);
+    ASSERT_EQ(table.entries[0].pieceKind, kPieceRichText);
+    ASSERT_GT(table.entries[0].length, 8);
+    const std::string garbage(8, '\xFF');
+    ASSERT_EQ(bank->dataFile().write(offset, 8, garbage.data()), 0);
+    messages.clear();
+    QWquestion q(bank.get());
+    EXPECT_FALSE(q.loadQuestion(2));
+    EXPECT_EQ(q.elementCount(), 0);
+    EXPECT_EQ(messages.ids(), std::vector<int>{190});
+    EXPECT_LT(bank->questionPosition[2], 0);
+}
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "richtext/core/vlStoredFormat.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "content/QWtextClipboard.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
@@ -385,7 +387,7 @@ bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::s
             ok = parseNumbers(words, 4, &step.numbers);
         } else if (step.verb == "scroll") {
             ok = parseNumbers(words, 1, &step.numbers);
-        } else if (step.verb == "show") {
+        } else if (step.verb == "show" || step.verb == "cut" || step.verb == "copy" || step.verb == "paste") {
             std::string extra;
             ok = !(words >> extra);
         } else if (step.verb == "png") {
@@ -506,6 +508,20 @@ int runEditStep(vlDocRef ref, qwdraw::WindowSurface* window, const EditStep& ste
                                                : codes.down;
             uint8_t b = uint8_t(code);
             vlInsertText(ref, &b, 1, -1, vlInsertModeTyping, step.modifiers, 1);
+        }
+    } else if (step.verb == "cut" || step.verb == "copy") {
+        // Through the system clipboard, as the program's editors do.
+        vlDocRef copy = step.verb == "cut" ? vlCut(ref, nullptr, 1) : vlCopy(ref, nullptr);
+        if (copy != nullptr) {
+            bool put = QWputTextOnClipboard(copy);
+            vlDisposeDoc(copy);
+            if (!put) return QWtoolFail(step.verb + ": the clipboard could not be written");
+        }
+    } else if (step.verb == "paste") {
+        vlDocRef pasted = QWtextFromClipboard(vlGetDocGlobals(ref));
+        if (pasted != nullptr) {
+            vlPaste(ref, pasted, -1, 0, 1);
+            vlDisposeDoc(pasted);
         }
     } else if (step.verb == "scroll") {
         vlUsing<vlDoc> doc(ref);

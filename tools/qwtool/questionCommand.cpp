@@ -6,7 +6,18 @@
 #include <string>
 
 #include "bank/QWqBank.h"
+#include "content/QWbitMap.h"
+#include "content/QWplainPage.h"
 #include "content/QWquestion.h"
+#include "content/QWrandom.h"
+#include "platform/draw/QWdrawBitmap.h"
+#include "platform/gui/GkBitmaps.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
+#include "platform/gui/GkPrinter.h"
+#include "resources/QWpageMetrics.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlDevice.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
@@ -94,9 +105,84 @@ int text(const QWtoolArgs& args) {
     return 0;
 }
 
+// Draws the question on Letter pages with the bank's margins: a PDF of every
+// printed page through the printer surface, or a 96-dpi PNG of the first.
+int show(const QWtoolArgs& args) {
+    Request r;
+    if (!parse(args, true, r)) return QWtoolUsage(questionCommand);
+    const bool pdf = r.out.size() > 4 && r.out.substr(r.out.size() - 4) == ".pdf";
+    const bool png = r.out.size() > 4 && r.out.substr(r.out.size() - 4) == ".png";
+    if (!pdf && !png) return QWtoolUsage(questionCommand);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gk::start();
+    QWtoolMemory memory;
+    QWtoolEngine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode)) return exitCode;
+    const QWlayoutRecord& l = bank.header.layout;
+
+    QWpageMetrics metrics;
+    metrics.setScreenResolution(96);
+    std::unique_ptr<GkPrinter> printer;
+    std::unique_ptr<QWbitMap> bitmap;
+    QWdrawTarget target;
+    if (pdf) {
+        GkPrintSettings settings;
+        settings.pdfFile = r.out;
+        printer = std::make_unique<GkPrinter>(settings, "question");
+        if (!printer->connected()) return QWtoolFail("cannot write " + r.out);
+        const qwdraw::PageMetrics m = printer->metrics();
+        metrics.setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top,
+                               {m.paper.left, m.paper.top, m.paper.right, m.paper.bottom}, m.dpiX);
+        target = QWdrawTarget(*printer, metrics);
+    } else {
+        metrics.setPrinterPage(0, 0, {}, 0);
+        bitmap = std::make_unique<QWbitMap>(816, 1056, false);
+        if (!bitmap->hasImage()) return QWtoolFail("cannot make the page");
+        target = QWdrawTarget(*bitmap, metrics);
+    }
+    GkPort port;
+    if (!(pdf ? port.openOn(*printer) : port.openOn(*bitmap))) return QWtoolFail("cannot draw on " + r.out);
+    if (png) port.clear();
+    QWquestion q(&bank, target);
+    if (!load(bank, q, r, exitCode)) return exitCode;
+    port.setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
+    if (r.seeded) QWrandom::seedStored(r.seed);
+    if (r.figure)
+        q.layoutFigureOrHeader(&port);
+    else
+        q.layoutQuestion(r.number, r.seeded ? kLayoutScramble : 0, &port);
+
+    // The text area of each page, in the device's pixels.
+    const int32_t printableTop = pdf ? metrics.printablePage().top : 0;
+    const QWpageRect& paper = metrics.paperPage();
+    const int32_t top = q.toTarget(metrics.thousandthsToScreen(l.topMargin)) - printableTop;
+    const int32_t bottom = paper.bottom - q.toTarget(metrics.thousandthsToScreen(l.bottomMargin)) - printableTop;
+    QWplainPage page(top, bottom, printer.get());
+    vlDevice device{};
+    vlOpenDevice(&vlMainGlobals, nullptr, port.context(), &device);
+    q.setDrawEnabled(true);
+    const int32_t used = q.drawElements(kPartAll, port, &device, page, 0, 0);
+    vlCloseDevice(&vlMainGlobals, &device);
+    port.close();
+    if (pdf) {
+        if (!printer->endDocument()) return QWtoolFail("cannot finish " + r.out);
+    } else {
+        gk::syncImage(*bitmap);
+        if (!qwdraw::writeBitmapPng(gk::deviceBitmap(*bitmap), r.out)) return QWtoolFail("cannot write " + r.out);
+    }
+    bank.close();
+    if (used < 0 && pdf) return QWtoolFail("drawing stopped");
+    std::printf("pages %d\n", pdf ? page.pages() : 1);
+    return 0;
+}
+
 int runQuestion(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(questionCommand);
     if (args[0] == "text") return text(args);
+    if (args[0] == "show") return show(args);
     return QWtoolUsage(questionCommand);
 }
 

@@ -154,3 +154,18 @@ TEST_F(EditToolTest, DraggingPastTheWindowsEdgeScrolls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditToolTest, CutCopyAndPasteGoThroughTheClipboard) {
+    auto r = edit("one two three", "select 4 8\ncut\nshow\nkey END\npaste\nshow\nselect 0 3\ncopy\nselect 0 0\npaste\n"
+                                   "paste\nshow\ncopy\npaste\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "selection 4 4\ntext \"one three\"\n"
+              "selection 13 13\ntext \"one threetwo \"\n"
+              "selection 6 6\ntext \"oneoneone threetwo \"\n"
+              "selection 9 9\ntext \"oneoneoneone threetwo \"\n");
+}
+
+}  // namespace

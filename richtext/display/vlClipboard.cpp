@@ -1,0 +1,461 @@
+#include "richtext/display/vlClipboard.h"
+
+#include <algorithm>
+#include <map>
+
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlFormatAccess.h"
+#include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlNamedStyles.h"
+#include "richtext/core/vlText.h"
+#include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTextEdit.h"
+#include "richtext/display/vlTextInsert.h"
+
+namespace {
+
+// Texts this long or longer report their progress.
+constexpr int64_t kProgressBytes = 24001;
+// Progress verbs of the text-notify hook.
+constexpr int32_t kCopyProgress = 1;
+constexpr int32_t kPasteProgress = 2;
+// Verbs passed to the records' hooks.
+constexpr int16_t kCopyVerb = 5;
+constexpr int16_t kPasteVerb = 6;
+// Bytes moved at a time.
+constexpr int32_t kPieceBytes = 0x8000;
+
+// The ranges to work on: the list given, ordered, clipped to the text and
+// without overlaps, or the selection's; empty ranges left out.
+std::vector<vlSelectPair> rangesToCopy(vlDoc* doc, vlMemRef ranges) {
+    std::vector<vlSelectPair> out;
+    if (ranges != nullptr) {
+        vlUsing<vlSelectPair> list(ranges);
+        for (int32_t i = 0; i < list.count(); ++i) {
+            vlSelectPair p = list[i];
+            if (p.begin > p.end) std::swap(p.begin, p.end);
+            p.begin = std::clamp(p.begin, 0, doc->textSize);
+            p.end = std::clamp(p.end, 0, doc->textSize);
+            out.push_back(p);
+        }
+        std::stable_sort(out.begin(), out.end(), [](const vlSelectPair& a, const vlSelectPair& b) {
+            return a.begin < b.begin;
+        });
+        for (size_t i = 1; i < out.size(); ++i) {
+            out[i].begin = std::max(out[i].begin, out[i - 1].end);
+            out[i].end = std::max(out[i].end, out[i].begin);
+        }
+    } else if (vlMemRef pairs = vlGetSelectPairs(doc, nullptr, 0, 0)) {
+        {
+            vlUsing<vlSelectPair> list(pairs);
+            out.assign(list.get(), list.get() + list.count());
+        }
+        vlDisposeMemory(pairs);
+    }
+    std::erase_if(out, [](const vlSelectPair& p) { return p.begin >= p.end; });
+    return out;
+}
+
+int64_t totalLength(const std::vector<vlSelectPair>& ranges) {
+    int64_t sum = 0;
+    for (const vlSelectPair& p : ranges) sum += p.end - p.begin;
+    return sum;
+}
+
+void reportProgress(vlDoc* doc, bool report, int32_t verb, int64_t done, int64_t total) {
+    if (report) vlCallHook<vlGhTextNotify>(doc, verb, int32_t(done), int32_t(total));
+}
+
+// Moves the source's bytes [begin, end) into the target at the offset, a
+// piece at a time.
+void moveText(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at) {
+    std::vector<uint8_t> buffer;
+    while (begin < end) {
+        int32_t n = std::min(end - begin, kPieceBytes);
+        buffer.resize(size_t(n));
+        n = vlCopyTextBytes(source, begin, n, buffer.data());
+        if (n <= 0) return;
+        vlInsertData(target, buffer.data(), n, at);
+        begin += n;
+        at += n;
+    }
+}
+
+// Maps the source's records to equal records of the target, each source
+// record once per range.
+class RecordMap {
+public:
+    RecordMap(vlDoc* source, vlDoc* target, int16_t verb) : source_(source), target_(target), verb_(verb) {}
+
+    int32_t style(int32_t index) {
+        auto found = styles_.find(index);
+        if (found != styles_.end()) return found->second;
+        vlStyleInfo style;
+        {
+            vlUsing<vlStyleInfo> list(source_->styles);
+            style = list[std::clamp(index, 0, list.count() - 1)];
+        }
+        style.fontIndex = int16_t(font(style.fontIndex));
+        if (int32_t id = style.attr[vlWordSheetId]; id != 0) style.attr[vlWordSheetId] = int16_t(sheet(id));
+        style.usage = 0;
+        int32_t mapped = vlAddStyle(target_, source_, verb_, &style);
+        styles_[index] = mapped;
+        return mapped;
+    }
+
+    int32_t par(int32_t index) {
+        auto found = pars_.find(index);
+        if (found != pars_.end()) return found->second;
+        vlParInfo par;
+        {
+            vlUsing<vlParInfo> list(source_->pars);
+            par = list[std::clamp(index, 0, list.count() - 1)];
+        }
+        par.usage = 0;
+        int32_t mapped = vlAddParInfo(target_, source_, verb_, &par);
+        pars_[index] = mapped;
+        return mapped;
+    }
+
+private:
+    vlFontInfo sourceFont(int32_t index) {
+        vlUsing<vlFontInfo> fonts(source_->fonts);
+        vlFontInfo f;
+        vlFillFontInfo(&f, 0);
+        if (fonts.count() > 0) f = fonts[std::clamp(index, 0, fonts.count() - 1)];
+        return f;
+    }
+    int32_t font(int32_t index) {
+        vlFontInfo f = sourceFont(index);
+        int32_t mapped = vlAddFont(target_, &f);
+        return mapped < 0 ? 0 : mapped;
+    }
+    // The target's id of an equal style sheet, added when it has none.
+    int32_t sheet(int32_t id) {
+        vlStyleInfo sheet;
+        {
+            vlStyleInfo* found = vlFindStyleById(source_, id, nullptr);
+            if (found == nullptr) return 0;
+            sheet = *found;
+            vlUnuseMemory(source_->styles);
+        }
+        vlFontInfo f = sourceFont(sheet.fontIndex);
+        sheet.fontIndex = int16_t(font(sheet.fontIndex));
+        int32_t mapped = vlFindStyleSheet(target_->self, &sheet, nullptr);
+        if (mapped == 0) mapped = vlAddStyleSheet(target_->self, &sheet, &f);
+        return mapped;
+    }
+
+    vlDoc* source_;
+    vlDoc* target_;
+    int16_t verb_;
+    std::map<int32_t, int32_t> styles_;
+    std::map<int32_t, int32_t> pars_;
+};
+
+// The style runs of the source's [begin, end) as (offset from begin, index).
+std::vector<vlStyleRun> runsIn(vlMemRef runs, int32_t begin, int32_t end) {
+    std::vector<vlStyleRun> out;
+    vlUsing<vlStyleRun> list(runs);
+    int32_t n = list.count();
+    for (int32_t i = vlRunIndexAt(list.get(), n, begin); i < n && list[i].offset < end; ++i)
+        out.push_back(vlStyleRun{std::max(list[i].offset, begin) - begin, list[i].index, 0});
+    return out;
+}
+
+// Gives the target's [at, at + length) the style runs (offsets relative to
+// at), and the text after it the style `after`.  Each run holds one use.
+void placeStyleRuns(vlDoc* target, int32_t at, int32_t length, const std::vector<vlStyleRun>& runs, int32_t after) {
+    int32_t end = at + length;
+    std::vector<vlStyleRun> added;
+    for (const vlStyleRun& r : runs) added.push_back(vlStyleRun{at + r.offset, r.index, 0});
+    if (end < target->textSize) added.push_back(vlStyleRun{end, uint16_t(after), 0});
+    std::vector<int32_t> dropped;
+    int32_t first = 0, count = 0;
+    {
+        vlUsing<vlStyleRun> list(target->styleRuns);
+        int32_t n = list.count();
+        while (first + 1 < n && list[first].offset < at) ++first;
+        // The end run stays.
+        while (first + count + 1 < n && list[first + count].offset <= end) {
+            dropped.push_back(list[first + count].index);
+            ++count;
+        }
+    }
+    if (count > 0) vlDeleteMemory(target->styleRuns, first, count);
+    if (!added.empty()) {
+        auto* place = static_cast<vlStyleRun*>(vlInsertMemory(target->styleRuns, first, int32_t(added.size())));
+        std::copy(added.begin(), added.end(), place);
+        vlUnuseMemory(target->styleRuns);
+    }
+    for (const vlStyleRun& r : added) vlAddStyleUse(target, r.index, 1);
+    for (int32_t index : dropped) vlAddStyleUse(target, index, -1);
+    // The end run carries the record of the last run.
+    vlUsing<vlStyleRun> list(target->styleRuns);
+    int32_t n = list.count();
+    if (n >= 2 && list[n - 1].index != list[n - 2].index) {
+        int32_t old = list[n - 1].index;
+        list[n - 1].index = list[n - 2].index;
+        vlAddStyleUse(target, list[n - 2].index, 1);
+        vlAddStyleUse(target, old, -1);
+    }
+}
+
+vlSelectPair paragraphAt(vlDoc* doc, int32_t offset) {
+    vlSelectPair pair{offset, offset};
+    vlCallHook<vlGhParBounds>(doc, &pair);
+    return pair;
+}
+
+// Applies the source's paragraph formats of [begin, end) to the target's
+// paragraphs from at on.  A target paragraph starting before a piece keeps
+// its own format (but for the first piece of a paste for undo, or a copy of
+// whole paragraphs); one is changed only when it ends within the range.
+void copyParFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map,
+                    bool undo) {
+    bool whole = (source->docFlags & vlDocWholeParagraphs) != 0;
+    std::vector<vlStyleRun> pieces = runsIn(source->parRuns, begin, end);
+    int32_t targetEnd = at + (end - begin);
+    vlParInfo mask;
+    vlFillParInfo(&mask, 0xFF);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        int32_t pieceBegin = at + pieces[k].offset;
+        int32_t pieceEnd = k + 1 < pieces.size() ? at + pieces[k + 1].offset : targetEnd;
+        vlParInfo par;
+        {
+            int32_t index = map.par(pieces[k].index);
+            vlUsing<vlParInfo> list(target->pars);
+            par = list[index];
+        }
+        int32_t o = pieceBegin;
+        while (o < pieceEnd && o < target->textSize) {
+            vlSelectPair p = paragraphAt(target, o);
+            if (p.end <= o) break;
+            bool startsBefore = p.begin < pieceBegin;
+            bool allowed = !startsBefore || whole || (undo && k == 0);
+            bool ends = p.end <= targetEnd || (whole && end == source->textSize);
+            if (allowed && ends) {
+                vlSelectPair range{p.begin, std::max(p.begin + 1, p.end - 1)};
+                vlSetParInfoEx(target->self, &range, &par, &mask, 0, 0);
+            }
+            o = p.end;
+        }
+    }
+}
+
+// Copies the formats of the source's [begin, end) to the target's text at
+// `at`, which already holds the bytes; `after` is the style the text after
+// the range keeps.
+void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, int32_t after, int16_t verb,
+                 bool undo) {
+    RecordMap map(source, target, verb);
+    std::vector<vlStyleRun> runs = runsIn(source->styleRuns, begin, end);
+    for (vlStyleRun& r : runs) r.index = uint16_t(map.style(r.index));
+    placeStyleRuns(target, at, end - begin, runs, after);
+    copyParFormats(source, begin, end, target, at, map, undo);
+    vlCleanupFormats(target, 1, 1);
+}
+
+int32_t styleIndexAt(vlDoc* doc, int32_t offset) {
+    int32_t index = 0;
+    vlGetFormatIndexesAt(doc, std::min(offset, std::max(doc->textSize - 1, 0)), &index, nullptr, 0);
+    return index;
+}
+
+bool keeps(vlDoc* doc, const vlStyleWalk& walk, int32_t begin, int32_t end, int16_t mode) {
+    bool hiddenOut = mode >= vlCopyVisible;
+    int16_t filter = mode >= vlCopyVisible ? int16_t(mode - 2) : mode;
+    if (hiddenOut && (doc->attributes & vlAttrSkipHidden) && walk.style->attr[vlWordHidden] != 0) return false;
+    if (filter == vlCopySingleByte) return walk.style->unitCount == 0;
+    if (filter == vlCopyPlainClass) {
+        for (int32_t o = begin; o < end; ++o)
+            if (vlCharClassAt(doc, o, 0x3000000) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool vlUsableMarkedRanges(vlDoc* source, std::vector<vlSelectPair>* out) {
+    if (source->markedRanges == nullptr) return false;
+    std::vector<vlSelectPair> list;
+    {
+        vlUsing<vlSelectPair> ranges(source->markedRanges);
+        list.assign(ranges.get(), ranges.get() + ranges.count());
+    }
+    if (list.empty()) return false;
+    int64_t sum = 0, previousEnd = 0;
+    for (const vlSelectPair& p : list) {
+        if (p.begin < previousEnd || p.end < p.begin) return false;
+        sum += int64_t(p.end) - p.begin;
+        previousEnd = p.end;
+    }
+    if (sum > source->textSize) return false;
+    *out = std::move(list);
+    return true;
+}
+
+vlDocRef vlCopy(vlDocRef ref, vlMemRef ranges) {
+    vlUsing<vlDoc> doc(ref);
+    vlMemGlobals* mem = doc->globals->mem;
+    vlDocRef copy = nullptr;
+    uint16_t failed = vlCatchErrors(mem, [&] {
+        vlFlushTypingIn(doc.get());
+        std::vector<vlSelectPair> list = rangesToCopy(doc.get(), ranges);
+        if (list.empty()) return;
+        int64_t total = totalLength(list), done = 0;
+        bool report = total >= kProgressBytes;
+        copy = vlNewDefaultDoc(doc->globals);
+        if (copy == nullptr) return;
+        vlUsing<vlDoc> target(copy);
+        target->docFlags |= (doc->docFlags & vlDocWholeParagraphs) | vlDocKeepRecords;
+        target->insertStyle = 0xFFFF;
+        for (const vlSelectPair& p : list) {
+            int32_t at = target->textSize;
+            int32_t after = styleIndexAt(target.get(), at);
+            moveText(doc.get(), p.begin, p.end, target.get(), at);
+            copyFormats(doc.get(), p.begin, p.end, target.get(), at, after, kCopyVerb, false);
+            done += p.end - p.begin;
+            reportProgress(doc.get(), report, kCopyProgress, done, total);
+        }
+        target->docFlags &= ~uint32_t(vlDocKeepRecords);
+        vlCleanupFormats(target.get(), 1, 1);
+        target->insertStyle = 0xFFFF;
+        if (target->markedRanges == nullptr)
+            target->markedRanges = vlNewMemory(mem, sizeof(vlSelectPair), 0, 4, 0);
+        vlSetMemoryCount(target->markedRanges, 0);
+        for (const vlSelectPair& p : list) {
+            auto* added = static_cast<vlSelectPair*>(vlAppendMemory(target->markedRanges, 1, 0));
+            *added = vlSelectPair{p.begin - list[0].begin, p.end - list[0].begin};
+            vlUnuseMemory(target->markedRanges);
+        }
+        reportProgress(doc.get(), report, kCopyProgress, total, total);
+    });
+    if (failed != 0) {
+        if (copy != nullptr) vlDisposeIncompleteDoc(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+vlDocRef vlCut(vlDocRef ref, vlMemRef ranges, int16_t drawMode) {
+    vlUsing<vlDoc> doc(ref);
+    vlMemGlobals* mem = doc->globals->mem;
+    vlDocRef copy = nullptr;
+    uint16_t failed = vlCatchErrors(mem, [&] {
+        vlFlushTypingIn(doc.get());
+        std::vector<vlSelectPair> list = rangesToCopy(doc.get(), ranges);
+        copy = list.empty() ? nullptr : vlCopy(ref, ranges);
+        if (copy == nullptr) vlRaiseError(mem, vlErrNoMemory, 0);
+        int32_t before = doc->changeCount;
+        if (drawMode == 1) drawMode = 5;
+        // From the last range back, so that the earlier offsets stay put.
+        for (auto p = list.rbegin(); p != list.rend(); ++p) vlDeleteText(ref, &*p, 0);
+        vlSetInsertOffset(doc.get(), list[0].begin);
+        doc->changeCount = before + 1;
+        vlRedrawChange(doc.get(), 0, -1, drawMode);
+    });
+    if (failed != 0) {
+        if (copy != nullptr) vlDisposeDoc(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+vlMemRef vlCopyText(vlDocRef ref, vlMemRef ranges, int16_t mode) {
+    vlUsing<vlDoc> doc(ref);
+    vlMemGlobals* mem = doc->globals->mem;
+    vlMemRef bytes = nullptr;
+    uint16_t failed = vlCatchErrors(mem, [&] {
+        vlFlushTypingIn(doc.get());
+        std::vector<vlSelectPair> list = rangesToCopy(doc.get(), ranges);
+        if (list.empty()) return;
+        bytes = vlNewMemory(mem, 1, 0, 512, 0);
+        std::vector<uint8_t> piece;
+        vlWalkScope scope(doc.get(), list[0].begin, false);
+        for (const vlSelectPair& p : list) {
+            int32_t o = p.begin;
+            while (o < p.end) {
+                vlSetWalkStyle(&scope.walk, o);
+                int32_t end = std::min(p.end, vlWalkStyleEnd(&scope.walk));
+                if (end <= o) end = p.end;
+                if (keeps(doc.get(), scope.walk, o, end, mode)) {
+                    piece.resize(size_t(end - o));
+                    int32_t n = vlCopyTextBytes(doc.get(), o, end - o, piece.data());
+                    if (n > 0) {
+                        auto* out = static_cast<uint8_t*>(vlAppendMemory(bytes, n, 0));
+                        std::copy(piece.begin(), piece.begin() + n, out);
+                        vlUnuseMemory(bytes);
+                    }
+                }
+                o = end;
+            }
+        }
+    });
+    if (failed != 0) {
+        vlDisposeMemoryIfAny(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+void vlPaste(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, int16_t drawMode) {
+    vlPasteDoc(doc, source, offset, textOnly, drawMode, 0);
+}
+
+void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOnly, int16_t drawMode, int16_t undo) {
+    vlUsing<vlDoc> doc(ref);
+    vlUsing<vlDoc> source(sourceRef);
+    vlMemGlobals* mem = doc->globals->mem;
+    int32_t remembered = doc->changeCount;
+    if (drawMode == 1) drawMode = 5;
+    vlWithErrorFrame(
+        mem,
+        [&] {
+            vlFlushTypingIn(doc.get());
+            if (drawMode != 0 && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) vlHideSelection(doc.get(), true);
+            if (doc->selectCount > 0) (void)vlDeleteRanges(doc.get(), nullptr, 0);
+            int32_t base = vlResolveOffset(doc.get(), offset);
+            vlUpdateInsertStyle(doc.get());
+            int32_t total = source->textSize;
+            bool report = total >= kProgressBytes;
+            // Each piece: where it goes relative to the base, and its bytes in
+            // the source.
+            std::vector<vlSelectPair> places;
+            if (!vlUsableMarkedRanges(source.get(), &places)) places = {vlSelectPair{0, total}};
+            doc->docFlags |= vlDocKeepRecords;
+            int32_t from = 0, last = base;
+            for (const vlSelectPair& place : places) {
+                int32_t length = place.end - place.begin;
+                int32_t at = int32_t(std::min<int64_t>(int64_t(base) + place.begin, doc->textSize));
+                int32_t saved = styleIndexAt(doc.get(), at);
+                if (!textOnly) vlAddStyleUse(doc.get(), saved, 1);
+                uint16_t insertStyle = doc->insertStyle;
+                doc->insertStyle = 0xFFFF;
+                moveText(source.get(), from, from + length, doc.get(), at);
+                doc->insertStyle = insertStyle;
+                if (!textOnly) {
+                    vlAddStyleUse(doc.get(), saved, -1);
+                    copyFormats(source.get(), from, from + length, doc.get(), at, saved, kPasteVerb, undo != 0);
+                } else if (insertStyle != 0xFFFF && length > 0) {
+                    int32_t after = styleIndexAt(doc.get(), at + length);
+                    placeStyleRuns(doc.get(), at, length, {vlStyleRun{0, insertStyle, 0}}, after);
+                }
+                vlInvalidateRange(doc.get(), at, at + length);
+                from += length;
+                last = at + length;
+                reportProgress(doc.get(), report, kPasteProgress, from, total);
+            }
+            doc->docFlags &= ~uint32_t(vlDocKeepRecords);
+            vlCleanupFormats(doc.get(), 1, 1);
+            vlSetInsertOffset(doc.get(), last);
+            vlUpdateInsertStyle(doc.get());
+            doc->changeCount = remembered + 1;
+            reportProgress(doc.get(), report, kPasteProgress, total, total);
+            vlRedrawChange(doc.get(), 0, -1, drawMode);
+        },
+        [&](uint16_t) {
+            doc->docFlags &= ~uint32_t(vlDocKeepRecords);
+        });
+}
