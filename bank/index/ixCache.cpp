@@ -9,6 +9,7 @@ namespace {
 struct CachedNode {
     uint64_t key = 0;
     bool used = false;
+    bool valid = false;   // a used slot whose node the pool changed keeps its place, not its image
     bool referenced = false;
     int32_t leftChild = 0, next = -1, prev = -1;
     int16_t level = 0, count = 0, freeBytes = kIxEntryArea;
@@ -37,7 +38,7 @@ struct Cache {
             hand = (hand + 1) % kIxCacheNodes;
             CachedNode& c = nodes[i];
             if (!c.used) return i;
-            if (c.referenced) {
+            if (c.referenced && c.valid) {
                 c.referenced = false;
                 continue;
             }
@@ -63,6 +64,7 @@ bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
     auto it = gCache.where.find(keyOf(f, n));
     if (it == gCache.where.end()) return false;
     CachedNode& c = gCache.nodes[it->second];
+    if (!c.valid) return false;
     c.referenced = true;
     node.leftChild = c.leftChild;
     node.next = c.next;
@@ -89,6 +91,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node) {
     CachedNode& c = gCache.nodes[i];
     c.key = key;
     c.used = true;
+    c.valid = true;
     c.referenced = false;
     c.leftChild = node.leftChild;
     c.next = node.next;
@@ -101,8 +104,9 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node) {
 
 void ixCacheDrop(const ixFile* f, int32_t n) {
     if (!gCache.nodes) return;
+    // The slot stays the node's: the write that follows fills it again.
     auto it = gCache.where.find(keyOf(f, n));
-    if (it != gCache.where.end()) gCache.drop(it->second);
+    if (it != gCache.where.end()) gCache.nodes[it->second].valid = false;
 }
 
 void ixCacheDropFile(const ixFile* f) {

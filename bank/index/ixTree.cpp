@@ -80,12 +80,16 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
     ixWork& leafBuffer = ixLeafBuffer();
     ixNode* node = &leafBuffer.node;
 
-    // The rightmost leaf of the last descent answers searches beyond its
-    // last entry (appends) without a walk from the root.
-    if (f->core->lastDescentKey == k && leafBuffer.holds(f, f->core->descentPath[0]) && node->level == 0 && node->next == -1 &&
+    // The leaf of the last descent answers, without a walk from the root, a
+    // position beyond its last entry when it is the rightmost leaf (appends)
+    // and, inside an update, one between two of its entries or before the
+    // first of the leftmost leaf (the find of an add came there before its
+    // insertion): a walk from the root would end in it too.
+    if (f->core->lastDescentKey == k && leafBuffer.holds(f, f->core->descentPath[0]) && node->level == 0 &&
         node->count > 0) {
         int i = ixSearchNode(f, *node, s);
-        if (i == node->count) {
+        const bool inside = f->core->updateDepth > 0 && (i > 0 || node->prev == -1) && i < node->count;
+        if (inside || (i == node->count && node->next == -1)) {
             ixCursorFromSearch(f, k, f->core->descentPath[0], *node, i);
             *index = i;
             return kIxOk;
@@ -337,7 +341,11 @@ int settle(ixFile* f, int32_t n) {
     }
     note(ixWriteNode(f, work.node, n));
     if (newRoot) note(ixHeaderChanged(f));
-    if (didSplit) f->core->headerDirty = true;
+    if (didSplit) {
+        f->core->headerDirty = true;
+        // The last descent's path may no longer lead to its leaf.
+        f->core->lastDescentKey = 0;
+    }
     return writeError;
 }
 

@@ -1,4 +1,5 @@
 // Large runs against a model, and files of either byte order read back.
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -58,6 +59,41 @@ TEST_F(StressTest, RandomInsertsAndDeletesLeaveASoundTree) {
         ASSERT_EQ(currentKey(), it->first);
     }
     EXPECT_EQ(it, model.end());
+}
+
+// An insertion that follows the find of its own add starts from the leaf
+// that find reached; splits and new roots between must not leave it a path
+// that no longer leads there.
+TEST_F(StressTest, AddsAmongUpdatesAndDeletesFromAFreshFileStaySound) {
+    create();
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    std::mt19937 rng(99);
+    std::vector<int32_t> keys;
+    for (int i = 0; i < 1500; ++i) {
+        int32_t key = int32_t(rng() % 100000);
+        int32_t record;
+        const std::string data = dataFor(key, int(rng() % 40));
+        int st = ixAddNumbered(&f, 2, &key, data.data(), int32_t(data.size()), &record);
+        ASSERT_TRUE(st == kIxOk || st == kIxNotFound) << i << " " << st;
+        if (st == kIxOk) keys.push_back(key);
+        if (i % 7 == 3) {
+            int32_t k = keys[rng() % keys.size()];
+            st = ixFind(&f, 2, &k, 0, nullptr, 0);
+            ASSERT_TRUE(st == kIxOk || st == kIxOtherRecord) << i;
+            if (rng() % 2) {
+                ASSERT_EQ(ixDeleteCurrent(&f, 2), kIxOk) << i;
+                keys.erase(std::find(keys.begin(), keys.end(), k));
+            } else {
+                const std::string longer = dataFor(k, int(rng() % 300));
+                ASSERT_EQ(ixUpdateCurrent(&f, 2, longer.data(), int32_t(longer.size())), kIxOk) << i;
+            }
+        }
+    }
+    std::string problem;
+    ixVerifyReport report;
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ASSERT_EQ(ixVerifyFile(path, &problem, &report), kIxOk) << problem;
+    EXPECT_EQ(report.records, int64_t(keys.size()));
 }
 
 TEST_F(StressTest, SequentialAndReversedKeysFillNodesAndWalkBothWays) {
