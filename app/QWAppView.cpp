@@ -140,20 +140,13 @@ void QWAppView::readResources() {
     GkRscArchiver ar;
     if (!openResourceFile(ar, GkArchiver::kRead)) return;
     skipQuickStartOffer_ = QWreadSkipQuickStart(ar);
-    std::unique_ptr<GkObject> o(ar.getResource(std::string(QWgetString(kStrMainMenu)), nullptr, nullptr, nullptr, true));
-    if (auto* menu = gkCast<GkMenu>(o.get())) {
-        o.release();
-        std::unique_ptr<GkMenu> bar(menu);
+    auto bar = gkCast<GkMenu>(ar.getResource(std::string(QWgetString(kStrMainMenu)), nullptr, nullptr, GkRealize::kYes));
+    if (bar) {
         bindMenuHandlers(*bar);
         setMenuBar(std::move(bar));
-        for (int i = 0; i < kEditorBitmaps; ++i) {
-            std::unique_ptr<GkObject> b(
-                ar.getResource(std::string(QWgetString(kStrEditorBitmaps + i)), nullptr, &GkBitMap::staticClass()));
-            if (auto* bm = gkCast<GkBitMap>(b.get())) {
-                b.release();
-                editorBitmaps_[static_cast<size_t>(i)].reset(bm);
-            }
-        }
+        for (int i = 0; i < kEditorBitmaps; ++i)
+            editorBitmaps_[static_cast<size_t>(i)] = gkCast<GkBitMap>(
+                ar.getResource(std::string(QWgetString(kStrEditorBitmaps + i)), &GkBitMap::staticClass()));
     }
     ar.close();
 }

@@ -1,5 +1,7 @@
 // The program's entry: the application object, its splash and the message
 // loop.
+#include <memory>
+
 #include "app/QWAppView.h"
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkLive.h"
@@ -10,7 +12,7 @@ int main(int argc, char** argv) {
     GkNotifier& notifier = GkNotifier::notifier();
     if (notifier.previousInstance()) return 1;
     GkAlert::install();
-    auto* app = new QWAppView(argc >= 2 ? argv[1] : nullptr);
+    auto app = std::make_unique<QWAppView>(argc >= 2 ? argv[1] : nullptr);
     // Without its menu bar (no resource file) the program does not start.
     int status = 1;
     if (app->menuBar()) {
@@ -19,6 +21,5 @@ int main(int argc, char** argv) {
         notifier.run();
         status = 0;
     }
-    delete app;
     return status;
 }

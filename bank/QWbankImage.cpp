@@ -20,7 +20,8 @@
 namespace {
 
 bool readWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string* problem) {
-    qwsys::FileHandle f = qwsys::fileOpenExisting(path, qwsys::kAccessRead);
+    qwsys::OwnedFile file(qwsys::fileOpenExisting(path, qwsys::kAccessRead));
+    qwsys::FileHandle f = file.get();
     if (f == nullptr) {
         if (problem) *problem = "cannot open " + std::string(path) + " (error " + std::to_string(qwsys::lastError()) + ")";
         return false;
@@ -32,7 +33,6 @@ bool readWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string
         uint32_t got = 0;
         ok = size == 0 || (qwsys::fileRead(f, out.data(), static_cast<uint32_t>(size), &got) && got == size);
     }
-    qwsys::fileClose(f);
     if (!ok && problem) *problem = "cannot read " + std::string(path);
     return ok;
 }

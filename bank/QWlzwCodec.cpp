@@ -92,11 +92,11 @@ private:
 };
 
 QWlzwCodec::QWlzwCodec()
-    : dict_(new uint64_t[kDictSlots]()),
-      prefix_(new uint16_t[kCodes]()),
-      suffix_(new uint8_t[kCodes]()),
-      length_(new uint16_t[kCodes]()),
-      stack_(new uint8_t[kCodes + 1]()) {
+    : dict_(std::make_unique<uint64_t[]>(kDictSlots)),
+      prefix_(std::make_unique<uint16_t[]>(kCodes)),
+      suffix_(std::make_unique<uint8_t[]>(kCodes)),
+      length_(std::make_unique<uint16_t[]>(kCodes)),
+      stack_(std::make_unique<uint8_t[]>(kCodes + 1)) {
     for (int c = 0; c < 256; ++c) length_[c] = 1;
 }
 

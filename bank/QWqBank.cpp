@@ -20,7 +20,7 @@ int32_t now() { return static_cast<int32_t>(std::time(nullptr)); }
 
 }  // namespace
 
-QWqBank::QWqBank(QWbankHost* host) : host_(host), codec_(new QWlzwCodec) {
+QWqBank::QWqBank(QWbankHost* host) : host_(host), codec_(std::make_unique<QWlzwCodec>()) {
     setDefaults();
     resetQuestionIndex(1);
     resetFigureIndex(1);
@@ -31,7 +31,6 @@ QWqBank::~QWqBank() {
     if (open_) close();
     // Other banks may still hold buffers of the shared pool; it goes with the last.
     static_cast<void>(ixFreeBuffers(&index_));
-    delete codec_;
 }
 
 void QWqBank::setDefaults() {

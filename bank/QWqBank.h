@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -341,6 +342,6 @@ private:
     std::string dataPath_;
     ixFile index_;
     QWbankHost* host_;
-    QWlzwCodec* codec_;
+    std::unique_ptr<QWlzwCodec> codec_;
     bool oldSource_ = false;  // opened with openOldBank: read only
 };

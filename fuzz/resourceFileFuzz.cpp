@@ -22,7 +22,7 @@ int resourceFile(const uint8_t* data, size_t size) {
                 uint64_t length = 0;
                 (void)ar.blockFile().resourceLength(e, &length);
                 const GkClass* cls = e.className.empty() ? nullptr : GkClass::find(e.className.c_str());
-                std::unique_ptr<GkObject> object(ar.getResource(e.name, nullptr, cls));
+                std::unique_ptr<GkObject> object = ar.getResource(e.name, cls);
             }
             ar.close();
         }

@@ -60,7 +60,5 @@ void GkBitMapButton::transfer(GkRecordIO& io) {
 void GkBitMapButton::loadResources(GkRscArchiver& ar) {
     GkPushButton::loadResources(ar);
     if (faceName().empty()) return;
-    GkObject* o = ar.getResource(faceName(), nullptr, &GkBitMap::staticClass());
-    face_.reset(gkCast<GkBitMap>(o));
-    if (o && !face_) delete o;
+    face_ = gkCast<GkBitMap>(ar.getResource(faceName(), &GkBitMap::staticClass()));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "resources/GkClass.h"
 
@@ -56,4 +57,11 @@ T* gkCast(GkObject* o) {
 template <class T>
 const T* gkCast(const GkObject* o) {
     return dynamic_cast<const T*>(o);
+}
+// The object as a T, or null (and the object gone) when it is not one.
+template <class T>
+std::unique_ptr<T> gkCast(std::unique_ptr<GkObject> o) {
+    T* t = dynamic_cast<T*>(o.get());
+    if (t) static_cast<void>(o.release());
+    return std::unique_ptr<T>(t);
 }

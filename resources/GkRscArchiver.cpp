@@ -55,8 +55,18 @@ void GkRscArchiver::rewind() {
     selected_ = false;
 }
 
-GkObject* GkRscArchiver::getResource(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
-                                     bool realize) {
+std::unique_ptr<GkObject> GkRscArchiver::getResource(const std::string& name, const GkClass* cls, GkWindow* parent,
+                                                     GkRealize realize) {
+    return std::unique_ptr<GkObject>(load(name, nullptr, cls, parent, realize == GkRealize::kYes));
+}
+
+bool GkRscArchiver::readResource(const std::string& name, GkObject& target, const GkClass* cls, GkWindow* parent,
+                                 GkRealize realize) {
+    return load(name, &target, cls, parent, realize == GkRealize::kYes) == &target;
+}
+
+GkObject* GkRscArchiver::load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
+                          bool realize) {
     if (!open_) return nullptr;
     bool selectedHere = false;
     if (!selected_) {
@@ -85,9 +95,9 @@ GkObject* GkRscArchiver::getResource(const std::string& name, GkObject* target, 
     return item.object;
 }
 
-GkObject* GkRscArchiver::getResourceById(int group, int index, GkObject* target, const GkClass* cls, GkWindow* parent,
-                                         bool realize) {
-    return getResource(std::string(QWgetString(group, index)), target, cls, parent, realize);
+std::unique_ptr<GkObject> GkRscArchiver::getResourceById(int group, int index, const GkClass* cls, GkWindow* parent,
+                                                         GkRealize realize) {
+    return getResource(std::string(QWgetString(group, index)), cls, parent, realize);
 }
 
 bool GkRscArchiver::putResource(const std::string& name, const GkObject* object, uint8_t kindFlag) {

@@ -3,10 +3,14 @@
 // each use, opened on a path, asked for resources, closed.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "resources/GkArchiver.h"
 #include "resources/GkBlockFile.h"
+
+// Whether windows read from the file build their native windows.
+enum class GkRealize : bool { kNo, kYes };
 
 class GkRscArchiver : public GkArchiver {
 public:
@@ -22,16 +26,20 @@ public:
     bool close() override;
     void rewind() override;
 
-    // The resource of that name (and class, when one is given); null when
-    // it is missing or could not be read (an archive error: the object read
-    // so far is deleted, or, for a target, left partly read).  A new object
-    // belongs to the caller.  With realize, windows build their native
-    // windows under the parent through the installed realizer.
-    GkObject* getResource(const std::string& name, GkObject* target = nullptr, const GkClass* cls = nullptr,
-                          GkWindow* parent = nullptr, bool realize = false);
+    // The resource of that name (and class, when one is given) as a new
+    // object; null when it is missing or could not be read (an archive
+    // error: the object read so far is deleted).  With GkRealize::kYes,
+    // windows build their native windows under the parent through the
+    // installed realizer.
+    std::unique_ptr<GkObject> getResource(const std::string& name, const GkClass* cls = nullptr,
+                                          GkWindow* parent = nullptr, GkRealize realize = GkRealize::kNo);
     // The same with the name taken from the string table.
-    GkObject* getResourceById(int group, int index, GkObject* target = nullptr, const GkClass* cls = nullptr,
-                              GkWindow* parent = nullptr, bool realize = false);
+    std::unique_ptr<GkObject> getResourceById(int group, int index, const GkClass* cls = nullptr,
+                                              GkWindow* parent = nullptr, GkRealize realize = GkRealize::kNo);
+    // Reads the resource into the caller's object; false when it is missing
+    // or could not be read (the object is then left partly read).
+    [[nodiscard]] bool readResource(const std::string& name, GkObject& target, const GkClass* cls = nullptr,
+                                    GkWindow* parent = nullptr, GkRealize realize = GkRealize::kNo);
     // Stores the object as the resource of that name and its class, replacing
     // what was there.
     bool putResource(const std::string& name, const GkObject* object, uint8_t kindFlag = 0);
@@ -48,6 +56,7 @@ public:
     uint64_t bytesLeft() const override;
 
 private:
+    GkObject* load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent, bool realize);
     bool usable() const { return selected_ && open_ && errorCode() == kErrNone; }
     GkBlockFile file_;
     bool selected_ = false;

@@ -40,9 +40,7 @@ bool openResourceFile(GkRscArchiver& archiver, int mode) {
 }
 
 bool QWreadSkipQuickStart(GkRscArchiver& archiver) {
-    std::unique_ptr<GkObject> o(
-        archiver.getResource(std::string(QWgetString(kQuickStartName)), nullptr, &GkString::staticClass()));
-    auto* s = gkCast<GkString>(o.get());
+    auto s = gkCast<GkString>(archiver.getResource(std::string(QWgetString(kQuickStartName)), &GkString::staticClass()));
     return s && s->text().size() >= 5 && s->text()[4] == 1;
 }
 

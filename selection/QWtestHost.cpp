@@ -13,12 +13,9 @@ constexpr int kStrTestMenu = 607;
 std::unique_ptr<GkMenu> QWtestHost::loadTestMenu() {
     GkRscArchiver ar;
     if (!openResourceFile(ar, GkArchiver::kRead)) return nullptr;
-    std::unique_ptr<GkObject> o(ar.getResource(std::string(QWgetString(kStrTestMenu)), nullptr, &GkMenu::staticClass()));
+    auto menu = gkCast<GkMenu>(ar.getResource(std::string(QWgetString(kStrTestMenu)), &GkMenu::staticClass()));
     ar.close();
-    auto* menu = gkCast<GkMenu>(o.get());
-    if (menu == nullptr) return nullptr;
-    o.release();
-    return std::unique_ptr<GkMenu>(menu);
+    return menu;
 }
 
 void QWtestHost::recount(QWtest& test, bool allChapters) { test.recount(allChapters); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,14 @@ bool fileUnlockRange(FileHandle f, int64_t offset, int64_t length);
 // Whether another open holds a lock on any byte of the range.
 bool fileRangeHeld(FileHandle f, int64_t offset, int64_t length);
 bool fileClose(FileHandle f);
+
+// Holds an open file and closes it when it goes, for files whose close has
+// nothing to report (read only); after writing, close with
+// fileClose(file.release()) and check it.
+struct FileCloser {
+    void operator()(SysFile* f) const { static_cast<void>(fileClose(f)); }
+};
+using OwnedFile = std::unique_ptr<SysFile, FileCloser>;
 
 bool fileDelete(std::string_view path);
 bool fileExists(std::string_view path);  // plain existence of a regular file

@@ -55,7 +55,7 @@ bool QWDialog::loadLayoutByName(const std::string& name, GkWindow* parent) {
     gk::start();  // a dialog's layout is read to become real windows
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
-        loaded = ar.getResource(name, this, &GkDialog::staticClass(), parent, true) != nullptr;
+        loaded = ar.readResource(name, *this, &GkDialog::staticClass(), parent, GkRealize::kYes);
         // Its bitmap buttons wear faces kept in the file by name.
         if (loaded && name == "printQbankDlog") loadChildResources(ar);
         ar.close();

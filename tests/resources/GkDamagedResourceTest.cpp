@@ -97,7 +97,7 @@ TEST(DamagedResources, ThroughTheResourceFile) {
             rsctest::writeRaw(path, "r", o->className(), full.substr(0, k));
             GkRscArchiver ar;
             ASSERT_TRUE(ar.open(GkArchiver::kRead, path));
-            std::unique_ptr<GkObject> back(ar.getResource("r"));
+            std::unique_ptr<GkObject> back = ar.getResource("r");
             EXPECT_EQ(back, nullptr) << "a resource cut short reads as missing";
         }
     }

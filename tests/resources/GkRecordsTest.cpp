@@ -292,7 +292,7 @@ TEST_F(RecordsTest, BitmapButtonsLoadTheirFaces) {
 
     ASSERT_TRUE(ar.open(GkArchiver::kRead, path));
     GkDialog target;
-    ASSERT_EQ(ar.getResource("dlg", &target, &GkDialog::staticClass()), &target);
+    ASSERT_TRUE(ar.readResource("dlg", target, &GkDialog::staticClass()));
     auto* b2 = gkCast<GkBitMapButton>(target.children().at(0).get());
     ASSERT_TRUE(b2);
     EXPECT_EQ(b2->face(), nullptr);
@@ -313,12 +313,12 @@ TEST_F(RecordsTest, ResourcesAreFoundByNameAndClass) {
     ASSERT_FALSE(ar.putResource("x", nullptr));
     ar.close();
     ASSERT_TRUE(ar.open(GkArchiver::kRead, path));
-    std::unique_ptr<GkObject> any(ar.getResource("same"));
-    std::unique_ptr<GkObject> menu(ar.getResource("same", nullptr, &GkMenu::staticClass()));
+    std::unique_ptr<GkObject> any = ar.getResource("same");
+    std::unique_ptr<GkObject> menu = ar.getResource("same", &GkMenu::staticClass());
     EXPECT_TRUE(gkCast<GkString>(any.get()));
     EXPECT_TRUE(gkCast<GkMenu>(menu.get()));
     EXPECT_EQ(ar.getResource("missing"), nullptr);
-    EXPECT_EQ(ar.getResource("same", nullptr, &GkDialog::staticClass()), nullptr);
+    EXPECT_EQ(ar.getResource("same", &GkDialog::staticClass()), nullptr);
     ar.close();
     EXPECT_EQ(rsctest::resourceBytes(path, "missing"), "<missing>") << "reading never creates a resource";
     EXPECT_FALSE(ar.open(GkArchiver::kTemporary, path));
@@ -343,7 +343,7 @@ TEST_F(RecordsTest, QuickStartRecordIsCreatedThenReplaced) {
     EXPECT_EQ(f.directory()[1].className, "GkString");
     f.close();
     ASSERT_TRUE(ar.open(GkArchiver::kRead, path));
-    std::unique_ptr<GkObject> byName(ar.getResource("QWassistantVRFinfo", nullptr, &GkString::staticClass()));
+    std::unique_ptr<GkObject> byName = ar.getResource("QWassistantVRFinfo", &GkString::staticClass());
     ASSERT_TRUE(gkCast<GkString>(byName.get()));
     EXPECT_EQ(gkCast<GkString>(byName.get())->text(), std::string("ZQDB\x02"));
 }

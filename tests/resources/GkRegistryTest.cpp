@@ -44,7 +44,7 @@ protected:
     qwtest::MessageRecorder messages;
 
     std::unique_ptr<GkObject> compileAndRead(const std::string& text, GkWindow* parent = nullptr,
-                                             bool realize = false) {
+                                             GkRealize realize = GkRealize::kNo) {
         std::vector<QWrscResource> r;
         std::string error;
         EXPECT_TRUE(QWrscParse(text, r, &error)) << error;
@@ -212,7 +212,7 @@ TEST_F(RegistryTest, MenuItemsBindAndNumberWhenRealized) {
             GkMenuItem { text = "Tile" }
         ] }
     )",
-                            &app, true);
+                            &app, GkRealize::kYes);
     auto* m = gkCast<GkMenu>(o.get());
     ASSERT_TRUE(m);
     EXPECT_EQ(realizer.log, (std::vector<std::string>{"menu"}));
@@ -240,7 +240,7 @@ TEST_F(RegistryTest, RealizingBuildsNativeWindowsInStoredOrder) {
             GkEditLine { name = "c" }
         ] }
     )",
-                            &frame, true);
+                            &frame, GkRealize::kYes);
     auto* d = gkCast<GkDialog>(o.get());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->name(), "TheDialog") << "a dialog without a name is named when realized";

@@ -39,7 +39,7 @@ TEST(ProgramResources, TheCheckNamesWhatIsMissing) {
 TEST(ProgramResources, MenuBarPlaces) {
     GkRscArchiver ar;
     ASSERT_TRUE(ar.open(GkArchiver::kRead, kVrf));
-    std::unique_ptr<GkObject> o(ar.getResource("MainMenu"));
+    std::unique_ptr<GkObject> o = ar.getResource("MainMenu");
     auto* bar = gkCast<GkMenu>(o.get());
     ASSERT_NE(bar, nullptr);
     const char* titles[] = {"&File", "&Edit", "&Chapter", "&Question", "T&able", "&Window", "&Help"};
@@ -85,7 +85,7 @@ TEST(ProgramResources, MenuBarPlaces) {
     ASSERT_NE(help->popup(5), nullptr);
     for (int t = 0; t < 3; ++t) EXPECT_EQ(help->popup(5)->item(static_cast<size_t>(t))->tag(), t);
 
-    std::unique_ptr<GkObject> t(ar.getResource("TestMenu"));
+    std::unique_ptr<GkObject> t = ar.getResource("TestMenu");
     auto* test = gkCast<GkMenu>(t.get());
     ASSERT_NE(test, nullptr);
     ASSERT_EQ(test->entryCount(), 2u);

@@ -54,11 +54,11 @@ inline std::string store(const std::string& path, const GkObject& o, bool text =
 
 // Reads resource "r" back (null when it cannot be read).
 inline std::unique_ptr<GkObject> load(const std::string& path, bool keepStored = false, GkWindow* parent = nullptr,
-                                      bool realize = false) {
+                                      GkRealize realize = GkRealize::kNo) {
     GkRscArchiver ar;
     ar.setKeepStoredForm(keepStored);
     if (!ar.open(GkArchiver::kRead, path)) return nullptr;
-    return std::unique_ptr<GkObject>(ar.getResource("r", nullptr, nullptr, parent, realize));
+    return ar.getResource("r", nullptr, parent, realize);
 }
 
 // An archive over a string, for the value encodings.

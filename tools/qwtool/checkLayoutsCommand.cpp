@@ -40,7 +40,7 @@ int runCheckLayouts(const QWtoolArgs& args) {
         auto it = layouts.find(name);
         if (it != layouts.end()) return it->second.get();
         auto d = std::make_unique<GkDialog>();
-        if (!ar.getResource(name, d.get(), &GkDialog::staticClass())) d.reset();
+        if (!ar.readResource(name, *d, &GkDialog::staticClass())) d.reset();
         return (layouts[name] = std::move(d)).get();
     };
 
@@ -63,7 +63,7 @@ int runCheckLayouts(const QWtoolArgs& args) {
                 problem(lineNo, "unknown class " + b);
                 continue;
             }
-            std::unique_ptr<GkObject> o(ar.getResource(a, nullptr, cls));
+            std::unique_ptr<GkObject> o = ar.getResource(a, cls);
             if (!o) problem(lineNo, "no resource \"" + a + "\" of class " + b);
         } else if (kind == "control" && (words >> a >> b >> c)) {
             const GkClass* cls = GkClass::find(c.c_str());
@@ -88,7 +88,7 @@ int runCheckLayouts(const QWtoolArgs& args) {
         std::vector<std::string> faces;
         collectFaces(*d, faces);
         for (const std::string& f : faces) {
-            std::unique_ptr<GkObject> o(ar.getResource(f, nullptr, &GkBitMap::staticClass()));
+            std::unique_ptr<GkObject> o = ar.getResource(f, &GkBitMap::staticClass());
             if (!o) {
                 std::fprintf(stderr, "layout \"%s\": no face bitmap \"%s\"\n", name.c_str(), f.c_str());
                 ++problems;

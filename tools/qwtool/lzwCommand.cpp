@@ -16,27 +16,25 @@ QWtoolCommand lzwCommand{"lzw", "lzw compress|expand IN OUT", "LZW codec of stor
 
 // Reads a whole file into a new byte reference; false with a message.
 bool readInto(const std::string& path, vlMemGlobals* g, vlMemRef* out, std::string* error) {
-    qwsys::FileHandle f = qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead);
+    qwsys::OwnedFile file(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead));
+    qwsys::FileHandle f = file.get();
     if (f == nullptr) {
         *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
         return false;
     }
     int64_t size = qwsys::fileSize(f);
     if (size < 0 || size > vlMaxBlockBytes - static_cast<int64_t>(vlMemRecordOffset)) {
-        qwsys::fileClose(f);
         *error = path + ": too large";
         return false;
     }
     vlMemRef ref = nullptr;
     if (vlCatchErrors(g, [&] { ref = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0); }) != 0) {
-        qwsys::fileClose(f);
         *error = path + ": out of memory";
         return false;
     }
     uint32_t got = 0;
     bool read = qwsys::fileRead(f, vlUseMemory(ref), static_cast<uint32_t>(size), &got);
     vlUnuseMemory(ref);
-    qwsys::fileClose(f);
     if (!read || got != static_cast<uint32_t>(size)) {
         *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
         return false;

@@ -51,7 +51,7 @@ int dump(const std::string& path, const std::string& name, const std::string& cl
         }
     if (!cls && !stored.empty() && !GkClass::find(stored.c_str()))
         return QWtoolFail("\"" + name + "\" is of class " + stored + ", which this tool does not know");
-    std::unique_ptr<GkObject> o(ar.getResource(name, nullptr, cls));
+    std::unique_ptr<GkObject> o = ar.getResource(name, cls);
     if (!o) {
         bool listed = !stored.empty();
         for (const GkBlockFileDirItem& e : ar.blockFile().directory()) listed = listed || e.name == name;

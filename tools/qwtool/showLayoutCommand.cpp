@@ -32,7 +32,7 @@ int runShowLayout(const QWtoolArgs& args) {
     bool listed = false;
     for (const GkBlockFileDirItem& e : ar.blockFile().directory()) listed = listed || e.name == name;
     if (!listed) return QWtoolFail("no resource \"" + name + "\" in " + path);
-    std::unique_ptr<GkObject> object(ar.getResource(name, nullptr, nullptr, nullptr, true));
+    std::unique_ptr<GkObject> object = ar.getResource(name, nullptr, nullptr, GkRealize::kYes);
     ar.close();
     if (!object) return QWtoolFail("\"" + name + "\" cannot be read");
     bool saved = false;

@@ -158,7 +158,7 @@ int dump(const fs::path& in, const fs::path& folder) {
     for (const GkBlockFileDirItem& e : entries) {
         const GkClass* cls = e.className.empty() ? nullptr : GkClass::find(e.className.c_str());
         if (!e.className.empty() && !cls) return fail("\"" + e.name + "\": unknown class " + e.className);
-        std::unique_ptr<GkObject> o(ar.getResource(e.name, nullptr, cls));
+        std::unique_ptr<GkObject> o = ar.getResource(e.name, cls);
         if (!o) return fail("\"" + e.name + "\": cannot be read");
         std::string file;
         // A bitmap with nothing but its image is a .bmp file named after it.

@@ -95,9 +95,9 @@ public:
     bool load(const std::string& path) {
         GkRscArchiver ar;
         if (!ar.open(2, path)) return false;
-        GkObject* got = ar.getResource("sampleDlog", this, &GkDialog::staticClass(), nullptr, true);
+        bool got = ar.readResource("sampleDlog", *this, &GkDialog::staticClass(), nullptr, GkRealize::kYes);
         ar.close();
-        return got == this;
+        return got;
     }
     int focusCount = 0;
     bool givenFocus() override {
@@ -297,7 +297,7 @@ TEST_F(Realize, AMenuFromResourcesShowsItsItemsAndAcceleratorsAndADisabledOneDoe
     TestFrame frame;
     GkRscArchiver ar;
     ASSERT_TRUE(ar.open(2, path));
-    std::unique_ptr<GkObject> menu(ar.getResource("MainMenu", nullptr, nullptr, &frame, true));
+    std::unique_ptr<GkObject> menu = ar.getResource("MainMenu", nullptr, &frame, GkRealize::kYes);
     ar.close();
     ASSERT_TRUE(gkCast<GkMenu>(menu.get()));
     frame.setMenuBar(std::unique_ptr<GkMenu>(static_cast<GkMenu*>(menu.release())));
@@ -432,7 +432,7 @@ resource "toolDlog" GkDialog {
     }
     GkRscArchiver ar;
     ASSERT_TRUE(ar.open(2, path));
-    std::unique_ptr<GkObject> o(ar.getResource("toolDlog", nullptr, nullptr, nullptr, true));
+    std::unique_ptr<GkObject> o = ar.getResource("toolDlog", nullptr, nullptr, GkRealize::kYes);
     auto* dlg = gkCast<GkDialog>(o.get());
     ASSERT_NE(dlg, nullptr);
     gk::loadChildResources(*dlg, ar);
