@@ -9,6 +9,7 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextBlock.h"
@@ -69,10 +70,11 @@ bool vlRefusesTyping(const vlDoc* doc) {
     return (doc->attributes & kRefusingAttrs) || (doc->docFlags & vlDocMouseSelecting);
 }
 
-void vlRedrawChange(vlDoc* doc, int32_t, int32_t, int16_t drawMode) {
+void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
     if (drawMode == 0) return;
-    const vlDisplayServices* ds = doc->globals->display;
-    if (ds && ds->redrawText) ds->redrawText(doc, drawMode);
+    // Only the changed lines are drawn again; a typed key must not repaint
+    // the whole text.
+    vlRedrawRange(doc, nullptr, std::max(begin, 0), end, nullptr, nullptr, drawMode, true);
 }
 
 void vlRefreshNestedMarker(vlDoc* doc, int32_t offset, bool draw) {

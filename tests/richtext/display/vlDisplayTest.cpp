@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlPagePrint.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextEdit.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -173,6 +175,50 @@ TEST_F(Display, DrawModesGiveTheSameImage) {
         } else {
             EXPECT_TRUE(image == first) << "mode " << c.mode << " budget " << c.budget;
         }
+    }
+}
+
+TEST_F(Display, AnEditRedrawsWhatChangedAsAFullRedrawWould) {
+    // Inserting and deleting redraw only the changed lines: the window must
+    // end as a full redraw of the edited text draws it.
+    make(prose(3, 14), 300, 240);
+    struct Edit {
+        const char* name;
+        int32_t offset;  // insert here, or delete [offset, offset + count)
+        const char* bytes;
+        int32_t count;
+    } edits[] = {{"a word in the middle of a line", 20, "xyz ", 0},
+                 {"a long insertion that wraps", 5, "many new words that push the rest of the paragraph down ", 0},
+                 {"a paragraph end", 40, "\r", 0},
+                 {"a deletion across lines", 10, nullptr, 60},
+                 {"a deletion of a paragraph end", 0, nullptr, 0}};
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        qwdraw::WindowSurface window(300, 240);
+        openOn(&window);
+        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        if (e.bytes) {
+            ASSERT_GE(vlInsertText(ref, reinterpret_cast<const uint8_t*>(e.bytes), int32_t(std::strlen(e.bytes)),
+                                   e.offset, vlInsertModeData, 0, vlDrawOffscreen),
+                      0);
+        } else {
+            int32_t begin = e.offset, end = e.offset + e.count;
+            if (e.count == 0) {
+                std::string text = textOf(ref);
+                begin = int32_t(text.find('\r'));
+                ASSERT_GE(begin, 0);
+                end = begin + 1;
+            }
+            vlSelectPair range{begin, end};
+            vlDeleteText(ref, &range, vlDrawOffscreen);
+        }
+        std::vector<qwdraw::ColorRef> edited = pixels(window);
+        closeDevice();
+        qwdraw::WindowSurface fresh(300, 240);
+        openOn(&fresh);
+        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        EXPECT_TRUE(edited == pixels(fresh));
+        closeDevice();
     }
 }
 
