@@ -40,7 +40,6 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* state, vlLineRecor
 
 // General hook 24: keep-together and minimum-line rules after a block's
 // lines are built, or the overflow of a flowing page area.
-using vlPageBreakProc = void (*)(vlDoc*, vlTextBlock*, vlLineChange*, int32_t first, int32_t last, int16_t mode);
 void vlDefaultPageBreakProc(vlDoc* doc, vlTextBlock* block, vlLineChange* change, int32_t first, int32_t last,
                             int16_t mode);
 // Characters from the first laid-out line below the limit to the text end,
