@@ -4,68 +4,23 @@
 // of about 100 pages.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
-#include "richtext/core/vlDoc.h"
-#include "richtext/core/vlFormatAccess.h"
-#include "richtext/core/vlServices.h"
+#include "bench/benchText.h"
 #include "richtext/display/vlBlockLayout.h"
-#include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlSelection.h"
-#include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextEdit.h"
 
 namespace {
 
 constexpr int32_t kColumn = 624;
 
-// Paragraphs of words, each about `paragraph` bytes.
-std::string prose(size_t bytes, size_t paragraph) {
-    static const char* const words[] = {"the", "teacher", "writes", "a", "question", "about", "rivers", "and",
-                                        "their", "mouths", "which", "students", "answer", "in", "short", "essays"};
-    std::string text;
-    uint32_t x = 1;
-    size_t inPar = 0;
-    while (text.size() < bytes) {
-        x = x * 1103515245u + 12345u;
-        const char* w = words[(x >> 16) % (sizeof words / sizeof *words)];
-        text += w;
-        inPar += std::strlen(w) + 1;
-        text += inPar >= paragraph ? '\r' : ' ';
-        if (inPar >= paragraph) inPar = 0;
-    }
-    return text;
-}
-
-struct Engine {
-    vlMemGlobals mem{};
-    vlGlobals g{};
-    Engine() {
-        vlInstallDisplayServices();
-        vlMemoryStartup(&mem, 0);
-        vlStartup(&g, &mem);
-    }
-    ~Engine() {
-        vlShutdown(&g);
-        vlMemoryShutdown(&mem);
-    }
-    // The text in Times New Roman 12 points in one column, laid out.
+// The benchmarks' prose in Times New Roman 12 points in one column, shown
+// in a window-sized visible area and laid out.
+struct Engine : BenchEngine {
     vlDocRef document(const std::string& text) {
-        vlDocRef ref = vlNewDefaultDoc(&g);
-        vlInsertText(ref, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, vlInsertModeData, 0,
-                     0);
-        vlFontInfo font, fontMask;
-        vlFillFontInfo(&font, 0);
-        vlFillFontInfo(&fontMask, 0);
-        font.flags = vlFontNameZ;
-        std::strcpy(font.faceName, "Times New Roman");
-        fontMask.faceName[0] = char(0xFF);
-        vlSelectPair all{0, int32_t(text.size())};
-        vlSetFontInfo(ref, &all, &font, &fontMask, 0);
+        vlDocRef ref = BenchEngine::document(text, kColumn);
         vlUsing<vlDoc> doc(ref);
-        vlRect column{0, 0, vlUnlimited, kColumn};
-        vlSetShapeRect(doc->page, &column);
         vlRect visible{0, 0, 800, kColumn};
         vlSetShapeRect(doc->visible, &visible);
         vlLayoutAll(doc.get());
@@ -124,12 +79,12 @@ void backspaceAt(benchmark::State& state, const std::string& text, int32_t offse
 }
 
 const std::string& paragraph4k() {
-    static const std::string text = prose(4096, 1 << 20) + "\r";
+    static const std::string text = benchProse(4096, 1 << 20) + "\r";
     return text;
 }
 // About 100 pages of 3 KB.
 const std::string& hundredPages() {
-    static const std::string text = prose(300 * 1024, 600);
+    static const std::string text = benchProse(300 * 1024, 600);
     return text;
 }
 
