@@ -19,22 +19,20 @@
 
 namespace {
 
-bool readWholeFile(std::string_view path, std::vector<uint8_t>& out, std::string* problem) {
-    qwsys::OwnedFile file(qwsys::fileOpenExisting(path, qwsys::kAccessRead));
-    qwsys::FileHandle f = file.get();
-    if (f == nullptr) {
-        if (problem) *problem = "cannot open " + std::string(path) + " (error " + std::to_string(qwsys::lastError()) + ")";
-        return false;
+bool readDataFile(std::string_view path, std::vector<uint8_t>& out, std::string* problem) {
+    switch (qwsys::readWholeFile(path, out, INT32_MAX, qwsys::kShareNone)) {
+        case qwsys::ReadWhole::kOk:
+            return true;
+        case qwsys::ReadWhole::kCannotOpen:
+            if (problem)
+                *problem = "cannot open " + std::string(path) + " (error " + std::to_string(qwsys::lastError()) + ")";
+            return false;
+        case qwsys::ReadWhole::kTooLarge:
+        case qwsys::ReadWhole::kCannotRead:
+            break;
     }
-    int64_t size = qwsys::fileSize(f);
-    bool ok = size >= 0 && size <= INT32_MAX;
-    if (ok) {
-        out.resize(static_cast<size_t>(size));
-        uint32_t got = 0;
-        ok = size == 0 || (qwsys::fileRead(f, out.data(), static_cast<uint32_t>(size), &got) && got == size);
-    }
-    if (!ok && problem) *problem = "cannot read " + std::string(path);
-    return ok;
+    if (problem) *problem = "cannot read " + std::string(path);
+    return false;
 }
 
 std::string itemName(const char* what, int32_t key) {
@@ -45,7 +43,7 @@ std::string itemName(const char* what, int32_t key) {
 
 bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string* problem) {
     image = QWbankImage{};
-    if (!readWholeFile(dataPath, image.data, problem)) return false;
+    if (!readDataFile(dataPath, image.data, problem)) return false;
     if (image.data.size() >= static_cast<size_t>(kBankHeaderSize)) image.header = QWdecodeBankHeader(image.data.data());
 
     ixFile ix;

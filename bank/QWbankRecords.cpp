@@ -150,3 +150,7 @@ void QWencodeFreeBySizeKey(const QWfreeExtent& e, uint8_t* out) {
 }
 
 QWfreeExtent QWdecodeFreeBySizeKey(const uint8_t* in) { return {qwbe::get32(in + 2), qwbe::get16(in)}; }
+
+void QWencodeFreeByPlaceData(const QWfreeExtent& e, uint8_t* out) { qwbe::put16(out, e.count); }
+
+QWfreeExtent QWdecodeFreeByPlace(int32_t key, const uint8_t* data) { return {key, qwbe::get16(data)}; }

@@ -182,3 +182,6 @@ struct QWfreeExtent {
 constexpr int kFreeBySizeKeyLength = 6;
 void QWencodeFreeBySizeKey(const QWfreeExtent& e, uint8_t* out /* 6 */);
 QWfreeExtent QWdecodeFreeBySizeKey(const uint8_t* in);
+constexpr int kFreeByPlaceDataLength = 2;
+void QWencodeFreeByPlaceData(const QWfreeExtent& e, uint8_t* out /* 2 */);
+QWfreeExtent QWdecodeFreeByPlace(int32_t key, const uint8_t* data /* 2 */);

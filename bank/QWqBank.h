@@ -308,7 +308,8 @@ private:
     [[nodiscard]] bool findFreeTwin(const QWfreeExtent& e);
     [[nodiscard]] bool deleteFreeExtent(const QWfreeExtent& e);
     void rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap);
-    void remapQuestions(int byte, const QWnameRemap& remap);
+    // Renames the key word (listKey kKeyKeyWord) or difficulty of every question.
+    void remapQuestions(int listKey, const QWnameRemap& remap);
     QWlabelOptions labelOptions() const;
     [[nodiscard]] bool moveRecord(int key, int id, int from, int to);
     [[nodiscard]] bool hasRecord(int key, int id, int number);

@@ -107,9 +107,9 @@ int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size, int32_t* 
     // 3. Append, starting in a free tail that reaches the end of the file.
     if (result < 0) {
         result = blocks;
-        uint8_t data[2] = {};
+        uint8_t data[kFreeByPlaceDataLength] = {};
         if (ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data) == 0) {
-            QWfreeExtent last{currentKey32(), qwbe::get16(data)};
+            QWfreeExtent last = QWdecodeFreeByPlace(currentKey32(), data);
             // Only a tail whose records are gone may be built on.
             if (soundFree(last, blocks) && last.first + last.count >= blocks && findFreeTwin(last) &&
                 keep(deleteFreeExtent(last)))
@@ -138,20 +138,20 @@ bool QWqBank::freeBlocks(int32_t first, int32_t count) {
     int64_t c = std::min<int64_t>(count, blocks - b);
     c = std::min<int64_t>(c, kMaxBodyBlocks);
 
-    uint8_t data[2] = {};
+    uint8_t data[kFreeByPlaceDataLength] = {};
     QWfreeExtent next{}, prev{};
     bool hasNext = false, hasPrev = false;
     int r = ixFind32(kKeyFreeByPlace, static_cast<int32_t>(b), data, sizeof data);
     if (found(r)) return setStatus(kIxNotFound), false;  // already free there
     if (r == 2) {
-        next = {currentKey32(), qwbe::get16(data)};
+        next = QWdecodeFreeByPlace(currentKey32(), data);
         hasNext = true;
         r = ixStepTo(kKeyFreeByPlace, kIxStepPrevious, data, sizeof data);
     } else {
         r = ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data);
     }
     if (r == 0) {
-        prev = {currentKey32(), qwbe::get16(data)};
+        prev = QWdecodeFreeByPlace(currentKey32(), data);
         hasPrev = prev.first < b;
     }
     // An extent that overlaps a free one would hand the same blocks out twice.
@@ -170,8 +170,8 @@ bool QWqBank::freeBlocks(int32_t first, int32_t count) {
         c += prev.count;
     }
     QWfreeExtent e{static_cast<int32_t>(b), static_cast<int16_t>(c)};
-    uint8_t countData[2];
-    qwbe::put16(countData, e.count);
+    uint8_t countData[kFreeByPlaceDataLength];
+    QWencodeFreeByPlaceData(e, countData);
     int32_t placeKey = e.first;
     if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != 0) return false;
     uint8_t sizeKey[kFreeBySizeKeyLength];
@@ -188,10 +188,11 @@ bool QWqBank::checkFreeLists() {
     };
     std::vector<QWfreeExtent> byPlace;
     std::vector<QWfreeExtent> bySize;
-    uint8_t data[2];
+    uint8_t data[kFreeByPlaceDataLength];
     for (int r = ixStepTo(kKeyFreeByPlace, kIxStepFirst, data, sizeof data); r == 0;
          r = ixStepTo(kKeyFreeByPlace, kIxStepNext, data, sizeof data))
-        byPlace.push_back({currentKey32(), currentDataLength() >= 2 ? qwbe::get16(data) : int16_t(-1)});
+        byPlace.push_back(currentDataLength() >= kFreeByPlaceDataLength ? QWdecodeFreeByPlace(currentKey32(), data)
+                                                                        : QWfreeExtent{currentKey32(), -1});
     for (int r = ixStepTo(kKeyFreeBySize, kIxStepFirst, nullptr, 0); r == 0;
          r = ixStepTo(kKeyFreeBySize, kIxStepNext, nullptr, 0))
         bySize.push_back(QWdecodeFreeBySizeKey(currentKeyBytes()));

@@ -16,11 +16,8 @@ bool found(int r) {
 // Banks this large show a progress window while every question is rewritten.
 constexpr int kProgressWindowQuestions = 200;
 
-// The question record's byte that holds a key word or a difficulty.
-constexpr int kKeyWordByte = 1;
-constexpr int kDifficultyByte = 2;
-
-// Records longer than this were not written by the program: left alone.
+// Records shorter than a question's index record or longer than this were
+// not written by the program: left alone.
 constexpr int kLongestQuestionRecord = 64;
 
 }  // namespace
@@ -73,12 +70,12 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bo
     setStatus(failure);
 
     if (remapped && remap != nullptr) {
-        remapQuestions(key == kKeyKeyWord ? kKeyWordByte : kDifficultyByte, *remap);
+        remapQuestions(key, *remap);
         if (failure != 0) setStatus(failure);
     }
 }
 
-void QWqBank::remapQuestions(int byte, const QWnameRemap& remap) {
+void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     const int32_t total = questionTotal;
     QWbankBusy busy(host_, total >= kProgressWindowQuestions, "Updating Question Bank", nullptr);
     int32_t failure = 0;
@@ -89,10 +86,13 @@ void QWqBank::remapQuestions(int byte, const QWnameRemap& remap) {
     int r = ixStepTo(kKeyQuestion, kIxStepFirst, buf, sizeof buf);
     for (; r == 0 || r == kIxBadSegments; r = ixStepTo(kKeyQuestion, kIxStepNext, buf, sizeof buf)) {
         const int length = index_.totalLength;
-        if (length > byte && length <= kLongestQuestionRecord) {
-            uint8_t now = remap.apply(buf[byte]);
-            if (now != buf[byte]) {
-                buf[byte] = now;
+        if (length >= QWquestionIndex::kSize && length <= kLongestQuestionRecord) {
+            QWquestionIndex q = QWquestionIndex::decode(buf);
+            uint8_t& name = listKey == kKeyKeyWord ? q.keyWord : q.difficulty;
+            uint8_t now = remap.apply(name);
+            if (now != name) {
+                name = now;
+                q.encode(buf);
                 if (ixUpdate(kKeyQuestion, buf, length) != 0) failure = status_;
             }
         }

@@ -24,11 +24,13 @@ function(qw_library name)
   endif()
 endfunction()
 
-# qw_test(NAME DIR <dir> LIBS ...) : one GoogleTest program of every .cpp in
-# tests/<dir>, registered with CTest test by test.  Tests never need a
-# display: Qt runs offscreen with a private runtime directory.
+# qw_test(NAME DIR <dir> LIBS ... [STRESS <gtest filter>]) : one GoogleTest
+# program of every .cpp in tests/<dir>, registered with CTest test by test.
+# The tests the STRESS filter names carry the label "stress" (a quick run
+# leaves them out with ctest -LE stress).  Tests never need a display: Qt
+# runs offscreen with a private runtime directory.
 function(qw_test name)
-  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;STRESS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -37,10 +39,19 @@ function(qw_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qw_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QW_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/xdg-runtime"
-               TIMEOUT 300)
+  set(environment "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/xdg-runtime")
+  if(ARG_STRESS)
+    gtest_discover_tests(${name} TEST_FILTER "-${ARG_STRESS}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    gtest_discover_tests(${name} TEST_FILTER "${ARG_STRESS}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300 LABELS stress)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+  endif()
 endfunction()
 
 # qw_bench(NAME LIBS ...) : a Google Benchmark program from bench/<NAME>.cpp.

@@ -60,8 +60,8 @@ void GkArchiver::resetTables() {
     depth_ = 0;
 }
 
-void GkArchiver::discard(GkObject* object) {
-    if (object) discarded_.emplace_back(object);
+void GkArchiver::discard(std::unique_ptr<GkObject> object) {
+    if (object) discarded_.push_back(std::move(object));
 }
 
 void GkArchiver::setError(int code, std::string_view text) {
@@ -169,12 +169,8 @@ bool GkArchiver::putObject(const GkObject* object, uint8_t kindFlag) {
     return error_ == kErrNone;
 }
 
-GkObject* GkArchiver::getObject(GkObject* target) {
-    return getItem(target, nullptr, false, false).object;
-}
-
-GkObject* GkArchiver::getObject(GkObject* target, GkWindow* parent, bool realize) {
-    return getItem(target, parent, realize, parent != nullptr || realize).object;
+std::unique_ptr<GkObject> GkArchiver::getObject() {
+    return getItem(nullptr, nullptr, false, false).made;
 }
 
 GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool realize, bool withParent) {
@@ -236,6 +232,7 @@ GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool re
         return item;
     }
     GkObject* object = target;
+    std::unique_ptr<GkObject> made;
     if (object) {
         // The record is read by the target's class: it must be the stored
         // class or one derived from it (or its base, for a target that
@@ -245,12 +242,12 @@ GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool re
             return item;
         }
     } else {
-        object = cls->create();
-        if (!object) {
+        made = cls->create();
+        if (!made) {
             setError(kErrUnknownClass);
             return item;
         }
-        item.created = true;
+        object = made.get();
     }
     if (kind == 'o') readObjects_.push_back(object);
     ++depth_;
@@ -261,6 +258,7 @@ GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool re
     --depth_;
     currentClass_ = saved;
     item.object = object;
+    item.made = std::move(made);
     return item;
 }
 

@@ -50,12 +50,10 @@ public:
     // Writes an object (null writes '0').  kindFlag 0 takes the object's own
     // archive flag; a set flag stores it detached.
     virtual bool putObject(const GkObject* object, uint8_t kindFlag = 0);
-    // Reads an object into target, or into a new object of the stored class
-    // when target is null.  A new object belongs to the caller, except when
-    // the stream held a back reference ('O'): that object is the one read
-    // earlier and is owned by whoever took it then.
-    virtual GkObject* getObject(GkObject* target);
-    virtual GkObject* getObject(GkObject* target, GkWindow* parent, bool realize);
+    // Reads a new object of the stored class; null for a null object, on
+    // failure and for a back reference ('O': the object read earlier, which
+    // getItem gives).
+    std::unique_ptr<GkObject> getObject();
 
     virtual void putChar(uint8_t c);
     virtual uint8_t getChar();
@@ -99,14 +97,16 @@ public:
 
     // ---- for the record readers ----
     struct Item {
-        GkObject* object = nullptr;
-        bool created = false;    // made here: the caller owns it
-        bool reference = false;  // a back reference to an earlier object
+        GkObject* object = nullptr;      // what was read: the target, a new or an earlier object
+        std::unique_ptr<GkObject> made;  // the object when made here
+        bool reference = false;          // a back reference to an earlier object
     };
+    // Reads an object into target, or into a new object of the stored class
+    // when target is null.
     Item getItem(GkObject* target, GkWindow* parent, bool realize, bool withParent);
     // Keeps an object the reader does not want alive until the tables are
     // reset, as back references may still name it.
-    void discard(GkObject* object);
+    void discard(std::unique_ptr<GkObject> object);
     // Reads a class level's version and checks it against the newest one the
     // class reads (error 2 or 3).
     bool checkVersion(int newest);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/GkObject.h"
+
 GkClassTable& GkClassTable::instance() {
     // Made on first use, during the first registration, so it outlives every
     // static record that removes itself at program end.
@@ -54,7 +56,11 @@ const GkClass* GkClass::find(const char* name) {
     return nullptr;
 }
 
-GkObject* GkClass::createObject(const char* name) {
+std::unique_ptr<GkObject> GkClass::create() const {
+    return creator_ ? creator_() : nullptr;
+}
+
+std::unique_ptr<GkObject> GkClass::createObject(const char* name) {
     const GkClass* c = find(name);
     return c ? c->create() : nullptr;
 }

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class GkObject;
 
 class GkClass {
 public:
-    using Creator = GkObject* (*)();
+    using Creator = std::unique_ptr<GkObject> (*)();
 
     // Fills the record and registers it (the table grows by 50 entries when
     // full).  The base is the first direct base class, null for none.
@@ -22,12 +23,12 @@ public:
     const char* name() const { return name_; }
     uint32_t size() const { return size_; }
     const GkClass* base(int i) const { return (i >= 0 && i < 3) ? bases_[i] : nullptr; }
-    // A new object made by its default constructor (the caller owns it).
-    GkObject* create() const { return creator_ ? creator_() : nullptr; }
+    // A new object made by its default constructor.
+    std::unique_ptr<GkObject> create() const;
 
     // The first record registered under exactly this name (case matters).
     static const GkClass* find(const char* name);
-    static GkObject* createObject(const char* name);
+    static std::unique_ptr<GkObject> createObject(const char* name);
 
 private:
     Creator creator_;
@@ -74,12 +75,13 @@ public:                                           \
 // main; Base is the direct base class, or GkObject for classes that derive
 // from the root only.  (A record also registers on its first use, so bases
 // always come before the classes derived from them.)
-#define GK_DEFINE_CLASS(Name, Base)                                                                 \
-    const GkClass& Name::staticClass() {                                                            \
-        static const GkClass record(                                                                \
-            #Name, []() -> GkObject* { return new Name; }, sizeof(Name), GkClassBase<Base>::get()); \
-        return record;                                                                              \
-    }                                                                                               \
+#define GK_DEFINE_CLASS(Name, Base)                                                              \
+    const GkClass& Name::staticClass() {                                                         \
+        static const GkClass record(                                                             \
+            #Name, []() -> std::unique_ptr<GkObject> { return std::make_unique<Name>(); }, sizeof(Name), \
+            GkClassBase<Base>::get());                                                           \
+        return record;                                                                           \
+    }                                                                                            \
     [[maybe_unused]] static const GkClass& gkRegistration##Name = Name::staticClass();
 
 // The record of a class, or null for the root.

@@ -233,11 +233,11 @@ void GkArchiveReader::object(const char* name, std::unique_ptr<GkObject>& object
     if (ok() && expected && !it.object->isa(*expected)) ar_.setError(GkArchiver::kErrPosition);
     if (!ok() || !name) {
         // Not wanted: kept until the tables go, as later references may name it.
-        if (it.created) ar_.discard(it.object);
+        ar_.discard(std::move(it.made));
         if (ok()) object.reset();
         return;
     }
-    object.reset(it.object);
+    object = std::move(it.made);
 }
 
 void GkArchiveReader::objects(const char*, std::vector<std::unique_ptr<GkObject>>& list,
@@ -255,10 +255,10 @@ void GkArchiveReader::objects(const char*, std::vector<std::unique_ptr<GkObject>
         }
         if (it.object && ok() && accept && !accept(*it.object)) ar_.setError(GkArchiver::kErrPosition);
         if (!ok()) {
-            if (it.created) ar_.discard(it.object);
+            ar_.discard(std::move(it.made));
             return;
         }
-        list.emplace_back(it.object);
+        list.push_back(std::move(it.made));
     }
 }
 
@@ -355,14 +355,13 @@ void GkArchiveReader::children(GkWindow& window) {
     for (int32_t i = 0; i < n && ok(); ++i) {
         if (!ar_.needBytes(1)) return;
         GkArchiver::Item it = ar_.getItem(nullptr, &window, false, true);
-        GkWindow* child = it.created ? gkCast<GkWindow>(it.object) : nullptr;
-        if (!child) {
-            if (it.created) ar_.discard(it.object);
+        if (!gkCast<GkWindow>(it.made.get())) {
+            ar_.discard(std::move(it.made));
             ar_.setError(GkArchiver::kErrArchival, kChildFailure);
             return;
         }
         // A child read in part stays with its parent, which the caller drops.
-        window.adoptChild(std::unique_ptr<GkWindow>(child));
+        window.adoptChild(gkCast<GkWindow>(std::move(it.made)));
     }
     if (!ok()) return;
     window.setStoredFocusIndex(focus);

@@ -57,17 +57,17 @@ void GkRscArchiver::rewind() {
 
 std::unique_ptr<GkObject> GkRscArchiver::getResource(const std::string& name, const GkClass* cls, GkWindow* parent,
                                                      GkRealize realize) {
-    return std::unique_ptr<GkObject>(load(name, nullptr, cls, parent, realize == GkRealize::kYes));
+    return load(name, nullptr, cls, parent, realize == GkRealize::kYes).made;
 }
 
 bool GkRscArchiver::readResource(const std::string& name, GkObject& target, const GkClass* cls, GkWindow* parent,
                                  GkRealize realize) {
-    return load(name, &target, cls, parent, realize == GkRealize::kYes) == &target;
+    return load(name, &target, cls, parent, realize == GkRealize::kYes).object == &target;
 }
 
-GkObject* GkRscArchiver::load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
-                          bool realize) {
-    if (!open_) return nullptr;
+GkArchiver::Item GkRscArchiver::load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
+                                     bool realize) {
+    if (!open_) return {};
     bool selectedHere = false;
     if (!selected_) {
         GkBlockFileDirItem key(name, cls ? cls->name() : "");
@@ -75,7 +75,7 @@ GkObject* GkRscArchiver::load(const std::string& name, GkObject* target, const G
         for (const GkBlockFileDirItem& e : file_.directory())
             if (e.matches(key)) found = true;
         // Reading never creates a resource.
-        if (!found || !file_.seekResource(key)) return nullptr;
+        if (!found || !file_.seekResource(key)) return {};
         selected_ = true;
         selectedHere = true;
         resetTables();
@@ -87,12 +87,8 @@ GkObject* GkRscArchiver::load(const std::string& name, GkObject* target, const G
         selected_ = false;
         resetTables();
     }
-    if (item.reference) return nullptr;
-    if (failed) {
-        if (item.created) delete item.object;
-        return nullptr;
-    }
-    return item.object;
+    if (item.reference || failed) return {};  // a new object read in part goes here
+    return item;
 }
 
 std::unique_ptr<GkObject> GkRscArchiver::getResourceById(int group, int index, const GkClass* cls, GkWindow* parent,

@@ -56,7 +56,9 @@ public:
     uint64_t bytesLeft() const override;
 
 private:
-    GkObject* load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent, bool realize);
+    // The resource read into target or into a new object; nothing read on
+    // failure or when the stream held a back reference.
+    Item load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent, bool realize);
     bool usable() const { return selected_ && open_ && errorCode() == kErrNone; }
     GkBlockFile file_;
     bool selected_ = false;

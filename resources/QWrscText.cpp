@@ -185,7 +185,7 @@ std::string renderObject(const GkObject* o, const GkClass* expected, int indent)
     TextWriter w(indent + 1);
     const_cast<GkObject*>(o)->transferRecord(w);
     TextWriter d(indent + 1);
-    std::unique_ptr<GkObject> plain(o->classRecord().create());
+    std::unique_ptr<GkObject> plain = o->classRecord().create();
     if (plain) plain->transferRecord(d);
 
     std::vector<TextField> kept;
@@ -725,7 +725,7 @@ std::unique_ptr<GkObject> buildObject(const Value& v, const GkClass* expected, c
                                                   : "unknown class " + v.className);
     if (expected && !isa(cls, expected))
         throw Failure(v.line, std::string(cls->name()) + " cannot stand for " + expected->name());
-    std::unique_ptr<GkObject> o(cls->create());
+    std::unique_ptr<GkObject> o = cls->create();
     if (!o) throw Failure(v.line, "cannot make a " + std::string(cls->name()));
     readInto(*o, v);
     return o;

@@ -17,21 +17,16 @@ int ixLoadImage(std::string_view path, ixImage& image, std::string* problem) {
         if (problem) *problem = text;
         return status;
     };
-    qwsys::FileHandle h = qwsys::fileOpenExisting(path, qwsys::kAccessRead, qwsys::kShareRead);
-    if (h == nullptr) return fail(kIxCannotOpen, "cannot open: " + qwsys::lastErrorText());
-    int64_t size = qwsys::fileSize(h);
-    if (size > kMaxImage) {
-        qwsys::fileClose(h);
-        return fail(kIxCannotOpen, "too large to inspect (" + std::to_string(size) + " bytes)");
+    switch (qwsys::readWholeFile(path, image.bytes, kMaxImage)) {
+        case qwsys::ReadWhole::kOk:
+            break;
+        case qwsys::ReadWhole::kCannotOpen:
+            return fail(kIxCannotOpen, "cannot open: " + qwsys::lastErrorText());
+        case qwsys::ReadWhole::kTooLarge:
+            return fail(kIxCannotOpen, "too large to inspect (more than " + std::to_string(kMaxImage) + " bytes)");
+        case qwsys::ReadWhole::kCannotRead:
+            return fail(kIxCannotOpen, "cannot read the file");
     }
-    bool ok = size >= 0;
-    if (ok) {
-        image.bytes.assign(static_cast<size_t>(size), 0);
-        uint32_t got = 0;
-        ok = size == 0 || (qwsys::fileRead(h, image.bytes.data(), uint32_t(size), &got) && got == size);
-    }
-    qwsys::fileClose(h);
-    if (!ok) return fail(kIxCannotOpen, "cannot read the file");
     if (image.bytes.size() < size_t(kIxHeaderRecord)) return fail(kIxShortRead, "shorter than an index header");
     if (ixDecodeHeader(image.bytes.data(), image.header) != kIxOk)
         return fail(kIxNotIndexFile, "not an index file: the header's tag letters are wrong");

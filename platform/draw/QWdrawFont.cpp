@@ -6,6 +6,7 @@
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRealFont.h"
+#include "platform/system/QWsysLifetime.h"
 
 namespace qwdraw {
 
@@ -54,8 +55,8 @@ struct SyntheticEntry {
 };
 
 std::map<std::string, SyntheticEntry>& synthetics() {
-    static auto* m = new std::map<std::string, SyntheticEntry>;
-    return *m;
+    static auto& m = qwsys::makeForProcess<std::map<std::string, SyntheticEntry>>();
+    return m;
 }
 
 unsigned generation = 0;

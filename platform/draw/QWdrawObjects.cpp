@@ -4,6 +4,7 @@
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRegion.h"
+#include "platform/system/QWsysLifetime.h"
 
 namespace qwdraw {
 
@@ -24,8 +25,8 @@ void countObjects(int delta) { liveCount += delta; }
 // other static objects during exit.
 template <class Tag>
 TableOf<Tag>& table() {
-    static auto* t = new TableOf<Tag>;
-    return *t;
+    static auto& t = qwsys::makeForProcess<TableOf<Tag>>();
+    return t;
 }
 template TableOf<FontTag>& table<FontTag>();
 template TableOf<PenTag>& table<PenTag>();

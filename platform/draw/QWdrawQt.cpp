@@ -7,6 +7,7 @@
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRealFont.h"
 #include "platform/system/QWsysInfo.h"
+#include "platform/system/QWsysLifetime.h"
 
 // fontconfig, which Qt asks once for font settings, keeps its parsed
 // configuration for the life of the process; the leak checker is told so.
@@ -26,7 +27,7 @@ void ensureApplication() {
     static char* argv[] = {name, platformOption, offscreen, nullptr};
     if (!std::getenv("QT_QPA_PLATFORM")) argc = 3;
     // Never deleted: it must outlive every object that still holds fonts.
-    new QGuiApplication(argc, argv);
+    qwsys::makeForProcess<QGuiApplication>(argc, argv);
 }
 
 QImage bitmapImage(BitmapHandle h) {

@@ -11,6 +11,7 @@
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/system/QWsysText.h"
+#include "platform/system/QWsysLifetime.h"
 
 namespace qwdraw::detail {
 
@@ -77,7 +78,7 @@ struct FaceFile {
 namespace {
 
 const FaceFile* faceFile(const char* fileName, const char* family) {
-    static auto* files = new std::map<std::string, std::unique_ptr<FaceFile>>;
+    static auto* files = &qwsys::makeForProcess<std::map<std::string, std::unique_ptr<FaceFile>>>();
     auto found = files->find(fileName);
     if (found != files->end()) return found->second.get();
     std::unique_ptr<FaceFile>& slot = (*files)[fileName];
@@ -166,7 +167,7 @@ void RealFont::decode(std::string_view text, std::vector<TextUnit>& out) const {
 }
 
 const RealFont* realizeFont(const LogFont& lf, bool hinted) {
-    static auto* cache = new std::unordered_map<std::string, std::unique_ptr<RealFont>>;
+    static auto* cache = &qwsys::makeForProcess<std::unordered_map<std::string, std::unique_ptr<RealFont>>>();
     std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
     key += hinted ? 'h' : 'u';
     key += std::to_string(catalogGeneration());

@@ -85,23 +85,41 @@ GkMdiClient::~GkMdiClient() {
     closeAll();
 }
 
+std::vector<GkMdiView*> GkMdiClient::children() const {
+    std::vector<GkMdiView*> list;
+    for (auto& v : children_) list.push_back(v.get());
+    return list;
+}
+
 GkMdiView* GkMdiClient::activeChild() const {
     QMdiArea* a = areaOf(frame_);
     QMdiSubWindow* s = a ? a->activeSubWindow() : nullptr;
-    for (GkMdiView* v : children_)
-        if (s && subOf(*v) == s) return v;
+    for (auto& v : children_)
+        if (s && subOf(*v) == s) return v.get();
     return nullptr;
 }
 
 bool GkMdiClient::vetoesClose() {
-    std::vector<GkMdiView*> list = children_;
-    for (GkMdiView* v : list)
-        if (std::find(children_.begin(), children_.end(), v) != children_.end() && v->vetoesClose()) return true;
+    // A window asked may close others: ask only those still here.
+    for (GkMdiView* v : children()) {
+        std::vector<GkMdiView*> now = children();
+        if (std::find(now.begin(), now.end(), v) != now.end() && v->vetoesClose()) return true;
+    }
     return false;
 }
 
 void GkMdiClient::closeAll() {
-    while (!children_.empty()) delete children_.back();
+    while (!children_.empty()) destroy(children_.back().get());
+}
+
+bool GkMdiClient::destroy(GkMdiView* view) {
+    auto it = std::find_if(children_.begin(), children_.end(), [view](auto& v) { return v.get() == view; });
+    if (it == children_.end()) return false;
+    // Out of the list before it goes: its last events may ask for the list.
+    std::unique_ptr<GkMdiView> gone = std::move(*it);
+    children_.erase(it);
+    gone.reset();
+    return true;
 }
 
 void GkMdiClient::cascade() {
@@ -179,7 +197,6 @@ GkMdiView::GkMdiView(GkMdiAppView& frameWindow, const GkFrame& place, std::strin
     frame() = place;
     setTitle(std::string(title));
     setStyle(style);
-    frame_->mdiClient().children_.push_back(this);
     gk::start();
     if (GkRealizer* r = GkCurrentRealizer()) {
         r->createWindow(*this, frame_);
@@ -191,18 +208,14 @@ GkMdiView::GkMdiView(GkMdiAppView& frameWindow, const GkFrame& place, std::strin
     }
 }
 
-GkMdiView::~GkMdiView() {
-    if (frame_) {
-        auto& list = frame_->mdiClient().children_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-}
+GkMdiView::~GkMdiView() = default;
 
 bool GkMdiView::close() {
     if (closing_) return true;
     if (vetoesClose()) return false;
     closing_ = true;
-    delete this;
+    if (frame_ && frame_->mdiClient().destroy(this)) return true;
+    setPeer(nullptr);
     return true;
 }
 

@@ -4,9 +4,9 @@
 // (GkStdMdiAppView), and the document windows (GkMdiView).
 //
 // A frame and its document windows are on screen from construction.  A
-// document window belongs to its frame's MDI client: closing it (the close
-// box, GkMdiView::close, GkMdiClient::closeAll) deletes it, and deleting it
-// takes it out of the frame.
+// document window opened with GkMdiClient::open belongs to its frame's MDI
+// client: closing it (the close box, GkMdiView::close, GkMdiClient::closeAll)
+// deletes it.
 #pragma once
 
 #include <memory>
@@ -59,7 +59,17 @@ public:
     GkMdiClient(const GkMdiClient&) = delete;
     GkMdiClient& operator=(const GkMdiClient&) = delete;
 
-    const std::vector<GkMdiView*>& children() const { return children_; }
+    // Opens a document window of class T (constructed with the frame and
+    // the arguments), owned by the client from now on.
+    template <class T, class... Args>
+    T* open(Args&&... args) {
+        auto view = std::make_unique<T>(frame_, std::forward<Args>(args)...);
+        T* shown = view.get();
+        children_.push_back(std::move(view));
+        return shown;
+    }
+    // The document windows, oldest first.
+    std::vector<GkMdiView*> children() const;
     GkMdiView* activeChild() const;
     // True when one of them refuses to close (each is asked in turn).
     bool vetoesClose();
@@ -72,8 +82,11 @@ public:
 
 private:
     friend class GkMdiView;
+    // Takes the window out and deletes it; false when the client does not
+    // hold it.
+    bool destroy(GkMdiView* view);
     GkMdiAppView& frame_;
-    std::vector<GkMdiView*> children_;
+    std::vector<std::unique_ptr<GkMdiView>> children_;
 };
 
 class GkMdiAppView : public GkAppView {
@@ -125,14 +138,15 @@ class GkMdiView : public GkView, public GkWindowEvents {
 public:
     GkMdiView();  // for the class registry only: no frame, nothing on screen
     // A document window of the frame at the frame's position (relative to
-    // the MDI client area), with the title; shown and active.
+    // the MDI client area), with the title; shown and active.  Made through
+    // the frame's GkMdiClient::open.
     GkMdiView(GkMdiAppView& frame, const GkFrame& place, std::string_view title, uint16_t style = 0);
     ~GkMdiView() override;
 
     GkMdiAppView* frameWindow() const { return frame_; }
-    // Closes and deletes the window unless vetoesClose refuses; returns
-    // false when it stays.  The window is deleted once the current event
-    // is over when this is called from one of its own handlers.
+    // Closes the window unless vetoesClose refuses; returns false when it
+    // stays.  A window its frame's client holds is deleted; another one
+    // loses its native window and is left to its owner.
     bool close();
     void activate();
     bool isActive() const;

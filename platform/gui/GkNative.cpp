@@ -1068,7 +1068,7 @@ void GkNative::insertEntry(int index, std::string_view text) {
 void GkNative::removeEntry(int index) {
     impl_->programmatic = true;
     if (auto* l = listOf(impl_.get()))
-        delete l->takeItem(index);
+        std::unique_ptr<QListWidgetItem>(l->takeItem(index)).reset();
     else if (auto* c = comboOf(impl_.get()))
         c->removeItem(index);
     impl_->programmatic = false;

@@ -88,6 +88,7 @@ int acceleratorOf(const QKeyEvent& e) {
 // Keys pressed anywhere in a frame go to its menu bar's accelerators first.
 class AcceleratorFilter : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* target, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !target->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(target);
@@ -114,7 +115,7 @@ std::unique_ptr<GkNativeMenu> GkNativeMenu::createBar() {
     static bool filtered = false;
     if (!filtered) {
         filtered = true;
-        qApp->installEventFilter(new AcceleratorFilter);
+        qApp->installEventFilter(new AcceleratorFilter(qApp));
     }
     std::unique_ptr<GkNativeMenu> m(new GkNativeMenu);
     m->impl_->bar = new QMenuBar;

@@ -9,6 +9,7 @@
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkQt_p.h"
 #include "platform/gui/GkWindowPeer_p.h"
+#include "platform/system/QWsysLifetime.h"
 
 struct GkNotifierAccess {
     // One running loop: the main loop (window null) or a modal one.
@@ -32,9 +33,9 @@ struct GkNotifierAccess {
 using Loop = GkNotifierAccess::Loop;
 
 GkNotifier& GkNotifier::notifier() {
-    static GkNotifier* one = new GkNotifier;  // lives as long as the process
+    static GkNotifier& one = qwsys::makeForProcess<GkNotifier>();
     qwgui::ensureApplication();
-    return *one;
+    return one;
 }
 
 void GkNotifier::startup(int argc, char** argv) {
@@ -47,7 +48,7 @@ void GkNotifier::startup(int argc, char** argv) {
         for (auto& s : kept) args.push_back(s.data());
         args.push_back(nullptr);
         count = argc;
-        new QApplication(count, args.data());  // reachable through qApp for the process's life
+        qwsys::makeForProcess<QApplication>(count, args.data());  // reachable through qApp
     }
     notifier();
     // The program's messages become real boxes.

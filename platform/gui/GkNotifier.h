@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/system/QWsysLifetime.h"
+
 class GkWindow;
 class GkAppView;
 
@@ -73,6 +75,8 @@ public:
     void rethrowPending();
 
 private:
+    template <class T, class... Args>
+    friend T& qwsys::makeForProcess(Args&&... args);
     GkNotifier() = default;
     GkAppView* application_ = nullptr;
     GkWindow* modalPopup_ = nullptr;

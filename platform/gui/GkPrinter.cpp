@@ -123,8 +123,8 @@ namespace {
 
 // Runs the window system's dialog on a printer of its own; the surface
 // takes the printer over when the user confirms.
-bool runQtDialog(GkPrintRequest::Kind kind, std::string_view name, GkPrinter*& out, GkWindow* parent,
-                 GkPrintSettings& settings) {
+std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_view name, GkWindow* parent,
+                                       GkPrintSettings& settings) {
     qwgui::ensureApplication();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(qwgui::toQt(name));
@@ -142,7 +142,7 @@ bool runQtDialog(GkPrintRequest::Kind kind, std::string_view name, GkPrinter*& o
         QPageSetupDialog dialog(printer.get(), owner);
         ok = dialog.exec() == QDialog::Accepted;
     }
-    if (!ok) return false;
+    if (!ok) return nullptr;
     if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         settings.firstPage = printer->fromPage();
         settings.lastPage = printer->toPage() > 0 ? printer->toPage() : 9999;
@@ -151,34 +151,29 @@ bool runQtDialog(GkPrintRequest::Kind kind, std::string_view name, GkPrinter*& o
     settings.printerName = printer->printerName().toStdString();
     settings.pdfFile = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName().toStdString() : "";
     auto surface = qwdraw::qt::printerSurface(std::move(printer));
-    if (!surface) return false;
-    out = new GkPrinter(std::move(surface), settings, name);
-    return true;
+    if (!surface) return nullptr;
+    return std::make_unique<GkPrinter>(std::move(surface), settings, name);
 }
 
 }  // namespace
 
-bool GkPrintDialog::runPrintDialog(std::string_view documentName, GkPrinter*& printer, GkWindow* parent) {
-    printer = nullptr;
+std::unique_ptr<GkPrinter> GkPrintDialog::runPrintDialog(std::string_view documentName, GkWindow* parent) {
     GkPrintRequest request;
     request.kind = GkPrintRequest::kPrint;
     request.documentName = std::string(documentName);
     if (responder()) {
-        if (!responder()(request)) return false;
-        printer = new GkPrinter(request.settings, documentName);
-        return true;
+        if (!responder()(request)) return nullptr;
+        return std::make_unique<GkPrinter>(request.settings, documentName);
     }
-    return runQtDialog(GkPrintRequest::kPrint, documentName, printer, parent, request.settings);
+    return runQtDialog(GkPrintRequest::kPrint, documentName, parent, request.settings);
 }
 
-bool GkPrintDialog::runSetupDialog(GkPrinter*& printer, GkWindow* parent) {
-    printer = nullptr;
+std::unique_ptr<GkPrinter> GkPrintDialog::runSetupDialog(GkWindow* parent) {
     GkPrintRequest request;
     request.kind = GkPrintRequest::kSetup;
     if (responder()) {
-        if (!responder()(request)) return false;
-        printer = new GkPrinter(request.settings, {});
-        return true;
+        if (!responder()(request)) return nullptr;
+        return std::make_unique<GkPrinter>(request.settings, std::string_view{});
     }
-    return runQtDialog(GkPrintRequest::kSetup, {}, printer, parent, request.settings);
+    return runQtDialog(GkPrintRequest::kSetup, {}, parent, request.settings);
 }

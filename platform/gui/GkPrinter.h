@@ -88,11 +88,10 @@ struct GkPrintRequest {
 
 class GkPrintDialog {
 public:
-    // The print dialog: true with a new printer for the choice (the caller
-    // deletes it), false when cancelled (printer null).
-    static bool runPrintDialog(std::string_view documentName, GkPrinter*& printer, GkWindow* parent);
+    // The print dialog: a new printer for the choice, null when cancelled.
+    static std::unique_ptr<GkPrinter> runPrintDialog(std::string_view documentName, GkWindow* parent);
     // The print setup dialog (printer, paper): the same.
-    static bool runSetupDialog(GkPrinter*& printer, GkWindow* parent);
+    static std::unique_ptr<GkPrinter> runSetupDialog(GkWindow* parent);
 
     using Responder = std::function<bool(GkPrintRequest& request)>;
     static Responder setResponder(Responder responder);

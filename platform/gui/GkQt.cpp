@@ -15,6 +15,7 @@
 #include "platform/gui/GkFont.h"
 #include "platform/system/QWsysInfo.h"
 #include "platform/system/QWsysText.h"
+#include "platform/system/QWsysLifetime.h"
 
 namespace qwgui {
 namespace {
@@ -63,6 +64,7 @@ bool reaches(QWidget* w, QWidget* owner) {
 
 class InputGate : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* target, QEvent* event) override {
         if (!isInput(event->type()) || !target->isWidgetType()) return false;
         if (inputAllowed(static_cast<QWidget*>(target))) return false;
@@ -78,7 +80,7 @@ void ensureApplication() {
         static int argc = 1;
         static char name[] = "quizwright";
         static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);  // reachable through qApp for the process's life
+        qwsys::makeForProcess<QApplication>(argc, argv);  // reachable through qApp
     }
     static bool configured = false;
     if (configured) return;
@@ -88,7 +90,7 @@ void ensureApplication() {
     // The program decides when it ends; closing its last window does not.
     app->setQuitOnLastWindowClosed(false);
     if (QStyle* style = QStyleFactory::create("Fusion")) app->setStyle(style);
-    app->installEventFilter(new InputGate);
+    app->installEventFilter(new InputGate(app));
     // Windows' dialog font, at 96 dots per inch like every layout.
     app->setFont(qtFont(GkFont("MS Sans Serif", 8)));
     if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -83,7 +83,7 @@ struct GkTimerQueue {
         }
         if (driver == nullptr) {
             qwgui::ensureApplication();
-            driver = new QTimer;  // lives as long as the process
+            driver = new QTimer(qApp);  // lives as long as the application
             driver->setSingleShot(true);
             driver->setTimerType(Qt::PreciseTimer);
             QObject::connect(driver, &QTimer::timeout, [] { GkTimerQueue::get().fireDue(); });

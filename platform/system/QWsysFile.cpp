@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -164,12 +165,13 @@ FileHandle openWith(std::string_view path, unsigned access, unsigned share, int 
         fail(e == EWOULDBLOCK ? kErrSharingViolation : fromErrno(e), e);
         return nullptr;
     }
-    auto* f = new SysFile;
+    // The handle owns the object until fileClose takes it back.
+    auto f = std::make_unique<SysFile>();
     f->fd = fd;
     f->flushedSize = st.st_size;
-    gOpenFiles.insert(f);
+    gOpenFiles.insert(f.get());
     tLastError = 0;
-    return f;
+    return f.release();
 }
 
 }  // namespace
@@ -190,7 +192,7 @@ FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned sha
         failErrno();
         ::close(f->fd);
         gOpenFiles.erase(f);
-        delete f;
+        std::unique_ptr<SysFile> gone(f);
         return nullptr;
     }
     f->flushedSize = 0;
@@ -350,12 +352,38 @@ bool fileRangeHeld(FileHandle f, int64_t offset, int64_t length) {
     return lock.l_type != F_UNLCK;
 }
 
+template <class Bytes>
+ReadWhole readWholeInto(std::string_view path, Bytes& bytes, int64_t maxBytes, unsigned share) {
+    bytes.clear();
+    OwnedFile file(fileOpenExisting(path, kAccessRead, share));
+    if (!file) return ReadWhole::kCannotOpen;
+    int64_t size = fileSize(file.get());
+    if (size < 0) return ReadWhole::kCannotRead;
+    if (size > maxBytes || size > int64_t(UINT32_MAX)) return ReadWhole::kTooLarge;
+    bytes.resize(static_cast<size_t>(size));
+    uint32_t got = 0;
+    if (size > 0 && !(fileReadAt(file.get(), 0, bytes.data(), static_cast<uint32_t>(size), &got) && got == size)) {
+        if (tLastError == 0) setLastError(kErrHandleEof);  // shorter than its size said
+        bytes.clear();
+        return ReadWhole::kCannotRead;
+    }
+    return ReadWhole::kOk;
+}
+
+ReadWhole readWholeFile(std::string_view path, std::string& bytes, int64_t maxBytes, unsigned share) {
+    return readWholeInto(path, bytes, maxBytes, share);
+}
+
+ReadWhole readWholeFile(std::string_view path, std::vector<uint8_t>& bytes, int64_t maxBytes, unsigned share) {
+    return readWholeInto(path, bytes, maxBytes, share);
+}
+
 bool fileClose(FileHandle f) {
     if (f == nullptr) return fail(kErrInvalidHandle);
     gOpenFiles.erase(f);
     int fd = f->fd;
     bool dead = f->dead;
-    delete f;
+    std::unique_ptr<SysFile>{f}.reset();
     if (dead || fd < 0) {
         tLastError = 0;
         return true;  // a crashed handle is already gone

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qwsys {
 
@@ -93,6 +94,15 @@ struct FileCloser {
     void operator()(SysFile* f) const { static_cast<void>(fileClose(f)); }
 };
 using OwnedFile = std::unique_ptr<SysFile, FileCloser>;
+
+// Reads a whole file, opened for reading with that sharing.  kCannotOpen
+// and kCannotRead leave lastError set; a file larger than maxBytes is not
+// read.  Nothing is kept on failure.
+enum class ReadWhole { kOk, kCannotOpen, kTooLarge, kCannotRead };
+[[nodiscard]] ReadWhole readWholeFile(std::string_view path, std::string& bytes, int64_t maxBytes,
+                                      unsigned share = kShareRead);
+[[nodiscard]] ReadWhole readWholeFile(std::string_view path, std::vector<uint8_t>& bytes, int64_t maxBytes,
+                                      unsigned share = kShareRead);
 
 bool fileDelete(std::string_view path);
 bool fileExists(std::string_view path);  // plain existence of a regular file

@@ -1,6 +1,7 @@
 #include "richtext/display/vlBlockLayout.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "richtext/core/vlError.h"
@@ -72,8 +73,8 @@ public:
         if (block_->text) textUse_ = vlUsing<uint8_t>(block_->text).release();
         static const uint8_t kNone = 0;
         const uint8_t* text = textUse_ ? textUse_ : &kNone;
-        locs_ = new vlCharLocs(doc, block_);
-        walk_ = new vlWalkScope(doc, block_->begin, true);
+        locs_ = std::make_unique<vlCharLocs>(doc, block_);
+        walk_ = std::make_unique<vlWalkScope>(doc, block_->begin, true);
         vlLineBuildState& s = state;
         s.block = block_;
         s.walk = &walk_->walk;
@@ -103,8 +104,8 @@ public:
             vlUnuseMemory(block_->lines);
         }
         block_->textFlags &= uint16_t(~vlTextBuilding);
-        delete walk_;
-        delete locs_;
+        walk_.reset();
+        locs_.reset();
         if (textUse_) vlUnuseMemory(block_->text);
     }
     BlockBuild(const BlockBuild&) = delete;
@@ -132,8 +133,8 @@ private:
     int32_t index_;
     vlTextBlock* block_ = nullptr;
     uint8_t* textUse_ = nullptr;
-    vlCharLocs* locs_ = nullptr;
-    vlWalkScope* walk_ = nullptr;
+    std::unique_ptr<vlCharLocs> locs_;
+    std::unique_ptr<vlWalkScope> walk_;
     bool stateOpen_ = false;
     bool done_ = false;
 };

@@ -40,10 +40,7 @@ void freePlatform(vlGlobals* g) {
         vlDisposeMemory(g->scratchWidths);
         g->scratchWidths = nullptr;
     }
-    if (g->displayContext) {
-        delete vlContextOf(g->displayContext);
-        g->displayContext = nullptr;
-    }
+    vlTakeContext(g->displayContext).reset();
     g->currentDevice = nullptr;
 }
 

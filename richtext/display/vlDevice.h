@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawWindow.h"
@@ -29,6 +30,13 @@ enum : uint32_t { vlCacheWidthsFilled = 0x1, vlCacheWidthsStale = 0x2 };
 
 // The platform objects behind the device fields.
 inline qwdraw::Context* vlContextOf(vlHandle h) { return static_cast<qwdraw::Context*>(h); }
+// Takes a context the globals own back from its field (left null): it goes
+// with the holder.
+inline std::unique_ptr<qwdraw::Context> vlTakeContext(vlHandle& h) {
+    std::unique_ptr<qwdraw::Context> owned(vlContextOf(h));
+    h = nullptr;
+    return owned;
+}
 inline qwdraw::WindowSurface* vlWindowOf(vlHandle h) { return static_cast<qwdraw::WindowSurface*>(h); }
 template <typename H>
 inline vlHandle vlObjectHandle(H h) {

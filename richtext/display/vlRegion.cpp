@@ -277,9 +277,8 @@ void endBand(vlGlobals* g) {
     vlUnuseDeviceDC(&d);
     memory->selectBitmap(qwdraw::BitmapHandle{});
     qwdraw::deleteObject(vlPlatformObject<qwdraw::BitmapHandle>(g->offscreenBitmap));
-    delete memory;
+    vlTakeContext(g->offscreenContext).reset();
     g->offscreenBitmap = nullptr;
-    g->offscreenContext = nullptr;
     vlDevice& off = g->sharedDevice;
     off.context = g->offscreenSavedContext;
     off.useCount = g->offscreenSavedUses;

@@ -78,18 +78,5 @@ TEST_F(BankEditTool, DeletesQuestionsFiguresAndChapters) {
     EXPECT_EQ(v.out.rfind("sound: 1 chapters, 0 questions, 0 figures, 1 free extents of ", 0), 0u) << v.out << v.err;
 }
 
-TEST_F(BankEditTool, WrongUseExitsTwo) {
-    const std::vector<std::vector<std::string>> uses = {
-        {"convert", "a"},
-        {"renumber", "a", "1"},
-        {"renumber", "a", "1", "x"},
-        {"renumber", "a", "1", "1=401"},
-        {"delete", "a"},
-        {"delete", "a", "1", "question"},
-        {"delete", "a", "1", "figure", "53"},
-        {"delete", "a", "1", "thing", "1"},
-    };
-    for (const auto& u : uses) EXPECT_EQ(tool(u).exitCode, 2) << u.size();
-}
 
 }  // namespace

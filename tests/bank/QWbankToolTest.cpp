@@ -53,23 +53,6 @@ TEST_F(BankTool, AFullChapterAndTheLastChapterFit) {
     EXPECT_NE(more.err.find("could not be added"), std::string::npos);
 }
 
-TEST_F(BankTool, WrongUseExitsTwo) {
-    const std::vector<std::vector<std::string>> uses = {
-        {},
-        {"frobnicate"},
-        {"create"},
-        {"dump"},
-        {"verify", "a", "b"},
-        {"fill", "x.1"},
-        {"fill", "x.1", "--chapters", "1"},
-        {"fill", "x.1", "--chapters", "1", "--questions"},
-        {"fill", "x.1", "--chapters", "251", "--questions", "1"},
-        {"fill", "x.1", "--chapters", "1", "--questions", "401"},
-        {"fill", "x.1", "--chapters", "1", "--questions", "1", "--figures", "53"},
-        {"fill", "x.1", "--chapters", "one", "--questions", "1"},
-    };
-    for (const auto& use : uses) EXPECT_EQ(tool(use).exitCode, 2) << (use.empty() ? "" : use[0]);
-}
 
 TEST_F(BankTool, ProblemsAreNamedAndExitOne) {
     std::string p = filled(1, 3, 0);

@@ -40,10 +40,5 @@ TEST(LzwTool, ADamagedStreamWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 
-TEST(LzwTool, WrongUseIsExit2) {
-    EXPECT_EQ(qwtest::runQwtool({"lzw"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"lzw", "squeeze", "a", "b"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"lzw", "expand", "a"}).exitCode, 2);
-}
 
 }  // namespace

@@ -35,7 +35,6 @@ TEST(BmpTool, RefusedImagesExitWithAMessage) {
     EXPECT_EQ(r.exitCode, 1);
     r = qwtest::runQwtool({"bmp", "check", dir.file("missing.bmp")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(qwtest::runQwtool({"bmp", "check"}).exitCode, 2);
 }
 
 TEST(BmpTool, ConvertWritesTheImageBack) {

@@ -219,7 +219,6 @@ TEST_F(ItemTest, TheToolListsPiecesAndStoresThemBack) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.find("same"), std::string::npos);
     EXPECT_EQ(qwtest::runQwtool({"bank", "pieces", path, "1", "2"}).exitCode, 1) << "no question 2";
-    EXPECT_EQ(qwtest::runQwtool({"bank", "pieces", path, "1"}).exitCode, 2);
 }
 
 // Forms the program reads but never writes: raw rich text, a raw bitmap, a

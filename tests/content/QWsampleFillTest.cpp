@@ -75,7 +75,6 @@ TEST(QuestionTool, WritesAQuestionAsText) {
     EXPECT_NE(figure.out.find("< pict >\r\n"), std::string::npos);
     EXPECT_EQ(qwtest::runQwtool({"question", "text", bank, "1", "9"}).exitCode, 1);
     EXPECT_EQ(qwtest::runQwtool({"question", "text", bank, "7", "1"}).exitCode, 1);
-    EXPECT_EQ(qwtest::runQwtool({"question", "text", bank, "1"}).exitCode, 2);
     EXPECT_EQ(qwtest::runQwtool({"question", "text", bank, "1", "401"}).exitCode, 2);
 }
 

@@ -125,8 +125,8 @@ TEST(ArchiveObjects, NullObjectsAndClassTags) {
     EXPECT_TRUE(ar.putObject(&b));
     EXPECT_EQ(ar.data, BYTES("0AcGkString\no3\none\0AC0\no3\ntwo\0"));
     ar.pos = 0;
-    EXPECT_EQ(ar.getObject(nullptr), nullptr);
-    std::unique_ptr<GkObject> x(ar.getObject(nullptr)), y(ar.getObject(nullptr));
+    EXPECT_EQ(ar.getObject(), nullptr);
+    std::unique_ptr<GkObject> x = ar.getObject(), y = ar.getObject();
     ASSERT_TRUE(gkCast<GkString>(x.get()) && gkCast<GkString>(y.get()));
     EXPECT_EQ(gkCast<GkString>(x.get())->text(), "one");
     EXPECT_EQ(gkCast<GkString>(y.get())->text(), "two");
@@ -140,9 +140,11 @@ TEST(ArchiveObjects, SecondReferenceIsWrittenAsBackReference) {
     ar.putObject(&s);
     EXPECT_EQ(ar.data, BYTES("AcGkString\no4\nsame\0AO0\n"));
     ar.pos = 0;
-    std::unique_ptr<GkObject> first(ar.getObject(nullptr));
-    GkObject* second = ar.getObject(nullptr);
-    EXPECT_EQ(first.get(), second) << "reading returns the same object both times";
+    std::unique_ptr<GkObject> first = ar.getObject();
+    GkArchiver::Item second = ar.getItem(nullptr, nullptr, false, false);
+    EXPECT_TRUE(second.reference);
+    EXPECT_EQ(second.made, nullptr) << "the earlier reader owns it";
+    EXPECT_EQ(first.get(), second.object) << "reading returns the same object both times";
 
     MemoryArchiver detached;
     detached.open(GkArchiver::kCreate);
@@ -156,7 +158,7 @@ TEST(ArchiveObjects, UnknownClassAndBadIndices) {
     MemoryArchiver ar;
     ar.open(GkArchiver::kRead);
     ar.data = "AcNoSuchClass\no";
-    EXPECT_EQ(ar.getObject(nullptr), nullptr);
+    EXPECT_EQ(ar.getObject(), nullptr);
     EXPECT_EQ(ar.errorCode(), GkArchiver::kErrUnknownClass);
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_EQ(rec.messages()[0].text, "GkArchiver: The class NoSuchClass is unknown.");
@@ -165,14 +167,14 @@ TEST(ArchiveObjects, UnknownClassAndBadIndices) {
     rec.clear();
     ar.rewind();
     ar.data = "AC3\no";
-    EXPECT_EQ(ar.getObject(nullptr), nullptr);
+    EXPECT_EQ(ar.getObject(), nullptr);
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_EQ(rec.messages()[0].text, "GkArchiver::getFrom():  Bad class index.");
 
     rec.clear();
     ar.rewind();
     ar.data = "AO7\n";
-    EXPECT_EQ(ar.getObject(nullptr), nullptr) << "a missing back reference is null";
+    EXPECT_EQ(ar.getObject(), nullptr) << "a missing back reference is null";
     EXPECT_TRUE(rec.messages().empty());
 }
 
@@ -195,14 +197,14 @@ TEST(ArchiveObjects, VersionTags) {
         MemoryArchiver ar;
         ar.open(GkArchiver::kRead);
         ar.data = std::string(c.stream) + "0\n0\n0\n255\n255\n255\n0\n0\n";
-        std::unique_ptr<GkObject> o(ar.getObject(nullptr));
+        std::unique_ptr<GkObject> o = ar.getObject();
         EXPECT_EQ(ar.errorCode(), c.error);
     }
     MemoryArchiver ar;
     ar.open(GkArchiver::kRead);
     ar.data = "AcGkBrushInfo\no703489\n";
     rec.clear();
-    std::unique_ptr<GkObject> o(ar.getObject(nullptr));
+    std::unique_ptr<GkObject> o = ar.getObject();
     ASSERT_EQ(rec.messages().size(), 1u);
     EXPECT_EQ(rec.messages()[0].text,
               "GkBrushInfo::getFrom(): Old class code, cannot read new GkBrushInfo object from archive.");
@@ -221,7 +223,7 @@ TEST(ArchiveObjects, ErrorTextsByCode) {
         ar.open(GkArchiver::kRead);
         ar.data = "AcErrorProbe\no";
         ErrorProbe::code = code;
-        std::unique_ptr<GkObject> o(ar.getObject(nullptr));
+        std::unique_ptr<GkObject> o = ar.getObject();
         EXPECT_EQ(ar.errorCode(), code);
         ASSERT_EQ(rec.messages().size(), 1u);
         EXPECT_EQ(rec.messages()[0].text, text);
@@ -246,7 +248,7 @@ TEST(ArchiveObjects, NestingIsBounded) {
     // An object array holding an object array holding ... 500 deep.
     ar.data = "AcGkObjArray\no1\n";
     for (int i = 0; i < 500; ++i) ar.data += "AC0\no1\n";
-    std::unique_ptr<GkObject> o(ar.getObject(nullptr));
+    std::unique_ptr<GkObject> o = ar.getObject();
     EXPECT_EQ(ar.errorCode(), GkArchiver::kErrPosition);
 }
 
@@ -268,7 +270,7 @@ TEST(ArchiveObjects, CountsAreCheckedAgainstTheBytesLeft) {
         MemoryArchiver ar;
         ar.open(GkArchiver::kRead);
         ar.data = s;
-        std::unique_ptr<GkObject> o(ar.getObject(nullptr));
+        std::unique_ptr<GkObject> o = ar.getObject();
         EXPECT_EQ(ar.errorCode(), GkArchiver::kErrPosition);
         EXPECT_EQ(rec.messages().size(), 1u);
     }
@@ -280,6 +282,6 @@ TEST(ArchiveObjects, SharedObjectWhereAValueBelongsIsRefused) {
     ar.open(GkArchiver::kRead);
     // An object array whose second entry refers back to the array itself.
     ar.data = BYTES("AcGkObjArray\no2\nAcGkString\no1\nx\0AO0\n");
-    std::unique_ptr<GkObject> o(ar.getObject(nullptr));
+    std::unique_ptr<GkObject> o = ar.getObject();
     EXPECT_EQ(ar.errorCode(), GkArchiver::kErrPosition);
 }

@@ -9,17 +9,21 @@
 
 namespace {
 
-// Reads one object from the bytes; true when it came back without an error.
-bool readBack(const std::string& bytes, bool keepStored) {
+// Reads one object from the bytes: the object when it came back without an
+// error, else null.
+std::unique_ptr<GkObject> readObject(const std::string& bytes, bool keepStored) {
     rsctest::MemoryArchiver ar;
     ar.open(GkArchiver::kRead);
     ar.setKeepStoredForm(keepStored);
     ar.data = bytes;
     GkArchiver::Item it = ar.getItem(nullptr, nullptr, false, false);
     bool ok = it.object && ar.errorCode() == 0;
-    if (it.created) delete it.object;
     ar.close();
-    return ok;
+    return ok ? std::move(it.made) : nullptr;
+}
+
+bool readBack(const std::string& bytes, bool keepStored) {
+    return readObject(bytes, keepStored) != nullptr;
 }
 
 std::string streamOf(const GkObject& o, bool text) {
@@ -78,7 +82,10 @@ TEST(DamagedResources, BytesChanged) {
                 for (char v : values) {
                     std::string bad = full;
                     bad[at] = v;
-                    readBack(bad, false);
+                    // What is read from damaged bytes is still an object
+                    // that stores and reads back.
+                    if (std::unique_ptr<GkObject> o = readObject(bad, false))
+                        EXPECT_TRUE(readBack(streamOf(*o, text), false)) << "byte " << at << " = " << int(v);
                 }
             }
         }

@@ -70,7 +70,7 @@ TEST(ClassRegistry, FindByExactName) {
     EXPECT_EQ(GkClass::find("gkdialog"), nullptr) << "case matters";
     EXPECT_EQ(GkClass::find("NoSuchClass"), nullptr);
     EXPECT_EQ(GkClass::createObject("NoSuchClass"), nullptr);
-    std::unique_ptr<GkObject> o(GkClass::createObject("GkEditLine"));
+    std::unique_ptr<GkObject> o = GkClass::createObject("GkEditLine");
     EXPECT_TRUE(gkCast<GkEditLine>(o.get()));
     EXPECT_EQ(GkDialog::staticClass().size(), sizeof(GkDialog));
     EXPECT_EQ(GkDialog::staticClass().base(0), &GkPopupWindow::staticClass());

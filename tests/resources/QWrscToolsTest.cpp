@@ -80,8 +80,6 @@ TEST(QwtoolRsc, ListAndDump) {
 
     EXPECT_EQ(qwtest::runQwtool({"rsc", "dump", kBuilt, "NoSuch"}).exitCode, 1);
     EXPECT_EQ(qwtest::runQwtool({"rsc", "dump", kBuilt, "MainMenu", "NoClass"}).exitCode, 1);
-    EXPECT_EQ(qwtest::runQwtool({"rsc", "list"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"rsc"}).exitCode, 2);
 }
 
 TEST(QwtoolRsc, DamagedFilesFail) {

@@ -26,3 +26,6 @@ int QWtoolUsage(const QWtoolCommand& command);
 int QWtoolFail(const std::string& message);
 // A whole argument as a decimal number in low..high.
 bool QWtoolNumber(const std::string& text, int low, int high, int& out);
+// Runs the command the first word names with the words after it (no words:
+// the list of commands) and returns its exit code.
+int QWtoolRun(const QWtoolArgs& words);

@@ -9,22 +9,11 @@
 #include "richtext/display/vlShape.h"
 
 bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
-    qwsys::FileHandle f = qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead);
-    if (f == nullptr) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    }
-    int64_t size = qwsys::fileSize(f);
-    bool ok = size >= 0 && size < INT32_MAX - static_cast<int64_t>(vlMemRecordOffset);
-    uint32_t got = 0;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(size));
-        ok = size == 0 || (qwsys::fileRead(f, bytes->data(), static_cast<uint32_t>(size), &got) &&
-                           got == static_cast<uint32_t>(size));
-    }
-    if (!ok) *error = path + ": cannot be read whole";
-    qwsys::fileClose(f);
-    return ok;
+    qwsys::ReadWhole r = qwsys::readWholeFile(qwsys::utf8ToAnsi(path), *bytes,
+                                              INT32_MAX - 1 - static_cast<int64_t>(vlMemRecordOffset));
+    if (r == qwsys::ReadWhole::kCannotOpen) *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
+    if (r == qwsys::ReadWhole::kTooLarge || r == qwsys::ReadWhole::kCannotRead) *error = path + ": cannot be read whole";
+    return r == qwsys::ReadWhole::kOk;
 }
 
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error) {

@@ -1,5 +1,6 @@
 // qwtool lzw compress|expand IN OUT: the codec of stored pieces on whole files.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bank/QWlzwCodec.h"
@@ -16,29 +17,26 @@ QWtoolCommand lzwCommand{"lzw", "lzw compress|expand IN OUT", "LZW codec of stor
 
 // Reads a whole file into a new byte reference; false with a message.
 bool readInto(const std::string& path, vlMemGlobals* g, vlMemRef* out, std::string* error) {
-    qwsys::OwnedFile file(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead));
-    qwsys::FileHandle f = file.get();
-    if (f == nullptr) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    }
-    int64_t size = qwsys::fileSize(f);
-    if (size < 0 || size > vlMaxBlockBytes - static_cast<int64_t>(vlMemRecordOffset)) {
-        *error = path + ": too large";
-        return false;
+    std::string bytes;
+    switch (qwsys::readWholeFile(qwsys::utf8ToAnsi(path), bytes,
+                                 vlMaxBlockBytes - static_cast<int64_t>(vlMemRecordOffset))) {
+        case qwsys::ReadWhole::kOk:
+            break;
+        case qwsys::ReadWhole::kTooLarge:
+            *error = path + ": too large";
+            return false;
+        case qwsys::ReadWhole::kCannotOpen:
+        case qwsys::ReadWhole::kCannotRead:
+            *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
+            return false;
     }
     vlMemRef ref = nullptr;
-    if (vlCatchErrors(g, [&] { ref = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0); }) != 0) {
+    if (vlCatchErrors(g, [&] { ref = vlNewMemory(g, 1, static_cast<int32_t>(bytes.size()), 0, 0); }) != 0) {
         *error = path + ": out of memory";
         return false;
     }
-    uint32_t got = 0;
-    bool read = qwsys::fileRead(f, vlUseMemory(ref), static_cast<uint32_t>(size), &got);
+    if (!bytes.empty()) std::memcpy(vlUseMemory(ref), bytes.data(), bytes.size());
     vlUnuseMemory(ref);
-    if (!read || got != static_cast<uint32_t>(size)) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    }
     *out = ref;
     return true;
 }

@@ -192,18 +192,11 @@ void dumpBlock(int n, const QWblockEntry& b, const std::string& bytes, QWbyteOrd
 int dump(const QWtoolArgs& args) {
     if (args.size() != 2) return QWtoolUsage(testCommand);
     std::string path = toProgram(args[1]);
-    qwsys::FileHandle f = qwsys::fileOpenExisting(path, qwsys::kAccessRead, qwsys::kShareRead);
-    if (f == nullptr) return QWtoolFail("cannot open " + args[1] + ": " + qwsys::lastErrorText());
     std::string bytes;
-    int64_t size = qwsys::fileSize(f);
-    bool readOk = size >= 0;
-    if (readOk) {
-        bytes.resize(static_cast<size_t>(size));
-        uint32_t got = 0;
-        readOk = size == 0 || (qwsys::fileReadAt(f, 0, bytes.data(), static_cast<uint32_t>(size), &got) && got == size);
-    }
-    qwsys::fileClose(f);
-    if (!readOk) return QWtoolFail("cannot read " + args[1]);
+    qwsys::ReadWhole r = qwsys::readWholeFile(path, bytes, INT32_MAX);
+    if (r == qwsys::ReadWhole::kCannotOpen) return QWtoolFail("cannot open " + args[1] + ": " + qwsys::lastErrorText());
+    if (r != qwsys::ReadWhole::kOk) return QWtoolFail("cannot read " + args[1]);
+    int64_t size = static_cast<int64_t>(bytes.size());
 
     uint8_t raw[kTestHeaderSize] = {};
     std::memcpy(raw, bytes.data(), std::min<size_t>(bytes.size(), kTestHeaderSize));

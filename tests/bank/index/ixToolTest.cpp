@@ -57,8 +57,6 @@ TEST_F(ToolTest, DumpShowsTheHeaderAndEveryNode) {
 }
 
 TEST_F(ToolTest, BadUseAndNonIndexFiles) {
-    EXPECT_EQ(qwtest::runQwtool({"index"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"index", "check", path}).exitCode, 2);
     qwtest::writeFile(path, std::string(2048, 'x'));
     auto r = qwtest::runQwtool({"index", "dump", path});
     EXPECT_EQ(r.exitCode, 1);

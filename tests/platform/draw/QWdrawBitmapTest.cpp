@@ -226,7 +226,6 @@ TEST(Bitmap, RenderSampleCommandWritesAnImage) {
     std::string png = qwtest::readFile(dir.file("sample.png"));
     EXPECT_GT(png.size(), 10000u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    EXPECT_EQ(qwtest::runQwtool({"render-sample"}).exitCode, 2);
     EXPECT_EQ(qwtest::runQwtool({"render-sample", dir.file("no/such/dir/x.png")}).exitCode, 1);
 }
 

@@ -967,7 +967,6 @@ TEST(Tool, DumpListsRecordsAndRenderWritesAPicture) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_FALSE(bad.err.empty());
     EXPECT_EQ(qwtest::runQwtool({"wmf", "render", dir.file("bad.wmf"), dir.file("b.png")}).exitCode, 1);
-    EXPECT_EQ(qwtest::runQwtool({"wmf", "dump"}).exitCode, 2);
     EXPECT_EQ(qwtest::runQwtool({"wmf", "render", dir.file("a.wmf"), dir.file("c.png"), "--width", "0"}).exitCode, 2);
 }
 

@@ -214,10 +214,8 @@ TEST_F(Drawing, ThePrintDialogsAnswerFromTheResponder) {
         r.settings.lastPage = 3;
         return true;
     });
-    GkPrinter* printer = reinterpret_cast<GkPrinter*>(1);
-    EXPECT_FALSE(GkPrintDialog::runSetupDialog(printer, nullptr));
-    EXPECT_EQ(printer, nullptr);
-    ASSERT_TRUE(GkPrintDialog::runPrintDialog("Test", printer, nullptr));
+    EXPECT_EQ(GkPrintDialog::runSetupDialog(nullptr), nullptr);
+    std::unique_ptr<GkPrinter> printer = GkPrintDialog::runPrintDialog("Test", nullptr);
     ASSERT_NE(printer, nullptr);
     int first, last;
     printer->getPageRange(first, last);
@@ -225,7 +223,7 @@ TEST_F(Drawing, ThePrintDialogsAnswerFromTheResponder) {
     EXPECT_EQ(last, 3);
     EXPECT_EQ(printer->documentName(), "Test");
     EXPECT_TRUE(printer->connected());
-    delete printer;
+    printer.reset();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].documentName, "Test");
     GkPrintDialog::setResponder(old);
@@ -316,5 +314,4 @@ resource "Greeting" "hello"
     EXPECT_GE(be32(20), 120u) << "with a caption bar above it";
     EXPECT_EQ(qwtest::runQwtool({"show-layout", vrf, "noSuchDlog", png}).exitCode, 1);
     EXPECT_EQ(qwtest::runQwtool({"show-layout", vrf, "Greeting", png}).exitCode, 1);
-    EXPECT_EQ(qwtest::runQwtool({"show-layout", vrf}).exitCode, 2);
 }

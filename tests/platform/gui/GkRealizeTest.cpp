@@ -396,8 +396,8 @@ TEST_F(Realize, AnMdiFrameOpensTwoChildrenAndClosesTheOneThatDoesNotRefuse) {
     std::vector<std::string> log;
     TestFrame frame;
     gk::show(frame);
-    Doc* keep = new Doc(frame, "Keep", true, log);
-    Doc* go = new Doc(frame, "Go", false, log);
+    Doc* keep = frame.mdiClient().open<Doc>("Keep", true, log);
+    Doc* go = frame.mdiClient().open<Doc>("Go", false, log);
     EXPECT_EQ(frame.mdiClient().children().size(), 2u);
     EXPECT_EQ(gk::native(frame)->impl()->mdi->subWindowList().size(), 2);
     EXPECT_EQ(gk::native(*go)->impl()->outer->minimumSizeHint(), QSize(150, 150));
@@ -456,8 +456,8 @@ TEST_F(Realize, DocumentWindowsActivateAndDeactivate) {
     TestFrame frame;
     gk::show(frame);
     EXPECT_EQ(GkNotifier::notifier().application() != nullptr, true);
-    auto* a = new Tracked(frame, "A", log);
-    auto* b = new Tracked(frame, "B", log);
+    auto* a = frame.mdiClient().open<Tracked>("A", log);
+    auto* b = frame.mdiClient().open<Tracked>("B", log);
     log.clear();
     a->activate();
     EXPECT_TRUE(a->isActive());

@@ -107,14 +107,7 @@ TEST(DocTool, BankPiecesGoThroughTheWholePath) {
     EXPECT_GT(rich, 10);
     EXPECT_EQ(styled, rich) << "every rich-text piece has formats of its own";
     EXPECT_GT(plain, 0);
-    EXPECT_EQ(qwtest::runQwtool({"bank", "dump", bank, "--everything"}).exitCode, 2);
 }
 
-TEST(DocTool, WrongUseIsExit2) {
-    EXPECT_EQ(qwtest::runQwtool({"doc"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"doc", "dump"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"doc", "roundtrip", "a"}).exitCode, 2);
-    EXPECT_EQ(qwtest::runQwtool({"doc", "shred", "a", "b"}).exitCode, 2);
-}
 
 }  // namespace

@@ -121,10 +121,16 @@ TEST(Geometry, Rectangles) {
 TEST(Geometry, ExtremeCoordinatesWrapWithoutOverflow) {
     vlRect r{INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX};
     vlOffsetRect(&r, 10, 10);
+    EXPECT_EQ(r.left, INT32_MIN + 8);
+    EXPECT_EQ(r.right, INT32_MIN + 9);
     vlInsetRect(&r, -5, -5);
+    EXPECT_EQ(r.left, INT32_MIN + 3);
+    EXPECT_EQ(r.top, INT32_MIN + 3);
+    EXPECT_EQ(r.right, INT32_MIN + 14);
+    EXPECT_EQ(r.bottom, INT32_MIN + 14);
     int32_t v = INT32_MIN;
     vlScaleValue((2 << 16) | 1, INT32_MIN, &v);
-    SUCCEED();
+    EXPECT_EQ(v, INT32_MIN) << "the distance from the origin, 0, doubles to 0";
 }
 
 TEST(Geometry, Scaling) {
