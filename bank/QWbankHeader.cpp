@@ -38,11 +38,11 @@ void codeHeader(Coder& c, H& h) {
     c.text(452, l.questionFont);
     c.i16(516, l.questionFontSize);
     c.u8(518, l.questionFontStyle);
-    c.u8(519, l.byte519);
+    c.u8(519, l.reserved519);
     c.text(520, l.numberFont);
     c.i16(584, l.numberFontSize);
     c.u8(586, l.numberFontStyle);
-    c.u8(587, l.byte587);
+    c.u8(587, l.reserved587);
     c.u8(588, l.option588);
     c.u8(589, l.option589);
     c.text(590, l.numberPrefix);
@@ -57,7 +57,7 @@ void codeHeader(Coder& c, H& h) {
     c.u8(626, l.trueLetter);
     c.u8(627, l.falseLetter);
     c.u8(628, l.mcNumberLabels);
-    c.u8(629, l.byte629);
+    c.u8(629, l.reserved629);
     c.i16(630, l.mcChoiceCount);
     c.i16(632, l.mcGapToChoices);
     c.i16(634, l.mcGapBetweenChoices);
@@ -92,7 +92,7 @@ void codeHeader(Coder& c, H& h) {
     c.text(820, h.publisherURL);
     c.text(844, h.publisherCode);
     c.u8(860, h.answerLocation);
-    c.u8(861, h.byte861);
+    c.u8(861, h.reserved861);
     c.le32(862, h.quickTimeCount);
     c.raw(866, h.bytes866, sizeof h.bytes866);
 }

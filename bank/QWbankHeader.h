@@ -38,11 +38,11 @@ struct QWlayoutRecord {
     QWfixedText<64> questionFont;     // 452
     int16_t questionFontSize = 0;     // 516
     uint8_t questionFontStyle = 0;    // 518: 1 bold, 2 italic, 4 underline
-    uint8_t byte519 = 0;
+    uint8_t reserved519 = 0;
     QWfixedText<64> numberFont;  // 520
     int16_t numberFontSize = 0;  // 584
     uint8_t numberFontStyle = 0;  // 586
-    uint8_t byte587 = 0;
+    uint8_t reserved587 = 0;
     uint8_t option588 = 0;
     uint8_t option589 = 0;
     QWfixedText<10> numberPrefix;  // 590
@@ -57,7 +57,7 @@ struct QWlayoutRecord {
     uint8_t trueLetter = 0;        // 626
     uint8_t falseLetter = 0;       // 627
     uint8_t mcNumberLabels = 0;    // 628: 0 letters, non-zero numbers
-    uint8_t byte629 = 0;
+    uint8_t reserved629 = 0;
     int16_t mcChoiceCount = 0;        // 630: choices of a new multiple-choice question
     int16_t mcGapToChoices = 0;       // 632
     int16_t mcGapBetweenChoices = 0;  // 634
@@ -111,7 +111,7 @@ struct QWbankHeader {
     QWfixedText<24> publisherURL;            // 820
     QWfixedText<16> publisherCode;           // 844
     uint8_t answerLocation = 0;              // 860
-    uint8_t byte861 = 0;
+    uint8_t reserved861 = 0;
     int32_t quickTimeCount = 0;              // 862, machine order
     uint8_t bytes866[4] = {};
 

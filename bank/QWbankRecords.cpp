@@ -51,7 +51,7 @@ void QWchapterRecord::encode(uint8_t* out) const {
     qwbe::put16(out + 2, questionCount);
     for (int i = 0; i < kQuestionTypes; ++i) qwbe::put16(out + 4 + 2 * i, typeCounts[i]);
     out[20] = figureCount;
-    out[21] = byte21;
+    out[21] = reserved21;
     title.store(out + kFixedSize);
 }
 
@@ -65,7 +65,7 @@ QWchapterRecord QWchapterRecord::decode(const uint8_t* in, int length) {
     r.questionCount = qwbe::get16(buf + 2);
     for (int i = 0; i < kQuestionTypes; ++i) r.typeCounts[i] = qwbe::get16(buf + 4 + 2 * i);
     r.figureCount = buf[20];
-    r.byte21 = buf[21];
+    r.reserved21 = buf[21];
     r.title.load(buf + kFixedSize);
     return r;
 }
@@ -78,7 +78,7 @@ void QWquestionIndex::encode(uint8_t* out) const {
     out[4] = layout;
     out[5] = figure;
     out[6] = scramble;
-    out[7] = byte7;
+    out[7] = reserved7;
     qwbe::put32(out + 8, firstBlock);
     qwbe::put16(out + 12, blockCount);
 }
@@ -92,7 +92,7 @@ QWquestionIndex QWquestionIndex::decode(const uint8_t* in) {
     r.layout = in[4];
     r.figure = in[5];
     r.scramble = in[6];
-    r.byte7 = in[7];
+    r.reserved7 = in[7];
     r.firstBlock = qwbe::get32(in + 8);
     r.blockCount = qwbe::get16(in + 12);
     return r;
@@ -127,7 +127,7 @@ void QWitemStats::encode(uint8_t* out) const {
     qwbe::put16(out + 2, upperCorrect);
     qwbe::put16(out + 4, lowerCorrect);
     out[6] = present;
-    out[7] = byte7;
+    out[7] = reserved7;
     qwbe::put32(out + 8, lastUsed);
     std::memcpy(out + 12, tail, 4);
 }
@@ -138,7 +138,7 @@ QWitemStats QWitemStats::decode(const uint8_t* in) {
     r.upperCorrect = qwbe::get16(in + 2);
     r.lowerCorrect = qwbe::get16(in + 4);
     r.present = in[6];
-    r.byte7 = in[7];
+    r.reserved7 = in[7];
     r.lastUsed = qwbe::get32(in + 8);
     std::memcpy(r.tail, in + 12, 4);
     return r;

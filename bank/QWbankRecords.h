@@ -74,7 +74,7 @@ struct QWchapterRecord {
     int16_t questionCount = 0;
     int16_t typeCounts[kQuestionTypes] = {};
     uint8_t figureCount = 0;
-    uint8_t byte21 = 0;
+    uint8_t reserved21 = 0;
     QWfixedText<80> title;
 
     // Title length + 23: the record ends with the title's NUL.
@@ -106,7 +106,7 @@ struct QWquestionIndex {
     uint8_t layout = 0;
     uint8_t figure = 0;
     uint8_t scramble = 0;
-    uint8_t byte7 = 0;
+    uint8_t reserved7 = 0;
     int32_t firstBlock = 0;
     int16_t blockCount = 0;
 
@@ -149,7 +149,7 @@ struct QWfigureEntry {
     uint8_t keepQuestionOrder = 0;
     uint8_t strongLink = 0;
     uint8_t notPrintBefore = 0;  // 0 or 1
-    uint8_t byte5 = 0;
+    uint8_t reserved5 = 0;
     QWfixedText<24> title;
     bool operator==(const QWfigureEntry&) const = default;
 };
@@ -163,7 +163,7 @@ struct QWitemStats {
     int16_t upperCorrect = 0;
     int16_t lowerCorrect = 0;
     uint8_t present = 0;
-    uint8_t byte7 = 0;
+    uint8_t reserved7 = 0;
     int32_t lastUsed = 0;
     uint8_t tail[4] = {};  // never swapped
 

@@ -51,7 +51,7 @@ void QWencodeElementTableHeader(const QWelementTable& t, uint8_t* out, QWtableOr
     out[2] = t.layout;
     out[3] = t.scramble;
     out[4] = t.answer;
-    out[5] = t.byte5;
+    out[5] = t.reserved5;
     put16(out + 6, t.chapterId, order);
 }
 
@@ -78,7 +78,7 @@ QWelementTable QWdecodeElementTableHeader(const uint8_t* in, QWtableOrder order)
     t.layout = in[2];
     t.scramble = in[3];
     t.answer = in[4];
-    t.byte5 = in[5];
+    t.reserved5 = in[5];
     t.chapterId = get16(in + 6, order);
     return t;
 }
@@ -162,7 +162,7 @@ void QWinitElementTable(QWelementTable& t, int itemType, int16_t chapterId, cons
 }
 
 bool QWcheckElementTable(QWelementTable& t, int elementCount, int16_t chapterId, int itemType) {
-    if (t.count != elementCount || t.byte5 != 0 || t.chapterId != chapterId) return false;
+    if (t.count != elementCount || t.reserved5 != 0 || t.chapterId != chapterId) return false;
     bool typeMatches = t.itemType == itemType || (itemType == kTypeFigure && t.itemType == 8);
     if (!typeMatches || t.count > kMaxElementEntries) return false;
     int n = t.entryCount();

@@ -44,7 +44,7 @@ struct QWelementTable {
     uint8_t layout = 0;
     uint8_t scramble = 0;
     uint8_t answer = 0;  // 0xFF none
-    uint8_t byte5 = 0;   // must be 0
+    uint8_t reserved5 = 0;   // must be 0
     int16_t chapterId = 0;
     QWelementEntry entries[kMaxElementEntries];
 

@@ -79,7 +79,7 @@ void QWoldChapterRecord::encode(uint8_t* out) const {
     qwbe::put16(out + 2, questionCount);
     for (int i = 0; i < kOldQuestionTypes; ++i) qwbe::put16(out + 4 + 2 * i, typeCounts[i]);
     out[12] = figureCount;
-    out[13] = byte13;
+    out[13] = reserved13;
     title.store(out + kFixedSize);
 }
 
@@ -92,7 +92,7 @@ QWoldChapterRecord QWoldChapterRecord::decode(const uint8_t* in, int length) {
     r.questionCount = qwbe::get16(buf + 2);
     for (int i = 0; i < kOldQuestionTypes; ++i) r.typeCounts[i] = qwbe::get16(buf + 4 + 2 * i);
     r.figureCount = buf[12];
-    r.byte13 = buf[13];
+    r.reserved13 = buf[13];
     r.title.load(buf + kFixedSize);
     return r;
 }

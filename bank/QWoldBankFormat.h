@@ -35,7 +35,7 @@ struct QWoldChapterRecord {
     int16_t questionCount = 0;
     int16_t typeCounts[kOldQuestionTypes] = {};  // by old question type
     uint8_t figureCount = 0;
-    uint8_t byte13 = 0;
+    uint8_t reserved13 = 0;
     QWfixedText<80> title;
 
     // Title length + 15: the record ends with the title's NUL.

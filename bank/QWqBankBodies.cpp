@@ -218,7 +218,7 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
     rec.layout = a.layout;
     rec.figure = a.figure;
     rec.scramble = a.scramble;
-    rec.byte7 = 0;
+    rec.reserved7 = 0;
     rec.encode(buf);
 
     int32_t result;

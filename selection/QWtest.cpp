@@ -192,7 +192,7 @@ struct Buffer {
 
 // ---- construction -------------------------------------------------------------------------
 
-QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath, bool create)
+QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath, Opening opening)
     : host_(host), path_(path) {
     clearWorkTables();
     menu_ = host_.loadTestMenu();
@@ -204,7 +204,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
     host_.insertTestMenus(*menu_);
     menusInserted_ = true;
 
-    if (create) {
+    if (opening == kCreate) {
         // The name is settled first, and compared with the template's before
         // anything could replace a file.
         std::string target = withTestExtension(path_);
@@ -740,9 +740,8 @@ void QWtest::getSectionInfo(QWblockEntry& out, bool isNew) const {
     out.title.set(title);
 }
 
-void QWtest::refreshViews(bool allChapters, bool updateNow, bool mark) {
-    host_.refreshChapterViews(allChapters, updateNow);
-    if (mark) markModified();
+void QWtest::refreshViews(QWviewChapters chapters, QWviewUpdate update) {
+    host_.refreshChapterViews(chapters, update);
 }
 
 void QWtest::markModified() {

@@ -40,12 +40,13 @@ public:
     static constexpr uint8_t kNotSelected = 255;  // position table: no record
     static constexpr int kPageHeaderText = 42;    // string index of page header 1's text
 
-    // Sets the test up for the host's bank and loads the Test menu.  With
-    // create, makes the file (from the template when one is given) and
-    // saves it: the test is then open, or not when anything failed.  Without
-    // create, open() reads the file.  Without the menu (message 198) the
-    // object is unusable: bank() is null.
-    QWtest(QWtestHost& host, std::string_view path, const char* templatePath, bool create);
+    // Sets the test up for the host's bank and loads the Test menu.  kCreate
+    // makes the file (from the template when one is given) and saves it:
+    // the test is then open, or not when anything failed.  Otherwise open()
+    // reads the file.  Without the menu (message 198) the object is
+    // unusable: bank() is null.
+    enum Opening { kOpenLater, kCreate };
+    QWtest(QWtestHost& host, std::string_view path, const char* templatePath, Opening opening);
     // Deletes the menu; closing the file is close()'s.
     ~QWtest() override;
 
@@ -102,7 +103,7 @@ public:
     // A new section's description (the unused entry at the section count,
     // titled "Section n"), or a copy of the current section's.
     void getSectionInfo(QWblockEntry& out, bool isNew) const;
-    void refreshViews(bool allChapters, bool updateNow, bool markModified);
+    void refreshViews(QWviewChapters chapters, QWviewUpdate update);
     // Sets modified and has the tool bar follow.
     void markModified();
 

@@ -16,7 +16,7 @@ void codeHeader(Coder& c, H& h) {
     c.i32(8, h.bankIdentity);
     c.u8(12, h.versionsSelected);
     c.u8(13, h.printStatistics);
-    c.i16(14, h.reserved);
+    c.i16(14, h.reserved14);
     c.text(16, h.bankName);
     for (int i = 0; i < kTestVersionCount; ++i) {
         auto& v = h.versions[i];
@@ -37,7 +37,7 @@ void codeHeader(Coder& c, H& h) {
         c.i16(at + 18, v.scrambleSeed);
         c.u8(at + 20, v.printAnswerSheet);
         c.u8(at + 21, v.sheetHeaders);
-        c.raw(at + 22, v.reserved, sizeof v.reserved);
+        c.raw(at + 22, v.reserved22, sizeof v.reserved22);
     }
     for (int i = 0; i < kTestBlockCount; ++i) {
         auto& b = h.blocks[i];
@@ -63,7 +63,7 @@ void codeHeader(Coder& c, H& h) {
         c.u8(at + 8, r.figure);
         c.u8(at + 9, r.keepOrder);
     }
-    c.raw(kTestReservedAt, h.reservedTail, sizeof h.reservedTail);
+    c.raw(kTestReservedAt, h.reserved6462, sizeof h.reserved6462);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct QWversionRecord {
     int16_t scrambleSeed = 0;     // 0: choices not scrambled
     uint8_t printAnswerSheet = 0;
     uint8_t sheetHeaders = 0;     // headers and section breaks on the answer sheet
-    uint8_t reserved[10] = {};
+    uint8_t reserved22[10] = {};  // offset in the version record
     bool operator==(const QWversionRecord&) const = default;
 };
 
@@ -92,13 +92,13 @@ struct QWtestHeader {
     int32_t bankIdentity = 0;       // the bank header's creation stamp
     uint8_t versionsSelected = 0;   // versions whose selected byte is set
     uint8_t printStatistics = 0;
-    int16_t reserved = 0;
+    int16_t reserved14 = 0;
     QWfixedText<64> bankName;       // file name without folder
     QWversionRecord versions[kTestVersionCount];
     QWblockEntry blocks[kTestBlockCount];
     QWfixedText<256> bankFolder;    // drive and directory
     QWselectionRecord selections[kMaxSelections];  // all 500 coded, used or not
-    uint8_t reservedTail[128] = {};
+    uint8_t reserved6462[128] = {};
     bool operator==(const QWtestHeader&) const = default;
 };
 

@@ -13,6 +13,11 @@ class QWqBank;
 class QWtest;
 class QWtableView;
 
+// Which chapters' views follow a change of the selection, and whether they
+// redraw at once or with the next paint.
+enum class QWviewChapters { kCurrent, kAll };
+enum class QWviewUpdate { kLater, kNow };
+
 class QWtestHost {
 public:
     // The child windows that show a test header item.
@@ -46,7 +51,7 @@ public:
     virtual void reloadHeaderWindow(HeaderWindow window, int code) = 0;
     // The table of contents redraws its In Test column (every chapter, or the
     // current one) and the chapter grid its header strip, at once when asked.
-    virtual void refreshChapterViews(bool allChapters, bool now) = 0;
+    virtual void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) = 0;
     // The chapter grid redraws its header strip and the table of contents
     // its status strip (after the test's work tables were cleared).
     virtual void refreshStrips() = 0;

@@ -101,7 +101,8 @@ bool QWtest::toggleQuestion(int position, bool refresh, QWtableView* view) {
     }
     if (refresh) {
         host_.redrawTile(position, view);
-        refreshViews(false, false, true);
+        refreshViews(QWviewChapters::kCurrent, QWviewUpdate::kLater);
+        markModified();
     }
     return true;
 }
@@ -275,7 +276,8 @@ void QWtest::selectChapterQuestions(int kind) {
         }
         if (!addQuestion(p)) break;
     }
-    refreshViews(false, true, true);
+    refreshViews(QWviewChapters::kCurrent, QWviewUpdate::kNow);
+    markModified();
 }
 
 void QWtest::unselect(int kind, bool quiet) {
@@ -372,7 +374,7 @@ void QWtest::recount(bool all) {
             if (f > 0 && f <= kMaxFigureNumber && r.section < kMaxSections) figureSections[f] |= sectionBit(r.section);
         }
     }
-    refreshViews(all, all, false);
+    refreshViews(all ? QWviewChapters::kAll : QWviewChapters::kCurrent, all ? QWviewUpdate::kNow : QWviewUpdate::kLater);
 }
 
 int32_t QWtest::tileColor(int tile) const {

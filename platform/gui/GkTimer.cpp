@@ -1,5 +1,6 @@
 #include "platform/gui/GkTimer.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,7 +84,7 @@ struct GkTimerQueue {
         }
         if (driver == nullptr) {
             qwgui::ensureApplication();
-            driver = new QTimer(qApp);  // lives as long as the application
+            driver = new QTimer(QCoreApplication::instance());  // lives as long as the application
             driver->setSingleShot(true);
             driver->setTimerType(Qt::PreciseTimer);
             QObject::connect(driver, &QTimer::timeout, [] { GkTimerQueue::get().fireDue(); });

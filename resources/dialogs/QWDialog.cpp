@@ -135,7 +135,7 @@ void QWDialog::badNumber(GkWindow* control, const std::string& min, const std::s
     selectField(control, 0, 99);
 }
 
-bool QWDialog::checkThousandths(int32_t& out, GkWindow* control, int32_t min, int32_t max, int decimals) {
+bool QWDialog::checkThousandths(GkWindow* control, int32_t& out, int32_t min, int32_t max, int decimals) {
     scratch_ = controlText(control);
     int32_t v = 0;
     if (QWparseThousandths(scratch_, max, decimals, v) && v >= min && v <= max) {
@@ -147,14 +147,14 @@ bool QWDialog::checkThousandths(int32_t& out, GkWindow* control, int32_t min, in
     return false;
 }
 
-bool QWDialog::checkThousandthsShort(GkWindow* control, int16_t& value, int32_t min, int32_t max) {
+bool QWDialog::checkThousandthsShort(GkWindow* control, int16_t& out, int32_t min, int32_t max) {
     int32_t v = 0;
-    if (!checkThousandths(v, control, min, max, 3)) return false;
+    if (!checkThousandths(control, v, min, max, 3)) return false;
     if (v < INT16_MIN || v > INT16_MAX) {  // a range wider than a stored length
         badNumber(control, QWformatThousandths(min, 3), QWformatThousandths(max, 3), controlText(control));
         return false;
     }
-    value = static_cast<int16_t>(v);
+    out = static_cast<int16_t>(v);
     return true;
 }
 
@@ -169,26 +169,27 @@ bool QWDialog::checkShortRange(GkWindow* control, int16_t& out, int32_t min, int
     return false;
 }
 
-bool QWDialog::checkTextLength(GkWindow* control, int max, std::string& destination) {
+bool QWDialog::checkTextLength(GkWindow* control, int max, std::string& out) {
     scratch_ = controlText(control);
     if (static_cast<int64_t>(scratch_.size()) > max) {
         QWshowMessage(kMsgTooLong, {std::to_string(scratch_.size()), std::to_string(max)}, QWbuttons::Ok,
                       QWicon::Stop);
         selectField(control, max, 256);
-        return true;
+        return false;
     }
-    if (scratch_ != destination) destination = scratch_;
-    return false;
+    if (scratch_ != out) out = scratch_;
+    return true;
 }
 
-bool QWDialog::checkTextLength(GkWindow* control, int max, char* destination) {
-    std::string current = destination ? destination : "";
-    if (checkTextLength(control, max, current)) return true;
-    if (destination && std::strcmp(current.c_str(), destination) != 0) {
-        std::memcpy(destination, current.data(), current.size());
-        destination[current.size()] = '\0';
-    }
-    return false;
+bool QWDialog::checkTextLength(GkWindow* control, int max, std::span<char> out) {
+    if (out.empty()) return false;
+    // The field's own size bounds the text too, with its NUL.
+    int fits = static_cast<int>(std::min<size_t>(out.size() - 1, static_cast<size_t>(std::max(max, 0))));
+    std::string current(out.data(), ::strnlen(out.data(), out.size()));
+    if (!checkTextLength(control, fits, current)) return false;
+    std::memcpy(out.data(), current.data(), current.size());
+    out[current.size()] = '\0';
+    return true;
 }
 
 void QWDialog::selectField(GkWindow* control, int first, int last) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/gui/GkFont.h"
@@ -53,14 +54,19 @@ public:
     GkWindow* findChild(int group, int index) const;
 
     // ---- field checks ----
-    bool checkThousandths(int32_t& out, GkWindow* control, int32_t min, int32_t max, int decimals);
-    bool checkThousandthsShort(GkWindow* control, int16_t& value, int32_t min, int32_t max);
+    // Each reads a control's text into out and returns true when it is
+    // good; otherwise it shows the message, leaves out as it was and
+    // returns false.
+    // A number of thousandths with at most that many decimals, min..max.
+    bool checkThousandths(GkWindow* control, int32_t& out, int32_t min, int32_t max, int decimals);
+    bool checkThousandthsShort(GkWindow* control, int16_t& out, int32_t min, int32_t max);
+    // A whole number in min..max.
     bool checkShortRange(GkWindow* control, int16_t& out, int32_t min, int32_t max);
-    // True (an error, message 259) when the text is longer than max;
-    // otherwise false, after copying a changed text into the destination
-    // (a NUL-terminated field of at least max + 1 bytes, or a string).
-    bool checkTextLength(GkWindow* control, int max, char* destination);
-    bool checkTextLength(GkWindow* control, int max, std::string& destination);
+    // A text of at most max characters (else message 259 and the excess
+    // selected); a changed text is copied into out, NUL-terminated in a
+    // field (which must hold max + 1 bytes).
+    bool checkTextLength(GkWindow* control, int max, std::span<char> out);
+    bool checkTextLength(GkWindow* control, int max, std::string& out);
     void selectField(GkWindow* control, int first, int last);
 
     // ---- helpers ----

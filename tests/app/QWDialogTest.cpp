@@ -75,7 +75,7 @@ TEST_F(LoadedDialog, ThousandthsChecks) {
         messages_.clear();
         type(c.text);
         int32_t v = -1;
-        EXPECT_EQ(dialog_.checkThousandths(v, field(), c.min, c.max, c.decimals), c.ok) << c.text;
+        EXPECT_EQ(dialog_.checkThousandths(field(), v, c.min, c.max, c.decimals), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
             EXPECT_TRUE(messages_.ids().empty());
@@ -119,10 +119,10 @@ TEST_F(LoadedDialog, ShortRangeAndThousandthsShort) {
 TEST_F(LoadedDialog, TextLength) {
     char dest[10] = "old";
     type("123456789");
-    EXPECT_FALSE(dialog_.checkTextLength(field(), 9, dest));
+    EXPECT_TRUE(dialog_.checkTextLength(field(), 9, dest));
     EXPECT_STREQ(dest, "123456789");
     type("1234567890");
-    EXPECT_TRUE(dialog_.checkTextLength(field(), 9, dest));
+    EXPECT_FALSE(dialog_.checkTextLength(field(), 9, dest));
     ASSERT_EQ(messages_.ids(), std::vector<int>{259});
     EXPECT_EQ(messages_.messages()[0].params[0], "10");
     EXPECT_EQ(messages_.messages()[0].params[1], "9");
@@ -130,6 +130,15 @@ TEST_F(LoadedDialog, TextLength) {
     int first = -1, last = -1;
     gk::textSelection(*gkCast<GkEditBox>(field()), first, last);
     EXPECT_EQ(first, 9);
+
+    // A field shorter than the limit bounds the text too.
+    char small[4] = "ab";
+    type("12345");
+    EXPECT_FALSE(dialog_.checkTextLength(field(), 9, small));
+    EXPECT_STREQ(small, "ab");
+    type("123");
+    EXPECT_TRUE(dialog_.checkTextLength(field(), 9, small));
+    EXPECT_STREQ(small, "123");
 }
 
 TEST_F(LoadedDialog, CancelEndsWithOutcomeZero) {

@@ -112,7 +112,7 @@ TEST(ElementTable, CheckRefusesATableOfAnotherRecord) {
         {"count differs", [](QWelementTable&) {}, 4, 5, kTypeEssay, false},
         {"chapter differs", [](QWelementTable&) {}, 3, 6, kTypeEssay, false},
         {"type differs", [](QWelementTable&) {}, 3, 5, kTypeShortAnswer, false},
-        {"byte 5 set", [](QWelementTable& t) { t.byte5 = 1; }, 3, 5, kTypeEssay, false},
+        {"byte 5 set", [](QWelementTable& t) { t.reserved5 = 1; }, 3, 5, kTypeEssay, false},
         {"figure says 8",
          [](QWelementTable& t) {
              t.itemType = 8;

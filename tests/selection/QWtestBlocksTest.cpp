@@ -274,7 +274,7 @@ TEST_F(MacintoshTest, DeclinedTheFileIsNotOpenedNorTouched) {
 
 TEST_F(MacintoshTest, ConvertedInMemoryWithoutWriting) {
     messages.answer(kAnswerYes);
-    auto test = std::make_unique<QWtest>(host, dir.file("exam.tst"), nullptr, false);
+    auto test = std::make_unique<QWtest>(host, dir.file("exam.tst"), nullptr, QWtest::kOpenLater);
     test->setInspectOnly(true);
     ASSERT_TRUE(test->open());
     EXPECT_THAT(messages.ids(), ElementsAre(214));

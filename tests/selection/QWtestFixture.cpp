@@ -107,13 +107,13 @@ void TestFileTest::makeBank(const std::string& name) {
 }
 
 std::unique_ptr<QWtest> TestFileTest::newTest(const std::string& name, const char* templatePath) {
-    auto test = std::make_unique<QWtest>(host, dir.file(name), templatePath, true);
+    auto test = std::make_unique<QWtest>(host, dir.file(name), templatePath, QWtest::kCreate);
     EXPECT_TRUE(test->isTestOpen());
     return test;
 }
 
 std::unique_ptr<QWtest> TestFileTest::openTest(const std::string& path, bool* opened) {
-    auto test = std::make_unique<QWtest>(host, path, nullptr, false);
+    auto test = std::make_unique<QWtest>(host, path, nullptr, QWtest::kOpenLater);
     *opened = test->open();
     return test;
 }

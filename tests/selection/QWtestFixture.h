@@ -30,7 +30,9 @@ public:
     void removeTestMenus(GkMenu&) override { ++menusRemoved; }
     bool closeHeaderWindow(HeaderWindow window) override;
     void reloadHeaderWindow(HeaderWindow window, int code) override { reloads.push_back({window, code}); }
-    void refreshChapterViews(bool allChapters, bool now) override { viewRefreshes.push_back({allChapters, now}); }
+    void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) override {
+        viewRefreshes.push_back({chapters == QWviewChapters::kAll, update == QWviewUpdate::kNow});
+    }
     void refreshStrips() override { ++stripRefreshes; }
     void recount(QWtest& test, bool allChapters) override;
     void buildSectionMenu(QWtest& test) override;

@@ -21,7 +21,7 @@ QWtestHeader sample() {
     h.bankIdentity = 0x11223344;
     h.versionsSelected = 4;
     h.printStatistics = 1;
-    h.reserved = 0x0102;
+    h.reserved14 = 0x0102;
     h.bankName.set("Biology.1");
     h.bankFolder.set("C:\\Tests\\");
     for (int i = 0; i < kTestVersionCount; ++i) {
@@ -42,7 +42,7 @@ QWtestHeader sample() {
         v.scrambleSeed = static_cast<int16_t>(-7 - i);
         v.printAnswerSheet = 8;
         v.sheetHeaders = 9;
-        v.reserved[9] = 0xAA;
+        v.reserved22[9] = 0xAA;
     }
     for (int b = 0; b < kTestBlockCount; ++b) {
         QWblockEntry& e = h.blocks[b];
@@ -57,7 +57,7 @@ QWtestHeader sample() {
     }
     h.selections[0] = {12, 0x0506, 7, 6, 2, 3, 1};
     h.selections[499] = {400, -2, 249, 7, 15, 52, 1};
-    h.reservedTail[127] = 0x55;
+    h.reserved6462[127] = 0x55;
     return h;
 }
 
@@ -169,7 +169,7 @@ TEST(TestHeaderTest, BigEndianHeaderDecodesToTheSameFields) {
     EXPECT_EQ(h.currentSection, 1);
     EXPECT_EQ(h.numberInUse, 1);
     EXPECT_EQ(h.bankIdentity, 0x0A0B0C0D);
-    EXPECT_EQ(h.reserved, 0x0304);
+    EXPECT_EQ(h.reserved14, 0x0304);
     EXPECT_EQ(h.bankName.str(), "Mac Bank");
     EXPECT_EQ(h.versions[14].orderSeed, 0x1234 + 14);
     EXPECT_EQ(h.versions[3].firstQuestion, 0x0102);

@@ -67,7 +67,7 @@ public:
     void removeTestMenus(GkMenu&) override {}
     bool closeHeaderWindow(HeaderWindow) override { return true; }
     void reloadHeaderWindow(HeaderWindow, int) override {}
-    void refreshChapterViews(bool, bool) override {}
+    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
     void refreshStrips() override {}
 
 private:
@@ -103,7 +103,7 @@ int create(const QWtoolArgs& args) {
     ToolHost host;
     if (!host.openBank(bankPath)) return QWtoolFail("cannot open the bank " + toTerminal(bankPath));
     auto test = std::make_unique<QWtest>(host, toProgram(args[1]), templatePath.empty() ? nullptr : templatePath.c_str(),
-                                         true);
+                                         QWtest::kCreate);
     if (!test->isTestOpen()) return QWtoolFail("the test was not created");
     std::printf("%s\n", toTerminal(test->path()).c_str());
     bool closed = test->close();
@@ -211,7 +211,7 @@ int dump(const QWtoolArgs& args) {
     line("bankIdentity", h.bankIdentity);
     line("versionsSelected", h.versionsSelected);
     line("printStatistics", h.printStatistics);
-    line("reserved", h.reserved);
+    line("reserved", h.reserved14);
     text("bankName", h.bankName.view());
     text("bankFolder", h.bankFolder.view());
     for (int i = 0; i < kTestVersionCount; ++i) dumpVersion(i + 1, h.versions[i]);
@@ -265,7 +265,7 @@ struct OpenTest {
             failure = "the rich-text engine did not start";
             return;
         }
-        test = std::make_unique<QWtest>(host, toProgram(path), nullptr, false);
+        test = std::make_unique<QWtest>(host, toProgram(path), nullptr, QWtest::kOpenLater);
         test->setInspectOnly(inspectOnly);
         if (!test->open()) {
             failure = "cannot open the test " + path;
@@ -330,7 +330,8 @@ int selectQuestions(const QWtoolArgs& args) {
                 break;
             }
         }
-        test.refreshViews(false, true, true);
+        test.refreshViews(QWviewChapters::kCurrent, QWviewUpdate::kNow);
+        test.markModified();
     }
     if (!t.saveAndClose()) return QWtoolFail(t.failure);
     return allAdded ? 0 : 1;
