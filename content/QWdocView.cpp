@@ -5,6 +5,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNative.h"
+#include "platform/gui/GkTimer.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int32_t kScrollLine = 16;
+// How often a drag held past an edge scrolls another line.
+constexpr uint32_t kEdgeScrollInterval = 50;
 
 uint16_t engineCode(const vlKeyCodes& codes, QWeditKey key) {
     switch (key) {
@@ -90,6 +93,7 @@ void QWinstallTypeAhead() { vlSetTypeAheadQuery(typeAheadQuery); }
 QWdocView::QWdocView(QWdocFit fit) : fit_(fit) { setStyle(uint16_t(style() | kVerticalScroll)); }
 
 QWdocView::~QWdocView() {
+    edgeTimer_.reset();
     if (dragging_ || gk::hasMouseCapture(*this)) gk::captureMouse(*this, false);
 }
 
@@ -234,6 +238,7 @@ bool QWdocView::mouseDown(const GkPoint& where, int modifiers) {
     if (!doc_) return false;
     if (dragging_) endDrag(&where);
     dragModifiers_ = (modifiers & kMouseShift) ? uint16_t(vlSelExtend) : uint16_t(0);
+    dragPoint_ = where;
     if (guarded([&] { vlDragSelect(doc_, windowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
         dragging_ = true;
         gk::captureMouse(*this, true);
@@ -245,6 +250,7 @@ bool QWdocView::mouseDblClk(const GkPoint& where, int) {
     if (!doc_) return false;
     if (dragging_) endDrag(&where);
     dragModifiers_ = vlSelWords;
+    dragPoint_ = where;
     if (guarded([&] { vlDragSelect(doc_, windowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
         dragging_ = true;
         gk::captureMouse(*this, true);
@@ -254,15 +260,26 @@ bool QWdocView::mouseDblClk(const GkPoint& where, int) {
 
 bool QWdocView::mouseMove(const GkPoint& where, int) {
     if (!doc_ || !dragging_) return false;
+    dragPoint_ = where;
+    dragPastEdge();
+    return true;
+}
+
+void QWdocView::dragPastEdge() {
+    if (!doc_ || !dragging_) return;
     const int32_t height = gk::clientHeight(*this);
     // Past the top or bottom edge the text scrolls a line toward the pointer.
-    int16_t verb = where.y < 0 ? 1 : where.y >= height ? -1 : 0;
+    int16_t verb = dragPoint_.y < 0 ? 1 : dragPoint_.y >= height ? -1 : 0;
     guarded([&] {
         if (verb != 0) vlScrollBy(doc_, 0, verb, vlDrawTyping);
-        vlDragSelect(doc_, windowPoint(where), vlMouseDrag, dragModifiers_, 0, 0);
+        vlDragSelect(doc_, windowPoint(dragPoint_), vlMouseDrag, dragModifiers_, 0, 0);
     });
-    if (verb != 0) syncScrollBar();
-    return true;
+    if (verb == 0) {
+        edgeTimer_.reset();
+        return;
+    }
+    syncScrollBar();
+    if (!edgeTimer_) edgeTimer_ = std::make_unique<GkTimer>(kEdgeScrollInterval, this, &QWdocView::dragPastEdge, true);
 }
 
 bool QWdocView::mouseUp(const GkPoint& where, int) {
@@ -275,6 +292,7 @@ void QWdocView::endDrag(const GkPoint* where) {
     // The capture goes first: whatever the engine does, the program's input
     // is never left held by this view.
     dragging_ = false;
+    edgeTimer_.reset();
     gk::captureMouse(*this, false);
     guarded([&] {
         vlPoint p{0, 0};

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "resources/GkViews.h"
 #include "resources/GkWindowEvents.h"
 #include "richtext/core/vlDoc.h"
 
+class GkTimer;
 namespace qwdraw {
 class WindowSurface;
 }
@@ -69,6 +71,9 @@ private:
     void syncScrollBar();
     // Scrolls so that the caret (or the selection's moving end) shows.
     void revealCaret();
+    // While a drag's pointer stays past the top or bottom edge the text
+    // scrolls a line at a time toward it, and the selection follows.
+    void dragPastEdge();
     // Ends a drag: the engine's mouse-up and the capture's release, the
     // release whatever happens.
     void endDrag(const GkPoint* where);
@@ -80,5 +85,7 @@ private:
     vlDocRef doc_ = nullptr;
     bool dragging_ = false;
     uint16_t dragModifiers_ = 0;
+    GkPoint dragPoint_{0, 0};
+    std::unique_ptr<GkTimer> edgeTimer_;
     bool scrollHandlerSet_ = false;
 };

@@ -11,6 +11,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkTimer.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlText.h"
@@ -274,6 +275,20 @@ TEST_F(DocView, DraggingPastTheBottomEdgeScrolls) {
     EXPECT_EQ(lo, 0);
     EXPECT_GT(hi, 100) << "the selection follows the pointer below the old bottom";
     EXPECT_EQ(gk::viewScroll(*view, true).position, scrolled);
+    // Held still past the edge, it keeps scrolling.
+    GkTimer::setManualClock(true);
+    mouse(gk::MouseAction::Down, 1, 5);
+    mouse(gk::MouseAction::Move, 5, kHeight + 10);
+    int32_t before = scrollV();
+    GkTimer::advanceClock(500);
+    settle();
+    EXPECT_GT(scrollV(), before) << "a held drag scrolls on";
+    mouse(gk::MouseAction::Up, 5, kHeight + 10);
+    before = scrollV();
+    GkTimer::advanceClock(500);
+    EXPECT_EQ(scrollV(), before) << "and stops with the button";
+    GkTimer::setManualClock(false);
+    scrolled = scrollV();
     // And back past the top edge.
     mouse(gk::MouseAction::Down, 5, 5);
     for (int i = 0; i < 3; ++i) mouse(gk::MouseAction::Move, 5, -10);
