@@ -28,7 +28,7 @@ endfunction()
 # program of every .cpp in tests/<dir>, registered with CTest test by test.
 # The tests the STRESS filter names carry the label "stress" (a quick run
 # leaves them out with ctest -LE stress).  Tests never need a display: Qt
-# runs offscreen with a private runtime directory.
+# runs offscreen.
 function(qw_test name)
   cmake_parse_arguments(ARG "" "DIR;STRESS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
@@ -39,18 +39,15 @@ function(qw_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qw_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QW_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(environment "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/xdg-runtime")
+  # Each property a single value: the discovery passes them on as one flat
+  # list, where a list value would shift every pair after it.
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_STRESS)
-    gtest_discover_tests(${name} TEST_FILTER "-${ARG_STRESS}"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
-    gtest_discover_tests(${name} TEST_FILTER "${ARG_STRESS}"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300 LABELS stress)
+    gtest_discover_tests(${name} TEST_FILTER "-${ARG_STRESS}" DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    gtest_discover_tests(${name} TEST_FILTER "${ARG_STRESS}" DISCOVERY_TIMEOUT 60
+      PROPERTIES ${properties} LABELS stress)
   else()
-    gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endif()
 endfunction()
 

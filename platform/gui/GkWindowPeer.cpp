@@ -84,7 +84,9 @@ void GkWindowPeer::fieldChanged(GkField field) {
                 n.setChecked(box->checked() ? 1 : 0);
             break;
         case GkField::kEnabled:
-            if (n.enabled() != window_.enabled()) n.enable(window_.enabled());
+            // Always: a disabled parent makes the native window read as
+            // disabled whatever its own state.
+            n.enable(window_.enabled());
             break;
         case GkField::kDefault:
             if (auto* b = gkCast<GkPushButton>(&window_); b && n.isDefault() != b->isDefault())

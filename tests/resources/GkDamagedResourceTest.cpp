@@ -84,8 +84,9 @@ TEST(DamagedResources, BytesChanged) {
                     bad[at] = v;
                     // What is read from damaged bytes is still an object
                     // that stores and reads back.
-                    if (std::unique_ptr<GkObject> o = readObject(bad, false))
+                    if (std::unique_ptr<GkObject> o = readObject(bad, false)) {
                         EXPECT_TRUE(readBack(streamOf(*o, text), false)) << "byte " << at << " = " << int(v);
+                    }
                 }
             }
         }

@@ -229,7 +229,7 @@ protected:
         makeBank();
         std::string path = dir.file("exam.tst");
         {
-            QWtest test(host, path, nullptr, true);
+            QWtest test(host, path, nullptr, QWtest::kCreate);
             ASSERT_TRUE(test.isTestOpen());
             QWtestHeader& h = test.header();
             h.numberInUse = 2;

@@ -90,7 +90,7 @@ TEST_F(TestFileTest, CreatingOverAFileAsksFirst) {
     qwtest::writeFile(dir.file("exam.tst"), "old contents");
     messages.answer(kAnswerCancel);
     {
-        QWtest test(host, dir.file("exam.xyz"), nullptr, true);
+        QWtest test(host, dir.file("exam.xyz"), nullptr, QWtest::kCreate);
         EXPECT_FALSE(test.isTestOpen());
     }
     EXPECT_THAT(messages.ids(), ElementsAre(197));
@@ -104,7 +104,7 @@ TEST_F(TestFileTest, CreatingOverAFileAsksFirst) {
 
 TEST_F(TestFileTest, CreateErrorIsShownWithItsCode) {
     makeBank();
-    QWtest test(host, dir.file("missing/exam.tst"), nullptr, true);
+    QWtest test(host, dir.file("missing/exam.tst"), nullptr, QWtest::kCreate);
     EXPECT_FALSE(test.isTestOpen());
     ASSERT_THAT(messages.ids(), ElementsAre(186));
     EXPECT_EQ(messages.messages()[0].params[0], "3") << "path not found";
@@ -112,7 +112,7 @@ TEST_F(TestFileTest, CreateErrorIsShownWithItsCode) {
 
 TEST_F(TestFileTest, ALongBankNameIsRefusedNotCut) {
     makeBank(std::string(64, 'b') + ".1");
-    QWtest test(host, dir.file("exam.tst"), nullptr, true);
+    QWtest test(host, dir.file("exam.tst"), nullptr, QWtest::kCreate);
     EXPECT_FALSE(test.isTestOpen());
     ASSERT_THAT(messages.ids(), ElementsAre(259));
     EXPECT_EQ(messages.messages()[0].params[0], "66");
@@ -131,7 +131,7 @@ TEST_F(TestFileTest, AFolderTooLongIsStoredEmptyAndTheBankFoundBesideTheTest) {
     ASSERT_TRUE(bank.openAndCheck(path, true));
     ASSERT_GE(bank.addChapter(1, "", "One"), 0);
     {
-        QWtest test(host, deep + "/exam.tst", nullptr, true);
+        QWtest test(host, deep + "/exam.tst", nullptr, QWtest::kCreate);
         ASSERT_TRUE(test.isTestOpen());
         EXPECT_TRUE(test.header().bankFolder.empty());
         ASSERT_TRUE(test.close());
@@ -147,7 +147,7 @@ TEST_F(TestFileTest, WithoutTheMenuTheObjectIsUnusable) {
     makeBank();
     host.menuFromResourceFile = true;
     QWsetResourceFilePath(dir.file("none.vrf"));
-    QWtest test(host, dir.file("exam.tst"), nullptr, true);
+    QWtest test(host, dir.file("exam.tst"), nullptr, QWtest::kCreate);
     QWsetResourceFilePath({});
     EXPECT_EQ(test.bank(), nullptr);
     EXPECT_FALSE(test.isTestOpen());
@@ -187,7 +187,7 @@ TEST_F(TestFileTest, OtherSectionColourFollowsTheHighlight) {
 // header blocks whose entries are in the reverse order of their places.
 std::string makeTemplate(TestFileTest& t, FakeHost& host, const std::string& path) {
     (void)t;
-    QWtest test(host, path, nullptr, true);
+    QWtest test(host, path, nullptr, QWtest::kCreate);
     EXPECT_TRUE(test.isTestOpen());
     QWtestHeader& h = test.header();
     h.sectionCount = 3;
@@ -260,7 +260,7 @@ TEST_F(TestFileTest, TheTemplateItselfIsNeverReplaced) {
     for (std::string name : {std::string("old"), std::string("old.tst"), std::string("sub/../old.doc")}) {
         SCOPED_TRACE(name);
         messages.clear();
-        QWtest test(host, dir.file(name), old.c_str(), true);
+        QWtest test(host, dir.file(name), old.c_str(), QWtest::kCreate);
         EXPECT_FALSE(test.isTestOpen());
         EXPECT_THAT(messages.ids(), ElementsAre(352));
         EXPECT_EQ(qwtest::readFile(old), oldBytes);
@@ -269,7 +269,7 @@ TEST_F(TestFileTest, TheTemplateItselfIsNeverReplaced) {
 
 TEST_F(TestFileTest, AFailedTemplateCopyLeavesNoFile) {
     makeBank();
-    QWtest missing(host, dir.file("new.tst"), dir.file("none.tst").c_str(), true);
+    QWtest missing(host, dir.file("new.tst"), dir.file("none.tst").c_str(), QWtest::kCreate);
     EXPECT_FALSE(missing.isTestOpen());
     ASSERT_THAT(messages.ids(), ElementsAre(179));
     EXPECT_EQ(messages.messages()[0].params[0], "2");
@@ -280,7 +280,7 @@ TEST_F(TestFileTest, AFailedTemplateCopyLeavesNoFile) {
     putLe16(bad, 0, 16);
     putLe16(bad, 2, 1);
     qwtest::writeFile(dir.file("bad.tst"), bad);
-    QWtest refused(host, dir.file("new.tst"), dir.file("bad.tst").c_str(), true);
+    QWtest refused(host, dir.file("new.tst"), dir.file("bad.tst").c_str(), QWtest::kCreate);
     EXPECT_FALSE(refused.isTestOpen());
     EXPECT_THAT(messages.ids(), ElementsAre(180));
     EXPECT_FALSE(qwsys::fileExists(dir.file("new.tst")));
@@ -289,7 +289,7 @@ TEST_F(TestFileTest, AFailedTemplateCopyLeavesNoFile) {
     putLe16(bad, 0, 17);
     putLe16(bad, 2, 17);
     qwtest::writeFile(dir.file("bad.tst"), bad);
-    QWtest sections(host, dir.file("new.tst"), dir.file("bad.tst").c_str(), true);
+    QWtest sections(host, dir.file("new.tst"), dir.file("bad.tst").c_str(), QWtest::kCreate);
     EXPECT_FALSE(sections.isTestOpen());
     EXPECT_THAT(messages.ids(), ElementsAre(180));
 }
@@ -312,7 +312,7 @@ TEST_F(TestFileTest, ATemplateBlockOutsideItsFileIsDropped) {
 std::string writeTest(TestFileTest& t, FakeHost& host, const std::string& path,
                       const std::vector<QWselectionRecord>& records, int sections = 1) {
     (void)t;
-    QWtest test(host, path, nullptr, true);
+    QWtest test(host, path, nullptr, QWtest::kCreate);
     EXPECT_TRUE(test.isTestOpen());
     QWtestHeader& h = test.header();
     h.sectionCount = static_cast<int16_t>(sections);

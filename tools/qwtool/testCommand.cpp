@@ -233,7 +233,7 @@ int verify(const QWtoolArgs& args) {
     ToolHost host;
     int result = 1;
     {
-        QWtest test(host, toProgram(args[1]), nullptr, false);
+        QWtest test(host, toProgram(args[1]), nullptr, QWtest::kOpenLater);
         test.setInspectOnly(true);
         if (test.open()) {
             for (const QWselectionRecord& r : test.droppedRecords())

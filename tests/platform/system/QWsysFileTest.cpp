@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,39 @@ uint32_t openFromAnotherProcess(const std::string& path, unsigned share) {
 }
 
 }  // namespace
+
+TEST_F(SysFileTest, ReadingAWholeFile) {
+    std::string path = dir.file("whole.bin");
+    std::string bytes = "ab";
+    bytes += std::string(5000, '\0');
+    bytes += "yz";
+    qwtest::writeFile(path, bytes);
+    qwtest::writeFile(dir.file("empty.bin"), "");
+
+    std::string text = "old";
+    EXPECT_EQ(readWholeFile(path, text, 1 << 20), ReadWhole::kOk);
+    EXPECT_EQ(text, bytes);
+    std::vector<uint8_t> data;
+    EXPECT_EQ(readWholeFile(path, data, static_cast<int64_t>(bytes.size())), ReadWhole::kOk);
+    EXPECT_EQ(std::string(data.begin(), data.end()), bytes);
+    EXPECT_EQ(readWholeFile(dir.file("empty.bin"), text, 10), ReadWhole::kOk);
+    EXPECT_TRUE(text.empty());
+
+    text = "old";
+    EXPECT_EQ(readWholeFile(path, text, static_cast<int64_t>(bytes.size()) - 1), ReadWhole::kTooLarge);
+    EXPECT_TRUE(text.empty()) << "nothing is kept on failure";
+    EXPECT_EQ(readWholeFile(dir.file("missing.bin"), data, 10), ReadWhole::kCannotOpen);
+    EXPECT_EQ(lastError(), kErrFileNotFound);
+    EXPECT_TRUE(data.empty());
+
+    // Shared readers read on; an exclusive open keeps them out.
+    FileHandle held = fileOpenExisting(path, kAccessRead, kShareRead);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(readWholeFile(path, text, 1 << 20), ReadWhole::kOk);
+    EXPECT_EQ(readWholeFile(path, text, 1 << 20, kShareNone), ReadWhole::kCannotOpen);
+    EXPECT_EQ(lastError(), kErrSharingViolation);
+    EXPECT_TRUE(fileClose(held));
+}
 
 TEST_F(SysFileTest, ExclusiveOpenRefusesEveryOtherOpen) {
     std::string path = dir.file("bank.1");
