@@ -426,6 +426,7 @@ vlGlobals* vlGetDocGlobals(vlDocRef ref) {
 
 int32_t vlGetDocHeight(vlDocRef ref, uint16_t recompute) {
     vlUsing<vlDoc> doc(ref);
+    vlMainTextScope main(doc.get());
     const vlDisplayServices* ds = services(doc.get());
     if (recompute && ds && ds->updateDocBounds) ds->updateDocBounds(doc.get());
     return doc->bounds.bottom - doc->bounds.top;

@@ -546,6 +546,9 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
                     const vlPoint* offset, int16_t mode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
+    // The main text is drawn, its nested texts with it; an entered one is
+    // entered again afterwards and its selection shown.
+    std::vector<vlMemRef> entered = vlLeaveAllSubrefs(doc);
     vlShape savedPage = doc->page, savedVisible = doc->visible;
     vlDevice savedDevice = doc->device;
     bool newPage = page && page != doc->page;
@@ -562,7 +565,7 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
         doc->device.dirty |= 8;
     }
     int32_t begin = range ? range->begin : 0, end = range ? range->end : -1;
-    vlDrawText(doc, nullptr, begin, end, nullptr, offset, mode, true);
+    vlDrawText(doc, nullptr, begin, end, nullptr, offset, mode, entered.empty());
     vlDrawPageAreas(doc, nullptr, offset, nullptr, mode);
     if (newDevice) {
         *device = doc->device;
@@ -578,6 +581,13 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
         vlCachePageBounds(doc);
         vlInvalidateRange(doc, 0, doc->textSize);
         doc->device.dirty |= 1;
+    }
+    vlRestoreSubrefs(doc, entered);
+    if (!entered.empty() && !(doc->attributes & (vlAttrInactive | vlAttrHidden | vlAttrPrinting))) {
+        vlBeginDrawing(doc, nullptr, nullptr);
+        vlCaretVerb(doc, vlSelectionShow);
+        vlDrawSelection(doc, vlSelectionRestore);
+        vlEndDrawing(doc, nullptr);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlSelection.h"
 
 namespace {
@@ -280,6 +282,49 @@ bool vlClickSubref(vlDoc* doc, vlPoint point) {
     for (; transparent > 0; --transparent) vlLeaveSubref(doc);
     doc->lastSubref = doc->currentSubref;
     return doc->currentSubref != before;
+}
+
+int32_t vlSubrefMarkOffset(vlDoc* doc, vlMemRef subref) {
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    for (int32_t i = 0; i < blocks.count(); ++i) {
+        const vlTextBlock& b = blocks[i];
+        if (b.nestedRefs == nullptr || b.text == nullptr) continue;
+        int32_t index = -1;
+        {
+            vlUsing<vlMemRef> refs(b.nestedRefs);
+            for (int32_t k = 0; k < refs.count() && index < 0; ++k)
+                if (refs[k] == subref) index = k;
+        }
+        if (index < 0) continue;
+        vlUsing<uint8_t> text(b.text);
+        for (int32_t k = 0, mark = 0; k < text.count(); ++k) {
+            if (text[k] != vlNestedMark) continue;
+            if (mark++ == index) return b.begin + k;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
+    std::vector<vlMemRef> entered = vlLeaveAllSubrefs(doc);
+    if (entered.empty()) return;
+    int32_t outerMark = -1;
+    for (size_t k = 0; k < entered.size(); ++k) {
+        int32_t mark = vlSubrefMarkOffset(doc, entered[k]);
+        if (k == 0) outerMark = mark;
+        if (mark >= 0) vlInvalidateRange(doc, mark, mark + 1);
+        vlEnterSubref(doc, entered[k]);
+    }
+    if (drawMode == 0 || outerMark < 0) return;
+    vlLeaveAllSubrefs(doc);
+    vlRedrawRange(doc, nullptr, outerMark, -1, nullptr, nullptr, drawMode == 1 ? int16_t(5) : drawMode, false);
+    vlRestoreSubrefs(doc, entered);
+    if (doc->attributes & (vlAttrInactive | vlAttrHidden | vlAttrPrinting)) return;
+    vlBeginDrawing(doc, nullptr, nullptr);
+    vlCaretVerb(doc, vlSelectionShow);
+    vlDrawSelection(doc, vlSelectionRestore);
+    vlEndDrawing(doc, nullptr);
 }
 
 void vlDefaultSubrefDrawnProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t) {}

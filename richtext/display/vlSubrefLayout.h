@@ -35,6 +35,12 @@ vlMemRef vlFindSubrefAtPoint(vlDoc* doc, vlPoint point);
 // nested texts that hold the point, the innermost last (transparent levels
 // at the inner end are left again).  True when the current text changed.
 bool vlClickSubref(vlDoc* doc, vlPoint point);
+// The offset of the nested text's mark in the current text, or -1.
+int32_t vlSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
+// After a change inside the entered nested text: every enclosing level lays
+// the mark of the level inside it out again, and with a draw mode the main
+// text is redrawn from the outermost mark's line and the selection shown.
+void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode);
 // General hook 32: a nested text has been drawn; the default does nothing.
 void vlDefaultSubrefDrawnProc(vlDoc* doc, intptr_t lineState, intptr_t rect, intptr_t clipOffset, intptr_t walker);
 

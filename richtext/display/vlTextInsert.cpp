@@ -6,6 +6,7 @@
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
+#include "richtext/core/vlLinks.h"
 #include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
@@ -78,6 +79,8 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
             }
         }
     }
+    vlShiftLinks(doc, doc->sourceLinks, offset, delta);
+    vlShiftLinks(doc, doc->targetLinks, offset, delta);
     doc->caretPoint = vlPoint{0, 0};
     if (vlGetHook<vlGhTextShift>(doc)) vlCallHook<vlGhTextShift>(doc, offset, delta);
 }

@@ -382,6 +382,45 @@ TEST_F(RecordedSubrefs, AClickEntersTheNestedTextUnderItAndAnotherLeavesIt) {
     EXPECT_EQ(vlInsertionOffset(d.get()), 0);
 }
 
+TEST_F(RecordedSubrefs, APaintWhileANestedTextIsEnteredDrawsTheWholeText) {
+    Sample s = sample();
+    openOn(s.doc);
+    {
+        vlUsing<vlDoc> d(s.doc);
+        vlEnterSubref(d.get(), s.outer);
+    }
+    vlDisplay(s.doc, nullptr, nullptr, nullptr, nullptr, vlDrawPlain);
+    EXPECT_EQ(drawnAt("Top ").size(), 1u);
+    EXPECT_EQ(drawnAt("inner").size(), 1u);
+    vlUsing<vlDoc> d(s.doc);
+    EXPECT_EQ(d->currentSubref, s.outer) << "entered again after the paint";
+}
+
+TEST_F(RecordedSubrefs, TypingInsideANestedTextWidensItsMarks) {
+    Sample s = sample();
+    openOn(s.doc);
+    vlDisplay(s.doc, nullptr, nullptr, nullptr, nullptr, vlDrawPlain);
+    int32_t before;
+    {
+        vlUsing<vlDoc> d(s.doc);
+        before = widths(d.get())[4];
+        vlEnterSubref(d.get(), s.outer);
+        vlEnterSubref(d.get(), s.inner);
+    }
+    const std::string more = "more";
+    vlInsertText(s.doc, reinterpret_cast<const uint8_t*>(more.data()), 4, 5, vlInsertModeData, 0, vlDrawPlain);
+    int redrawn = 0;
+    for (const std::string& l : surface.log()) redrawn += l.rfind("text ", 0) == 0 && l.find("more\"") != std::string::npos;
+    EXPECT_EQ(redrawn, 1) << "the new text is drawn";
+    vlUsing<vlDoc> d(s.doc);
+    EXPECT_EQ(d->currentSubref, s.inner);
+    vlLeaveAllSubrefs(d.get());
+    vlLayoutAll(d.get());
+    EXPECT_EQ(widths(d.get())[4], before + vlGetSubref(s.inner).laidOutWidth - widthOfText("inner"));
+    EXPECT_GT(vlGetSubref(s.inner).laidOutWidth, widthOfText("inner"));
+    EXPECT_EQ(tree(d.get()), "Top [x [innermore] y] end [[a][widecell]\r[bb][c]]");
+}
+
 // --- Editing and copying ---------------------------------------------------------------------------
 
 TEST_F(Subrefs, DeletingARangeDisposesExactlyItsNestedTexts) {
