@@ -9,6 +9,7 @@
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
@@ -253,6 +254,8 @@ void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32
     std::vector<vlStyleRun> runs = runsIn(source->styleRuns, begin, end);
     for (vlStyleRun& r : runs) r.index = uint16_t(map.style(r.index));
     placeStyleRuns(target, at, end - begin, runs, after);
+    // Styles that keep data with their text (flag 0x200) learn of the copy.
+    vlCallStyleHooksInRange(target, 0, verb, at, end - begin, 0, 0, 0, 0);
     copyParFormats(source, begin, end, target, at, map, undo);
     vlCleanupFormats(target, 1, 1);
 }
