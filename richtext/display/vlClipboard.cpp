@@ -413,6 +413,7 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
     vlMemGlobals* mem = doc->globals->mem;
     int32_t remembered = doc->changeCount;
     if (drawMode == 1) drawMode = 5;
+    int32_t heldStyle = -1;
     vlWithErrorFrame(
         mem,
         [&] {
@@ -433,13 +434,17 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
                 int32_t length = place.end - place.begin;
                 int32_t at = int32_t(std::min<int64_t>(int64_t(base) + place.begin, doc->textSize));
                 int32_t saved = styleIndexAt(doc.get(), at);
-                if (!textOnly) vlAddStyleUse(doc.get(), saved, 1);
+                if (!textOnly) {
+                    vlAddStyleUse(doc.get(), saved, 1);
+                    heldStyle = saved;
+                }
                 uint16_t insertStyle = doc->insertStyle;
                 doc->insertStyle = 0xFFFF;
                 moveText(source.get(), from, from + length, doc.get(), at);
                 doc->insertStyle = insertStyle;
                 if (!textOnly) {
                     vlAddStyleUse(doc.get(), saved, -1);
+                    heldStyle = -1;
                     copyFormats(source.get(), from, from + length, doc.get(), at, saved, kPasteVerb, undo != 0);
                 } else if (insertStyle != 0xFFFF && length > 0) {
                     int32_t after = styleIndexAt(doc.get(), at + length);
@@ -459,6 +464,8 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
             vlRedrawChange(doc.get(), 0, -1, drawMode);
         },
         [&](uint16_t) {
+            // The use taken on the style at the insertion point goes again.
+            if (heldStyle >= 0) vlAddStyleUse(doc.get(), heldStyle, -1);
             doc->docFlags &= ~uint32_t(vlDocKeepRecords);
         });
 }

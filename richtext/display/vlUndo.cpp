@@ -661,15 +661,26 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
 
 // --- Performing -----------------------------------------------------------------------------
 
+// After an undo what it put back is selected; after a redo the caret
+// stands where the change left it.
+enum class After { SelectText, CaretAfter };
+
 // Deletes the ranges, pastes the text at the offset and selects the given
-// ranges, or what was pasted.
-void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, const Pairs* selectAfter) {
+// ranges, or what was pasted (or puts the caret after it).
+void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, const Pairs* selectAfter,
+                 After after = After::SelectText) {
     Pairs list = normalised(doc, ranges);
     for (auto it = list.rbegin(); it != list.rend(); ++it) vlDeleteRanges(doc, &*it, 0);
     at = std::clamp(at, 0, doc->textSize);
     vlSetInsertOffset(doc, at);
     if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, 0, 1);
-    selectPairs(doc, selectAfter ? *selectAfter : placement(text, at), at);
+    Pairs placed = selectAfter ? *selectAfter : placement(text, at);
+    if (after == After::CaretAfter) {
+        int32_t caret = placed.empty() ? at : placed.back().end;
+        vlSetSelection(doc->self, caret, caret, 0, 0);
+        return;
+    }
+    selectPairs(doc, placed, at);
 }
 
 // Puts back the characters of a backspace or forward-delete record.
@@ -828,7 +839,8 @@ void perform(vlDoc* doc, const vlUndoRec& r) {
     case vlUndoContainerBreak:
     case -vlUndoContainerBreak: {
         Pairs ranges = replacedRanges(r);
-        replaceText(doc, ranges, replaceAt(r, ranges), r.savedText, nullptr);
+        replaceText(doc, ranges, replaceAt(r, ranges), r.savedText, nullptr,
+                    r.performVerb < 0 ? After::CaretAfter : After::SelectText);
         break;
     }
     case vlUndoFormat:
