@@ -32,6 +32,8 @@ constexpr uint8_t kNestedMark = 7;
 
 // --- Range lists ---------------------------------------------------------------------
 
+int32_t countOf(vlMemRef list) { return list ? vlGetMemoryCount(list) : 0; }
+
 Pairs readPairs(vlMemRef list) {
     if (list == nullptr) return {};
     vlUsing<vlSelectPair> p(list);
@@ -311,6 +313,7 @@ struct Build {
     int32_t begin = 0;
     int32_t end = 0;
     Snapshot snapshot = Snapshot::None;
+    vlSelectPair select{-1, -1};
 };
 
 vlUndoRef build(vlDoc* doc, const Build& b) {
@@ -322,6 +325,8 @@ vlUndoRef build(vlDoc* doc, const Build& b) {
     r.begin = b.begin;
     r.end = b.end;
     r.firstSelected = r.lastSelected = b.begin;
+    r.selectBegin = b.select.begin;
+    r.selectEnd = b.select.end;
     vlUndoRef ref = newRecordBlock(mem);
     vlWithErrorFrame(
         mem,
@@ -344,6 +349,15 @@ int32_t insertionPoint(vlDoc* doc, const Pairs& selection) {
     return selection.empty() ? vlInsertionOffset(doc) : selection[0].begin;
 }
 
+// The selection as one range (an insertion point: begin = end), or -1 for
+// several ranges.
+vlSelectPair noteSelection(vlDoc* doc) {
+    Pairs selection = selectionPairs(doc);
+    if (selection.size() > 1) return vlSelectPair{-1, -1};
+    if (selection.empty()) return vlSelectPair{vlInsertionOffset(doc), vlInsertionOffset(doc)};
+    return selection[0];
+}
+
 // --- Typing records -------------------------------------------------------------------------
 
 // Appends the characters [from, to) as the key deletes them to the record's
@@ -351,6 +365,10 @@ int32_t insertionPoint(vlDoc* doc, const Pairs& selection) {
 // Either all go in or none (the lists keep their counts).
 void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int32_t to) {
     vlMemGlobals* mem = doc->globals->mem;
+    // A record made over a selection has no lists yet.
+    if (r->deleted == nullptr) r->deleted = vlNewMemory(mem, sizeof(vlDeletedChar), 0, 16, 0);
+    if (r->savedStyles == nullptr) r->savedStyles = vlNewMemory(mem, sizeof(vlStyleInfo), 0, 2, 0);
+    if (r->savedPars == nullptr) r->savedPars = vlNewMemory(mem, sizeof(vlParInfo), 0, 1, 0);
     const int32_t chars0 = vlGetMemoryCount(r->deleted), styles0 = vlGetMemoryCount(r->savedStyles),
                   pars0 = vlGetMemoryCount(r->savedPars);
     std::vector<int32_t> marks;
@@ -394,7 +412,7 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
             }
             if (!marks.empty()) {
                 if (r->detached == nullptr) r->detached = vlNewMemory(mem, sizeof(vlMemRef), 0, 2, 0);
-                int32_t have = vlGetMemoryCount(r->detached);
+                int32_t have = countOf(r->detached);
                 vlSetMemoryCount(r->detached, have + int32_t(marks.size()));
                 vlSetMemoryCount(r->detached, have);
             }
@@ -417,7 +435,7 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
             vlCallHook<vlPhCreated>(&list[i], doc, doc, kSavedRecordVerb, r->savedPars, &list[i]);
     }
     if (!marks.empty()) {
-        int32_t first = vlGetMemoryCount(r->detached);
+        int32_t first = countOf(r->detached);
         vlSetMemoryCount(r->detached, first + int32_t(marks.size()));
         vlUsing<vlMemRef> d(r->detached);
         vlUsing<vlDeletedChar> chars(r->deleted);
@@ -468,6 +486,9 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
     vlUndoRec r{};
     r.globals = doc->globals;
     r.shownVerb = r.performVerb = verb;
+    const vlSelectPair before = noteSelection(doc);
+    r.selectBegin = before.begin;
+    r.selectEnd = before.end;
     vlUndoRef fresh = given == nullptr ? newRecordBlock(mem) : nullptr;
     vlWithErrorFrame(
         mem,
@@ -489,9 +510,6 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
             }
             r.begin = r.end = q;
             r.firstSelected = r.lastSelected = q;
-            r.deleted = vlNewMemory(mem, sizeof(vlDeletedChar), 0, 16, 0);
-            r.savedStyles = vlNewMemory(mem, sizeof(vlStyleInfo), 0, 2, 0);
-            r.savedPars = vlNewMemory(mem, sizeof(vlParInfo), 0, 1, 0);
             recordCharacters(doc, &r, backward, from, to);
             if (backward) r.end -= to - from;
             r.begin = std::min(r.begin, r.end);
@@ -517,7 +535,7 @@ Build typingRedo(vlDoc* doc, const vlUndoRec& r) {
         b.perform = vlUndoPaste;
         if (r.firstSelected < r.lastSelected) b.capture = {vlSelectPair{r.firstSelected, r.lastSelected}};
         b.begin = r.begin;
-        b.end = r.begin + vlGetMemoryCount(r.deleted) + textLength(r.savedText);
+        b.end = r.begin + countOf(r.deleted) + textLength(r.savedText);
         if (b.end > b.begin) b.ranges = {vlSelectPair{b.begin, b.end}};
     } else {
         b.perform = -vlUndoPaste;
@@ -590,7 +608,12 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     case vlUndoTyping:
     case vlUndoBackspace:
     case vlUndoForwardDelete: return prepareTyping(doc, verb, static_cast<vlUndoRef>(extra));
-    case vlUndoTypingRedo: return extra ? build(doc, typingRedo(doc, readRecord(static_cast<vlUndoRef>(extra)))) : nullptr;
+    case vlUndoTypingRedo: {
+        if (extra == nullptr) return nullptr;
+        Build b = typingRedo(doc, readRecord(static_cast<vlUndoRef>(extra)));
+        b.select = noteSelection(doc);
+        return build(doc, b);
+    }
     default: break;
     }
     if (verb == 0 || verb > vlUndoPageBreak || verb < -vlUndoPageBreak || verb == -vlUndoColumnBreak) return nullptr;
@@ -601,6 +624,7 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     b.shown = b.perform = verb;
     b.ranges = selection;
     b.begin = b.end = at;
+    b.select = noteSelection(doc);
     switch (verb) {
     case vlUndoDelete: {
         Pairs list = extra ? normalised(doc, readPairs(static_cast<vlMemRef>(extra))) : selection;
@@ -702,8 +726,8 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
     while (k < chars.size()) {
         vlStyleInfo style;
         vlParInfo par;
-        vlGetMemoryRecord(r.savedStyles, std::min<int32_t>(chars[k].style, vlGetMemoryCount(r.savedStyles) - 1), &style);
-        vlGetMemoryRecord(r.savedPars, std::min<int32_t>(chars[k].par, vlGetMemoryCount(r.savedPars) - 1), &par);
+        vlGetMemoryRecord(r.savedStyles, std::min<int32_t>(chars[k].style, countOf(r.savedStyles) - 1), &style);
+        vlGetMemoryRecord(r.savedPars, std::min<int32_t>(chars[k].par, countOf(r.savedPars) - 1), &par);
         size_t n = std::min<size_t>(size_t(std::max<int16_t>(style.unitCount, 0)) + 1, chars.size() - k);
         std::vector<uint8_t> bytes;
         for (size_t i = k; i < k + n; ++i) {
@@ -959,7 +983,10 @@ vlUndoRef vlUndo(vlDocRef ref, vlUndoRef record, vlUndoRedo redo, int16_t drawMo
         // The redo record and the backup are made before anything changes.
         doc->docFlags |= vlDocWholeParagraphs;
         if (redo == vlUndoWithRedo) {
-            made = build(doc.get(), redoOf(doc.get(), r));
+            // Undoing the undo gives back the state before it, selection too.
+            Build b = redoOf(doc.get(), r);
+            b.select = noteSelection(doc.get());
+            made = build(doc.get(), b);
             vlCallHook<vlGhUndoNotify>(doc.get(), reinterpret_cast<intptr_t>(made), reinterpret_cast<intptr_t>(record),
                                        0);
         }
@@ -968,6 +995,10 @@ vlUndoRef vlUndo(vlDocRef ref, vlUndoRef record, vlUndoRedo redo, int16_t drawMo
         if (drawMode != 0 && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) vlHideSelection(doc.get(), true);
         performing = true;
         perform(doc.get(), r);
+        if (r.selectBegin >= 0 && changesText(r.performVerb)) {
+            int32_t b = std::clamp(r.selectBegin, 0, doc->textSize), e = std::clamp(r.selectEnd, 0, doc->textSize);
+            vlSetSelection(ref, b, e, 0, 0);
+        }
         vlCallHook<vlGhUndoNotify>(doc.get(), reinterpret_cast<intptr_t>(record), 0, 1);
     });
     doc->docFlags = (doc->docFlags & ~vlDocWholeParagraphs) | whole;

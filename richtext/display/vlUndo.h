@@ -67,6 +67,11 @@ struct vlUndoRec {
     int32_t firstSelected;
     int32_t lastSelected;
     int32_t textSize;      // format records: the text length they describe
+    // The selection to restore once the record is performed (the one before
+    // the change, or for a redo record the one before the undo); -1 when
+    // it was several ranges.
+    int32_t selectBegin;
+    int32_t selectEnd;
 };
 
 // The record for a change of the verb, or null when the change needs none
