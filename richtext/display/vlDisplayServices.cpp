@@ -12,6 +12,7 @@
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
@@ -20,6 +21,7 @@
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTyping.h"
 
 namespace {
@@ -85,6 +87,8 @@ vlDisplayServices makeServices() {
     s.walkPages = vlWalkPages;
     s.snapHiddenSelection = vlSnapHiddenSelection;
     s.rectangleSelectionPairs = vlRectangleSelectionPairs;
+    s.lineStartOffset = vlLineStartOffset;
+    s.redrawRange = vlRedrawChange;
     return s;
 }
 
