@@ -116,9 +116,16 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
         const vlDisplayServices* ds = doc->globals->display;
         if ((par->table.borderWord || par->table.columnCount) && ds && ds->lineBorders) {
             int32_t top = 0, bottom = 0;
-            if (ds->lineBorders(doc, s->block->begin, first, nullptr, nullptr, nullptr, nullptr, &top, &bottom)) {
-                topExtra = top;
-                bottomExtra = bottom;
+            int32_t sides[4] = {0, 0, 0, 0};  // top, left, bottom, right
+            if (ds->lineBorders(doc, s->block->begin, first, nullptr, sides, nullptr, nullptr, &top, &bottom)) {
+                // The spacing and the room the line itself takes.
+                auto room = [](int32_t side, bool shadow) {
+                    int32_t w = side & 0x07;
+                    int32_t r = (side & 0x40) ? 2 * w + 1 : w;
+                    return shadow && (side & 0x20) ? r + w : r;
+                };
+                topExtra = top + room(sides[0], false);
+                bottomExtra = bottom + room(sides[2], true);
             }
         }
         if (first->flags & vlLineParStart) extra += par->spaceBefore;
