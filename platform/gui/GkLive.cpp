@@ -111,7 +111,6 @@ bool visible(const GkWindow& window) {
 
 void enable(GkWindow& window, bool enabled) {
     window.setEnabled(enabled);
-    if (GkNative* n = nat(window)) n->enable(enabled);
 }
 
 void setText(GkWindow& window, std::string_view text) {
@@ -119,7 +118,8 @@ void setText(GkWindow& window, std::string_view text) {
         c->setText(std::string(text));
     else if (auto* v = gkCast<GkView>(&window))
         v->setTitle(std::string(text));
-    if (GkNative* n = nat(window)) n->setText(text);
+    else if (GkNative* n = nat(window))
+        n->setText(text);
 }
 
 std::string text(const GkWindow& window) {
@@ -335,20 +335,16 @@ void endModal(GkWindow& window) {
 }
 
 void setChecked(GkCheckBox& box, int state) {
-    box.setChecked(state != 0);
+    // The native state first: the record keeps only on or off, not the
+    // indeterminate state.
     if (GkNative* n = nat(box)) n->setChecked(state);
+    box.setChecked(state != 0);
 }
 
 void setDefaultButton(GkDialog& dialog, GkPushButton* button) {
-    if (GkPushButton* old = dialog.defaultButton()) {
-        old->setDefault(false);
-        if (GkNative* n = nat(*old)) n->setDefault(false);
-    }
+    if (GkPushButton* old = dialog.defaultButton()) old->setDefault(false);
     dialog.setDefaultButton(button);
-    if (button) {
-        button->setDefault(true);
-        if (GkNative* n = nat(*button)) n->setDefault(true);
-    }
+    if (button) button->setDefault(true);
 }
 
 void setProgramName(std::string_view name) {
@@ -360,7 +356,6 @@ std::string programName() { return qwgui::fromQt(QGuiApplication::applicationDis
 
 void setDefaultButton(GkPushButton& button, bool on) {
     button.setDefault(on);
-    if (GkNative* n = nat(button)) n->setDefault(on);
 }
 
 void pressKey(GkWindow& window, int character) {
@@ -454,8 +449,8 @@ std::string entryText(const GkListBox& list, int index) {
 }
 
 void select(GkListBox& list, int index) {
-    list.setSelected(index);
     if (GkNative* n = nat(list)) n->select(index);
+    list.setSelected(index);
 }
 
 int selection(const GkListBox& list) {
@@ -506,7 +501,6 @@ void setReadOnly(GkEditBox& edit, bool on) {
 
 void setTextLimit(GkEditBox& edit, int limit) {
     edit.setTextLimit(limit);
-    if (GkNative* n = nat(edit)) n->setTextLimit(limit);
 }
 
 int characterWidth(const GkWindow& window) {
