@@ -141,8 +141,16 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
         }
         box->bottom += total;
     }
+    // In a cell the text keeps the cell's insets on both sides (line
+    // building left it room for both).
+    int32_t right = box->right;
+    if (inCell) {
+        if (s->cellInsetLeft != 0)
+            for (vlLineRecord* r = first; r <= last; ++r) vlOffsetRect(&r->rect, s->cellInsetLeft, 0);
+        right -= s->cellInsetRight;
+    }
     if (alignment == 0 || alignment > 3) return count;
-    int32_t slack = box->right - last->rect.right;
+    int32_t slack = right - last->rect.right;
     if (slack < 0 && par->alignment != 3) slack = 0;
     int32_t shift = 0;
     if (alignment == 1) {

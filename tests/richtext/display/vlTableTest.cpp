@@ -551,8 +551,9 @@ TEST_F(TableTest, BordersMakeRoomAndShareTheLineBetweenCells) {
     const vlLineRecord* second = lineAt(all, 1);
     const vlLineRecord* below = lineAt(all, 3);
     ASSERT_TRUE(first && second && below);
-    EXPECT_EQ(first->rect.left, 2) << "the first cell's text starts after its whole left border";
-    EXPECT_EQ(second->rect.left, 101) << "a shared border gives each cell half its room";
+    // The text keeps the cell inset (2) inside the room of the borders.
+    EXPECT_EQ(first->rect.left, 2 + 2) << "the first cell's text starts after its whole left border";
+    EXPECT_EQ(second->rect.left, 101 + 2) << "a shared border gives each cell half its room";
 
     vlRect r;
     int32_t sides[4];
