@@ -66,6 +66,8 @@ int32_t vlFindTabStop(vlStyleWalk* walk, int32_t origin, int32_t rightLimit, int
         return 0;
     }
     int32_t interval = par->defaultTab != 0 ? par->defaultTab : 1;
+    // The stop count is 16-bit, as the layouts of stored documents were made:
+    // kept so that far tabs land where they always did.
     int32_t n = int16_t((x - origin) / interval + 1);
     *out = vlTabStop{1, interval * n, 0, 0};
     return 0;

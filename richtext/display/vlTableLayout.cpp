@@ -335,6 +335,7 @@ void vlAddTableBorderSpace(vlDoc* doc, vlLineBuildState* s) {
     first.tableWord = word;
     for (int32_t k = s->lineFirst; k < s->current; ++k) {
         s->records[k].rect.bottom += extra;
+        // The baseline distance is a 16-bit field of the line record.
         s->records[k].baseline = int16_t(s->records[k].baseline + below);
     }
     s->lineRect.bottom += extra;
