@@ -12,6 +12,7 @@
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
@@ -21,6 +22,7 @@
 #include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTyping.h"
 
 namespace {
@@ -90,6 +92,8 @@ vlDisplayServices makeServices() {
     s.borderSpace = vlBorderSpace;
     s.stepTableLayout = vlStepTableLayout;
     s.addTableBorderSpace = vlAddTableBorderSpace;
+    s.lineStartOffset = vlLineStartOffset;
+    s.redrawRange = vlRedrawChange;
     return s;
 }
 
