@@ -62,8 +62,9 @@ std::vector<vlMemRef> nestedTextsOf(vlMemRef blocks, int32_t first, int32_t last
     for (int32_t i = first; i <= last && i < list.count(); ++i) {
         vlMemRef refs = list[i].nestedRefs;
         if (refs == nullptr) continue;
+        // An entry emptied for undo ends what can be stored in mark order.
         vlUsing<vlMemRef> entries(refs);
-        out.insert(out.end(), entries.get(), entries.get() + entries.count());
+        for (int32_t k = 0; k < entries.count() && entries[k] != nullptr; ++k) out.push_back(entries[k]);
     }
     return out;
 }

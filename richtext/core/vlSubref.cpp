@@ -265,6 +265,16 @@ void vlRestoreSubrefs(vlDoc* doc, const std::vector<vlMemRef>& entered) {
     for (vlMemRef subref : entered) vlEnterSubref(doc, subref);
 }
 
+std::vector<vlMemRef> vlEnterSubrefPath(vlDoc* doc, vlMemRef subref) {
+    std::vector<vlMemRef> left = vlLeaveAllSubrefs(doc);
+    std::vector<vlMemRef> chain;
+    for (vlMemRef at = subref; at != nullptr && chain.size() < 64; at = vlGetSubref(at).parent)
+        chain.insert(chain.begin(), at);
+    for (vlMemRef level : chain) vlEnterSubref(doc, level);
+    doc->lastSubref = doc->currentSubref;
+    return left;
+}
+
 int32_t vlSubrefDepth(const vlDoc* doc) { return doc->subrefDepth; }
 
 bool vlSubrefIsGrid(vlDoc* doc) {

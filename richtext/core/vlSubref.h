@@ -138,6 +138,10 @@ private:
     vlDoc* doc_;
     std::vector<vlMemRef> entered_;
 };
+// Leaves every level, then enters the nested text (null: stays at the main
+// text) through the chain of its parents, outermost first.  Returns the
+// nested texts that were entered before.
+std::vector<vlMemRef> vlEnterSubrefPath(vlDoc* doc, vlMemRef subref);
 // The nested depth: entered levels without vlSubrefTransparent.
 int32_t vlSubrefDepth(const vlDoc* doc);
 // Whether the current nested text is a grid.

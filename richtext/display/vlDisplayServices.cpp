@@ -20,6 +20,7 @@
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlSubrefLayout.h"
+#include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
@@ -50,6 +51,7 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhSmartQuotes>(g, vlDefaultSmartQuoteProc);
     vlSetHook<vlGhAutoScroll>(g, vlDefaultAutoScrollProc);
     vlSetHook<vlGhSubrefDrawn>(g, vlDefaultSubrefDrawnProc);
+    vlInstallSubrefUndo();
     vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
     vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
     vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);
@@ -92,6 +94,10 @@ vlDisplayServices makeServices() {
     s.walkPages = vlWalkPages;
     s.snapHiddenSelection = vlSnapHiddenSelection;
     s.rectangleSelectionPairs = vlRectangleSelectionPairs;
+    s.lineBorders = vlGetLineBorders;
+    s.borderSpace = vlBorderSpace;
+    s.stepTableLayout = vlStepTableLayout;
+    s.addTableBorderSpace = vlAddTableBorderSpace;
     s.lineStartOffset = vlLineStartOffset;
     s.redrawRange = vlRedrawChange;
     return s;

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlUndo.h"
 
 namespace {
 
@@ -215,7 +218,8 @@ bool vlAlignSubrefGrid(vlDoc* doc, const vlTextBlock* block) {
     std::vector<vlSubref> cells;
     for (int32_t i = 0; i < entries; ++i) {
         vlMemRef cell = vlBlockSubref(block, i);
-        vlSubref rec = vlGetSubref(cell);
+        vlSubref rec{};
+        if (cell != nullptr) rec = vlGetSubref(cell);
         cells.push_back(rec);
         int32_t own = rec.laidOutWidth + rec.insetLeft + rec.insetRight;
         int32_t& w = widest[size_t(i % columns)];
@@ -225,6 +229,7 @@ bool vlAlignSubrefGrid(vlDoc* doc, const vlTextBlock* block) {
     int32_t slack = kNoSlack;
     for (int32_t i = 0; i < entries; ++i) {
         vlSubref& rec = cells[size_t(i)];
+        if (vlBlockSubref(block, i) == nullptr) continue;
         int32_t minimum = std::max(widest[size_t(i % columns)], rec.naturalWidth);
         if (minimum != rec.minimumWidth) {
             rec.minimumWidth = minimum;
@@ -326,6 +331,45 @@ void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
     vlDrawSelection(doc, vlSelectionRestore);
     vlEndDrawing(doc, nullptr);
 }
+
+// --- Undo ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The mark's entry stays as an empty place until the mark goes, so that the
+// marks after it keep their nested texts.
+vlMemRef detachForUndo(vlDoc* doc, int32_t offset) {
+    vlMemRef subref = vlGetSubrefAt(doc, offset);
+    if (subref == nullptr) return nullptr;
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    int32_t index = vlFindBlockIndex(doc, offset);
+    vlTextBlock& b = blocks[index];
+    int32_t entry = vlCountSubrefsBefore(&b, offset - b.begin);
+    *static_cast<vlMemRef*>(vlUseMemoryRecord(b.nestedRefs, entry, 1)) = nullptr;
+    vlUnuseMemory(b.nestedRefs);
+    vlSubref rec = vlGetSubref(subref);
+    rec.parent = nullptr;
+    rec.flags &= ~uint32_t(vlSubrefDrawn);
+    vlSetSubref(subref, rec);
+    return subref;
+}
+
+void attachForUndo(vlDoc* doc, int32_t offset, vlMemRef subref) {
+    vlMemRef copy = vlDuplicateSubref(doc, doc, subref, doc->currentSubref);
+    int32_t index = vlFindBlockIndex(doc, offset);
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    vlInsertSubrefEntries(&blocks[index], offset - blocks[index].begin, {copy});
+}
+
+void disposeForUndo(vlGlobals* globals, vlMemRef subref) { vlDisposeSubref(globals->mem, subref); }
+
+void enterForUndo(vlDoc* doc, vlMemRef subref) { vlEnterSubrefPath(doc, subref); }
+
+const vlUndoNestedTexts kUndoNestedTexts{detachForUndo, attachForUndo, disposeForUndo, enterForUndo};
+
+}  // namespace
+
+void vlInstallSubrefUndo() { vlSetUndoNestedTexts(&kUndoNestedTexts); }
 
 void vlDefaultSubrefDrawnProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t) {}
 

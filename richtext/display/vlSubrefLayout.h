@@ -41,6 +41,9 @@ int32_t vlSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
 // the mark of the level inside it out again, and with a draw mode the main
 // text is redrawn from the outermost mark's line and the selection shown.
 void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode);
+// Gives undo the nested-text procedures it keeps deleted marks' nested
+// texts with.
+void vlInstallSubrefUndo();
 // General hook 32: a nested text has been drawn; the default does nothing.
 void vlDefaultSubrefDrawnProc(vlDoc* doc, intptr_t lineState, intptr_t rect, intptr_t clipOffset, intptr_t walker);
 

@@ -24,6 +24,7 @@
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlSubrefLayout.h"
 #include "richtext/display/vlTextEdit.h"
+#include "richtext/display/vlUndo.h"
 #include "tests/richtext/core/vlStoredStreams.h"
 #include "vlEngineFixture.h"
 
@@ -438,6 +439,28 @@ TEST_F(Subrefs, DeletingARangeDisposesExactlyItsNestedTexts) {
     vlDeleteText(ref, &range, 0);
     EXPECT_EQ(tree(ref), "0[one]3[four]");
     EXPECT_LT(mem.bytesInUse, before);
+}
+
+TEST_F(Subrefs, ABackspacedMarkComesBackWithItsNestedTextOnUndo) {
+    vlDocRef ref = newDoc();
+    appendText(ref, "a");
+    appendNested(ref, "one");
+    appendNested(ref, "two");
+    appendText(ref, "b");
+    vlSetSelection(ref, 2, 2, 0, 0);
+    vlUndoRef rec = vlPrepareUndo(ref, vlUndoBackspace, nullptr);
+    ASSERT_NE(rec, nullptr);
+    const uint8_t backspace = 8;
+    vlInsertText(ref, &backspace, 1, -1, vlInsertModeTyping, 0, 0);
+    EXPECT_EQ(tree(ref), "a[two]b") << "the other mark keeps its nested text";
+    vlUndoRef redo = vlUndo(ref, rec, vlUndoWithRedo, 0);
+    vlDisposeUndo(rec);
+    EXPECT_EQ(tree(ref), "a[one][two]b");
+    ASSERT_NE(redo, nullptr);
+    vlUndoRef again = vlUndo(ref, redo, vlUndoWithRedo, 0);
+    vlDisposeUndo(redo);
+    vlDisposeUndo(again);
+    EXPECT_EQ(tree(ref), "a[two]b");
 }
 
 TEST_F(Subrefs, AMarkWithoutAnEntryIsAnOrdinaryCharacter) {
