@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/QWdrawWindow.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredReader.h"
@@ -16,6 +17,8 @@
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlClipboard.h"
+#include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
@@ -422,6 +425,75 @@ TEST_F(LinksTest, ClickingASourceLinkWithTheDefaultProcedureResetsTheOthers) {
     links = linksOf(doc);
     EXPECT_EQ(links[0].currentStyle, links[0].stateStyle[1]);
     EXPECT_EQ(links[1].currentStyle, links[1].stateStyle[0]) << "the other link is back in state 0";
+}
+
+TEST_F(LinksTest, LinkTextIsDrawnInItsCurrentStyle) {
+    vlDocRef doc = docWith(kDigits);
+    vlLinkInfo link;
+    vlInitSourceLink(doc, &link);
+    link.begin = 3;
+    link.end = 6;
+    {
+        vlUsing<vlDoc> d(doc);
+        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
+    }
+    qwdraw::WindowSurface window(200, 40);
+    vlDoc* d = vlUseDoc(doc);
+    vlDevice shared = d->device;
+    vlOpenDevice(&g, &window, nullptr, &d->device);
+    // Which colours the ink of the characters [from, to) has: 'k' black, 'b'
+    // blue, 'r' red.
+    auto inks = [&](int32_t from, int32_t to) {
+        std::string found;
+        for (int y = 0; y < 20; ++y)
+            for (int x = from * 10; x < to * 10; ++x) {
+                qwdraw::ColorRef c = window.pixel(x, y) & 0xFFFFFF;
+                char k = c == qwdraw::rgb(0, 0, 0) ? 'k' : c == qwdraw::rgb(0, 0, 0xE0) ? 'b'
+                         : c == qwdraw::rgb(0xE0, 0, 0) ? 'r' : 0;
+                if (k && found.find(k) == std::string::npos) found += k;
+            }
+        return found;
+    };
+    auto underlined = [&](int32_t from, int32_t to, qwdraw::ColorRef color) {
+        for (int y = 12; y < 16; ++y) {
+            bool whole = true;
+            for (int x = from * 10 + 1; x < to * 10 - 1; ++x) whole &= (window.pixel(x, y) & 0xFFFFFF) == color;
+            if (whole) return true;
+        }
+        return false;
+    };
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+    EXPECT_EQ(inks(3, 6), "k") << "current style 0: the text's own style";
+    vlSetLinkState(doc, vlSourceLinks, 4, 0, vlLinkRedraw);
+    EXPECT_EQ(inks(3, 6), "b") << "redrawn through an offscreen band";
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+    EXPECT_EQ(inks(3, 6), "b") << "and drawn straight";
+    EXPECT_TRUE(underlined(3, 6, qwdraw::rgb(0, 0, 0xE0)));
+    EXPECT_EQ(inks(0, 3), "k");
+    EXPECT_EQ(inks(6, 10), "k");
+    vlDefaultSourceLinkProc(d, &link, vlLinkMouseDown, 0, 3, "");
+    EXPECT_EQ(inks(3, 6), "r") << "clicked: state 1";
+    EXPECT_FALSE(underlined(0, 3, qwdraw::rgb(0xE0, 0, 0)));
+
+    // Target links show only when the document asks for them.
+    vlLinkInfo target;
+    vlInitTargetLink(doc, &target);
+    target.begin = 7;
+    target.end = 9;
+    target.currentStyle = target.stateStyle[0];
+    ASSERT_TRUE(vlInsertLink(d, d->targetLinks, &target));
+    const qwdraw::ColorRef yellow = qwdraw::rgb(0xFC, 0xFD, 0x7C);
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    EXPECT_NE(window.pixel(75, 2) & 0xFFFFFF, yellow);
+    d->docFlags |= vlDocLinkTargets;
+    vlInvalidateRange(d, 0, d->textSize);
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    EXPECT_EQ(window.pixel(75, 2) & 0xFFFFFF, yellow) << "the target's background";
+    EXPECT_NE(window.pixel(95, 2) & 0xFFFFFF, yellow);
+    g.currentDevice = &g.sharedDevice;
+    vlCloseDevice(&g, &d->device);
+    d->device = shared;
+    vlUnuseDoc(doc);
 }
 
 TEST_F(LinksTest, AClickPassesTheLinksNameToItsProcedure) {
