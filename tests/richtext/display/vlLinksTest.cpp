@@ -86,6 +86,21 @@ protected:
         vlSetLinkProc(&link, proc);
         ASSERT_TRUE(vlInsertLink(doc.get(), list, &link));
     }
+    // Adds a link with the default styles and procedure of its kind, showing
+    // the style of the state (-1: its current style stays 0).
+    vlLinkInfo addDefaultLink(vlDocRef ref, vlLinkKind kind, int32_t begin, int32_t end, int state = -1) {
+        vlLinkInfo link;
+        if (kind == vlSourceLinks)
+            vlInitSourceLink(ref, &link);
+        else
+            vlInitTargetLink(ref, &link);
+        link.begin = begin;
+        link.end = end;
+        if (state >= 0) link.currentStyle = link.stateStyle[state];
+        vlUsing<vlDoc> doc(ref);
+        EXPECT_TRUE(vlInsertLink(doc.get(), vlLinkList(doc.get(), kind), &link));
+        return link;
+    }
     std::vector<vlLinkInfo> linksOf(vlDocRef ref, vlLinkKind kind = vlSourceLinks) {
         vlUsing<vlDoc> doc(ref);
         vlUsing<vlLinkInfo> links(vlLinkList(doc.get(), kind));
@@ -342,14 +357,9 @@ TEST_F(LinksTest, LinkStylesAreSharedStyleSheets) {
 
 TEST_F(LinksTest, TheWalkerLaysTheCurrentStyleOverTheLinkText) {
     vlDocRef doc = docWith(kDigits);
-    vlLinkInfo link;
-    vlInitSourceLink(doc, &link);
-    link.begin = 3;
-    link.end = 6;
-    link.currentStyle = link.stateStyle[1];
+    vlLinkInfo link = addDefaultLink(doc, vlSourceLinks, 3, 6, 1);
     {
         vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
         vlWalkScope walk(d.get(), 0, false);
         std::string sheets;
         for (int32_t o = 0; o < 10; ++o) {
@@ -384,14 +394,7 @@ TEST_F(LinksTest, TheWalkerLaysTheCurrentStyleOverTheLinkText) {
 
 TEST_F(LinksTest, SettingStatesGivesTheStateStyles) {
     vlDocRef doc = docWith(kDigits);
-    for (Range r : {Range{1, 3}, Range{5, 8}}) {
-        vlLinkInfo link;
-        vlInitSourceLink(doc, &link);
-        link.begin = r.begin;
-        link.end = r.end;
-        vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    for (Range r : {Range{1, 3}, Range{5, 8}}) addDefaultLink(doc, vlSourceLinks, r.begin, r.end);
     std::vector<vlLinkInfo> links = linksOf(doc);
     vlSetLinkState(doc, vlSourceLinks, 6, 2, vlLinkRedraw);
     links = linksOf(doc);
@@ -409,14 +412,7 @@ TEST_F(LinksTest, SettingStatesGivesTheStateStyles) {
 
 TEST_F(LinksTest, ClickingASourceLinkWithTheDefaultProcedureResetsTheOthers) {
     vlDocRef doc = docWith(kDigits);
-    for (Range r : {Range{1, 3}, Range{5, 8}}) {
-        vlLinkInfo link;
-        vlInitSourceLink(doc, &link);
-        link.begin = r.begin;
-        link.end = r.end;
-        vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    for (Range r : {Range{1, 3}, Range{5, 8}}) addDefaultLink(doc, vlSourceLinks, r.begin, r.end);
     click(doc, 6);
     std::vector<vlLinkInfo> links = linksOf(doc);
     EXPECT_EQ(links[0].currentStyle, links[0].stateStyle[0]);
@@ -429,14 +425,7 @@ TEST_F(LinksTest, ClickingASourceLinkWithTheDefaultProcedureResetsTheOthers) {
 
 TEST_F(LinksTest, LinkTextIsDrawnInItsCurrentStyle) {
     vlDocRef doc = docWith(kDigits);
-    vlLinkInfo link;
-    vlInitSourceLink(doc, &link);
-    link.begin = 3;
-    link.end = 6;
-    {
-        vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    vlLinkInfo link = addDefaultLink(doc, vlSourceLinks, 3, 6);
     qwdraw::WindowSurface window(200, 40);
     vlDoc* d = vlUseDoc(doc);
     vlDevice shared = d->device;
@@ -476,12 +465,7 @@ TEST_F(LinksTest, LinkTextIsDrawnInItsCurrentStyle) {
     EXPECT_FALSE(underlined(0, 3, qwdraw::rgb(0xE0, 0, 0)));
 
     // Target links show only when the document asks for them.
-    vlLinkInfo target;
-    vlInitTargetLink(doc, &target);
-    target.begin = 7;
-    target.end = 9;
-    target.currentStyle = target.stateStyle[0];
-    ASSERT_TRUE(vlInsertLink(d, d->targetLinks, &target));
+    addDefaultLink(doc, vlTargetLinks, 7, 9, 0);
     const qwdraw::ColorRef yellow = qwdraw::rgb(0xFC, 0xFD, 0x7C);
     vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
     EXPECT_NE(window.pixel(75, 2) & 0xFFFFFF, yellow);
@@ -606,15 +590,7 @@ TEST_F(LinksTest, CopiedAndPastedLinksGetNewIdsAndTheirOwnNames) {
 
 TEST_F(LinksTest, PastedLinksKeepTheirStylesInTheTarget) {
     vlDocRef source = docWith(kDigits);
-    vlLinkInfo link;
-    vlInitSourceLink(source, &link);
-    link.begin = 2;
-    link.end = 4;
-    link.currentStyle = link.stateStyle[2];
-    {
-        vlUsing<vlDoc> d(source);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    vlLinkInfo link = addDefaultLink(source, vlSourceLinks, 2, 4, 2);
     vlDocRef target = docWith("abc");
     // A sheet of the target's own takes the id the source's first sheet has.
     vlStyleInfo sheet;
