@@ -92,6 +92,17 @@ TEST_F(LinkEditToolTest, LongNamesAndDeletedLinks) {
     EXPECT_EQ(links[0].name, name);
 }
 
+TEST_F(LinkEditToolTest, UndoingADeletionBringsTheLinkBack) {
+    auto r = edit("Read the first chapter now", "select 9 14\nlink first\nselect 8 15\nkey BACK\nundo\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<Link> links;
+    EXPECT_EQ(readBack(&links), "Read the first chapter now");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].begin, 9);
+    EXPECT_EQ(links[0].end, 14);
+    EXPECT_EQ(links[0].name, "first");
+}
+
 TEST_F(LinkEditToolTest, BadLinkCommandsWriteNothing) {
     const std::vector<std::string> scripts = {
         "link\n",                                  // no name
