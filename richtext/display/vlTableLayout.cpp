@@ -187,7 +187,15 @@ void endRow(vlDoc* doc, vlLineBuildState* s) {
 
 // The next cell, or the next line of the cell, judged by the line just built.
 void nextCell(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
-    if (s->current > s->lineFirst) s->rowLastPage = std::max(s->rowLastPage, s->records[s->lineFirst].page);
+    if (s->current > s->lineFirst) {
+        const vlLineRecord& built = s->records[s->lineFirst];
+        // A row whose first line went on to the next page goes there whole.
+        if ((built.tableWord & (vlCellStarts | vlCellFirstInRow)) == (vlCellStarts | vlCellFirstInRow)) {
+            s->rowPage = s->rowLastPage = built.page;
+            s->rowRect.top = built.rect.top;
+        }
+        s->rowLastPage = std::max(s->rowLastPage, built.page);
+    }
     const uint16_t flags = s->lastFlags;
     if (flags & vlLineParEnd) {
         const int32_t id = par->table.tableId != 0 ? par->table.tableId : -1;

@@ -692,6 +692,40 @@ TEST_F(TableTest, EditsInCellsLayOutAsAFullBuildDoes) {
     }
 }
 
+TEST_F(TableTest, RowsStartOnOnePageAndTheirLinesFitThePages) {
+    vlDocRef doc = docWith("", 200);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect page{0, 0, 100, 200};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+    }
+    table(doc, 0, 12, 3, 0x01010101);
+    caret(doc, 0);
+    std::string keys;
+    for (int r = 0; r < 12; ++r) keys += "a\tbbbbbbbbbbbbbbbbbbbbbbbbb\tc\t";
+    type(doc, keys);
+    faceAll(doc);
+    std::vector<Line> all = lines(doc);
+    int32_t pages = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const vlLineRecord& r = all[i].record;
+        pages = std::max(pages, r.page + 1);
+        if ((r.tableWord & 0xFF) == 0) continue;
+        // Pages repeat downward, 100 units each.
+        EXPECT_GE(r.rect.top, r.page * 100) << "line at " << all[i].offset << " lies on its page";
+        EXPECT_LE(r.rect.bottom, (r.page + 1) * 100) << "line at " << all[i].offset << " fits its page";
+        // Every cell of a row starts on the page of the row's first cell.
+        if ((r.tableWord & vlCellStarts) && !(r.tableWord & vlCellFirstInRow)) {
+            size_t k = i;
+            while (k > 0 && !(all[k].record.tableWord & vlCellFirstInRow)) --k;
+            EXPECT_EQ(r.page, all[k].record.page) << all[i].offset;
+            EXPECT_EQ(r.rect.top, all[k].record.rect.top) << all[i].offset;
+        }
+    }
+    EXPECT_GE(pages, 3);
+}
+
 // --- Drawing -----------------------------------------------------------------------------------
 
 class TableDrawing : public TableTest {
