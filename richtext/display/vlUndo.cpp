@@ -89,8 +89,10 @@ int32_t textLength(vlDocRef text) {
     return d->textSize;
 }
 
-// Where a paste of the text at the offset puts its pieces.
-Pairs placement(vlDocRef text, int32_t at) {
+// Where a paste of the text at the offset puts its pieces, in a text of
+// `size` bytes before the paste (a piece beyond the text goes to its end, as
+// the paste puts it).
+Pairs placement(vlDocRef text, int32_t at, int32_t size) {
     int32_t length = textLength(text);
     if (length <= 0) return {};
     Pairs places;
@@ -98,12 +100,22 @@ Pairs placement(vlDocRef text, int32_t at) {
         vlUsing<vlDoc> d(text);
         if (!vlUsableMarkedRanges(d.get(), &places)) places = {vlSelectPair{0, length}};
     }
+    int64_t grown = size;
     for (vlSelectPair& p : places) {
-        p.begin += at;
-        p.end += at;
+        int32_t n = p.end - p.begin;
+        p.begin = int32_t(std::min<int64_t>(int64_t(at) + p.begin, grown));
+        p.end = p.begin + n;
+        grown += n;
     }
     std::erase_if(places, [](const vlSelectPair& p) { return p.begin >= p.end; });
     return places;
+}
+
+// The text's size once the ranges are deleted.
+int32_t sizeWithout(vlDoc* doc, const Pairs& ranges) {
+    int32_t size = doc->textSize;
+    for (const vlSelectPair& p : normalised(doc, ranges)) size -= p.end - p.begin;
+    return size;
 }
 
 // A copy of the ranges, or null for none; a failed copy raises.
@@ -542,7 +554,7 @@ Build typingRedo(vlDoc* doc, const vlUndoRec& r) {
         b.begin = b.end = r.begin;
         b.capture = normalised(doc, {vlSelectPair{r.begin, r.end}});
         if (b.capture.empty()) b.likeDoc = r.savedText;
-        b.ranges = placement(r.savedText, r.begin);
+        b.ranges = placement(r.savedText, r.begin, sizeWithout(doc, b.capture));
     }
     b.shown = int16_t(-r.performVerb);
     return b;
@@ -571,7 +583,7 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
     case vlUndoDelete: {
         Pairs ranges = readPairs(r.ranges);
         b.begin = b.end = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin);
+        b.ranges = placement(r.savedText, b.begin, doc->textSize);
         break;
     }
     case -vlUndoDelete: {
@@ -590,7 +602,7 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
         Pairs ranges = replacedRanges(r);
         b.capture = ranges;
         b.begin = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin);
+        b.ranges = placement(r.savedText, b.begin, sizeWithout(doc, ranges));
         b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
         break;
     }
@@ -638,12 +650,12 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
         auto source = static_cast<vlDocRef>(extra);
         b.capture = selection;
         b.end = at + textLength(source);
-        b.ranges = placement(source, at);
+        b.ranges = placement(source, at, sizeWithout(doc, selection));
         break;
     }
     case -vlUndoPaste:
         b.capture = selection;
-        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at);
+        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, selection));
         break;
     case -vlUndoInsert:
     case -vlUndoContainerBreak: b.capture = selection; break;
@@ -697,8 +709,8 @@ void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, con
     for (auto it = list.rbegin(); it != list.rend(); ++it) vlDeleteRanges(doc, &*it, 0);
     at = std::clamp(at, 0, doc->textSize);
     vlSetInsertOffset(doc, at);
+    Pairs placed = selectAfter ? *selectAfter : placement(text, at, doc->textSize);
     if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, 0, 1);
-    Pairs placed = selectAfter ? *selectAfter : placement(text, at);
     if (after == After::CaretAfter) {
         int32_t caret = placed.empty() ? at : placed.back().end;
         vlSetSelection(doc->self, caret, caret, 0, 0);
