@@ -141,14 +141,6 @@ void selectPairs(vlDoc* doc, const Pairs& pairs, int32_t fallback) {
     for (size_t i = 1; i < list.size(); ++i) vlSetSelection(doc->self, list[i].begin, list[i].end, vlSelAddRange, 0);
 }
 
-bool hiddenAt(vlDoc* doc, int32_t offset) {
-    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
-    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
-    bool hidden = style->attr[vlWordHidden] != 0;
-    vlUnuseMemory(doc->styles);
-    return hidden;
-}
-
 // Grows the target's room to the source's count without changing it, so that
 // a later copy needs no memory.
 void reserveLike(vlMemRef target, vlMemRef source) {
@@ -476,7 +468,7 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
         from = std::min(q, neighbour);
         to = std::max(q, neighbour);
         // The key deletes nothing here.
-        if (from == to || hiddenAt(doc, backward ? q - 1 : q)) return given;
+        if (from == to || vlSkippedHiddenAt(doc, backward ? q - 1 : q)) return given;
     }
     if (given != nullptr && !selected) {
         vlUndoRec old = readRecord(given);
@@ -560,6 +552,17 @@ Build typingRedo(vlDoc* doc, const vlUndoRec& r) {
     return b;
 }
 
+// Pastes, insertions, breaks and their redos: their undo replaces ranges
+// with the saved text.
+bool replacesRanges(int16_t verb) {
+    switch (std::abs(verb)) {
+    case vlUndoPaste:
+    case vlUndoInsert:
+    case vlUndoContainerBreak: return true;
+    default: return false;
+    }
+}
+
 // The ranges an undo of the record replaces, and where its text goes.
 Pairs replacedRanges(const vlUndoRec& r) {
     Pairs list = readPairs(r.ranges);
@@ -576,6 +579,14 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
     b.shown = int16_t(-r.shownVerb);
     b.begin = r.begin;
     b.end = r.end;
+    if (replacesRanges(r.performVerb)) {
+        Pairs ranges = replacedRanges(r);
+        b.capture = ranges;
+        b.begin = replaceAt(r, ranges);
+        b.ranges = placement(r.savedText, b.begin, sizeWithout(doc, ranges));
+        b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
+        return b;
+    }
     switch (r.performVerb) {
     case vlUndoTyping:
     case vlUndoBackspace:
@@ -591,19 +602,6 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
         b.capture = b.ranges = ranges;
         b.begin = replaceAt(r, ranges);
         b.end = ranges.empty() ? b.begin : ranges.back().end;
-        break;
-    }
-    case vlUndoPaste:
-    case -vlUndoPaste:
-    case vlUndoInsert:
-    case -vlUndoInsert:
-    case vlUndoContainerBreak:
-    case -vlUndoContainerBreak: {
-        Pairs ranges = replacedRanges(r);
-        b.capture = ranges;
-        b.begin = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin, sizeWithout(doc, ranges));
-        b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
         break;
     }
     default:
@@ -852,6 +850,12 @@ void restoreInfo(vlDoc* doc, const vlUndoRec& r) {
 }
 
 void perform(vlDoc* doc, const vlUndoRec& r) {
+    if (replacesRanges(r.performVerb)) {
+        Pairs ranges = replacedRanges(r);
+        replaceText(doc, ranges, replaceAt(r, ranges), r.savedText, nullptr,
+                    r.performVerb < 0 ? After::CaretAfter : After::SelectText);
+        return;
+    }
     switch (r.performVerb) {
     case vlUndoTyping:
         replaceText(doc, normalised(doc, {vlSelectPair{r.begin, r.end}}), r.begin, r.savedText, nullptr);
@@ -866,17 +870,6 @@ void perform(vlDoc* doc, const vlUndoRec& r) {
     case -vlUndoDelete: {
         Pairs ranges = readPairs(r.ranges);
         replaceText(doc, ranges, replaceAt(r, ranges), nullptr, nullptr);
-        break;
-    }
-    case vlUndoPaste:
-    case -vlUndoPaste:
-    case vlUndoInsert:
-    case -vlUndoInsert:
-    case vlUndoContainerBreak:
-    case -vlUndoContainerBreak: {
-        Pairs ranges = replacedRanges(r);
-        replaceText(doc, ranges, replaceAt(r, ranges), r.savedText, nullptr,
-                    r.performVerb < 0 ? After::CaretAfter : After::SelectText);
         break;
     }
     case vlUndoFormat:

@@ -65,14 +65,6 @@ protected:
         values->attr[vlWordBold] = 1;
         mask->attr[vlWordBold] = -1;
     }
-    std::string boldMap(vlDocRef ref) {
-        std::vector<int> map = styleMap(ref);
-        vlUsing<vlDoc> doc(ref);
-        vlUsing<vlStyleInfo> styles(doc->styles);
-        std::string out;
-        for (int index : map) out += styles[index].attr[vlWordBold] ? 'B' : '.';
-        return out;
-    }
     std::vector<vlUndoRef> records;
 };
 
