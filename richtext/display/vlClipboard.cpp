@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlLinks.h"
 #include "richtext/core/vlNamedStyles.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -249,6 +255,146 @@ void copyParFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, in
     }
 }
 
+// --- Nested texts -----------------------------------------------------------------------------
+
+vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, RecordMap& map, int depth);
+
+// A copy of a list under the memory ID; null stays null.
+vlMemRef duplicateList(vlMemRef list, int32_t id) { return list != nullptr ? vlDuplicateMemoryId(list, id) : nullptr; }
+
+vlMemRef duplicateLinks(vlMemRef links, int32_t id) {
+    vlMemRef copy = duplicateList(links, id);
+    if (copy == nullptr) return nullptr;
+    vlUsing<vlLinkInfo> list(copy);
+    for (int32_t i = 0; i < list.count(); ++i)
+        if (list[i].longText != nullptr) list[i].longText = vlDuplicateMemoryId(list[i].longText, id);
+    return copy;
+}
+
+// The text blocks of a nested text with their text, lines and nested texts.
+vlMemRef duplicateBlocks(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef owner, RecordMap& map, int depth) {
+    vlMemRef copy = duplicateList(blocks, id);
+    int32_t n = vlGetMemoryCount(copy);
+    for (int32_t i = 0; i < n; ++i) {
+        vlTextBlock b;
+        vlGetMemoryRecord(copy, i, &b);
+        b.text = duplicateList(b.text, id);
+        b.lines = duplicateList(b.lines, id);
+        vlMemRef inner = b.nestedRefs;
+        b.nestedRefs = vlNewMemoryWithId(target->globals->mem, sizeof(vlMemRef), 0, 8, id);
+        b.flags |= vlBlockRebuildFully;
+        int32_t refs = inner != nullptr ? vlGetMemoryCount(inner) : 0;
+        for (int32_t k = 0; k < refs; ++k) {
+            vlMemRef nested;
+            vlGetMemoryRecord(inner, k, &nested);
+            if (nested == nullptr) break;
+            vlMemRef dup = duplicateSubref(target, nested, owner, map, depth + 1);
+            *static_cast<vlMemRef*>(vlAppendMemory(b.nestedRefs, 1, 0)) = dup;
+            vlUnuseMemory(b.nestedRefs);
+        }
+        vlUsing<vlTextBlock> list(copy);
+        list[i] = b;
+    }
+    return copy;
+}
+
+// A copy of the nested text for the target document: every record's lists
+// under a new memory ID, its style and paragraph runs mapped to the
+// target's records (each style run holding one use), its nested texts
+// copied too.
+vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, RecordMap& map, int depth) {
+    vlMemGlobals* mem = target->globals->mem;
+    if (depth > vlMaxNestedDepth) vlRaiseError(mem, vlErrBadStream, 0);
+    int32_t id = ++mem->lastMemoryId;
+    int32_t records = vlGetMemoryCount(subref);
+    vlMemRef copy = vlNewMemoryWithId(mem, sizeof(vlSubref), records, 1, id);
+    vlWithErrorFrame(
+        mem,
+        [&] {
+            for (int32_t r = 0; r < records; ++r) {
+                vlSubref rec;
+                vlGetMemoryRecord(subref, r, &rec);
+                rec.memoryId = id;
+                rec.self = copy;
+                rec.parent = parent;
+                rec.enclosing = nullptr;
+                rec.flags &= ~uint32_t(vlSubrefDrawn);
+                rec.blocks = rec.styleRuns = rec.parRuns = rec.sourceLinks = rec.targetLinks = rec.selection = nullptr;
+                {
+                    auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
+                    *at = rec;
+                    vlUnuseMemory(copy);
+                }
+                vlSubref source;
+                vlGetMemoryRecord(subref, r, &source);
+                rec.styleRuns = duplicateList(source.styleRuns, id);
+                rec.parRuns = duplicateList(source.parRuns, id);
+                rec.sourceLinks = duplicateLinks(source.sourceLinks, id);
+                rec.targetLinks = duplicateLinks(source.targetLinks, id);
+                rec.selection = duplicateList(source.selection, id);
+                {
+                    vlUsing<vlStyleRun> runs(rec.styleRuns);
+                    for (int32_t i = 0; i < runs.count(); ++i) {
+                        runs[i].index = uint16_t(map.style(runs[i].index));
+                        vlAddStyleUse(target, runs[i].index, 1);
+                    }
+                }
+                {
+                    vlUsing<vlStyleRun> runs(rec.parRuns);
+                    for (int32_t i = 0; i < runs.count(); ++i) runs[i].index = uint16_t(map.par(runs[i].index));
+                }
+                if (rec.insertStyle != 0xFFFF) rec.insertStyle = uint16_t(map.style(rec.insertStyle));
+                {
+                    auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
+                    *at = rec;
+                    vlUnuseMemory(copy);
+                }
+                rec.blocks = duplicateBlocks(target, source.blocks, id, copy, map, depth);
+                auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
+                *at = rec;
+                vlUnuseMemory(copy);
+            }
+        },
+        [&](uint16_t) { vlDisposeSubref(mem, copy); });
+    return copy;
+}
+
+// Gives the marks copied into the target at `at` copies of the nested texts
+// of the source's marks in [begin, end), in mark order.
+void copySubrefs(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map) {
+    std::vector<std::pair<int32_t, vlMemRef>> found;
+    {
+        vlUsing<vlTextBlock> blocks(source->blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) {
+            const vlTextBlock& b = blocks[i];
+            if (b.end <= begin || b.begin >= end || b.text == nullptr || b.nestedRefs == nullptr) continue;
+            int32_t entries = vlGetMemoryCount(b.nestedRefs);
+            if (entries == 0) continue;
+            vlUsing<uint8_t> text(b.text);
+            int32_t mark = 0;
+            for (int32_t k = 0; k < text.count() && mark < entries; ++k) {
+                if (text[k] != vlNestedMark) continue;
+                int32_t offset = b.begin + k;
+                vlMemRef subref = vlBlockSubref(&b, mark++);
+                if (subref == nullptr) break;  // an entry emptied for undo
+                if (offset >= begin && offset < end) found.emplace_back(offset, subref);
+            }
+        }
+    }
+    for (auto [offset, subref] : found) {
+        vlMemRef dup = duplicateSubref(target, subref, target->currentSubref, map, 1);
+        int32_t to = at + offset - begin;
+        int32_t index = vlFindBlockIndex(target, to);
+        vlUsing<vlTextBlock> blocks(target->blocks);
+        if (index < 0 || index >= blocks.count()) {
+            vlDisposeSubref(target->globals->mem, dup);
+            continue;
+        }
+        vlInsertSubrefEntries(&blocks[index], to - blocks[index].begin, {dup});
+    }
+    if (!found.empty()) vlInvalidateCharLocsInRange(target, at, at + (end - begin));
+}
+
 // Copies the links of both lists from the first ending after begin up to
 // the last ending within the range into the target at `at`, each with a new
 // id, its state styles mapped to the target's sheets and its own name.  A
@@ -294,8 +440,11 @@ void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32
     std::vector<vlStyleRun> runs = runsIn(source->styleRuns, begin, end);
     for (vlStyleRun& r : runs) r.index = uint16_t(map.style(r.index));
     placeStyleRuns(target, at, end - begin, runs, after);
+    // Styles that keep data with their text (flag 0x200) learn of the copy.
+    vlCallStyleHooksInRange(target, 0, verb, at, end - begin, 0, 0, 0, 0);
     copyParFormats(source, begin, end, target, at, map, undo);
     copyLinks(source, begin, end, target, at, map);
+    copySubrefs(source, begin, end, target, at, map);
     vlCleanupFormats(target, 1, 1);
 }
 
@@ -318,6 +467,11 @@ bool keeps(vlDoc* doc, const vlStyleWalk& walk, int32_t begin, int32_t end, int1
 }
 
 }  // namespace
+
+vlMemRef vlDuplicateSubref(vlDoc* source, vlDoc* target, vlMemRef subref, vlMemRef parent) {
+    RecordMap map(source, target, kPasteVerb);
+    return duplicateSubref(target, subref, parent, map, 1);
+}
 
 bool vlUsableMarkedRanges(vlDoc* source, std::vector<vlSelectPair>* out) {
     if (source->markedRanges == nullptr) return false;
@@ -452,6 +606,7 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
     vlMemGlobals* mem = doc->globals->mem;
     int32_t remembered = doc->changeCount;
     if (drawMode == 1) drawMode = 5;
+    int32_t heldStyle = -1;
     vlWithErrorFrame(
         mem,
         [&] {
@@ -472,13 +627,34 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
                 int32_t length = place.end - place.begin;
                 int32_t at = int32_t(std::min<int64_t>(int64_t(base) + place.begin, doc->textSize));
                 int32_t saved = styleIndexAt(doc.get(), at);
-                if (!textOnly) vlAddStyleUse(doc.get(), saved, 1);
+                if (!textOnly) {
+                    vlAddStyleUse(doc.get(), saved, 1);
+                    heldStyle = saved;
+                }
                 uint16_t insertStyle = doc->insertStyle;
                 doc->insertStyle = 0xFFFF;
-                moveText(source.get(), from, from + length, doc.get(), at);
+                // Text pasted into a table fills its cells; the cells keep
+                // their formats (the source's paragraphs would undo the rows).
+                int32_t intoCells = 0;
+                bool cells = false;
+                if (length > 0 && vlGetTableCellRange(doc.get(), at, nullptr)) {
+                    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+                    int32_t n = vlCopyTextBytes(source.get(), from, length, bytes.data());
+                    cells = vlInsertIntoTableCells(doc.get(), at, bytes.data(), std::max(n, 0), &intoCells);
+                }
+                if (!cells) moveText(source.get(), from, from + length, doc.get(), at);
                 doc->insertStyle = insertStyle;
+                if (cells) {
+                    vlAddStyleUse(doc.get(), saved, textOnly ? 0 : -1);
+                    vlInvalidateRange(doc.get(), at, doc->textSize);
+                    from += length;
+                    last = intoCells;
+                    reportProgress(doc.get(), report, kPasteProgress, from, total);
+                    continue;
+                }
                 if (!textOnly) {
                     vlAddStyleUse(doc.get(), saved, -1);
+                    heldStyle = -1;
                     copyFormats(source.get(), from, from + length, doc.get(), at, saved, kPasteVerb, undo != 0);
                 } else if (insertStyle != 0xFFFF && length > 0) {
                     int32_t after = styleIndexAt(doc.get(), at + length);
@@ -498,6 +674,8 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
             vlRedrawChange(doc.get(), 0, -1, drawMode);
         },
         [&](uint16_t) {
+            // The use taken on the style at the insertion point goes again.
+            if (heldStyle >= 0) vlAddStyleUse(doc.get(), heldStyle, -1);
             doc->docFlags &= ~uint32_t(vlDocKeepRecords);
         });
 }

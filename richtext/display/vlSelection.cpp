@@ -20,6 +20,8 @@
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlSubrefLayout.h"
+#include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 
@@ -398,6 +400,8 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
             }
         }
         if (chosen < 0) chosen = lineFirst;
+        // In a table row the column under the point picks the cell's line.
+        chosen = vlTableCellLineAt(doc, block.begin, lines.get(), count, chosen, p);
         int32_t idx = chosen;
         int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
         seg = idx + std::max(n, 1) - 1;
@@ -434,6 +438,8 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
     }
     int32_t last = count;
     if (count > 0 && (segment.flags & kBreakEnds)) last = count - 1;
+    // Nor after a cell's closing tab: that is the next cell.
+    if (count > 0 && (segment.flags & vlLineTab) && (segment.tableWord & 0xFF)) last = count - 1;
     const int32_t h = p.h - segment.rect.left;
     const bool byBoxes = (flags & 1) != 0 || (out->flags & kPointOnObject);
     int32_t best = 0;
@@ -773,6 +779,15 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
+    if (verb == vlMouseDown && !(modifiers & vlSelExtend)) {
+        // A click goes into the nested text under it, or out of the one entered.
+        bool wasNested = doc->currentSubref != nullptr;
+        if (wasNested || vlFindSubrefAtPoint(doc, toDocPoint(doc, windowPoint)) != nullptr) {
+            vlDeviceStateScope drawing(doc);
+            vlHideSelection(doc, false);
+            vlClickSubref(doc, toDocPoint(doc, windowPoint));
+        }
+    }
     if (verb == vlMouseDown) {
         doc->docFlags |= vlDocMouseSelecting;
         if (doc->selectCount == 0) doc->anchorOffset = vlInsertionOffset(doc);

@@ -12,6 +12,7 @@
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
@@ -20,14 +21,6 @@ namespace {
 
 constexpr uint32_t kQuoteClasses = 0x3C000000;
 constexpr uint32_t kContinuation = 0x3000;
-
-bool hiddenAt(vlDoc* doc, int32_t offset) {
-    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
-    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
-    bool hidden = style->attr[vlWordHidden] != 0;
-    vlUnuseMemory(doc->styles);
-    return hidden;
-}
 
 void clearLineEnd(vlDoc* doc) {
     vlUsing<vlSelectPoint> points(doc->selection);
@@ -85,9 +78,43 @@ void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
 
 }  // namespace
 
-bool vlClassifyKey(vlDoc* doc, int32_t, uint8_t* byte) {
+bool vlSkippedHiddenAt(vlDoc* doc, int32_t offset) {
+    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
+    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
+    bool hidden = style->attr[vlWordHidden] != 0;
+    vlUnuseMemory(doc->styles);
+    return hidden;
+}
+
+bool vlKeyDeletionRange(vlDoc* doc, vlDeletingKey key, int32_t* begin, int32_t* end) {
+    const bool back = key == vlKeyBackspace;
+    const int32_t p = vlInsertionOffset(doc);
+    if ((back && p == 0) || (!back && p >= doc->textSize)) return false;
+    int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
+    *begin = std::min(p, neighbour);
+    *end = std::max(p, neighbour);
+    if (*begin == *end || vlSkippedHiddenAt(doc, back ? p - 1 : p)) return false;
+    // Never across a cell's separator.
+    vlClampToTableCell(doc, *begin, end);
+    return true;
+}
+
+bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte) {
     const vlKeyCodes& k = doc->globals->codes;
     uint16_t b = *byte;
+    // Inside a table cell a tab moves to the next cell and a paragraph end
+    // becomes a line break, keeping the row whole.  The next-cell key shares
+    // its code (14) with the stored container break: typed inside a cell the
+    // code is that key, elsewhere it stays an ordinary character.
+    const uint16_t nextCell = k.containerBreak;
+    if (offset >= 0 && (b == k.tab || b == k.parEnd || b == nextCell) && vlGetTableCellRange(doc, offset, nullptr)) {
+        if (b == k.parEnd) {
+            *byte = uint8_t(k.lineBreak);
+            return false;
+        }
+        *byte = uint8_t(nextCell);
+        return true;
+    }
     return b == k.backspace || b == k.left || b == k.right || b == k.up || b == k.down || b == k.forwardDelete;
 }
 
@@ -106,7 +133,7 @@ int32_t vlStepOffset(vlDoc* doc, int32_t offset, int32_t direction) {
     if (step > 0 && at < size && (vlCharClassAt(doc, at, vlClsSoftHyphen) & vlClsSoftHyphen)) ++at;
     while (at > 0 && at < size) {
         uint32_t cls = vlCharClassAt(doc, at, kContinuation | vlClsLineBreak);
-        bool skip = (cls & kContinuation) || hiddenAt(doc, at) ||
+        bool skip = (cls & kContinuation) || vlSkippedHiddenAt(doc, at) ||
                     ((doc->attributes & vlAttrPageLayout2) && (cls & vlClsLineBreak));
         if (!skip) break;
         at += step;
@@ -266,13 +293,9 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
             ++doc->changeCount;
             vlDeleteRanges(doc, nullptr, 0);
             vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
-        } else if ((back && p == 0) || (!back && p >= doc->textSize)) {
-            vlCaretVerb(doc, 8);
-            return;
         } else {
-            int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
-            int32_t begin = std::min(p, neighbour), end = std::max(p, neighbour);
-            if (begin == end || hiddenAt(doc, back ? p - 1 : p)) {
+            int32_t begin = 0, end = 0;
+            if (!vlKeyDeletionRange(doc, back ? vlKeyBackspace : vlKeyForwardDelete, &begin, &end)) {
                 vlCaretVerb(doc, 8);
                 return;
             }
@@ -299,6 +322,8 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
         }
     } else if (key == k.up || key == k.down) {
         vlMoveCaretLine(doc, uint16_t(modifiers | vlSelKeyboard | vlSelVertical), key == k.up ? -1 : 1);
+    } else if (key == k.containerBreak && vlGetTableCellRange(doc, p, nullptr)) {
+        vlMoveToNextTableCell(doc, drawMode == 0 ? int16_t(0) : int16_t(1));
     } else {
         return;
     }
