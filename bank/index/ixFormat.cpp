@@ -51,6 +51,7 @@ void ixDecodeNode(const uint8_t* block, ixNode& node, bool big) {
     node.freeBytes = ixGet16(block + 16, big);
     std::memcpy(node.entries, block + 18, kIxEntryArea);
     std::memset(node.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    node.offsetsFor = -1;
 }
 
 namespace {

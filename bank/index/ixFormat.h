@@ -47,6 +47,11 @@ struct ixNode {
     int16_t count = 0;
     int16_t freeBytes = kIxEntryArea;
     uint8_t entries[kIxEntryArea + kIxOverflowRoom] = {};
+    // Where each entry starts (bank/index/ixEntry.h), worked out when first
+    // asked for and kept while offsetsFor equals count; whatever changes the
+    // entries sets offsetsFor to -1.  Never part of the file.
+    mutable int16_t offsetsFor = -1;
+    mutable int16_t offsets[kIxMaxEntries + 8];
 
     int usedBytes() const { return kIxEntryArea - freeBytes; }
 };
