@@ -107,10 +107,30 @@ void QWqElement::shiftItems(int e, int i, int32_t delta) {
     } else {
         for (int k = itemCount() - 1; k >= from; --k) items_[static_cast<size_t>(k)]->shift(e, i, delta);
     }
-    if (own)
+    if (own) {
         height_ += delta;
-    else
-        y_ += delta;
+        return;
+    }
+    const int32_t oldY = y_;
+    y_ += delta;
+    invalidateLabelStrip(oldY);
+}
+
+void QWqElement::invalidateLabelStrip(int32_t oldY) const {
+    QWinsetPage* page = question_ != nullptr ? question_->insetPage() : nullptr;
+    if (page == nullptr) return;
+    // The label stands left of the items: from the page's edge, or from the
+    // printable edge when the editor shows the left margin.
+    int32_t left = 0;
+    const QWbankHeader* header = question_->header();
+    if (header != nullptr && header->layout.showLeftMargin != 0)
+        left = question_->metrics().printerToScreen(question_->metrics().printablePage().left + 1);
+    GkRectangle strip{left, std::min(oldY, y_), x_, std::max(oldY, y_) + height_};
+    strip.left -= page->scrollX();
+    strip.right -= page->scrollX();
+    strip.top -= page->scrollY();
+    strip.bottom -= page->scrollY();
+    page->invalidate(strip);
 }
 
 int64_t QWqElement::storedSize(const QWelementTable* table) {

@@ -111,6 +111,10 @@ public:
     QWquestion* question() const { return question_; }
 
 private:
+    // Asks the editor's page to repaint the label in front of the element
+    // after it moved down from oldY.
+    void invalidateLabelStrip(int32_t oldY) const;
+
     int position_ = 0;
     int kind_ = 0;
     int32_t x_ = 0, y_ = 0, height_ = 0, width_ = 0;

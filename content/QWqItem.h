@@ -18,6 +18,7 @@
 #include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
 #include "content/QWdrawTarget.h"
+#include "content/QWinsetPage.h"
 #include "resources/GkObject.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlMemory.h"
@@ -142,6 +143,9 @@ public:
     // After item (element, item) changed height by delta: that item grows,
     // any other moves down.
     void shift(int changedElement, int changedItem, int32_t delta);
+    // The editor's view of the item (none outside an editor); the editor owns it.
+    void setView(QWitemView* view) { view_ = view; }
+    QWitemView* view() const { return view_; }
     int32_t storedLength() const { return storedLength_; }
     vlDocRef document() const { return document_; }
     const QWbitMap* bitmap() const { return bitmap_.get(); }
@@ -163,6 +167,7 @@ private:
     void freePiece();
 
     bool changed_ = false;
+    QWitemView* view_ = nullptr;
     bool compressed_ = false;
     uint8_t pieceKind_ = 0;
     uint8_t storedKind_ = 0;

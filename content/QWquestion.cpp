@@ -507,6 +507,37 @@ void QWquestion::addChoice() {
     modified_ = true;
 }
 
+QWqItem* QWquestion::hitTest(int32_t x, int32_t y) {
+    // Item positions are on the page as laid out for the editor (its origin
+    // included), so only the box's scrolling separates a click from them.
+    if (insetPage_ != nullptr) {
+        x += insetPage_->scrollX();
+        y += insetPage_->scrollY();
+    }
+    const int columns = choiceColumns();
+    for (int p = elementCount() - 1; p >= 0; --p) {
+        QWqElement& e = *elements_[static_cast<size_t>(p)];
+        if (e.y() > y) continue;
+        // An item in a later column owns neither the label area in front of
+        // it (label gap and label width) nor what lies further left: a click
+        // there belongs to its left neighbour, found further on.
+        const int k = e.kind();
+        const bool laterColumn = isRightKind(k) || (type_ == kTypeMultipleChoice && isChoiceKind(k) &&
+                                                    (k - 1) % columns != 0);
+        for (int i = e.itemCount() - 1; i >= 0; --i) {
+            QWqItem* item = e.getItem(i);
+            if (item->y() > y) continue;
+            if (laterColumn && x < item->x()) break;
+            if (item->view() != nullptr) {
+                item->view()->takeFocus();
+                item->view()->mouseDown(x - item->x(), y - item->y());
+            }
+            return item;
+        }
+    }
+    return nullptr;
+}
+
 int32_t QWquestion::rowPartnerHeight(int e) const {
     const QWqElement* element = getElement(e);
     if (element == nullptr) return 0;
@@ -514,7 +545,7 @@ int32_t QWquestion::rowPartnerHeight(int e) const {
     if (k < 1 || k > 127 || k == 64) return 0;
     int32_t tallest = 0;
     if (type_ == kTypeMultipleChoice && layoutOption_ > 1) {
-        const int C = std::min<int>(layoutOption_, 6);
+        const int C = choiceColumns();
         const int first = e - ((e - 1) % C);
         for (int p = first; p <= first + C - 1 && p < elementCount(); ++p) {
             if (elements_[static_cast<size_t>(p)]->kind() >= 64) break;
@@ -548,7 +579,7 @@ void QWquestion::reflow(int element, int index, int32_t delta) {
         if (type_ == kTypeMatchingQuestion) {
             rowEnd = isChoiceKind(changed->kind()) ? element + 1 : element;
         } else {
-            const int C = std::min<int>(layoutOption_, 6);
+            const int C = choiceColumns();
             rowEnd = std::min(elementCount() - 1, element - ((element - 1) % C) + C - 1);
             while (rowEnd > element && elements_[static_cast<size_t>(rowEnd)]->kind() >= 64) --rowEnd;
         }

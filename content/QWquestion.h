@@ -17,6 +17,7 @@
 
 #include "bank/QWelementTable.h"
 #include "content/QWdrawTarget.h"
+#include "content/QWinsetPage.h"
 #include "content/QWqElement.h"
 
 class GkBitMap;
@@ -103,6 +104,15 @@ public:
     // One more choice (or pair) before the answer; refused, with the user
     // told, when the items would pass 59.
     void addChoice();
+    // A click at (x, y) in the editor's inset box: the item under it (the
+    // label area in front of an item in a later column belongs to its left
+    // neighbour) gets the focus and the click, made relative to the item.
+    // The item that took it, or null.
+    QWqItem* hitTest(int32_t x, int32_t y);
+    // The editor's inset box the question is shown in (none outside an
+    // editor); the editor owns it.
+    void setInsetPage(QWinsetPage* page) { insetPage_ = page; }
+    QWinsetPage* insetPage() const { return insetPage_; }
 
     // --- Layout, scrambling and drawing ----------------------------------------------
     // Lays every element out; flags: kLayoutScramble shuffles the leading
@@ -188,6 +198,8 @@ protected:
     std::string choiceLabel(int kind) const;
     // The tallest element other than e in e's row (0 without a row).
     int32_t rowPartnerHeight(int e) const;
+    // Columns of multiple-choice choices as laid out (1 for other types).
+    int choiceColumns() const;
     void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width,
                       int32_t& result);
 
@@ -219,6 +231,7 @@ protected:
     QWbankHeader* header_ = nullptr;
     const QWpageMetrics* metrics_ = nullptr;
     QWblockFile* itemFile_ = nullptr;
+    QWinsetPage* insetPage_ = nullptr;
     // Tab order of a matching question: next and previous position per element.
     uint8_t fieldNext_[kMaxElementEntries] = {};
     uint8_t fieldPrevious_[kMaxElementEntries] = {};

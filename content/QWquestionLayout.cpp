@@ -97,6 +97,10 @@ std::string QWquestion::choiceLabel(int kind) const {
            std::string(l.maChoiceSuffix.view());
 }
 
+int QWquestion::choiceColumns() const {
+    return type_ == kTypeMultipleChoice ? std::clamp<int>(layoutOption_, 1, kMaxChoiceColumns) : 1;
+}
+
 void QWquestion::placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
                               int32_t width, int32_t& result) {
     const QWlayoutRecord& l = header_->layout;
@@ -161,7 +165,7 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
     const int32_t LG = metrics_->thousandthsToScreen(l.numberGap);
     const int32_t CW = choiceLabelWidth_;
     // Stored options outside their range are used clamped.
-    const int C = type_ == kTypeMultipleChoice ? std::clamp<int>(layoutOption_, 1, kMaxChoiceColumns) : 1;
+    const int C = choiceColumns();
     const int L = std::clamp<int>(layoutOption_, 0, kMatchingLayouts - 1);
     const int32_t CL = metrics_->thousandthsToScreen(l.mcLeftMargin);
     const int32_t CR = metrics_->thousandthsToScreen(l.mcRightMargin);

@@ -30,7 +30,10 @@ class GkPushButton : public GkButton {
     GK_CLASS(GkPushButton)
 public:
     bool isDefault() const { return default_; }
-    void setDefault(bool d) { default_ = d; }
+    void setDefault(bool d) {
+        default_ = d;
+        changed(GkField::kDefault);
+    }
     void transfer(GkRecordIO& io) override;
 
 private:
@@ -41,7 +44,10 @@ class GkCheckBox : public GkButton {
     GK_CLASS(GkCheckBox)
 public:
     bool checked() const { return checked_; }
-    void setChecked(bool c) { checked_ = c; }
+    void setChecked(bool c) {
+        checked_ = c;
+        changed(GkField::kChecked);
+    }
     void transfer(GkRecordIO& io) override;
 
 private:

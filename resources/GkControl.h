@@ -14,7 +14,10 @@ public:
     bool hasText() const { return text_ != nullptr; }
     // The text, empty when there is none.
     const std::string& text() const;
-    void setText(std::string text) { text_ = std::make_unique<GkString>(std::move(text)); }
+    void setText(std::string text) {
+        text_ = std::make_unique<GkString>(std::move(text));
+        changed(GkField::kText);
+    }
     const GkFontInfo& font() const { return font_; }
     GkFontInfo& font() { return font_; }
 

@@ -16,7 +16,10 @@ public:
     std::vector<std::string> entryTexts() const;
     void setEntries(const std::vector<std::string>& texts);
     int32_t selected() const { return selected_; }
-    void setSelected(int32_t index) { selected_ = index; }
+    void setSelected(int32_t index) {
+        selected_ = index;
+        changed(GkField::kSelected);
+    }
     // Called when an entry is selected and when one is double-clicked: with
     // the list itself when passesList(), else with the entry's index.
     const GkCallback& selectCallback() const { return select_; }

@@ -124,6 +124,10 @@ void GkMenuItem::getFrom(GkArchiver& ar) {
     if (ar.errorCode() == GkArchiver::kErrNone && !ar.keepStoredForm()) applyEntryRules();
 }
 
+void GkMenuItem::changed() const {
+    if (GkRealizer* r = GkCurrentRealizer()) r->menuItemChanged(*this);
+}
+
 void GkMenuItem::applyEntryRules() {
     if (!text_) return;
     std::string t = text_->text();

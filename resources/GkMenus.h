@@ -69,16 +69,25 @@ public:
     static constexpr uint16_t kCtrl = 0x2000;
 
     const std::string& text() const;
-    void setText(std::string t) { text_ = std::make_unique<GkString>(std::move(t)); }
+    void setText(std::string t) {
+        text_ = std::make_unique<GkString>(std::move(t));
+        changed();
+    }
     const std::string& secondText() const;
     void setSecondText(std::string t) { second_ = std::make_unique<GkString>(std::move(t)); }
     // Key code, plus kCtrl for Ctrl combinations (F1 is 112); 0 for none.
     uint16_t accelerator() const { return accelerator_; }
     void setAccelerator(uint16_t a) { accelerator_ = a; }
     bool disabled() const { return disabled_; }
-    void setDisabled(bool d) { disabled_ = d; }
+    void setDisabled(bool d) {
+        disabled_ = d;
+        changed();
+    }
     bool checked() const { return checked_; }
-    void setChecked(bool c) { checked_ = c; }
+    void setChecked(bool c) {
+        checked_ = c;
+        changed();
+    }
     int32_t tag() const { return tag_; }
     void setTag(int32_t t) { tag_ = t; }
     GkWindow* client() const { return client_.window(); }
@@ -104,6 +113,9 @@ public:
     using GkObject::getFrom;
 
 private:
+    // Tells the realizer, so that a menu on screen shows the new state.
+    void changed() const;
+
     std::unique_ptr<GkString> text_;
     std::unique_ptr<GkString> second_;
     uint16_t accelerator_ = 0;

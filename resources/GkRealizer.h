@@ -9,6 +9,7 @@
 
 class GkWindow;
 class GkMenu;
+class GkMenuItem;
 
 class GkRealizer {
 public:
@@ -32,6 +33,9 @@ public:
     // bound (top-level windows first by name, then their children); null
     // when there is none.
     virtual GkWindow* findClient(const std::string& name) = 0;
+    // A menu item's text, enabled or checked state changed: a menu on
+    // screen that shows it follows.
+    virtual void menuItemChanged(const GkMenuItem& /*item*/) {}
 };
 
 // Installs the realizer (null: none); returns the one it replaced.

@@ -23,7 +23,10 @@ public:
     int32_t tabWidth() const { return tabWidth_; }
     void setTabWidth(int32_t w) { tabWidth_ = w; }
     int32_t textLimit() const { return textLimit_; }
-    void setTextLimit(int32_t n) { textLimit_ = n; }
+    void setTextLimit(int32_t n) {
+        textLimit_ = n;
+        changed(GkField::kTextLimit);
+    }
     bool readOnly() const { return (style() & kReadOnly) != 0; }
     // Called when the text changed, and when the box runs out of space.
     const GkCallback& changedCallback() const { return changed_; }

@@ -14,7 +14,10 @@ public:
     bool hasTitle() const { return title_ != nullptr; }
     // The title, empty when there is none.
     const std::string& title() const;
-    void setTitle(std::string title) { title_ = std::make_unique<GkString>(std::move(title)); }
+    void setTitle(std::string title) {
+        title_ = std::make_unique<GkString>(std::move(title));
+        changed(GkField::kText);
+    }
     void transfer(GkRecordIO& io) override;
 
 private:

@@ -64,7 +64,10 @@ public:
     uint16_t style() const { return style_; }
     void setStyle(uint16_t style) { style_ = style; }
     bool enabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; }
+    void setEnabled(bool e) {
+        enabled_ = e;
+        changed(GkField::kEnabled);
+    }
     bool hidden() const { return hidden_; }
     void setHidden(bool h) { hidden_ = h; }
     const GkColour& textColour() const { return textColour_; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,8 @@
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkFont.h"
+#include "platform/gui/GkKeys.h"
+#include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
@@ -111,7 +114,6 @@ bool visible(const GkWindow& window) {
 
 void enable(GkWindow& window, bool enabled) {
     window.setEnabled(enabled);
-    if (GkNative* n = nat(window)) n->enable(enabled);
 }
 
 void setText(GkWindow& window, std::string_view text) {
@@ -119,7 +121,8 @@ void setText(GkWindow& window, std::string_view text) {
         c->setText(std::string(text));
     else if (auto* v = gkCast<GkView>(&window))
         v->setTitle(std::string(text));
-    if (GkNative* n = nat(window)) n->setText(text);
+    else if (GkNative* n = nat(window))
+        n->setText(text);
 }
 
 std::string text(const GkWindow& window) {
@@ -248,6 +251,54 @@ void captureMouse(GkWindow& window, bool on) {
     if (GkNative* n = nat(window)) n->captureMouse(on);
 }
 
+bool hasMouseCapture(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n && n->impl()->client && QWidget::mouseGrabber() == n->impl()->client.data();
+}
+
+void setTypeAhead(GkWindow& window, bool on) {
+    if (GkNative* n = nat(window)) qwgui::setTypeAhead(n, on);
+}
+
+bool characterWaiting(const qwdraw::WindowSurface* window) {
+    return window && qwgui::typedCharacterWaiting(window);
+}
+
+namespace {
+QWidget* inputTarget(const GkWindow& window) {
+    GkNative* n = nat(window);
+    if (!n) return nullptr;
+    return n->impl()->client ? n->impl()->client.data() : n->impl()->outer.data();
+}
+}  // namespace
+
+void postKey(GkWindow& window, int code, std::string_view text) {
+    QWidget* target = inputTarget(window);
+    if (!target) return;
+    int key = qwgui::qtKey(code);
+    QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (key == 0 && !typed.isEmpty()) key = typed.at(0).toUpper().unicode();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, qwgui::qtModifiers(code), typed));
+}
+
+void postMouse(GkWindow& window, MouseAction action, GkPoint where, int modifiers) {
+    QWidget* target = inputTarget(window);
+    if (!target) return;
+    QEvent::Type type = action == MouseAction::Down          ? QEvent::MouseButtonPress
+                        : action == MouseAction::DoubleClick ? QEvent::MouseButtonDblClick
+                        : action == MouseAction::Move        ? QEvent::MouseMove
+                                                             : QEvent::MouseButtonRelease;
+    Qt::MouseButton button = action == MouseAction::Move ? Qt::NoButton : Qt::LeftButton;
+    Qt::MouseButtons held = action == MouseAction::Up ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
+    Qt::KeyboardModifiers m;
+    if (modifiers & kMouseShift) m |= Qt::ShiftModifier;
+    if (modifiers & kMouseControl) m |= Qt::ControlModifier;
+    if (modifiers & kMouseAlt) m |= Qt::AltModifier;
+    QPointF local(where.x, where.y);
+    QPointF global = target->mapToGlobal(local);
+    QCoreApplication::postEvent(target, new QMouseEvent(type, local, global, button, held, m));
+}
+
 void trackMouse(GkWindow& window, bool on) {
     if (GkNative* n = nat(window)) n->trackMouse(on);
 }
@@ -335,20 +386,16 @@ void endModal(GkWindow& window) {
 }
 
 void setChecked(GkCheckBox& box, int state) {
-    box.setChecked(state != 0);
+    // The native state first: the record keeps only on or off, not the
+    // indeterminate state.
     if (GkNative* n = nat(box)) n->setChecked(state);
+    box.setChecked(state != 0);
 }
 
 void setDefaultButton(GkDialog& dialog, GkPushButton* button) {
-    if (GkPushButton* old = dialog.defaultButton()) {
-        old->setDefault(false);
-        if (GkNative* n = nat(*old)) n->setDefault(false);
-    }
+    if (GkPushButton* old = dialog.defaultButton()) old->setDefault(false);
     dialog.setDefaultButton(button);
-    if (button) {
-        button->setDefault(true);
-        if (GkNative* n = nat(*button)) n->setDefault(true);
-    }
+    if (button) button->setDefault(true);
 }
 
 void setProgramName(std::string_view name) {
@@ -360,7 +407,6 @@ std::string programName() { return qwgui::fromQt(QGuiApplication::applicationDis
 
 void setDefaultButton(GkPushButton& button, bool on) {
     button.setDefault(on);
-    if (GkNative* n = nat(button)) n->setDefault(on);
 }
 
 void pressKey(GkWindow& window, int character) {
@@ -454,8 +500,8 @@ std::string entryText(const GkListBox& list, int index) {
 }
 
 void select(GkListBox& list, int index) {
-    list.setSelected(index);
     if (GkNative* n = nat(list)) n->select(index);
+    list.setSelected(index);
 }
 
 int selection(const GkListBox& list) {
@@ -506,7 +552,6 @@ void setReadOnly(GkEditBox& edit, bool on) {
 
 void setTextLimit(GkEditBox& edit, int limit) {
     edit.setTextLimit(limit);
-    if (GkNative* n = nat(edit)) n->setTextLimit(limit);
 }
 
 int characterWidth(const GkWindow& window) {

@@ -48,14 +48,16 @@ Bar* barOf(const GkObject* menuOrEntry) {
     return nullptr;
 }
 
+void showState(const GkMenuItem& item, GkNativeMenu& menu, int position) {
+    menu.setItemText(position, item.text());
+    menu.setItemEnabled(position, !item.disabled());
+    menu.setItemChecked(position, item.checked());
+}
+
 // Brings texts, states and check marks over from the menu's entries.
 void syncStates(Bar& b) {
-    for (auto& [item, where] : b.items) {
-        if (!contains(*b.menu, item)) continue;
-        where.first->setItemText(where.second, item->text());
-        where.first->setItemEnabled(where.second, !item->disabled());
-        where.first->setItemChecked(where.second, item->checked());
-    }
+    for (auto& [item, where] : b.items)
+        if (contains(*b.menu, item)) showState(*item, *where.first, where.second);
     for (auto& [popup, native] : b.popupNatives)
         if (contains(*b.menu, popup)) native->setTitle(popup->title());
 }
@@ -86,8 +88,7 @@ void fill(Bar& b, GkNativeMenu& target, GkMenu& menu) {
             target.insertItem(pos, item->text(), item->accelerator(), [bp, item] {
                 if (contains(*bp->menu, item) && !item->disabled()) item->fire();
             });
-            target.setItemEnabled(pos, !item->disabled());
-            target.setItemChecked(pos, item->checked());
+            showState(*item, target, pos);
             b.items[item] = {&target, pos};
         }
     }
@@ -128,6 +129,13 @@ void dropMenuBar(GkAppView* frame) {
         if ((*it)->bar) (*it)->bar->attachTo(nullptr);
         list.erase(it);
         return;
+    }
+}
+
+void showItemState(const GkMenuItem& item) {
+    for (auto& b : bars()) {
+        auto it = b->items.find(&item);
+        if (it != b->items.end() && contains(*b->menu, &item)) showState(item, *it->second.first, it->second.second);
     }
 }
 
@@ -189,18 +197,10 @@ bool pressAccelerator(GkMenu& menuBar, int accelerator) {
 
 void setItemEnabled(GkMenuItem& item, bool enabled) {
     item.setDisabled(!enabled);
-    if (Bar* b = barOf(&item)) {
-        auto it = b->items.find(&item);
-        if (it != b->items.end()) it->second.first->setItemEnabled(it->second.second, enabled);
-    }
 }
 
 void setItemChecked(GkMenuItem& item, bool checked) {
     item.setChecked(checked);
-    if (Bar* b = barOf(&item)) {
-        auto it = b->items.find(&item);
-        if (it != b->items.end()) it->second.first->setItemChecked(it->second.second, checked);
-    }
 }
 
 }  // namespace gk

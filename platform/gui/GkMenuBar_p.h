@@ -3,6 +3,7 @@
 
 class GkAppView;
 class GkMenu;
+class GkMenuItem;
 
 namespace qwgui {
 // Builds the native bar of the menu (its pop-ups and items) and shows it in
@@ -10,4 +11,6 @@ namespace qwgui {
 void showMenuBar(GkAppView* frame, GkMenu& menu);
 // Takes the frame's native bar away.
 void dropMenuBar(GkAppView* frame);
+// Shows an item's text, enabled and checked state in the bar that holds it.
+void showItemState(const GkMenuItem& item);
 }  // namespace qwgui

@@ -9,6 +9,7 @@
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkLayout.h"
+#include "platform/gui/GkMenuBar_p.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkScreen.h"
@@ -59,6 +60,45 @@ GkWindowEvents* GkWindowPeer::events() const {
 
 void GkWindowPeer::endModal(int) {
     GkNotifier::notifier().endModal(&window_);
+}
+
+namespace {
+// The window's text as the native window shows it.
+std::string textOf(const GkWindow& w) {
+    if (auto* c = gkCast<GkControl>(&w)) return c->text();
+    if (auto* v = gkCast<GkView>(&w)) return v->title();
+    return {};
+}
+}  // namespace
+
+// Only what differs goes to the native window: the setters also run when a
+// field takes the value the user just gave the native window.
+void GkWindowPeer::fieldChanged(GkField field) {
+    GkNative& n = *native_;
+    switch (field) {
+        case GkField::kText:
+            if (std::string t = textOf(window_); n.text() != t) n.setText(t);
+            break;
+        case GkField::kChecked:
+            if (auto* box = gkCast<GkCheckBox>(&window_); box && (n.checked() != 0) != box->checked())
+                n.setChecked(box->checked() ? 1 : 0);
+            break;
+        case GkField::kEnabled:
+            if (n.enabled() != window_.enabled()) n.enable(window_.enabled());
+            break;
+        case GkField::kDefault:
+            if (auto* b = gkCast<GkPushButton>(&window_); b && n.isDefault() != b->isDefault())
+                n.setDefault(b->isDefault());
+            break;
+        case GkField::kSelected:
+            if (auto* list = gkCast<GkListBox>(&window_);
+                list && !gkCast<GkMultiListBox>(list) && n.selection() != list->selected())
+                n.select(list->selected());
+            break;
+        case GkField::kTextLimit:
+            if (auto* e = gkCast<GkEditBox>(&window_)) n.setTextLimit(e->textLimit());
+            break;
+    }
 }
 
 bool GkWindowPeer::mouseDown(const GkPoint& p, int m) {
@@ -155,10 +195,7 @@ void GkWindowPeer::notice(GkNotice notice, long value) {
                 if (gkCast<GkExclusiveGroup>(group)) {
                     for (GkWindow* m : group->members()) {
                         if (m == &w) continue;
-                        if (auto* other = gkCast<GkCheckBox>(m)) {
-                            other->setChecked(false);
-                            if (GkWindowPeer* op = of(*other)) op->native().setChecked(0);
-                        }
+                        if (auto* other = gkCast<GkCheckBox>(m)) other->setChecked(false);
                     }
                 }
             }
@@ -241,13 +278,6 @@ GkNativeKind nativeKind(const GkWindow& w) {
 
 namespace {
 
-// The window's text as the native window shows it.
-std::string textOf(const GkWindow& w) {
-    if (auto* c = gkCast<GkControl>(&w)) return c->text();
-    if (auto* v = gkCast<GkView>(&w)) return v->title();
-    return {};
-}
-
 class Realizer : public GkRealizer {
 public:
     bool createWindow(GkWindow& window, GkWindow* parent) override {
@@ -289,11 +319,8 @@ public:
                 if (GkWindowPeer* mp = GkWindowPeer::of(*m)) {
                     GkRectangle r = mp->native().frame();
                     mp->native().setFrame({r.left, r.top - 2, r.right - 2, r.bottom - 2});
-                    if (auto* box = gkCast<GkCheckBox>(m); box && gkCast<GkExclusiveGroup>(group)) {
-                        bool on = static_cast<int32_t>(i) == group->current();
-                        box->setChecked(on);
-                        mp->native().setChecked(on ? 1 : 0);
-                    }
+                    if (auto* box = gkCast<GkCheckBox>(m); box && gkCast<GkExclusiveGroup>(group))
+                        box->setChecked(static_cast<int32_t>(i) == group->current());
                 }
             }
         }
@@ -316,6 +343,8 @@ public:
         auto& list = topLevelList();
         return GkFindWindowByName(list.data(), list.size(), name);
     }
+
+    void menuItemChanged(const GkMenuItem& item) override { showItemState(item); }
 };
 
 }  // namespace

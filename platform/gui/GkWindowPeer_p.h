@@ -25,6 +25,7 @@ public:
 
     // GkPeer
     void endModal(int outcome) override;
+    void fieldChanged(GkField field) override;
 
     // GkWindowEvents
     bool mouseDown(const GkPoint& p, int m) override;

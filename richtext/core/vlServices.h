@@ -77,6 +77,11 @@ struct vlDisplayServices {
     int32_t (*subrefWidth)(vlDoc*, const vlTextBlock*, int32_t index);
     void (*subrefExtent)(vlDoc*, const vlTextBlock*, int32_t index, int32_t* ascent, int32_t* descent);
     bool (*subrefSecondBuild)(vlDoc*, const vlTextBlock*);
+
+    // Hyperlink states: the start of the displayed line holding the offset,
+    // and a redraw of [begin, end) with the draw mode.
+    int32_t (*lineStartOffset)(vlDoc*, int32_t offset);
+    void (*redrawRange)(vlDoc*, int32_t begin, int32_t end, int16_t drawMode);
 };
 
 // The table vlStartup takes; the display layer sets it.

@@ -12,14 +12,17 @@
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlScroll.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTyping.h"
 
 namespace {
@@ -85,6 +88,12 @@ vlDisplayServices makeServices() {
     s.walkPages = vlWalkPages;
     s.snapHiddenSelection = vlSnapHiddenSelection;
     s.rectangleSelectionPairs = vlRectangleSelectionPairs;
+    s.lineBorders = vlGetLineBorders;
+    s.borderSpace = vlBorderSpace;
+    s.stepTableLayout = vlStepTableLayout;
+    s.addTableBorderSpace = vlAddTableBorderSpace;
+    s.lineStartOffset = vlLineStartOffset;
+    s.redrawRange = vlRedrawChange;
     return s;
 }
 

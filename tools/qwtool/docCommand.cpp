@@ -1,8 +1,5 @@
 // qwtool doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX]: stored rich-text documents.
 #include <algorithm>
-#include <cctype>
-#include <iostream>
-#include <iterator>
 #include <sstream>
 #include <cstdio>
 #include <cstring>
@@ -18,19 +15,14 @@
 #include "richtext/core/vlStoredFormat.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
-#include "content/QWtextClipboard.h"
 #include "richtext/display/vlBlockLayout.h"
-#include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/core/vlText.h"
-#include "richtext/display/vlCaretMoves.h"
-#include "richtext/display/vlScroll.h"
-#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
-#include "richtext/display/vlTextEdit.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawWindow.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/docEditScript.h"
 #include "tools/qwtool/docSupport.h"
 
 namespace {
@@ -39,11 +31,13 @@ int runDoc(const QWtoolArgs& args);
 
 QWtoolCommand docCommand{"doc",
                          "doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX] | doc edit IN OUT [SCRIPT] | "
+                         "doc view FILE [--script SCRIPT] | "
                          "doc render FILE OUT.png [--width PX] | doc print FILE OUT.pdf [--page WxH] [--margin M]",
                          "list a stored document's records; read it and write it again in the clipboard form (all keys, end "
                          "record); "
                          "list its laid-out lines; "
-                         "replay an editing script on it in a window and write the result; "
+                         "replay an editing script on it in a window and write the result; open it in a window to edit "
+                         "(Ctrl+S saves); "
                          "draw it into a PNG; print it to a PDF",
                          runDoc};
 
@@ -198,23 +192,6 @@ int dump(const std::string& path) {
     return exitCode;
 }
 
-// The document in the clipboard form (every key, then the end record);
-// the exit code.
-int writeClipboardForm(vlMemGlobals* mem, vlDocRef doc, std::string* written) {
-    vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
-    int32_t position = 0;
-    int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-    if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-    int result = 0;
-    if (code != 0) {
-        result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
-    } else {
-        written->assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryCount(target)));
-        vlUnuseMemory(target);
-    }
-    vlDisposeMemory(target);
-    return result;
-}
 
 int roundtrip(const std::string& in, const std::string& out) {
     std::string bytes, error;
@@ -311,294 +288,14 @@ int layout(const QWtoolArgs& args) {
 }
 
 
-// --- Editing scripts ----------------------------------------------------------------------------
-
-// One command of an editing script.
-struct EditStep {
-    std::string verb;
-    std::vector<int32_t> numbers;
-    std::string text;      // typed bytes, or a key name, or a path
-    uint16_t modifiers = 0;
-};
-
-// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
-bool unescapeTyped(const std::string& in, std::string* out) {
-    out->clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            *out += in[i];
-            continue;
-        }
-        if (i + 1 >= in.size()) return false;
-        char c = in[++i];
-        if (c == 'r') {
-            *out += '\r';
-        } else if (c == 't') {
-            *out += '\t';
-        } else if (c == '\\') {
-            *out += '\\';
-        } else if (c == 'x' && i + 2 < in.size() && std::isxdigit(uint8_t(in[i + 1])) &&
-                   std::isxdigit(uint8_t(in[i + 2]))) {
-            *out += char(std::stoi(in.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool parseNumbers(std::istringstream& words, size_t count, std::vector<int32_t>* out) {
-    for (size_t i = 0; i < count; ++i) {
-        std::string w;
-        if (!(words >> w)) return false;
-        char* end = nullptr;
-        long v = std::strtol(w.c_str(), &end, 10);
-        if (end == w.c_str() || *end != 0 || v < -1000000000L || v > 1000000000L) return false;
-        out->push_back(int32_t(v));
-    }
-    std::string extra;
-    return !(words >> extra);
-}
-
-const char* const kKeyNames[] = {"BACK", "DELETE", "LEFT", "RIGHT", "UP", "DOWN", "HOME", "END", "PAGEUP", "PAGEDOWN"};
-
-// Parses the whole script first, so that a bad line writes nothing.
-bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::string* error) {
-    std::istringstream lines(script);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        std::istringstream words(line);
-        EditStep step;
-        words >> step.verb;
-        bool ok = true;
-        if (step.verb == "type") {
-            std::string rest = line.size() > 5 ? line.substr(line.find("type") + 5) : std::string();
-            ok = line.compare(line.find("type"), 5, "type ") == 0 && unescapeTyped(rest, &step.text);
-        } else if (step.verb == "select") {
-            ok = parseNumbers(words, 2, &step.numbers);
-        } else if (step.verb == "click" || step.verb == "shiftclick" || step.verb == "doubleclick") {
-            ok = parseNumbers(words, 2, &step.numbers);
-        } else if (step.verb == "drag") {
-            ok = parseNumbers(words, 4, &step.numbers);
-        } else if (step.verb == "scroll") {
-            ok = parseNumbers(words, 1, &step.numbers);
-        } else if (step.verb == "show" || step.verb == "cut" || step.verb == "copy" || step.verb == "paste") {
-            std::string extra;
-            ok = !(words >> extra);
-        } else if (step.verb == "png") {
-            ok = static_cast<bool>(words >> step.text);
-            std::string extra;
-            ok = ok && !(words >> extra);
-        } else if (step.verb == "key") {
-            std::string name, extra;
-            ok = static_cast<bool>(words >> name) && !(words >> extra);
-            for (;;) {
-                if (name.rfind("shift+", 0) == 0) {
-                    step.modifiers |= vlSelExtend;
-                    name = name.substr(6);
-                } else if (name.rfind("ctrl+", 0) == 0) {
-                    step.modifiers |= vlSelWordSteps;
-                    name = name.substr(5);
-                } else {
-                    break;
-                }
-            }
-            ok = ok && std::find(std::begin(kKeyNames), std::end(kKeyNames), name) != std::end(kKeyNames);
-            step.text = name;
-        } else {
-            *error = "line " + std::to_string(number) + ": unknown command \"" + step.verb + "\"";
-            return false;
-        }
-        if (!ok) {
-            *error = "line " + std::to_string(number) + ": bad arguments to " + step.verb;
-            return false;
-        }
-        steps->push_back(step);
-    }
-    return true;
-}
-
-// The text as `show` prints it.
-std::string quotedText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\' || c == '"') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
-std::string documentText(vlDoc* doc) {
-    std::string text(static_cast<size_t>(doc->textSize), '\0');
-    if (doc->textSize > 0) vlCopyTextBytes(doc, 0, doc->textSize, reinterpret_cast<uint8_t*>(text.data()));
-    return text;
-}
-
-// The window's image with the caret over it.
-bool writeWindowImage(qwdraw::WindowSurface* window, const std::string& path) {
-    qwdraw::CaretState caret = qwdraw::caretState();
-    bool withCaret = caret.owner == window && caret.visible();
-    qwdraw::Context* c = withCaret ? window->getContext() : nullptr;
-    qwdraw::Rect r = qwdraw::caretRect(caret);
-    if (c) c->invertRect(r);
-    bool ok = window->writePng(qwsys::utf8ToAnsi(path).c_str());
-    if (c) {
-        c->invertRect(r);
-        window->releaseContext(c);
-    }
-    return ok;
-}
-
-int runEditStep(vlDocRef ref, qwdraw::WindowSurface* window, const EditStep& step, std::string* out) {
-    auto at = [&](size_t i) { return vlPoint{step.numbers[i + 1], step.numbers[i]}; };
-    const vlKeyCodes& codes = [&]() -> const vlKeyCodes& {
-        vlUsing<vlDoc> doc(ref);
-        return doc->globals->codes;
-    }();
-    if (step.verb == "select") {
-        vlSetSelection(ref, step.numbers[0], step.numbers[1], 0, 1);
-    } else if (step.verb == "click" || step.verb == "shiftclick") {
-        uint16_t m = step.verb == "shiftclick" ? vlSelExtend : 0;
-        vlDragSelect(ref, at(0), vlMouseDown, m, 0, 1);
-        vlDragSelect(ref, at(0), vlMouseUp, m, 0, 1);
-    } else if (step.verb == "doubleclick") {
-        vlDragSelect(ref, at(0), vlMouseDown, 0, 0, 1);
-        vlDragSelect(ref, at(0), vlMouseUp, 0, 0, 1);
-        vlDragSelect(ref, at(0), vlMouseDown, vlSelWords, 0, 1);
-        vlDragSelect(ref, at(0), vlMouseUp, vlSelWords, 0, 1);
-    } else if (step.verb == "drag") {
-        vlDragSelect(ref, at(0), vlMouseDown, 0, 0, 1);
-        vlDragSelect(ref, at(2), vlMouseDrag, 0, 0, 1);
-        vlDragSelect(ref, at(2), vlMouseUp, 0, 0, 1);
-    } else if (step.verb == "type") {
-        for (char ch : step.text) {
-            uint8_t b = uint8_t(ch);
-            vlInsertText(ref, &b, 1, -1, vlInsertModeTyping, 0, 1);
-        }
-    } else if (step.verb == "key") {
-        const std::string& name = step.text;
-        if (name == "HOME" || name == "PAGEUP" || name == "END" || name == "PAGEDOWN") {
-            uint16_t verb = (name == "HOME" || name == "PAGEUP") ? vlCaretTextStart : vlCaretTextEnd;
-            if (step.modifiers & vlSelExtend) verb |= vlCaretExtend;
-            vlFlushTyping(ref);
-            vlMoveCaretVerb(ref, verb, true);
-        } else {
-            uint16_t code = name == "BACK"     ? codes.backspace
-                            : name == "DELETE" ? codes.forwardDelete
-                            : name == "LEFT"   ? codes.left
-                            : name == "RIGHT"  ? codes.right
-                            : name == "UP"     ? codes.up
-                                               : codes.down;
-            uint8_t b = uint8_t(code);
-            vlInsertText(ref, &b, 1, -1, vlInsertModeTyping, step.modifiers, 1);
-        }
-    } else if (step.verb == "cut" || step.verb == "copy") {
-        // Through the system clipboard, as the program's editors do.
-        vlDocRef copy = step.verb == "cut" ? vlCut(ref, nullptr, 1) : vlCopy(ref, nullptr);
-        if (copy != nullptr) {
-            bool put = QWputTextOnClipboard(copy);
-            vlDisposeDoc(copy);
-            if (!put) return QWtoolFail(step.verb + ": the clipboard could not be written");
-        }
-    } else if (step.verb == "paste") {
-        vlDocRef pasted = QWtextFromClipboard(vlGetDocGlobals(ref));
-        if (pasted != nullptr) {
-            vlPaste(ref, pasted, -1, 0, 1);
-            vlDisposeDoc(pasted);
-        }
-    } else if (step.verb == "scroll") {
-        vlUsing<vlDoc> doc(ref);
-        int32_t h = 0, v = -step.numbers[0];
-        vlScrollByAmount(doc.get(), &h, &v, false, false, true, 1);
-    } else if (step.verb == "show") {
-        vlFlushTyping(ref);
-        int32_t lo = 0, hi = 0;
-        vlGetSelection(ref, &lo, &hi);
-        vlUsing<vlDoc> doc(ref);
-        *out += "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\n";
-        *out += "text " + quotedText(documentText(doc.get())) + "\n";
-    } else if (step.verb == "png") {
-        vlFlushTyping(ref);
-        if (!writeWindowImage(window, step.text)) return QWtoolFail(step.text + ": cannot be written");
-    }
-    return 0;
-}
-
-// The editing window of the item views: 624 x 400 pixels, one column as
-// wide as the window, as deep as the text needs.
-constexpr int kEditWidth = 624;
-constexpr int kEditHeight = 400;
-
-int edit(const std::string& in, const std::string& outPath, const std::string& scriptPath) {
-    std::string bytes, error, script;
-    if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
-    if (scriptPath.empty()) {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        script = all.str();
-    } else if (!readWhole(scriptPath, &script, &error)) {
-        return QWtoolFail(error);
-    }
-    std::vector<EditStep> steps;
-    if (!parseScript(script, &steps, &error)) return QWtoolFail(error + "; nothing written");
-    qwdraw::WindowSurface window(kEditWidth, kEditHeight);
-    std::string shown, written;
-    int exitCode = withStoredDoc(
-        in, bytes, "; nothing written", "the document could not be edited",
-        [&](vlMemGlobals* mem, vlDocRef ref) {
-            {
-                vlUsing<vlDoc> doc(ref);
-                vlRect column{0, 0, vlUnlimited, kEditWidth};
-                vlSetShapeRect(doc->page, &column);
-                vlRect visible{0, 0, kEditHeight, kEditWidth};
-                vlSetShapeRect(doc->visible, &visible);
-                vlRect none{0, 0, 0, 0};
-                vlSetShapeRect(doc->exclusion, &none);
-                doc->scroll = vlPoint{0, 0};
-                vlInvalidateRange(doc.get(), 0, doc->textSize);
-                vlLayoutAll(doc.get());
-            }
-            qwdraw::setFocusWindow(&window);
-            vlSetHiliteState(ref, 1, 1, true);
-            for (const EditStep& step : steps) {
-                int code = runEditStep(ref, &window, step, &shown);
-                if (code != 0) return code;
-            }
-            vlFlushTyping(ref);
-            qwdraw::setFocusWindow(nullptr);
-            qwdraw::destroyCaret();
-            return writeClipboardForm(mem, ref, &written);
-        },
-        &window);
-    std::fputs(shown.c_str(), stdout);
-    if (exitCode != 0) return exitCode;
-    if (!writeWhole(outPath, written, &error)) return QWtoolFail(error);
-    return 0;
-}
-
 int runDoc(const QWtoolArgs& args) {
     if (!args.empty() && args[0] == "layout") return layout(args);
     if (!args.empty() && args[0] == "render") return docRender(args, docCommand);
     if (!args.empty() && args[0] == "print") return docPrint(args, docCommand);
     if ((args.size() == 3 || args.size() == 4) && args[0] == "edit")
-        return edit(args[1], args[2], args.size() == 4 ? args[3] : std::string());
+        return docEdit(args[1], args[2], args.size() == 4 ? args[3] : std::string());
+    if (args.size() == 2 && args[0] == "view") return docView(args[1], std::string());
+    if (args.size() == 4 && args[0] == "view" && args[2] == "--script") return docView(args[1], args[3]);
     if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
     if (args.size() == 3 && args[0] == "roundtrip") return roundtrip(args[1], args[2]);
     return QWtoolUsage(docCommand);

@@ -4,6 +4,7 @@
 
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysText.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlShape.h"
 
@@ -59,4 +60,22 @@ long parsePositive(const std::string& text, long limit) {
     long v = std::strtol(text.c_str(), &end, 10);
     if (end == text.c_str() || *end != 0 || v <= 0 || v > limit) return -1;
     return v;
+}
+
+// The document in the clipboard form (every key, then the end record);
+// the exit code.
+int writeClipboardForm(vlMemGlobals* mem, vlDocRef doc, std::string* written) {
+    vlMemRef target = vlNewMemory(mem, 1, 0, 512, 0);
+    int32_t position = 0;
+    int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+    if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+    int result = 0;
+    if (code != 0) {
+        result = QWtoolFail("writing failed (error " + std::to_string(code) + ")");
+    } else {
+        written->assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+    }
+    vlDisposeMemory(target);
+    return result;
 }

@@ -18,6 +18,10 @@
 bool readWhole(const std::string& path, std::string* bytes, std::string* error);
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error);
 
+// The document in the clipboard form (every key, then the end record);
+// the exit code.
+int writeClipboardForm(vlMemGlobals* mem, vlDocRef doc, std::string* written);
+
 // Lays the document out in one column of the width (device units), as deep
 // as its text needs.
 void layOutColumn(vlDoc* doc, int32_t width);

@@ -100,6 +100,11 @@ public:
         return got;
     }
     int focusCount = 0;
+    int changes = 0;
+    bool nameChanged(GkObject*) {
+        ++changes;
+        return true;
+    }
     bool givenFocus() override {
         ++focusCount;
         return false;
@@ -224,6 +229,54 @@ TEST_F(Realize, CheckBoxesAndListsKeepTheirObjectsCurrent) {
     EXPECT_FALSE(gk::native(*edit)->enabled());
 }
 
+TEST_F(Realize, TheRecordsSettersShowOnTheRealizedWindows) {
+    std::string path = compile(dir, kLayout);
+    SampleDialog dlg;
+    ASSERT_TRUE(dlg.load(path));
+    auto* edit = child<GkEditLine>(dlg, "nameEditLine");
+    auto* box = child<GkCheckBox>(dlg, "printCkBox");
+    auto* combo = child<GkComboBox>(dlg, "kindComboBox");
+    auto* ok = child<GkPushButton>(dlg, "ButtonOK");
+    auto* cancel = child<GkPushButton>(dlg, "ButtonCancel");
+    auto* note = child<GkTextBox>(dlg, "noteTextBox");
+    ASSERT_TRUE(edit && box && combo && ok && cancel && note);
+
+    int& changes = dlg.changes;
+    edit->setClient(&dlg);
+    edit->changedCallback().member = GkMember(&SampleDialog::nameChanged);
+    edit->setText("Chapter 2");
+    EXPECT_EQ(gk::native(*edit)->text(), "Chapter 2");
+    EXPECT_EQ(changes, 1) << "the edit line reports the program's change once";
+    edit->setText("Chapter 2");
+    EXPECT_EQ(changes, 1) << "the same text is not sent again";
+    note->setText("Another");
+    EXPECT_EQ(gk::native(*note)->text(), "Another");
+    dlg.setTitle("Renamed");
+    EXPECT_EQ(gk::text(dlg), "Renamed");
+
+    box->setChecked(false);
+    EXPECT_EQ(gk::native(*box)->checked(), 0);
+    box->setChecked(true);
+    EXPECT_EQ(gk::native(*box)->checked(), 1);
+    ok->setEnabled(false);
+    EXPECT_FALSE(gk::native(*ok)->enabled());
+    ok->setEnabled(true);
+    EXPECT_TRUE(gk::native(*ok)->enabled());
+    cancel->setDefault(true);
+    EXPECT_TRUE(gk::native(*cancel)->isDefault());
+    combo->setSelected(0);
+    EXPECT_EQ(gk::native(*combo)->selection(), 0);
+    edit->setTextLimit(4);
+    edit->setText("");
+    typeInto(*edit, "abcdefg");
+    EXPECT_EQ(edit->text(), "abcd") << "the new limit holds for typing";
+
+    // What the user does still flows into the records.
+    gk::click(*box);
+    EXPECT_FALSE(box->checked());
+    EXPECT_EQ(gk::native(*box)->checked(), 0);
+}
+
 namespace {
 
 // A frame whose menu handlers are found by name, as the program's are.
@@ -327,6 +380,16 @@ TEST_F(Realize, AMenuFromResourcesShowsItsItemsAndAcceleratorsAndADisabledOneDoe
     EXPECT_EQ(frame.log, (std::vector<std::string>{"enable", "enable", "save"}));
     gk::chooseItem(*file->item(0));
     EXPECT_EQ(frame.log.back(), "open");
+
+    // The items' own setters show on the menu bar.
+    file->item(2)->setDisabled(true);
+    EXPECT_FALSE(fileMenu->actions()[2]->isEnabled());
+    file->item(2)->setChecked(true);
+    EXPECT_TRUE(fileMenu->actions()[2]->isChecked());
+    file->item(2)->setText("Export...");
+    EXPECT_EQ(fileMenu->actions()[2]->text(), "Export...");
+    file->item(2)->setDisabled(false);
+    EXPECT_TRUE(fileMenu->actions()[2]->isEnabled());
 }
 
 TEST_F(Realize, AnMdiFrameOpensTwoChildrenAndClosesTheOneThatDoesNotRefuse) {

@@ -1,0 +1,297 @@
+#include "richtext/display/vlEmbed.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/draw/QWdrawMetafile.h"
+#include "platform/system/QWsysMemory.h"
+#include "richtext/core/vlText.h"
+#include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharLocs.h"
+#include "richtext/display/vlClipboard.h"
+#include "richtext/display/vlDevice.h"
+#include "richtext/display/vlSelection.h"
+#include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextEdit.h"
+#include "vlEngineFixture.h"
+
+namespace {
+
+class EmbedTest : public TestFaceEngineTest {
+protected:
+    vlDocRef docWith(const std::string& text, int32_t width = 400) {
+        vlDocRef doc = newDoc();
+        if (!text.empty()) {
+            insert(doc, text);
+            setFace(doc, 0, int32_t(text.size()), kTestFace);
+        }
+        vlUsing<vlDoc> d(doc);
+        vlRect column{0, 0, vlUnlimited, width};
+        vlSetShapeRect(d->page, &column);
+        vlLayoutAll(d.get());
+        return doc;
+    }
+    vlMemRef bitmap(int32_t w, int32_t h) {
+        vlMemRef rec = vlNewBitmapRecord(&mem, w, h, 1);
+        vlMemRef obj = vlNewEmbedRef(&mem, 5, rec, 0, 0, 0, 0, vlEmbedHold::none);
+        vlDisposeMemory(rec);
+        return obj;
+    }
+    vlMemRef frame(int32_t w, int32_t h, uint32_t flags = 0) {
+        vlRect r{0, 0, h, w};
+        return vlNewEmbedRef(&mem, 0, &r, 0, flags, 0, 0, vlEmbedHold::none);
+    }
+    // The positions of the characters of [begin, end) relative to the first.
+    std::vector<int32_t> advances(vlDocRef ref, int32_t begin, int32_t end) {
+        vlUsing<vlDoc> doc(ref);
+        vlLayoutAll(doc.get());
+        uint16_t index = 0;
+        vlTextBlock* block = vlFindTextBlock(doc.get(), begin, &index, true, true);
+        vlTextBlock copy = *block;
+        vlUnuseMemory(doc->blocks);
+        vlMemRef types = nullptr;
+        vlMemRef positions = vlGetCharLocations(doc.get(), &copy, &types);
+        std::vector<int32_t> out;
+        {
+            vlUsing<int32_t> p(positions);
+            for (int32_t i = begin; i < end; ++i) out.push_back(p[i + 1 - copy.begin] - p[i - copy.begin]);
+        }
+        vlReleaseCharLocs(doc.get(), positions, types);
+        return out;
+    }
+    vlMemRef objectAt(vlDocRef ref, int32_t offset) {
+        vlUsing<vlDoc> doc(ref);
+        vlStyleInfo* s = vlUseStyleAtOffset(doc.get(), offset);
+        vlMemRef obj = vlEmbedOfStyle(s);
+        vlUnuseMemory(doc->styles);
+        return obj;
+    }
+    int32_t uses(vlMemRef obj) {
+        vlUsing<vlEmbedRef> o(obj);
+        return o->useCount;
+    }
+};
+
+TEST_F(EmbedTest, ABitmapTakesTwoCharactersSharingItsWidthAndInsets) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, bitmap(100, 50), -1, 0, nullptr, 0, 0);
+    EXPECT_EQ(textOf(doc), "a[]b");
+    EXPECT_EQ(advances(doc, 1, 3), (std::vector<int32_t>{51, 51}));
+    vlMemRef obj = objectAt(doc, 1);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(objectAt(doc, 2), obj);
+    EXPECT_EQ(uses(obj), 1);
+    vlUsing<vlEmbedRef> o(obj);
+    EXPECT_EQ(o->width, 100);
+    EXPECT_EQ(o->height, 50);
+    EXPECT_EQ(o->insetLeft, 1);
+}
+
+TEST_F(EmbedTest, TypingAfterAnObjectIsPlainText) {
+    vlDocRef doc = docWith("");
+    vlInsertEmbedRef(doc, frame(20, 10), -1, 0, nullptr, 0, 0);
+    const uint8_t x[1] = {'x'};
+    vlInsertText(doc, x, 1, -1, vlInsertModeData, 0, 0);
+    EXPECT_EQ(textOf(doc), "[]x");
+    EXPECT_EQ(objectAt(doc, 2), nullptr);
+    checkInvariants(doc);
+}
+
+TEST_F(EmbedTest, EqualSharedObjectsAreOneObjectCountedByItsStyles) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, frame(20, 10, vlEmbedShared), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 4, 4, 0, 0);
+    vlInsertEmbedRef(doc, frame(20, 10, vlEmbedShared), -1, 0, nullptr, 0, 0);
+    EXPECT_EQ(textOf(doc), "a[]b[]");
+    vlMemRef obj = objectAt(doc, 1);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(objectAt(doc, 4), obj);
+    EXPECT_EQ(uses(obj), 2);
+    vlSelectPair second{4, 6};
+    vlDeleteText(doc, &second, 0);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlCleanupFormats(d.get(), 1, 0);
+    }
+    EXPECT_EQ(objectAt(doc, 1), obj);
+    EXPECT_EQ(uses(obj), 1);
+    vlSelectPair first{1, 3};
+    size_t before = qwsys::memBlocksLive();
+    vlDeleteText(doc, &first, 0);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlCleanupFormats(d.get(), 1, 0);
+    }
+    EXPECT_EQ(textOf(doc), "ab");
+    checkInvariants(doc);
+    // The object went with its last style.
+    EXPECT_LT(qwsys::memBlocksLive(), before);
+    const uint8_t x[1] = {'x'};
+    vlInsertText(doc, x, 1, 1, vlInsertModeData, 0, 0);
+    EXPECT_EQ(objectAt(doc, 1), nullptr) << "typing where an object was is plain";
+}
+
+TEST_F(EmbedTest, SizesOfTheTypes) {
+    struct Case {
+        int16_t type;
+        int32_t width, height;
+    };
+    vlMetafileDesc empty{};
+    empty.hScale = empty.vScale = 10;
+    vlMemRef meta = vlNewEmbedRef(&mem, 9, &empty, 0, 0, 0, 0, vlEmbedHold::held);
+    {
+        vlUsing<vlEmbedRef> o(meta);
+        EXPECT_EQ(o->width, 32) << "an empty frame is 32 x 32";
+        EXPECT_EQ(o->height, 32);
+        vlEmbedPicture p;
+        std::memcpy(&p, o->inlineArea, sizeof p);
+        EXPECT_EQ(p.hScale, 0x10000) << "ten tenths are 1.0";
+    }
+    vlDisposeEmbedRef(nullptr, meta);
+    vlRect r{0, 0, 7, 9};
+    for (int16_t type : {0, 1, 2, 14}) {
+        vlMemRef o = vlNewEmbedRef(&mem, type, &r, 0, 0, 0, 0, vlEmbedHold::held);
+        vlUsing<vlEmbedRef> rec(o);
+        EXPECT_EQ(rec->width, 9) << type;
+        EXPECT_EQ(rec->height, 7) << type;
+        EXPECT_EQ(rec->useCount, 1);
+        EXPECT_NE(rec->kind & vlEmbedHeld, 0u);
+        rec.release();
+        vlUnuseMemory(o);
+        vlDisposeEmbedRef(nullptr, o);
+    }
+    // Descent as a percentage of the height, in 16.16.
+    vlMemRef d = vlNewEmbedRef(&mem, 0, &r, 0, 0, 50 << 16, 0, vlEmbedHold::none);
+    {
+        vlUsing<vlEmbedRef> rec(d);
+        EXPECT_EQ(rec->descent, 4);  // 7 * 50 % rounded
+    }
+    vlDisposeEmbedRef(nullptr, d);
+}
+
+TEST_F(EmbedTest, TextObjectsKeepShortTextsInlineAndLongOnesApart) {
+    vlMemRef shortText = vlNewEmbedRef(&mem, 11, "hello", 0, 0, 0, 0, vlEmbedHold::none);
+    std::string longText(60, 'x');
+    vlMemRef longOne = vlNewEmbedRef(&mem, 11, longText.c_str(), 0, 0, 0, 0, vlEmbedHold::none);
+    {
+        vlUsing<vlEmbedRef> a(shortText), b(longOne);
+        EXPECT_EQ(a->data, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char*>(a->inlineArea), "hello");
+        EXPECT_NE(b->data, nullptr);
+        EXPECT_NE(a->kind & vlEmbedTextLike, 0u);
+        EXPECT_FALSE(vlEmbedTextIsEmpty(a.get()));
+    }
+    vlSetEmbedText(shortText, "", 0);
+    {
+        vlUsing<vlEmbedRef> a(shortText);
+        EXPECT_TRUE(vlEmbedTextIsEmpty(a.get()));
+    }
+    vlDisposeEmbedRef(nullptr, shortText);
+    vlDisposeEmbedRef(nullptr, longOne);
+}
+
+// Duplicates of every kind of data, disposed in either order, free each
+// datum once (the sanitizers and the fixture's block count check it).
+TEST_F(EmbedTest, DuplicatesShareOrCopyTheirDataAndTheLastFreesIt) {
+    for (int16_t type : {5, 6, 8, 9, 10, 12, 28, 36}) {
+        for (bool originalFirst : {true, false}) {
+            vlMemRef data = nullptr;
+            vlMemRef bitmapRecord = nullptr;
+            vlMetafileDesc desc{};
+            const void* arg = nullptr;
+            std::string bytes = "caller data";
+            if (type == 5) {
+                bitmapRecord = vlNewBitmapRecord(&mem, 8, 4, 1);
+                arg = bitmapRecord;
+            } else if (type == 9) {
+                auto rec = qwdraw::createMetafileContext();
+                rec->rectangle(0, 0, 10, 10);
+                desc.metafile = vlObjectHandle(qwdraw::closeMetafile(std::move(rec)));
+                desc.frame = vlRect{0, 0, 10, 10};
+                arg = &desc;
+            } else if (type == 12) {
+                arg = bytes.data();
+            } else if (type == 28) {
+                arg = "a text long enough not to fit the inline area at all, surely";
+            } else {
+                data = vlNewMemory(&mem, 1, 24, 0, 1);
+                arg = data;
+            }
+            int32_t extra = type == 12 ? int32_t(bytes.size()) : 0;
+            vlMemRef original = vlNewEmbedRef(&mem, type, arg, extra, 0, 0, 0, vlEmbedHold::held);
+            if (bitmapRecord) vlDisposeMemory(bitmapRecord);
+            vlMemRef copy = vlDuplicateEmbedRef(original);
+            {
+                vlUsing<vlEmbedRef> a(original), b(copy);
+                bool shared = type == 8 || type == 10 || type == 28;
+                EXPECT_EQ(a->data == b->data, shared) << type;
+                EXPECT_EQ(b->useCount, 0);
+            }
+            vlDisposeEmbedRef(nullptr, originalFirst ? original : copy);
+            vlDisposeEmbedRef(nullptr, originalFirst ? copy : original);
+            // The caller keeps the data of type 10.
+            if (type == 10) vlDisposeMemory(data);
+        }
+    }
+}
+
+TEST_F(EmbedTest, AClickInsideSelectsThePairAndOutsideDoesNot) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlMemRef obj = objectAt(doc, 1);
+    vlRect r{};
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLayoutAll(d.get());
+        vlUsing<vlEmbedRef> o(obj);
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 1, o.get(), &r));
+    }
+    EXPECT_EQ(r.right - r.left, 40);
+    EXPECT_EQ(r.bottom - r.top, 30);
+    vlDragSelect(doc, vlPoint{r.top + 5, r.left + 5}, vlMouseDown, 0, 0, 0);
+    vlDragSelect(doc, vlPoint{r.top + 5, r.left + 5}, vlMouseUp, 0, 0, 0);
+    int32_t b = 0, e = 0;
+    vlGetSelection(doc, &b, &e);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(e, 3);
+    // Above the object but on its line: no object click.
+    vlSetSelection(doc, 0, 0, 0, 0);
+    vlDragSelect(doc, vlPoint{r.top - 2, r.left + 5}, vlMouseDown, 0, 0, 0);
+    vlDragSelect(doc, vlPoint{r.top - 2, r.left + 5}, vlMouseUp, 0, 0, 0);
+    vlGetSelection(doc, &b, &e);
+    EXPECT_EQ(b, e);
+}
+
+TEST_F(EmbedTest, CopiedAndPastedObjectsAreSharedOrDuplicatedAndFreedOnce) {
+    for (uint32_t flags : {0u, uint32_t(vlEmbedDuplicateOnCopy)}) {
+        vlDocRef doc = docWith("ab");
+        vlSetSelection(doc, 1, 1, 0, 0);
+        vlInsertEmbedRef(doc, bitmap(10, 10), -1, 0, nullptr, 0, 0);
+        {
+            vlUsing<vlEmbedRef> o(objectAt(doc, 1));
+            o->kind |= flags;
+        }
+        vlSetSelection(doc, 1, 3, 0, 0);
+        vlDocRef scrap = vlCopy(doc, nullptr);
+        ASSERT_NE(scrap, nullptr);
+        vlDocRef other = docWith("xy");
+        vlPaste(other, scrap, 1, 0, 0);
+        EXPECT_EQ(textOf(other), "x[]y");
+        vlMemRef mine = objectAt(doc, 1), theirs = objectAt(other, 1);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(mine == theirs, flags == 0);
+        EXPECT_EQ(advances(other, 1, 3), (std::vector<int32_t>{6, 6}));
+        vlDisposeDoc(scrap);
+        dispose(doc);
+        EXPECT_EQ(advances(other, 1, 3), (std::vector<int32_t>{6, 6}));
+        dispose(other);
+    }
+}
+
+}  // namespace
