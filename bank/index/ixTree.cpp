@@ -504,6 +504,146 @@ int unlinkNode(ixFile* f, int32_t n, int level, int32_t* before, int32_t* after)
     return first;
 }
 
+// Frees a leaf out of the chain; cursors standing in it go to its neighbours.
+int freeLeaf(ixFile* f, int32_t leaf) {
+    int32_t before = -1, after = -1;
+    int first = unlinkNode(f, leaf, 0, &before, &after);
+    int32_t landing = before != -1 ? before : after;
+    int32_t landingIndex = -1;
+    ixNode side;
+    if (before != -1 && copyOf(f, before, side) == kIxOk) landingIndex = side.count - 1;
+    for (ixCursor& c : f->core->cursors) {
+        if (c.leaf != leaf) continue;
+        c.leaf = landing;
+        c.index = landingIndex;
+        c.offsetsLeaf = -1;
+    }
+    int st = ixFreeNode(f, leaf);
+    return first != kIxOk ? first : st;
+}
+
+// A separator rewritten: entry `index` of node `node` takes the key of
+// another separator and the child given.
+struct Rewrite {
+    int32_t node = -1;
+    int index = 0;
+    uint8_t entry[256] = {};
+};
+
+// Plans a rewrite; false when the new separator does not fit the node.
+bool planRewrite(const ixFile* f, int32_t n, const ixNode& node, int index, const uint8_t* source, int32_t child,
+                 Rewrite& out) {
+    const int size = ixBuildSeparator(out.entry, source, ixEntryKeyLength(f, source, true), child,
+                                      f->core->header.bigEndian);
+    if (size - ixEntrySize(ixEntryAt(node, index)) > node.freeBytes) return false;
+    out.node = n;
+    out.index = index;
+    return true;
+}
+
+int applyRewrite(ixFile* f, const Rewrite& r) {
+    ixNode node;
+    int st = copyOf(f, r.node, node);
+    if (st != kIxOk) return st;
+    const int offset = ixEntryOffset(node, r.index);
+    ixRemoveEntry(node, offset);
+    ixInsertEntry(node, offset, r.entry);
+    return ixWriteNode(f, node, r.node);
+}
+
+// Whether two separators carry the same key (key number, segment byte, record number, key).
+bool sameSeparatorKey(const uint8_t* a, const uint8_t* b) {
+    return a[0] == b[0] && std::memcmp(a + 1, b + 1, static_cast<size_t>(ixEntrySize(a) - 5)) == 0;
+}
+
+// The emptied leaf is the only child of its own of a parent that has a
+// right neighbour (the parent's one entry leads to that neighbour's first
+// child).  The parent goes too, and the boundary it kept moves: its left
+// neighbour takes over its keys and its last separator becomes the
+// parent's, and where the parent was its own parent's leftmost child, the
+// separators that kept the old boundary on the levels above are rewritten
+// to the new one, up to where the two sides meet.  Without a left neighbour
+// the right one takes the keys, which moves no boundary.  0 with *done
+// false when the layout does not allow it (a rewritten separator that does
+// not fit, a grandparent left with one child): nothing changes then.
+int mergeUnderEmptiedParent(ixFile* f, int32_t leaf, int levels, bool* done) {
+    *done = false;
+    const int32_t* path = f->core->descentPath;
+    if (levels < 3) return kIxOk;
+    const int32_t p = path[1], g = path[2];
+    ixNode parent, right, grand;
+    if (copyOf(f, p, parent) != kIxOk || parent.count != 1 || parent.leftChild != leaf || parent.next == -1) return kIxOk;
+    uint8_t high[256];
+    std::memcpy(high, ixEntryAt(parent, 0), static_cast<size_t>(ixEntrySize(ixEntryAt(parent, 0))));
+    const int32_t pn = parent.next;
+    const int32_t firstOfRight = ixEntryChild(high, f->core->header.bigEndian);
+    if (copyOf(f, pn, right) != kIxOk || right.level != 1 || right.leftChild != firstOfRight) return kIxOk;
+    if (copyOf(f, g, grand) != kIxOk || grand.level != 2 || grand.count < 2) return kIxOk;
+    const int posG = childPosition(f, grand, p);
+    if (posG < 0 || (posG == grand.count && grand.next != -1)) return kIxOk;
+    const int32_t pl = parent.prev;
+    if (pl == -1 && posG != 0) return kIxOk;
+
+    Rewrite rewrites[kIxMaxLevels + 1];
+    int count = 0;
+    if (pl != -1) {
+        ixNode left;
+        if (copyOf(f, pl, left) != kIxOk || left.level != 1 || left.count == 0 || lastChildOf(f, left) != leaf)
+            return kIxOk;
+        if (!planRewrite(f, pl, left, left.count - 1, high, firstOfRight, rewrites[count++])) return kIxOk;
+        if (posG == 0) {
+            // The boundary between the grandparent and its left neighbour moves.
+            const uint8_t* moved = ixEntryAt(grand, 0);
+            if (!sameSeparatorKey(moved, high) || ixEntryChild(moved, f->core->header.bigEndian) != pn) return kIxOk;
+            int32_t y = g;
+            ixNode yNode = grand;
+            for (int level = 2;; ++level) {
+                // y's left neighbour's last separator, which led to y's first child.
+                const int32_t yl = yNode.prev;
+                ixNode leftOfY;
+                if (yl == -1 || copyOf(f, yl, leftOfY) != kIxOk || leftOfY.level != level || leftOfY.count == 0 ||
+                    lastChildOf(f, leftOfY) != yNode.leftChild)
+                    return kIxOk;
+                const int32_t child = level == 2 ? pn : yNode.leftChild;
+                if (!planRewrite(f, yl, leftOfY, leftOfY.count - 1, high, child, rewrites[count++])) return kIxOk;
+                // And the separator above that parts the two sides, where they meet.
+                if (level + 1 >= levels) return kIxOk;
+                const int32_t z = path[level + 1];
+                ixNode zNode;
+                if (copyOf(f, z, zNode) != kIxOk || zNode.level != level + 1) return kIxOk;
+                const int posZ = childPosition(f, zNode, y);
+                if (posZ < 0) return kIxOk;
+                if (posZ > 0) {
+                    if (!planRewrite(f, z, zNode, posZ - 1, high, y, rewrites[count++])) return kIxOk;
+                    break;
+                }
+                y = z;
+                yNode = zNode;
+            }
+        }
+    }
+
+    int firstError = kIxOk;
+    auto note = [&](int result) {
+        if (result != kIxOk && firstError == kIxOk) firstError = result;
+    };
+    note(freeLeaf(f, leaf));
+    int32_t before, after;
+    note(unlinkNode(f, p, 1, &before, &after));
+    note(ixFreeNode(f, p));
+    for (int i = 0; i < count; ++i) note(applyRewrite(f, rewrites[i]));
+    if (copyOf(f, g, grand) != kIxOk) return kIxDamaged;
+    if (posG == 0) {
+        grand.leftChild = ixEntryChild(ixEntryAt(grand, 0), f->core->header.bigEndian);
+        ixRemoveEntry(grand, 0);
+    } else {
+        ixRemoveEntry(grand, ixEntryOffset(grand, posG - 1));
+    }
+    note(ixWriteNode(f, grand, g));
+    *done = true;
+    return firstError;
+}
+
 }  // namespace
 
 int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
@@ -532,9 +672,9 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     // keys on either side, and the last entry of a node that has a right
     // neighbour (which bounds what a descent looks for in it) stays as it
     // is.  A parent that has a right neighbour and no other child of its
-    // own would have to hand its range to a neighbour, moving such a
-    // boundary: the leaf then stays, empty, as it does without merging; so
-    // does any layout this engine does not make.
+    // own hands its keys to a neighbour, which moves such a boundary
+    // (mergeUnderEmptiedParent).  A layout this engine does not make leaves
+    // the tree as it is.
     Departure plan[kIxMaxLevels];
     int steps = 0;
     int32_t x = leaf;
@@ -559,7 +699,17 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
             d.fate = ParentFate::kStays;
             break;
         }
-        if (!rightmost) return kIxOk;
+        if (!rightmost) {
+            // Only the leaf's own parent can be here: nodes that go further up are rightmost.
+            if (level != 0 || d.position != 0) return kIxOk;
+            bool done = false;
+            const int st = mergeUnderEmptiedParent(f, leaf, levels, &done);
+            if (done) {
+                f->core->lastDescentKey = 0;
+                f->core->headerDirty = true;
+            }
+            return st;
+        }
         d.fate = ParentFate::kSingleChild;
         if (level + 2 >= levels) break;  // the root
         // Below the root, the left neighbour takes the child that stays.
@@ -574,21 +724,13 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     for (int i = 0; i < steps; ++i) {
         const Departure& d = plan[i];
         // Out of its level's chain; cursors standing in a freed leaf go to its neighbours.
-        int32_t before = -1, after = -1;
-        note(unlinkNode(f, d.node, d.level, &before, &after));
         if (d.level == 0) {
-            int32_t landing = before != -1 ? before : after;
-            int32_t landingIndex = -1;
-            ixNode side;
-            if (before != -1 && copyOf(f, before, side) == kIxOk) landingIndex = side.count - 1;
-            for (ixCursor& c : f->core->cursors) {
-                if (c.leaf != d.node) continue;
-                c.leaf = landing;
-                c.index = landingIndex;
-                c.offsetsLeaf = -1;
-            }
+            note(freeLeaf(f, d.node));
+        } else {
+            int32_t before = -1, after = -1;
+            note(unlinkNode(f, d.node, d.level, &before, &after));
+            note(ixFreeNode(f, d.node));
         }
-        note(ixFreeNode(f, d.node));
 
         ixNode parent;
         if (copyOf(f, d.parent, parent) != kIxOk) {

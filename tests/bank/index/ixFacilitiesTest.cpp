@@ -547,6 +547,10 @@ TEST_F(DeepMergeTest, DeletesInRandomOrderFreeNodesLevelByLevel) {
     const ixVerifyReport emptied = verified();
     EXPECT_EQ(emptied.records, 0);
     EXPECT_GT(emptied.freeNodes, before.leaves / 2);
+    // Nearly every emptied leaf went, and a level with them; the few left
+    // wait where a boundary could not move.
+    EXPECT_LT(emptied.leaves, before.leaves / 10);
+    EXPECT_LT(f.core->header.levels, levels);
     // The tree grows back over the freed nodes and holds every record again.
     std::shuffle(order.begin(), order.end(), std::mt19937(12));
     for (int i : order) {
