@@ -34,7 +34,10 @@ int ixEntryOffsets(const ixNode& node, int* offsets);
 
 // The node's table of entry starts (ixNode::offsets), made when it is not
 // current; [count] is the end of the last entry.
-const int16_t* ixNodeOffsets(const ixNode& node);
+const int16_t* ixMakeNodeOffsets(const ixNode& node);
+inline const int16_t* ixNodeOffsets(const ixNode& node) {
+    return node.offsetsFor == node.count && node.count >= 0 ? node.offsets : ixMakeNodeOffsets(node);
+}
 
 // Offset of entry `index` (the end of the entries for index >= count).
 inline int ixEntryOffset(const ixNode& node, int index) {

@@ -483,24 +483,18 @@ int unlinkNode(ixFile* f, int32_t n, int level, int32_t* before, int32_t* after)
     auto note = [&](int result) {
         if (result != kIxOk && first == kIxOk) first = result;
     };
-    if (node.prev != -1) {
-        st = copyOf(f, node.prev, side);
-        if (st == kIxOk && side.level == level) {
-            side.next = node.next;
-            note(ixWriteNode(f, side, node.prev));
-        } else {
+    // Each neighbour's link to the node leads past it.
+    auto relink = [&](int32_t neighbour, int32_t ixNode::*link, int32_t to) {
+        if (neighbour == -1) return;
+        if (copyOf(f, neighbour, side) != kIxOk || side.level != level) {
             note(kIxDamaged);
+            return;
         }
-    }
-    if (node.next != -1) {
-        st = copyOf(f, node.next, side);
-        if (st == kIxOk && side.level == level) {
-            side.prev = node.prev;
-            note(ixWriteNode(f, side, node.next));
-        } else {
-            note(kIxDamaged);
-        }
-    }
+        side.*link = to;
+        note(ixWriteNode(f, side, neighbour));
+    };
+    relink(node.prev, &ixNode::next, node.next);
+    relink(node.next, &ixNode::prev, node.prev);
     return first;
 }
 

@@ -288,10 +288,14 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
     if (gFaults.recording) {
         remember(f, offset, count);
     } else if (f->mapWrites && offset + count <= f->mappedEnd) {
-        std::memcpy(f->map + offset, buffer, count);
-        if (written) *written = count;
-        tLastError = 0;
-        return true;
+        // A flush gave the map up; it comes back with the next write.
+        if (f->map == nullptr && !mapFile(f, f->mappedEnd)) unmapFile(f);
+        if (f->map != nullptr) {
+            std::memcpy(f->map + offset, buffer, count);
+            if (written) *written = count;
+            tLastError = 0;
+            return true;
+        }
     }
     auto* p = static_cast<const char*>(buffer);
     uint32_t moved = 0;
@@ -376,6 +380,13 @@ namespace {
 bool flushWith(FileHandle f, int (*sync)(int)) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush)) return false;
+    // Pages written through a map are fenced off one by one as they go to
+    // the disk; without the map they simply go, and one unmapping is cheaper.
+    if (f->map != nullptr) {
+        ::munmap(f->map, static_cast<size_t>(f->mapLength));
+        f->map = nullptr;
+        f->mapLength = 0;
+    }
     if (sync(f->fd) != 0) return failErrno();
     f->undo.clear();
     struct stat st {};
