@@ -22,14 +22,6 @@ namespace {
 constexpr uint32_t kQuoteClasses = 0x3C000000;
 constexpr uint32_t kContinuation = 0x3000;
 
-bool hiddenAt(vlDoc* doc, int32_t offset) {
-    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
-    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
-    bool hidden = style->attr[vlWordHidden] != 0;
-    vlUnuseMemory(doc->styles);
-    return hidden;
-}
-
 void clearLineEnd(vlDoc* doc) {
     vlUsing<vlSelectPoint> points(doc->selection);
     points[0].flags &= uint16_t(~vlPointLineEnd);
@@ -86,6 +78,27 @@ void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
 
 }  // namespace
 
+bool vlSkippedHiddenAt(vlDoc* doc, int32_t offset) {
+    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
+    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
+    bool hidden = style->attr[vlWordHidden] != 0;
+    vlUnuseMemory(doc->styles);
+    return hidden;
+}
+
+bool vlKeyDeletionRange(vlDoc* doc, vlDeletingKey key, int32_t* begin, int32_t* end) {
+    const bool back = key == vlKeyBackspace;
+    const int32_t p = vlInsertionOffset(doc);
+    if ((back && p == 0) || (!back && p >= doc->textSize)) return false;
+    int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
+    *begin = std::min(p, neighbour);
+    *end = std::max(p, neighbour);
+    if (*begin == *end || vlSkippedHiddenAt(doc, back ? p - 1 : p)) return false;
+    // Never across a cell's separator.
+    vlClampToTableCell(doc, *begin, end);
+    return true;
+}
+
 bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte) {
     const vlKeyCodes& k = doc->globals->codes;
     uint16_t b = *byte;
@@ -120,7 +133,7 @@ int32_t vlStepOffset(vlDoc* doc, int32_t offset, int32_t direction) {
     if (step > 0 && at < size && (vlCharClassAt(doc, at, vlClsSoftHyphen) & vlClsSoftHyphen)) ++at;
     while (at > 0 && at < size) {
         uint32_t cls = vlCharClassAt(doc, at, kContinuation | vlClsLineBreak);
-        bool skip = (cls & kContinuation) || hiddenAt(doc, at) ||
+        bool skip = (cls & kContinuation) || vlSkippedHiddenAt(doc, at) ||
                     ((doc->attributes & vlAttrPageLayout2) && (cls & vlClsLineBreak));
         if (!skip) break;
         at += step;
@@ -280,19 +293,13 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
             ++doc->changeCount;
             vlDeleteRanges(doc, nullptr, 0);
             vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
-        } else if ((back && p == 0) || (!back && p >= doc->textSize)) {
-            vlCaretVerb(doc, 8);
-            return;
         } else {
-            int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
-            int32_t begin = std::min(p, neighbour), end = std::max(p, neighbour);
-            if (begin == end || hiddenAt(doc, back ? p - 1 : p)) {
+            int32_t begin = 0, end = 0;
+            if (!vlKeyDeletionRange(doc, back ? vlKeyBackspace : vlKeyForwardDelete, &begin, &end)) {
                 vlCaretVerb(doc, 8);
                 return;
             }
             ++doc->changeCount;
-            // Never across a cell's separator.
-            vlClampToTableCell(doc, begin, &end);
             deleteForKey(doc, begin, end, drawMode);
             vlSetInsertOffset(doc, begin);
         }
