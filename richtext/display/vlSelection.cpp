@@ -520,7 +520,11 @@ void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint*
         band.bottom = endLine.top;
         vlAddRectToShape(shape, &band);
     }
-    vlAddLineHighlight(doc, &eb, shape, nullptr, end, std::max(endLine.top, startLine.bottom), &area, end->offset);
+    // Cells of one row stand side by side: the end cell's line starts at
+    // its own top.
+    const bool besideStart = (end->flags & vlPointInCell) && endLine.top < startLine.bottom;
+    vlAddLineHighlight(doc, &eb, shape, nullptr, end, besideStart ? endLine.top : std::max(endLine.top, startLine.bottom),
+                       &area, end->offset);
 }
 
 void vlDefaultSelectionAreaProc(vlDoc* doc, vlSelectPoint* points, int32_t rangeCount, vlShape shape) {
@@ -773,6 +777,24 @@ void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, bool
     if (doc->selectCount == 0 && notify) callCaretHook(doc, 3);
 }
 
+namespace {
+
+// The selection point under a document point: in a table cell the cell
+// query gives it (flagged as in a cell), elsewhere the point-to-offset hook.
+void hitTest(vlDoc* doc, vlPoint at, int16_t hitFlags, vlSelectPoint* point) {
+    if (vlGetTableCellAtPoint(doc, &at, nullptr, nullptr, point) != 0) {
+        point->flags |= vlPointInCell;
+        return;
+    }
+    if (hitFlags == 0) return;  // the cell query asked the hook with these flags already
+    if (vlGetHook<vlGhPointToOffset>(doc))
+        vlCallHook<vlGhPointToOffset>(doc, &at, hitFlags, point);
+    else
+        vlDefaultPointToOffsetProc(doc, &at, hitFlags, point);
+}
+
+}  // namespace
+
 int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t modifiers, intptr_t reference,
                      int16_t autoScroll) {
     vlUsing<vlDoc> hold(ref);
@@ -806,10 +828,7 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
         vlPoint at = toDocPoint(doc, windowPoint);
         vlSelectPoint point{};
         int16_t hitFlags = (modifiers & (vlSelControlRanges | vlSelCharBoxes)) ? 1 : 0;
-        if (vlGetHook<vlGhPointToOffset>(doc))
-            vlCallHook<vlGhPointToOffset>(doc, &at, hitFlags, &point);
-        else
-            vlDefaultPointToOffsetProc(doc, &at, hitFlags, &point);
+        hitTest(doc, at, hitFlags, &point);
         doc->caretPoint = vlPoint{0, 0};
         if (point.offset < doc->textSize && (vlGetStyleClassAt(ref, point.offset, nullptr) & kClassWholeRun))
             modifiers |= vlSelStyleRuns;
