@@ -481,6 +481,28 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
 
 // --- Highlight ---------------------------------------------------------------------------------
 
+namespace {
+
+// Between two table cells the band covers no more than the rows' width.
+void limitToRows(vlDoc* doc, int32_t a, int32_t b, vlRect* band) {
+    vlRect rows{0, 0, 0, 0};
+    for (int32_t offset : {a, b}) {
+        int32_t begin = offset, end = offset;
+        vlFindParBounds(doc->self, offset, &begin, &end);
+        vlRect row;
+        vlGetParagraphRect(doc, begin, &row);
+        if (row.right <= row.left) return;
+        if (rows.right <= rows.left)
+            rows = row;
+        else
+            vlUnionRect(&rows, &row, &rows);
+    }
+    band->left = std::max(band->left, rows.left);
+    band->right = std::min(band->right, rows.right);
+}
+
+}  // namespace
+
 void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint* second) {
     vlSelectPoint* start = first->offset <= second->offset ? first : second;
     vlSelectPoint* end = start == first ? second : first;
@@ -518,7 +540,8 @@ void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint*
         }
         band.top = startLine.bottom;
         band.bottom = endLine.top;
-        vlAddRectToShape(shape, &band);
+        if ((start->flags & vlPointInCell) && (end->flags & vlPointInCell)) limitToRows(doc, start->offset, end->offset, &band);
+        if (band.right > band.left) vlAddRectToShape(shape, &band);
     }
     // Cells of one row stand side by side: the end cell's line starts at
     // its own top.

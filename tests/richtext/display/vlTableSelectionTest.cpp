@@ -22,7 +22,7 @@ void ignoreCaret(vlDoc*, vlSelectPoint*, int16_t) {}
 
 // "intro" (0-5), a 3 x 3 table of 80-wide columns with cells "a1".."c3"
 // (row r starts at 6 + 9r, cell c of it 3c further on), then "outro"
-// (33-38), on a 400-wide page in the test face (characters 10 wide).
+// (33-38), on a 400-wide page in the test face (characters 10 wide, "i" 4).
 constexpr int32_t kTableStart = 6, kTableEnd = 33, kColumn = 80, kPage = 400;
 constexpr int32_t cellStart(int row, int column) { return kTableStart + 9 * row + 3 * column; }
 
@@ -110,9 +110,11 @@ protected:
 
 TEST_F(TableSelectionTest, TheTableLiesAsTheFixtureSays) {
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(rows[r].left, 0) << r;
-        EXPECT_EQ(rows[r].right, 3 * kColumn) << r << ": the row is narrower than the page";
-        if (r > 0) EXPECT_EQ(rows[r].top, rows[r - 1].bottom) << r;
+        EXPECT_EQ(rows[r].left, 2) << r << ": the cell inset";
+        EXPECT_EQ(rows[r].right, 2 * kColumn + 2 + 20) << r << ": the last cell's text, short of the page's right";
+        if (r > 0) {
+            EXPECT_EQ(rows[r].top, rows[r - 1].bottom) << r;
+        }
     }
 }
 
@@ -190,7 +192,7 @@ TEST_F(TableSelectionTest, SelectionsFromOutsideIntoTheTable) {
         bool firstInCell, secondInCell;
         int row;
     } cases[] = {
-        {"from the text before into a cell", vlPoint{2, 12}, inCell(1, 1, 12), 1, cellStart(1, 1) + 1, false, true, 1},
+        {"from the text before into a cell", vlPoint{2, 5}, inCell(1, 1, 12), 1, cellStart(1, 1) + 1, false, true, 1},
         {"from a cell out to the text after", inCell(1, 1, 12), vlPoint{rows[2].bottom + 2, 22}, cellStart(1, 1) + 1,
          kTableEnd + 2, true, false, 1},
         {"from the text after back into a cell", vlPoint{rows[2].bottom + 2, 22}, inCell(0, 2, 0), cellStart(0, 2),
@@ -224,19 +226,26 @@ TEST_F(TableSelectionTest, SelectionsFromOutsideIntoTheTable) {
 }
 
 TEST_F(TableSelectionTest, TextOutsideTablesIsHitAsBefore) {
-    click(vlPoint{2, 22});
+    click(vlPoint{2, 15});
     std::vector<vlSelectPoint> list = points();
     EXPECT_EQ(list[0].offset, 2);
     EXPECT_FALSE(list[0].flags & vlPointInCell);
-    drag(vlPoint{2, 2}, vlPoint{2, 42});
+    drag(vlPoint{2, 0}, vlPoint{2, 35});
     list = points();
     EXPECT_EQ(list[0].offset, 0);
     EXPECT_EQ(list[1].offset, 4);
+    EXPECT_FALSE((list[0].flags | list[1].flags) & vlPointInCell);
     std::vector<vlRect> rects = highlight();
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].left, 0);
-    EXPECT_EQ(rects[0].right, 40);
+    EXPECT_EQ(rects[0].right, 34);
     EXPECT_EQ(rects[0].top, introLine.top);
+    // A plain range over several lines still reaches the page's right.
+    drag(vlPoint{2, 0}, vlPoint{rows[2].bottom + 2, 22});
+    rects = highlight();
+    bool wide = false;
+    for (const vlRect& r : rects) wide |= r.right == kPage;
+    EXPECT_TRUE(wide);
 }
 
 }  // namespace
