@@ -7,11 +7,15 @@
 
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/system/QWsysMemory.h"
+#include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlFloating.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
@@ -68,6 +72,50 @@ protected:
         vlMemRef obj = vlEmbedOfStyle(s);
         vlUnuseMemory(doc->styles);
         return obj;
+    }
+    std::string write(vlDocRef doc) {
+        vlMemRef out = vlNewMemory(&mem, 1, 0, 256, 0);
+        int32_t position = 0;
+        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, out, 0), 0);
+        std::string bytes(static_cast<const char*>(vlUseMemory(out)), size_t(vlGetMemoryCount(out)));
+        vlUnuseMemory(out);
+        vlDisposeMemory(out);
+        return bytes;
+    }
+    vlDocRef read(const std::string& bytes) {
+        vlDocRef doc = newDoc();
+        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
+        std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
+        vlUnuseMemory(source);
+        int32_t at = 0;
+        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
+        vlDisposeMemory(source);
+        return doc;
+    }
+    // A picture recorded from drawing calls, as a metafile object.
+    vlMemRef picture(int32_t w, int32_t h) {
+        auto rec = qwdraw::createMetafileContext();
+        rec->rectangle(0, 0, w, h);
+        vlMetafileDesc desc{};
+        desc.metafile = vlObjectHandle(qwdraw::closeMetafile(std::move(rec)));
+        desc.frame = vlRect{0, 0, h, w};
+        desc.hScale = desc.vScale = 10;
+        return vlNewEmbedRef(&mem, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
+    }
+    // Where the record of the key starts in a stream and how long it is.
+    static std::pair<size_t, size_t> recordOf(const std::string& stream, int key) {
+        size_t at = 0;
+        while (at + 20 <= stream.size()) {
+            int k = int(int16_t(std::stoul(stream.substr(at, 4), nullptr, 16)));
+            size_t length = std::stoul(stream.substr(at + 4, 8), nullptr, 16);
+            if (k == key) return {at, 20 + length};
+            at += 20 + length;
+        }
+        return {std::string::npos, 0};
+    }
+    static std::string record(const std::string& stream, int key) {
+        auto [at, n] = recordOf(stream, key);
+        return at == std::string::npos ? std::string() : stream.substr(at, n);
     }
     int32_t uses(vlMemRef obj) {
         vlUsing<vlEmbedRef> o(obj);
@@ -292,6 +340,150 @@ TEST_F(EmbedTest, CopiedAndPastedObjectsAreSharedOrDuplicatedAndFreedOnce) {
         EXPECT_EQ(advances(other, 1, 3), (std::vector<int32_t>{6, 6}));
         dispose(other);
     }
+}
+
+TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, bitmap(30, 20), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 4, 4, 0, 0);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    std::string stored = write(doc);
+    vlDocRef copy = read(stored);
+    EXPECT_EQ(textOf(copy), "a[]b[]");
+    vlMemRef bitmapObject = objectAt(copy, 1), pictureObject = objectAt(copy, 4);
+    ASSERT_NE(bitmapObject, nullptr);
+    ASSERT_NE(pictureObject, nullptr);
+    {
+        vlUsing<vlEmbedRef> b(bitmapObject), p(pictureObject);
+        EXPECT_EQ(b->kind & vlEmbedTypeMask, 5u);
+        EXPECT_EQ(b->width, 30);
+        EXPECT_NE(b->data, nullptr);
+        EXPECT_EQ(p->kind & vlEmbedTypeMask, 9u);
+        EXPECT_EQ(p->width, 40);
+        EXPECT_NE(p->data, nullptr);
+        EXPECT_EQ(b->useCount, 1);
+    }
+    EXPECT_EQ(advances(copy, 1, 3), advances(doc, 1, 3));
+    EXPECT_EQ(advances(copy, 4, 6), advances(doc, 4, 6));
+    std::string again = write(copy);
+    for (int key : {vlKeyStyles, vlKeyObjects, vlKeyStyleRuns}) {
+        EXPECT_FALSE(record(stored, key).empty()) << key;
+        EXPECT_EQ(record(again, key), record(stored, key)) << "written back as it was read: key " << key;
+    }
+    const uint8_t x[1] = {'x'};
+    vlInsertText(copy, x, 1, 6, vlInsertModeData, 0, 0);
+    EXPECT_EQ(objectAt(copy, 6), nullptr);
+}
+
+TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    std::string stored = write(doc);
+    // The metafile's header claims more words than it has.
+    size_t at = stored.find(std::string("\x01\x00\x09\x00", 4));
+    ASSERT_NE(at, std::string::npos);
+    stored[at] = char(0x07);  // no metafile type
+    vlDocRef copy = read(stored);
+    EXPECT_EQ(textOf(copy), "a[]b");
+    vlMemRef obj = objectAt(copy, 1);
+    ASSERT_NE(obj, nullptr);
+    vlUsing<vlEmbedRef> o(obj);
+    EXPECT_EQ(o->data, nullptr);
+    EXPECT_EQ(o->width, 40) << "the frame stays";
+}
+
+class FloatingTest : public EmbedTest {
+protected:
+    vlMemRef addFloating(vlDocRef ref, vlMemRef object, vlRect exclusion, uint32_t flags = 0) {
+        vlUsing<vlDoc> doc(ref);
+        vlFloatingObject f{};
+        std::strcpy(f.name, "figure");
+        f.flags = flags;
+        f.color = 0xFFFFFF;
+        f.outer = vlRect{0, 0, exclusion.bottom - exclusion.top, exclusion.right - exclusion.left};
+        f.inner = f.outer;
+        vlInsetRect(&f.inner, 2, 2);
+        f.object = object;
+        if (object) {
+            vlUsing<vlEmbedRef> o(object);
+            o->useCount += 1;
+        }
+        return vlAddFloatingObject(doc.get(), &f, &exclusion);
+    }
+};
+
+TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects) {
+    vlDocRef doc = docWith(std::string(200, 'w') + " words flow around the figure");
+    vlMemRef shared = frame(30, 20);
+    addFloating(doc, shared, vlRect{0, 0, 40, 60}, vlFloatRead | vlFloatFramed);
+    addFloating(doc, shared, vlRect{100, 0, 140, 60});
+    std::string stored = write(doc);
+    vlDocRef copy = read(stored);
+    vlUsing<vlDoc> d(copy);
+    ASSERT_EQ(vlCountFloatingObjects(d.get()), 2);
+    vlRect exclusion;
+    vlMemRef first = vlGetFloatingObject(d.get(), 0, &exclusion);
+    vlMemRef second = vlGetFloatingObject(d.get(), 1, nullptr);
+    EXPECT_EQ(exclusion.right, 60);
+    vlFloatingObject a, b;
+    vlGetMemoryRecord(first, 0, &a);
+    vlGetMemoryRecord(second, 0, &b);
+    EXPECT_STREQ(a.name, "figure");
+    EXPECT_EQ(a.flags, uint32_t(vlFloatFramed)) << "the read flag is cleared";
+    EXPECT_EQ(a.proc, &vlDefaultFloatingObjectProc);
+    ASSERT_NE(a.object, nullptr);
+    EXPECT_EQ(a.object, b.object) << "one embedded object for both";
+    EXPECT_EQ(uses(a.object), 2);
+    EXPECT_EQ(a.inner.left, 2);
+    std::string again = write(copy);
+    EXPECT_EQ(record(again, vlKeyObjects), record(stored, vlKeyObjects));
+    EXPECT_EQ(record(again, vlKeyExclusionArea), record(stored, vlKeyExclusionArea));
+    EXPECT_NE(record(stored, vlKeyExclusionValues).find("\x02" "4002"), std::string::npos);
+    EXPECT_EQ(record(again, vlKeyExclusionValues).find("\x02" "4002"), std::string::npos) << "the read flag is gone";
+    EXPECT_NE(record(again, vlKeyExclusionValues).find("figure"), std::string::npos);
+    // Drawing them and hit testing.
+    vlDrawFloatingObjects(d.get(), vlFloatDraw);
+    EXPECT_EQ(vlFloatingObjectAt(d.get(), vlPoint{110, 10}), 1);
+    EXPECT_EQ(vlFloatingObjectAt(d.get(), vlPoint{70, 10}), -1);
+    vlMoveFloatingObject(d.get(), 1, 0, 50);
+    EXPECT_EQ(vlFloatingObjectAt(d.get(), vlPoint{160, 10}), 1);
+}
+
+TEST_F(FloatingTest, ALinkThatNamesNoObjectIsDropped) {
+    vlDocRef doc = docWith("text");
+    addFloating(doc, frame(10, 10), vlRect{0, 0, 20, 20});
+    std::string stored = write(doc);
+    // Without the object list the link names nothing.
+    auto [at, n] = recordOf(stored, vlKeyObjects);
+    ASSERT_NE(at, std::string::npos);
+    stored.erase(at, n);
+    vlDocRef copy = read(stored);
+    vlUsing<vlDoc> d(copy);
+    vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
+    ASSERT_NE(f, nullptr);
+    vlFloatingObject rec;
+    vlGetMemoryRecord(f, 0, &rec);
+    EXPECT_EQ(rec.object, nullptr);
+    vlDrawFloatingObjects(d.get(), vlFloatDraw);
+}
+
+TEST_F(FloatingTest, TwoObjectsSharingAnEmbeddedObjectFreeItWithTheLast) {
+    vlDocRef doc = docWith("text");
+    vlMemRef shared = frame(10, 10);
+    addFloating(doc, shared, vlRect{0, 0, 20, 20});
+    addFloating(doc, shared, vlRect{30, 0, 50, 20});
+    EXPECT_EQ(uses(shared), 2);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
+        vlRect exclusion{0, 0, 20, 20};
+        vlDefaultFloatingObjectProc(d.get(), f, &exclusion, nullptr, vlFloatDispose);
+    }
+    EXPECT_EQ(uses(shared), 1);
+    // The document's disposal ends the other and frees the object (the
+    // fixture counts the blocks).
 }
 
 }  // namespace
