@@ -814,6 +814,15 @@ static void walkRecompute(vlStyleWalk* w) {
     w->sheetId = sheet;
 }
 
+// Bit 0: the walk's offset is inside its source link, bit 1: inside its
+// target link.
+static uint32_t insideLinks(const vlStyleWalk* w) {
+    auto inside = [&](const vlLinkInfo* links, int32_t i) {
+        return links && links[i].begin <= w->offset && w->offset < links[i].end;
+    };
+    return (inside(w->sourceLinks, w->sourceIndex) ? 1u : 0u) | (inside(w->targetLinks, w->targetIndex) ? 2u : 0u);
+}
+
 // First link whose end lies after the offset (the sentinel at the latest).
 static int32_t linkIndexAt(vlMemRef list, const vlLinkInfo* links, int32_t offset) {
     if (!links) return 0;
@@ -873,6 +882,8 @@ static bool moveRun(const vlStyleRun* runs, int32_t n, int32_t* index, int32_t o
 }
 
 bool vlWalkStyle(vlStyleWalk* w, int32_t delta) {
+    // Moving into or out of a link's text may keep the index of the link.
+    uint32_t wasIn = insideLinks(w);
     int64_t offset = int64_t(w->offset) + delta;
     w->offset = offset < 0 ? 0 : int32_t(offset > INT32_MAX ? INT32_MAX : offset);
     bool changed = moveRun(w->styleRuns, w->styleRunCount, &w->styleRunIndex, w->offset);
@@ -882,6 +893,7 @@ bool vlWalkStyle(vlStyleWalk* w, int32_t delta) {
     changed |= s != w->sourceIndex || t != w->targetIndex;
     w->sourceIndex = s;
     w->targetIndex = t;
+    changed |= insideLinks(w) != wasIn;
     if (changed) walkRecompute(w);
     return changed;
 }
@@ -896,6 +908,18 @@ int32_t vlWalkNextStyle(vlStyleWalk* w) {
 int32_t vlSetWalkStyle(vlStyleWalk* w, int32_t offset) {
     if (offset == w->offset) return 0;
     return vlWalkStyle(w, offset - w->offset) ? 1 : 0;
+}
+
+int32_t vlWalkLinkEnd(const vlStyleWalk* w) {
+    auto runEnd = [&](const vlLinkInfo* links, int32_t i) {
+        if (!links) return vlUnlimited;
+        const vlLinkInfo& l = links[i];
+        if (l.begin <= w->offset && w->offset < l.end) return l.end;
+        return l.begin > w->offset ? l.begin : vlUnlimited;
+    };
+    int32_t end = runEnd(w->sourceLinks, w->sourceIndex);
+    if (w->docFlags & vlDocLinkTargets) end = std::min(end, runEnd(w->targetLinks, w->targetIndex));
+    return end;
 }
 
 int32_t vlWalkStyleEnd(const vlStyleWalk* w) {

@@ -414,6 +414,10 @@ int32_t vlWalkNextStyle(vlStyleWalk* walk);
 int32_t vlSetWalkStyle(vlStyleWalk* walk, int32_t offset);
 // The end of the current style run (the next run's start, or the text size).
 int32_t vlWalkStyleEnd(const vlStyleWalk* walk);
+// Where the walk's hyperlink run ends: the end of the link it is in, or the
+// begin of the next one (source links, and target links when the document
+// shows them); beyond the text when no link follows.
+int32_t vlWalkLinkEnd(const vlStyleWalk* walk);
 
 // A walk prepared for a scope, ended also when an engine error unwinds.
 class vlWalkScope {

@@ -92,6 +92,10 @@ struct vlDisplayServices {
     void (*relinkObjects)(vlDoc*);
     // Rescales the style's embedded object.
     void (*scaleObject)(vlDoc*, vlStyleInfo*, int16_t numerator, int16_t denominator);
+    // Hyperlink states: the start of the displayed line holding the offset,
+    // and a redraw of [begin, end) with the draw mode.
+    int32_t (*lineStartOffset)(vlDoc*, int32_t offset);
+    void (*redrawRange)(vlDoc*, int32_t begin, int32_t end, int16_t drawMode);
 };
 
 // The table vlStartup takes; the display layer sets it.

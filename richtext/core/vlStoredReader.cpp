@@ -6,6 +6,7 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlLinks.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlStoredRecords.h"
 
@@ -396,13 +397,15 @@ void readAnchors(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* b
     });
 }
 
-void readLinks(vlDoc* doc, vlMemRef list, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
+               RecordBudget* budget) {
     {
         vlUsing<vlLinkInfo> links(list);
         for (int32_t i = 0; i < links.count(); ++i) vlForceDisposeMemoryIfAny(links[i].longText);
     }
     readList<vlLinkInfo>(io.s, list, count, budget, [&](vlLinkInfo& l, int32_t) {
         vlLinkFields(io, l);
+        vlSetLinkProc(&l, proc);
         int32_t length = vlUnpackNumber(io.s);
         if (length == 0) return;
         int32_t n = vlPeekBlockLength(io.s);
@@ -880,10 +883,10 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             readAnchors(doc, io, count, &budget);
             return 1;
         case vlKeySourceLinks:
-            readLinks(doc, doc->sourceLinks, io, count, &budget);
+            readLinks(doc, doc->sourceLinks, vlDefaultSourceLinkProc, io, count, &budget);
             return 1;
         case vlKeyTargetLinks:
-            readLinks(doc, doc->targetLinks, io, count, &budget);
+            readLinks(doc, doc->targetLinks, vlDefaultTargetLinkProc, io, count, &budget);
             return 1;
         default:
             return 1;

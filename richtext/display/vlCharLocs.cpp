@@ -1,5 +1,6 @@
 #include "richtext/display/vlCharLocs.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -62,16 +63,6 @@ bool hiddenStyle(const vlDoc* doc, const vlStyleInfo* style) {
     return (doc->attributes & vlAttrSkipHidden) && style->attr[vlWordHidden] != 0;
 }
 
-// Where the walk's hyperlink run (inside a link, or the gap before the next
-// one) ends.
-int32_t linkRunEnd(const vlStyleWalk* w, const vlLinkInfo* links, int32_t index) {
-    if (!links) return vlUnlimited;
-    const vlLinkInfo& l = links[index];
-    if (l.begin <= w->offset && w->offset < l.end) return l.end;
-    if (l.begin > w->offset) return l.begin;
-    return vlUnlimited;
-}
-
 // The end of the walk's style, paragraph and hyperlink runs.
 int32_t runsEnd(const vlStyleWalk* w) {
     int32_t end = vlWalkStyleEnd(w);
@@ -79,13 +70,7 @@ int32_t runsEnd(const vlStyleWalk* w) {
         int32_t parEnd = w->parRuns[w->parRunIndex + 1].offset;
         if (parEnd > w->offset && parEnd < end) end = parEnd;
     }
-    int32_t link = linkRunEnd(w, w->sourceLinks, w->sourceIndex);
-    if (link < end) end = link;
-    if (w->docFlags & vlDocLinkTargets) {
-        link = linkRunEnd(w, w->targetLinks, w->targetIndex);
-        if (link < end) end = link;
-    }
-    return end;
+    return std::min(end, vlWalkLinkEnd(w));
 }
 
 // Measures characters [from, to) of the block into P (entry `from` is the

@@ -1,11 +1,13 @@
 #include "richtext/display/vlClipboard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlLinks.h"
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
@@ -117,6 +119,9 @@ public:
         pars_[index] = mapped;
         return mapped;
     }
+
+    // The target's id of the source's style sheet (0 stays 0).
+    int32_t sheetId(int32_t id) { return id == 0 ? 0 : sheet(id); }
 
 private:
     vlFontInfo sourceFont(int32_t index) {
@@ -244,6 +249,42 @@ void copyParFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, in
     }
 }
 
+// Copies the links of both lists from the first ending after begin up to
+// the last ending within the range into the target at `at`, each with a new
+// id, its state styles mapped to the target's sheets and its own name.  A
+// link reaching back before begin starts at begin; one that would overlap a
+// link of the target (a paste inside a link) is left out.
+void copyLinks(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map) {
+    for (vlLinkKind kind : {vlSourceLinks, vlTargetLinks}) {
+        vlMemRef from = vlLinkList(source, kind), to = vlLinkList(target, kind);
+        if (from == nullptr || to == nullptr) continue;
+        std::vector<vlLinkInfo> links;
+        {
+            int32_t i = 0;
+            vlFindLinkAt(from, begin, &i);
+            vlUnuseMemory(from);
+            vlUsing<vlLinkInfo> list(from);
+            for (; i < list.count() - 1 && list[i].end <= end; ++i) links.push_back(list[i]);
+        }
+        for (vlLinkInfo link : links) {
+            link.begin = std::max(link.begin, begin) - begin + at;
+            link.end = link.end - begin + at;
+            link.id = vlNewLinkId(to);
+            link.currentStyle = int16_t(map.sheetId(link.currentStyle));
+            for (int16_t& state : link.stateStyle) state = int16_t(map.sheetId(state));
+            vlMemRef name = link.longText;
+            link.longText = nullptr;
+            if (name != nullptr) {
+                const char* bytes = static_cast<const char*>(vlUseMemory(name));
+                int32_t length = int32_t(strnlen(bytes, size_t(vlGetMemoryByteSize(name))));
+                vlSetLinkName(target, &link, bytes, length);
+                vlUnuseMemory(name);
+            }
+            if (!vlInsertLink(target, to, &link)) vlDisposeMemoryIfAny(link.longText);
+        }
+    }
+}
+
 // Copies the formats of the source's [begin, end) to the target's text at
 // `at`, which already holds the bytes; `after` is the style the text after
 // the range keeps.
@@ -254,6 +295,7 @@ void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32
     for (vlStyleRun& r : runs) r.index = uint16_t(map.style(r.index));
     placeStyleRuns(target, at, end - begin, runs, after);
     copyParFormats(source, begin, end, target, at, map, undo);
+    copyLinks(source, begin, end, target, at, map);
     vlCleanupFormats(target, 1, 1);
 }
 

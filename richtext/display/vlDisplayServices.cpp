@@ -14,6 +14,7 @@
 #include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlFloating.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlParLayout.h"
@@ -22,6 +23,7 @@
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
+#include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTyping.h"
 
 namespace {
@@ -95,6 +97,8 @@ vlDisplayServices makeServices() {
     s.readFloatingObjects = vlReadFloatingObjects;
     s.relinkObjects = vlRelinkStoredObjects;
     s.scaleObject = vlScaleEmbedOfStyle;
+    s.lineStartOffset = vlLineStartOffset;
+    s.redrawRange = vlRedrawChange;
     return s;
 }
 

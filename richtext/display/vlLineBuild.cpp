@@ -748,6 +748,7 @@ int32_t nextRunChange(vlLineBuildState* s, int32_t pos) {
     vlSetWalkStyle(w, blockBegin(s) + pos);
     int32_t end = vlWalkStyleEnd(w);
     if (w->withPars && w->parRunIndex + 1 < w->parRunCount) end = std::min(end, w->parRuns[w->parRunIndex + 1].offset);
+    end = std::min(end, vlWalkLinkEnd(w));
     return end - blockBegin(s);
 }
 

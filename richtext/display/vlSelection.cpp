@@ -16,6 +16,7 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlLineRange.h"
+#include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
@@ -808,7 +809,10 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
         if (point.offset < doc->textSize && (vlGetStyleClassAt(ref, point.offset, nullptr) & kClassWholeRun))
             modifiers |= vlSelStyleRuns;
         if (verb == vlMouseDown) {
-            tracking = (point.flags & kPointOnObject) != 0;
+            // A click on a hyperlink goes to the link, not to an object.
+            bool onLink = vlLinkIndexAt(doc->sourceLinks, point.offset) >= 0 ||
+                          vlLinkIndexAt(doc->targetLinks, point.offset) >= 0;
+            tracking = !onLink && (point.flags & kPointOnObject) != 0;
             doc->attributes |= vlAttrBlocksDeleted;
         }
         if (tracking) result = clickObject(doc, &point, reference, modifiers, verb);
@@ -850,6 +854,11 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
         const vlSelectPoint& a = list[k];
         const vlSelectPoint& b = doc->selectCount == 0 ? list[0] : list[k + 1];
         vlCallHook<vlGhMouseNotify>(doc, verb, modifiers, result, &a, &b);
+    }
+    if (result == 0 && (verb == vlMouseDown || verb == vlMouseUp)) {
+        bool taken = false;
+        result = vlClickLink(doc, verb, modifiers, doc->sourceLinks, &taken);
+        if (!taken) result = vlClickLink(doc, verb, modifiers, doc->targetLinks, &taken);
     }
     return result;
 }

@@ -55,7 +55,9 @@ bool vlSnapToCharBoundary(vlDoc* doc, int16_t direction, int32_t* offset);
 // and returns how many points to delete from *index; 0 when none.
 int32_t vlFindEmptySelectionRange(vlDoc* doc, int32_t* index);
 
-// Mouse selection at a window point; non-zero when an object took the click.
+// Mouse selection at a window point; non-zero when an object or a hyperlink
+// took the click (the result of its procedure).  A mouse down or up that
+// nothing took is offered to the link under the selection.
 int32_t vlDragSelect(vlDocRef doc, vlPoint windowPoint, int16_t verb, uint16_t modifiers, intptr_t reference,
                      int16_t autoScroll);
 // The selection follows a new point (extending, or starting anew).

@@ -6,6 +6,7 @@
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
+#include "richtext/core/vlLinks.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
@@ -77,6 +78,8 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
             }
         }
     }
+    vlShiftLinks(doc, doc->sourceLinks, offset, delta);
+    vlShiftLinks(doc, doc->targetLinks, offset, delta);
     doc->caretPoint = vlPoint{0, 0};
     if (vlGetHook<vlGhTextShift>(doc)) vlCallHook<vlGhTextShift>(doc, offset, delta);
 }
