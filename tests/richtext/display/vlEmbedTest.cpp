@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/system/QWsysMemory.h"
 #include "richtext/core/vlGeometry.h"
@@ -15,6 +16,7 @@
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlFloating.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
@@ -484,6 +486,72 @@ TEST_F(FloatingTest, TwoObjectsSharingAnEmbeddedObjectFreeItWithTheLast) {
     EXPECT_EQ(uses(shared), 1);
     // The document's disposal ends the other and frees the object (the
     // fixture counts the blocks).
+}
+
+// Draws documents into a white 24-bit bitmap of 200 x 100.
+class EmbedDrawing : public EmbedTest {
+protected:
+    void SetUp() override {
+        EmbedTest::SetUp();
+        bitmap_ = qwdraw::createBitmap(kW, kH, 1, 24, nullptr, 0);
+        context_ = qwdraw::createMemoryContext(nullptr);
+        old_ = context_->selectBitmap(bitmap_);
+        qwdraw::BrushHandle white = qwdraw::createSolidBrush(0xFFFFFF);
+        context_->fillRect(qwdraw::Rect{0, 0, kW, kH}, white);
+        qwdraw::deleteObject(white);
+    }
+    void TearDown() override {
+        context_->selectBitmap(old_);
+        context_.reset();
+        qwdraw::deleteObject(bitmap_);
+        EmbedTest::TearDown();
+    }
+    void draw(vlDocRef ref) {
+        vlUsing<vlDoc> doc(ref);
+        vlDevice shared = doc->device;
+        vlOpenDevice(&g, nullptr, context_.get(), &doc->device);
+        g.currentDevice = &doc->device;
+        vlRect all{0, 0, kH, kW};
+        vlSetShapeRect(doc->visible, &all);
+        vlLayoutAll(doc.get());
+        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        g.currentDevice = &g.sharedDevice;
+        vlCloseDevice(&g, &doc->device);
+        doc->device = shared;
+    }
+    uint32_t pixel(int x, int y) {
+        qwdraw::ColorRef c = 0;
+        EXPECT_TRUE(qwdraw::readBitmapRow(bitmap_, x, y, 1, &c));
+        return uint32_t(c);
+    }
+    static constexpr int kW = 200, kH = 100;
+    qwdraw::BitmapHandle bitmap_, old_;
+    std::unique_ptr<qwdraw::Context> context_;
+};
+
+TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
+    vlDocRef doc = docWith("ab", kW);
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, 0);
+    vlInsertEmbedRef(doc, picture(20, 10), -1, 0, nullptr, 0, 0);
+    vlRect frameRect{}, pictureRect{};
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLayoutAll(d.get());
+        vlUsing<vlEmbedRef> f(objectAt(doc, 1)), p(objectAt(doc, 3));
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 1, f.get(), &frameRect));
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 3, p.get(), &pictureRect));
+    }
+    draw(doc);
+    // The frame's one-pixel black outline, white inside.
+    EXPECT_EQ(pixel(frameRect.left, frameRect.top + 5), 0u);
+    EXPECT_EQ(pixel(frameRect.right - 1, frameRect.top + 5), 0u);
+    EXPECT_EQ(pixel(frameRect.left + 5, frameRect.bottom - 1), 0u);
+    EXPECT_EQ(pixel(frameRect.left + 5, frameRect.top + 5), 0xFFFFFFu);
+    // The recorded rectangle played into the picture's frame.
+    EXPECT_EQ(pixel(pictureRect.left, pictureRect.top + 3), 0u);
+    EXPECT_EQ(pixel(pictureRect.left + 5, pictureRect.top), 0u);
 }
 
 }  // namespace
