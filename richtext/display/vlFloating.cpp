@@ -141,7 +141,12 @@ vlMemRef vlGetFloatingObject(vlDoc* doc, int32_t index, vlRect* exclusion) {
 void vlDrawFloatingObjects(vlDoc* doc, int16_t verb) {
     int32_t n = vlCountFloatingObjects(doc);
     if (n == 0) return;
-    vlDevice* d = vlBeginDrawing(doc, nullptr, nullptr);
+    // The clip is the visible area itself: text drawing leaves the
+    // exclusion rectangles out, and those are where the objects go.
+    vlRect bounds{0, 0, 0, 0};
+    vlGetShapeBounds(doc->visible, &bounds);
+    vlShape whole = vlNewShape(doc->globals->mem, &bounds);
+    vlDevice* d = vlBeginDrawing(doc, nullptr, whole);
     vlPoint offset{-doc->scroll.v, -doc->scroll.h};
     for (int32_t i = 0; i < n; ++i) {
         vlRect exclusion;
@@ -155,6 +160,7 @@ void vlDrawFloatingObjects(vlDoc* doc, int16_t verb) {
         proc(doc, ref, &exclusion, &offset, verb);
     }
     vlEndDrawing(doc, d);
+    vlDisposeShape(whole);
 }
 
 void vlDisposeFloatingObjects(vlDoc* doc) {

@@ -417,7 +417,9 @@ protected:
 };
 
 TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects) {
-    vlDocRef doc = docWith(std::string(200, 'w') + " words flow around the figure");
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "words ";
+    vlDocRef doc = docWith(words);
     vlMemRef shared = frame(30, 20);
     addFloating(doc, shared, vlRect{0, 0, 40, 60}, vlFloatRead | vlFloatFramed);
     addFloating(doc, shared, vlRect{100, 0, 140, 60});
@@ -439,6 +441,19 @@ TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects
     EXPECT_EQ(a.object, b.object) << "one embedded object for both";
     EXPECT_EQ(uses(a.object), 2);
     EXPECT_EQ(a.inner.left, 2);
+    // Text keeps out of the figures: the first line's text starts right of
+    // the first one.
+    vlLayoutAll(d.get());
+    {
+        uint16_t index = 0;
+        vlTextBlock* block = vlFindTextBlock(d.get(), 0, &index, true, true);
+        vlMemRef lines = block->lines;
+        vlUnuseMemory(d->blocks);
+        vlLineRecord first;
+        vlGetMemoryRecord(lines, 0, &first);
+        EXPECT_GE(first.rect.left, 60);
+        EXPECT_EQ(first.rect.top, 0);
+    }
     std::string again = write(copy);
     EXPECT_EQ(record(again, vlKeyObjects), record(stored, vlKeyObjects));
     EXPECT_EQ(record(again, vlKeyExclusionArea), record(stored, vlKeyExclusionArea));
@@ -552,6 +567,35 @@ TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
     // The recorded rectangle played into the picture's frame.
     EXPECT_EQ(pixel(pictureRect.left, pictureRect.top + 3), 0u);
     EXPECT_EQ(pixel(pictureRect.left + 5, pictureRect.top), 0u);
+}
+
+TEST_F(EmbedDrawing, FloatingObjectsAreDrawnWithThePage) {
+    vlDocRef doc = docWith("ab", kW);
+    vlMemRef object = frame(30, 20);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlFloatingObject f{};
+        f.flags = vlFloatFramed;
+        f.color = 0xFFFFFF;
+        f.outer = vlRect{0, 0, 40, 60};
+        f.inner = vlRect{2, 2, 38, 58};
+        f.object = object;
+        {
+            vlUsing<vlEmbedRef> o(object);
+            o->useCount = 1;
+        }
+        vlRect exclusion{10, 100, 50, 160};
+        vlAddFloatingObject(d.get(), &f, &exclusion);
+    }
+    draw(doc);
+    EXPECT_EQ(pixel(100, 30), 0x400000u) << "the frame around the outer rectangle";
+    EXPECT_EQ(pixel(102, 20), 0u) << "the object's own black frame at the inner corner";
+    EXPECT_EQ(pixel(110, 20), 0xFFFFFFu);
+    vlUsing<vlDoc> d(doc);
+    vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
+    vlFloatingObject rec;
+    vlGetMemoryRecord(f, 0, &rec);
+    EXPECT_EQ(rec.flags & vlFloatNeedsDrawing, 0u);
 }
 
 }  // namespace
