@@ -9,6 +9,7 @@
 #include "app/QWwebLink.h"
 #include "content/QWclipboard.h"
 #include "content/QWcontentClasses.h"
+#include "content/QWdocView.h"
 #include "platform/draw/QWdrawFont.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -98,6 +99,8 @@ QWAppView::QWAppView(const char* path)
     vlStartup(&vlMainGlobals, &vlMainMemGlobals);
     engineStarted_ = true;
     QWinstallFontSubstitution(&vlMainGlobals);
+    // Typing that waits in the window system is drawn once, with what follows.
+    QWinstallTypeAhead();
     QWregisterContentClasses();
     // The program's clipboard formats are registered once, at start-up.
     (void)QWclipboard::instance();

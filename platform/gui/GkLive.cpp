@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,8 @@
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkFont.h"
+#include "platform/gui/GkKeys.h"
+#include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
@@ -246,6 +249,54 @@ void setCursor(GkWindow& window, const GkMouseCursor* cursor) {
 
 void captureMouse(GkWindow& window, bool on) {
     if (GkNative* n = nat(window)) n->captureMouse(on);
+}
+
+bool hasMouseCapture(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n && n->impl()->client && QWidget::mouseGrabber() == n->impl()->client.data();
+}
+
+void setTypeAhead(GkWindow& window, bool on) {
+    if (GkNative* n = nat(window)) qwgui::setTypeAhead(n, on);
+}
+
+bool characterWaiting(const qwdraw::WindowSurface* window) {
+    return window && qwgui::typedCharacterWaiting(window);
+}
+
+namespace {
+QWidget* inputTarget(const GkWindow& window) {
+    GkNative* n = nat(window);
+    if (!n) return nullptr;
+    return n->impl()->client ? n->impl()->client.data() : n->impl()->outer.data();
+}
+}  // namespace
+
+void postKey(GkWindow& window, int code, std::string_view text) {
+    QWidget* target = inputTarget(window);
+    if (!target) return;
+    int key = qwgui::qtKey(code);
+    QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (key == 0 && !typed.isEmpty()) key = typed.at(0).toUpper().unicode();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, qwgui::qtModifiers(code), typed));
+}
+
+void postMouse(GkWindow& window, MouseAction action, GkPoint where, int modifiers) {
+    QWidget* target = inputTarget(window);
+    if (!target) return;
+    QEvent::Type type = action == MouseAction::Down          ? QEvent::MouseButtonPress
+                        : action == MouseAction::DoubleClick ? QEvent::MouseButtonDblClick
+                        : action == MouseAction::Move        ? QEvent::MouseMove
+                                                             : QEvent::MouseButtonRelease;
+    Qt::MouseButton button = action == MouseAction::Move ? Qt::NoButton : Qt::LeftButton;
+    Qt::MouseButtons held = action == MouseAction::Up ? Qt::MouseButtons() : Qt::MouseButtons(Qt::LeftButton);
+    Qt::KeyboardModifiers m;
+    if (modifiers & kMouseShift) m |= Qt::ShiftModifier;
+    if (modifiers & kMouseControl) m |= Qt::ControlModifier;
+    if (modifiers & kMouseAlt) m |= Qt::AltModifier;
+    QPointF local(where.x, where.y);
+    QPointF global = target->mapToGlobal(local);
+    QCoreApplication::postEvent(target, new QMouseEvent(type, local, global, button, held, m));
 }
 
 void trackMouse(GkWindow& window, bool on) {

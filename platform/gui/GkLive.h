@@ -103,6 +103,8 @@ void setBackground(GkWindow& window, unsigned rgb);  // 0x00BBGGRR
 unsigned buttonFaceColor();
 void setCursor(GkWindow& window, const GkMouseCursor* cursor);  // null: the arrow
 void captureMouse(GkWindow& window, bool on);
+// True while the window holds the mouse capture.
+bool hasMouseCapture(const GkWindow& window);
 void trackMouse(GkWindow& window, bool on);  // move reports without a button held
 void setToolTip(GkWindow& window, std::string_view text);
 // The font a window (a control's text) shows in.
@@ -111,6 +113,24 @@ void setFont(GkWindow& window, const GkFont& font);
 // Draws the window (shown, its children laid out) into a PNG file as a
 // person would see it, with a caption bar for a top-level window.
 bool saveScreenshot(GkWindow& window, const std::string& path);
+
+// ---- typing ----
+// With type-ahead on, a program-drawn window's plain typed characters (no
+// Ctrl or Alt) reach its key call one by one once the input already waiting
+// has arrived; meanwhile characterWaiting tells the program more typing
+// follows.  Any other input to the window delivers them first.
+void setTypeAhead(GkWindow& window, bool on);
+// True while typed characters wait for the window of that surface.
+bool characterWaiting(const qwdraw::WindowSurface* window);
+
+// ---- input as the user gives it (tests and scripted replays) ----
+// Queued behind the input already waiting, and delivered by the message
+// loop (or dispatchPending) as the window system's own.  A key is its
+// GkKeys.h code with modifier bits and the text it types (UTF-8, empty for
+// none); a mouse button is the left one.
+void postKey(GkWindow& window, int code, std::string_view text);
+enum class MouseAction { Down, DoubleClick, Move, Up };
+void postMouse(GkWindow& window, MouseAction action, GkPoint where, int modifiers = 0);
 
 // ---- modal loops ----
 // Shows the window and runs a modal loop until endModal (a dialog's

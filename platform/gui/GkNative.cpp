@@ -23,7 +23,9 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawQt.h"
@@ -40,6 +42,14 @@ namespace {
 
 std::unordered_map<const QWidget*, GkNative*>& peers() {
     static std::unordered_map<const QWidget*, GkNative*> map;
+    return map;
+}
+
+class Canvas;
+
+// The canvases by their surfaces, for the type-ahead question.
+std::unordered_map<const qwdraw::WindowSurface*, Canvas*>& canvases() {
+    static std::unordered_map<const qwdraw::WindowSurface*, Canvas*> map;
     return map;
 }
 
@@ -126,10 +136,30 @@ public:
         surface.invalidateRect(nullptr);
         blink.setParent(this);
         QObject::connect(&blink, &QTimer::timeout, this, [this] { blinkCaret(); });
+        canvases()[&surface] = this;
     }
-    ~Canvas() override { surface.setObserver(nullptr); }
+    ~Canvas() override {
+        canvases().erase(&surface);
+        surface.setObserver(nullptr);
+    }
     GkNative* peer;
     qwdraw::WindowSurface surface;
+    // With type-ahead, plain typed characters wait here and reach the
+    // program one by one after the input already waiting, so that it can
+    // ask whether more typing follows (and draw once for the lot).  Any
+    // other input delivers them first, so nothing overtakes them.
+    bool typeAhead = false;
+    std::deque<std::pair<int, int>> typed;  // key code, character
+    bool drainPosted = false;
+
+    void deliverTyped() {
+        QPointer<Canvas> alive(this);
+        while (alive && !typed.empty()) {
+            auto [code, ch] = typed.front();
+            typed.pop_front();
+            deliver(peer, this, [&](GkWindowEvents& s) { return s.key(code, ch); });
+        }
+    }
     qwdraw::Context* painting = nullptr;  // the context of a paint call in progress
     // The caret blinks: it shows for one blink time, hides for the next.
     QTimer blink;
@@ -180,6 +210,7 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+                deliverTyped();
                 if (keyToSink(peer, this, k)) return true;
             }
         }
@@ -226,22 +257,26 @@ protected:
         deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
     }
     void mousePressEvent(QMouseEvent* e) override {
+        deliverTyped();
         if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
         deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseDown(pt, m); });
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
+        deliverTyped();
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
         deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseDblClk(pt, m); });
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
+        QPointer<Canvas> alive(this);
+        deliverTyped();
         GkPoint pt = pointOf(e->position());
         int m = mouseModifiers(e->modifiers());
-        deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseUp(pt, m); });
+        if (alive) deliver(peer, this, [&](GkWindowEvents& s) { return s.mouseUp(pt, m); });
         // Whatever the handler did, a capture ends with the last button.
-        if (e->buttons() == Qt::NoButton) releaseCapture();
+        if (alive && e->buttons() == Qt::NoButton) releaseCapture();
     }
     void releaseCapture() {
         if (QWidget::mouseGrabber() == this) releaseMouse();
@@ -263,7 +298,25 @@ protected:
         deliver(peer, this, [](GkWindowEvents& s) { return s.mouseExit(); });
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (keyToSink(peer, this, e)) return;
+        int code = keyCode(*e), ch = keyChar(*e);
+        if (typeAhead && ch >= 32 && !(code & (kKeyControl | kKeyAlt))) {
+            typed.emplace_back(code, ch);
+            if (!drainPosted) {
+                drainPosted = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        drainPosted = false;
+                        deliverTyped();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        QPointer<Canvas> alive(this);
+        deliverTyped();
+        if (!alive) return;
+        if (deliver(peer, this, [&](GkWindowEvents& s) { return s.key(code, ch); })) return;
         if (isWindow())
             windowKey(e);
         else
@@ -274,6 +327,9 @@ protected:
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent*) override {
+        QPointer<Canvas> alive(this);
+        deliverTyped();
+        if (!alive) return;
         releaseCapture();
         if (qwdraw::focusWindow() == &surface) qwdraw::setFocusWindow(nullptr);
         deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
@@ -549,6 +605,18 @@ qwdraw::WindowSurface* surfaceOf(GkNative* peer) {
 qwdraw::Context* paintContext(GkNative* peer) {
     auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
     return c ? c->painting : nullptr;
+}
+
+void setTypeAhead(GkNative* peer, bool on) {
+    auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
+    if (!c) return;
+    c->typeAhead = on;
+    if (!on) c->deliverTyped();
+}
+
+bool typedCharacterWaiting(const qwdraw::WindowSurface* window) {
+    auto it = canvases().find(window);
+    return it != canvases().end() && !it->second->typed.empty();
 }
 
 bool caretBlinkOn(GkNative* peer) {

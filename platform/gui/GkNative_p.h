@@ -45,6 +45,10 @@ bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEve
 // and the context of the paint call in progress (null outside one).
 qwdraw::WindowSurface* surfaceOf(GkNative* peer);
 qwdraw::Context* paintContext(GkNative* peer);
+// Type-ahead of a program-drawn window (see gk::setTypeAhead), and whether
+// typed characters wait for the window of that surface.
+void setTypeAhead(GkNative* peer, bool on);
+bool typedCharacterWaiting(const qwdraw::WindowSurface* window);
 // True while the window's caret blinks and is in its showing half.
 bool caretBlinkOn(GkNative* peer);
 // The faces of a bitmap button (stacked in rows: up, down, disabled).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -12,6 +13,7 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -475,8 +477,25 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
                 if (!textOnly) vlAddStyleUse(doc.get(), saved, 1);
                 uint16_t insertStyle = doc->insertStyle;
                 doc->insertStyle = 0xFFFF;
-                moveText(source.get(), from, from + length, doc.get(), at);
+                // Text pasted into a table fills its cells; the cells keep
+                // their formats (the source's paragraphs would undo the rows).
+                int32_t intoCells = 0;
+                bool cells = false;
+                if (length > 0 && vlGetTableCellRange(doc.get(), at, nullptr)) {
+                    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+                    int32_t n = vlCopyTextBytes(source.get(), from, length, bytes.data());
+                    cells = vlInsertIntoTableCells(doc.get(), at, bytes.data(), std::max(n, 0), &intoCells);
+                }
+                if (!cells) moveText(source.get(), from, from + length, doc.get(), at);
                 doc->insertStyle = insertStyle;
+                if (cells) {
+                    vlAddStyleUse(doc.get(), saved, textOnly ? 0 : -1);
+                    vlInvalidateRange(doc.get(), at, doc->textSize);
+                    from += length;
+                    last = intoCells;
+                    reportProgress(doc.get(), report, kPasteProgress, from, total);
+                    continue;
+                }
                 if (!textOnly) {
                     vlAddStyleUse(doc.get(), saved, -1);
                     copyFormats(source.get(), from, from + length, doc.get(), at, saved, kPasteVerb, undo != 0);

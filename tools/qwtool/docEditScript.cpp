@@ -75,11 +75,8 @@ std::string documentText(vlDoc* doc) {
     return text;
 }
 
-namespace {
-
 // --- Reading a script -----------------------------------------------------------------------------
 
-// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
 bool unescapeTyped(const std::string& in, std::string* out) {
     out->clear();
     for (size_t i = 0; i < in.size(); ++i) {
@@ -106,6 +103,8 @@ bool unescapeTyped(const std::string& in, std::string* out) {
     return true;
 }
 
+namespace {
+
 // `type TEXT`: the rest of the line after the one blank that follows the verb.
 bool parseTyped(std::istringstream&, const std::string& line, EditStep* step) {
     size_t at = line.find("type");
@@ -113,7 +112,21 @@ bool parseTyped(std::istringstream&, const std::string& line, EditStep* step) {
     return unescapeTyped(line.substr(at + 5), &step->text);
 }
 
-const char* const kKeyNames[] = {"BACK", "DELETE", "LEFT", "RIGHT", "UP", "DOWN", "HOME", "END", "PAGEUP", "PAGEDOWN"};
+}  // namespace
+
+bool editKeyNamed(const std::string& name, QWeditKey* key) {
+    static const std::pair<const char*, QWeditKey> names[] = {
+        {"BACK", QWeditKey::Back},     {"DELETE", QWeditKey::Delete}, {"LEFT", QWeditKey::Left},
+        {"RIGHT", QWeditKey::Right},   {"UP", QWeditKey::Up},         {"DOWN", QWeditKey::Down},
+        {"HOME", QWeditKey::Home},     {"END", QWeditKey::End},       {"PAGEUP", QWeditKey::PageUp},
+        {"PAGEDOWN", QWeditKey::PageDown}};
+    for (const auto& [n, k] : names)
+        if (name == n) {
+            *key = k;
+            return true;
+        }
+    return false;
+}
 
 // `key [shift+][ctrl+]NAME`
 bool parseKey(std::istringstream& words, const std::string&, EditStep* step) {
@@ -131,8 +144,11 @@ bool parseKey(std::istringstream& words, const std::string&, EditStep* step) {
         }
     }
     step->text = name;
-    return std::find(std::begin(kKeyNames), std::end(kKeyNames), name) != std::end(kKeyNames);
+    QWeditKey key;
+    return editKeyNamed(name, &key);
 }
+
+namespace {
 
 // Parses the whole script first, so that a bad line writes nothing.
 bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::string* error) {
@@ -192,36 +208,14 @@ int runDrag(EditSession& s, const EditStep& step) {
 }
 
 int runType(EditSession& s, const EditStep& step) {
-    for (char ch : step.text) {
-        uint8_t b = uint8_t(ch);
-        vlInsertText(s.doc, &b, 1, -1, vlInsertModeTyping, 0, 1);
-    }
+    for (char ch : step.text) QWtypeCharacter(s.doc, uint8_t(ch));
     return 0;
 }
 
 int runKey(EditSession& s, const EditStep& step) {
-    const std::string& name = step.text;
-    if (name == "HOME" || name == "PAGEUP" || name == "END" || name == "PAGEDOWN") {
-        // Home and Page Up go to the text's start, End and Page Down to its
-        // end, as the program's item views do.
-        uint16_t verb = (name == "HOME" || name == "PAGEUP") ? vlCaretTextStart : vlCaretTextEnd;
-        if (step.modifiers & vlSelExtend) verb |= vlCaretExtend;
-        vlFlushTyping(s.doc);
-        vlMoveCaretVerb(s.doc, verb, true);
-        return 0;
-    }
-    const vlKeyCodes& codes = [&]() -> const vlKeyCodes& {
-        vlUsing<vlDoc> doc(s.doc);
-        return doc->globals->codes;
-    }();
-    uint16_t code = name == "BACK"     ? codes.backspace
-                    : name == "DELETE" ? codes.forwardDelete
-                    : name == "LEFT"   ? codes.left
-                    : name == "RIGHT"  ? codes.right
-                    : name == "UP"     ? codes.up
-                                       : codes.down;
-    uint8_t b = uint8_t(code);
-    vlInsertText(s.doc, &b, 1, -1, vlInsertModeTyping, step.modifiers, 1);
+    QWeditKey key = QWeditKey::Down;
+    editKeyNamed(step.text, &key);
+    QWdoEditKey(s.doc, key, step.modifiers);
     return 0;
 }
 
@@ -255,14 +249,22 @@ std::string quotedText(const std::string& text) {
 }
 
 int runShow(EditSession& s, const EditStep&) {
-    vlFlushTyping(s.doc);
-    int32_t lo = 0, hi = 0;
-    vlGetSelection(s.doc, &lo, &hi);
-    vlUsing<vlDoc> doc(s.doc);
-    *s.out += "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\n";
-    *s.out += "text " + quotedText(documentText(doc.get())) + "\n";
+    *s.out += shownState(s.doc);
     return 0;
 }
+
+}  // namespace
+
+std::string shownState(vlDocRef ref) {
+    vlFlushTyping(ref);
+    int32_t lo = 0, hi = 0;
+    vlGetSelection(ref, &lo, &hi);
+    vlUsing<vlDoc> doc(ref);
+    return "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\n" + "text " +
+           quotedText(documentText(doc.get())) + "\n";
+}
+
+namespace {
 
 // The window's image with the caret over it.
 bool writeWindowImage(qwdraw::WindowSurface* window, const std::string& path) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "content/QWdocView.h"
 #include "richtext/core/vlDoc.h"
 #include "platform/draw/QWdrawWindow.h"
 
@@ -76,8 +77,23 @@ bool parseNumberArguments(std::istringstream& words, const std::string&, EditSte
     return parseNumbers(words, Count, &step->numbers);
 }
 
+// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
+bool unescapeTyped(const std::string& in, std::string* out);
+// The editing key of a script's key name (BACK, DELETE, LEFT, ... PAGEDOWN).
+bool editKeyNamed(const std::string& name, QWeditKey* key);
+// `key [shift+][ctrl+]NAME`: the name into step->text, the modifiers
+// (vlSelExtend, vlSelWordSteps) into step->modifiers.
+bool parseKey(std::istringstream& words, const std::string& line, EditStep* step);
+
+// What `show` prints: `selection A B` (lowest and highest selected offsets)
+// and `text "..."` (escaped), each on a line; typing waiting is put in first.
+std::string shownState(vlDocRef doc);
+
 // The document's whole text.
 std::string documentText(vlDoc* doc);
+
+// qwtool doc view FILE [--script SCRIPT]: the exit code.
+int docView(const std::string& path, const std::string& scriptPath);
 
 // qwtool doc edit IN OUT [SCRIPT]: the exit code.
 int docEdit(const std::string& in, const std::string& outPath, const std::string& scriptPath);

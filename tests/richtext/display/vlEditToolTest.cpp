@@ -169,3 +169,59 @@ TEST_F(EditToolTest, CutCopyAndPasteGoThroughTheClipboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// qwtool doc view: the document in a window, the script's lines posted as the
+// window's own key and mouse events; Ctrl+S writes it back.
+TEST_F(EditToolTest, ViewTakesTheWindowsEventsAndSavesBack) {
+    const std::string path = dir.file("doc");
+    qwtest::writeFile(path, storedDoc("Hello world\r"));
+    qwtest::writeFile(dir.file("view"),
+                      "click 1 5\nkey END\ntype  again\\r\nkey HOME\nkey shift+RIGHT\ntype J\nshow\n"
+                      "type \xE6\x97\xA5!\xC3\xA9\nshow\nsave\ntype unsaved\n");
+    auto r = qwtest::runQwtool({"doc", "view", path, "--script", dir.file("view")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "selection 1 1\ntext \"Jello world\\r again\\r\"\n"
+              "selection 3 3\ntext \"J!\\xE9ello world\\r again\\r\"\n")
+        << "a character outside the character set is dropped";
+    qwtest::writeFile(dir.file("script"), "show\n");
+    auto back = qwtest::runQwtool({"doc", "edit", path, dir.file("out"), dir.file("script")});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.out, "selection 3 3\ntext \"J!\\xE9ello world\\r again\\r\"\n") << "saved, and only what was saved";
+}
+
+TEST_F(EditToolTest, ViewScrollsWhileADragPassesTheBottomEdge) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r";
+    const std::string path = dir.file("doc");
+    qwtest::writeFile(path, storedDoc(text));
+    qwtest::writeFile(dir.file("view"), "drag 1 5 1 450\nshow\nclick 1 5\nshow\n");
+    auto r = qwtest::runQwtool({"doc", "view", path, "--script", dir.file("view")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    int lo = -1, hi = -1, top = -1;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "selection %d %d", &lo, &hi), 2) << r.out;
+    EXPECT_EQ(lo, 0);
+    EXPECT_GT(hi, 100);
+    size_t second = r.out.find("selection", 1);
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_EQ(std::sscanf(r.out.c_str() + second, "selection %d", &top), 1) << r.out;
+    EXPECT_GT(top, 0) << "the window's top shows later text after the drag";
+}
+
+TEST_F(EditToolTest, ViewRefusesABadScriptOrDocument) {
+    const std::string path = dir.file("doc");
+    qwtest::writeFile(path, storedDoc("abc"));
+    qwtest::writeFile(dir.file("view"), "type x\nwave 1 2\n");
+    auto r = qwtest::runQwtool({"doc", "view", path, "--script", dir.file("view")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+    qwtest::writeFile(dir.file("bad"), "not a document");
+    qwtest::writeFile(dir.file("view"), "save\n");
+    r = qwtest::runQwtool({"doc", "view", dir.file("bad"), "--script", dir.file("view")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(qwtest::readFile(dir.file("bad")), "not a document");
+}
+
+}  // namespace
