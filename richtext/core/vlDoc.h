@@ -288,18 +288,24 @@ inline auto vlCallHook(vlDoc* doc, Args&&... args) {
     return vlGetHook<Slot>(doc)(doc, std::forward<Args>(args)...);
 }
 
-// Makes the document's memory ID current for a scope, so that what is
-// allocated belongs to the document and goes with it.
-class vlDocMemoryScope {
+// Makes a memory ID current for a scope, so that what is allocated belongs
+// to its owner and goes with it.
+class vlMemoryIdScope {
 public:
-    explicit vlDocMemoryScope(const vlDoc* doc) : mem_(doc->globals->mem), saved_(mem_->currentMemoryId) {
-        mem_->currentMemoryId = doc->memoryId;
+    vlMemoryIdScope(vlMemGlobals* mem, int32_t id) : mem_(mem), saved_(mem->currentMemoryId) {
+        mem->currentMemoryId = id;
     }
-    ~vlDocMemoryScope() { mem_->currentMemoryId = saved_; }
-    vlDocMemoryScope(const vlDocMemoryScope&) = delete;
-    vlDocMemoryScope& operator=(const vlDocMemoryScope&) = delete;
+    ~vlMemoryIdScope() { mem_->currentMemoryId = saved_; }
+    vlMemoryIdScope(const vlMemoryIdScope&) = delete;
+    vlMemoryIdScope& operator=(const vlMemoryIdScope&) = delete;
 
 private:
     vlMemGlobals* mem_;
     int32_t saved_;
+};
+
+// The document's memory ID for a scope.
+class vlDocMemoryScope : public vlMemoryIdScope {
+public:
+    explicit vlDocMemoryScope(const vlDoc* doc) : vlMemoryIdScope(doc->globals->mem, doc->memoryId) {}
 };

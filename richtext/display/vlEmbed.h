@@ -177,6 +177,9 @@ vlMemRef vlEmbedOfStyle(const vlStyleInfo* style);
 // --- Data ------------------------------------------------------------------------------------
 
 bool vlEmbedTextIsEmpty(const vlEmbedRef* object);
+// Types whose data stays the caller's (10, 21-26, 33): never freed, copied
+// or stored by the object.
+bool vlEmbedCallerKeepsData(int16_t type);
 // Gives a text object (types 11, 13, 28, 29) its text.
 void vlSetEmbedText(vlMemRef object, const char* text, int32_t length);
 void vlDisposeEmbedData(vlEmbedRef* object);

@@ -18,7 +18,7 @@ namespace {
 constexpr intptr_t kMaxPosition = 0xFFFFFF;
 
 int16_t typeOf(const vlEmbedRef& o) { return int16_t(o.kind & vlEmbedTypeMask); }
-bool callerKeepsData(int16_t t) { return t == 10 || (t >= 21 && t <= 26) || t == 33; }
+bool callerKeepsData(int16_t t) { return vlEmbedCallerKeepsData(t); }
 
 // The document's objects in stored order.
 std::vector<vlMemRef> storedList(vlDoc* doc) {
@@ -140,10 +140,11 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
             if (!vlReadBitmapHeader(reinterpret_cast<const uint8_t*>(bytes.data()), stored, &header)) continue;
         }
         if (type == 11 || type == 13 || type == 28 || type == 29) bytes.push_back('\0');
-        int32_t saved = mem->currentMemoryId;
-        mem->currentMemoryId = vlGetMemoryId(ref);
-        vlMemRef data = vlNewMemory(mem, 1, int32_t(bytes.size()), 0, 1);
-        mem->currentMemoryId = saved;
+        vlMemRef data;
+        {
+            vlMemoryIdScope scope(mem, vlGetMemoryId(ref));
+            data = vlNewMemory(mem, 1, int32_t(bytes.size()), 0, 1);
+        }
         std::memcpy(vlUseMemory(data), bytes.data(), bytes.size());
         vlUnuseMemory(data);
         o->data = data;

@@ -138,16 +138,12 @@ vlMemRef vlGetFloatingObject(vlDoc* doc, int32_t index, vlRect* exclusion) {
     return ref;
 }
 
-void vlDrawFloatingObjects(vlDoc* doc, int16_t verb) {
-    int32_t n = vlCountFloatingObjects(doc);
-    if (n == 0) return;
-    // The clip is the visible area itself: text drawing leaves the
-    // exclusion rectangles out, and those are where the objects go.
-    vlRect bounds{0, 0, 0, 0};
-    vlGetShapeBounds(doc->visible, &bounds);
-    vlShape whole = vlNewShape(doc->globals->mem, &bounds);
-    vlDevice* d = vlBeginDrawing(doc, nullptr, whole);
+namespace {
+
+// Calls each object's procedure with the verb; disposing frees the records.
+void callEach(vlDoc* doc, int16_t verb) {
     vlPoint offset{-doc->scroll.v, -doc->scroll.h};
+    int32_t n = vlCountFloatingObjects(doc);
     for (int32_t i = 0; i < n; ++i) {
         vlRect exclusion;
         vlMemRef ref = vlGetFloatingObject(doc, i, &exclusion);
@@ -158,26 +154,28 @@ void vlDrawFloatingObjects(vlDoc* doc, int16_t verb) {
             proc = f->proc ? f->proc : vlDefaultFloatingObjectProc;
         }
         proc(doc, ref, &exclusion, &offset, verb);
+        if (verb == vlFloatDispose) vlDisposeMemory(ref);
     }
+}
+
+}  // namespace
+
+void vlDrawFloatingObjects(vlDoc* doc, int16_t verb) {
+    int32_t n = vlCountFloatingObjects(doc);
+    if (n == 0) return;
+    // The clip is the visible area itself: text drawing leaves the
+    // exclusion rectangles out, and those are where the objects go.
+    vlRect bounds{0, 0, 0, 0};
+    vlGetShapeBounds(doc->visible, &bounds);
+    vlShape whole = vlNewShape(doc->globals->mem, &bounds);
+    vlDevice* d = vlBeginDrawing(doc, nullptr, whole);
+    callEach(doc, verb);
     vlEndDrawing(doc, d);
     vlDisposeShape(whole);
 }
 
 void vlDisposeFloatingObjects(vlDoc* doc) {
-    int32_t n = vlCountFloatingObjects(doc);
-    for (int32_t i = 0; i < n; ++i) {
-        vlRect exclusion;
-        vlMemRef ref = vlGetFloatingObject(doc, i, &exclusion);
-        if (!ref) continue;
-        vlFloatingProc proc;
-        {
-            vlUsing<vlFloatingObject> f(ref);
-            proc = f->proc ? f->proc : vlDefaultFloatingObjectProc;
-        }
-        vlPoint offset{-doc->scroll.v, -doc->scroll.h};
-        proc(doc, ref, &exclusion, &offset, vlFloatDispose);
-        vlDisposeMemory(ref);
-    }
+    callEach(doc, vlFloatDispose);
     if (hasFloating(doc)) vlSetMemoryCount(doc->exclusionValues, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/draw/QWdrawBitmap.h"
+#include "platform/draw/QWdrawBytes.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "resources/GkBitMap.h"
 #include "richtext/core/vlText.h"
@@ -67,10 +68,7 @@ void fitWidth(int32_t limit, int32_t* w, int32_t* h) {
     *w = limit;
 }
 
-int32_t le32(const std::string& b, size_t at) {
-    return int32_t(uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-                   uint32_t(uint8_t(b[at + 3])) << 24);
-}
+int32_t le32(const std::string& b, size_t at) { return int32_t(qwdraw::bytes::le32(b, at)); }
 
 int insertBitmap(EditSession& s, const std::string& path, const std::string& bytes) {
     GkDib dib;

@@ -598,4 +598,30 @@ TEST_F(EmbedDrawing, FloatingObjectsAreDrawnWithThePage) {
     EXPECT_EQ(rec.flags & vlFloatNeedsDrawing, 0u);
 }
 
+TEST_F(EmbedTest, ScalingAStyleRescalesItsObjectOnce) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlMemRef obj = objectAt(doc, 1);
+    // A second style of the same object (bold over the second character).
+    changeStyle(doc, 2, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordBold] = 1;
+        m->attr[vlWordBold] = -1;
+    });
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlStyleInfo> styles(d->styles);
+        int holding = 0;
+        for (int32_t i = 0; i < styles.count(); ++i) {
+            if (styles[i].embedRef != obj) continue;
+            ++holding;
+            vlScaleStyleInfo(d.get(), &styles[i], 2, 1);
+        }
+        EXPECT_EQ(holding, 2);
+    }
+    vlUsing<vlEmbedRef> o(obj);
+    EXPECT_EQ(o->width, 80);
+    EXPECT_EQ(o->height, 60);
+}
+
 }  // namespace
