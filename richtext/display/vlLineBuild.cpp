@@ -330,16 +330,7 @@ void vlSetLinePageRect(vlDoc* doc, vlLineBuildState* s) {
     s->nextArea.right = p.right + s->repeatOffset.h;
     s->columnLeft = s->nextArea.left;
     s->columnRight = s->nextArea.right;
-    if (!s->repeating) {
-        if (!(doc->info.pageFlags & vlPageNoForce40)) {
-            s->nextArea.left += s->insets.left;
-            s->nextArea.right -= s->insets.right;
-        }
-    } else {
-        int32_t per = s->partsPerRepeat > 0 ? s->partsPerRepeat : 1;
-        if (s->page % per == 0) s->nextArea.left += s->insets.left;
-        if (s->page % per == per - 1) s->nextArea.right -= s->insets.right;
-    }
+    vlApplyPageInsets(doc, s->page, s, false);
 }
 
 void vlAdvanceLine(vlDoc* doc, vlLineBuildState* s) {

@@ -187,7 +187,15 @@ void endRow(vlDoc* doc, vlLineBuildState* s) {
 
 // The next cell, or the next line of the cell, judged by the line just built.
 void nextCell(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
-    if (s->current > s->lineFirst) s->rowLastPage = std::max(s->rowLastPage, s->records[s->lineFirst].page);
+    if (s->current > s->lineFirst) {
+        const vlLineRecord& built = s->records[s->lineFirst];
+        // A row whose first line went on to the next page goes there whole.
+        if ((built.tableWord & (vlCellStarts | vlCellFirstInRow)) == (vlCellStarts | vlCellFirstInRow)) {
+            s->rowPage = s->rowLastPage = built.page;
+            s->rowRect.top = built.rect.top;
+        }
+        s->rowLastPage = std::max(s->rowLastPage, built.page);
+    }
     const uint16_t flags = s->lastFlags;
     if (flags & vlLineParEnd) {
         const int32_t id = par->table.tableId != 0 ? par->table.tableId : -1;
@@ -530,6 +538,38 @@ int32_t lineEdgeAt(vlDoc* doc, int32_t offset, bool bottom) {
 }
 
 }  // namespace
+
+int32_t vlTableCellLineAt(vlDoc* doc, int32_t blockBegin, const vlLineRecord* lines, int32_t count, int32_t chosen,
+                          vlPoint point) {
+    if (chosen < 0 || chosen >= count || (lines[chosen].tableWord & 0xFF) == 0) return chosen;
+    // The row's records: back to its first line, on to the segment ending it.
+    int32_t first = chosen, last = chosen;
+    while (first > 0 && (lines[first - 1].tableWord & 0xFF) != 0 && !(lines[first - 1].flags & vlLineParEnd)) --first;
+    while (last + 1 < count && !(lines[last].flags & vlLineParEnd)) ++last;
+    const vlParInfo par = parAt(doc, blockBegin + lines[chosen].start);
+    if (par.table.columnCount == 0) return chosen;
+    // The column under the point, from the table's column edges on the page.
+    const int32_t page = lines[chosen].page;
+    int32_t column = 1;
+    for (;; ++column) {
+        bool further = false;
+        for (int32_t k = first; k <= last; ++k) further |= (lines[k].tableWord & 0xFF) > column;
+        if (!further) break;
+        vlPoint shift{0, 0};
+        vlRect r = vlPagePartRect(doc, page, &shift);
+        vlOffsetRect(&r, shift.h, shift.v);
+        int32_t available = vlGetTableColumnBounds(doc, &par, column - 1, page, &r);
+        if (point.h < r.right + vlGetTableAlignOffset(&par, available)) break;
+    }
+    // That cell's first line reaching below the point, else its last line.
+    int32_t found = -1;
+    for (int32_t k = first; k <= last; ++k) {
+        if ((lines[k].tableWord & 0xFF) != column || !(lines[k].flags & vlLineFirst)) continue;
+        found = k;
+        if (lines[k].rect.bottom > point.v) break;
+    }
+    return found >= 0 ? found : chosen;
+}
 
 int32_t vlGetTableCellAtPoint(vlDoc* doc, const vlPoint* point, vlSelectPair* cell, vlRect* column,
                               vlSelectPoint* hit) {

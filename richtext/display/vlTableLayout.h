@@ -56,6 +56,11 @@ void vlBorderSpace(const vlParInfo* par, int32_t* left, int32_t* right);
 // over the whole table and the hit point (each may be null).
 int32_t vlGetTableCellAtPoint(vlDoc* doc, const vlPoint* point, vlSelectPair* cell, vlRect* column,
                               vlSelectPoint* hit);
+// Hit testing in a table row: of the block's line records (count in use),
+// the cell line under the document point, given the line the vertical
+// position alone chose (returned as it is outside table rows).
+int32_t vlTableCellLineAt(vlDoc* doc, int32_t blockBegin, const vlLineRecord* lines, int32_t count, int32_t chosen,
+                          vlPoint point);
 // The rectangle of the laid-out paragraph at the offset.
 void vlGetParagraphRect(vlDoc* doc, int32_t offset, vlRect* rect);
 // The union of the line rectangles from first to the paragraph's last line;

@@ -13,6 +13,7 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
@@ -295,6 +296,20 @@ TEST_F(TableTest, DeleteRangesOutsideTablesAreTheSelectionsPairs) {
     vlDisposeMemory(pairs);
     vlSelectPair empty{3, 3};
     EXPECT_EQ(vlGetTableDeleteRanges(d.get(), &empty), nullptr);
+}
+
+TEST_F(TableTest, KeysNeverJoinTheParagraphBeforeToATable) {
+    vlDocRef doc = docWith("intro\r");
+    table(doc, 6, 2, 2);
+    caret(doc, 6);
+    type(doc, "\b");
+    caret(doc, 5);
+    type(doc, "\x7f");
+    EXPECT_EQ(textOf(doc), "intro\r\t\r\t\r");
+    EXPECT_EQ(vlCountTableRows(doc, 6), 2);
+    caret(doc, 5);
+    type(doc, "\b");
+    EXPECT_EQ(textOf(doc), "intr\r\t\r\t\r") << "other characters go as ever";
 }
 
 TEST_F(TableTest, ClampingEndsARangeAtItsCell) {
@@ -602,6 +617,127 @@ TEST_F(TableTest, AColumnBoundsPageNumberNeverDividesByZero) {
     vlParInfo par = parAt(doc, 0);
     vlRect r{0, 0, 100, 200};
     EXPECT_EQ(vlGetTableColumnBounds(d.get(), &par, 1, 3, &r), 200);
+}
+
+TEST_F(TableTest, PointsHitTheCellUnderThem) {
+    vlDocRef doc = docWith("", 300);
+    table(doc, 0, 2, 3);
+    caret(doc, 0);
+    // The middle cell of the first row holds three lines.
+    type(doc, "a\tb\rb\rb\tc\td\te\tf");
+    faceAll(doc);
+    ASSERT_EQ(textOf(doc), "a\tb\nb\nb\tc\rd\te\tf\r");
+    std::vector<Line> all = lines(doc);
+    const vlLineRecord* a = lineAt(all, 0);
+    const vlLineRecord* d = lineAt(all, 10);
+    ASSERT_TRUE(a && d);
+    int32_t lineHeight = a->rect.bottom - a->rect.top;
+    struct Case {
+        int32_t v, h, cellBegin, cellEnd, column;
+    } cases[] = {
+        {2, 5, 0, 1, 1},                    // the first cell
+        {2, 150, 2, 7, 2},                  // the middle cell's first line
+        {2 * lineHeight + 2, 150, 2, 7, 2},  // its third line, below the first cell's text
+        {2 * lineHeight + 2, 5, 0, 1, 1},    // beside it, in the first cell's empty room
+        {2 * lineHeight + 2, 250, 8, 9, 3},
+        {d->rect.top + 2, 150, 12, 13, 2},  // the second row
+    };
+    vlUsing<vlDoc> doc2(doc);
+    for (const Case& c : cases) {
+        vlPoint point{c.v, c.h};
+        vlSelectPoint hit{};
+        vlDefaultPointToOffsetProc(doc2.get(), &point, 0, &hit);
+        vlSelectPair cell{};
+        ASSERT_TRUE(vlGetTableCellRange(doc2.get(), hit.offset, &cell));
+        EXPECT_EQ(cell.begin, c.cellBegin) << c.v << "," << c.h;
+        EXPECT_EQ(cell.end, c.cellEnd) << c.v << "," << c.h;
+        vlRect column{};
+        vlSelectPair range{};
+        EXPECT_EQ(vlGetTableCellAtPoint(doc2.get(), &point, &range, &column, nullptr), c.column);
+        EXPECT_EQ(range.begin, c.cellBegin);
+        EXPECT_EQ(column.left, (c.column - 1) * 100);
+        EXPECT_EQ(column.top, a->rect.top) << "the column spans the whole table";
+        EXPECT_EQ(column.bottom, d->rect.bottom + d->rowDepth);
+    }
+    vlRect r;
+    vlGetParagraphRect(doc2.get(), 0, &r);
+    EXPECT_EQ(r.top, a->rect.top);
+    EXPECT_EQ(r.bottom, 3 * lineHeight) << "the row's lines, the tallest cell included";
+}
+
+TEST_F(TableTest, EditsInCellsLayOutAsAFullBuildDoes) {
+    vlDocRef doc = docWith("", 200);
+    insert(doc, "intro\r");
+    table(doc, 6, 3, 4, 0x01010101);
+    insert(doc, "outro");
+    faceAll(doc);
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto records = [&]() {
+        std::vector<std::string> out;
+        for (const Line& l : lines(doc)) {
+            const vlLineRecord& r = l.record;
+            out.push_back(std::to_string(l.offset) + " " + std::to_string(r.flags) + " " + std::to_string(r.tableWord) +
+                          " " + std::to_string(r.rect.top) + " " + std::to_string(r.rect.left) + " " +
+                          std::to_string(r.rect.bottom) + " " + std::to_string(r.rect.right) + " " +
+                          std::to_string(r.rowDepth) + " " + std::to_string(r.baseline));
+        }
+        return out;
+    };
+    records();
+    for (int round = 0; round < 30; ++round) {
+        vlSelectPair table;
+        vlGetTableRange(doc, 6, &table);
+        // Anywhere in the table but its very start (a backspace there joins
+        // the paragraph before to the first row).
+        caret(doc, table.begin + 1 + int32_t(next(uint32_t(table.end - table.begin - 1))));
+        static const char* const keys[] = {"x", "wide words here", "\r", "\b", "\x7f", "yy"};
+        type(doc, keys[next(6)]);
+        std::vector<std::string> partial = records();
+        {
+            vlUsing<vlDoc> d(doc);
+            vlInvalidateRange(d.get(), 0, d->textSize);
+        }
+        ASSERT_EQ(partial, records()) << "round " << round;
+        ASSERT_EQ(vlCountTableRows(doc, 6), 3);
+    }
+}
+
+TEST_F(TableTest, RowsStartOnOnePageAndTheirLinesFitThePages) {
+    vlDocRef doc = docWith("", 200);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect page{0, 0, 100, 200};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+    }
+    table(doc, 0, 12, 3, 0x01010101);
+    caret(doc, 0);
+    std::string keys;
+    for (int r = 0; r < 12; ++r) keys += "a\tbbbbbbbbbbbbbbbbbbbbbbbbb\tc\t";
+    type(doc, keys);
+    faceAll(doc);
+    std::vector<Line> all = lines(doc);
+    int32_t pages = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const vlLineRecord& r = all[i].record;
+        pages = std::max(pages, r.page + 1);
+        if ((r.tableWord & 0xFF) == 0) continue;
+        // Pages repeat downward, 100 units each.
+        EXPECT_GE(r.rect.top, r.page * 100) << "line at " << all[i].offset << " lies on its page";
+        EXPECT_LE(r.rect.bottom, (r.page + 1) * 100) << "line at " << all[i].offset << " fits its page";
+        // Every cell of a row starts on the page of the row's first cell.
+        if ((r.tableWord & vlCellStarts) && !(r.tableWord & vlCellFirstInRow)) {
+            size_t k = i;
+            while (k > 0 && !(all[k].record.tableWord & vlCellFirstInRow)) --k;
+            EXPECT_EQ(r.page, all[k].record.page) << all[i].offset;
+            EXPECT_EQ(r.rect.top, all[k].record.rect.top) << all[i].offset;
+        }
+    }
+    EXPECT_GE(pages, 3);
 }
 
 // --- Drawing -----------------------------------------------------------------------------------
