@@ -13,6 +13,7 @@
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
 #include "richtext/display/vlTyping.h"
@@ -348,6 +349,15 @@ vlUndoRef build(vlDoc* doc, const Build& b) {
     return ref;
 }
 
+// What deleting the range (null: the selection) removes: inside tables the
+// separators between cells stay.
+Pairs deletedBy(vlDoc* doc, const vlSelectPair* range) {
+    vlMemRef list = vlGetTableDeleteRanges(doc, range);
+    Pairs out = readPairs(list);
+    vlDisposeMemoryIfAny(list);
+    return normalised(doc, out);
+}
+
 // The offset a change at the selection starts from.
 int32_t insertionPoint(vlDoc* doc, const Pairs& selection) {
     return selection.empty() ? vlInsertionOffset(doc) : selection[0].begin;
@@ -458,17 +468,16 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
     if (verb != vlUndoTyping) vlFlushTypingIn(doc);
     const Pairs selection = selectionPairs(doc);
     const bool selected = !selection.empty();
-    const int32_t p = insertionPoint(doc, selection);
+    const Pairs removed = selected ? deletedBy(doc, nullptr) : Pairs{};
+    const int32_t p = insertionPoint(doc, removed.empty() ? selection : removed);
     const int32_t q = p + (!selected && verb == vlUndoTyping ? vlGetMemoryCount(doc->typingBuffer) : 0);
     const bool backward = verb == vlUndoBackspace;
     int32_t from = q, to = q;
     if (!selected && verb != vlUndoTyping) {
-        if ((backward && q == 0) || (!backward && q >= doc->textSize)) return given;
-        int32_t neighbour = vlStepOffset(doc, q + (backward ? -1 : 1), backward ? -1 : 1);
-        from = std::min(q, neighbour);
-        to = std::max(q, neighbour);
-        // The key deletes nothing here.
-        if (from == to || vlSkippedHiddenAt(doc, backward ? q - 1 : q)) return given;
+        // Exactly what the key will delete; nothing to record when it
+        // deletes nothing.
+        if (!vlKeyDeletionRange(doc, backward ? vlKeyBackspace : vlKeyForwardDelete, &from, &to) || from >= to)
+            return given;
     }
     if (given != nullptr && !selected) {
         vlUndoRec old = readRecord(given);
@@ -498,9 +507,9 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
         mem,
         [&] {
             if (selected) {
-                r.ranges = newPairList(mem, selection);
-                r.savedText = copyRanges(doc, selection);
-                r.firstSelected = r.lastSelected = selection[0].begin;
+                r.ranges = newPairList(mem, removed);
+                r.savedText = copyRanges(doc, removed);
+                r.firstSelected = r.lastSelected = p;
                 if (verb != vlUndoTyping) {
                     r.performVerb = vlUndoBackspace;
                     r.begin = r.end = q;
@@ -629,7 +638,8 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     if (verb == 0 || verb > vlUndoPageBreak || verb < -vlUndoPageBreak || verb == -vlUndoColumnBreak) return nullptr;
     vlFlushTypingIn(doc);
     const Pairs selection = selectionPairs(doc);
-    const int32_t at = insertionPoint(doc, selection);
+    const Pairs removed = selection.empty() ? Pairs{} : deletedBy(doc, nullptr);
+    const int32_t at = insertionPoint(doc, removed.empty() ? selection : removed);
     Build b;
     b.shown = b.perform = verb;
     b.ranges = selection;
@@ -637,7 +647,15 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     b.select = noteSelection(doc);
     switch (verb) {
     case vlUndoDelete: {
-        Pairs list = extra ? normalised(doc, readPairs(static_cast<vlMemRef>(extra))) : selection;
+        Pairs list = removed;
+        if (extra) {
+            list.clear();
+            for (const vlSelectPair& p : normalised(doc, readPairs(static_cast<vlMemRef>(extra)))) {
+                Pairs part = deletedBy(doc, &p);
+                list.insert(list.end(), part.begin(), part.end());
+            }
+            list = normalised(doc, list);
+        }
         if (list.empty()) return nullptr;
         b.capture = b.ranges = list;
         b.begin = list[0].begin;
@@ -646,27 +664,27 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     }
     case vlUndoPaste: {
         auto source = static_cast<vlDocRef>(extra);
-        b.capture = selection;
+        b.capture = removed;
         b.end = at + textLength(source);
-        b.ranges = placement(source, at, sizeWithout(doc, selection));
+        b.ranges = placement(source, at, sizeWithout(doc, removed));
         break;
     }
     case -vlUndoPaste:
-        b.capture = selection;
-        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, selection));
+        b.capture = removed;
+        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, removed));
         break;
     case -vlUndoInsert:
-    case -vlUndoContainerBreak: b.capture = selection; break;
+    case -vlUndoContainerBreak: b.capture = removed; break;
     case vlUndoInsert: {
         int32_t length = extra ? std::max(0, *static_cast<const int32_t*>(extra)) : 0;
-        b.capture = selection;
+        b.capture = removed;
         b.end = at + length;
         b.ranges = {vlSelectPair{b.begin, b.end}};
         break;
     }
     case vlUndoContainerBreak: {
         int32_t offset = extra ? vlResolveOffset(doc, *static_cast<const int32_t*>(extra)) : at;
-        b.capture = selection;
+        b.capture = removed;
         b.begin = offset;
         b.end = offset + 2;
         b.ranges = {vlSelectPair{b.begin, b.end}};
