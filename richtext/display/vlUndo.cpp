@@ -374,6 +374,21 @@ vlSelectPair noteSelection(vlDoc* doc) {
 
 // --- Typing records -------------------------------------------------------------------------
 
+// The index of a record equal to `record` in the list, appended when there
+// is none.
+template <typename Record>
+int32_t indexInList(vlMemRef list, const Record& record, bool (*equal)(const Record*, const Record*)) {
+    {
+        vlUsing<Record> records(list);
+        for (int32_t i = 0; i < records.count(); ++i)
+            if (equal(&records[i], &record)) return i;
+    }
+    int32_t index = vlGetMemoryCount(list);
+    *static_cast<Record*>(vlAppendMemory(list, 1, 0)) = record;
+    vlUnuseMemory(list);
+    return index;
+}
+
 // Appends the characters [from, to) as the key deletes them to the record's
 // lists: backward from `to` for backspace, forward from `from` otherwise.
 // Either all go in or none (the lists keep their counts).
@@ -395,27 +410,8 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
                 vlUnuseMemory(doc->styles);
                 vlParInfo par = *vlUseParAtOffset(doc, at);
                 vlUnuseMemory(doc->pars);
-                int32_t styleIndex = -1, parIndex = -1;
-                {
-                    vlUsing<vlStyleInfo> list(r->savedStyles);
-                    for (int32_t i = 0; i < list.count() && styleIndex < 0; ++i)
-                        if (vlEqualStyleRecords(&list[i], &style)) styleIndex = i;
-                }
-                if (styleIndex < 0) {
-                    styleIndex = vlGetMemoryCount(r->savedStyles);
-                    *static_cast<vlStyleInfo*>(vlAppendMemory(r->savedStyles, 1, 0)) = style;
-                    vlUnuseMemory(r->savedStyles);
-                }
-                {
-                    vlUsing<vlParInfo> list(r->savedPars);
-                    for (int32_t i = 0; i < list.count() && parIndex < 0; ++i)
-                        if (vlEqualParRecords(&list[i], &par)) parIndex = i;
-                }
-                if (parIndex < 0) {
-                    parIndex = vlGetMemoryCount(r->savedPars);
-                    *static_cast<vlParInfo*>(vlAppendMemory(r->savedPars, 1, 0)) = par;
-                    vlUnuseMemory(r->savedPars);
-                }
+                int32_t styleIndex = indexInList(r->savedStyles, style, vlEqualStyleRecords);
+                int32_t parIndex = indexInList(r->savedPars, par, vlEqualParRecords);
                 vlDeletedChar c{};
                 c.byte = uint8_t(vlByteAt(doc, at));
                 c.style = uint16_t(styleIndex);
