@@ -290,8 +290,7 @@ inline auto vlCallHook(vlDoc* doc, Args&&... args) {
     return vlGetHook<Slot>(doc)(doc, std::forward<Args>(args)...);
 }
 
-// Makes a memory ID current for a scope, so that what is allocated belongs
-// to its owner and goes with it.
+// Makes a memory ID current for a scope.
 class vlMemoryIdScope {
 public:
     vlMemoryIdScope(vlMemGlobals* mem, int32_t id) : mem_(mem), saved_(mem->currentMemoryId) {
@@ -306,8 +305,18 @@ private:
     int32_t saved_;
 };
 
-// The document's memory ID for a scope.
-class vlDocMemoryScope : public vlMemoryIdScope {
+// Makes the document's memory ID current for a scope, so that what is
+// allocated belongs to the document and goes with it.
+class vlDocMemoryScope {
 public:
-    explicit vlDocMemoryScope(const vlDoc* doc) : vlMemoryIdScope(doc->globals->mem, doc->memoryId) {}
+    explicit vlDocMemoryScope(const vlDoc* doc) : mem_(doc->globals->mem), saved_(mem_->currentMemoryId) {
+        mem_->currentMemoryId = doc->memoryId;
+    }
+    ~vlDocMemoryScope() { mem_->currentMemoryId = saved_; }
+    vlDocMemoryScope(const vlDocMemoryScope&) = delete;
+    vlDocMemoryScope& operator=(const vlDocMemoryScope&) = delete;
+
+private:
+    vlMemGlobals* mem_;
+    int32_t saved_;
 };
