@@ -14,6 +14,7 @@
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
+#include "richtext/display/vlTypedDraw.h"
 #include "richtext/display/vlTyping.h"
 
 namespace {
@@ -193,6 +194,7 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
         if (!(modifiers & 1)) vlHideSelectionIfShown(doc, drawMode);
         if (offset != -1) vlSetInsertOffset(doc, vlResolveOffset(doc, offset));
         vlTypeText(doc, bytes, length, modifiers, drawMode);
+        vlCheckPageCount(doc, drawMode);
         return drawMode != 0 || flushed != 0;
     }
     vlFlushTypingIn(doc);
@@ -213,5 +215,6 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
         redrawEnd = -1;
     }
     vlRedrawChange(doc, from, redrawEnd, drawMode);
+    vlCheckPageCount(doc, drawMode);
     return drawMode != 0;
 }
