@@ -185,6 +185,10 @@ bool vlInsertLink(vlDoc* doc, vlMemRef list, const vlLinkInfo* link) {
     auto* added = static_cast<vlLinkInfo*>(vlInsertMemory(list, place, 1));
     *added = *link;
     vlUnuseMemory(list);
+    // Lines are cut at link ends: the lines of the link's text are laid out
+    // again.
+    const vlDisplayServices* ds = doc->globals->display;
+    if (ds != nullptr && ds->invalidateRange != nullptr) ds->invalidateRange(doc, link->begin, link->end);
     return true;
 }
 

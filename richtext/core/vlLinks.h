@@ -108,8 +108,8 @@ int32_t vlNewLinkId(vlMemRef list);
 // The 1-based index of the record with the id, 0 when none.
 int32_t vlFindLinkById(vlMemRef list, int32_t id);
 
-// Puts the link into the list at its place by offset; the list takes over its
-// long text.  False (nothing changed, the long text still the caller's) when
+// Puts the link into the list at its place by offset (its text is laid out
+// again); the list takes over its long text.  False (nothing changed, the long text still the caller's) when
 // the link is empty, lies beyond the text or overlaps a link of the list.
 bool vlInsertLink(vlDoc* doc, vlMemRef list, const vlLinkInfo* link);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -11,7 +12,9 @@
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -294,6 +297,8 @@ void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32
     std::vector<vlStyleRun> runs = runsIn(source->styleRuns, begin, end);
     for (vlStyleRun& r : runs) r.index = uint16_t(map.style(r.index));
     placeStyleRuns(target, at, end - begin, runs, after);
+    // Styles that keep data with their text (flag 0x200) learn of the copy.
+    vlCallStyleHooksInRange(target, 0, verb, at, end - begin, 0, 0, 0, 0);
     copyParFormats(source, begin, end, target, at, map, undo);
     copyLinks(source, begin, end, target, at, map);
     vlCleanupFormats(target, 1, 1);
@@ -452,6 +457,7 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
     vlMemGlobals* mem = doc->globals->mem;
     int32_t remembered = doc->changeCount;
     if (drawMode == 1) drawMode = 5;
+    int32_t heldStyle = -1;
     vlWithErrorFrame(
         mem,
         [&] {
@@ -472,13 +478,34 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
                 int32_t length = place.end - place.begin;
                 int32_t at = int32_t(std::min<int64_t>(int64_t(base) + place.begin, doc->textSize));
                 int32_t saved = styleIndexAt(doc.get(), at);
-                if (!textOnly) vlAddStyleUse(doc.get(), saved, 1);
+                if (!textOnly) {
+                    vlAddStyleUse(doc.get(), saved, 1);
+                    heldStyle = saved;
+                }
                 uint16_t insertStyle = doc->insertStyle;
                 doc->insertStyle = 0xFFFF;
-                moveText(source.get(), from, from + length, doc.get(), at);
+                // Text pasted into a table fills its cells; the cells keep
+                // their formats (the source's paragraphs would undo the rows).
+                int32_t intoCells = 0;
+                bool cells = false;
+                if (length > 0 && vlGetTableCellRange(doc.get(), at, nullptr)) {
+                    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+                    int32_t n = vlCopyTextBytes(source.get(), from, length, bytes.data());
+                    cells = vlInsertIntoTableCells(doc.get(), at, bytes.data(), std::max(n, 0), &intoCells);
+                }
+                if (!cells) moveText(source.get(), from, from + length, doc.get(), at);
                 doc->insertStyle = insertStyle;
+                if (cells) {
+                    vlAddStyleUse(doc.get(), saved, textOnly ? 0 : -1);
+                    vlInvalidateRange(doc.get(), at, doc->textSize);
+                    from += length;
+                    last = intoCells;
+                    reportProgress(doc.get(), report, kPasteProgress, from, total);
+                    continue;
+                }
                 if (!textOnly) {
                     vlAddStyleUse(doc.get(), saved, -1);
+                    heldStyle = -1;
                     copyFormats(source.get(), from, from + length, doc.get(), at, saved, kPasteVerb, undo != 0);
                 } else if (insertStyle != 0xFFFF && length > 0) {
                     int32_t after = styleIndexAt(doc.get(), at + length);
@@ -498,6 +525,8 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
             vlRedrawChange(doc.get(), 0, -1, drawMode);
         },
         [&](uint16_t) {
+            // The use taken on the style at the insertion point goes again.
+            if (heldStyle >= 0) vlAddStyleUse(doc.get(), heldStyle, -1);
             doc->docFlags &= ~uint32_t(vlDocKeepRecords);
         });
 }

@@ -6,6 +6,7 @@
 
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaret.h"
@@ -143,6 +144,27 @@ int32_t drawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     vlRect w = toWindow(p, lineRect);
     if (w.bottom <= w.top) return 0;
     vlSetWalkStyle(walk, block.begin + lines[first].start);
+    // A table cell's line stands for its whole box: its borders and shading
+    // reach past the text, down to the row's bottom.
+    const bool cellLine = (lines[first].tableWord & 0xFF) != 0;
+    vlRect cellBox = w;
+    if (cellLine) {
+        const vlDisplayServices* ds = doc->globals->display;
+        vlRect border;
+        int32_t sides[4] = {0, 0, 0, 0};  // top, left, bottom, right
+        if (ds && ds->lineBorders &&
+            ds->lineBorders(doc, block.begin, &lines[first], &border, sides, nullptr, nullptr, nullptr, nullptr)) {
+            // The right and bottom lines lie just outside the rectangle.
+            border.right += sides[3] & 0x07;
+            border.bottom += sides[2] & 0x07;
+            vlRect b = toWindow(p, border);
+            vlUnionRect(&cellBox, &b, &cellBox);
+        }
+        vlRect depth = lineRect;
+        depth.bottom += lines[first].rowDepth;
+        vlRect d = toWindow(p, depth);
+        cellBox.bottom = std::max(cellBox.bottom, d.bottom);
+    }
     if (p.printing) {
         // A page never loses text: the first line that does not fit ends the
         // page, but the page's first line is drawn clipped, whatever its height.
@@ -157,7 +179,7 @@ int32_t drawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
         test.top -= kLineSlack;
         if ((lines[first].flags & vlLineParStart) && walk->par) test.top -= walk->par->spaceBefore;
         vlRect meet;
-        if (!vlSectRect(&w, &test, &meet)) return 0;
+        if (!vlSectRect(&cellBox, &test, &meet)) return 0;
     }
     p.lineOnPage = true;
     auto segEndOf = [&](int32_t k) {
@@ -165,13 +187,13 @@ int32_t drawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     };
     // The row the line takes on its page part: what stands beside the text
     // from an earlier paint goes too.
-    vlRect row = w;
-    {
+    vlRect row = cellBox;
+    if (!cellLine) {
         vlRect part = toWindow(p, partOf(doc, lines[first].page));
         row.left = std::min(row.left, part.left);
         row.right = std::max(row.right, part.right);
-        vlSectRect(&row, &p.visible, &row);
     }
+    vlSectRect(&row, &p.visible, &row);
     bool offscreen = p.mode >= vlDrawOffscreen && p.mode <= vlDrawOffscreenPlain7 && !doc->currentSubref;
     int16_t hookMode = offscreen ? int16_t(vlDrawPlain) : p.mode;
     bool firstHidden = (lines[first].flags & vlLineHidden) != 0;

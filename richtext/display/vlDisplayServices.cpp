@@ -19,6 +19,7 @@
 #include "richtext/display/vlScroll.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
@@ -87,6 +88,10 @@ vlDisplayServices makeServices() {
     s.walkPages = vlWalkPages;
     s.snapHiddenSelection = vlSnapHiddenSelection;
     s.rectangleSelectionPairs = vlRectangleSelectionPairs;
+    s.lineBorders = vlGetLineBorders;
+    s.borderSpace = vlBorderSpace;
+    s.stepTableLayout = vlStepTableLayout;
+    s.addTableBorderSpace = vlAddTableBorderSpace;
     s.lineStartOffset = vlLineStartOffset;
     s.redrawRange = vlRedrawChange;
     return s;

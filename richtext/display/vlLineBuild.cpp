@@ -184,6 +184,10 @@ void vlInitLineState(vlDoc* doc, vlLineBuildState* s, int32_t startRecord) {
     s->tabs.clear();
     s->cellNumber = 0;
     s->inTable = 0;
+    s->tableMark = 0;
+    s->tableColumns = 0;
+    s->cellInsetLeft = s->cellInsetRight = 0;
+    s->cellAlign = 0;
     s->continuing = false;
     s->forcing = doc->pageRulesForcing != 0;
     s->openBottom = vlUnlimited;
@@ -315,6 +319,18 @@ void vlEnterNextPage(vlDoc* doc, vlLineBuildState* s, bool pageBreak) {
     s->currentPart = partOfPage(doc, s, s->page, &s->repeatOffset);
     skipNarrowParts(doc, s);
     enterPart(doc, s, true);
+}
+
+void vlSetLinePageRect(vlDoc* doc, vlLineBuildState* s) {
+    s->currentPart = partOfPage(doc, s, s->page, &s->repeatOffset);
+    s->linePage = s->page;
+    s->linePart = s->currentPart;
+    const vlRect& p = s->parts[s->currentPart];
+    s->nextArea.left = p.left + s->repeatOffset.h;
+    s->nextArea.right = p.right + s->repeatOffset.h;
+    s->columnLeft = s->nextArea.left;
+    s->columnRight = s->nextArea.right;
+    vlApplyPageInsets(doc, s->page, s, false);
 }
 
 void vlAdvanceLine(vlDoc* doc, vlLineBuildState* s) {
@@ -742,6 +758,17 @@ ScanResult scanLine(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
     return r;
 }
 
+// The record after the segments built so far says where the next line
+// starts (an end marker at the block's end), so that the line adjustment
+// can look at the paragraph that follows; the next line's record replaces it.
+void markNextLine(vlLineBuildState* s, int32_t end) {
+    vlEnsureLineRecords(s, s->current + 1);
+    vlLineRecord& next = s->records[s->current];
+    next = vlLineRecord{};
+    next.start = uint16_t(end);
+    next.flags = end >= s->textLength ? uint16_t(vlLineEndMarker) : uint16_t(vlLineFirst);
+}
+
 // The next change of style run, paragraph run or hyperlink at or after pos.
 int32_t nextRunChange(vlLineBuildState* s, int32_t pos) {
     vlStyleWalk* w = s->walk;
@@ -877,6 +904,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
         ++s->current;
         ++s->segmentCount;
         if (gap && vlLineAdjust) {
+            markNextLine(s, segEnd);
             vlRect box{s->lineRect.top, runLeft, s->lineRect.bottom, gap->gapLeft};
             vlLineAdjust(doc, s, &s->records[runFirst], s->current - runFirst, &box, par);
             s->lineRect.bottom = std::max(s->lineRect.bottom, box.bottom);
@@ -905,6 +933,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
             lastRec.flags |= vlLinePageBreak;
         }
     }
+    markNextLine(s, end);
     if (vlLineAdjust) {
         vlRect box{s->lineRect.top, runLeft, s->lineRect.bottom, s->lineRect.right};
         vlLineAdjust(doc, s, &s->records[runFirst], s->current - runFirst, &box, par);
@@ -928,6 +957,7 @@ void buildEmptySegment(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par, ui
     vlAddSegmentHeight(doc, s, &A, &D, &L, rec, s->lineFirst, &s->lineRect, nullptr);
     ++s->current;
     ++s->segmentCount;
+    markNextLine(s, s->lineStart);
     if (auto adjust = vlGetHook<vlGhLineAdjust>(doc)) {
         vlRect box = s->lineRect;
         adjust(doc, s, &s->records[s->lineFirst], 1, &box, par);

@@ -84,6 +84,13 @@ struct vlLineBuildState {
     int32_t cellLeft, cellRight;
     vlRect cellUnion;
     int32_t cellNumber;
+    int32_t tableMark;     // the row's table id (-1 for id 0), 0 outside rows
+    int32_t tableColumns;  // the row's column count
+    vlRect rowRect, cellRect;
+    int32_t rowPage, rowLastPage;  // the page the row starts on, the last one it reached
+    int32_t tableRight;            // the highest right edge a cell reached
+    vlSelectPair tableRange;
+    int32_t firstRowEnd, lastRowStart;
 
     // Line adjustment totals of the current line.
     int32_t lineGrowth;
@@ -140,6 +147,9 @@ bool vlPlaceAnchoredExclusion(vlDoc* doc, int32_t offset, int32_t top);
 bool vlFitLineInParts(vlDoc* doc, vlLineBuildState* state, int32_t top, int32_t height, vlRect* column,
                       int32_t* part);
 void vlApplyPageInsets(vlDoc* doc, int32_t page, vlLineBuildState* state, bool newPage);
+// The state's page becomes the line's: its part, and the next area's left
+// and right from that part (with the page insets).
+void vlSetLinePageRect(vlDoc* doc, vlLineBuildState* state);
 // Whether the next line (after flags, starting at the block position) must
 // begin a new page.
 bool vlNeedsPageBreak(vlDoc* doc, vlLineBuildState* state, uint16_t lineFlags, int32_t lineStart);

@@ -66,6 +66,8 @@ int32_t vlFindTabStop(vlStyleWalk* walk, int32_t origin, int32_t rightLimit, int
         return 0;
     }
     int32_t interval = par->defaultTab != 0 ? par->defaultTab : 1;
+    // The stop count is 16-bit, as the layouts of stored documents were made:
+    // kept so that far tabs land where they always did.
     int32_t n = int16_t((x - origin) / interval + 1);
     *out = vlTabStop{1, interval * n, 0, 0};
     return 0;
@@ -116,9 +118,16 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
         const vlDisplayServices* ds = doc->globals->display;
         if ((par->table.borderWord || par->table.columnCount) && ds && ds->lineBorders) {
             int32_t top = 0, bottom = 0;
-            if (ds->lineBorders(doc, s->block->begin, first, nullptr, nullptr, nullptr, nullptr, &top, &bottom)) {
-                topExtra = top;
-                bottomExtra = bottom;
+            int32_t sides[4] = {0, 0, 0, 0};  // top, left, bottom, right
+            if (ds->lineBorders(doc, s->block->begin, first, nullptr, sides, nullptr, nullptr, &top, &bottom)) {
+                // The spacing and the room the line itself takes.
+                auto room = [](int32_t side, bool shadow) {
+                    int32_t w = side & 0x07;
+                    int32_t r = (side & 0x40) ? 2 * w + 1 : w;
+                    return shadow && (side & 0x20) ? r + w : r;
+                };
+                topExtra = top + room(sides[0], false);
+                bottomExtra = bottom + room(sides[2], true);
             }
         }
         if (first->flags & vlLineParStart) extra += par->spaceBefore;
@@ -134,8 +143,16 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
         }
         box->bottom += total;
     }
+    // In a cell the text keeps the cell's insets on both sides (line
+    // building left it room for both).
+    int32_t right = box->right;
+    if (inCell) {
+        if (s->cellInsetLeft != 0)
+            for (vlLineRecord* r = first; r <= last; ++r) vlOffsetRect(&r->rect, s->cellInsetLeft, 0);
+        right -= s->cellInsetRight;
+    }
     if (alignment == 0 || alignment > 3) return count;
-    int32_t slack = box->right - last->rect.right;
+    int32_t slack = right - last->rect.right;
     if (slack < 0 && par->alignment != 3) slack = 0;
     int32_t shift = 0;
     if (alignment == 1) {

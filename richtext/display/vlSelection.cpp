@@ -20,6 +20,7 @@
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 
@@ -399,6 +400,8 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
             }
         }
         if (chosen < 0) chosen = lineFirst;
+        // In a table row the column under the point picks the cell's line.
+        chosen = vlTableCellLineAt(doc, block.begin, lines.get(), count, chosen, p);
         int32_t idx = chosen;
         int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
         seg = idx + std::max(n, 1) - 1;
@@ -435,6 +438,8 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
     }
     int32_t last = count;
     if (count > 0 && (segment.flags & kBreakEnds)) last = count - 1;
+    // Nor after a cell's closing tab: that is the next cell.
+    if (count > 0 && (segment.flags & vlLineTab) && (segment.tableWord & 0xFF)) last = count - 1;
     const int32_t h = p.h - segment.rect.left;
     const bool byBoxes = (flags & 1) != 0 || (out->flags & kPointOnObject);
     int32_t best = 0;

@@ -519,7 +519,8 @@ void vlSetRowDepths(vlDoc* doc, vlTextBlock* block) {
         while (rowEnd < n && !(lines[rowEnd].flags & vlLineParEnd)) ++rowEnd;
         if (rowEnd >= n) rowEnd = n - 1;
         vlRect r = lines[i].rect;
-        for (int32_t k = i + 1; k <= rowEnd; ++k) vlUnionRect(&r, &lines[k].rect, &r);
+        // An empty cell's line has no width but still reaches down.
+        for (int32_t k = i + 1; k <= rowEnd; ++k) vlUnionRectKeepThin(&r, &lines[k].rect, &r);
         int32_t k = i;
         while (k <= rowEnd) {
             int32_t g = k;

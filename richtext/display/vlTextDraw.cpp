@@ -30,11 +30,14 @@ uint32_t colorFlag(vlDoc* doc) {
     return d ? d->colorFlag : 0;
 }
 
-void selectFont(vlDoc* doc, vlStyleWalk* walk) {
-    vlGetHook<vlShSelect>(walk->style)(doc, walk->style, walk->font, nullptr,
-                                                                 walk->sheetId, 1);
+// Selects the style as shown (with the style sheet over it: a named style's
+// or a link's) and returns it.
+vlStyleInfo selectFont(vlDoc* doc, vlStyleWalk* walk) {
+    vlStyleInfo shown = *walk->style;
+    vlGetHook<vlShSelect>(walk->style)(doc, walk->style, walk->font, &shown, walk->sheetId, 1);
     // The offscreen device shares the style's font while a band is drawn.
-    if (doc->globals->offscreenState == 1) vlSelectStyleFont(doc, walk->style);
+    if (doc->globals->offscreenState == 1) vlSelectStyleFont(doc, &shown);
+    return shown;
 }
 
 std::string_view bytes(const uint8_t* text, int32_t n) { return {reinterpret_cast<const char*>(text), size_t(n)}; }
@@ -194,12 +197,12 @@ void vlDefaultDrawTextProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
     if (g->offscreenState == 1) mode = 3;
     int32_t x = vlClampCoord(state->h) - style->overhang / 2;
     int32_t v = vlClampCoord(state->v);
-    selectFont(doc, walk);
+    const vlStyleInfo shown = selectFont(doc, walk);
     qwdraw::Context* c = currentContext(doc);
     if (!c) return;
-    bool background = !vlIsDefaultColor(g, &style->backColor);
+    bool background = !vlIsDefaultColor(g, &shown.backColor);
     if (background) {
-        c->setBkColor(vlColorRefOf(&style->backColor) | colorFlag(doc));
+        c->setBkColor(vlColorRefOf(&shown.backColor) | colorFlag(doc));
         mode = 2;
     }
     const uint8_t* run = text + start;
@@ -247,11 +250,11 @@ void vlDefaultDrawTextProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
 
     selectFont(doc, walk);
     if (style->attr[kWordBoxed]) vlDrawTextBox(doc, walk, state);
-    uint16_t kinds = vlUnderlineKinds(style);
+    uint16_t kinds = vlUnderlineKinds(&shown);
     if (kinds & vlLineWords)
         vlDrawWordUnderlines(doc, walk, kinds, text, start, length, state->offset, state);
     else if (kinds)
-        vlDrawTextLine(doc, int32_t(uint32_t(uint16_t(startX)) << 16 | uint16_t(v)), x - startX, style, kinds);
+        vlDrawTextLine(doc, int32_t(uint32_t(uint16_t(startX)) << 16 | uint16_t(v)), x - startX, &shown, kinds);
     if (style->attr[vlWordHidden]) {
         qwdraw::PenHandle pen = qwdraw::createPen(qwdraw::PenStyle::Solid, 1, 0x808080);
         qwdraw::PenHandle old = c->selectPen(pen);

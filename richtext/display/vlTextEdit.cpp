@@ -12,6 +12,7 @@
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
 #include "richtext/display/vlTypedDraw.h"
@@ -119,7 +120,8 @@ int32_t vlFlushTyping(vlDocRef ref) {
 }
 
 bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, int16_t drawMode) {
-    vlMemRef pairs = vlGetSelectPairs(doc, range, 0, 0);
+    // Tabs and CRs between table cells survive a deletion across cells.
+    vlMemRef pairs = vlGetTableDeleteRanges(doc, range);
     if (!pairs) return false;
     std::vector<vlSelectPair> list;
     {

@@ -12,6 +12,7 @@
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
@@ -87,9 +88,22 @@ void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
 
 }  // namespace
 
-bool vlClassifyKey(vlDoc* doc, int32_t, uint8_t* byte) {
+bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte) {
     const vlKeyCodes& k = doc->globals->codes;
     uint16_t b = *byte;
+    // Inside a table cell a tab moves to the next cell and a paragraph end
+    // becomes a line break, keeping the row whole.  The next-cell key shares
+    // its code (14) with the stored container break: typed inside a cell the
+    // code is that key, elsewhere it stays an ordinary character.
+    const uint16_t nextCell = k.containerBreak;
+    if (offset >= 0 && (b == k.tab || b == k.parEnd || b == nextCell) && vlGetTableCellRange(doc, offset, nullptr)) {
+        if (b == k.parEnd) {
+            *byte = uint8_t(k.lineBreak);
+            return false;
+        }
+        *byte = uint8_t(nextCell);
+        return true;
+    }
     return b == k.backspace || b == k.left || b == k.right || b == k.up || b == k.down || b == k.forwardDelete;
 }
 
@@ -280,6 +294,8 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
                 return;
             }
             ++doc->changeCount;
+            // Never across a cell's separator.
+            vlClampToTableCell(doc, begin, &end);
             deleteForKey(doc, begin, end, drawMode);
             vlSetInsertOffset(doc, begin);
         }
@@ -302,6 +318,8 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
         }
     } else if (key == k.up || key == k.down) {
         vlMoveCaretLine(doc, uint16_t(modifiers | vlSelKeyboard | vlSelVertical), key == k.up ? -1 : 1);
+    } else if (key == k.containerBreak && vlGetTableCellRange(doc, p, nullptr)) {
+        vlMoveToNextTableCell(doc, drawMode == 0 ? int16_t(0) : int16_t(1));
     } else {
         return;
     }

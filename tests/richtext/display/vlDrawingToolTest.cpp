@@ -56,12 +56,7 @@ protected:
         insert(doc, text);
         setFace(doc, 0, int32_t(text.size()), "Times New Roman");
         if (points != 12) changeStyle(doc, 0, int32_t(text.size()), sizeChange(points));
-        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
-        int32_t position = 0;
-        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
-        std::string bytes(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
-        vlUnuseMemory(target);
-        vlDisposeMemory(target);
+        std::string bytes = storedForm(doc);
         dispose(doc);
         return bytes;
     }

@@ -19,13 +19,7 @@ protected:
     std::string storedDoc(const std::string& text) {
         vlDocRef doc = newDoc();
         if (!text.empty()) insert(doc, text);
-        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
-        int32_t position = 0;
-        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
-        std::string stored(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
-        vlUnuseMemory(target);
-        vlDisposeMemory(target);
-        return stored;
+        return storedForm(doc);
     }
     qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
         qwtest::writeFile(dir.file("in"), storedDoc(text));
@@ -171,6 +165,136 @@ TEST_F(EditToolTest, CutCopyAndPasteGoThroughTheClipboard) {
 }  // namespace
 
 namespace {
+
+TEST_F(EditToolTest, UndoPerformsTheLastRecordAndASecondUndoRedoes) {
+    auto r = edit("one two", "select 3 3\ntype abc\nshow\nundo\nshow\nundo\nshow\nundo\nshow\n"
+                             "select 4 7\ncut\nundo\nshow\nundo\nshow\n"
+                             "select 0 0\nkey DELETE\nkey DELETE\nshow\nundo\nshow\nundo\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "selection 6 6\ntext \"oneabc two\"\n"
+              "selection 3 3\ntext \"one two\"\n"
+              "selection 6 6\ntext \"oneabc two\"\n"
+              "selection 3 3\ntext \"one two\"\n"
+              "selection 4 7\ntext \"one two\"\n"
+              "selection 4 4\ntext \"one \"\n"
+              "selection 0 0\ntext \"e \"\n"
+              "selection 0 0\ntext \"one \"\n");
+    auto none = edit("abc", "undo\nshow\n");
+    ASSERT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, edit("abc", "show\n").out) << "nothing to undo";
+}
+
+// What the script's undo must reproduce: each recorded change remembers the
+// state before it and after it; typing, backspace and forward delete extend
+// the last record while the caret stays at its end.
+TEST_F(EditToolTest, RandomEditsCutsPastesAndUndosMatchAModel) {
+    struct State {
+        std::string text;
+        int32_t lo = 0, hi = 0;
+    };
+    struct Record {
+        bool present = false;
+        int perform = 0;  // 1, 2 or 4 while it may be extended; 0 otherwise
+        int32_t end = 0;
+        bool undone = false;
+        State before, after;
+    };
+    uint32_t seed = 1999;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    State s{"The quick brown fox\rjumps over the lazy dog.\r", 0, 3};
+    const std::string start = s.text;
+    std::string clip = s.text.substr(0, 3);
+    Record rec;
+    std::string script = "select 0 3\ncopy\n", expect;
+    // A change of the typing kinds: extends the record or starts one.
+    auto typed = [&](int perform, const State& before, int32_t end) {
+        bool extends = rec.present && !rec.undone && rec.perform == perform && before.lo == before.hi &&
+                       rec.end == before.lo;
+        if (!extends) rec = Record{true, perform, 0, false, before, {}};
+        rec.end = end;
+        rec.after = s;
+    };
+    auto recorded = [&](const State& before) { rec = Record{true, 0, 0, false, before, s}; };
+    for (int step = 0; step < 200; ++step) {
+        uint32_t what = next(20);
+        int32_t size = int32_t(s.text.size());
+        State before = s;
+        if (what < 4) {
+            int32_t a = int32_t(next(uint32_t(size + 1))), b = int32_t(next(uint32_t(size + 1)));
+            if (next(2)) b = a;
+            script += "select " + std::to_string(a) + " " + std::to_string(b) + "\n";
+            s.lo = std::min(a, b);
+            s.hi = std::max(a, b);
+        } else if (what < 8) {
+            static const char* words[] = {"x", "ab", " ", "\\r", "Q z"};
+            static const char* bytes[] = {"x", "ab", " ", "\r", "Q z"};
+            uint32_t k = next(5);
+            script += std::string("type ") + words[k] + "\n";
+            s.text.replace(size_t(s.lo), size_t(s.hi - s.lo), bytes[k]);
+            s.lo = s.hi = s.lo + int32_t(std::string(bytes[k]).size());
+            typed(1, before, s.lo);
+        } else if (what < 10) {
+            script += "key BACK\n";
+            if (s.lo != s.hi) {
+                s.text.erase(size_t(s.lo), size_t(s.hi - s.lo));
+            } else if (s.lo > 0) {
+                s.text.erase(size_t(--s.lo), 1);
+            } else {
+                continue;
+            }
+            s.hi = s.lo;
+            typed(2, before, s.lo);
+        } else if (what < 12) {
+            script += "key DELETE\n";
+            bool selected = s.lo != s.hi;
+            if (selected) {
+                s.text.erase(size_t(s.lo), size_t(s.hi - s.lo));
+            } else if (s.lo < size) {
+                s.text.erase(size_t(s.lo), 1);
+            } else {
+                continue;
+            }
+            s.hi = s.lo;
+            // Over a selection it is recorded as a backspace.
+            typed(selected ? 2 : 4, before, s.lo);
+        } else if (what < 13) {
+            script += "cut\n";
+            if (s.lo == s.hi) continue;
+            clip = s.text.substr(size_t(s.lo), size_t(s.hi - s.lo));
+            s.text.erase(size_t(s.lo), size_t(s.hi - s.lo));
+            s.hi = s.lo;
+            recorded(before);
+        } else if (what < 14) {
+            script += "copy\n";
+            if (s.lo != s.hi) clip = s.text.substr(size_t(s.lo), size_t(s.hi - s.lo));
+        } else if (what < 16) {
+            script += "paste\n";
+            s.text.replace(size_t(s.lo), size_t(s.hi - s.lo), clip);
+            s.lo = s.hi = s.lo + int32_t(clip.size());
+            recorded(before);
+        } else {
+            script += "undo\n";
+            if (!rec.present) continue;
+            // Undoing an undo gives back the state before it.
+            State now = s;
+            s = rec.undone ? rec.after : rec.before;
+            (rec.undone ? rec.before : rec.after) = now;
+            rec.undone = !rec.undone;
+            rec.perform = 0;
+        }
+        if (step % 10 == 9) {
+            script += "show\n";
+            expect += "selection " + std::to_string(s.lo) + " " + std::to_string(s.hi) + "\ntext " + shown(s.text) + "\n";
+        }
+    }
+    auto r = edit(start, script);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expect) << script;
+}
 
 // qwtool doc view: the document in a window, the script's lines posted as the
 // window's own key and mouse events; Ctrl+S writes it back.

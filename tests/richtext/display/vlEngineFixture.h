@@ -14,7 +14,9 @@
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
+#include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
@@ -56,6 +58,16 @@ protected:
         vlUsing<vlDoc> doc(ref);
         int32_t at = offset < 0 ? doc->textSize : offset;
         vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), at);
+    }
+    // The document's stored form (every key, no end record).
+    std::string storedForm(vlDocRef doc) {
+        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
+        std::string stored(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+        vlDisposeMemory(target);
+        return stored;
     }
     std::string textOf(vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);

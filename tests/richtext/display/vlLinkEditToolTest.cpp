@@ -28,13 +28,7 @@ protected:
     std::string storedDoc(const std::string& text) {
         vlDocRef doc = newDoc();
         insert(doc, text);
-        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
-        int32_t position = 0;
-        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
-        std::string stored(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
-        vlUnuseMemory(target);
-        vlDisposeMemory(target);
-        return stored;
+        return storedForm(doc);
     }
     qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
         std::filesystem::remove(dir.file("out"));
@@ -96,6 +90,17 @@ TEST_F(LinkEditToolTest, LongNamesAndDeletedLinks) {
     EXPECT_EQ(readBack(&links), "one two");
     ASSERT_EQ(links.size(), 1u) << "the deleted text took its link along";
     EXPECT_EQ(links[0].name, name);
+}
+
+TEST_F(LinkEditToolTest, UndoingADeletionBringsTheLinkBack) {
+    auto r = edit("Read the first chapter now", "select 9 14\nlink first\nselect 8 15\nkey BACK\nundo\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<Link> links;
+    EXPECT_EQ(readBack(&links), "Read the first chapter now");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].begin, 9);
+    EXPECT_EQ(links[0].end, 14);
+    EXPECT_EQ(links[0].name, "first");
 }
 
 TEST_F(LinkEditToolTest, BadLinkCommandsWriteNothing) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/QWdrawWindow.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredReader.h"
@@ -16,6 +17,8 @@
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlClipboard.h"
+#include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
@@ -82,6 +85,21 @@ protected:
         vlSetLinkName(doc.get(), &link, name.data(), int32_t(name.size()));
         vlSetLinkProc(&link, proc);
         ASSERT_TRUE(vlInsertLink(doc.get(), list, &link));
+    }
+    // Adds a link with the default styles and procedure of its kind, showing
+    // the style of the state (-1: its current style stays 0).
+    vlLinkInfo addDefaultLink(vlDocRef ref, vlLinkKind kind, int32_t begin, int32_t end, int state = -1) {
+        vlLinkInfo link;
+        if (kind == vlSourceLinks)
+            vlInitSourceLink(ref, &link);
+        else
+            vlInitTargetLink(ref, &link);
+        link.begin = begin;
+        link.end = end;
+        if (state >= 0) link.currentStyle = link.stateStyle[state];
+        vlUsing<vlDoc> doc(ref);
+        EXPECT_TRUE(vlInsertLink(doc.get(), vlLinkList(doc.get(), kind), &link));
+        return link;
     }
     std::vector<vlLinkInfo> linksOf(vlDocRef ref, vlLinkKind kind = vlSourceLinks) {
         vlUsing<vlDoc> doc(ref);
@@ -339,14 +357,9 @@ TEST_F(LinksTest, LinkStylesAreSharedStyleSheets) {
 
 TEST_F(LinksTest, TheWalkerLaysTheCurrentStyleOverTheLinkText) {
     vlDocRef doc = docWith(kDigits);
-    vlLinkInfo link;
-    vlInitSourceLink(doc, &link);
-    link.begin = 3;
-    link.end = 6;
-    link.currentStyle = link.stateStyle[1];
+    vlLinkInfo link = addDefaultLink(doc, vlSourceLinks, 3, 6, 1);
     {
         vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
         vlWalkScope walk(d.get(), 0, false);
         std::string sheets;
         for (int32_t o = 0; o < 10; ++o) {
@@ -381,14 +394,7 @@ TEST_F(LinksTest, TheWalkerLaysTheCurrentStyleOverTheLinkText) {
 
 TEST_F(LinksTest, SettingStatesGivesTheStateStyles) {
     vlDocRef doc = docWith(kDigits);
-    for (Range r : {Range{1, 3}, Range{5, 8}}) {
-        vlLinkInfo link;
-        vlInitSourceLink(doc, &link);
-        link.begin = r.begin;
-        link.end = r.end;
-        vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    for (Range r : {Range{1, 3}, Range{5, 8}}) addDefaultLink(doc, vlSourceLinks, r.begin, r.end);
     std::vector<vlLinkInfo> links = linksOf(doc);
     vlSetLinkState(doc, vlSourceLinks, 6, 2, vlLinkRedraw);
     links = linksOf(doc);
@@ -406,14 +412,7 @@ TEST_F(LinksTest, SettingStatesGivesTheStateStyles) {
 
 TEST_F(LinksTest, ClickingASourceLinkWithTheDefaultProcedureResetsTheOthers) {
     vlDocRef doc = docWith(kDigits);
-    for (Range r : {Range{1, 3}, Range{5, 8}}) {
-        vlLinkInfo link;
-        vlInitSourceLink(doc, &link);
-        link.begin = r.begin;
-        link.end = r.end;
-        vlUsing<vlDoc> d(doc);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    for (Range r : {Range{1, 3}, Range{5, 8}}) addDefaultLink(doc, vlSourceLinks, r.begin, r.end);
     click(doc, 6);
     std::vector<vlLinkInfo> links = linksOf(doc);
     EXPECT_EQ(links[0].currentStyle, links[0].stateStyle[0]);
@@ -422,6 +421,63 @@ TEST_F(LinksTest, ClickingASourceLinkWithTheDefaultProcedureResetsTheOthers) {
     links = linksOf(doc);
     EXPECT_EQ(links[0].currentStyle, links[0].stateStyle[1]);
     EXPECT_EQ(links[1].currentStyle, links[1].stateStyle[0]) << "the other link is back in state 0";
+}
+
+TEST_F(LinksTest, LinkTextIsDrawnInItsCurrentStyle) {
+    vlDocRef doc = docWith(kDigits);
+    vlLinkInfo link = addDefaultLink(doc, vlSourceLinks, 3, 6);
+    qwdraw::WindowSurface window(200, 40);
+    vlDoc* d = vlUseDoc(doc);
+    vlDevice shared = d->device;
+    vlOpenDevice(&g, &window, nullptr, &d->device);
+    // Which colours the ink of the characters [from, to) has: 'k' black, 'b'
+    // blue, 'r' red.
+    auto inks = [&](int32_t from, int32_t to) {
+        std::string found;
+        for (int y = 0; y < 20; ++y)
+            for (int x = from * 10; x < to * 10; ++x) {
+                qwdraw::ColorRef c = window.pixel(x, y) & 0xFFFFFF;
+                char k = c == qwdraw::rgb(0, 0, 0) ? 'k' : c == qwdraw::rgb(0, 0, 0xE0) ? 'b'
+                         : c == qwdraw::rgb(0xE0, 0, 0) ? 'r' : 0;
+                if (k && found.find(k) == std::string::npos) found += k;
+            }
+        return found;
+    };
+    auto underlined = [&](int32_t from, int32_t to, qwdraw::ColorRef color) {
+        for (int y = 12; y < 16; ++y) {
+            bool whole = true;
+            for (int x = from * 10 + 1; x < to * 10 - 1; ++x) whole &= (window.pixel(x, y) & 0xFFFFFF) == color;
+            if (whole) return true;
+        }
+        return false;
+    };
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+    EXPECT_EQ(inks(3, 6), "k") << "current style 0: the text's own style";
+    vlSetLinkState(doc, vlSourceLinks, 4, 0, vlLinkRedraw);
+    EXPECT_EQ(inks(3, 6), "b") << "redrawn through an offscreen band";
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+    EXPECT_EQ(inks(3, 6), "b") << "and drawn straight";
+    EXPECT_TRUE(underlined(3, 6, qwdraw::rgb(0, 0, 0xE0)));
+    EXPECT_EQ(inks(0, 3), "k");
+    EXPECT_EQ(inks(6, 10), "k");
+    vlDefaultSourceLinkProc(d, &link, vlLinkMouseDown, 0, 3, "");
+    EXPECT_EQ(inks(3, 6), "r") << "clicked: state 1";
+    EXPECT_FALSE(underlined(0, 3, qwdraw::rgb(0xE0, 0, 0)));
+
+    // Target links show only when the document asks for them.
+    addDefaultLink(doc, vlTargetLinks, 7, 9, 0);
+    const qwdraw::ColorRef yellow = qwdraw::rgb(0xFC, 0xFD, 0x7C);
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    EXPECT_NE(window.pixel(75, 2) & 0xFFFFFF, yellow);
+    d->docFlags |= vlDocLinkTargets;
+    vlInvalidateRange(d, 0, d->textSize);
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    EXPECT_EQ(window.pixel(75, 2) & 0xFFFFFF, yellow) << "the target's background";
+    EXPECT_NE(window.pixel(95, 2) & 0xFFFFFF, yellow);
+    g.currentDevice = &g.sharedDevice;
+    vlCloseDevice(&g, &d->device);
+    d->device = shared;
+    vlUnuseDoc(doc);
 }
 
 TEST_F(LinksTest, AClickPassesTheLinksNameToItsProcedure) {
@@ -534,15 +590,7 @@ TEST_F(LinksTest, CopiedAndPastedLinksGetNewIdsAndTheirOwnNames) {
 
 TEST_F(LinksTest, PastedLinksKeepTheirStylesInTheTarget) {
     vlDocRef source = docWith(kDigits);
-    vlLinkInfo link;
-    vlInitSourceLink(source, &link);
-    link.begin = 2;
-    link.end = 4;
-    link.currentStyle = link.stateStyle[2];
-    {
-        vlUsing<vlDoc> d(source);
-        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
-    }
+    vlLinkInfo link = addDefaultLink(source, vlSourceLinks, 2, 4, 2);
     vlDocRef target = docWith("abc");
     // A sheet of the target's own takes the id the source's first sheet has.
     vlStyleInfo sheet;
