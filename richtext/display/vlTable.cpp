@@ -552,7 +552,16 @@ void vlMoveToNextTableCell(vlDoc* doc, int16_t drawMode) {
 
 void vlClampToTableCell(vlDoc* doc, int32_t begin, int32_t* end) {
     vlSelectPair cell;
-    if (vlGetTableCellRange(doc, begin, &cell) && cell.end < *end) *end = std::max(cell.end, begin);
+    if (vlGetTableCellRange(doc, begin, &cell)) {
+        if (cell.end < *end) *end = std::max(cell.end, begin);
+        return;
+    }
+    // From outside up to a table's start: the CR before the table stays (it
+    // would join the paragraph before to the first row, which then stops
+    // being a row), as it does when a selection is deleted.
+    if (*end > begin && *end < doc->textSize && vlGetTableCellRange(doc, *end, nullptr) &&
+        !vlGetTableCellRange(doc, *end - 1, nullptr) && vlByteAt(doc, *end - 1) == kCR)
+        *end -= 1;
 }
 
 vlMemRef vlGetTableDeleteRanges(vlDoc* doc, const vlSelectPair* range) {

@@ -52,7 +52,8 @@ bool vlGetTableCellRange(vlDoc* doc, int32_t offset, vlSelectPair* cell);
 // The Tab key in a table: the caret goes to the next cell's start (the next
 // row's start after a row's last cell).
 void vlMoveToNextTableCell(vlDoc* doc, int16_t drawMode);
-// A range that starts in a cell ends at that cell's end at the latest.
+// A range that starts in a cell ends at that cell's end at the latest; one
+// that runs from outside up to a table's start leaves the CR before it.
 void vlClampToTableCell(vlDoc* doc, int32_t begin, int32_t* end);
 // What deleting the range (null: the selection) removes: the parts of the
 // cells it covers, never the tabs and CRs between cells, nor the CR before a

@@ -23,14 +23,6 @@ namespace {
 constexpr uint32_t kQuoteClasses = 0x3C000000;
 constexpr uint32_t kContinuation = 0x3000;
 
-bool hiddenAt(vlDoc* doc, int32_t offset) {
-    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
-    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
-    bool hidden = style->attr[vlWordHidden] != 0;
-    vlUnuseMemory(doc->styles);
-    return hidden;
-}
-
 void clearLineEnd(vlDoc* doc) {
     vlUsing<vlSelectPoint> points(doc->selection);
     points[0].flags &= uint16_t(~vlPointLineEnd);
@@ -88,6 +80,14 @@ void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
 
 }  // namespace
 
+bool vlSkippedHiddenAt(vlDoc* doc, int32_t offset) {
+    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
+    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
+    bool hidden = style->attr[vlWordHidden] != 0;
+    vlUnuseMemory(doc->styles);
+    return hidden;
+}
+
 bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte) {
     const vlKeyCodes& k = doc->globals->codes;
     uint16_t b = *byte;
@@ -122,7 +122,7 @@ int32_t vlStepOffset(vlDoc* doc, int32_t offset, int32_t direction) {
     if (step > 0 && at < size && (vlCharClassAt(doc, at, vlClsSoftHyphen) & vlClsSoftHyphen)) ++at;
     while (at > 0 && at < size) {
         uint32_t cls = vlCharClassAt(doc, at, kContinuation | vlClsLineBreak);
-        bool skip = (cls & kContinuation) || hiddenAt(doc, at) ||
+        bool skip = (cls & kContinuation) || vlSkippedHiddenAt(doc, at) ||
                     ((doc->attributes & vlAttrPageLayout2) && (cls & vlClsLineBreak));
         if (!skip) break;
         at += step;
@@ -289,7 +289,7 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
         } else {
             int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
             int32_t begin = std::min(p, neighbour), end = std::max(p, neighbour);
-            if (begin == end || hiddenAt(doc, back ? p - 1 : p)) {
+            if (begin == end || vlSkippedHiddenAt(doc, back ? p - 1 : p)) {
                 vlCaretVerb(doc, 8);
                 return;
             }

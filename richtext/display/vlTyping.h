@@ -21,6 +21,10 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
 bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte);
 bool vlHasEditKey(vlDoc* doc, const uint8_t* bytes, int32_t length);
 
+// Whether the character at the offset is hidden text that editing skips
+// (the document skips hidden text and the character's style is hidden).
+bool vlSkippedHiddenAt(vlDoc* doc, int32_t offset);
+
 // The next caret stop from the offset in the direction (over the later
 // bytes of a character, hidden text when it is skipped and soft hyphens).
 int32_t vlStepOffset(vlDoc* doc, int32_t offset, int32_t direction);

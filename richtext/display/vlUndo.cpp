@@ -89,8 +89,10 @@ int32_t textLength(vlDocRef text) {
     return d->textSize;
 }
 
-// Where a paste of the text at the offset puts its pieces.
-Pairs placement(vlDocRef text, int32_t at) {
+// Where a paste of the text at the offset puts its pieces, in a text of
+// `size` bytes before the paste (a piece beyond the text goes to its end, as
+// the paste puts it).
+Pairs placement(vlDocRef text, int32_t at, int32_t size) {
     int32_t length = textLength(text);
     if (length <= 0) return {};
     Pairs places;
@@ -98,12 +100,22 @@ Pairs placement(vlDocRef text, int32_t at) {
         vlUsing<vlDoc> d(text);
         if (!vlUsableMarkedRanges(d.get(), &places)) places = {vlSelectPair{0, length}};
     }
+    int64_t grown = size;
     for (vlSelectPair& p : places) {
-        p.begin += at;
-        p.end += at;
+        int32_t n = p.end - p.begin;
+        p.begin = int32_t(std::min<int64_t>(int64_t(at) + p.begin, grown));
+        p.end = p.begin + n;
+        grown += n;
     }
     std::erase_if(places, [](const vlSelectPair& p) { return p.begin >= p.end; });
     return places;
+}
+
+// The text's size once the ranges are deleted.
+int32_t sizeWithout(vlDoc* doc, const Pairs& ranges) {
+    int32_t size = doc->textSize;
+    for (const vlSelectPair& p : normalised(doc, ranges)) size -= p.end - p.begin;
+    return size;
 }
 
 // A copy of the ranges, or null for none; a failed copy raises.
@@ -127,14 +139,6 @@ void selectPairs(vlDoc* doc, const Pairs& pairs, int32_t fallback) {
     }
     vlSetSelection(doc->self, list[0].begin, list[0].end, 0, 0);
     for (size_t i = 1; i < list.size(); ++i) vlSetSelection(doc->self, list[i].begin, list[i].end, vlSelAddRange, 0);
-}
-
-bool hiddenAt(vlDoc* doc, int32_t offset) {
-    if (!(doc->attributes & vlAttrSkipHidden) || offset < 0 || offset >= doc->textSize) return false;
-    vlStyleInfo* style = vlUseStyleAtOffset(doc, offset);
-    bool hidden = style->attr[vlWordHidden] != 0;
-    vlUnuseMemory(doc->styles);
-    return hidden;
 }
 
 // Grows the target's room to the source's count without changing it, so that
@@ -464,7 +468,7 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
         from = std::min(q, neighbour);
         to = std::max(q, neighbour);
         // The key deletes nothing here.
-        if (from == to || hiddenAt(doc, backward ? q - 1 : q)) return given;
+        if (from == to || vlSkippedHiddenAt(doc, backward ? q - 1 : q)) return given;
     }
     if (given != nullptr && !selected) {
         vlUndoRec old = readRecord(given);
@@ -542,10 +546,21 @@ Build typingRedo(vlDoc* doc, const vlUndoRec& r) {
         b.begin = b.end = r.begin;
         b.capture = normalised(doc, {vlSelectPair{r.begin, r.end}});
         if (b.capture.empty()) b.likeDoc = r.savedText;
-        b.ranges = placement(r.savedText, r.begin);
+        b.ranges = placement(r.savedText, r.begin, sizeWithout(doc, b.capture));
     }
     b.shown = int16_t(-r.performVerb);
     return b;
+}
+
+// Pastes, insertions, breaks and their redos: their undo replaces ranges
+// with the saved text.
+bool replacesRanges(int16_t verb) {
+    switch (std::abs(verb)) {
+    case vlUndoPaste:
+    case vlUndoInsert:
+    case vlUndoContainerBreak: return true;
+    default: return false;
+    }
 }
 
 // The ranges an undo of the record replaces, and where its text goes.
@@ -564,6 +579,14 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
     b.shown = int16_t(-r.shownVerb);
     b.begin = r.begin;
     b.end = r.end;
+    if (replacesRanges(r.performVerb)) {
+        Pairs ranges = replacedRanges(r);
+        b.capture = ranges;
+        b.begin = replaceAt(r, ranges);
+        b.ranges = placement(r.savedText, b.begin, sizeWithout(doc, ranges));
+        b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
+        return b;
+    }
     switch (r.performVerb) {
     case vlUndoTyping:
     case vlUndoBackspace:
@@ -571,7 +594,7 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
     case vlUndoDelete: {
         Pairs ranges = readPairs(r.ranges);
         b.begin = b.end = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin);
+        b.ranges = placement(r.savedText, b.begin, doc->textSize);
         break;
     }
     case -vlUndoDelete: {
@@ -579,19 +602,6 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
         b.capture = b.ranges = ranges;
         b.begin = replaceAt(r, ranges);
         b.end = ranges.empty() ? b.begin : ranges.back().end;
-        break;
-    }
-    case vlUndoPaste:
-    case -vlUndoPaste:
-    case vlUndoInsert:
-    case -vlUndoInsert:
-    case vlUndoContainerBreak:
-    case -vlUndoContainerBreak: {
-        Pairs ranges = replacedRanges(r);
-        b.capture = ranges;
-        b.begin = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin);
-        b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
         break;
     }
     default:
@@ -638,12 +648,12 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
         auto source = static_cast<vlDocRef>(extra);
         b.capture = selection;
         b.end = at + textLength(source);
-        b.ranges = placement(source, at);
+        b.ranges = placement(source, at, sizeWithout(doc, selection));
         break;
     }
     case -vlUndoPaste:
         b.capture = selection;
-        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at);
+        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, selection));
         break;
     case -vlUndoInsert:
     case -vlUndoContainerBreak: b.capture = selection; break;
@@ -697,8 +707,8 @@ void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, con
     for (auto it = list.rbegin(); it != list.rend(); ++it) vlDeleteRanges(doc, &*it, 0);
     at = std::clamp(at, 0, doc->textSize);
     vlSetInsertOffset(doc, at);
+    Pairs placed = selectAfter ? *selectAfter : placement(text, at, doc->textSize);
     if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, 0, 1);
-    Pairs placed = selectAfter ? *selectAfter : placement(text, at);
     if (after == After::CaretAfter) {
         int32_t caret = placed.empty() ? at : placed.back().end;
         vlSetSelection(doc->self, caret, caret, 0, 0);
@@ -840,6 +850,12 @@ void restoreInfo(vlDoc* doc, const vlUndoRec& r) {
 }
 
 void perform(vlDoc* doc, const vlUndoRec& r) {
+    if (replacesRanges(r.performVerb)) {
+        Pairs ranges = replacedRanges(r);
+        replaceText(doc, ranges, replaceAt(r, ranges), r.savedText, nullptr,
+                    r.performVerb < 0 ? After::CaretAfter : After::SelectText);
+        return;
+    }
     switch (r.performVerb) {
     case vlUndoTyping:
         replaceText(doc, normalised(doc, {vlSelectPair{r.begin, r.end}}), r.begin, r.savedText, nullptr);
@@ -854,17 +870,6 @@ void perform(vlDoc* doc, const vlUndoRec& r) {
     case -vlUndoDelete: {
         Pairs ranges = readPairs(r.ranges);
         replaceText(doc, ranges, replaceAt(r, ranges), nullptr, nullptr);
-        break;
-    }
-    case vlUndoPaste:
-    case -vlUndoPaste:
-    case vlUndoInsert:
-    case -vlUndoInsert:
-    case vlUndoContainerBreak:
-    case -vlUndoContainerBreak: {
-        Pairs ranges = replacedRanges(r);
-        replaceText(doc, ranges, replaceAt(r, ranges), r.savedText, nullptr,
-                    r.performVerb < 0 ? After::CaretAfter : After::SelectText);
         break;
     }
     case vlUndoFormat:

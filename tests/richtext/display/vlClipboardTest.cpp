@@ -27,15 +27,6 @@ protected:
         values->attr[vlWordHidden] = 1;
         mask->attr[vlWordHidden] = -1;
     }
-    // Bold or not, character by character.
-    std::string boldMap(vlDocRef ref) {
-        std::vector<int> map = styleMap(ref);
-        vlUsing<vlDoc> doc(ref);
-        vlUsing<vlStyleInfo> styles(doc->styles);
-        std::string out;
-        for (int index : map) out += styles[index].attr[vlWordBold] ? 'B' : '.';
-        return out;
-    }
     vlMemRef pairList(const std::vector<vlSelectPair>& pairs) {
         vlMemRef list = vlNewMemory(&mem, sizeof(vlSelectPair), 0, 4, 0);
         for (const vlSelectPair& p : pairs) {

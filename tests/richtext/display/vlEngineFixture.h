@@ -101,6 +101,16 @@ protected:
         return map;
     }
 
+    // Bold or not, character by character ('B' or '.').
+    std::string boldMap(vlDocRef ref) {
+        std::vector<int> map = styleMap(ref);
+        vlUsing<vlDoc> doc(ref);
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        std::string out;
+        for (int index : map) out += styles[index].attr[vlWordBold] ? 'B' : '.';
+        return out;
+    }
+
     // Run and record invariants after cleanup: ordered runs from 0, an end run
     // past the text with the record before it, no equal neighbours, usage
     // counts equal to the runs (plus sheet holds and companions), and no

@@ -298,6 +298,20 @@ TEST_F(TableTest, DeleteRangesOutsideTablesAreTheSelectionsPairs) {
     EXPECT_EQ(vlGetTableDeleteRanges(d.get(), &empty), nullptr);
 }
 
+TEST_F(TableTest, KeysNeverJoinTheParagraphBeforeToATable) {
+    vlDocRef doc = docWith("intro\r");
+    table(doc, 6, 2, 2);
+    caret(doc, 6);
+    type(doc, "\b");
+    caret(doc, 5);
+    type(doc, "\x7f");
+    EXPECT_EQ(textOf(doc), "intro\r\t\r\t\r");
+    EXPECT_EQ(vlCountTableRows(doc, 6), 2);
+    caret(doc, 5);
+    type(doc, "\b");
+    EXPECT_EQ(textOf(doc), "intr\r\t\r\t\r") << "other characters go as ever";
+}
+
 TEST_F(TableTest, ClampingEndsARangeAtItsCell) {
     vlDocRef doc = docWith("");
     table(doc, 0, 1, 2);

@@ -65,14 +65,6 @@ protected:
         values->attr[vlWordBold] = 1;
         mask->attr[vlWordBold] = -1;
     }
-    std::string boldMap(vlDocRef ref) {
-        std::vector<int> map = styleMap(ref);
-        vlUsing<vlDoc> doc(ref);
-        vlUsing<vlStyleInfo> styles(doc->styles);
-        std::string out;
-        for (int index : map) out += styles[index].attr[vlWordBold] ? 'B' : '.';
-        return out;
-    }
     std::vector<vlUndoRef> records;
 };
 
@@ -266,6 +258,53 @@ TEST_F(UndoTest, PasteUndoesToTheReplacedSelectionAndRedoes) {
     EXPECT_EQ(textOf(doc), "0123456789");
     checkInvariants(doc);
     records.push_back(rec);
+}
+
+TEST_F(UndoTest, PastesOfOddMarkedRangesUndoSoundly) {
+    struct Case {
+        const char* name;
+        std::vector<vlSelectPair> marked;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"sound, gap", {{0, 2}, {3, 7}}},
+        {"negative begin", {{-5, 2}, {3, 7}}},
+        {"overlapping", {{0, 4}, {2, 4}}},
+        {"longer than the text", {{0, 4}, {5, 9}}},
+        {"huge", {{0, 2}, {0x7FFFFFF0, 0x7FFFFFFF}}},
+        {"beyond the target", {{0, 2}, {100, 104}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlDocRef source = docWith("ABCDEF");
+        {
+            vlUsing<vlDoc> d(source);
+            if (!c.marked.empty()) {
+                d->markedRanges = vlNewMemory(&mem, sizeof(vlSelectPair), 0, 4, 0);
+                for (vlSelectPair p : c.marked) {
+                    *static_cast<vlSelectPair*>(vlAppendMemory(d->markedRanges, 1, 0)) = p;
+                    vlUnuseMemory(d->markedRanges);
+                }
+            }
+        }
+        vlDocRef doc = docWith("0123");
+        vlSetSelection(doc, 2, 3, 0, 0);
+        vlUndoRef rec = vlPrepareUndo(doc, vlUndoPaste, source);
+        ASSERT_NE(rec, nullptr);
+        vlPaste(doc, source, -1, 0, 0);
+        const std::string pasted = textOf(doc);
+        undo(doc, &rec);
+        EXPECT_EQ(textOf(doc), "0123");
+        EXPECT_EQ(selection(doc), std::make_pair(2, 3));
+        undo(doc, &rec);
+        EXPECT_EQ(textOf(doc), pasted);
+        undo(doc, &rec);
+        EXPECT_EQ(textOf(doc), "0123");
+        checkInvariants(doc);
+        vlDisposeUndo(rec);
+        dispose(doc);
+        dispose(source);
+    }
 }
 
 TEST_F(UndoTest, FormatChangesUndoAndRedo) {
