@@ -16,8 +16,18 @@ namespace qwdraw {
 
 namespace qt {
 
+namespace {
+void (*applicationMaker)() = nullptr;
+}  // namespace
+
+void setApplicationMaker(void (*maker)()) { applicationMaker = maker; }
+
 void ensureApplication() {
     if (QCoreApplication::instance()) return;
+    if (applicationMaker != nullptr) {
+        applicationMaker();
+        return;
+    }
     // Without a display of its own the layer draws offscreen.
     static int argc = 1;
     static char name[] = "quizwright";

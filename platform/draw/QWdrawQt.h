@@ -33,6 +33,10 @@ namespace qt {
 // Makes sure a Qt GUI application exists: the GUI layer makes its own
 // QApplication before anything is drawn; tools and tests get an offscreen one.
 void ensureApplication();
+// The GUI layer's maker of its QApplication: whichever layer asks first, a
+// program with windows gets the widget application (a plain one made by
+// drawing first could never host a window).
+void setApplicationMaker(void (*maker)());
 
 const QImage& windowImage(const WindowSurface& window);
 // A copy of a bitmap's pixels (a null image for a bad handle).

@@ -12,6 +12,7 @@
 #include "platform/gui/GkQt_p.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawFont.h"
+#include "platform/draw/QWdrawQt.h"
 #include "platform/gui/GkFont.h"
 #include "platform/system/QWsysInfo.h"
 #include "platform/system/QWsysText.h"
@@ -72,6 +73,12 @@ public:
 };
 
 }  // namespace
+
+// Registered before main: drawing that comes first makes this application too.
+[[maybe_unused]] const bool makerRegistered = [] {
+    qwdraw::qt::setApplicationMaker(&ensureApplication);
+    return true;
+}();
 
 void ensureApplication() {
     if (QApplication::instance() == nullptr) {

@@ -7,6 +7,7 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlSubref.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ static void buildDoc(vlGlobals* g, vlDocRef ref, vlHandle window, vlShape visibl
     doc->namedStyles = vlNewMemory(mem, sizeof(vlNamedStyle), 0, 2, 1);
     doc->sourceLinks = vlNewMemory(mem, sizeof(vlLinkInfo), 1, 2, 1);
     doc->targetLinks = vlNewMemory(mem, sizeof(vlLinkInfo), 1, 2, 1);
-    doc->subrefFrames = vlNewMemory(mem, sizeof(vlMemRef), 0, 4, 0);
+    doc->subrefFrames = vlNewMemory(mem, sizeof(vlSubref), 0, 4, 0);
 
     // Record 0 of each list from the globals' defaults.
     {
@@ -296,6 +297,7 @@ void vlDisposeDoc(vlDocRef ref) {
     vlDoc* doc = static_cast<vlDoc*>(vlUseMemory(ref));
     vlGlobals* g = doc->globals;
     g->docHook(ref, 2);
+    vlLeaveAllSubrefs(doc);
     removeFromDocumentList(doc);
     disposeAttached(doc);
     styleTextDisposed(doc);
@@ -314,6 +316,8 @@ void vlDisposeDoc(vlDocRef ref) {
         doc->spare = nullptr;
     }
     if (!(doc->attributes & vlAttrSharedDevice) && !(doc->stateFlags & 2)) closeDevice(doc);
+    // Nested texts have memory IDs of their own.
+    vlDisposeBlockSubrefs(g->mem, doc->blocks);
     int32_t id = doc->memoryId;
     vlMemGlobals* mem = g->mem;
     vlUnuseMemory(ref);
@@ -328,6 +332,7 @@ void vlDisposeIncompleteDoc(vlDocRef ref) {
     int32_t id = doc->memoryId ? doc->memoryId : vlGetMemoryId(ref);
     if (doc->globals) {
         doc->globals->docHook(ref, 2);
+        if (doc->subrefFrames) vlLeaveAllSubrefs(doc);
         disposeAttached(doc);
         if (doc->blocks) styleTextDisposed(doc);
         if (doc->styles && doc->pars && doc->styleRuns && doc->parRuns) recordsDeleted(doc, 11);
@@ -340,6 +345,7 @@ void vlDisposeIncompleteDoc(vlDocRef ref) {
             doc->markedRanges = nullptr;
         }
         if (!(doc->attributes & vlAttrSharedDevice)) closeDevice(doc);
+        if (doc->blocks) vlDisposeBlockSubrefs(mem, doc->blocks);
     }
     vlUnuseMemory(ref);
     vlDisposeIdMemory(mem, id);
@@ -423,6 +429,7 @@ vlGlobals* vlGetDocGlobals(vlDocRef ref) {
 
 int32_t vlGetDocHeight(vlDocRef ref, uint16_t recompute) {
     vlUsing<vlDoc> doc(ref);
+    vlMainTextScope main(doc.get());
     const vlDisplayServices* ds = services(doc.get());
     if (recompute && ds && ds->updateDocBounds) ds->updateDocBounds(doc.get());
     return doc->bounds.bottom - doc->bounds.top;

@@ -212,6 +212,8 @@ struct vlDoc {
     int32_t pageRulesForcing;  // non-zero while page rules force a re-layout
     int32_t overflow;
     vlMemRef currentSubref;  // entered nested text, null for the main text
+    int32_t subrefDepth;     // entered levels that are not transparent
+    vlMemRef lastSubref;     // the nested text entered last (redrawn after clicks)
     vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
     int32_t deepestBottom;   // the lowest block bottom of the laid-out text
     int32_t uniqueIds;       // the last id vlNewUniqueId gave

@@ -8,6 +8,7 @@
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlSubref.h"
 
 // --- Field tables ---------------------------------------------------------------
 
@@ -657,6 +658,13 @@ static bool runsUse(vlMemRef ref, int32_t index) {
     return false;
 }
 
+// The same over every text of the document, its nested texts included.
+static bool anyRunsUse(vlDoc* doc, int32_t index, bool style) {
+    for (vlMemRef list : vlAllRunLists(doc, style))
+        if (runsUse(list, index)) return true;
+    return false;
+}
+
 static bool isCompanion(const vlStyleInfo* styles, int32_t n, int32_t index) {
     for (int32_t i = 0; i < n; ++i)
         if (i != index && styles[i].attr[vlWordSmallCaps] != 0 && styles[i].companion == index) return true;
@@ -669,7 +677,7 @@ static bool deleteUnusedStyle(vlDoc* doc) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         int32_t n = styles.count();
         for (int32_t i = 0; i < n && n > 1; ++i) {
-            if (styles[i].usage == 0 && i != doc->insertStyle && !runsUse(doc->styleRuns, i) &&
+            if (styles[i].usage == 0 && i != doc->insertStyle && !anyRunsUse(doc, i, true) &&
                 !isCompanion(styles.get(), n, i)) {
                 victim = i;
                 vlCallHook<vlShDeleted>(&styles[i], doc, doc->globals, 10, doc->styles, &styles[i]);
@@ -680,6 +688,7 @@ static bool deleteUnusedStyle(vlDoc* doc) {
     if (victim < 0) return false;
     vlDeleteMemory(doc->styles, victim, 1);
     lowerRunIndexes(doc->styleRuns, victim);
+    vlRemoveStyleIndexInSubrefs(doc, victim, true);
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
         int32_t n = styles.count();
@@ -696,7 +705,7 @@ static bool deleteUnusedPar(vlDoc* doc) {
         vlUsing<vlParInfo> pars(doc->pars);
         int32_t n = pars.count();
         for (int32_t i = 0; i < n && n > 1; ++i) {
-            if (pars[i].usage == 0 && !runsUse(doc->parRuns, i)) {
+            if (pars[i].usage == 0 && !anyRunsUse(doc, i, false)) {
                 victim = i;
                 vlCallHook<vlPhDeleted>(&pars[i], doc, 10, doc->pars, &pars[i]);
                 break;
@@ -706,6 +715,7 @@ static bool deleteUnusedPar(vlDoc* doc) {
     if (victim < 0) return false;
     vlDeleteMemory(doc->pars, victim, 1);
     lowerRunIndexes(doc->parRuns, victim);
+    vlRemoveStyleIndexInSubrefs(doc, victim, false);
     return true;
 }
 

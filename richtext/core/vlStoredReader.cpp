@@ -9,6 +9,7 @@
 #include "richtext/core/vlLinks.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlStoredRecords.h"
+#include "richtext/core/vlSubref.h"
 
 namespace {
 
@@ -111,79 +112,112 @@ void terminateName(char* name, bool zeroTerminated) {
 
 // --- Nested texts ----------------------------------------------------------------------
 //
-// Nested texts are read to their end, so that the stream goes on soundly,
-// but not kept: their marks stay ordinary characters.
+// A nested text is read into a new nested text of the block's list as soon
+// as it is made, so that an error part way leaves nothing unowned.  The
+// reader's fix-ups make what was read sound once the records are known.
 
-void skipNestedTexts(vlFieldUnpacker& io, int depth);
+void readRuns(vlMemRef list, vlFieldUnpacker& io, int32_t count, RecordBudget* budget);
+void readLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
+               RecordBudget* budget);
+void readNestedTexts(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
+                     RecordBudget* budget);
 
-void skipRuns(vlFieldUnpacker& io) {
-    int32_t count = vlUnpackNumber(io.s);
-    skipItems(io.s, count, [&] {
-        io.drop();
-        io.drop();
-    });
-}
+// Makes the memory ID current for a scope.
+struct IdScope {
+    vlMemGlobals* mem;
+    int32_t saved;
+    IdScope(vlMemGlobals* m, int32_t id) : mem(m), saved(m->currentMemoryId) { m->currentMemoryId = id; }
+    ~IdScope() { mem->currentMemoryId = saved; }
+    IdScope(const IdScope&) = delete;
+    IdScope& operator=(const IdScope&) = delete;
+};
 
-void skipLinks(vlFieldUnpacker& io) {
-    int32_t count = vlUnpackNumber(io.s);
-    skipItems(io.s, count, [&] {
-        vlLinkInfo link{};
-        vlLinkFields(io, link);
-        int32_t length = vlUnpackNumber(io.s);
-        if (length != 0) vlUnpackBytes(io.s, nullptr, 0);
-    });
-}
-
-void skipBlockGroup(vlFieldUnpacker& io, int depth) {
-    vlTextBlock block{};
+void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t index, int depth,
+                      RecordBudget* budget) {
+    vlSubref rec;
+    vlGetMemoryRecord(subref, index, &rec);
+    IdScope scope(doc->globals->mem, rec.memoryId);
+    // The fields; the lists and links made for the record stay its own.
+    vlSubref fields = rec;
+    vlSubrefFields(io, fields);
+    fields.blocks = rec.blocks;
+    fields.styleRuns = rec.styleRuns;
+    fields.parRuns = rec.parRuns;
+    fields.sourceLinks = rec.sourceLinks;
+    fields.targetLinks = rec.targetLinks;
+    fields.selection = rec.selection;
+    fields.memoryId = rec.memoryId;
+    fields.self = subref;
+    fields.parent = rec.parent;
+    fields.enclosing = nullptr;
+    rec = fields;
+    {
+        auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(subref, index, 1));
+        *at = rec;
+        vlUnuseMemory(subref);
+    }
+    readRuns(rec.styleRuns, io, vlUnpackNumber(io.s), budget);
+    readRuns(rec.parRuns, io, vlUnpackNumber(io.s), budget);
+    int32_t points = vlUnpackNumber(io.s);
+    int32_t n = readList<vlSelectPoint>(io.s, rec.selection, std::min(points, 2 * 0xFFFF), budget,
+                                        [&](vlSelectPoint& p, int32_t) {
+                                            io.n32(p.offset);
+                                            io.n32(p.caretH);
+                                            p.rememberedH = p.caretH;
+                                        });
+    vlSetMemoryCount(rec.selection, n + 2);
+    {
+        vlUsing<vlSelectPoint> list(rec.selection);
+        list[n] = list[n + 1] = vlSelectPoint{};
+    }
+    readLinks(doc, rec.sourceLinks, vlDefaultSourceLinkProc, io, vlUnpackNumber(io.s), budget);
+    readLinks(doc, rec.targetLinks, vlDefaultTargetLinkProc, io, vlUnpackNumber(io.s), budget);
+    // Its text block, with its text and its own nested texts.
+    vlTextBlock block;
+    vlGetMemoryRecord(rec.blocks, 0, &block);
     vlBlockFields(io, block, 0);
-    vlUnpackBytes(io.s, nullptr, 0);  // the nested text's own characters
+    int32_t length = vlPeekBlockLength(io.s);
+    if (length > vlMaxBlockLength) vlRaiseError(doc->globals->mem, vlErrBadStream, 0);
+    if (length > 0) {
+        budget->charge(length);
+        vlUnpackBytesToMemory(io.s, block.text);
+    }
+    {
+        vlUsing<vlTextBlock> blocks(rec.blocks);
+        blocks[0] = block;
+    }
     if (io.since(vlV20004))
-        skipNestedTexts(io, depth);
+        readNestedTexts(doc, io, block.nestedRefs, subref, depth + 1, budget);
     else
         io.drop();
 }
 
-void skipSubrefRecord(vlFieldUnpacker& io, int depth) {
-    // Text size, the two selection words and the saved attributes.
-    for (int i = 0; i < 4; ++i) io.drop();
-    vlRect drawn;
-    io.rect(drawn);
-    // Widths, mark offset and flags; descent, ascent and the four insets;
-    // the alignment and the stored values up to the 8-byte block.
-    for (int i = 0; i < 4 + 6 + 3 + 2; ++i) io.drop();
-    uint8_t eight[8];
-    io.buffer(eight, static_cast<int32_t>(sizeof eight));
-    // Two words, a value and the current record; the vertical adjusts.
-    for (int i = 0; i < 4; ++i) io.drop();
-    if (io.version > 0x1FFFF) {
-        io.drop();
-        io.drop();
-    }
-    skipRuns(io);
-    skipRuns(io);
-    int32_t points = vlUnpackNumber(io.s);
-    skipItems(io.s, points, [&] {
-        io.drop();
-        io.drop();
-    });
-    skipLinks(io);
-    skipLinks(io);
-    skipBlockGroup(io, depth + 1);
-}
-
-void skipNestedTexts(vlFieldUnpacker& io, int depth) {
+void readNestedTexts(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
+                     RecordBudget* budget) {
     int32_t refs = vlUnpackNumber(io.s);
-    if (refs > 0 && depth > vlMaxNestedDepth) vlRaiseError(vlGetMemoryGlobals(io.s->data), vlErrBadStream, 0);
+    if (refs > 0 && depth > vlMaxNestedDepth) vlRaiseError(doc->globals->mem, vlErrBadStream, 0);
     skipItems(io.s, refs, [&] {
         int32_t records = vlUnpackNumber(io.s);
-        skipItems(io.s, records, [&] { skipSubrefRecord(io, depth); });
+        // A nested text has at least one record.
+        if (records < 1) vlRaiseError(doc->globals->mem, vlErrBadStream, 0);
+        budget->charge(static_cast<int64_t>(sizeof(vlSubref)) + 256);
+        vlMemRef subref = vlNewSubref(doc, parent);
+        *static_cast<vlMemRef*>(vlAppendMemory(nestedRefs, 1, 0)) = subref;
+        vlUnuseMemory(nestedRefs);
+        for (int32_t r = 0; r < records && hasValues(io.s); ++r) {
+            if (r > 0) {
+                budget->charge(static_cast<int64_t>(sizeof(vlSubref)) + 256);
+                vlAddSubrefRecord(doc, subref);
+            }
+            readSubrefRecord(doc, io, subref, r, depth, budget);
+        }
     });
 }
 
 // --- Records, key by key -----------------------------------------------------------------
 
-void disposeBlockMemory(vlTextBlock& b) {
+void disposeBlockMemory(vlTextBlock& b, vlMemGlobals* mem) {
+    vlDisposeOneBlockSubrefs(mem, &b);
     vlForceDisposeMemoryIfAny(b.text);
     vlForceDisposeMemoryIfAny(b.lines);
     vlForceDisposeMemoryIfAny(b.nestedRefs);
@@ -193,14 +227,20 @@ void disposeBlockMemory(vlTextBlock& b) {
 void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
-        for (int32_t i = 0; i < blocks.count(); ++i) disposeBlockMemory(blocks[i]);
+        for (int32_t i = 0; i < blocks.count(); ++i) disposeBlockMemory(blocks[i], doc->globals->mem);
     }
+    vlMemGlobals* mem = doc->globals->mem;
     readList<vlTextBlock>(io.s, doc->blocks, count, budget, [&](vlTextBlock& b, int32_t) {
         vlBlockFields(io, b, 0);
-        if (io.since(vlV20004))
-            skipNestedTexts(io, 1);
-        else
+        if (io.since(vlV20004)) {
+            b.nestedRefs = vlNewMemory(mem, sizeof(vlMemRef), 0, 8, 0);
+            // The block is not in the list yet: what was read goes when reading fails.
+            vlWithErrorFrame(
+                mem, [&] { readNestedTexts(doc, io, b.nestedRefs, nullptr, 1, budget); },
+                [&](uint16_t) { disposeBlockMemory(b, mem); });
+        } else {
             io.drop();
+        }
         b.charState = 2;
     });
     doc->currentBlocks = doc->blocks;
@@ -426,6 +466,92 @@ vlMemRef newText(vlDoc* doc) {
     return vlNewMemory(doc->globals->mem, 1, 0, 32, 0);
 }
 
+int32_t countMarks(vlMemRef text) {
+    if (text == nullptr) return 0;
+    vlUsing<uint8_t> bytes(text);
+    return static_cast<int32_t>(std::count(bytes.get(), bytes.get() + bytes.count(), vlNestedMark));
+}
+
+// A block keeps no more nested texts than it has marks.
+void trimNestedRefs(vlMemGlobals* mem, vlTextBlock& b) {
+    if (b.nestedRefs == nullptr) return;
+    int32_t marks = countMarks(b.text);
+    for (int32_t n = vlGetMemoryCount(b.nestedRefs); n > marks; --n) {
+        vlMemRef extra;
+        vlGetMemoryRecord(b.nestedRefs, n - 1, &extra);
+        vlDisposeSubref(mem, extra);
+        vlSetMemoryCount(b.nestedRefs, n - 1);
+    }
+}
+
+void makeRunsSound(vlMemRef list, int32_t records, int32_t textSize);
+void makeLinksSound(vlMemRef list, int32_t textSize);
+
+// The selection points of a text inside it, two at least, the range count
+// no larger than they allow.
+void makePointsSound(vlMemRef selection, uint16_t* selectCount, int32_t size) {
+    if (vlGetMemoryCount(selection) < 2) {
+        int32_t n = vlGetMemoryCount(selection);
+        vlSetMemoryCount(selection, 2);
+        vlUsing<vlSelectPoint> points(selection);
+        for (int32_t i = n; i < 2; ++i) points[i] = vlSelectPoint{};
+    }
+    vlUsing<vlSelectPoint> points(selection);
+    int32_t n = points.count();
+    if (*selectCount * 2 > n) *selectCount = static_cast<uint16_t>(n / 2);
+    for (int32_t i = 0; i < n; ++i) {
+        vlSelectPoint& p = points[i];
+        p.offset = std::clamp(p.offset, 0, size);
+        p.unitBegin = std::clamp(p.unitBegin, 0, size);
+        p.unitEnd = std::clamp(p.unitEnd, 0, size);
+        p.flags |= vlPointRecompute;
+    }
+}
+
+// Every nested text read: its one block spans its text and is laid out
+// anew, its runs, links and selection lie inside its text and name records
+// that exist.
+void fixUpSubrefs(vlDoc* doc, vlMemRef blocks, int32_t styles, int32_t pars) {
+    vlMemGlobals* mem = doc->globals->mem;
+    for (int32_t i = 0; i < vlGetMemoryCount(blocks); ++i) {
+        vlTextBlock b;
+        vlGetMemoryRecord(blocks, i, &b);
+        trimNestedRefs(mem, b);
+        int32_t refs = b.nestedRefs != nullptr ? vlGetMemoryCount(b.nestedRefs) : 0;
+        for (int32_t k = 0; k < refs; ++k) {
+            vlMemRef subref;
+            vlGetMemoryRecord(b.nestedRefs, k, &subref);
+            for (int32_t r = 0; r < vlGetMemoryCount(subref); ++r) {
+                vlSubref rec;
+                vlGetMemoryRecord(subref, r, &rec);
+                IdScope scope(mem, rec.memoryId);
+                {
+                    vlUsing<vlTextBlock> own(rec.blocks);
+                    vlTextBlock& nb = own[0];
+                    if (nb.text == nullptr) nb.text = vlNewMemory(mem, 1, 0, 32, 0);
+                    int32_t length = vlGetMemoryCount(nb.text);
+                    nb.begin = 0;
+                    nb.end = length;
+                    nb.flags |= vlBlockStoredRebuild;
+                    nb.charState = 2;
+                    rec.textSize = length;
+                }
+                makeRunsSound(rec.styleRuns, styles, rec.textSize);
+                makeRunsSound(rec.parRuns, pars, rec.textSize);
+                makeLinksSound(rec.sourceLinks, rec.textSize);
+                makeLinksSound(rec.targetLinks, rec.textSize);
+                makePointsSound(rec.selection, &rec.selectCount, rec.textSize);
+                if (rec.insertStyle != 0xFFFF && rec.insertStyle >= styles) rec.insertStyle = 0;
+                rec.self = subref;
+                auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(subref, r, 1));
+                *at = rec;
+                vlUnuseMemory(subref);
+                fixUpSubrefs(doc, rec.blocks, styles, pars);
+            }
+        }
+    }
+}
+
 // Every block gets a text; blocks past the block limit are cut into parts;
 // empty blocks go (but one); ranges and the text size follow the text.
 void makeBlocksSound(vlDoc* doc) {
@@ -447,8 +573,22 @@ void makeBlocksSound(vlDoc* doc) {
             vlUnuseMemory(copy.text);
             vlUnuseMemory(rest);
             vlSetMemoryCount(copy.text, limit);
+            // Nested texts whose marks moved go with them.
+            vlMemRef movedRefs = nullptr;
+            if (copy.nestedRefs != nullptr) {
+                int32_t keep = std::min(countMarks(copy.text), vlGetMemoryCount(copy.nestedRefs));
+                int32_t moved = vlGetMemoryCount(copy.nestedRefs) - keep;
+                movedRefs = vlNewMemory(g->mem, sizeof(vlMemRef), moved, 8, 0);
+                if (moved > 0) {
+                    vlUsing<vlMemRef> from(copy.nestedRefs);
+                    vlUsing<vlMemRef> to(movedRefs);
+                    std::copy(from.get() + keep, from.get() + keep + moved, to.get());
+                }
+                vlSetMemoryCount(copy.nestedRefs, keep);
+            }
             auto* next = static_cast<vlTextBlock*>(vlInsertMemory(doc->blocks, i + 1, 1));
             *next = vlTextBlock{};
+            next->nestedRefs = movedRefs;
             next->text = rest;
             next->charState = 2;
             next->flags = vlBlockNew;
@@ -459,7 +599,7 @@ void makeBlocksSound(vlDoc* doc) {
         vlTextBlock b;
         vlGetMemoryRecord(doc->blocks, i, &b);
         if (vlGetMemoryCount(b.text) != 0) continue;
-        disposeBlockMemory(b);
+        disposeBlockMemory(b, g->mem);
         vlDeleteMemory(doc->blocks, i, 1);
     }
     if (vlGetMemoryCount(doc->blocks) == 0) {
@@ -495,6 +635,10 @@ void makeBlocksSound(vlDoc* doc) {
             fresh.bounds = b.bounds;
             fresh.begin = b.begin;
             fresh.end = b.end;
+            if (b.nestedRefs != nullptr) {
+                vlDisposeMemory(fresh.nestedRefs);
+                fresh.nestedRefs = b.nestedRefs;
+            }
             blocks.refresh();
             blocks[i] = fresh;
         }
@@ -641,6 +785,7 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     int32_t fontCount = ensureOneRecord(doc->fonts, g->defaultFont);
     int32_t styleCount = ensureOneRecord(doc->styles, g->defaultStyle);
     int32_t parCount = ensureOneRecord(doc->pars, g->defaultPar);
+    fixUpSubrefs(doc, doc->blocks, styleCount, parCount);
     makeRunsSound(doc->styleRuns, styleCount, doc->textSize);
     makeRunsSound(doc->parRuns, parCount, doc->textSize);
     makeLinksSound(doc->sourceLinks, doc->textSize);
@@ -900,6 +1045,8 @@ bool sameCharSettings(vlGlobals* g, vlMemRef data) {
 int32_t vlReadDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint16_t count, vlIoProc io,
                   vlMemRef file) {
     vlDoc* main = vlUseDoc(docRef);
+    // What is read replaces the text: it is read into the main text.
+    vlLeaveAllSubrefs(main);
     vlGlobals* g = main->globals;
     vlMemGlobals* mem = g->mem;
     const vlDisplayServices* ds = g->display;

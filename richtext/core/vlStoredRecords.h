@@ -12,6 +12,7 @@
 
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlStoredFormat.h"
+#include "richtext/core/vlSubref.h"
 
 // Versions that select older layouts.
 enum vlStoredVersionMark : int32_t {
@@ -362,6 +363,42 @@ void vlLinkFields(Io& io, vlLinkInfo& l) {
     }
     if (io.since(vlV20010)) io.n32(l.valueA);
     if (io.since(vlStoredVersion)) io.n32(l.valueC);
+}
+
+// A nested text's record up to its runs (inside a key-1 block group).
+// Reading adds the read-from-storage flag.
+template <class Io>
+void vlSubrefFields(Io& io, vlSubref& r) {
+    io.n32(r.textSize);
+    io.n16(r.selectCount);
+    io.n16(r.insertStyle);
+    io.n32(r.savedAttributes);
+    io.rect(r.drawn);
+    io.n32(r.naturalWidth);
+    io.n32(r.minimumWidth);
+    io.n32(r.markOffset);
+    io.n32(r.flags);
+    if constexpr (Io::kReading) r.flags |= vlSubrefRead;
+    io.n16(r.descent);
+    io.n16(r.ascent);
+    io.n16(r.insetLeft);
+    io.n16(r.insetRight);
+    io.n16(r.insetTop);
+    io.n16(r.insetBottom);
+    io.n32(r.siblingAlign);
+    io.n32(r.storedValue1);
+    io.n32(r.storedValue2);
+    io.n16(r.storedWord1);
+    io.n32(r.storedValue3);
+    io.buffer(r.storedBytes, static_cast<int32_t>(sizeof r.storedBytes));
+    io.n16(r.storedWord2);
+    io.n16(r.storedWord3);
+    io.n32(r.storedValue4);
+    io.n32(r.currentRecord);
+    if (io.since(0x20000)) {
+        io.n16(r.adjustUp);
+        io.n16(r.adjustDown);
+    }
 }
 
 // Key 1: one text block up to its text and nested texts.

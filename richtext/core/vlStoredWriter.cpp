@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredRecords.h"
+#include "richtext/core/vlSubref.h"
 
 namespace {
 
@@ -50,15 +52,86 @@ int32_t byteSize(vlMemRef ref) {
     return ref != nullptr ? vlGetMemoryByteSize(ref) : 0;
 }
 
+int32_t writeLinks(vlMemRef list, vlFieldPacker& io);
+void writeNestedTexts(vlFieldPacker& io, const std::vector<vlMemRef>& subrefs);
+
+// The nested texts of the blocks, in mark order.
+std::vector<vlMemRef> nestedTextsOf(vlMemRef blocks, int32_t first, int32_t last) {
+    std::vector<vlMemRef> out;
+    vlUsing<vlTextBlock> list(blocks);
+    for (int32_t i = first; i <= last && i < list.count(); ++i) {
+        vlMemRef refs = list[i].nestedRefs;
+        if (refs == nullptr) continue;
+        // An entry emptied for undo ends what can be stored in mark order.
+        vlUsing<vlMemRef> entries(refs);
+        for (int32_t k = 0; k < entries.count() && entries[k] != nullptr; ++k) out.push_back(entries[k]);
+    }
+    return out;
+}
+
+// One record of a nested text: its fields, runs, selection, links and its
+// text as one block group (all its blocks' text and nested texts).
+void writeSubrefRecord(vlFieldPacker& io, vlSubref& rec) {
+    vlSubrefFields(io, rec);
+    for (vlMemRef runs : {rec.styleRuns, rec.parRuns}) {
+        vlPackNumber(io.s, vlSize32, runs != nullptr ? vlGetMemoryCount(runs) : 0);
+        vlPackRuns(io.s, runs, nullptr);
+    }
+    {
+        vlUsing<vlSelectPoint> points(rec.selection);
+        int32_t n = std::min<int32_t>(rec.selectCount == 0 ? 1 : rec.selectCount * 2, points.count());
+        vlPackNumber(io.s, vlSize32, n);
+        for (int32_t i = 0; i < n; ++i) {
+            io.n32(points[i].offset);
+            io.n32(points[i].caretH);
+        }
+    }
+    vlPackNumber(io.s, vlSize32, rec.sourceLinks != nullptr ? vlGetMemoryCount(rec.sourceLinks) : 0);
+    writeLinks(rec.sourceLinks, io);
+    vlPackNumber(io.s, vlSize32, rec.targetLinks != nullptr ? vlGetMemoryCount(rec.targetLinks) : 0);
+    writeLinks(rec.targetLinks, io);
+    int32_t blockCount = vlGetMemoryCount(rec.blocks);
+    vlTextBlock group;
+    vlGetMemoryRecord(rec.blocks, 0, &group);
+    group.begin = 0;
+    group.end = rec.textSize;
+    vlBlockFields(io, group, vlBlockStoredRebuild);
+    std::vector<uint8_t> text;
+    {
+        vlUsing<vlTextBlock> blocks(rec.blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) {
+            if (blocks[i].text == nullptr) continue;
+            vlUsing<uint8_t> bytes(blocks[i].text);
+            text.insert(text.end(), bytes.get(), bytes.get() + bytes.count());
+        }
+    }
+    vlPackBytes(io.s, text.data(), static_cast<int32_t>(text.size()));
+    writeNestedTexts(io, nestedTextsOf(rec.blocks, 0, blockCount - 1));
+}
+
+void writeNestedTexts(vlFieldPacker& io, const std::vector<vlMemRef>& subrefs) {
+    vlPackNumber(io.s, vlSize32, static_cast<int32_t>(subrefs.size()));
+    for (vlMemRef subref : subrefs) {
+        int32_t records = vlGetMemoryCount(subref);
+        vlPackNumber(io.s, vlSize32, records);
+        for (int32_t r = 0; r < records; ++r) {
+            vlSubref rec;
+            vlGetMemoryRecord(subref, r, &rec);
+            writeSubrefRecord(io, rec);
+        }
+    }
+}
+
 int32_t writeBlocks(vlDoc* doc, vlFieldPacker& io) {
     uint16_t extra = (doc->attributes & vlAttrRelayoutBlocks) != 0 ? vlBlockStoredRebuild : 0;
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    for (int32_t i = 0; i < blocks.count(); ++i) {
-        vlBlockFields(io, blocks[i], extra);
-        // Nested texts are not kept, so a block holds none.
-        vlPackNumber(io.s, vlSize32, 0);
+    int32_t n = vlGetMemoryCount(doc->blocks);
+    for (int32_t i = 0; i < n; ++i) {
+        vlTextBlock block;
+        vlGetMemoryRecord(doc->blocks, i, &block);
+        vlBlockFields(io, block, extra);
+        writeNestedTexts(io, nestedTextsOf(doc->blocks, i, i));
     }
-    return blocks.count();
+    return n;
 }
 
 void writeBlockText(vlDoc* doc, vlFieldPacker& io, int32_t begin) {
@@ -436,6 +509,8 @@ int32_t vlWriteDocEnd(vlDocRef docRef, int32_t* position, vlIoProc io, vlMemRef 
 int32_t vlWriteDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint16_t count, vlIoProc io, vlMemRef file,
                    int32_t docNumber) {
     vlDoc* doc = vlUseDoc(docRef);
+    // The main text is written, with its nested texts.
+    std::vector<vlMemRef> entered = vlLeaveAllSubrefs(doc);
     vlGlobals* g = doc->globals;
     vlMemGlobals* mem = g->mem;
     const vlDisplayServices* ds = g->display;
@@ -522,6 +597,7 @@ int32_t vlWriteDoc(vlDocRef docRef, int32_t* position, const int16_t* keys, uint
     doc->attributes &= ~vlAttrRelayoutBlocks;
     mem->currentMemoryId = previousId;
     progress(total);
+    vlRestoreSubrefs(doc, entered);
     vlUnuseDoc(docRef);
     return code;
 }

@@ -10,8 +10,11 @@
 #include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlLinks.h"
 #include "richtext/core/vlNamedStyles.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTable.h"
@@ -252,6 +255,146 @@ void copyParFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, in
     }
 }
 
+// --- Nested texts -----------------------------------------------------------------------------
+
+vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, RecordMap& map, int depth);
+
+// A copy of a list under the memory ID; null stays null.
+vlMemRef duplicateList(vlMemRef list, int32_t id) { return list != nullptr ? vlDuplicateMemoryId(list, id) : nullptr; }
+
+vlMemRef duplicateLinks(vlMemRef links, int32_t id) {
+    vlMemRef copy = duplicateList(links, id);
+    if (copy == nullptr) return nullptr;
+    vlUsing<vlLinkInfo> list(copy);
+    for (int32_t i = 0; i < list.count(); ++i)
+        if (list[i].longText != nullptr) list[i].longText = vlDuplicateMemoryId(list[i].longText, id);
+    return copy;
+}
+
+// The text blocks of a nested text with their text, lines and nested texts.
+vlMemRef duplicateBlocks(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef owner, RecordMap& map, int depth) {
+    vlMemRef copy = duplicateList(blocks, id);
+    int32_t n = vlGetMemoryCount(copy);
+    for (int32_t i = 0; i < n; ++i) {
+        vlTextBlock b;
+        vlGetMemoryRecord(copy, i, &b);
+        b.text = duplicateList(b.text, id);
+        b.lines = duplicateList(b.lines, id);
+        vlMemRef inner = b.nestedRefs;
+        b.nestedRefs = vlNewMemoryWithId(target->globals->mem, sizeof(vlMemRef), 0, 8, id);
+        b.flags |= vlBlockRebuildFully;
+        int32_t refs = inner != nullptr ? vlGetMemoryCount(inner) : 0;
+        for (int32_t k = 0; k < refs; ++k) {
+            vlMemRef nested;
+            vlGetMemoryRecord(inner, k, &nested);
+            if (nested == nullptr) break;
+            vlMemRef dup = duplicateSubref(target, nested, owner, map, depth + 1);
+            *static_cast<vlMemRef*>(vlAppendMemory(b.nestedRefs, 1, 0)) = dup;
+            vlUnuseMemory(b.nestedRefs);
+        }
+        vlUsing<vlTextBlock> list(copy);
+        list[i] = b;
+    }
+    return copy;
+}
+
+// A copy of the nested text for the target document: every record's lists
+// under a new memory ID, its style and paragraph runs mapped to the
+// target's records (each style run holding one use), its nested texts
+// copied too.
+vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, RecordMap& map, int depth) {
+    vlMemGlobals* mem = target->globals->mem;
+    if (depth > vlMaxNestedDepth) vlRaiseError(mem, vlErrBadStream, 0);
+    int32_t id = ++mem->lastMemoryId;
+    int32_t records = vlGetMemoryCount(subref);
+    vlMemRef copy = vlNewMemoryWithId(mem, sizeof(vlSubref), records, 1, id);
+    vlWithErrorFrame(
+        mem,
+        [&] {
+            for (int32_t r = 0; r < records; ++r) {
+                vlSubref rec;
+                vlGetMemoryRecord(subref, r, &rec);
+                rec.memoryId = id;
+                rec.self = copy;
+                rec.parent = parent;
+                rec.enclosing = nullptr;
+                rec.flags &= ~uint32_t(vlSubrefDrawn);
+                rec.blocks = rec.styleRuns = rec.parRuns = rec.sourceLinks = rec.targetLinks = rec.selection = nullptr;
+                {
+                    auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
+                    *at = rec;
+                    vlUnuseMemory(copy);
+                }
+                vlSubref source;
+                vlGetMemoryRecord(subref, r, &source);
+                rec.styleRuns = duplicateList(source.styleRuns, id);
+                rec.parRuns = duplicateList(source.parRuns, id);
+                rec.sourceLinks = duplicateLinks(source.sourceLinks, id);
+                rec.targetLinks = duplicateLinks(source.targetLinks, id);
+                rec.selection = duplicateList(source.selection, id);
+                {
+                    vlUsing<vlStyleRun> runs(rec.styleRuns);
+                    for (int32_t i = 0; i < runs.count(); ++i) {
+                        runs[i].index = uint16_t(map.style(runs[i].index));
+                        vlAddStyleUse(target, runs[i].index, 1);
+                    }
+                }
+                {
+                    vlUsing<vlStyleRun> runs(rec.parRuns);
+                    for (int32_t i = 0; i < runs.count(); ++i) runs[i].index = uint16_t(map.par(runs[i].index));
+                }
+                if (rec.insertStyle != 0xFFFF) rec.insertStyle = uint16_t(map.style(rec.insertStyle));
+                {
+                    auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
+                    *at = rec;
+                    vlUnuseMemory(copy);
+                }
+                rec.blocks = duplicateBlocks(target, source.blocks, id, copy, map, depth);
+                auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
+                *at = rec;
+                vlUnuseMemory(copy);
+            }
+        },
+        [&](uint16_t) { vlDisposeSubref(mem, copy); });
+    return copy;
+}
+
+// Gives the marks copied into the target at `at` copies of the nested texts
+// of the source's marks in [begin, end), in mark order.
+void copySubrefs(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map) {
+    std::vector<std::pair<int32_t, vlMemRef>> found;
+    {
+        vlUsing<vlTextBlock> blocks(source->blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) {
+            const vlTextBlock& b = blocks[i];
+            if (b.end <= begin || b.begin >= end || b.text == nullptr || b.nestedRefs == nullptr) continue;
+            int32_t entries = vlGetMemoryCount(b.nestedRefs);
+            if (entries == 0) continue;
+            vlUsing<uint8_t> text(b.text);
+            int32_t mark = 0;
+            for (int32_t k = 0; k < text.count() && mark < entries; ++k) {
+                if (text[k] != vlNestedMark) continue;
+                int32_t offset = b.begin + k;
+                vlMemRef subref = vlBlockSubref(&b, mark++);
+                if (subref == nullptr) break;  // an entry emptied for undo
+                if (offset >= begin && offset < end) found.emplace_back(offset, subref);
+            }
+        }
+    }
+    for (auto [offset, subref] : found) {
+        vlMemRef dup = duplicateSubref(target, subref, target->currentSubref, map, 1);
+        int32_t to = at + offset - begin;
+        int32_t index = vlFindBlockIndex(target, to);
+        vlUsing<vlTextBlock> blocks(target->blocks);
+        if (index < 0 || index >= blocks.count()) {
+            vlDisposeSubref(target->globals->mem, dup);
+            continue;
+        }
+        vlInsertSubrefEntries(&blocks[index], to - blocks[index].begin, {dup});
+    }
+    if (!found.empty()) vlInvalidateCharLocsInRange(target, at, at + (end - begin));
+}
+
 // Copies the links of both lists from the first ending after begin up to
 // the last ending within the range into the target at `at`, each with a new
 // id, its state styles mapped to the target's sheets and its own name.  A
@@ -301,6 +444,7 @@ void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32
     vlCallStyleHooksInRange(target, 0, verb, at, end - begin, 0, 0, 0, 0);
     copyParFormats(source, begin, end, target, at, map, undo);
     copyLinks(source, begin, end, target, at, map);
+    copySubrefs(source, begin, end, target, at, map);
     vlCleanupFormats(target, 1, 1);
 }
 
@@ -323,6 +467,11 @@ bool keeps(vlDoc* doc, const vlStyleWalk& walk, int32_t begin, int32_t end, int1
 }
 
 }  // namespace
+
+vlMemRef vlDuplicateSubref(vlDoc* source, vlDoc* target, vlMemRef subref, vlMemRef parent) {
+    RecordMap map(source, target, kPasteVerb);
+    return duplicateSubref(target, subref, parent, map, 1);
+}
 
 bool vlUsableMarkedRanges(vlDoc* source, std::vector<vlSelectPair>* out) {
     if (source->markedRanges == nullptr) return false;

@@ -48,3 +48,6 @@ void vlPasteDoc(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly,
 // ascending, no overlaps, lengths adding up to at most the source's text.
 // False (nothing written) otherwise.
 bool vlUsableMarkedRanges(vlDoc* source, std::vector<vlSelectPair>* out);
+// A copy of the source's nested text for the target (records mapped into the
+// target's lists) whose parent is `parent`.
+vlMemRef vlDuplicateSubref(vlDoc* source, vlDoc* target, vlMemRef subref, vlMemRef parent);

@@ -7,6 +7,7 @@
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaret.h"
@@ -19,6 +20,7 @@
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlSubrefLayout.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextDraw.h"
 
@@ -95,6 +97,10 @@ void parBorders(vlDoc* doc, vlStyleWalk* walk, const Paint& p, vlLineRecord* lin
                             intptr_t(0), intptr_t(0), intptr_t(0), packOffset(at), intptr_t(0), verb);
 }
 
+void drawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
+                vlPoint at, int16_t hookMode);
+int32_t usedLines(const vlLineRecord* lines, int32_t count);
+
 // The text, tab leader and marks of one segment; at moves document
 // coordinates to drawing coordinates (the window, or the offscreen band).
 void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const uint8_t* text, vlLineRecord* seg,
@@ -105,8 +111,12 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     vlCopyScaledRect(p.scale, &seg->rect, &r, &at);
     int32_t baseline = seg->baseline;
     if (p.scale) vlScaleValue(p.scale->factor, 0, &baseline);
-    // A nested-text mark has nothing of its own to draw.
-    if (seg->justify == 0x2000 && segEnd - seg->start == 1 && text[seg->start] == 7) return;
+    // A nested-text mark draws its nested text.
+    if (seg->justify == 0x2000 && segEnd - seg->start == 1 && text[seg->start] == vlNestedMark) {
+        if (vlMemRef subref = vlBlockSubref(&block, vlCountSubrefsBefore(&block, seg->start)))
+            drawSubref(p, walk, block, seg, subref, at, hookMode);
+        return;
+    }
     int32_t blockLength = block.end - block.begin;
     int32_t length = vlTrimLineEnd(doc, walk, text, block.begin, blockLength, seg, segEnd, hookMode);
     vlDrawState state{};
@@ -131,6 +141,61 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
         vlRect area{r.top, std::min(state.endH, r.right), r.bottom, r.right};
         vlCallHook<vlPhTabFill>(walk->par, doc, walk, &tab, &area);
     }
+    p.drewAny = true;
+}
+
+// Draws the nested text of a mark's segment: its laid-out lines are placed
+// in the segment (narrowed by the insets) and drawn there.
+void drawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
+                vlPoint at, int16_t hookMode) {
+    vlDoc* doc = p.doc;
+    vlSubref rec = vlGetSubref(subref);
+    vlRect bounds = seg->rect;
+    bounds.left += rec.insetLeft;
+    bounds.right -= rec.insetRight;
+    vlPlaceSubref(doc, subref, bounds, seg->baseline);
+    rec = vlGetSubref(subref);
+    rec.markOffset = block.begin + seg->start;
+    rec.flags |= vlSubrefDrawn;
+    rec.drawn = seg->rect;  // the box clicks are tested against
+    vlSetSubref(subref, rec);
+    vlEnterSubref(doc, subref);
+    {
+        struct Leave {
+            vlDoc* doc;
+            ~Leave() { vlLeaveSubref(doc); }
+        } leave{doc};
+        vlDocMemoryScope memory(doc);
+        int32_t blockCount = vlGetMemoryCount(doc->blocks);
+        for (int32_t i = 0; i < blockCount; ++i) {
+            vlTextBlock nested;
+            {
+                vlUsing<vlTextBlock> blocks(doc->blocks);
+                if (blocks[i].flags & (vlBlockRebuild | vlBlockNeedsMove | vlBlockRebuildFully))
+                    vlRebuildLines(doc, &blocks[i], nullptr, 0);
+                nested = blocks[i];
+            }
+            if ((nested.flags & vlBlockAllHidden) || !nested.text || !nested.lines) continue;
+            vlUsing<uint8_t> text(nested.text);
+            vlUsing<vlLineRecord> lines(nested.lines);
+            int32_t used = usedLines(lines.get(), lines.count());
+            if (used == 0) continue;
+            vlWalkScope scope(doc, nested.begin, true);
+            for (int32_t k = 0; k < used; ++k) {
+                if (lines[k].flags & vlLineHidden) continue;
+                int32_t segEnd = k + 1 < used ? int32_t(lines[k + 1].start) : nested.end - nested.begin;
+                drawSegment(p, &scope.walk, nested, text.get(), &lines[k], segEnd, at, hookMode);
+            }
+        }
+    }
+    vlRect drawn;
+    vlCopyScaledRect(p.scale, &seg->rect, &drawn, &at);
+    drawn.left += rec.gridSlack;
+    vlCallHook<vlGhSubrefDrawn>(doc, intptr_t(0), reinterpret_cast<intptr_t>(&drawn),
+                                reinterpret_cast<intptr_t>(&at), reinterpret_cast<intptr_t>(walk));
+    // The enclosing text's style again.
+    vlSetWalkStyle(walk, block.begin + seg->start);
+    vlCallHook<vlShSelect>(walk->style, doc, walk->style, walk->font, nullptr, walk->sheetId, 0);
     p.drewAny = true;
 }
 
@@ -506,6 +571,9 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
                     const vlPoint* offset, int16_t mode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
+    // The main text is drawn, its nested texts with it; an entered one is
+    // entered again afterwards and its selection shown.
+    std::vector<vlMemRef> entered = vlLeaveAllSubrefs(doc);
     vlShape savedPage = doc->page, savedVisible = doc->visible;
     vlDevice savedDevice = doc->device;
     bool newPage = page && page != doc->page;
@@ -522,7 +590,7 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
         doc->device.dirty |= 8;
     }
     int32_t begin = range ? range->begin : 0, end = range ? range->end : -1;
-    vlDrawText(doc, nullptr, begin, end, nullptr, offset, mode, true);
+    vlDrawText(doc, nullptr, begin, end, nullptr, offset, mode, entered.empty());
     vlDrawPageAreas(doc, nullptr, offset, nullptr, mode);
     if (newDevice) {
         *device = doc->device;
@@ -538,6 +606,13 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
         vlCachePageBounds(doc);
         vlInvalidateRange(doc, 0, doc->textSize);
         doc->device.dirty |= 1;
+    }
+    vlRestoreSubrefs(doc, entered);
+    if (!entered.empty() && !(doc->attributes & (vlAttrInactive | vlAttrHidden | vlAttrPrinting))) {
+        vlBeginDrawing(doc, nullptr, nullptr);
+        vlCaretVerb(doc, vlSelectionShow);
+        vlDrawSelection(doc, vlSelectionRestore);
+        vlEndDrawing(doc, nullptr);
     }
 }
 

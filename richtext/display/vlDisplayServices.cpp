@@ -19,6 +19,7 @@
 #include "richtext/display/vlScroll.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlSubrefLayout.h"
 #include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextBlock.h"
@@ -49,6 +50,8 @@ void installHooks(vlGlobals* g) {
     vlSetHook<vlGhSelectArea>(g, vlDefaultSelectionAreaProc);
     vlSetHook<vlGhSmartQuotes>(g, vlDefaultSmartQuoteProc);
     vlSetHook<vlGhAutoScroll>(g, vlDefaultAutoScrollProc);
+    vlSetHook<vlGhSubrefDrawn>(g, vlDefaultSubrefDrawnProc);
+    vlInstallSubrefUndo();
     vlSetHook<vlShInit>(&g->defaultStyle, vlDefaultStyleInitProc);
     vlSetHook<vlShSelect>(&g->defaultStyle, vlDefaultStyleSelectProc);
     vlSetHook<vlShMeasure>(&g->defaultStyle, vlDefaultMeasureProc);
@@ -80,6 +83,9 @@ vlDisplayServices makeServices() {
     s.updateDocBounds = [](vlDoc* doc) { vlUpdateDocBounds(doc, true); };
     s.changeResolution = vlChangeResolution;
     s.layoutFirstBlock = vlLayoutFirstBlock;
+    s.subrefWidth = vlSubrefWidthService;
+    s.subrefExtent = vlSubrefExtentService;
+    s.subrefSecondBuild = vlSubrefSecondBuildService;
     s.paragraphEdges = vlParagraphEdges;
     s.flushCharLocs = vlFlushCharLocCache;
     s.invalidateRange = vlInvalidateRange;

@@ -222,7 +222,7 @@ int32_t vlStylePointSize(vlDoc* doc, const vlStyleInfo* style) {
     if (r == 0 && !style->nestingSize) return size >> 16;
     if (r == 0) r = 12;
     if (style->nestingSize) {
-        int32_t depth = doc->subrefFrames ? vlGetMemoryCount(doc->subrefFrames) : 0;
+        int32_t depth = doc->subrefDepth;
         int32_t limit = depth == 1 ? 12 : depth == 2 ? 10 : depth >= 3 ? 9 : r;
         if (limit < r) r = limit;
     }

@@ -9,6 +9,7 @@
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlSubrefLayout.h"
 
 // --- Justification words -------------------------------------------------------------------
 
@@ -314,7 +315,11 @@ int32_t vlFindOverflow(vlDoc* doc, int32_t index, int32_t limit) {
 
 void vlDefaultPageBreakProc(vlDoc* doc, vlTextBlock* block, vlLineChange* change, int32_t first, int32_t last,
                             int16_t) {
-    if (doc->currentSubref) return;
+    // Inside a nested text the lines size its box instead.
+    if (doc->currentSubref) {
+        vlLayoutSubrefBox(doc, block);
+        return;
+    }
     uint32_t pageFlags = doc->info.pageFlags;
     if (!(pageFlags & vlPageRepeatDown)) {
         if (doc->textSize == 0 || !(doc->docFlags & 0x2000) || !(pageFlags & vlPageNoForce40)) return;

@@ -20,6 +20,7 @@
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlSubrefLayout.h"
 #include "richtext/display/vlTableLayout.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
@@ -780,6 +781,15 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
+    if (verb == vlMouseDown && !(modifiers & vlSelExtend)) {
+        // A click goes into the nested text under it, or out of the one entered.
+        bool wasNested = doc->currentSubref != nullptr;
+        if (wasNested || vlFindSubrefAtPoint(doc, toDocPoint(doc, windowPoint)) != nullptr) {
+            vlDeviceStateScope drawing(doc);
+            vlHideSelection(doc, false);
+            vlClickSubref(doc, toDocPoint(doc, windowPoint));
+        }
+    }
     if (verb == vlMouseDown) {
         doc->docFlags |= vlDocMouseSelecting;
         if (doc->selectCount == 0) doc->anchorOffset = vlInsertionOffset(doc);

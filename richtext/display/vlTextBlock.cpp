@@ -93,7 +93,7 @@ void vlInitTextBlock(vlDoc* doc, int32_t begin, vlMemRef text, vlTextBlock* bloc
     }
     if (block->text) vlSetMemoryPurge(block->text, 32, 0);
     vlSetMemoryPurge(block->lines, 64, 0);
-    block->nestedRefs = vlNewMemory(mem, 4, 0, 8, 0);
+    block->nestedRefs = vlNewMemory(mem, sizeof(vlMemRef), 0, 8, 0);
     block->flags = vlBlockNew;
 }
 
@@ -118,13 +118,13 @@ void vlMoveNestedRefs(vlTextBlock* first, vlTextBlock* second) {
     int32_t have = vlGetMemoryCount(first->nestedRefs);
     if (k > have) k = have;
     if (k <= 0) return;
-    std::vector<int32_t> moved(static_cast<size_t>(k));
+    std::vector<vlMemRef> moved(static_cast<size_t>(k));
     {
-        vlUsing<int32_t> refs(first->nestedRefs);
+        vlUsing<vlMemRef> refs(first->nestedRefs);
         for (int32_t i = 0; i < k; ++i) moved[size_t(i)] = refs[have - k + i];
     }
     vlSetMemoryCount(first->nestedRefs, have - k);
-    auto* to = static_cast<int32_t*>(vlInsertMemory(second->nestedRefs, 0, k));
+    auto* to = static_cast<vlMemRef*>(vlInsertMemory(second->nestedRefs, 0, k));
     for (int32_t i = 0; i < k; ++i) to[i] = moved[size_t(i)];
     vlUnuseMemory(second->nestedRefs);
 }
@@ -222,10 +222,10 @@ static void mergeIntoNext(vlDoc* doc, int32_t index) {
         }
         int32_t refs = vlGetMemoryCount(b.nestedRefs);
         if (refs > 0) {
-            std::vector<int32_t> moved(static_cast<size_t>(refs));
-            vlUsing<int32_t> from(b.nestedRefs);
+            std::vector<vlMemRef> moved(static_cast<size_t>(refs));
+            vlUsing<vlMemRef> from(b.nestedRefs);
             for (int32_t i = 0; i < refs; ++i) moved[size_t(i)] = from[i];
-            auto* at = static_cast<int32_t*>(vlInsertMemory(next.nestedRefs, 0, refs));
+            auto* at = static_cast<vlMemRef*>(vlInsertMemory(next.nestedRefs, 0, refs));
             for (int32_t i = 0; i < refs; ++i) at[i] = moved[size_t(i)];
             vlUnuseMemory(next.nestedRefs);
         }

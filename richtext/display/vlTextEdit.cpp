@@ -12,6 +12,7 @@
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlSubrefLayout.h"
 #include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
@@ -73,6 +74,11 @@ bool vlRefusesTyping(const vlDoc* doc) {
 }
 
 void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
+    // A change inside a nested text changes the size of its mark.
+    if (doc->currentSubref) {
+        vlRefreshSubrefMarks(doc, drawMode);
+        return;
+    }
     if (drawMode == 0) return;
     // Only the changed lines are drawn again; a typed key must not repaint
     // the whole text.

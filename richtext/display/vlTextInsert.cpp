@@ -7,6 +7,7 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlLinks.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
@@ -285,16 +286,6 @@ void retestParagraphRuns(vlDoc* doc, int32_t begin, int32_t end) {
     }
 }
 
-// Keeps a block's nested-text references in step with its marks when
-// count bytes at position leave it.
-void dropNestedRefs(vlTextBlock* block, const uint8_t* text, int32_t position, int32_t count) {
-    if (!block->nestedRefs) return;
-    int32_t before = 0, inside = 0;
-    for (int32_t p = 0; p < position; ++p) before += text[p] == 7;
-    for (int32_t p = position; p < position + count; ++p) inside += text[p] == 7;
-    if (inside > 0 && before < vlGetMemoryCount(block->nestedRefs)) vlDeleteMemory(block->nestedRefs, before, inside);
-}
-
 }  // namespace
 
 int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offset, vlLineChange* change,
@@ -426,10 +417,8 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
         vlTextBlock& block = blocks[i];
-        {
-            vlUsing<uint8_t> text(block.text);
-            dropNestedRefs(&block, text.get(), begin - block.begin, count);
-        }
+        // Marks that go take their nested texts with them.
+        vlDeleteSubrefs(doc->globals->mem, &block, begin - block.begin, count);
         vlDeleteMemory(block.text, begin - block.begin, count);
         block.textFlags |= vlTextChanged;
     }

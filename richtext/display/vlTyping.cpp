@@ -88,6 +88,19 @@ bool vlSkippedHiddenAt(vlDoc* doc, int32_t offset) {
     return hidden;
 }
 
+bool vlKeyDeletionRange(vlDoc* doc, vlDeletingKey key, int32_t* begin, int32_t* end) {
+    const bool back = key == vlKeyBackspace;
+    const int32_t p = vlInsertionOffset(doc);
+    if ((back && p == 0) || (!back && p >= doc->textSize)) return false;
+    int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
+    *begin = std::min(p, neighbour);
+    *end = std::max(p, neighbour);
+    if (*begin == *end || vlSkippedHiddenAt(doc, back ? p - 1 : p)) return false;
+    // Never across a cell's separator.
+    vlClampToTableCell(doc, *begin, end);
+    return true;
+}
+
 bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte) {
     const vlKeyCodes& k = doc->globals->codes;
     uint16_t b = *byte;
@@ -283,19 +296,13 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
             ++doc->changeCount;
             vlDeleteRanges(doc, nullptr, 0);
             vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
-        } else if ((back && p == 0) || (!back && p >= doc->textSize)) {
-            vlCaretVerb(doc, 8);
-            return;
         } else {
-            int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
-            int32_t begin = std::min(p, neighbour), end = std::max(p, neighbour);
-            if (begin == end || vlSkippedHiddenAt(doc, back ? p - 1 : p)) {
+            int32_t begin = 0, end = 0;
+            if (!vlKeyDeletionRange(doc, back ? vlKeyBackspace : vlKeyForwardDelete, &begin, &end)) {
                 vlCaretVerb(doc, 8);
                 return;
             }
             ++doc->changeCount;
-            // Never across a cell's separator.
-            vlClampToTableCell(doc, begin, &end);
             deleteForKey(doc, begin, end, drawMode);
             vlSetInsertOffset(doc, begin);
         }

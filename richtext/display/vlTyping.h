@@ -21,6 +21,11 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
 bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte);
 bool vlHasEditKey(vlDoc* doc, const uint8_t* bytes, int32_t length);
 
+enum vlDeletingKey : int16_t { vlKeyBackspace = 0, vlKeyForwardDelete = 1 };
+// What the key deletes at the insertion point (no range selected): false
+// when it deletes nothing there.
+bool vlKeyDeletionRange(vlDoc* doc, vlDeletingKey key, int32_t* begin, int32_t* end);
+
 // Whether the character at the offset is hidden text that editing skips
 // (the document skips hidden text and the character's style is hidden).
 bool vlSkippedHiddenAt(vlDoc* doc, int32_t offset);

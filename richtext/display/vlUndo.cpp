@@ -13,6 +13,7 @@
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
 #include "richtext/display/vlTyping.h"
@@ -348,6 +349,15 @@ vlUndoRef build(vlDoc* doc, const Build& b) {
     return ref;
 }
 
+// What deleting the range (null: the selection) removes: inside tables the
+// separators between cells stay.
+Pairs deletedBy(vlDoc* doc, const vlSelectPair* range) {
+    vlMemRef list = vlGetTableDeleteRanges(doc, range);
+    Pairs out = readPairs(list);
+    vlDisposeMemoryIfAny(list);
+    return normalised(doc, out);
+}
+
 // The offset a change at the selection starts from.
 int32_t insertionPoint(vlDoc* doc, const Pairs& selection) {
     return selection.empty() ? vlInsertionOffset(doc) : selection[0].begin;
@@ -363,6 +373,21 @@ vlSelectPair noteSelection(vlDoc* doc) {
 }
 
 // --- Typing records -------------------------------------------------------------------------
+
+// The index of a record equal to `record` in the list, appended when there
+// is none.
+template <typename Record>
+int32_t indexInList(vlMemRef list, const Record& record, bool (*equal)(const Record*, const Record*)) {
+    {
+        vlUsing<Record> records(list);
+        for (int32_t i = 0; i < records.count(); ++i)
+            if (equal(&records[i], &record)) return i;
+    }
+    int32_t index = vlGetMemoryCount(list);
+    *static_cast<Record*>(vlAppendMemory(list, 1, 0)) = record;
+    vlUnuseMemory(list);
+    return index;
+}
 
 // Appends the characters [from, to) as the key deletes them to the record's
 // lists: backward from `to` for backspace, forward from `from` otherwise.
@@ -385,27 +410,8 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
                 vlUnuseMemory(doc->styles);
                 vlParInfo par = *vlUseParAtOffset(doc, at);
                 vlUnuseMemory(doc->pars);
-                int32_t styleIndex = -1, parIndex = -1;
-                {
-                    vlUsing<vlStyleInfo> list(r->savedStyles);
-                    for (int32_t i = 0; i < list.count() && styleIndex < 0; ++i)
-                        if (vlEqualStyleRecords(&list[i], &style)) styleIndex = i;
-                }
-                if (styleIndex < 0) {
-                    styleIndex = vlGetMemoryCount(r->savedStyles);
-                    *static_cast<vlStyleInfo*>(vlAppendMemory(r->savedStyles, 1, 0)) = style;
-                    vlUnuseMemory(r->savedStyles);
-                }
-                {
-                    vlUsing<vlParInfo> list(r->savedPars);
-                    for (int32_t i = 0; i < list.count() && parIndex < 0; ++i)
-                        if (vlEqualParRecords(&list[i], &par)) parIndex = i;
-                }
-                if (parIndex < 0) {
-                    parIndex = vlGetMemoryCount(r->savedPars);
-                    *static_cast<vlParInfo*>(vlAppendMemory(r->savedPars, 1, 0)) = par;
-                    vlUnuseMemory(r->savedPars);
-                }
+                int32_t styleIndex = indexInList(r->savedStyles, style, vlEqualStyleRecords);
+                int32_t parIndex = indexInList(r->savedPars, par, vlEqualParRecords);
                 vlDeletedChar c{};
                 c.byte = uint8_t(vlByteAt(doc, at));
                 c.style = uint16_t(styleIndex);
@@ -458,17 +464,16 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
     if (verb != vlUndoTyping) vlFlushTypingIn(doc);
     const Pairs selection = selectionPairs(doc);
     const bool selected = !selection.empty();
-    const int32_t p = insertionPoint(doc, selection);
+    const Pairs removed = selected ? deletedBy(doc, nullptr) : Pairs{};
+    const int32_t p = insertionPoint(doc, removed.empty() ? selection : removed);
     const int32_t q = p + (!selected && verb == vlUndoTyping ? vlGetMemoryCount(doc->typingBuffer) : 0);
     const bool backward = verb == vlUndoBackspace;
     int32_t from = q, to = q;
     if (!selected && verb != vlUndoTyping) {
-        if ((backward && q == 0) || (!backward && q >= doc->textSize)) return given;
-        int32_t neighbour = vlStepOffset(doc, q + (backward ? -1 : 1), backward ? -1 : 1);
-        from = std::min(q, neighbour);
-        to = std::max(q, neighbour);
-        // The key deletes nothing here.
-        if (from == to || vlSkippedHiddenAt(doc, backward ? q - 1 : q)) return given;
+        // Exactly what the key will delete; nothing to record when it
+        // deletes nothing.
+        if (!vlKeyDeletionRange(doc, backward ? vlKeyBackspace : vlKeyForwardDelete, &from, &to) || from >= to)
+            return given;
     }
     if (given != nullptr && !selected) {
         vlUndoRec old = readRecord(given);
@@ -498,9 +503,9 @@ vlUndoRef prepareTyping(vlDoc* doc, int16_t verb, vlUndoRef given) {
         mem,
         [&] {
             if (selected) {
-                r.ranges = newPairList(mem, selection);
-                r.savedText = copyRanges(doc, selection);
-                r.firstSelected = r.lastSelected = selection[0].begin;
+                r.ranges = newPairList(mem, removed);
+                r.savedText = copyRanges(doc, removed);
+                r.firstSelected = r.lastSelected = p;
                 if (verb != vlUndoTyping) {
                     r.performVerb = vlUndoBackspace;
                     r.begin = r.end = q;
@@ -629,7 +634,8 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     if (verb == 0 || verb > vlUndoPageBreak || verb < -vlUndoPageBreak || verb == -vlUndoColumnBreak) return nullptr;
     vlFlushTypingIn(doc);
     const Pairs selection = selectionPairs(doc);
-    const int32_t at = insertionPoint(doc, selection);
+    const Pairs removed = selection.empty() ? Pairs{} : deletedBy(doc, nullptr);
+    const int32_t at = insertionPoint(doc, removed.empty() ? selection : removed);
     Build b;
     b.shown = b.perform = verb;
     b.ranges = selection;
@@ -637,7 +643,15 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     b.select = noteSelection(doc);
     switch (verb) {
     case vlUndoDelete: {
-        Pairs list = extra ? normalised(doc, readPairs(static_cast<vlMemRef>(extra))) : selection;
+        Pairs list = removed;
+        if (extra) {
+            list.clear();
+            for (const vlSelectPair& p : normalised(doc, readPairs(static_cast<vlMemRef>(extra)))) {
+                Pairs part = deletedBy(doc, &p);
+                list.insert(list.end(), part.begin(), part.end());
+            }
+            list = normalised(doc, list);
+        }
         if (list.empty()) return nullptr;
         b.capture = b.ranges = list;
         b.begin = list[0].begin;
@@ -646,27 +660,27 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     }
     case vlUndoPaste: {
         auto source = static_cast<vlDocRef>(extra);
-        b.capture = selection;
+        b.capture = removed;
         b.end = at + textLength(source);
-        b.ranges = placement(source, at, sizeWithout(doc, selection));
+        b.ranges = placement(source, at, sizeWithout(doc, removed));
         break;
     }
     case -vlUndoPaste:
-        b.capture = selection;
-        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, selection));
+        b.capture = removed;
+        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, removed));
         break;
     case -vlUndoInsert:
-    case -vlUndoContainerBreak: b.capture = selection; break;
+    case -vlUndoContainerBreak: b.capture = removed; break;
     case vlUndoInsert: {
         int32_t length = extra ? std::max(0, *static_cast<const int32_t*>(extra)) : 0;
-        b.capture = selection;
+        b.capture = removed;
         b.end = at + length;
         b.ranges = {vlSelectPair{b.begin, b.end}};
         break;
     }
     case vlUndoContainerBreak: {
         int32_t offset = extra ? vlResolveOffset(doc, *static_cast<const int32_t*>(extra)) : at;
-        b.capture = selection;
+        b.capture = removed;
         b.begin = offset;
         b.end = offset + 2;
         b.ranges = {vlSelectPair{b.begin, b.end}};

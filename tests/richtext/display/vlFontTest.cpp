@@ -118,11 +118,11 @@ TEST_F(FontTest, PointSizes) {
     s.relativeSize = 12;
     s.nestingSize = 1;
     EXPECT_EQ(vlStylePointSize(doc.get(), &s), 12) << "outside nested texts";
-    vlSetMemoryCount(doc->subrefFrames, 3);
+    doc->subrefDepth = 3;
     EXPECT_EQ(vlStylePointSize(doc.get(), &s), 9) << "inside three nested texts: nine twelfths";
-    vlSetMemoryCount(doc->subrefFrames, 2);
+    doc->subrefDepth = 2;
     EXPECT_EQ(vlStylePointSize(doc.get(), &s), 9) << "ten twelfths in 16.16 fall just short of 10 points";
-    vlSetMemoryCount(doc->subrefFrames, 0);
+    doc->subrefDepth = 0;
     s.size = 0;
     s.relativeSize = 0;
     s.nestingSize = 0;

@@ -10,6 +10,7 @@
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharClass.h"
@@ -930,7 +931,9 @@ TEST_F(NestedMarkTest, GridTextIsBuiltASecondTimeWhenItAsks) {
     const int linesOfOneBuild = g_linesJudged;
     ASSERT_GT(linesOfOneBuild, 0);
     vlUsing<vlDoc> d(doc);
-    vlMemRef stand = vlNewMemory(&mem, 1, 0, 1, 0);
+    // A nested text current without being entered: the main text is built
+    // as if it were the nested text's.
+    vlMemRef stand = vlNewSubref(d.get(), nullptr);
     d->currentSubref = stand;
     {
         vlUsing<vlTextBlock> blocks(d->blocks);
@@ -939,7 +942,7 @@ TEST_F(NestedMarkTest, GridTextIsBuiltASecondTimeWhenItAsks) {
         EXPECT_TRUE(blocks[0].flags & vlBlockBuilt);
     }
     d->currentSubref = nullptr;
-    vlDisposeMemory(stand);
+    vlDisposeSubref(&mem, stand);
     EXPECT_EQ(g_secondBuildAsks, 1) << "the second build is not asked again";
     EXPECT_EQ(g_linesJudged, 3 * linesOfOneBuild) << "built twice";
 }

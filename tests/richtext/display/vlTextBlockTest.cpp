@@ -5,6 +5,7 @@
 #include <random>
 
 #include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCharClass.h"
 #include "vlEngineFixture.h"
@@ -176,12 +177,15 @@ TEST_F(TextBlockTest, MergingKeepsNestedReferencesInOrder) {
     vlUsing<vlDoc> doc(ref);
     vlSplitBlockAt(doc.get(), 0, 1500);
     ASSERT_EQ(vlGetMemoryCount(doc->blocks), 2);
+    std::vector<vlMemRef> made;
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
         for (int32_t i = 0; i < 2; ++i) {
-            auto* refs = static_cast<int32_t*>(vlAppendMemory(blocks[i].nestedRefs, 2, 0));
-            refs[0] = 10 * i + 1;
-            refs[1] = 10 * i + 2;
+            vlMemRef one = vlNewSubref(doc.get(), nullptr), two = vlNewSubref(doc.get(), nullptr);
+            made.insert(made.end(), {one, two});
+            auto* refs = static_cast<vlMemRef*>(vlAppendMemory(blocks[i].nestedRefs, 2, 0));
+            refs[0] = one;
+            refs[1] = two;
             vlUnuseMemory(blocks[i].nestedRefs);
             blocks[0].flags |= vlBlockMergeNext;
         }
@@ -193,10 +197,10 @@ TEST_F(TextBlockTest, MergingKeepsNestedReferencesInOrder) {
     EXPECT_EQ(merged.begin, 0);
     EXPECT_EQ(merged.end, 3000);
     EXPECT_TRUE(merged.textFlags & vlTextChanged);
-    std::vector<int32_t> refs;
-    vlUsing<int32_t> r(merged.nestedRefs);
+    std::vector<vlMemRef> refs;
+    vlUsing<vlMemRef> r(merged.nestedRefs);
     refs.assign(r.get(), r.get() + r.count());
-    EXPECT_EQ(refs, (std::vector<int32_t>{1, 2, 11, 12})) << "the first block's entries first";
+    EXPECT_EQ(refs, made) << "the first block's entries first";
 }
 
 TEST_F(TextBlockTest, SplittingMovesTheNestedReferencesOfTheSecondPart) {
@@ -206,11 +210,12 @@ TEST_F(TextBlockTest, SplittingMovesTheNestedReferencesOfTheSecondPart) {
     text[9000] = 7;
     rawInsert(ref, text, 0);
     vlUsing<vlDoc> doc(ref);
+    vlMemRef one = vlNewSubref(doc.get(), nullptr), two = vlNewSubref(doc.get(), nullptr);
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
-        auto* refs = static_cast<int32_t*>(vlAppendMemory(blocks[0].nestedRefs, 2, 0));
-        refs[0] = 111;
-        refs[1] = 222;
+        auto* refs = static_cast<vlMemRef*>(vlAppendMemory(blocks[0].nestedRefs, 2, 0));
+        refs[0] = one;
+        refs[1] = two;
         vlUnuseMemory(blocks[0].nestedRefs);
     }
     vlSplitBlockAt(doc.get(), 0, 5000);
@@ -222,9 +227,9 @@ TEST_F(TextBlockTest, SplittingMovesTheNestedReferencesOfTheSecondPart) {
     EXPECT_EQ(second.end, 10000);
     EXPECT_EQ(vlGetMemoryCount(first.nestedRefs), 1);
     ASSERT_EQ(vlGetMemoryCount(second.nestedRefs), 1);
-    int32_t moved;
+    vlMemRef moved;
     vlGetMemoryRecord(second.nestedRefs, 0, &moved);
-    EXPECT_EQ(moved, 222);
+    EXPECT_EQ(moved, two);
     EXPECT_EQ(second.bounds.top, first.bounds.bottom);
 }
 

@@ -10,6 +10,7 @@
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextEdit.h"
 #include "vlEngineFixture.h"
 
@@ -305,6 +306,44 @@ TEST_F(UndoTest, PastesOfOddMarkedRangesUndoSoundly) {
         dispose(doc);
         dispose(source);
     }
+}
+
+TEST_F(UndoTest, EditsInTableCellsUndoWithTheirRows) {
+    vlDocRef doc = docWith("intro\r");
+    vlTableFormat f{};
+    f.columnCount = 2;
+    vlInsertTable(doc, 6, &f, 2, 0);
+    const std::string start = textOf(doc);
+    ASSERT_EQ(start, "intro\r\t\r\t\r");
+    vlSetSelection(doc, 6, 6, 0, 0);
+    vlUndoRef rec = nullptr;
+    type(doc, &rec, "ab");
+    backspace(doc, &rec);
+    backspace(doc, &rec);
+    backspace(doc, &rec);  // stops at the cell's start: the CR before the table stays
+    EXPECT_EQ(textOf(doc), start);
+    EXPECT_EQ(vlCountTableRows(doc, 6), 2);
+    vlDisposeUndo(rec);
+    rec = nullptr;
+    vlSetSelection(doc, 6, 6, 0, 0);
+    type(doc, &rec, "xy");
+    vlSetSelection(doc, 2, 8, 0, 0);
+    vlUndoRef cut = vlPrepareUndo(doc, vlUndoDelete, nullptr);
+    vlDeleteText(doc, nullptr, 0);
+    const std::string afterCut = textOf(doc);
+    undo(doc, &cut);
+    EXPECT_EQ(textOf(doc), "intro\rxy\t\r\t\r");
+    EXPECT_EQ(vlCountTableRows(doc, 6), 2) << "the rows keep their table format";
+    undo(doc, &cut);
+    EXPECT_EQ(textOf(doc), afterCut);
+    undo(doc, &cut);
+    EXPECT_EQ(vlCountTableRows(doc, 6), 2);
+    undo(doc, &rec);
+    EXPECT_EQ(textOf(doc), start) << "the typing undone, the cell empty again";
+    EXPECT_EQ(vlCountTableRows(doc, 6), 2);
+    checkInvariants(doc);
+    records.push_back(rec);
+    records.push_back(cut);
 }
 
 TEST_F(UndoTest, FormatChangesUndoAndRedo) {
