@@ -31,6 +31,9 @@ int32_t usedLines(const vlLineRecord* lines, int32_t count) {
 
 bool vlCanDrawTypedChars(vlDoc* doc, uint32_t changeFlags) {
     if (!(changeFlags & vlChangeTypedOnly) || (doc->attributes & vlAttrNoFastTyping)) return false;
+    // Inside a nested text the lines are the nested text's own: its mark is
+    // redrawn instead.
+    if (doc->currentSubref) return false;
     if (doc->device.scale.factor != 0 || doc->device.measuringContext != nullptr) return false;
     vlStyleInfo style;
     vlGetMemoryRecord(doc->styles, doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle, &style);

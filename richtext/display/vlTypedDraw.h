@@ -11,7 +11,8 @@
 // True when a typed run may be drawn by vlDrawTypedChars: the insertion
 // style is no double-byte style, the change record says only the inserted
 // characters need drawing, the document allows fast typing and its device
-// is neither scaled nor measuring through another context.
+// is neither scaled nor measuring through another context; no nested text
+// is entered.
 bool vlCanDrawTypedChars(vlDoc* doc, uint32_t changeFlags);
 // Draws count characters from the offset where their line segment lies,
 // then refreshes the caret.  A first character that is a trail unit takes
