@@ -1,8 +1,8 @@
 #include "bank/index/ixCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
@@ -17,19 +17,56 @@ struct CachedNode {
 };
 
 // Second-chance replacement over a fixed array: a hit marks its image, and
-// the hand passes over a marked image once before it takes it.
+// the hand passes over a marked image once before it takes it.  Images are
+// found through an open-addressed table of slot numbers (linear probing,
+// removal by shifting back), which keeps a lookup to one or two cache lines.
 struct Cache {
+    static constexpr int kTable = 2 * kIxCacheNodes;  // a power of two
     std::unique_ptr<CachedNode[]> nodes;
-    std::unordered_map<uint64_t, int> where;
+    std::unique_ptr<int32_t[]> table;  // slot numbers, -1 empty
     int filled = 0;
     int hand = 0;
+
+    static int home(uint64_t key) { return int((key * 0x9E3779B97F4A7C15ull) >> 50) & (kTable - 1); }
 
     bool ready() {
         if (nodes) return true;
         nodes.reset(new (std::nothrow) CachedNode[kIxCacheNodes]);
-        if (!nodes) return false;
-        where.reserve(kIxCacheNodes * 2);
+        table.reset(new (std::nothrow) int32_t[kTable]);
+        if (!nodes || !table) {
+            nodes.reset();
+            table.reset();
+            return false;
+        }
+        std::fill(table.get(), table.get() + kTable, -1);
         return true;
+    }
+    int find(uint64_t key) const {
+        for (int i = home(key);; i = (i + 1) & (kTable - 1)) {
+            const int32_t slot = table[i];
+            if (slot < 0) return -1;
+            if (nodes[slot].key == key) return slot;
+        }
+    }
+    void enter(uint64_t key, int slot) {
+        int i = home(key);
+        while (table[i] >= 0) i = (i + 1) & (kTable - 1);
+        table[i] = slot;
+    }
+    void erase(uint64_t key) {
+        int i = home(key);
+        while (table[i] >= 0 && nodes[table[i]].key != key) i = (i + 1) & (kTable - 1);
+        if (table[i] < 0) return;
+        // Later entries of the run move up into the hole when their home allows.
+        for (int j = (i + 1) & (kTable - 1); table[j] >= 0; j = (j + 1) & (kTable - 1)) {
+            const int h = home(nodes[table[j]].key);
+            const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+            if (!between) {
+                table[i] = table[j];
+                i = j;
+            }
+        }
+        table[i] = -1;
     }
     int victim() {
         if (filled < kIxCacheNodes) return filled++;
@@ -42,13 +79,13 @@ struct Cache {
                 c.referenced = false;
                 continue;
             }
-            where.erase(c.key);
+            erase(c.key);
             c.used = false;
             return i;
         }
     }
     void drop(int i) {
-        where.erase(nodes[i].key);
+        erase(nodes[i].key);
         nodes[i].used = false;
     }
 };
@@ -61,9 +98,9 @@ uint64_t keyOf(const ixFile* f, int32_t n) { return (f->core->serialNumber << 32
 
 bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
     if (!gCache.nodes) return false;
-    auto it = gCache.where.find(keyOf(f, n));
-    if (it == gCache.where.end()) return false;
-    CachedNode& c = gCache.nodes[it->second];
+    const int slot = gCache.find(keyOf(f, n));
+    if (slot < 0) return false;
+    CachedNode& c = gCache.nodes[slot];
     if (!c.valid) return false;
     c.referenced = true;
     node.leftChild = c.leftChild;
@@ -74,19 +111,18 @@ bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
     node.freeBytes = c.freeBytes;
     std::memcpy(node.entries, c.entries, kIxEntryArea);
     std::memset(node.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    node.offsetsFor = -1;
     return true;
 }
 
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node) {
     if (!gCache.ready()) return;  // without memory the pool reads from the file
     const uint64_t key = keyOf(f, n);
-    auto it = gCache.where.find(key);
-    int i;
-    if (it != gCache.where.end()) {
-        i = it->second;
-    } else {
+    int i = gCache.find(key);
+    if (i < 0) {
         i = gCache.victim();
-        gCache.where.emplace(key, i);
+        gCache.nodes[i].key = key;
+        gCache.enter(key, i);
     }
     CachedNode& c = gCache.nodes[i];
     c.key = key;
@@ -105,8 +141,8 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node) {
 void ixCacheDrop(const ixFile* f, int32_t n) {
     if (!gCache.nodes) return;
     // The slot stays the node's: the write that follows fills it again.
-    auto it = gCache.where.find(keyOf(f, n));
-    if (it != gCache.where.end()) gCache.nodes[it->second].valid = false;
+    const int slot = gCache.find(keyOf(f, n));
+    if (slot >= 0) gCache.nodes[slot].valid = false;
 }
 
 void ixCacheDropFile(const ixFile* f) {
@@ -118,7 +154,7 @@ void ixCacheDropFile(const ixFile* f) {
 
 void ixCacheRelease() {
     gCache.nodes.reset();
-    gCache.where.clear();
+    gCache.table.reset();
     gCache.filled = 0;
     gCache.hand = 0;
 }

@@ -25,10 +25,18 @@ int ixEntryOffsets(const ixNode& node, int* offsets) {
     return count;
 }
 
-int ixEntryOffset(const ixNode& node, int index) {
+const int16_t* ixMakeNodeOffsets(const ixNode& node) {
+    constexpr int kRoom = int(sizeof node.offsets / sizeof node.offsets[0]) - 1;
+    const int count = node.count < 0 ? 0 : node.count > kRoom ? kRoom : node.count;
     int p = 0;
-    for (int i = 0; i < index && i < node.count; ++i) p += ixEntrySize(node.entries + p);
-    return p;
+    for (int i = 0; i < count; ++i) {
+        node.offsets[i] = int16_t(p);
+        p += ixEntrySize(node.entries + p);
+    }
+    node.offsets[count] = int16_t(p);
+    // A count beyond the table is never taken as current.
+    node.offsetsFor = count == node.count ? node.count : int16_t(-1);
+    return node.offsets;
 }
 
 bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) {
@@ -83,6 +91,7 @@ void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
     int used = node.usedBytes();
     std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
     std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
+    node.offsetsFor = -1;
     node.count = int16_t(node.count + 1);
     node.freeBytes = int16_t(node.freeBytes - size);
 }
@@ -92,6 +101,7 @@ void ixRemoveEntry(ixNode& node, int offset) {
     int used = node.usedBytes();
     std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
     std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
+    node.offsetsFor = -1;
     node.count = int16_t(node.count - 1);
     node.freeBytes = int16_t(node.freeBytes + size);
 }
@@ -111,7 +121,12 @@ int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s
         keyOnly = -1;
     } else {
         int type = ixTypeCode(f->core->header.keyTypes[k]);
-        if (!ixTypeCompares(type)) {
+        const int room = e[0] - (interior ? 10 : 6);
+        if ((type == kIxKeyInt32 || type == kIxKeyLong) && room >= 4 && s.keyLength >= 4) {
+            // The common key of a search, compared in place.
+            const int32_t a = ixGet32(ixEntryKey(e), big), b = ixGet32(s.key, big);
+            keyOnly = a > b ? 1 : a < b ? -1 : 0;
+        } else if (!ixTypeCompares(type)) {
             // No order is defined: remembered and reported when the bracket ends.
             f->core->noCompareKey = k;
             if (f->deferredError == 0) f->deferredError = kIxNoComparison;

@@ -32,8 +32,18 @@ inline int ixEntryDataLength(const uint8_t* e, int keyLength) { return e[0] - 6 
 // last.  Returns the count.
 int ixEntryOffsets(const ixNode& node, int* offsets);
 
-// Offset of entry `index` (the end of the entries for index == count).
-int ixEntryOffset(const ixNode& node, int index);
+// The node's table of entry starts (ixNode::offsets), made when it is not
+// current; [count] is the end of the last entry.
+const int16_t* ixMakeNodeOffsets(const ixNode& node);
+inline const int16_t* ixNodeOffsets(const ixNode& node) {
+    return node.offsetsFor == node.count && node.count >= 0 ? node.offsets : ixMakeNodeOffsets(node);
+}
+
+// Offset of entry `index` (the end of the entries for index >= count).
+inline int ixEntryOffset(const ixNode& node, int index) {
+    const int16_t* offsets = ixNodeOffsets(node);
+    return offsets[index < node.count ? (index < 0 ? 0 : index) : node.count];
+}
 inline const uint8_t* ixEntryAt(const ixNode& node, int index) { return node.entries + ixEntryOffset(node, index); }
 
 // Checks a node read from a file: level, entry count, entry lengths adding up

@@ -368,6 +368,13 @@ int ixSetWriteMode(ixFile* f, int mode) {
     // A shared file writes everything at the end of each update anyway.
     if (ixShared(f) && (mode == kIxWriteLeaves || mode == kIxWriteThrough)) mode = kIxWriteBatch;
     f->core->writeMode = mode;
+    // The deferred mode writes a node back each time the pool recycles it
+    // and flushes only when asked: those writes go through a mapping of the
+    // file where the system allows it.  The other modes flush after every
+    // update, which a mapping makes dearer (every page written must be
+    // fenced off again), so they write with calls.
+    const bool mapped = mode == kIxWriteDeferred && !ixShared(f) && f->core->access == kIxAccessReadWrite;
+    static_cast<void>(qwsys::fileMapWrites(f->core->handle, mapped ? qwsys::kMapWrites : qwsys::kCallWrites));
     return finish(f, kIxOk);
 }
 

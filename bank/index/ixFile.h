@@ -63,6 +63,7 @@ inline constexpr int kIxLockedByMe = -105;    // the record is already locked by
 inline constexpr int kIxLockEntry = -106;     // the lock entry was added (a lock granted), or is absent
 inline constexpr int kIxNotLocked = -107;     // change of a record whose key number this user has not locked
 inline constexpr int kIxNoUserSlot = -109;    // every user slot is taken
+inline constexpr int kIxGateQueueFailed = -110;  // a reader could not get past the gate of a shared file
 inline constexpr int kIxLockOthers = -111;    // lock check: held by another live user
 inline constexpr int kIxLockMineOrFree = -112;  // lock check: held by this user, or by nobody alive
 inline constexpr int kIxLockTableEmpty = -113;  // lock check: the lock table has no entries

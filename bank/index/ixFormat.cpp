@@ -7,28 +7,6 @@
 
 bool ixMachineBigEndian() { return std::endian::native == std::endian::big; }
 
-int32_t ixGet32(const uint8_t* p, bool big) {
-    uint32_t v = big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                     : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
-    return static_cast<int32_t>(v);
-}
-
-int16_t ixGet16(const uint8_t* p, bool big) {
-    uint16_t v = big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-    return static_cast<int16_t>(v);
-}
-
-void ixPut32(uint8_t* p, int32_t v, bool big) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[big ? 3 - i : i] = uint8_t(u >> (8 * i));
-}
-
-void ixPut16(uint8_t* p, int16_t v, bool big) {
-    uint16_t u = static_cast<uint16_t>(v);
-    p[big ? 1 : 0] = uint8_t(u);
-    p[big ? 0 : 1] = uint8_t(u >> 8);
-}
-
 void ixEncodeNode(const ixNode& node, uint8_t* block, bool big) {
     std::memset(block, 0, kIxBlockSize);
     ixPut32(block + 0, node.leftChild, big);
@@ -51,6 +29,7 @@ void ixDecodeNode(const uint8_t* block, ixNode& node, bool big) {
     node.freeBytes = ixGet16(block + 16, big);
     std::memcpy(node.entries, block + 18, kIxEntryArea);
     std::memset(node.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    node.offsetsFor = -1;
 }
 
 namespace {

@@ -47,16 +47,40 @@ struct ixNode {
     int16_t count = 0;
     int16_t freeBytes = kIxEntryArea;
     uint8_t entries[kIxEntryArea + kIxOverflowRoom] = {};
+    // Where each entry starts (bank/index/ixEntry.h), worked out when first
+    // asked for and kept while offsetsFor equals count; whatever changes the
+    // entries sets offsetsFor to -1.  Never part of the file.
+    mutable int16_t offsetsFor = -1;
+    mutable int16_t offsets[kIxMaxEntries + 8];
 
     int usedBytes() const { return kIxEntryArea - freeBytes; }
 };
 
 bool ixMachineBigEndian();
 
-int32_t ixGet32(const uint8_t* p, bool big);
-int16_t ixGet16(const uint8_t* p, bool big);
-void ixPut32(uint8_t* p, int32_t v, bool big);
-void ixPut16(uint8_t* p, int16_t v, bool big);
+// Numbers in a given byte order; inline, as every comparison of a search
+// reads some.
+inline int32_t ixGet32(const uint8_t* p, bool big) {
+    uint32_t v = big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                     : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    return static_cast<int32_t>(v);
+}
+
+inline int16_t ixGet16(const uint8_t* p, bool big) {
+    uint16_t v = big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+    return static_cast<int16_t>(v);
+}
+
+inline void ixPut32(uint8_t* p, int32_t v, bool big) {
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[big ? 3 - i : i] = uint8_t(u >> (8 * i));
+}
+
+inline void ixPut16(uint8_t* p, int16_t v, bool big) {
+    uint16_t u = static_cast<uint16_t>(v);
+    p[big ? 1 : 0] = uint8_t(u);
+    p[big ? 0 : 1] = uint8_t(u >> 8);
+}
 
 // Node blocks.  Encoding writes the used entry bytes and zeroes the rest.
 void ixEncodeNode(const ixNode& node, uint8_t* block, bool big);

@@ -1,10 +1,13 @@
 #include "bank/index/ixJournal.h"
 
+#include <climits>
 #include <cstring>
 
+#include "bank/index/ixBracket.h"
 #include "bank/index/ixEntry.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
+#include "bank/index/ixTree.h"
 #include "platform/system/QWsysFile.h"
 
 namespace ixjournal {
@@ -171,6 +174,7 @@ int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
         ixPut16(p + 11, int16_t(length), big);
         if (length > 0) std::memcpy(p + kIxJournalHead, body, static_cast<size_t>(length));
         ++jb.node.count;
+        jb.node.offsetsFor = -1;
         jb.node.freeBytes = int16_t(jb.node.freeBytes - size);
         st = writeJournalNode(f, jb.node, jb.number);
     }
@@ -191,6 +195,107 @@ int ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items) {
     return ixReadJournalChain(
         f->core->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
         items, nullptr);
+}
+
+namespace {
+
+// One journal node read from the file.
+int readJournalNode(ixFile* f, int32_t n, ixNode& node) {
+    uint8_t block[kIxBlockSize];
+    int st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    if (st != kIxOk) return st;
+    node = ixNode{};
+    ixDecodeNode(block, node, f->core->header.bigEndian);
+    return node.level == kIxJournalLevel ? kIxOk : kIxDamaged;
+}
+
+int trim(ixFile* f, int32_t keepFrom, int* dropped) {
+    const bool big = f->core->header.bigEndian;
+    std::vector<int32_t> nodes;
+    std::vector<int32_t> firstSequence;  // of each node's first item; INT32_MAX when it has none
+    int32_t newest = -1;
+    bool any = false;
+    int32_t hops = 0;
+    for (int32_t n = f->core->header.journalNode; n != -1;) {
+        if (n < 0 || n >= f->core->header.highWater || ++hops > f->core->header.nodeCount) return kIxDamaged;
+        ixNode node;
+        int st = readJournalNode(f, n, node);
+        if (st != kIxOk) return st;
+        std::vector<ixJournalItem> items;
+        if (!ixjournal::parseNode(node, big, &items)) return kIxDamaged;
+        nodes.push_back(n);
+        firstSequence.push_back(items.empty() ? INT32_MAX : items.front().sequence);
+        if (!items.empty()) {
+            newest = items.back().sequence;
+            any = true;
+        }
+        n = node.next;
+    }
+    if (!any) return kIxOk;
+    // The newest item stays: the items that follow continue its numbers.
+    const int32_t limit = keepFrom < newest ? keepFrom : newest;
+    // The first node that holds an item to keep starts the journal from now on.
+    size_t start = 0;
+    while (start + 1 < nodes.size() && firstSequence[start + 1] != INT32_MAX && firstSequence[start + 1] <= limit)
+        ++start;
+    int count = 0;
+    ixWork& jb = ixJournalBuffer();
+    for (size_t i = 0; i < start; ++i) {
+        ixNode node;
+        int st = readJournalNode(f, nodes[i], node);
+        if (st != kIxOk) return st;
+        count += node.count;
+        if (jb.holds(f, nodes[i])) {
+            jb.forget();
+            f->core->journal.node = -1;
+        }
+        st = ixFreeNode(f, nodes[i]);
+        if (st != kIxOk) return st;
+    }
+    // Read again: freeing nodes may have added items to it.
+    ixNode first;
+    int st = readJournalNode(f, nodes[start], first);
+    if (st != kIxOk) return st;
+    ixNode kept = first;
+    kept.prev = -1;
+    int at = 0, gone = 0;
+    while (gone < first.count && at + kIxJournalHead <= first.usedBytes() &&
+           ixGet32(first.entries + at, big) < limit) {
+        at += kIxJournalHead + ixGet16(first.entries + at + 11, big);
+        ++gone;
+    }
+    if (at > first.usedBytes()) return kIxDamaged;
+    if (gone > 0 || start > 0) {
+        std::memset(kept.entries, 0, sizeof kept.entries);
+        std::memcpy(kept.entries, first.entries + at, static_cast<size_t>(first.usedBytes() - at));
+        kept.count = int16_t(first.count - gone);
+        kept.freeBytes = int16_t(first.freeBytes + at);
+        kept.offsetsFor = -1;
+        st = ixSaveBeforeImage(f, nodes[start], first, false);
+        if (st == kIxOk) st = writeJournalNode(f, kept, nodes[start]);
+        if (st != kIxOk) return st;
+        if (jb.holds(f, nodes[start])) jb.node = kept;
+        count += gone;
+    }
+    if (f->core->header.journalNode != nodes[start]) {
+        f->core->header.journalNode = nodes[start];
+        st = ixHeaderChanged(f);
+        if (st != kIxOk) return st;
+    }
+    if (dropped != nullptr) *dropped = count;
+    return kIxOk;
+}
+
+}  // namespace
+
+int ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped) {
+    if (dropped != nullptr) *dropped = 0;
+    if (!ixUsable(f)) return kIxNotOpen;
+    if (f->core->access == kIxAccessRead) {
+        f->lastStatus = kIxReadOnly;
+        return kIxReadOnly;
+    }
+    return ixInUpdate(f, [&] { return trim(f, keepFrom, dropped); });
 }
 
 int ixJournalEntry(ixFile* f, int type, const uint8_t* entry) {

@@ -66,6 +66,13 @@ template <typename ReadBlock>
 [[nodiscard]] int ixReadJournalChain(const ixHeader& h, ReadBlock read, std::vector<ixJournalItem>* items,
                                      std::vector<int32_t>* nodes);
 
+// Trims the journal of an open file: the items numbered below keepFrom go
+// (never the newest, whose number the next item continues).  Nodes left
+// without items go back to the free list, the first node kept becomes the
+// journal's first (header offset 344) and its items left of keepFrom are
+// cut off.  Runs as an update of its own.  *dropped counts the items gone.
+[[nodiscard]] int ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped);
+
 // Journal items of the engine's operations; each does nothing when the
 // journal mode leaves its item out.
 [[nodiscard]] int ixJournalEntry(ixFile* f, int type, const uint8_t* entry);

@@ -44,6 +44,9 @@ void copyNode(ixNode& to, const ixNode& from) {
     to.freeBytes = from.freeBytes;
     std::memcpy(to.entries, from.entries, kIxEntryArea);
     std::memset(to.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    to.offsetsFor = from.offsetsFor;
+    if (from.offsetsFor >= 0)
+        std::memcpy(to.offsets, from.offsets, sizeof from.offsets[0] * static_cast<size_t>(from.offsetsFor + 1));
 }
 
 void moveToFront(int i) {

@@ -93,7 +93,14 @@ int ixShareRefresh(ixFile* f) {
 }
 
 int ixShareBeginRead(ixFile* f) {
-    if (!lockWaiting(f, kIxReaderBytes + f->core->userSlot, 1, false)) return kIxLockFailed;
+    // The gate queue: a reader passes the gate before it takes its byte, so
+    // a writer that holds the gate while it waits for the readers inside to
+    // leave is not kept waiting by readers that come after it.  Readers pass
+    // the gate together (a shared lock), one at a time with writers.
+    if (!lockWaiting(f, kIxGateByte, 1, false)) return kIxGateQueueFailed;
+    const bool entered = lockWaiting(f, kIxReaderBytes + f->core->userSlot, 1, false);
+    qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
+    if (!entered) return kIxLockFailed;
     f->core->lockState = 2;
     int st = ixShareRefresh(f);
     if (st != kIxOk) ixShareEndRead(f);

@@ -39,7 +39,11 @@ int ixReleaseUserSlot(ixFile* f);
 // only a writer may remove) moves on to the next free slot.
 [[nodiscard]] int ixSlotWithoutStaleLocks(ixFile* f);
 
-// The locks of the outermost read and update brackets of a shared file.
+// The locks of the outermost read and update brackets of a shared file.  A
+// reader waits at the gate (-110 when it cannot get past it), then takes
+// its byte (-102); a writer takes the gate and then every reader byte
+// (-102), so readers queue behind a writer that waits for the readers
+// already inside.
 int ixShareBeginRead(ixFile* f);
 void ixShareEndRead(ixFile* f);
 int ixShareBeginUpdate(ixFile* f);

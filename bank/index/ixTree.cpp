@@ -14,8 +14,7 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
         return 0;
     }
     const bool interior = node.level > 0;
-    int offsets[kIxMaxOffsets];
-    ixEntryOffsets(node, offsets);
+    const int16_t* offsets = ixNodeOffsets(node);
     // The first probe is the last entry: appends are the common case.
     int lo = 0, hi = count - 1, probe = hi, result = count;
     int foundFull = -1, foundKeyOnly = -1;
@@ -200,13 +199,22 @@ int ixAllocateNode(ixFile* f, int32_t* out, int* writeError) {
     ixHeader& h = f->core->header;
     int32_t n;
     if (h.freeHead != -1) {
-        n = h.freeHead;
-        if (n >= h.highWater) return kIxAboveHighWater;
-        ixNode* node;
-        if (ixReadNode(f, &ixSplitBuffer(), n, &node) != kIxOk) return kIxCloseFailed;
-        // Only a node marked free may be reused; anything else is a live node.
-        if (node->level != -1) return kIxDamaged;
-        h.freeHead = node->next;
+        // Reading may write a kept node back, and the journal item of that
+        // write may take the head of the free list itself: then again.
+        for (;;) {
+            n = h.freeHead;
+            if (n >= h.highWater) return kIxAboveHighWater;
+            ixNode* node;
+            if (ixReadNode(f, &ixSplitBuffer(), n, &node) != kIxOk) return kIxCloseFailed;
+            if (h.freeHead != n) {
+                if (h.freeHead == -1) return ixAllocateNode(f, out, writeError);
+                continue;
+            }
+            // Only a node marked free may be reused; anything else is a live node.
+            if (node->level != -1) return kIxDamaged;
+            h.freeHead = node->next;
+            break;
+        }
     } else {
         if (h.highWater >= h.nodeCount) return kIxCloseFailed;
         n = h.highWater++;
@@ -240,6 +248,7 @@ int splitNode(ixFile* f, int32_t n, int32_t d) {
     const int keptBytes = offsets[kept];
     const int moved = used - keptBytes;
     right.level = left.level;
+    right.offsetsFor = left.offsetsFor = -1;
     right.count = int16_t(count - kept);
     right.freeBytes = int16_t(kIxEntryArea - moved);
     std::memset(right.entries, 0, sizeof right.entries);
@@ -399,9 +408,15 @@ int ixFreeNode(ixFile* f, int32_t n) {
     node.level = -1;
     node.leftChild = -1;
     node.prev = -1;
-    node.next = f->core->header.freeHead;
-    int st = ixWriteNode(f, node, n);
-    if (st != kIxOk) return st;
+    // Writing may write a kept node back, and the journal item of that write
+    // may take the head of the free list: the node is then linked again.
+    for (;;) {
+        const int32_t head = f->core->header.freeHead;
+        node.next = head;
+        int st = ixWriteNode(f, node, n);
+        if (st != kIxOk) return st;
+        if (f->core->header.freeHead == head) break;
+    }
     f->core->header.freeHead = n;
     return ixHeaderChanged(f);
 }
@@ -428,6 +443,203 @@ int copyOf(ixFile* f, int32_t n, ixNode& out) {
 
 }  // namespace
 
+namespace {
+
+// The node's child with the greatest keys: its last entry's, or its
+// leftmost child when it has no entries.
+int32_t lastChildOf(const ixFile* f, const ixNode& node) {
+    if (node.count == 0) return node.leftChild;
+    return ixEntryChild(ixEntryAt(node, node.count - 1), f->core->header.bigEndian);
+}
+
+void setLastChild(const ixFile* f, ixNode& node, int32_t child) {
+    uint8_t* e = node.entries + ixEntryOffset(node, node.count - 1);
+    ixPut32(e + ixEntrySize(e) - 4, child, f->core->header.bigEndian);
+}
+
+// What happens to a parent when one child goes.
+enum class ParentFate {
+    kStays,       // it keeps entries
+    kSingleChild  // the rightmost node of its level is left with one child and no entries
+};
+
+// One node leaving the tree, its parent and the parent's lot.
+struct Departure {
+    int32_t node = -1;
+    int level = 0;
+    int32_t parent = -1;
+    int position = 0;  // of the node in its parent: 0 leftmost child, i + 1 the child of entry i
+    ParentFate fate = ParentFate::kStays;
+};
+
+// Takes node n (level `level`) out of its level's chain.
+int unlinkNode(ixFile* f, int32_t n, int level, int32_t* before, int32_t* after) {
+    ixNode node, side;
+    int st = copyOf(f, n, node);
+    if (st != kIxOk) return st;
+    *before = node.prev;
+    *after = node.next;
+    int first = kIxOk;
+    auto note = [&](int result) {
+        if (result != kIxOk && first == kIxOk) first = result;
+    };
+    // Each neighbour's link to the node leads past it.
+    auto relink = [&](int32_t neighbour, int32_t ixNode::*link, int32_t to) {
+        if (neighbour == -1) return;
+        if (copyOf(f, neighbour, side) != kIxOk || side.level != level) {
+            note(kIxDamaged);
+            return;
+        }
+        side.*link = to;
+        note(ixWriteNode(f, side, neighbour));
+    };
+    relink(node.prev, &ixNode::next, node.next);
+    relink(node.next, &ixNode::prev, node.prev);
+    return first;
+}
+
+// Frees a leaf out of the chain; cursors standing in it go to its neighbours.
+int freeLeaf(ixFile* f, int32_t leaf) {
+    int32_t before = -1, after = -1;
+    int first = unlinkNode(f, leaf, 0, &before, &after);
+    int32_t landing = before != -1 ? before : after;
+    int32_t landingIndex = -1;
+    ixNode side;
+    if (before != -1 && copyOf(f, before, side) == kIxOk) landingIndex = side.count - 1;
+    for (ixCursor& c : f->core->cursors) {
+        if (c.leaf != leaf) continue;
+        c.leaf = landing;
+        c.index = landingIndex;
+        c.offsetsLeaf = -1;
+    }
+    int st = ixFreeNode(f, leaf);
+    return first != kIxOk ? first : st;
+}
+
+// A separator rewritten: entry `index` of node `node` takes the key of
+// another separator and the child given.
+struct Rewrite {
+    int32_t node = -1;
+    int index = 0;
+    uint8_t entry[256] = {};
+};
+
+// Plans a rewrite; false when the new separator does not fit the node.
+bool planRewrite(const ixFile* f, int32_t n, const ixNode& node, int index, const uint8_t* source, int32_t child,
+                 Rewrite& out) {
+    const int size = ixBuildSeparator(out.entry, source, ixEntryKeyLength(f, source, true), child,
+                                      f->core->header.bigEndian);
+    if (size - ixEntrySize(ixEntryAt(node, index)) > node.freeBytes) return false;
+    out.node = n;
+    out.index = index;
+    return true;
+}
+
+int applyRewrite(ixFile* f, const Rewrite& r) {
+    ixNode node;
+    int st = copyOf(f, r.node, node);
+    if (st != kIxOk) return st;
+    const int offset = ixEntryOffset(node, r.index);
+    ixRemoveEntry(node, offset);
+    ixInsertEntry(node, offset, r.entry);
+    return ixWriteNode(f, node, r.node);
+}
+
+// Whether two separators carry the same key (key number, segment byte, record number, key).
+bool sameSeparatorKey(const uint8_t* a, const uint8_t* b) {
+    return a[0] == b[0] && std::memcmp(a + 1, b + 1, static_cast<size_t>(ixEntrySize(a) - 5)) == 0;
+}
+
+// The emptied leaf is the only child of its own of a parent that has a
+// right neighbour (the parent's one entry leads to that neighbour's first
+// child).  The parent goes too, and the boundary it kept moves: its left
+// neighbour takes over its keys and its last separator becomes the
+// parent's, and where the parent was its own parent's leftmost child, the
+// separators that kept the old boundary on the levels above are rewritten
+// to the new one, up to where the two sides meet.  Without a left neighbour
+// the right one takes the keys, which moves no boundary.  0 with *done
+// false when the layout does not allow it (a rewritten separator that does
+// not fit, a grandparent left with one child): nothing changes then.
+int mergeUnderEmptiedParent(ixFile* f, int32_t leaf, int levels, bool* done) {
+    *done = false;
+    const int32_t* path = f->core->descentPath;
+    if (levels < 3) return kIxOk;
+    const int32_t p = path[1], g = path[2];
+    ixNode parent, right, grand;
+    if (copyOf(f, p, parent) != kIxOk || parent.count != 1 || parent.leftChild != leaf || parent.next == -1) return kIxOk;
+    uint8_t high[256];
+    std::memcpy(high, ixEntryAt(parent, 0), static_cast<size_t>(ixEntrySize(ixEntryAt(parent, 0))));
+    const int32_t pn = parent.next;
+    const int32_t firstOfRight = ixEntryChild(high, f->core->header.bigEndian);
+    if (copyOf(f, pn, right) != kIxOk || right.level != 1 || right.leftChild != firstOfRight) return kIxOk;
+    if (copyOf(f, g, grand) != kIxOk || grand.level != 2 || grand.count < 2) return kIxOk;
+    const int posG = childPosition(f, grand, p);
+    if (posG < 0 || (posG == grand.count && grand.next != -1)) return kIxOk;
+    const int32_t pl = parent.prev;
+    if (pl == -1 && posG != 0) return kIxOk;
+
+    Rewrite rewrites[kIxMaxLevels + 1];
+    int count = 0;
+    if (pl != -1) {
+        ixNode left;
+        if (copyOf(f, pl, left) != kIxOk || left.level != 1 || left.count == 0 || lastChildOf(f, left) != leaf)
+            return kIxOk;
+        if (!planRewrite(f, pl, left, left.count - 1, high, firstOfRight, rewrites[count++])) return kIxOk;
+        if (posG == 0) {
+            // The boundary between the grandparent and its left neighbour moves.
+            const uint8_t* moved = ixEntryAt(grand, 0);
+            if (!sameSeparatorKey(moved, high) || ixEntryChild(moved, f->core->header.bigEndian) != pn) return kIxOk;
+            int32_t y = g;
+            ixNode yNode = grand;
+            for (int level = 2;; ++level) {
+                // y's left neighbour's last separator, which led to y's first child.
+                const int32_t yl = yNode.prev;
+                ixNode leftOfY;
+                if (yl == -1 || copyOf(f, yl, leftOfY) != kIxOk || leftOfY.level != level || leftOfY.count == 0 ||
+                    lastChildOf(f, leftOfY) != yNode.leftChild)
+                    return kIxOk;
+                const int32_t child = level == 2 ? pn : yNode.leftChild;
+                if (!planRewrite(f, yl, leftOfY, leftOfY.count - 1, high, child, rewrites[count++])) return kIxOk;
+                // And the separator above that parts the two sides, where they meet.
+                if (level + 1 >= levels) return kIxOk;
+                const int32_t z = path[level + 1];
+                ixNode zNode;
+                if (copyOf(f, z, zNode) != kIxOk || zNode.level != level + 1) return kIxOk;
+                const int posZ = childPosition(f, zNode, y);
+                if (posZ < 0) return kIxOk;
+                if (posZ > 0) {
+                    if (!planRewrite(f, z, zNode, posZ - 1, high, y, rewrites[count++])) return kIxOk;
+                    break;
+                }
+                y = z;
+                yNode = zNode;
+            }
+        }
+    }
+
+    int firstError = kIxOk;
+    auto note = [&](int result) {
+        if (result != kIxOk && firstError == kIxOk) firstError = result;
+    };
+    note(freeLeaf(f, leaf));
+    int32_t before, after;
+    note(unlinkNode(f, p, 1, &before, &after));
+    note(ixFreeNode(f, p));
+    for (int i = 0; i < count; ++i) note(applyRewrite(f, rewrites[i]));
+    if (copyOf(f, g, grand) != kIxOk) return kIxDamaged;
+    if (posG == 0) {
+        grand.leftChild = ixEntryChild(ixEntryAt(grand, 0), f->core->header.bigEndian);
+        ixRemoveEntry(grand, 0);
+    } else {
+        ixRemoveEntry(grand, ixEntryOffset(grand, posG - 1));
+    }
+    note(ixWriteNode(f, grand, g));
+    *done = true;
+    return firstError;
+}
+
+}  // namespace
+
 int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     const int k = s.keyNumber;
     const ixCursor saved = f->core->cursors[k];
@@ -441,68 +653,110 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     const int levels = ixTreeLevels(f->core->header, f->core->currentTree);
     const int32_t leaf = f->core->descentPath[0];
     if (levels < 2) return kIxOk;
-    ixNode empty, parent;
+    const bool big = f->core->header.bigEndian;
+    ixNode empty;
     if (copyOf(f, leaf, empty) != kIxOk || empty.level != 0 || empty.count != 0) return kIxOk;
-    const int32_t p = f->core->descentPath[1];
-    if (copyOf(f, p, parent) != kIxOk || parent.level != 1) return kIxOk;
-    const int position = childPosition(f, parent, leaf);
-    if (position < 0 || parent.count == 0) return kIxOk;
-    const bool root = levels == 2;
-    if (parent.count == 1 && !root) return kIxOk;
-    // A child at the edge of its parent may also be the neighbour's.
-    ixNode neighbour;
-    if (position == 0 && parent.prev != -1) {
-        if (copyOf(f, parent.prev, neighbour) != kIxOk) return kIxOk;
-        if (neighbour.count > 0 && ixEntryChild(ixEntryAt(neighbour, neighbour.count - 1), f->core->header.bigEndian) == leaf)
+
+    // The plan, made before anything changes.  The leaf leaves its parent,
+    // and its keys pass to a neighbour under the same parent; a rightmost
+    // node left with one child leaves its own parent in turn (its left
+    // neighbour leads to that child already), level by level up the descent
+    // path, and a root left with one child gives way to it.  None of this
+    // moves a boundary between two nodes: every separator stays true to the
+    // keys on either side, and the last entry of a node that has a right
+    // neighbour (which bounds what a descent looks for in it) stays as it
+    // is.  A parent that has a right neighbour and no other child of its
+    // own hands its keys to a neighbour, which moves such a boundary
+    // (mergeUnderEmptiedParent).  A layout this engine does not make leaves
+    // the tree as it is.
+    Departure plan[kIxMaxLevels];
+    int steps = 0;
+    int32_t x = leaf;
+    for (int level = 0;; ++level) {
+        if (level + 1 >= levels) return kIxOk;
+        Departure& d = plan[steps++];
+        d.node = x;
+        d.level = level;
+        d.parent = f->core->descentPath[level + 1];
+        ixNode parent;
+        if (copyOf(f, d.parent, parent) != kIxOk || parent.level != level + 1 || parent.count == 0) return kIxOk;
+        d.position = childPosition(f, parent, x);
+        const bool rightmost = parent.next == -1;
+        // A node's last child is its right neighbour's first: a descent
+        // reaches it through the neighbour, never through this node.
+        if (d.position < 0 || (d.position == parent.count && !rightmost)) return kIxOk;
+        ixNode left;
+        const bool hasLeft = parent.prev != -1;
+        if (hasLeft && (copyOf(f, parent.prev, left) != kIxOk || left.level != level + 1 || left.count == 0))
             return kIxOk;
-    }
-    if (position == parent.count && parent.next != -1) {
-        if (copyOf(f, parent.next, neighbour) != kIxOk) return kIxOk;
-        if (neighbour.leftChild == leaf) return kIxOk;
+        if (parent.count > 1) {
+            d.fate = ParentFate::kStays;
+            break;
+        }
+        if (!rightmost) {
+            // Only the leaf's own parent can be here: nodes that go further up are rightmost.
+            if (level != 0 || d.position != 0) return kIxOk;
+            bool done = false;
+            const int st = mergeUnderEmptiedParent(f, leaf, levels, &done);
+            if (done) {
+                f->core->lastDescentKey = 0;
+                f->core->headerDirty = true;
+            }
+            return st;
+        }
+        d.fate = ParentFate::kSingleChild;
+        if (level + 2 >= levels) break;  // the root
+        // Below the root, the left neighbour takes the child that stays.
+        if (!hasLeft || lastChildOf(f, left) != (d.position == 0 ? x : parent.leftChild)) return kIxOk;
+        x = d.parent;
     }
 
-    // The separator goes; a leftmost child's place passes to the first entry's child.
-    if (position == 0) {
-        parent.leftChild = ixEntryChild(ixEntryAt(parent, 0), f->core->header.bigEndian);
-        ixRemoveEntry(parent, 0);
-    } else {
-        ixRemoveEntry(parent, ixEntryOffset(parent, position - 1));
-    }
     int firstError = kIxOk;
     auto note = [&](int result) {
         if (result != kIxOk && firstError == kIxOk) firstError = result;
     };
-    note(ixWriteNode(f, parent, p));
+    for (int i = 0; i < steps; ++i) {
+        const Departure& d = plan[i];
+        // Out of its level's chain; cursors standing in a freed leaf go to its neighbours.
+        if (d.level == 0) {
+            note(freeLeaf(f, d.node));
+        } else {
+            int32_t before = -1, after = -1;
+            note(unlinkNode(f, d.node, d.level, &before, &after));
+            note(ixFreeNode(f, d.node));
+        }
 
-    // Out of the leaf chain; cursors standing in the leaf go to its neighbours.
-    ixNode side;
-    int32_t landing = -1, landingIndex = -1;
-    if (empty.prev != -1 && copyOf(f, empty.prev, side) == kIxOk) {
-        side.next = empty.next;
-        note(ixWriteNode(f, side, empty.prev));
-        landing = empty.prev;
-        landingIndex = side.count - 1;
-    }
-    if (empty.next != -1 && copyOf(f, empty.next, side) == kIxOk) {
-        side.prev = empty.prev;
-        note(ixWriteNode(f, side, empty.next));
-        if (landing == -1) landing = empty.next;
-    }
-    for (ixCursor& c : f->core->cursors) {
-        if (c.leaf != leaf) continue;
-        c.leaf = landing;
-        c.index = landingIndex;
-        c.offsetsLeaf = -1;
-    }
-    note(ixFreeNode(f, leaf));
-
-    // A root with a single child gives way to it.
-    if (root && parent.count == 0) {
-        ixSetTreeRoot(f->core->header, f->core->currentTree, parent.leftChild, levels - 1);
-        note(ixFreeNode(f, p));
+        ixNode parent;
+        if (copyOf(f, d.parent, parent) != kIxOk) {
+            note(kIxDamaged);
+            break;
+        }
+        // The child that takes a leftmost child's place: its first entry's.
+        // The parent's left neighbour, whose last child was the node that
+        // went, leads to it from now on.
+        if (d.position == 0) {
+            const int32_t successor = ixEntryChild(ixEntryAt(parent, 0), big);
+            ixNode left;
+            if (parent.prev != -1 && copyOf(f, parent.prev, left) == kIxOk && left.count > 0 &&
+                lastChildOf(f, left) == d.node) {
+                setLastChild(f, left, successor);
+                note(ixWriteNode(f, left, parent.prev));
+            }
+            parent.leftChild = successor;
+            ixRemoveEntry(parent, 0);
+        } else {
+            ixRemoveEntry(parent, ixEntryOffset(parent, d.position - 1));
+        }
+        if (d.fate == ParentFate::kStays) {
+            note(ixWriteNode(f, parent, d.parent));
+        } else if (i == steps - 1) {
+            // The root with a single child gives way to it.
+            ixSetTreeRoot(f->core->header, f->core->currentTree, parent.leftChild, levels - 1);
+            note(ixFreeNode(f, d.parent));
+        }
+        // Otherwise the parent leaves in the next step.
     }
     f->core->lastDescentKey = 0;
     f->core->headerDirty = true;
     return firstError;
 }
-

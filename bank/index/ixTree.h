@@ -40,11 +40,18 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 
 // Node merging on delete (off unless the control block asks for it): the
 // leaf that holds the search position's place, emptied by a removal, is
-// freed and unlinked from its siblings and its separator removed from its
-// parent; a root left with one child gives way to that child.  A leaf whose
-// parent would be left with no separator, or that two parents share, stays
-// as it is.  Cursors standing in the freed leaf move to the end of the leaf
-// before it (or the start of the one after).
+// freed and unlinked from its siblings and its pointer removed from its
+// parent, whose neighbouring child takes its keys.  The rightmost node of a
+// level left with a single child goes the same way, level by level up the
+// descent path (its left neighbour leads to that child already), and a
+// root left with one child gives way to it.  A parent that has a right
+// neighbour and no child of its own left goes too: its left neighbour takes
+// its keys, and the separators that kept the boundary between the two are
+// rewritten to the new one on every level up to where the two sides meet
+// (where a rewritten separator would not fit its node, the leaf stays,
+// empty, as without merging).  A layout this engine does not make leaves
+// the tree as it is.  Cursors standing in the freed leaf move to the end of
+// the leaf before it (or the start of the one after).
 [[nodiscard]] int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s);
 // Marks node n free and puts it at the head of the free list.
 [[nodiscard]] int ixFreeNode(ixFile* f, int32_t n);

@@ -1,5 +1,6 @@
 #include "platform/system/QWsysFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,7 +10,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/system/QWsysText.h"
@@ -84,6 +87,13 @@ public:
     bool dead = false;
     int64_t flushedSize = 0;
     std::vector<UndoEntry> undo;
+    // Positioned writes through a shared mapping (fileMapWrites): the map
+    // spans mapLength bytes, of which the first mappedEnd are known to be in
+    // the file; writes that end there are copied in without a system call.
+    char* map = nullptr;
+    int64_t mapLength = 0;
+    int64_t mappedEnd = 0;
+    bool mapWrites = false;
 };
 
 uint32_t lastError() { return tLastError; }
@@ -118,6 +128,30 @@ void remember(FileHandle f, int64_t at, uint32_t count) {
     ssize_t n = ::pread(f->fd, e.oldBytes.data(), count, at);
     e.oldBytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
     f->undo.push_back(std::move(e));
+}
+
+void unmapFile(FileHandle f) {
+    if (f->map != nullptr) ::munmap(f->map, static_cast<size_t>(f->mapLength));
+    f->map = nullptr;
+    f->mapLength = 0;
+    f->mappedEnd = 0;
+    f->mapWrites = false;
+}
+
+// Maps the file with room to grow: twice what it holds, 1 MB at least.
+// The pages past its end are never touched until it reaches them.
+bool mapFile(FileHandle f, int64_t end) {
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    int64_t length = std::max<int64_t>(int64_t(1) << 26, end * 4);
+    length = (length + page - 1) / page * page;
+    void* m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, f->fd, 0);
+    if (m == MAP_FAILED) return failErrno();
+    unmapFile(f);
+    f->map = static_cast<char*>(m);
+    f->mapLength = length;
+    f->mappedEnd = end;
+    f->mapWrites = true;
+    return true;
 }
 
 bool usable(FileHandle f) {
@@ -251,10 +285,58 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
     if (injectedFault(fileFaults::Op::Write)) return false;
-    if (gFaults.recording) remember(f, offset, count);
+    if (gFaults.recording) {
+        remember(f, offset, count);
+    } else if (f->mapWrites && offset + count <= f->mappedEnd) {
+        // A flush gave the map up; it comes back with the next write.
+        if (f->map == nullptr && !mapFile(f, f->mappedEnd)) unmapFile(f);
+        if (f->map != nullptr) {
+            std::memcpy(f->map + offset, buffer, count);
+            if (written) *written = count;
+            tLastError = 0;
+            return true;
+        }
+    }
     auto* p = static_cast<const char*>(buffer);
-    return transfer(count, written,
-                    [&](uint32_t done) { return ::pwrite(f->fd, p + done, count - done, offset + done); });
+    uint32_t moved = 0;
+    bool ok = transfer(count, &moved,
+                       [&](uint32_t done) { return ::pwrite(f->fd, p + done, count - done, offset + done); });
+    if (written) *written = moved;
+    // The file now holds what was written; past the map, the map grows (or
+    // writes go back to calls when it cannot).
+    if (ok && f->mapWrites && offset + moved > f->mappedEnd) {
+        if (offset + moved <= f->mapLength) {
+            f->mappedEnd = offset + moved;
+        } else {
+            const uint32_t error = tLastError;
+            if (!mapFile(f, offset + moved)) unmapFile(f);
+            tLastError = error;
+        }
+    }
+    return ok;
+}
+
+bool fileMapWrites(FileHandle f, WriteWay way) {
+    if (!usable(f)) return false;
+    if (way == kCallWrites) {
+        unmapFile(f);
+        tLastError = 0;
+        return true;
+    }
+    if (f->mapWrites) return true;
+    // Only where an overwrite stays in the blocks the file has: a write into
+    // a mapping cannot report a full disk, so it must never need new space.
+    struct statfs fs {};
+    if (::fstatfs(f->fd, &fs) != 0) return failErrno();
+    constexpr long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+    if (fs.f_type != kExt && fs.f_type != kXfs && fs.f_type != kTmpfs) return fail(kErrInvalidParameter);
+    const int flags = ::fcntl(f->fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return fail(kErrAccessDenied);
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0) return failErrno();
+    if (!mapFile(f, st.st_size)) return false;
+    tLastError = 0;
+    return true;
 }
 
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin) {
@@ -288,6 +370,7 @@ bool fileSetEnd(FileHandle f) {
     if (injectedFault(fileFaults::Op::SetEnd)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (at < 0 || ::ftruncate(f->fd, at) != 0) return failErrno();
+    if (f->mappedEnd > at) f->mappedEnd = at;
     tLastError = 0;
     return true;
 }
@@ -297,6 +380,13 @@ namespace {
 bool flushWith(FileHandle f, int (*sync)(int)) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush)) return false;
+    // Pages written through a map are fenced off one by one as they go to
+    // the disk; without the map they simply go, and one unmapping is cheaper.
+    if (f->map != nullptr) {
+        ::munmap(f->map, static_cast<size_t>(f->mapLength));
+        f->map = nullptr;
+        f->mapLength = 0;
+    }
     if (sync(f->fd) != 0) return failErrno();
     f->undo.clear();
     struct stat st {};
@@ -353,6 +443,7 @@ bool fileRangeHeld(FileHandle f, int64_t offset, int64_t length) {
 bool fileClose(FileHandle f) {
     if (f == nullptr) return fail(kErrInvalidHandle);
     gOpenFiles.erase(f);
+    unmapFile(f);
     int fd = f->fd;
     bool dead = f->dead;
     delete f;
@@ -418,6 +509,7 @@ void simulateCrash() {
             if (::pwrite(f->fd, it->oldBytes.data(), it->oldBytes.size(), it->offset) < 0) continue;
         }
         if (::ftruncate(f->fd, f->flushedSize) != 0) tLastErrno = errno;
+        unmapFile(f);
         f->undo.clear();
         ::close(f->fd);
         f->fd = -1;

@@ -63,6 +63,15 @@ bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* writt
 // it was.
 bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint32_t* got);
 bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written);
+// With kMapWrites, later fileWriteAt calls that stay inside the file's
+// present size go through a shared mapping of it, without a system call
+// each: the same bytes, seen at once by every open of the file and pushed to
+// the disk by the flushes.  Worth it where one place is written many times
+// between flushes.  Only for a file open for reading and writing on a file
+// system that overwrites in place (false otherwise; writes then stay calls).
+// kCallWrites gives the mapping up.
+enum WriteWay { kCallWrites, kMapWrites };
+bool fileMapWrites(FileHandle f, WriteWay way);
 // Moves the position; returns the new position or -1 with lastError set.
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin);
 int64_t fileTell(FileHandle f);

@@ -92,13 +92,33 @@ void removeFromDocumentList(vlDoc* doc) {
 // not already the document's own are copied under its memory ID, and the ones
 // they replace are freed.
 void ownInfoStrings(vlDoc* doc, vlDocInfo* info, const vlDocInfo* old) {
-    auto own = [&](vlMemRef& s, vlMemRef previous) {
-        if (s == previous) return;
-        if (previous) vlDisposeMemory(previous);
-        if (s) s = vlDuplicateMemoryId(s, doc->memoryId);
-    };
-    for (int i = 0; i < 6; ++i) own(info->strings44[i], old->strings44[i]);
-    own(info->string50, old->string50);
+    vlMemRef* fields[7];
+    const vlMemRef* previous[7];
+    for (int i = 0; i < 6; ++i) {
+        fields[i] = &info->strings44[i];
+        previous[i] = &old->strings44[i];
+    }
+    fields[6] = &info->string50;
+    previous[6] = &old->string50;
+    // Every copy is made before anything is freed: a copy that fails leaves
+    // the old record whole (and frees the copies made so far).
+    bool changed[7] = {};
+    vlMemRef copies[7] = {};
+    try {
+        for (int i = 0; i < 7; ++i) {
+            changed[i] = *fields[i] != *previous[i];
+            if (changed[i] && *fields[i]) copies[i] = vlDuplicateMemoryId(*fields[i], doc->memoryId);
+        }
+    } catch (...) {
+        for (vlMemRef c : copies)
+            if (c) vlDisposeMemory(c);
+        throw;
+    }
+    for (int i = 0; i < 7; ++i) {
+        if (!changed[i]) continue;
+        if (*previous[i]) vlDisposeMemory(*previous[i]);
+        *fields[i] = copies[i];
+    }
 }
 
 }  // namespace

@@ -299,6 +299,21 @@ inline auto vlCallHook(vlDoc* doc, Args&&... args) {
     return vlGetHook<Slot>(doc)(doc, std::forward<Args>(args)...);
 }
 
+// Makes a memory ID current for a scope.
+class vlMemoryIdScope {
+public:
+    vlMemoryIdScope(vlMemGlobals* mem, int32_t id) : mem_(mem), saved_(mem->currentMemoryId) {
+        mem->currentMemoryId = id;
+    }
+    ~vlMemoryIdScope() { mem_->currentMemoryId = saved_; }
+    vlMemoryIdScope(const vlMemoryIdScope&) = delete;
+    vlMemoryIdScope& operator=(const vlMemoryIdScope&) = delete;
+
+private:
+    vlMemGlobals* mem_;
+    int32_t saved_;
+};
+
 // Makes the document's memory ID current for a scope, so that what is
 // allocated belongs to the document and goes with it.
 class vlDocMemoryScope {

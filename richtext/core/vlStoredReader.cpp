@@ -122,21 +122,11 @@ void readLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, 
 void readNestedTexts(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
                      RecordBudget* budget);
 
-// Makes the memory ID current for a scope.
-struct IdScope {
-    vlMemGlobals* mem;
-    int32_t saved;
-    IdScope(vlMemGlobals* m, int32_t id) : mem(m), saved(m->currentMemoryId) { m->currentMemoryId = id; }
-    ~IdScope() { mem->currentMemoryId = saved; }
-    IdScope(const IdScope&) = delete;
-    IdScope& operator=(const IdScope&) = delete;
-};
-
 void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t index, int depth,
                       RecordBudget* budget) {
     vlSubref rec;
     vlGetMemoryRecord(subref, index, &rec);
-    IdScope scope(doc->globals->mem, rec.memoryId);
+    vlMemoryIdScope scope(doc->globals->mem, rec.memoryId);
     // The fields; the lists and links made for the record stay its own.
     vlSubref fields = rec;
     vlSubrefFields(io, fields);
@@ -524,7 +514,7 @@ void fixUpSubrefs(vlDoc* doc, vlMemRef blocks, int32_t styles, int32_t pars) {
             for (int32_t r = 0; r < vlGetMemoryCount(subref); ++r) {
                 vlSubref rec;
                 vlGetMemoryRecord(subref, r, &rec);
-                IdScope scope(mem, rec.memoryId);
+                vlMemoryIdScope scope(mem, rec.memoryId);
                 {
                     vlUsing<vlTextBlock> own(rec.blocks);
                     vlTextBlock& nb = own[0];

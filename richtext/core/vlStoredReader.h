@@ -21,9 +21,10 @@
 
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlStoredFormat.h"
+#include "richtext/core/vlSubref.h"
 
 // Nested texts deeper than this make a stream bad.
-inline constexpr int vlMaxNestedDepth = 32;
+inline constexpr int vlMaxNestedDepth = vlMaxSubrefDepth;
 
 // Reads a stream into the document from *position (advanced past what was
 // read).  keys/count: the keys to take (null: all standard keys).  io null:

@@ -8,23 +8,10 @@
 
 namespace {
 
-// Makes the memory ID current for a scope.
-class IdScope {
-public:
-    IdScope(vlMemGlobals* mem, int32_t id) : mem_(mem), saved_(mem->currentMemoryId) { mem->currentMemoryId = id; }
-    ~IdScope() { mem_->currentMemoryId = saved_; }
-    IdScope(const IdScope&) = delete;
-    IdScope& operator=(const IdScope&) = delete;
-
-private:
-    vlMemGlobals* mem_;
-    int32_t saved_;
-};
-
 // Fresh lists of an empty text under the record's memory ID.
 void makeLists(vlDoc* doc, vlSubref& rec) {
     vlMemGlobals* mem = doc->globals->mem;
-    IdScope scope(mem, rec.memoryId);
+    vlMemoryIdScope scope(mem, rec.memoryId);
     rec.textSize = 0;
     rec.selectCount = 0;
     rec.blocks = vlNewMemory(mem, sizeof(vlTextBlock), 1, 1, 1);
@@ -131,7 +118,7 @@ vlMemRef vlNewSubref(vlDoc* doc, vlMemRef parent) {
     int32_t id = ++mem->lastMemoryId;
     vlMemRef subref;
     {
-        IdScope scope(mem, id);
+        vlMemoryIdScope scope(mem, id);
         subref = vlNewMemory(mem, sizeof(vlSubref), 1, 1, 1);
     }
     vlSubref rec{};

@@ -43,6 +43,9 @@ enum : int32_t {
     vlSubrefWidenToMinimum = 0x18,
 };
 
+// Levels of nested texts the engine follows (the stored format's limit).
+inline constexpr int vlMaxSubrefDepth = 32;
+
 // The character that marks a nested text.
 inline constexpr uint8_t vlNestedMark = 7;
 

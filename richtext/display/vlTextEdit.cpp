@@ -114,9 +114,24 @@ int32_t vlFlushTypingIn(vlDoc* doc) {
         std::copy(buffer.get(), buffer.get() + n, bytes.begin());
     }
     int16_t drawMode = doc->typingDrawMode;
+    // Emptied before inserting, since the insertion flushes the buffer
+    // itself.  An insertion refused whole puts the typed bytes back (the
+    // buffer keeps its room, so that needs no allocation): nothing typed is
+    // lost.  One that failed after its text went in (laying out or drawing)
+    // has them in the text already.
     vlSetMemoryCount(doc->typingBuffer, 0);
     doc->typingDrawMode = 0;
-    vlInsertText(doc->self, bytes.data(), n, -1, vlInsertModeNow, 0, drawMode);
+    const int32_t sizeBefore = doc->textSize;
+    try {
+        vlInsertText(doc->self, bytes.data(), n, -1, vlInsertModeNow, 0, drawMode);
+    } catch (...) {
+        if (doc->textSize != sizeBefore) throw;
+        vlSetMemoryCount(doc->typingBuffer, n);
+        vlUsing<uint8_t> buffer(doc->typingBuffer);
+        std::copy(bytes.begin(), bytes.end(), buffer.get());
+        doc->typingDrawMode = drawMode;
+        throw;
+    }
     return 1;
 }
 

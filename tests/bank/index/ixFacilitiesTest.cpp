@@ -160,6 +160,68 @@ TEST_F(SharedTest, AProcessWaitsForAnotherOnesUpdate) {
     ASSERT_EQ(ixClose(&mine), kIxOk);
 }
 
+// The gate queue: a writer that holds the gate while it waits for the
+// readers inside to leave keeps readers that come after it at the gate, so
+// they read its change and cannot keep it waiting.
+TEST_F(SharedTest, ReadersQueueAtTheGateBehindAWaitingWriter) {
+    build(10);
+    ixFile reader;
+    ASSERT_EQ(ixOpen(&reader, path, 'S', kIxAccessRead, kIntKeys), kIxOk);
+    ASSERT_EQ(ixBeginRead(&reader), kIxOk);
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
+    const std::string p = path;
+    pid_t writer = fork();
+    if (writer == 0) {
+        ixFile theirs;
+        if (ixOpen(&theirs, p, 'S', kIxAccessReadWrite, kIntKeys) != kIxOk) _exit(1);
+        char c = 'x';
+        if (write(opened[1], &c, 1) != 1) _exit(2);
+        // Takes the gate, then waits for the reader above to leave.
+        _exit(addTo(theirs, 555) == kIxOk && ixClose(&theirs) == kIxOk ? 0 : 3);
+    }
+    char c;
+    ASSERT_EQ(read(opened[0], &c, 1), 1);
+    bool gateTaken = false;
+    for (int i = 0; i < 500 && !gateTaken; ++i) {
+        gateTaken = qwsys::fileRangeHeld(reader.core->handle, kIxGateByte, 1);
+        if (!gateTaken) usleep(10000);
+    }
+    ASSERT_TRUE(gateTaken);
+    pid_t late = fork();
+    if (late == 0) {
+        // Opening reads too: it waits at the gate until the writer is done.
+        ixFile theirs;
+        int32_t key = 555;
+        bool ok = ixOpen(&theirs, p, 'S', kIxAccessRead, kIntKeys) == kIxOk &&
+                  ixFind(&theirs, 2, &key, 0, nullptr, 0) == kIxOtherRecord;
+        _exit(ixClose(&theirs) == kIxOk && ok ? 0 : 1);
+    }
+    usleep(200000);  // time enough for a late reader to slip past a gate that did not hold it
+    ASSERT_EQ(ixEndRead(&reader), kIxOk);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's add";
+    waitpid(late, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the late reader read after the writer";
+    int32_t key = 555;
+    EXPECT_EQ(ixFind(&reader, 2, &key, 0, nullptr, 0), kIxOtherRecord);
+    ASSERT_EQ(ixClose(&reader), kIxOk);
+    closeAndVerify();
+}
+
+TEST_F(SharedTest, AFailedGateQueueAndAFailedGateHaveTheirOwnStatuses) {
+    build(10);
+    ixFile a;
+    ASSERT_EQ(ixOpen(&a, path, 'S', kIxAccessReadWrite, kIntKeys), kIxOk);
+    // Every lock call fails once the handle is gone.
+    qwsys::fileFaults::simulateCrash();
+    int32_t key = 50;
+    EXPECT_EQ(ixFind(&a, 2, &key, 0, nullptr, 0), kIxGateQueueFailed);
+    EXPECT_EQ(addTo(a, 5), kIxLockFailed);
+    static_cast<void>(ixClose(&a));
+}
+
 // Mode 'D': its openers let others only read.  A writer keeps every other
 // writer out; a reader keeps every writer out and so reads without locks.
 TEST_F(SharedTest, ModeDLetsOthersOnlyRead) {
@@ -332,7 +394,8 @@ class MergeTest : public IndexTest {
 protected:
     void SetUp() override {
         create();
-        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
+        // Kept nodes reach the file at each close; no flush per change slows the test.
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
         for (int32_t key = 0; key < 3000; ++key) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
         ASSERT_GE(f.core->header.levels, 2);
         f.mergeOnDelete = true;
@@ -351,6 +414,7 @@ protected:
         auto r = qwtest::runQwtool({"index", "verify", path});
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         reopen();
+        EXPECT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
         f.mergeOnDelete = true;
         return report;
     }
@@ -406,6 +470,128 @@ TEST_F(MergeTest, TheBankWaysNeverMerge) {
     EXPECT_FALSE(f.mergeOnDelete) << "opening turns merging off";
     ixVerifyReport report = verified();
     EXPECT_EQ(report.freeNodes, 0);
+}
+
+// Long string keys make few separators fit a node: a tree of five levels
+// from a few hundred records, where whole subtrees empty and go.
+class DeepMergeTest : public IndexTest {
+protected:
+    static constexpr int kRecords = 700;
+    static inline const ixKeyDesc kStringKeys[] = {{3, kIxKeyString, nullptr}, {0, 0, nullptr}};
+
+    static std::string keyFor(int i) {
+        std::string key = "record " + std::to_string(100000 + i);
+        key.resize(150, char('a' + i % 26));
+        return key;
+    }
+    void SetUp() override {
+        create(kStringKeys);
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        std::vector<int> order(kRecords);
+        for (int i = 0; i < kRecords; ++i) order[size_t(i)] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(5));
+        for (int i : order) {
+            ASSERT_EQ(ixNewRecordNumber(&f), kIxOk);
+            ASSERT_EQ(ixAdd(&f, 3, keyFor(i).c_str(), f.recordNumber, &i, sizeof i), kIxOk) << i;
+        }
+        f.mergeOnDelete = true;
+    }
+    int remove(int i) {
+        int st = ixFind(&f, 3, keyFor(i).c_str(), 0, nullptr, 0);
+        if (st != kIxOtherRecord) return st == kIxOk ? kIxBadArgument : st;
+        return ixDeleteCurrent(&f, 3);
+    }
+    // The file checked as qwtool index verify checks it, then opened again.
+    ixVerifyReport verified() {
+        EXPECT_EQ(ixClose(&f), kIxOk);
+        std::string problem;
+        ixVerifyReport report;
+        EXPECT_EQ(ixVerifyFile(path, &problem, &report), kIxOk) << problem;
+        reopen(kStringKeys);
+        EXPECT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        f.mergeOnDelete = true;
+        return report;
+    }
+};
+
+TEST_F(DeepMergeTest, DeletesInRandomOrderFreeNodesLevelByLevel) {
+    const int levels = f.core->header.levels;
+    ASSERT_GE(levels, 5);
+    const ixVerifyReport before = verified();
+    std::vector<int> order(kRecords);
+    for (int i = 0; i < kRecords; ++i) order[size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    std::set<int> left(order.begin(), order.end());
+    int64_t interiorFreed = 0;
+    for (size_t n = 0; n < order.size(); ++n) {
+        ASSERT_EQ(remove(order[n]), kIxOk) << order[n];
+        left.erase(order[n]);
+        if (n % 50 != 49) continue;
+        const ixVerifyReport report = verified();
+        ASSERT_EQ(report.records, int64_t(left.size()));
+        interiorFreed = std::max(interiorFreed, before.interiorNodes - report.interiorNodes);
+        // What is left is all there, in order, from either end.
+        if (left.empty()) break;
+        ASSERT_EQ(ixFirst(&f, 3, nullptr, 0), kIxOk);
+        for (int i : left) {
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(f.key)), keyFor(i));
+            int st = ixNext(&f, 3, nullptr, 0);
+            ASSERT_TRUE(st == kIxOk || (st == kIxNotFound && i == *left.rbegin())) << st;
+        }
+        int survivor = *std::next(left.begin(), int(left.size() / 2));
+        ASSERT_EQ(ixFind(&f, 3, keyFor(survivor).c_str(), 0, nullptr, 0), kIxOtherRecord);
+        ASSERT_EQ(ixLast(&f, 3, nullptr, 0), kIxOk);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.key)), keyFor(*left.rbegin()));
+    }
+    EXPECT_GT(interiorFreed, 0) << "interior nodes above the leaves' parents went too";
+    const ixVerifyReport emptied = verified();
+    EXPECT_EQ(emptied.records, 0);
+    EXPECT_GT(emptied.freeNodes, before.leaves / 2);
+    // Nearly every emptied leaf went, and a level with them; the few left
+    // wait where a boundary could not move.
+    EXPECT_LT(emptied.leaves, before.leaves / 10);
+    EXPECT_LT(f.core->header.levels, levels);
+    // The tree grows back over the freed nodes and holds every record again.
+    std::shuffle(order.begin(), order.end(), std::mt19937(12));
+    for (int i : order) {
+        ASSERT_EQ(ixNewRecordNumber(&f), kIxOk);
+        ASSERT_EQ(ixAdd(&f, 3, keyFor(i).c_str(), f.recordNumber, &i, sizeof i), kIxOk) << i;
+    }
+    const ixVerifyReport grown = verified();
+    EXPECT_EQ(grown.records, kRecords);
+    EXPECT_LT(grown.freeNodes, emptied.freeNodes);
+    ASSERT_EQ(ixFirst(&f, 3, nullptr, 0), kIxOk);
+    for (int i = 0; i < kRecords; ++i) {
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(f.key)), keyFor(i));
+        ASSERT_EQ(ixNext(&f, 3, nullptr, 0), i + 1 < kRecords ? kIxOk : kIxNotFound);
+    }
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    const auto r = qwtest::runQwtool({"index", "verify", path});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST_F(DeepMergeTest, FreedNodesServeNewSplitsAndTheTreeGrowsBack) {
+    for (int i = 0; i < kRecords; i += 3) ASSERT_EQ(remove(i), kIxOk) << i;
+    for (int i = kRecords / 4; i < kRecords * 3 / 4; ++i) {
+        if (i % 3 != 0) {
+            ASSERT_EQ(remove(i), kIxOk) << i;
+        }
+    }
+    const ixVerifyReport thinned = verified();
+    ASSERT_GT(thinned.freeNodes, 20);
+    for (int i = 0; i < kRecords; ++i) {
+        if (i % 3 != 0 && (i < kRecords / 4 || i >= kRecords * 3 / 4)) continue;
+        ASSERT_EQ(ixNewRecordNumber(&f), kIxOk);
+        ASSERT_EQ(ixAdd(&f, 3, keyFor(i).c_str(), f.recordNumber, &i, sizeof i), kIxOk) << i;
+    }
+    const ixVerifyReport grown = verified();
+    EXPECT_EQ(grown.records, kRecords);
+    EXPECT_LT(grown.freeNodes, thinned.freeNodes);
+    for (int i = 0; i < kRecords; i += 37) {
+        int value = -1;
+        ASSERT_EQ(ixFind(&f, 3, keyFor(i).c_str(), 0, &value, sizeof value), kIxOtherRecord) << i;
+        EXPECT_EQ(value, i);
+    }
 }
 
 // ---- Shortcut path and read-ahead ---------------------------------------------

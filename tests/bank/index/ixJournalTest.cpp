@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixJournal.h"
 #include "tests/bank/index/ixTestHelpers.h"
@@ -216,5 +218,86 @@ TEST_P(BeforeImageTest, TheHookMayRefuseImages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, BeforeImageTest, ::testing::Values(kIxBigEndian, kIxLittleEndian));
+
+}  // namespace
+
+namespace {
+
+TEST_F(JournalTest, TrimmingDropsOldItemsAndFreesTheirNodes) {
+    create();
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    f.journalMode = 3;
+    for (int32_t key = 0; key < 300; ++key) ASSERT_EQ(add(key, dataFor(key, 30)), kIxOk) << key;
+    std::vector<ixJournalItem> items = journal();
+    ASSERT_GT(items.size(), 1000u);
+    const int32_t firstNode = f.core->header.journalNode;
+    std::string problem;
+    auto verified = [&](ixVerifyReport& report) {
+        ASSERT_EQ(ixClose(&f), kIxOk);
+        ASSERT_EQ(ixVerifyFile(path, &problem, &report), kIxOk) << problem;
+        reopen();
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        f.journalMode = 3;
+    };
+    ixVerifyReport before;
+    verified(before);
+    ASSERT_GT(before.journalNodes, 5);
+
+    // Keep the items from the middle on.
+    const int32_t keepFrom = items[items.size() / 2].sequence;
+    int dropped = 0;
+    ASSERT_EQ(ixTrimJournal(&f, keepFrom, &dropped), kIxOk);
+    EXPECT_EQ(dropped, keepFrom) << "sequence numbers start at 0";
+    std::vector<ixJournalItem> after = journal();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().sequence, keepFrom);
+    EXPECT_NE(f.core->header.journalNode, firstNode);
+    // The trim's own update follows the items kept, numbered on.
+    for (size_t i = 1; i < after.size(); ++i) ASSERT_EQ(after[i].sequence, after[i - 1].sequence + 1);
+    EXPECT_EQ(after.back().type, kIxItemEnded);
+    ixVerifyReport trimmed;
+    verified(trimmed);
+    EXPECT_LT(trimmed.journalNodes, before.journalNodes);
+    EXPECT_GT(trimmed.freeNodes, 0);
+
+    // Freed journal nodes serve the tree and the journal again.
+    for (int32_t key = 300; key < 400; ++key) ASSERT_EQ(add(key, dataFor(key, 30)), kIxOk) << key;
+    items = journal();
+    for (size_t i = 1; i < items.size(); ++i) ASSERT_EQ(items[i].sequence, items[i - 1].sequence + 1);
+    // Trimming everything keeps only the newest item: the begin of the
+    // trim's own update, which its node writes and its end follow.
+    ASSERT_EQ(ixTrimJournal(&f, INT32_MAX, &dropped), kIxOk);
+    items = journal();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items.front().type, kIxItemBegun);
+    EXPECT_EQ(items.back().type, kIxItemEnded);
+    for (size_t i = 1; i + 1 < items.size(); ++i) EXPECT_EQ(items[i].type, kIxItemNodeWritten);
+    const int32_t kept = items.front().sequence;
+    closeAndVerify();
+    reopen();
+    f.journalMode = 3;
+    ASSERT_EQ(add(1000, "x"), kIxOk);
+    items = journal();
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items.front().sequence, kept);
+    for (size_t i = 1; i < items.size(); ++i) ASSERT_EQ(items[i].sequence, kept + int32_t(i));
+    for (int32_t key = 0; key < 400; key += 41) EXPECT_EQ(find(key), kIxOtherRecord) << key;
+    closeAndVerify();
+}
+
+TEST_F(JournalTest, TrimmingWithoutAJournalOrOnAReaderChangesNothing) {
+    create();
+    ASSERT_EQ(add(1, "a"), kIxOk);
+    int dropped = -1;
+    EXPECT_EQ(ixTrimJournal(&f, 100, &dropped), kIxOk);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(f.core->header.journalNode, -1);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessRead, kIntKeys), kIxOk);
+    EXPECT_EQ(ixTrimJournal(&f, 100, &dropped), kIxReadOnly);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ixFile closed;
+    EXPECT_EQ(ixTrimJournal(&closed, 0, &dropped), kIxNotOpen);
+}
 
 }  // namespace

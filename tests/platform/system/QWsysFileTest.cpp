@@ -205,6 +205,57 @@ TEST_F(SysFileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
     EXPECT_EQ(qwtest::readFile(path), "01234567abcd") << "the flushed data stays, the rest is undone";
 }
 
+// Writes through the mapping are the file's bytes at once: for another open,
+// for reads, past growth of the file and after giving the mapping up.
+TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
+    std::string path = dir.file("mapped.i");
+    qwtest::writeFile(path, std::string(4096, '.'));
+    FileHandle f = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
+    ASSERT_NE(f, nullptr);
+    FileHandle other = fileOpenExisting(path, kAccessRead, kShareReadWrite);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(fileMapWrites(f, kMapWrites));
+    uint32_t n = 0;
+    ASSERT_TRUE(fileWriteAt(f, 100, "mapped", 6, &n));
+    EXPECT_EQ(n, 6u);
+    char buffer[8] = {};
+    ASSERT_TRUE(fileReadAt(other, 100, buffer, 6, &n));
+    EXPECT_EQ(std::string(buffer, n), "mapped");
+    // Growing by calls, then writing inside the grown part and far beyond the first mapping.
+    const std::string block(1024, 'g');
+    for (int64_t at = 4096; at < (int64_t(3) << 20); at += 1024)
+        ASSERT_TRUE(fileWriteAt(f, at, block.data(), 1024, &n));
+    ASSERT_TRUE(fileWriteAt(f, (int64_t(3) << 20) - 3, "end", 3, &n));
+    ASSERT_TRUE(fileWriteAt(f, 4096, "grown", 5, &n));
+    ASSERT_TRUE(fileFlushData(f));
+    EXPECT_EQ(fileSize(other), int64_t(3) << 20);
+    ASSERT_TRUE(fileReadAt(other, (int64_t(3) << 20) - 4, buffer, 8, &n));
+    EXPECT_EQ(std::string(buffer, n), "gend");
+    ASSERT_TRUE(fileMapWrites(f, kCallWrites));
+    ASSERT_TRUE(fileWriteAt(f, 4101, "!", 1, &n));
+    // A fault switch still fails the chosen write.
+    ASSERT_TRUE(fileMapWrites(f, kMapWrites));
+    fileFaults::failNth(fileFaults::Op::Write, 1);
+    EXPECT_FALSE(fileWriteAt(f, 0, "X", 1, &n));
+    ASSERT_TRUE(fileClose(f));
+    fileClose(other);
+    const std::string bytes = qwtest::readFile(path);
+    ASSERT_EQ(bytes.size(), size_t(3) << 20);
+    EXPECT_EQ(bytes.substr(100, 6), "mapped");
+    EXPECT_EQ(bytes.substr(4096, 7), "grown!g");
+    EXPECT_EQ(bytes[0], '.');
+}
+
+TEST_F(SysFileTest, MappedWritesNeedReadingAndWriting) {
+    std::string path = dir.file("readonly.i");
+    qwtest::writeFile(path, std::string(64, '.'));
+    FileHandle f = fileOpenExisting(path, kAccessRead);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(fileMapWrites(f, kMapWrites));
+    EXPECT_EQ(lastError(), kErrAccessDenied);
+    fileClose(f);
+}
+
 // Range locks belong to the open: a second open in this process and another
 // process both see them.
 TEST_F(SysFileTest, RangeLocksExcludeOtherOpensAndProcesses) {

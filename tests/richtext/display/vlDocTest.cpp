@@ -138,6 +138,52 @@ TEST_F(DocTest, InformationStringsBelongToTheDocument) {
     EXPECT_EQ(vlGetMemoryCount(copy.strings44[0]), 5) << "still alive after the source went";
 }
 
+TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
+    vlDocRef a = newDoc();
+    auto text = [&](const char* s) {
+        vlMemRef m = vlNewMemory(&mem, 1, static_cast<int32_t>(std::strlen(s)), 0, 0);
+        std::memcpy(vlUseMemory(m), s, std::strlen(s));
+        vlUnuseMemory(m);
+        return m;
+    };
+    auto stringAt = [](vlMemRef m) {
+        std::string s(static_cast<const char*>(vlUseMemory(m)), static_cast<size_t>(vlGetMemoryCount(m)));
+        vlUnuseMemory(m);
+        return s;
+    };
+    vlDocInfo info;
+    vlGetDocInfo(a, &info);
+    vlMemRef title = text("Title"), author = text("Author"), other = text("Other");
+    info.strings44[0] = title;
+    vlSetDocInfo(a, &info, 0, 0);
+    int refused = 0;
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
+    for (int n = 1; n < 10; ++n) {
+        vlDocInfo next;
+        vlGetDocInfo(a, &next);
+        next.strings44[0] = author;
+        next.string50 = other;
+        qwsys::memFaults::failNthAlloc(n);
+        uint16_t code = vlCatchErrors(&mem, [&] { vlSetDocInfo(a, &next, 0, 0); });
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
+        vlDocInfo now;
+        vlGetDocInfo(a, &now);
+        if (code == 0) {
+            EXPECT_EQ(stringAt(now.strings44[0]), "Author");
+            EXPECT_EQ(stringAt(now.string50), "Other");
+            break;
+        }
+        ++refused;
+        // Read through the document's own pointers: freed strings would be caught.
+        EXPECT_EQ(stringAt(now.strings44[0]), "Title") << n;
+        EXPECT_EQ(now.string50, nullptr) << n;
+    }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_GT(refused, 0);
+    for (vlMemRef m : {title, author, other}) vlDisposeMemory(m);
+}
+
 TEST_F(DocTest, DuplicateCopiesAreasAttributesAndFlagsButNoText) {
     vlRect page{0, 0, 500, 300};
     vlShape pageShape = vlNewShape(&mem, &page);

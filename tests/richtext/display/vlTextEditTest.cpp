@@ -259,6 +259,39 @@ TEST_F(TextEditTest, TypedCharactersWaitWhileMoreTypingIsQueued) {
     waiting = 1;
 }
 
+TEST_F(TextEditTest, AFailedFlushKeepsWhatWasTyped) {
+    vlDocRef doc = docWith("ab");
+    static int32_t waiting = 1;
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhTypeAhead>(d.get(), +[](vlDoc*, const uint8_t*, int32_t) { return waiting; });
+    }
+    vlSetSelection(doc, 1, 1, 0, 0);
+    insertText(doc, "x", -1, vlInsertModeTyping, 1);
+    insertText(doc, "y", -1, vlInsertModeTyping, 1);
+    ASSERT_EQ(textOf(doc), "ab") << "held in the typing buffer";
+    int refused = 0;
+    mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
+    for (int n = 1; n < 60; ++n) {
+        qwsys::memFaults::failNthAlloc(n);
+        uint16_t code = vlCatchErrors(&mem, [&] { vlFlushTyping(doc); });
+        qwsys::memFaults::reset();
+        vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
+        if (code == 0) break;
+        ++refused;
+        // Either the bytes went in (what failed came after) or they wait
+        // again: never lost, never twice.
+        vlUsing<vlDoc> d(doc);
+        const int32_t waitingBytes = vlGetMemoryCount(d->typingBuffer);
+        EXPECT_EQ(textOf(doc), waitingBytes == 2 ? "ab" : "axyb") << n;
+        if (waitingBytes == 0) break;
+    }
+    mem.purgeHook = vlEnginePurgeHook;
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(textOf(doc), "axyb");
+    waiting = 0;
+}
+
 TEST_F(TextEditTest, TypingIsRefusedWhileAMouseSelectionRuns) {
     vlDocRef doc = docWith("ab");
     vlDragSelect(doc, vlPoint{5, 0}, vlMouseDown, 0, 0, 0);
