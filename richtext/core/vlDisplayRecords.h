@@ -93,7 +93,7 @@ struct vlSelectPoint {
     int32_t pointV;
     int32_t pointH;
     uint16_t lineIndex;
-    uint16_t flags;      // 1 recompute, 2 end of line, 4 rectangular, 0x10 extended by units
+    uint16_t flags;      // 1 recompute, 2 end of line, 4 rectangular, 0x10 extended by units, 0x40 in a table cell
     int32_t lineBegin;
     int32_t caretH;
     int32_t rememberedH;
@@ -104,6 +104,7 @@ enum vlSelectFlag : uint16_t {
     vlPointLineEnd = 0x2,
     vlPointRectangular = 0x4,
     vlPointByUnits = 0x10,
+    vlPointInCell = 0x40,
 };
 
 // A record of the device state stack.

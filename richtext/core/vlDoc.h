@@ -216,6 +216,7 @@ struct vlDoc {
     vlMemRef lastSubref;     // the nested text entered last (redrawn after clicks)
     vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
     int32_t deepestBottom;   // the lowest block bottom of the laid-out text
+    vlMemRef storedObjects;  // embedded objects read, until the read links them
     int32_t uniqueIds;       // the last id vlNewUniqueId gave
     // Where the last paint had the text begin and end (page part, v), so the
     // next erases what the text no longer covers; the pages it drew.

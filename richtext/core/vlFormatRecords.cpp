@@ -580,10 +580,13 @@ void vlGetEffectiveStyle(vlDoc* doc, const vlStyleInfo* style, vlStyleInfo* out,
     if (font) *font = f;
 }
 
-void vlScaleStyleInfo(vlDoc*, vlStyleInfo* style, int16_t numerator, int16_t denominator) {
+void vlScaleStyleInfo(vlDoc* doc, vlStyleInfo* style, int16_t numerator, int16_t denominator) {
     int32_t factor = int32_t((uint32_t(uint16_t(numerator)) << 16) | uint16_t(denominator));
     if (denominator == 0) return;
     for (int32_t& v : style->scaled) vlScaleValue(factor, 0, &v);
+    const vlDisplayServices* ds = vlGetDisplayServices();
+    if (style->embedRef != nullptr && ds != nullptr && ds->scaleObject != nullptr)
+        ds->scaleObject(doc, style, numerator, denominator);
 }
 
 // --- Cleanup ----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlStoredFormat.h"
 
 struct vlLineBuildState;
 
@@ -78,6 +79,19 @@ struct vlDisplayServices {
     void (*subrefExtent)(vlDoc*, const vlTextBlock*, int32_t index, int32_t* ascent, int32_t* descent);
     bool (*subrefSecondBuild)(vlDoc*, const vlTextBlock*);
 
+    // Embedded and floating objects in the stored format; null while objects
+    // are not kept (styles then store no object and floating objects are
+    // read past).  Objects are named by their position in the document's
+    // stored list of objects (from 1; 0 for none).
+    int32_t (*objectPosition)(vlDoc*, vlMemRef object);
+    int32_t (*writeObjects)(vlDoc*, vlPackState*);
+    void (*readObjects)(vlDoc*, vlUnpackState*, int32_t count);
+    int32_t (*writeFloatingObjects)(vlDoc*, vlPackState*);
+    void (*readFloatingObjects)(vlDoc*, vlUnpackState*, int32_t count);
+    // After a read: the stored positions become links.
+    void (*relinkObjects)(vlDoc*);
+    // Rescales the style's embedded object.
+    void (*scaleObject)(vlDoc*, vlStyleInfo*, int16_t numerator, int16_t denominator);
     // Hyperlink states: the start of the displayed line holding the offset,
     // and a redraw of [begin, end) with the draw mode.
     int32_t (*lineStartOffset)(vlDoc*, int32_t offset);

@@ -51,6 +51,8 @@ enum vlStoredKey : int16_t {
     vlKeyCharSettings = 19,
     vlKeyUnused20 = 20,
     vlKeyUnused21 = 21,
+    // The document's embedded objects (written only when it has some).
+    vlKeyObjects = 21,
     vlKeyErrorHandler = 22,
     vlKeyNamedStyles = 23,
     vlKeyReadNotify = 24,

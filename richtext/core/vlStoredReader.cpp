@@ -782,6 +782,14 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     makeLinksSound(doc->targetLinks, doc->textSize);
     makeSelectionSound(doc, !hasLines);
     if (doc->insertStyle != 0xFFFF && doc->insertStyle >= styleCount) doc->insertStyle = 0;
+    // Styles and floating objects name their objects by stored position
+    // until now.
+    if (ds != nullptr && ds->relinkObjects != nullptr) {
+        ds->relinkObjects(doc);
+    } else {
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        for (int32_t i = 0; i < styles.count(); ++i) styles[i].embedRef = nullptr;
+    }
 
     // The resolution the stored measures belong to.
     int32_t current = doc->device.resolution;
@@ -861,6 +869,7 @@ bool vlStandardKeyRead(int16_t key) {
         case vlKeyAnchors:
         case vlKeySourceLinks:
         case vlKeyTargetLinks:
+        case vlKeyObjects:
             return true;
         default:
             return false;
@@ -982,11 +991,26 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             readValues(doc->pageValues, io, count, &budget);
             return 1;
         case vlKeyExclusionValues:
-            if ((doc->docFlags & vlDocFloatingObjects) != 0)
-                skipFloatingObjects(doc, io, count);
-            else
+            if ((doc->docFlags & vlDocFloatingObjects) != 0) {
+                const vlDisplayServices* ds = doc->globals->display;
+                if (ds != nullptr && ds->readFloatingObjects != nullptr) {
+                    budget.charge(count);
+                    ds->readFloatingObjects(doc, io.s, count);
+                } else {
+                    skipFloatingObjects(doc, io, count);
+                }
+            } else {
                 readValues(doc->exclusionValues, io, count, &budget);
+            }
             return 1;
+        case vlKeyObjects: {
+            const vlDisplayServices* ds = doc->globals->display;
+            if (ds != nullptr && ds->readObjects != nullptr) {
+                budget.charge(count);
+                ds->readObjects(doc, io.s, count);
+            }
+            return 1;
+        }
         case vlKeyNamedStyles:
             readNamedStyles(doc, io, count, &budget);
             return 1;

@@ -115,6 +115,8 @@ struct vlFieldPacker : vlFieldComposites<vlFieldPacker> {
     void drop() {}
     // A field that cannot travel (a pointer): stored as 0, never read back.
     void unstorable() { vlPackNumber(s, vlSize32, 0); }
+    // A link the writer has turned into a stored position first.
+    void objectLink(void* position) { vlPackNumber(s, vlSize32, int32_t(reinterpret_cast<intptr_t>(position))); }
     // A fixed buffer: one block of its full length, zeros included.
     void buffer(void* data, int32_t size) { vlPackBytes(s, data, size); }
 };
@@ -146,6 +148,8 @@ struct vlFieldUnpacker : vlFieldComposites<vlFieldUnpacker> {
     }
     void drop() { vlUnpackNumber(s); }
     void unstorable() { vlUnpackNumber(s); }
+    // The stored position stays in the link until the read's fix-up links it.
+    void objectLink(void*& link) { link = reinterpret_cast<void*>(intptr_t(vlUnpackNumber(s))); }
     void buffer(void* data, int32_t size) {
         std::memset(data, 0, static_cast<size_t>(size));
         vlUnpackBytes(s, data, size);
@@ -234,7 +238,7 @@ void vlStyleFields(Io& io, vlStyleInfo& s) {
     io.n32(s.size);
     for (int32_t& v : s.scaled) io.n32(v);
     io.n32(s.charSpacing);
-    io.unstorable();  // the embedded object's reference
+    io.objectLink(s.embedRef);  // the embedded object, by its stored position
     io.n32(s.value20);
     io.n32(s.value21);
     io.n32(s.value22);

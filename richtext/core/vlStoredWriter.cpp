@@ -154,6 +154,12 @@ int32_t writeStyles(vlDoc* doc, vlFieldPacker& io) {
         if ((styles[i].classFlags & vlClassNotStored) != 0) continue;
         vlStyleInfo copy = styles[i];
         vlCallHook<vlShSave>(&copy, doc, &copy);
+        // The object is stored by its position in the stored list of objects.
+        const vlDisplayServices* ds = doc->globals->display;
+        int32_t position = 0;
+        if (copy.embedRef != nullptr && ds != nullptr && ds->objectPosition != nullptr)
+            position = ds->objectPosition(doc, static_cast<vlMemRef>(copy.embedRef));
+        copy.embedRef = reinterpret_cast<void*>(intptr_t(position));
         vlStyleFields(io, copy);
         ++stored;
     }
@@ -312,13 +318,19 @@ int32_t packKey(vlDoc* doc, int16_t key, vlFieldPacker& io, int32_t aux, int32_t
             *size += byteSize(doc->pageValues);
             return writeList<int32_t>(doc->pageValues, [&](int32_t& v) { io.n32(v); });
         case vlKeyExclusionValues:
-            // Floating objects are not kept, so there are none to store.
-            if ((doc->docFlags & vlDocFloatingObjects) != 0) return 0;
+            if ((doc->docFlags & vlDocFloatingObjects) != 0) {
+                const vlDisplayServices* ds = doc->globals->display;
+                return ds != nullptr && ds->writeFloatingObjects != nullptr ? ds->writeFloatingObjects(doc, io.s) : 0;
+            }
             *size += byteSize(doc->exclusionValues);
             return writeList<int32_t>(doc->exclusionValues, [&](int32_t& v) { io.n32(v); });
         case vlKeyCharSettings:
             writeCharSettings(doc->globals, io);
             return 0;
+        case vlKeyObjects: {
+            const vlDisplayServices* ds = doc->globals->display;
+            return ds != nullptr && ds->writeObjects != nullptr ? ds->writeObjects(doc, io.s) : 0;
+        }
         case vlKeyNamedStyles:
             *size += byteSize(doc->namedStyles);
             return writeList<vlNamedStyle>(doc->namedStyles, [&](vlNamedStyle& s) {

@@ -8,6 +8,7 @@
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDocAreas.h"
+#include "richtext/display/vlFloating.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
@@ -345,7 +346,9 @@ void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk* walk, intptr_t, intptr_t, v
 }
 
 void vlDefaultPageDecorProc(vlDoc* doc, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t verb) {
-    if (verb != -1 || (doc->attributes & vlAttrPrinting)) return;
+    if (verb != -1) return;
+    vlDrawFloatingObjects(doc, vlFloatDraw);
+    if (doc->attributes & vlAttrPrinting) return;
     uint32_t surround = vlSurroundColorOf(doc), border = vlPageBorderOf(doc);
     if (!surround && !border) return;
     std::vector<vlRect> pages = shownPages(doc);

@@ -6,6 +6,7 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTableLayout.h"
 
 namespace {
 
@@ -314,14 +315,26 @@ void vlAddLineHighlight(vlDoc* doc, const vlTextBlock* block, vlShape shape, con
         std::swap(s, e);
         std::swap(sx, ex);
     }
-    const vlRect area = *areaIn;
+    vlRect area = *areaIn;
+    // A point in a table cell keeps the highlight inside its row: from the
+    // point's cell to the row's end.
+    const bool inCell = ((start ? start->flags : end->flags) & vlPointInCell) != 0;
+    const vlRect* clip = nullptr;
+    if (inCell) {
+        vlRect row;
+        vlGetParagraphRect(doc, block->begin + lines[f].start, &row);
+        if (row.right > row.left) {
+            area = row;
+            clip = &area;
+        }
+    }
     auto add = [&](int32_t left, int32_t right, int32_t bottom) {
         vlRect r{top, left, bottom, right};
-        if (vlClipHighlightRect(&r, nullptr) && r.bottom > r.top) vlAddRectToShape(shape, &r);
+        if (vlClipHighlightRect(&r, clip) && r.bottom > r.top) vlAddRectToShape(shape, &r);
     };
     const int32_t bottom = lines[l].rect.bottom;
 
-    if (block->flags & vlBlockTableRows) {
+    if ((block->flags & vlBlockTableRows) || inCell) {
         for (int32_t k = s; k <= e; ++k) {
             int32_t left = k == s ? sx : lines[k].rect.left;
             int32_t right = lines[k].rect.right;

@@ -11,6 +11,8 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
+#include "richtext/display/vlEmbed.h"
+#include "richtext/display/vlFloating.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlLinkClicks.h"
 #include "richtext/display/vlRegion.h"
@@ -94,6 +96,14 @@ vlDisplayServices makeServices() {
     s.walkPages = vlWalkPages;
     s.snapHiddenSelection = vlSnapHiddenSelection;
     s.rectangleSelectionPairs = vlRectangleSelectionPairs;
+    s.disposeFloatingObjects = vlDisposeFloatingObjects;
+    s.objectPosition = vlStoredObjectPosition;
+    s.writeObjects = vlWriteEmbedObjects;
+    s.readObjects = vlReadEmbedObjects;
+    s.writeFloatingObjects = vlWriteFloatingObjects;
+    s.readFloatingObjects = vlReadFloatingObjects;
+    s.relinkObjects = vlRelinkStoredObjects;
+    s.scaleObject = vlScaleEmbedOfStyle;
     s.lineBorders = vlGetLineBorders;
     s.borderSpace = vlBorderSpace;
     s.stepTableLayout = vlStepTableLayout;

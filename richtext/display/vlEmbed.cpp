@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/draw/QWdrawBytes.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -47,30 +48,15 @@ int16_t typeOf(const vlEmbedRef* o) { return int16_t(o->kind & vlEmbedTypeMask);
 
 bool isTextType(int16_t t) { return t == 11 || t == 13 || t == 28 || t == 29; }
 // Data the caller keeps: never freed by the object.
-bool callerKeepsData(int16_t t) { return t == 10 || (t >= 21 && t <= 26) || t == 33; }
+bool callerKeepsData(int16_t t) { return vlEmbedCallerKeepsData(t); }
 // Types whose duplicates share the data rather than copy it.
 bool sharesData(int16_t t) { return t == 4 || t == 8 || t == 10 || (t >= 21 && t <= 26) || t == 28 || t == 29; }
 bool dataIsRef(int16_t t) { return t != 9; }
 
-
-// Allocations made for an object carry the object's own memory ID, so that
-// the document current at the time does not free them with itself.
-class ObjectIdScope {
-public:
-    ObjectIdScope(vlMemGlobals* mem, int32_t id) : mem_(mem), saved_(mem->currentMemoryId) {
-        mem->currentMemoryId = id;
-    }
-    ~ObjectIdScope() { mem_->currentMemoryId = saved_; }
-    ObjectIdScope(const ObjectIdScope&) = delete;
-    ObjectIdScope& operator=(const ObjectIdScope&) = delete;
-
-private:
-    vlMemGlobals* mem_;
-    int32_t saved_;
-};
-
-int32_t le16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-int32_t le32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+// Fields of the little-endian records objects keep (bitmaps, picture data).
+std::string_view view(const uint8_t* p, size_t n) { return std::string_view(reinterpret_cast<const char*>(p), n); }
+int32_t le16(const uint8_t* p) { return int16_t(qwdraw::bytes::le16(view(p, 2), 0)); }
+int32_t le32(const uint8_t* p) { return int32_t(qwdraw::bytes::le32(view(p, 4), 0)); }
 void put16(uint8_t* p, int32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -158,6 +144,8 @@ vlMemRef copyBytes(vlMemGlobals* mem, const void* bytes, int32_t n, int32_t term
 
 }  // namespace
 
+bool vlEmbedCallerKeepsData(int16_t type) { return type == 10 || (type >= 21 && type <= 26) || type == 33; }
+
 // --- Bitmap records ---------------------------------------------------------------------------
 
 bool vlReadBitmapHeader(const uint8_t* r, int32_t size, vlBitmapHeader* out) {
@@ -222,9 +210,11 @@ void vlDrawBitmapBits(vlDevice* device, const uint8_t* bitmap, int32_t size, con
 
 vlMemRef vlNewEmbedRef(vlMemGlobals* mem, int16_t type, const void* data, int32_t extra, uint32_t flags,
                        int32_t descent, int32_t appValue, vlEmbedHold held) {
+    // Under a memory ID of its own: the document current now does not free
+    // the object with itself.
     int32_t id = ++mem->lastMemoryId;
     vlMemRef ref = nullptr;
-    ObjectIdScope scope(mem, id);
+    vlMemoryIdScope scope(mem, id);
     return vlWithErrorFrame(
         mem,
         [&] {
@@ -255,7 +245,7 @@ vlMemRef vlNewEmbedRef(vlMemGlobals* mem, int16_t type, const void* data, int32_
 void vlInitEmbedRef(vlMemRef ref, const void* data, int32_t descent) {
     vlUsing<vlEmbedRef> o(ref);
     vlMemGlobals* mem = vlGetMemoryGlobals(ref);
-    ObjectIdScope scope(mem, vlGetMemoryId(ref));
+    vlMemoryIdScope scope(mem, vlGetMemoryId(ref));
     int16_t type = typeOf(o.get());
     if (type == 11 || type == 13 || (type >= 23 && type <= 26)) o->kind |= vlEmbedTextLike;
     vlRect size{0, 0, 0, 0};
@@ -416,7 +406,7 @@ void vlSetEmbedText(vlMemRef ref, const char* text, int32_t length) {
     vlUsing<vlEmbedRef> o(ref);
     if (!isTextType(typeOf(o.get()))) return;
     vlMemGlobals* mem = vlGetMemoryGlobals(ref);
-    ObjectIdScope scope(mem, vlGetMemoryId(ref));
+    vlMemoryIdScope scope(mem, vlGetMemoryId(ref));
     releaseData(o.get());
     std::string t(text, size_t(std::max(length, 0)));
     t.resize(strnlen(t.c_str(), t.size()));
@@ -475,7 +465,7 @@ void vlDuplicateEmbedData(vlEmbedRef* o) {
 vlMemRef vlDuplicateEmbedRef(vlMemRef ref) {
     vlMemGlobals* mem = vlGetMemoryGlobals(ref);
     int32_t id = ++mem->lastMemoryId;
-    ObjectIdScope scope(mem, id);
+    vlMemoryIdScope scope(mem, id);
     vlEmbedRef copy;
     {
         vlUsing<vlEmbedRef> o(ref);

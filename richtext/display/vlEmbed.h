@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "richtext/core/vlDoc.h"
+#include "richtext/core/vlStoredFormat.h"
 
 struct vlDrawState;
 
@@ -176,6 +177,9 @@ vlMemRef vlEmbedOfStyle(const vlStyleInfo* style);
 // --- Data ------------------------------------------------------------------------------------
 
 bool vlEmbedTextIsEmpty(const vlEmbedRef* object);
+// Types whose data stays the caller's (10, 21-26, 33): never freed, copied
+// or stored by the object.
+bool vlEmbedCallerKeepsData(int16_t type);
 // Gives a text object (types 11, 13, 28, 29) its text.
 void vlSetEmbedText(vlMemRef object, const char* text, int32_t length);
 void vlDisposeEmbedData(vlEmbedRef* object);
@@ -231,3 +235,24 @@ inline int32_t& vlEmbedInsertValue(vlStyleInfo* s) { return s->value29; }
 inline constexpr uint32_t vlClassObject = 0x2004;
 inline constexpr uint32_t vlClassTextObject = 0x200A;
 inline constexpr uint32_t vlClassInitialised = 0x100000;
+
+// --- The stored form ----------------------------------------------------------------------------
+//
+// A document's embedded objects are stored once each, in the order their
+// styles first name them and then their floating objects do, under the key
+// vlKeyObjects; styles and floating objects name them by position in that
+// list (from 1; 0 for none).
+
+// The object's position in the document's stored list; 0 when it has none.
+int32_t vlStoredObjectPosition(vlDoc* doc, vlMemRef object);
+// Packs the list; returns how many objects it holds.
+int32_t vlWriteEmbedObjects(vlDoc* doc, vlPackState* state);
+// Reads count objects into the document's list of read objects.
+void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* state, int32_t count);
+// After reading: gives styles and floating objects the objects their stored
+// positions name (a position naming none is dropped), and disposes objects
+// that nothing took.
+void vlRelinkStoredObjects(vlDoc* doc);
+// Rescales the object of the style (once per document, however many of its
+// styles share it).
+void vlScaleEmbedOfStyle(vlDoc* doc, vlStyleInfo* style, int16_t numerator, int16_t denominator);

@@ -483,6 +483,28 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
 
 // --- Highlight ---------------------------------------------------------------------------------
 
+namespace {
+
+// Between two table cells the band covers no more than the rows' width.
+void limitToRows(vlDoc* doc, int32_t a, int32_t b, vlRect* band) {
+    vlRect rows{0, 0, 0, 0};
+    for (int32_t offset : {a, b}) {
+        int32_t begin = offset, end = offset;
+        vlFindParBounds(doc->self, offset, &begin, &end);
+        vlRect row;
+        vlGetParagraphRect(doc, begin, &row);
+        if (row.right <= row.left) return;
+        if (rows.right <= rows.left)
+            rows = row;
+        else
+            vlUnionRect(&rows, &row, &rows);
+    }
+    band->left = std::max(band->left, rows.left);
+    band->right = std::min(band->right, rows.right);
+}
+
+}  // namespace
+
 void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint* second) {
     vlSelectPoint* start = first->offset <= second->offset ? first : second;
     vlSelectPoint* end = start == first ? second : first;
@@ -520,9 +542,14 @@ void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint*
         }
         band.top = startLine.bottom;
         band.bottom = endLine.top;
-        vlAddRectToShape(shape, &band);
+        if ((start->flags & vlPointInCell) && (end->flags & vlPointInCell)) limitToRows(doc, start->offset, end->offset, &band);
+        if (band.right > band.left) vlAddRectToShape(shape, &band);
     }
-    vlAddLineHighlight(doc, &eb, shape, nullptr, end, std::max(endLine.top, startLine.bottom), &area, end->offset);
+    // Cells of one row stand side by side: the end cell's line starts at
+    // its own top.
+    const bool besideStart = (end->flags & vlPointInCell) && endLine.top < startLine.bottom;
+    vlAddLineHighlight(doc, &eb, shape, nullptr, end, besideStart ? endLine.top : std::max(endLine.top, startLine.bottom),
+                       &area, end->offset);
 }
 
 void vlDefaultSelectionAreaProc(vlDoc* doc, vlSelectPoint* points, int32_t rangeCount, vlShape shape) {
@@ -776,6 +803,24 @@ void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, bool
     if (doc->selectCount == 0 && notify) callCaretHook(doc, 3);
 }
 
+namespace {
+
+// The selection point under a document point: in a table cell the cell
+// query gives it (flagged as in a cell), elsewhere the point-to-offset hook.
+void hitTest(vlDoc* doc, vlPoint at, int16_t hitFlags, vlSelectPoint* point) {
+    if (vlGetTableCellAtPoint(doc, &at, nullptr, nullptr, point) != 0) {
+        point->flags |= vlPointInCell;
+        return;
+    }
+    if (hitFlags == 0) return;  // the cell query asked the hook with these flags already
+    if (vlGetHook<vlGhPointToOffset>(doc))
+        vlCallHook<vlGhPointToOffset>(doc, &at, hitFlags, point);
+    else
+        vlDefaultPointToOffsetProc(doc, &at, hitFlags, point);
+}
+
+}  // namespace
+
 int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t modifiers, intptr_t reference,
                      int16_t autoScroll) {
     vlUsing<vlDoc> hold(ref);
@@ -818,10 +863,7 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
         vlPoint at = toDocPoint(doc, windowPoint);
         vlSelectPoint point{};
         int16_t hitFlags = (modifiers & (vlSelControlRanges | vlSelCharBoxes)) ? 1 : 0;
-        if (vlGetHook<vlGhPointToOffset>(doc))
-            vlCallHook<vlGhPointToOffset>(doc, &at, hitFlags, &point);
-        else
-            vlDefaultPointToOffsetProc(doc, &at, hitFlags, &point);
+        hitTest(doc, at, hitFlags, &point);
         doc->caretPoint = vlPoint{0, 0};
         if (point.offset < doc->textSize && (vlGetStyleClassAt(ref, point.offset, nullptr) & kClassWholeRun))
             modifiers |= vlSelStyleRuns;

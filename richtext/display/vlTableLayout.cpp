@@ -9,6 +9,7 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlLineRange.h"
+#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTable.h"
 
@@ -574,7 +575,10 @@ int32_t vlTableCellLineAt(vlDoc* doc, int32_t blockBegin, const vlLineRecord* li
 int32_t vlGetTableCellAtPoint(vlDoc* doc, const vlPoint* point, vlSelectPair* cell, vlRect* column,
                               vlSelectPoint* hit) {
     vlSelectPoint at{};
-    vlCallHook<vlGhPointToOffset>(doc, point, int16_t(0), &at);
+    if (vlGetHook<vlGhPointToOffset>(doc))
+        vlCallHook<vlGhPointToOffset>(doc, point, int16_t(0), &at);
+    else
+        vlDefaultPointToOffsetProc(doc, point, 0, &at);
     if (hit) *hit = at;
     vlSelectPair range{};
     if (!vlGetTableCellRange(doc, at.offset, &range)) return 0;

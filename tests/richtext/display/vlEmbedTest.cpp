@@ -5,13 +5,19 @@
 #include <cstring>
 #include <string>
 
+#include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/system/QWsysMemory.h"
+#include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
+#include "richtext/display/vlFloating.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
@@ -68,6 +74,50 @@ protected:
         vlMemRef obj = vlEmbedOfStyle(s);
         vlUnuseMemory(doc->styles);
         return obj;
+    }
+    std::string write(vlDocRef doc) {
+        vlMemRef out = vlNewMemory(&mem, 1, 0, 256, 0);
+        int32_t position = 0;
+        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, out, 0), 0);
+        std::string bytes(static_cast<const char*>(vlUseMemory(out)), size_t(vlGetMemoryCount(out)));
+        vlUnuseMemory(out);
+        vlDisposeMemory(out);
+        return bytes;
+    }
+    vlDocRef read(const std::string& bytes) {
+        vlDocRef doc = newDoc();
+        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
+        std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
+        vlUnuseMemory(source);
+        int32_t at = 0;
+        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
+        vlDisposeMemory(source);
+        return doc;
+    }
+    // A picture recorded from drawing calls, as a metafile object.
+    vlMemRef picture(int32_t w, int32_t h) {
+        auto rec = qwdraw::createMetafileContext();
+        rec->rectangle(0, 0, w, h);
+        vlMetafileDesc desc{};
+        desc.metafile = vlObjectHandle(qwdraw::closeMetafile(std::move(rec)));
+        desc.frame = vlRect{0, 0, h, w};
+        desc.hScale = desc.vScale = 10;
+        return vlNewEmbedRef(&mem, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
+    }
+    // Where the record of the key starts in a stream and how long it is.
+    static std::pair<size_t, size_t> recordOf(const std::string& stream, int key) {
+        size_t at = 0;
+        while (at + 20 <= stream.size()) {
+            int k = int(int16_t(std::stoul(stream.substr(at, 4), nullptr, 16)));
+            size_t length = std::stoul(stream.substr(at + 4, 8), nullptr, 16);
+            if (k == key) return {at, 20 + length};
+            at += 20 + length;
+        }
+        return {std::string::npos, 0};
+    }
+    static std::string record(const std::string& stream, int key) {
+        auto [at, n] = recordOf(stream, key);
+        return at == std::string::npos ? std::string() : stream.substr(at, n);
     }
     int32_t uses(vlMemRef obj) {
         vlUsing<vlEmbedRef> o(obj);
@@ -292,6 +342,286 @@ TEST_F(EmbedTest, CopiedAndPastedObjectsAreSharedOrDuplicatedAndFreedOnce) {
         EXPECT_EQ(advances(other, 1, 3), (std::vector<int32_t>{6, 6}));
         dispose(other);
     }
+}
+
+TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, bitmap(30, 20), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 4, 4, 0, 0);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    std::string stored = write(doc);
+    vlDocRef copy = read(stored);
+    EXPECT_EQ(textOf(copy), "a[]b[]");
+    vlMemRef bitmapObject = objectAt(copy, 1), pictureObject = objectAt(copy, 4);
+    ASSERT_NE(bitmapObject, nullptr);
+    ASSERT_NE(pictureObject, nullptr);
+    {
+        vlUsing<vlEmbedRef> b(bitmapObject), p(pictureObject);
+        EXPECT_EQ(b->kind & vlEmbedTypeMask, 5u);
+        EXPECT_EQ(b->width, 30);
+        EXPECT_NE(b->data, nullptr);
+        EXPECT_EQ(p->kind & vlEmbedTypeMask, 9u);
+        EXPECT_EQ(p->width, 40);
+        EXPECT_NE(p->data, nullptr);
+        EXPECT_EQ(b->useCount, 1);
+    }
+    EXPECT_EQ(advances(copy, 1, 3), advances(doc, 1, 3));
+    EXPECT_EQ(advances(copy, 4, 6), advances(doc, 4, 6));
+    std::string again = write(copy);
+    for (int key : {vlKeyStyles, vlKeyObjects, vlKeyStyleRuns}) {
+        EXPECT_FALSE(record(stored, key).empty()) << key;
+        EXPECT_EQ(record(again, key), record(stored, key)) << "written back as it was read: key " << key;
+    }
+    const uint8_t x[1] = {'x'};
+    vlInsertText(copy, x, 1, 6, vlInsertModeData, 0, 0);
+    EXPECT_EQ(objectAt(copy, 6), nullptr);
+}
+
+TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    std::string stored = write(doc);
+    // The metafile's header claims more words than it has.
+    size_t at = stored.find(std::string("\x01\x00\x09\x00", 4));
+    ASSERT_NE(at, std::string::npos);
+    stored[at] = char(0x07);  // no metafile type
+    vlDocRef copy = read(stored);
+    EXPECT_EQ(textOf(copy), "a[]b");
+    vlMemRef obj = objectAt(copy, 1);
+    ASSERT_NE(obj, nullptr);
+    vlUsing<vlEmbedRef> o(obj);
+    EXPECT_EQ(o->data, nullptr);
+    EXPECT_EQ(o->width, 40) << "the frame stays";
+}
+
+class FloatingTest : public EmbedTest {
+protected:
+    vlMemRef addFloating(vlDocRef ref, vlMemRef object, vlRect exclusion, uint32_t flags = 0) {
+        vlUsing<vlDoc> doc(ref);
+        vlFloatingObject f{};
+        std::strcpy(f.name, "figure");
+        f.flags = flags;
+        f.color = 0xFFFFFF;
+        f.outer = vlRect{0, 0, exclusion.bottom - exclusion.top, exclusion.right - exclusion.left};
+        f.inner = f.outer;
+        vlInsetRect(&f.inner, 2, 2);
+        f.object = object;
+        if (object) {
+            vlUsing<vlEmbedRef> o(object);
+            o->useCount += 1;
+        }
+        return vlAddFloatingObject(doc.get(), &f, &exclusion);
+    }
+};
+
+TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects) {
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "words ";
+    vlDocRef doc = docWith(words);
+    vlMemRef shared = frame(30, 20);
+    addFloating(doc, shared, vlRect{0, 0, 40, 60}, vlFloatRead | vlFloatFramed);
+    addFloating(doc, shared, vlRect{100, 0, 140, 60});
+    std::string stored = write(doc);
+    vlDocRef copy = read(stored);
+    vlUsing<vlDoc> d(copy);
+    ASSERT_EQ(vlCountFloatingObjects(d.get()), 2);
+    vlRect exclusion;
+    vlMemRef first = vlGetFloatingObject(d.get(), 0, &exclusion);
+    vlMemRef second = vlGetFloatingObject(d.get(), 1, nullptr);
+    EXPECT_EQ(exclusion.right, 60);
+    vlFloatingObject a, b;
+    vlGetMemoryRecord(first, 0, &a);
+    vlGetMemoryRecord(second, 0, &b);
+    EXPECT_STREQ(a.name, "figure");
+    EXPECT_EQ(a.flags, uint32_t(vlFloatFramed)) << "the read flag is cleared";
+    EXPECT_EQ(a.proc, &vlDefaultFloatingObjectProc);
+    ASSERT_NE(a.object, nullptr);
+    EXPECT_EQ(a.object, b.object) << "one embedded object for both";
+    EXPECT_EQ(uses(a.object), 2);
+    EXPECT_EQ(a.inner.left, 2);
+    // Text keeps out of the figures: the first line's text starts right of
+    // the first one.
+    vlLayoutAll(d.get());
+    {
+        uint16_t index = 0;
+        vlTextBlock* block = vlFindTextBlock(d.get(), 0, &index, true, true);
+        vlMemRef lines = block->lines;
+        vlUnuseMemory(d->blocks);
+        vlLineRecord first;
+        vlGetMemoryRecord(lines, 0, &first);
+        EXPECT_GE(first.rect.left, 60);
+        EXPECT_EQ(first.rect.top, 0);
+    }
+    std::string again = write(copy);
+    EXPECT_EQ(record(again, vlKeyObjects), record(stored, vlKeyObjects));
+    EXPECT_EQ(record(again, vlKeyExclusionArea), record(stored, vlKeyExclusionArea));
+    EXPECT_NE(record(stored, vlKeyExclusionValues).find("\x02" "4002"), std::string::npos);
+    EXPECT_EQ(record(again, vlKeyExclusionValues).find("\x02" "4002"), std::string::npos) << "the read flag is gone";
+    EXPECT_NE(record(again, vlKeyExclusionValues).find("figure"), std::string::npos);
+    // Drawing them and hit testing.
+    vlDrawFloatingObjects(d.get(), vlFloatDraw);
+    EXPECT_EQ(vlFloatingObjectAt(d.get(), vlPoint{110, 10}), 1);
+    EXPECT_EQ(vlFloatingObjectAt(d.get(), vlPoint{70, 10}), -1);
+    vlMoveFloatingObject(d.get(), 1, 0, 50);
+    EXPECT_EQ(vlFloatingObjectAt(d.get(), vlPoint{160, 10}), 1);
+}
+
+TEST_F(FloatingTest, ALinkThatNamesNoObjectIsDropped) {
+    vlDocRef doc = docWith("text");
+    addFloating(doc, frame(10, 10), vlRect{0, 0, 20, 20});
+    std::string stored = write(doc);
+    // Without the object list the link names nothing.
+    auto [at, n] = recordOf(stored, vlKeyObjects);
+    ASSERT_NE(at, std::string::npos);
+    stored.erase(at, n);
+    vlDocRef copy = read(stored);
+    vlUsing<vlDoc> d(copy);
+    vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
+    ASSERT_NE(f, nullptr);
+    vlFloatingObject rec;
+    vlGetMemoryRecord(f, 0, &rec);
+    EXPECT_EQ(rec.object, nullptr);
+    vlDrawFloatingObjects(d.get(), vlFloatDraw);
+}
+
+TEST_F(FloatingTest, TwoObjectsSharingAnEmbeddedObjectFreeItWithTheLast) {
+    vlDocRef doc = docWith("text");
+    vlMemRef shared = frame(10, 10);
+    addFloating(doc, shared, vlRect{0, 0, 20, 20});
+    addFloating(doc, shared, vlRect{30, 0, 50, 20});
+    EXPECT_EQ(uses(shared), 2);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
+        vlRect exclusion{0, 0, 20, 20};
+        vlDefaultFloatingObjectProc(d.get(), f, &exclusion, nullptr, vlFloatDispose);
+    }
+    EXPECT_EQ(uses(shared), 1);
+    // The document's disposal ends the other and frees the object (the
+    // fixture counts the blocks).
+}
+
+// Draws documents into a white 24-bit bitmap of 200 x 100.
+class EmbedDrawing : public EmbedTest {
+protected:
+    void SetUp() override {
+        EmbedTest::SetUp();
+        bitmap_ = qwdraw::createBitmap(kW, kH, 1, 24, nullptr, 0);
+        context_ = qwdraw::createMemoryContext(nullptr);
+        old_ = context_->selectBitmap(bitmap_);
+        qwdraw::BrushHandle white = qwdraw::createSolidBrush(0xFFFFFF);
+        context_->fillRect(qwdraw::Rect{0, 0, kW, kH}, white);
+        qwdraw::deleteObject(white);
+    }
+    void TearDown() override {
+        context_->selectBitmap(old_);
+        context_.reset();
+        qwdraw::deleteObject(bitmap_);
+        EmbedTest::TearDown();
+    }
+    void draw(vlDocRef ref) {
+        vlUsing<vlDoc> doc(ref);
+        vlDevice shared = doc->device;
+        vlOpenDevice(&g, nullptr, context_.get(), &doc->device);
+        g.currentDevice = &doc->device;
+        vlRect all{0, 0, kH, kW};
+        vlSetShapeRect(doc->visible, &all);
+        vlLayoutAll(doc.get());
+        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        g.currentDevice = &g.sharedDevice;
+        vlCloseDevice(&g, &doc->device);
+        doc->device = shared;
+    }
+    uint32_t pixel(int x, int y) {
+        qwdraw::ColorRef c = 0;
+        EXPECT_TRUE(qwdraw::readBitmapRow(bitmap_, x, y, 1, &c));
+        return uint32_t(c);
+    }
+    static constexpr int kW = 200, kH = 100;
+    qwdraw::BitmapHandle bitmap_, old_;
+    std::unique_ptr<qwdraw::Context> context_;
+};
+
+TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
+    vlDocRef doc = docWith("ab", kW);
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, 0);
+    vlInsertEmbedRef(doc, picture(20, 10), -1, 0, nullptr, 0, 0);
+    vlRect frameRect{}, pictureRect{};
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLayoutAll(d.get());
+        vlUsing<vlEmbedRef> f(objectAt(doc, 1)), p(objectAt(doc, 3));
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 1, f.get(), &frameRect));
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 3, p.get(), &pictureRect));
+    }
+    draw(doc);
+    // The frame's one-pixel black outline, white inside.
+    EXPECT_EQ(pixel(frameRect.left, frameRect.top + 5), 0u);
+    EXPECT_EQ(pixel(frameRect.right - 1, frameRect.top + 5), 0u);
+    EXPECT_EQ(pixel(frameRect.left + 5, frameRect.bottom - 1), 0u);
+    EXPECT_EQ(pixel(frameRect.left + 5, frameRect.top + 5), 0xFFFFFFu);
+    // The recorded rectangle played into the picture's frame.
+    EXPECT_EQ(pixel(pictureRect.left, pictureRect.top + 3), 0u);
+    EXPECT_EQ(pixel(pictureRect.left + 5, pictureRect.top), 0u);
+}
+
+TEST_F(EmbedDrawing, FloatingObjectsAreDrawnWithThePage) {
+    vlDocRef doc = docWith("ab", kW);
+    vlMemRef object = frame(30, 20);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlFloatingObject f{};
+        f.flags = vlFloatFramed;
+        f.color = 0xFFFFFF;
+        f.outer = vlRect{0, 0, 40, 60};
+        f.inner = vlRect{2, 2, 38, 58};
+        f.object = object;
+        {
+            vlUsing<vlEmbedRef> o(object);
+            o->useCount = 1;
+        }
+        vlRect exclusion{10, 100, 50, 160};
+        vlAddFloatingObject(d.get(), &f, &exclusion);
+    }
+    draw(doc);
+    EXPECT_EQ(pixel(100, 30), 0x400000u) << "the frame around the outer rectangle";
+    EXPECT_EQ(pixel(102, 20), 0u) << "the object's own black frame at the inner corner";
+    EXPECT_EQ(pixel(110, 20), 0xFFFFFFu);
+    vlUsing<vlDoc> d(doc);
+    vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
+    vlFloatingObject rec;
+    vlGetMemoryRecord(f, 0, &rec);
+    EXPECT_EQ(rec.flags & vlFloatNeedsDrawing, 0u);
+}
+
+TEST_F(EmbedTest, ScalingAStyleRescalesItsObjectOnce) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlMemRef obj = objectAt(doc, 1);
+    // A second style of the same object (bold over the second character).
+    changeStyle(doc, 2, 3, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordBold] = 1;
+        m->attr[vlWordBold] = -1;
+    });
+    {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlStyleInfo> styles(d->styles);
+        int holding = 0;
+        for (int32_t i = 0; i < styles.count(); ++i) {
+            if (styles[i].embedRef != obj) continue;
+            ++holding;
+            vlScaleStyleInfo(d.get(), &styles[i], 2, 1);
+        }
+        EXPECT_EQ(holding, 2);
+    }
+    vlUsing<vlEmbedRef> o(obj);
+    EXPECT_EQ(o->width, 80);
+    EXPECT_EQ(o->height, 60);
 }
 
 }  // namespace

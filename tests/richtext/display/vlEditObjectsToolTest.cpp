@@ -1,0 +1,136 @@
+// qwtool doc edit: objects and pictures inserted at the caret, copied,
+// pasted and written with the document.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/draw/QWdrawMetafile.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
+#include "richtext/display/vlEmbed.h"
+#include "tests/support/QWtestSupport.h"
+#include "vlEngineFixture.h"
+
+namespace {
+
+std::string le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string le32(int32_t v) { return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF); }
+
+// A 24-bit BMP file of w x h pixels, all of the colour (blue, green, red).
+std::string bmpFile(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
+    int row = (w * 3 + 3) / 4 * 4;
+    std::string bits;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) bits += std::string{char(b), char(g), char(r)};
+        bits += std::string(size_t(row - w * 3), '\0');
+    }
+    std::string info = le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + le32(0) + le32(int32_t(bits.size())) +
+                       le32(0) + le32(0) + le32(0) + le32(0);
+    return "BM" + le32(14 + 40 + int32_t(bits.size())) + le32(0) + le32(54) + info + bits;
+}
+
+class EditObjectsToolTest : public EngineTest {
+protected:
+    std::string storedDoc(const std::string& text) {
+        vlDocRef doc = newDoc();
+        if (!text.empty()) insert(doc, text);
+        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
+        int32_t position = 0;
+        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
+        std::string stored(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
+        vlUnuseMemory(target);
+        vlDisposeMemory(target);
+        return stored;
+    }
+    qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
+        qwtest::writeFile(dir.file("in"), storedDoc(text));
+        qwtest::writeFile(dir.file("script"), script);
+        return qwtest::runQwtool({"doc", "edit", dir.file("in"), dir.file("out"), dir.file("script")});
+    }
+    // The written document, read back.
+    vlDocRef output() {
+        std::string bytes = qwtest::readFile(dir.file("out"));
+        vlDocRef doc = newDoc();
+        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
+        std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
+        vlUnuseMemory(source);
+        int32_t at = 0;
+        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
+        vlDisposeMemory(source);
+        return doc;
+    }
+    vlEmbedRef objectAt(vlDocRef ref, int32_t offset) {
+        vlUsing<vlDoc> doc(ref);
+        vlStyleInfo* s = vlUseStyleAtOffset(doc.get(), offset);
+        vlMemRef obj = vlEmbedOfStyle(s);
+        vlUnuseMemory(doc->styles);
+        vlEmbedRef rec{};
+        if (obj) vlGetMemoryRecord(obj, 0, &rec);
+        return rec;
+    }
+    qwtest::TempDir dir;
+};
+
+TEST_F(EditObjectsToolTest, ObjectsAndPicturesAreInsertedCopiedPastedAndStored) {
+    qwtest::writeFile(dir.file("pic.bmp"), bmpFile(12, 8, 0, 0, 255));
+    auto recorder = qwdraw::createMetafileContext();
+    recorder->setMapMode(qwdraw::kMapAnisotropic);
+    recorder->setWindowOrg(0, 0);
+    recorder->setWindowExt(30, 20);
+    recorder->rectangle(0, 0, 30, 20);
+    qwdraw::MetafileHandle meta = qwdraw::closeMetafile(std::move(recorder));
+    qwtest::writeFile(dir.file("pic.wmf"), qwdraw::placeableMetafileBytes(meta));
+    qwdraw::deleteObject(meta);
+    auto r = edit("ab", "select 1 1\nobject 0 40 30\npicture " + dir.file("pic.bmp") + "\npicture " +
+                            dir.file("pic.wmf") + "\nshow\nselect 3 5\ncopy\nselect 8 8\npaste\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("text \"a[][][]b\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("text \"a[][][]b[]\""), std::string::npos) << r.out;
+    vlDocRef doc = output();
+    EXPECT_EQ(textOf(doc), "a[][][]b[]");
+    struct Want {
+        int32_t offset;
+        uint32_t type;
+        int32_t width, height;
+    } wants[] = {{1, 0, 40, 30}, {3, 5, 12, 8}, {5, 9, 30, 20}, {8, 5, 12, 8}};
+    for (const Want& w : wants) {
+        vlEmbedRef o = objectAt(doc, w.offset);
+        EXPECT_EQ(o.kind & vlEmbedTypeMask, w.type) << w.offset;
+        EXPECT_EQ(o.width, w.width) << w.offset;
+        EXPECT_EQ(o.height, w.height) << w.offset;
+        if (w.type != 0) {
+            EXPECT_NE(o.data, nullptr) << w.offset;
+        }
+    }
+    auto png = qwtest::runQwtool({"doc", "render", dir.file("out"), dir.file("out.png")});
+    EXPECT_EQ(png.exitCode, 0) << png.err;
+}
+
+TEST_F(EditObjectsToolTest, AWidePictureIsShrunkToTheColumn) {
+    qwtest::writeFile(dir.file("wide.bmp"), bmpFile(4000, 10, 0, 0, 0));
+    auto r = edit("ab", "select 1 1\npicture " + dir.file("wide.bmp") + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    vlDocRef doc = output();
+    vlEmbedRef o = objectAt(doc, 1);
+    EXPECT_LT(o.width, 4000);
+    EXPECT_GT(o.width, 0);
+}
+
+TEST_F(EditObjectsToolTest, DamagedPicturesAndBadArgumentsExitOne) {
+    qwtest::writeFile(dir.file("bad.wmf"), std::string("\x01\x00\x09\x00\x00\x03\xFF\xFF\x00\x00", 10));
+    auto r = edit("ab", "picture " + dir.file("bad.wmf") + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("damaged metafile"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    qwtest::writeFile(dir.file("bad.bmp"), "BM not really");
+    r = edit("ab", "picture " + dir.file("bad.bmp") + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    r = edit("ab", "object 0 0 10\n");
+    EXPECT_EQ(r.exitCode, 1);
+    r = edit("ab", "object 0 10\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+}  // namespace
