@@ -246,10 +246,11 @@ bool QWdocView::mouseDown(const GkPoint& where, int modifiers) {
     return true;
 }
 
-bool QWdocView::mouseDblClk(const GkPoint& where, int) {
+bool QWdocView::mouseDblClk(const GkPoint& where, int modifiers) {
     if (!doc_) return false;
     if (dragging_) endDrag(&where);
-    dragModifiers_ = vlSelWords;
+    // A double click selects by words, and the drag that follows keeps to them.
+    dragModifiers_ = uint16_t(((modifiers & kMouseShift) ? vlSelExtend : 0) | vlSelWords);
     dragPoint_ = where;
     if (guarded([&] { vlDragSelect(doc_, windowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
         dragging_ = true;
@@ -258,9 +259,10 @@ bool QWdocView::mouseDblClk(const GkPoint& where, int) {
     return true;
 }
 
-bool QWdocView::mouseMove(const GkPoint& where, int) {
+bool QWdocView::mouseMove(const GkPoint& where, int modifiers) {
     if (!doc_ || !dragging_) return false;
     dragPoint_ = where;
+    dragModifiers_ = uint16_t(((modifiers & kMouseShift) ? vlSelExtend : 0) | (dragModifiers_ & vlSelWords));
     dragPastEdge();
     return true;
 }
@@ -282,8 +284,9 @@ void QWdocView::dragPastEdge() {
     if (!edgeTimer_) edgeTimer_ = std::make_unique<GkTimer>(kEdgeScrollInterval, this, &QWdocView::dragPastEdge, true);
 }
 
-bool QWdocView::mouseUp(const GkPoint& where, int) {
+bool QWdocView::mouseUp(const GkPoint& where, int modifiers) {
     if (!dragging_) return doc_ != nullptr;
+    dragModifiers_ = uint16_t(((modifiers & kMouseShift) ? vlSelExtend : 0) | (dragModifiers_ & vlSelWords));
     endDrag(&where);
     return true;
 }

@@ -390,7 +390,10 @@ int32_t vlSetDocAttributes(vlDocRef ref, uint32_t flags) {
     uint32_t old = doc->attributes;
     if (flags == old) return 0;
     doc->attributes = flags;
-    if (flags & vlAttrResetScroll) doc->scroll = vlPoint{0, 0};
+    if (flags & vlAttrResetScroll) {
+        doc->scroll = vlPoint{0, 0};
+        doc->heldScroll = vlPoint{0, 0};
+    }
     const vlDisplayServices* ds = services(doc);
     uint32_t changed = old ^ flags;
     if (changed & (vlAttrPageLayout1 | vlAttrSkipHidden)) {
@@ -462,7 +465,8 @@ int64_t vlPurgeDocText(vlDoc* doc, vlMemRef keep) {
     vlRect visible;
     shapeBounds(doc->visible, &visible);
     vlScaleRect(&doc->device.scale, nullptr, &visible);
-    vlOffsetRect(&visible, doc->scroll.h + doc->device.originH, doc->scroll.v + doc->device.originV);
+    const vlPoint scroll = vlDrawScroll(doc);
+    vlOffsetRect(&visible, scroll.h + doc->device.originH, scroll.v + doc->device.originV);
     vlInsetRect(&visible, 32, 32);
     int64_t freed = 0;
     vlUsing<vlTextBlock> blocks(doc->blocks);

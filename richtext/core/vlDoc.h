@@ -235,12 +235,22 @@ struct vlDoc {
     vlSelectPair lastUnit;       // the unit the drag reached last
     int16_t autoScrollDrawMode;  // passed to the auto-scroll hook
     vlPoint previousScroll;      // the scroll position before the current scroll
+    vlPoint heldScroll;          // the drawing scroll offset while attribute 0x10 holds it
+    vlPoint caretPlace;          // the caret's place in the visible area, kept across a scroll
     int16_t lineStepH;           // scroll line steps; 0 = computed
     int16_t lineStepV;
     int16_t extraRoomH;          // added to the scroll limits
     int16_t extraRoomV;
     int16_t scrollInset;         // the visible rectangle shrinks by it before a device scroll
 };
+
+// The scroll offset every drawing operation subtracts from the device
+// origin (and hit testing adds back): the scroll position, or, while
+// attribute 0x10 is set (the host moves the view itself), the offset held
+// since the attribute was set.
+inline vlPoint vlDrawScroll(const vlDoc* doc) {
+    return (doc->attributes & vlAttrResetScroll) ? doc->heldScroll : doc->scroll;
+}
 
 inline constexpr int32_t vlDocVersion = 0x30002;
 inline constexpr int32_t vlDocFormatWord = 0x101;

@@ -274,7 +274,6 @@ bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firs
             k = before;
         }
     }
-    if (k == 0) return false;
     block->flags &= uint16_t(~vlBlockPastPages);
     block->bounds = vlRect{0, 0, 0, 0};
     unionLine(block, s.records, 0, k);

@@ -77,7 +77,8 @@ void vlPlaceCaret(vlDoc* doc, vlSelectPoint* point, int16_t verb) {
     h = std::max(std::min(h, part.right - 1), part.left);
 
     vlDevice& d = doc->device;
-    vlPoint p{v - doc->scroll.v + d.originV, h - doc->scroll.h + d.originH};
+    const vlPoint scroll = vlDrawScroll(doc);
+    vlPoint p{v - scroll.v + d.originV, h - scroll.h + d.originH};
     vlScalePoint(&d.scale, nullptr, &p);
     vlScaleValue(d.scale.factor, 0, &height);
     p.v = vlClampCoord(p.v);

@@ -200,7 +200,8 @@ int16_t vlGetCharRect(vlDocRef ref, int32_t offset, bool scroll, bool scale, vlR
         if (to > locs.length()) to = locs.length();
         if (from >= 0 && from <= to) r.right = r.left + locs.positions()[to] - locs.positions()[from];
     }
-    vlPoint minusScroll{-doc->scroll.v, -doc->scroll.h};
+    const vlPoint drawn = vlDrawScroll(doc.get());
+    vlPoint minusScroll{-drawn.v, -drawn.h};
     if (scroll) vlOffsetRect(&r, minusScroll.h, minusScroll.v);
     if (scale) vlScaleRect(&doc->device.scale, scroll ? &minusScroll : nullptr, &r);
     *rect = r;
@@ -216,8 +217,9 @@ int32_t vlPointToOffset(vlDocRef ref, vlPoint point, const vlPoint* offset) {
     vlScaleRecord back = doc->device.scale;
     back.factor = -back.factor;
     vlScalePoint(&back, nullptr, &point);
-    point.v += doc->scroll.v;
-    point.h += doc->scroll.h;
+    const vlPoint drawn = vlDrawScroll(doc.get());
+    point.v += drawn.v;
+    point.h += drawn.h;
     if (!vlGetHook<vlGhPointToOffset>(doc.get())) return vlInsertionOffset(doc.get());
     vlSelectPoint result{};
     vlCallHook<vlGhPointToOffset>(doc.get(), &point, int16_t(0), &result);

@@ -395,7 +395,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
     if (!ownDevice) doc->device = *device;
     vlShape savedVisible = doc->visible;
     if (visible) doc->visible = visible;
-    vlPoint savedScroll = doc->scroll;
+    vlPoint savedScroll = doc->scroll, savedHeld = doc->heldScroll;
     doc->attributes &= ~uint32_t(vlAttrFormatChanged);
     if (doc->docFlags & vlDocLayoutAll) vlLayoutAll(doc);
     if (mode >= vlDrawOffscreen && mode <= vlDrawBracketedHook) doc->attributes |= vlAttrOffscreen;
@@ -412,6 +412,8 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
     if (offset) {
         doc->scroll.v -= offset->v;
         doc->scroll.h -= offset->h;
+        doc->heldScroll.v -= offset->v;
+        doc->heldScroll.h -= offset->h;
     }
 
     Paint p;
@@ -548,6 +550,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
     vlEndDrawing(doc, nullptr);
     doc->attributes &= ~uint32_t(vlAttrOffscreen);
     doc->scroll = savedScroll;
+    doc->heldScroll = savedHeld;
     doc->visible = savedVisible;
     if (!ownDevice) {
         *device = doc->device;
@@ -634,7 +637,7 @@ int32_t vlCountPages(vlDoc* doc) {
 void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShape visible, int16_t mode) {
     if (mode == vlDrawNone) return;
     vlShape savedVisible = doc->visible;
-    vlPoint savedScroll = doc->scroll;
+    vlPoint savedScroll = doc->scroll, savedHeld = doc->heldScroll;
     vlDevice savedDevice = doc->device;
     bool ownDevice = device == nullptr || device == &doc->device;
     if (!ownDevice) doc->device = *device;
@@ -642,6 +645,8 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
     if (offset) {
         doc->scroll.v -= offset->v;
         doc->scroll.h -= offset->h;
+        doc->heldScroll.v -= offset->v;
+        doc->heldScroll.h -= offset->h;
     }
     vlBeginDrawing(doc, nullptr, nullptr);
     doc->pagesDrawn = int16_t(vlCountPages(doc));
@@ -699,6 +704,7 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
     vlEndDrawing(doc, nullptr);
     doc->visible = savedVisible;
     doc->scroll = savedScroll;
+    doc->heldScroll = savedHeld;
     if (!ownDevice) {
         *device = doc->device;
         doc->device = savedDevice;

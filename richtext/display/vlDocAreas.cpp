@@ -263,7 +263,7 @@ bool vlSetMeasuringDevice(vlDocRef ref, vlHandle context) {
 int32_t vlPageAtPoint(vlDoc* doc, vlPoint point, vlPoint* pageOffset, int32_t* stepV, int32_t* stepH, int32_t* limit,
                       bool scrolled) {
     vlRect b = boundsOf(doc->page);
-    if (scrolled) vlOffsetRect(&b, -doc->scroll.h, -doc->scroll.v);
+    if (scrolled) vlOffsetRect(&b, -vlDrawScroll(doc).h, -vlDrawScroll(doc).v);
     int32_t page = 0;
     vlPoint offset{0, 0};
     int64_t vs = std::max<int64_t>(1, int64_t(b.bottom) - b.top + doc->info.repeatGap.v);

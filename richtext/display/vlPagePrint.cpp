@@ -101,7 +101,8 @@ int32_t vlPrintPage(vlDocRef ref, vlDevice* device, int32_t start, const vlRect*
     if (s.found && s.first.rect.bottom - top > pageRect->bottom - pageRect->top) top = s.first.rect.top;
     vlRect pageBounds{};
     if (!vlIsEmptyShape(doc->page)) vlGetShapeBounds(doc->page, &pageBounds);
-    vlPoint offset{doc->scroll.v - top + pageRect->top, doc->scroll.h - pageBounds.left + pageRect->left};
+    const vlPoint scroll = vlDrawScroll(doc);
+    vlPoint offset{scroll.v - top + pageRect->top, scroll.h - pageBounds.left + pageRect->left};
     vlShape visible = vlNewShape(doc->globals->mem, pageRect);
     doc->attributes |= vlAttrPrinting;
     int32_t stop = vlRedrawRange(doc, d, start, doc->textSize, visible, &offset, mode, false);

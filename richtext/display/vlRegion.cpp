@@ -45,7 +45,8 @@ private:
 }  // namespace
 
 vlPoint vlWindowPosition(const vlDoc* doc) {
-    return vlPoint{doc->device.originV - doc->scroll.v, doc->device.originH - doc->scroll.h};
+    const vlPoint scroll = vlDrawScroll(doc);
+    return vlPoint{doc->device.originV - scroll.v, doc->device.originH - scroll.h};
 }
 
 void vlShapeToRegion(vlShape shape, int32_t h, int32_t v, const vlScaleRecord* scale, int32_t inset, const vlRect* clip,
@@ -146,16 +147,17 @@ bool vlExclusionRegion(vlDoc* doc, const vlScaleRecord* scale, qwdraw::RegionHan
 bool vlClipChanged(vlDoc* doc, bool update) {
     vlDevice& d = doc->device;
     vlRect page = boundsOf(doc->page), visible = boundsOf(doc->visible);
+    const vlPoint scroll = vlDrawScroll(doc);
     bool changed = d.dirty != 0 || d.savedOriginV != d.originV || d.savedOriginH != d.originH ||
-                   d.savedScrollV != doc->scroll.v || d.savedScrollH != doc->scroll.h ||
+                   d.savedScrollV != scroll.v || d.savedScrollH != scroll.h ||
                    d.savedFactor != d.scale.factor ||
                    (!(doc->info.pageFlags & vlPageNoClip) && std::memcmp(&d.savedPage, &page, sizeof page) != 0) ||
                    std::memcmp(&d.savedVisible, &visible, sizeof visible) != 0;
     if (update) {
         d.savedOriginV = d.originV;
         d.savedOriginH = d.originH;
-        d.savedScrollV = doc->scroll.v;
-        d.savedScrollH = doc->scroll.h;
+        d.savedScrollV = scroll.v;
+        d.savedScrollH = scroll.h;
         d.savedFactor = d.scale.factor;
         d.savedPage = page;
         d.savedVisible = visible;

@@ -4,6 +4,7 @@
 
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaret.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlRegion.h"
@@ -25,6 +26,15 @@ vlRect visibleBounds(vlDoc* doc) {
         back.factor = -back.factor;
         vlScaleRect(&back, nullptr, &r);
     }
+    return r;
+}
+
+// The visible bounds in window coordinates.
+vlRect visibleWindowBounds(vlDoc* doc) {
+    vlRect r{0, 0, 0, 0};
+    if (doc->visible) vlGetShapeBounds(doc->visible, &r);
+    if (doc->attributes & vlAttrScaledClip) vlScaleRect(&doc->device.scale, nullptr, &r);
+    vlOffsetRect(&r, doc->device.originH, doc->device.originV);
     return r;
 }
 
@@ -120,12 +130,48 @@ void vlGetScrollLimits(vlDoc* doc, int32_t* limitH, int32_t* limitV) {
 
 void vlPrepareCaretScroll(vlDoc* doc) {
     if (doc->selectCount != 0 || (doc->attributes & kInactiveOrHidden)) return;
+    if (doc->info.pageFlags & vlPageCaretScroll) {
+        // The caret keeps its place in the visible area across the scroll.
+        if (doc->caretPoint.v == 0 && doc->caretPoint.h == 0) vlCaretVerb(doc, vlCaretRemember);
+        const vlRect visible = visibleWindowBounds(doc);
+        doc->caretPlace = vlPoint{doc->caretPoint.v - visible.top, doc->caretPoint.h - visible.left};
+    }
     if (doc->attributes & vlAttrCaretShown) vlCaretVerb(doc, 4);
 }
 
 void vlCaretFollowScroll(vlDoc* doc) {
     if (doc->selectCount != 0 || (doc->attributes & kInactiveOrHidden)) return;
     doc->caretPoint = vlPoint{0, 0};
+    if ((doc->info.pageFlags & vlPageCaretScroll) && vlGetHook<vlGhPointToOffset>(doc)) {
+        const vlRect visible = visibleWindowBounds(doc);
+        for (int round = 0; round < 3; ++round) {
+            // The insertion point goes to the text now at the caret's old place.
+            vlPoint window{visible.top + doc->caretPlace.v, visible.left + doc->caretPlace.h};
+            const vlPoint scroll = vlDrawScroll(doc);
+            vlPoint at{window.v - doc->device.originV + scroll.v, window.h - doc->device.originH + scroll.h};
+            vlSelectPoint hit{};
+            vlCallHook<vlGhPointToOffset>(doc, &at, int16_t(0), &hit);
+            {
+                if (vlGetMemoryCount(doc->selection) < 2) vlSetMemoryCount(doc->selection, 2);
+                vlUsing<vlSelectPoint> points(doc->selection);
+                points[0] = hit;
+                points[1] = points[0];
+            }
+            doc->anchorOffset = hit.offset;
+            doc->caretPoint = window;
+            vlRect caret{};
+            vlGetCaretRect(doc->self, -1, &caret);
+            vlOffsetRect(&caret, doc->device.originH, doc->device.originV);
+            if (caret.top + 2 < visible.top) {
+                doc->caretPlace.v += visible.top - caret.top + 1;
+            } else if (caret.bottom - 2 > visible.bottom) {
+                doc->caretPlace.v -= caret.bottom - visible.bottom + 1;
+            } else {
+                break;
+            }
+        }
+        vlUpdateInsertStyle(doc);
+    }
     vlCaretVerb(doc, 8);
 }
 
@@ -134,6 +180,9 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
     vlDeviceStateScope drawing(doc);
     int32_t dv = doc->previousScroll.v - doc->scroll.v;
     int32_t dh = doc->previousScroll.h - doc->scroll.h;
+    // With attribute 0x10 the drawing offset stays: the host moves its view
+    // itself, so no pixels move here.
+    if (doc->attributes & vlAttrResetScroll) dv = dh = 0;
     vlScaleValue(doc->device.scale.factor, 0, &dv);
     vlScaleValue(doc->device.scale.factor, 0, &dh);
     if (dv != 0 || dh != 0) {

@@ -78,7 +78,7 @@ vlRect textArea(vlDoc* doc) {
     if (area.right >= vlUnlimited) {
         vlRect visible{0, 0, 0, 0};
         if (doc->visible) vlGetShapeBounds(doc->visible, &visible);
-        area.right = std::max(doc->bounds.right, visible.right + doc->scroll.h);
+        area.right = std::max(doc->bounds.right, visible.right + vlDrawScroll(doc).h);
         if (area.right <= area.left) area.right = area.left + 1;
     }
     return area;
@@ -122,7 +122,8 @@ vlPoint toDocPoint(vlDoc* doc, vlPoint window) {
     window.v -= origin.v;
     window.h -= origin.h;
     if (back.factor != 0) vlScalePoint(&back, nullptr, &window);
-    return vlPoint{window.v + doc->scroll.v, window.h + doc->scroll.h};
+    const vlPoint scroll = vlDrawScroll(doc);
+    return vlPoint{window.v + scroll.v, window.h + scroll.h};
 }
 
 // The highest offset of the runs whose style never shows a highlight, and
@@ -536,8 +537,8 @@ void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint*
         if (doc->info.pageFlags & vlPageHighlight) {
             vlRect visible{};
             vlGetShapeBounds(doc->visible, &visible);
-            band.left = visible.left + doc->scroll.h;
-            band.right = visible.right + doc->scroll.h;
+            band.left = visible.left + vlDrawScroll(doc).h;
+            band.right = visible.right + vlDrawScroll(doc).h;
         }
         band.top = startLine.bottom;
         band.bottom = endLine.top;
@@ -665,8 +666,9 @@ bool vlGetCaretRect(vlDocRef ref, int32_t offset, vlRect* rect) {
     vlTextBlock block = laidOutBlock(doc, vlFindBlockIndex(doc, point.offset));
     vlLineRecord seg{};
     if (block.lines && point.lineIndex < vlGetMemoryCount(block.lines)) vlGetMemoryRecord(block.lines, point.lineIndex, &seg);
-    int32_t left = seg.rect.left + point.caretH - doc->scroll.h;
-    *rect = vlRect{seg.rect.top - doc->scroll.v, left, seg.rect.bottom - doc->scroll.v, left + 1};
+    const vlPoint scroll = vlDrawScroll(doc);
+    int32_t left = seg.rect.left + point.caretH - scroll.h;
+    *rect = vlRect{seg.rect.top - scroll.v, left, seg.rect.bottom - scroll.v, left + 1};
     return doc->selectCount == 0;
 }
 

@@ -16,6 +16,7 @@
 #include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
+#include "richtext/display/vlTypedDraw.h"
 #include "richtext/display/vlTyping.h"
 
 namespace {
@@ -216,6 +217,7 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
         if (!(modifiers & 1)) vlHideSelectionIfShown(doc, drawMode);
         if (offset != -1) vlSetInsertOffset(doc, vlResolveOffset(doc, offset));
         vlTypeText(doc, bytes, length, modifiers, drawMode);
+        vlCheckPageCount(doc, drawMode);
         return drawMode != 0 || flushed != 0;
     }
     vlFlushTypingIn(doc);
@@ -236,5 +238,6 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
         redrawEnd = -1;
     }
     vlRedrawChange(doc, from, redrawEnd, drawMode);
+    vlCheckPageCount(doc, drawMode);
     return drawMode != 0;
 }

@@ -16,6 +16,7 @@
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlTextInsert.h"
+#include "richtext/display/vlTypedDraw.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ int32_t movingOffset(vlDoc* doc, uint16_t modifiers, int32_t direction) {
 
 // The window point of a document point.
 vlPoint toWindowPoint(vlDoc* doc, vlPoint p) {
-    vlPoint w{p.v - doc->scroll.v + doc->device.originV, p.h - doc->scroll.h + doc->device.originH};
+    const vlPoint scroll = vlDrawScroll(doc);
+    vlPoint w{p.v - scroll.v + doc->device.originV, p.h - scroll.h + doc->device.originH};
     if (doc->device.scale.factor != 0) vlScalePoint(&doc->device.scale, nullptr, &w);
     return w;
 }
@@ -181,7 +183,8 @@ void vlExtendSelectionBy(vlDocRef ref, int32_t delta, uint16_t modifiers, bool d
     if (draw) {
         vlRect caret{};
         vlGetCaretRect(ref, target, &caret);
-        vlPoint p{caret.top + 1 + doc->scroll.v, caret.left + doc->scroll.h};
+        const vlPoint scroll = vlDrawScroll(doc);
+        vlPoint p{caret.top + 1 + scroll.v, caret.left + scroll.h};
         int16_t first = (modifiers & 0x4E) && doc->selectCount > 0 ? vlMouseDrag : vlMouseDown;
         dragTo(doc, p, first, uint16_t(modifiers | vlSelExtend));
         return;
@@ -347,6 +350,8 @@ void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first,
     if (drawMode == 0) return;
     if (full)
         vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
+    else if (drawMode == 1 && vlCanDrawTypedChars(doc, change.flags))
+        vlDrawTypedChars(doc, at, count);
     else
         vlRedrawChange(doc, change.begin, change.end, drawMode == 1 ? 5 : drawMode);
 }

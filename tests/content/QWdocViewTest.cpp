@@ -224,6 +224,22 @@ TEST_F(DocView, MouseClicksAndDragsSelect) {
     EXPECT_LE(hi, 11);
 }
 
+TEST_F(DocView, ADoubleClickThenADragSelectsWholeWords) {
+    open("alpha beta gamma delta");
+    vlRect beta{}, gamma{};
+    vlGetCaretRect(doc, 8, &beta);
+    vlGetCaretRect(doc, 13, &gamma);
+    mouse(gk::MouseAction::Down, beta.left, beta.top + 2);
+    mouse(gk::MouseAction::Up, beta.left, beta.top + 2);
+    mouse(gk::MouseAction::DoubleClick, beta.left, beta.top + 2);
+    mouse(gk::MouseAction::Move, gamma.left, gamma.top + 2);
+    mouse(gk::MouseAction::Up, gamma.left, gamma.top + 2);
+    auto [lo, hi] = selection();
+    EXPECT_EQ(lo, 6) << "from the start of the word double-clicked";
+    EXPECT_GE(hi, 16) << "to the end of the word reached";
+    EXPECT_LE(hi, 17);
+}
+
 TEST_F(DocView, TheMouseCaptureIsReleasedOnEveryPath) {
     open("alpha beta gamma");
     // Button up.

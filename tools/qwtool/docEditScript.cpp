@@ -77,6 +77,9 @@ std::string documentText(vlDoc* doc) {
 
 // --- Reading a script -----------------------------------------------------------------------------
 
+namespace {
+
+// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
 bool unescapeTyped(const std::string& in, std::string* out) {
     out->clear();
     for (size_t i = 0; i < in.size(); ++i) {
@@ -103,16 +106,13 @@ bool unescapeTyped(const std::string& in, std::string* out) {
     return true;
 }
 
-namespace {
+}  // namespace
 
-// `type TEXT`: the rest of the line after the one blank that follows the verb.
 bool parseTyped(std::istringstream&, const std::string& line, EditStep* step) {
     size_t at = line.find("type");
     if (line.compare(at, 5, "type ") != 0) return false;
     return unescapeTyped(line.substr(at + 5), &step->text);
 }
-
-}  // namespace
 
 bool editKeyNamed(const std::string& name, QWeditKey* key) {
     static const std::pair<const char*, QWeditKey> names[] = {
@@ -148,10 +148,7 @@ bool parseKey(std::istringstream& words, const std::string&, EditStep* step) {
     return editKeyNamed(name, &key);
 }
 
-namespace {
-
-// Parses the whole script first, so that a bad line writes nothing.
-bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::string* error) {
+bool readScriptLines(const std::string& script, const ScriptLineReader& read, std::string* error) {
     std::istringstream lines(script);
     std::string line;
     int number = 0;
@@ -160,20 +157,37 @@ bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::s
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::istringstream words(line);
-        EditStep step;
-        words >> step.verb;
-        const EditVerb* verb = findVerb(step.verb);
-        if (verb == nullptr) {
-            *error = "line " + std::to_string(number) + ": unknown command \"" + step.verb + "\"";
-            return false;
+        std::string verb;
+        words >> verb;
+        switch (read(verb, words, line)) {
+            case ScriptLine::Taken: break;
+            case ScriptLine::UnknownVerb:
+                *error = "line " + std::to_string(number) + ": unknown command \"" + verb + "\"";
+                return false;
+            case ScriptLine::BadArguments:
+                *error = "line " + std::to_string(number) + ": bad arguments to " + verb;
+                return false;
         }
-        if (!verb->parse(words, line, &step)) {
-            *error = "line " + std::to_string(number) + ": bad arguments to " + step.verb;
-            return false;
-        }
-        steps->push_back(step);
     }
     return true;
+}
+
+namespace {
+
+// Parses the whole script first, so that a bad line writes nothing.
+bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::string* error) {
+    return readScriptLines(
+        script,
+        [&](const std::string& name, std::istringstream& words, const std::string& line) {
+            EditStep step;
+            step.verb = name;
+            const EditVerb* verb = findVerb(name);
+            if (verb == nullptr) return ScriptLine::UnknownVerb;
+            if (!verb->parse(words, line, &step)) return ScriptLine::BadArguments;
+            steps->push_back(step);
+            return ScriptLine::Taken;
+        },
+        error);
 }
 
 // --- The window's own verbs -----------------------------------------------------------------------

@@ -77,8 +77,18 @@ bool parseNumberArguments(std::istringstream& words, const std::string&, EditSte
     return parseNumbers(words, Count, &step->numbers);
 }
 
-// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
-bool unescapeTyped(const std::string& in, std::string* out);
+// Reads a script line by line (blank lines skipped, a CR before the line
+// end dropped), handing each line's first word, the words after it and the
+// whole line to read; stops at the first line read refuses, with a message
+// that names the line.
+enum class ScriptLine { Taken, UnknownVerb, BadArguments };
+using ScriptLineReader =
+    std::function<ScriptLine(const std::string& verb, std::istringstream& words, const std::string& line)>;
+bool readScriptLines(const std::string& script, const ScriptLineReader& read, std::string* error);
+
+// `type TEXT`: the rest of the line after the one blank that follows the
+// verb, unescaped, into step->text.
+bool parseTyped(std::istringstream& words, const std::string& line, EditStep* step);
 // The editing key of a script's key name (BACK, DELETE, LEFT, ... PAGEDOWN).
 bool editKeyNamed(const std::string& name, QWeditKey* key);
 // `key [shift+][ctrl+]NAME`: the name into step->text, the modifiers

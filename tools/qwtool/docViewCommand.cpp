@@ -43,43 +43,32 @@ struct ViewStep {
 };
 
 bool parseViewScript(const std::string& script, std::vector<ViewStep>* steps, std::string* error) {
-    std::istringstream lines(script);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        std::istringstream words(line);
-        ViewStep step;
-        words >> step.verb;
-        bool ok = true;
-        std::string extra;
-        if (step.verb == "type") {
-            size_t at = line.find("type");
-            ok = line.compare(at, 5, "type ") == 0 && unescapeTyped(line.substr(at + 5), &step.text);
-        } else if (step.verb == "key") {
-            EditStep edit;
-            ok = parseKey(words, line, &edit);
-            step.text = edit.text;
-            step.modifiers = edit.modifiers;
-        } else if (step.verb == "click" || step.verb == "shiftclick" || step.verb == "doubleclick") {
-            ok = parseNumbers(words, 2, &step.numbers);
-        } else if (step.verb == "drag") {
-            ok = parseNumbers(words, 4, &step.numbers);
-        } else if (step.verb == "save" || step.verb == "show") {
-            ok = !(words >> extra);
-        } else {
-            *error = "line " + std::to_string(number) + ": unknown command \"" + step.verb + "\"";
-            return false;
-        }
-        if (!ok) {
-            *error = "line " + std::to_string(number) + ": bad arguments to " + step.verb;
-            return false;
-        }
-        steps->push_back(step);
-    }
-    return true;
+    return readScriptLines(
+        script,
+        [&](const std::string& verb, std::istringstream& words, const std::string& line) {
+            ViewStep step;
+            step.verb = verb;
+            bool ok = true;
+            std::string extra;
+            if (verb == "type" || verb == "key") {
+                EditStep edit;
+                ok = verb == "type" ? parseTyped(words, line, &edit) : parseKey(words, line, &edit);
+                step.text = edit.text;
+                step.modifiers = edit.modifiers;
+            } else if (verb == "click" || verb == "shiftclick" || verb == "doubleclick") {
+                ok = parseNumbers(words, 2, &step.numbers);
+            } else if (verb == "drag") {
+                ok = parseNumbers(words, 4, &step.numbers);
+            } else if (verb == "save" || verb == "show") {
+                ok = !(words >> extra);
+            } else {
+                return ScriptLine::UnknownVerb;
+            }
+            if (!ok) return ScriptLine::BadArguments;
+            steps->push_back(step);
+            return ScriptLine::Taken;
+        },
+        error);
 }
 
 // The window: the document view filling it; Ctrl+S saves, the close box

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "platform/draw/QWdrawWindow.h"
+#include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlRegion.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "vlEngineFixture.h"
@@ -18,10 +21,11 @@ void countNotify(vlDoc*, int32_t, int32_t, int16_t) { ++gNotified; }
 // a visible area 100 wide and 160 high (ten lines).
 class ScrollTest : public TestFaceEngineTest {
 protected:
-    vlDocRef tenLineView() {
+    vlDocRef tenLineView(qwdraw::WindowSurface* window = nullptr) {
         std::string text;
         for (int i = 0; i < 40; ++i) text += "line\r";
-        vlDocRef doc = newDoc();
+        vlDocRef doc = window ? vlNewDoc(&g, window, nullptr, nullptr, nullptr, 0) : newDoc();
+        if (window) docs.push_back(doc);
         insert(doc, text);
         setFace(doc, 0, int32_t(text.size()), kTestFace);
         vlUsing<vlDoc> d(doc);
@@ -29,6 +33,8 @@ protected:
         vlSetShapeRect(d->page, &column);
         vlRect visible{0, 0, 160, 100};
         vlSetShapeRect(d->visible, &visible);
+        vlRect none{0, 0, 0, 0};
+        vlSetShapeRect(d->exclusion, &none);
         vlSetHook<vlGhScrollNotify>(d.get(), countNotify);
         vlLayoutAll(d.get());
         gNotified = 0;
@@ -107,6 +113,75 @@ TEST_F(ScrollTest, DraggingBelowTheVisibleAreaScrollsByALine) {
     vlDragSelect(doc, vlPoint{170, 5}, vlMouseUp, 0, 0, 1);
     EXPECT_EQ(scrollV(doc), 496) << "at the end nothing scrolls";
     EXPECT_EQ(gNotified, 0);
+}
+
+TEST_F(ScrollTest, WithAttribute0x10TheDrawingOffsetStaysAndTheDraggedPointMoves) {
+    vlDocRef doc = tenLineView();
+    {
+        vlUsing<vlDoc> d(doc);
+        d->scroll.v = 48;
+    }
+    vlSetDocAttributes(doc, vlGetDocAttributes(doc) | vlAttrResetScroll);
+    vlUsing<vlDoc> d(doc);
+    EXPECT_EQ(d->scroll.v, 0) << "setting the attribute resets the scroll position";
+    gNotified = 0;
+    int32_t h = 0, v = -32;
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, 5);
+    EXPECT_EQ(d->scroll.v, 32);
+    EXPECT_EQ(vlDrawScroll(d.get()).v, 0) << "the host moves its view; drawing keeps its offset";
+    EXPECT_EQ(vlWindowPosition(d.get()).v, d->device.originV);
+    EXPECT_EQ(gNotified, 0) << "no pixels moved";
+    vlRect caret{};
+    vlGetCaretRect(doc, 5, &caret);
+    EXPECT_EQ(caret.top, 16) << "the second line where it is drawn";
+    // The auto-scroll hook moves the dragged point by the scroll change.
+    vlPoint point{170, 5};
+    vlDefaultAutoScrollProc(d.get(), 0, -vlScrollLine, &point, 0);
+    EXPECT_EQ(d->scroll.v, 48);
+    EXPECT_EQ(point.v, 186);
+    // Without the attribute drawing follows the scroll position again.
+    d->attributes &= ~uint32_t(vlAttrResetScroll);
+    EXPECT_EQ(vlDrawScroll(d.get()).v, 48);
+    vlGetCaretRect(doc, 5, &caret);
+    EXPECT_EQ(caret.top, 16 - 48);
+}
+
+TEST_F(ScrollTest, WithInformationFlag0x400TheCaretKeepsItsPlaceInTheWindow) {
+    qwdraw::WindowSurface window(100, 160);
+    qwdraw::setFocusWindow(&window);
+    struct Case {
+        const char* name;
+        bool keepPlace;
+        int32_t amount;
+        int32_t offset;  // the insertion offset after the scroll
+    };
+    const Case cases[] = {
+        {"kept in place", true, -32, 25},
+        {"kept in place, back up", true, 16, 20},
+        {"left in the text", false, -32, 15},
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = tenLineView(&window);
+        vlSetHiliteState(doc, 1, 1, true);
+        vlSetSelection(doc, 15, 15, 0, 1);  // the fourth line
+        {
+            vlUsing<vlDoc> d(doc);
+            if (c.keepPlace) d->info.pageFlags |= vlPageCaretScroll;
+            int32_t h = 0, v = -32;
+            vlScrollByAmount(d.get(), &h, &v, false, false, true, 1);
+            if (c.amount > 0) {
+                v = c.amount;
+                vlScrollByAmount(d.get(), &h, &v, false, false, true, 1);
+            }
+        }
+        int32_t lo = -1, hi = -1;
+        vlGetSelection(doc, &lo, &hi);
+        EXPECT_EQ(lo, c.offset) << c.name;
+        EXPECT_EQ(hi, c.offset) << c.name;
+        dispose(doc);
+    }
+    qwdraw::destroyCaret();
+    qwdraw::setFocusWindow(nullptr);
 }
 
 }  // namespace

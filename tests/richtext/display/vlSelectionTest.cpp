@@ -380,4 +380,34 @@ TEST_F(SelectionTest, StepOffsets) {
     EXPECT_EQ(vlStepOffset(doc.get(), 99, 1), 5);
 }
 
+TEST_F(SelectionTest, ArrowKeysAtTheTextsEdgesDependOnTheAnchor) {
+    vlDocRef doc = docWith(kText);
+    struct Case {
+        const char* name;
+        int32_t caret;     // where the selection starts
+        int32_t extendBy;  // shift+arrow presses that make the range (negative: left)
+        uint16_t key;
+        uint16_t modifiers;
+        int32_t lo, hi;
+    } cases[] = {
+        {"shift+left at 0, anchor 0: the far end moves", 0, 4, keys().left, vlSelExtend, 0, 3},
+        {"shift+left at 0, anchor elsewhere: nothing", 4, -4, keys().left, vlSelExtend, 0, 4},
+        {"left at 0 with a range collapses to 0", 4, -4, keys().left, 0, 0, 0},
+        {"right at the end with a range collapses to the end", 10, 4, keys().right, 0, 14, 14},
+        {"shift+right with the moving end at the end: nothing", 10, 4, keys().right, vlSelExtend, 10, 14},
+        {"shift+right, anchor at the end: the near end moves", 14, -4, keys().right, vlSelExtend, 11, 14},
+        {"shift+down then shift+up comes back", 2, 0, keys().down, vlSelExtend, 2, 12},
+    };
+    for (const Case& c : cases) {
+        vlSetSelection(doc, c.caret, c.caret, 0, 0);
+        for (int32_t i = 0; i < std::abs(c.extendBy); ++i)
+            key(doc, c.extendBy > 0 ? keys().right : keys().left, vlSelExtend);
+        key(doc, c.key, c.modifiers);
+        EXPECT_EQ(selection(doc), std::make_pair(c.lo, c.hi)) << c.name;
+    }
+    key(doc, keys().up, vlSelExtend);
+    EXPECT_EQ(selection(doc), std::make_pair(2, 2)) << "back to the anchor";
+    EXPECT_EQ(textOf(doc), kText);
+}
+
 }  // namespace

@@ -1,0 +1,206 @@
+// Typing on a document in a window: the fast path draws only the characters
+// typed, the page frames follow the number of pages, and a key typed in a
+// long paragraph re-lays out only the lines it changed.
+#include "richtext/display/vlTypedDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/draw/QWdrawWindow.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlText.h"
+#include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlDisplay.h"
+#include "richtext/display/vlSelection.h"
+#include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextDraw.h"
+#include "richtext/display/vlTextEdit.h"
+#include "vlEngineFixture.h"
+
+namespace {
+
+// The runs the style drawing hook was given: (offset, length).
+std::vector<std::pair<int32_t, int32_t>> gDrawn;
+int32_t gLinesCut = 0;
+int32_t gPageFrames = 0;
+int32_t gErased = 0;
+
+void recordingDraw(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t start, int32_t length,
+                   vlDrawState* state, int32_t extra, int16_t mode) {
+    (void)start;
+    gDrawn.push_back({state->offset, length});
+    vlDefaultDrawTextProc(doc, walk, text, start, length, state, extra, mode);
+}
+
+int32_t countingSegmentLimit(vlDoc* doc, vlLineBuildState* state, const uint8_t* text, vlLineRecord* record,
+                             int32_t start, int32_t count) {
+    ++gLinesCut;
+    return vlDefaultSegmentLimitProc(doc, state, text, record, start, count);
+}
+
+class TypedDrawTest : public TestFaceEngineTest {
+protected:
+    void SetUp() override {
+        TestFaceEngineTest::SetUp();
+        gDrawn.clear();
+        gLinesCut = 0;
+        gPageFrames = 0;
+        gErased = 0;
+    }
+    // A document of the text in the test face on the window, one column of
+    // the width.
+    vlDocRef windowDoc(const std::string& text, int32_t width = 200) {
+        vlDocRef ref = vlNewDoc(&g, &window, nullptr, nullptr, nullptr, 0);
+        docs.push_back(ref);
+        if (!text.empty()) {
+            insert(ref, text);
+            setFace(ref, 0, int32_t(text.size()), kTestFace);
+        }
+        vlUsing<vlDoc> doc(ref);
+        vlRect column{0, 0, vlUnlimited, width};
+        vlSetShapeRect(doc->page, &column);
+        vlRect visible{0, 0, 300, 400};
+        vlSetShapeRect(doc->visible, &visible);
+        vlRect none{0, 0, 0, 0};
+        vlSetShapeRect(doc->exclusion, &none);
+        vlInvalidateRange(doc.get(), 0, doc->textSize);
+        vlLayoutAll(doc.get());
+        return ref;
+    }
+    void recordDrawing(vlDocRef ref) {
+        vlUsing<vlDoc> doc(ref);
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        for (int32_t i = 0; i < styles.count(); ++i) vlSetHook<vlShDraw>(&styles[i], recordingDraw);
+    }
+    void type(vlDocRef ref, const std::string& bytes) {
+        for (char c : bytes) {
+            uint8_t b = uint8_t(c);
+            vlInsertText(ref, &b, 1, -1, vlInsertModeTyping, 0, vlDrawTyping);
+        }
+    }
+    qwdraw::WindowSurface window{400, 300};
+};
+
+TEST_F(TypedDrawTest, TypingAtALinesEndDrawsOnlyTheNewCharacters) {
+    vlDocRef doc = windowDoc("one\rabc");
+    vlSetSelection(doc, 7, 7, 0, 0);
+    recordDrawing(doc);
+    type(doc, "d");
+    EXPECT_EQ(textOf(doc), "one\rabcd");
+    EXPECT_EQ(gDrawn, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}}));
+    // The character is on the window where the text puts it.
+    bool inked = false;
+    for (int y = 16; y < 32 && !inked; ++y)
+        for (int x = 30; x < 40 && !inked; ++x) inked = window.pixel(x, y) != qwdraw::rgb(255, 255, 255);
+    EXPECT_TRUE(inked);
+}
+
+TEST_F(TypedDrawTest, WhatElseMovesOnTheLineIsRedrawnWithIt) {
+    struct Case {
+        const char* name;
+        uint32_t attributes;
+        int32_t at;
+    };
+    const Case cases[] = {
+        {"inside a word", 0, 1},
+        {"fast typing off", vlAttrNoFastTyping, 3},
+    };
+    for (const Case& c : cases) {
+        gDrawn.clear();
+        vlDocRef doc = windowDoc("abc");
+        {
+            vlUsing<vlDoc> d(doc);
+            d->attributes |= c.attributes;
+        }
+        vlSetSelection(doc, c.at, c.at, 0, 0);
+        recordDrawing(doc);
+        type(doc, "x");
+        ASSERT_FALSE(gDrawn.empty()) << c.name;
+        EXPECT_EQ(gDrawn[0], std::make_pair(int32_t(0), int32_t(4))) << c.name << ": the whole line";
+    }
+}
+
+TEST_F(TypedDrawTest, ACharacterTypedBeforeBlanksIsDrawnAlone) {
+    vlDocRef doc = windowDoc("ab   \rnext");
+    vlSetSelection(doc, 2, 2, 0, 0);
+    recordDrawing(doc);
+    type(doc, "Z");
+    EXPECT_EQ(textOf(doc), "abZ   \rnext");
+    EXPECT_EQ(gDrawn, (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
+}
+
+TEST_F(TypedDrawTest, PageFramesFollowTheNumberOfPages) {
+    vlDocRef doc = windowDoc("one");
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect page{0, 0, 40, 200};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+        d->info.repeatGap = vlPoint{10, 0};
+        vlSetHook<vlGhPageBackground>(d.get(), +[](vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                                   int32_t) { ++gPageFrames; });
+        vlSetHook<vlGhErase>(d.get(), +[](vlDoc*, int32_t, const vlRect*, const vlScaleRecord*, const vlPoint*,
+                                          int16_t, intptr_t) { ++gErased; });
+        vlInvalidateRange(d.get(), 0, d->textSize);
+        vlLayoutAll(d.get());
+        d->pagesDrawn = int16_t(vlCountPages(d.get()));
+    }
+    auto pages = [&] {
+        vlUsing<vlDoc> d(doc);
+        return std::make_pair(vlCountPages(d.get()), int32_t(d->pagesDrawn));
+    };
+    ASSERT_EQ(pages().first, 1);
+    vlSetSelection(doc, 3, 3, 0, 0);
+    type(doc, "x");
+    EXPECT_EQ(gPageFrames, 0) << "the same number of pages: no frames drawn";
+    // Lines of 16 pixels: the fourth line starts a second page.
+    type(doc, "\r\r\r");
+    EXPECT_EQ(pages(), std::make_pair(int32_t(2), int32_t(2)));
+    EXPECT_GT(gPageFrames, 0) << "a new page gets its frame";
+    gErased = 0;
+    const uint8_t back = 8;
+    for (int i = 0; i < 3; ++i) vlInsertText(doc, &back, 1, -1, vlInsertModeTyping, 0, vlDrawTyping);
+    EXPECT_EQ(pages(), std::make_pair(int32_t(1), int32_t(1)));
+    EXPECT_GT(gErased, 0) << "the dropped page is erased";
+}
+
+TEST_F(TypedDrawTest, AKeyTypedInALongParagraphReLaysOutOnlyTheLinesItChanged) {
+    std::string text;
+    for (int w = 0; w < 1000; ++w) text += "word ";  // 5000 bytes, about 125 lines of 200 pixels
+    text += "\r";
+    vlDocRef doc = windowDoc(text);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhSegmentLimit>(d.get(), countingSegmentLimit);
+    }
+    struct Case {
+        const char* name;
+        int32_t at;
+    };
+    const Case cases[] = {{"at the end", int32_t(text.size()) - 1}, {"in the middle", 2502}, {"at the start", 0}};
+    for (const Case& c : cases) {
+        {
+            // Laid out as a window shows it.
+            vlUsing<vlDoc> d(doc);
+            vlLayoutAll(d.get());
+        }
+        vlSetSelection(doc, c.at, c.at, 0, 0);
+        gLinesCut = 0;
+        type(doc, "x");
+        EXPECT_GT(gLinesCut, 0) << c.name;
+        EXPECT_LE(gLinesCut, 6) << c.name << ": lines re-laid out";
+    }
+    gLinesCut = 0;
+    {
+        vlUsing<vlDoc> d(doc);
+        vlInvalidateRange(d.get(), 0, d->textSize);
+        vlLayoutAll(d.get());
+    }
+    EXPECT_GT(gLinesCut, 100) << "a whole layout, for comparison";
+}
+
+}  // namespace
