@@ -36,13 +36,7 @@ protected:
     std::string storedDoc(const std::string& text) {
         vlDocRef doc = newDoc();
         if (!text.empty()) insert(doc, text);
-        vlMemRef target = vlNewMemory(&mem, 1, 0, 512, 0);
-        int32_t position = 0;
-        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0), 0);
-        std::string stored(static_cast<const char*>(vlUseMemory(target)), size_t(vlGetMemoryCount(target)));
-        vlUnuseMemory(target);
-        vlDisposeMemory(target);
-        return stored;
+        return storedForm(doc);
     }
     qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
         qwtest::writeFile(dir.file("in"), storedDoc(text));
