@@ -1,5 +1,6 @@
 #include "bank/index/ixPool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,8 @@ ixWork gSplit;
 ixWork gJournal;
 
 int64_t nodeOffset(int32_t n) { return int64_t(n) * kIxBlockSize + kIxBlockSize; }
+
+constexpr int64_t kGrowBatch = 32;  // zero nodes written by one call
 
 void copyNode(ixNode& to, const ixNode& from) {
     to.leftChild = from.leftChild;
@@ -264,7 +267,6 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     b->dirty = true;
     // The cache keeps only what the file holds.
     ixCacheDrop(f, n);
-    ixForgetEntryOffsets(f, n);
     bool now = f->core->writeMode == kIxWriteThrough || (f->core->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
@@ -299,7 +301,6 @@ void ixDropNode(ixFile* f, int32_t n) {
     for (ixWork* w : {&gLeaf, &gSplit})
         if (w->holds(f, n)) w->forget();
     ixCacheDrop(f, n);
-    ixForgetEntryOffsets(f, n);
 }
 
 int ixWriteDirtyNodes(ixFile* f) {
@@ -338,7 +339,6 @@ void ixForgetFile(ixFile* f) {
     }
     forgetWork(f);
     ixCacheDropFile(f);
-    ixForgetEntryOffsets(f, -1);
 }
 
 int ixReadHeader(ixFile* f, ixHeader& out) {
@@ -383,8 +383,26 @@ int ixGrowFile(ixFile* f) {
     if (int64_t(f->core->header.nodeCount) + add > INT32_MAX - 1) {
         st = kIxWriteFailed;
     } else {
-        static const uint8_t zeros[kIxBlockSize] = {};
-        for (int64_t i = 0; i < add; ++i) {
+        static const uint8_t zeros[kIxBlockSize * kGrowBatch] = {};
+        int64_t left = add;
+        // Without a mirror the zero nodes go in batches of one call each; a
+        // failed call leaves the nodes that reached the file counted.
+        while (f->mirror == nullptr && left > 0) {
+            const int64_t batch = std::min<int64_t>(left, kGrowBatch);
+            const int64_t at = nodeOffset(f->core->header.nodeCount);
+            st = ixFileWrite(f, at, zeros, uint32_t(batch * kIxBlockSize));
+            int64_t landed = batch;
+            if (st != kIxOk) {
+                const int64_t size = qwsys::fileSize(f->core->handle);
+                landed = size < at ? 0 : std::min<int64_t>(batch, (size - at) / kIxBlockSize);
+            }
+            f->core->header.nodeCount += int32_t(landed);
+            if (landed > 0) f->core->grown = true;
+            left -= landed;
+            if (st != kIxOk) break;
+        }
+        // The mirror receives each zero node right after the file.
+        for (; f->mirror != nullptr && left > 0; --left) {
             st = ixFileWrite(f, nodeOffset(f->core->header.nodeCount), zeros, kIxBlockSize);
             if (st != kIxOk) break;
             ++f->core->header.nodeCount;

@@ -510,7 +510,6 @@ int freeLeaf(ixFile* f, int32_t leaf) {
         if (c.leaf != leaf) continue;
         c.leaf = landing;
         c.index = landingIndex;
-        c.offsetsLeaf = -1;
     }
     int st = ixFreeNode(f, leaf);
     return first != kIxOk ? first : st;
