@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "richtext/core/vlDoc.h"
@@ -160,6 +161,9 @@ vlMemRef vlBlockSubref(const vlTextBlock* block, int32_t index);
 bool vlHasSubrefFrom(const vlTextBlock* block, int32_t offset);
 // The nested text whose mark is at the document offset of the current text.
 vlMemRef vlGetSubrefAt(vlDoc* doc, int32_t offset);
+// The nested texts of the current text whose marks lie in [begin, end),
+// with their marks' offsets, in text order.
+std::vector<std::pair<int32_t, vlMemRef>> vlSubrefMarksInRange(vlDoc* doc, int32_t begin, int32_t end);
 // The marks in [offset, offset + length) of the block lose their nested
 // texts, which are freed.
 void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int32_t length);

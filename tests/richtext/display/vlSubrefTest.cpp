@@ -20,6 +20,7 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
+#include "richtext/display/vlPagePrint.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlSubrefLayout.h"
@@ -397,6 +398,31 @@ TEST_F(RecordedSubrefs, APaintWhileANestedTextIsEnteredDrawsTheWholeText) {
     EXPECT_EQ(d->currentSubref, s.outer) << "entered again after the paint";
 }
 
+TEST_F(RecordedSubrefs, PrintingWhileANestedTextIsEnteredPrintsTheWholeDocument) {
+    Sample s = sample();
+    {
+        vlUsing<vlDoc> d(s.doc);
+        vlEnterSubref(d.get(), s.outer);
+        vlEnterSubref(d.get(), s.inner);
+        vlSetInsertOffset(d.get(), 2);
+    }
+    qwdraw::RecordingSurface printer(640, 480);
+    vlDevice device;
+    vlOpenDevice(&g, nullptr, printer.context(), &device);
+    vlRect page{0, 0, 400, 400};
+    EXPECT_EQ(vlPrintPage(s.doc, &device, 0, &page, vlDrawPlain), 0) << "one page";
+    vlCloseDevice(&g, &device);
+    std::string drawn;
+    for (const std::string& l : printer.log())
+        if (l.rfind("text ", 0) == 0) drawn += l.substr(l.find('"'));
+    for (const char* text : {"\"Top \"", "\"inner\"", "\" end \"", "\"widecell\""})
+        EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
+    vlUsing<vlDoc> d(s.doc);
+    EXPECT_EQ(d->currentSubref, s.inner) << "entered again after the page";
+    EXPECT_EQ(vlInsertionOffset(d.get()), 2);
+    EXPECT_EQ(d->textSize, 5);
+}
+
 TEST_F(RecordedSubrefs, TypingInsideANestedTextWidensItsMarks) {
     Sample s = sample();
     openOn(s.doc);
@@ -498,6 +524,125 @@ TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
     EXPECT_EQ(tree(target), "<p [x [inner] y] end [[a][widecell]\r[bb][c]]>");
     Bytes stream = write(target);
     EXPECT_EQ(tree(read(stream)), "<p [x [inner] y] end [[a][widecell]\r[bb][c]]>");
+}
+
+// --- Style changes -------------------------------------------------------------------------------
+
+class StyledSubrefs : public Subrefs {
+protected:
+    // Each character of the current text as B (bold) or '.', each nested
+    // text's in brackets.
+    std::string boldTree(vlDoc* d) {
+        std::string out;
+        std::vector<std::pair<int32_t, vlMemRef>> marks = vlSubrefMarksInRange(d, 0, d->textSize);
+        for (int32_t k = 0, next = 0; k < d->textSize; ++k) {
+            if (next < int32_t(marks.size()) && marks[size_t(next)].first == k) {
+                vlEnterSubref(d, marks[size_t(next++)].second);
+                out += "[" + boldTree(d) + "]";
+                vlLeaveSubref(d);
+                continue;
+            }
+            vlStyleInfo style, mask;
+            vlSelectPair one{k, k + 1};
+            vlGetStyleInfo(d->self, &one, 0, &style, &mask);
+            out += style.attr[vlWordBold] != 0 ? 'B' : '.';
+        }
+        return out;
+    }
+    std::string boldTree(vlDocRef ref) {
+        vlUsing<vlDoc> d(ref);
+        return boldTree(d.get());
+    }
+    // Every text's style runs as (offset, style) pairs, and the style count.
+    std::pair<std::vector<std::vector<std::pair<int32_t, int32_t>>>, int32_t> allRuns(vlDocRef ref) {
+        vlUsing<vlDoc> d(ref);
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (vlMemRef list : vlAllRunLists(d.get(), true)) {
+            vlUsing<vlStyleRun> runs(list);
+            out.emplace_back();
+            for (int32_t i = 0; i < runs.count(); ++i) out.back().emplace_back(runs[i].offset, runs[i].index);
+        }
+        return {out, vlGetMemoryCount(d->styles)};
+    }
+    void setBold(vlDocRef ref, int32_t begin, int32_t end, int16_t value = -1) {
+        vlStyleInfo values, mask;
+        vlFillStyleInfo(&values, 0);
+        vlFillStyleInfo(&mask, 0);
+        values.attr[vlWordBold] = value;
+        mask.attr[vlWordBold] = -1;
+        vlSelectPair range{begin, end};
+        vlSetStyleInfo(ref, &range, &values, &mask, 0);
+    }
+};
+
+TEST_F(StyledSubrefs, AStyleChangeReachesTheNestedTextsWhoseMarksAreInItsRange) {
+    Sample s = sample();
+    const std::string plain = "....[..[.....]..].....[[.][........].[..][.]]";
+    ASSERT_EQ(boldTree(s.doc), plain);
+    auto before = allRuns(s.doc);
+    int32_t changes = vlGetChangeCount(s.doc);
+    vlSetSelection(s.doc, 2, 6, 0, 0);
+    vlUndoRef undo = vlPrepareUndo(s.doc, vlUndoFormat, nullptr);
+    ASSERT_NE(undo, nullptr);
+    setBold(s.doc, 2, 6);
+    // Both levels inside the range change as a whole; the grid after it does not.
+    const std::string bold = "..BB[BB[BBBBB]BB]B....[[.][........].[..][.]]";
+    EXPECT_EQ(boldTree(s.doc), bold);
+    EXPECT_EQ(vlGetChangeCount(s.doc), changes + 1) << "one change";
+    {
+        // The marks are measured again: the nested texts lay out with their new style.
+        vlUsing<vlDoc> d(s.doc);
+        vlLayoutAll(d.get());
+        EXPECT_EQ(widths(d.get())[4], vlSubrefBoxWidth(vlGetSubref(s.outer)));
+    }
+    // The stored form keeps it.
+    vlDocRef back = read(write(s.doc));
+    EXPECT_EQ(boldTree(back), bold);
+    EXPECT_EQ(tree(back), tree(s.doc));
+    // Undo puts every level back, redo changes them again.
+    vlUndoRef redo = vlUndo(s.doc, undo, vlUndoWithRedo, 0);
+    vlDisposeUndo(undo);
+    EXPECT_EQ(boldTree(s.doc), plain);
+    EXPECT_EQ(allRuns(s.doc), before) << "every text's runs and the style list as they were";
+    ASSERT_NE(redo, nullptr);
+    vlUndoRef again = vlUndo(s.doc, redo, vlUndoWithRedo, 0);
+    vlDisposeUndo(redo);
+    vlDisposeUndo(again);
+    EXPECT_EQ(boldTree(s.doc), bold);
+    vlUsing<vlDoc> d(s.doc);
+    vlLayoutAll(d.get());
+    EXPECT_EQ(widths(d.get())[4], vlSubrefBoxWidth(vlGetSubref(s.outer)));
+}
+
+TEST_F(StyledSubrefs, AChangeInsideANestedTextReachesTheLevelsBelowItOnly) {
+    Sample s = sample();
+    {
+        vlUsing<vlDoc> d(s.doc);
+        vlEnterSubref(d.get(), s.outer);
+    }
+    setBold(s.doc, 1, 3);  // the blank and the inner mark
+    vlUsing<vlDoc> d(s.doc);
+    EXPECT_EQ(boldTree(d.get()), ".B[BBBBB]..");
+    vlLeaveAllSubrefs(d.get());
+    EXPECT_EQ(boldTree(d.get()), "....[.B[BBBBB]..].....[[.][........].[..][.]]");
+}
+
+TEST_F(StyledSubrefs, AnEmptyNestedTextTakesTheStyle) {
+    vlDocRef ref = newDoc();
+    setColumn(ref);
+    appendText(ref, "a");
+    vlMemRef empty = appendNested(ref, "");
+    setBold(ref, 0, 2);
+    vlUsing<vlDoc> d(ref);
+    vlEnterSubref(d.get(), empty);
+    vlStyleInfo style, mask;
+    vlGetStyleInfo(d->self, nullptr, 0, &style, &mask);
+    EXPECT_NE(style.attr[vlWordBold], 0) << "its insertion style";
+    {
+        vlUsing<vlStyleRun> runs(d->styleRuns);
+        EXPECT_EQ(runs[0].index, d->insertStyle) << "and its one run";
+    }
+    vlLeaveSubref(d.get());
 }
 
 // --- The stored form -----------------------------------------------------------------------------
