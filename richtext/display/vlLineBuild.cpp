@@ -121,11 +121,11 @@ void callLineState(vlDoc* doc, vlLineBuildState* s, int16_t verb) {
 // --- Document information --------------------------------------------------------------
 
 vlRect vlDocPageInsets(const vlDoc* doc) {
-    return (doc->info.pageFlags & vlPageInsets) ? doc->info.rect5 : vlRect{0, 0, 0, 0};
+    return (doc->info.pageFlags & vlPageInsets) ? doc->info.pageInsets : vlRect{0, 0, 0, 0};
 }
 
-int32_t vlMinLinesLeftBehind(const vlDoc* doc) { return doc->info.word14 > 0 ? doc->info.word14 : 0; }
-int32_t vlMinLinesCarriedOver(const vlDoc* doc) { return doc->info.word15 > 0 ? doc->info.word15 : 0; }
+int32_t vlMinLinesLeftBehind(const vlDoc* doc) { return doc->info.minLinesLeftBehind > 0 ? doc->info.minLinesLeftBehind : 0; }
+int32_t vlMinLinesCarriedOver(const vlDoc* doc) { return doc->info.minLinesCarriedOver > 0 ? doc->info.minLinesCarriedOver : 0; }
 
 // --- Records -------------------------------------------------------------------------------
 
@@ -461,7 +461,7 @@ void vlApplyIndents(vlDoc* doc, vlLineBuildState* s, vlRect* rect, const vlLineR
         left += par->firstIndent;
     }
     // A list item with a marker of kind 2, 5 or 6 makes room for the marker.
-    if ((par->options & 0x1000) && (par->word4 == 2 || par->word4 == 5 || par->word4 == 6))
+    if ((par->options & 0x1000) && (par->bulletKind == 2 || par->bulletKind == 5 || par->bulletKind == 6))
         left += doc->globals->bulletSize + 5;
     left = std::max(0, left);
     right = std::max(0, right);

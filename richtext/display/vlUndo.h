@@ -41,10 +41,10 @@ enum vlUndoRedo : int16_t { vlUndoWithoutRedo = 0, vlUndoWithRedo = 1 };
 // indexes of its style and paragraph in the record's own lists.
 struct vlDeletedChar {
     uint8_t byte;
-    uint8_t spare;
+    uint8_t reserved1;
     uint16_t style;
     uint16_t par;
-    uint16_t spare2;
+    uint16_t detachedIndex;  // a nested-text mark: 1-based index into the record's detached texts
 };
 static_assert(sizeof(vlDeletedChar) == 8);
 
