@@ -42,6 +42,7 @@ enum : int32_t {
     vlSubrefAlignNext = 0x2,
     vlSubrefAlignCentre = 0x4,
     vlSubrefWidenToMinimum = 0x18,
+    vlSubrefLowerByDescent = 0x20,  // the mark's line lowers the text holding it by the descent
 };
 
 // Levels of nested texts the engine follows (the stored format's limit).

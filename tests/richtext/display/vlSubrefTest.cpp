@@ -305,6 +305,155 @@ TEST_F(Subrefs, AGridRowWithAMissingCellCountsItAsZeroWide) {
     EXPECT_EQ(vlSubrefBoxWidth(vlGetSubref(cells[1])), widthOfText("b") + 4);
 }
 
+// The first line of a nested text placed in fixed bounds, for sibling
+// alignment, widening and cell insets.
+class PlacedSubrefs : public Subrefs {
+protected:
+    void SetUp() override {
+        Subrefs::SetUp();
+        ref = newDoc();
+        setColumn(ref);
+        appendText(ref, "a");
+        tall = appendNested(ref, "x\ry");  // two lines
+        shorter = appendNested(ref, "z");
+        vlUsing<vlDoc> d(ref);
+        vlEnterSubref(d.get(), shorter);
+        vlParInfo par, mask;
+        vlFillParInfo(&par, 0);
+        vlFillParInfo(&mask, 0);
+        par.table.cellInset = 7;
+        mask.table.cellInset = -1;
+        vlSelectPair all{0, d->textSize};
+        vlSetParInfo(d->self, &all, &par, &mask, 0);
+        vlLeaveSubref(d.get());
+        vlLayoutAll(d.get());
+    }
+    // Where the nested text's first line lands with the fields given.
+    vlPoint place(vlMemRef sub, int32_t align, uint32_t flags, int32_t minimumExtra) {
+        vlUsing<vlDoc> d(ref);
+        vlSubref rec = vlGetSubref(sub);
+        rec.siblingAlign = align;
+        rec.flags = (rec.flags & ~uint32_t(vlSubrefCellInset)) | flags;
+        rec.minimumWidth = rec.laidOutWidth + minimumExtra;
+        vlSetSubref(sub, rec);
+        vlPlaceSubref(d.get(), sub, vlRect{100, 50, 140, 200}, 5);
+        return firstLine(sub);
+    }
+    vlPoint firstLine(vlMemRef sub) {
+        vlSubref rec = vlGetSubref(sub);
+        vlTextBlock b;
+        vlGetMemoryRecord(rec.blocks, 0, &b);
+        vlLineRecord line;
+        vlGetMemoryRecord(b.lines, 0, &line);
+        return vlPoint{line.rect.top, line.rect.left};
+    }
+    int32_t lineHeight() {
+        vlSubref rec = vlGetSubref(shorter);
+        vlTextBlock b;
+        vlGetMemoryRecord(rec.blocks, 0, &b);
+        vlLineRecord line;
+        vlGetMemoryRecord(b.lines, 0, &line);
+        return line.rect.bottom - line.rect.top;
+    }
+    vlDocRef ref = nullptr;
+    vlMemRef tall = nullptr, shorter = nullptr;
+};
+
+TEST_F(PlacedSubrefs, SiblingAlignmentWideningAndCellInsetMoveTheBox) {
+    const int32_t line = lineHeight();
+    ASSERT_GT(line, 0);
+    struct Case {
+        const char* what;
+        bool onShorter;
+        int32_t align;
+        uint32_t flags;
+        int32_t minimumExtra;
+        int32_t dh, dv;
+    } cases[] = {
+        {"nothing", true, 0, 0, 0, 0, 0},
+        {"a minimum width alone", true, 0, 0, 10, 0, 0},
+        {"widen (bit 3)", true, 0x8, 0, 10, 10, 0},
+        {"widen (bit 4)", true, 0x10, 0, 10, 10, 0},
+        {"widen, already wide enough", true, 0x18, 0, -3, 0, 0},
+        {"cell inset", true, 0, vlSubrefCellInset, 0, 7, 0},
+        {"cell inset and widening", true, 0x8, vlSubrefCellInset, 4, 11, 0},
+        {"the previous sibling's height", true, 0x1, 0, 0, 0, -line},
+        {"centred on the previous sibling", true, 0x4, 0, 0, 0, -line / 2},
+        {"centred, bits 0 and 2", true, 0x5, 0, 0, 0, -line / 2},
+        {"the next sibling's height", false, 0x2, 0, 0, 0, line},
+        {"no next sibling", true, 0x2, 0, 0, 0, 0},
+        {"no previous sibling", false, 0x1, 0, 0, 0, 0},
+        {"lowering alone does not move it", true, 0x20, 0, 0, 0, 0},
+    };
+    vlPoint home[2] = {place(tall, 0, 0, 0), place(shorter, 0, 0, 0)};
+    for (const Case& c : cases) {
+        vlMemRef sub = c.onShorter ? shorter : tall;
+        vlPoint at = place(sub, c.align, c.flags, c.minimumExtra);
+        vlPoint was = home[c.onShorter ? 1 : 0];
+        EXPECT_EQ(at.h - was.h, c.dh) << c.what;
+        EXPECT_EQ(at.v - was.v, c.dv) << c.what;
+    }
+}
+
+TEST_F(Subrefs, LoweringByTheDescentLowersTheTextHoldingTheMark) {
+    vlDocRef ref = newDoc();
+    setColumn(ref);
+    appendText(ref, "a");
+    vlMemRef outer = appendNested(ref, "x ");
+    {
+        vlUsing<vlDoc> d(ref);
+        vlEnterSubref(d.get(), outer);
+    }
+    vlMemRef inner = appendNested(ref, "in");
+    vlUsing<vlDoc> d(ref);
+    vlLeaveSubref(d.get());
+    vlLayoutAll(d.get());
+    const vlSubref plain = vlGetSubref(outer);
+    ASSERT_EQ(plain.baselineExtra, 0);
+    struct Case {
+        const char* what;
+        int32_t align;
+        int16_t subscript;  // of the inner mark, in pixels
+    } cases[] = {{"lowered", 0x20, 0}, {"lowered with a subscript", 0x20, 3}, {"not lowered", 0, 3}};
+    for (const Case& c : cases) {
+        vlSubref rec = vlGetSubref(inner);
+        rec.siblingAlign = c.align;
+        rec.baselineExtra = 0;
+        vlSetSubref(inner, rec);
+        vlEnterSubref(d.get(), outer);
+        {
+            vlStyleInfo values, mask;
+            vlFillStyleInfo(&values, 0);
+            vlFillStyleInfo(&mask, 0);
+            values.attr[vlWordSubscript] = c.subscript;
+            mask.attr[vlWordSubscript] = -1;
+            vlSelectPair mark{2, 3};
+            vlSetStyleInfo(d->self, &mark, &values, &mask, 0);
+            vlInvalidateText(d.get());
+        }
+        vlLeaveSubref(d.get());
+        vlSubref o = vlGetSubref(outer);
+        o.baselineExtra = 0;
+        vlSetSubref(outer, o);
+        vlInvalidateText(d.get());
+        vlLayoutSubref(d.get(), outer);
+        vlLayoutAll(d.get());
+        const vlSubref in = vlGetSubref(inner), out = vlGetSubref(outer);
+        int32_t lowering = c.align ? c.subscript + in.descent : 0;
+        EXPECT_EQ(out.baselineExtra, lowering) << c.what;
+        // The extra lowers the box: its descent grows by it.
+        vlTextBlock b;
+        vlGetMemoryRecord(out.blocks, 0, &b);
+        vlLineRecord mark;  // the last segment
+        vlGetMemoryRecord(b.lines, 1, &mark);
+        EXPECT_EQ(out.descent, mark.baseline + out.insetBottom + lowering) << c.what;
+        EXPECT_EQ(out.ascent + out.descent, b.bounds.bottom - b.bounds.top + out.insetTop + out.insetBottom + lowering)
+            << c.what;
+        // The mark's line is deep enough for the lowered box.
+        EXPECT_GE(mark.baseline + c.subscript, lowering) << c.what;
+    }
+}
+
 class RecordedSubrefs : public Subrefs {
 protected:
     void TearDown() override {
