@@ -62,6 +62,7 @@ struct vlUndoRec {
     vlMemRef savedInfo;    // one vlDocInfo (owning copies of its strings)
     vlMemRef detached;     // vlMemRef: nested texts whose marks were deleted
     vlMemRef nestedContext;  // the nested text entered when the record was made
+    vlMemRef nestedRuns;     // format records: copies of the other texts' run lists (vlMemRef)
     int32_t begin;
     int32_t end;
     int32_t firstSelected;
