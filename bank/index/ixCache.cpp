@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -31,9 +32,10 @@ struct Cache {
 
     bool ready() {
         if (nodes) return true;
-        nodes.reset(new (std::nothrow) CachedNode[kIxCacheNodes]);
-        table.reset(new (std::nothrow) int32_t[kTable]);
-        if (!nodes || !table) {
+        try {
+            nodes = std::make_unique_for_overwrite<CachedNode[]>(kIxCacheNodes);
+            table = std::make_unique_for_overwrite<int32_t[]>(kTable);
+        } catch (const std::bad_alloc&) {
             nodes.reset();
             table.reset();
             return false;

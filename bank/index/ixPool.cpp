@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <memory>
 
 #include "bank/index/ixCache.h"
 #include "bank/index/ixCursor.h"
@@ -162,7 +162,8 @@ int ixCreatePool() {
             return kIxOutOfMemory;
         }
     }
-    for (int i = 0; i < kIxPoolSize; ++i) gPool.order[i] = new (qwsys::memLock(gPool.blocks[i])) PoolBuffer;
+    for (int i = 0; i < kIxPoolSize; ++i)
+        gPool.order[i] = std::construct_at(static_cast<PoolBuffer*>(qwsys::memLock(gPool.blocks[i])));
     gLeaf.forget();
     gSplit.forget();
     gJournal.forget();

@@ -636,14 +636,14 @@ void setNativeImage(GkNative* peer, const QImage& image, int faceRows) {
 
 using namespace qwgui;
 
-GkNative::GkNative(GkNativeKind kind, GkWindowEvents* sink) : kind_(kind), sink_(sink), impl_(std::make_unique<Impl>()) {
+GkNative::GkNative(Key, GkNativeKind kind, GkWindowEvents* sink) : kind_(kind), sink_(sink), impl_(std::make_unique<Impl>()) {
     impl_->peer = this;
 }
 
 std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
                                            std::string_view text, GkWindowEvents* sink) {
     ensureApplication();
-    std::unique_ptr<GkNative> peer(new GkNative(kind, sink));
+    auto peer = std::make_unique<GkNative>(Key{}, kind, sink);
     GkNative* p = peer.get();
     Impl* d = p->impl_.get();
     Impl* pd = parent ? parent->impl_.get() : nullptr;

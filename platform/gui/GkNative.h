@@ -64,6 +64,13 @@ public:
     // top-level window); hidden until shown.
     static std::unique_ptr<GkNative> create(GkNativeKind kind, GkNative* parent, const GkRectangle& frame, int style,
                                             std::string_view text, GkWindowEvents* sink);
+
+    // Only create() can name the key, so only it can construct a peer.
+    class Key {
+        friend class GkNative;
+        Key() = default;
+    };
+    GkNative(Key, GkNativeKind kind, GkWindowEvents* sink);
     virtual ~GkNative();
 
     GkNativeKind kind() const { return kind_; }
@@ -167,7 +174,6 @@ public:
     Impl* impl() const { return impl_.get(); }
 
 private:
-    GkNative(GkNativeKind kind, GkWindowEvents* sink);
     GkNativeKind kind_;
     GkWindowEvents* sink_;
     std::unique_ptr<Impl> impl_;

@@ -106,7 +106,7 @@ public:
 
 }  // namespace
 
-GkNativeMenu::GkNativeMenu() : impl_(std::make_unique<Impl>()) {
+GkNativeMenu::GkNativeMenu(Key) : impl_(std::make_unique<Impl>()) {
     impl_->self = this;
 }
 
@@ -117,7 +117,7 @@ std::unique_ptr<GkNativeMenu> GkNativeMenu::createBar() {
         filtered = true;
         qApp->installEventFilter(new AcceleratorFilter(qApp));
     }
-    std::unique_ptr<GkNativeMenu> m(new GkNativeMenu);
+    auto m = std::make_unique<GkNativeMenu>(Key{});
     m->impl_->bar = new QMenuBar;
     m->impl_->bar->setNativeMenuBar(false);
     return m;
@@ -125,7 +125,7 @@ std::unique_ptr<GkNativeMenu> GkNativeMenu::createBar() {
 
 std::unique_ptr<GkNativeMenu> GkNativeMenu::createPopup(std::string_view title) {
     qwgui::ensureApplication();
-    std::unique_ptr<GkNativeMenu> m(new GkNativeMenu);
+    auto m = std::make_unique<GkNativeMenu>(Key{});
     Impl* d = m->impl_.get();
     d->menu = new QMenu(qwgui::toQt(title));
     QObject::connect(d->menu, &QMenu::aboutToShow, d->menu, [d] { d->runOpenHandler(); });

@@ -24,6 +24,13 @@ class GkNativeMenu {
 public:
     static std::unique_ptr<GkNativeMenu> createBar();
     static std::unique_ptr<GkNativeMenu> createPopup(std::string_view title);
+
+    // Only the two makers above can name the key, so only they construct.
+    class Key {
+        friend class GkNativeMenu;
+        Key() = default;
+    };
+    explicit GkNativeMenu(Key);
     ~GkNativeMenu();
     GkNativeMenu(const GkNativeMenu&) = delete;
     GkNativeMenu& operator=(const GkNativeMenu&) = delete;
@@ -68,6 +75,5 @@ public:
     Impl* impl() const { return impl_.get(); }
 
 private:
-    GkNativeMenu();
     std::unique_ptr<Impl> impl_;
 };

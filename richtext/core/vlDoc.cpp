@@ -95,11 +95,11 @@ void ownInfoStrings(vlDoc* doc, vlDocInfo* info, const vlDocInfo* old) {
     vlMemRef* fields[7];
     const vlMemRef* previous[7];
     for (int i = 0; i < 6; ++i) {
-        fields[i] = &info->strings44[i];
-        previous[i] = &old->strings44[i];
+        fields[i] = &info->reserved228[i];
+        previous[i] = &old->reserved228[i];
     }
-    fields[6] = &info->string50;
-    previous[6] = &old->string50;
+    fields[6] = &info->reserved256;
+    previous[6] = &old->reserved256;
     // Every copy is made before anything is freed: a copy that fails leaves
     // the old record whole (and frees the copies made so far).
     bool changed[7] = {};
@@ -230,7 +230,7 @@ static void buildDoc(vlGlobals* g, vlDocRef ref, vlHandle window, vlShape visibl
     setPurge(doc->parRuns, 160);
 
     doc->info.pageFlags = vlPageNoClip;
-    doc->info.word7 = 1;
+    doc->info.reserved22 = 1;
 }
 
 namespace {
@@ -415,7 +415,7 @@ void vlGetDocInfo(vlDocRef ref, vlDocInfo* out) {
 
 static bool samePageFields(const vlDocInfo& a, const vlDocInfo& b) {
     return a.pageFlags == b.pageFlags && a.repeatGap.v == b.repeatGap.v && a.repeatGap.h == b.repeatGap.h &&
-           a.word11 == b.word11 && a.word12 == b.word12;
+           a.reserved28 == b.reserved28 && a.reserved30 == b.reserved30;
 }
 
 void vlSetDocInfo(vlDocRef ref, const vlDocInfo* info, uint16_t invalidate, int16_t drawMode) {

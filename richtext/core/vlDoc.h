@@ -15,42 +15,44 @@
 using vlDocRef = vlMemRef;
 
 // Document information: page flags and the values of the stored document
-// information, in record order (the number is the value's place in the
-// stored record).
+// information, in record order (the number in brackets is the value's place
+// in the stored record).  Values without a known use are named reservedNNN
+// after their byte offset in the record's 32-bit layout (4-byte references).
 struct vlDocInfo {
     uint32_t pageFlags;      // vlPageFlag (1)
-    int32_t value13;
-    int32_t unstored[2];
-    int16_t word2;
-    int16_t word14;
-    int16_t word15;
-    int16_t word7;           // 1 in a new document
-    int32_t value3;
-    int16_t word11;          // page field
-    int16_t word12;          // page field
+    int32_t eraseColor;      // (13) Windows colour of scrolled-in strips, 0 = the system window colour
+    int32_t reserved8[2];    // not stored
+    int16_t reserved16;      // (2)
+    int16_t minLinesLeftBehind;   // (14) lines of a paragraph that stay at the bottom of a page
+    int16_t minLinesCarriedOver;  // (15) lines that go on to the next page
+    int16_t reserved22;      // (7) 1 in a new document
+    int32_t reserved24;      // (3)
+    int16_t reserved28;      // (11) page field
+    int16_t reserved30;      // (12) page field
     vlPoint repeatGap;       // (4) page field: gaps between repetitions of the page area (v, h)
-    vlRect rect5;
-    vlRect rect6;
-    vlRect rect16;
-    int32_t value10;
-    int32_t value51;
-    int32_t value52;
-    int16_t words17[3];
-    uint8_t bytes20[2];
-    vlPoint point22;
-    int32_t value23;
-    int16_t words24[4];
-    int32_t values28[2];
-    uint8_t bytes30[2];
-    int16_t word32;
-    int32_t values33[2];
-    int32_t pairs35[10][2];
-    vlMemRef strings44[6];   // byte strings, null when absent
-    int32_t value36;
-    vlMemRef string50;
-    int32_t values37[7];
-    int32_t values9[8];
-    int32_t value8;
+    vlRect pageInsets;       // (5) with vlPageInsets: top, left, bottom and right page insets
+    vlRect reserved56;       // (6)
+    vlRect reserved72;       // (16)
+    int32_t reserved88;      // (10)
+    int32_t reserved92;      // (51)
+    int32_t reserved96;      // (52)
+    int16_t reserved100[3];  // (17-19)
+    uint8_t reserved106[2];  // (20-21)
+    vlPoint reserved108;     // (22)
+    int32_t reserved116;     // (23)
+    int16_t reserved120[4];  // (24-27)
+    int32_t surroundColor;   // (28) Windows colour around the page areas, 0 = none
+    int32_t pageBorder;      // (29) border word drawn around each page area, 0 = none
+    uint8_t reserved136[2];  // (30-31)
+    int16_t reserved138;     // (32)
+    int32_t reserved140[2];  // (33-34)
+    int32_t reserved148[10][2];  // (35)
+    vlMemRef reserved228[6]; // (44-49) byte strings, null when absent
+    int32_t reserved252;     // (36)
+    vlMemRef reserved256;    // (50) byte string, null when absent
+    int32_t reserved260[7];  // (37-43)
+    int32_t reserved288[8];  // (9)
+    int32_t reserved320;     // (8)
 };
 
 enum vlPageFlag : uint32_t {

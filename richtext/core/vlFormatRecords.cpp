@@ -44,7 +44,7 @@ std::vector<vlFieldDesc> buildStyleFields() {
     b.addColor(OFF(R, backColor));
     b.add(OFF(R, extraAscent), 2);
     b.add(OFF(R, flags2), 2);
-    b.add(OFF(R, word49), 2);
+    b.add(OFF(R, reserved98), 2);
     b.add(OFF(R, overhang), 2);
     b.add(OFF(R, classFlags), 4);
     b.add(OFF(R, sheetId), 4);
@@ -57,20 +57,20 @@ std::vector<vlFieldDesc> buildStyleFields() {
     for (int i = 0; i < 4; ++i) b.add(OFF(R, scaled) + 4 * i, 4);
     b.add(OFF(R, charSpacing), 4);
     b.add(OFF(R, embedRef), kPtr);
-    b.add(OFF(R, value20), 4);
-    b.add(OFF(R, value21), 4);
-    b.add(OFF(R, value22), 4);
-    b.add(OFF(R, value23), 4);
-    b.add(OFF(R, value24), 4);
+    b.add(OFF(R, objectUserValue), 4);
+    b.add(OFF(R, objectAppValue), 4);
+    b.add(OFF(R, objectUniqueId), 4);
+    b.add(OFF(R, reserved172), 4);
+    b.add(OFF(R, reserved176), 4);
     b.add(OFF(R, ascent), 4);
     b.add(OFF(R, descent), 4);
     b.add(OFF(R, leading), 4);
-    b.add(OFF(R, value29), 4);
-    b.add(OFF(R, value30), 4);
-    b.add(OFF(R, value31), 4);
-    b.add(OFF(R, value32), 4);
-    b.add(OFF(R, value33), 4);
-    b.add(OFF(R, value67), 4);
+    b.add(OFF(R, objectInsertValue), 4);
+    b.add(OFF(R, reserved196), 4);
+    b.add(OFF(R, reserved200), 4);
+    b.add(OFF(R, reserved204), 4);
+    b.add(OFF(R, reserved208), 4);
+    b.add(OFF(R, reserved212), 4);
     for (int i = 0; i < vlStyleHookCount; ++i) b.add(OFF(R, hooks) + kPtr * i, kPtr, vlFieldHook);
     return b.fields;
 }
@@ -81,10 +81,10 @@ std::vector<vlFieldDesc> buildParFields() {
     b.add(OFF(R, alignment), 2);
     b.add(OFF(R, options), 2);
     b.add(OFF(R, keepOptions), 2);
-    b.add(OFF(R, word4), 2);
-    b.add(OFF(R, word5), 2);
-    b.add(OFF(R, word6), 2);
-    b.add(OFF(R, word7), 2);
+    b.add(OFF(R, bulletKind), 2);
+    b.add(OFF(R, direction), 2);
+    b.add(OFF(R, reserved10), 2);
+    b.add(OFF(R, reserved12), 2);
     b.add(OFF(R, itemCount), 2, vlFieldItems);
     for (int i = 0; i < vlParItemCount * 4; ++i) b.add(OFF(R, items) + 4 * i, 4, vlFieldItems);
     size_t t = OFF(R, table);
@@ -105,7 +105,7 @@ std::vector<vlFieldDesc> buildParFields() {
     b.add(OFF(R, spaceBefore), 4);
     b.add(OFF(R, spaceAfter), 4);
     for (int i = 0; i < 2; ++i) b.add(OFF(R, distances) + 4 * i, 4);
-    for (int i = 0; i < 10; ++i) b.add(OFF(R, further) + 4 * i, 4);
+    for (int i = 0; i < 10; ++i) b.add(OFF(R, reserved640) + 4 * i, 4);
     for (int i = 0; i < vlParHookCount; ++i) b.add(OFF(R, hooks) + kPtr * i, kPtr, vlFieldHook);
     return b.fields;
 }
@@ -118,10 +118,10 @@ std::vector<vlFieldDesc> buildFontFields() {
     b.add(OFF(R, flags), 2);
     b.add(OFF(R, pitchFamily), 2);
     b.add(OFF(R, scriptFlags), 2);
-    b.add(OFF(R, word3), 2);
+    b.add(OFF(R, reserved134), 2);
     b.add(OFF(R, codePage), 2);
-    b.add(OFF(R, word5), 2);
-    for (size_t o = OFF(R, encoding); o <= OFF(R, value11); o += 4) b.add(o, 4);
+    b.add(OFF(R, reserved138), 2);
+    for (size_t o = OFF(R, encoding); o <= OFF(R, reserved180); o += 4) b.add(o, 4);
     return b.fields;
 }
 

@@ -23,6 +23,10 @@ inline constexpr int vlStyleHookCount = 17;
 inline constexpr int vlParHookCount = 7;
 inline constexpr int vlGeneralHookCount = 34;
 
+// Fields without a known use in the records below are named reservedNNN
+// after their byte offset in the record's 32-bit layout (4-byte pointers and
+// hook slots), the layout the record comparisons count in.
+
 // Font record.  Names are length-prefixed (first byte = length) unless the
 // flag for that name says zero-terminated.
 struct vlFontInfo {
@@ -31,9 +35,9 @@ struct vlFontInfo {
     uint16_t flags;          // vlFontFlag
     int16_t pitchFamily;     // pitch and family
     uint16_t scriptFlags;    // low 12 bits the character set the display reports; vlScript bits
-    int16_t word3;           // third 16-bit field
+    int16_t reserved134;     // third 16-bit field
     int16_t codePage;
-    int16_t word5;           // fifth 16-bit field
+    int16_t reserved138;     // fifth 16-bit field
     int32_t encoding;        // 257 by default; bits 8..27 = 0x100 for ordinary fonts
     int32_t locale;
     int32_t outPrecision;
@@ -41,10 +45,10 @@ struct vlFontInfo {
     int32_t quality;
     int32_t charSet;
     int32_t langInfo;
-    int32_t value8;
-    int32_t value9;
-    int32_t value10;
-    int32_t value11;
+    int32_t reserved168;
+    int32_t reserved172;
+    int32_t reserved176;
+    int32_t reserved180;
 };
 
 enum vlFontFlag : uint16_t {
@@ -102,7 +106,7 @@ struct vlStyleInfo {
     vlColor backColor;       // white in the default style
     int16_t extraAscent;
     int16_t flags2;          // vlStyleFlag2
-    int16_t word49;
+    int16_t reserved98;
     int16_t overhang;        // filled by style initialisation
     // --- the 28 32-bit words
     uint32_t classFlags;     // vlStyleClass
@@ -116,20 +120,20 @@ struct vlStyleInfo {
     int32_t scaled[4];       // sizes rescaled with the resolution
     int32_t charSpacing;     // 16.16, added after every character
     void* embedRef;          // embedded object of object styles (a vlMemRef)
-    int32_t value20;
-    int32_t value21;
-    int32_t value22;
-    int32_t value23;
-    int32_t value24;
+    int32_t objectUserValue;    // object styles: the user value given at insertion
+    int32_t objectAppValue;     // object styles: the object's application value
+    int32_t objectUniqueId;     // object styles: the object's unique id
+    int32_t reserved172;
+    int32_t reserved176;
     int32_t ascent;          // metrics filled by style initialisation
     int32_t descent;
     int32_t leading;
-    int32_t value29;
-    int32_t value30;
-    int32_t value31;
-    int32_t value32;
-    int32_t value33;
-    int32_t value67;
+    int32_t objectInsertValue;  // object styles: the value given at insertion
+    int32_t reserved196;
+    int32_t reserved200;
+    int32_t reserved204;
+    int32_t reserved208;
+    int32_t reserved212;
     // --- hooks, then the words outside the comparison
     vlProc hooks[vlStyleHookCount];
     uint32_t flags;          // vlStyleSheetFlag: a style sheet; only 0xF000 kept in a list
@@ -156,7 +160,7 @@ struct vlTabStop {
     int32_t kind;      // 1 left, 2 centre, 3 right, 4 decimal
     int32_t position;  // from the tab origin
     int32_t leader;    // leader character, 0 = none
-    int32_t spare;
+    int32_t reserved12;
 };
 
 // Column of a table row.
@@ -184,7 +188,7 @@ struct vlTableFormat {
     int32_t gridBorder;   // bit by bit
     int32_t tableId;
     int32_t cellInset;
-    int32_t spare[4];
+    int32_t reserved40[4];
 };
 
 inline constexpr int vlParItemCount = 32;
@@ -195,10 +199,10 @@ struct vlParInfo {
     int16_t alignment;       // 0 left, 1 centre, 2 right, 3 full
     int16_t options;         // bit 0 keep with next, bit 2 page break before
     int16_t keepOptions;     // bit 0 keep the lines together; 0x200 not stored
-    int16_t word4;
-    int16_t word5;
-    int16_t word6;
-    int16_t word7;
+    int16_t bulletKind;      // marker of a list paragraph (options 0x1000)
+    int16_t direction;       // text direction word
+    int16_t reserved10;
+    int16_t reserved12;
     int16_t itemCount;       // tab stops, or columns of a table row
     vlParItem items[vlParItemCount];
     vlTableFormat table;
@@ -213,7 +217,7 @@ struct vlParInfo {
     int32_t spaceBefore;
     int32_t spaceAfter;
     int32_t distances[2];    // rescaled with the resolution
-    int32_t further[10];
+    int32_t reserved640[10];
     int32_t working[5];      // not part of masks
     vlProc hooks[vlParHookCount];
     uint32_t flags;          // vlRecordSheetFlag: belongs to a named style

@@ -669,7 +669,7 @@ void makeRunsSound(vlMemRef list, int32_t records, int32_t textSize) {
     runs[kept - 1].offset = textSize + 2;
     for (int32_t i = 0; i < kept; ++i) {
         if (runs[i].index >= records) runs[i].index = 0;
-        runs[i].spare = 0;
+        runs[i].reserved6 = 0;
     }
     vlSetMemoryCount(list, kept);
 }

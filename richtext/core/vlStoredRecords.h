@@ -83,7 +83,7 @@ struct vlFieldComposites {
         self().n16(c.red);
         self().n16(c.green);
         self().n16(c.blue);
-        self().n16(c.spare);
+        self().n16(c.reserved6);
     }
 
 private:
@@ -239,29 +239,29 @@ void vlStyleFields(Io& io, vlStyleInfo& s) {
     for (int32_t& v : s.scaled) io.n32(v);
     io.n32(s.charSpacing);
     io.objectLink(s.embedRef);  // the embedded object, by its stored position
-    io.n32(s.value20);
-    io.n32(s.value21);
-    io.n32(s.value22);
+    io.n32(s.objectUserValue);
+    io.n32(s.objectAppValue);
+    io.n32(s.objectUniqueId);
     if (!io.since(vlV1000B)) io.n32(s.classFlags);
-    if (io.since(vlV1000F)) io.n32(s.value23);
-    io.n32OrBlock(s.value24);
+    if (io.since(vlV1000F)) io.n32(s.reserved172);
+    io.n32OrBlock(s.reserved176);
     io.n32(s.usage);
     io.n32(s.ascent);
     io.n32(s.descent);
     io.n32(s.leading);
-    io.n32(s.value29);
-    io.n32(s.value30);
-    io.n32(s.value31);
-    io.n32(s.value32);
-    io.n32(s.value33);
+    io.n32(s.objectInsertValue);
+    io.n32(s.reserved196);
+    io.n32(s.reserved200);
+    io.n32(s.reserved204);
+    io.n32(s.reserved208);
     int words = io.since(vlV101) ? 32 : 16;
     for (int i = 0; i < words; ++i) io.n16(s.attr[i]);
     if (io.since(vlV10000)) io.n32(s.companion);
     if (io.since(vlV10010)) {
-        io.n32(s.value67);
+        io.n32(s.reserved212);
         io.n16(s.extraAscent);
         io.n16(s.flags2);
-        io.n16(s.word49);
+        io.n16(s.reserved98);
     }
     if (io.since(vlV10013)) io.n32(s.namedStyle);
 }
@@ -270,7 +270,7 @@ void vlStyleFields(Io& io, vlStyleInfo& s) {
 // order.
 inline int32_t* vlParStoredValue(vlParInfo& p, int i) {
     if (i < 2) return &p.distances[i];
-    if (i < 12) return &p.further[i - 2];
+    if (i < 12) return &p.reserved640[i - 2];
     return &p.working[i - 12];
 }
 
@@ -291,7 +291,7 @@ void vlParFieldsBeforeItems(Io& io, vlParInfo& p) {
     io.n32(p.spaceBefore);
     io.n32(p.spaceAfter);
     for (int i = 0; i < 6; ++i) io.n32(*vlParStoredValue(p, i));
-    if (io.since(vlV10010)) io.n16(p.word7);
+    if (io.since(vlV10010)) io.n16(p.reserved12);
     io.n32OrBlock(*vlParStoredValue(p, 6));
     io.n32(p.usage);
     for (int i = 7; i < 15; ++i) io.n32(*vlParStoredValue(p, i));
@@ -303,7 +303,7 @@ void vlParItemFields(Io& io, vlParItem& item) {
     io.n32(item.tab.kind);
     io.n32(item.tab.position);
     io.n32(item.tab.leader);
-    io.n32OrBlock(item.tab.spare);
+    io.n32OrBlock(item.tab.reserved12);
 }
 
 template <class Io>
@@ -312,9 +312,9 @@ void vlParFieldsAfterItems(Io& io, vlParInfo& p, int32_t gridBorder) {
     if (io.since(vlV1000C)) io.n16(p.keepOptions);
     if (io.since(vlV10010)) {
         io.n32(*vlParStoredValue(p, 15));
-        io.n16(p.word4);
-        io.n16(p.word5);
-        io.n16(p.word6);
+        io.n16(p.bulletKind);
+        io.n16(p.direction);
+        io.n16(p.reserved10);
     }
     if (io.since(vlV10013)) io.n32(p.namedStyle);
     if (io.since(vlV20003)) {
@@ -334,7 +334,7 @@ void vlParFieldsAfterItems(Io& io, vlParInfo& p, int32_t gridBorder) {
     }
     if (io.since(vlV20012)) io.n32(p.table.cellInset);
     if (io.since(vlV20013))
-        for (int32_t& v : p.table.spare) io.n32(v);
+        for (int32_t& v : p.table.reserved40) io.n32(v);
 }
 
 // Key 12: one selection point.
@@ -433,51 +433,52 @@ void vlBlockFields(Io& io, vlTextBlock& b, uint16_t extraFlags) {
 template <class Io>
 void vlDocInfoFields(Io& io, vlDocInfo& d) {
     io.n32(d.pageFlags);
-    io.n16(d.word2);
-    io.n32(d.value3);
+    io.n16(d.reserved16);
+    io.n32(d.reserved24);
     io.point(d.repeatGap);
-    io.rect(d.rect5);
-    io.rect(d.rect6);
-    io.n16(d.word7);
-    io.n32(d.value8);
-    for (int32_t& v : d.values9) io.n32(v);
-    io.n32(d.value10);
-    io.n16(d.word11);
-    io.n16(d.word12);
+    io.rect(d.pageInsets);
+    io.rect(d.reserved56);
+    io.n16(d.reserved22);
+    io.n32(d.reserved320);
+    for (int32_t& v : d.reserved288) io.n32(v);
+    io.n32(d.reserved88);
+    io.n16(d.reserved28);
+    io.n16(d.reserved30);
     if (io.since(vlV10010)) {
-        io.n32(d.value13);
-        io.n16(d.word14);
-        io.n16(d.word15);
-        io.rect(d.rect16);
-        for (int16_t& w : d.words17) io.n16(w);
-        for (uint8_t& c : d.bytes20) io.n8(c);
-        io.point(d.point22);
-        io.n32(d.value23);
-        for (int16_t& w : d.words24) io.n16(w);
-        for (int32_t& v : d.values28) io.n32(v);
-        for (uint8_t& c : d.bytes30) io.n8(c);
-        io.n16(d.word32);
-        for (int32_t& v : d.values33) io.n32(v);
-        for (auto& pair : d.pairs35) {
+        io.n32(d.eraseColor);
+        io.n16(d.minLinesLeftBehind);
+        io.n16(d.minLinesCarriedOver);
+        io.rect(d.reserved72);
+        for (int16_t& w : d.reserved100) io.n16(w);
+        for (uint8_t& c : d.reserved106) io.n8(c);
+        io.point(d.reserved108);
+        io.n32(d.reserved116);
+        for (int16_t& w : d.reserved120) io.n16(w);
+        io.n32(d.surroundColor);
+        io.n32(d.pageBorder);
+        for (uint8_t& c : d.reserved136) io.n8(c);
+        io.n16(d.reserved138);
+        for (int32_t& v : d.reserved140) io.n32(v);
+        for (auto& pair : d.reserved148) {
             io.n32(pair[0]);
             io.n32(pair[1]);
         }
     }
     if (io.since(vlV10011)) {
-        io.n32(d.value36);
-        for (int32_t& v : d.values37) io.n32(v);
+        io.n32(d.reserved252);
+        for (int32_t& v : d.reserved260) io.n32(v);
     }
 }
 
 template <class Io>
 void vlDocInfoTail(Io& io, vlDocInfo& d) {
-    io.n32(d.value51);
-    io.n32(d.value52);
+    io.n32(d.reserved92);
+    io.n32(d.reserved96);
 }
 
 // The seven byte strings of the document information, in stored order.
 inline vlMemRef* vlDocInfoString(vlDocInfo& d, int i) {
-    return i < 6 ? &d.strings44[i] : &d.string50;
+    return i < 6 ? &d.reserved228[i] : &d.reserved256;
 }
 inline constexpr int vlDocInfoStringCount = 7;
 
@@ -491,30 +492,30 @@ void vlFontFields(Io& io, vlFontInfo& f, Name name) {
     io.n16(f.pitchFamily);
     io.n16(f.scriptFlags);
     io.n16(f.codePage);
-    if (io.since(vlV10010)) io.n32From16(f.word5);
+    if (io.since(vlV10010)) io.n32From16(f.reserved138);
     // The second 32-bit field, or the seventh when it stands in for it.
     int32_t second = f.locale;
     if constexpr (!Io::kReading)
         if ((f.flags & vlFontStoredCopy) != 0 && f.langInfo != 0) second = f.langInfo;
     io.n32(second);
     if constexpr (Io::kReading) f.locale = second;
-    io.n32OrBlock(f.value11);
+    io.n32OrBlock(f.reserved180);
     io.n32(f.outPrecision);
     io.n32(f.clipPrecision);
     io.n32(f.quality);
     io.n32(f.charSet);
     io.n32(f.langInfo);
-    io.n32(f.value8);
-    io.n32(f.value9);
-    io.n32(f.value10);
+    io.n32(f.reserved168);
+    io.n32(f.reserved172);
+    io.n32(f.reserved176);
     if (io.since(vlV100)) {
         int32_t first = (f.flags & vlFontStoredCopy) != 0 ? f.encoding : 0x101;
         io.n32(first);
-        io.n16(f.word3);
+        io.n16(f.reserved134);
         if constexpr (Io::kReading) f.encoding = first;
     } else if constexpr (Io::kReading) {
         f.encoding = 0x101;
-        f.word3 = 0;
+        f.reserved134 = 0;
         f.flags = static_cast<uint16_t>(f.flags & ~vlFontNotFound);
     }
     if constexpr (Io::kReading)

@@ -306,6 +306,25 @@ vlMemRef vlGetSubrefAt(vlDoc* doc, int32_t offset) {
     return nullptr;
 }
 
+std::vector<std::pair<int32_t, vlMemRef>> vlSubrefMarksInRange(vlDoc* doc, int32_t begin, int32_t end) {
+    std::vector<std::pair<int32_t, vlMemRef>> found;
+    if (doc->blocks == nullptr || begin >= end) return found;
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    for (int32_t i = 0; i < blocks.count(); ++i) {
+        const vlTextBlock& b = blocks[i];
+        if (b.end <= begin || b.begin >= end || b.text == nullptr || b.nestedRefs == nullptr) continue;
+        int32_t entries = vlGetMemoryCount(b.nestedRefs);
+        vlUsing<uint8_t> text(b.text);
+        int32_t to = std::min(text.count(), end - b.begin);
+        for (int32_t k = 0, mark = 0; k < to && mark < entries; ++k) {
+            if (text[k] != vlNestedMark) continue;
+            vlMemRef subref = vlBlockSubref(&b, mark++);
+            if (subref != nullptr && b.begin + k >= begin) found.emplace_back(b.begin + k, subref);
+        }
+    }
+    return found;
+}
+
 void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int32_t length) {
     if (block->nestedRefs == nullptr || length <= 0) return;
     int32_t entries = vlGetMemoryCount(block->nestedRefs);

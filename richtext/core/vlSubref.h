@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "richtext/core/vlDoc.h"
@@ -41,6 +42,7 @@ enum : int32_t {
     vlSubrefAlignNext = 0x2,
     vlSubrefAlignCentre = 0x4,
     vlSubrefWidenToMinimum = 0x18,
+    vlSubrefLowerByDescent = 0x20,  // the mark's line lowers the text holding it by the descent
 };
 
 // Levels of nested texts the engine follows (the stored format's limit).
@@ -160,6 +162,9 @@ vlMemRef vlBlockSubref(const vlTextBlock* block, int32_t index);
 bool vlHasSubrefFrom(const vlTextBlock* block, int32_t offset);
 // The nested text whose mark is at the document offset of the current text.
 vlMemRef vlGetSubrefAt(vlDoc* doc, int32_t offset);
+// The nested texts of the current text whose marks lie in [begin, end),
+// with their marks' offsets, in text order.
+std::vector<std::pair<int32_t, vlMemRef>> vlSubrefMarksInRange(vlDoc* doc, int32_t begin, int32_t end);
 // The marks in [offset, offset + length) of the block lose their nested
 // texts, which are freed.
 void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int32_t length);

@@ -34,7 +34,7 @@ struct vlColor {
     uint16_t red;
     uint16_t green;
     uint16_t blue;
-    uint16_t spare;
+    uint16_t reserved6;
 };
 
 // Origin and packed factor: numerator in the high 16 bits, denominator in the
@@ -55,7 +55,7 @@ struct vlSelectPair {
 struct vlStyleRun {
     int32_t offset;
     uint16_t index;
-    int16_t spare;
+    int16_t reserved6;
 };
 
 // Stands for an unlimited width, position or bottom.

@@ -24,7 +24,7 @@ enum vlBorderStyle : uint8_t {
 struct vlPolygonRec {
     int16_t width;
     int16_t height;
-    int16_t unused;
+    int16_t reserved4;
     int16_t count;
 };
 struct vlPolygonSegment {
@@ -59,5 +59,5 @@ void vlDefaultOvalProc(vlDevice*, intptr_t, intptr_t, intptr_t, intptr_t);
 
 // Where the document keeps its page surround colour and page border word
 // (document information values; 0 = none).
-inline uint32_t vlSurroundColorOf(const vlDoc* doc) { return uint32_t(doc->info.values28[0]); }
-inline uint32_t vlPageBorderOf(const vlDoc* doc) { return uint32_t(doc->info.values28[1]); }
+inline uint32_t vlSurroundColorOf(const vlDoc* doc) { return uint32_t(doc->info.surroundColor); }
+inline uint32_t vlPageBorderOf(const vlDoc* doc) { return uint32_t(doc->info.pageBorder); }

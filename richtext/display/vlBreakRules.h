@@ -30,7 +30,7 @@ const uint16_t* vlKinsokuList(int32_t charSet, bool noBegin);
 // system's when the paragraph follows it (0) or there is none.
 int32_t vlParDirection(const vlGlobals* globals, const vlParInfo* par);
 // The direction word of a paragraph record: 1, -1, or 0 to follow the system.
-inline int16_t vlParDirectionWord(const vlParInfo* par) { return par->word5; }
+inline int16_t vlParDirectionWord(const vlParInfo* par) { return par->direction; }
 // True when the system's direction changed since the document last looked;
 // the document's blocks are then marked for mirroring anew.
 bool vlCheckSystemDirection(vlDoc* doc);

@@ -625,7 +625,7 @@ int16_t vlSetupEmbedStyle(vlDoc* doc, int32_t offset, vlMemRef ref, int32_t valu
         styleMask->unitCount = -1;
         styleMask->classFlags = 0xFFFFFFFF;
         std::memset(&styleMask->embedRef, 0xFF, sizeof styleMask->embedRef);
-        styleMask->value20 = styleMask->value21 = styleMask->value22 = styleMask->value29 = -1;
+        styleMask->objectUserValue = styleMask->objectAppValue = styleMask->objectUniqueId = styleMask->objectInsertValue = -1;
         std::memset(styleMask->hooks, 0xFF, sizeof styleMask->hooks);
     }
     return type;
@@ -912,7 +912,7 @@ int32_t vlEmbedInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t offset) {
 
 int32_t vlEmbedPlainInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t) {
     style->embedRef = nullptr;
-    style->value20 = style->value21 = style->value22 = style->value29 = 0;
+    style->objectUserValue = style->objectAppValue = style->objectUniqueId = style->objectInsertValue = 0;
     style->unitCount = 0;
     style->classFlags &= ~uint32_t(vlClassObject | vlClassTextObject | vlClassEmbedded | vlClassInitialised);
     std::memcpy(style->hooks, doc->globals->defaultStyle.hooks, sizeof style->hooks);

@@ -72,10 +72,10 @@ struct vlEmbedRef {
     int32_t minWidth;
     int32_t height;
     int32_t descent;           // below the baseline
-    int32_t value6;
+    int32_t reserved24;
     int32_t extra;             // per type: pen width and corner, data length, capacity ...
     int32_t emptyMinWidth;     // of an empty text object
-    int32_t value9;
+    int32_t reserved36;
     int16_t insetTop;
     int16_t insetBottom;
     int16_t insetLeft;
@@ -89,9 +89,9 @@ struct vlEmbedRef {
     int32_t color;             // Windows colour; the background and the border's shade base
     vlStyleInfo* style;        // set only while a hook calls the procedure
     int32_t appValue;
-    int32_t value31;
+    int32_t reserved124;
     int32_t userValue;         // the style's, while a hook calls the procedure
-    int32_t value33;
+    int32_t reserved132;
     int32_t useCount;
     // Kept with the object rather than the style: a procedure does not fit
     // the style's 32-bit words.
@@ -226,10 +226,10 @@ void vlEmbedTextDisposeProc(vlDoc* doc, intptr_t verb, intptr_t style, intptr_t 
 
 // The style word that holds what: the user value, the application value,
 // the unique id and the value given at insertion.
-inline int32_t& vlEmbedUserValue(vlStyleInfo* s) { return s->value20; }
-inline int32_t& vlEmbedAppValue(vlStyleInfo* s) { return s->value21; }
-inline int32_t& vlEmbedUniqueId(vlStyleInfo* s) { return s->value22; }
-inline int32_t& vlEmbedInsertValue(vlStyleInfo* s) { return s->value29; }
+inline int32_t& vlEmbedUserValue(vlStyleInfo* s) { return s->objectUserValue; }
+inline int32_t& vlEmbedAppValue(vlStyleInfo* s) { return s->objectAppValue; }
+inline int32_t& vlEmbedUniqueId(vlStyleInfo* s) { return s->objectUniqueId; }
+inline int32_t& vlEmbedInsertValue(vlStyleInfo* s) { return s->objectInsertValue; }
 
 // Style classes of object styles.
 inline constexpr uint32_t vlClassObject = 0x2004;

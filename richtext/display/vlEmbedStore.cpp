@@ -69,8 +69,8 @@ int32_t vlWriteEmbedObjects(vlDoc* doc, vlPackState* s) {
         vlEmbedRef o;
         vlGetMemoryRecord(ref, 0, &o);
         int16_t type = typeOf(o);
-        for (int32_t v : {int32_t(o.kind & ~uint32_t(vlEmbedHeld)), o.width, o.minWidth, o.height, o.descent, o.value6,
-                          o.extra, o.emptyMinWidth, o.value9})
+        for (int32_t v : {int32_t(o.kind & ~uint32_t(vlEmbedHeld)), o.width, o.minWidth, o.height, o.descent, o.reserved24,
+                          o.extra, o.emptyMinWidth, o.reserved36})
             vlPackNumber(s, vlSize32, v);
         for (int16_t v : {o.insetTop, o.insetBottom, o.insetLeft, o.insetRight}) vlPackNumber(s, vlSize16, v);
         vlPackBytes(s, o.inlineArea, vlEmbedInlineBytes);
@@ -108,10 +108,10 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
         o->minWidth = vlUnpackNumber(s);
         o->height = vlUnpackNumber(s);
         o->descent = vlUnpackNumber(s);
-        o->value6 = vlUnpackNumber(s);
+        o->reserved24 = vlUnpackNumber(s);
         o->extra = vlUnpackNumber(s);
         o->emptyMinWidth = vlUnpackNumber(s);
-        o->value9 = vlUnpackNumber(s);
+        o->reserved36 = vlUnpackNumber(s);
         o->insetTop = int16_t(vlUnpackNumber(s));
         o->insetBottom = int16_t(vlUnpackNumber(s));
         o->insetLeft = int16_t(vlUnpackNumber(s));

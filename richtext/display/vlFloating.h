@@ -37,7 +37,7 @@ struct vlFloatingObject {
     char name[vlFloatingNameBytes];  // zero-terminated
     int32_t kind;                    // 0: an embedded object, drawn and disposed by the default procedure
     uint32_t flags;                  // vlFloatingFlag
-    int32_t value3;
+    int32_t reserved40;                // neither stored nor used
     vlFloatingProc proc;
     int32_t borderWord;
     int32_t color;                   // Windows colour: the background

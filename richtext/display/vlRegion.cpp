@@ -355,7 +355,7 @@ qwdraw::RegionHandle vlScrollDevice(vlDoc* doc, const vlRect* r, int32_t dh, int
         if (flags & vlPageDeviceErase) {
             brush = vlNewBackgroundBrush(&d);
         } else if (!(flags & vlPageNoStripErase)) {
-            uint32_t color = uint32_t(doc->info.value13) & 0xFFFFFF;
+            uint32_t color = uint32_t(doc->info.eraseColor) & 0xFFFFFF;
             if (color == 0) color = qwsys::systemFacts().windowColor & 0xFFFFFF;
             brush = qwdraw::createSolidBrush(color);
         }

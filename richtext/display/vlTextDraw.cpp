@@ -339,7 +339,7 @@ void vlDefaultMarksProc(vlDoc* doc, vlStyleWalk* walk, int32_t, int32_t, int32_t
     }
     // The bullet of a list paragraph's first line.
     if ((line.flags & vlLineParStart) && walk->par && (walk->par->options & kBullets)) {
-        int32_t kind = walk->par->word4;
+        int32_t kind = walk->par->bulletKind;
         const vlStyleInfo* style = walk->style;
         vlColor fill = style->textColor;
         if (kind == 2 || kind == 4) fill = vlIsDefaultColor(g, &style->backColor) ? doc->background : style->backColor;

@@ -5,6 +5,7 @@
 
 #include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlCharLocs.h"
@@ -85,20 +86,20 @@ void vlDrawTypedChars(vlDoc* doc, int32_t offset, int32_t count) {
     vlCaretVerb(doc, 8);
 }
 
-void vlCheckPageCount(vlDoc* doc, int16_t drawMode) {
-    if (drawMode == vlDrawNone || !(doc->info.pageFlags & vlPageRepeatDown)) return;
-    vlUpdateDocBounds(doc, false);
-    const int32_t now = vlCountPages(doc);
+namespace {
+
+// Draws the page frames again; the pages dropped since the last drawing
+// are erased first.
+void redrawFrames(vlDoc* doc, int32_t pagesNow, int16_t drawMode) {
     const int32_t before = doc->pagesDrawn;
-    if (now == before) return;
-    if (now < before && before > 0) {
+    if ((doc->info.pageFlags & vlPageRepeatDown) && pagesNow < before && before > 0) {
         // The pages the text no longer reaches are erased first.
         vlPoint offset{0, 0};
-        vlRect first = vlPagePartRect(doc, now, &offset);
+        vlRect first = vlPagePartRect(doc, pagesNow, &offset);
         vlOffsetRect(&first, offset.h, offset.v);
         vlRect last = vlPagePartRect(doc, before - 1, &offset);
         vlOffsetRect(&last, offset.h, offset.v);
-        vlPagePos from{now, first.top}, to{before - 1, last.bottom};
+        vlPagePos from{pagesNow, first.top}, to{before - 1, last.bottom};
         vlBeginDrawing(doc, nullptr, nullptr);
         const vlPoint window = vlWindowPosition(doc);
         const vlScaleRecord* scale = doc->device.scale.factor != 0 ? &doc->device.scale : nullptr;
@@ -106,4 +107,24 @@ void vlCheckPageCount(vlDoc* doc, int16_t drawMode) {
         vlEndDrawing(doc, nullptr);
     }
     vlDrawPageAreas(doc, nullptr, nullptr, nullptr, drawMode);
+}
+
+}  // namespace
+
+void vlCheckPageCount(vlDoc* doc, int16_t drawMode) {
+    if (drawMode == vlDrawNone || !(doc->info.pageFlags & vlPageRepeatDown)) return;
+    // The pages are the main text's, also while a nested text is edited.
+    vlMainTextScope main(doc);
+    vlUpdateDocBounds(doc, false);
+    const int32_t now = vlCountPages(doc);
+    if (now != doc->pagesDrawn) redrawFrames(doc, now, drawMode);
+}
+
+int32_t vlLaidOutBottom(const vlDoc* doc) { return doc->bounds.bottom; }
+
+void vlRedrawFramesIfMoved(vlDoc* doc, int32_t bottomBefore, int16_t drawMode) {
+    if (drawMode == vlDrawNone) return;
+    vlMainTextScope main(doc);
+    vlUpdateDocBounds(doc, false);
+    if (doc->bounds.bottom != bottomBefore) redrawFrames(doc, vlCountPages(doc), drawMode);
 }

@@ -1,7 +1,8 @@
 // The fast redraw of typed characters: when nothing else on their line moved,
 // only the characters just typed are drawn, straight onto the document's
-// device.  And the page-count check after an insertion: the page frames are
-// redrawn when the text now needs another number of pages.
+// device.  And the page frames after an edit: they are redrawn when the text
+// now needs another number of pages, or when the bottom of the laid-out text
+// moved (an area that does not repeat ends where the text ends).
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,10 @@ void vlDrawTypedChars(vlDoc* doc, int32_t offset, int32_t count);
 // the text needs differ from the pages last drawn, the dropped pages' area
 // is erased and the page frames are drawn again.
 void vlCheckPageCount(vlDoc* doc, int16_t drawMode);
+// The bottom of the laid-out main text, noted before an edit for
+// vlRedrawFramesIfMoved.
+int32_t vlLaidOutBottom(const vlDoc* doc);
+// With a draw mode: when the bottom of the laid-out main text is no longer
+// bottomBefore, the page frames are drawn again with that draw mode (after
+// erasing the pages the text no longer reaches).
+void vlRedrawFramesIfMoved(vlDoc* doc, int32_t bottomBefore, int16_t drawMode);

@@ -292,6 +292,7 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
     const bool shift = (modifiers & vlSelExtend) != 0;
     if (key == k.backspace || key == k.forwardDelete) {
         const bool back = key == k.backspace;
+        const int32_t bottom = vlLaidOutBottom(doc);
         if (doc->selectCount > 0) {
             ++doc->changeCount;
             vlDeleteRanges(doc, nullptr, 0);
@@ -306,6 +307,7 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
             deleteForKey(doc, begin, end, drawMode);
             vlSetInsertOffset(doc, begin);
         }
+        vlRedrawFramesIfMoved(doc, bottom, drawMode);
     } else if (key == k.left || key == k.right) {
         const bool left = key == k.left;
         const int32_t edge = left ? 0 : doc->textSize;
@@ -337,6 +339,7 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
 void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first, int32_t count, int16_t drawMode) {
     if (count <= 0) return;
     ++doc->changeCount;
+    const int32_t bottom = vlLaidOutBottom(doc);
     bool full = false;
     if (doc->selectCount > 0) {
         vlDeleteRanges(doc, nullptr, 0);
@@ -354,6 +357,7 @@ void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first,
         vlDrawTypedChars(doc, at, count);
     else
         vlRedrawChange(doc, change.begin, change.end, drawMode == 1 ? 5 : drawMode);
+    vlRedrawFramesIfMoved(doc, bottom, drawMode);
 }
 
 void vlTypeText(vlDoc* doc, const uint8_t* in, int32_t length, uint16_t modifiers, int16_t drawMode) {

@@ -8,6 +8,7 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlClipboard.h"
@@ -169,8 +170,8 @@ void disposeInfoCopy(vlMemRef info) {
     if (info == nullptr) return;
     {
         vlUsing<vlDocInfo> i(info);
-        for (vlMemRef& s : i->strings44) vlDisposeMemoryIfAny(s);
-        vlDisposeMemoryIfAny(i->string50);
+        for (vlMemRef& s : i->reserved228) vlDisposeMemoryIfAny(s);
+        vlDisposeMemoryIfAny(i->reserved256);
     }
     vlDisposeMemory(info);
 }
@@ -221,6 +222,13 @@ void freeContents(const vlUndoRec& r) {
         }
         vlDisposeMemory(r.detached);
     }
+    if (r.nestedRuns) {
+        {
+            vlUsing<vlMemRef> copies(r.nestedRuns);
+            for (int32_t i = 0; i < copies.count(); ++i) vlDisposeMemoryIfAny(copies[i]);
+        }
+        vlDisposeMemory(r.nestedRuns);
+    }
     tellRecordsTheyGo(r);
     vlDisposeMemoryIfAny(r.deleted);
     vlDisposeMemoryIfAny(r.savedStyles);
@@ -247,6 +255,63 @@ Snapshot snapshotOf(int16_t verb) {
 
 vlMemRef duplicateIfAny(vlMemRef ref) { return ref ? vlDuplicateMemory(ref) : nullptr; }
 
+// The run lists of every text but the current one (style runs, then
+// paragraph runs): the style and paragraph lists are the whole document's,
+// so the texts around and inside the current one are restored with them.
+std::vector<vlMemRef> otherRunLists(vlDoc* doc) {
+    std::vector<vlMemRef> lists;
+    for (bool style : {true, false})
+        for (vlMemRef list : vlAllRunLists(doc, style))
+            if (list != doc->styleRuns && list != doc->parRuns) lists.push_back(list);
+    return lists;
+}
+
+void saveNestedRuns(vlDoc* doc, vlUndoRec* r) {
+    std::vector<vlMemRef> lists = otherRunLists(doc);
+    if (lists.empty()) return;
+    r->nestedRuns = vlNewMemory(doc->globals->mem, sizeof(vlMemRef), int32_t(lists.size()), 0, 1);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        vlMemRef copy = vlDuplicateMemory(lists[i]);
+        vlUsing<vlMemRef> copies(r->nestedRuns);
+        copies[int32_t(i)] = copy;
+    }
+}
+
+// The other texts' lists paired with their saved copies, room made for the
+// copies; empty when they are no longer the texts the record was made with
+// (other lists, or a list ending at another offset).
+std::vector<std::pair<vlMemRef, vlMemRef>> nestedRunsToRestore(vlDoc* doc, const vlUndoRec& r) {
+    if (r.nestedRuns == nullptr) return {};
+    std::vector<vlMemRef> lists = otherRunLists(doc);
+    std::vector<vlMemRef> saved;
+    {
+        vlUsing<vlMemRef> copies(r.nestedRuns);
+        saved.assign(copies.get(), copies.get() + copies.count());
+    }
+    if (saved.size() != lists.size()) return {};
+    auto endOf = [](vlMemRef list) {
+        vlUsing<vlStyleRun> runs(list);
+        return runs.count() > 0 ? runs[runs.count() - 1].offset : -1;
+    };
+    std::vector<std::pair<vlMemRef, vlMemRef>> pairs;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (saved[i] == nullptr || endOf(saved[i]) != endOf(lists[i])) return {};
+        pairs.emplace_back(lists[i], saved[i]);
+    }
+    for (auto [list, copy] : pairs) reserveLike(list, copy);
+    return pairs;
+}
+
+void restoreNestedRuns(vlDoc* doc, const std::vector<std::pair<vlMemRef, vlMemRef>>& pairs) {
+    if (pairs.empty()) return;
+    for (auto [list, copy] : pairs) vlCopyMemory(copy, list);
+    // The nested texts are laid out again with their restored formats.
+    vlForEachSubrefRecord(doc->blocks, [](vlSubref& rec) {
+        vlUsing<vlTextBlock> blocks(rec.blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuildFully;
+    });
+}
+
 void saveFormats(vlDoc* doc, vlUndoRec* r) {
     vlDocRef saved = vlNewDefaultDoc(doc->globals);
     if (saved == nullptr) vlRaiseError(doc->globals->mem, vlErrNoMemory, 0);
@@ -261,27 +326,28 @@ void saveFormats(vlDoc* doc, vlUndoRec* r) {
     vlCopyMemory(doc->pars, s->pars);
     vlCopyMemory(doc->fonts, s->fonts);
     r->textSize = doc->textSize;
+    saveNestedRuns(doc, r);
 }
 
 void saveInfo(vlDoc* doc, vlUndoRec* r) {
     r->savedInfo = vlNewMemory(doc->globals->mem, sizeof(vlDocInfo), 1, 0, 1);
     vlDocInfo info = doc->info;
-    for (vlMemRef& s : info.strings44) s = nullptr;
-    info.string50 = nullptr;
+    for (vlMemRef& s : info.reserved228) s = nullptr;
+    info.reserved256 = nullptr;
     {
         vlUsing<vlDocInfo> to(r->savedInfo);
         to[0] = info;
     }
     for (int i = 0; i < 6; ++i) {
-        if (!doc->info.strings44[i]) continue;
-        vlMemRef copy = vlDuplicateMemory(doc->info.strings44[i]);
+        if (!doc->info.reserved228[i]) continue;
+        vlMemRef copy = vlDuplicateMemory(doc->info.reserved228[i]);
         vlUsing<vlDocInfo> to(r->savedInfo);
-        to->strings44[i] = copy;
+        to->reserved228[i] = copy;
     }
-    if (doc->info.string50) {
-        vlMemRef copy = vlDuplicateMemory(doc->info.string50);
+    if (doc->info.reserved256) {
+        vlMemRef copy = vlDuplicateMemory(doc->info.reserved256);
         vlUsing<vlDocInfo> to(r->savedInfo);
-        to->string50 = copy;
+        to->reserved256 = copy;
     }
 }
 
@@ -453,7 +519,7 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
         for (size_t i = 0; i < marks.size(); ++i) {
             d[first + int32_t(i)] = nestedTexts->detach(doc, marks[i]);
             while (k < chars.count() && chars[k].byte != kNestedMark) ++k;
-            if (k < chars.count()) chars[k++].spare2 = uint16_t(first + int32_t(i) + 1);
+            if (k < chars.count()) chars[k++].detachedIndex = uint16_t(first + int32_t(i) + 1);
         }
     }
 }
@@ -755,9 +821,9 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         size_t n = std::min<size_t>(size_t(std::max<int16_t>(style.unitCount, 0)) + 1, chars.size() - k);
         std::vector<uint8_t> bytes;
         for (size_t i = k; i < k + n; ++i) {
-            if (chars[i].byte == kNestedMark && chars[i].spare2 != 0 && nestedTexts && nestedTexts->attach) {
+            if (chars[i].byte == kNestedMark && chars[i].detachedIndex != 0 && nestedTexts && nestedTexts->attach) {
                 vlMemRef subref = nullptr;
-                vlGetMemoryRecord(r.detached, chars[i].spare2 - 1, &subref);
+                vlGetMemoryRecord(r.detached, chars[i].detachedIndex - 1, &subref);
                 if (subref) nestedTexts->attach(doc, at + int32_t(bytes.size()), subref);
             }
             bytes.push_back(chars[i].byte);
@@ -805,12 +871,14 @@ void restoreFormats(vlDoc* doc, const vlUndoRec& r) {
     reserveLike(doc->styles, saved->styles);
     reserveLike(doc->pars, saved->pars);
     if (fonts) reserveLike(doc->fonts, saved->fonts);
+    const std::vector<std::pair<vlMemRef, vlMemRef>> nested = nestedRunsToRestore(doc, r);
     vlCallFormatRecordProcs(doc, doc->globals, kListsSwappedVerb, doc->styles, doc->pars);
     vlCopyMemory(saved->styleRuns, doc->styleRuns);
     vlCopyMemory(saved->parRuns, doc->parRuns);
     vlCopyMemory(saved->styles, doc->styles);
     vlCopyMemory(saved->pars, doc->pars);
     if (fonts) vlCopyMemory(saved->fonts, doc->fonts);
+    restoreNestedRuns(doc, nested);
     vlCallFormatRecordProcs(doc, doc->globals, kListsSwappedVerb, doc->styles, doc->pars);
     if (doc->insertStyle != 0xFFFF && doc->insertStyle >= vlGetMemoryCount(doc->styles)) doc->insertStyle = 0xFFFF;
     vlInvalidateRange(doc, std::clamp(r.begin, 0, doc->textSize), std::clamp(r.end + 1, 0, doc->textSize));
@@ -834,20 +902,20 @@ void restoreInfo(vlDoc* doc, const vlUndoRec& r) {
     // The strings' copies for the document first; nothing changes before all
     // are made.
     vlDocInfo fresh = info;
-    for (vlMemRef& s : fresh.strings44) s = nullptr;
-    fresh.string50 = nullptr;
+    for (vlMemRef& s : fresh.reserved228) s = nullptr;
+    fresh.reserved256 = nullptr;
     vlWithErrorFrame(
         mem,
         [&] {
             for (int i = 0; i < 6; ++i)
-                if (info.strings44[i]) fresh.strings44[i] = vlDuplicateMemoryId(info.strings44[i], doc->memoryId);
-            if (info.string50) fresh.string50 = vlDuplicateMemoryId(info.string50, doc->memoryId);
+                if (info.reserved228[i]) fresh.reserved228[i] = vlDuplicateMemoryId(info.reserved228[i], doc->memoryId);
+            if (info.reserved256) fresh.reserved256 = vlDuplicateMemoryId(info.reserved256, doc->memoryId);
             if (r.savedArea && doc->page) reserveLike(doc->page, r.savedArea);
             if (r.savedValues && doc->pageValues) reserveLike(doc->pageValues, r.savedValues);
         },
         [&](uint16_t) {
-            for (vlMemRef s : fresh.strings44) vlDisposeMemoryIfAny(s);
-            vlDisposeMemoryIfAny(fresh.string50);
+            for (vlMemRef s : fresh.reserved228) vlDisposeMemoryIfAny(s);
+            vlDisposeMemoryIfAny(fresh.reserved256);
         });
     // Stores the information as vlSetDocInfo does, the strings being the
     // document's own already.
@@ -855,10 +923,10 @@ void restoreInfo(vlDoc* doc, const vlUndoRec& r) {
     doc->info = fresh;
     vlDocInfo same = fresh;
     vlSetDocInfo(doc->self, &same, 1, 0);
-    for (vlMemRef s : old.strings44) vlDisposeMemoryIfAny(s);
-    vlDisposeMemoryIfAny(old.string50);
+    for (vlMemRef s : old.reserved228) vlDisposeMemoryIfAny(s);
+    vlDisposeMemoryIfAny(old.reserved256);
     if (old.pageFlags != doc->info.pageFlags || old.repeatGap.v != doc->info.repeatGap.v ||
-        old.repeatGap.h != doc->info.repeatGap.h || old.word11 != doc->info.word11 || old.word12 != doc->info.word12)
+        old.repeatGap.h != doc->info.repeatGap.h || old.reserved28 != doc->info.reserved28 || old.reserved30 != doc->info.reserved30)
         doc->attributes |= vlAttrMeasurePages;
     restoreArea(doc, r.savedArea, r.savedValues, doc->page, doc->pageValues);
 }

@@ -41,10 +41,10 @@ enum vlUndoRedo : int16_t { vlUndoWithoutRedo = 0, vlUndoWithRedo = 1 };
 // indexes of its style and paragraph in the record's own lists.
 struct vlDeletedChar {
     uint8_t byte;
-    uint8_t spare;
+    uint8_t reserved1;
     uint16_t style;
     uint16_t par;
-    uint16_t spare2;
+    uint16_t detachedIndex;  // a nested-text mark: 1-based index into the record's detached texts
 };
 static_assert(sizeof(vlDeletedChar) == 8);
 
@@ -62,6 +62,7 @@ struct vlUndoRec {
     vlMemRef savedInfo;    // one vlDocInfo (owning copies of its strings)
     vlMemRef detached;     // vlMemRef: nested texts whose marks were deleted
     vlMemRef nestedContext;  // the nested text entered when the record was made
+    vlMemRef nestedRuns;     // format records: copies of the other texts' run lists (vlMemRef)
     int32_t begin;
     int32_t end;
     int32_t firstSelected;

@@ -45,12 +45,11 @@ protected:
 
 TEST_F(ManualClock, TimersFireInDueOrderAndMayDeleteThemselves) {
     std::vector<std::string> fired;
-    GkTimer* late = new GkTimer(300, [&] { fired.push_back("late"); });
-    GkTimer* self = nullptr;
-    self = new GkTimer(100, [&] {
+    auto late = std::make_unique<GkTimer>(300, [&] { fired.push_back("late"); });
+    std::unique_ptr<GkTimer> self;
+    self = std::make_unique<GkTimer>(100, [&] {
         fired.push_back("self");
-        delete self;  // as the program's callbacks do first thing
-        self = nullptr;
+        self.reset();  // as the program's callbacks do first thing
     });
     GkTimer repeat(
         120, [&] { fired.push_back("tick"); }, true);
@@ -62,7 +61,7 @@ TEST_F(ManualClock, TimersFireInDueOrderAndMayDeleteThemselves) {
     GkTimer::advanceClock(1);
     EXPECT_EQ(fired.back(), "late");
     EXPECT_FALSE(late->pending());
-    delete late;
+    late.reset();
     repeat.stop();
     EXPECT_EQ(GkTimer::pendingCount(), 0u);
 }

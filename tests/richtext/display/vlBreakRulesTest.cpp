@@ -218,12 +218,12 @@ TEST_F(BreakRulesTest, ParagraphAndSystemDirection) {
     vlFillParInfo(&par, 0);
     EXPECT_EQ(vlParDirection(&g, nullptr), 1);
     EXPECT_EQ(vlParDirection(&g, &par), 1) << "0 follows the system";
-    par.word5 = -1;
+    par.direction = -1;
     EXPECT_EQ(vlParDirection(&g, &par), -1);
     setSystemLanguage(0x040D);
-    par.word5 = 0;
+    par.direction = 0;
     EXPECT_EQ(vlParDirection(&g, &par), -1) << "a Hebrew system";
-    par.word5 = 1;
+    par.direction = 1;
     EXPECT_EQ(vlParDirection(&g, &par), 1);
     qwsys::resetSystemFacts();
 

@@ -122,7 +122,7 @@ TEST_F(DocTest, InformationStringsBelongToTheDocument) {
     vlUnuseMemory(title);
     vlDocInfo info;
     vlGetDocInfo(a, &info);
-    info.strings44[0] = title;
+    info.reserved228[0] = title;
     vlSetDocInfo(a, &info, 0, 0);
     vlDisposeMemory(title);  // the document keeps its own copy
     vlDocRef b = vlDuplicateDoc(a);
@@ -130,12 +130,12 @@ TEST_F(DocTest, InformationStringsBelongToTheDocument) {
     vlDocInfo copy;
     vlGetDocInfo(b, &copy);
     vlGetDocInfo(a, &info);
-    ASSERT_NE(copy.strings44[0], nullptr);
-    EXPECT_NE(copy.strings44[0], info.strings44[0]) << "the duplicate owns another copy";
-    EXPECT_EQ(std::string(static_cast<const char*>(vlUseMemory(copy.strings44[0])), 5), "Title");
-    vlUnuseMemory(copy.strings44[0]);
+    ASSERT_NE(copy.reserved228[0], nullptr);
+    EXPECT_NE(copy.reserved228[0], info.reserved228[0]) << "the duplicate owns another copy";
+    EXPECT_EQ(std::string(static_cast<const char*>(vlUseMemory(copy.reserved228[0])), 5), "Title");
+    vlUnuseMemory(copy.reserved228[0]);
     dispose(a);
-    EXPECT_EQ(vlGetMemoryCount(copy.strings44[0]), 5) << "still alive after the source went";
+    EXPECT_EQ(vlGetMemoryCount(copy.reserved228[0]), 5) << "still alive after the source went";
 }
 
 TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
@@ -154,15 +154,15 @@ TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
     vlDocInfo info;
     vlGetDocInfo(a, &info);
     vlMemRef title = text("Title"), author = text("Author"), other = text("Other");
-    info.strings44[0] = title;
+    info.reserved228[0] = title;
     vlSetDocInfo(a, &info, 0, 0);
     int refused = 0;
     mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
     for (int n = 1; n < 10; ++n) {
         vlDocInfo next;
         vlGetDocInfo(a, &next);
-        next.strings44[0] = author;
-        next.string50 = other;
+        next.reserved228[0] = author;
+        next.reserved256 = other;
         qwsys::memFaults::failNthAlloc(n);
         uint16_t code = vlCatchErrors(&mem, [&] { vlSetDocInfo(a, &next, 0, 0); });
         qwsys::memFaults::reset();
@@ -170,14 +170,14 @@ TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
         vlDocInfo now;
         vlGetDocInfo(a, &now);
         if (code == 0) {
-            EXPECT_EQ(stringAt(now.strings44[0]), "Author");
-            EXPECT_EQ(stringAt(now.string50), "Other");
+            EXPECT_EQ(stringAt(now.reserved228[0]), "Author");
+            EXPECT_EQ(stringAt(now.reserved256), "Other");
             break;
         }
         ++refused;
         // Read through the document's own pointers: freed strings would be caught.
-        EXPECT_EQ(stringAt(now.strings44[0]), "Title") << n;
-        EXPECT_EQ(now.string50, nullptr) << n;
+        EXPECT_EQ(stringAt(now.reserved228[0]), "Title") << n;
+        EXPECT_EQ(now.reserved256, nullptr) << n;
     }
     mem.purgeHook = vlEnginePurgeHook;
     EXPECT_GT(refused, 0);

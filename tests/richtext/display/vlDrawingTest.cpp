@@ -252,7 +252,7 @@ TEST_F(Drawing, ScrollingIsLimitedAndFillsTheUncoveredStripInTheEraseColour) {
     EXPECT_EQ(out.top, 80);
     qwdraw::deleteObject(redraw);
     surface.clear();
-    doc->info.value13 = 0x0000FF;
+    doc->info.eraseColor = 0x0000FF;
     redraw = vlScrollDevice(doc, &area, 0, 20000, &out);
     EXPECT_EQ(log()[0], "scroll 0,0,200,100 by 0,16380 uncovered 0,0,200,100");
     EXPECT_EQ(log()[1], "fill 0,0,200,100 #FF0000");

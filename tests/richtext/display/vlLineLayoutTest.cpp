@@ -405,8 +405,8 @@ TEST_F(LineLayoutTest, Indents) {
     // A list item of marker kind 2 makes room for its marker.
     changePar(doc, 12, 13, [](vlParInfo* v, vlParInfo* m) {
         v->options = 0x1000;
-        v->word4 = 2;
-        m->options = m->word4 = -1;
+        v->bulletKind = 2;
+        m->options = m->bulletKind = -1;
     });
     {
         vlUsing<vlDoc> d(doc);
@@ -473,7 +473,7 @@ TEST_F(LineLayoutTest, PartialRebuildsMatchAFullBuild) {
                 setColumn(doc, 150, 100);
                 vlUsing<vlDoc> d(doc);
                 d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
-                d->info.word14 = d->info.word15 = mode == 2 ? 2 : 0;
+                d->info.minLinesLeftBehind = d->info.minLinesCarriedOver = mode == 2 ? 2 : 0;
             }
             if (mode == 3 && !t.empty()) {
                 changePar(doc, 0, int32_t(t.size()), [](vlParInfo* v, vlParInfo* m) {
@@ -529,8 +529,8 @@ TEST_F(LineLayoutTest, PaginatedKeepTogetherAndMinimumLines) {
         {
             vlUsing<vlDoc> d(doc);
             d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
-            d->info.word14 = variant == 1 ? 2 : 0;
-            d->info.word15 = variant == 1 ? 2 : 0;
+            d->info.minLinesLeftBehind = variant == 1 ? 2 : 0;
+            d->info.minLinesCarriedOver = variant == 1 ? 2 : 0;
         }
         if (variant == 2) {
             // Every other paragraph keeps its lines together.
@@ -1017,7 +1017,7 @@ TEST_F(LineLayoutTest, ServicesOfTheCore) {
         vlRect column{0, 10, 500, 210};
         vlSetShapeRect(d->page, &column);
         d->info.pageFlags |= vlPageInsets;
-        d->info.rect5 = vlRect{0, 7, 0, 9};
+        d->info.pageInsets = vlRect{0, 7, 0, 9};
     }
     // Indents come with the edges the paragraph is laid out between: its
     // page-area part less the page insets.
@@ -1140,8 +1140,8 @@ TEST_F(LineLayoutTest, EmptyLineOfARightToLeftParagraphStandsAtTheRight) {
         vlParInfo values, mask;
         vlFillParInfo(&values, 0);
         vlFillParInfo(&mask, 0);
-        values.word5 = direction;
-        mask.word5 = -1;
+        values.direction = direction;
+        mask.direction = -1;
         vlSelectPair all{0, 0};
         vlSetParInfo(doc, &all, &values, &mask, 0);
         std::vector<vlLineRecord> segs = segmentsOf(doc);

@@ -645,14 +645,14 @@ TEST_F(StoredDocTest, OldStyleRecordsOf190BytesAreReadAsTheirOwnVersion) {
         EXPECT_EQ(s.size, 0x0E0000);
         EXPECT_EQ(s.attr[vlWordBold], -1);
         EXPECT_EQ(s.usage, 5 + 1) << "streams before 0x10011 count one use less";
-        EXPECT_EQ(s.value23, 0);
+        EXPECT_EQ(s.reserved172, 0);
     }
     vlDocRef read194 = read(header + styleRecord(true), &code);
     EXPECT_EQ(code, 0);
     vlUsing<vlDoc> d(read194);
     vlStyleInfo s;
     vlGetMemoryRecord(d->styles, 0, &s);
-    EXPECT_EQ(s.value23, 0x2323);
+    EXPECT_EQ(s.reserved172, 0x2323);
     EXPECT_EQ(s.attr[vlWordBold], -1);
 }
 

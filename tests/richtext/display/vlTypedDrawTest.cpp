@@ -1,6 +1,7 @@
 // Typing on a document in a window: the fast path draws only the characters
-// typed, the page frames follow the number of pages, and a key typed in a
-// long paragraph re-lays out only the lines it changed.
+// typed, the page frames follow the number of pages and the bottom of the
+// text, and a key typed in a long paragraph re-lays out only the lines it
+// changed.
 #include "richtext/display/vlTypedDraw.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,19 @@
 #include <vector>
 
 #include "platform/draw/QWdrawWindow.h"
+#include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlBorder.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextEdit.h"
+#include "richtext/display/vlTextInsert.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -35,6 +40,8 @@ void recordingDraw(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t s
     gDrawn.push_back({state->offset, length});
     vlDefaultDrawTextProc(doc, walk, text, start, length, state, extra, mode);
 }
+
+void countingDecor(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t) { ++gPageFrames; }
 
 int32_t countingSegmentLimit(vlDoc* doc, vlLineBuildState* state, const uint8_t* text, vlLineRecord* record,
                              int32_t start, int32_t count) {
@@ -70,6 +77,17 @@ protected:
         vlInvalidateRange(doc.get(), 0, doc->textSize);
         vlLayoutAll(doc.get());
         return ref;
+    }
+    // Pages of the height repeating downward 10 apart, decorated by the
+    // hook; laid out again.
+    static void repeatPages(vlDoc* d, int32_t height, vlPageDecorProc decor) {
+        vlRect page{0, 0, height, 200};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+        d->info.repeatGap = vlPoint{10, 0};
+        vlSetHook<vlGhPageBackground>(d, decor);
+        vlInvalidateRange(d, 0, d->textSize);
+        vlLayoutAll(d);
     }
     void recordDrawing(vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);
@@ -137,16 +155,9 @@ TEST_F(TypedDrawTest, PageFramesFollowTheNumberOfPages) {
     vlDocRef doc = windowDoc("one");
     {
         vlUsing<vlDoc> d(doc);
-        vlRect page{0, 0, 40, 200};
-        vlSetShapeRect(d->page, &page);
-        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
-        d->info.repeatGap = vlPoint{10, 0};
-        vlSetHook<vlGhPageBackground>(d.get(), +[](vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                                                   int32_t) { ++gPageFrames; });
         vlSetHook<vlGhErase>(d.get(), +[](vlDoc*, int32_t, const vlRect*, const vlScaleRecord*, const vlPoint*,
                                           int16_t, intptr_t) { ++gErased; });
-        vlInvalidateRange(d.get(), 0, d->textSize);
-        vlLayoutAll(d.get());
+        repeatPages(d.get(), 40, countingDecor);
         d->pagesDrawn = int16_t(vlCountPages(d.get()));
     }
     auto pages = [&] {
@@ -166,6 +177,134 @@ TEST_F(TypedDrawTest, PageFramesFollowTheNumberOfPages) {
     for (int i = 0; i < 3; ++i) vlInsertText(doc, &back, 1, -1, vlInsertModeTyping, 0, vlDrawTyping);
     EXPECT_EQ(pages(), std::make_pair(int32_t(1), int32_t(1)));
     EXPECT_GT(gErased, 0) << "the dropped page is erased";
+}
+
+// Frames every page part it is given in black, where the page lies in the
+// window.
+void framingDecor(vlDoc* doc, intptr_t parts, intptr_t count, intptr_t, intptr_t at, intptr_t, intptr_t, int32_t) {
+    ++gPageFrames;
+    const auto* rects = reinterpret_cast<const vlRect*>(parts);
+    const auto* offset = reinterpret_cast<const vlPoint*>(at);
+    for (intptr_t i = 0; i < count; ++i) {
+        vlRect r = rects[i];
+        vlOffsetRect(&r, offset->h, offset->v);
+        vlFrameColorRect(&doc->device, &r, 0, 1);
+    }
+}
+
+TEST_F(TypedDrawTest, PageFramesAreRedrawnWhenTheBottomOfTheTextMoves) {
+    // Pages of 100 pixels, six lines of 16: every case stays on one page.
+    struct Case {
+        const char* name;
+        int32_t selBegin, selEnd;
+        const char* keys;
+        const char* expect;
+        bool moves;
+    };
+    const std::string start = "one\rabcd efgh ijkl mnop";
+    const Case cases[] = {
+        {"a character at the end of a line", 23, 23, "x", "one\rabcd efgh ijkl mnopx", false},
+        {"a character inside a line", 5, 5, "x", "one\raxbcd efgh ijkl mnop", false},
+        {"backspace inside a line", 6, 6, "\b", "one\racd efgh ijkl mnop", false},
+        {"forward delete inside a line", 6, 6, "\x7f", "one\rabd efgh ijkl mnop", false},
+        {"a paragraph end at the text's end", 23, 23, "\r", "one\rabcd efgh ijkl mnop\r", true},
+        {"a word wrapped onto a new line", 23, 23, "qrst", "one\rabcd efgh ijkl mnopqrst", true},
+        {"backspace joining the last two lines", 4, 4, "\b", "oneabcd efgh ijkl mnop", true},
+        {"forward delete joining them", 3, 3, "\x7f", "oneabcd efgh ijkl mnop", true},
+        {"typing over a range across the lines", 2, 5, "x", "onxbcd efgh ijkl mnop", true},
+        {"backspace over a range across the lines", 2, 5, "\b", "onbcd efgh ijkl mnop", true},
+    };
+    for (const Case& c : cases) {
+        vlDocRef doc = windowDoc(start);
+        {
+            vlUsing<vlDoc> d(doc);
+            repeatPages(d.get(), 100, framingDecor);
+        }
+        vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+        vlSetSelection(doc, c.selBegin, c.selEnd, 0, 0);
+        int32_t bottom;
+        {
+            vlUsing<vlDoc> d(doc);
+            ASSERT_EQ(d->pagesDrawn, 1) << c.name;
+            bottom = d->bounds.bottom;
+        }
+        gPageFrames = 0;
+        type(doc, c.keys);
+        ASSERT_EQ(textOf(doc), c.expect) << c.name;
+        vlUsing<vlDoc> d(doc);
+        EXPECT_EQ(d->bounds.bottom != bottom, c.moves) << c.name;
+        EXPECT_EQ(vlCountPages(d.get()), 1) << c.name;
+        if (c.moves)
+            EXPECT_GT(gPageFrames, 0) << c.name << ": the frames are drawn again";
+        else
+            EXPECT_EQ(gPageFrames, 0) << c.name << ": the frames are left alone";
+    }
+}
+
+TEST_F(TypedDrawTest, TheFrameOfAnAreaThatEndsWithTheTextFollowsItsBottom) {
+    vlDocRef doc = windowDoc("one\rtwo");
+    {
+        vlUsing<vlDoc> d(doc);
+        d->info.pageFlags = 0;  // the area ends where the text ends
+        vlSetHook<vlGhPageBackground>(d.get(), framingDecor);
+    }
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    const qwdraw::ColorRef black = qwdraw::rgb(0, 0, 0);
+    // Two lines of 16 pixels in a column of 200.
+    ASSERT_EQ(window.pixel(100, 31), black) << "the frame's bottom under the text";
+    ASSERT_NE(window.pixel(100, 47), black);
+    vlSetSelection(doc, 7, 7, 0, 0);
+    type(doc, "\r");
+    EXPECT_EQ(window.pixel(100, 47), black) << "the frame's bottom moved down with the new line";
+    EXPECT_EQ(window.pixel(199, 40), black) << "its side reaches down to it";
+    type(doc, "\b");
+    EXPECT_EQ(window.pixel(100, 31), black) << "and back up after a backspace";
+    gPageFrames = 0;
+    type(doc, "x");
+    EXPECT_EQ(gPageFrames, 0) << "a character that moves no bottom draws no frame";
+}
+
+TEST_F(TypedDrawTest, TypingInANestedTextChecksThePagesOfTheMainText) {
+    // Four lines of 16 on pages of 40: two pages; the nested text is one
+    // line on the first.
+    vlDocRef doc = windowDoc("a\rb\rc\rd");
+    vlMemRef sub = nullptr;
+    {
+        vlUsing<vlDoc> d(doc);
+        const uint8_t mark = vlNestedMark;
+        vlInsertData(d.get(), &mark, 1, 0);
+        sub = vlNewSubref(d.get(), nullptr);
+        vlEnterSubref(d.get(), sub);
+        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("in"), 2, 0);
+    }
+    setFace(doc, 0, 2, kTestFace);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLeaveSubref(d.get());
+        int32_t index = vlFindBlockIndex(d.get(), 0);
+        {
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            vlInsertSubrefEntries(&blocks[index], 0, {sub});
+        }
+        repeatPages(d.get(), 40, countingDecor);
+    }
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    int32_t bottom;
+    {
+        vlUsing<vlDoc> d(doc);
+        ASSERT_EQ(d->pagesDrawn, 2);
+        bottom = d->bounds.bottom;
+        vlEnterSubref(d.get(), sub);
+    }
+    vlSetSelection(doc, 2, 2, 0, 0);
+    gPageFrames = 0;
+    type(doc, "x");
+    vlUsing<vlDoc> d(doc);
+    EXPECT_EQ(d->currentSubref, sub) << "still inside the nested text";
+    EXPECT_EQ(d->textSize, 3);
+    EXPECT_EQ(d->pagesDrawn, 2) << "the main text still needs two pages";
+    EXPECT_EQ(d->bounds.bottom, bottom) << "the main text's bottom, not the nested text's";
+    EXPECT_EQ(gPageFrames, 0) << "no page frame drawn again";
 }
 
 TEST_F(TypedDrawTest, AKeyTypedInALongParagraphReLaysOutOnlyTheLinesItChanged) {

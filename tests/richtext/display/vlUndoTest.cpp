@@ -429,20 +429,20 @@ TEST_F(UndoTest, AreaAndInformationChangesAreRestored) {
     vlGetDocInfo(doc, &info);
     rec = vlPrepareUndo(doc, vlUndoDocInfo, nullptr);
     vlDocInfo changed = info;
-    changed.value13 = 77;
-    changed.strings44[0] = vlNewMemory(&mem, 1, 3, 0, 1);
+    changed.eraseColor = 77;
+    changed.reserved228[0] = vlNewMemory(&mem, 1, 3, 0, 1);
     vlSetDocInfo(doc, &changed, 1, 0);
-    vlDisposeMemory(changed.strings44[0]);
+    vlDisposeMemory(changed.reserved228[0]);
     undo(doc, &rec);
     vlDocInfo back;
     vlGetDocInfo(doc, &back);
-    EXPECT_EQ(back.value13, info.value13);
-    EXPECT_EQ(back.strings44[0], nullptr);
+    EXPECT_EQ(back.eraseColor, info.eraseColor);
+    EXPECT_EQ(back.reserved228[0], nullptr);
     undo(doc, &rec);
     vlGetDocInfo(doc, &back);
-    EXPECT_EQ(back.value13, 77);
-    ASSERT_NE(back.strings44[0], nullptr);
-    EXPECT_EQ(vlGetMemoryCount(back.strings44[0]), 3);
+    EXPECT_EQ(back.eraseColor, 77);
+    ASSERT_NE(back.reserved228[0], nullptr);
+    EXPECT_EQ(vlGetMemoryCount(back.reserved228[0]), 3);
     records.push_back(rec);
 }
 
