@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 
 namespace {
@@ -143,7 +144,11 @@ void useSecondName(vlFontInfo* font) {
 }
 
 // Invalidates, counts the change and redraws after a format change.
-void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, int16_t drawMode) {
+// A change inside a nested text is counted once, with the change around it.
+enum class ChangeCount { Count, InNestedText };
+
+void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, int16_t drawMode,
+                  ChangeCount count = ChangeCount::Count) {
     if (!changed && !(doc->attributes & vlAttrFormatChanged)) return;
     const vlDisplayServices* ds = services(doc);
     if (!pairs.empty() && ds->invalidateRange) {
@@ -156,7 +161,7 @@ void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool chang
     }
     if (changed) {
         doc->attributes |= vlAttrFormatChanged;
-        ++doc->changeCount;
+        if (count == ChangeCount::Count) ++doc->changeCount;
     }
     if (drawMode != 0 && ds->redrawText) ds->redrawText(doc, drawMode == 1 ? 5 : drawMode);
 }
@@ -313,8 +318,35 @@ int32_t remapStyle(void* context, vlStyleRun* run) {
 
 }  // namespace
 
-void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
-                       int16_t drawMode) {
+namespace {
+
+bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
+                     int16_t drawMode, ChangeCount count);
+
+}  // namespace
+
+bool vlChangeStyleInSubrefs(vlDoc* doc, const std::vector<vlSelectPair>& pairs, const vlStyleInfo* style,
+                            const vlStyleInfo* mask) {
+    std::vector<vlMemRef> nested;
+    for (const vlSelectPair& p : pairs)
+        for (const auto& [offset, subref] : vlSubrefMarksInRange(doc, p.begin, p.end)) nested.push_back(subref);
+    bool changed = false;
+    for (vlMemRef subref : nested) {
+        vlEnterSubref(doc, subref);
+        struct Leave {
+            vlDoc* doc;
+            ~Leave() { vlLeaveSubref(doc); }
+        } leave{doc};
+        vlSelectPair whole{0, doc->textSize};
+        changed = changeStyleInfo(doc, &whole, style, mask, 0, ChangeCount::InNestedText) || changed;
+    }
+    return changed;
+}
+
+namespace {
+
+bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
+                     int16_t drawMode, ChangeCount count) {
     int32_t insertion = vlInsertionOffset(doc);
     StyleChange change{doc, style, mask};
     std::vector<vlSelectPair> pairs;
@@ -323,9 +355,11 @@ void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo*
         pairs = list.pairs;
     }
     for (const vlSelectPair& p : pairs) vlRemapRuns(doc, vlStyleRuns, &change, remapStyle, p.begin, p.end);
+    // The nested texts whose marks are in the range change as a whole; their
+    // marks change size with them.
+    if (vlChangeStyleInSubrefs(doc, pairs, style, mask)) change.changed = true;
     vlCleanupFormats(doc, 1, 0);
-    finishChange(doc, pairs, change.changed, drawMode);
-
+    finishChange(doc, pairs, change.changed, drawMode, count);
     if (!range || range->begin == insertion) {
         int32_t current = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
         vlStyleInfo copy = recordAt<vlStyleInfo>(doc->styles, current);
@@ -339,6 +373,7 @@ void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo*
                 vlUsing<vlStyleRun> runs(doc->styleRuns);
                 int32_t was = runs[0].index;
                 if (was != index) {
+                    change.changed = true;
                     runs[0].index = uint16_t(index);
                     vlAddStyleUse(doc, index, 1);
                     vlAddStyleUse(doc, was, -1);
@@ -352,6 +387,14 @@ void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo*
             if (showCaret) caret(doc, 3);
         }
     }
+    return change.changed;
+}
+
+}  // namespace
+
+void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
+                       int16_t drawMode) {
+    changeStyleInfo(doc, range, style, mask, drawMode, ChangeCount::Count);
 }
 
 void vlSetStyleInfo(vlDocRef ref, const vlSelectPair* range, const vlStyleInfo* style, vlStyleInfo* mask,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "richtext/core/vlDoc.h"
 
@@ -35,6 +36,10 @@ void vlSetStyleInfo(vlDocRef doc, const vlSelectPair* range, const vlStyleInfo* 
                     int16_t drawMode);
 void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
                        int16_t drawMode);
+// The same change over the whole text of every nested text whose mark lies
+// in one of the pairs (and so on inside them); true when a run changed.
+bool vlChangeStyleInSubrefs(vlDoc* doc, const std::vector<vlSelectPair>& pairs, const vlStyleInfo* style,
+                            const vlStyleInfo* mask);
 void vlSetParInfo(vlDocRef doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
                   int16_t drawMode);
 // With tablesOnly only the table rows of the range change, columns included;

@@ -287,8 +287,8 @@ vlMemRef duplicateBlocks(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef ow
         for (int32_t k = 0; k < refs; ++k) {
             vlMemRef nested;
             vlGetMemoryRecord(inner, k, &nested);
-            if (nested == nullptr) break;
-            vlMemRef dup = duplicateSubref(target, nested, owner, map, depth + 1);
+            // An empty place (a mark without a nested text) stays empty.
+            vlMemRef dup = nested != nullptr ? duplicateSubref(target, nested, owner, map, depth + 1) : nullptr;
             *static_cast<vlMemRef*>(vlAppendMemory(b.nestedRefs, 1, 0)) = dup;
             vlUnuseMemory(b.nestedRefs);
         }
@@ -362,25 +362,7 @@ vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, Record
 // Gives the marks copied into the target at `at` copies of the nested texts
 // of the source's marks in [begin, end), in mark order.
 void copySubrefs(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map) {
-    std::vector<std::pair<int32_t, vlMemRef>> found;
-    {
-        vlUsing<vlTextBlock> blocks(source->blocks);
-        for (int32_t i = 0; i < blocks.count(); ++i) {
-            const vlTextBlock& b = blocks[i];
-            if (b.end <= begin || b.begin >= end || b.text == nullptr || b.nestedRefs == nullptr) continue;
-            int32_t entries = vlGetMemoryCount(b.nestedRefs);
-            if (entries == 0) continue;
-            vlUsing<uint8_t> text(b.text);
-            int32_t mark = 0;
-            for (int32_t k = 0; k < text.count() && mark < entries; ++k) {
-                if (text[k] != vlNestedMark) continue;
-                int32_t offset = b.begin + k;
-                vlMemRef subref = vlBlockSubref(&b, mark++);
-                if (subref == nullptr) break;  // an entry emptied for undo
-                if (offset >= begin && offset < end) found.emplace_back(offset, subref);
-            }
-        }
-    }
+    std::vector<std::pair<int32_t, vlMemRef>> found = vlSubrefMarksInRange(source, begin, end);
     for (auto [offset, subref] : found) {
         vlMemRef dup = duplicateSubref(target, subref, target->currentSubref, map, 1);
         int32_t to = at + offset - begin;

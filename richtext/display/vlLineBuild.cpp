@@ -4,6 +4,7 @@
 
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
@@ -388,7 +389,7 @@ void vlAdvanceLine(vlDoc* doc, vlLineBuildState* s) {
 // --- Heights and indents ----------------------------------------------------------------
 
 void vlAddSegmentHeight(vlDoc* doc, vlLineBuildState* s, int16_t* ascent, int16_t* descent, int16_t* leading,
-                        vlLineRecord* record, int32_t earlier, vlRect* lineRect, const vlRect* nested) {
+                        vlLineRecord* record, int32_t earlier, vlRect* lineRect, const vlNestedBox* nested) {
     if (record->flags & vlLineHidden) return;
     vlStyleInfo effective;
     const vlStyleInfo* style = s->walk->style;
@@ -410,8 +411,19 @@ void vlAddSegmentHeight(vlDoc* doc, vlLineBuildState* s, int16_t* ascent, int16_
     a += std::max(0, raise - lower);
     d += std::max(0, lower - raise);
     if (nested) {
-        a = std::max(a, -nested->top);
-        d = std::max(d, nested->bottom);
+        a = std::max(a, nested->ascent);
+        d = std::max(d, nested->descent);
+        if (nested->siblingAlign & vlSubrefLowerByDescent) {
+            // The mark's lowering grows by the nested text's depth; the text
+            // holding the mark is lowered as much, and the line holds it.
+            int32_t lowering = lower + nested->baselineExtra + nested->descent;
+            if (doc->currentSubref != nullptr) {
+                vlSubref holder = vlGetSubref(doc->currentSubref);
+                holder.baselineExtra = int16_t(lowering);
+                vlSetSubref(doc->currentSubref, holder);
+            }
+            d = std::max(d, lowering);
+        }
     }
     int32_t oldBelow = *descent + *leading;
     int32_t heightBefore = lineRect->bottom - lineRect->top;
@@ -779,17 +791,20 @@ int32_t nextRunChange(vlLineBuildState* s, int32_t pos) {
     return end - blockBegin(s);
 }
 
-// The box of the nested text of the mark at pos around its baseline (top =
-// minus its ascent, bottom = its descent); false while nested texts are not
-// laid out.
-bool nestedExtent(vlDoc* doc, vlLineBuildState* s, int32_t pos, vlRect* box) {
+// The box of the nested text of the mark at pos; false while nested texts
+// are not laid out.
+bool nestedExtent(vlDoc* doc, vlLineBuildState* s, int32_t pos, vlNestedBox* box) {
     const vlDisplayServices* ds = doc->globals->display;
     if (!ds || !ds->subrefExtent) return false;
-    int32_t index = 0;
-    for (int32_t k = 0; k < pos; ++k) index += (s->types[k] & vlTypeNestedMark) == vlTypeNestedMark;
+    int32_t index = vlCountSubrefsBefore(s->block, pos);
     int32_t ascent = 0, descent = 0;
     ds->subrefExtent(doc, s->block, index, &ascent, &descent);
-    *box = vlRect{-ascent, 0, descent, 0};
+    *box = vlNestedBox{ascent, descent, 0, 0};
+    if (vlMemRef subref = vlBlockSubref(s->block, index)) {
+        vlSubref rec = vlGetSubref(subref);
+        box->baselineExtra = rec.baselineExtra;
+        box->siblingAlign = rec.siblingAlign;
+    }
     return true;
 }
 
@@ -898,7 +913,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
             rec->flags |= vlLineInnerBreak;
         }
         if (par && par->alignment == 3 && hasInnerBlanks(s, pos, segEnd)) rec->flags |= vlLineInnerBlanks;
-        vlRect nested{};
+        vlNestedBox nested{};
         bool hasNested = mark && nestedExtent(doc, s, pos, &nested);
         vlAddSegmentHeight(doc, s, &A, &D, &L, rec, s->lineFirst, &s->lineRect, hasNested ? &nested : nullptr);
         ++s->current;

@@ -130,11 +130,17 @@ void vlEndLineState(vlDoc* doc, vlLineBuildState* state);
 void vlRestoreLineState(vlLineBuildState* state);
 // After an accepted line: the next line's position, part or page.
 void vlAdvanceLine(vlDoc* doc, vlLineBuildState* state);
+// The box of a nested text on a segment around the segment's baseline.
+struct vlNestedBox {
+    int32_t ascent;
+    int32_t descent;
+    int32_t baselineExtra;  // the nested text's
+    int32_t siblingAlign;   // its sibling-alignment bits
+};
 // Adds a segment's height to the line's running ascent, descent and leading;
-// nested, when given, is the box of a nested text on the segment around its
-// baseline (top = minus its ascent, bottom = its descent).
+// nested, when given, is the box of the nested text of the segment's mark.
 void vlAddSegmentHeight(vlDoc* doc, vlLineBuildState* state, int16_t* ascent, int16_t* descent, int16_t* leading,
-                        vlLineRecord* record, int32_t earlier, vlRect* lineRect, const vlRect* nested);
+                        vlLineRecord* record, int32_t earlier, vlRect* lineRect, const vlNestedBox* nested);
 void vlApplyIndents(vlDoc* doc, vlLineBuildState* state, vlRect* rect, const vlLineRecord* record);
 void vlPlaceLine(vlDoc* doc, vlLineRecord* record, vlLineBuildState* state);
 // Moves the exclusion part anchored exactly at the offset so that its top

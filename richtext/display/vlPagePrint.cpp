@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlDevice.h"
@@ -89,6 +90,8 @@ void vlPreparePrintDevice(vlDoc* doc, vlDevice* device, int32_t start, const vlR
 int32_t vlPrintPage(vlDocRef ref, vlDevice* device, int32_t start, const vlRect* pageRect, int16_t mode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
+    // A page is of the whole document, whichever nested text is entered.
+    vlMainTextScope mainText(doc);
     start = std::max(0, start);
     // Nothing (or only the empty line after a final paragraph end) is left.
     if (start >= doc->textSize) return 0;

@@ -6,6 +6,7 @@
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaret.h"
 #include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlSelection.h"
@@ -207,7 +208,14 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
         if (drawMode != 0) {
             if (vlGetHook<vlGhScrollNotify2>(doc))
                 vlCallHook<vlGhScrollNotify2>(doc, doc->scroll.h, doc->scroll.v, int16_t(0));
-            vlRedrawChange(doc, 0, -1, drawMode == 1 ? 9 : drawMode);
+            const int16_t mode = drawMode == 1 ? int16_t(9) : drawMode;
+            // Draw mode 5 also erases what now shows below the text.
+            if (mode == 5) doc->docFlags |= vlDocEraseBelow;
+            // The whole main text and its pages' decorations, also while a
+            // nested text is edited: the strips that came into view may show
+            // any of them.
+            vlDisplayRange(doc->self, nullptr, nullptr, nullptr, nullptr, nullptr, mode);
+            doc->docFlags &= ~uint32_t(vlDocEraseBelow);
             if (vlGetHook<vlGhScrollNotify2>(doc))
                 vlCallHook<vlGhScrollNotify2>(doc, doc->scroll.h, doc->scroll.v, int16_t(1));
         }

@@ -168,12 +168,52 @@ void vlLayoutSubrefBox(vlDoc* doc, vlTextBlock*) {
     vlSetSubref(doc->currentSubref, rec);
 }
 
+namespace {
+
+// The height of the box the last layout gave the nested text: its lines
+// and its top and bottom insets.
+int32_t boxHeight(const vlSubref& rec) {
+    vlRect box{};
+    if (!textBox(rec.blocks, &box)) return 0;
+    return box.bottom - box.top + rec.insetTop + rec.insetBottom;
+}
+
+// The cell inset of the nested text's first paragraph.
+int32_t firstCellInset(vlDoc* doc, const vlSubref& rec) {
+    if (rec.parRuns == nullptr || vlGetMemoryCount(rec.parRuns) == 0) return 0;
+    vlStyleRun first;
+    vlGetMemoryRecord(rec.parRuns, 0, &first);
+    if (first.index >= vlGetMemoryCount(doc->pars)) return 0;
+    vlParInfo par;
+    vlGetMemoryRecord(doc->pars, first.index, &par);
+    return par.table.cellInset;
+}
+
+// The nested text before or after this one in its block of the current
+// text (step -1 or 1), or null.
+vlMemRef siblingOf(vlDoc* doc, vlMemRef subref, int32_t step) {
+    vlUsing<vlTextBlock> blocks(doc->blocks);
+    for (int32_t i = 0; i < blocks.count(); ++i) {
+        if (blocks[i].nestedRefs == nullptr) continue;
+        vlUsing<vlMemRef> refs(blocks[i].nestedRefs);
+        for (int32_t k = 0; k < refs.count(); ++k) {
+            if (refs[k] != subref) continue;
+            int32_t at = k + step;
+            return at >= 0 && at < refs.count() ? refs[at] : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void vlPlaceSubref(vlDoc* doc, vlMemRef subref, const vlRect& bounds, int32_t markBaseline) {
     vlLayoutSubref(doc, subref);
     vlSubref rec = vlGetSubref(subref);
     vlRect box{};
     if (!textBox(rec.blocks, &box)) return;
     int32_t dh = bounds.left - box.left;
+    if (rec.flags & vlSubrefCellInset) dh += firstCellInset(doc, rec);
     if (rec.textSize == 0) dh += rec.naturalWidth / 2;
     if ((rec.siblingAlign & vlSubrefWidenToMinimum) && rec.minimumWidth > rec.laidOutWidth)
         dh += rec.minimumWidth - rec.laidOutWidth;
@@ -184,6 +224,17 @@ void vlPlaceSubref(vlDoc* doc, vlMemRef subref, const vlRect& bounds, int32_t ma
         if (lineAscent - rec.ascent > 0) dv += lineAscent - rec.ascent;
     } else {
         dv = bounds.bottom - box.bottom - (markBaseline - lastSegment(rec.blocks).baseline);
+    }
+    if (rec.siblingAlign & vlSubrefAlignHeights) {
+        // The box's top meets the sibling's (half way with centring).
+        bool previous = (rec.siblingAlign & (vlSubrefAlignPrevious | vlSubrefAlignCentre)) != 0;
+        vlMemRef sibling = siblingOf(doc, subref, previous ? -1 : 1);
+        if (sibling != nullptr) {
+            vlLayoutSubref(doc, sibling);
+            int32_t up = boxHeight(vlGetSubref(sibling)) - boxHeight(rec);
+            if (rec.siblingAlign & vlSubrefAlignCentre) up /= 2;
+            dv -= up;
+        }
     }
     dv = dv - rec.adjustUp + rec.adjustDown;
     moveText(rec.blocks, dh, dv);

@@ -8,6 +8,7 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlClipboard.h"
@@ -221,6 +222,13 @@ void freeContents(const vlUndoRec& r) {
         }
         vlDisposeMemory(r.detached);
     }
+    if (r.nestedRuns) {
+        {
+            vlUsing<vlMemRef> copies(r.nestedRuns);
+            for (int32_t i = 0; i < copies.count(); ++i) vlDisposeMemoryIfAny(copies[i]);
+        }
+        vlDisposeMemory(r.nestedRuns);
+    }
     tellRecordsTheyGo(r);
     vlDisposeMemoryIfAny(r.deleted);
     vlDisposeMemoryIfAny(r.savedStyles);
@@ -247,6 +255,63 @@ Snapshot snapshotOf(int16_t verb) {
 
 vlMemRef duplicateIfAny(vlMemRef ref) { return ref ? vlDuplicateMemory(ref) : nullptr; }
 
+// The run lists of every text but the current one (style runs, then
+// paragraph runs): the style and paragraph lists are the whole document's,
+// so the texts around and inside the current one are restored with them.
+std::vector<vlMemRef> otherRunLists(vlDoc* doc) {
+    std::vector<vlMemRef> lists;
+    for (bool style : {true, false})
+        for (vlMemRef list : vlAllRunLists(doc, style))
+            if (list != doc->styleRuns && list != doc->parRuns) lists.push_back(list);
+    return lists;
+}
+
+void saveNestedRuns(vlDoc* doc, vlUndoRec* r) {
+    std::vector<vlMemRef> lists = otherRunLists(doc);
+    if (lists.empty()) return;
+    r->nestedRuns = vlNewMemory(doc->globals->mem, sizeof(vlMemRef), int32_t(lists.size()), 0, 1);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        vlMemRef copy = vlDuplicateMemory(lists[i]);
+        vlUsing<vlMemRef> copies(r->nestedRuns);
+        copies[int32_t(i)] = copy;
+    }
+}
+
+// The other texts' lists paired with their saved copies, room made for the
+// copies; empty when they are no longer the texts the record was made with
+// (other lists, or a list ending at another offset).
+std::vector<std::pair<vlMemRef, vlMemRef>> nestedRunsToRestore(vlDoc* doc, const vlUndoRec& r) {
+    if (r.nestedRuns == nullptr) return {};
+    std::vector<vlMemRef> lists = otherRunLists(doc);
+    std::vector<vlMemRef> saved;
+    {
+        vlUsing<vlMemRef> copies(r.nestedRuns);
+        saved.assign(copies.get(), copies.get() + copies.count());
+    }
+    if (saved.size() != lists.size()) return {};
+    auto endOf = [](vlMemRef list) {
+        vlUsing<vlStyleRun> runs(list);
+        return runs.count() > 0 ? runs[runs.count() - 1].offset : -1;
+    };
+    std::vector<std::pair<vlMemRef, vlMemRef>> pairs;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (saved[i] == nullptr || endOf(saved[i]) != endOf(lists[i])) return {};
+        pairs.emplace_back(lists[i], saved[i]);
+    }
+    for (auto [list, copy] : pairs) reserveLike(list, copy);
+    return pairs;
+}
+
+void restoreNestedRuns(vlDoc* doc, const std::vector<std::pair<vlMemRef, vlMemRef>>& pairs) {
+    if (pairs.empty()) return;
+    for (auto [list, copy] : pairs) vlCopyMemory(copy, list);
+    // The nested texts are laid out again with their restored formats.
+    vlForEachSubrefRecord(doc->blocks, [](vlSubref& rec) {
+        vlUsing<vlTextBlock> blocks(rec.blocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags |= vlBlockRebuildFully;
+    });
+}
+
 void saveFormats(vlDoc* doc, vlUndoRec* r) {
     vlDocRef saved = vlNewDefaultDoc(doc->globals);
     if (saved == nullptr) vlRaiseError(doc->globals->mem, vlErrNoMemory, 0);
@@ -261,6 +326,7 @@ void saveFormats(vlDoc* doc, vlUndoRec* r) {
     vlCopyMemory(doc->pars, s->pars);
     vlCopyMemory(doc->fonts, s->fonts);
     r->textSize = doc->textSize;
+    saveNestedRuns(doc, r);
 }
 
 void saveInfo(vlDoc* doc, vlUndoRec* r) {
@@ -754,11 +820,12 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         vlGetMemoryRecord(r.savedPars, std::min<int32_t>(chars[k].par, countOf(r.savedPars) - 1), &par);
         size_t n = std::min<size_t>(size_t(std::max<int16_t>(style.unitCount, 0)) + 1, chars.size() - k);
         std::vector<uint8_t> bytes;
+        std::vector<std::pair<int32_t, vlMemRef>> attached;  // marks and their nested texts
         for (size_t i = k; i < k + n; ++i) {
             if (chars[i].byte == kNestedMark && chars[i].detachedIndex != 0 && nestedTexts && nestedTexts->attach) {
                 vlMemRef subref = nullptr;
                 vlGetMemoryRecord(r.detached, chars[i].detachedIndex - 1, &subref);
-                if (subref) nestedTexts->attach(doc, at + int32_t(bytes.size()), subref);
+                if (subref) attached.emplace_back(at + int32_t(bytes.size()), subref);
             }
             bytes.push_back(chars[i].byte);
         }
@@ -768,6 +835,7 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         vlSetInsertOffset(doc, at);
         doc->insertStyle = uint16_t(index);
         vlInsertData(doc, bytes.data(), int32_t(bytes.size()), at);
+        for (auto [mark, subref] : attached) nestedTexts->attach(doc, mark, subref);
         bool samePar;
         {
             vlParInfo* here = vlUseParAtOffset(doc, at);
@@ -805,12 +873,14 @@ void restoreFormats(vlDoc* doc, const vlUndoRec& r) {
     reserveLike(doc->styles, saved->styles);
     reserveLike(doc->pars, saved->pars);
     if (fonts) reserveLike(doc->fonts, saved->fonts);
+    const std::vector<std::pair<vlMemRef, vlMemRef>> nested = nestedRunsToRestore(doc, r);
     vlCallFormatRecordProcs(doc, doc->globals, kListsSwappedVerb, doc->styles, doc->pars);
     vlCopyMemory(saved->styleRuns, doc->styleRuns);
     vlCopyMemory(saved->parRuns, doc->parRuns);
     vlCopyMemory(saved->styles, doc->styles);
     vlCopyMemory(saved->pars, doc->pars);
     if (fonts) vlCopyMemory(saved->fonts, doc->fonts);
+    restoreNestedRuns(doc, nested);
     vlCallFormatRecordProcs(doc, doc->globals, kListsSwappedVerb, doc->styles, doc->pars);
     if (doc->insertStyle != 0xFFFF && doc->insertStyle >= vlGetMemoryCount(doc->styles)) doc->insertStyle = 0xFFFF;
     vlInvalidateRange(doc, std::clamp(r.begin, 0, doc->textSize), std::clamp(r.end + 1, 0, doc->textSize));

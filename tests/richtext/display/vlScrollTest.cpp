@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/draw/QWdrawWindow.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaretMoves.h"
+#include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlTextInsert.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -182,6 +189,108 @@ TEST_F(ScrollTest, WithInformationFlag0x400TheCaretKeepsItsPlaceInTheWindow) {
     }
     qwdraw::destroyCaret();
     qwdraw::setFocusWindow(nullptr);
+}
+
+int gDecorated = 0;
+void countDecor(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t) { ++gDecorated; }
+
+// True when a pixel of the rows [top, bottom) has the colour (or, with
+// other, a colour other than it).
+bool rowsHold(const qwdraw::WindowSurface& window, int top, int bottom, qwdraw::ColorRef color, bool other = false) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < 100; ++x)
+            if ((window.pixel(x, y) != color) == other) return true;
+    return false;
+}
+
+std::vector<vlRect> gErased;
+
+TEST_F(ScrollTest, AScrollDrawsThePagesDecorationsAndWithMode5ErasesBelowTheText) {
+    qwdraw::WindowSurface window(100, 160);
+    vlDocRef doc = tenLineView(&window);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhPageBackground>(d.get(), countDecor);
+        vlSetHook<vlGhErase>(d.get(), +[](vlDoc*, int32_t, const vlRect* r, const vlScaleRecord*, const vlPoint*,
+                                          int16_t verb, intptr_t) {
+            if (verb == 0) gErased.push_back(*r);
+        });
+        // A page area that goes on below the text, room to scroll past the
+        // text's end.
+        vlRect page{0, 0, 1000, 100};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags |= vlPageNoForce40;
+        d->extraRoomV = 64;
+        vlLayoutAll(d.get());
+    }
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    const int32_t textEnd = 41 * 16;
+    auto erasedBelowText = [&] {
+        for (const vlRect& r : gErased)
+            if (r.top == textEnd && r.bottom == 1000) return true;
+        return false;
+    };
+    struct Case {
+        const char* name;
+        int16_t drawMode;
+        bool decorated, erasedBelow;
+    };
+    const Case cases[] = {{"draw mode 0", 0, false, false},
+                          {"draw mode 1", 1, true, false},
+                          {"draw mode 5", 5, true, true},
+                          {"draw mode 1 again", 1, true, false}};
+    for (const Case& c : cases) {
+        gDecorated = 0;
+        gErased.clear();
+        vlUsing<vlDoc> d(doc);
+        int32_t h = 0, v = -16;
+        vlScrollByAmount(d.get(), &h, &v, false, false, true, c.drawMode);
+        EXPECT_EQ(v, -16) << c.name;
+        EXPECT_EQ(gDecorated > 0, c.decorated) << c.name;
+        EXPECT_EQ(erasedBelowText(), c.erasedBelow) << c.name;
+        EXPECT_FALSE(d->docFlags & vlDocEraseBelow) << c.name;
+    }
+}
+
+TEST_F(ScrollTest, AScrollWhileANestedTextIsEditedDrawsTheMainTextAboveIt) {
+    qwdraw::WindowSurface window(100, 160);
+    vlDocRef doc = tenLineView(&window);
+    // A nested text on the 31st line.
+    vlMemRef sub = nullptr;
+    {
+        vlUsing<vlDoc> d(doc);
+        const uint8_t mark = vlNestedMark;
+        vlInsertData(d.get(), &mark, 1, 150);
+        sub = vlNewSubref(d.get(), nullptr);
+        vlEnterSubref(d.get(), sub);
+        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("in"), 2, 0);
+    }
+    setFace(doc, 0, 2, kTestFace);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLeaveSubref(d.get());
+        int32_t index = vlFindBlockIndex(d.get(), 150);
+        {
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            vlInsertSubrefEntries(&blocks[index], 150 - blocks[index].begin, {sub});
+        }
+        vlInvalidateRange(d.get(), 0, d->textSize);
+        vlLayoutAll(d.get());
+        d->scroll = vlPoint{400, 0};
+    }
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    {
+        vlUsing<vlDoc> d(doc);
+        vlEnterSubref(d.get(), sub);
+        int32_t h = 0, v = 64;
+        vlScrollByAmount(d.get(), &h, &v, false, false, true, 1);
+        EXPECT_EQ(d->scroll.v, 336);
+        EXPECT_EQ(d->currentSubref, sub) << "still inside the nested text";
+    }
+    // Lines 21 to 24 came into view at the top, above the nested text.
+    const qwdraw::ColorRef white = qwdraw::rgb(255, 255, 255);
+    for (int line = 0; line < 4; ++line)
+        EXPECT_TRUE(rowsHold(window, line * 16, line * 16 + 16, white, true)) << "line " << line << " is drawn";
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlDocAreas.h"
+#include "richtext/display/vlPagePrint.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlSubrefLayout.h"
+#include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlUndo.h"
 #include "tests/richtext/core/vlStoredStreams.h"
@@ -304,6 +306,155 @@ TEST_F(Subrefs, AGridRowWithAMissingCellCountsItAsZeroWide) {
     EXPECT_EQ(vlSubrefBoxWidth(vlGetSubref(cells[1])), widthOfText("b") + 4);
 }
 
+// The first line of a nested text placed in fixed bounds, for sibling
+// alignment, widening and cell insets.
+class PlacedSubrefs : public Subrefs {
+protected:
+    void SetUp() override {
+        Subrefs::SetUp();
+        ref = newDoc();
+        setColumn(ref);
+        appendText(ref, "a");
+        tall = appendNested(ref, "x\ry");  // two lines
+        shorter = appendNested(ref, "z");
+        vlUsing<vlDoc> d(ref);
+        vlEnterSubref(d.get(), shorter);
+        vlParInfo par, mask;
+        vlFillParInfo(&par, 0);
+        vlFillParInfo(&mask, 0);
+        par.table.cellInset = 7;
+        mask.table.cellInset = -1;
+        vlSelectPair all{0, d->textSize};
+        vlSetParInfo(d->self, &all, &par, &mask, 0);
+        vlLeaveSubref(d.get());
+        vlLayoutAll(d.get());
+    }
+    // Where the nested text's first line lands with the fields given.
+    vlPoint place(vlMemRef sub, int32_t align, uint32_t flags, int32_t minimumExtra) {
+        vlUsing<vlDoc> d(ref);
+        vlSubref rec = vlGetSubref(sub);
+        rec.siblingAlign = align;
+        rec.flags = (rec.flags & ~uint32_t(vlSubrefCellInset)) | flags;
+        rec.minimumWidth = rec.laidOutWidth + minimumExtra;
+        vlSetSubref(sub, rec);
+        vlPlaceSubref(d.get(), sub, vlRect{100, 50, 140, 200}, 5);
+        return firstLine(sub);
+    }
+    vlPoint firstLine(vlMemRef sub) {
+        vlSubref rec = vlGetSubref(sub);
+        vlTextBlock b;
+        vlGetMemoryRecord(rec.blocks, 0, &b);
+        vlLineRecord line;
+        vlGetMemoryRecord(b.lines, 0, &line);
+        return vlPoint{line.rect.top, line.rect.left};
+    }
+    int32_t lineHeight() {
+        vlSubref rec = vlGetSubref(shorter);
+        vlTextBlock b;
+        vlGetMemoryRecord(rec.blocks, 0, &b);
+        vlLineRecord line;
+        vlGetMemoryRecord(b.lines, 0, &line);
+        return line.rect.bottom - line.rect.top;
+    }
+    vlDocRef ref = nullptr;
+    vlMemRef tall = nullptr, shorter = nullptr;
+};
+
+TEST_F(PlacedSubrefs, SiblingAlignmentWideningAndCellInsetMoveTheBox) {
+    const int32_t line = lineHeight();
+    ASSERT_GT(line, 0);
+    struct Case {
+        const char* what;
+        bool onShorter;
+        int32_t align;
+        uint32_t flags;
+        int32_t minimumExtra;
+        int32_t dh, dv;
+    } cases[] = {
+        {"nothing", true, 0, 0, 0, 0, 0},
+        {"a minimum width alone", true, 0, 0, 10, 0, 0},
+        {"widen (bit 3)", true, 0x8, 0, 10, 10, 0},
+        {"widen (bit 4)", true, 0x10, 0, 10, 10, 0},
+        {"widen, already wide enough", true, 0x18, 0, -3, 0, 0},
+        {"cell inset", true, 0, vlSubrefCellInset, 0, 7, 0},
+        {"cell inset and widening", true, 0x8, vlSubrefCellInset, 4, 11, 0},
+        {"the previous sibling's height", true, 0x1, 0, 0, 0, -line},
+        {"centred on the previous sibling", true, 0x4, 0, 0, 0, -line / 2},
+        {"centred, bits 0 and 2", true, 0x5, 0, 0, 0, -line / 2},
+        {"the next sibling's height", false, 0x2, 0, 0, 0, line},
+        {"no next sibling", true, 0x2, 0, 0, 0, 0},
+        {"no previous sibling", false, 0x1, 0, 0, 0, 0},
+        {"lowering alone does not move it", true, 0x20, 0, 0, 0, 0},
+    };
+    vlPoint home[2] = {place(tall, 0, 0, 0), place(shorter, 0, 0, 0)};
+    for (const Case& c : cases) {
+        vlMemRef sub = c.onShorter ? shorter : tall;
+        vlPoint at = place(sub, c.align, c.flags, c.minimumExtra);
+        vlPoint was = home[c.onShorter ? 1 : 0];
+        EXPECT_EQ(at.h - was.h, c.dh) << c.what;
+        EXPECT_EQ(at.v - was.v, c.dv) << c.what;
+    }
+}
+
+TEST_F(Subrefs, LoweringByTheDescentLowersTheTextHoldingTheMark) {
+    vlDocRef ref = newDoc();
+    setColumn(ref);
+    appendText(ref, "a");
+    vlMemRef outer = appendNested(ref, "x ");
+    {
+        vlUsing<vlDoc> d(ref);
+        vlEnterSubref(d.get(), outer);
+    }
+    vlMemRef inner = appendNested(ref, "in");
+    vlUsing<vlDoc> d(ref);
+    vlLeaveSubref(d.get());
+    vlLayoutAll(d.get());
+    const vlSubref plain = vlGetSubref(outer);
+    ASSERT_EQ(plain.baselineExtra, 0);
+    struct Case {
+        const char* what;
+        int32_t align;
+        int16_t subscript;  // of the inner mark, in pixels
+    } cases[] = {{"lowered", 0x20, 0}, {"lowered with a subscript", 0x20, 3}, {"not lowered", 0, 3}};
+    for (const Case& c : cases) {
+        vlSubref rec = vlGetSubref(inner);
+        rec.siblingAlign = c.align;
+        rec.baselineExtra = 0;
+        vlSetSubref(inner, rec);
+        vlEnterSubref(d.get(), outer);
+        {
+            vlStyleInfo values, mask;
+            vlFillStyleInfo(&values, 0);
+            vlFillStyleInfo(&mask, 0);
+            values.attr[vlWordSubscript] = c.subscript;
+            mask.attr[vlWordSubscript] = -1;
+            vlSelectPair mark{2, 3};
+            vlSetStyleInfo(d->self, &mark, &values, &mask, 0);
+            vlInvalidateText(d.get());
+        }
+        vlLeaveSubref(d.get());
+        vlSubref o = vlGetSubref(outer);
+        o.baselineExtra = 0;
+        vlSetSubref(outer, o);
+        vlInvalidateText(d.get());
+        vlLayoutSubref(d.get(), outer);
+        vlLayoutAll(d.get());
+        const vlSubref in = vlGetSubref(inner), out = vlGetSubref(outer);
+        int32_t lowering = c.align ? c.subscript + in.descent : 0;
+        EXPECT_EQ(out.baselineExtra, lowering) << c.what;
+        // The extra lowers the box: its descent grows by it.
+        vlTextBlock b;
+        vlGetMemoryRecord(out.blocks, 0, &b);
+        vlLineRecord mark;  // the last segment
+        vlGetMemoryRecord(b.lines, 1, &mark);
+        EXPECT_EQ(out.descent, mark.baseline + out.insetBottom + lowering) << c.what;
+        EXPECT_EQ(out.ascent + out.descent, b.bounds.bottom - b.bounds.top + out.insetTop + out.insetBottom + lowering)
+            << c.what;
+        // The mark's line is deep enough for the lowered box.
+        EXPECT_GE(mark.baseline + c.subscript, lowering) << c.what;
+    }
+}
+
 class RecordedSubrefs : public Subrefs {
 protected:
     void TearDown() override {
@@ -397,6 +548,31 @@ TEST_F(RecordedSubrefs, APaintWhileANestedTextIsEnteredDrawsTheWholeText) {
     EXPECT_EQ(d->currentSubref, s.outer) << "entered again after the paint";
 }
 
+TEST_F(RecordedSubrefs, PrintingWhileANestedTextIsEnteredPrintsTheWholeDocument) {
+    Sample s = sample();
+    {
+        vlUsing<vlDoc> d(s.doc);
+        vlEnterSubref(d.get(), s.outer);
+        vlEnterSubref(d.get(), s.inner);
+        vlSetInsertOffset(d.get(), 2);
+    }
+    qwdraw::RecordingSurface printer(640, 480);
+    vlDevice device;
+    vlOpenDevice(&g, nullptr, printer.context(), &device);
+    vlRect page{0, 0, 400, 400};
+    EXPECT_EQ(vlPrintPage(s.doc, &device, 0, &page, vlDrawPlain), 0) << "one page";
+    vlCloseDevice(&g, &device);
+    std::string drawn;
+    for (const std::string& l : printer.log())
+        if (l.rfind("text ", 0) == 0) drawn += l.substr(l.find('"'));
+    for (const char* text : {"\"Top \"", "\"inner\"", "\" end \"", "\"widecell\""})
+        EXPECT_NE(drawn.find(text), std::string::npos) << text << " in " << drawn;
+    vlUsing<vlDoc> d(s.doc);
+    EXPECT_EQ(d->currentSubref, s.inner) << "entered again after the page";
+    EXPECT_EQ(vlInsertionOffset(d.get()), 2);
+    EXPECT_EQ(d->textSize, 5);
+}
+
 TEST_F(RecordedSubrefs, TypingInsideANestedTextWidensItsMarks) {
     Sample s = sample();
     openOn(s.doc);
@@ -477,6 +653,107 @@ TEST_F(Subrefs, AMarkWithoutAnEntryIsAnOrdinaryCharacter) {
     EXPECT_EQ(tree(d.get()), "[one][two]\x07x");
 }
 
+TEST_F(Subrefs, ABareMarkPutBeforeNestedTextsLeavesThemWithTheirMarks) {
+    const std::string bare(1, char(vlNestedMark));
+    auto makeDoc = [&] {
+        vlDocRef ref = newDoc();
+        setColumn(ref);
+        appendText(ref, "a");
+        appendNested(ref, "one");
+        appendText(ref, "b");
+        appendNested(ref, "two");
+        appendText(ref, "c" + bare);
+        return ref;
+    };
+    const std::string plain = "a[one]b[two]c" + bare;
+    // A bare mark typed, inserted or pasted anywhere: each nested text stays
+    // with its mark and the new mark is an ordinary character.
+    for (int32_t at = 0; at <= 5; ++at) {
+        vlDocRef ref = makeDoc();
+        ASSERT_EQ(tree(ref), plain);
+        vlInsertText(ref, reinterpret_cast<const uint8_t*>(bare.data()), 1, at, vlInsertModeData, 0, 0);
+        std::string want = plain;
+        want.insert(size_t(at == 0 ? 0 : at == 1 ? 1 : at == 2 ? 6 : at == 3 ? 7 : at == 4 ? 12 : 13), bare);
+        EXPECT_EQ(tree(ref), want) << "inserted at " << at;
+        setFace(ref, 0, 7, kTestFace);  // every mark in one face
+        {
+            vlUsing<vlDoc> d(ref);
+            vlLayoutAll(d.get());
+            EXPECT_EQ(vlGetSubrefAt(d.get(), at), nullptr) << at;
+            std::vector<int32_t> w = widths(d.get());
+            EXPECT_EQ(w[size_t(at)], w[6]) << "as wide as the bare mark at the end: " << at;
+            vlTextBlock b;
+            vlGetMemoryRecord(d->blocks, 0, &b);
+            vlCharLocs locs(d.get(), &b);
+            EXPECT_NE(locs.types()[at] & vlTypeNestedMark, vlTypeNestedMark) << "an ordinary character: " << at;
+        }
+        // The stored form keeps every nested text with its mark; it pairs
+        // marks and nested texts by their order, so a bare mark before a
+        // nested text comes back as an empty one.
+        std::string stored = want;
+        if (at <= 3) stored.replace(stored.find(bare), 1, "[]");
+        EXPECT_EQ(tree(read(write(ref))), stored) << at;
+    }
+    // Pasted from another document, with text around it.
+    vlDocRef source = newDoc();
+    appendText(source, "x" + bare + "y");
+    vlDocRef ref = makeDoc();
+    vlSetSelection(ref, 1, 1, 0, 0);
+    vlPaste(ref, source, 1, 0, 0);
+    EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]c" + bare);
+    // Copied and pasted back with the nested texts around it.
+    vlSelectPair range{0, 8};
+    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
+    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
+    vlUnuseMemory(ranges);
+    vlDocRef copy = vlCopy(ref, ranges);
+    vlDisposeMemory(ranges);
+    ASSERT_NE(copy, nullptr);
+    docs.push_back(copy);
+    EXPECT_EQ(tree(copy), "ax" + bare + "y[one]b[two]c");
+    vlSetSelection(ref, 0, 0, 0, 0);
+    vlPaste(ref, copy, 0, 0, 0);
+    EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]cax" + bare + "y[one]b[two]c" + bare);
+    // Deleting the bare mark gives the others back their places.
+    vlSelectPair mark{2, 3};
+    vlDeleteText(ref, &mark, 0);
+    EXPECT_EQ(tree(ref), "axy[one]b[two]cax" + bare + "y[one]b[two]c" + bare);
+}
+
+TEST_F(Subrefs, BlocksSplitAndMergedKeepMarksWithTheirNestedTexts) {
+    const std::string bare(1, char(vlNestedMark));
+    vlDocRef ref = newDoc();
+    setColumn(ref);
+    appendNested(ref, "one");
+    appendText(ref, bare + "x");  // a bare mark after the last nested text
+    auto split = [&](int32_t at) {
+        vlUsing<vlDoc> d(ref);
+        vlSplitBlockAt(d.get(), 0, at);
+        EXPECT_EQ(vlGetMemoryCount(d->blocks), 2);
+    };
+    auto merge = [&] {
+        vlUsing<vlDoc> d(ref);
+        {
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            blocks[0].flags |= vlBlockMergeNext;
+        }
+        vlNormalizeBlocks(d.get());
+        EXPECT_EQ(vlGetMemoryCount(d->blocks), 1);
+    };
+    split(1);  // between the nested text's mark and the bare mark
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x");
+    merge();
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x");
+    split(2);  // the bare mark ends the first block
+    appendNested(ref, "two");
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x[two]");
+    merge();
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x[two]");
+    std::string stored = tree(read(write(ref)));
+    EXPECT_EQ(stored.substr(0, 5), "[one]");
+    EXPECT_EQ(stored.substr(stored.size() - 6), "x[two]");
+}
+
 TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
     Sample s = sample();
     vlSelectPair range{2, 11};
@@ -498,6 +775,125 @@ TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
     EXPECT_EQ(tree(target), "<p [x [inner] y] end [[a][widecell]\r[bb][c]]>");
     Bytes stream = write(target);
     EXPECT_EQ(tree(read(stream)), "<p [x [inner] y] end [[a][widecell]\r[bb][c]]>");
+}
+
+// --- Style changes -------------------------------------------------------------------------------
+
+class StyledSubrefs : public Subrefs {
+protected:
+    // Each character of the current text as B (bold) or '.', each nested
+    // text's in brackets.
+    std::string boldTree(vlDoc* d) {
+        std::string out;
+        std::vector<std::pair<int32_t, vlMemRef>> marks = vlSubrefMarksInRange(d, 0, d->textSize);
+        for (int32_t k = 0, next = 0; k < d->textSize; ++k) {
+            if (next < int32_t(marks.size()) && marks[size_t(next)].first == k) {
+                vlEnterSubref(d, marks[size_t(next++)].second);
+                out += "[" + boldTree(d) + "]";
+                vlLeaveSubref(d);
+                continue;
+            }
+            vlStyleInfo style, mask;
+            vlSelectPair one{k, k + 1};
+            vlGetStyleInfo(d->self, &one, 0, &style, &mask);
+            out += style.attr[vlWordBold] != 0 ? 'B' : '.';
+        }
+        return out;
+    }
+    std::string boldTree(vlDocRef ref) {
+        vlUsing<vlDoc> d(ref);
+        return boldTree(d.get());
+    }
+    // Every text's style runs as (offset, style) pairs, and the style count.
+    std::pair<std::vector<std::vector<std::pair<int32_t, int32_t>>>, int32_t> allRuns(vlDocRef ref) {
+        vlUsing<vlDoc> d(ref);
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (vlMemRef list : vlAllRunLists(d.get(), true)) {
+            vlUsing<vlStyleRun> runs(list);
+            out.emplace_back();
+            for (int32_t i = 0; i < runs.count(); ++i) out.back().emplace_back(runs[i].offset, runs[i].index);
+        }
+        return {out, vlGetMemoryCount(d->styles)};
+    }
+    void setBold(vlDocRef ref, int32_t begin, int32_t end, int16_t value = -1) {
+        vlStyleInfo values, mask;
+        vlFillStyleInfo(&values, 0);
+        vlFillStyleInfo(&mask, 0);
+        values.attr[vlWordBold] = value;
+        mask.attr[vlWordBold] = -1;
+        vlSelectPair range{begin, end};
+        vlSetStyleInfo(ref, &range, &values, &mask, 0);
+    }
+};
+
+TEST_F(StyledSubrefs, AStyleChangeReachesTheNestedTextsWhoseMarksAreInItsRange) {
+    Sample s = sample();
+    const std::string plain = "....[..[.....]..].....[[.][........].[..][.]]";
+    ASSERT_EQ(boldTree(s.doc), plain);
+    auto before = allRuns(s.doc);
+    int32_t changes = vlGetChangeCount(s.doc);
+    vlSetSelection(s.doc, 2, 6, 0, 0);
+    vlUndoRef undo = vlPrepareUndo(s.doc, vlUndoFormat, nullptr);
+    ASSERT_NE(undo, nullptr);
+    setBold(s.doc, 2, 6);
+    // Both levels inside the range change as a whole; the grid after it does not.
+    const std::string bold = "..BB[BB[BBBBB]BB]B....[[.][........].[..][.]]";
+    EXPECT_EQ(boldTree(s.doc), bold);
+    EXPECT_EQ(vlGetChangeCount(s.doc), changes + 1) << "one change";
+    {
+        // The marks are measured again: the nested texts lay out with their new style.
+        vlUsing<vlDoc> d(s.doc);
+        vlLayoutAll(d.get());
+        EXPECT_EQ(widths(d.get())[4], vlSubrefBoxWidth(vlGetSubref(s.outer)));
+    }
+    // The stored form keeps it.
+    vlDocRef back = read(write(s.doc));
+    EXPECT_EQ(boldTree(back), bold);
+    EXPECT_EQ(tree(back), tree(s.doc));
+    // Undo puts every level back, redo changes them again.
+    vlUndoRef redo = vlUndo(s.doc, undo, vlUndoWithRedo, 0);
+    vlDisposeUndo(undo);
+    EXPECT_EQ(boldTree(s.doc), plain);
+    EXPECT_EQ(allRuns(s.doc), before) << "every text's runs and the style list as they were";
+    ASSERT_NE(redo, nullptr);
+    vlUndoRef again = vlUndo(s.doc, redo, vlUndoWithRedo, 0);
+    vlDisposeUndo(redo);
+    vlDisposeUndo(again);
+    EXPECT_EQ(boldTree(s.doc), bold);
+    vlUsing<vlDoc> d(s.doc);
+    vlLayoutAll(d.get());
+    EXPECT_EQ(widths(d.get())[4], vlSubrefBoxWidth(vlGetSubref(s.outer)));
+}
+
+TEST_F(StyledSubrefs, AChangeInsideANestedTextReachesTheLevelsBelowItOnly) {
+    Sample s = sample();
+    {
+        vlUsing<vlDoc> d(s.doc);
+        vlEnterSubref(d.get(), s.outer);
+    }
+    setBold(s.doc, 1, 3);  // the blank and the inner mark
+    vlUsing<vlDoc> d(s.doc);
+    EXPECT_EQ(boldTree(d.get()), ".B[BBBBB]..");
+    vlLeaveAllSubrefs(d.get());
+    EXPECT_EQ(boldTree(d.get()), "....[.B[BBBBB]..].....[[.][........].[..][.]]");
+}
+
+TEST_F(StyledSubrefs, AnEmptyNestedTextTakesTheStyle) {
+    vlDocRef ref = newDoc();
+    setColumn(ref);
+    appendText(ref, "a");
+    vlMemRef empty = appendNested(ref, "");
+    setBold(ref, 0, 2);
+    vlUsing<vlDoc> d(ref);
+    vlEnterSubref(d.get(), empty);
+    vlStyleInfo style, mask;
+    vlGetStyleInfo(d->self, nullptr, 0, &style, &mask);
+    EXPECT_NE(style.attr[vlWordBold], 0) << "its insertion style";
+    {
+        vlUsing<vlStyleRun> runs(d->styleRuns);
+        EXPECT_EQ(runs[0].index, d->insertStyle) << "and its one run";
+    }
+    vlLeaveSubref(d.get());
 }
 
 // --- The stored form -----------------------------------------------------------------------------

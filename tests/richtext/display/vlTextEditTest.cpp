@@ -8,6 +8,8 @@
 #include "platform/system/QWsysMemory.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCharClass.h"
+#include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
@@ -211,20 +213,87 @@ TEST_F(TextEditTest, EmptiedBlocksMerge) {
     vlDeleteText(doc, &range, 0);
     EXPECT_EQ(textOf(doc), text.substr(size_t(first.end)));
     EXPECT_EQ(blockCount(doc), before - 1);
-    // Then everything of the last block: the block before becomes the last.
-    vlTextBlock last;
-    {
-        vlUsing<vlDoc> d(doc);
-        vlGetMemoryRecord(d->blocks, vlGetMemoryCount(d->blocks) - 1, &last);
-    }
-    if (blockCount(doc) > 1) {
-        vlSelectPair tail{last.begin, last.end};
-        vlDeleteText(doc, &tail, 0);
-        EXPECT_EQ(textOf(doc), text.substr(size_t(first.end), size_t(last.begin)));
-        EXPECT_EQ(blockCount(doc), before - 2);
-    }
     checkInvariants(doc);
     lineStarts(doc);
+}
+
+TEST_F(TextEditTest, AnEmptiedLastBlockGoesAndThePreviousOneEndsTheText) {
+    std::string text;
+    for (int i = 0; i < 1800; ++i) text += "word ";  // 9000 bytes: several blocks
+    struct Case {
+        const char* name;
+        int kind;  // 0 the whole block in one deletion; 1 backspace of its last byte; 2 forward delete of it
+    };
+    const Case cases[] = {{"deleting the block's range", 0}, {"backspace at the text's end", 1},
+                          {"forward delete of its one byte", 2}};
+    for (const Case& c : cases) {
+        vlDocRef doc = docWith(text);
+        const int32_t before = blockCount(doc);
+        ASSERT_GE(before, 2) << c.name;
+        vlTextBlock last;
+        {
+            vlUsing<vlDoc> d(doc);
+            vlGetMemoryRecord(d->blocks, before - 1, &last);
+        }
+        if (c.kind == 0) {
+            vlSelectPair range{last.begin, last.end};
+            vlDeleteText(doc, &range, 0);
+        } else {
+            // One byte is left in the last block; a key takes it.
+            vlSelectPair range{last.begin, last.end - 1};
+            vlDeleteText(doc, &range, 0);
+            ASSERT_EQ(blockCount(doc), before) << c.name;
+            vlSetSelection(doc, c.kind == 1 ? last.begin + 1 : last.begin, c.kind == 1 ? last.begin + 1 : last.begin,
+                           0, 0);
+            insertText(doc, c.kind == 1 ? "\b" : "\x7f", -1, vlInsertModeNow, 0);
+        }
+        EXPECT_EQ(textOf(doc), text.substr(0, size_t(last.begin))) << c.name;
+        EXPECT_EQ(blockCount(doc), before - 1) << c.name;
+        {
+            vlUsing<vlDoc> d(doc);
+            vlTextBlock now;
+            vlGetMemoryRecord(d->blocks, vlGetMemoryCount(d->blocks) - 1, &now);
+            EXPECT_EQ(now.end, d->textSize) << c.name << ": the previous block is the last";
+        }
+        checkInvariants(doc);
+        lineStarts(doc);
+        // Typing goes on at the end of the text.
+        vlSetSelection(doc, last.begin, last.begin, 0, 0);
+        insertText(doc, "z", -1, vlInsertModeNow, 0);
+        EXPECT_EQ(textOf(doc), text.substr(0, size_t(last.begin)) + "z") << c.name;
+        checkInvariants(doc);
+        dispose(doc);
+    }
+}
+
+TEST_F(TextEditTest, Code31TypedIsTheDownArrowAndStoredIsASoftHyphen) {
+    // Two lines of the column: "ab" and "cd".
+    const std::string text = "ab\rcd";
+    const uint8_t code = 31;
+    {
+        vlDocRef doc = docWith(text);
+        vlSetSelection(doc, 1, 1, 0, 0);
+        vlInsertText(doc, &code, 1, -1, vlInsertModeNow, 0, 0);
+        EXPECT_EQ(textOf(doc), text) << "typed, the code stores nothing";
+        EXPECT_EQ(insertion(doc), 4) << "the caret went down a line";
+        dispose(doc);
+    }
+    for (int16_t mode : {int16_t(vlInsertModeData), int16_t(7)}) {
+        vlDocRef doc = docWith(text);
+        vlInsertText(doc, &code, 1, 1, mode, 0, 0);
+        EXPECT_EQ(textOf(doc), "a\x1f" "b\rcd") << "stored as data";
+        vlUsing<vlDoc> d(doc);
+        EXPECT_TRUE(vlCharClassAt(d.get(), 1, vlClsSoftHyphen) & vlClsSoftHyphen);
+    }
+    // Pasted text keeps it too.
+    vlDocRef source = docWith("x\x1fy");
+    vlSetSelection(source, 0, 3, 0, 0);
+    vlDocRef copied = vlCopy(source, nullptr);
+    ASSERT_NE(copied, nullptr);
+    docs.push_back(copied);
+    vlDocRef doc = docWith(text);
+    vlPaste(doc, copied, 2, 0, 0);
+    EXPECT_EQ(textOf(doc), "abx\x1fy\rcd");
 }
 
 TEST_F(TextEditTest, TypedCharactersWaitWhileMoreTypingIsQueued) {

@@ -41,6 +41,8 @@ void recordingDraw(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t s
     vlDefaultDrawTextProc(doc, walk, text, start, length, state, extra, mode);
 }
 
+void countingDecor(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t) { ++gPageFrames; }
+
 int32_t countingSegmentLimit(vlDoc* doc, vlLineBuildState* state, const uint8_t* text, vlLineRecord* record,
                              int32_t start, int32_t count) {
     ++gLinesCut;
@@ -75,6 +77,17 @@ protected:
         vlInvalidateRange(doc.get(), 0, doc->textSize);
         vlLayoutAll(doc.get());
         return ref;
+    }
+    // Pages of the height repeating downward 10 apart, decorated by the
+    // hook; laid out again.
+    static void repeatPages(vlDoc* d, int32_t height, vlPageDecorProc decor) {
+        vlRect page{0, 0, height, 200};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
+        d->info.repeatGap = vlPoint{10, 0};
+        vlSetHook<vlGhPageBackground>(d, decor);
+        vlInvalidateRange(d, 0, d->textSize);
+        vlLayoutAll(d);
     }
     void recordDrawing(vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);
@@ -142,16 +155,9 @@ TEST_F(TypedDrawTest, PageFramesFollowTheNumberOfPages) {
     vlDocRef doc = windowDoc("one");
     {
         vlUsing<vlDoc> d(doc);
-        vlRect page{0, 0, 40, 200};
-        vlSetShapeRect(d->page, &page);
-        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
-        d->info.repeatGap = vlPoint{10, 0};
-        vlSetHook<vlGhPageBackground>(d.get(), +[](vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                                                   int32_t) { ++gPageFrames; });
         vlSetHook<vlGhErase>(d.get(), +[](vlDoc*, int32_t, const vlRect*, const vlScaleRecord*, const vlPoint*,
                                           int16_t, intptr_t) { ++gErased; });
-        vlInvalidateRange(d.get(), 0, d->textSize);
-        vlLayoutAll(d.get());
+        repeatPages(d.get(), 40, countingDecor);
         d->pagesDrawn = int16_t(vlCountPages(d.get()));
     }
     auto pages = [&] {
@@ -212,13 +218,7 @@ TEST_F(TypedDrawTest, PageFramesAreRedrawnWhenTheBottomOfTheTextMoves) {
         vlDocRef doc = windowDoc(start);
         {
             vlUsing<vlDoc> d(doc);
-            vlRect page{0, 0, 100, 200};
-            vlSetShapeRect(d->page, &page);
-            d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
-            d->info.repeatGap = vlPoint{10, 0};
-            vlSetHook<vlGhPageBackground>(d.get(), framingDecor);
-            vlInvalidateRange(d.get(), 0, d->textSize);
-            vlLayoutAll(d.get());
+            repeatPages(d.get(), 100, framingDecor);
         }
         vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
         vlSetSelection(doc, c.selBegin, c.selEnd, 0, 0);
@@ -286,14 +286,7 @@ TEST_F(TypedDrawTest, TypingInANestedTextChecksThePagesOfTheMainText) {
             vlUsing<vlTextBlock> blocks(d->blocks);
             vlInsertSubrefEntries(&blocks[index], 0, {sub});
         }
-        vlRect page{0, 0, 40, 200};
-        vlSetShapeRect(d->page, &page);
-        d->info.pageFlags = vlPageRepeatDown | vlPageNoForce40;
-        d->info.repeatGap = vlPoint{10, 0};
-        vlSetHook<vlGhPageBackground>(d.get(), +[](vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                                                   int32_t) { ++gPageFrames; });
-        vlInvalidateRange(d.get(), 0, d->textSize);
-        vlLayoutAll(d.get());
+        repeatPages(d.get(), 40, countingDecor);
     }
     vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
     int32_t bottom;
