@@ -38,15 +38,21 @@ int64_t nodeOffset(int32_t n) { return int64_t(n) * kIxBlockSize + kIxBlockSize;
 
 constexpr int64_t kGrowBatch = 32;  // zero nodes written by one call
 
+// Entry bytes a node image takes, overflow included.
+int takenBytes(const ixNode& node) { return std::clamp(node.usedBytes(), 0, kIxEntryArea + kIxOverflowRoom); }
+
 void copyNode(ixNode& to, const ixNode& from) {
+    // Past its entries an image holds zeros: only the entries move, and
+    // only what the old entries took beyond the new ones is cleared.
+    const int used = takenBytes(from), had = takenBytes(to);
     to.leftChild = from.leftChild;
     to.next = from.next;
     to.prev = from.prev;
     to.level = from.level;
     to.count = from.count;
     to.freeBytes = from.freeBytes;
-    std::memcpy(to.entries, from.entries, kIxEntryArea);
-    std::memset(to.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    std::memcpy(to.entries, from.entries, static_cast<size_t>(used));
+    if (had > used) std::memset(to.entries + used, 0, static_cast<size_t>(had - used));
     to.offsetsFor = from.offsetsFor;
     if (from.offsetsFor >= 0)
         std::memcpy(to.offsets, from.offsets, sizeof from.offsets[0] * static_cast<size_t>(from.offsetsFor + 1));
