@@ -769,14 +769,8 @@ TEST_F(Subrefs, ABareMarkPutBeforeNestedTextsLeavesThemWithTheirMarks) {
     vlPaste(ref, source, 1, 0, 0);
     EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]c" + bare);
     // Copied and pasted back with the nested texts around it.
-    vlSelectPair range{0, 8};
-    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
-    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
-    vlUnuseMemory(ranges);
-    vlDocRef copy = vlCopy(ref, ranges);
-    vlDisposeMemory(ranges);
+    vlDocRef copy = copyOf(ref, vlSelectPair{0, 8});
     ASSERT_NE(copy, nullptr);
-    docs.push_back(copy);
     EXPECT_EQ(tree(copy), "ax" + bare + "y[one]b[two]c");
     vlSetSelection(ref, 0, 0, 0, 0);
     vlPaste(ref, copy, 0, 0, 0);
@@ -823,14 +817,8 @@ TEST_F(Subrefs, BlocksSplitAndMergedKeepMarksWithTheirNestedTexts) {
 
 TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
     Sample s = sample();
-    vlSelectPair range{2, 11};
-    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
-    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
-    vlUnuseMemory(ranges);
-    vlDocRef copy = vlCopy(s.doc, ranges);
-    vlDisposeMemory(ranges);
+    vlDocRef copy = copyOf(s.doc, vlSelectPair{2, 11});
     ASSERT_NE(copy, nullptr);
-    docs.push_back(copy);
     EXPECT_EQ(tree(copy), "p [x [inner] y] end [[a][widecell]\r[bb][c]]");
     vlDocRef target = newDoc();
     appendText(target, "<>");
