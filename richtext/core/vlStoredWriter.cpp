@@ -53,25 +53,26 @@ int32_t byteSize(vlMemRef ref) {
 }
 
 int32_t writeLinks(vlMemRef list, vlFieldPacker& io);
-void writeNestedTexts(vlFieldPacker& io, const std::vector<vlMemRef>& subrefs);
+void writeNestedTexts(vlDoc* doc, vlFieldPacker& io, const std::vector<vlMemRef>& subrefs);
 
-// The nested texts of the blocks, in mark order.
+// The nested texts of the blocks, one per mark up to the last that has one
+// (null for a mark without).
 std::vector<vlMemRef> nestedTextsOf(vlMemRef blocks, int32_t first, int32_t last) {
     std::vector<vlMemRef> out;
-    vlUsing<vlTextBlock> list(blocks);
-    for (int32_t i = first; i <= last && i < list.count(); ++i) {
-        vlMemRef refs = list[i].nestedRefs;
-        if (refs == nullptr) continue;
-        // An entry emptied for undo ends what can be stored in mark order.
-        vlUsing<vlMemRef> entries(refs);
-        for (int32_t k = 0; k < entries.count() && entries[k] != nullptr; ++k) out.push_back(entries[k]);
+    {
+        vlUsing<vlTextBlock> list(blocks);
+        for (int32_t i = first; i <= last && i < list.count(); ++i) {
+            std::vector<vlMemRef> places = vlSubrefPlaces(&list[i]);
+            out.insert(out.end(), places.begin(), places.end());
+        }
     }
+    while (!out.empty() && out.back() == nullptr) out.pop_back();
     return out;
 }
 
 // One record of a nested text: its fields, runs, selection, links and its
 // text as one block group (all its blocks' text and nested texts).
-void writeSubrefRecord(vlFieldPacker& io, vlSubref& rec) {
+void writeSubrefRecord(vlDoc* doc, vlFieldPacker& io, vlSubref& rec) {
     vlSubrefFields(io, rec);
     for (vlMemRef runs : {rec.styleRuns, rec.parRuns}) {
         vlPackNumber(io.s, vlSize32, runs != nullptr ? vlGetMemoryCount(runs) : 0);
@@ -106,19 +107,34 @@ void writeSubrefRecord(vlFieldPacker& io, vlSubref& rec) {
         }
     }
     vlPackBytes(io.s, text.data(), static_cast<int32_t>(text.size()));
-    writeNestedTexts(io, nestedTextsOf(rec.blocks, 0, blockCount - 1));
+    writeNestedTexts(doc, io, nestedTextsOf(rec.blocks, 0, blockCount - 1));
 }
 
-void writeNestedTexts(vlFieldPacker& io, const std::vector<vlMemRef>& subrefs) {
+void writeOneNestedText(vlDoc* doc, vlFieldPacker& io, vlMemRef subref) {
+    int32_t records = vlGetMemoryCount(subref);
+    vlPackNumber(io.s, vlSize32, records);
+    for (int32_t r = 0; r < records; ++r) {
+        vlSubref rec;
+        vlGetMemoryRecord(subref, r, &rec);
+        writeSubrefRecord(doc, io, rec);
+    }
+}
+
+void writeNestedTexts(vlDoc* doc, vlFieldPacker& io, const std::vector<vlMemRef>& subrefs) {
     vlPackNumber(io.s, vlSize32, static_cast<int32_t>(subrefs.size()));
     for (vlMemRef subref : subrefs) {
-        int32_t records = vlGetMemoryCount(subref);
-        vlPackNumber(io.s, vlSize32, records);
-        for (int32_t r = 0; r < records; ++r) {
-            vlSubref rec;
-            vlGetMemoryRecord(subref, r, &rec);
-            writeSubrefRecord(io, rec);
+        if (subref != nullptr) {
+            writeOneNestedText(doc, io, subref);
+            continue;
         }
+        // A mark without a nested text before marks with one: the stored
+        // form pairs marks and nested texts by their order, so it keeps the
+        // place with an empty nested text.
+        vlMemRef empty = vlNewSubref(doc, nullptr);
+        vlWithErrorFrame(
+            doc->globals->mem, [&] { writeOneNestedText(doc, io, empty); },
+            [&](uint16_t) { vlDisposeSubref(doc->globals->mem, empty); });
+        vlDisposeSubref(doc->globals->mem, empty);
     }
 }
 
@@ -129,7 +145,7 @@ int32_t writeBlocks(vlDoc* doc, vlFieldPacker& io) {
         vlTextBlock block;
         vlGetMemoryRecord(doc->blocks, i, &block);
         vlBlockFields(io, block, extra);
-        writeNestedTexts(io, nestedTextsOf(doc->blocks, i, i));
+        writeNestedTexts(doc, io, nestedTextsOf(doc->blocks, i, i));
     }
     return n;
 }

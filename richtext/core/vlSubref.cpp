@@ -285,8 +285,11 @@ vlMemRef vlBlockSubref(const vlTextBlock* block, int32_t index) {
 bool vlHasSubrefFrom(const vlTextBlock* block, int32_t offset) {
     if (block->nestedRefs == nullptr || block->text == nullptr) return false;
     int32_t entries = vlGetMemoryCount(block->nestedRefs);
-    if (entries == 0) return false;
-    return countMarks(block, 0, offset) < entries && countMarks(block, offset, vlGetMemoryCount(block->text)) > 0;
+    int32_t before = countMarks(block, 0, offset);
+    int32_t after = countMarks(block, offset, vlGetMemoryCount(block->text));
+    for (int32_t k = before; k < std::min(entries, before + after); ++k)
+        if (vlBlockSubref(block, k) != nullptr) return true;
+    return false;
 }
 
 vlMemRef vlGetSubrefAt(vlDoc* doc, int32_t offset) {
@@ -341,10 +344,60 @@ void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int3
 
 void vlInsertSubrefEntries(vlTextBlock* block, int32_t offset, const std::vector<vlMemRef>& subrefs) {
     if (block->nestedRefs == nullptr || subrefs.empty()) return;
-    int32_t at = std::min(countMarks(block, 0, offset), vlGetMemoryCount(block->nestedRefs));
-    auto* place = static_cast<vlMemRef*>(vlInsertMemory(block->nestedRefs, at, int32_t(subrefs.size())));
-    std::copy(subrefs.begin(), subrefs.end(), place);
+    int32_t at = countMarks(block, 0, offset);
+    int32_t have = vlGetMemoryCount(block->nestedRefs);
+    if (have < at) {
+        // Marks before it that have no place get empty ones.
+        auto* places = static_cast<vlMemRef*>(vlAppendMemory(block->nestedRefs, at - have, 0));
+        std::fill(places, places + (at - have), nullptr);
+        vlUnuseMemory(block->nestedRefs);
+    }
+    for (size_t i = 0; i < subrefs.size(); ++i) {
+        int32_t index = at + int32_t(i);
+        auto* place = index < vlGetMemoryCount(block->nestedRefs)
+                          ? static_cast<vlMemRef*>(vlUseMemoryRecord(block->nestedRefs, index, 1))
+                          : nullptr;
+        if (place != nullptr && *place == nullptr) {
+            *place = subrefs[i];
+        } else {
+            if (place != nullptr) vlUnuseMemory(block->nestedRefs);
+            // A mark without a place of its own.
+            place = static_cast<vlMemRef*>(vlInsertMemory(block->nestedRefs, index, 1));
+            *place = subrefs[i];
+        }
+        vlUnuseMemory(block->nestedRefs);
+    }
+}
+
+void vlReserveSubrefPlaces(const vlTextBlock* block, const uint8_t* bytes, int32_t length) {
+    if (block->nestedRefs == nullptr) return;
+    int32_t marks = int32_t(std::count(bytes, bytes + std::max(length, 0), vlNestedMark));
+    if (marks == 0) return;
+    int32_t have = vlGetMemoryCount(block->nestedRefs);
+    vlSetMemoryCount(block->nestedRefs, have + marks);
+    vlSetMemoryCount(block->nestedRefs, have);
+}
+
+void vlOpenSubrefPlaces(vlTextBlock* block, int32_t offset, int32_t length) {
+    if (block->nestedRefs == nullptr || length <= 0) return;
+    int32_t before = countMarks(block, 0, offset);
+    if (vlGetMemoryCount(block->nestedRefs) <= before) return;  // no nested text follows
+    int32_t marks = countMarks(block, offset, offset + length);
+    if (marks == 0) return;
+    auto* places = static_cast<vlMemRef*>(vlInsertMemory(block->nestedRefs, before, marks));
+    std::fill(places, places + marks, nullptr);
     vlUnuseMemory(block->nestedRefs);
+}
+
+std::vector<vlMemRef> vlSubrefPlaces(const vlTextBlock* block) {
+    std::vector<vlMemRef> places;
+    if (block->nestedRefs != nullptr) {
+        vlUsing<vlMemRef> refs(block->nestedRefs);
+        places.assign(refs.get(), refs.get() + refs.count());
+    }
+    int32_t marks = countMarks(block, 0, block->text != nullptr ? vlGetMemoryCount(block->text) : 0);
+    if (int32_t(places.size()) < marks) places.resize(size_t(marks), nullptr);
+    return places;
 }
 
 // --- Walking every text -------------------------------------------------------------------

@@ -4,7 +4,7 @@
 //
 // A text block's nested-reference list holds one reference per mark, in text
 // order: the n-th mark of the block belongs to the n-th entry; marks past the
-// last entry are ordinary characters.  A nested text is a memory reference of
+// last entry, and marks whose entry is null, are ordinary characters.  A nested text is a memory reference of
 // vlSubref records (the first record's currentRecord names the live one)
 // with a memory ID of its own, so that disposing it frees everything made for
 // it.
@@ -168,10 +168,21 @@ std::vector<std::pair<int32_t, vlMemRef>> vlSubrefMarksInRange(vlDoc* doc, int32
 // The marks in [offset, offset + length) of the block lose their nested
 // texts, which are freed.
 void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int32_t length);
-// Inserts entries for marks just inserted at the offset: the block's list
-// gets the given references (null entries are left out) at the place of the
-// marks before the offset.
+// Gives the marks just inserted at the offset (in the block) the nested
+// texts, in order: a mark's empty place in the list takes its nested text;
+// marks before it without a place get empty ones.
 void vlInsertSubrefEntries(vlTextBlock* block, int32_t offset, const std::vector<vlMemRef>& subrefs);
+// Room in the list for the empty places of the marks among the bytes (so
+// that opening them after the bytes went in cannot fail).
+void vlReserveSubrefPlaces(const vlTextBlock* block, const uint8_t* bytes, int32_t length);
+// After length bytes went in at the offset (in the block): the marks among
+// them get empty places when nested texts of later marks follow, so that
+// every mark keeps its own nested text.  An empty place is a mark without
+// a nested text: an ordinary character.
+void vlOpenSubrefPlaces(vlTextBlock* block, int32_t offset, int32_t length);
+// The block's entries paired with its marks: the list with empty places for
+// the marks past its end (the entries of marks that have none).
+std::vector<vlMemRef> vlSubrefPlaces(const vlTextBlock* block);
 
 // --- Walking every text -------------------------------------------------------------------
 

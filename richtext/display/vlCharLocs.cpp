@@ -7,6 +7,7 @@
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlFont.h"
@@ -90,11 +91,16 @@ void measureRange(vlDoc* doc, const vlTextBlock* block, const uint8_t* text, int
     for (int32_t k = 0; k < from && mark < marks; ++k) mark += text[k] == kNestedMark;
     int32_t pos = from;
     while (pos < to) {
+        // A mark whose place is empty is an ordinary character.
+        bool ordinaryMark = false;
         if (mark < marks && text[pos] == kNestedMark) {
-            P[pos + 1] = P[pos] + vlGetSubrefWidth(doc, block, mark++);
-            T[pos] = vlTypeNestedMark;
-            ++pos;
-            continue;
+            if (vlBlockSubref(block, mark++) != nullptr) {
+                P[pos + 1] = P[pos] + vlGetSubrefWidth(doc, block, mark - 1);
+                T[pos] = vlTypeNestedMark;
+                ++pos;
+                continue;
+            }
+            ordinaryMark = true;
         }
         vlSetWalkStyle(w, block->begin + pos);
         vlStyleInfo* style = w->style;
@@ -103,7 +109,10 @@ void measureRange(vlDoc* doc, const vlTextBlock* block, const uint8_t* text, int
         int32_t& limit = limits[size_t(w->styleIndex)];
         if (limit == 0) limit = vlMeasureChunkLimit(doc, w);
         if (end - pos > limit) end = pos + limit;
-        if (mark < marks) end = pos + vlFindNestedMark(text + pos, end - pos);
+        if (ordinaryMark)
+            end = pos + 1;
+        else if (mark < marks)
+            end = pos + vlFindNestedMark(text + pos, end - pos);
         int32_t n = end - pos;
         for (int32_t k = 0; k < n; ++k) T[pos + k] = 0;
         if (hiddenStyle(doc, style)) {
@@ -362,7 +371,7 @@ void vlRemeasureNestedMarker(vlDoc* doc, const vlTextBlock* block, int32_t posit
         if (text[position] != kNestedMark) return;
         for (int32_t k = 0; k < position; ++k) mark += text[k] == kNestedMark;
     }
-    if (mark >= vlGetMemoryCount(block->nestedRefs)) return;
+    if (vlBlockSubref(block, mark) == nullptr) return;  // an ordinary character
     int32_t width = vlGetSubrefWidth(doc, block, mark);
     vlUsing<int32_t> P(c.positions);
     int32_t shift = width - (P[position + 1] - P[position]);

@@ -287,8 +287,8 @@ vlMemRef duplicateBlocks(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef ow
         for (int32_t k = 0; k < refs; ++k) {
             vlMemRef nested;
             vlGetMemoryRecord(inner, k, &nested);
-            if (nested == nullptr) break;
-            vlMemRef dup = duplicateSubref(target, nested, owner, map, depth + 1);
+            // An empty place (a mark without a nested text) stays empty.
+            vlMemRef dup = nested != nullptr ? duplicateSubref(target, nested, owner, map, depth + 1) : nullptr;
             *static_cast<vlMemRef*>(vlAppendMemory(b.nestedRefs, 1, 0)) = dup;
             vlUnuseMemory(b.nestedRefs);
         }

@@ -1,10 +1,12 @@
 #include "richtext/display/vlTextBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlBreakRules.h"
@@ -114,16 +116,17 @@ void vlMarkSelectPoints(vlDoc* doc) {
 }
 
 void vlMoveNestedRefs(vlTextBlock* first, vlTextBlock* second) {
-    int32_t k = vlCountCharInBlock(second, kNestedMark);
+    // The entries past the first block's marks belong to the second's.
     int32_t have = vlGetMemoryCount(first->nestedRefs);
-    if (k > have) k = have;
+    int32_t keep = std::min(vlCountCharInBlock(first, kNestedMark), have);
+    int32_t k = have - keep;
     if (k <= 0) return;
     std::vector<vlMemRef> moved(static_cast<size_t>(k));
     {
         vlUsing<vlMemRef> refs(first->nestedRefs);
-        for (int32_t i = 0; i < k; ++i) moved[size_t(i)] = refs[have - k + i];
+        for (int32_t i = 0; i < k; ++i) moved[size_t(i)] = refs[keep + i];
     }
-    vlSetMemoryCount(first->nestedRefs, have - k);
+    vlSetMemoryCount(first->nestedRefs, keep);
     auto* to = static_cast<vlMemRef*>(vlInsertMemory(second->nestedRefs, 0, k));
     for (int32_t i = 0; i < k; ++i) to[i] = moved[size_t(i)];
     vlUnuseMemory(second->nestedRefs);
@@ -205,8 +208,16 @@ static void mergeIntoNext(vlDoc* doc, int32_t index) {
         next.textFlags |= vlTextChanged;
         next.begin = b.begin;
         vlUnionRect(&next.bounds, &b.bounds, &next.bounds);
+        // The next block's nested texts stay with their marks: this block's
+        // marks without an entry get empty places in front of them.
+        std::vector<vlMemRef> moved;
+        if (b.nestedRefs) {
+            moved = vlSubrefPlaces(&b);
+            if (!next.nestedRefs || vlGetMemoryCount(next.nestedRefs) == 0)
+                moved.resize(size_t(vlGetMemoryCount(b.nestedRefs)));
+        }
         // Room for the moved references first: a failure then leaves both blocks whole.
-        if (int32_t refs = vlGetMemoryCount(b.nestedRefs); refs > 0 && next.nestedRefs) {
+        if (int32_t refs = int32_t(moved.size()); refs > 0 && next.nestedRefs) {
             int32_t have = vlGetMemoryCount(next.nestedRefs);
             vlSetMemoryCount(next.nestedRefs, have + refs);
             vlSetMemoryCount(next.nestedRefs, have);
@@ -220,13 +231,9 @@ static void mergeIntoNext(vlDoc* doc, int32_t index) {
             }
             vlUnuseMemory(next.text);
         }
-        int32_t refs = vlGetMemoryCount(b.nestedRefs);
-        if (refs > 0) {
-            std::vector<vlMemRef> moved(static_cast<size_t>(refs));
-            vlUsing<vlMemRef> from(b.nestedRefs);
-            for (int32_t i = 0; i < refs; ++i) moved[size_t(i)] = from[i];
+        if (int32_t refs = int32_t(moved.size()); refs > 0 && next.nestedRefs) {
             auto* at = static_cast<vlMemRef*>(vlInsertMemory(next.nestedRefs, 0, refs));
-            for (int32_t i = 0; i < refs; ++i) at[i] = moved[size_t(i)];
+            std::copy(moved.begin(), moved.end(), at);
             vlUnuseMemory(next.nestedRefs);
         }
         next.flags = vlBlockNew;

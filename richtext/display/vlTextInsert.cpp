@@ -137,6 +137,7 @@ void setEndsInPar(vlDoc* doc) {
 void undoBlockInsert(vlDoc* doc, int32_t i, int32_t pos, int32_t length) {
     vlTextBlock b;
     vlGetMemoryRecord(doc->blocks, i, &b);
+    vlDeleteSubrefs(doc->globals->mem, &b, pos - b.begin, length);  // the empty places opened for its marks
     vlDeleteMemory(b.text, pos - b.begin, length);
     vlShiftPositions(doc, i, pos, -length, false, false, false);
     doc->textSize -= length;
@@ -326,9 +327,11 @@ int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_
                     }
                     int32_t chunk = wanted < room ? wanted : room;
                     int32_t at = std::clamp(pos - b.begin, 0, have);
+                    vlReserveSubrefPlaces(&b, bytes + done, chunk);
                     auto* into = static_cast<uint8_t*>(vlInsertMemory(b.text, at, chunk));
                     std::memcpy(into, bytes + done, size_t(chunk));
                     vlUnuseMemory(b.text);
+                    vlOpenSubrefPlaces(&b, at, chunk);
                     pieces.push_back(Piece{i, pos, chunk});
                     if (first) firstBlock = i;
                     first = false;

@@ -820,11 +820,12 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         vlGetMemoryRecord(r.savedPars, std::min<int32_t>(chars[k].par, countOf(r.savedPars) - 1), &par);
         size_t n = std::min<size_t>(size_t(std::max<int16_t>(style.unitCount, 0)) + 1, chars.size() - k);
         std::vector<uint8_t> bytes;
+        std::vector<std::pair<int32_t, vlMemRef>> attached;  // marks and their nested texts
         for (size_t i = k; i < k + n; ++i) {
             if (chars[i].byte == kNestedMark && chars[i].detachedIndex != 0 && nestedTexts && nestedTexts->attach) {
                 vlMemRef subref = nullptr;
                 vlGetMemoryRecord(r.detached, chars[i].detachedIndex - 1, &subref);
-                if (subref) nestedTexts->attach(doc, at + int32_t(bytes.size()), subref);
+                if (subref) attached.emplace_back(at + int32_t(bytes.size()), subref);
             }
             bytes.push_back(chars[i].byte);
         }
@@ -834,6 +835,7 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         vlSetInsertOffset(doc, at);
         doc->insertStyle = uint16_t(index);
         vlInsertData(doc, bytes.data(), int32_t(bytes.size()), at);
+        for (auto [mark, subref] : attached) nestedTexts->attach(doc, mark, subref);
         bool samePar;
         {
             vlParInfo* here = vlUseParAtOffset(doc, at);

@@ -95,8 +95,8 @@ struct vlUndoNestedTexts {
     // Takes the nested text of the mark at the offset out of the document
     // before the mark is deleted; null when there is none.
     vlMemRef (*detach)(vlDoc* doc, int32_t offset);
-    // Gives the mark about to be inserted at the offset a copy of the nested
-    // text (the record keeps its own).
+    // Gives the mark just inserted at the offset a copy of the nested text
+    // (the record keeps its own).
     void (*attach)(vlDoc* doc, int32_t offset, vlMemRef subref);
     void (*dispose)(vlGlobals* globals, vlMemRef subref);
     // Enters the nested text (null: the main text).

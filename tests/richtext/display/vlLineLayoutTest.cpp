@@ -879,8 +879,11 @@ protected:
     // Gives the first block count nested-text entries.
     void addNestedRefs(vlDocRef ref, int32_t count) {
         vlUsing<vlDoc> d(ref);
+        std::vector<vlMemRef> nested;
+        for (int32_t i = 0; i < count; ++i) nested.push_back(vlNewSubref(d.get(), nullptr));
         vlUsing<vlTextBlock> blocks(d->blocks);
-        vlAppendMemory(blocks[0].nestedRefs, count, 1);
+        auto* entries = static_cast<vlMemRef*>(vlAppendMemory(blocks[0].nestedRefs, count, 1));
+        std::copy(nested.begin(), nested.end(), entries);
         vlUnuseMemory(blocks[0].nestedRefs);
         blocks[0].flags |= vlBlockRebuild;
         vlFlushCharLocCache(d.get());

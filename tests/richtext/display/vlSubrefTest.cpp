@@ -24,6 +24,7 @@
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlSubrefLayout.h"
+#include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
 #include "richtext/display/vlUndo.h"
 #include "tests/richtext/core/vlStoredStreams.h"
@@ -650,6 +651,107 @@ TEST_F(Subrefs, AMarkWithoutAnEntryIsAnOrdinaryCharacter) {
     std::vector<int32_t> w = widths(d.get());
     EXPECT_EQ(w[0], widthOfText("one") + 4);
     EXPECT_EQ(tree(d.get()), "[one][two]\x07x");
+}
+
+TEST_F(Subrefs, ABareMarkPutBeforeNestedTextsLeavesThemWithTheirMarks) {
+    const std::string bare(1, char(vlNestedMark));
+    auto makeDoc = [&] {
+        vlDocRef ref = newDoc();
+        setColumn(ref);
+        appendText(ref, "a");
+        appendNested(ref, "one");
+        appendText(ref, "b");
+        appendNested(ref, "two");
+        appendText(ref, "c" + bare);
+        return ref;
+    };
+    const std::string plain = "a[one]b[two]c" + bare;
+    // A bare mark typed, inserted or pasted anywhere: each nested text stays
+    // with its mark and the new mark is an ordinary character.
+    for (int32_t at = 0; at <= 5; ++at) {
+        vlDocRef ref = makeDoc();
+        ASSERT_EQ(tree(ref), plain);
+        vlInsertText(ref, reinterpret_cast<const uint8_t*>(bare.data()), 1, at, vlInsertModeData, 0, 0);
+        std::string want = plain;
+        want.insert(size_t(at == 0 ? 0 : at == 1 ? 1 : at == 2 ? 6 : at == 3 ? 7 : at == 4 ? 12 : 13), bare);
+        EXPECT_EQ(tree(ref), want) << "inserted at " << at;
+        setFace(ref, 0, 7, kTestFace);  // every mark in one face
+        {
+            vlUsing<vlDoc> d(ref);
+            vlLayoutAll(d.get());
+            EXPECT_EQ(vlGetSubrefAt(d.get(), at), nullptr) << at;
+            std::vector<int32_t> w = widths(d.get());
+            EXPECT_EQ(w[size_t(at)], w[6]) << "as wide as the bare mark at the end: " << at;
+            vlTextBlock b;
+            vlGetMemoryRecord(d->blocks, 0, &b);
+            vlCharLocs locs(d.get(), &b);
+            EXPECT_NE(locs.types()[at] & vlTypeNestedMark, vlTypeNestedMark) << "an ordinary character: " << at;
+        }
+        // The stored form keeps every nested text with its mark; it pairs
+        // marks and nested texts by their order, so a bare mark before a
+        // nested text comes back as an empty one.
+        std::string stored = want;
+        if (at <= 3) stored.replace(stored.find(bare), 1, "[]");
+        EXPECT_EQ(tree(read(write(ref))), stored) << at;
+    }
+    // Pasted from another document, with text around it.
+    vlDocRef source = newDoc();
+    appendText(source, "x" + bare + "y");
+    vlDocRef ref = makeDoc();
+    vlSetSelection(ref, 1, 1, 0, 0);
+    vlPaste(ref, source, 1, 0, 0);
+    EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]c" + bare);
+    // Copied and pasted back with the nested texts around it.
+    vlSelectPair range{0, 8};
+    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
+    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
+    vlUnuseMemory(ranges);
+    vlDocRef copy = vlCopy(ref, ranges);
+    vlDisposeMemory(ranges);
+    ASSERT_NE(copy, nullptr);
+    docs.push_back(copy);
+    EXPECT_EQ(tree(copy), "ax" + bare + "y[one]b[two]c");
+    vlSetSelection(ref, 0, 0, 0, 0);
+    vlPaste(ref, copy, 0, 0, 0);
+    EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]cax" + bare + "y[one]b[two]c" + bare);
+    // Deleting the bare mark gives the others back their places.
+    vlSelectPair mark{2, 3};
+    vlDeleteText(ref, &mark, 0);
+    EXPECT_EQ(tree(ref), "axy[one]b[two]cax" + bare + "y[one]b[two]c" + bare);
+}
+
+TEST_F(Subrefs, BlocksSplitAndMergedKeepMarksWithTheirNestedTexts) {
+    const std::string bare(1, char(vlNestedMark));
+    vlDocRef ref = newDoc();
+    setColumn(ref);
+    appendNested(ref, "one");
+    appendText(ref, bare + "x");  // a bare mark after the last nested text
+    auto split = [&](int32_t at) {
+        vlUsing<vlDoc> d(ref);
+        vlSplitBlockAt(d.get(), 0, at);
+        EXPECT_EQ(vlGetMemoryCount(d->blocks), 2);
+    };
+    auto merge = [&] {
+        vlUsing<vlDoc> d(ref);
+        {
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            blocks[0].flags |= vlBlockMergeNext;
+        }
+        vlNormalizeBlocks(d.get());
+        EXPECT_EQ(vlGetMemoryCount(d->blocks), 1);
+    };
+    split(1);  // between the nested text's mark and the bare mark
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x");
+    merge();
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x");
+    split(2);  // the bare mark ends the first block
+    appendNested(ref, "two");
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x[two]");
+    merge();
+    EXPECT_EQ(tree(ref), "[one]" + bare + "x[two]");
+    std::string stored = tree(read(write(ref)));
+    EXPECT_EQ(stored.substr(0, 5), "[one]");
+    EXPECT_EQ(stored.substr(stored.size() - 6), "x[two]");
 }
 
 TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
