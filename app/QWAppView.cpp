@@ -261,7 +261,7 @@ void QWAppView::openCommandLineFile(const char* path) {
     if (hasExtension(file, "1")) {
         // A refusal has been shown to the user; the program goes on without a bank.
         // The bank's default font reaches the engine with it.
-        if (bank_.openAndCheck(file, false)) setDefaultFont(bank_.header.layout);
+        if (bank_.openAndCheck(file, QWbankOpen::ApplyBarSettings)) setDefaultFont(bank_.header.layout);
     }
     // A test (.tst) opens with its bank once tests can be opened.
 }

@@ -74,7 +74,8 @@ bool QWbankConverter::convert(std::string& path) {
     }
     if (target_->isOpen()) target_->close();
     std::string made = chosen;
-    if (!target_->create(made) || !target_->open(made, false)) return status_ = target_->status(), false;
+    if (!target_->create(made) || !target_->open(made, QWbankOpen::ApplyBarSettings))
+        return status_ = target_->status(), false;
 
     const int64_t total = static_cast<int64_t>(source_->figureTotal) + source_->questionTotal;
     bool completed;

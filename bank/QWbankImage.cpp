@@ -258,7 +258,7 @@ private:
 // A sound bank opened by the store shows every count as the records give it.
 void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std::string>& problems) {
     QWqBank bank(nullptr);
-    if (!bank.open(dataPath, true)) {
+    if (!bank.open(dataPath, QWbankOpen::Quiet)) {
         problems.push_back("the bank store cannot open the bank (status " + std::to_string(bank.status()) + ")");
         return;
     }

@@ -98,14 +98,14 @@ bool QWqBank::failOpen(int32_t s) {
     return false;
 }
 
-bool QWqBank::open(std::string_view path, bool quiet) {
+bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (open_) close();
     dataPath_ = std::string(path);
     indexPath_ = QWbankFilePath(path, "i");
     int32_t r = dataFile_.open(dataPath_);
     if (r != 0) {
         setStatus(r);
-        finishOpen(quiet);
+        finishOpen(how);
         return false;
     }
 
@@ -119,7 +119,7 @@ bool QWqBank::open(std::string_view path, bool quiet) {
             QWanswer a = QWshowMessage(193, {}, QWbuttons::YesNo, QWicon::Question);
             if (a == kAnswerYes && convertProc != nullptr) {
                 std::string converted(path);
-                if (convertProc(*this, converted)) return open(converted, quiet);
+                if (convertProc(*this, converted)) return open(converted, how);
             }
             setStatus(version);
         }
@@ -142,7 +142,7 @@ bool QWqBank::open(std::string_view path, bool quiet) {
 
     if (!openIndex()) {
         failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
-        finishOpen(quiet);
+        finishOpen(how);
         return false;
     }
     clearLists();
@@ -154,12 +154,12 @@ bool QWqBank::open(std::string_view path, bool quiet) {
     const bool checked = checkFreeLists();
     static_cast<void>(checked);
     setStatus(0);
-    finishOpen(quiet);
+    finishOpen(how);
     return open_;
 }
 
-bool QWqBank::openAndCheck(std::string_view path, bool quiet) {
-    if (!open(path, quiet)) {
+bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
+    if (!open(path, how)) {
         bool unopened = false;
         for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
                            qwsys::kErrSharingViolation})
@@ -253,8 +253,8 @@ bool QWqBank::openIndex(int access) {
     return setStatus(r), r == 0;
 }
 
-void QWqBank::finishOpen(bool quiet) {
-    if (open_ && !quiet && host_ != nullptr && !host_->quickStartRunning() &&
+void QWqBank::finishOpen(QWbankOpen how) {
+    if (open_ && how == QWbankOpen::ApplyBarSettings && host_ != nullptr && !host_->quickStartRunning() &&
         (header.showToolBar != 0 || header.showStatusBar != 0))
         host_->applyBarSettings(1);
     // Only a bank that did open says what it cannot show.

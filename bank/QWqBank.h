@@ -37,6 +37,14 @@ enum QWbankStatus : int32_t {
     kBankBadRenumbering = 1996,   // a renumber table that would put two questions on one number
 };
 
+// What opening a bank does besides opening it: the application's open
+// applies the bank's tool and status bar settings; every other opener
+// leaves the windows alone.
+enum class QWbankOpen {
+    Quiet,
+    ApplyBarSettings,
+};
+
 // A piece of a body as the writer hands it over: its stored bytes and
 // whether they are LZW output (positive stored length) or raw (negative).
 struct QWstoredPiece {
@@ -64,11 +72,11 @@ public:
     [[nodiscard]] bool create(std::string& path);
     // Opens an existing bank by its data file's path.  On false the status
     // tells why (1999: more than 250 chapters).
-    [[nodiscard]] bool open(std::string_view path, bool quiet);
+    [[nodiscard]] bool open(std::string_view path, QWbankOpen how);
     // The application's open: open, read the chapter list, and refuse
     // (closing again) a chapter of more than 400 questions or 52 figures.
     // Every refusal is shown to the user (messages 181-184).
-    [[nodiscard]] bool openAndCheck(std::string_view path, bool quiet);
+    [[nodiscard]] bool openAndCheck(std::string_view path, QWbankOpen how);
     void close();
     bool isOpen() const { return open_; }
     int32_t status() const { return status_; }
@@ -270,7 +278,7 @@ private:
     void clearLists();
     void clearCurrentArrays();
     bool failOpen(int32_t status);  // always false
-    void finishOpen(bool quiet);
+    void finishOpen(QWbankOpen how);
     [[nodiscard]] bool openIndex(int access = kIxAccessReadWrite);
     void readNameList(int key, std::vector<std::string>& names);
     int32_t setStatus(int32_t s) { return status_ = s; }

@@ -60,7 +60,7 @@ public:
         maker.setDefaults();
         if (!maker.create(path)) std::abort();
         bank_ = std::make_unique<QWqBank>(nullptr);
-        if (!bank_->open(path, true) || !bank_->loadChapterList()) std::abort();
+        if (!bank_->open(path, QWbankOpen::Quiet) || !bank_->loadChapterList()) std::abort();
         Counts before = counts(*bank_);
         QWfillOptions options;
         options.chapters = kChapters;

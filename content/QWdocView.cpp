@@ -115,7 +115,7 @@ void QWdocView::setDocument(vlDocRef doc) {
     QWinstallTypeAhead();
     gk::setTypeAhead(*this, true);
     if (!scrollHandlerSet_ && gk::realized(*this)) {
-        gk::onViewScroll(*this, true, [this](int position) { scrollTo(position); });
+        gk::onViewScroll(*this, GkScrollAxis::Vertical, [this](int position) { scrollTo(position); });
         scrollHandlerSet_ = true;
     }
     guarded([&] {
@@ -161,7 +161,7 @@ void QWdocView::syncScrollBar() {
     state.page = std::max(1, gk::clientHeight(*this));
     state.position = std::clamp(position, 0, state.maximum);
     state.shown = true;
-    gk::setViewScroll(*this, true, state);
+    gk::setViewScroll(*this, GkScrollAxis::Vertical, state);
 }
 
 void QWdocView::scrollTo(int32_t position) {

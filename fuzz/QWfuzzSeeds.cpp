@@ -102,7 +102,7 @@ void makeBank(const std::string& path) {
     removeFile(QWbankFilePath(path, "1"));
     removeFile(QWbankFilePath(path, "i"));
     require(bank.create(p), "the bank could not be created");
-    require(bank.open(p, true), "the new bank does not open");
+    require(bank.open(p, QWbankOpen::Quiet), "the new bank does not open");
     require(bank.loadChapterList(), "the new bank's chapters do not read");
     QWfillOptions options;
     options.chapters = 1;

@@ -129,7 +129,7 @@ int bankPair(const uint8_t* data, size_t size) {
     {
         Host host;
         QWqBank bank(&host);
-        if (bank.open(dataPath, true)) {
+        if (bank.open(dataPath, QWbankOpen::Quiet)) {
             if (bank.loadChapterList()) {
                 for (int c = 0; c < bank.chapterCount; ++c) {
                     bank.readChapter(c);

@@ -170,10 +170,10 @@ bool GkArchiver::putObject(const GkObject* object, uint8_t kindFlag) {
 }
 
 std::unique_ptr<GkObject> GkArchiver::getObject() {
-    return getItem(nullptr, nullptr, false, false).made;
+    return getItem(nullptr).made;
 }
 
-GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool realize, bool withParent) {
+GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, GkRealize realize) {
     Item item;
     if (!open_ || error_) return item;
     const GkClass* cls = nullptr;
@@ -251,7 +251,7 @@ GkArchiver::Item GkArchiver::getItem(GkObject* target, GkWindow* parent, bool re
     }
     if (kind == 'o') readObjects_.push_back(object);
     ++depth_;
-    if (withParent)
+    if (parent != nullptr || realize == GkRealize::kYes)
         object->getFrom(*this, parent, realize);
     else
         object->getFrom(*this);

@@ -102,8 +102,9 @@ public:
         bool reference = false;          // a back reference to an earlier object
     };
     // Reads an object into target, or into a new object of the stored class
-    // when target is null.
-    Item getItem(GkObject* target, GkWindow* parent, bool realize, bool withParent);
+    // when target is null.  Given a parent or realize, a window reads as
+    // that parent's child (GkObject::getFrom with both).
+    Item getItem(GkObject* target, GkWindow* parent = nullptr, GkRealize realize = GkRealize::kNo);
     // Keeps an object the reader does not want alive until the tables are
     // reset, as back references may still name it.
     void discard(std::unique_ptr<GkObject> object);

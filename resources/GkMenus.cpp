@@ -50,9 +50,9 @@ void GkMenu::transfer(GkRecordIO& io) {
     io.objects("entries", entries_, &isMenuEntry);
 }
 
-void GkMenu::getFrom(GkArchiver& ar, GkWindow* parent, bool realize) {
+void GkMenu::getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize) {
     getFrom(ar);
-    if (ar.errorCode() || !realize || ar.keepStoredForm()) return;
+    if (ar.errorCode() || realize == GkRealize::kNo || ar.keepStoredForm()) return;
     GkRealizer* r = GkCurrentRealizer();
     if (!r) return;
     numberItems();

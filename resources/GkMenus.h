@@ -28,7 +28,7 @@ public:
     std::unique_ptr<GkObject> removeEntry(size_t i);
 
     void transfer(GkRecordIO& io) override;
-    void getFrom(GkArchiver& ar, GkWindow* parent, bool realize) override;
+    void getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize) override;
     using GkObject::getFrom;
 
 private:

@@ -16,7 +16,7 @@ void GkObject::getFrom(GkArchiver& ar) {
     if (in.ok()) recordRead();
 }
 
-void GkObject::getFrom(GkArchiver& ar, GkWindow*, bool) {
+void GkObject::getFrom(GkArchiver& ar, GkWindow*, GkRealize) {
     getFrom(ar);
 }
 

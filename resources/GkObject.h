@@ -12,6 +12,10 @@ class GkArchiver;
 class GkRecordIO;
 class GkWindow;
 
+// Whether windows and menus read from an archive build their native
+// windows and menus.
+enum class GkRealize : bool { kNo, kYes };
+
 class GkObject {
 public:
     GkObject() = default;
@@ -28,8 +32,8 @@ public:
     // Reads the record into this object.
     virtual void getFrom(GkArchiver& ar);
     // The same for windows, which then build their native window under the
-    // parent when realize is set; other classes read as above.
-    virtual void getFrom(GkArchiver& ar, GkWindow* parent, bool realize);
+    // parent with GkRealize::kYes; other classes read as above.
+    virtual void getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize);
 
     // The stored fields, base class first.  The root has none of its own:
     // a class that does not override this cannot be archived.

@@ -214,14 +214,14 @@ void GkArchiveReader::callback(const char*, GkCallback& cb, GkObject* client) {
 
 void GkArchiveReader::value(const char*, GkObject& object, bool) {
     if (!ok()) return;
-    GkArchiver::Item it = ar_.getItem(&object, nullptr, false, false);
+    GkArchiver::Item it = ar_.getItem(&object);
     // A value belongs to its holder alone; a shared object cannot stand here.
     if (it.reference) ar_.setError(GkArchiver::kErrPosition);
 }
 
 void GkArchiveReader::object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, bool) {
     if (!ok()) return;
-    GkArchiver::Item it = ar_.getItem(nullptr, nullptr, false, false);
+    GkArchiver::Item it = ar_.getItem(nullptr);
     if (it.reference) {
         ar_.setError(GkArchiver::kErrPosition);
         return;
@@ -248,7 +248,7 @@ void GkArchiveReader::objects(const char*, std::vector<std::unique_ptr<GkObject>
     list.clear();
     for (int32_t i = 0; i < n; ++i) {
         if (!ar_.needBytes(1)) return;
-        GkArchiver::Item it = ar_.getItem(nullptr, nullptr, false, false);
+        GkArchiver::Item it = ar_.getItem(nullptr);
         if (it.reference) {
             ar_.setError(GkArchiver::kErrPosition);
             return;
@@ -354,7 +354,7 @@ void GkArchiveReader::children(GkWindow& window) {
     for (int32_t i = 0; i < n && ok(); ++i) order.push_back(ar_.getInt());
     for (int32_t i = 0; i < n && ok(); ++i) {
         if (!ar_.needBytes(1)) return;
-        GkArchiver::Item it = ar_.getItem(nullptr, &window, false, true);
+        GkArchiver::Item it = ar_.getItem(nullptr, &window);
         if (!gkCast<GkWindow>(it.made.get())) {
             ar_.discard(std::move(it.made));
             ar_.setError(GkArchiver::kErrArchival, kChildFailure);

@@ -57,16 +57,16 @@ void GkRscArchiver::rewind() {
 
 std::unique_ptr<GkObject> GkRscArchiver::getResource(const std::string& name, const GkClass* cls, GkWindow* parent,
                                                      GkRealize realize) {
-    return load(name, nullptr, cls, parent, realize == GkRealize::kYes).made;
+    return load(name, nullptr, cls, parent, realize).made;
 }
 
 bool GkRscArchiver::readResource(const std::string& name, GkObject& target, const GkClass* cls, GkWindow* parent,
                                  GkRealize realize) {
-    return load(name, &target, cls, parent, realize == GkRealize::kYes).object == &target;
+    return load(name, &target, cls, parent, realize).object == &target;
 }
 
 GkArchiver::Item GkRscArchiver::load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent,
-                                     bool realize) {
+                                     GkRealize realize) {
     if (!open_) return {};
     bool selectedHere = false;
     if (!selected_) {
@@ -81,7 +81,7 @@ GkArchiver::Item GkRscArchiver::load(const std::string& name, GkObject* target, 
         resetTables();
         clearError();
     }
-    Item item = getItem(target, parent, realize, parent != nullptr || realize);
+    Item item = getItem(target, parent, realize);
     bool failed = errorCode() != kErrNone;
     if (selectedHere) {
         selected_ = false;

@@ -9,9 +9,6 @@
 #include "resources/GkArchiver.h"
 #include "resources/GkBlockFile.h"
 
-// Whether windows read from the file build their native windows.
-enum class GkRealize : bool { kNo, kYes };
-
 class GkRscArchiver : public GkArchiver {
 public:
     static constexpr int32_t kFileType = 3000003;
@@ -58,7 +55,7 @@ public:
 private:
     // The resource read into target or into a new object; nothing read on
     // failure or when the stream held a back reference.
-    Item load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent, bool realize);
+    Item load(const std::string& name, GkObject* target, const GkClass* cls, GkWindow* parent, GkRealize realize);
     bool usable() const { return selected_ && open_ && errorCode() == kErrNone; }
     GkBlockFile file_;
     bool selected_ = false;

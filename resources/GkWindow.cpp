@@ -165,14 +165,14 @@ void GkWindow::transferRecord(GkRecordIO& io) {
 }
 
 void GkWindow::getFrom(GkArchiver& ar) {
-    getFrom(ar, nullptr, false);
+    getFrom(ar, nullptr, GkRealize::kNo);
 }
 
-void GkWindow::getFrom(GkArchiver& ar, GkWindow* parent, bool realize) {
+void GkWindow::getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize) {
     GkArchiveReader in(ar);
     transfer(in);
     if (!in.ok()) return;
-    GkRealizer* r = (realize && !ar.keepStoredForm()) ? GkCurrentRealizer() : nullptr;
+    GkRealizer* r = (realize == GkRealize::kYes && !ar.keepStoredForm()) ? GkCurrentRealizer() : nullptr;
     if (r) {
         aboutToRealize();
         r->createWindow(*this, parent);

@@ -122,7 +122,7 @@ public:
     void transfer(GkRecordIO& io) override;
     void transferRecord(GkRecordIO& io) override;
     void getFrom(GkArchiver& ar) override;
-    void getFrom(GkArchiver& ar, GkWindow* parent, bool realize) override;
+    void getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize) override;
     void recordRead() override;
 
     // For the record passes: the focus index as stored (1-based among the

@@ -16,10 +16,10 @@ namespace {
 // than hanging.
 constexpr auto kLongestWait = std::chrono::seconds(10);
 
-bool lockWaiting(ixFile* f, int64_t offset, int64_t length, bool exclusive) {
+bool lockWaiting(ixFile* f, int64_t offset, int64_t length, qwsys::LockKind kind) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (qwsys::fileLockRange(f->core->handle, offset, length, exclusive)) return true;
+        if (qwsys::fileLockRange(f->core->handle, offset, length, kind)) return true;
         if (qwsys::lastError() != qwsys::kErrLockViolation) return false;
         if (std::chrono::steady_clock::now() - start > kLongestWait) return false;
         std::this_thread::yield();
@@ -28,15 +28,19 @@ bool lockWaiting(ixFile* f, int64_t offset, int64_t length, bool exclusive) {
 
 // Writers hold an exclusive lock, which a read-only opening cannot take; it
 // takes a shared one, which still keeps every writer out.
-bool exclusiveAllowed(const ixFile* f) { return f->core->access != kIxAccessRead; }
+qwsys::LockKind slotLockKind(const ixFile* f) {
+    return f->core->access != kIxAccessRead ? qwsys::LockKind::Exclusive : qwsys::LockKind::Shared;
+}
 
 }  // namespace
 
 int ixTakeSharing(ixFile* f) {
     const bool writes = f->core->access != kIxAccessRead;
     const bool deniesWriters = f->core->mode == 'D';
-    if (writes && !qwsys::fileLockRange(f->core->handle, kIxWriterByte, 1, false)) return kIxLockFailed;
-    if (deniesWriters && !qwsys::fileLockRange(f->core->handle, kIxDenyWriteByte, 1, false)) return kIxLockFailed;
+    if (writes && !qwsys::fileLockRange(f->core->handle, kIxWriterByte, 1, qwsys::LockKind::Shared))
+        return kIxLockFailed;
+    if (deniesWriters && !qwsys::fileLockRange(f->core->handle, kIxDenyWriteByte, 1, qwsys::LockKind::Shared))
+        return kIxLockFailed;
     // Two openers coming at once may both give way; neither is let in wrongly.
     if (writes && qwsys::fileRangeHeld(f->core->handle, kIxDenyWriteByte, 1)) return kIxLockFailed;
     if (deniesWriters && qwsys::fileRangeHeld(f->core->handle, kIxWriterByte, 1)) return kIxLockFailed;
@@ -45,9 +49,10 @@ int ixTakeSharing(ixFile* f) {
 
 int ixTakeUserSlot(ixFile* f, int from) {
     for (int slot = from; slot < kIxSlotCount; ++slot) {
-        if (qwsys::fileLockRange(f->core->handle, kIxSlotBytes + slot, 1, exclusiveAllowed(f))) {
+        if (qwsys::fileLockRange(f->core->handle, kIxSlotBytes + slot, 1, slotLockKind(f))) {
             // A shared lock of a reader may sit beside another reader's.
-            if (!exclusiveAllowed(f) && qwsys::fileRangeHeld(f->core->handle, kIxSlotBytes + slot, 1)) {
+            if (slotLockKind(f) == qwsys::LockKind::Shared &&
+                qwsys::fileRangeHeld(f->core->handle, kIxSlotBytes + slot, 1)) {
                 qwsys::fileUnlockRange(f->core->handle, kIxSlotBytes + slot, 1);
                 continue;
             }
@@ -97,8 +102,8 @@ int ixShareBeginRead(ixFile* f) {
     // a writer that holds the gate while it waits for the readers inside to
     // leave is not kept waiting by readers that come after it.  Readers pass
     // the gate together (a shared lock), one at a time with writers.
-    if (!lockWaiting(f, kIxGateByte, 1, false)) return kIxGateQueueFailed;
-    const bool entered = lockWaiting(f, kIxReaderBytes + f->core->userSlot, 1, false);
+    if (!lockWaiting(f, kIxGateByte, 1, qwsys::LockKind::Shared)) return kIxGateQueueFailed;
+    const bool entered = lockWaiting(f, kIxReaderBytes + f->core->userSlot, 1, qwsys::LockKind::Shared);
     qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
     if (!entered) return kIxLockFailed;
     f->core->lockState = 2;
@@ -113,8 +118,8 @@ void ixShareEndRead(ixFile* f) {
 }
 
 int ixShareBeginUpdate(ixFile* f) {
-    if (!lockWaiting(f, kIxGateByte, 1, true)) return kIxLockFailed;
-    if (!lockWaiting(f, kIxReaderBytes, kIxSlotCount, true)) {
+    if (!lockWaiting(f, kIxGateByte, 1, qwsys::LockKind::Exclusive)) return kIxLockFailed;
+    if (!lockWaiting(f, kIxReaderBytes, kIxSlotCount, qwsys::LockKind::Exclusive)) {
         qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
         return kIxLockFailed;
     }

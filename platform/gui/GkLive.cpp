@@ -600,37 +600,38 @@ void setScrollPosition(GkScrollBar& bar, int position) {
     }
 }
 
-void setViewScroll(GkWindow& view, bool vertical, const ScrollState& s) {
+void setViewScroll(GkWindow& view, GkScrollAxis axis, const ScrollState& s) {
     GkNative* n = nat(view);
     if (!n) return;
-    n->setScrollRange(s.minimum, s.maximum, vertical);
-    n->setScrollSteps(s.line, s.page, vertical);
-    n->setScrollPosition(s.position, vertical);
-    n->showScrollBar(s.shown, vertical);
+    n->setScrollRange(s.minimum, s.maximum, axis);
+    n->setScrollSteps(s.line, s.page, axis);
+    n->setScrollPosition(s.position, axis);
+    n->showScrollBar(s.shown, axis);
 }
 
-ScrollState viewScroll(const GkWindow& view, bool vertical) {
+ScrollState viewScroll(const GkWindow& view, GkScrollAxis axis) {
     ScrollState s;
     if (GkNative* n = nat(view)) {
-        s.minimum = n->scrollMinimum(vertical);
-        s.maximum = n->scrollMaximum(vertical);
-        s.page = n->scrollPage(vertical);
-        s.position = n->scrollPosition(vertical);
-        s.shown = n->scrollBarShown(vertical);
+        s.minimum = n->scrollMinimum(axis);
+        s.maximum = n->scrollMaximum(axis);
+        s.page = n->scrollPage(axis);
+        s.position = n->scrollPosition(axis);
+        s.shown = n->scrollBarShown(axis);
     }
     return s;
 }
 
-void setViewScrollPosition(GkWindow& view, bool vertical, int position) {
-    if (GkNative* n = nat(view)) n->setScrollPosition(position, vertical);
+void setViewScrollPosition(GkWindow& view, GkScrollAxis axis, int position) {
+    if (GkNative* n = nat(view)) n->setScrollPosition(position, axis);
 }
 
-void showViewScrollBar(GkWindow& view, bool vertical, bool shown) {
-    if (GkNative* n = nat(view)) n->showScrollBar(shown, vertical);
+void showViewScrollBar(GkWindow& view, GkScrollAxis axis, bool shown) {
+    if (GkNative* n = nat(view)) n->showScrollBar(shown, axis);
 }
 
-void onViewScroll(GkWindow& view, bool vertical, std::function<void(int)> handler) {
-    if (GkWindowPeer* p = GkWindowPeer::of(view)) (vertical ? p->onVScroll : p->onHScroll) = std::move(handler);
+void onViewScroll(GkWindow& view, GkScrollAxis axis, std::function<void(int)> handler) {
+    if (GkWindowPeer* p = GkWindowPeer::of(view))
+        (axis == GkScrollAxis::Vertical ? p->onVScroll : p->onHScroll) = std::move(handler);
 }
 
 }  // namespace gk

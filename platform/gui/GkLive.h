@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gui/GkScrollAxis.h"
 #include "resources/GkRectangle.h"
 
 class GkWindow;
@@ -208,12 +209,12 @@ struct ScrollState {
     int minimum = 0, maximum = 0, line = 1, page = 1, position = 0;
     bool shown = false;
 };
-void setViewScroll(GkWindow& view, bool vertical, const ScrollState& state);
-ScrollState viewScroll(const GkWindow& view, bool vertical);
-void setViewScrollPosition(GkWindow& view, bool vertical, int position);
-void showViewScrollBar(GkWindow& view, bool vertical, bool shown);
+void setViewScroll(GkWindow& view, GkScrollAxis axis, const ScrollState& state);
+ScrollState viewScroll(const GkWindow& view, GkScrollAxis axis);
+void setViewScrollPosition(GkWindow& view, GkScrollAxis axis, int position);
+void showViewScrollBar(GkWindow& view, GkScrollAxis axis, bool shown);
 // Called with the new position when the user moves the bar.
-void onViewScroll(GkWindow& view, bool vertical, std::function<void(int)> handler);
+void onViewScroll(GkWindow& view, GkScrollAxis axis, std::function<void(int)> handler);
 
 // ---- menus ----
 // A menu bar made from a menu (its pop-ups and items) for a frame; after

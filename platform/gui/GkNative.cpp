@@ -1300,64 +1300,64 @@ void GkNative::scrollCaretIntoView() {
 }
 
 namespace {
-QScrollBar* barOf(const GkNative::Impl* d, bool vertical) {
+QScrollBar* barOf(const GkNative::Impl* d, GkScrollAxis axis) {
     if (auto* s = qobject_cast<QScrollBar*>(d->outer.data())) return s;
-    return vertical ? d->vbar.data() : d->hbar.data();
+    return axis == GkScrollAxis::Vertical ? d->vbar.data() : d->hbar.data();
 }
 }  // namespace
 
-void GkNative::setScrollRange(int minimum, int maximum, bool vertical) {
-    if (QScrollBar* s = barOf(impl_.get(), vertical)) {
+void GkNative::setScrollRange(int minimum, int maximum, GkScrollAxis axis) {
+    if (QScrollBar* s = barOf(impl_.get(), axis)) {
         impl_->programmatic = true;
         s->setRange(minimum, std::max(minimum, maximum));
         impl_->programmatic = false;
     }
 }
 
-void GkNative::setScrollSteps(int line, int page, bool vertical) {
-    if (QScrollBar* s = barOf(impl_.get(), vertical)) {
+void GkNative::setScrollSteps(int line, int page, GkScrollAxis axis) {
+    if (QScrollBar* s = barOf(impl_.get(), axis)) {
         s->setSingleStep(std::max(1, line));
         s->setPageStep(std::max(1, page));
     }
 }
 
-void GkNative::setScrollPosition(int position, bool vertical) {
-    if (QScrollBar* s = barOf(impl_.get(), vertical)) {
+void GkNative::setScrollPosition(int position, GkScrollAxis axis) {
+    if (QScrollBar* s = barOf(impl_.get(), axis)) {
         impl_->programmatic = true;
         s->setValue(position);
         impl_->programmatic = false;
     }
 }
 
-int GkNative::scrollPosition(bool vertical) const {
-    QScrollBar* s = barOf(impl_.get(), vertical);
+int GkNative::scrollPosition(GkScrollAxis axis) const {
+    QScrollBar* s = barOf(impl_.get(), axis);
     return s ? s->value() : 0;
 }
 
-int GkNative::scrollMinimum(bool vertical) const {
-    QScrollBar* s = barOf(impl_.get(), vertical);
+int GkNative::scrollMinimum(GkScrollAxis axis) const {
+    QScrollBar* s = barOf(impl_.get(), axis);
     return s ? s->minimum() : 0;
 }
 
-int GkNative::scrollMaximum(bool vertical) const {
-    QScrollBar* s = barOf(impl_.get(), vertical);
+int GkNative::scrollMaximum(GkScrollAxis axis) const {
+    QScrollBar* s = barOf(impl_.get(), axis);
     return s ? s->maximum() : 0;
 }
 
-int GkNative::scrollPage(bool vertical) const {
-    QScrollBar* s = barOf(impl_.get(), vertical);
+int GkNative::scrollPage(GkScrollAxis axis) const {
+    QScrollBar* s = barOf(impl_.get(), axis);
     return s ? s->pageStep() : 0;
 }
 
-void GkNative::showScrollBar(bool on, bool vertical) {
-    QScrollBar* s = barOf(impl_.get(), vertical);
+void GkNative::showScrollBar(bool on, GkScrollAxis axis) {
+    QScrollBar* s = barOf(impl_.get(), axis);
     if (!s) return;
     s->setVisible(on);
     if (auto* box = dynamic_cast<ViewBox*>(impl_->outer.data())) box->layoutParts();
 }
 
-bool GkNative::scrollBarShown(bool vertical) const {
-    QScrollBar* s = barOf(impl_.get(), vertical);
+bool GkNative::scrollBarShown(GkScrollAxis axis) const {
+    QScrollBar* s = barOf(impl_.get(), axis);
     return s && !s->isHidden();
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gui/GkScrollAxis.h"
 #include "resources/GkRectangle.h"
 #include "resources/GkWindowEvents.h"
 
@@ -144,17 +145,17 @@ public:
     void setTabWidth(int characters);
     void scrollCaretIntoView();
 
-    // Scroll bars: of a stand-alone scroll bar, or of a view (vertical true
-    // for its vertical bar).
-    void setScrollRange(int minimum, int maximum, bool vertical = true);
-    void setScrollSteps(int line, int page, bool vertical = true);
-    void setScrollPosition(int position, bool vertical = true);
-    int scrollPosition(bool vertical = true) const;
-    int scrollMinimum(bool vertical = true) const;
-    int scrollMaximum(bool vertical = true) const;
-    int scrollPage(bool vertical = true) const;
-    void showScrollBar(bool visible, bool vertical = true);
-    bool scrollBarShown(bool vertical = true) const;
+    // Scroll bars: of a stand-alone scroll bar (either axis), or the one of
+    // a view on the axis.
+    void setScrollRange(int minimum, int maximum, GkScrollAxis axis = GkScrollAxis::Vertical);
+    void setScrollSteps(int line, int page, GkScrollAxis axis = GkScrollAxis::Vertical);
+    void setScrollPosition(int position, GkScrollAxis axis = GkScrollAxis::Vertical);
+    int scrollPosition(GkScrollAxis axis = GkScrollAxis::Vertical) const;
+    int scrollMinimum(GkScrollAxis axis = GkScrollAxis::Vertical) const;
+    int scrollMaximum(GkScrollAxis axis = GkScrollAxis::Vertical) const;
+    int scrollPage(GkScrollAxis axis = GkScrollAxis::Vertical) const;
+    void showScrollBar(bool visible, GkScrollAxis axis = GkScrollAxis::Vertical);
+    bool scrollBarShown(GkScrollAxis axis = GkScrollAxis::Vertical) const;
 
     // Text boxes: 0 centred, 1 left, 2 right.
     void setAlignment(int alignment);

@@ -140,7 +140,8 @@ bool GkWindowPeer::paint(const GkRectangle& a) {
         if (h && qwdraw::getBitmapInfo(h, &info)) {
             GkPort port;
             if (port.openOn(window_)) {
-                int x = native_->scrollPosition(false), y = native_->scrollPosition(true);
+                int x = native_->scrollPosition(GkScrollAxis::Horizontal),
+                    y = native_->scrollPosition(GkScrollAxis::Vertical);
                 port.stretchBitmap(*shown, GkRectangle::fromSize(-x, -y, info.width, info.height));
             }
         }

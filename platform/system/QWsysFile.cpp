@@ -424,8 +424,8 @@ bool rangeLock(FileHandle f, short type, int64_t offset, int64_t length) {
 
 }  // namespace
 
-bool fileLockRange(FileHandle f, int64_t offset, int64_t length, bool exclusive) {
-    return rangeLock(f, exclusive ? F_WRLCK : F_RDLCK, offset, length);
+bool fileLockRange(FileHandle f, int64_t offset, int64_t length, LockKind kind) {
+    return rangeLock(f, kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, offset, length);
 }
 
 bool fileUnlockRange(FileHandle f, int64_t offset, int64_t length) { return rangeLock(f, F_UNLCK, offset, length); }

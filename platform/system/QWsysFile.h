@@ -90,7 +90,11 @@ bool fileFlushData(FileHandle f);
 // in one process exclude each other just as two processes do.  A range that
 // another open holds fails with 33 at once; unlocking a range not held is
 // not an error.
-bool fileLockRange(FileHandle f, int64_t offset, int64_t length, bool exclusive);
+enum class LockKind {
+    Shared,     // beside other shared locks of the range
+    Exclusive,  // the range for this open alone
+};
+bool fileLockRange(FileHandle f, int64_t offset, int64_t length, LockKind kind);
 bool fileUnlockRange(FileHandle f, int64_t offset, int64_t length);
 // Whether another open holds a lock on any byte of the range.
 bool fileRangeHeld(FileHandle f, int64_t offset, int64_t length);

@@ -286,13 +286,13 @@ TEST_F(ConverterTest, OpeningAnOldBankOffersTheConversion) {
     build(oldbank::sampleBank(14));
     QWqBank bank(&host);
     messages.answer(kAnswerNo);
-    EXPECT_FALSE(bank.open(oldPath, true));
+    EXPECT_FALSE(bank.open(oldPath, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), 14);
     ASSERT_EQ(messages.ids(), std::vector<int>{193});
 
     messages.clear();
     messages.answer(kAnswerYes);
-    ASSERT_TRUE(bank.open(oldPath, true)) << bank.status();
+    ASSERT_TRUE(bank.open(oldPath, QWbankOpen::Quiet)) << bank.status();
     EXPECT_EQ(bank.dataPath(), newPath);
     EXPECT_TRUE(bank.loadChapterList());
     EXPECT_EQ(bank.chapterCount, 2);

@@ -35,7 +35,7 @@ TEST_P(RetypedKeyWithRecords, IsRefusedAsDamaged) {
     patchByte(dir.file("bank.i"), kIndexKeyTypesAt + GetParam().key, GetParam().type);
     const std::string data = qwtest::readFile(path), index = qwtest::readFile(dir.file("bank.i"));
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.openAndCheck(path, true));
+    EXPECT_FALSE(bank.openAndCheck(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), kBankDamaged);
     EXPECT_EQ(messages.ids(), std::vector<int>{181});
     EXPECT_FALSE(bank.isOpen());
@@ -52,7 +52,7 @@ TEST_F(BankDamage, AnEmptyRetypedKeyTakesTheBanksType) {
     makeBank();
     patchByte(dir.file("bank.i"), kIndexKeyTypesAt + kKeyItemStats, kIxKeyDouble);
     QWqBank bank(&host);
-    ASSERT_TRUE(bank.open(path, true)) << bank.status();
+    ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet)) << bank.status();
     QWitemStats stats;
     stats.students = 3;
     ASSERT_TRUE(bank.loadChapterList());
@@ -74,7 +74,7 @@ TEST_F(BankDamage, ATreeMapToAnEmptyTreeIsRefusedWithNothingWritten) {
     EXPECT_NE(problem.find("tree 5"), std::string::npos) << problem;
 
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.openAndCheck(path, true));
+    EXPECT_FALSE(bank.openAndCheck(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), kBankDamaged);
     EXPECT_EQ(messages.ids(), std::vector<int>{181});
     EXPECT_EQ(qwtest::readFile(path), data);
@@ -85,7 +85,7 @@ TEST_F(BankDamage, AMapByteAboveTheTreesIsRefused) {
     makeBank();
     patchByte(dir.file("bank.i"), kTreeMapAt + kKeyChapter - 1, 200);
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.open(path, true));
+    EXPECT_FALSE(bank.open(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), kBankDamaged);
 }
 

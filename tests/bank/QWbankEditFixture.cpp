@@ -52,7 +52,7 @@ void EditHost::reset() {
 std::unique_ptr<QWqBank> EditTest::openWithHost(const std::string& dataPath) {
     auto bank = std::make_unique<QWqBank>(&host);
     host.bank = bank.get();
-    EXPECT_TRUE(bank->open(dataPath, true)) << bank->status();
+    EXPECT_TRUE(bank->open(dataPath, QWbankOpen::Quiet)) << bank->status();
     EXPECT_TRUE(bank->loadChapterList());
     return bank;
 }

@@ -40,10 +40,10 @@ std::string BankTest::createBank(const char* title) {
     return p;
 }
 
-std::unique_ptr<QWqBank> BankTest::openBank(const std::string& p, bool quiet) {
+std::unique_ptr<QWqBank> BankTest::openBank(const std::string& p, QWbankOpen how) {
     auto bank = std::make_unique<QWqBank>(&host);
     host.bank = bank.get();
-    EXPECT_TRUE(bank->open(p, quiet)) << bank->status();
+    EXPECT_TRUE(bank->open(p, how)) << bank->status();
     EXPECT_TRUE(bank->loadChapterList());
     return bank;
 }

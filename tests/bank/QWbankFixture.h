@@ -38,7 +38,7 @@ protected:
     // A new bank (closed) at dir/bank.1; returns its data path.
     std::string createBank(const char* title = "Biology");
     // Opens the bank at the data path with the fake host.
-    std::unique_ptr<QWqBank> openBank(const std::string& path, bool quiet = true);
+    std::unique_ptr<QWqBank> openBank(const std::string& path, QWbankOpen how = QWbankOpen::Quiet);
     // Creates and opens, with the given chapters (number, suffix).
     std::unique_ptr<QWqBank> newBank(std::initializer_list<std::pair<int, const char*>> chapters = {{1, ""}});
 

@@ -362,7 +362,7 @@ TEST_F(BankBodies, BodiesCopyBetweenTwoOpenBanks) {
     target.setDefaults();
     std::string p = other.file("target");
     ASSERT_TRUE(target.create(p));
-    ASSERT_TRUE(target.open(p, true));
+    ASSERT_TRUE(target.open(p, QWbankOpen::Quiet));
     ASSERT_TRUE(target.loadChapterList());
     ASSERT_GE(target.addChapter(3, "", "Copy"), 0);
     ASSERT_GE(target.addChapter(4, "", "Copy"), 0);

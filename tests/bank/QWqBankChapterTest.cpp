@@ -58,7 +58,7 @@ TEST_F(BankChapters, NextChapterNumberFillsTheFirstGap) {
         bank.setDefaults();
         std::string p = d.file("b");
         ASSERT_TRUE(bank.create(p));
-        ASSERT_TRUE(bank.open(p, true));
+        ASSERT_TRUE(bank.open(p, QWbankOpen::Quiet));
         for (int n : c.numbers) ASSERT_GE(bank.addChapter(n, "", "t"), 0);
         EXPECT_EQ(bank.nextChapterNumber(), c.next);
     }

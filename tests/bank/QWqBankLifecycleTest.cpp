@@ -183,13 +183,13 @@ TEST_F(BankLifecycle, OpenRefusesWhatItCannotProcess) {
         messages.clear();
         messages.answer(kAnswerNo);
         QWqBank bank(&host);
-        EXPECT_FALSE(bank.open(path, false)) << c.what;
+        EXPECT_FALSE(bank.open(path, QWbankOpen::ApplyBarSettings)) << c.what;
         EXPECT_EQ(bank.status(), c.status) << c.what;
         EXPECT_EQ(messages.ids(), c.messages) << c.what;
         EXPECT_TRUE(host.barCalls.empty()) << c.what;
         // The file is not locked afterwards.
         qwtest::writeFile(path, good);
-        EXPECT_TRUE(bank.open(path, true)) << c.what;
+        EXPECT_TRUE(bank.open(path, QWbankOpen::Quiet)) << c.what;
     }
 }
 
@@ -197,22 +197,22 @@ TEST_F(BankLifecycle, ExactlyTwoHundredFiftyChaptersOpen) {
     createBank();
     patchHeader(10, {0, 250});
     QWqBank bank(&host);
-    EXPECT_TRUE(bank.open(path, true));
+    EXPECT_TRUE(bank.open(path, QWbankOpen::Quiet));
 }
 
 TEST_F(BankLifecycle, MissingOrLockedFilesReportTheirStatus) {
     createBank();
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.open(dir.file("none.1"), true));
+    EXPECT_FALSE(bank.open(dir.file("none.1"), QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), 2);
     {
         QWqBank holder(&host);
-        ASSERT_TRUE(holder.open(path, true));
-        EXPECT_FALSE(bank.open(path, true));
+        ASSERT_TRUE(holder.open(path, QWbankOpen::Quiet));
+        EXPECT_FALSE(bank.open(path, QWbankOpen::Quiet));
         EXPECT_EQ(bank.status(), 32);
     }
     std::remove(dir.file("bank.i").c_str());
-    EXPECT_FALSE(bank.open(path, true));
+    EXPECT_FALSE(bank.open(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), -43);
     // The data file was let go again.
     QWblockFile f;
@@ -245,7 +245,7 @@ TEST_F(BankLifecycle, DisplayOptionsFollowTheToolBarFlag) {
         qwtest::writeFile(path, s);
         host.barCalls.clear();
         QWqBank bank(&host);
-        ASSERT_TRUE(bank.open(path, false)) << c.what;
+        ASSERT_TRUE(bank.open(path, QWbankOpen::ApplyBarSettings)) << c.what;
         EXPECT_EQ(bank.header.showStatusBar, c.wantStatusBar) << c.what;
         EXPECT_EQ(bank.header.highlightColor, c.wantColour) << c.what;
         EXPECT_EQ(bank.header.toolBar[0].button, c.toolBar || c.colour == 0 ? 1 : 9) << c.what;
@@ -258,10 +258,10 @@ TEST_F(BankLifecycle, DisplayOptionsFollowTheToolBarFlag) {
 TEST_F(BankLifecycle, BarsAreLeftAloneWhenQuietOrInTheAssistant) {
     createBank();
     QWqBank bank(&host);
-    ASSERT_TRUE(bank.open(path, true));
+    ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
     bank.close();
     host.quickStart = true;
-    ASSERT_TRUE(bank.open(path, false));
+    ASSERT_TRUE(bank.open(path, QWbankOpen::ApplyBarSettings));
     EXPECT_TRUE(host.barCalls.empty());
 }
 
@@ -269,7 +269,7 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     createBank();
     patchHeader(862, {3, 0, 0, 0});
     QWqBank bank(&host);
-    ASSERT_TRUE(bank.open(path, true));
+    ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.header.quickTimeCount, 3);
     ASSERT_EQ(messages.ids(), std::vector<int>{98});
     EXPECT_EQ(messages.messages()[0].params[0], "3");
@@ -277,7 +277,7 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
 
     messages.clear();
     std::remove(dir.file("bank.i").c_str());
-    EXPECT_FALSE(bank.open(path, true));
+    EXPECT_FALSE(bank.open(path, QWbankOpen::Quiet));
     EXPECT_TRUE(messages.ids().empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(BankLifecycle, AnIndexLackingAKeyTypeGetsIt) {
         ASSERT_EQ(ixClose(&ix), 0);
     }
     QWqBank bank(&host);
-    ASSERT_TRUE(bank.open(path, true)) << bank.status();
+    ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet)) << bank.status();
     bank.close();
     EXPECT_EQ(qwtest::readFile(dir.file("bank.i"))[192 + kKeyItemStats], 5);
 }
@@ -342,7 +342,7 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
         qwtest::writeFile(dir.file("bank.i"), goodIndex);
         {
             QWqBank b(&host);
-            ASSERT_TRUE(b.open(path, true));
+            ASSERT_TRUE(b.open(path, QWbankOpen::Quiet));
             ASSERT_TRUE(b.loadChapterList());
             QWchapterRecord x = r;
             x.questionCount = static_cast<int16_t>(c.questions);
@@ -352,7 +352,7 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
         qwtest::writeFile(path, c.data);
         messages.clear();
         QWqBank b(&host);
-        EXPECT_EQ(b.openAndCheck(path, true), c.message == 0) << c.what;
+        EXPECT_EQ(b.openAndCheck(path, QWbankOpen::Quiet), c.message == 0) << c.what;
         EXPECT_EQ(b.isOpen(), c.message == 0) << c.what;
         if (c.message == 0) {
             EXPECT_TRUE(messages.ids().empty()) << c.what;
@@ -367,7 +367,7 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
 TEST_F(BankLifecycle, AMissingBankIsReportedAsNotFound) {
     const std::string missing = dir.file("nowhere.1");
     QWqBank b(&host);
-    EXPECT_FALSE(b.openAndCheck(missing, true));
+    EXPECT_FALSE(b.openAndCheck(missing, QWbankOpen::Quiet));
     EXPECT_EQ(b.status(), 2);
     ASSERT_EQ(messages.ids(), std::vector<int>{187});
     EXPECT_EQ(messages.messages()[0].text,
@@ -389,7 +389,7 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     };
     messages.answer(kAnswerYes);
     QWqBank bank(&host);
-    EXPECT_TRUE(bank.open(dir.file("old.1"), true));
+    EXPECT_TRUE(bank.open(dir.file("old.1"), QWbankOpen::Quiet));
     EXPECT_EQ(bank.dataPath(), path);
     EXPECT_EQ(messages.ids(), std::vector<int>{193});
     QWqBank::convertProc = converter;

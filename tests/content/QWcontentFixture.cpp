@@ -26,7 +26,7 @@ QWqBank& ContentTest::newBank() {
     path = dir.file("bank.1");
     bank->setDefaults();
     EXPECT_TRUE(bank->create(path));
-    EXPECT_TRUE(bank->open(path, true));
+    EXPECT_TRUE(bank->open(path, QWbankOpen::Quiet));
     EXPECT_TRUE(bank->loadChapterList());
     int position = bank->findChapterByName("1");
     if (position < 0) position = bank->addChapter(1, "", "Cells");

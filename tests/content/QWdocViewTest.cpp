@@ -281,7 +281,7 @@ TEST_F(DocView, TheMouseCaptureIsReleasedOnEveryPath) {
 TEST_F(DocView, DraggingPastTheBottomEdgeScrolls) {
     open(longText());
     EXPECT_EQ(scrollV(), 0);
-    EXPECT_GT(gk::viewScroll(*view, true).maximum, 0) << "the scroll bar covers the text";
+    EXPECT_GT(gk::viewScroll(*view, GkScrollAxis::Vertical).maximum, 0) << "the scroll bar covers the text";
     mouse(gk::MouseAction::Down, 1, 5);
     for (int i = 0; i < 5; ++i) mouse(gk::MouseAction::Move, 5, kHeight + 10);
     int32_t scrolled = scrollV();
@@ -290,7 +290,7 @@ TEST_F(DocView, DraggingPastTheBottomEdgeScrolls) {
     auto [lo, hi] = selection();
     EXPECT_EQ(lo, 0);
     EXPECT_GT(hi, 100) << "the selection follows the pointer below the old bottom";
-    EXPECT_EQ(gk::viewScroll(*view, true).position, scrolled);
+    EXPECT_EQ(gk::viewScroll(*view, GkScrollAxis::Vertical).position, scrolled);
     // Held still past the edge, it keeps scrolling.
     GkTimer::setManualClock(true);
     mouse(gk::MouseAction::Down, 1, 5);

@@ -141,7 +141,7 @@ TEST(ArchiveObjects, SecondReferenceIsWrittenAsBackReference) {
     EXPECT_EQ(ar.data, BYTES("AcGkString\no4\nsame\0AO0\n"));
     ar.pos = 0;
     std::unique_ptr<GkObject> first = ar.getObject();
-    GkArchiver::Item second = ar.getItem(nullptr, nullptr, false, false);
+    GkArchiver::Item second = ar.getItem(nullptr);
     EXPECT_TRUE(second.reference);
     EXPECT_EQ(second.made, nullptr) << "the earlier reader owns it";
     EXPECT_EQ(first.get(), second.object) << "reading returns the same object both times";

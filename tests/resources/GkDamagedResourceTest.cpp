@@ -16,7 +16,7 @@ std::unique_ptr<GkObject> readObject(const std::string& bytes, bool keepStored) 
     ar.open(GkArchiver::kRead);
     ar.setKeepStoredForm(keepStored);
     ar.data = bytes;
-    GkArchiver::Item it = ar.getItem(nullptr, nullptr, false, false);
+    GkArchiver::Item it = ar.getItem(nullptr);
     bool ok = it.object && ar.errorCode() == 0;
     ar.close();
     return ok ? std::move(it.made) : nullptr;

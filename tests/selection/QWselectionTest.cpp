@@ -33,7 +33,7 @@ protected:
         bank.setDefaults();
         bankPath = dir.file("sel.1");
         ASSERT_TRUE(bank.create(bankPath));
-        ASSERT_TRUE(bank.openAndCheck(bankPath, true));
+        ASSERT_TRUE(bank.openAndCheck(bankPath, QWbankOpen::Quiet));
         int first = bank.addChapter(1, "", "One");
         ASSERT_GE(first, 0);
         bank.readChapter(first);

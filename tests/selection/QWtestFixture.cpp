@@ -10,7 +10,7 @@ namespace testfile {
 bool FakeHost::openBank(const std::string& path) {
     openedBanks.push_back(path);
     if (refuseBank) return false;
-    return store.openAndCheck(path, true);
+    return store.openAndCheck(path, QWbankOpen::Quiet);
 }
 
 void FakeHost::goToChapter(int position, int mode) {
@@ -86,7 +86,7 @@ void TestFileTest::makeBank(const std::string& name) {
     bank.setDefaults();
     bankPath = dir.file(name);
     ASSERT_TRUE(bank.create(bankPath));
-    ASSERT_TRUE(bank.openAndCheck(bankPath, true));
+    ASSERT_TRUE(bank.openAndCheck(bankPath, QWbankOpen::Quiet));
     int first = bank.addChapter(1, "", "Cells");
     ASSERT_GE(first, 0);
     bank.readChapter(first);

@@ -128,7 +128,7 @@ TEST_F(TestFileTest, AFolderTooLongIsStoredEmptyAndTheBankFoundBesideTheTest) {
     bank.setDefaults();
     std::string path = deep + "/bank.1";
     ASSERT_TRUE(bank.create(path));
-    ASSERT_TRUE(bank.openAndCheck(path, true));
+    ASSERT_TRUE(bank.openAndCheck(path, QWbankOpen::Quiet));
     ASSERT_GE(bank.addChapter(1, "", "One"), 0);
     {
         QWtest test(host, deep + "/exam.tst", nullptr, QWtest::kCreate);

@@ -38,7 +38,7 @@ std::string QWtoolBankPath(const std::string& arg) {
 }
 
 bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
-    if (!bank.open(QWtoolBankPath(path), true)) {
+    if (!bank.open(QWtoolBankPath(path), QWbankOpen::Quiet)) {
         exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }

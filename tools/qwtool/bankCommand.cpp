@@ -250,7 +250,7 @@ int fill(const QWtoolArgs& args) {
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
-    if (!bank.open(bankPath(args[1]), true))
+    if (!bank.open(bankPath(args[1]), QWbankOpen::Quiet))
         return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
     if (!bank.loadChapterList())
         return QWtoolFail("cannot read the chapters of " + args[1] + " (status " + std::to_string(bank.status()) + ")");

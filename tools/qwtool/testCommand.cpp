@@ -57,7 +57,7 @@ struct Engine {
 class ToolHost : public QWtestHost {
 public:
     QWqBank& bank() override { return bank_; }
-    bool openBank(const std::string& path) override { return bank_.openAndCheck(path, true); }
+    bool openBank(const std::string& path) override { return bank_.openAndCheck(path, QWbankOpen::Quiet); }
     void goToChapter(int position, int) override {
         if (position >= 0) bank_.readChapter(position);
     }

@@ -266,8 +266,8 @@ TEST_F(Drawing, ABitmapViewShowsItsBitmapAtItsScrollPosition) {
     ASSERT_TRUE(gk::realize(*view));
     gk::show(frame);
     gk::setViewBitmap(*view, &picture);
-    gk::setViewScroll(*view, true, {0, 200, 10, 50, 90, true});
-    gk::setViewScroll(*view, false, {0, 200, 10, 50, 80, true});
+    gk::setViewScroll(*view, GkScrollAxis::Vertical, {0, 200, 10, 50, 90, true});
+    gk::setViewScroll(*view, GkScrollAxis::Horizontal, {0, 200, 10, 50, 80, true});
     gk::update(*view);
     EXPECT_EQ(pixel(*view, 20, 10), GkRgb(0, 128, 0)) << "bitmap point (100, 100) less the scroll position";
     EXPECT_EQ(pixel(*view, 19, 10), 0xFFFFFFu);

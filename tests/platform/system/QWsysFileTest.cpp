@@ -301,19 +301,19 @@ TEST_F(SysFileTest, RangeLocksExcludeOtherOpensAndProcesses) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(fileOpenExisting(path, kAccessRead, kShareNone), nullptr) << "shared opens keep out an exclusive one";
-    ASSERT_TRUE(fileLockRange(a, 400, 10, true));
-    EXPECT_TRUE(fileLockRange(a, 405, 1, true)) << "an open's own locks never conflict";
-    EXPECT_FALSE(fileLockRange(b, 409, 5, false));
+    ASSERT_TRUE(fileLockRange(a, 400, 10, LockKind::Exclusive));
+    EXPECT_TRUE(fileLockRange(a, 405, 1, LockKind::Exclusive)) << "an open's own locks never conflict";
+    EXPECT_FALSE(fileLockRange(b, 409, 5, LockKind::Shared));
     EXPECT_EQ(lastError(), kErrLockViolation);
     EXPECT_TRUE(fileRangeHeld(b, 400, 1));
     EXPECT_FALSE(fileRangeHeld(a, 400, 1));
-    EXPECT_TRUE(fileLockRange(b, 410, 1, true));
+    EXPECT_TRUE(fileLockRange(b, 410, 1, LockKind::Exclusive));
 
     pid_t pid = fork();
     if (pid == 0) {
         FileHandle c = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
-        bool sees = c != nullptr && fileRangeHeld(c, 402, 1) && !fileLockRange(c, 410, 1, false) &&
-                    fileLockRange(c, 411, 1, true);
+        bool sees = c != nullptr && fileRangeHeld(c, 402, 1) && !fileLockRange(c, 410, 1, LockKind::Shared) &&
+                    fileLockRange(c, 411, 1, LockKind::Exclusive);
         _exit(sees ? 0 : 1);
     }
     int status = 0;
@@ -321,7 +321,7 @@ TEST_F(SysFileTest, RangeLocksExcludeOtherOpensAndProcesses) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     ASSERT_TRUE(fileUnlockRange(a, 400, 10));
-    EXPECT_TRUE(fileLockRange(b, 400, 10, false));
+    EXPECT_TRUE(fileLockRange(b, 400, 10, LockKind::Shared));
     EXPECT_TRUE(fileUnlockRange(b, 0, 1)) << "a range not held";
     fileClose(a);
     fileClose(b);
