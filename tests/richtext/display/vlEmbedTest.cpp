@@ -569,7 +569,10 @@ TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
     EXPECT_EQ(pixel(pictureRect.left + 5, pictureRect.top), 0u);
 }
 
-TEST_F(EmbedDrawing, FloatingObjectsAreDrawnWithThePage) {
+class FloatingDrawing : public EmbedDrawing, public testing::WithParamInterface<bool> {};
+
+TEST_P(FloatingDrawing, FloatingObjectsAreDrawnWithThePage) {
+    const bool stored = GetParam();
     vlDocRef doc = docWith("ab", kW);
     vlMemRef object = frame(30, 20);
     {
@@ -587,6 +590,7 @@ TEST_F(EmbedDrawing, FloatingObjectsAreDrawnWithThePage) {
         vlRect exclusion{10, 100, 50, 160};
         vlAddFloatingObject(d.get(), &f, &exclusion);
     }
+    if (stored) doc = read(write(doc));  // read back, laid out and drawn
     draw(doc);
     EXPECT_EQ(pixel(100, 30), 0x400000u) << "the frame around the outer rectangle";
     EXPECT_EQ(pixel(102, 20), 0u) << "the object's own black frame at the inner corner";
@@ -597,6 +601,8 @@ TEST_F(EmbedDrawing, FloatingObjectsAreDrawnWithThePage) {
     vlGetMemoryRecord(f, 0, &rec);
     EXPECT_EQ(rec.flags & vlFloatNeedsDrawing, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BuiltAndStored, FloatingDrawing, testing::Bool());
 
 TEST_F(EmbedTest, ScalingAStyleRescalesItsObjectOnce) {
     vlDocRef doc = docWith("ab");

@@ -19,6 +19,7 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
+#include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
@@ -45,6 +46,17 @@ protected:
         EXPECT_NE(d, nullptr);
         docs.push_back(d);
         return d;
+    }
+    // A copy of the document's range (null when copying fails), disposed at
+    // the end of the test.
+    vlDocRef copyOf(vlDocRef doc, vlSelectPair range) {
+        vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
+        *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
+        vlUnuseMemory(ranges);
+        vlDocRef copy = vlCopy(doc, ranges);
+        vlDisposeMemory(ranges);
+        if (copy != nullptr) docs.push_back(copy);
+        return copy;
     }
     void dispose(vlDocRef d) {
         for (auto it = docs.begin(); it != docs.end(); ++it)

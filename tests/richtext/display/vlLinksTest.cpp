@@ -541,14 +541,8 @@ TEST_F(LinksTest, CopiedAndPastedLinksGetNewIdsAndTheirOwnNames) {
     addLink(source, vlSourceLinks, 4, 6, longName);
     addLink(source, vlSourceLinks, 7, 9, "cut by the range end");
     addLink(source, vlTargetLinks, 5, 6, "target");
-    vlSelectPair range{2, 8};
-    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 0, 2, 0);
-    *static_cast<vlSelectPair*>(vlAppendMemory(ranges, 1, 0)) = range;
-    vlUnuseMemory(ranges);
-    vlDocRef copy = vlCopy(source, ranges);
-    vlDisposeMemory(ranges);
+    vlDocRef copy = copyOf(source, vlSelectPair{2, 8});
     ASSERT_NE(copy, nullptr);
-    docs.push_back(copy);
     EXPECT_EQ(rangesOf(copy), (std::vector<Range>{{0, 1}, {2, 4}})) << "a head cut off starts at the range";
     EXPECT_EQ(rangesOf(copy, vlTargetLinks), (std::vector<Range>{{3, 4}}));
     std::vector<vlLinkInfo> copied = linksOf(copy);

@@ -122,6 +122,50 @@ protected:
         return s;
     }
 
+    // Each character of the current text as B (bold) or '.', each nested
+    // text's in brackets.
+    std::string boldTree(vlDoc* d) {
+        std::string out;
+        std::vector<std::pair<int32_t, vlMemRef>> marks = vlSubrefMarksInRange(d, 0, d->textSize);
+        for (int32_t k = 0, next = 0; k < d->textSize; ++k) {
+            if (next < int32_t(marks.size()) && marks[size_t(next)].first == k) {
+                vlEnterSubref(d, marks[size_t(next++)].second);
+                out += "[" + boldTree(d) + "]";
+                vlLeaveSubref(d);
+                continue;
+            }
+            vlStyleInfo style, mask;
+            vlSelectPair one{k, k + 1};
+            vlGetStyleInfo(d->self, &one, 0, &style, &mask);
+            out += style.attr[vlWordBold] != 0 ? 'B' : '.';
+        }
+        return out;
+    }
+    std::string boldTree(vlDocRef ref) {
+        vlUsing<vlDoc> d(ref);
+        return boldTree(d.get());
+    }
+    // Every text's style runs as (offset, style) pairs, and the style count.
+    std::pair<std::vector<std::vector<std::pair<int32_t, int32_t>>>, int32_t> allRuns(vlDocRef ref) {
+        vlUsing<vlDoc> d(ref);
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (vlMemRef list : vlAllRunLists(d.get(), true)) {
+            vlUsing<vlStyleRun> runs(list);
+            out.emplace_back();
+            for (int32_t i = 0; i < runs.count(); ++i) out.back().emplace_back(runs[i].offset, runs[i].index);
+        }
+        return {out, vlGetMemoryCount(d->styles)};
+    }
+    void setBold(vlDocRef ref, int32_t begin, int32_t end, int16_t value = -1) {
+        vlStyleInfo values, mask;
+        vlFillStyleInfo(&values, 0);
+        vlFillStyleInfo(&mask, 0);
+        values.attr[vlWordBold] = value;
+        mask.attr[vlWordBold] = -1;
+        vlSelectPair range{begin, end};
+        vlSetStyleInfo(ref, &range, &values, &mask, 0);
+    }
+
     // The text of the current text with each nested text's text in brackets.
     std::string tree(vlDoc* d) {
         std::string out;
@@ -512,6 +556,29 @@ TEST_F(RecordedSubrefs, NestedTextsAreDrawnInsideTheirMarksBoxes) {
     EXPECT_EQ(drawnAt("c")[0].first, drawnAt("widecell")[0].first);
 }
 
+TEST_F(RecordedSubrefs, AStoredDocumentWithNestedTextsIsReadDrawnAndWrittenBack) {
+    Sample s = sample();
+    setBold(s.doc, 4, 5);  // the outer nested text's text is bold
+    vlDocRef back = read(write(s.doc));
+    openOn(back);
+    vlDisplay(back, nullptr, nullptr, nullptr, nullptr, vlDrawPlain);
+    for (const char* text : {"Top ", "inner", "widecell", "bb", "a", "c"}) EXPECT_EQ(drawnAt(text).size(), 1u) << text;
+    EXPECT_EQ(drawnAt("Top ")[0].second, drawnAt("inner")[0].second) << "on one baseline";
+    EXPECT_GT(drawnAt("bb")[0].second, drawnAt("a")[0].second) << "the grid's second row";
+    {
+        vlUsing<vlDoc> d(back);
+        vlMemRef outer = vlGetSubrefAt(d.get(), 4), grid = vlGetSubrefAt(d.get(), 10);
+        ASSERT_NE(outer, nullptr);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(vlGetSubref(outer).flags & vlSubrefDrawn);
+        EXPECT_TRUE(vlGetSubref(grid).flags & vlSubrefGrid);
+    }
+    // Written back after drawing, everything is kept.
+    vlDocRef again = read(write(back));
+    EXPECT_EQ(tree(again), "Top [x [inner] y] end [[a][widecell]\r[bb][c]]");
+    EXPECT_EQ(boldTree(again), "....[BB[BBBBB]BB].....[[.][........].[..][.]]");
+}
+
 TEST_F(RecordedSubrefs, AClickEntersTheNestedTextUnderItAndAnotherLeavesIt) {
     Sample s = sample();
     openOn(s.doc);
@@ -702,14 +769,8 @@ TEST_F(Subrefs, ABareMarkPutBeforeNestedTextsLeavesThemWithTheirMarks) {
     vlPaste(ref, source, 1, 0, 0);
     EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]c" + bare);
     // Copied and pasted back with the nested texts around it.
-    vlSelectPair range{0, 8};
-    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
-    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
-    vlUnuseMemory(ranges);
-    vlDocRef copy = vlCopy(ref, ranges);
-    vlDisposeMemory(ranges);
+    vlDocRef copy = copyOf(ref, vlSelectPair{0, 8});
     ASSERT_NE(copy, nullptr);
-    docs.push_back(copy);
     EXPECT_EQ(tree(copy), "ax" + bare + "y[one]b[two]c");
     vlSetSelection(ref, 0, 0, 0, 0);
     vlPaste(ref, copy, 0, 0, 0);
@@ -756,14 +817,8 @@ TEST_F(Subrefs, BlocksSplitAndMergedKeepMarksWithTheirNestedTexts) {
 
 TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
     Sample s = sample();
-    vlSelectPair range{2, 11};
-    vlMemRef ranges = vlNewMemory(&mem, sizeof(vlSelectPair), 1, 0, 0);
-    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
-    vlUnuseMemory(ranges);
-    vlDocRef copy = vlCopy(s.doc, ranges);
-    vlDisposeMemory(ranges);
+    vlDocRef copy = copyOf(s.doc, vlSelectPair{2, 11});
     ASSERT_NE(copy, nullptr);
-    docs.push_back(copy);
     EXPECT_EQ(tree(copy), "p [x [inner] y] end [[a][widecell]\r[bb][c]]");
     vlDocRef target = newDoc();
     appendText(target, "<>");
@@ -779,52 +834,7 @@ TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
 
 // --- Style changes -------------------------------------------------------------------------------
 
-class StyledSubrefs : public Subrefs {
-protected:
-    // Each character of the current text as B (bold) or '.', each nested
-    // text's in brackets.
-    std::string boldTree(vlDoc* d) {
-        std::string out;
-        std::vector<std::pair<int32_t, vlMemRef>> marks = vlSubrefMarksInRange(d, 0, d->textSize);
-        for (int32_t k = 0, next = 0; k < d->textSize; ++k) {
-            if (next < int32_t(marks.size()) && marks[size_t(next)].first == k) {
-                vlEnterSubref(d, marks[size_t(next++)].second);
-                out += "[" + boldTree(d) + "]";
-                vlLeaveSubref(d);
-                continue;
-            }
-            vlStyleInfo style, mask;
-            vlSelectPair one{k, k + 1};
-            vlGetStyleInfo(d->self, &one, 0, &style, &mask);
-            out += style.attr[vlWordBold] != 0 ? 'B' : '.';
-        }
-        return out;
-    }
-    std::string boldTree(vlDocRef ref) {
-        vlUsing<vlDoc> d(ref);
-        return boldTree(d.get());
-    }
-    // Every text's style runs as (offset, style) pairs, and the style count.
-    std::pair<std::vector<std::vector<std::pair<int32_t, int32_t>>>, int32_t> allRuns(vlDocRef ref) {
-        vlUsing<vlDoc> d(ref);
-        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
-        for (vlMemRef list : vlAllRunLists(d.get(), true)) {
-            vlUsing<vlStyleRun> runs(list);
-            out.emplace_back();
-            for (int32_t i = 0; i < runs.count(); ++i) out.back().emplace_back(runs[i].offset, runs[i].index);
-        }
-        return {out, vlGetMemoryCount(d->styles)};
-    }
-    void setBold(vlDocRef ref, int32_t begin, int32_t end, int16_t value = -1) {
-        vlStyleInfo values, mask;
-        vlFillStyleInfo(&values, 0);
-        vlFillStyleInfo(&mask, 0);
-        values.attr[vlWordBold] = value;
-        mask.attr[vlWordBold] = -1;
-        vlSelectPair range{begin, end};
-        vlSetStyleInfo(ref, &range, &values, &mask, 0);
-    }
-};
+using StyledSubrefs = Subrefs;
 
 TEST_F(StyledSubrefs, AStyleChangeReachesTheNestedTextsWhoseMarksAreInItsRange) {
     Sample s = sample();
