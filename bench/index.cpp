@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -257,16 +256,11 @@ double sqlitePhase(Phase phase, const std::vector<int32_t>& keys) {
     return s.ok ? seconds : -1;
 }
 
-// Peers' times, measured once per run for each phase and key order.
+// A peer's time for one phase, measured beside each run of the engine's, so
+// that each ratio pairs two runs under the same load of the machine.
 double peerSeconds(bool sqlite, Phase phase, bool random) {
-    static std::map<int, double> cache;
-    const int slot = (sqlite ? 100 : 0) + phase * 2 + (random ? 1 : 0);
-    auto it = cache.find(slot);
-    if (it != cache.end()) return it->second;
     const std::vector<int32_t> keys = keysInOrder(random);
-    double t = sqlite ? sqlitePhase(phase, keys) : bdbPhase(phase, keys);
-    cache[slot] = t;
-    return t;
+    return sqlite ? sqlitePhase(phase, keys) : bdbPhase(phase, keys);
 }
 
 // ---- The engine --------------------------------------------------------------

@@ -99,7 +99,7 @@ int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
     ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
     c.index = index;
-    ixMakeCurrent(f, k, ixCursorEntry(c, leaf, node, index));
+    ixMakeCurrent(f, k, ixEntryAt(node, index));
     return kIxOk;
 }
 
@@ -168,7 +168,7 @@ int ixStepBack(ixFile* f, int k) {
         // After a removal the cursor stands on the entry before it.
         c.deleted = false;
         if (c.index < node->count) {
-            ixMakeCurrent(f, k, ixCursorEntry(c, c.leaf, *node, c.index));
+            ixMakeCurrent(f, k, ixEntryAt(*node, c.index));
             return kIxOk;
         }
     }
@@ -201,34 +201,15 @@ int ixReread(ixFile* f, int k) {
     int st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
     if (c.deleted || c.index < 0 || c.index >= node->count ||
-        !ixIsSavedEntry(f, c, ixCursorEntry(c, c.leaf, *node, c.index))) {
+        !ixIsSavedEntry(f, c, ixEntryAt(*node, c.index))) {
         ixClearCurrent(f, k);
         return kIxNotFound;
     }
-    ixMakeCurrent(f, k, ixCursorEntry(c, c.leaf, *node, c.index));
+    ixMakeCurrent(f, k, ixEntryAt(*node, c.index));
     return kIxOk;
 }
 
-const uint8_t* ixCursorEntry(ixCursor& c, int32_t leaf, const ixNode& node, int index) {
-    constexpr int kTable = int(sizeof c.offsets / sizeof c.offsets[0]);
-    if (node.count >= kTable) return ixEntryAt(node, index);
-    if (c.offsetsLeaf != leaf || c.offsetsCount != node.count) {
-        int offsets[kIxMaxOffsets];
-        ixEntryOffsets(node, offsets);
-        for (int i = 0; i <= node.count; ++i) c.offsets[i] = int16_t(offsets[i]);
-        c.offsetsLeaf = leaf;
-        c.offsetsCount = node.count;
-    }
-    return node.entries + c.offsets[index];
-}
-
-void ixForgetEntryOffsets(ixFile* f, int32_t leaf) {
-    for (ixCursor& c : f->core->cursors)
-        if (leaf < 0 || c.offsetsLeaf == leaf) c.offsetsLeaf = -1;
-}
-
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
-    ixForgetEntryOffsets(f, leaf);
     for (int j = 1; j < 22; ++j) {
         ixCursor& c = f->core->cursors[j];
         if (j != k && c.leaf == leaf && c.index >= index) ++c.index;
@@ -236,7 +217,6 @@ void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
 }
 
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
-    ixForgetEntryOffsets(f, leaf);
     f->core->cursors[k].deleted = true;
     for (int j = 1; j < 22; ++j) {
         ixCursor& c = f->core->cursors[j];
@@ -245,8 +225,6 @@ void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
 }
 
 void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right) {
-    ixForgetEntryOffsets(f, leaf);
-    ixForgetEntryOffsets(f, right);
     for (int j = 1; j < 22; ++j) {
         ixCursor& c = f->core->cursors[j];
         if (c.leaf == leaf && c.index >= kept) {

@@ -33,12 +33,6 @@ void ixClearCurrent(ixFile* f, int k);
 // Makes the cursor's entry current again: -1 when it was removed or is gone.
 [[nodiscard]] int ixReread(ixFile* f, int k);
 
-// The entry at index of a leaf (node number leaf), found through the
-// cursor's table of entry offsets.
-const uint8_t* ixCursorEntry(ixCursor& c, int32_t leaf, const ixNode& node, int index);
-// A leaf's entries changed (leaf -1: any): the tables describing it go.
-void ixForgetEntryOffsets(ixFile* f, int32_t leaf);
-
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k);
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k);
 void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right);

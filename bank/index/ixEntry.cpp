@@ -86,24 +86,58 @@ int ixBuildSeparator(uint8_t* out, const uint8_t* entry, int keyLength, int32_t 
     return keyLength + 11;
 }
 
+namespace {
+
+constexpr int kOffsetRoom = int(sizeof ixNode::offsets / sizeof ixNode::offsets[0]) - 1;
+
+// The index of the entry starting at offset (count for the end) in a node
+// whose table is current, or -1.
+int indexAt(const ixNode& node, int offset) {
+    if (node.offsetsFor != node.count || node.count < 0) return -1;
+    int lo = 0, hi = node.count;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (node.offsets[mid] < offset) lo = mid + 1;
+        else hi = mid;
+    }
+    return node.offsets[lo] == offset ? lo : -1;
+}
+
+}  // namespace
+
 void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
     int size = ixEntrySize(entry);
     int used = node.usedBytes();
+    // The table of entry starts follows the insertion rather than being
+    // worked out again from the first entry.
+    const int at = node.count < kOffsetRoom ? indexAt(node, offset) : -1;
     std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
     std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
-    node.offsetsFor = -1;
     node.count = int16_t(node.count + 1);
     node.freeBytes = int16_t(node.freeBytes - size);
+    if (at < 0) {
+        node.offsetsFor = -1;
+        return;
+    }
+    for (int i = node.count; i > at; --i) node.offsets[i] = int16_t(node.offsets[i - 1] + size);
+    node.offsetsFor = node.count;
 }
 
 void ixRemoveEntry(ixNode& node, int offset) {
     int size = ixEntrySize(node.entries + offset);
     int used = node.usedBytes();
+    const int at = indexAt(node, offset);
     std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
     std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
-    node.offsetsFor = -1;
     node.count = int16_t(node.count - 1);
     node.freeBytes = int16_t(node.freeBytes + size);
+    if (at < 0 || at > node.count) {
+        node.offsetsFor = -1;
+        return;
+    }
+    for (int i = at; i < node.count; ++i) node.offsets[i] = int16_t(node.offsets[i + 1] - size);
+    node.offsets[node.count] = int16_t(used - size);
+    node.offsetsFor = node.count;
 }
 
 int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s) {

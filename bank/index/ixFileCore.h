@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bank/index/ixFile.h"
 #include "bank/index/ixFormat.h"
@@ -23,12 +24,6 @@ struct ixCursor {
     int32_t keyReached = -1;     // key number of the entry reached; -1 never set
     bool deleted = false;        // the entry was removed; stands just before its place
     bool stale = false;          // another opener may have changed the file since it was set (shared files)
-    // Where each entry of the cursor's leaf starts, so that a step does not
-    // walk the leaf from its first entry: valid while offsetsLeaf is that
-    // leaf and it still has offsetsCount entries.
-    int32_t offsetsLeaf = -1;
-    int16_t offsetsCount = 0;
-    int16_t offsets[144] = {};
 };
 
 // Where the change journal and the before-images of an update stand.
@@ -88,5 +83,6 @@ struct ixFileCore {
     int readAheadLeft = 0;       // leaves loaded ahead of a walk and not yet reached
     char tagT = 0;
     ixCursor cursors[22];        // by key number 1-21
+    std::vector<uint8_t> oldData; // a replaced record's data, kept to put back when the write fails
     char tagE = 0;
 };

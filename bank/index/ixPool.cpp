@@ -1,5 +1,6 @@
 #include "bank/index/ixPool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -35,15 +36,23 @@ ixWork gJournal;
 
 int64_t nodeOffset(int32_t n) { return int64_t(n) * kIxBlockSize + kIxBlockSize; }
 
+constexpr int64_t kGrowBatch = 32;  // zero nodes written by one call
+
+// Entry bytes a node image takes, overflow included.
+int takenBytes(const ixNode& node) { return std::clamp(node.usedBytes(), 0, kIxEntryArea + kIxOverflowRoom); }
+
 void copyNode(ixNode& to, const ixNode& from) {
+    // Past its entries an image holds zeros: only the entries move, and
+    // only what the old entries took beyond the new ones is cleared.
+    const int used = takenBytes(from), had = takenBytes(to);
     to.leftChild = from.leftChild;
     to.next = from.next;
     to.prev = from.prev;
     to.level = from.level;
     to.count = from.count;
     to.freeBytes = from.freeBytes;
-    std::memcpy(to.entries, from.entries, kIxEntryArea);
-    std::memset(to.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    std::memcpy(to.entries, from.entries, static_cast<size_t>(used));
+    if (had > used) std::memset(to.entries + used, 0, static_cast<size_t>(had - used));
     to.offsetsFor = from.offsetsFor;
     if (from.offsetsFor >= 0)
         std::memcpy(to.offsets, from.offsets, sizeof from.offsets[0] * static_cast<size_t>(from.offsetsFor + 1));
@@ -265,7 +274,6 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     b->dirty = true;
     // The cache keeps only what the file holds.
     ixCacheDrop(f, n);
-    ixForgetEntryOffsets(f, n);
     bool now = f->core->writeMode == kIxWriteThrough || (f->core->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
@@ -300,7 +308,6 @@ void ixDropNode(ixFile* f, int32_t n) {
     for (ixWork* w : {&gLeaf, &gSplit})
         if (w->holds(f, n)) w->forget();
     ixCacheDrop(f, n);
-    ixForgetEntryOffsets(f, n);
 }
 
 int ixWriteDirtyNodes(ixFile* f) {
@@ -339,7 +346,6 @@ void ixForgetFile(ixFile* f) {
     }
     forgetWork(f);
     ixCacheDropFile(f);
-    ixForgetEntryOffsets(f, -1);
 }
 
 int ixReadHeader(ixFile* f, ixHeader& out) {
@@ -384,8 +390,26 @@ int ixGrowFile(ixFile* f) {
     if (int64_t(f->core->header.nodeCount) + add > INT32_MAX - 1) {
         st = kIxWriteFailed;
     } else {
-        static const uint8_t zeros[kIxBlockSize] = {};
-        for (int64_t i = 0; i < add; ++i) {
+        static const uint8_t zeros[kIxBlockSize * kGrowBatch] = {};
+        int64_t left = add;
+        // Without a mirror the zero nodes go in batches of one call each; a
+        // failed call leaves the nodes that reached the file counted.
+        while (f->mirror == nullptr && left > 0) {
+            const int64_t batch = std::min<int64_t>(left, kGrowBatch);
+            const int64_t at = nodeOffset(f->core->header.nodeCount);
+            st = ixFileWrite(f, at, zeros, uint32_t(batch * kIxBlockSize));
+            int64_t landed = batch;
+            if (st != kIxOk) {
+                const int64_t size = qwsys::fileSize(f->core->handle);
+                landed = size < at ? 0 : std::min<int64_t>(batch, (size - at) / kIxBlockSize);
+            }
+            f->core->header.nodeCount += int32_t(landed);
+            if (landed > 0) f->core->grown = true;
+            left -= landed;
+            if (st != kIxOk) break;
+        }
+        // The mirror receives each zero node right after the file.
+        for (; f->mirror != nullptr && left > 0; --left) {
             st = ixFileWrite(f, nodeOffset(f->core->header.nodeCount), zeros, kIxBlockSize);
             if (st != kIxOk) break;
             ++f->core->header.nodeCount;

@@ -40,7 +40,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     if (c.index < 0 || c.index >= node->count) return kIxNotFound;
     int index = c.index;
     // The segments follow one another: each entry starts where the last ended.
-    int offset = int(ixCursorEntry(f->core->cursors[k], c.leaf, *node, index) - node->entries);
+    int offset = ixEntryOffset(*node, index);
     uint8_t first[256];
     std::memcpy(first, node->entries + offset, ixEntrySize(node->entries + offset));
     auto* out = static_cast<uint8_t*>(buffer);
@@ -540,10 +540,12 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
     return ixInUpdate(f, [&] {
         int allowed = ixChangeAllowed(f, k);
         if (allowed != kIxOk) return allowed;
-        std::vector<uint8_t> old(size_t(kIxMaxSegments) * kIxSegmentRoom);
+        // Room for the longest record, made once per opening.
+        std::vector<uint8_t>& old = f->core->oldData;
+        old.resize(size_t(kIxMaxSegments) * kIxSegmentRoom);
         int current = ixInRead(f, [&] { return readCurrentIn(f, k, old.data(), int32_t(old.size())); });
         if (current != kIxOk && current != kIxBadSegments) return current;
-        old.resize(static_cast<size_t>(f->dataLength));
+        const int32_t oldLength = f->dataLength;
         const int32_t record = f->recordNumber;
         ixKeyHolder holder;
         ixHoldStoredKey(f->core->cursors[k].savedKey, f->core->cursors[k].savedKeyLength, holder);
@@ -559,8 +561,7 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
             if (ixDescend(f, s, &index) == kIxOk && f->core->lastFull != 0) {
                 int saved = f->stopStatus;
                 // Best effort: the failure being reported is the first one.
-                static_cast<void>(
-                    ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), int32_t(old.size())));
+                static_cast<void>(ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), oldLength));
                 f->stopStatus = saved;
             }
         }

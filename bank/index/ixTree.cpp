@@ -4,22 +4,25 @@
 
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixJournal.h"
+#include "bank/index/ixKey.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixRecord.h"
 
-int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
+namespace {
+
+// The binary search of a node under an ordering of its entries: compare(e,
+// &keyOnly) gives the full and the key-only comparison of entry e with the
+// search position.
+template <typename Compare>
+int searchWith(ixFile* f, const ixNode& node, Compare compare) {
     const int count = node.count;
-    if (count == 0) {
-        f->core->lastFull = f->core->lastKeyOnly = 1;
-        return 0;
-    }
-    const bool interior = node.level > 0;
     const int16_t* offsets = ixNodeOffsets(node);
     // The first probe is the last entry: appends are the common case.
     int lo = 0, hi = count - 1, probe = hi, result = count;
     int foundFull = -1, foundKeyOnly = -1;
     for (;;) {
-        int r = ixCompareEntry(f, node.entries + offsets[probe], interior, s);
+        int keyOnly;
+        int r = compare(node.entries + offsets[probe], &keyOnly);
         if (r < 0) {
             lo = probe + 1;
             if (probe == hi) {
@@ -27,8 +30,8 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
                 break;
             }
         } else if (r > 0) {
-            foundFull = f->core->lastFull;
-            foundKeyOnly = f->core->lastKeyOnly;
+            foundFull = r;
+            foundKeyOnly = keyOnly;
             if (probe == lo) {
                 result = probe;
                 break;
@@ -36,7 +39,7 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
             hi = probe - 1;
         } else {
             foundFull = 0;
-            foundKeyOnly = f->core->lastKeyOnly;
+            foundKeyOnly = keyOnly;
             result = probe;
             break;
         }
@@ -46,6 +49,48 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
     f->core->lastFull = foundFull;
     f->core->lastKeyOnly = foundKeyOnly;
     return result;
+}
+
+}  // namespace
+
+int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
+    if (node.count == 0) {
+        f->core->lastFull = f->core->lastKeyOnly = 1;
+        return 0;
+    }
+    const bool interior = node.level > 0;
+    const int type = ixTypeCode(f->core->header.keyTypes[s.keyNumber]);
+    if (f->core->compareMode == 0 && (type == kIxKeyInt32 || type == kIxKeyLong) && s.keyLength >= 4) {
+        // The common search, int32 keys, with ixCompareEntry's order worked
+        // out in place.
+        const bool big = f->core->header.bigEndian;
+        const int k = s.keyNumber;
+        const int32_t key = ixGet32(s.key, big);
+        const int sequence = ixSequence(s.segment);
+        const int head = interior ? 10 : 6;
+        return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
+            const int kn = ixEntryKeyNumber(e);
+            if (kn != k) return *keyOnly = kn > k ? 1 : -1;
+            if (e[0] - head < 4) {
+                // A key too short for its type: the general comparison.
+                const int r = ixCompareEntry(f, e, interior, s);
+                *keyOnly = f->core->lastKeyOnly;
+                return r;
+            }
+            const int32_t a = ixGet32(ixEntryKey(e), big);
+            if (a != key) return *keyOnly = a > key ? 1 : -1;
+            *keyOnly = 0;
+            const int32_t r = ixEntryRecord(e, big);
+            if (r != s.record) return r > s.record ? 1 : -1;
+            const int q = ixSequence(ixEntrySegment(e));
+            return q > sequence ? 1 : q < sequence ? -1 : 0;
+        });
+    }
+    return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
+        const int r = ixCompareEntry(f, e, interior, s);
+        *keyOnly = f->core->lastKeyOnly;
+        return r;
+    });
 }
 
 namespace {
@@ -510,7 +555,6 @@ int freeLeaf(ixFile* f, int32_t leaf) {
         if (c.leaf != leaf) continue;
         c.leaf = landing;
         c.index = landingIndex;
-        c.offsetsLeaf = -1;
     }
     int st = ixFreeNode(f, leaf);
     return first != kIxOk ? first : st;

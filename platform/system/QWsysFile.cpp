@@ -82,6 +82,8 @@ bool injectedFault(fileFaults::Op op) {
 
 }  // namespace
 
+constexpr int64_t kMapUnit = 1024;
+
 class SysFile {
 public:
     int fd = -1;
@@ -95,6 +97,8 @@ public:
     int64_t mapLength = 0;
     int64_t mappedEnd = 0;
     bool mapWrites = false;
+    // Units of kMapUnit bytes written since the map was made (one bit each).
+    std::vector<uint64_t> written;
 };
 
 uint32_t lastError() { return tLastError; }
@@ -137,6 +141,25 @@ void unmapFile(FileHandle f) {
     f->mapLength = 0;
     f->mappedEnd = 0;
     f->mapWrites = false;
+    f->written.clear();
+}
+
+// Whether every unit of [offset, offset + count) was written since the map
+// was made; marks them.  A place written once between flushes goes by a
+// call: the first write into a page of a map costs a fault, dearer than
+// the call.  A place written again goes through the map, where that fault
+// is paid once for all the writes that follow.
+bool writtenBefore(FileHandle f, int64_t offset, uint32_t count) {
+    const int64_t first = offset / kMapUnit, last = (offset + count - 1) / kMapUnit;
+    if (f->written.empty()) f->written.assign(static_cast<size_t>((f->mapLength / kMapUnit + 64) / 64), 0);
+    bool all = true;
+    for (int64_t u = first; u <= last; ++u) {
+        uint64_t& word = f->written[size_t(u / 64)];
+        const uint64_t bit = uint64_t(1) << (u % 64);
+        if ((word & bit) == 0) all = false;
+        word |= bit;
+    }
+    return all;
 }
 
 // Maps the file with room to grow: twice what it holds, 1 MB at least.
@@ -152,6 +175,7 @@ bool mapFile(FileHandle f, int64_t end) {
     f->mapLength = length;
     f->mappedEnd = end;
     f->mapWrites = true;
+    f->written.clear();
     return true;
 }
 
@@ -292,7 +316,7 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
     } else if (f->mapWrites && offset + count <= f->mappedEnd) {
         // A flush gave the map up; it comes back with the next write.
         if (f->map == nullptr && !mapFile(f, f->mappedEnd)) unmapFile(f);
-        if (f->map != nullptr) {
+        if (f->map != nullptr && writtenBefore(f, offset, count)) {
             std::memcpy(f->map + offset, buffer, count);
             if (written) *written = count;
             tLastError = 0;
@@ -388,6 +412,7 @@ bool flushWith(FileHandle f, int (*sync)(int)) {
         ::munmap(f->map, static_cast<size_t>(f->mapLength));
         f->map = nullptr;
         f->mapLength = 0;
+        f->written.clear();
     }
     if (sync(f->fd) != 0) return failErrno();
     f->undo.clear();

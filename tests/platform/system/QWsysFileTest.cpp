@@ -281,6 +281,44 @@ TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
     EXPECT_EQ(bytes[0], '.');
 }
 
+// A place written once goes by a call and a place written again through the
+// mapping; either way, and for writes that straddle the two, the bytes are
+// the file's at once, also once a flush has given the mapping up.
+TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
+    std::string path = dir.file("rewritten.i");
+    qwtest::writeFile(path, std::string(8192, '.'));
+    FileHandle f = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
+    ASSERT_NE(f, nullptr);
+    FileHandle other = fileOpenExisting(path, kAccessRead, kShareReadWrite);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(fileMapWrites(f, kMapWrites));
+    struct Write {
+        int64_t at;
+        std::string bytes;
+        bool flushFirst;
+    } writes[] = {
+        {2000, "first", false},  {2000, "again", false},     {2002, "XY", false},
+        {1020, "straddle", false}, {1020, "STRADDLE", false}, {5000, "flushed", true},
+        {2000, "later", false},   {2000, "LATER", true},      {8190, "ok", false},
+    };
+    std::string expected(8192, '.');
+    for (const Write& w : writes) {
+        if (w.flushFirst) {
+            ASSERT_TRUE(fileFlushData(f));
+        }
+        uint32_t n = 0;
+        ASSERT_TRUE(fileWriteAt(f, w.at, w.bytes.data(), uint32_t(w.bytes.size()), &n));
+        EXPECT_EQ(n, w.bytes.size());
+        expected.replace(size_t(w.at), w.bytes.size(), w.bytes);
+        std::string seen(8192, '\0');
+        ASSERT_TRUE(fileReadAt(other, 0, seen.data(), 8192, &n));
+        EXPECT_EQ(seen, expected) << "after writing " << w.bytes;
+    }
+    ASSERT_TRUE(fileClose(f));
+    fileClose(other);
+    EXPECT_EQ(qwtest::readFile(path), expected);
+}
+
 TEST_F(SysFileTest, MappedWritesNeedReadingAndWriting) {
     std::string path = dir.file("readonly.i");
     qwtest::writeFile(path, std::string(64, '.'));

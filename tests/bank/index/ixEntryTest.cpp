@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <random>
+
+#include "tests/bank/index/ixTestHelpers.h"
+
+namespace {
+
+// A leaf entry of key number 2 with an empty key and `data` data bytes,
+// its bytes telling it apart.
+std::vector<uint8_t> leafEntry(int id, int data) {
+    std::vector<uint8_t> e(size_t(7 + data));
+    e[0] = uint8_t(e.size() - 1);
+    e[1] = 2;
+    e[2] = 0x80;
+    for (size_t i = 3; i < e.size(); ++i) e[i] = uint8_t(id * 31 + int(i));
+    return e;
+}
+
+// The node's entries as the model says, and its table of entry starts
+// against a walk from the first entry.
+void expectNode(const ixNode& node, const std::vector<std::vector<uint8_t>>& model, bool tableKept) {
+    ASSERT_EQ(node.count, int(model.size()));
+    if (tableKept) {
+        EXPECT_EQ(node.offsetsFor, node.count) << "the table follows the change";
+    }
+    int walked[kIxMaxOffsets];
+    ixEntryOffsets(node, walked);
+    const int16_t* table = ixNodeOffsets(node);
+    int at = 0;
+    for (size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(table[i], walked[i]) << "entry " << i;
+        ASSERT_EQ(table[i], at) << "entry " << i;
+        EXPECT_EQ(std::vector<uint8_t>(node.entries + at, node.entries + at + model[i].size()), model[i]);
+        at += int(model[i].size());
+    }
+    EXPECT_EQ(table[model.size()], at);
+    EXPECT_EQ(node.usedBytes(), at);
+    for (int i = at; i < kIxEntryArea + kIxOverflowRoom; ++i) ASSERT_EQ(node.entries[i], 0) << "byte " << i;
+}
+
+}  // namespace
+
+// Insertions and removals anywhere in a node keep its table of entry starts
+// current, up to the most entries a node may hold.
+TEST(EntryTable, FollowsInsertionsAndRemovalsAnywhere) {
+    std::mt19937 random(4711);
+    ixNode node;
+    std::vector<std::vector<uint8_t>> model;
+    ixNodeOffsets(node);
+    size_t most = 0;
+    for (int step = 0; step < 600; ++step) {
+        const bool insert = model.empty() || (model.size() < size_t(kIxMaxEntries) && random() % 3 != 0);
+        const int index = int(random() % (model.size() + (insert ? 1 : 0)));
+        if (insert) {
+            // Small entries, so that the node reaches its most entries.
+            std::vector<uint8_t> e = leafEntry(step, int(random() % 2));
+            ixInsertEntry(node, ixEntryOffset(node, index), e.data());
+            model.insert(model.begin() + index, e);
+        } else {
+            ixRemoveEntry(node, ixEntryOffset(node, index));
+            model.erase(model.begin() + index);
+        }
+        ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true)) << "step " << step;
+        most = std::max(most, model.size());
+    }
+    EXPECT_EQ(most, size_t(kIxMaxEntries));
+}
+
+// A node whose table is not current gets a whole one when next asked, and
+// changes made while it is not current leave it so.
+TEST(EntryTable, AStaleTableIsWorkedOutAgain) {
+    ixNode node;
+    std::vector<std::vector<uint8_t>> model;
+    for (int i = 0; i < 5; ++i) {
+        model.push_back(leafEntry(i, i * 3));
+        ixInsertEntry(node, node.usedBytes(), model.back().data());
+    }
+    node.offsetsFor = -1;
+    const std::vector<uint8_t> e = leafEntry(9, 10);
+    ixInsertEntry(node, 0, e.data());
+    model.insert(model.begin(), e);
+    EXPECT_EQ(node.offsetsFor, -1);
+    ASSERT_NO_FATAL_FAILURE(expectNode(node, model, false));
+    EXPECT_EQ(node.offsetsFor, node.count);
+    ixRemoveEntry(node, ixEntryOffset(node, 3));
+    model.erase(model.begin() + 3);
+    ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true));
+}
