@@ -16,7 +16,6 @@
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
-#include "richtext/display/vlTextInsert.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -256,24 +255,9 @@ TEST_F(ScrollTest, AScrollWhileANestedTextIsEditedDrawsTheMainTextAboveIt) {
     qwdraw::WindowSurface window(100, 160);
     vlDocRef doc = tenLineView(&window);
     // A nested text on the 31st line.
-    vlMemRef sub = nullptr;
+    vlMemRef sub = addNestedText(doc, 150, "in");
     {
         vlUsing<vlDoc> d(doc);
-        const uint8_t mark = vlNestedMark;
-        vlInsertData(d.get(), &mark, 1, 150);
-        sub = vlNewSubref(d.get(), nullptr);
-        vlEnterSubref(d.get(), sub);
-        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("in"), 2, 0);
-    }
-    setFace(doc, 0, 2, kTestFace);
-    {
-        vlUsing<vlDoc> d(doc);
-        vlLeaveSubref(d.get());
-        int32_t index = vlFindBlockIndex(d.get(), 150);
-        {
-            vlUsing<vlTextBlock> blocks(d->blocks);
-            vlInsertSubrefEntries(&blocks[index], 150 - blocks[index].begin, {sub});
-        }
         vlInvalidateRange(d.get(), 0, d->textSize);
         vlLayoutAll(d.get());
         d->scroll = vlPoint{400, 0};
