@@ -118,6 +118,8 @@ int32_t horizontalStep(vlDoc* doc, int16_t verb, int32_t limit) {
 }  // namespace
 
 void vlGetScrollLimits(vlDoc* doc, int32_t* limitH, int32_t* limitV) {
+    // The view scrolls over the main text, also while a nested text is edited.
+    vlMainTextScope mainText(doc);
     vlLayoutAll(doc);
     vlUpdateDocBounds(doc, false);
     const vlRect visible = visibleBounds(doc);
@@ -274,10 +276,14 @@ void vlScrollBy(vlDocRef ref, int16_t horizontalVerb, int16_t verticalVerb, int1
     vlDoc* doc = hold.get();
     doc->previousScroll = doc->scroll;
     if (drawMode == 1) drawMode = 9;
-    int32_t limitH = 0, limitV = 0;
-    vlGetScrollLimits(doc, &limitH, &limitV);
-    int32_t h = horizontalStep(doc, horizontalVerb, limitH);
-    int32_t v = verticalStep(doc, verticalVerb, limitV);
+    int32_t limitH = 0, limitV = 0, h = 0, v = 0;
+    {
+        // Steps go by the main text's lines.
+        vlMainTextScope mainText(doc);
+        vlGetScrollLimits(doc, &limitH, &limitV);
+        h = horizontalStep(doc, horizontalVerb, limitH);
+        v = verticalStep(doc, verticalVerb, limitV);
+    }
     bool hAtLimit = doc->scroll.h - h <= 0 || doc->scroll.h - h >= limitH;
     bool vAtLimit = doc->scroll.v - v <= 0 || doc->scroll.v - v >= limitV;
     vlScrollByAmount(doc, &h, &v, hAtLimit, vAtLimit, true, drawMode);
