@@ -190,9 +190,9 @@ bool QWbankConverter::finish() {
     const QWbankHeader& s = source_->header;
     t.keyWords = source_->keyWords;
     t.difficultyNames = source_->difficultyNames;
-    t.writeKeyWords(false, nullptr);
+    t.writeKeyWords();
     if (t.status() != 0) return reportWriteFailure(), false;
-    t.writeDifficulties(false, nullptr);
+    t.writeDifficulties();
     if (t.status() != 0) return reportWriteFailure(), false;
 
     t.header.created = s.created;

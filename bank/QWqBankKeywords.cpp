@@ -22,15 +22,15 @@ constexpr int kLongestQuestionRecord = 64;
 
 }  // namespace
 
-void QWqBank::writeKeyWords(bool remapped, const QWnameRemap* remap) {
-    rewriteNameList(kKeyKeyWord, keyWords, remapped, remap);
+void QWqBank::writeKeyWords(const QWnameRemap* remap) {
+    rewriteNameList(kKeyKeyWord, keyWords, remap);
 }
 
-void QWqBank::writeDifficulties(bool remapped, const QWnameRemap* remap) {
-    rewriteNameList(kKeyDifficulty, difficultyNames, remapped, remap);
+void QWqBank::writeDifficulties(const QWnameRemap* remap) {
+    rewriteNameList(kKeyDifficulty, difficultyNames, remap);
 }
 
-void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap) {
+void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, const QWnameRemap* remap) {
     if (!open_) return void(setStatus(kIxNotOpen));
     const int count = static_cast<int>(std::min<size_t>(names.size(), INT16_MAX));
     auto nameBytes = [&](int position) {
@@ -69,7 +69,7 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bo
     }
     setStatus(failure);
 
-    if (remapped && remap != nullptr) {
+    if (remap != nullptr) {
         remapQuestions(key, *remap);
         if (failure != 0) setStatus(failure);
     }

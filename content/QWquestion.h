@@ -27,6 +27,7 @@ class GkWindow;
 class QWpageMetrics;
 class QWpageState;
 class QWqBank;
+enum class QWitemKind;
 struct QWbankHeader;
 struct vlDevice;
 
@@ -188,7 +189,7 @@ protected:
     // damaged.
     bool buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
                        void* measuring);
-    bool storeBody(bool figure, QWelementTable& table);
+    bool storeBody(QWitemKind kind, QWelementTable& table);
     // The table to store: header from the arguments, one entry per item.
     void prepareTable(QWelementTable& table, int type) const;
     // Removes picture items that show nothing.
