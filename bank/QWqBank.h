@@ -45,6 +45,12 @@ enum class QWbankOpen {
     ApplyBarSettings,
 };
 
+// Which of a chapter's two kinds of item a call is about.
+enum class QWitemKind { Question, Figure };
+// Whether a write gives a new item its number (which must be free) or
+// replaces the item that has it.
+enum class QWnumberUse { Existing, New };
+
 // A piece of a body as the writer hands it over: its stored bytes and
 // whether they are LZW output (positive stored length) or raw (negative).
 struct QWstoredPiece {
@@ -153,14 +159,14 @@ public:
     [[nodiscard]] bool padDataFile();
     // Writes question n's index record: a new extent when offset or size is
     // given, size -1 or both 0 keep the stored one.
-    [[nodiscard]] bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
-    [[nodiscard]] bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew);
+    [[nodiscard]] bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use);
+    [[nodiscard]] bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use);
     // Message 190 for question (kind 12) or figure (13) n.
     void reportUnreadable(int kind, int number);
     // Question or figure n cannot be read: message 190, and it leaves the
     // chapter (and the open test) without its blocks being freed, as they
     // may belong to another item.
-    void dropUnreadable(bool figure, int number);
+    void dropUnreadable(QWitemKind kind, int number);
     // Two characters packed in an int, the first in the low byte: "a)"-"z)",
     // "A)"-"Z)".
     static int figureLabel(int number);
@@ -177,13 +183,13 @@ public:
     // and the table again, then the index record.  Figure bodies take their
     // title from the figure's current attributes.  False when anything
     // failed; the item then keeps no record that could point at freed blocks.
-    [[nodiscard]] bool storeBody(bool figure, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
-                   bool isNew);
+    [[nodiscard]] bool storeBody(QWitemKind kind, int number, QWelementTable& table,
+                                 const std::vector<QWstoredPiece>& pieces, QWnumberUse use);
     // After a failed body write at an offset from allocateBlocks: frees the
     // new blocks and, for an existing item (whose old blocks were freed or
     // written over), removes its index record, so that no blocks ever have
     // two owners.  The status stays that of the failure.
-    void discardFailedBody(bool figure, int number, int32_t offset, int32_t size, bool isNew);
+    void discardFailedBody(QWitemKind kind, int number, int32_t offset, int32_t size, QWnumberUse use);
 
     // Deletes question or figure n of the current chapter and frees its
     // blocks; false when it has no record.
@@ -207,8 +213,8 @@ public:
     // Rewrite the stored list from keyWords (difficultyNames).  With a remap,
     // every question of the bank takes its new number and the current
     // chapter is read again.
-    void writeKeyWords(bool remapped, const QWnameRemap* remap);
-    void writeDifficulties(bool remapped, const QWnameRemap* remap);
+    void writeKeyWords(const QWnameRemap* remap = nullptr);
+    void writeDifficulties(const QWnameRemap* remap = nullptr);
     // The defaults of new questions, in the header (written with it).
     void setDefaultQuestionType(int type);
     void setDefaultChoiceColumns(int n);
@@ -249,7 +255,7 @@ public:
     // lostFreeSpace (may be null) gets the failure of recording free space
     // on the way (0 none): the blocks are then lost to the bank, the
     // allocation itself is sound.
-    [[nodiscard]] int32_t allocateBlocks(bool figure, int number, int32_t size, int32_t* lostFreeSpace = nullptr);
+    [[nodiscard]] int32_t allocateBlocks(QWitemKind kind, int number, int32_t size, int32_t* lostFreeSpace = nullptr);
     // False when the extent could not be recorded as free (it is then lost
     // to the bank, never handed out twice).
     [[nodiscard]] bool freeBlocks(int32_t first, int32_t count);
@@ -285,21 +291,22 @@ private:
     [[nodiscard]] bool flushData();
     // The record itself; a failure of the chapter counts' update after it
     // goes to countsFailure (left 0 when none).
-    [[nodiscard]] bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+    [[nodiscard]] bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
                                            int32_t& countsFailure);
-    [[nodiscard]] bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+    [[nodiscard]] bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
                                          int32_t& countsFailure);
     int32_t dataStatus() { return setStatus(dataFile_.status()); }
     QWtableDefaults tableDefaults() const;
-    [[nodiscard]] bool readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair);
+    [[nodiscard]] bool readTable(QWitemKind kind, int number, QWelementTable& table, int32_t& offset, bool repair);
     [[nodiscard]] bool readWholeBody(int64_t first, int64_t count, vlMemRef& data);
-    [[nodiscard]] bool addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type);
+    [[nodiscard]] bool addBody(QWitemKind kind, int number, vlMemRef data, int32_t& first, int16_t blocks,
+                               uint8_t type);
     // What removing an item does besides deleting its record.
     enum class Blocks { keep, free };   // its extent
     enum class Counts { keep, adjust }; // the totals and the chapter's counts
     // Deletes question or figure n's record (a figure's links first); false
     // when it has none or anything failed.
-    [[nodiscard]] bool removeItem(bool figure, int number, Blocks blocks, Counts counts);
+    [[nodiscard]] bool removeItem(QWitemKind kind, int number, Blocks blocks, Counts counts);
     [[nodiscard]] bool unlinkFigure(int chapterId, int number);
     // Frees blocks after a failure, keeping the failure's status.
     void freeBlocksAfterFailure(int32_t first, int32_t count);
@@ -315,7 +322,7 @@ private:
                            const std::function<void(int number, int length)>& take);
     [[nodiscard]] bool findFreeTwin(const QWfreeExtent& e);
     [[nodiscard]] bool deleteFreeExtent(const QWfreeExtent& e);
-    void rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap);
+    void rewriteNameList(int key, const std::vector<std::string>& names, const QWnameRemap* remap);
     // Renames the key word (listKey kKeyKeyWord) or difficulty of every question.
     void remapQuestions(int listKey, const QWnameRemap& remap);
     QWlabelOptions labelOptions() const;

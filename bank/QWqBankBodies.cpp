@@ -72,17 +72,19 @@ void QWqBank::reportItem(int messageId, int kind, int number, const char* chapte
 
 void QWqBank::reportUnreadable(int kind, int number) { reportItem(190, kind, number, nullptr); }
 
-void QWqBank::dropUnreadable(bool figure, int number) {
+void QWqBank::dropUnreadable(QWitemKind kind, int number) {
+    const bool figure = kind == QWitemKind::Figure;
     reportUnreadable(figure ? 13 : 12, number);
     // The blocks of a damaged item are not freed: they may belong to another.
     // A record that cannot be removed stays, and is reported again.
-    const bool removed = removeItem(figure, number, Blocks::keep, Counts::adjust);
+    const bool removed = removeItem(kind, number, Blocks::keep, Counts::adjust);
     static_cast<void>(removed);
     if (host_ != nullptr) host_->deleteQuestionOrFigure(figure ? static_cast<int>(kTypeFigure) : 12, number, 0);
     readChapter(kCurrentChapter);
 }
 
-bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t& offset, bool repair) {
+bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int32_t& offset, bool repair) {
+    const bool figure = kind == QWitemKind::Figure;
     offset = -1;
     const int id = currentChapterId();
     int itemType = kTypeFigure;
@@ -121,7 +123,7 @@ bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t&
     }
     if (have && offset < 0) {
         bool badTable = offset == -2;
-        dropUnreadable(figure, number);
+        dropUnreadable(kind, number);
         if (badTable) addQuickTimeCount(-quickTime);
     } else if (have && repair && !figure) {
         QWrepairElementTable(table, layout);
@@ -138,11 +140,11 @@ bool QWqBank::readTable(bool figure, int number, QWelementTable& table, int32_t&
 }
 
 bool QWqBank::readQuestionTable(int number, QWelementTable& table, int32_t& offset) {
-    return readTable(false, number, table, offset, offset != 0);
+    return readTable(QWitemKind::Question, number, table, offset, offset != 0);
 }
 
 bool QWqBank::readFigureTable(int number, QWelementTable& table, int32_t& offset) {
-    return readTable(true, number, table, offset, false);
+    return readTable(QWitemKind::Figure, number, table, offset, false);
 }
 
 int32_t QWqBank::questionOffset(int number) {
@@ -189,8 +191,9 @@ bool QWqBank::dropStaleQuestionRecords(int number) {
     return true;
 }
 
-bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
                                   int32_t& countsFailure) {
+    const bool isNew = use == QWnumberUse::New;
     auto counted = [&](bool ok) {
         if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : kIxWriteFailed;
     };
@@ -247,8 +250,9 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
     return setStatus(0), true;
 }
 
-bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, bool isNew,
+bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
                                 int32_t& countsFailure) {
+    const bool isNew = use == QWnumberUse::New;
     auto counted = [&](bool ok) {
         if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : kIxWriteFailed;
     };
@@ -292,15 +296,15 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
 
 bool QWqBank::flushData() { return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false); }
 
-bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
     int32_t countsFailure = 0;
-    if (!writeQuestionRecord(offset, size, elementCount, number, isNew, countsFailure) || !flushData()) return false;
+    if (!writeQuestionRecord(offset, size, elementCount, number, use, countsFailure) || !flushData()) return false;
     return countsFailure == 0 || (setStatus(countsFailure), false);
 }
 
-bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, bool isNew) {
+bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
     int32_t countsFailure = 0;
-    if (!writeFigureRecord(offset, size, elementCount, number, isNew, countsFailure) || !flushData()) return false;
+    if (!writeFigureRecord(offset, size, elementCount, number, use, countsFailure) || !flushData()) return false;
     return countsFailure == 0 || (setStatus(countsFailure), false);
 }
 
@@ -342,13 +346,14 @@ bool QWqBank::readFigureData(int number, vlMemRef& data, QWfigureIndex& record) 
     return readWholeBody(record.firstBlock, record.blockCount, data);
 }
 
-bool QWqBank::addBody(bool figure, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type) {
+bool QWqBank::addBody(QWitemKind kind, int number, vlMemRef data, int32_t& first, int16_t blocks, uint8_t type) {
+    const bool figure = kind == QWitemKind::Figure;
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > (figure ? kMaxFigureNumber : kMaxQuestionNumber))
         return setStatus(kIxNotFound), false;
     if (blocks < 1 || blocks > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
     const int32_t extent = blocks * kBlockSize;
-    int32_t offset = allocateBlocks(figure, 0, extent);
+    int32_t offset = allocateBlocks(kind, 0, extent);
     if (offset < 0) return false;
     int32_t size = data != nullptr ? vlGetMemoryByteSize(data) : 0;
     int32_t copied = std::min(size, extent);
@@ -378,7 +383,7 @@ bool QWqBank::addBody(bool figure, int number, vlMemRef data, int32_t& first, in
 
 bool QWqBank::addQuestionData(int number, vlMemRef data, QWquestionIndex& record) {
     int32_t first = 0;
-    if (!addBody(false, number, data, first, record.blockCount, record.type)) return false;
+    if (!addBody(QWitemKind::Question, number, data, first, record.blockCount, record.type)) return false;
     record.firstBlock = first;
     uint8_t buf[QWquestionIndex::kSize];
     record.encode(buf);
@@ -395,7 +400,7 @@ bool QWqBank::addQuestionData(int number, vlMemRef data, QWquestionIndex& record
 
 bool QWqBank::addFigureData(int number, vlMemRef data, QWfigureIndex& record) {
     int32_t first = 0;
-    if (!addBody(true, number, data, first, record.blockCount, kTypeFigure)) return false;
+    if (!addBody(QWitemKind::Figure, number, data, first, record.blockCount, kTypeFigure)) return false;
     record.firstBlock = first;
     uint8_t buf[QWfigureIndex::kBufferSize];
     record.encode(buf);
@@ -410,8 +415,10 @@ bool QWqBank::addFigureData(int number, vlMemRef data, QWfigureIndex& record) {
     return true;
 }
 
-bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
-                        bool isNew) {
+bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
+                        QWnumberUse use) {
+    const bool figure = kind == QWitemKind::Figure;
+    const bool isNew = use == QWnumberUse::New;
     const int id = currentChapterId();
     if (id < 0) return setStatus(kIxNotFound), false;
     if (static_cast<int>(pieces.size()) != table.entryCount()) return setStatus(kIxBadArgument), false;
@@ -427,7 +434,7 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
     table.chapterId = static_cast<int16_t>(id);
     const int32_t bytes = static_cast<int32_t>(size);
     int32_t lostFreeSpace = 0;
-    int32_t offset = allocateBlocks(figure, isNew ? 0 : number, bytes, &lostFreeSpace);
+    int32_t offset = allocateBlocks(kind, isNew ? 0 : number, bytes, &lostFreeSpace);
     if (offset < 0) return false;
     bool ok = writeElementTable(table, offset);
     for (size_t i = 0; ok && i < pieces.size(); ++i)
@@ -436,10 +443,10 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
     if (!ok) dataStatus();
     ok = ok && padDataFile() && writeElementTable(table, offset);
     int32_t countsFailure = 0;
-    ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, isNew, countsFailure)
-                       : writeQuestionRecord(offset, bytes, table.count, number, isNew, countsFailure));
+    ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, use, countsFailure)
+                       : writeQuestionRecord(offset, bytes, table.count, number, use, countsFailure));
     if (!ok) {
-        discardFailedBody(figure, number, offset, bytes, isNew);
+        discardFailedBody(kind, number, offset, bytes, use);
         return false;
     }
     // Body and record are in place; a failure on the way (a flush, free
@@ -450,12 +457,13 @@ bool QWqBank::storeBody(bool figure, int number, QWelementTable& table, const st
     return true;
 }
 
-void QWqBank::discardFailedBody(bool figure, int number, int32_t offset, int32_t size, bool isNew) {
+void QWqBank::discardFailedBody(QWitemKind kind, int number, int32_t offset, int32_t size, QWnumberUse use) {
+    const bool isNew = use == QWnumberUse::New;
     int32_t failure = status_;
     // The new blocks hold nothing usable, and the item's old blocks were
     // freed or written over: neither may stay with the item's record.
     freeBlocksAfterFailure(offset / kBlockSize, static_cast<int32_t>(QWblocksFor(size)));
-    if (!isNew && removeItem(figure, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
+    if (!isNew && removeItem(kind, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
     setStatus(failure);
 }
 
@@ -468,7 +476,8 @@ void QWqBank::freeBlocksAfterFailure(int32_t first, int32_t count) {
     setStatus(failure);
 }
 
-bool QWqBank::removeItem(bool figure, int number, Blocks blocks, Counts counts) {
+bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts counts) {
+    const bool figure = kind == QWitemKind::Figure;
     const int id = currentChapterId();
     if (id < 0) return setStatus(kIxNotFound), false;
     uint8_t buf[QWfigureIndex::kBufferSize] = {};
@@ -526,6 +535,10 @@ bool QWqBank::unlinkFigure(int chapterId, int number) {
     return failure == 0;
 }
 
-bool QWqBank::deleteQuestion(int number) { return removeItem(false, number, Blocks::free, Counts::adjust); }
+bool QWqBank::deleteQuestion(int number) {
+    return removeItem(QWitemKind::Question, number, Blocks::free, Counts::adjust);
+}
 
-bool QWqBank::deleteFigure(int number) { return removeItem(true, number, Blocks::free, Counts::adjust); }
+bool QWqBank::deleteFigure(int number) {
+    return removeItem(QWitemKind::Figure, number, Blocks::free, Counts::adjust);
+}

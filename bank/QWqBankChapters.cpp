@@ -153,8 +153,8 @@ void QWqBank::readChapter(int position) {
     // Damaged items go; their counts were already left out above, and their
     // blocks are not trusted enough to be freed.
     bool removed = false;
-    for (int n : damagedQuestions) removed |= removeItem(false, n, Blocks::keep, Counts::keep);
-    for (int n : damagedFigures) removed |= removeItem(true, n, Blocks::keep, Counts::keep);
+    for (int n : damagedQuestions) removed |= removeItem(QWitemKind::Question, n, Blocks::keep, Counts::keep);
+    for (int n : damagedFigures) removed |= removeItem(QWitemKind::Figure, n, Blocks::keep, Counts::keep);
     if (removed) readChapter(kCurrentChapter);
 }
 

@@ -36,7 +36,8 @@ bool QWqBank::deleteFreeExtent(const QWfreeExtent& e) {
     return true;
 }
 
-int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size, int32_t* lostFreeSpace) {
+int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32_t* lostFreeSpace) {
+    const bool figure = kind == QWitemKind::Figure;
     // A body of more than 16384 blocks cannot be described by its record.
     if (size <= 0 || QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), -1;
     const int32_t needed = static_cast<int32_t>(QWblocksFor(size));
@@ -122,7 +123,7 @@ int32_t QWqBank::allocateBlocks(bool figure, int number, int32_t size, int32_t* 
     if (offset + static_cast<int64_t>(needed) * kBlockSize > INT32_MAX || dataFile_.seek(static_cast<int32_t>(offset)) != 0) {
         int32_t failure = offset > INT32_MAX - static_cast<int64_t>(needed) * kBlockSize ? kBankTooLarge : dataStatus();
         // The item's old blocks may have gone back already: its record must not keep them.
-        if (released && removeItem(figure, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
+        if (released && removeItem(kind, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
         return setStatus(failure), -1;
     }
     if (lostFreeSpace != nullptr) *lostFreeSpace = upkeep;

@@ -22,15 +22,15 @@ constexpr int kLongestQuestionRecord = 64;
 
 }  // namespace
 
-void QWqBank::writeKeyWords(bool remapped, const QWnameRemap* remap) {
-    rewriteNameList(kKeyKeyWord, keyWords, remapped, remap);
+void QWqBank::writeKeyWords(const QWnameRemap* remap) {
+    rewriteNameList(kKeyKeyWord, keyWords, remap);
 }
 
-void QWqBank::writeDifficulties(bool remapped, const QWnameRemap* remap) {
-    rewriteNameList(kKeyDifficulty, difficultyNames, remapped, remap);
+void QWqBank::writeDifficulties(const QWnameRemap* remap) {
+    rewriteNameList(kKeyDifficulty, difficultyNames, remap);
 }
 
-void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bool remapped, const QWnameRemap* remap) {
+void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, const QWnameRemap* remap) {
     if (!open_) return void(setStatus(kIxNotOpen));
     const int count = static_cast<int>(std::min<size_t>(names.size(), INT16_MAX));
     auto nameBytes = [&](int position) {
@@ -69,7 +69,7 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bo
     }
     setStatus(failure);
 
-    if (remapped && remap != nullptr) {
+    if (remap != nullptr) {
         remapQuestions(key, *remap);
         if (failure != 0) setStatus(failure);
     }
@@ -77,7 +77,9 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, bo
 
 void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     const int32_t total = questionTotal;
-    QWbankBusy busy(host_, total >= kProgressWindowQuestions, "Updating Question Bank", nullptr);
+    QWbankBusy busy(
+        host_, total >= kProgressWindowQuestions ? QWbankBusy::Shows::ProgressWindow : QWbankBusy::Shows::WaitCursor,
+        "Updating Question Bank", nullptr);
     int32_t failure = 0;
     int32_t done = 0;
     ixWriteBatch batch(&index_);

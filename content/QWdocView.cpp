@@ -281,7 +281,9 @@ void QWdocView::dragPastEdge() {
         return;
     }
     syncScrollBar();
-    if (!edgeTimer_) edgeTimer_ = std::make_unique<GkTimer>(kEdgeScrollInterval, this, &QWdocView::dragPastEdge, true);
+    if (!edgeTimer_)
+        edgeTimer_ =
+            std::make_unique<GkTimer>(kEdgeScrollInterval, this, &QWdocView::dragPastEdge, GkTimer::Fires::Repeatedly);
 }
 
 bool QWdocView::mouseUp(const GkPoint& where, int modifiers) {

@@ -123,7 +123,7 @@ bool QWquestion::loadQuestion(int number, void* measuring) {
     answer_ = table.answer;
     itemFile_ = &bank_->dataFile();
     if (type_ > kTypeMatchingQuestion || !buildElements(table, offset, itemFile_, false, measuring)) {
-        bank_->dropUnreadable(false, number);
+        bank_->dropUnreadable(QWitemKind::Question, number);
         return false;
     }
     if (type_ == kTypeMatchingQuestion) buildFieldOrder();
@@ -143,7 +143,7 @@ bool QWquestion::loadFigure(int number, void* measuring) {
     layoutOption_ = scrambleCount_ = answer_ = 0;
     itemFile_ = &bank_->dataFile();
     if (!buildElements(table, offset, itemFile_, true, measuring)) {
-        bank_->dropUnreadable(true, number);
+        bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;
     }
     return true;
@@ -267,7 +267,7 @@ int64_t QWquestion::storedSize() {
     return total;
 }
 
-bool QWquestion::storeBody(bool figure, QWelementTable& table) {
+bool QWquestion::storeBody(QWitemKind kind, QWelementTable& table) {
     // Every item prepares its bytes against the table as it will be stored.
     std::vector<QWstoredPiece> pieces;
     for (const auto& e : elements_) {
@@ -282,10 +282,12 @@ bool QWquestion::storeBody(bool figure, QWelementTable& table) {
     const int quickTime =
         static_cast<int>(std::count_if(table.entries, table.entries + table.entryCount(),
                                        [](const QWelementEntry& e) { return e.pieceKind == kPieceQuickTime; }));
-    if (!bank_->storeBody(figure, number_, table, pieces, isNew_)) {
+    if (!bank_->storeBody(kind, number_, table, pieces, isNew_ ? QWnumberUse::New : QWnumberUse::Existing)) {
         // An existing item whose new body could not be written has lost its
         // record: storing again makes it anew.
-        if (!isNew_ && (figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0) isNew_ = true;
+        if (!isNew_ &&
+            (kind == QWitemKind::Figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0)
+            isNew_ = true;
         return false;
     }
     if (quickTime != quickTimeCount_) bank_->addQuickTimeCount(quickTime - quickTimeCount_);
@@ -314,13 +316,13 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
     table.layout = layoutOption_;
     if (modified_ || isNew_) {
         entry.layout = layoutOption_;
-        if (!storeBody(false, table)) return false;
+        if (!storeBody(QWitemKind::Question, table)) return false;
     } else if (entry.layout != layoutOption_ || scramble >= 0) {
         entry.layout = layoutOption_;
         int32_t offset = bank_->questionOffset(number_);
         if (offset > 0 && !bank_->writeElementTableHeader(table, offset)) return false;
-        if (!bank_->writeQuestionIndex(0, -1, entryCount_, number_, false)) return false;
-    } else if (!bank_->writeQuestionIndex(0, 0, entryCount_, number_, false)) {
+        if (!bank_->writeQuestionIndex(0, -1, entryCount_, number_, QWnumberUse::Existing)) return false;
+    } else if (!bank_->writeQuestionIndex(0, 0, entryCount_, number_, QWnumberUse::Existing)) {
         return false;
     }
     scrambleCount_ = entry.scramble;
@@ -336,8 +338,8 @@ bool QWquestion::storeFigure() {
     if (modified_ || isNew_) {
         QWelementTable table;
         prepareTable(table, kTypeFigure);
-        if (!storeBody(true, table)) return false;
-    } else if (!bank_->writeFigureIndex(0, 0, entryCount_, number_, false)) {
+        if (!storeBody(QWitemKind::Figure, table)) return false;
+    } else if (!bank_->writeFigureIndex(0, 0, entryCount_, number_, QWnumberUse::Existing)) {
         return false;
     }
     isNew_ = modified_ = false;
@@ -428,7 +430,8 @@ void QWquestion::buildFieldOrder() {
     }
 }
 
-int QWquestion::nextField(int element, bool backwards) const {
+int QWquestion::nextField(int element, FieldStep step) const {
+    const bool backwards = step == FieldStep::Backward;
     const int count = elementCount();
     if (count == 0) return 0;
     if (type_ == kTypeMatchingQuestion && header_ != nullptr && header_->layout.maArrangement != 0 && element >= 0 &&

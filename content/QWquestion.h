@@ -27,6 +27,7 @@ class GkWindow;
 class QWpageMetrics;
 class QWpageState;
 class QWqBank;
+enum class QWitemKind;
 struct QWbankHeader;
 struct vlDevice;
 
@@ -99,8 +100,9 @@ public:
     void markItemChanged(int element, int index);
     void reflow(int element, int index, int32_t delta);
     void buildFieldOrder();
-    // The element Tab (or Shift-Tab) leads to from element e.
-    int nextField(int element, bool backwards) const;
+    // The element Tab (Forward) or Shift-Tab (Backward) leads to from element e.
+    enum class FieldStep { Forward, Backward };
+    int nextField(int element, FieldStep step) const;
     // One more choice (or pair) before the answer; refused, with the user
     // told, when the items would pass 59.
     void addChoice();
@@ -188,7 +190,7 @@ protected:
     // damaged.
     bool buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
                        void* measuring);
-    bool storeBody(bool figure, QWelementTable& table);
+    bool storeBody(QWitemKind kind, QWelementTable& table);
     // The table to store: header from the arguments, one entry per item.
     void prepareTable(QWelementTable& table, int type) const;
     // Removes picture items that show nothing.

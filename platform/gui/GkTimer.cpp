@@ -94,8 +94,8 @@ struct GkTimerQueue {
     }
 };
 
-GkTimer::GkTimer(uint32_t milliseconds, Callback callback, bool repeat)
-    : callback_(std::move(callback)), interval_(milliseconds), repeat_(repeat) {
+GkTimer::GkTimer(uint32_t milliseconds, Callback callback, Fires fires)
+    : callback_(std::move(callback)), interval_(milliseconds), repeat_(fires == Fires::Repeatedly) {
     GkTimerQueue::get().add(this);
 }
 

@@ -13,13 +13,14 @@
 class GkTimer {
 public:
     using Callback = std::function<void()>;
+    enum class Fires { Once, Repeatedly };
 
     // Starts at once.
-    GkTimer(uint32_t milliseconds, Callback callback, bool repeat = false);
+    GkTimer(uint32_t milliseconds, Callback callback, Fires fires = Fires::Once);
     template <class T>
-    GkTimer(uint32_t milliseconds, T* target, void (T::*member)(), bool repeat = false)
+    GkTimer(uint32_t milliseconds, T* target, void (T::*member)(), Fires fires = Fires::Once)
         : GkTimer(
-              milliseconds, [target, member] { (target->*member)(); }, repeat) {}
+              milliseconds, [target, member] { (target->*member)(); }, fires) {}
     ~GkTimer();
     GkTimer(const GkTimer&) = delete;
     GkTimer& operator=(const GkTimer&) = delete;

@@ -143,10 +143,10 @@ void useSecondName(vlFontInfo* font) {
     font->flags = uint16_t((font->flags & ~vlFontNameZ) | ((font->flags & vlFontSecondZ) ? vlFontNameZ : 0));
 }
 
-// Invalidates, counts the change and redraws after a format change.
 // A change inside a nested text is counted once, with the change around it.
 enum class ChangeCount { Count, InNestedText };
 
+// Invalidates, counts the change and redraws after a format change.
 void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, int16_t drawMode,
                   ChangeCount count = ChangeCount::Count) {
     if (!changed && !(doc->attributes & vlAttrFormatChanged)) return;
@@ -329,7 +329,7 @@ bool vlChangeStyleInSubrefs(vlDoc* doc, const std::vector<vlSelectPair>& pairs, 
                             const vlStyleInfo* mask) {
     std::vector<vlMemRef> nested;
     for (const vlSelectPair& p : pairs)
-        for (const auto& [offset, subref] : vlSubrefMarksInRange(doc, p.begin, p.end)) nested.push_back(subref);
+        for (const auto& mark : vlSubrefMarksInRange(doc, p.begin, p.end)) nested.push_back(mark.second);
     bool changed = false;
     for (vlMemRef subref : nested) {
         vlEnterSubref(doc, subref);

@@ -8,6 +8,7 @@
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlParLayout.h"
+#include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 
@@ -133,7 +134,8 @@ void vlForEachPageArea(vlDoc* doc, const vlScaleRecord* a, const vlPoint* b, con
                     vlUpdateDocBounds(doc, false);
                     updated = true;
                 }
-                rect.bottom = std::max(doc->bounds.bottom, visible.bottom + 8);
+                // The visible bottom is in window units; the page in the document's.
+                rect.bottom = std::max(doc->bounds.bottom, visible.bottom - vlWindowPosition(doc).v + 8);
             }
         }
         if (start && j == first) rect.top = start->v;

@@ -1,8 +1,11 @@
 #include "richtext/display/vlScroll.h"
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlSubref.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaret.h"
 #include "richtext/display/vlDevice.h"
@@ -115,6 +118,8 @@ int32_t horizontalStep(vlDoc* doc, int16_t verb, int32_t limit) {
 }  // namespace
 
 void vlGetScrollLimits(vlDoc* doc, int32_t* limitH, int32_t* limitV) {
+    // The view scrolls over the main text, also while a nested text is edited.
+    vlMainTextScope mainText(doc);
     vlLayoutAll(doc);
     vlUpdateDocBounds(doc, false);
     const vlRect visible = visibleBounds(doc);
@@ -192,30 +197,51 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
         if (doc->attributes & vlAttrScaledClip) vlScaleRect(&doc->device.scale, nullptr, &visible);
         vlInsetRect(&visible, doc->scrollInset, doc->scrollInset);
         vlOffsetRect(&visible, doc->device.originH, doc->device.originV);
+        // What the device scroll uncovered, in the visible area's units.
+        std::unique_ptr<std::remove_pointer_t<vlShape>, decltype(&vlDisposeShape)> uncovered(
+            vlNewShape(doc->globals->mem, nullptr), &vlDisposeShape);
         auto scrollAxis = [&](int32_t h, int32_t v) {
             if (h == 0 && v == 0) return;
             if (notify && vlGetHook<vlGhScrollNotify>(doc)) vlCallHook<vlGhScrollNotify>(doc, h, v, drawMode);
             if (drawMode != 0) {
-                vlRect uncovered{};
-                qwdraw::RegionHandle region = vlScrollDevice(doc, &visible, h, v, &uncovered);
+                vlRect strip{};
+                qwdraw::RegionHandle region = vlScrollDevice(doc, &visible, h, v, &strip);
                 if (!doc->device.clipRegion || region.id != reinterpret_cast<uintptr_t>(doc->device.clipRegion))
                     qwdraw::deleteObject(region);
+                vlOffsetRect(&strip, -doc->device.originH, -doc->device.originV);
+                if (doc->attributes & vlAttrScaledClip) {
+                    vlScaleRecord back = doc->device.scale;
+                    back.factor = -back.factor;
+                    vlScaleRect(&back, nullptr, &strip);
+                }
+                vlAddRectToShape(uncovered.get(), &strip);
             }
             if (notify && vlGetHook<vlGhScrollNotify>(doc)) vlCallHook<vlGhScrollNotify>(doc, 0, 0, drawMode);
         };
         scrollAxis(0, dv);
         scrollAxis(dh, 0);
         if (drawMode != 0) {
-            if (vlGetHook<vlGhScrollNotify2>(doc))
-                vlCallHook<vlGhScrollNotify2>(doc, doc->scroll.h, doc->scroll.v, int16_t(0));
-            const int16_t mode = drawMode == 1 ? int16_t(9) : drawMode;
-            // Draw mode 5 also erases what now shows below the text.
-            if (mode == 5) doc->docFlags |= vlDocEraseBelow;
-            // The whole main text and its pages' decorations, also while a
-            // nested text is edited: the strips that came into view may show
-            // any of them.
-            vlDisplayRange(doc->self, nullptr, nullptr, nullptr, nullptr, nullptr, mode);
-            doc->docFlags &= ~uint32_t(vlDocEraseBelow);
+            {
+                // The main text is drawn, its nested texts with it; entered
+                // ones are entered again at the end of the scope.
+                vlMainTextScope mainText(doc);
+                const int16_t mode = drawMode == vlDrawTyping ? int16_t(vlDrawBracketedPlain) : drawMode;
+                // Modes that do not erase as they draw get the pages' areas
+                // erased first (offscreen drawing erases each band itself).
+                if (mode != vlDrawOffscreen) vlWalkVisiblePages(doc->self, uncovered.get());
+                vlSelectClip(doc, 0, nullptr);
+                if (vlGetHook<vlGhScrollNotify2>(doc))
+                    vlCallHook<vlGhScrollNotify2>(doc, doc->scroll.h, doc->scroll.v, int16_t(0));
+                // Draw mode 5 also erases what now shows below the text.
+                if (mode == vlDrawOffscreen) doc->docFlags |= vlDocEraseBelow;
+                // Only what came into view: lines and pages outside the
+                // uncovered strips are skipped, the rest is clipped to them.
+                vlRedrawRange(doc, nullptr, 0, -1, uncovered.get(), nullptr, mode,
+                              doc->selectCount != 0 && mainText.entered().empty());
+                vlDrawPageAreas(doc, nullptr, nullptr, uncovered.get(), mode);
+                doc->docFlags &= ~uint32_t(vlDocEraseBelow);
+            }
+            vlSelectClip(doc, 0, nullptr);
             if (vlGetHook<vlGhScrollNotify2>(doc))
                 vlCallHook<vlGhScrollNotify2>(doc, doc->scroll.h, doc->scroll.v, int16_t(1));
         }
@@ -250,10 +276,14 @@ void vlScrollBy(vlDocRef ref, int16_t horizontalVerb, int16_t verticalVerb, int1
     vlDoc* doc = hold.get();
     doc->previousScroll = doc->scroll;
     if (drawMode == 1) drawMode = 9;
-    int32_t limitH = 0, limitV = 0;
-    vlGetScrollLimits(doc, &limitH, &limitV);
-    int32_t h = horizontalStep(doc, horizontalVerb, limitH);
-    int32_t v = verticalStep(doc, verticalVerb, limitV);
+    int32_t limitH = 0, limitV = 0, h = 0, v = 0;
+    {
+        // Steps go by the main text's lines.
+        vlMainTextScope mainText(doc);
+        vlGetScrollLimits(doc, &limitH, &limitV);
+        h = horizontalStep(doc, horizontalVerb, limitH);
+        v = verticalStep(doc, verticalVerb, limitV);
+    }
     bool hAtLimit = doc->scroll.h - h <= 0 || doc->scroll.h - h >= limitH;
     bool vAtLimit = doc->scroll.v - v <= 0 || doc->scroll.v - v >= limitV;
     vlScrollByAmount(doc, &h, &v, hAtLimit, vAtLimit, true, drawMode);

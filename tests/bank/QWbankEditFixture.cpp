@@ -82,7 +82,8 @@ void fillQuestions(QWqBank& bank, int count, const std::function<uint8_t(int)>& 
         table.entries[0].pieceKind = kPiecePlainText;
         std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
         pieces[0].bytes = "Q" + std::to_string(n);
-        ASSERT_TRUE(bank.storeBody(false, n, table, pieces, true)) << n << ": " << bank.status();
+        ASSERT_TRUE(bank.storeBody(QWitemKind::Question, n, table, pieces, QWnumberUse::New))
+            << n << ": " << bank.status();
     }
 }
 

@@ -52,7 +52,7 @@ TEST_F(BankBodies, BodiesAreLaidOutAsTableThenPieces) {
     table.entries[1].pieceKind = kPiecePlainText;
     bank->resetQuestionIndex(5);
     bank->newQuestion.type = kTypeTrueFalse;
-    ASSERT_TRUE(bank->storeBody(false, 5, table, pieces, true));
+    ASSERT_TRUE(bank->storeBody(QWitemKind::Question, 5, table, pieces, QWnumberUse::New));
     std::string file = qwtest::readFile(path);
     const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + 896;
     EXPECT_EQ(p[0], 3);
@@ -105,7 +105,7 @@ TEST_F(BankBodies, RepairModeAppendsAMissingExplanation) {
     bank->resetQuestionIndex(1);
     bank->newQuestion.type = kTypeEssay;
     bank->newQuestion.layout = 4;
-    ASSERT_TRUE(bank->storeBody(false, 1, table, {{"stem", false}, {"", false}}, true));
+    ASSERT_TRUE(bank->storeBody(QWitemKind::Question, 1, table, {{"stem", false}, {"", false}}, QWnumberUse::New));
     QWelementTable back;
     int32_t offset = 0;
     ASSERT_TRUE(bank->readQuestionTable(1, back, offset));
@@ -222,17 +222,17 @@ TEST_F(BankBodies, ABodyOfMoreThan16384BlocksIsRefusedBeforeAnythingIsWritten) {
     bank->initElementTable(kTypeEssay, table);
     std::vector<QWstoredPiece> pieces(3);
     pieces[0].bytes.assign(16384 * 128, 'x');
-    EXPECT_FALSE(bank->storeBody(false, 1, table, pieces, false));
+    EXPECT_FALSE(bank->storeBody(QWitemKind::Question, 1, table, pieces, QWnumberUse::Existing));
     EXPECT_EQ(bank->status(), kBankTooLarge);
-    EXPECT_EQ(bank->allocateBlocks(false, 1, 16384 * 128 + 1), -1);
-    EXPECT_EQ(bank->allocateBlocks(false, 1, 0), -1);
-    EXPECT_FALSE(bank->writeQuestionIndex(896, 16384 * 128 + 1, 3, 1, false));
+    EXPECT_EQ(bank->allocateBlocks(QWitemKind::Question, 1, 16384 * 128 + 1), -1);
+    EXPECT_EQ(bank->allocateBlocks(QWitemKind::Question, 1, 0), -1);
+    EXPECT_FALSE(bank->writeQuestionIndex(896, 16384 * 128 + 1, 3, 1, QWnumberUse::Existing));
     EXPECT_EQ(qwtest::readFile(path), file);
     EXPECT_EQ(freeLists(*bank).byPlace, lists.byPlace);
     EXPECT_EQ(questionText(*bank, 1), "one");
     // The largest body that can be described still goes in.
     pieces[0].bytes.assign(16384 * 128 - table.byteSize(), 'y');
-    EXPECT_TRUE(bank->storeBody(false, 1, table, pieces, false));
+    EXPECT_TRUE(bank->storeBody(QWitemKind::Question, 1, table, pieces, QWnumberUse::Existing));
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 16384);
 }
 
@@ -245,22 +245,22 @@ TEST_F(BankBodies, AttributeOnlyWritesFindTheRecordByKey) {
     (void)questionRecord(*bank, 2);          // and then elsewhere
     bank->questionEntry(1).keyWord = 3;
     bank->questionEntry(1).figure = 2;
-    ASSERT_TRUE(bank->writeQuestionIndex(0, -1, 3, 1, false));
+    ASSERT_TRUE(bank->writeQuestionIndex(0, -1, 3, 1, QWnumberUse::Existing));
     QWquestionIndex after = questionRecord(*bank, 1);
     EXPECT_EQ(after.keyWord, 3);
     EXPECT_EQ(after.figure, 2);
     EXPECT_EQ(after.firstBlock, before.firstBlock);
     EXPECT_EQ(after.blockCount, before.blockCount);
     EXPECT_EQ(questionRecord(*bank, 2).keyWord, 0);
-    EXPECT_TRUE(bank->writeQuestionIndex(0, 0, 3, 2, false));
-    EXPECT_FALSE(bank->writeQuestionIndex(0, 0, 3, 7, false));
+    EXPECT_TRUE(bank->writeQuestionIndex(0, 0, 3, 2, QWnumberUse::Existing));
+    EXPECT_FALSE(bank->writeQuestionIndex(0, 0, 3, 7, QWnumberUse::Existing));
 }
 
 TEST_F(BankBodies, ATypeChangeMovesThePerTypeCount) {
     auto bank = newBank();
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, "one"));
     bank->questionEntry(1).type = kTypeShortAnswer;
-    ASSERT_TRUE(bank->writeQuestionIndex(0, -1, 3, 1, false));
+    ASSERT_TRUE(bank->writeQuestionIndex(0, -1, 3, 1, QWnumberUse::Existing));
     EXPECT_EQ(chapterRecord(*bank, 1).typeCounts[kTypeEssay], 0);
     EXPECT_EQ(chapterRecord(*bank, 1).typeCounts[kTypeShortAnswer], 1);
     EXPECT_EQ(chapterRecord(*bank, 1).questionCount, 1);
@@ -271,7 +271,7 @@ TEST_F(BankBodies, ANewQuestionCountsOnlyOnceItsRecordIsAdded) {
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, "one"));
     FreeLists lists = freeLists(*bank);
     bank->resetQuestionIndex(1);
-    EXPECT_FALSE(bank->writeQuestionIndex(1024, 100, 3, 1, true));  // number taken
+    EXPECT_FALSE(bank->writeQuestionIndex(1024, 100, 3, 1, QWnumberUse::New));  // number taken
     EXPECT_EQ(bank->questionTotal, 1);
     EXPECT_EQ(chapterRecord(*bank, 1).questionCount, 1);
     // A whole new body on a taken number leaves the bank as it was.
@@ -326,7 +326,7 @@ TEST_F(BankBodies, FiguresCarryTitleAndAttributes) {
     EXPECT_EQ(bank->figures[0].notPrintBefore, 0);
     // Attributes alone.
     bank->figureEntry(2).title.set("Renamed");
-    ASSERT_TRUE(bank->writeFigureIndex(0, 0, 1, 2, false));
+    ASSERT_TRUE(bank->writeFigureIndex(0, 0, 1, 2, QWnumberUse::Existing));
     bank->readChapter(kCurrentChapter);
     EXPECT_EQ(bank->figures[0].title.str(), "Renamed");
 }

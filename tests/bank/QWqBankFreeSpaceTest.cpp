@@ -99,7 +99,7 @@ TEST_F(BankFreeSpace, AllocationTableOfCases) {
                 addFree(*bank, e.first, e.count);
         }
         SCOPED_TRACE(c.what);
-        int32_t offset = bank->allocateBlocks(false, 0, c.bytes);
+        int32_t offset = bank->allocateBlocks(QWitemKind::Question, 0, c.bytes);
         EXPECT_EQ(offset, c.block * 128);
         EXPECT_EQ(bank->dataFile().tell(), offset);
         expectFree(*bank, c.after);
@@ -180,6 +180,6 @@ TEST_F(BankFreeSpace, OpenKeepsOnlySoundMatchingTwins) {
 TEST_F(BankFreeSpace, AStaleEntryByPlaceIsNeverHandedOut) {
     auto bank = bankOf(100);
     addFree(*bank, 96, 4, false, true);  // a tail listed by place only
-    int32_t offset = bank->allocateBlocks(false, 0, 128);
+    int32_t offset = bank->allocateBlocks(QWitemKind::Question, 0, 128);
     EXPECT_EQ(offset, 100 * 128);
 }

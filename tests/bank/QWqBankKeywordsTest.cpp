@@ -16,7 +16,7 @@ class NameListTest : public EditTest {};
 TEST_F(NameListTest, RemovingTheSecondOfThreeRemapsEveryQuestion) {
     auto bank = newBank();
     bank->keyWords = {"one", "two", "three"};
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     ASSERT_EQ(bank->status(), 0);
     for (int n = 1; n <= 4; ++n) ASSERT_TRUE(storeQuestion(*bank, n, 0, "q"));
     setKeyWord(*bank, 1, 1);
@@ -26,7 +26,7 @@ TEST_F(NameListTest, RemovingTheSecondOfThreeRemapsEveryQuestion) {
     bank->keyWords = {"one", "three"};
     QWnameRemap remap;
     remap[1] = 1, remap[2] = 0, remap[3] = 2;
-    bank->writeKeyWords(true, &remap);
+    bank->writeKeyWords(&remap);
     EXPECT_EQ(bank->status(), 0);
 
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord), (std::vector<std::pair<int, std::string>>{{1, "one"}, {2, "three"}}));
@@ -42,9 +42,9 @@ TEST_F(NameListTest, RemovingTheSecondOfThreeRemapsEveryQuestion) {
 TEST_F(NameListTest, AddingANameAddsOneRecordWithTheNextKey) {
     auto bank = newBank();
     bank->difficultyNames = {"easy", "hard"};
-    bank->writeDifficulties(false, nullptr);
+    bank->writeDifficulties();
     bank->difficultyNames.push_back("harder");
-    bank->writeDifficulties(false, nullptr);
+    bank->writeDifficulties();
     EXPECT_EQ(storedNames(*bank, kKeyDifficulty),
               (std::vector<std::pair<int, std::string>>{{1, "easy"}, {2, "hard"}, {3, "harder"}}));
     EXPECT_TRUE(host.waits.empty()) << "no remap, no walk over the questions";
@@ -60,7 +60,7 @@ TEST_F(NameListTest, StoredKeysThatAreNotOneToNAreRekeyed) {
     bank = reopen(std::move(bank));
     ASSERT_EQ(bank->keyWords, (std::vector<std::string>{"a", "b", "c"}));
     bank->keyWords = {"a", "b", "c", "d"};
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     EXPECT_EQ(bank->status(), 0);
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord),
               (std::vector<std::pair<int, std::string>>{{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}));
@@ -74,23 +74,23 @@ TEST_F(NameListTest, NegativeAndZeroKeysGoToo) {
     addName(*bank, kKeyKeyWord, 0, "y");
     addName(*bank, kKeyKeyWord, 1, "z");
     bank->keyWords = {"p", "q"};
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord), (std::vector<std::pair<int, std::string>>{{1, "p"}, {2, "q"}}));
 }
 
 TEST_F(NameListTest, AnEmptiedListDeletesEveryRecord) {
     auto bank = newBank();
     bank->keyWords = {"a", "b"};
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     bank->keyWords.clear();
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     EXPECT_TRUE(storedNames(*bank, kKeyKeyWord).empty());
 }
 
 TEST_F(NameListTest, NamesAreCutAt47Characters) {
     auto bank = newBank();
     bank->keyWords = {std::string(60, 'k')};
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord)[0].second, std::string(47, 'k'));
 }
 
@@ -105,7 +105,7 @@ TEST_F(NameListTest, BytesBeyondTheTableAndKeptEntriesStay) {
     QWnameRemap remap;
     for (int k = 1; k <= kMaxNames; ++k) remap[k] = 0;
     remap[7] = QWnameRemap::kKeep;
-    bank->writeDifficulties(true, &remap);
+    bank->writeDifficulties(&remap);
     EXPECT_EQ(questionRecord(*bank, 1).difficulty, 200);
     EXPECT_EQ(questionRecord(*bank, 2).difficulty, 7);
     EXPECT_EQ(questionRecord(*bank, 3).difficulty, 0);
@@ -117,7 +117,7 @@ TEST_F(NameListTest, ProgressWindowFrom200Questions) {
         auto bank = newBank();
         fillQuestions(*bank, questions);
         QWnameRemap remap;
-        bank->writeKeyWords(true, &remap);
+        bank->writeKeyWords(&remap);
         if (questions == 199) {
             EXPECT_TRUE(host.progressTitles.empty());
             EXPECT_EQ(host.waits.size(), 2u);
@@ -134,7 +134,7 @@ TEST_F(NameListTest, ProgressWindowFrom200Questions) {
 TEST_F(NameListTest, KeyWordRemovalOverAThousandQuestions) {
     auto bank = newBank({{1, ""}, {2, ""}, {3, ""}});
     bank->keyWords = {"a", "b", "c"};
-    bank->writeKeyWords(false, nullptr);
+    bank->writeKeyWords();
     // 400 + 400 + 200 questions, key words 1, 2, 3 in turn.
     int per[3] = {400, 400, 200};
     for (int c = 0; c < 3; ++c) {
@@ -145,7 +145,7 @@ TEST_F(NameListTest, KeyWordRemovalOverAThousandQuestions) {
     bank->keyWords = {"a", "c"};
     QWnameRemap remap;
     remap[1] = 1, remap[2] = 0, remap[3] = 2;
-    bank->writeKeyWords(true, &remap);
+    bank->writeKeyWords(&remap);
     ASSERT_EQ(bank->status(), 0);
     int seen = 0;
     for (int c = 0; c < 3; ++c) {

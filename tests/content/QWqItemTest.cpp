@@ -126,7 +126,7 @@ protected:
 
         b.resetQuestionIndex(1);
         b.questionEntry(1).type = kTypeMultipleChoice;
-        ASSERT_TRUE(b.storeBody(false, 1, table, pieces, true)) << b.status();
+        ASSERT_TRUE(b.storeBody(QWitemKind::Question, 1, table, pieces, QWnumberUse::New)) << b.status();
     }
 
     QWelementTable table;

@@ -23,9 +23,9 @@ std::unique_ptr<GkMenu> FakeHost::loadTestMenu() {
     return std::make_unique<GkMenu>();
 }
 
-void FakeHost::recount(QWtest& test, bool allChapters) {
-    recounts.push_back(allChapters);
-    if (live) QWtestHost::recount(test, allChapters);
+void FakeHost::recount(QWtest& test, QWviewChapters chapters) {
+    recounts.push_back(chapters);
+    if (live) QWtestHost::recount(test, chapters);
 }
 
 void FakeHost::buildSectionMenu(QWtest& test) {
@@ -57,13 +57,13 @@ void TestFileTest::TearDown() {
 }
 
 namespace {
-bool storeBody(QWqBank& bank, bool figure, int number, int type) {
+bool storeBody(QWqBank& bank, QWitemKind kind, int number, int type) {
     QWelementTable table;
     bank.initElementTable(type, table);
     table.entries[0].pieceKind = kPiecePlainText;
     std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
     pieces[0].bytes = "Item " + std::to_string(number);
-    return bank.storeBody(figure, number, table, pieces, true);
+    return bank.storeBody(kind, number, table, pieces, QWnumberUse::New);
 }
 }  // namespace
 
@@ -71,14 +71,14 @@ bool storeQuestion(QWqBank& bank, int number, int type, int figure) {
     bank.resetQuestionIndex(number);
     bank.questionEntry(number).type = static_cast<uint8_t>(type);
     bank.questionEntry(number).figure = static_cast<uint8_t>(figure);
-    return storeBody(bank, false, number, type);
+    return storeBody(bank, QWitemKind::Question, number, type);
 }
 
 bool storeFigure(QWqBank& bank, int number, bool keepOrder, bool strongLink) {
     bank.resetFigureIndex(number);
     bank.figureEntry(number).keepQuestionOrder = keepOrder ? 1 : 0;
     bank.figureEntry(number).strongLink = strongLink ? 1 : 0;
-    return storeBody(bank, true, number, kTypeFigure);
+    return storeBody(bank, QWitemKind::Figure, number, kTypeFigure);
 }
 
 void TestFileTest::makeBank(const std::string& name) {
@@ -101,7 +101,7 @@ void TestFileTest::makeBank(const std::string& name) {
     bank.resetFigureIndex(1);
     bank.figureEntry(1).title.set("Heart");
     bank.figureEntry(1).keepQuestionOrder = 1;
-    ASSERT_TRUE(storeBody(bank, true, 1, kTypeFigure));
+    ASSERT_TRUE(storeBody(bank, QWitemKind::Figure, 1, kTypeFigure));
     ASSERT_TRUE(storeQuestion(bank, 1, kTypeEssay, 1));
     bank.readChapter(bank.findChapter(chapter1Id));
 }

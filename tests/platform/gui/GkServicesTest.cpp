@@ -52,7 +52,7 @@ TEST_F(ManualClock, TimersFireInDueOrderAndMayDeleteThemselves) {
         self.reset();  // as the program's callbacks do first thing
     });
     GkTimer repeat(
-        120, [&] { fired.push_back("tick"); }, true);
+        120, [&] { fired.push_back("tick"); }, GkTimer::Fires::Repeatedly);
     GkTimer::advanceClock(99);
     EXPECT_TRUE(fired.empty());
     GkTimer::advanceClock(200);  // now 299

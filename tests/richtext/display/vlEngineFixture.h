@@ -17,6 +17,8 @@
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlSubref.h"
+#include "richtext/core/vlText.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "richtext/display/vlTextBlock.h"
@@ -256,5 +258,25 @@ protected:
     void TearDown() override {
         EngineTest::TearDown();
         qwdraw::unregisterSyntheticFace(kTestFace);
+    }
+    // A nested-text mark at the offset of the main text, its nested text
+    // holding the text in the test face; returns the nested text.
+    vlMemRef addNestedText(vlDocRef ref, int32_t at, const std::string& text) {
+        vlMemRef sub = nullptr;
+        {
+            vlUsing<vlDoc> d(ref);
+            const uint8_t mark = vlNestedMark;
+            vlInsertData(d.get(), &mark, 1, at);
+            sub = vlNewSubref(d.get(), nullptr);
+            vlEnterSubref(d.get(), sub);
+            vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0);
+        }
+        setFace(ref, 0, int32_t(text.size()), kTestFace);
+        vlUsing<vlDoc> d(ref);
+        vlLeaveSubref(d.get());
+        int32_t index = vlFindBlockIndex(d.get(), at);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlInsertSubrefEntries(&blocks[index], at - blocks[index].begin, {sub});
+        return sub;
     }
 };

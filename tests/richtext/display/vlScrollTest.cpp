@@ -16,7 +16,6 @@
 #include "richtext/display/vlRegion.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
-#include "richtext/display/vlTextInsert.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -27,7 +26,7 @@ void countNotify(vlDoc*, int32_t, int32_t, int16_t) { ++gNotified; }
 // 40 lines of 16 units and the empty line after the last paragraph end, in
 // a visible area 100 wide and 160 high (ten lines).
 class ScrollTest : public TestFaceEngineTest {
-protected:
+public:
     vlDocRef tenLineView(qwdraw::WindowSurface* window = nullptr) {
         std::string text;
         for (int i = 0; i < 40; ++i) text += "line\r";
@@ -51,6 +50,7 @@ protected:
         vlUsing<vlDoc> doc(ref);
         return doc->scroll.v;
     }
+    void setFaceOf(vlDocRef doc, int32_t begin, int32_t end) { setFace(doc, begin, end, kTestFace); }
     void setScroll(vlDocRef ref, int32_t v) {
         vlUsing<vlDoc> doc(ref);
         doc->scroll.v = v;
@@ -256,24 +256,9 @@ TEST_F(ScrollTest, AScrollWhileANestedTextIsEditedDrawsTheMainTextAboveIt) {
     qwdraw::WindowSurface window(100, 160);
     vlDocRef doc = tenLineView(&window);
     // A nested text on the 31st line.
-    vlMemRef sub = nullptr;
+    vlMemRef sub = addNestedText(doc, 150, "in");
     {
         vlUsing<vlDoc> d(doc);
-        const uint8_t mark = vlNestedMark;
-        vlInsertData(d.get(), &mark, 1, 150);
-        sub = vlNewSubref(d.get(), nullptr);
-        vlEnterSubref(d.get(), sub);
-        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("in"), 2, 0);
-    }
-    setFace(doc, 0, 2, kTestFace);
-    {
-        vlUsing<vlDoc> d(doc);
-        vlLeaveSubref(d.get());
-        int32_t index = vlFindBlockIndex(d.get(), 150);
-        {
-            vlUsing<vlTextBlock> blocks(d->blocks);
-            vlInsertSubrefEntries(&blocks[index], 150 - blocks[index].begin, {sub});
-        }
         vlInvalidateRange(d.get(), 0, d->textSize);
         vlLayoutAll(d.get());
         d->scroll = vlPoint{400, 0};
@@ -291,6 +276,180 @@ TEST_F(ScrollTest, AScrollWhileANestedTextIsEditedDrawsTheMainTextAboveIt) {
     const qwdraw::ColorRef white = qwdraw::rgb(255, 255, 255);
     for (int line = 0; line < 4; ++line)
         EXPECT_TRUE(rowsHold(window, line * 16, line * 16 + 16, white, true)) << "line " << line << " is drawn";
+}
+
+
+// How the page area of a scrolled view is laid out.
+enum class Pages { Column, Repeating, TwoParts };
+
+// A 40-line view on the window, its page area laid out as asked, with a
+// nested text on the 11th line when asked (the nested text, or null), scrolled
+// to v.
+vlMemRef scrolledView(ScrollTest& t, vlDocRef doc, Pages pages, bool nested, int32_t v) {
+    vlMemRef sub = nullptr;
+    if (nested) {
+        vlUsing<vlDoc> d(doc);
+        const uint8_t mark = vlNestedMark;
+        vlInsertData(d.get(), &mark, 1, 52);
+        sub = vlNewSubref(d.get(), nullptr);
+        vlEnterSubref(d.get(), sub);
+        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("in"), 2, 0);
+    }
+    if (nested) t.setFaceOf(doc, 0, 2);
+    vlUsing<vlDoc> d(doc);
+    if (nested) {
+        vlLeaveSubref(d.get());
+        int32_t index = vlFindBlockIndex(d.get(), 52);
+        vlUsing<vlTextBlock> blocks(d->blocks);
+        vlInsertSubrefEntries(&blocks[index], 52 - blocks[index].begin, {sub});
+    }
+    if (pages == Pages::Repeating) {
+        // Pages of six lines, 16 apart, with a surround colour and a border.
+        vlRect page{0, 4, 96, 96};
+        vlSetShapeRect(d->page, &page);
+        d->info.pageFlags |= vlPageRepeatDown | vlPageNoForce40;
+        d->info.repeatGap = vlPoint{16, 0};
+        d->info.surroundColor = int32_t(qwdraw::rgb(200, 220, 240));
+        d->info.pageBorder = 0x01010101;
+    } else if (pages == Pages::TwoParts) {
+        vlRect first{0, 0, 200, 100}, second{232, 10, vlUnlimited, 90};
+        vlSetShapeRect(d->page, &first);
+        vlAddRectToShape(d->page, &second);
+    }
+    vlInvalidateRange(d.get(), 0, d->textSize);
+    vlLayoutAll(d.get());
+    d->scroll = vlPoint{v, 0};
+    return sub;
+}
+
+std::vector<qwdraw::ColorRef> pixelsOf(const qwdraw::WindowSurface& window) {
+    std::vector<qwdraw::ColorRef> out;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 100; ++x) out.push_back(window.pixel(x, y));
+    return out;
+}
+
+// The first row where two pictures differ, -1 when they are equal.
+int firstDifferentRow(const std::vector<qwdraw::ColorRef>& a, const std::vector<qwdraw::ColorRef>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return int(i / 100);
+    return a.size() == b.size() ? -1 : 0;
+}
+
+TEST_F(ScrollTest, AScrolledViewShowsWhatAFreshDrawingAtThatPositionShows) {
+    struct Case {
+        const char* name;
+        Pages pages;
+        bool nested;
+        int32_t amount;  // positive: toward the top
+        int16_t drawMode;
+    };
+    const Case cases[] = {
+        {"line down", Pages::Column, false, -16, 1},
+        {"line up", Pages::Column, false, 16, 1},
+        {"page down", Pages::Column, false, -160, 1},
+        {"page up", Pages::Column, false, 160, 1},
+        {"part of a line down, mode 5", Pages::Column, false, -7, 5},
+        {"line down, nested text entered", Pages::Column, true, -16, 1},
+        {"line up, nested text entered", Pages::Column, true, 16, 5},
+        {"page up, nested text entered", Pages::Column, true, 160, 1},
+        {"line down, repeating pages", Pages::Repeating, false, -16, 1},
+        {"line up, repeating pages", Pages::Repeating, false, 16, 1},
+        {"page down, repeating pages, mode 5", Pages::Repeating, false, -160, 5},
+        {"three lines up, repeating pages, mode 5", Pages::Repeating, false, 48, 5},
+        {"line down, two page parts", Pages::TwoParts, false, -16, 1},
+        {"line up, two page parts, mode 5", Pages::TwoParts, false, 16, 5},
+        {"page down, two page parts", Pages::TwoParts, false, -160, 5},
+    };
+    const int32_t from = 200;
+    for (const Case& c : cases) {
+        qwdraw::WindowSurface scrolled(100, 160), fresh(100, 160);
+        vlDocRef a = tenLineView(&scrolled);
+        vlMemRef sub = scrolledView(*this, a, c.pages, c.nested, from);
+        vlDisplay(a, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+        int32_t to = 0;
+        {
+            vlUsing<vlDoc> d(a);
+            if (c.nested) vlEnterSubref(d.get(), sub);
+            int32_t h = 0, v = c.amount;
+            vlScrollByAmount(d.get(), &h, &v, false, false, true, c.drawMode);
+            ASSERT_EQ(v, c.amount) << c.name;
+            to = d->scroll.v;
+            EXPECT_EQ(d->currentSubref != nullptr, c.nested) << c.name;
+        }
+        vlDocRef b = tenLineView(&fresh);
+        scrolledView(*this, b, c.pages, c.nested, to);
+        vlDisplay(b, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+        EXPECT_EQ(firstDifferentRow(pixelsOf(scrolled), pixelsOf(fresh)), -1) << c.name;
+        dispose(a);
+        dispose(b);
+    }
+}
+
+std::vector<int32_t> gDrawnLines;
+bool gErasedBeforeLines = false;
+void recordLine(vlDoc*, vlStyleWalk*, int32_t blockOffset, int32_t start, int32_t, vlDrawState*, int32_t, intptr_t) {
+    gDrawnLines.push_back((blockOffset + start) / 5);
+}
+void recordErase(vlDoc*, int32_t, const vlRect*, const vlScaleRecord*, const vlPoint*, int16_t verb, intptr_t) {
+    if (verb == 2 && gDrawnLines.empty()) gErasedBeforeLines = true;
+}
+
+TEST_F(ScrollTest, AOneLineScrollDrawsOnlyTheLinesOfTheUncoveredStrip) {
+    // Lines are drawn from 24 units above what they must cover (ascenders
+    // of the line below reach that far), so the uncovered line brings the
+    // two above it.
+    struct Case {
+        const char* name;
+        int32_t amount;
+        int16_t drawMode;
+        std::vector<int32_t> lines;
+        bool pagesErasedFirst;  // drawing that does not erase gets the pages' areas erased first
+    };
+    const Case cases[] = {
+        {"down", -16, 1, {8, 9, 10}, true},
+        {"down, mode 5", -16, 5, {8, 9, 10}, false},
+        {"up", 16, 1, {7, 8, 9}, true},
+    };
+    for (const Case& c : cases) {
+        qwdraw::WindowSurface window(100, 160);
+        vlDocRef doc = tenLineView(&window);
+        setScroll(doc, c.amount > 0 ? 160 : 0);
+        vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+        vlUsing<vlDoc> d(doc);
+        vlSetHook<vlGhSpecialMarks>(d.get(), recordLine);
+        vlSetHook<vlGhErase>(d.get(), recordErase);
+        gDrawnLines.clear();
+        gErasedBeforeLines = false;
+        int32_t h = 0, v = c.amount;
+        vlScrollByAmount(d.get(), &h, &v, false, false, true, c.drawMode);
+        EXPECT_EQ(gDrawnLines, c.lines) << c.name;
+        EXPECT_EQ(gErasedBeforeLines, c.pagesErasedFirst) << c.name;
+        vlSetHook<vlGhSpecialMarks>(d.get(), nullptr);
+    }
+}
+
+
+TEST_F(ScrollTest, AScrollPastTheTextsEndErasesBelowItInAPageAreaThatDoesNotRepeat) {
+    // The column's bottom follows the text; the view scrolls 100 units past
+    // the text's end (at 656), without the device scroll filling the strip.
+    qwdraw::WindowSurface window(100, 160);
+    vlDocRef doc = tenLineView(&window);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->extraRoomV = 200;
+        d->info.pageFlags |= vlPageNoStripErase;
+        d->scroll.v = 500;
+    }
+    vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+    const qwdraw::ColorRef white = qwdraw::rgb(255, 255, 255);
+    ASSERT_TRUE(rowsHold(window, 60, 156, white, true)) << "lines shown where the strip will be";
+    vlUsing<vlDoc> d(doc);
+    int32_t h = 0, v = -100;
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawOffscreen);
+    ASSERT_EQ(d->scroll.v, 600);
+    EXPECT_FALSE(rowsHold(window, 60, 160, white, true)) << "the strip below the text is erased";
+    EXPECT_TRUE(rowsHold(window, 0, 56, white, true)) << "the last lines stay";
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharClass.h"
-#include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlParLayout.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
@@ -286,11 +285,8 @@ TEST_F(TextEditTest, Code31TypedIsTheDownArrowAndStoredIsASoftHyphen) {
         EXPECT_TRUE(vlCharClassAt(d.get(), 1, vlClsSoftHyphen) & vlClsSoftHyphen);
     }
     // Pasted text keeps it too.
-    vlDocRef source = docWith("x\x1fy");
-    vlSetSelection(source, 0, 3, 0, 0);
-    vlDocRef copied = vlCopy(source, nullptr);
+    vlDocRef copied = copyOf(docWith("x\x1fy"), vlSelectPair{0, 3});
     ASSERT_NE(copied, nullptr);
-    docs.push_back(copied);
     vlDocRef doc = docWith(text);
     vlPaste(doc, copied, 2, 0, 0);
     EXPECT_EQ(textOf(doc), "abx\x1fy\rcd");

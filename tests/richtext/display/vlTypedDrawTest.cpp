@@ -23,7 +23,6 @@
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextDraw.h"
 #include "richtext/display/vlTextEdit.h"
-#include "richtext/display/vlTextInsert.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -268,24 +267,9 @@ TEST_F(TypedDrawTest, TypingInANestedTextChecksThePagesOfTheMainText) {
     // Four lines of 16 on pages of 40: two pages; the nested text is one
     // line on the first.
     vlDocRef doc = windowDoc("a\rb\rc\rd");
-    vlMemRef sub = nullptr;
+    vlMemRef sub = addNestedText(doc, 0, "in");
     {
         vlUsing<vlDoc> d(doc);
-        const uint8_t mark = vlNestedMark;
-        vlInsertData(d.get(), &mark, 1, 0);
-        sub = vlNewSubref(d.get(), nullptr);
-        vlEnterSubref(d.get(), sub);
-        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("in"), 2, 0);
-    }
-    setFace(doc, 0, 2, kTestFace);
-    {
-        vlUsing<vlDoc> d(doc);
-        vlLeaveSubref(d.get());
-        int32_t index = vlFindBlockIndex(d.get(), 0);
-        {
-            vlUsing<vlTextBlock> blocks(d->blocks);
-            vlInsertSubrefEntries(&blocks[index], 0, {sub});
-        }
         repeatPages(d.get(), 40, countingDecor);
     }
     vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
