@@ -344,25 +344,25 @@ std::unique_ptr<QWbankProgress> QWAppView::openProgress(std::string_view title, 
 
 // ---- help, web pages, About ----
 
-void QWAppView::showHelp(bool search) {
+void QWAppView::showHelp(HelpPage page) {
     if (!hasHelp()) return;
     if (!help_) help_ = std::make_unique<QWhelpWindow>(helpFile());
     help_->showContents();
-    if (search) help_->startSearch();
+    if (page == HelpPage::Search) help_->startSearch();
 }
 
 bool QWAppView::mHelpContents(GkObject*) {
-    showHelp(false);
+    showHelp(HelpPage::Contents);
     return true;
 }
 
 bool QWAppView::mHelpKeywords(GkObject*) {
-    showHelp(false);
+    showHelp(HelpPage::Contents);
     return true;
 }
 
 bool QWAppView::mHelpSearch(GkObject*) {
-    showHelp(true);
+    showHelp(HelpPage::Search);
     return true;
 }
 

@@ -94,7 +94,8 @@ private:
     void bindMenuHandlers(GkMenu& menu);
     void measureScreen();
     void openCommandLineFile(const char* path);
-    void showHelp(bool search);
+    enum class HelpPage { Contents, Search };
+    void showHelp(HelpPage page);
 
     std::array<std::unique_ptr<GkBitMap>, kEditorBitmaps> editorBitmaps_;
     QWqBank bank_;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-QWbankBusy::QWbankBusy(QWbankHost* host, bool window, std::string_view title, const char* buttonText) : host_(host) {
+QWbankBusy::QWbankBusy(QWbankHost* host, Shows shows, std::string_view title, const char* buttonText) : host_(host) {
     if (host_ == nullptr) return;
-    if (window) {
+    if (shows == Shows::ProgressWindow) {
         progress_ = host_->openProgress(title, buttonText);
     } else {
         host_->showWaitCursor(true);

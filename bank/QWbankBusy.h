@@ -12,9 +12,10 @@
 
 class QWbankBusy {
 public:
-    // With a title a progress window is opened (button text null: none);
-    // without one the wait cursor shows.  No host: nothing is shown.
-    QWbankBusy(QWbankHost* host, bool window, std::string_view title, const char* buttonText);
+    // A progress window with the title and button (button text null: none),
+    // or the wait cursor.  No host: nothing is shown.
+    enum class Shows { WaitCursor, ProgressWindow };
+    QWbankBusy(QWbankHost* host, Shows shows, std::string_view title, const char* buttonText);
     ~QWbankBusy();
     QWbankBusy(const QWbankBusy&) = delete;
     QWbankBusy& operator=(const QWbankBusy&) = delete;

@@ -80,7 +80,7 @@ bool QWbankConverter::convert(std::string& path) {
     const int64_t total = static_cast<int64_t>(source_->figureTotal) + source_->questionTotal;
     bool completed;
     {
-        QWbankBusy busy(host_, true, "Quizwright 6.2.x Conversion Progress", "Stop");
+        QWbankBusy busy(host_, QWbankBusy::Shows::ProgressWindow, "Quizwright 6.2.x Conversion Progress", "Stop");
         int64_t done = 0;
         completed = true;
         for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);

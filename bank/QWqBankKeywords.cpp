@@ -77,7 +77,9 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, co
 
 void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     const int32_t total = questionTotal;
-    QWbankBusy busy(host_, total >= kProgressWindowQuestions, "Updating Question Bank", nullptr);
+    QWbankBusy busy(
+        host_, total >= kProgressWindowQuestions ? QWbankBusy::Shows::ProgressWindow : QWbankBusy::Shows::WaitCursor,
+        "Updating Question Bank", nullptr);
     int32_t failure = 0;
     int32_t done = 0;
     ixWriteBatch batch(&index_);

@@ -50,12 +50,12 @@ void put16(std::string& s, uint16_t v) {
 
 }  // namespace
 
-QWbitMap::QWbitMap(int width, int height, bool monochrome) {
-    if (!gk::createBitmap(*this, width, height, monochrome)) setPeer(nullptr);
+QWbitMap::QWbitMap(int width, int height, GkBitDepth depth) {
+    if (!gk::createBitmap(*this, width, height, depth)) setPeer(nullptr);
 }
 
-QWbitMap::QWbitMap(int width, int height, bool monochrome, const qwdraw::MetafilePicture& picture)
-    : QWbitMap(width, height, monochrome) {
+QWbitMap::QWbitMap(int width, int height, GkBitDepth depth, const qwdraw::MetafilePicture& picture)
+    : QWbitMap(width, height, depth) {
     if (!hasImage()) return;
     GkPort port;
     if (!port.openOn(*this)) return;

@@ -19,9 +19,8 @@ class QWbitMap : public GkBitMap {
 public:
     // Empty: no image.
     QWbitMap() = default;
-    // A blank (white) bitmap, one bit deep when monochrome, else of the
-    // screen's depth; empty for a size outside 1..32767.
-    QWbitMap(int width, int height, bool monochrome);
+    // A blank (white) bitmap of the depth; empty for a size outside 1..32767.
+    QWbitMap(int width, int height, GkBitDepth depth);
     // Reads a BMP image from the file's current position; empty when refused.
     explicit QWbitMap(QWblockFile& file);
     // The bitmap of a packed DIB (header, colour table, rows); empty when the
@@ -29,7 +28,7 @@ public:
     explicit QWbitMap(std::string_view packedDib);
     // A blank bitmap (as above) with the metafile picture played into all of
     // it; empty when the size is refused.
-    QWbitMap(int width, int height, bool monochrome, const qwdraw::MetafilePicture& picture);
+    QWbitMap(int width, int height, GkBitDepth depth, const qwdraw::MetafilePicture& picture);
 
     // Reads a BMP image from the memory reference (1-byte records) when one
     // is given, else from the file's current position, which then moves past

@@ -600,7 +600,7 @@ std::unique_ptr<QWbitMap> QWqItem::renderMetafile() const {
         if (picture.metafile) qwdraw::deleteObject(picture.metafile);
         return nullptr;
     }
-    auto out = std::make_unique<QWbitMap>(w, h, false, picture);
+    auto out = std::make_unique<QWbitMap>(w, h, GkBitDepth::Screen, picture);
     qwdraw::deleteObject(picture.metafile);
     if (!out->hasImage()) return nullptr;
     out->reduceToOneBit();
@@ -615,7 +615,7 @@ std::unique_ptr<QWbitMap> QWqItem::renderBitMap() const {
         width_ <= 0 || height_ <= 0)
         return nullptr;
     bool oneBit = source->depth() == 1;
-    auto out = std::make_unique<QWbitMap>(width_, height_, false);
+    auto out = std::make_unique<QWbitMap>(width_, height_, GkBitDepth::Screen);
     if (!out->hasImage() || !GkBitBltr::stretchCopy(*source, *out)) return nullptr;
     gk::syncImage(*out);
     // A one-bit picture stays one bit deep, in its own two colours.

@@ -430,7 +430,8 @@ void QWquestion::buildFieldOrder() {
     }
 }
 
-int QWquestion::nextField(int element, bool backwards) const {
+int QWquestion::nextField(int element, FieldStep step) const {
+    const bool backwards = step == FieldStep::Backward;
     const int count = elementCount();
     if (count == 0) return 0;
     if (type_ == kTypeMatchingQuestion && header_ != nullptr && header_->layout.maArrangement != 0 && element >= 0 &&

@@ -100,8 +100,9 @@ public:
     void markItemChanged(int element, int index);
     void reflow(int element, int index, int32_t delta);
     void buildFieldOrder();
-    // The element Tab (or Shift-Tab) leads to from element e.
-    int nextField(int element, bool backwards) const;
+    // The element Tab (Forward) or Shift-Tab (Backward) leads to from element e.
+    enum class FieldStep { Forward, Backward };
+    int nextField(int element, FieldStep step) const;
     // One more choice (or pair) before the answer; refused, with the user
     // told, when the items would pass 59.
     void addChoice();

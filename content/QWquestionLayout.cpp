@@ -43,7 +43,7 @@ public:
             else if (target.isBitmap())
                 open = own_->openOn(*target.bitmap());
             if (!open) {
-                scratch_ = std::make_unique<QWbitMap>(8, 8, false);
+                scratch_ = std::make_unique<QWbitMap>(8, 8, GkBitDepth::Screen);
                 open = own_->openOn(*scratch_);
             }
             port_ = own_.get();

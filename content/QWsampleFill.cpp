@@ -61,7 +61,7 @@ void putText(QWquestion& q, int element, const std::string& text, std::mt19937& 
 void putPicture(QWqItem* item, std::mt19937& rng) {
     if (item == nullptr) return;
     const int w = 80 + static_cast<int>(rng() % 120), h = 40 + static_cast<int>(rng() % 60);
-    QWbitMap picture(w, h, false);
+    QWbitMap picture(w, h, GkBitDepth::Screen);
     if (picture.hasImage()) {
         GkPort port;
         if (port.openOn(picture)) {

@@ -9,6 +9,9 @@
 #include "resources/GkDisplay.h"
 #include "resources/GkValues.h"
 
+// The depth of a new blank bitmap: the screen's, or one bit.
+enum class GkBitDepth { Screen, Monochrome };
+
 // A source of bytes with a known number left.
 class GkByteSource {
 public:

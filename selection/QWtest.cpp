@@ -221,7 +221,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
             if (templatePath != nullptr) {
                 filled = copyFromTemplate(templatePath) == 0;
                 if (filled) {
-                    host_.recount(*this, true);
+                    host_.recount(*this, QWviewChapters::kAll);
                     host_.buildSectionMenu(*this);
                 }
             }
@@ -416,7 +416,7 @@ bool QWtest::open() {
         save();
     }
     open_ = true;
-    host_.recount(*this, true);
+    host_.recount(*this, QWviewChapters::kAll);
     host_.buildSectionMenu(*this);
     return true;
 }

@@ -113,8 +113,10 @@ public:
     // (message 153).
     bool addQuestion(int position);
     // Selects an unselected question, unselects one of the current section;
-    // false (nothing done) for one of another section.
-    bool toggleQuestion(int position, bool refresh, QWtableView* view);
+    // false (nothing done) for one of another section.  With Refresh::Views
+    // the tile and the views show the change and the test counts as changed.
+    enum class Refresh { None, Views };
+    bool toggleQuestion(int position, Refresh refresh, QWtableView* view);
     // A figure with its linked questions (position -1, or a question of a
     // strongly linked figure), else one question with the figure's marks.
     bool toggleFigureGroup(int figurePosition, int position, QWtableView* view);
@@ -145,7 +147,7 @@ public:
     void renumberQuestions(const QWrenumberTable& table, int first);
     bool isSelected(int position, int chapterId) const;
     int32_t tileColor(int tile) const;
-    void recount(bool all);
+    void recount(QWviewChapters chapters);
     // The records section by section (in section order), and storing a
     // rearranged selection of as many records.
     std::vector<QWselectionRecord> listBySection() const;

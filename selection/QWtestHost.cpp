@@ -18,7 +18,9 @@ std::unique_ptr<GkMenu> QWtestHost::loadTestMenu() {
     return menu;
 }
 
-void QWtestHost::recount(QWtest& test, bool allChapters) { test.recount(allChapters); }
+void QWtestHost::recount(QWtest& test, QWviewChapters chapters) {
+    test.recount(chapters);
+}
 
 void QWtestHost::buildSectionMenu(QWtest& test) { test.buildSectionMenu(); }
 

@@ -60,7 +60,7 @@ public:
     // records (all chapters, or the current one), rebuild the Test menu's
     // section items, regroup the sections by question type.  By default the
     // test's own operations; the application adds its windows' part.
-    virtual void recount(QWtest& test, bool allChapters);
+    virtual void recount(QWtest& test, QWviewChapters chapters);
     virtual void buildSectionMenu(QWtest& test);
     virtual void makeSectionsByType(QWtest& test);
 

@@ -114,7 +114,7 @@ bool QWtest::reorderSections(const std::vector<QWblockEntry>& entries, const std
         r.section = static_cast<uint8_t>(now[r.section]);
         ++header_.blocks[r.section].questionCount;
     }
-    recount(true);
+    recount(QWviewChapters::kAll);
     buildSectionMenu();
     markModified();
     return true;
@@ -134,7 +134,7 @@ bool QWtest::deleteSection(int section) {
     if (header_.currentSection >= header_.sectionCount) --header_.currentSection;
     std::copy(header_.blocks + section + 1, header_.blocks + header_.sectionCount + 1, header_.blocks + section);
     header_.blocks[header_.sectionCount] = QWblockEntry{};
-    recount(true);
+    recount(QWviewChapters::kAll);
     buildSectionMenu();
     markModified();
     host_.reloadHeaderWindow(QWtestHost::kSectionHeaderWindow, kReloadFromStore);
@@ -182,7 +182,7 @@ void QWtest::makeSectionsByType() {
     for (int s = 0; s < kMaxSections; ++s) header_.blocks[s].questionCount = 0;
     for (int i = 0; i < header_.numberInUse; ++i) ++header_.blocks[header_.selections[i].section].questionCount;
     buildSectionMenu();
-    recount(true);
+    recount(QWviewChapters::kAll);
     host_.reloadChapterGrid();
     host_.refreshGridHeader();
     markModified();

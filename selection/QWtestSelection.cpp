@@ -84,7 +84,7 @@ bool QWtest::addQuestion(int position) {
     return true;
 }
 
-bool QWtest::toggleQuestion(int position, bool refresh, QWtableView* view) {
+bool QWtest::toggleQuestion(int position, Refresh refresh, QWtableView* view) {
     if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size())) return false;
     const int section = header_.currentSection;
     const uint8_t holder = positionSections[static_cast<size_t>(position)];
@@ -99,7 +99,7 @@ bool QWtest::toggleQuestion(int position, bool refresh, QWtableView* view) {
         if (count > 0) --count;
         positionSections[static_cast<size_t>(position)] = kNotSelected;
     }
-    if (refresh) {
+    if (refresh == Refresh::Views) {
         host_.redrawTile(position, view);
         refreshViews(QWviewChapters::kCurrent, QWviewUpdate::kLater);
         markModified();
@@ -151,9 +151,9 @@ bool QWtest::toggleFigureGroup(int figurePosition, int position, QWtableView* vi
     const int figureTile = questionCount + figurePosition;
 
     if (position != -1 && (!hasFigure || fig.strongLink == 0)) {
-        if (!hasFigure || f <= 0 || f > kMaxFigureNumber) return toggleQuestion(position, true, view);
+        if (!hasFigure || f <= 0 || f > kMaxFigureNumber) return toggleQuestion(position, Refresh::Views, view);
         bool lacked = (figureSections[f] & bit) == 0;
-        if (!toggleQuestion(position, true, view)) return false;
+        if (!toggleQuestion(position, Refresh::Views, view)) return false;
         bool redraw = lacked;
         if (positionSections[static_cast<size_t>(position)] == kNotSelected &&
             countFigureQuestionsInSection(f, nullptr) == 0) {
@@ -168,13 +168,13 @@ bool QWtest::toggleFigureGroup(int figurePosition, int position, QWtableView* vi
         int n = countFigureQuestionsInSection(f, workList.data());
         if (n == 0) return false;
         for (int i = 0; i < n; ++i)
-            if (!toggleQuestion(workList[static_cast<size_t>(i)], true, view)) return false;
+            if (!toggleQuestion(workList[static_cast<size_t>(i)], Refresh::Views, view)) return false;
         figureSections[f] &= static_cast<uint16_t>(~bit);
     } else {
         int n = collectFigureQuestions(f, workList.data());
         if (n == 0) return false;
         for (int i = 0; i < n; ++i)
-            if (!toggleQuestion(workList[static_cast<size_t>(i)], true, view)) return false;
+            if (!toggleQuestion(workList[static_cast<size_t>(i)], Refresh::Views, view)) return false;
     }
     host_.redrawTile(figureTile, view);
     return true;
@@ -201,7 +201,7 @@ void QWtest::selectFigureQuestions(int figure) {
     if (figure <= 0 || figure > kMaxFigureNumber || figureSections[figure] == 0) return;
     int n = collectFigureQuestions(figure, workList.data());
     for (int i = 0; i < n; ++i)
-        if (!toggleQuestion(workList[static_cast<size_t>(i)], true, nullptr)) return;
+        if (!toggleQuestion(workList[static_cast<size_t>(i)], Refresh::Views, nullptr)) return;
 }
 
 // The question's record takes its new link, so that it prints with its new
@@ -221,7 +221,7 @@ void QWtest::updateFigureAfterEdit(int position) {
         }
     }
     const auto before = figureSections;
-    recount(false);
+    recount(QWviewChapters::kCurrent);
     const int questionCount = static_cast<int>(bank_->questions.size());
     for (int g = 1; g <= kMaxFigureNumber; ++g) {
         if (before[static_cast<size_t>(g)] == figureSections[static_cast<size_t>(g)]) continue;
@@ -304,7 +304,7 @@ void QWtest::unselect(int kind, bool quiet) {
         }
     }
     if (!quiet) {
-        recount(true);
+        recount(QWviewChapters::kAll);
         host_.refreshInTestBox();
     }
     if (changed || !quiet) markModified();
@@ -323,7 +323,7 @@ bool QWtest::deleteQuestionFromBank(int position) {
         removeDeletedQuestion(number);
         markModified();
     }
-    recount(false);
+    recount(QWviewChapters::kCurrent);
     return true;
 }
 
@@ -347,7 +347,7 @@ void QWtest::renumberQuestions(const QWrenumberTable& table, int first) {
         changed = true;
     }
     if (changed) {
-        recount(false);
+        recount(QWviewChapters::kCurrent);
         markModified();
     }
     host_.updateToolBar();
@@ -355,7 +355,7 @@ void QWtest::renumberQuestions(const QWrenumberTable& table, int first) {
 
 // ---- the work tables ------------------------------------------------------------------------
 
-void QWtest::recount(bool all) {
+void QWtest::recount(QWviewChapters chapters) {
     chapterCounts.fill(0);
     positionSections.fill(kNotSelected);
     figureSections.fill(0);
@@ -374,7 +374,7 @@ void QWtest::recount(bool all) {
             if (f > 0 && f <= kMaxFigureNumber && r.section < kMaxSections) figureSections[f] |= sectionBit(r.section);
         }
     }
-    refreshViews(all ? QWviewChapters::kAll : QWviewChapters::kCurrent, all ? QWviewUpdate::kNow : QWviewUpdate::kLater);
+    refreshViews(chapters, chapters == QWviewChapters::kAll ? QWviewUpdate::kNow : QWviewUpdate::kLater);
 }
 
 int32_t QWtest::tileColor(int tile) const {
@@ -417,7 +417,7 @@ bool QWtest::setSelectionRecords(const std::vector<QWselectionRecord>& records) 
     std::copy(records.begin(), records.end(), header_.selections);
     for (int s = 0; s < kMaxSections; ++s) header_.blocks[s].questionCount = 0;
     for (const QWselectionRecord& r : records) ++header_.blocks[r.section].questionCount;
-    recount(false);
+    recount(QWviewChapters::kCurrent);
     markModified();
     return true;
 }

@@ -124,11 +124,11 @@ void syncImage(GkBitMap& bitmap) {
     }
 }
 
-bool createBitmap(GkBitMap& bitmap, int width, int height, bool monochrome) {
+bool createBitmap(GkBitMap& bitmap, int width, int height, GkBitDepth depth) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return false;
-    int depth = monochrome ? 1 : qwsys::systemFacts().bitsPerPixel;
-    if (depth != 1 && depth != 16 && depth != 24 && depth != 32) depth = 24;
-    qwdraw::BitmapHandle h = qwdraw::createBitmap(width, height, 1, depth, nullptr, 0);
+    int bits = depth == GkBitDepth::Monochrome ? 1 : qwsys::systemFacts().bitsPerPixel;
+    if (bits != 1 && bits != 16 && bits != 24 && bits != 32) bits = 24;
+    qwdraw::BitmapHandle h = qwdraw::createBitmap(width, height, 1, bits, nullptr, 0);
     if (!h) return false;
     fillWhite(h, width, height);
     bitmap.setPeer(std::make_unique<BitmapPeer>(h));

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/draw/QWdrawTypes.h"
+#include "resources/GkBitMap.h"
 #include "resources/GkRectangle.h"
 
 class GkBitMap;
@@ -17,9 +18,9 @@ struct GkDib;
 
 namespace gk {
 
-// A blank (white) bitmap of that size: one bit deep when monochrome, else
-// of the screen's depth.  False for a size of 0 or beyond 32767.
-bool createBitmap(GkBitMap& bitmap, int width, int height, bool monochrome);
+// A blank (white) bitmap of that size and depth.  False for a size of 0 or
+// beyond 32767.
+bool createBitmap(GkBitMap& bitmap, int width, int height, GkBitDepth depth);
 // The bitmap and its image from a packed DIB (the information header, its
 // colour table and the pixel rows); false when the bytes are not one.
 bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);

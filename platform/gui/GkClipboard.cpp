@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkQt_p.h"
@@ -139,7 +140,7 @@ std::optional<std::string> GkClipboard::get(unsigned format) {
 
 void GkClipboard::put(const std::vector<std::pair<unsigned, std::string>>& content) {
     qwgui::ensureApplication();
-    auto* m = new QMimeData;
+    auto m = std::make_unique<QMimeData>();
     for (const auto& [format, bytes] : content) {
         if (format == 0) continue;
         m->setData(mimeOf(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -157,7 +158,7 @@ void GkClipboard::put(const std::vector<std::pair<unsigned, std::string>>& conte
             if (!image.isNull()) m->setImageData(image);
         }
     }
-    QApplication::clipboard()->setMimeData(m);
+    QApplication::clipboard()->setMimeData(m.release());  // the clipboard owns it now
 }
 
 void GkClipboard::clear() {

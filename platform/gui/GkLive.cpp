@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QPalette>
 
+#include <memory>
+
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkAppView.h"
 #include "platform/gui/GkPrintAbort.h"
@@ -278,7 +280,8 @@ void postKey(GkWindow& window, int code, std::string_view text) {
     int key = qwgui::qtKey(code);
     QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (key == 0 && !typed.isEmpty()) key = typed.at(0).toUpper().unicode();
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, qwgui::qtModifiers(code), typed));
+    auto event = std::make_unique<QKeyEvent>(QEvent::KeyPress, key, qwgui::qtModifiers(code), typed);
+    QCoreApplication::postEvent(target, event.release());  // the event queue owns it now
 }
 
 void postMouse(GkWindow& window, MouseAction action, GkPoint where, int modifiers) {
@@ -296,7 +299,8 @@ void postMouse(GkWindow& window, MouseAction action, GkPoint where, int modifier
     if (modifiers & kMouseAlt) m |= Qt::AltModifier;
     QPointF local(where.x, where.y);
     QPointF global = target->mapToGlobal(local);
-    QCoreApplication::postEvent(target, new QMouseEvent(type, local, global, button, held, m));
+    auto event = std::make_unique<QMouseEvent>(type, local, global, button, held, m);
+    QCoreApplication::postEvent(target, event.release());  // the event queue owns it now
 }
 
 void trackMouse(GkWindow& window, bool on) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/gui/GkKeys.h"
@@ -28,13 +29,13 @@ struct GkNativeMenu::Impl {
     };
     GkNativeMenu* self = nullptr;
     QPointer<QMenuBar> bar;
-    QPointer<QMenu> menu;
+    std::unique_ptr<QMenu> menu;  // a pop-up's: no Qt parent ever owns it
     QPointer<QMainWindow> frame;  // where a bar stands
     std::vector<Entry> entries;
     std::function<void()> openHandler;
     GkNativeMenu* parent = nullptr;  // the menu a pop-up stands in
 
-    QWidget* container() const { return bar ? static_cast<QWidget*>(bar.data()) : menu.data(); }
+    QWidget* container() const { return bar ? static_cast<QWidget*>(bar.data()) : menu.get(); }
     Entry* entry(int position) {
         return position >= 0 && position < static_cast<int>(entries.size()) ? &entries[static_cast<size_t>(position)]
                                                                             : nullptr;
@@ -127,8 +128,8 @@ std::unique_ptr<GkNativeMenu> GkNativeMenu::createPopup(std::string_view title) 
     qwgui::ensureApplication();
     auto m = std::make_unique<GkNativeMenu>(Key{});
     Impl* d = m->impl_.get();
-    d->menu = new QMenu(qwgui::toQt(title));
-    QObject::connect(d->menu, &QMenu::aboutToShow, d->menu, [d] { d->runOpenHandler(); });
+    d->menu = std::make_unique<QMenu>(qwgui::toQt(title));
+    QObject::connect(d->menu.get(), &QMenu::aboutToShow, d->menu.get(), [d] { d->runOpenHandler(); });
     return m;
 }
 
@@ -145,7 +146,7 @@ GkNativeMenu::~GkNativeMenu() {
                  pe.end());
     }
     delete impl_->bar.data();
-    delete impl_->menu.data();
+    impl_->menu.reset();
 }
 
 bool GkNativeMenu::isBar() const {

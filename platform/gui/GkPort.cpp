@@ -150,10 +150,10 @@ void GkPort::setTextColor(GkColor color) {
     if (context_) context_->setTextColor(color);
 }
 
-void GkPort::setTextBackground(GkColor color, bool opaque) {
+void GkPort::setTextBackground(GkColor color, TextBackground mode) {
     if (!context_) return;
     context_->setBkColor(color);
-    context_->setBkMode(opaque ? qwdraw::kOpaque : qwdraw::kTransparent);
+    context_->setBkMode(mode == TextBackground::Opaque ? qwdraw::kOpaque : qwdraw::kTransparent);
 }
 
 int GkPort::getTextExtent(std::string_view text, int* height) const {

@@ -65,7 +65,8 @@ public:
     void setBrush(const GkBrush& brush);
     void setTextColor(GkColor color);
     // Text drawn on the background colour (opaque) or over what is there.
-    void setTextBackground(GkColor color, bool opaque);
+    enum class TextBackground { Transparent, Opaque };
+    void setTextBackground(GkColor color, TextBackground mode);
 
     // Width and height of the text in the current font.
     int getTextExtent(std::string_view text, int* height = nullptr) const;

@@ -81,7 +81,7 @@ bool QWcolorPicker::paint(const GkRectangle&) {
     if (!port.openOn(*this)) return false;
     port.setPen(GkPen{});
     port.setFont(labelFont_);
-    port.setTextBackground(0, false);
+    port.setTextBackground(0, GkPort::TextBackground::Transparent);
     port.setTextColor(0);
     port.setBrush(GkBrush{original_});
     port.rectangle(originalSample_);

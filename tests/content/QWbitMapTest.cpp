@@ -177,7 +177,7 @@ TEST_F(BitMapTest, ReadsFromAFileAtItsPositionAndWritesThere) {
 TEST_F(BitMapTest, WritingNeedsAnImageAndATarget) {
     QWbitMap empty;
     EXPECT_EQ(empty.writeBmp(nullptr, bytes("")), 0);
-    QWbitMap b(4, 3, true);
+    QWbitMap b(4, 3, GkBitDepth::Monochrome);
     ASSERT_TRUE(b.hasImage());
     EXPECT_EQ(b.writeBmp(nullptr, nullptr), 0);
     QWblockFile closed;
@@ -186,14 +186,14 @@ TEST_F(BitMapTest, WritingNeedsAnImageAndATarget) {
 }
 
 TEST_F(BitMapTest, BlankBitmapsAndPackedDibs) {
-    QWbitMap mono(10, 4, true);
+    QWbitMap mono(10, 4, GkBitDepth::Monochrome);
     EXPECT_EQ(mono.depth(), 1);
     EXPECT_EQ(mono.width(), 10);
     EXPECT_EQ(pixelsOf(mono), std::vector<uint32_t>(40, 0xFFFFFF));
-    QWbitMap colour(3, 2, false);
+    QWbitMap colour(3, 2, GkBitDepth::Screen);
     EXPECT_GT(colour.depth(), 1);
-    EXPECT_FALSE(QWbitMap(0, 5, false).hasImage());
-    EXPECT_FALSE(QWbitMap(32768, 1, true).hasImage());
+    EXPECT_FALSE(QWbitMap(0, 5, GkBitDepth::Screen).hasImage());
+    EXPECT_FALSE(QWbitMap(32768, 1, GkBitDepth::Monochrome).hasImage());
 
     std::string file = buildBmp({"4 bits", 4});
     QWbitMap fromDib(std::string_view(file).substr(14));
@@ -224,10 +224,10 @@ TEST_F(BitMapTest, TwoColoursAndOneBit) {
     EXPECT_EQ(pixelsOf(b), before) << "the two colours stay";
     EXPECT_EQ(qwtest::decodeBmpIndependently(b.bmpImage()).pixels, before);
 
-    QWbitMap mono(5, 5, true);
+    QWbitMap mono(5, 5, GkBitDepth::Monochrome);
     EXPECT_TRUE(mono.hasTwoColors());
     EXPECT_TRUE(mono.reduceToOneBit());
-    QWbitMap single(3, 3, false);
+    QWbitMap single(3, 3, GkBitDepth::Screen);
     EXPECT_TRUE(single.hasTwoColors()) << "one colour is at most two";
     EXPECT_TRUE(single.reduceToOneBit());
     EXPECT_EQ(pixelsOf(single), std::vector<uint32_t>(9, 0xFFFFFF));

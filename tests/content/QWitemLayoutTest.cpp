@@ -93,7 +93,7 @@ TEST_F(ItemLayoutTest, HeightsFollowTheTarget) {
     // screen 300 pixels hold half as much.
     QWpageMetrics fine;
     fine.setScreenResolution(192);
-    QWbitMap bitmap(10, 10, false);
+    QWbitMap bitmap(10, 10, GkBitDepth::Screen);
     auto item = textItem(kLongText, QWdrawTarget(bitmap, fine));
     EXPECT_EQ(item->layout(0, 0, 300), textItem(kLongText)->layout(0, 0, 150));
     EXPECT_EQ(pageArea(*item).right, 150);
@@ -158,7 +158,7 @@ TEST_F(ItemLayoutTest, AnswerKeyRelayout) {
 }
 
 TEST_F(ItemLayoutTest, LabelsShareTheFirstBaseline) {
-    QWbitMap surface(50, 50, false);
+    QWbitMap surface(50, 50, GkBitDepth::Screen);
     GkPort port;
     ASSERT_TRUE(port.openOn(surface));
     const GkFont face("Times New Roman", 12);
@@ -211,7 +211,7 @@ TEST_F(ItemLayoutTest, TextForABitmapIsMeasuredOnItsContext) {
     t.count = 1;
     t.entries[0].pieceKind = kPiecePlainText;
     t.entries[0].length = -int32_t(text.size());
-    QWbitMap bitmap(10, 10, false);
+    QWbitMap bitmap(10, 10, GkBitDepth::Screen);
     qwdraw::RecordingSurface surface(100, 100, 96, 96);
     QWqItem item(&b.dataFile(), 0, 0, &b, 1);
     item.setTarget(QWdrawTarget(bitmap, metrics));

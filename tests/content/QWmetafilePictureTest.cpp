@@ -44,7 +44,7 @@ protected:
 
 TEST_F(MetafilePictureTest, BitmapsRenderMetafiles) {
     ASSERT_TRUE(picture.metafile);
-    QWbitMap b(96, 48, false, picture);
+    QWbitMap b(96, 48, GkBitDepth::Screen, picture);
     ASSERT_TRUE(b.hasImage());
     EXPECT_EQ(pixel(b, 2, 2), 0xFFFFFFu);
     EXPECT_EQ(pixel(b, 33, 19), 0u) << "inside the bar";

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(QuestionDrawTest, MeasuringGivesTheHeightDrawingGives) {
     newBank();
-    QWbitMap page(816, 1056, false);
+    QWbitMap page(816, 1056, GkBitDepth::Screen);
     QWquestion q(bank.get(), QWdrawTarget(page, metrics));
     newQuestion(q, 1, kTypeMultipleChoice);
     fillChoices(q, {"Nucleus", "Membrane", "Ribosome", "Wall"}, "A");

@@ -367,7 +367,7 @@ TEST_F(QuestionLayoutTest, TheAnswerKeyPlacesTheAnswerWhereItIsAsked) {
     setText(q, 0, "Name the parts.");
     setText(q, 1, "Wall, membrane and nucleus of a plant cell in a short sentence.");
     q.layoutQuestion(1, 0, nullptr);
-    QWbitMap scratch(8, 8, false);
+    QWbitMap scratch(8, 8, GkBitDepth::Screen);
     GkPort port;
     ASSERT_TRUE(port.openOn(scratch));
     const int32_t placed = q.drawAnswer(40, 500, port, 1, 0);

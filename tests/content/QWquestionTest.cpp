@@ -307,15 +307,15 @@ TEST_F(QuestionTest, TabRunsDownTheLeftColumnThenTheRight) {
     bank->header.layout.maArrangement = 1;
     std::vector<int> order;
     int e = 0;
-    for (int i = 0; i < 9; ++i) order.push_back(e = q.nextField(e, false));
+    for (int i = 0; i < 9; ++i) order.push_back(e = q.nextField(e, QWquestion::FieldStep::Forward));
     EXPECT_EQ(order, (std::vector<int>{1, 3, 5, 2, 4, 6, 7, 8, 0}));
     std::vector<int> back;
-    for (int i = 0; i < 9; ++i) back.push_back(e = q.nextField(e, true));
+    for (int i = 0; i < 9; ++i) back.push_back(e = q.nextField(e, QWquestion::FieldStep::Backward));
     EXPECT_EQ(back, (std::vector<int>{8, 7, 6, 4, 2, 5, 3, 1, 0}));
     bank->header.layout.maArrangement = 0;
-    EXPECT_EQ(q.nextField(8, false), 0);
-    EXPECT_EQ(q.nextField(0, true), 8);
-    EXPECT_EQ(q.nextField(3, false), 4);
+    EXPECT_EQ(q.nextField(8, QWquestion::FieldStep::Forward), 0);
+    EXPECT_EQ(q.nextField(0, QWquestion::FieldStep::Backward), 8);
+    EXPECT_EQ(q.nextField(3, QWquestion::FieldStep::Forward), 4);
 }
 
 TEST_F(QuestionTest, TextOutputWritesLabelsItemsAndPictures) {

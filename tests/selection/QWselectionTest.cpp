@@ -62,7 +62,7 @@ protected:
 
     void goTo(int chapterId) {
         host.store.readChapter(host.store.findChapter(chapterId));
-        if (test) test->recount(false);
+        if (test) test->recount(QWviewChapters::kCurrent);
     }
     int pos(int number) const { return host.store.questionPosition[number]; }
     // The selected numbers of the current chapter, in record order, with
@@ -87,7 +87,7 @@ protected:
         auto positions = test->positionSections;
         auto figures = test->figureSections;
         auto chapters = test->chapterCounts;
-        test->recount(false);
+        test->recount(QWviewChapters::kCurrent);
         EXPECT_EQ(positions, test->positionSections);
         EXPECT_EQ(figures, test->figureSections);
         EXPECT_EQ(chapters, test->chapterCounts);
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(SelectionTest, ToggleSelectsAndUnselectsInTheCurrentSection) {
-    ASSERT_TRUE(test->toggleQuestion(pos(5), true, nullptr));
+    ASSERT_TRUE(test->toggleQuestion(pos(5), QWtest::Refresh::Views, nullptr));
     const QWselectionRecord& r = test->header().selections[0];
     EXPECT_EQ(r.number, 5);
     EXPECT_EQ(static_cast<uint16_t>(r.chapterId), chapter1Id);
@@ -128,7 +128,7 @@ TEST_F(SelectionTest, ToggleSelectsAndUnselectsInTheCurrentSection) {
     EXPECT_THAT(host.redrawnTiles, ElementsAre(pos(5)));
     expectConsistent();
 
-    ASSERT_TRUE(test->toggleQuestion(pos(5), true, nullptr));
+    ASSERT_TRUE(test->toggleQuestion(pos(5), QWtest::Refresh::Views, nullptr));
     EXPECT_EQ(test->header().numberInUse, 0);
     EXPECT_EQ(test->tileColor(pos(5)), kWhite);
     EXPECT_EQ(test->chapterCounts[static_cast<size_t>(host.store.currentChapter)], 0);
@@ -136,10 +136,10 @@ TEST_F(SelectionTest, ToggleSelectsAndUnselectsInTheCurrentSection) {
 }
 
 TEST_F(SelectionTest, AQuestionOfAnotherSectionIsLeftAlone) {
-    ASSERT_TRUE(test->toggleQuestion(pos(1), true, nullptr));
+    ASSERT_TRUE(test->toggleQuestion(pos(1), QWtest::Refresh::Views, nullptr));
     addSections(1);
     ASSERT_EQ(test->header().currentSection, 1);
-    EXPECT_FALSE(test->toggleQuestion(pos(1), true, nullptr));
+    EXPECT_FALSE(test->toggleQuestion(pos(1), QWtest::Refresh::Views, nullptr));
     EXPECT_THAT(selected(), ElementsAre(std::pair{1, 0}));
     EXPECT_EQ(test->tileColor(pos(1)), kOther);
 }

@@ -23,9 +23,9 @@ std::unique_ptr<GkMenu> FakeHost::loadTestMenu() {
     return std::make_unique<GkMenu>();
 }
 
-void FakeHost::recount(QWtest& test, bool allChapters) {
-    recounts.push_back(allChapters);
-    if (live) QWtestHost::recount(test, allChapters);
+void FakeHost::recount(QWtest& test, QWviewChapters chapters) {
+    recounts.push_back(chapters);
+    if (live) QWtestHost::recount(test, chapters);
 }
 
 void FakeHost::buildSectionMenu(QWtest& test) {

@@ -34,7 +34,7 @@ public:
         viewRefreshes.push_back({chapters == QWviewChapters::kAll, update == QWviewUpdate::kNow});
     }
     void refreshStrips() override { ++stripRefreshes; }
-    void recount(QWtest& test, bool allChapters) override;
+    void recount(QWtest& test, QWviewChapters chapters) override;
     void buildSectionMenu(QWtest& test) override;
     void makeSectionsByType(QWtest& test) override;
     void redrawTile(int tile, QWtableView*) override { redrawnTiles.push_back(tile); }
@@ -52,7 +52,7 @@ public:
     std::vector<int> closeRequests;
     std::vector<std::pair<int, int>> reloads;
     std::vector<std::pair<bool, bool>> viewRefreshes;
-    std::vector<bool> recounts;
+    std::vector<QWviewChapters> recounts;
     int toolBarUpdates = 0;
     int menusInserted = 0;
     int menusRemoved = 0;

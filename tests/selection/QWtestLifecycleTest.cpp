@@ -243,7 +243,7 @@ TEST_F(TestFileTest, FromATemplateKeepsSectionsVersionsAndBlocksNotTheSelection)
     EXPECT_EQ(h.blocks[2].offset, 6590);
     EXPECT_EQ(h.blocks[16].offset, 6590 + h.blocks[2].size);
     EXPECT_EQ(h.blocks[16].size, before.blocks[16].size);
-    EXPECT_THAT(host.recounts, ElementsAre(true));
+    EXPECT_THAT(host.recounts, ElementsAre(QWviewChapters::kAll));
     ASSERT_TRUE(test->close());
     std::string b = qwtest::readFile(dir.file("new.tst"));
     EXPECT_EQ(b.size(), size_t(6590 + h.blocks[2].size + h.blocks[16].size));
@@ -333,7 +333,7 @@ TEST_F(TestFileTest, OpeningFindsTheBankInItsFolderThenBesideTheTest) {
         auto test = openTest(path, &opened);
         EXPECT_TRUE(opened);
         EXPECT_THAT(host.openedBanks, ElementsAre(bankPath));
-        EXPECT_THAT(host.recounts, ::testing::Contains(true));
+        EXPECT_THAT(host.recounts, ::testing::Contains(QWviewChapters::kAll));
         EXPECT_TRUE(test->close());
     }
     host.store.close();

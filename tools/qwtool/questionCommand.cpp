@@ -128,7 +128,7 @@ int show(const QWtoolArgs& args) {
         target = QWdrawTarget(*printer, metrics);
     } else {
         metrics.setPrinterPage(0, 0, {}, 0);
-        bitmap = std::make_unique<QWbitMap>(816, 1056, false);
+        bitmap = std::make_unique<QWbitMap>(816, 1056, GkBitDepth::Screen);
         if (!bitmap->hasImage()) return QWtoolFail("cannot make the page");
         target = QWdrawTarget(*bitmap, metrics);
     }

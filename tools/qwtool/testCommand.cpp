@@ -284,7 +284,7 @@ struct OpenTest {
             return false;
         }
         host.bank().readChapter(position);
-        test->recount(false);
+        test->recount(QWviewChapters::kCurrent);
         return true;
     }
     // Saves and closes; false (with the reason) when that failed.
@@ -355,7 +355,7 @@ int unselectQuestions(const QWtoolArgs& args) {
         }
         test.removeRecord(index);
     }
-    test.recount(true);
+    test.recount(QWviewChapters::kAll);
     test.markModified();
     if (!t.saveAndClose()) return QWtoolFail(t.failure);
     return allFound ? 0 : 1;

@@ -96,7 +96,7 @@ TEST_F(Drawing, PaintCallsDrawThroughThePortIntoTheWindow) {
 
 TEST_F(Drawing, TextIsMeasuredInTheFontAndDrawnWhereMeasured) {
     GkBitMap page;
-    ASSERT_TRUE(gk::createBitmap(page, 200, 40, false));
+    ASSERT_TRUE(gk::createBitmap(page, 200, 40, GkBitDepth::Screen));
     GkPort port;
     ASSERT_TRUE(port.openOn(page));
     EXPECT_EQ(port.resolution(), 96);
@@ -159,7 +159,7 @@ TEST_F(Drawing, BitmapsGoInAndOutAsDibsAndStretch) {
     EXPECT_FALSE(gk::dibToBitmap(b, dib.substr(0, 30)));
 
     GkBitMap big;
-    ASSERT_TRUE(gk::createBitmap(big, 8, 8, false));
+    ASSERT_TRUE(gk::createBitmap(big, 8, 8, GkBitDepth::Screen));
     GkBitMap src;
     ASSERT_TRUE(gk::dibToBitmap(src, dib));
     ASSERT_TRUE(GkBitBltr::stretchCopy(src, big));
@@ -172,7 +172,7 @@ TEST_F(Drawing, BitmapsGoInAndOutAsDibsAndStretch) {
     EXPECT_EQ(big.image().width(), 8);
 
     GkBitMap mono;
-    ASSERT_TRUE(gk::createBitmap(mono, 9, 2, true));
+    ASSERT_TRUE(gk::createBitmap(mono, 9, 2, GkBitDepth::Monochrome));
     std::string m = gk::getDib(mono);
     EXPECT_EQ(static_cast<uint8_t>(m[14]), 1);
     EXPECT_EQ(gk::dibColorCount(m), 2);
@@ -250,7 +250,7 @@ TEST_F(Drawing, ThePrintAbortWindowTakesInputAndCancelOrEscapeAbort) {
 
 TEST_F(Drawing, ABitmapViewShowsItsBitmapAtItsScrollPosition) {
     GkBitMap picture;
-    ASSERT_TRUE(gk::createBitmap(picture, 300, 300, false));
+    ASSERT_TRUE(gk::createBitmap(picture, 300, 300, GkBitDepth::Screen));
     {
         GkPort port;
         ASSERT_TRUE(port.openOn(picture));

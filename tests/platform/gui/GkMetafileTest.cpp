@@ -21,7 +21,7 @@ qwdraw::MetafileHandle square() {
 
 TEST(Metafile, PortPlaysAPictureIntoItsRectangle) {
     GkBitMap b;
-    ASSERT_TRUE(gk::createBitmap(b, 20, 20, false));
+    ASSERT_TRUE(gk::createBitmap(b, 20, 20, GkBitDepth::Screen));
     qwdraw::MetafilePicture picture{qwdraw::kMapAnisotropic, 0, 0, square()};
     {
         GkPort port;

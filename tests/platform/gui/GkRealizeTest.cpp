@@ -481,7 +481,7 @@ resource "toolDlog" GkDialog {
     {
         // Three faces of 24 x 24 stacked: red, green, grey.
         GkBitMap faces;
-        ASSERT_TRUE(gk::createBitmap(faces, 24, 72, false));
+        ASSERT_TRUE(gk::createBitmap(faces, 24, 72, GkBitDepth::Screen));
         GkPort port;
         ASSERT_TRUE(port.openOn(faces));
         port.fill(GkRectangle::fromSize(0, 0, 24, 24), GkBrush{GkRgb(255, 0, 0)});
