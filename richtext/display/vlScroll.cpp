@@ -221,11 +221,13 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
         scrollAxis(0, dv);
         scrollAxis(dh, 0);
         if (drawMode != 0) {
+            const int16_t mode = drawMode == vlDrawTyping ? int16_t(vlDrawBracketedPlain) : drawMode;
+            bool nestedEntered = false;
             {
                 // The main text is drawn, its nested texts with it; entered
                 // ones are entered again at the end of the scope.
                 vlMainTextScope mainText(doc);
-                const int16_t mode = drawMode == vlDrawTyping ? int16_t(vlDrawBracketedPlain) : drawMode;
+                nestedEntered = !mainText.entered().empty();
                 // Modes that do not erase as they draw get the pages' areas
                 // erased first (offscreen drawing erases each band itself).
                 if (mode != vlDrawOffscreen) vlWalkVisiblePages(doc->self, uncovered.get());
@@ -240,6 +242,15 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
                               doc->selectCount != 0 && mainText.entered().empty());
                 vlDrawPageAreas(doc, nullptr, nullptr, uncovered.get(), mode);
                 doc->docFlags &= ~uint32_t(vlDocEraseBelow);
+            }
+            // A range highlight the paint did not bring back (drawing that
+            // leaves the selection alone, or a nested text's) is drawn in
+            // the strips only: elsewhere it moved with the pixels.
+            const bool paintRestored = !nestedEntered && (mode == vlDrawDirect || mode == vlDrawOffscreen ||
+                                                          mode == vlDrawBracketed);
+            if (doc->selectCount != 0 && !paintRestored && !(doc->attributes & (kInactiveOrHidden | vlAttrPrinting))) {
+                vlSelectClip(doc, 1, uncovered.get());
+                vlDrawSelection(doc, vlSelectionRestore);
             }
             vlSelectClip(doc, 0, nullptr);
             if (vlGetHook<vlGhScrollNotify2>(doc))

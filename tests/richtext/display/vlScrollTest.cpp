@@ -50,6 +50,10 @@ public:
         vlUsing<vlDoc> doc(ref);
         return doc->scroll.v;
     }
+    void select(vlDocRef doc, int32_t begin, int32_t end) {
+        vlSetHiliteState(doc, 1, 1, false);
+        vlSetSelection(doc, begin, end, 0, 0);
+    }
     void setFaceOf(vlDocRef doc, int32_t begin, int32_t end) { setFace(doc, begin, end, kTestFace); }
     void setScroll(vlDocRef ref, int32_t v) {
         vlUsing<vlDoc> doc(ref);
@@ -280,12 +284,12 @@ TEST_F(ScrollTest, AScrollWhileANestedTextIsEditedDrawsTheMainTextAboveIt) {
 
 
 // How the page area of a scrolled view is laid out.
-enum class Pages { Column, Repeating, TwoParts };
+enum class Pages { Column, Repeating, TwoParts, Wide };
 
 // A 40-line view on the window, its page area laid out as asked, with a
 // nested text on the 11th line when asked (the nested text, or null), scrolled
-// to v.
-vlMemRef scrolledView(ScrollTest& t, vlDocRef doc, Pages pages, bool nested, int32_t v) {
+// to (v, h).
+vlMemRef scrolledView(ScrollTest& t, vlDocRef doc, Pages pages, bool nested, int32_t v, int32_t h = 0) {
     vlMemRef sub = nullptr;
     if (nested) {
         vlUsing<vlDoc> d(doc);
@@ -315,10 +319,13 @@ vlMemRef scrolledView(ScrollTest& t, vlDocRef doc, Pages pages, bool nested, int
         vlRect first{0, 0, 200, 100}, second{232, 10, vlUnlimited, 90};
         vlSetShapeRect(d->page, &first);
         vlAddRectToShape(d->page, &second);
+    } else if (pages == Pages::Wide) {
+        vlRect page{0, 0, vlUnlimited, 300};
+        vlSetShapeRect(d->page, &page);
     }
     vlInvalidateRange(d.get(), 0, d->textSize);
     vlLayoutAll(d.get());
-    d->scroll = vlPoint{v, 0};
+    d->scroll = vlPoint{v, h};
     return sub;
 }
 
@@ -343,6 +350,9 @@ TEST_F(ScrollTest, AScrolledViewShowsWhatAFreshDrawingAtThatPositionShows) {
         bool nested;
         int32_t amount;  // positive: toward the top
         int16_t drawMode;
+        bool range = false;  // lines 12 to 26 selected, or the nested text's "in"
+        int32_t from = 200;
+        int32_t amountH = 0, fromH = 0;  // positive: toward the left edge
     };
     const Case cases[] = {
         {"line down", Pages::Column, false, -16, 1},
@@ -360,25 +370,43 @@ TEST_F(ScrollTest, AScrolledViewShowsWhatAFreshDrawingAtThatPositionShows) {
         {"line down, two page parts", Pages::TwoParts, false, -16, 1},
         {"line up, two page parts, mode 5", Pages::TwoParts, false, 16, 5},
         {"page down, two page parts", Pages::TwoParts, false, -160, 5},
+        {"line down, a range selected", Pages::Column, false, -16, 1, true},
+        {"line up, a range selected, mode 5", Pages::Column, false, 16, 5, true},
+        {"page down, a range selected, mode 5", Pages::Column, false, -160, 5, true},
+        {"part of a line down, a range selected in the nested text", Pages::Column, true, -7, 1, true, 8},
+        {"line up, a range selected in the nested text, mode 5", Pages::Column, true, 16, 5, true, 176},
+        {"line up, a range selected in the nested text", Pages::Column, true, 16, 1, true, 176},
+        {"up and to the left, wide page", Pages::Wide, false, 16, 1, false, 200, 16, 16},
+        {"down and to the left, wide page, a range selected, mode 5", Pages::Wide, false, -16, 5, true, 200, 8, 12},
     };
-    const int32_t from = 200;
     for (const Case& c : cases) {
         qwdraw::WindowSurface scrolled(100, 160), fresh(100, 160);
         vlDocRef a = tenLineView(&scrolled);
-        vlMemRef sub = scrolledView(*this, a, c.pages, c.nested, from);
+        // The nested text entered and the range selected, as the view was
+        // left before the scroll or drawing.
+        auto prepare = [&](vlDocRef doc, vlMemRef sub) {
+            if (sub) {
+                vlUsing<vlDoc> d(doc);
+                vlEnterSubref(d.get(), sub);
+            }
+            if (c.range) select(doc, sub ? 0 : 61, sub ? 2 : 131);
+        };
+        vlMemRef sub = scrolledView(*this, a, c.pages, c.nested, c.from, c.fromH);
+        prepare(a, sub);
         vlDisplay(a, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
-        int32_t to = 0;
+        int32_t to = 0, toH = 0;
         {
             vlUsing<vlDoc> d(a);
-            if (c.nested) vlEnterSubref(d.get(), sub);
-            int32_t h = 0, v = c.amount;
+            int32_t h = c.amountH, v = c.amount;
             vlScrollByAmount(d.get(), &h, &v, false, false, true, c.drawMode);
             ASSERT_EQ(v, c.amount) << c.name;
+            ASSERT_EQ(h, c.amountH) << c.name;
             to = d->scroll.v;
+            toH = d->scroll.h;
             EXPECT_EQ(d->currentSubref != nullptr, c.nested) << c.name;
         }
         vlDocRef b = tenLineView(&fresh);
-        scrolledView(*this, b, c.pages, c.nested, to);
+        prepare(b, scrolledView(*this, b, c.pages, c.nested, to, toH));
         vlDisplay(b, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
         EXPECT_EQ(firstDifferentRow(pixelsOf(scrolled), pixelsOf(fresh)), -1) << c.name;
         dispose(a);
