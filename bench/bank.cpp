@@ -175,11 +175,12 @@ void BM_SaveEditedQuestion(benchmark::State& state) {
         int type = bank.questionEntry(n).type;
         state.PauseTiming();
         std::mt19937 text(static_cast<uint32_t>(n));
-        QWstoreSampleQuestion(bank, n, type, mode == 1 ? large : small, text, false);
+        QWstoreSampleQuestion(bank, n, type, mode == 1 ? large : small, text, QWnumberUse::Existing);
         std::mt19937 same(static_cast<uint32_t>(n));
         Counts before = counts(bank);
         state.ResumeTiming();
-        saved += QWstoreSampleQuestion(bank, n, type, mode == 0 ? large : small, mode == 2 ? same : text, false);
+        saved += QWstoreSampleQuestion(bank, n, type, mode == 0 ? large : small, mode == 2 ? same : text,
+                                       QWnumberUse::Existing);
         state.PauseTiming();
         Counts after = counts(bank);
         timed.nodeReads += after.nodeReads - before.nodeReads;

@@ -536,9 +536,9 @@ void QWqItem::getMetafileSize(int32_t* width, int32_t* height) const {
     *height = facts.dpiY * metafile_.yExtent / 2540;
 }
 
-int32_t QWqItem::setPicture(const std::string* pict, bool quickTime, QWclipboard& clipboard) {
+int32_t QWqItem::setPicture(const std::string* pict, PictureKind pictureKind, QWclipboard& clipboard) {
     bitmap_.reset();
-    int kind = quickTime                                      ? kPieceQuickTime
+    int kind = pictureKind == PictureKind::QuickTimeMovie     ? kPieceQuickTime
                : pict != nullptr                              ? kPiecePict
                : clipboard.content() == QWclipboard::kPicture ? clipboard.pictureKind()
                                                               : 0;

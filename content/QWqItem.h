@@ -108,8 +108,10 @@ public:
     }
     // Replaces the picture: a PICT picture when one is given, else what the
     // clipboard manager holds (its bitmap is taken over); a picture wider
-    // than the element is scaled down to its width.  The displayed height.
-    int32_t setPicture(const std::string* pict, bool quickTime, QWclipboard& clipboard);
+    // than the element is scaled down to its width; a QuickTime movie piece
+    // whatever is given.  The displayed height.
+    enum class PictureKind { Picture, QuickTimeMovie };
+    int32_t setPicture(const std::string* pict, PictureKind kind, QWclipboard& clipboard);
     // A new bitmap of the displayed size with the picture stretched into it
     // (1 bit deep when the picture is); null for pieces that are no bitmap.
     std::unique_ptr<QWbitMap> renderBitMap() const;

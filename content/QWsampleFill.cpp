@@ -73,13 +73,13 @@ void putPicture(QWqItem* item, std::mt19937& rng) {
     QWclipboard clipboard;
     clipboard.putBitmap(picture);
     if (clipboard.fetch(QWclipboard::kPicture, kPieceGraphic) && clipboard.pictureKind() == kPieceGraphic) {
-        item->setPicture(nullptr, false, clipboard);
+        item->setPicture(nullptr, QWqItem::PictureKind::Picture, clipboard);
     } else {
         // Size word, then the frame: top, left, bottom, right.
         std::string pict(10, '\0');
         pict[7] = static_cast<char>(h);
         pict[9] = static_cast<char>(w);
-        item->setPicture(&pict, false, clipboard);
+        item->setPicture(&pict, QWqItem::PictureKind::Picture, clipboard);
     }
     clipboard.clear();
 }
@@ -92,7 +92,9 @@ int elementOfKind(const QWquestion& q, int kind) {
 
 }  // namespace
 
-bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew, int figures) {
+bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, QWnumberUse use,
+                           int figures) {
+    const bool isNew = use == QWnumberUse::New;
     // A number without a question loads as a new one of the default type.
     const uint8_t defaultType = bank.header.layout.defaultQuestionType;
     if (isNew) bank.setDefaultQuestionType(type);
@@ -131,7 +133,8 @@ bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::
     return q.storeQuestion(-1, -1, static_cast<int8_t>(figure), static_cast<int8_t>(scramble));
 }
 
-bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, bool isNew) {
+bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, QWnumberUse use) {
+    const bool isNew = use == QWnumberUse::New;
     if (isNew) bank.resetFigureIndex(number);
     QWquestion f(&bank);
     if (!f.loadFigure(number)) return false;
@@ -164,11 +167,11 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
         if (position < 0) return fail("chapter " + std::to_string(number) + " could not be added");
         bank.readChapter(position);
         for (int f = 1; f <= options.figures; ++f)
-            if (!QWstoreSampleFigure(bank, f, 8, rng, true))
+            if (!QWstoreSampleFigure(bank, f, 8, rng, QWnumberUse::New))
                 return fail("figure " + std::to_string(f) + " of chapter " + std::to_string(number));
         for (int q = 1; q <= options.questions; ++q)
-            if (!QWstoreSampleQuestion(bank, q, (q - 1) % kQuestionTypes, 10 + static_cast<int>(rng() % 40), rng, true,
-                                       options.figures))
+            if (!QWstoreSampleQuestion(bank, q, (q - 1) % kQuestionTypes, 10 + static_cast<int>(rng() % 40), rng,
+                                       QWnumberUse::New, options.figures))
                 return fail("question " + std::to_string(q) + " of chapter " + std::to_string(number));
     }
     int r = ixFlush(&bank.indexFile());

@@ -10,6 +10,7 @@
 #include <string>
 
 class QWqBank;
+enum class QWnumberUse;
 
 struct QWfillOptions {
     int chapters = 1;
@@ -26,6 +27,6 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
 // Stores question n of the current chapter: a new one of the type, or the
 // stored one with its texts written anew, with about `words` words in its
 // stem.  figures: how many figures the chapter has to link to.
-bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, bool isNew,
+bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::mt19937& rng, QWnumberUse use,
                            int figures = 0);
-bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, bool isNew);
+bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng, QWnumberUse use);

@@ -188,6 +188,6 @@ void GkBitMap::transfer(GkRecordIO& io) {
     io.i32(nullptr, zero2);
     io.i16("value1", value1_);
     io.i16("value2", value2_);
-    io.value("label", label_, false);
+    io.value("label", label_, GkStored::Inline);
     io.image("image", image_);
 }

@@ -53,8 +53,8 @@ void GkBitMapButton::transfer(GkRecordIO& io) {
     GkPushButton::transfer(io);
     io.i16("faceRows", faceRows_);
     io.i16("faces", faces_);
-    io.object("label", label_, false);
-    io.object("faceName", faceName_, false);
+    io.object("label", label_, GkStored::Inline);
+    io.object("faceName", faceName_, GkStored::Inline);
 }
 
 void GkBitMapButton::loadResources(GkRscArchiver& ar) {

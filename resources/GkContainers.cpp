@@ -91,7 +91,7 @@ void GkOrdCollect::clear() {
 
 void GkOrdCollect::transfer(GkRecordIO& io) {
     io.i32("count", count_);
-    io.value("array", array_, false);
+    io.value("array", array_, GkStored::Inline);
     if (io.reading() && io.ok() && (count_ < 0 || static_cast<size_t>(count_) > array_.size())) io.invalid("count");
 }
 
@@ -105,7 +105,7 @@ void GkSet::add(std::unique_ptr<GkObject> o) {
 }
 
 void GkSet::transfer(GkRecordIO& io) {
-    io.value("storage", storage_, false);
+    io.value("storage", storage_, GkStored::Inline);
     io.i32("count", count_);
     if (io.reading() && io.ok() && (count_ < 0 || static_cast<size_t>(count_) > storage_.size())) io.invalid("count");
 }
@@ -115,13 +115,13 @@ void GkSet::recordRead() {
 }
 
 void GkIterator::transfer(GkRecordIO& io) {
-    io.object("collection", collection_, true);
+    io.object("collection", collection_, GkStored::Detached);
     io.i32("position", position_);
 }
 
 void GkAssoc::transfer(GkRecordIO& io) {
-    io.object("key", key_, false);
-    io.object("value", value_, false);
+    io.object("key", key_, GkStored::Inline);
+    io.object("value", value_, GkStored::Inline);
 }
 
 void GkIntAssoc::transfer(GkRecordIO& io) {

@@ -15,9 +15,9 @@ bool GkControl::fire(const GkCallback& cb, long value) {
 void GkControl::transfer(GkRecordIO& io) {
     GkWindow::transfer(io);
     io.version(0);
-    io.object("text", text_, true);
-    io.value("font", font_, true);
+    io.object("text", text_, GkStored::Detached);
+    io.value("font", font_, GkStored::Detached);
     io.i32("controlKeep", keep_);
     client_.transfer(io, "client");
-    io.value(nullptr, spare_, true);
+    io.value(nullptr, spare_, GkStored::Detached);
 }

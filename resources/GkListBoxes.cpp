@@ -30,9 +30,9 @@ void GkListBox::transfer(GkRecordIO& io) {
     io.version(0);
     if (!io.reading() && entries_ && entries_->size() == 0) {
         std::unique_ptr<GkOrdCollect> none;  // an empty list is stored as no list
-        io.object("entries", none, true);
+        io.object("entries", none, GkStored::Detached);
     } else {
-        io.object("entries", entries_, true);
+        io.object("entries", entries_, GkStored::Detached);
     }
     io.i32("selected", selected_);
     io.callback("selectCallback", select_, client());

@@ -82,8 +82,8 @@ bool GkPopupMenu::fireOpen() {
 void GkPopupMenu::transfer(GkRecordIO& io) {
     GkMenu::transfer(io);
     io.version(0);
-    io.object("title", title_, false);
-    io.object("secondText", second_, false);
+    io.object("title", title_, GkStored::Inline);
+    io.object("secondText", second_, GkStored::Inline);
     io.i32("tag", tag_);
     client_.transfer(io, "client");
     io.callback("openCallback", open_, client());
@@ -109,8 +109,8 @@ int32_t GkMenuItem::nextCommandNumber() {
 
 void GkMenuItem::transfer(GkRecordIO& io) {
     io.version(0);
-    io.object("text", text_, false);
-    io.object("secondText", second_, false);
+    io.object("text", text_, GkStored::Inline);
+    io.object("secondText", second_, GkStored::Inline);
     io.bits16("accelerator", accelerator_);
     io.flag("disabled", disabled_);
     io.flag("checked", checked_);

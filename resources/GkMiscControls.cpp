@@ -37,5 +37,5 @@ void GkShadeControl::transfer(GkRecordIO& io) {
 void GkUserControl::transfer(GkRecordIO& io) {
     GkControl::transfer(io);
     io.version(0);
-    io.object("label", label_, false);
+    io.object("label", label_, GkStored::Inline);
 }

@@ -123,7 +123,7 @@ void GkClientRef::set(GkWindow* window) {
 }
 
 void GkClientRef::transfer(GkRecordIO& io, const char* field) {
-    io.object(field, name_, true);
+    io.object(field, name_, GkStored::Detached);
     if (io.reading() && name_)
         if (GkWindow* w = io.findClient(name_->text())) window_ = w;
 }

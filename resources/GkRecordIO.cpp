@@ -65,12 +65,12 @@ void GkArchiveWriter::callback(const char*, GkCallback& cb, GkObject*) {
     ar_.putString(method);
 }
 
-void GkArchiveWriter::value(const char*, GkObject& object, bool detached) {
-    ar_.putObject(&object, detached ? 1 : 0);
+void GkArchiveWriter::value(const char*, GkObject& object, GkStored stored) {
+    ar_.putObject(&object, stored == GkStored::Detached ? 1 : 0);
 }
 
-void GkArchiveWriter::object(const char*, std::unique_ptr<GkObject>& object, const GkClass*, bool detached) {
-    ar_.putObject(object.get(), detached ? 1 : 0);
+void GkArchiveWriter::object(const char*, std::unique_ptr<GkObject>& object, const GkClass*, GkStored stored) {
+    ar_.putObject(object.get(), stored == GkStored::Detached ? 1 : 0);
 }
 
 void GkArchiveWriter::objects(const char*, std::vector<std::unique_ptr<GkObject>>& list, bool (*)(const GkObject&)) {
@@ -212,14 +212,14 @@ void GkArchiveReader::callback(const char*, GkCallback& cb, GkObject* client) {
     cb.member = member;
 }
 
-void GkArchiveReader::value(const char*, GkObject& object, bool) {
+void GkArchiveReader::value(const char*, GkObject& object, GkStored) {
     if (!ok()) return;
     GkArchiver::Item it = ar_.getItem(&object);
     // A value belongs to its holder alone; a shared object cannot stand here.
     if (it.reference) ar_.setError(GkArchiver::kErrPosition);
 }
 
-void GkArchiveReader::object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, bool) {
+void GkArchiveReader::object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, GkStored) {
     if (!ok()) return;
     GkArchiver::Item it = ar_.getItem(nullptr);
     if (it.reference) {

@@ -23,6 +23,10 @@ struct GkDib;
 struct GkCallback;
 class GkWindow;
 
+// How a nested object goes into an archive: inline, or detached (its
+// archive flag set).
+enum class GkStored { Inline, Detached };
+
 class GkRecordIO {
 public:
     virtual ~GkRecordIO() = default;
@@ -54,11 +58,11 @@ public:
     virtual GkWindow* findClient(const std::string& name) = 0;
 
     // A nested object held by value: always written.
-    virtual void value(const char* name, GkObject& object, bool detached) = 0;
+    virtual void value(const char* name, GkObject& object, GkStored stored) = 0;
     // A nested object that may be absent ('0'), of the expected class (any
     // class when null).
     virtual void object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected,
-                        bool detached) = 0;
+                        GkStored stored) = 0;
     // A count and that many objects (null entries allowed); accept, when
     // given, says which objects belong in the list.
     virtual void objects(const char* name, std::vector<std::unique_ptr<GkObject>>& list,
@@ -78,9 +82,9 @@ public:
     virtual void children(GkWindow& window) = 0;
 
     template <class T>
-    void object(const char* name, std::unique_ptr<T>& p, bool detached = false) {
+    void object(const char* name, std::unique_ptr<T>& p, GkStored stored = GkStored::Inline) {
         std::unique_ptr<GkObject> o(p.release());
-        object(name, o, GkClassBase<T>::get(), detached);
+        object(name, o, GkClassBase<T>::get(), stored);
         p.reset(static_cast<T*>(o.release()));
     }
 };
@@ -103,8 +107,8 @@ public:
     void string(const char* name, std::string& s) override;
     void callback(const char* name, GkCallback& cb, GkObject* client) override;
     GkWindow* findClient(const std::string&) override { return nullptr; }
-    void value(const char* name, GkObject& object, bool detached) override;
-    void object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, bool detached) override;
+    void value(const char* name, GkObject& object, GkStored stored) override;
+    void object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, GkStored stored) override;
     void objects(const char* name, std::vector<std::unique_ptr<GkObject>>& list,
                  bool (*accept)(const GkObject&)) override;
     void ints(const char* name, std::vector<int32_t>& list) override;
@@ -137,8 +141,8 @@ public:
     void string(const char* name, std::string& s) override;
     void callback(const char* name, GkCallback& cb, GkObject* client) override;
     GkWindow* findClient(const std::string& name) override;
-    void value(const char* name, GkObject& object, bool detached) override;
-    void object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, bool detached) override;
+    void value(const char* name, GkObject& object, GkStored stored) override;
+    void object(const char* name, std::unique_ptr<GkObject>& object, const GkClass* expected, GkStored stored) override;
     void objects(const char* name, std::vector<std::unique_ptr<GkObject>>& list,
                  bool (*accept)(const GkObject&)) override;
     void ints(const char* name, std::vector<int32_t>& list) override;

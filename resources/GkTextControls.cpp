@@ -31,8 +31,8 @@ void GkEditLine::transfer(GkRecordIO& io) {
 void GkTextEditor::transfer(GkRecordIO& io) {
     GkEditBox::transfer(io);
     io.version(0);
-    io.object("owned1", owned1_, false);
-    io.object("owned2", owned2_, false);
+    io.object("owned1", owned1_, GkStored::Inline);
+    io.object("owned2", owned2_, GkStored::Inline);
     io.i32("selectionStart", selStart_);
     io.i32("selectionEnd", selEnd_);
 }

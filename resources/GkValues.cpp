@@ -39,7 +39,7 @@ void GkFrame::transfer(GkRecordIO& io) {
 
 void GkFontInfo::transfer(GkRecordIO& io) {
     io.version(0);
-    io.value("face", face_, false);
+    io.value("face", face_, GkStored::Inline);
     io.i32("pointSize", pointSize_);
     io.i16("extra", extra_);
     io.byte("bold", bold_);

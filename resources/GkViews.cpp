@@ -15,9 +15,9 @@ const std::string& GkView::title() const {
 void GkView::transfer(GkRecordIO& io) {
     GkWindow::transfer(io);
     io.version(0);
-    io.object("title", title_, false);
+    io.object("title", title_, GkStored::Inline);
     std::unique_ptr<GkObject> unused;  // always written as no object
-    io.object(nullptr, unused, nullptr, false);
+    io.object(nullptr, unused, nullptr, GkStored::Inline);
 }
 
 void GkPopupWindow::transfer(GkRecordIO& io) {
@@ -28,7 +28,7 @@ void GkPopupWindow::transfer(GkRecordIO& io) {
 void GkDialog::transfer(GkRecordIO& io) {
     GkPopupWindow::transfer(io);
     io.version(0);
-    io.object("ownedObject", owned_, false);
+    io.object("ownedObject", owned_, GkStored::Inline);
     int32_t index = io.reading() ? 0 : archivedIndex(defaultButton_) + 1;
     io.i32("defaultButton", index);
     if (io.reading()) pendingDefault_ = index;

@@ -140,14 +140,14 @@ void GkWindow::loadResources(GkRscArchiver& ar) {
 void GkWindow::transfer(GkRecordIO& io) {
     GkDisplay::transfer(io);
     io.version(0);
-    io.object("name", name_, false);
-    io.value("frame", frame_, false);
+    io.object("name", name_, GkStored::Inline);
+    io.value("frame", frame_, GkStored::Inline);
     io.bits16("style", style_);
     io.flag("enabled", enabled_);
     io.flag("hidden", hidden_);
     io.colour("textColour", textColour_);
     io.flag("systemTextColour", systemTextColour_);
-    io.value("background", background_, true);
+    io.value("background", background_, GkStored::Detached);
     io.flag("windowKeep", keep_);
     io.flag("followsParent", followsParent_);
     int32_t zero1 = 0, zero2 = 0;

@@ -126,8 +126,8 @@ public:
         add(n, quote(cls) + " " + quote(method));
     }
     GkWindow* findClient(const std::string&) override { return nullptr; }
-    void value(const char* n, GkObject& o, bool) override { add(n, renderObject(&o, &o.classRecord(), indent_)); }
-    void object(const char* n, std::unique_ptr<GkObject>& o, const GkClass* expected, bool) override {
+    void value(const char* n, GkObject& o, GkStored) override { add(n, renderObject(&o, &o.classRecord(), indent_)); }
+    void object(const char* n, std::unique_ptr<GkObject>& o, const GkClass* expected, GkStored) override {
         add(n, renderObject(o.get(), expected, indent_));
     }
     void objects(const char* n, std::vector<std::unique_ptr<GkObject>>& list, bool (*)(const GkObject&)) override {
@@ -565,7 +565,7 @@ public:
         cb.methodName = s[1];
     }
     GkWindow* findClient(const std::string&) override { return nullptr; }
-    void value(const char* n, GkObject& o, bool) override {
+    void value(const char* n, GkObject& o, GkStored) override {
         const Value* x = find(n);
         if (!x) return;
         if (x->kind == Value::kScalars && &o.classRecord() == &GkString::staticClass()) {
@@ -576,7 +576,7 @@ public:
             throw Failure(x->line, std::string(n) + " must be a " + o.className());
         readInto(o, *x);
     }
-    void object(const char* n, std::unique_ptr<GkObject>& o, const GkClass* expected, bool) override {
+    void object(const char* n, std::unique_ptr<GkObject>& o, const GkClass* expected, GkStored) override {
         if (const Value* x = find(n)) o = buildObject(*x, expected, n);
     }
     void objects(const char* n, std::vector<std::unique_ptr<GkObject>>& list,

@@ -292,7 +292,7 @@ void QWtest::initHeader(bool isNew) {
     if (!isNew) return;
     uint8_t answerLocation = bank_ != nullptr ? bank_->header.answerLocation : 1;
     QWsetTestDefaults(header_, answerLocation);
-    getSectionInfo(header_.blocks[0], true);
+    getSectionInfo(header_.blocks[0], Section::New);
     header_.sectionCount = 1;
     host_.buildSectionMenu(*this);
     setDefaultHeaderText(kPageHeader1Block, kPageHeaderText);
@@ -728,8 +728,8 @@ void QWtest::setStatisticsFlag(uint8_t flag) {
     markModified();
 }
 
-void QWtest::getSectionInfo(QWblockEntry& out, bool isNew) const {
-    if (!isNew) {
+void QWtest::getSectionInfo(QWblockEntry& out, Section which) const {
+    if (which == Section::Current) {
         out = header_.blocks[std::clamp<int>(header_.currentSection, 0, kMaxSections - 1)];
         return;
     }

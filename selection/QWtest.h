@@ -100,9 +100,12 @@ public:
     void getVersions(QWversionRecord (&out)[kTestVersionCount]) const;
     void setVersions(const QWversionRecord (&records)[kTestVersionCount], int selectedCount, bool sectionsByType);
     void setStatisticsFlag(uint8_t flag);
+    // Which section a description is for: the current one, or a new one
+    // added after the last.
+    enum class Section { Current, New };
     // A new section's description (the unused entry at the section count,
     // titled "Section n"), or a copy of the current section's.
-    void getSectionInfo(QWblockEntry& out, bool isNew) const;
+    void getSectionInfo(QWblockEntry& out, Section which) const;
     void refreshViews(QWviewChapters chapters, QWviewUpdate update);
     // Sets modified and has the tool bar follow.
     void markModified();
@@ -125,7 +128,8 @@ public:
     void selectChapterQuestions(int kind);
     // Kind 0 the current chapter's questions of the current section, 1 the
     // current chapter's in every section, 2 the current section, 3 all.
-    void unselect(int kind, bool quiet);
+    // Refresh::Views recounts and refreshes the views as well.
+    void unselect(int kind, Refresh refresh);
     // Positions of the unselected questions linked to figure number f; 0
     // (message 513) when they would pass the 500 limit.
     int collectFigureQuestions(int figure, int16_t* list);
@@ -161,7 +165,7 @@ public:
     void removeRecord(int index);
 
     // ---- sections ----
-    void storeSection(const QWblockEntry& description, bool isNew);
+    void storeSection(const QWblockEntry& description, Section which);
     std::vector<QWblockEntry> getSections() const;
     std::string getSectionTitle(int section) const;
     std::string getCurrentSectionTitle() const;

@@ -76,8 +76,8 @@ void QWtest::setCurrentSection(int section) {
 
 // A section's question count is that of its records, whatever a dialog's
 // description says.
-void QWtest::storeSection(const QWblockEntry& description, bool isNew) {
-    if (isNew) {
+void QWtest::storeSection(const QWblockEntry& description, Section which) {
+    if (which == Section::New) {
         const int at = header_.sectionCount;
         if (at >= kMaxSections) return;
         header_.blocks[at] = description;

@@ -280,7 +280,8 @@ void QWtest::selectChapterQuestions(int kind) {
     markModified();
 }
 
-void QWtest::unselect(int kind, bool quiet) {
+void QWtest::unselect(int kind, Refresh refresh) {
+    const bool quiet = refresh == Refresh::None;
     if (bank_ == nullptr) return;
     const int id = bank_->currentChapterId();
     const int section = header_.currentSection;

@@ -104,7 +104,7 @@ TEST_F(ItemLayoutTest, PicturesTakeTheirScaledSizeAndAlignAgain) {
     QWclipboard clip;
     QWqItem item(nullptr, 0, 0, nullptr, 1);
     item.setElementBox(0, 0, 600);
-    ASSERT_EQ(item.setPicture(&kPict, false, clip), 100);
+    ASSERT_EQ(item.setPicture(&kPict, QWqItem::PictureKind::Picture, clip), 100);
     item.setAlignment(1, 0);
     EXPECT_EQ(item.offsetX(), 150);
     item.setScales(500, 250);
@@ -118,7 +118,7 @@ TEST_F(ItemLayoutTest, PicturesTakeTheirScaledSizeAndAlignAgain) {
     QWqItem printed(nullptr, 0, 0, nullptr, 1);
     printed.setTarget(QWdrawTarget(*printer, metrics));
     printed.setElementBox(0, 0, 600);
-    printed.setPicture(&kPict, false, clip);
+    printed.setPicture(&kPict, QWqItem::PictureKind::Picture, clip);
     EXPECT_EQ(printed.layout(0, 0, 600), metrics.screenToPrinter(100));
     EXPECT_EQ(item.baselineOffset(*std::make_unique<GkPort>()), -1) << "pictures have no baseline";
 }

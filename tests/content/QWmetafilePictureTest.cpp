@@ -88,7 +88,7 @@ TEST_F(MetafilePictureTest, PastedMetafilesAreStoredAsMetafilesOrBitmaps) {
     ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, 0));
     QWqItem item(&b.dataFile(), 1, 0, &b, 1);
     item.setElementBox(0, 0, 600);
-    EXPECT_EQ(item.setPicture(nullptr, false, clip), 48);
+    EXPECT_EQ(item.setPicture(nullptr, QWqItem::PictureKind::Picture, clip), 48);
     EXPECT_EQ(item.pieceKind(), kPieceMetafile);
     ASSERT_GT(item.prepareStore(nullptr), 0);
     QWelementTable t;
@@ -115,7 +115,7 @@ TEST_F(MetafilePictureTest, PastedMetafilesAreStoredAsMetafilesOrBitmaps) {
     ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, 0));
     QWqItem asBitmap(&b.dataFile(), 1, 0, &b, 1);
     asBitmap.setElementBox(0, 0, 600);
-    EXPECT_EQ(asBitmap.setPicture(nullptr, false, clip), 48);
+    EXPECT_EQ(asBitmap.setPicture(nullptr, QWqItem::PictureKind::Picture, clip), 48);
     EXPECT_EQ(asBitmap.pieceKind(), kPieceGraphic);
     ASSERT_NE(asBitmap.bitmap(), nullptr);
     EXPECT_EQ(asBitmap.bitmap()->depth(), 1);

@@ -97,7 +97,7 @@ protected:
         QWclipboard clip;
         QWqItem pict(&b.dataFile(), 2, 0, &b, 2);
         pict.setElementBox(0, 0, 600);
-        pict.setPicture(&kPict, false, clip);
+        pict.setPicture(&kPict, QWqItem::PictureKind::Picture, clip);
         take(pict, 2);
 
         std::string bmp = qwtest::buildBmp({"8 bits", 8, false, 0, false, 30, 12});
@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, kPieceGraphic));
         QWqItem graphic(&b.dataFile(), 3, 0, &b, 3);
         graphic.setElementBox(0, 0, 600);
-        EXPECT_EQ(graphic.setPicture(nullptr, false, clip), 12);
+        EXPECT_EQ(graphic.setPicture(nullptr, QWqItem::PictureKind::Picture, clip), 12);
         take(graphic, 3);
         EXPECT_EQ(table.entries[3].pieceKind, kPieceGraphic);
         EXPECT_GT(table.entries[3].length, 0) << "bitmaps are stored compressed";
@@ -398,7 +398,8 @@ TEST_F(ItemTest, PicturesScaleToTheirElementAndRenderToBitmaps) {
     QWclipboard clip;
     QWqItem pict(&b.dataFile(), 0, 0, &b, 1);
     pict.setElementBox(10, 20, 150);
-    EXPECT_EQ(pict.setPicture(&kPict, false, clip), 50) << "300 x 100 shrunk to 150 wide keeps its shape";
+    EXPECT_EQ(pict.setPicture(&kPict, QWqItem::PictureKind::Picture, clip), 50)
+        << "300 x 100 shrunk to 150 wide keeps its shape";
     EXPECT_EQ(pict.scaleX(), 500);
     EXPECT_EQ(pict.scaleY(), 500);
     int32_t w = 0, h = 0;
@@ -414,7 +415,7 @@ TEST_F(ItemTest, PicturesScaleToTheirElementAndRenderToBitmaps) {
     ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, kPieceGraphic));
     QWqItem graphic(&b.dataFile(), 0, 0, &b, 1);
     graphic.setElementBox(0, 0, 600);
-    EXPECT_EQ(graphic.setPicture(nullptr, false, clip), 20);
+    EXPECT_EQ(graphic.setPicture(nullptr, QWqItem::PictureKind::Picture, clip), 20);
     EXPECT_EQ(graphic.scaleX(), 1000) << "narrower than its element: kept";
     graphic.setAlignment(2, 0);
     EXPECT_EQ(graphic.offsetX(), 560);

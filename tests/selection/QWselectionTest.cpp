@@ -102,8 +102,8 @@ protected:
     void addSections(int n) {
         for (int i = 0; i < n; ++i) {
             QWblockEntry d;
-            test->getSectionInfo(d, true);
-            test->storeSection(d, true);
+            test->getSectionInfo(d, QWtest::Section::New);
+            test->storeSection(d, QWtest::Section::New);
         }
     }
 
@@ -256,7 +256,7 @@ TEST_P(Unselect, RemovesItsKind) {
     goTo(chapter2Id);
     ASSERT_TRUE(test->addQuestion(pos(1)));
     goTo(chapter1Id);
-    test->unselect(c.kind, false);
+    test->unselect(c.kind, QWtest::Refresh::Views);
     EXPECT_EQ(selected(), c.chapter1Left);
     int others = 0;
     for (int i = 0; i < test->header().numberInUse; ++i)
@@ -493,11 +493,11 @@ TEST_F(SelectionTest, MovingSectionsKeepsQuestionsAndTheCurrentOne) {
 TEST_F(SelectionTest, StoringAModifiedSectionKeepsItsCount) {
     ASSERT_TRUE(test->addQuestion(pos(1)));
     QWblockEntry d;
-    test->getSectionInfo(d, false);
+    test->getSectionInfo(d, QWtest::Section::Current);
     d.title.set("Part A");
     d.questionCount = 9;
     d.newPage = 1;
-    test->storeSection(d, false);
+    test->storeSection(d, QWtest::Section::Current);
     EXPECT_EQ(test->getCurrentSectionTitle(), "Part A");
     EXPECT_EQ(test->header().blocks[0].questionCount, 1);
     EXPECT_EQ(test->header().blocks[0].newPage, 1);
