@@ -4,14 +4,10 @@
 
 #include "bank/index/ixKey.h"
 
-int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
+int ixEntryKeyLengthOfType(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
     int room = e[0] - (interior ? 10 : 6);
     int n = ixBoundedKeyLength(ixTypeCode(keyTypes[e[1] < 22 ? e[1] : 0]), e + 7, room);
     return n < 0 ? 0 : n;
-}
-
-int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior) {
-    return ixEntryKeyLength(f->core->header.keyTypes, e, interior);
 }
 
 int ixEntryOffsets(const ixNode& node, int* offsets) {

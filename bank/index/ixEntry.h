@@ -23,8 +23,16 @@ inline const uint8_t* ixEntryKey(const uint8_t* e) { return e + 7; }
 inline int32_t ixEntryChild(const uint8_t* e, bool big) { return ixGet32(e + ixEntrySize(e) - 4, big); }
 
 // Key length of an entry of a checked node.
-int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior);
-int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior);
+int ixEntryKeyLengthOfType(const uint8_t* keyTypes, const uint8_t* e, bool interior);
+inline int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
+    // int32 keys, the common ones, without the general measure.
+    const int type = keyTypes[e[1] < 22 ? e[1] : 0] & 31;
+    if (type == kIxKeyInt32 || type == kIxKeyLong) return e[0] - (interior ? 10 : 6) >= 4 ? 4 : 0;
+    return ixEntryKeyLengthOfType(keyTypes, e, interior);
+}
+inline int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior) {
+    return ixEntryKeyLength(f->core->header.keyTypes, e, interior);
+}
 // Data bytes of a leaf entry.
 inline int ixEntryDataLength(const uint8_t* e, int keyLength) { return e[0] - 6 - keyLength; }
 

@@ -96,7 +96,8 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     return result;
 }
 
-int ixRemoveRecord(ixFile* f, int k) {
+int ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed) {
+    if (owed != nullptr) *owed = false;
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
     int st = ixReadLeaf(f, c.leaf, &node);
@@ -159,7 +160,14 @@ int ixRemoveRecord(ixFile* f, int k) {
         previousLast = ixIsLastSegment(segment);
         if (previousLast || removed >= kIxMaxSegments) break;
     }
-    if (changed) {
+    // Where the node write only marks the buffer, the caller's write of the
+    // changed leaf that follows makes this one's pool copy needless.
+    const bool leftToCaller = changed && result == kIxOk && leaf == homeLeaf && owed != nullptr &&
+                              homeWrite == ixHomeLeafWrite::kByCaller &&
+                              (f->core->writeMode == kIxWriteDeferred || f->core->writeMode == kIxWriteBatch);
+    if (leftToCaller) {
+        *owed = true;
+    } else if (changed) {
         st = ixWriteNode(f, *node, leaf);
         if (st != kIxOk && writeError == kIxOk) writeError = st;
     }

@@ -12,9 +12,17 @@
 // to a last one (the data read so far is delivered).
 [[nodiscard]] int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size);
 
+// Who writes the leaf a removal started in when the whole record was there.
+enum class ixHomeLeafWrite {
+    kNow,       // the removal, as every leaf it changes
+    kByCaller   // the caller, which changes the leaf again at once (write modes 0 and 1 only)
+};
+
 // Removes the record whose first segment the cursor of k stands on; the
-// cursor is left just before its place.
-[[nodiscard]] int ixRemoveRecord(ixFile* f, int k);
+// cursor is left just before its place.  With kByCaller, *owed tells
+// whether the leaf in the leaf buffer was left for the caller to write.
+[[nodiscard]] int ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite = ixHomeLeafWrite::kNow,
+                                 bool* owed = nullptr);
 
 // Writes a record segment by segment; on any failure the segments already
 // written are removed again.

@@ -444,14 +444,24 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     ixWork& work = ixLeafBuffer();
     ixCursor& c = f->core->cursors[k];
     int32_t leaf = c.leaf;
+    // A removal that left its leaf's write to this insertion, which writes it
+    // when it ends; an insertion that stops before writes it here.
+    bool owed = false;
+    auto stop = [&](int st) {
+        if (owed) {
+            const int written = ixWriteNode(f, work.node, leaf);
+            if (written != kIxOk) return written;
+        }
+        return st;
+    };
     if (ixSequence(s.segment) == 0) {
         const bool exact = f->core->lastFull == 0;
         if ((kind == kIxInsertReplace || kind == kIxInsertUpdate) && !exact) return kIxNotFound;
         if (kind == kIxInsertNew && exact) return kIxNotFound;
         if (exact && (kind == kIxInsertReplace || kind == kIxInsertPut || kind == kIxInsertUpdate)) {
-            if (ixRemoveRecord(f, k) != kIxOk) return kIxCloseFailed;
+            if (ixRemoveRecord(f, k, ixHomeLeafWrite::kByCaller, &owed) != kIxOk) return kIxCloseFailed;
             ixNode* node;
-            if (ixReadLeaf(f, c.leaf, &node) != kIxOk) return kIxDamaged;
+            if (ixReadLeaf(f, c.leaf, &node) != kIxOk) return stop(kIxDamaged);
             leaf = c.leaf;
             index = c.index + 1;
         }
@@ -460,13 +470,13 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     const int size = ixBuildLeafEntry(entry, k, s.key, s.keyLength, s.record, s.segment, data, dataLength,
                                       f->core->header.bigEndian);
     int journalled = ixJournalEntry(f, kIxItemInserted, entry);
-    if (journalled != kIxOk) return journalled;
+    if (journalled != kIxOk) return stop(journalled);
     if (work.node.freeBytes < size) {
         // The leaf will split: the nodes for the whole climb are set aside first,
         // so that nothing has changed when that fails.
-        if (ixTreeLevels(f->core->header, f->core->currentTree) >= kIxMaxLevels) return kIxCloseFailed;
+        if (ixTreeLevels(f->core->header, f->core->currentTree) >= kIxMaxLevels) return stop(kIxCloseFailed);
         int st = ixGrowFile(f);
-        if (st != kIxOk) return st;
+        if (st != kIxOk) return stop(st);
     }
     ixInsertEntry(work.node, ixEntryOffset(work.node, index), entry);
     *inserted = true;

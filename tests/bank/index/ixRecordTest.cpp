@@ -222,25 +222,35 @@ TEST_F(RecordTest, AWriteThatFailsPartWayLeavesNoPartOfTheRecord) {
     closeAndVerify();
 }
 
+// In each write mode the bank uses: in the batch mode the removal of the
+// old record leaves its leaf's write to the insertion that follows.
 TEST_F(RecordTest, AnUpdateThatFailsKeepsTheOldData) {
-    create();
-    for (int32_t key = 0; key < 40; ++key) ASSERT_EQ(add(key, dataFor(key, 200)), kIxOk);
-    const std::string data = dataFor(1234, 1500);
-    for (int nth = 1;; ++nth) {
-        ASSERT_EQ(find(20), kIxOtherRecord);
-        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, nth);
-        int st = ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size()));
-        qwsys::fileFaults::reset();
-        std::string back;
-        ASSERT_EQ(find(20, &back), kIxOtherRecord) << "write " << nth;
-        if (st == kIxOk) {
-            EXPECT_EQ(back, data);
-            break;
+    auto failingUpdates = [&] {
+        for (int32_t key = 0; key < 40; ++key) ASSERT_EQ(add(key, dataFor(key, 200)), kIxOk);
+        const std::string data = dataFor(1234, 1500);
+        for (int nth = 1;; ++nth) {
+            ASSERT_EQ(find(20), kIxOtherRecord);
+            qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, nth);
+            int st = ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size()));
+            qwsys::fileFaults::reset();
+            std::string back;
+            ASSERT_EQ(find(20, &back), kIxOtherRecord) << "write " << nth;
+            if (st == kIxOk) {
+                EXPECT_EQ(back, data);
+                break;
+            }
+            EXPECT_EQ(back, dataFor(20, 200)) << "write " << nth;
+            ASSERT_LT(nth, 50);
         }
-        EXPECT_EQ(back, dataFor(20, 200)) << "write " << nth;
-        ASSERT_LT(nth, 50);
+    };
+    for (int mode : {kIxWriteThrough, kIxWriteBatch}) {
+        SCOPED_TRACE(mode);
+        path = dir.file("mode" + std::to_string(mode) + ".i");
+        ASSERT_NO_FATAL_FAILURE(create());
+        ASSERT_EQ(ixSetWriteMode(&f, mode), kIxOk);
+        ASSERT_NO_FATAL_FAILURE(failingUpdates());
+        ASSERT_NO_FATAL_FAILURE(closeAndVerify());
     }
-    closeAndVerify();
 }
 
 // A record whose segments were stored out of turn is read as far as it goes.
