@@ -111,8 +111,8 @@ bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
     node.level = c.level;
     node.count = c.count;
     node.freeBytes = c.freeBytes;
-    std::memcpy(node.entries, c.entries, kIxEntryArea);
-    std::memset(node.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    ixCopyBytes(node.entries, c.entries, kIxEntryArea);
+    ixClearBytes(node.entries + kIxEntryArea, kIxOverflowRoom);
     node.offsetsFor = -1;
     return true;
 }
@@ -137,7 +137,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node) {
     c.level = node.level;
     c.count = node.count;
     c.freeBytes = node.freeBytes;
-    std::memcpy(c.entries, node.entries, kIxEntryArea);
+    ixCopyBytes(c.entries, node.entries, kIxEntryArea);
 }
 
 void ixCacheDrop(const ixFile* f, int32_t n) {

@@ -52,12 +52,25 @@ bool ixIsSavedEntry(const ixFile* f, const ixCursor& c, const uint8_t* e) {
     return length == c.savedKeyLength && std::memcmp(ixEntryKey(e), c.savedKey, static_cast<size_t>(length)) == 0;
 }
 
+namespace {
+
+// The key buffer holds the bytes given and zeros after them; only what the
+// last bytes took beyond the new ones is cleared.
+void setKeyBuffer(ixFile* f, const uint8_t* bytes, int count) {
+    ixFileCore& core = *f->core;
+    const int n = std::clamp(count, 0, int(sizeof core.keyBuffer));
+    if (n > 0) ixCopyBytes(core.keyBuffer, bytes, size_t(n));
+    if (core.keyBufferUsed > n) ixClearBytes(core.keyBuffer + n, size_t(core.keyBufferUsed - n));
+    core.keyBufferUsed = n;
+}
+
+}  // namespace
+
 void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
     const int kn = ixEntryKeyNumber(e);
     const int keyLength = ixEntryKeyLength(f, e, false);
     const int dataLength = ixEntryDataLength(e, keyLength);
-    std::memset(f->core->keyBuffer, 0, sizeof f->core->keyBuffer);
-    std::memcpy(f->core->keyBuffer, ixEntryKey(e), static_cast<size_t>(keyLength + dataLength));
+    setKeyBuffer(f, ixEntryKey(e), keyLength + dataLength);
     if (f->core->header.bigEndian != ixMachineBigEndian())
         ixSwapKey(ixTypeCode(f->core->header.keyTypes[kn]), f->core->elements[kn], f->core->keyBuffer, keyLength);
     f->key = f->core->keyBuffer;
@@ -74,7 +87,7 @@ void ixClearCurrent(ixFile* f, int k) {
     f->dataLength = 0;
     f->totalLength = 0;
     f->recordNumber = 0;
-    std::memset(f->core->keyBuffer, 0, sizeof f->core->keyBuffer);
+    setKeyBuffer(f, nullptr, 0);
     f->key = f->core->keyBuffer;
     f->lastStatus = kIxNotFound;
     ixSaveEntry(f, f->core->cursors[k], nullptr);

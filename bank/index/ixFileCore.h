@@ -75,7 +75,8 @@ struct ixFileCore {
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     std::string path;
-    uint8_t keyBuffer[256] = {}; // key then data of the entry reached
+    uint8_t keyBuffer[256] = {}; // key then data of the entry reached, zeros after them
+    int keyBufferUsed = 0;       // bytes of keyBuffer that may not be zero
     int lastDescentKey = 0;      // key number of the descent that loaded the leaf buffer
     int32_t descentPath[20] = {}; // nodes of the last descent by level, 0 the leaf
     int lastFull = 0;            // comparisons of the last entry searched

@@ -7,8 +7,12 @@
 
 bool ixMachineBigEndian() { return std::endian::native == std::endian::big; }
 
+// Out of line, so that the compiler knows neither size nor alignment here
+// and calls the library.
+void ixCopyBytes(void* to, const void* from, size_t count) { std::memcpy(to, from, count); }
+void ixClearBytes(void* to, size_t count) { std::memset(to, 0, count); }
+
 void ixEncodeNode(const ixNode& node, uint8_t* block, bool big) {
-    std::memset(block, 0, kIxBlockSize);
     ixPut32(block + 0, node.leftChild, big);
     ixPut32(block + 4, node.next, big);
     ixPut32(block + 8, node.prev, big);
@@ -17,7 +21,9 @@ void ixEncodeNode(const ixNode& node, uint8_t* block, bool big) {
     ixPut16(block + 16, node.freeBytes, big);
     int used = node.usedBytes();
     if (used > kIxEntryArea) used = kIxEntryArea;
-    if (used > 0) std::memcpy(block + 18, node.entries, used);
+    if (used < 0) used = 0;
+    ixCopyBytes(block + 18, node.entries, size_t(used));
+    ixClearBytes(block + 18 + used, size_t(kIxEntryArea - used));
 }
 
 void ixDecodeNode(const uint8_t* block, ixNode& node, bool big) {
@@ -27,8 +33,8 @@ void ixDecodeNode(const uint8_t* block, ixNode& node, bool big) {
     node.level = ixGet16(block + 12, big);
     node.count = ixGet16(block + 14, big);
     node.freeBytes = ixGet16(block + 16, big);
-    std::memcpy(node.entries, block + 18, kIxEntryArea);
-    std::memset(node.entries + kIxEntryArea, 0, kIxOverflowRoom);
+    ixCopyBytes(node.entries, block + 18, kIxEntryArea);
+    ixClearBytes(node.entries + kIxEntryArea, kIxOverflowRoom);
     node.offsetsFor = -1;
 }
 

@@ -2,6 +2,7 @@
 // 352-byte header record of block 0 and the 1024-byte node blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kIxBlockSize = 1024;
@@ -57,6 +58,13 @@ struct ixNode {
 };
 
 bool ixMachineBigEndian();
+
+// Byte copies and clears of node, entry and key images, through the C
+// library's routines: the string instructions a compiler puts in their place
+// for copies of bounded size are several times slower on these sizes.  The
+// ranges of a copy must not overlap.
+void ixCopyBytes(void* to, const void* from, size_t count);
+void ixClearBytes(void* to, size_t count);
 
 // Numbers in a given byte order; inline, as every comparison of a search
 // reads some.

@@ -35,7 +35,7 @@ int ixCompareKeys(int type, const ixKeyElement* elements, const uint8_t* a, int 
 struct ixKeyHolder {
     const uint8_t* bytes = nullptr;
     int length = 0;
-    uint8_t buffer[256] = {};
+    uint8_t buffer[256];  // only its first `length` bytes are ever read
 };
 
 // Takes a caller's key (native order; null = the all-zero key) of key number

@@ -51,11 +51,11 @@ void copyNode(ixNode& to, const ixNode& from) {
     to.level = from.level;
     to.count = from.count;
     to.freeBytes = from.freeBytes;
-    std::memcpy(to.entries, from.entries, static_cast<size_t>(used));
-    if (had > used) std::memset(to.entries + used, 0, static_cast<size_t>(had - used));
+    ixCopyBytes(to.entries, from.entries, static_cast<size_t>(used));
+    if (had > used) ixClearBytes(to.entries + used, static_cast<size_t>(had - used));
     to.offsetsFor = from.offsetsFor;
     if (from.offsetsFor >= 0)
-        std::memcpy(to.offsets, from.offsets, sizeof from.offsets[0] * static_cast<size_t>(from.offsetsFor + 1));
+        ixCopyBytes(to.offsets, from.offsets, sizeof from.offsets[0] * static_cast<size_t>(from.offsetsFor + 1));
 }
 
 void moveToFront(int i) {

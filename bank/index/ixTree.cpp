@@ -95,6 +95,30 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
 
 namespace {
 
+// ixSearchNode in a leaf, trying first the places at and after a hint (the
+// cursor's index): when the entry before one is below the position and the
+// entry there is not, that is the answer the binary search would give, with
+// the same comparison results.
+int searchLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
+    const int count = node.count;
+    if (hint < 0 || hint >= count) return ixSearchNode(f, node, s);
+    const int r = ixCompareEntry(f, ixEntryAt(node, hint), false, s);
+    if (r >= 0) {
+        const int full = f->core->lastFull, keyOnly = f->core->lastKeyOnly;
+        if (hint == 0 || ixCompareEntry(f, ixEntryAt(node, hint - 1), false, s) < 0) {
+            f->core->lastFull = full;
+            f->core->lastKeyOnly = keyOnly;
+            return hint;
+        }
+    } else if (hint + 1 == count) {
+        f->core->lastFull = f->core->lastKeyOnly = -1;
+        return count;
+    } else if (ixCompareEntry(f, ixEntryAt(node, hint + 1), false, s) >= 0) {
+        return hint + 1;
+    }
+    return ixSearchNode(f, node, s);
+}
+
 int32_t childOf(const ixFile* f, const ixNode& node, int m) {
     if (m == 0) return node.leftChild;
     return ixEntryChild(ixEntryAt(node, m - 1), f->core->header.bigEndian);
@@ -126,13 +150,17 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
 
     // The leaf of the last descent answers, without a walk from the root, a
     // position beyond its last entry when it is the rightmost leaf (appends)
-    // and, inside an update, one between two of its entries or before the
-    // first of the leftmost leaf (the find of an add came there before its
-    // insertion): a walk from the root would end in it too.
-    if (f->core->lastDescentKey == k && leafBuffer.holds(f, f->core->descentPath[0]) && node->level == 0 &&
-        node->count > 0) {
-        int i = ixSearchNode(f, *node, s);
-        const bool inside = f->core->updateDepth > 0 && (i > 0 || node->prev == -1) && i < node->count;
+    // and one between two of its entries or before the first of the leftmost
+    // leaf (the next record of a walk in key order, the find of an add
+    // before its insertion): a walk from the root would end in it too, as
+    // every separator above it still parts the same keys (a split since
+    // that descent makes the next one walk from the root).
+    const bool lastLeafHeld = f->core->lastDescentKey == k && leafBuffer.holds(f, f->core->descentPath[0]) &&
+                              node->level == 0 && node->count > 0;
+    if (lastLeafHeld) {
+        const ixCursor& c = f->core->cursors[k];
+        int i = searchLeaf(f, *node, s, c.leaf == f->core->descentPath[0] ? c.index : -1);
+        const bool inside = (i > 0 || node->prev == -1) && i < node->count;
         if (inside || (i == node->count && node->next == -1)) {
             ixCursorFromSearch(f, k, f->core->descentPath[0], *node, i);
             *index = i;
@@ -147,6 +175,9 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
     if (f->fastPath && f->core->updateDepth == 0) {
         int32_t candidates[] = {f->core->cursors[k].leaf, f->core->lastDescentKey != 0 ? f->core->descentPath[0] : -1};
         if (candidates[1] == candidates[0]) candidates[1] = -1;
+        // The last descent's leaf, searched above already, answers no better here.
+        for (int32_t& leaf : candidates)
+            if (lastLeafHeld && leaf == f->core->descentPath[0]) leaf = -1;
         for (int32_t leaf : candidates) {
             if (leaf < 0 || !(leafBuffer.holds(f, leaf) || ixPoolHolds(f, leaf))) continue;
             if (ixReadNode(f, &leafBuffer, leaf, &node) != kIxOk || node->level != 0 || node->count == 0) continue;

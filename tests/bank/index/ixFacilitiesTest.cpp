@@ -602,8 +602,17 @@ protected:
         create();
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
         for (int32_t key = 0; key < 6000; key += 2) ASSERT_EQ(add(key, dataFor(key, 40)), kIxOk);
+        ASSERT_EQ(add(7, "other", 3), kIxOk);
         reopen();
     }
+    // A find of key number 3 in between: the next search of key number 2
+    // cannot start from the leaf of the last descent.
+    void findOther() {
+        int32_t key = 7;
+        char buffer[8];
+        ASSERT_EQ(ixFind(&f, 3, &key, 0, buffer, sizeof buffer), kIxOtherRecord);
+    }
+    uint64_t lookups = 0;  // node lookups of the calls of key number 2
     // What a call answered: status, record reached, its key and data.
     struct Answer {
         int status;
@@ -616,8 +625,9 @@ protected:
         if (status < 0) return {status, 0, 0, ""};
         return {status, f.recordNumber, currentKey(), std::string(buffer.data(), size_t(f.dataLength))};
     }
-    // A fixed run of finds and steps over the file.
-    std::vector<Answer> run() {
+    // A fixed run of finds and steps over the file, each after a find of
+    // key number 3 when asked.
+    std::vector<Answer> run(bool otherFirst = false) {
         std::mt19937 rng(5);
         std::vector<Answer> out;
         std::vector<char> buffer(64);
@@ -625,6 +635,8 @@ protected:
         for (int i = 0; i < 1500; ++i) {
             int32_t key = rng() % 4 == 0 ? int32_t(rng() % 6100) - 50 : near + int32_t(rng() % 40) - 20;
             int st;
+            if (otherFirst) findOther();
+            const uint64_t before = f.stats.nodeLookups;
             switch (rng() % 6) {
                 case 0: st = ixNext(&f, 2, buffer.data(), 64); break;
                 case 1: st = ixPrevious(&f, 2, buffer.data(), 64); break;
@@ -632,6 +644,7 @@ protected:
                 case 3: st = i % 50 == 0 ? ixLast(&f, 2, buffer.data(), 64) : ixFind(&f, 2, &key, 0, buffer.data(), 64); break;
                 default: st = ixFind(&f, 2, &key, 0, buffer.data(), 64); break;
             }
+            lookups += f.stats.nodeLookups - before;
             out.push_back(answer(st, buffer));
 
             if (st >= 0) near = currentKey();
@@ -641,19 +654,22 @@ protected:
 };
 
 TEST_F(FastPathTest, FindsAndStepsAnswerAsTheNormalPathDoes) {
-    uint64_t lookups = f.stats.nodeLookups;
     const std::vector<Answer> normal = run();
-    const uint64_t normalLookups = f.stats.nodeLookups - lookups;
-    for (int ahead : {0, 3}) {
-        reopen();
-        f.fastPath = true;
-        f.readAhead = ahead;
-        lookups = f.stats.nodeLookups;
-        const std::vector<Answer> fast = run();
-        ASSERT_EQ(fast.size(), normal.size());
-        for (size_t i = 0; i < fast.size(); ++i) ASSERT_TRUE(fast[i] == normal[i]) << "call " << i;
-        if (ahead == 0) {
-            EXPECT_LT(f.stats.nodeLookups - lookups, normalLookups);
+    uint64_t normalLookups = 0;
+    for (bool otherFirst : {false, true}) {
+        for (int ahead : {-1, 0, 3}) {
+            reopen();
+            f.fastPath = ahead >= 0;
+            f.readAhead = std::max(ahead, 0);
+            lookups = 0;
+            const std::vector<Answer> answers = run(otherFirst);
+            ASSERT_EQ(answers.size(), normal.size());
+            for (size_t i = 0; i < answers.size(); ++i) ASSERT_TRUE(answers[i] == normal[i]) << "call " << i;
+            if (ahead < 0) normalLookups = lookups;
+            // Between searches of other key numbers the cursor's leaf still answers.
+            if (otherFirst && ahead == 0) {
+                EXPECT_LT(lookups, normalLookups);
+            }
         }
     }
     // Changes take the normal path and keep the tree sound.
@@ -665,13 +681,17 @@ TEST_F(FastPathTest, FindsAndStepsAnswerAsTheNormalPathDoes) {
 }
 
 TEST_F(FastPathTest, FindsNearTheLastOneStartFromItsLeaf) {
+    // Each after a find of key number 3, so that only the cursor's leaf can answer.
     auto lookupsOfFinds = [&] {
-        const uint64_t before = f.stats.nodeLookups;
+        uint64_t count = 0;
         for (int32_t key = 3001; key < 3200; key += 2) {
+            findOther();
+            const uint64_t before = f.stats.nodeLookups;
             EXPECT_EQ(find(key), kIxGreaterKey) << key;
             EXPECT_EQ(currentKey(), key + 1);
+            count += f.stats.nodeLookups - before;
         }
-        return f.stats.nodeLookups - before;
+        return count;
     };
     const uint64_t normal = lookupsOfFinds();
     f.fastPath = true;

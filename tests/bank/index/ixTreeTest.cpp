@@ -3,6 +3,9 @@
 #include "bank/index/ixTree.h"
 #include "tests/bank/index/ixTestHelpers.h"
 
+#include <algorithm>
+#include <random>
+
 using namespace ixtest;
 
 namespace {
@@ -173,6 +176,118 @@ TEST_F(TreeTest, ManyKeysBuildADeeperTreeThatStaysSound) {
     }
     EXPECT_GE(f.core->header.levels, 4);
     closeAndVerify();
+}
+
+// Finds, updates, deletes and adds answered from the last descent's leaf
+// give what walks from the root give: the same file, call by call the same
+// results.  The second file takes the same calls, each after a find of
+// another key number, so that each of its descents walks from the root.
+TEST_F(TreeTest, TheLastLeafAnswersAsAWalkFromTheRootWould) {
+    struct Side {
+        ixFile file;
+        std::string path;
+        bool fromRoot;
+        std::vector<std::string> outcomes;  // of every call, in turn
+
+        // The status, and for finds and adds the record number and data length they set.
+        void note(int st, bool reached = true) {
+            outcomes.push_back(std::to_string(st) + (reached ? " " + std::to_string(file.recordNumber) + " " +
+                                                                  std::to_string(st >= 0 ? file.dataLength : 0)
+                                                            : ""));
+        }
+        void other() {
+            if (!fromRoot) return;
+            int32_t key = 7;
+            char buffer[8];
+            ASSERT_EQ(ixFind(&file, 3, &key, 0, buffer, sizeof buffer), kIxOtherRecord);
+        }
+        int find(int32_t key, std::string& data) {
+            other();
+            char buffer[600];
+            const int st = ixFind(&file, 2, &key, 0, buffer, sizeof buffer);
+            data.assign(buffer, size_t(st >= 0 ? file.dataLength : 0));
+            note(st);
+            return st;
+        }
+        int add(int32_t key, const std::string& data) {
+            other();
+            int32_t record;
+            const int st = ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
+            note(st);
+            return st;
+        }
+        int update(const std::string& data) {
+            other();
+            const int st = ixUpdateCurrent(&file, 2, data.data(), int32_t(data.size()));
+            note(st, false);
+            return st;
+        }
+        int remove() {
+            other();
+            const int st = ixDeleteCurrent(&file, 2);
+            note(st, false);
+            return st;
+        }
+    };
+    // The same calls on each side, every result checked against a model.
+    auto run = [&](Side& side) {
+        ASSERT_EQ(ixCreate(&side.file, side.path, 'E', kIxBigEndian, kIntKeys), kIxOk);
+        ASSERT_EQ(ixSetWriteMode(&side.file, kIxWriteDeferred), kIxOk);
+        int32_t key = 7, record;
+        ASSERT_EQ(ixAddNumbered(&side.file, 3, &key, "x", 1, &record), kIxOk);
+        std::map<int32_t, std::string> model;
+        std::mt19937 random(99);
+        auto dataOf = [&](int32_t k) { return dataFor(k, random() % 9 == 0 ? 300 + int(random() % 200) : int(random() % 30)); };
+        // Keys in order, with gaps to fill later.
+        for (key = 0; key < 6000; key += 2) {
+            const std::string data = dataOf(key);
+            ASSERT_EQ(side.add(key, data), kIxOk);
+            model[key] = data;
+        }
+        // Walks up and down in key order that update and delete some, then
+        // calls of every kind near the last one or anywhere.
+        for (int step = 0; step < 12000; ++step) {
+            if (step < 3000)
+                key = step * 2;
+            else if (step < 6000)
+                key = 12000 - step * 2;
+            else
+                key = random() % 2 ? std::clamp(key + int32_t(random() % 81) - 40, 0, 6400) : int32_t(random() % 6400);
+            std::string found;
+            const int st = side.find(key, found);
+            auto it = model.lower_bound(key);
+            ASSERT_EQ(st, it == model.end() ? kIxNotFound : it->first == key ? kIxOtherRecord : kIxGreaterKey) << key;
+            if (it != model.end()) {
+                ASSERT_EQ(found, it->second.substr(0, 600)) << key;
+            }
+            const int what = int(random() % 4);
+            if (it == model.end() || what == 0) {
+                if (model.count(key) == 0) {
+                    const std::string data = dataOf(key);
+                    ASSERT_EQ(side.add(key, data), kIxOk) << key;
+                    model[key] = data;
+                }
+            } else if (what == 1) {
+                const std::string data = dataOf(key);
+                ASSERT_EQ(side.update(data), kIxOk) << key;
+                it->second = data;
+            } else if (what == 2) {
+                ASSERT_EQ(side.remove(), kIxOk) << key;
+                model.erase(it);
+            }
+        }
+        ASSERT_EQ(ixClose(&side.file), kIxOk);
+        std::string problem;
+        EXPECT_EQ(ixVerifyFile(side.path, &problem), kIxOk) << problem;
+    };
+    Side last{ixFile{}, dir.file("last.i"), false, {}};
+    Side root{ixFile{}, dir.file("root.i"), true, {}};
+    ASSERT_NO_FATAL_FAILURE(run(last));
+    ASSERT_NO_FATAL_FAILURE(run(root));
+    EXPECT_LT(last.file.stats.nodeLookups * 2, root.file.stats.nodeLookups) << "the last leaf answered";
+    ASSERT_EQ(last.outcomes.size(), root.outcomes.size());
+    for (size_t i = 0; i < last.outcomes.size(); ++i) ASSERT_EQ(last.outcomes[i], root.outcomes[i]) << "call " << i;
+    EXPECT_EQ(qwtest::readFile(last.path), qwtest::readFile(root.path));
 }
 
 }  // namespace
