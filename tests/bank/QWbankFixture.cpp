@@ -57,26 +57,26 @@ std::unique_ptr<QWqBank> BankTest::newBank(std::initializer_list<std::pair<int, 
 }
 
 namespace {
-bool store(QWqBank& bank, QWitemKind kind, int number, int type, const std::string& text, bool isNew) {
+bool store(QWqBank& bank, QWitemKind kind, int number, int type, const std::string& text, QWnumberUse use) {
     QWelementTable table;
     bank.initElementTable(type, table);
     table.entries[0].pieceKind = kPiecePlainText;
     std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
     pieces[0].bytes = text;
-    return bank.storeBody(kind, number, table, pieces, isNew ? QWnumberUse::New : QWnumberUse::Existing);
+    return bank.storeBody(kind, number, table, pieces, use);
 }
 }  // namespace
 
-bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, bool isNew) {
-    if (isNew && bank.newQuestion.number != number) bank.resetQuestionIndex(number);
+bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, QWnumberUse use) {
+    if (use == QWnumberUse::New && bank.newQuestion.number != number) bank.resetQuestionIndex(number);
     bank.questionEntry(number).type = static_cast<uint8_t>(type);
-    return store(bank, QWitemKind::Question, number, type, text, isNew);
+    return store(bank, QWitemKind::Question, number, type, text, use);
 }
 
-bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text, bool isNew) {
-    if (isNew && bank.newFigure.number != number) bank.resetFigureIndex(number);
+bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text, QWnumberUse use) {
+    if (use == QWnumberUse::New && bank.newFigure.number != number) bank.resetFigureIndex(number);
     bank.figureEntry(number).title.set(title);
-    return store(bank, QWitemKind::Figure, number, kTypeFigure, text, isNew);
+    return store(bank, QWitemKind::Figure, number, kTypeFigure, text, use);
 }
 
 FreeLists freeLists(QWqBank& bank) {

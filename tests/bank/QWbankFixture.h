@@ -50,8 +50,9 @@ protected:
 
 // A body of plain-text pieces (raw) for a new item of the type; the stem
 // carries the text.
-bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, bool isNew = true);
-bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text, bool isNew = true);
+bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, QWnumberUse use = QWnumberUse::New);
+bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text,
+                 QWnumberUse use = QWnumberUse::New);
 
 // The free lists as the index holds them.
 struct FreeLists {

@@ -36,7 +36,7 @@ struct Save {
     const char* what;
     int number;
     int length;
-    bool isNew;
+    QWnumberUse use;
 };
 
 }  // namespace
@@ -44,11 +44,11 @@ struct Save {
 TEST_F(BankFaults, EveryFailedWriteOfASaveIsReportedAndLosesNothingElse) {
     build();
     const Save saves[] = {
-        {"a new question", 6, 300, true},
-        {"a question that grows", 3, 2000, false},
-        {"a question that shrinks", 4, 100, false},
-        {"a question of the same size", 5, 1000, false},
-        {"a new question into free space", 2, 200, true},
+        {"a new question", 6, 300, QWnumberUse::New},
+        {"a question that grows", 3, 2000, QWnumberUse::Existing},
+        {"a question that shrinks", 4, 100, QWnumberUse::Existing},
+        {"a question of the same size", 5, 1000, QWnumberUse::Existing},
+        {"a new question into free space", 2, 200, QWnumberUse::New},
     };
     for (const Save& s : saves) {
         // Count the writes of the save when nothing fails.
@@ -57,7 +57,7 @@ TEST_F(BankFaults, EveryFailedWriteOfASaveIsReportedAndLosesNothingElse) {
         {
             auto bank = openBank(path);
             qwsys::fileFaults::reset();
-            ASSERT_TRUE(storeQuestion(*bank, s.number, kTypeEssay, text(9, s.length), s.isNew)) << s.what;
+            ASSERT_TRUE(storeQuestion(*bank, s.number, kTypeEssay, text(9, s.length), s.use)) << s.what;
             writes = qwsys::fileFaults::callCount(Op::Write);
             qwsys::fileFaults::reset();
         }
@@ -69,7 +69,7 @@ TEST_F(BankFaults, EveryFailedWriteOfASaveIsReportedAndLosesNothingElse) {
                 auto bank = openBank(path);
                 qwsys::fileFaults::reset();
                 qwsys::fileFaults::failNth(Op::Write, n);
-                EXPECT_FALSE(storeQuestion(*bank, s.number, kTypeEssay, text(9, s.length), s.isNew));
+                EXPECT_FALSE(storeQuestion(*bank, s.number, kTypeEssay, text(9, s.length), s.use));
                 qwsys::fileFaults::reset();
             }
             // Reopen as the program does, then check both files.

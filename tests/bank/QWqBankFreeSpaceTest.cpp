@@ -122,16 +122,16 @@ TEST_F(BankFreeSpace, RewritingKeepsAnExtentThatIsLargeEnough) {
     ASSERT_TRUE(storeQuestion(*bank, 2, kTypeEssay, "after"));
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 5);
     // Smaller: same first block, the tail freed.
-    ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'b'), false));
+    ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'b'), QWnumberUse::Existing));
     EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 2);
     expectFree(*bank, {{9, 3}});
     // Same size: nothing moves.
-    ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'c'), false));
+    ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'c'), QWnumberUse::Existing));
     EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
     expectFree(*bank, {{9, 3}});
     // Larger: the old extent is freed and merged, the body goes to the best fit.
-    ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(500, 'd'), false));
+    ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(500, 'd'), QWnumberUse::Existing));
     EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 5);
     expectFree(*bank, {});
