@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "bank/index/ixCache.h"
-#include "bank/index/ixCursor.h"
 #include "bank/index/ixEntry.h"
 #include "bank/index/ixJournal.h"
 #include "platform/system/QWsysFile.h"
