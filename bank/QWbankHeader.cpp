@@ -156,10 +156,11 @@ void QWsetBankDefaults(QWbankHeader& h, int32_t createdAt) {
     l.maChoiceSuffix.set(".  ");
     l.columnGap = 125;
     h.answerLocation = 1;
-    QWsetDisplayDefaults(h, true);
+    QWsetDisplayDefaults(h, QWbars::Shown);
 }
 
-void QWsetDisplayDefaults(QWbankHeader& h, bool show) {
+void QWsetDisplayDefaults(QWbankHeader& h, QWbars bars) {
+    const bool show = bars == QWbars::Shown;
     h.highlightColor = 0xC0FFFF;
     h.showToolBar = show ? 1 : 0;
     h.showStatusBar = show ? 1 : 0;

@@ -123,7 +123,9 @@ QWbankHeader QWdecodeBankHeader(const uint8_t* in /* kBankHeaderSize */);
 
 // A new bank's header: everything zero but the defaults, created at the time given.
 void QWsetBankDefaults(QWbankHeader& header, int32_t createdAt);
-// Highlight colour, both bar flags = show, and the ten default tool-bar slots.
-void QWsetDisplayDefaults(QWbankHeader& header, bool show);
+// Whether the tool and status bars are shown.
+enum class QWbars { Hidden, Shown };
+// Highlight colour, both bar flags as bars says, and the ten default tool-bar slots.
+void QWsetDisplayDefaults(QWbankHeader& header, QWbars bars);
 // Puts a button into the first empty tool-bar slot; false when all are taken.
 bool QWaddToolBarSlot(QWbankHeader& header, uint8_t button, uint8_t gap);

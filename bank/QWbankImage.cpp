@@ -114,10 +114,12 @@ public:
         header();
         keyTypes();
         chapters();
-        for (const auto& q : img_.questions) body(itemName("question", q.key), q.key, q.record.firstBlock,
-                                                  q.record.blockCount, q.record.elementCount, q.record.type, false);
-        for (const auto& f : img_.figures) body(itemName("figure", f.key), f.key, f.record.firstBlock,
-                                                f.record.blockCount, f.record.elementCount, kTypeFigure, true);
+        for (const auto& q : img_.questions)
+            body(itemName("question", q.key), q.key, q.record.firstBlock, q.record.blockCount, q.record.elementCount,
+                 q.record.type, QWitemKind::Question);
+        for (const auto& f : img_.figures)
+            body(itemName("figure", f.key), f.key, f.record.firstBlock, f.record.blockCount, f.record.elementCount,
+                 kTypeFigure, QWitemKind::Figure);
         counts();
         freeLists();
         overlaps();
@@ -160,7 +162,8 @@ private:
     }
 
     void body(const std::string& name, int32_t key, int64_t first, int64_t count, int elementCount, int type,
-              bool figure) {
+              QWitemKind kind) {
+        const bool figure = kind == QWitemKind::Figure;
         int id = QWkeyHigh(key);
         int n = QWkeyLow(key);
         if (ids_.count(static_cast<uint16_t>(id)) == 0) problem(name + " belongs to no chapter");

@@ -42,7 +42,7 @@ void QWqBank::setDefaults() {
     QWsetBankDefaults(header, now());
 }
 
-void QWqBank::setDisplayDefaults(bool show) { QWsetDisplayDefaults(header, show); }
+void QWqBank::setDisplayDefaults(QWbars bars) { QWsetDisplayDefaults(header, bars); }
 
 void QWqBank::addToolBarSlot(uint8_t button, uint8_t gap) { QWaddToolBarSlot(header, button, gap); }
 
@@ -136,7 +136,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     // to their defaults at each open; the header is not written for it.
     if (header.highlightColor == 0 || header.showToolBar != 0) {
         int32_t kept = header.showToolBar != 0 ? header.highlightColor : 0;
-        setDisplayDefaults(true);
+        setDisplayDefaults(QWbars::Shown);
         if (kept != 0) header.highlightColor = kept;
     }
 

@@ -70,7 +70,7 @@ public:
     // --- Lifecycle ------------------------------------------------------------
     // Closed state, and the header of a new bank (created now).
     void setDefaults();
-    void setDisplayDefaults(bool show);
+    void setDisplayDefaults(QWbars bars);
     void addToolBarSlot(uint8_t button, uint8_t gap);
     // Makes a new bank from the header in memory.  The path's extension is
     // replaced by "1" and "i"; on success the path names the data file and
@@ -297,7 +297,10 @@ private:
                                          int32_t& countsFailure);
     int32_t dataStatus() { return setStatus(dataFile_.status()); }
     QWtableDefaults tableDefaults() const;
-    [[nodiscard]] bool readTable(QWitemKind kind, int number, QWelementTable& table, int32_t& offset, bool repair);
+    // Whether reading a question's table appends a missing explanation entry.
+    enum class TableRepair { no, yes };
+    [[nodiscard]] bool readTable(QWitemKind kind, int number, QWelementTable& table, int32_t& offset,
+                                 TableRepair repair);
     [[nodiscard]] bool readWholeBody(int64_t first, int64_t count, vlMemRef& data);
     [[nodiscard]] bool addBody(QWitemKind kind, int number, vlMemRef data, int32_t& first, int16_t blocks,
                                uint8_t type);

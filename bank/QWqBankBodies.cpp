@@ -83,7 +83,7 @@ void QWqBank::dropUnreadable(QWitemKind kind, int number) {
     readChapter(kCurrentChapter);
 }
 
-bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int32_t& offset, bool repair) {
+bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int32_t& offset, TableRepair repair) {
     const bool figure = kind == QWitemKind::Figure;
     offset = -1;
     const int id = currentChapterId();
@@ -125,7 +125,7 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
         bool badTable = offset == -2;
         dropUnreadable(kind, number);
         if (badTable) addQuickTimeCount(-quickTime);
-    } else if (have && repair && !figure) {
+    } else if (have && repair == TableRepair::yes && !figure) {
         QWrepairElementTable(table, layout);
     }
     if (offset < 0) {
@@ -140,11 +140,11 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
 }
 
 bool QWqBank::readQuestionTable(int number, QWelementTable& table, int32_t& offset) {
-    return readTable(QWitemKind::Question, number, table, offset, offset != 0);
+    return readTable(QWitemKind::Question, number, table, offset, offset != 0 ? TableRepair::yes : TableRepair::no);
 }
 
 bool QWqBank::readFigureTable(int number, QWelementTable& table, int32_t& offset) {
-    return readTable(QWitemKind::Figure, number, table, offset, false);
+    return readTable(QWitemKind::Figure, number, table, offset, TableRepair::no);
 }
 
 int32_t QWqBank::questionOffset(int number) {

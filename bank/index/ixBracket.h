@@ -18,8 +18,10 @@ void ixSetTags(ixFile* f, char state);
 
 // Runs body inside an update or read bracket; a failure of the bracket's
 // end replaces the body's result.  The result is also left in lastStatus.
+enum class ixBracketKind { Read, Update };
 template <typename Body>
-[[nodiscard]] int ixInBracket(ixFile* f, bool update, Body body) {
+[[nodiscard]] int ixInBracket(ixFile* f, ixBracketKind kind, Body body) {
+    const bool update = kind == ixBracketKind::Update;
     int st = update ? ixBeginUpdate(f) : ixBeginRead(f);
     if (st == 0) {
         st = body();
@@ -32,10 +34,10 @@ template <typename Body>
 
 template <typename Body>
 [[nodiscard]] int ixInRead(ixFile* f, Body body) {
-    return ixInBracket(f, false, body);
+    return ixInBracket(f, ixBracketKind::Read, body);
 }
 
 template <typename Body>
 [[nodiscard]] int ixInUpdate(ixFile* f, Body body) {
-    return ixInBracket(f, true, body);
+    return ixInBracket(f, ixBracketKind::Update, body);
 }

@@ -18,7 +18,7 @@ void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
         c.segment = 0;
         return;
     }
-    int length = ixEntryKeyLength(f, e, false);
+    int length = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
     if (length <= int(sizeof c.savedKey)) {
         std::memcpy(c.savedKey, ixEntryKey(e), static_cast<size_t>(length));
         c.savedKeyLength = length;
@@ -48,7 +48,7 @@ bool ixIsSavedEntry(const ixFile* f, const ixCursor& c, const uint8_t* e) {
     if (ixEntryKeyNumber(e) != c.keyReached || ixEntrySegment(e) != c.segment ||
         ixEntryRecord(e, f->core->header.bigEndian) != c.recordNumber)
         return false;
-    int length = ixEntryKeyLength(f, e, false);
+    int length = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
     return length == c.savedKeyLength && std::memcmp(ixEntryKey(e), c.savedKey, static_cast<size_t>(length)) == 0;
 }
 
@@ -68,7 +68,7 @@ void setKeyBuffer(ixFile* f, const uint8_t* bytes, int count) {
 
 void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
     const int kn = ixEntryKeyNumber(e);
-    const int keyLength = ixEntryKeyLength(f, e, false);
+    const int keyLength = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
     const int dataLength = ixEntryDataLength(e, keyLength);
     setKeyBuffer(f, ixEntryKey(e), keyLength + dataLength);
     if (f->core->header.bigEndian != ixMachineBigEndian())

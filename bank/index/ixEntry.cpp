@@ -4,8 +4,8 @@
 
 #include "bank/index/ixKey.h"
 
-int ixEntryKeyLengthOfType(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
-    int room = e[0] - (interior ? 10 : 6);
+int ixEntryKeyLengthOfType(const uint8_t* keyTypes, const uint8_t* e, ixEntryKind kind) {
+    int room = ixEntryKeyRoom(e, kind);
     int n = ixBoundedKeyLength(ixTypeCode(keyTypes[e[1] < 22 ? e[1] : 0]), e + 7, room);
     return n < 0 ? 0 : n;
 }
@@ -136,7 +136,7 @@ void ixRemoveEntry(ixNode& node, int offset) {
     node.offsetsFor = node.count;
 }
 
-int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s) {
+int ixCompareEntry(ixFile* f, const uint8_t* e, ixEntryKind kind, const ixSearch& s) {
     const bool big = f->core->header.bigEndian;
     int k = ixEntryKeyNumber(e);
     int keyOnly;
@@ -151,7 +151,7 @@ int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s
         keyOnly = -1;
     } else {
         int type = ixTypeCode(f->core->header.keyTypes[k]);
-        const int room = e[0] - (interior ? 10 : 6);
+        const int room = ixEntryKeyRoom(e, kind);
         if ((type == kIxKeyInt32 || type == kIxKeyLong) && room >= 4 && s.keyLength >= 4) {
             // The common key of a search, compared in place.
             const int32_t a = ixGet32(ixEntryKey(e), big), b = ixGet32(s.key, big);
@@ -162,7 +162,7 @@ int ixCompareEntry(ixFile* f, const uint8_t* e, bool interior, const ixSearch& s
             if (f->deferredError == 0) f->deferredError = kIxNoComparison;
             keyOnly = 0;
         } else {
-            int length = ixEntryKeyLength(f, e, interior);
+            int length = ixEntryKeyLength(f, e, kind);
             keyOnly = ixCompareKeys(type, f->core->elements[k], ixEntryKey(e), length, s.key, s.keyLength, big);
         }
     }

@@ -22,16 +22,25 @@ inline const uint8_t* ixEntryKey(const uint8_t* e) { return e + 7; }
 // The child of an interior entry: its last four bytes.
 inline int32_t ixEntryChild(const uint8_t* e, bool big) { return ixGet32(e + ixEntrySize(e) - 4, big); }
 
+// The two kinds of entry: a leaf's record segment, an interior node's separator.
+enum class ixEntryKind { Leaf, Interior };
+inline ixEntryKind ixEntryKindOfLevel(int level) { return level > 0 ? ixEntryKind::Interior : ixEntryKind::Leaf; }
+// What an entry's length byte counts besides its key and data: the head, and
+// an interior entry's child.
+inline int ixEntryOverhead(ixEntryKind kind) { return kind == ixEntryKind::Interior ? 10 : 6; }
+// Bytes left for the key (and a leaf's data).
+inline int ixEntryKeyRoom(const uint8_t* e, ixEntryKind kind) { return e[0] - ixEntryOverhead(kind); }
+
 // Key length of an entry of a checked node.
-int ixEntryKeyLengthOfType(const uint8_t* keyTypes, const uint8_t* e, bool interior);
-inline int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, bool interior) {
+int ixEntryKeyLengthOfType(const uint8_t* keyTypes, const uint8_t* e, ixEntryKind kind);
+inline int ixEntryKeyLength(const uint8_t* keyTypes, const uint8_t* e, ixEntryKind kind) {
     // int32 keys, the common ones, without the general measure.
     const int type = keyTypes[e[1] < 22 ? e[1] : 0] & 31;
-    if (type == kIxKeyInt32 || type == kIxKeyLong) return e[0] - (interior ? 10 : 6) >= 4 ? 4 : 0;
-    return ixEntryKeyLengthOfType(keyTypes, e, interior);
+    if (type == kIxKeyInt32 || type == kIxKeyLong) return ixEntryKeyRoom(e, kind) >= 4 ? 4 : 0;
+    return ixEntryKeyLengthOfType(keyTypes, e, kind);
 }
-inline int ixEntryKeyLength(const ixFile* f, const uint8_t* e, bool interior) {
-    return ixEntryKeyLength(f->core->header.keyTypes, e, interior);
+inline int ixEntryKeyLength(const ixFile* f, const uint8_t* e, ixEntryKind kind) {
+    return ixEntryKeyLength(f->core->header.keyTypes, e, kind);
 }
 // Data bytes of a leaf entry.
 inline int ixEntryDataLength(const uint8_t* e, int keyLength) { return e[0] - 6 - keyLength; }
@@ -78,4 +87,4 @@ struct ixSearch {
 
 // Orders an entry against a search position under the file's compare mode:
 // -1, 0 or 1.  Leaves the full and the key-only results in the control block.
-int ixCompareEntry(ixFile* f, const uint8_t* entry, bool interior, const ixSearch& s);
+int ixCompareEntry(ixFile* f, const uint8_t* entry, ixEntryKind kind, const ixSearch& s);

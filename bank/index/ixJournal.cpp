@@ -57,7 +57,7 @@ int writeJournalNode(ixFile* f, const ixNode& node, int32_t n) {
 int saveJournalImage(ixFile* f) {
     ixWork& jb = ixJournalBuffer();
     if (f->core->journal.stamp == f->core->header.changeCounter) return kIxOk;
-    int st = ixSaveBeforeImage(f, jb.number, jb.node, false);
+    int st = ixSaveBeforeImage(f, jb.number, jb.node, ixImageOf::Written);
     if (st == kIxOk) f->core->journal.stamp = f->core->header.changeCounter;
     return st;
 }
@@ -76,7 +76,7 @@ int newJournalNode(ixFile* f, int32_t* out) {
         st = ixPeekNode(f, n, old);
         if (st != kIxOk) return st;
         if (old.level != -1) return kIxDamaged;
-        st = ixSaveBeforeImage(f, n, old, false);
+        st = ixSaveBeforeImage(f, n, old, ixImageOf::Written);
         if (st != kIxOk) return st;
         h.freeHead = old.next;
     } else {
@@ -85,7 +85,7 @@ int newJournalNode(ixFile* f, int32_t* out) {
         if (h.highWater >= h.nodeCount) return kIxCloseFailed;
         n = h.highWater;
         st = ixPeekNode(f, n, old);
-        if (st == kIxOk) st = ixSaveBeforeImage(f, n, old, false);
+        if (st == kIxOk) st = ixSaveBeforeImage(f, n, old, ixImageOf::Written);
         if (st != kIxOk) return st;
         ++h.highWater;
     }
@@ -271,7 +271,7 @@ int trim(ixFile* f, int32_t keepFrom, int* dropped) {
         kept.count = int16_t(first.count - gone);
         kept.freeBytes = int16_t(first.freeBytes + at);
         kept.offsetsFor = -1;
-        st = ixSaveBeforeImage(f, nodes[start], first, false);
+        st = ixSaveBeforeImage(f, nodes[start], first, ixImageOf::Written);
         if (st == kIxOk) st = writeJournalNode(f, kept, nodes[start]);
         if (st != kIxOk) return st;
         if (jb.holds(f, nodes[start])) jb.node = kept;
@@ -340,13 +340,13 @@ int ixBeforeImagesRefresh(ixFile* f) {
     return st;
 }
 
-int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, bool dirty) {
+int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state) {
     ixFile* images = f->beforeImages;
     if (images == nullptr || f->core->updateDepth == 0) return kIxOk;
     const bool big = f->core->header.bigEndian;
     uint8_t record[kIxImageRecord] = {};
     ixPut32(record + 8, n, big);
-    ixPut32(record + 12, dirty ? 1 : 0, big);
+    ixPut32(record + 12, state == ixImageOf::Unwritten ? 1 : 0, big);
     ixPut32(record + 20, f->core->header.changeCounter, big);
     ixEncodeNode(old, record + 24, big);
     if (f->beforeImageHook != nullptr && f->beforeImageHook(f, record) != 0) return kIxOk;

@@ -83,7 +83,9 @@ template <typename ReadBlock>
 // Before-images.  Refresh at the start of each outermost update; save an
 // image of node n as it stands before its first change of the update.
 [[nodiscard]] int ixBeforeImagesRefresh(ixFile* f);
-[[nodiscard]] int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, bool dirty);
+// Whether the image is of a buffer holding changes not yet written to the file.
+enum class ixImageOf { Written, Unwritten };
+[[nodiscard]] int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state);
 // Flushes what the before-image file was given, before the file is written.
 [[nodiscard]] int ixBeforeImagesFlush(ixFile* f);
 

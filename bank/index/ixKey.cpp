@@ -35,12 +35,14 @@ int order(T a, T b) {
 // Byte i of a string key, 0 past its end.
 uint8_t at(const uint8_t* s, int length, int i) { return i < length ? s[i] : 0; }
 
-int compareStrings(const uint8_t* a, int aLength, const uint8_t* b, int bLength, bool foldCase) {
+enum class LetterCase { Kept, Folded };
+
+int compareStrings(const uint8_t* a, int aLength, const uint8_t* b, int bLength, LetterCase letters) {
     int limit = std::max(aLength, bLength);
     for (int i = 0; i <= limit; ++i) {
         uint8_t ca = at(a, aLength, i), cb = at(b, bLength, i);
         int va = ca, vb = cb;
-        if (foldCase) {
+        if (letters == LetterCase::Folded) {
             // a-z fold to A-Z; bytes from 128 count as their signed value.
             va = ca >= 128 ? int(int8_t(ca)) : (ca >= 'a' && ca <= 'z' ? ca - 32 : ca);
             vb = cb >= 128 ? int(int8_t(cb)) : (cb >= 'a' && cb <= 'z' ? cb - 32 : cb);
@@ -148,8 +150,8 @@ int ixCompareKeys(int type, const ixKeyElement* elements, const uint8_t* a, int 
     int need = fixedLength(type);
     if (need > 0 && (aLength < need || bLength < need)) return order(aLength, bLength);
     switch (type) {
-        case kIxKeyString: return compareStrings(a, aLength, b, bLength, false);
-        case kIxKeyStringNoCase: return compareStrings(a, aLength, b, bLength, true);
+        case kIxKeyString: return compareStrings(a, aLength, b, bLength, LetterCase::Kept);
+        case kIxKeyStringNoCase: return compareStrings(a, aLength, b, bLength, LetterCase::Folded);
         case kIxKeyInt32:
         case kIxKeyLong: return order(ixGet32(a, big), ixGet32(b, big));
         case kIxKeyInt16: return order(ixGet16(a, big), ixGet16(b, big));

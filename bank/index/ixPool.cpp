@@ -258,11 +258,11 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         // The node as the update found it, once per update.
         if (!found || b->stamp != f->core->header.changeCounter) {
             if (found) {
-                st = ixSaveBeforeImage(f, n, b->node, b->dirty);
+                st = ixSaveBeforeImage(f, n, b->node, b->dirty ? ixImageOf::Unwritten : ixImageOf::Written);
             } else {
                 ixNode old;
                 st = ixPeekNode(f, n, old);
-                if (st == kIxOk) st = ixSaveBeforeImage(f, n, old, false);
+                if (st == kIxOk) st = ixSaveBeforeImage(f, n, old, ixImageOf::Written);
             }
             if (st != kIxOk) return st;
         }

@@ -22,7 +22,7 @@ namespace {
 bool sameRecord(const ixFile* f, const uint8_t* a, const uint8_t* b) {
     if (ixEntryKeyNumber(a) != ixEntryKeyNumber(b)) return false;
     if (ixEntryRecord(a, f->core->header.bigEndian) != ixEntryRecord(b, f->core->header.bigEndian)) return false;
-    int la = ixEntryKeyLength(f, a, false), lb = ixEntryKeyLength(f, b, false);
+    int la = ixEntryKeyLength(f, a, ixEntryKind::Leaf), lb = ixEntryKeyLength(f, b, ixEntryKind::Leaf);
     return la == lb && std::memcmp(ixEntryKey(a), ixEntryKey(b), static_cast<size_t>(la)) == 0;
 }
 
@@ -55,7 +55,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
             result = kIxBadSegments;
             break;
         }
-        const int keyLength = ixEntryKeyLength(f, e, false);
+        const int keyLength = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
         const int length = ixEntryDataLength(e, keyLength);
         total += length;
         int n = std::min(length, size - copied);
@@ -227,11 +227,14 @@ int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t re
 
 namespace {
 
-int checkCall(ixFile* f, int k, bool changes) {
+// Whether a call only reads the file or changes it.
+enum class CallKind { Reads, Changes };
+
+int checkCall(ixFile* f, int k, CallKind kind) {
     if (!ixUsable(f)) return kIxNotOpen;
     f->keyNumber = k;
     if (k < 1 || k > 20) return kIxBadArgument;
-    if (changes && f->core->access == kIxAccessRead) return kIxReadOnly;
+    if (kind == CallKind::Changes && f->core->access == kIxAccessRead) return kIxReadOnly;
     return kIxOk;
 }
 
@@ -299,12 +302,14 @@ void nextKeyValue(const ixFile* f, int k, ixKeyHolder& key) {
 // Places a stale cursor (another opener changed the file since it was set)
 // on its saved record again: at the saved key and record number, or just
 // after them.  0, 1 or 2 as positioning gives, -1 past the key number.
-int placeStale(ixFile* f, int k, bool after) {
+enum class StalePlace { At, After };
+
+int placeStale(ixFile* f, int k, StalePlace place) {
     ixCursor& c = f->core->cursors[k];
     ixKeyHolder key;
     ixHoldStoredKey(c.savedKey, c.savedKeyLength, key);
     int32_t record = c.recordNumber;
-    if (after) {
+    if (place == StalePlace::After) {
         if (record == INT32_MAX) {
             nextKeyValue(f, k, key);
             record = 0;
@@ -389,7 +394,7 @@ int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
     }
     if (c.stale && ixShared(f)) {
         if (c.keyReached < k) return firstIn(f, k, buffer, size);
-        int st = placeStale(f, k, true);
+        int st = placeStale(f, k, StalePlace::After);
         if (st < 0) return st;
         if (c.keyReached != k) {
             ixClearCurrent(f, k);
@@ -419,7 +424,7 @@ int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
         return kIxNotFound;
     }
     if (c.stale && ixShared(f)) {
-        int st = placeStale(f, k, false);
+        int st = placeStale(f, k, StalePlace::At);
         if (st == kIxDamaged) return st;
         if (st != kIxOk || c.keyReached != k) {
             ixClearCurrent(f, k);
@@ -458,7 +463,7 @@ int findSaved(ixFile* f, int k) {
 // A reading call: the common checks, then the body in a read bracket.
 template <typename Body>
 int readCall(ixFile* f, int k, Body body) {
-    int st = checkCall(f, k, false);
+    int st = checkCall(f, k, CallKind::Reads);
     if (st != kIxOk) return refuse(f, st);
     return ixInRead(f, body);
 }
@@ -466,7 +471,7 @@ int readCall(ixFile* f, int k, Body body) {
 }  // namespace
 
 int ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
-    int st = checkCall(f, k, true);
+    int st = checkCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     ixKeyHolder holder;
     ixHoldKey(f, k, key, holder);
@@ -507,7 +512,7 @@ int ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
 }
 
 int ixDeleteCurrent(ixFile* f, int k) {
-    int st = checkCall(f, k, true);
+    int st = checkCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     const ixCursor& c = f->core->cursors[k];
     // A removed record is gone; deleting "again" must not take its neighbour.
@@ -539,7 +544,7 @@ int ixDeleteCurrent(ixFile* f, int k) {
 }
 
 int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
-    int st = checkCall(f, k, true);
+    int st = checkCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     const ixCursor& c = f->core->cursors[k];
     if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
@@ -589,7 +594,7 @@ int ixNewRecordNumber(ixFile* f) {
 }
 
 int ixStep(ixFile* f, int k, int direction) {
-    int st = checkCall(f, k, false);
+    int st = checkCall(f, k, CallKind::Reads);
     if (st != kIxOk) return refuse(f, st);
     if (direction < kIxStepNext || direction > kIxStepLast) return refuse(f, kIxBadArgument);
     return ixInRead(f, [&] {

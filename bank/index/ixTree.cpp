@@ -58,7 +58,7 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
         f->core->lastFull = f->core->lastKeyOnly = 1;
         return 0;
     }
-    const bool interior = node.level > 0;
+    const ixEntryKind kind = ixEntryKindOfLevel(node.level);
     const int type = ixTypeCode(f->core->header.keyTypes[s.keyNumber]);
     if (f->core->compareMode == 0 && (type == kIxKeyInt32 || type == kIxKeyLong) && s.keyLength >= 4) {
         // The common search, int32 keys, with ixCompareEntry's order worked
@@ -67,13 +67,13 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
         const int k = s.keyNumber;
         const int32_t key = ixGet32(s.key, big);
         const int sequence = ixSequence(s.segment);
-        const int head = interior ? 10 : 6;
+        const int head = ixEntryOverhead(kind);
         return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
             const int kn = ixEntryKeyNumber(e);
             if (kn != k) return *keyOnly = kn > k ? 1 : -1;
             if (e[0] - head < 4) {
                 // A key too short for its type: the general comparison.
-                const int r = ixCompareEntry(f, e, interior, s);
+                const int r = ixCompareEntry(f, e, kind, s);
                 *keyOnly = f->core->lastKeyOnly;
                 return r;
             }
@@ -87,7 +87,7 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
         });
     }
     return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
-        const int r = ixCompareEntry(f, e, interior, s);
+        const int r = ixCompareEntry(f, e, kind, s);
         *keyOnly = f->core->lastKeyOnly;
         return r;
     });
@@ -102,10 +102,10 @@ namespace {
 int searchLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
     const int count = node.count;
     if (hint < 0 || hint >= count) return ixSearchNode(f, node, s);
-    const int r = ixCompareEntry(f, ixEntryAt(node, hint), false, s);
+    const int r = ixCompareEntry(f, ixEntryAt(node, hint), ixEntryKind::Leaf, s);
     if (r >= 0) {
         const int full = f->core->lastFull, keyOnly = f->core->lastKeyOnly;
-        if (hint == 0 || ixCompareEntry(f, ixEntryAt(node, hint - 1), false, s) < 0) {
+        if (hint == 0 || ixCompareEntry(f, ixEntryAt(node, hint - 1), ixEntryKind::Leaf, s) < 0) {
             f->core->lastFull = full;
             f->core->lastKeyOnly = keyOnly;
             return hint;
@@ -113,7 +113,7 @@ int searchLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
     } else if (hint + 1 == count) {
         f->core->lastFull = f->core->lastKeyOnly = -1;
         return count;
-    } else if (ixCompareEntry(f, ixEntryAt(node, hint + 1), false, s) >= 0) {
+    } else if (ixCompareEntry(f, ixEntryAt(node, hint + 1), ixEntryKind::Leaf, s) >= 0) {
         return hint + 1;
     }
     return ixSearchNode(f, node, s);
@@ -249,7 +249,7 @@ int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
                 c.leaf = next;
                 c.index = 0;
                 entry = ixEntryAt(*node, 0);
-                ixCompareEntry(f, entry, false, s);
+                ixCompareEntry(f, entry, ixEntryKind::Leaf, s);
                 break;
             }
         }
@@ -371,7 +371,7 @@ int settle(ixFile* f, int32_t n) {
         if (level == 0) ixMoveAfterSplit(f, n, kept, d);
         uint8_t separator[256];
         const uint8_t* last = ixEntryAt(work.node, kept - 1);
-        ixBuildSeparator(separator, last, ixEntryKeyLength(f, last, level > 0), d, big);
+        ixBuildSeparator(separator, last, ixEntryKeyLength(f, last, ixEntryKindOfLevel(level)), d, big);
         note(ixWriteNode(f, split.node, d));
         note(ixWriteNode(f, work.node, n));
         if (split.node.next != -1) {
@@ -612,7 +612,7 @@ struct Rewrite {
 // Plans a rewrite; false when the new separator does not fit the node.
 bool planRewrite(const ixFile* f, int32_t n, const ixNode& node, int index, const uint8_t* source, int32_t child,
                  Rewrite& out) {
-    const int size = ixBuildSeparator(out.entry, source, ixEntryKeyLength(f, source, true), child,
+    const int size = ixBuildSeparator(out.entry, source, ixEntryKeyLength(f, source, ixEntryKind::Interior), child,
                                       f->core->header.bigEndian);
     if (size - ixEntrySize(ixEntryAt(node, index)) > node.freeBytes) return false;
     out.node = n;

@@ -161,7 +161,7 @@ private:
         const uint8_t* e = ixEntryAt(node, i);
         Entry out;
         out.keyNumber = ixEntryKeyNumber(e);
-        int length = ixEntryKeyLength(h_.keyTypes, e, node.level > 0);
+        int length = ixEntryKeyLength(h_.keyTypes, e, ixEntryKindOfLevel(node.level));
         out.key.assign(ixEntryKey(e), ixEntryKey(e) + length);
         out.record = ixEntryRecord(e, h_.bigEndian);
         out.segment = ixEntrySegment(e);

@@ -140,7 +140,7 @@ TEST(BankHeader, DisplayDefaultsResetBarsAndSlots) {
     h.toolBar[15] = {9, 1};
     h.showStatusBar = 0;
     h.highlightColor = 5;
-    QWsetDisplayDefaults(h, false);
+    QWsetDisplayDefaults(h, QWbars::Hidden);
     EXPECT_EQ(h.highlightColor, 0xC0FFFF);
     EXPECT_EQ(h.showToolBar, 0);
     EXPECT_EQ(h.showStatusBar, 0);

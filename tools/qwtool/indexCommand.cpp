@@ -113,16 +113,16 @@ void dumpNode(const ixImage& image, int32_t n) {
         std::printf("  damaged: %s\n", problem.c_str());
         return;
     }
-    const bool interior = node.level > 0;
+    const ixEntryKind kind = ixEntryKindOfLevel(node.level);
     for (int i = 0; i < node.count; ++i) {
         const uint8_t* e = ixEntryAt(node, i);
         int k = ixEntryKeyNumber(e);
-        int length = ixEntryKeyLength(h.keyTypes, e, interior);
+        int length = ixEntryKeyLength(h.keyTypes, e, kind);
         std::string key = keyText(ixTypeCode(h.keyTypes[k]), ixEntryKey(e), length, h.bigEndian);
         uint8_t segment = ixEntrySegment(e);
         std::printf("  %3d: key %d %s, record %d, segment %d%s", i, k, key.c_str(),
                     int(ixEntryRecord(e, h.bigEndian)), ixSequence(segment), ixIsLastSegment(segment) ? " last" : "");
-        if (interior) {
+        if (kind == ixEntryKind::Interior) {
             std::printf(", child %d\n", int(ixEntryChild(e, h.bigEndian)));
         } else {
             int data = ixEntryDataLength(e, length);
