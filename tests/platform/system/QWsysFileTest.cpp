@@ -17,6 +17,18 @@ namespace {
 class SysFileTest : public ::testing::Test {
 protected:
     void TearDown() override { fileFaults::reset(); }
+
+    // A file of `size` dots opened twice, the first opening writing through
+    // the mapping and the second a plain reader beside it.
+    void openMappedWithReader(const std::string& path, size_t size, FileHandle* writer, FileHandle* reader) {
+        qwtest::writeFile(path, std::string(size, '.'));
+        *writer = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
+        ASSERT_NE(*writer, nullptr);
+        *reader = fileOpenExisting(path, kAccessRead, kShareReadWrite);
+        ASSERT_NE(*reader, nullptr);
+        ASSERT_TRUE(fileMapWrites(*writer, kMapWrites));
+    }
+
     qwtest::TempDir dir;
 };
 
@@ -244,12 +256,8 @@ TEST_F(SysFileTest, PositionedReadsAndWritesLeaveThePositionAlone) {
 // for reads, past growth of the file and after giving the mapping up.
 TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
     std::string path = dir.file("mapped.i");
-    qwtest::writeFile(path, std::string(4096, '.'));
-    FileHandle f = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
-    ASSERT_NE(f, nullptr);
-    FileHandle other = fileOpenExisting(path, kAccessRead, kShareReadWrite);
-    ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(fileMapWrites(f, kMapWrites));
+    FileHandle f = nullptr, other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMappedWithReader(path, 4096, &f, &other));
     uint32_t n = 0;
     ASSERT_TRUE(fileWriteAt(f, 100, "mapped", 6, &n));
     EXPECT_EQ(n, 6u);
@@ -286,12 +294,8 @@ TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
 // the file's at once, also once a flush has given the mapping up.
 TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
     std::string path = dir.file("rewritten.i");
-    qwtest::writeFile(path, std::string(8192, '.'));
-    FileHandle f = fileOpenExisting(path, kAccessReadWrite, kShareReadWrite);
-    ASSERT_NE(f, nullptr);
-    FileHandle other = fileOpenExisting(path, kAccessRead, kShareReadWrite);
-    ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(fileMapWrites(f, kMapWrites));
+    FileHandle f = nullptr, other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMappedWithReader(path, 8192, &f, &other));
     struct Write {
         int64_t at;
         std::string bytes;
