@@ -11,7 +11,7 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlEmbed.h"
 #include "tests/support/QWtestSupport.h"
-#include "vlEngineFixture.h"
+#include "vlEditToolFixture.h"
 
 namespace {
 
@@ -31,40 +31,13 @@ std::string bmpFile(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
     return "BM" + le32(14 + 40 + int32_t(bits.size())) + le32(0) + le32(54) + info + bits;
 }
 
-class EditObjectsToolTest : public EngineTest {
+class EditObjectsToolTest : public EditToolFixture {
 protected:
-    std::string storedDoc(const std::string& text) {
-        vlDocRef doc = newDoc();
-        if (!text.empty()) insert(doc, text);
-        return storedForm(doc);
-    }
-    qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
-        qwtest::writeFile(dir.file("in"), storedDoc(text));
-        qwtest::writeFile(dir.file("script"), script);
-        return qwtest::runQwtool({"doc", "edit", dir.file("in"), dir.file("out"), dir.file("script")});
-    }
-    // The written document, read back.
-    vlDocRef output() {
-        std::string bytes = qwtest::readFile(dir.file("out"));
-        vlDocRef doc = newDoc();
-        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
-        std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
-        vlUnuseMemory(source);
-        int32_t at = 0;
-        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
-        vlDisposeMemory(source);
-        return doc;
-    }
-    vlEmbedRef objectAt(vlDocRef ref, int32_t offset) {
-        vlUsing<vlDoc> doc(ref);
-        vlStyleInfo* s = vlUseStyleAtOffset(doc.get(), offset);
-        vlMemRef obj = vlEmbedOfStyle(s);
-        vlUnuseMemory(doc->styles);
+    vlEmbedRef objectRecordAt(vlDocRef ref, int32_t offset) {
         vlEmbedRef rec{};
-        if (obj) vlGetMemoryRecord(obj, 0, &rec);
+        if (vlMemRef obj = objectAt(ref, offset)) vlGetMemoryRecord(obj, 0, &rec);
         return rec;
     }
-    qwtest::TempDir dir;
 };
 
 TEST_F(EditObjectsToolTest, ObjectsAndPicturesAreInsertedCopiedPastedAndStored) {
@@ -90,7 +63,7 @@ TEST_F(EditObjectsToolTest, ObjectsAndPicturesAreInsertedCopiedPastedAndStored) 
         int32_t width, height;
     } wants[] = {{1, 0, 40, 30}, {3, 5, 12, 8}, {5, 9, 30, 20}, {8, 5, 12, 8}};
     for (const Want& w : wants) {
-        vlEmbedRef o = objectAt(doc, w.offset);
+        vlEmbedRef o = objectRecordAt(doc, w.offset);
         EXPECT_EQ(o.kind & vlEmbedTypeMask, w.type) << w.offset;
         EXPECT_EQ(o.width, w.width) << w.offset;
         EXPECT_EQ(o.height, w.height) << w.offset;
@@ -107,7 +80,7 @@ TEST_F(EditObjectsToolTest, AWidePictureIsShrunkToTheColumn) {
     auto r = edit("ab", "select 1 1\npicture " + dir.file("wide.bmp") + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     vlDocRef doc = output();
-    vlEmbedRef o = objectAt(doc, 1);
+    vlEmbedRef o = objectRecordAt(doc, 1);
     EXPECT_LT(o.width, 4000);
     EXPECT_GT(o.width, 0);
 }

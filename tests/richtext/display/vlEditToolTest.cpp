@@ -9,25 +9,11 @@
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "tests/support/QWtestSupport.h"
-#include "vlEngineFixture.h"
+#include "vlEditToolFixture.h"
 
 namespace {
 
-class EditToolTest : public EngineTest {
-protected:
-    // The text stored as a document file.
-    std::string storedDoc(const std::string& text) {
-        vlDocRef doc = newDoc();
-        if (!text.empty()) insert(doc, text);
-        return storedForm(doc);
-    }
-    qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
-        qwtest::writeFile(dir.file("in"), storedDoc(text));
-        qwtest::writeFile(dir.file("script"), script);
-        return qwtest::runQwtool({"doc", "edit", dir.file("in"), dir.file("out"), dir.file("script")});
-    }
-    qwtest::TempDir dir;
-};
+class EditToolTest : public EditToolFixture {};
 
 // The text as show prints it.
 std::string shown(const std::string& text) {

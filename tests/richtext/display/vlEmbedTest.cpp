@@ -68,32 +68,6 @@ protected:
         vlReleaseCharLocs(doc.get(), positions, types);
         return out;
     }
-    vlMemRef objectAt(vlDocRef ref, int32_t offset) {
-        vlUsing<vlDoc> doc(ref);
-        vlStyleInfo* s = vlUseStyleAtOffset(doc.get(), offset);
-        vlMemRef obj = vlEmbedOfStyle(s);
-        vlUnuseMemory(doc->styles);
-        return obj;
-    }
-    std::string write(vlDocRef doc) {
-        vlMemRef out = vlNewMemory(&mem, 1, 0, 256, 0);
-        int32_t position = 0;
-        EXPECT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, out, 0), 0);
-        std::string bytes(static_cast<const char*>(vlUseMemory(out)), size_t(vlGetMemoryCount(out)));
-        vlUnuseMemory(out);
-        vlDisposeMemory(out);
-        return bytes;
-    }
-    vlDocRef read(const std::string& bytes) {
-        vlDocRef doc = newDoc();
-        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
-        std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
-        vlUnuseMemory(source);
-        int32_t at = 0;
-        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
-        vlDisposeMemory(source);
-        return doc;
-    }
     // A picture recorded from drawing calls, as a metafile object.
     vlMemRef picture(int32_t w, int32_t h) {
         auto rec = qwdraw::createMetafileContext();
@@ -350,8 +324,8 @@ TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
     vlInsertEmbedRef(doc, bitmap(30, 20), -1, 0, nullptr, 0, 0);
     vlSetSelection(doc, 4, 4, 0, 0);
     vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
-    std::string stored = write(doc);
-    vlDocRef copy = read(stored);
+    std::string stored = storedForm(doc);
+    vlDocRef copy = readStoredForm(stored);
     EXPECT_EQ(textOf(copy), "a[]b[]");
     vlMemRef bitmapObject = objectAt(copy, 1), pictureObject = objectAt(copy, 4);
     ASSERT_NE(bitmapObject, nullptr);
@@ -368,7 +342,7 @@ TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
     }
     EXPECT_EQ(advances(copy, 1, 3), advances(doc, 1, 3));
     EXPECT_EQ(advances(copy, 4, 6), advances(doc, 4, 6));
-    std::string again = write(copy);
+    std::string again = storedForm(copy);
     for (int key : {vlKeyStyles, vlKeyObjects, vlKeyStyleRuns}) {
         EXPECT_FALSE(record(stored, key).empty()) << key;
         EXPECT_EQ(record(again, key), record(stored, key)) << "written back as it was read: key " << key;
@@ -382,12 +356,12 @@ TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {
     vlDocRef doc = docWith("ab");
     vlSetSelection(doc, 1, 1, 0, 0);
     vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
-    std::string stored = write(doc);
+    std::string stored = storedForm(doc);
     // The metafile's header claims more words than it has.
     size_t at = stored.find(std::string("\x01\x00\x09\x00", 4));
     ASSERT_NE(at, std::string::npos);
     stored[at] = char(0x07);  // no metafile type
-    vlDocRef copy = read(stored);
+    vlDocRef copy = readStoredForm(stored);
     EXPECT_EQ(textOf(copy), "a[]b");
     vlMemRef obj = objectAt(copy, 1);
     ASSERT_NE(obj, nullptr);
@@ -423,8 +397,8 @@ TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects
     vlMemRef shared = frame(30, 20);
     addFloating(doc, shared, vlRect{0, 0, 40, 60}, vlFloatRead | vlFloatFramed);
     addFloating(doc, shared, vlRect{100, 0, 140, 60});
-    std::string stored = write(doc);
-    vlDocRef copy = read(stored);
+    std::string stored = storedForm(doc);
+    vlDocRef copy = readStoredForm(stored);
     vlUsing<vlDoc> d(copy);
     ASSERT_EQ(vlCountFloatingObjects(d.get()), 2);
     vlRect exclusion;
@@ -454,7 +428,7 @@ TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects
         EXPECT_GE(first.rect.left, 60);
         EXPECT_EQ(first.rect.top, 0);
     }
-    std::string again = write(copy);
+    std::string again = storedForm(copy);
     EXPECT_EQ(record(again, vlKeyObjects), record(stored, vlKeyObjects));
     EXPECT_EQ(record(again, vlKeyExclusionArea), record(stored, vlKeyExclusionArea));
     EXPECT_NE(record(stored, vlKeyExclusionValues).find("\x02" "4002"), std::string::npos);
@@ -471,12 +445,12 @@ TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects
 TEST_F(FloatingTest, ALinkThatNamesNoObjectIsDropped) {
     vlDocRef doc = docWith("text");
     addFloating(doc, frame(10, 10), vlRect{0, 0, 20, 20});
-    std::string stored = write(doc);
+    std::string stored = storedForm(doc);
     // Without the object list the link names nothing.
     auto [at, n] = recordOf(stored, vlKeyObjects);
     ASSERT_NE(at, std::string::npos);
     stored.erase(at, n);
-    vlDocRef copy = read(stored);
+    vlDocRef copy = readStoredForm(stored);
     vlUsing<vlDoc> d(copy);
     vlMemRef f = vlGetFloatingObject(d.get(), 0, nullptr);
     ASSERT_NE(f, nullptr);
@@ -590,7 +564,7 @@ TEST_P(FloatingDrawing, FloatingObjectsAreDrawnWithThePage) {
         vlRect exclusion{10, 100, 50, 160};
         vlAddFloatingObject(d.get(), &f, &exclusion);
     }
-    if (stored) doc = read(write(doc));  // read back, laid out and drawn
+    if (stored) doc = readStoredForm(storedForm(doc));  // read back, laid out and drawn
     draw(doc);
     EXPECT_EQ(pixel(100, 30), 0x400000u) << "the frame around the outer rectangle";
     EXPECT_EQ(pixel(102, 20), 0u) << "the object's own black frame at the inner corner";

@@ -16,11 +16,13 @@
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlServices.h"
+#include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlSubref.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -82,6 +84,25 @@ protected:
         vlUnuseMemory(target);
         vlDisposeMemory(target);
         return stored;
+    }
+    // A new document read from a stored form.
+    vlDocRef readStoredForm(const std::string& bytes) {
+        vlDocRef doc = newDoc();
+        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
+        std::memcpy(vlUseMemory(source), bytes.data(), bytes.size());
+        vlUnuseMemory(source);
+        int32_t at = 0;
+        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
+        vlDisposeMemory(source);
+        return doc;
+    }
+    // The embedded object of the style at a text offset (0 for none).
+    vlMemRef objectAt(vlDocRef ref, int32_t offset) {
+        vlUsing<vlDoc> doc(ref);
+        vlStyleInfo* s = vlUseStyleAtOffset(doc.get(), offset);
+        vlMemRef obj = vlEmbedOfStyle(s);
+        vlUnuseMemory(doc->styles);
+        return obj;
     }
     std::string textOf(vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);

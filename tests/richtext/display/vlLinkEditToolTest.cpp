@@ -11,7 +11,7 @@
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "tests/support/QWtestSupport.h"
-#include "vlEngineFixture.h"
+#include "vlEditToolFixture.h"
 
 namespace {
 
@@ -23,29 +23,11 @@ struct Link {
     bool shown;  // in its state 0 style
 };
 
-class LinkEditToolTest : public EngineTest {
+class LinkEditToolTest : public EditToolFixture {
 protected:
-    std::string storedDoc(const std::string& text) {
-        vlDocRef doc = newDoc();
-        insert(doc, text);
-        return storedForm(doc);
-    }
-    qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
-        std::filesystem::remove(dir.file("out"));
-        qwtest::writeFile(dir.file("in"), storedDoc(text));
-        qwtest::writeFile(dir.file("script"), script);
-        return qwtest::runQwtool({"doc", "edit", dir.file("in"), dir.file("out"), dir.file("script")});
-    }
     // The written document's text and source links.
     std::string readBack(std::vector<Link>* links) {
-        std::string bytes = qwtest::readFile(dir.file("out"));
-        vlMemRef source = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
-        std::copy(bytes.begin(), bytes.end(), static_cast<char*>(vlUseMemory(source)));
-        vlUnuseMemory(source);
-        vlDocRef doc = newDoc();
-        int32_t at = 0;
-        EXPECT_EQ(vlReadDoc(doc, &at, nullptr, 0, vlMemoryReadProc, source), 0);
-        vlDisposeMemory(source);
+        vlDocRef doc = output();
         vlUsing<vlDoc> d(doc);
         vlUsing<vlLinkInfo> list(d->sourceLinks);
         for (int32_t i = 0; i + 1 < list.count(); ++i) {
@@ -55,7 +37,6 @@ protected:
         }
         return textOf(doc);
     }
-    qwtest::TempDir dir;
 };
 
 TEST_F(LinkEditToolTest, LinkEndsFollowTheScriptsEdits) {

@@ -9,24 +9,11 @@
 #include "richtext/core/vlStoredWriter.h"
 #include "tests/platform/reference/QWreferenceImage.h"
 #include "tests/support/QWtestSupport.h"
-#include "vlEngineFixture.h"
+#include "vlEditToolFixture.h"
 
 namespace {
 
-class TableToolTest : public EngineTest {
-protected:
-    std::string storedDoc(const std::string& text) {
-        vlDocRef doc = newDoc();
-        if (!text.empty()) insert(doc, text);
-        return storedForm(doc);
-    }
-    qwtest::ProcessResult edit(const std::string& text, const std::string& script) {
-        qwtest::writeFile(dir.file("in"), storedDoc(text));
-        qwtest::writeFile(dir.file("script"), script);
-        return qwtest::runQwtool({"doc", "edit", dir.file("in"), dir.file("out"), dir.file("script")});
-    }
-    qwtest::TempDir dir;
-};
+class TableToolTest : public EditToolFixture {};
 
 const char* const kBuild =
     "table 3 4\n"
