@@ -14,7 +14,7 @@
 #include "platform/gui/GkAppView.h"
 #include "platform/gui/GkTimer.h"
 #include "resources/QWpageMetrics.h"
-#include "resources/dialogs/QWappContext.h"
+#include "dialogs/QWappContext.h"
 
 class GkBitMap;
 class GkBitMapView;

@@ -5,7 +5,7 @@
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
-#include "resources/dialogs/QWappContext.h"
+#include "dialogs/QWappContext.h"
 #include "richtext/core/vlDoc.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/GkMenus.h"
 #include "resources/QWEditLine.h"
-#include "resources/dialogs/QWaboutBox.h"
+#include "dialogs/QWaboutBox.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlTextInsert.h"
 #include "tests/app/QWappTestSupport.h"

@@ -7,7 +7,7 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/GkTextControls.h"
-#include "resources/dialogs/QWDialog.h"
+#include "dialogs/QWDialog.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
-#include "resources/dialogs/QWcolorPicker.h"
+#include "dialogs/QWcolorPicker.h"
 #include "tests/app/QWappTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkScreen.h"
 #include "resources/GkButtons.h"
-#include "resources/dialogs/QWprogressWindow.h"
+#include "dialogs/QWprogressWindow.h"
 
 namespace {
 

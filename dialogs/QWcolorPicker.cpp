@@ -1,4 +1,4 @@
-#include "resources/dialogs/QWcolorPicker.h"
+#include "dialogs/QWcolorPicker.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "resources/dialogs/QWprogressWindow.h"
+#include "dialogs/QWprogressWindow.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "resources/dialogs/QWDialog.h"
+#include "dialogs/QWDialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "resources/QWpageMetrics.h"
 #include "resources/QWprogramResources.h"
 #include "resources/QWstringTable.h"
-#include "resources/dialogs/QWappContext.h"
+#include "dialogs/QWappContext.h"
 
 GK_DEFINE_CLASS(QWDialog, GkDialog)
 

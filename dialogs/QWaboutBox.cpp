@@ -1,4 +1,4 @@
-#include "resources/dialogs/QWaboutBox.h"
+#include "dialogs/QWaboutBox.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "resources/dialogs/QWappContext.h"
+#include "dialogs/QWappContext.h"
 
 #include "platform/gui/GkAppView.h"
 #include "platform/gui/GkNotifier.h"
