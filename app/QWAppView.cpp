@@ -145,6 +145,7 @@ void QWAppView::readResources() {
     skipQuickStartOffer_ = QWreadSkipQuickStart(ar);
     auto bar = gkCast<GkMenu>(ar.getResource(std::string(QWgetString(kStrMainMenu)), nullptr, nullptr, GkRealize::kYes));
     if (bar) {
+        QWnumberMainMenu(*bar);
         bindMenuHandlers(*bar);
         setMenuBar(std::move(bar));
         for (int i = 0; i < kEditorBitmaps; ++i)
