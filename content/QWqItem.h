@@ -109,7 +109,8 @@ public:
     // Replaces the picture: a PICT picture when one is given, else what the
     // clipboard manager holds (its bitmap is taken over); a picture wider
     // than the element is scaled down to its width; a QuickTime movie piece
-    // whatever is given.  The displayed height.
+    // whatever is given.  The displayed height it is to take (the item's
+    // height changes when the page reflows by the difference).
     enum class PictureKind { Picture, QuickTimeMovie };
     int32_t setPicture(const std::string* pict, PictureKind kind, QWclipboard& clipboard);
     // A new bitmap of the displayed size with the picture stretched into it
@@ -145,9 +146,17 @@ public:
     // After item (element, item) changed height by delta: that item grows,
     // any other moves down.
     void shift(int changedElement, int changedItem, int32_t delta);
-    // The editor's view of the item (none outside an editor); the editor owns it.
+    // The editor's page the item is shown on (none outside an editor): it
+    // makes the item's view when the item is loaded or made, and takes it
+    // away with the item.
+    void setPage(QWinsetPage* page) { page_ = page; }
+    QWinsetPage* page() const { return page_; }
+    // The item's view on the page (none outside an editor).
     void setView(QWitemView* view) { view_ = view; }
     QWitemView* view() const { return view_; }
+    vlGlobals* engine() const { return engine_; }
+    // The width of the element the item was laid out in.
+    int32_t elementWidth() const { return elementWidth_; }
     int32_t storedLength() const { return storedLength_; }
     vlDocRef document() const { return document_; }
     const QWbitMap* bitmap() const { return bitmap_.get(); }
@@ -167,9 +176,15 @@ private:
     std::unique_ptr<QWbitMap> renderMetafile() const;
     void freePrepared();
     void freePiece();
+    // A new document for text: the view's on the editor's page, else one of
+    // the engine's own.
+    vlDocRef newDocument();
+    void makePictureView();
+    void disposeView();
 
     bool changed_ = false;
     QWitemView* view_ = nullptr;
+    QWinsetPage* page_ = nullptr;
     bool compressed_ = false;
     uint8_t pieceKind_ = 0;
     uint8_t storedKind_ = 0;

@@ -322,11 +322,15 @@ protected:
         else
             e->ignore();
     }
-    void focusInEvent(QFocusEvent*) override {
+    void focusInEvent(QFocusEvent* e) override {
+        // A menu that opens and closes leaves the window its focus, as the
+        // system's menus do: neither reaches the program.
+        if (e->reason() == Qt::PopupFocusReason) return;
         qwdraw::setFocusWindow(&surface);
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
-    void focusOutEvent(QFocusEvent*) override {
+    void focusOutEvent(QFocusEvent* e) override {
+        if (e->reason() == Qt::PopupFocusReason) return;
         QPointer<Canvas> alive(this);
         deliverTyped();
         if (!alive) return;
