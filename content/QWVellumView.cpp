@@ -612,7 +612,8 @@ void QWVellumView::updateMenus(GkMenu& menuBar) {
     if (!read) return;
 
     if (fonts != nullptr && static_cast<uint8_t>(fontSame.faceName[0]) == 0xFF && uniform(same.fontIndex)) {
-        const std::string face(font.faceName, strnlen(font.faceName, sizeof font.faceName));
+        const vlNameView name = vlFontName(&font, false);
+        const std::string face(name.text, static_cast<size_t>(name.length));
         for (size_t i = kFirstFace; i < fonts->entryCount(); ++i)
             if (GkMenuItem* item = fonts->item(i); item != nullptr && item->text() == face) check(fonts, i, true);
     }

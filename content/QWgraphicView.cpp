@@ -326,7 +326,11 @@ bool QWgraphicView::paste() {
     const int32_t before = item_->height();
     const int32_t after = item_->setPicture(nullptr, QWqItem::PictureKind::Picture, clipboard);
     takePicture();
-    if (after != before && editor_ != nullptr) editor_->reflowCurrent(after - before);
+    if (after != before && editor_ != nullptr) {
+        // The page closes up or opens from the height it was laid out with.
+        item_->shift(elementIndex(), itemIndex(), before - after);
+        editor_->reflowCurrent(after - before);
+    }
     zone_ = savedZone_ = kAfter;
     place();
     redraw();

@@ -603,7 +603,8 @@ int32_t QWqItem::setPicture(const std::string* pict, PictureKind pictureKind, QW
     }
     width_ = static_cast<int32_t>(int64_t(scaleX_) * w / 1000);
     setAlignment(alignment_, 0);
-    return static_cast<int32_t>(int64_t(scaleY_) * h / 1000);
+    height_ = static_cast<int32_t>(int64_t(scaleY_) * h / 1000);
+    return height_;
 }
 
 qwdraw::MetafilePicture QWqItem::metafilePicture() const {

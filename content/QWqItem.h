@@ -109,8 +109,7 @@ public:
     // Replaces the picture: a PICT picture when one is given, else what the
     // clipboard manager holds (its bitmap is taken over); a picture wider
     // than the element is scaled down to its width; a QuickTime movie piece
-    // whatever is given.  The displayed height it is to take (the item's
-    // height changes when the page reflows by the difference).
+    // whatever is given.  The displayed height.
     enum class PictureKind { Picture, QuickTimeMovie };
     int32_t setPicture(const std::string* pict, PictureKind kind, QWclipboard& clipboard);
     // A new bitmap of the displayed size with the picture stretched into it
