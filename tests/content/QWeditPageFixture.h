@@ -8,13 +8,13 @@
 
 #include "content/QWeditPage.h"
 #include "content/QWitemView.h"
+#include "resources/GkMenus.h"
 #include "resources/GkViews.h"
 #include "resources/QWpageMetrics.h"
 #include "tests/content/QWcontentFixture.h"
 
 class QWVellumView;
 class QWgraphicView;
-class GkMenu;
 
 class EditPageTest : public ContentTest {
 protected:
