@@ -151,6 +151,10 @@ ScriptLine parseChoice(std::istringstream& words, PageStep* step, std::initializ
     return ScriptLine::BadArguments;
 }
 
+ScriptLine parseRange(std::istringstream& words, const std::string&, PageStep* step) {
+    return taken(numbersIn(words, {{0, INT32_MAX}, {0, INT32_MAX}}, 2, step));
+}
+
 ScriptLine parseOnOff(std::istringstream& words, const std::string&, PageStep* step) {
     return parseChoice(words, step, {"on", "off"});
 }
@@ -288,6 +292,17 @@ int runType(const PageScriptTarget& t, const PageStep& step, std::string&) {
 
 int runKey(const PageScriptTarget& t, const PageStep& step, std::string&) {
     gk::postKey(*keyTarget(t), step.keyCode, step.text);
+    settlePage();
+    return 0;
+}
+
+// The range (offsets cut to the text) in the current text item.
+int runSelect(const PageScriptTarget& t, const PageStep& step, std::string&) {
+    QWVellumView* v = currentText(t);
+    if (v == nullptr) return notText(step);
+    vlFlushTyping(v->document());
+    const int32_t size = vlGetTextSize(v->document());
+    vlSetSelection(v->document(), std::min(step.numbers[0], size), std::min(step.numbers[1], size), 0, 1);
     settlePage();
     return 0;
 }
@@ -572,6 +587,7 @@ const Verb kVerbs[] = {
     {"drag", numbers<4>, runMouse},
     {"type", parseType, runType},
     {"key", parseKey, runKey},
+    {"select", parseRange, runSelect},
     {"selectall", parseOnOff, runSelectAll},
     {"font", parseFont, runFont},
     {"size", parseSize, runSize},

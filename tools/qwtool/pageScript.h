@@ -9,7 +9,8 @@
 //   type TEXT (\r, \t, \\, \xHH) | key [shift+][ctrl+]NAME
 //     (BACK DELETE LEFT RIGHT UP DOWN HOME END PAGEUP PAGEDOWN TAB RETURN
 //      ENTER ESCAPE; ENTER is the numeric pad's)
-//   selectall on|off | font NAME | size PT
+//   select A B (offsets in the current text item) | selectall on|off
+//   font NAME | size PT
 //   style bold|italic|underline|superscript|subscript|plain | align 0-3
 //   color RRGGBB (answers the colour picker)
 //   undo | cut | copy | paste | clip FILE (a BMP or WMF put on the clipboard)

@@ -9,6 +9,7 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWbitMap.h"
+#include "content/QWclipboard.h"
 #include "content/QWcontentClasses.h"
 #include "content/QWeditPage.h"
 #include "content/QWfontMenu.h"
@@ -261,6 +262,8 @@ int edit(const QWtoolArgs& args) {
         }
     }
     qwdraw::destroyCaret();
+    // What the clipboard manager holds was made by the engine that stops now.
+    QWclipboard::instance().clear();
     std::fwrite(out.data(), 1, out.size(), stdout);
     bank.close();
     return exitCode;
