@@ -16,6 +16,7 @@
 #include "bank/QWqBank.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
+#include "platform/draw/QWdrawMetafile.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/GkValues.h"
@@ -206,6 +207,24 @@ std::string shellLink(const std::string& localPath) {
     return b;
 }
 
+// A metafile picture in its clipboard form: a bar on white, 2 x 1 inches
+// (or without a size, as other programs may give it).
+std::string metafilePicture(bool sized) {
+    auto rec = qwdraw::createMetafileContext();
+    rec->setMapMode(qwdraw::kMapAnisotropic);
+    rec->setWindowExt(100, 50);
+    rec->patBlt(0, 0, 100, 50, qwdraw::rop::kWhiteness);
+    rec->patBlt(10, 10, 50, 20, qwdraw::rop::kBlackness);
+    qwdraw::MetafilePicture p;
+    p.mapMode = sized ? qwdraw::kMapAnisotropic : qwdraw::kMapText;
+    p.xExt = sized ? 5080 : 0;
+    p.yExt = sized ? 2540 : 0;
+    p.metafile = qwdraw::closeMetafile(std::move(rec));
+    std::string bytes = qwdraw::metafilePictureBytes(p);
+    qwdraw::deleteObject(p.metafile);
+    return bytes;
+}
+
 }  // namespace
 
 bool writeSeeds(const std::string& dir, std::string* problem) {
@@ -243,6 +262,7 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     }
     seeds["bmp"] = {bmp(8, 8, 1, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8)), bmp(3, 2, 24, ""),
                     bmp(4, 4, 4, std::string(64, '\x40'))};
+    seeds["metafile"] = {metafilePicture(false), metafilePicture(true)};
     seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};
 
     for (const auto& [target, inputs] : seeds) {
