@@ -12,7 +12,6 @@
 #include "content/QWtextFormat.h"
 #include "content/QWvlInsetBox.h"
 #include "dialogs/QWcolorPicker.h"
-#include "platform/gui/GkAlert.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -276,31 +275,13 @@ void QWVellumView::endDrag(const GkPoint& where) {
 
 bool QWVellumView::onKey(int code, int character) {
     if (document_ == nullptr || editor_ == nullptr) return true;
+    if (itemKey(code, character)) return true;
     const int vk = code & kKeyCodeMask;
     const bool shift = (code & kKeyShift) != 0;
     const bool control = (code & kKeyControl) != 0;
-    // The numeric pad's Enter stores the item and steps on (back with Shift
-    // or Control).
-    if (vk == kVkReturn && character == 3) {
-        editor_->saveAndStep(shift || control);
-        return true;
-    }
-    if (editor_->wholeQuestionMode()) {
-        if (vk == kVkDelete || vk == kVkBack)
-            editor_->deleteItem();
-        else
-            GkMessageBeep();
-        return true;
-    }
     if (vk == kVkHome || vk == kVkPrior || vk == kVkEnd || vk == kVkNext) {
         placeCaretAt(vk == kVkHome || vk == kVkPrior ? 0 : 1);
         keepCaretInView();
-        return true;
-    }
-    if (vk == kVkTab && control) {
-        guarded([&] { vlSetCaret(document_, kCaretHide); });
-        editor_->nextField(shift);
-        if (box_ != nullptr) box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterEdit);
         return true;
     }
 
@@ -373,6 +354,10 @@ bool QWVellumView::onKey(int code, int character) {
     }
     if (hasSelection() != hadSelection) editor_->enableToolButtons(false);
     return true;
+}
+
+void QWVellumView::hideCaret() {
+    guarded([&] { vlSetCaret(document_, kCaretHide); });
 }
 
 // ---- focus ----
@@ -641,11 +626,7 @@ void QWVellumView::updateMenus(GkMenu& menuBar) {
 // ---- tables ----
 
 void QWVellumView::insertTable(const vlTableFormat& format, int rows, int32_t leftIndent, int32_t rightIndent) {
-    if (document_ == nullptr) return;
-    const int32_t before = heightBefore();
-    dropUndo();
-    guarded([&] {
-        vlFlushTyping(document_);
+    tableChange([&] {
         int32_t start = 0, end = 0;
         vlGetSelection(document_, &start, &end);
         const bool indented = leftIndent != 0 || rightIndent != 0;
@@ -659,7 +640,6 @@ void QWVellumView::insertTable(const vlTableFormat& format, int rows, int32_t le
             vlSetIndents(document_, nullptr, &indents, &mask, kDrawn);
         }
     });
-    afterChange(before);
 }
 
 void QWVellumView::getTableIndents(int32_t& left, int32_t& right) const {
@@ -683,54 +663,47 @@ void QWVellumView::setTableIndents(int32_t left, int32_t right) {
     });
 }
 
-void QWVellumView::insertTableRow(TablePlace place) {
+template <typename Change>
+void QWVellumView::tableChange(Change&& change) {
     if (document_ == nullptr) return;
     const int32_t before = heightBefore();
+    // No record: what was pending no longer fits the text.
     dropUndo();
     guarded([&] {
         vlFlushTyping(document_);
+        change();
+    });
+    afterChange(before);
+}
+
+void QWVellumView::insertTableRow(TablePlace place) {
+    tableChange([&] {
         const int32_t row = vlGetTableRowAt(document_, -1, nullptr);
         if (row >= 0) vlInsertTableRow(document_, -1, place == TablePlace::Before ? row : row + 1, kDrawn);
     });
-    afterChange(before);
 }
 
 void QWVellumView::deleteTableRow() {
-    if (document_ == nullptr) return;
-    const int32_t before = heightBefore();
-    dropUndo();
-    guarded([&] {
-        vlFlushTyping(document_);
+    tableChange([&] {
         const int32_t row = vlGetTableRowAt(document_, -1, nullptr);
         if (row >= 0) vlDeleteTableRow(document_, -1, row, kDrawn);
     });
-    afterChange(before);
 }
 
 void QWVellumView::insertTableColumn(TablePlace place) {
-    if (document_ == nullptr) return;
-    const int32_t before = heightBefore();
-    dropUndo();
-    guarded([&] {
-        vlFlushTyping(document_);
+    tableChange([&] {
         const int32_t column = vlGetTableColumnAt(document_, -1);
         const vlTableColumn record{};
         if (column >= 0)
             vlInsertTableColumn(document_, -1, place == TablePlace::Before ? column : column + 1, &record, kDrawn);
     });
-    afterChange(before);
 }
 
 void QWVellumView::deleteTableColumn() {
-    if (document_ == nullptr) return;
-    const int32_t before = heightBefore();
-    dropUndo();
-    guarded([&] {
-        vlFlushTyping(document_);
+    tableChange([&] {
         const int32_t column = vlGetTableColumnAt(document_, -1);
         if (column >= 0) vlDeleteTableColumn(document_, -1, column, kDrawn);
     });
-    afterChange(before);
 }
 
 void QWVellumView::setTableColumnAlignment(int kind) {

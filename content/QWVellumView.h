@@ -110,6 +110,7 @@ protected:
     bool onKey(int code, int character) override;
     bool onGivenFocus() override;
     bool onLostFocus() override;
+    void hideCaret() override;
 
 private:
     // Disposes the pending record and prepares one for a change of the kind
@@ -124,6 +125,9 @@ private:
     // Runs a format change: undo record and height check unless batched.
     template <typename Change>
     void formatChange(bool batch, Change&& change);
+    // Runs a table change: no undo record, then the height check.
+    template <typename Change>
+    void tableChange(Change&& change);
     // Runs engine work with its errors caught; false when one was raised.
     template <typename Work>
     bool guarded(Work&& work) const;

@@ -4,7 +4,6 @@
 #include "content/QWclipboard.h"
 #include "content/QWqItem.h"
 #include "content/QWvlInsetBox.h"
-#include "platform/gui/GkAlert.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -193,25 +192,8 @@ bool QWgraphicView::onMouseUp(const GkPoint&, int) {
 
 bool QWgraphicView::onKey(int code, int character) {
     if (editor_ == nullptr || item_ == nullptr) return true;
+    if (itemKey(code, character)) return true;
     const int vk = code & kKeyCodeMask;
-    const bool shift = (code & kKeyShift) != 0;
-    const bool control = (code & kKeyControl) != 0;
-    if (vk == kVkReturn && character == 3) {
-        editor_->saveAndStep(shift || control);
-        return true;
-    }
-    if (editor_->wholeQuestionMode()) {
-        if (vk == kVkDelete || vk == kVkBack)
-            editor_->deleteItem();
-        else
-            GkMessageBeep();
-        return true;
-    }
-    if (vk == kVkTab && control) {
-        editor_->nextField(shift);
-        if (box_ != nullptr) box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterEdit);
-        return true;
-    }
     if ((vk == kVkDelete || vk == kVkBack) && zone_ == kSelected) {
         editor_->removeItem(elementIndex(), itemIndex());
         return true;

@@ -5,6 +5,8 @@
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "content/QWvlInsetBox.h"
+#include "platform/gui/GkAlert.h"
+#include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 
@@ -155,6 +157,31 @@ void QWitemView::unbindEditCommands() {
 
 void QWitemView::leaveWholeSelection() {
     if (wholeSelected_ && editor_ != nullptr) editor_->setWholeQuestionMode(false);
+}
+
+bool QWitemView::itemKey(int code, int character) {
+    if (editor_ == nullptr) return false;
+    const int vk = code & kKeyCodeMask;
+    const bool shift = (code & kKeyShift) != 0;
+    const bool control = (code & kKeyControl) != 0;
+    if (vk == kVkReturn && character == 3) {
+        editor_->saveAndStep(shift || control);
+        return true;
+    }
+    if (editor_->wholeQuestionMode()) {
+        if (vk == kVkDelete || vk == kVkBack)
+            editor_->deleteItem();
+        else
+            GkMessageBeep();
+        return true;
+    }
+    if (vk == kVkTab && control) {
+        hideCaret();
+        editor_->nextField(shift);
+        if (box_ != nullptr) box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterEdit);
+        return true;
+    }
+    return false;
 }
 
 bool QWitemView::undoCommand(GkObject*) {

@@ -127,6 +127,14 @@ protected:
     void unbindEditCommands();
     // Leaves a whole-item selection (the editor leaves whole-question mode).
     void leaveWholeSelection();
+    // The keys every item view takes alike: the numeric pad's Enter (store
+    // and step on, back with Shift or Control), every key in whole-question
+    // mode (Delete and Backspace delete the whole item, the others beep),
+    // and Control+Tab (the next field, back with Shift).  True when the key
+    // was one of them.
+    bool itemKey(int code, int character);
+    // Before the caret leaves for another field.
+    virtual void hideCaret() {}
 
     // The Edit menu's commands a focused view serves.
     bool undoCommand(GkObject*);

@@ -111,22 +111,14 @@ void QWvlInsetBox::detachQuestion() {
 
 // ---- scrolling ----
 
-void QWvlInsetBox::scrollToX(int32_t position) {
+void QWvlInsetBox::scrollTo(GkScrollAxis axis, int32_t position) {
+    const bool across = axis == GkScrollAxis::Horizontal;
+    int32_t& offset = across ? scrollX_ : scrollY_;
     position = std::max(0, position);
-    if (position == scrollX_) return;
-    if (gk::realized(*this)) gk::scrollWindow(*this, scrollX_ - position, 0);
-    scrollX_ = position;
-    if (scroller_ != nullptr && gk::realized(*scroller_))
-        gk::setViewScrollPosition(*scroller_, GkScrollAxis::Horizontal, position);
-}
-
-void QWvlInsetBox::scrollToY(int32_t position) {
-    position = std::max(0, position);
-    if (position == scrollY_) return;
-    if (gk::realized(*this)) gk::scrollWindow(*this, 0, scrollY_ - position);
-    scrollY_ = position;
-    if (scroller_ != nullptr && gk::realized(*scroller_))
-        gk::setViewScrollPosition(*scroller_, GkScrollAxis::Vertical, position);
+    if (position == offset) return;
+    if (gk::realized(*this)) gk::scrollWindow(*this, across ? offset - position : 0, across ? 0 : offset - position);
+    offset = position;
+    if (scroller_ != nullptr && gk::realized(*scroller_)) gk::setViewScrollPosition(*scroller_, axis, position);
 }
 
 void QWvlInsetBox::scrollYTo(int32_t position) {

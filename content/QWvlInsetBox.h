@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/QWinsetPage.h"
+#include "platform/gui/GkScrollAxis.h"
 #include "resources/GkViews.h"
 #include "resources/GkWindowEvents.h"
 
@@ -73,8 +74,8 @@ public:
     int32_t scrollX() const override { return scrollX_; }
     int32_t scrollY() const override { return scrollY_; }
     // The window's contents move by (old - new) and the bar follows.
-    void scrollToX(int32_t position);
-    void scrollToY(int32_t position);
+    void scrollToX(int32_t position) { scrollTo(GkScrollAxis::Horizontal, position); }
+    void scrollToY(int32_t position) { scrollTo(GkScrollAxis::Vertical, position); }
     // With the vertical bar shown: scrollToY(position - the bar's page).
     void scrollYTo(int32_t position);
     void updateScrollRanges(ScrollUpdate mode);
@@ -116,6 +117,7 @@ public:
     bool resized() override;
 
 private:
+    void scrollTo(GkScrollAxis axis, int32_t position);
     void detachQuestion();
     int32_t toScreenX(int32_t printerX) const;
 

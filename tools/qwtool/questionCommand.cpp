@@ -1,9 +1,7 @@
 // qwtool question: a question (or figure) of a bank laid out as the
 // printed test lays it out, drawn on pages or written as text.
 #include <cstdio>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,13 +204,7 @@ int edit(const QWtoolArgs& args) {
     }
     if (!parse(words, false, r)) return QWtoolUsage(questionCommand);
     std::string script, error;
-    if (scriptPath.empty()) {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        script = all.str();
-    } else if (!readWhole(scriptPath, &script, &error)) {
-        return QWtoolFail(error);
-    }
+    if (!readScript(scriptPath, &script, &error)) return QWtoolFail(error);
     std::vector<PageStep> steps;
     if (!parsePageScript(script, &steps, &error)) return QWtoolFail(error + "; nothing done");
 
