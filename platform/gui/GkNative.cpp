@@ -155,9 +155,9 @@ public:
     void deliverTyped() {
         QPointer<Canvas> alive(this);
         while (alive && !typed.empty()) {
-            auto [code, ch] = typed.front();
+            const std::pair<int, int> next = typed.front();
             typed.pop_front();
-            deliver(peer, this, [&](GkWindowEvents& s) { return s.key(code, ch); });
+            deliver(peer, this, [&](GkWindowEvents& s) { return s.key(next.first, next.second); });
         }
     }
     qwdraw::Context* painting = nullptr;  // the context of a paint call in progress
