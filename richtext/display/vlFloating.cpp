@@ -279,11 +279,19 @@ int32_t vlWriteFloatingObjects(vlDoc* doc, vlPackState* s) {
     return n;
 }
 
-void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
+void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudget* budget) {
     vlDisposeFloatingObjects(doc);
     makeObjectList(doc);
-    for (int32_t i = 0; i < count; ++i) {
+    // Reading stops when the record's values run out.
+    for (int32_t i = 0; i < count && vlUnpackHasValues(s); ++i) {
+        budget->charge(int64_t{sizeof(vlFloatingObject)} + int64_t{sizeof(vlMemRef)} + vlMemRecordOffset);
+        vlUnpackMark before(s);
         vlMemRef ref = vlReadFloatingObject(doc, s);
+        if (!before.passedBy(s)) {
+            vlDisposeMemory(ref);
+            break;
+        }
+        vlReserveMemory(doc->exclusionValues, vlGetMemoryCount(doc->exclusionValues) + 1);
         auto* slot = static_cast<vlMemRef*>(vlAppendMemory(doc->exclusionValues, 1, 0));
         *slot = ref;
         vlUnuseMemory(doc->exclusionValues);
