@@ -9,6 +9,7 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWsampleFill.h"
+#include "platform/gui/GkLive.h"
 #include "resources/QWmessage.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
@@ -38,6 +39,7 @@ void startEngine() {
     if (started) return;
     started = true;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gk::start();
     vlInstallDisplayServices();
     if (vlCatchErrors(&vlMainMemGlobals, [] { vlMemoryStartup(&vlMainMemGlobals, 0); }) != 0)
         broken("the memory manager did not start");

@@ -9,7 +9,8 @@
 
 namespace qwfuzz {
 
-// Memory manager, rich-text engine and display services, started once.
+// The GUI layer (offscreen), memory manager, rich-text engine and display
+// services, started once.
 void startEngine();
 // A folder of this process's own (made once, under TMPDIR or /tmp).
 const std::string& scratchDir();

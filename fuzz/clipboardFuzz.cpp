@@ -16,7 +16,6 @@
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
 #include "platform/gui/GkClipboard.h"
-#include "platform/gui/GkLive.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
@@ -57,7 +56,6 @@ std::string clipboardInput(const std::vector<std::pair<int, std::string>>& forma
 int clipboardContent(const uint8_t* data, size_t size) {
     startEngine();
     silenceMessages();
-    gk::start();
     QWclipboard& cb = QWclipboard::instance();
     cb.setEngine(&vlMainGlobals);
     GkClipboard::put(formatsOf(data, size, cb));

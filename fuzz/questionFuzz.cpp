@@ -19,7 +19,6 @@
 #include "content/QWquestion.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
-#include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "resources/QWpageMetrics.h"
 #include "richtext/core/vlError.h"
@@ -135,7 +134,6 @@ int questionBody(const uint8_t* data, size_t size) {
 void useBody(std::string_view bytes, bool figure) {
     startEngine();
     silenceMessages();
-    gk::start();
     const BankFiles& empty = emptyBank();
     std::string body;
     QWelementTable header;

@@ -12,7 +12,6 @@
 #include "content/QWheaderQuestion.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
-#include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
@@ -197,7 +196,6 @@ std::vector<std::string> testFileSeeds() {
 
 int testFile(const uint8_t* data, size_t size) {
     startEngine();
-    gk::start();
     static Agreeing agreeing;
     QWmessagePresenter* previous = QWsetMessagePresenter(&agreeing);
     const BankFiles& bank = sampleBank();

@@ -121,9 +121,9 @@ enum vlDocFlag : uint32_t {
 // Lists a stored-document read took from the stream: their links to
 // embedded objects are stored positions until the read links them.  Lists
 // it left alone keep their live links.
-enum vlReadLinks : uint32_t {
-    vlReadStyleLinks = 0x1,
-    vlReadFloatingLinks = 0x2,
+enum vlReadPositions : uint32_t {
+    vlReadStylePositions = 0x1,
+    vlReadFloatingPositions = 0x2,
 };
 
 // Window argument of vlNewDoc.
@@ -227,7 +227,7 @@ struct vlDoc {
     vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
     int32_t deepestBottom;   // the lowest block bottom of the laid-out text
     vlMemRef storedObjects;  // embedded objects read, until the read links them
-    uint32_t readLinks;      // vlReadLinks: lists the read in progress took from the stream
+    uint32_t readPositions;  // vlReadPositions: lists the read in progress took from the stream
     int32_t uniqueIds;       // the last id vlNewUniqueId gave
     // Where the last paint had the text begin and end (page part, v), so the
     // next erases what the text no longer covers; the pages it drew.

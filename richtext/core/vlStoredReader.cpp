@@ -258,7 +258,7 @@ void readStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* bu
         io.version = vlV1000E;
     }
     const vlStyleInfo& defaults = doc->globals->defaultStyle;
-    doc->readLinks |= vlReadStyleLinks;
+    doc->readPositions |= vlReadStylePositions;
     int32_t n = readList<vlStyleInfo>(io.s, doc->styles, count, budget, [&](vlStyleInfo& s, int32_t) {
         vlStyleFields(io, s);
         std::memcpy(s.hooks, defaults.hooks, sizeof s.hooks);
@@ -727,6 +727,34 @@ void notifyReadHandler(vlDoc* doc, vlMemRef list) {
 }
 
 
+// Keeps the measures a stream gave within what layout can add and multiply:
+// lengths within +-vlMaxStoredMeasure, the resolution they belong to within
+// what a device has.
+constexpr int32_t kMostDotsPerInch = 4800;
+
+void clampStoredMeasures(vlDoc* doc) {
+    auto clamp = [](int32_t& v) { v = vlClampStoredMeasure(v); };
+    for (int32_t* v : {&doc->storedScroll.h, &doc->storedScroll.v, &doc->scroll.h, &doc->scroll.v,
+                       &doc->visibleOrigin.h, &doc->visibleOrigin.v})
+        clamp(*v);
+    if ((doc->resolution >> 16) < 1 || (doc->resolution >> 16) > kMostDotsPerInch) doc->resolution = 0;
+    {
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        for (int32_t i = 0; i < styles.count(); ++i)
+            for (int32_t* v : {&styles[i].ascent, &styles[i].descent, &styles[i].leading}) clamp(*v);
+    }
+    vlUsing<vlParInfo> pars(doc->pars);
+    for (int32_t i = 0; i < pars.count(); ++i) {
+        vlParInfo& p = pars[i];
+        for (int32_t* v : {&p.leftIndent, &p.rightIndent, &p.firstIndent, &p.lineValues[0], &p.lineValues[1],
+                           &p.lineValues[2], &p.spaceBefore, &p.spaceAfter, &p.distances[0], &p.distances[1],
+                           &p.defaultTab, &p.table.columnWidth, &p.table.minRowHeight, &p.table.borderSpacing,
+                           &p.table.cellInset})
+            clamp(*v);
+        for (vlParItem& item : p.items) clamp(item.tab.position);
+    }
+}
+
 // Makes a document read from a stream sound and consistent, whatever the
 // stream held.  Runs after every read, also after an error.
 void fixUp(vlDoc* doc, vlMemRef list) {
@@ -759,12 +787,13 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     // until now.
     if (ds != nullptr && ds->relinkObjects != nullptr) {
         ds->relinkObjects(doc);
-    } else if (doc->readLinks & vlReadStyleLinks) {
+    } else if (doc->readPositions & vlReadStylePositions) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i) styles[i].embedRef = nullptr;
     }
-    doc->readLinks = 0;
+    doc->readPositions = 0;
 
+    clampStoredMeasures(doc);
     // The resolution the stored measures belong to.
     int32_t current = doc->device.resolution;
     if (doc->resolution == 0) doc->resolution = current;
@@ -968,7 +997,7 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             if ((doc->docFlags & vlDocFloatingObjects) != 0) {
                 const vlDisplayServices* ds = doc->globals->display;
                 if (ds != nullptr && ds->readFloatingObjects != nullptr) {
-                    doc->readLinks |= vlReadFloatingLinks;
+                    doc->readPositions |= vlReadFloatingPositions;
                     ds->readFloatingObjects(doc, io.s, count, &budget);
                 } else {
                     skipFloatingObjects(doc, io, count);

@@ -159,7 +159,7 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudge
 void vlRelinkStoredObjects(vlDoc* doc) {
     // Lists the read left alone keep their live links; in those it read,
     // every link is a stored position, whatever its value.
-    if (doc->readLinks & vlReadStyleLinks) {
+    if (doc->readPositions & vlReadStylePositions) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i) {
             vlStyleInfo& s = styles[i];
@@ -176,7 +176,7 @@ void vlRelinkStoredObjects(vlDoc* doc) {
             take(ref);
         }
     }
-    for (int32_t i = 0; (doc->readLinks & vlReadFloatingLinks) && i < vlCountFloatingObjects(doc); ++i) {
+    for (int32_t i = 0; (doc->readPositions & vlReadFloatingPositions) && i < vlCountFloatingObjects(doc); ++i) {
         vlMemRef f = vlGetFloatingObject(doc, i, nullptr);
         if (!f) continue;
         vlUsing<vlFloatingObject> rec(f);

@@ -84,8 +84,8 @@ void drawOne(vlDoc* doc, vlFloatingObject* f, const vlRect* exclusion) {
 
 void vlFloatingObjectRects(vlDoc* doc, const vlFloatingObject* f, const vlRect* exclusion, vlRect* inner,
                            vlRect* outer) {
-    int32_t dh = exclusion->left - f->outer.left - doc->scroll.h;
-    int32_t dv = exclusion->top - f->outer.top - doc->scroll.v;
+    int32_t dh = vlSatSub(vlSatSub(exclusion->left, f->outer.left), doc->scroll.h);
+    int32_t dv = vlSatSub(vlSatSub(exclusion->top, f->outer.top), doc->scroll.v);
     if (inner) {
         *inner = f->inner;
         vlOffsetRect(inner, dh, dv);
@@ -142,7 +142,7 @@ namespace {
 
 // Calls each object's procedure with the verb; disposing frees the records.
 void callEach(vlDoc* doc, int16_t verb) {
-    vlPoint offset{-doc->scroll.v, -doc->scroll.h};
+    vlPoint offset{vlSatNeg(doc->scroll.v), vlSatNeg(doc->scroll.h)};
     int32_t n = vlCountFloatingObjects(doc);
     for (int32_t i = 0; i < n; ++i) {
         vlRect exclusion;
