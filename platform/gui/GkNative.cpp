@@ -155,9 +155,9 @@ public:
     void deliverTyped() {
         QPointer<Canvas> alive(this);
         while (alive && !typed.empty()) {
-            const std::pair<int, int> next = typed.front();
+            const int code = typed.front().first, ch = typed.front().second;
             typed.pop_front();
-            deliver(peer, this, [&](GkWindowEvents& s) { return s.key(next.first, next.second); });
+            deliver(peer, this, [&](GkWindowEvents& s) { return s.key(code, ch); });
         }
     }
     qwdraw::Context* painting = nullptr;  // the context of a paint call in progress
@@ -322,15 +322,11 @@ protected:
         else
             e->ignore();
     }
-    void focusInEvent(QFocusEvent* e) override {
-        // A menu that opens and closes leaves the window its focus, as the
-        // system's menus do: neither reaches the program.
-        if (e->reason() == Qt::PopupFocusReason) return;
+    void focusInEvent(QFocusEvent*) override {
         qwdraw::setFocusWindow(&surface);
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
-    void focusOutEvent(QFocusEvent* e) override {
-        if (e->reason() == Qt::PopupFocusReason) return;
+    void focusOutEvent(QFocusEvent*) override {
         QPointer<Canvas> alive(this);
         deliverTyped();
         if (!alive) return;
