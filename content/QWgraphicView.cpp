@@ -84,7 +84,11 @@ bool QWgraphicView::paint(const GkRectangle&) {
     }
     const GkRectangle picture = pictureFrame();
     bool shown = true;
-    switch (pieceKind_) {
+    // A picture that does not draw shows as an empty frame until replaced.
+    switch (item_->pictureDamaged() ? 0 : pieceKind_) {
+        case 0:
+            port.frame(picture);
+            break;
         case kPieceGraphic:
             if (item_->bitmap() != nullptr && item_->bitmap()->hasImage())
                 port.stretchBitmap(*item_->bitmap(), picture);
