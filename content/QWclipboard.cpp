@@ -55,6 +55,10 @@ bool refuse(std::string* why, const char* text) {
 
 }  // namespace
 
+std::string QWmemoryBytes(vlMemRef ref) { return bytesOf(ref); }
+
+vlMemRef QWnewMemoryBytes(std::string_view bytes) { return newBytes(&vlMainMemGlobals, bytes); }
+
 bool QWcheckClipboardItem(const QWquestionInfo& info, std::string_view body, std::string* why) {
     if (info[0] != 1) return refuse(why, "not an item's information record");
     int type = info[2];

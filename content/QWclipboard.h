@@ -133,3 +133,8 @@ private:
 // every piece inside the body and the body inside the extent the record
 // gives.  False with the reason.
 bool QWcheckClipboardItem(const QWquestionInfo& info, std::string_view body, std::string* why = nullptr);
+
+// A body's bytes, and a new byte reference of the engine's memory holding
+// bytes (null when memory ran out), for the editors' whole-item copies.
+std::string QWmemoryBytes(vlMemRef ref);
+vlMemRef QWnewMemoryBytes(std::string_view bytes);
