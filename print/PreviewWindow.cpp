@@ -149,10 +149,8 @@ void PreviewWindow::build(const QWpageMetrics& metrics) {
         gk::setFrame(*zoomView_, GkRectangle::fromSize((clientWidth - width) / 2, 4, width, height));
         gk::hide(*zoomView_);
         gk::setViewBitmap(*zoomView_, pageBitmap_.get());
-        const GkRectangle f = gk::frame(*zoomView_);
-        zoomRect_ = {f.left, f.top, f.left + gk::clientWidth(*zoomView_), f.top + gk::clientHeight(*zoomView_)};
-        if (zoomRect_.width() <= 0 || zoomRect_.height() <= 0)
-            zoomRect_ = {f.left, f.top, f.right - vScrollSize_, f.bottom - hScrollSize_};
+        const GkRectangle f = GkRectangle::fromSize((clientWidth - width) / 2, 4, width, height);
+        zoomRect_ = {f.left, f.top, f.right - vScrollSize_, f.bottom - hScrollSize_};
         gk::ScrollState h;
         h.maximum = std::max(0, paperWidth - zoomRect_.width());
         h.line = 16;

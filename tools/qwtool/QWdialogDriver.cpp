@@ -223,6 +223,9 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
         std::string text;
         if (!QWtoolUnescape(at < line.size() ? line.substr(at + 1) : std::string(), &text))
             refuse(line, "a bad escape");
+        // As a user types into a field: it takes the focus first.
+        gk::setFocus(*edit);
+        GkNotifier::notifier().dispatchPending();
         gk::setText(*edit, text);
         gk::selectText(*edit, static_cast<int>(text.size()), static_cast<int>(text.size()));
         return;

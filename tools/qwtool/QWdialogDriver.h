@@ -5,8 +5,9 @@
 // starts, and each message box as it is shown.
 //
 // Script lines for a dialog:
-//   set NAME TEXT         the edit field's text (the rest of the line, with
-//                         the escapes of `type`: \r \t \\ \xHH)
+//   set NAME TEXT         the edit field takes the focus and the text (the
+//                         rest of the line, with the escapes of `type`:
+//                         \r \t \\ \xHH), the caret after it
 //   click NAME            a button, check box or radio button
 //   select NAME I         entry I of a list or combo box
 //   doubleclick NAME I    entry I of a list

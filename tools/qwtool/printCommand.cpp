@@ -1,6 +1,7 @@
 // qwtool print: questions of a chapter printed through the print job (on a
 // PDF printer or in the preview), and the print dialogs run from a script.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -310,6 +311,8 @@ int bankDialog(const QWtoolArgs& args) {
 
 int runPrint(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(printCommand);
+    // The windows run offscreen (before anything starts the window system).
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (args[0] == "questions") return questions(args);
     if (args[0] == "dialog") return testDialog(args);
     if (args[0] == "bank-dialog") return bankDialog(args);
