@@ -93,21 +93,12 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     figuresCombo_ = named<GkComboBox>(*this, "figuresComboBox");
     macroCombo_ = named<GkComboBox>(*this, "headerFooterOptsComboBox");
 
-    auto bind = [this](GkButton* b, bool (printQbankDlg::*handler)(GkObject*)) {
-        if (!b) return;
-        b->setClient(this);
-        b->clickCallback().set(GkMember(handler));
-    };
-    bind(printButton_, &printQbankDlg::printPressed);
-    bind(previewButton_, &printQbankDlg::previewPressed);
-    bind(allButton_, &printQbankDlg::rangeClicked);
-    bind(rangeButton_, &printQbankDlg::rangeClicked);
+    bindClick(printButton_, &printQbankDlg::printPressed);
+    bindClick(previewButton_, &printQbankDlg::previewPressed);
+    bindClick(allButton_, &printQbankDlg::rangeClicked);
+    bindClick(rangeButton_, &printQbankDlg::rangeClicked);
     if (printButton_) gk::setDefaultButton(*this, printButton_);
-    if (macroCombo_) {
-        macroCombo_->setClient(this);
-        macroCombo_->setPassesList(false);
-        macroCombo_->selectCallback().set(GkMember(&printQbankDlg::insertMacro));
-    }
+    bindChoice(macroCombo_, &printQbankDlg::insertMacro);
 
     QWbankPrintSettings& s = *settings_;
     setBox(statisticsBox_, s.printStatistics);

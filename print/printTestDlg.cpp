@@ -141,24 +141,15 @@ void printTestDlg::bindControls() {
     printButton_ = control<GkPushButton>(kPrintButton);
     previewButton_ = control<GkPushButton>(kPreviewButton);
 
-    auto bind = [this](GkButton* b, bool (printTestDlg::*handler)(GkObject*)) {
-        if (!b) return;
-        b->setClient(this);
-        b->clickCallback().set(GkMember(handler));
-    };
-    bind(keyBox_, &printTestDlg::answerKeyClicked);
-    bind(sheetBox_, &printTestDlg::answerSheetClicked);
-    for (GkRadioButton* b : orderButtons_) bind(b, &printTestDlg::orderClicked);
-    bind(selectBox_, &printTestDlg::selectClicked);
-    bind(printButton_, &printTestDlg::printPressed);
-    bind(previewButton_, &printTestDlg::previewPressed);
+    bindClick(keyBox_, &printTestDlg::answerKeyClicked);
+    bindClick(sheetBox_, &printTestDlg::answerSheetClicked);
+    for (GkRadioButton* b : orderButtons_) bindClick(b, &printTestDlg::orderClicked);
+    bindClick(selectBox_, &printTestDlg::selectClicked);
+    bindClick(printButton_, &printTestDlg::printPressed);
+    bindClick(previewButton_, &printTestDlg::previewPressed);
     if (printButton_) gk::setDefaultButton(*this, printButton_);
-    if (list_) {
-        list_->setClient(this);
-        list_->setPassesList(false);
-        list_->selectCallback().set(GkMember(&printTestDlg::versionChosen));
-        list_->doubleClickCallback().set(GkMember(&printTestDlg::versionToggled));
-    }
+    bindChoice(list_, &printTestDlg::versionChosen);
+    if (list_) list_->doubleClickCallback().set(GkMember(&printTestDlg::versionToggled));
 }
 
 // ---- the version list ----

@@ -12,19 +12,13 @@
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
 #include "selection/QWtest.h"
+#include "tools/qwtool/QWtoolPrint.h"
 
 namespace printtest {
 
 void FakeApp::updatePrinterMetrics(GkPrinter* printer) {
     ++printerUpdates;
-    std::unique_ptr<GkPrinter> temporary;
-    if (printer == nullptr) {
-        temporary = std::make_unique<GkPrinter>();
-        printer = temporary.get();
-    }
-    const qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::PageMetrics{};
-    metrics.setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top,
-                           {m.paper.left, m.paper.top, m.paper.right, m.paper.bottom}, m.dpiX);
+    GkReadPrinterMetrics(metrics, printer);
 }
 
 void FakeApp::goToChapter(int position, int refresh) {
@@ -173,23 +167,9 @@ std::vector<PdfWord> PrintTest::pdfWords() const {
 }
 
 bool PrintTest::printQuestions(QWprintJob& job, int count) {
-    job.page = job.version.firstPage;
-    job.nextNumber = job.version.firstQuestion;
-    job.runResult = kRunNext;
-    if (job.version.pageNumberPlace == kNumberBottom) job.area.bottom -= job.port()->fontHeight();
-    job.onFirstPage = true;
-    job.drawPageNumber(kNumberTop);
-    job.drawRunningHeaders();
-    job.onFirstPage = false;
-    for (int n = 1; n <= count; ++n) {
-        QWquestion q(&app.store, job.drawTarget());
-        if (!q.loadQuestion(n, job.referenceHandle)) return false;
-        q.layoutQuestion(job.nextNumber, 0, job.port());
-        job.nextNumber = static_cast<int16_t>(job.nextNumber + 1);
-        if (job.drawQuestion(q, kPartQuestion, &QWprintJob::newPage) < 0) return false;
-    }
-    job.drawPageNumber(kNumberBottom);
-    return true;
+    std::vector<int> numbers;
+    for (int n = 1; n <= count; ++n) numbers.push_back(n);
+    return QWtoolPrintQuestions(job, app.store, numbers);
 }
 
 }  // namespace printtest

@@ -12,6 +12,10 @@
 #include "tools/qwtool/QWtoolCommand.h"
 
 QWtoolApp::QWtoolApp() {
+    metrics_.setScreenResolution(96);
+}
+
+void QWtoolApp::startWindows() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gk::start();
     const std::string beside = QWprogramDirectory();
@@ -19,7 +23,6 @@ QWtoolApp::QWtoolApp() {
         const std::string built = beside + "/../app/QW630.vrf";
         if (qwsys::fileExists(built)) QWsetResourceFilePath(built);
     }
-    metrics_.setScreenResolution(96);
     updatePrinterMetrics(nullptr);
 }
 
@@ -52,14 +55,7 @@ bool QWtoolApp::saveTest() {
 }
 
 void QWtoolApp::updatePrinterMetrics(GkPrinter* printer) {
-    std::unique_ptr<GkPrinter> temporary;
-    if (printer == nullptr) {
-        temporary = std::make_unique<GkPrinter>();
-        printer = temporary.get();
-    }
-    const qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::PageMetrics{};
-    metrics_.setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top,
-                            {m.paper.left, m.paper.top, m.paper.right, m.paper.bottom}, m.dpiX);
+    GkReadPrinterMetrics(metrics_, printer);
 }
 
 void QWtoolApp::goToChapter(int position, int) {

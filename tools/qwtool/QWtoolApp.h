@@ -17,10 +17,13 @@ class QWtest;
 
 class QWtoolApp : public QWappContext, public QWprintHost, public QWtestHost {
 public:
-    // Starts the window system offscreen and points the program at its
-    // resource file (beside the tool, or in the build tree's app folder).
     QWtoolApp();
     ~QWtoolApp() override;
+
+    // For commands that show windows: starts the window system offscreen,
+    // points the program at its resource file (beside the tool, or in the
+    // build tree's app folder) and takes the default printer's page.
+    void startWindows();
 
     // Opens the bank (a name with or without extension) at its first
     // chapter; false with the reason printed and exitCode set.

@@ -27,6 +27,7 @@
 #include "tools/qwtool/QWtoolApp.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolPrint.h"
 
 namespace {
 
@@ -140,34 +141,6 @@ private:
     GkPrintDialog::Responder old_;
 };
 
-// Draws the questions one after another as test printing draws them: the
-// first page's number and headers, every question without its answer.
-bool printQuestions(QWprintJob& job, QWqBank& bank, const std::vector<int>& numbers) {
-    job.page = job.version.firstPage;
-    job.nextNumber = job.version.firstQuestion;
-    job.runResult = kRunNext;
-    if (job.version.pageNumberPlace == kNumberBottom) job.area.bottom -= job.port()->fontHeight();
-    job.onFirstPage = true;
-    job.drawPageNumber(kNumberTop);
-    job.drawRunningHeaders();
-    job.onFirstPage = false;
-    job.questionsOnPage = 0;
-    for (int n : numbers) {
-        QWquestion q(&bank, job.drawTarget());
-        if (!q.loadQuestion(n, job.referenceHandle)) return false;
-        q.layoutQuestion(job.nextNumber, 0, job.port());
-        job.nextNumber = static_cast<int16_t>(job.nextNumber + 1);
-        if (job.drawQuestion(q, kPartQuestion, &QWprintJob::newPage) < 0) return false;
-        job.questionsOnPage = static_cast<int16_t>(job.questionsOnPage + 1);
-        if (job.abortWindow() != nullptr && job.abortWindow()->isAborted()) {
-            job.runResult = kRunStop;
-            return false;
-        }
-    }
-    job.drawPageNumber(kNumberBottom);
-    return true;
-}
-
 int questions(const QWtoolArgs& args) {
     QuestionsRequest r;
     if (!parseQuestions(args, r)) return QWtoolUsage(printCommand);
@@ -177,6 +150,7 @@ int questions(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
     GkPrinter::setPdfOutput(QWtoolToProgram(r.out));
     QWtoolApp app;
+    app.startWindows();
     int exitCode = 0;
     if (!app.openBankFile(r.bank, exitCode)) return exitCode;
     if (!r.test.empty() && !app.openTestFile(r.test, exitCode)) return exitCode;
@@ -203,7 +177,7 @@ int questions(const QWtoolArgs& args) {
             job.endOutput();
             return QWtoolFail("the print run did not start");
         }
-        const bool finished = printQuestions(job, bank, r.numbers);
+        const bool finished = QWtoolPrintQuestions(job, bank, r.numbers);
         if (finished && job.runResult == kRunNext && preview) job.preview()->showPage(true);
         firstShown = std::max<int>(job.version.firstPage, job.firstPage);
         lastShown = job.page;
@@ -255,6 +229,7 @@ int testDialog(const QWtoolArgs& args) {
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
     QWtoolApp app;
+    app.startWindows();
     int exitCode = 0;
     if (!app.openTestFile(args[1], exitCode)) return exitCode;
     if (fixed) qwsys::setTickSource(fixedTicks);
@@ -294,6 +269,7 @@ int bankDialog(const QWtoolArgs& args) {
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
     QWtoolApp app;
+    app.startWindows();
     int exitCode = 0;
     if (!app.openBankFile(args[1], exitCode)) return exitCode;
     QWbankPrintSettings settings;
@@ -320,3 +296,29 @@ int runPrint(const QWtoolArgs& args) {
 }
 
 }  // namespace
+
+bool QWtoolPrintQuestions(QWprintJob& job, QWqBank& bank, const std::vector<int>& numbers) {
+    job.page = job.version.firstPage;
+    job.nextNumber = job.version.firstQuestion;
+    job.runResult = kRunNext;
+    if (job.version.pageNumberPlace == kNumberBottom) job.area.bottom -= job.port()->fontHeight();
+    job.onFirstPage = true;
+    job.drawPageNumber(kNumberTop);
+    job.drawRunningHeaders();
+    job.onFirstPage = false;
+    job.questionsOnPage = 0;
+    for (int n : numbers) {
+        QWquestion q(&bank, job.drawTarget());
+        if (!q.loadQuestion(n, job.referenceHandle)) return false;
+        q.layoutQuestion(job.nextNumber, 0, job.port());
+        job.nextNumber = static_cast<int16_t>(job.nextNumber + 1);
+        if (job.drawQuestion(q, kPartQuestion, &QWprintJob::newPage) < 0) return false;
+        job.questionsOnPage = static_cast<int16_t>(job.questionsOnPage + 1);
+        if (job.abortWindow() != nullptr && job.abortWindow()->isAborted()) {
+            job.runResult = kRunStop;
+            return false;
+        }
+    }
+    job.drawPageNumber(kNumberBottom);
+    return true;
+}
