@@ -6,6 +6,7 @@
 
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkPrinter.h"
 #include "platform/gui/GkScreen.h"
 #include "print/PreviewWindow.h"
 #include "print/QWprintJob.h"
@@ -273,6 +274,24 @@ TEST(PreviewScroll, TheClickedPointStaysInView) {
     };
     for (auto c : cases)
         EXPECT_EQ(PreviewWindow::scrollPositionFor(c.p, c.low, c.high, c.maximum), c.expected) << c.p;
+}
+
+TEST_F(PreviewTest, WithoutAPrinterPagesAreLetterAt96Dpi) {
+    GkPrinter::setPdfOutput({});
+    if (GkPrinter().connected()) GTEST_SKIP() << "a printer is installed";
+    app.metrics.setScreenResolution(96);
+    app.updatePrinterMetrics(nullptr);
+    EXPECT_EQ(app.metrics.printerResolution(), 96);
+    EXPECT_EQ(app.metrics.paperPage(), (QWpageRect{0, 0, 816, 1056}));
+    EXPECT_EQ(app.metrics.printablePage(), app.metrics.paperPage());
+    QWprintJob job(app);
+    bool finished = false;
+    const auto shown = preview(job, std::vector<PreviewScript::Action>(40, next), finished);
+    ASSERT_TRUE(finished);
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_EQ(job.referenceHandle, nullptr);
+    EXPECT_EQ(job.preview()->paperRect(), (GkRectangle{0, 0, 816, 1056}));
+    EXPECT_EQ(job.pageRect, (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
 }
 
 TEST_F(PreviewTest, NoPaperSizeShowsMessage25AndStartsNoRun) {
