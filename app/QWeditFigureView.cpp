@@ -67,13 +67,13 @@ QWeditFigureView::~QWeditFigureView() = default;
 void QWeditFigureView::buildStrip() {
     const int width = std::max(gk::clientWidth(*this) - 4, 100);
     linked_ = addTextBox("linked", "", GkRectangle::fromSize(2, 2, width, 20), GkTextBox::kLeft);
-    linked_->setAttachment(GkWindow::kRight, GkAttachment::kParentEdge, 2);
+    linked_->setAttachment(GkWindow::kRight, GkAttachment::kParentEdge, -2);
     addTextBox("", "Figure", GkRectangle::fromSize(2, 23, 44, 20), GkTextBox::kLeft);
     label_ = addTextBox("label", "", GkRectangle::fromSize(47, 23, 20, 20), GkTextBox::kLeft);
     title_ = addEditLine("title", GkRectangle::fromSize(68, 23, 160, 20), GkMember(&QWeditFigureView::titleChanged));
     gk::setFont(*title_, GkFont("MS Sans Serif", 8, GkFont::kBold));
     addTextBox("", "Link Relationship", GkRectangle::fromSize(231, 23, 115, 20), GkTextBox::kLeft);
-    link_ = addComboBox("link", GkRectangle::fromSize(347, 23, 70, 90), GkMember(&QWeditFigureView::stripCommand));
+    link_ = addComboBox("link", GkRectangle::fromSize(347, 23, 70, 22), GkMember(&QWeditFigureView::stripCommand));
     gk::setEntries(*link_, {"Weak", "Strong"});
     keep_ = addCheckBox("keep", "Keep Question Order When Printing", GkRectangle::fromSize(2, 45, 250, 19),
                         GkMember(&QWeditFigureView::stripCommand));

@@ -46,7 +46,7 @@ QWeditHeaderView::QWeditHeaderView(GkMdiAppView& frame, QWAppView& app, int kind
     if (kind != kSectionHeader) {
         const GkRectangle last = gk::frame(*button(kSubscript));
         addTextBox("", "Print:", GkRectangle::fromSize(last.right + 2, last.top + 3, 128, 18), GkTextBox::kRight);
-        print_ = addComboBox("print", GkRectangle::fromSize(last.right + 132, last.top, 145, 90),
+        print_ = addComboBox("print", GkRectangle::fromSize(last.right + 132, last.top, 145, 22),
                              GkMember(&QWeditHeaderView::stripCommand));
         gk::setEntries(*print_, {"On All Pages", "On First Page Only"});
     }

@@ -88,18 +88,18 @@ void QWeditQuestView::buildStrip() {
     int x = 2;
     addTextBox("", "Key Word:", GkRectangle::fromSize(x, 5, 60, 18), GkTextBox::kRight);
     x += 62;
-    keyWord_ = addComboBox("keyword", GkRectangle::fromSize(x, 2, 98, 90), GkMember(&QWeditQuestView::stripCommand));
+    keyWord_ = addComboBox("keyword", GkRectangle::fromSize(x, 2, 98, 22), GkMember(&QWeditQuestView::stripCommand));
     x += 100;
     addTextBox("", "Difficulty:", GkRectangle::fromSize(x, 5, 60, 18), GkTextBox::kRight);
     x += 62;
     difficulty_ =
-        addComboBox("difficulty", GkRectangle::fromSize(x, 2, 98, 90), GkMember(&QWeditQuestView::stripCommand));
+        addComboBox("difficulty", GkRectangle::fromSize(x, 2, 98, 22), GkMember(&QWeditQuestView::stripCommand));
     x += 100;
     GkTextBox* figureLabel = addTextBox("", "Figure:", GkRectangle::fromSize(x, 5, 45, 18), GkTextBox::kRight);
     x += 47;
-    figure_ = addComboBox("figure", GkRectangle::fromSize(x, 2, 108, 90), GkMember(&QWeditQuestView::stripCommand));
+    figure_ = addComboBox("figure", GkRectangle::fromSize(x, 2, 108, 22), GkMember(&QWeditQuestView::stripCommand));
     scrambleLabel_ = addTextBox("", "Scramble:", GkRectangle::fromSize(3, 25, 69, 20), GkTextBox::kRight);
-    scramble_ = addComboBox("scramble", GkRectangle::fromSize(75, 21, 96, 90), GkMember(&QWeditQuestView::stripCommand));
+    scramble_ = addComboBox("scramble", GkRectangle::fromSize(75, 21, 96, 22), GkMember(&QWeditQuestView::stripCommand));
     const GkRectangle figureFrame = gk::frame(*figureLabel);
     inTest_ = addCheckBox("intest", "In Test", GkRectangle::fromSize(figureFrame.left, figureFrame.bottom + 5, 250, 19),
                           GkMember(&QWeditQuestView::inTestCommand));

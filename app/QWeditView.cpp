@@ -246,7 +246,15 @@ void QWeditView::createEditButtons(int afterButton, GkWindow*) {
     }
 }
 
-void QWeditView::createInsetBox() { gk::layoutChildren(*this); }
+void QWeditView::createInsetBox() { fitPage(); }
+
+void QWeditView::fitPage() {
+    gk::layoutChildren(*this);
+    // The inset box fills what the scroller's bars leave.
+    GkWindow& scroller = page_->scroller();
+    gk::setFrame(page_->box(), GkRectangle::fromSize(0, 0, gk::clientWidth(scroller), gk::clientHeight(scroller)));
+    page_->box().updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterResize);
+}
 
 // ---- the parts ----
 
@@ -493,7 +501,7 @@ bool QWeditView::lostFocus() { return true; }
 
 bool QWeditView::resized() {
     if (!page_) return false;
-    gk::layoutChildren(*this);
+    fitPage();
     startActivationTimer();
     return true;
 }

@@ -141,6 +141,8 @@ protected:
     void createNavigationButtons(int gap);
     void createEditButtons(int afterButton, GkWindow* parent);
     void createInsetBox();
+    // The page fills the window below the strip.
+    void fitPage();
     GkBitMapButton* makeButton(int index, int tooltip);
     // Strip controls (named for the tools' scripts; an empty name for a
     // label).
