@@ -348,6 +348,8 @@ void QWeditFigureView::pasteItem() {
     const bool stored = data != nullptr && b.addFigureData(itemNumber(), data, record);
     vlDisposeMemoryIfAny(data);
     if (!stored) return;
+    // The chapter record takes the count the new item added.
+    static_cast<void>(b.adjustChapterCounts(kTypeFigure, 0));
     b.readChapter(kCurrentChapter);
     loadItem(-5);
     if (QWeditQuestView* qe = app().questionEditor()) qe->fillFigureCombo();

@@ -347,13 +347,8 @@ bool QWeditQuestView::checkSave(int mode) {
         app().chapterChanged();
     } else {
         if (q->type() != loadedType_) {
-            if (QWchapterEntry* c = b.currentChapterEntry()) {
-                if (loadedType_ < kQuestionTypes && c->record.typeCounts[loadedType_] > 0) --c->record.typeCounts[loadedType_];
-                if (c->record.questionCount > 0) --c->record.questionCount;
-            }
-            // A count that could not be written is rebuilt when the chapter is
-            // checked; the question itself is stored.
-            static_cast<void>(b.adjustChapterCounts(q->type(), +1));
+            // Storing the body moved the chapter's count from the old type to
+            // the new one: the index record was replaced.
             loadedType_ = q->type();
             app().chapterChanged();
         }
@@ -603,6 +598,8 @@ void QWeditQuestView::pasteItem() {
     const bool stored = data != nullptr && b.addQuestionData(itemNumber(), data, record);
     vlDisposeMemoryIfAny(data);
     if (!stored) return;
+    // The chapter record takes the count the new item added.
+    static_cast<void>(b.adjustChapterCounts(record.type, 0));
     b.readChapter(kCurrentChapter);
     app().chapterChanged();
     loadItem(-6);
