@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWqBank;
 
@@ -26,6 +27,10 @@ struct QWtoolEngine {
 
 // The data file's path of a bank named with or without an extension.
 std::string QWtoolBankPath(const std::string& arg);
+// qwtool bank import BANK FILE [--cancel ID]... [--duplicates move|replace|N]:
+// the exit code, or -1 for wrong use.
+int QWtoolBankImport(const std::vector<std::string>& args);
+
 // Opens the bank and makes the chapter with that display name current;
 // false with exitCode set (the message printed) when it cannot.
 bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode);

@@ -36,8 +36,9 @@ QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
-                          "pieces PATH CHAPTER N [--store-back]",
-                          "make, show, check, fill, edit and convert question banks (PATH: the bank's name, with or without "
+                          "pieces PATH CHAPTER N [--store-back] | "
+                          "import PATH FILE [--cancel ID]... [--duplicates move|replace|N]",
+                          "make, show, check, fill, edit, convert and import into question banks (PATH: the bank's name, with or without "
                           "an extension)",
                           runBank};
 
@@ -439,6 +440,10 @@ int runBank(const QWtoolArgs& args) {
     if (args[0] == "convert") return convert(args);
     if (args[0] == "renumber") return renumber(args);
     if (args[0] == "delete") return deleteItems(args);
+    if (args[0] == "import") {
+        const int exitCode = QWtoolBankImport(args);
+        return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
+    }
     return QWtoolUsage(bankCommand);
 }
 

@@ -240,28 +240,6 @@ int runScroll(EditSession& s, const EditStep& step) {
     return 0;
 }
 
-// The text as `show` prints it.
-std::string quotedText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\' || c == '"') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 int runShow(EditSession& s, const EditStep&) {
     *s.out += shownState(s.doc);
     return 0;
@@ -275,7 +253,7 @@ std::string shownState(vlDocRef ref) {
     vlGetSelection(ref, &lo, &hi);
     vlUsing<vlDoc> doc(ref);
     return "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\n" + "text " +
-           quotedText(documentText(doc.get())) + "\n";
+           QWtoolQuoted(documentText(doc.get())) + "\n";
 }
 
 namespace {
