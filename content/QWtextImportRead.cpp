@@ -81,12 +81,13 @@ QWtextImporter::Step QWtextImporter::readBody() {
     bool cut = false;
     while (nextChar() && !atTag()) {
         const bool isBreak = current_ == '\r';
-        // A line end may stand one over the limits until the next character
-        // shows that it is no last line end, which is dropped anyway.
+        // Every line end counts, the last one too.  A line end may stand one
+        // over the capacity until the next character shows that it is no
+        // last line end (which is no part of the text).
         const auto length = static_cast<int32_t>(body_.size());
-        if (breaks > kMaxLineBreaks || length > capacity_ || (length == capacity_ && !isBreak)) {
+        if ((isBreak && breaks >= kMaxLineBreaks) || length > capacity_ || (length == capacity_ && !isBreak)) {
             if (QWshowMessage(kMsgTooLarge, {}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return Step::End;
-            if (static_cast<int32_t>(body_.size()) > capacity_ || breaks > kMaxLineBreaks) body_.pop_back();
+            if (static_cast<int32_t>(body_.size()) > capacity_) body_.pop_back();
             while (nextChar() && !atTag()) {
             }
             cut = true;
