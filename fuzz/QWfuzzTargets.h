@@ -43,6 +43,8 @@ int oldBankConverter(const uint8_t* data, size_t size);
 int bmpFile(const uint8_t* data, size_t size);
 // A shortcut (.lnk) file parsed and resolved.
 int shortcutFile(const uint8_t* data, size_t size);
+// Tagged import text imported into a small bank, which stays sound.
+int textImport(const uint8_t* data, size_t size);
 
 // Two files in one input: a 4-byte little-endian length, the first file's
 // bytes (as many as are there), then the second file's.

@@ -3,6 +3,7 @@
 #
 #   tools/fuzz.sh SECONDS [TARGET...]      targets: lzw storeddoc resources
 #                                          index bank oldbank bmp shortcut
+#                                          textimport
 #
 # Builds the fuzz programs with clang in build-fuzz (AddressSanitizer,
 # UndefinedBehaviorSanitizer, libFuzzer), then fuzzes each target starting
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut)
+[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut textimport)
 jobs=${FUZZ_JOBS:-2}
 
 scripts/install-deps.sh --fuzz
