@@ -1,14 +1,15 @@
 #include "content/QWtextImportHost.h"
 
+#include "bank/QWbankHost.h"
 #include "content/dupQnumOptionsDlg.h"
 #include "dialogs/QWprogressWindow.h"
 
 namespace {
 
-class WindowProgress : public QWimportProgress {
+class WindowProgress : public QWbankProgress {
 public:
     WindowProgress(std::string_view title, const char* buttonText) : window_(nullptr, title, buttonText) {}
-    void setProgress(int32_t done, int32_t total) override { window_.setProgress(done, total); }
+    void setProgress(int16_t done, int16_t total) override { window_.setProgress(done, total); }
     bool stopped() const override { return window_.stopped(); }
 
 private:
@@ -17,7 +18,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<QWimportProgress> QWtextImportHost::openProgress(std::string_view title, const char* buttonText) {
+std::unique_ptr<QWbankProgress> QWtextImportHost::openProgress(std::string_view title, const char* buttonText) {
     return std::make_unique<WindowProgress>(title, buttonText);
 }
 

@@ -10,16 +10,8 @@
 #include <string>
 #include <string_view>
 
+class QWbankProgress;
 class QWqBank;
-
-// The progress window of a long operation: a bar and a Stop button.
-class QWimportProgress {
-public:
-    virtual ~QWimportProgress() = default;
-    // The bar is full when done >= total.
-    virtual void setProgress(int32_t done, int32_t total) = 0;
-    virtual bool stopped() const = 0;
-};
 
 // How an imported question whose number is taken in its chapter is placed.
 enum class QWduplicateOption : int {
@@ -79,8 +71,8 @@ public:
     // the table of contents redraws and the question editor reloads its
     // question.
     virtual void importEnded() {}
-    // Shows the progress window (a QWprogressWindow by default).
-    virtual std::unique_ptr<QWimportProgress> openProgress(std::string_view title, const char* buttonText);
+    // Shows the progress window (a QWprogressWindow by default); null for none.
+    virtual std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText);
     // Asks how to place a question whose number is taken (the
     // duplicate-number dialog by default); false when cancelled.
     virtual bool askDuplicate(const QWduplicateQuestion& question, QWduplicateAnswer& answer);

@@ -86,46 +86,39 @@ QWimportOutcome QWtextImporter::run(std::string_view path) {
         QWshowMessage(kMsgCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
         return QWimportOutcome::FileNotOpened;
     }
-    QWimportOutcome outcome = QWimportOutcome::Ended;
-    if (!findFirstTag()) {
-        endWith(kMsgNoTag, {"\\", path_});
-        finish();
-        return outcome;
-    }
+    const QWimportOutcome outcome = start() ? importAll() : QWimportOutcome::Ended;
+    finish();
+    return outcome;
+}
+
+bool QWtextImporter::start() {
+    if (!findFirstTag()) return endWith(kMsgNoTag, {"\\", path_}), false;
     fileSize_ = std::max<int64_t>(qwsys::fileSize(file_.get()), 0);
     capacity_ = static_cast<int32_t>(std::min<int64_t>(fileSize_, kMaxBodyLength));
     try {
         // One line end may stand over the capacity until the next character.
         body_.reserve(static_cast<size_t>(capacity_) + 1);
     } catch (const std::bad_alloc&) {
-        endWith(kMsgNoMemory);
-        finish();
-        return outcome;
+        return endWith(kMsgNoMemory), false;
     }
     progress_ = host_.openProgress(kProgressTitle, kStopButton);
+    return true;
+}
+
+QWimportOutcome QWtextImporter::importAll() {
     for (;;) {
         Step step = parseHeader();
         if (step == Step::Go) step = takeQuestion();
-        if (step != Step::Go) {
-            outcome = step == Step::Finish ? QWimportOutcome::Finished : QWimportOutcome::Ended;
-            break;
-        }
-        if (progress_ != nullptr && progress_->stopped()) {
-            outcome = QWimportOutcome::Stopped;
-            break;
-        }
+        if (step == Step::Finish) return QWimportOutcome::Finished;
+        if (step == Step::End) return QWimportOutcome::Ended;
         if (progress_ != nullptr) {
-            // The bar takes 32 bits: a larger file is shown in proportion.
-            const int64_t scale = fileSize_ / INT32_MAX + 1;
-            progress_->setProgress(static_cast<int32_t>(bytesRead_ / scale), static_cast<int32_t>(fileSize_ / scale));
+            if (progress_->stopped()) return QWimportOutcome::Stopped;
+            // The bar takes 16 bits: a larger file is shown in proportion.
+            const int64_t scale = fileSize_ / INT16_MAX + 1;
+            progress_->setProgress(static_cast<int16_t>(bytesRead_ / scale), static_cast<int16_t>(fileSize_ / scale));
         }
-        if (dataEnded_ && !tagPending_) {
-            outcome = QWimportOutcome::Finished;
-            break;
-        }
+        if (dataEnded_ && !tagPending_) return QWimportOutcome::Finished;
     }
-    finish();
-    return outcome;
 }
 
 QWtextImporter::Step QWtextImporter::endWith(int id, std::array<std::string, 4> params) {
@@ -133,10 +126,12 @@ QWtextImporter::Step QWtextImporter::endWith(int id, std::array<std::string, 4> 
     return Step::End;
 }
 
-QWtextImporter::Step QWtextImporter::endWithBankError(int id, const std::string& what) {
-    const std::string status = std::to_string(bank_.status());
-    if (id == kMsgChapterNotAdded) return endWith(id, {what, status});
-    return endWith(id, {what, chapterName_, status});
+QWtextImporter::Step QWtextImporter::chapterNotAdded() {
+    return endWith(kMsgChapterNotAdded, {chapterName_, std::to_string(bank_.status())});
+}
+
+QWtextImporter::Step QWtextImporter::notStored(int number) {
+    return endWith(kMsgNotStored, {std::to_string(number), chapterName_, std::to_string(bank_.status())});
 }
 
 // Closes the file and the progress window, shows the message that ended
@@ -358,7 +353,7 @@ QWtextImporter::Step QWtextImporter::importQuestion() {
     scramble_ = std::min(scramble_, choices);
 
     QWquestion q(&bank_);
-    if (!loadNew(q, type, choices, loadNumber)) return endWithBankError(kMsgNotStored, std::to_string(number));
+    if (!loadNew(q, type, choices, loadNumber)) return notStored(number);
     for (int i = 0; i <= choices; ++i)
         appendText(q, i, texts[static_cast<size_t>(i)].empty() ? (i == 0 ? kEmptyStem : kEmptyChoice)
                                                                : texts[static_cast<size_t>(i)]);
@@ -425,12 +420,12 @@ QWtextImporter::Step QWtextImporter::selectChapter() {
     if (position < 0) {
         if (bank_.chapterCount >= kMaxChapters) return endWith(kMsgChaptersFull);
         position = bank_.addChapter(chapterNumber_, chapterSuffix_, "");
-        if (position < 0) return endWithBankError(kMsgChapterNotAdded, chapterName_);
+        if (position < 0) return chapterNotAdded();
         host_.goToChapter(position, QWtextImportHost::kRefreshAllViews);
         host_.chapterAdded();
     }
     bank_.readChapter(position);
-    if (bank_.currentChapter != position) return endWithBankError(kMsgChapterNotAdded, chapterName_);
+    if (bank_.currentChapter != position) return chapterNotAdded();
     return Step::Go;
 }
 
@@ -483,25 +478,25 @@ QWtextImporter::Step QWtextImporter::store(QWquestion& q, int type, int choices,
                                            int loadNumber) {
     const int16_t result = q.validate(static_cast<int8_t>(scramble_));
     if (result != 0) return endWith(QWquestion::validationMessage(result), QWvalidationParameters(q, result));
-    const std::string what = std::to_string(number);
     if (!q.storeQuestion(static_cast<int8_t>(keyWord_), static_cast<int8_t>(difficulty_), 0,
                          static_cast<int8_t>(scramble_)))
-        return endWithBankError(kMsgNotStored, what);
+        return notStored(number);
+    // The names of the key words and difficulties stored are made at the end.
+    highestKeyWord_ = std::max(highestKeyWord_, keyWord_);
+    highestDifficulty_ = std::max(highestDifficulty_, difficulty_);
     // The replaced question goes only now that its successor is stored
     // (under the free number, whence it moves to its own).
     if (replace) {
         const bool deleted = bank_.deleteQuestion(number);
         bank_.readChapter(kCurrentChapter);
-        if (!deleted) return endWithBankError(kMsgNotStored, what);
+        if (!deleted) return notStored(number);
     }
     if (loadNumber != number) {
         const bool moved = bank_.moveQuestion(loadNumber, number);
         bank_.readChapter(kCurrentChapter);
-        if (!moved) return endWithBankError(kMsgNotStored, what);
+        if (!moved) return notStored(number);
     }
     ++imported_;
-    highestKeyWord_ = std::max(highestKeyWord_, keyWord_);
-    highestDifficulty_ = std::max(highestDifficulty_, difficulty_);
     number_ = number;
     host_.questionStored({chapterName_, number, type, keyWord_, difficulty_, scramble_, choices});
     return Step::Go;

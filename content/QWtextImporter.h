@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/QWbankHost.h"
 #include "content/QWimportBody.h"
 #include "content/QWtagLine.h"
 #include "content/QWtextImportHost.h"
@@ -87,6 +88,10 @@ private:
     bool isExplanationLine();
 
     // --- Headers and questions (QWtextImporter.cpp) ---
+    // Finds the first tag line and makes the body buffer and the progress
+    // window; false (the message kept for the end) when the import cannot start.
+    bool start();
+    QWimportOutcome importAll();
     // The question after a header: imported, or dropped when its number is
     // out of range.
     [[nodiscard]] Step takeQuestion();
@@ -104,8 +109,10 @@ private:
     [[nodiscard]] bool loadNew(QWquestion& q, int type, int choices, int number);
     [[nodiscard]] Step addAnswerAndExplanation(QWquestion& q, int type);
     [[nodiscard]] Step store(QWquestion& q, int type, int choices, int number, bool replace, int loadNumber);
+    // Ends the import with the message, shown once the import is closed.
     Step endWith(int id, std::array<std::string, 4> params = {});
-    Step endWithBankError(int id, const std::string& what);
+    Step chapterNotAdded();
+    Step notStored(int number);
     void finish();
 
     QWtextImportHost& host_;
@@ -155,7 +162,7 @@ private:
     bool tagPending_ = false;
     QWtagKeywords keywords_;
 
-    std::unique_ptr<QWimportProgress> progress_;
+    std::unique_ptr<QWbankProgress> progress_;
     EndMessage endMessage_;
     bool finished_ = false;
 };

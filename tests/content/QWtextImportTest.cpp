@@ -211,7 +211,7 @@ public:
         calls.push_back("nameListsGrew " + std::to_string(keyWords) + " " + std::to_string(difficulties));
     }
     void importEnded() override { calls.push_back("importEnded"); }
-    std::unique_ptr<QWimportProgress> openProgress(std::string_view title, const char* button) override {
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* button) override {
         calls.push_back("progress " + std::string(title) + " " + button);
         return useWindow ? QWtextImportHost::openProgress(title, button) : nullptr;
     }

@@ -48,7 +48,12 @@ void storeEssays(QWqBank& bank, std::initializer_list<int> numbers) {
     for (int n : numbers) ASSERT_TRUE(QWstoreSampleQuestion(bank, n, kTypeEssay, 3, rng, QWnumberUse::New));
 }
 
-const std::string kNoMessages;
+// The bank asks every question for its answer.
+void requireAnswers(QWqBank& bank) {
+    bank.header.layout.answerRequired = 1;
+    ASSERT_TRUE(bank.writeHeader());
+}
+
 const std::string kEssay1 = "question 1 1 type 0 keyword 0 difficulty 0 scramble 0 choices 0\n";
 
 const ImportCase kCases[] = {
@@ -235,16 +240,10 @@ const ImportCase kCases[] = {
      {}, "imported 1\nquestion 1 1 type 6 keyword 0 difficulty 0 scramble 15 choices 15\n"},
     {"AnAnswerThatIsNoChoice", "\\MC A Z\r\nPick\r\nA. one\r\nB. two\r\n\\TF A X\r\nSo?\r\n", {},
      "message 150 \"Multiple Choice answer must match a choice that isn't empty.\\x0A\\\"Z\\\" is not valid.\"\nimported 0\n",
-     {}, [](QWqBank& bank) {
-         bank.header.layout.answerRequired = 1;
-         ASSERT_TRUE(bank.writeHeader());
-     }},
+     {}, requireAnswers},
     {"ATrueOrFalseAnswerThatIsNeither", "\\TF A X\r\nSo?\r\n", {},
      "message 151 \"The answer to a True or False question must be T or F, not \\\"X\\\"\"\nimported 0\n", {},
-     [](QWqBank& bank) {
-         bank.header.layout.answerRequired = 1;
-         ASSERT_TRUE(bank.writeHeader());
-     }},
+     requireAnswers},
     {"AOnePairMatchingQuestionFails", "\\MQ\r\nMatch\r\nA. left\r\nA. right\r\n", {},
      "message 155 \"Matching Question questions must have at least two choices in each column.\"\nimported 0\n"},
     {"ABodyOverTheLimit", "\\ES\r\n" + std::string(20001, 'x') + "\r\n\\SA\r\nsmall\r\n", {},

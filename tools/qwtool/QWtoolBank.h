@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/QWbankHost.h"
+
 class QWqBank;
 
 std::string QWtoolToProgram(const std::string& s);
@@ -23,6 +25,19 @@ struct QWtoolEngine {
     QWtoolEngine();
     ~QWtoolEngine();
     bool started = false;
+};
+
+// A progress window as a percentage on standard error, never stopped.
+class QWtoolProgress : public QWbankProgress {
+public:
+    explicit QWtoolProgress(std::string_view title);
+    ~QWtoolProgress() override;
+    void setProgress(int16_t done, int16_t total) override;
+    bool stopped() const override { return false; }
+
+private:
+    std::string title_;
+    int shown_ = -1;
 };
 
 // The data file's path of a bank named with or without an extension.

@@ -40,31 +40,13 @@ private:
     QWmessagePresenter* previous_;
 };
 
-// The progress bar as a percentage on standard error.
-class TerminalProgress : public QWimportProgress {
-public:
-    ~TerminalProgress() override {
-        if (shown_ >= 0) std::fprintf(stderr, "\n");
-    }
-    void setProgress(int32_t done, int32_t total) override {
-        const int percent = total <= 0 || done >= total ? 100 : static_cast<int>(int64_t{done} * 100 / total);
-        if (percent == shown_) return;
-        shown_ = percent;
-        std::fprintf(stderr, "\rQuizwright Import Progress: %3d%%", percent);
-    }
-    bool stopped() const override { return false; }
-
-private:
-    int shown_ = -1;
-};
-
 class ToolHost : public QWtextImportHost {
 public:
     ToolHost(QWqBank& bank, const QWduplicateAnswer& duplicates) : bank_(bank), duplicates_(duplicates) {}
     QWqBank& bank() override { return bank_; }
     void goToChapter(int position, int) override { bank_.readChapter(position); }
-    std::unique_ptr<QWimportProgress> openProgress(std::string_view, const char*) override {
-        return std::make_unique<TerminalProgress>();
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
+        return std::make_unique<QWtoolProgress>(title);
     }
     bool askDuplicate(const QWduplicateQuestion& question, QWduplicateAnswer& answer) override {
         answer = duplicates_;
