@@ -3,8 +3,9 @@
 // empty bank, the progress window and its updates included.  Reports
 // questions per second; the goal is 1,000 or more in a Release build.
 //
-// The files are made in QW_BENCH_DIR when set, else in the system's
-// temporary folder.
+// The files are made in QW_BENCH_DIR when set (a RAM disk measures the code
+// rather than the disk), else in the system's temporary folder.  Besides the
+// rate it reports the file flushes (data and index) per question stored.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "bank/QWqBank.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkLive.h"
+#include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
@@ -103,7 +105,7 @@ void BM_ImportTaggedText(benchmark::State& state) {
     vlStartup(&vlMainGlobals, &vlMainMemGlobals);
     Silent silent;
     QWmessagePresenter* previous = QWsetMessagePresenter(&silent);
-    int imported = 0, run = 0;
+    int imported = 0, run = 0, flushes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string path = (dir / ("bank" + std::to_string(run++) + ".1")).string();
@@ -114,10 +116,12 @@ void BM_ImportTaggedText(benchmark::State& state) {
             break;
         }
         Host host(bank);
+        const int flushesBefore = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Flush);
         state.ResumeTiming();
         QWtextImporter importer(host);
         (void)importer.run(text);
         imported = importer.imported();
+        flushes += qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Flush) - flushesBefore;
         state.PauseTiming();
         bank.close();
         state.ResumeTiming();
@@ -127,6 +131,8 @@ void BM_ImportTaggedText(benchmark::State& state) {
     state.counters["questions/s"] =
         benchmark::Counter(static_cast<double>(kQuestions) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+    state.counters["flushes/question"] =
+        static_cast<double>(flushes) / (static_cast<double>(kQuestions) * static_cast<double>(state.iterations()));
     vlShutdown(&vlMainGlobals);
     vlMemoryShutdown(&vlMainMemGlobals);
     std::filesystem::remove_all(dir);
