@@ -2,7 +2,8 @@
 # Runs every fuzz target (or the ones named) for SECONDS each with libFuzzer.
 #
 #   tools/fuzz.sh SECONDS [TARGET...]      targets: lzw storeddoc resources
-#                                          index bank oldbank bmp shortcut
+#                                          index bank oldbank bmp shortcut test
+#                                          wmf question docuse clipboard help
 #                                          textimport
 #
 # Builds the fuzz programs with clang in build-fuzz (AddressSanitizer,
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut textimport)
+[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help textimport)
 jobs=${FUZZ_JOBS:-2}
 
 scripts/install-deps.sh --fuzz
