@@ -381,6 +381,15 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     seeds["help"] = {"<html><body><h2>Making a test</h2><p>Choose <b>New Test</b> &amp; pick a bank.</p>"
                      "<h2>Printing</h2><ul><li>Print &lt;all&gt; versions</li></ul></body></html>"};
     seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};
+    // Tagged import text as the format's examples give it.
+    seeds["textimport"] = {
+        "Before the first tag\r\n\\ES Q 5\r\nAn essay\r\n\\SA\r\nShort?\r\n\\ANSWER\r\nYes\r\n\\E\r\nBecause\r\n",
+        "\\MC C 3.b Q 7 K c D 2 Sc D A B\r\nWhat is 2+2?\r\nA. 3\r\nB. 4\r\nC. 5\r\nD. 6\r\n\\ANSWER B\r\nNext\r\n"
+        "A) x\r\nB) y\r\n\\MQ C 4\r\nMatch\r\nA. l\r\nA. r\r\nB. l\r\nB. r\r\n",
+        "\\ES REMOVELINEBREAKS Q 1\r\nA hyph-\r\nenated word\r\n\r\n  indented\r\n\\MC P \"(\" S \"):\" Sc ALL\r\n\r\n(A): \r\n"
+        "(B): two\r\n\\OMIT\r\nskipped\r\n\\TF Q 400 K 30 D 52\r\nTrue?\r\n\\A X\r\nT\r\n\\FB\r\nGap\r\n\\STOP\r\n",
+        "No tag at a line start \\ES\r\n",
+    };
 
     for (const auto& [target, inputs] : seeds) {
         std::error_code ec;

@@ -47,6 +47,8 @@ int bmpFile(const uint8_t* data, size_t size);
 int pastedMetafile(const uint8_t* data, size_t size);
 // A shortcut (.lnk) file parsed and resolved.
 int shortcutFile(const uint8_t* data, size_t size);
+// Tagged import text imported into a small bank, which stays sound.
+int textImport(const uint8_t* data, size_t size);
 
 // A test file opened on its bank as given and in the other byte order,
 // every header block read, every version's order computed, saved and

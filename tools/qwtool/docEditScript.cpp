@@ -255,34 +255,13 @@ int runShow(EditSession& s, const EditStep&) {
 
 }  // namespace
 
-std::string quotedText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\' || c == '"') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string shownState(vlDocRef ref) {
     vlFlushTyping(ref);
     int32_t lo = 0, hi = 0;
     vlGetSelection(ref, &lo, &hi);
     vlUsing<vlDoc> doc(ref);
     return "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\n" + "text " +
-           quotedText(documentText(doc.get())) + "\n";
+           QWtoolQuoted(documentText(doc.get())) + "\n";
 }
 
 namespace {
