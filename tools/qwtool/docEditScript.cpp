@@ -1,6 +1,7 @@
 // qwtool doc edit: the script reader and runner, and the verbs of the editing
 // window itself (selection, mouse, typing, keys, scrolling, show, png).
 #include "tools/qwtool/docEditScript.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,41 +78,10 @@ std::string documentText(vlDoc* doc) {
 
 // --- Reading a script -----------------------------------------------------------------------------
 
-namespace {
-
-// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
-bool unescapeTyped(const std::string& in, std::string* out) {
-    out->clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            *out += in[i];
-            continue;
-        }
-        if (i + 1 >= in.size()) return false;
-        char c = in[++i];
-        if (c == 'r') {
-            *out += '\r';
-        } else if (c == 't') {
-            *out += '\t';
-        } else if (c == '\\') {
-            *out += '\\';
-        } else if (c == 'x' && i + 2 < in.size() && std::isxdigit(uint8_t(in[i + 1])) &&
-                   std::isxdigit(uint8_t(in[i + 2]))) {
-            *out += char(std::stoi(in.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool parseTyped(std::istringstream&, const std::string& line, EditStep* step) {
     size_t at = line.find("type");
     if (line.compare(at, 5, "type ") != 0) return false;
-    return unescapeTyped(line.substr(at + 5), &step->text);
+    return QWtoolUnescape(line.substr(at + 5), &step->text);
 }
 
 bool editKeyNamed(const std::string& name, QWeditKey* key) {
