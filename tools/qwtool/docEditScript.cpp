@@ -240,7 +240,13 @@ int runScroll(EditSession& s, const EditStep& step) {
     return 0;
 }
 
-// The text as `show` prints it.
+int runShow(EditSession& s, const EditStep&) {
+    *s.out += shownState(s.doc);
+    return 0;
+}
+
+}  // namespace
+
 std::string quotedText(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -261,13 +267,6 @@ std::string quotedText(const std::string& text) {
     }
     return out + "\"";
 }
-
-int runShow(EditSession& s, const EditStep&) {
-    *s.out += shownState(s.doc);
-    return 0;
-}
-
-}  // namespace
 
 std::string shownState(vlDocRef ref) {
     vlFlushTyping(ref);

@@ -95,6 +95,10 @@ bool editKeyNamed(const std::string& name, QWeditKey* key);
 // (vlSelExtend, vlSelWordSteps) into step->modifiers.
 bool parseKey(std::istringstream& words, const std::string& line, EditStep* step);
 
+// A text in double quotes as `show` prints it: CR, tab, backslash and quote
+// escaped, other bytes outside 32..126 as \xHH.
+std::string quotedText(const std::string& text);
+
 // What `show` prints: `selection A B` (lowest and highest selected offsets)
 // and `text "..."` (escaped), each on a line; typing waiting is put in first.
 std::string shownState(vlDocRef doc);

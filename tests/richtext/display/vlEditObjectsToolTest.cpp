@@ -15,22 +15,6 @@
 
 namespace {
 
-std::string le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string le32(int32_t v) { return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF); }
-
-// A 24-bit BMP file of w x h pixels, all of the colour (blue, green, red).
-std::string bmpFile(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
-    int row = (w * 3 + 3) / 4 * 4;
-    std::string bits;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) bits += std::string{char(b), char(g), char(r)};
-        bits += std::string(size_t(row - w * 3), '\0');
-    }
-    std::string info = le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + le32(0) + le32(int32_t(bits.size())) +
-                       le32(0) + le32(0) + le32(0) + le32(0);
-    return "BM" + le32(14 + 40 + int32_t(bits.size())) + le32(0) + le32(54) + info + bits;
-}
-
 class EditObjectsToolTest : public EditToolFixture {
 protected:
     vlEmbedRef objectRecordAt(vlDocRef ref, int32_t offset) {
