@@ -565,8 +565,13 @@ void vlHtmlExportFilter::closeList() {
 void vlHtmlExportFilter::writeParagraphFormat() {
     if (parChanged_) paragraphChanged(parState_, par_, runOffset_);
     if (par_.table.columnCount != 0 && !inTable_) {
+        // The table states its own alignment.
+        if (isOpen(kBlock, kP)) closeTag(kBlock, kP);
         startTable();
     } else {
+        // An aligned paragraph before ends first: lists do not go inside it.
+        const bool realign = par_.alignment != parState_.alignment;
+        if (realign && isOpen(kBlock, kP)) closeTag(kBlock, kP);
         if (((uint32_t(par_.table.borderWord) >> 24) & 0xFF) == 0x82) openTag(kBlock, kHr, true);
         int32_t previous, previousKind, current, currentKind;
         indentLevels(parState_, &previous, &previousKind);
@@ -587,12 +592,9 @@ void vlHtmlExportFilter::writeParagraphFormat() {
                 openTag(kBlock, tag);
             }
         }
-        if (par_.alignment != parState_.alignment) {
-            if (isOpen(kBlock, kP)) closeTag(kBlock, kP);
-            if (par_.alignment == 1 || par_.alignment == 2) {
-                addAlignAttribute(kBodyAttrs, kBodyAlign, par_.alignment);
-                openTag(kBlock, kP, true);
-            }
+        if (realign && (par_.alignment == 1 || par_.alignment == 2)) {
+            addAlignAttribute(kBodyAttrs, kBodyAlign, par_.alignment);
+            openTag(kBlock, kP, true);
         }
     }
     parState_ = par_;
