@@ -1,10 +1,13 @@
 // The export filters on documents made here: the runs the loop hands out,
 // the output of the plain-text, HTML and RTF hooks byte for byte, and
 // failures of the output.
+#include <cstring>
 #include <regex>
 
 #include "richtext/core/vlLinks.h"
+#include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlSubref.h"
+#include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlExportFilter.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlHtmlExport.h"
@@ -508,6 +511,158 @@ TEST_F(ExportTest, RtfOldDocumentIsRefused) {
     Output out = run(f, doc, vlExportWholeDocument);
     EXPECT_EQ(out.code, vlErrOldDocument);
     EXPECT_EQ(out.bytes, "");
+}
+
+TEST_F(ExportTest, RtfColoursComeFromTheColourTable) {
+    vlDocRef doc = docOf("black red");
+    changeStyle(doc, 6, 9, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->textColor = vlColor{0xFFFF, 0, 0, 0};
+        m->textColor = vlColor{0xFFFF, 0xFFFF, 0xFFFF, 0};
+    });
+    std::string whole = rtf(doc);
+    EXPECT_NE(whole.find("{\\colortbl\\red0\\green0\\blue0;\\red255\\green0\\blue0;}"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("{\\cf1 red}"), std::string::npos) << whole;
+    // A fragment has no colour table: no colour word at all.
+    std::string fragment = rtf(doc, vlExportProgramFlags);
+    EXPECT_EQ(fragment.find("\\cf"), std::string::npos) << fragment;
+    std::string out = html(doc);
+    EXPECT_NE(out.find("<font face=\"Times New Roman, Times\" size=3 color=\"#FF0000\">red</font>"), std::string::npos)
+        << out;
+}
+
+TEST_F(ExportTest, RtfStyleSheetOfNamedStyles) {
+    vlDocRef doc = docOf("x");
+    vlStyleInfo bold = g.defaultStyle;
+    bold.attr[vlWordBold] = -1;
+    int32_t sheet = vlAddStyleSheet(doc, &bold, nullptr);
+    {
+        vlUsing<vlDoc> d(doc);
+        for (const char* name : {"Plain{one}", "Strong"}) {
+            auto* n = static_cast<vlNamedStyle*>(vlAppendMemory(d->namedStyles, 1, 1));
+            std::strncpy(n->name, name, sizeof n->name - 1);
+            n->sheetId = int16_t(std::string(name) == "Strong" ? sheet : 0);
+            n->parId = 0;
+            vlUnuseMemory(d->namedStyles);
+        }
+        d->defaultNamedStyle = 2;
+    }
+    std::string out = std::regex_replace(rtf(doc), std::regex("\r\n"), "");
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\{\\stylesheet\{\\s0\\f\d+\\fs24\\b Strong;\}\{\\s1\\f\d+\\fs24 Plain\\\{one\\\};\}\})")))
+        << out;
+}
+
+TEST_F(ExportTest, RtfMarginsInTwips) {
+    vlDocRef doc = docOf("x");
+    {
+        vlUsing<vlDoc> d(doc);
+        d->info.pageInsets = vlRect{96, 48, 0, 144};  // top, left, bottom, right
+    }
+    std::string out = rtf(doc);
+    EXPECT_NE(out.find("\\margl720 \\margr2160 \\margt1440 \\pard"), std::string::npos) << out;
+}
+
+// --- Objects -----------------------------------------------------------------------------------
+
+class ExportObjectTest : public ExportTest {
+protected:
+    // A document "a[]b" with an object of the type holding the bytes (a
+    // type-33 record is freed with its last object).
+    vlDocRef withObject(int16_t type, const std::string& bytes, int32_t width, int32_t height) {
+        vlDocRef doc = docOf("ab");
+        vlMemRef data = vlNewMemory(&mem, 1, int32_t(bytes.size()), 0, 0);
+        std::memcpy(vlUseMemory(data), bytes.data(), bytes.size());
+        vlUnuseMemory(data);
+        vlMemRef object = vlNewEmbedRef(&mem, type, data, 0, 0, 0, 0, vlEmbedHold::none);
+        {
+            vlUsing<vlEmbedRef> o(object);
+            o->width = width;
+            o->height = height;
+        }
+        select(doc, 1, 1);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        return doc;
+    }
+};
+
+TEST_F(ExportObjectTest, RtfPictures) {
+    struct {
+        int16_t type;
+        int32_t height;
+        const char* expected;
+    } cases[] = {
+        {8, 20, "{\\pict\\macpict\\picw30\\pich20 0a0bff}"},
+        {36, 20, "{\\object\\objw460\\objh300{\\objdata 0a0bff}}"},
+        // Twips are kept to 16 bits: a tall picture is as tall as they go.
+        {36, 3000, "\\objh32767{"},
+        // An object without picture bytes writes nothing.
+        {33, 20, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = rtf(withObject(c.type, "\x0a\x0b\xff", 30, c.height));
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.type << ": " << out;
+        if (!*c.expected) {
+            EXPECT_EQ(out.find("0a0bff"), std::string::npos) << out;
+        }
+        EXPECT_EQ(out.find("[]"), std::string::npos) << out;
+    }
+}
+
+TEST_F(ExportObjectTest, HtmlImagesNeedASource) {
+    std::string record(220, '\0');
+    record.replace(0, 7, "pic.gif");
+    record.replace(128, 5, "a dog");
+    record[198] = 40;
+    record[200] = 30;
+    std::string out = html(withObject(33, record, 40, 30));
+    EXPECT_NE(out.find("a</font><img src=\"pic.gif\" width=40 height=30 alt=\"a dog\"><font"), std::string::npos) << out;
+    std::string none = html(withObject(8, "\x01", 40, 30));
+    EXPECT_EQ(none.find("<img"), std::string::npos) << none;
+    EXPECT_NE(none.find(">a</font><font"), std::string::npos) << none;
+}
+
+TEST_F(ExportTest, HtmlLinkWithoutUrlIsReported) {
+    vlDocRef doc = docOf("a link");
+    vlLinkInfo link;
+    vlInitSourceLink(doc, &link);
+    link.begin = 2;
+    link.end = 6;
+    {
+        vlUsing<vlDoc> d(doc);
+        ASSERT_TRUE(vlInsertLink(d.get(), d->sourceLinks, &link));
+    }
+    vlHtmlExportFilter f;
+    Output out = run(f, doc);
+    EXPECT_NE(out.bytes.find("<a href=\"??\">link</a>"), std::string::npos) << out.bytes;
+    ASSERT_EQ(out.reports.size(), 1u);
+    EXPECT_EQ(out.reports[0], std::make_pair(int32_t(vlReportLinkWithoutUrl), std::string("??")));
+}
+
+TEST_F(ExportTest, HtmlTabIntervalBelowOneStillEnds) {
+    vlDocRef doc = docOf("a\tb", "Courier New");
+    vlParInfo values, mask;
+    vlFillParInfo(&values, 0);
+    vlFillParInfo(&mask, 0);
+    values.defaultTab = -5;
+    mask.defaultTab = -1;
+    vlSelectPair all{0, 3};
+    vlSetParInfo(doc, &all, &values, &mask, 0);
+    std::string out = html(doc);
+    EXPECT_NE(out.find(">a b</font>"), std::string::npos) << out;
+}
+
+TEST_F(ExportTest, HtmlAndRtfOutputComesIn4096BytePieces) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "word ";
+    vlDocRef doc = docOf(text);
+    for (int i = 0; i < 3000; i += 3) attribute(doc, i * 5, i * 5 + 4, vlWordBold);
+    for (int kind = 0; kind < 2; ++kind) {
+        vlHtmlExportFilter h;
+        vlRtfExportFilter r;
+        vlExportFilter& f = kind ? static_cast<vlExportFilter&>(h) : r;
+        Output out = run(f, doc);
+        EXPECT_GT(out.bytes.size(), 20000u);
+        EXPECT_EQ(out.writes, int32_t((out.bytes.size() + 4095) / 4096));
+    }
 }
 
 }  // namespace
