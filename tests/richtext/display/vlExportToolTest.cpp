@@ -333,3 +333,58 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportToolTest, TheToolPrintsTheResultBytesWritesAndReports) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "word ";
+    {
+        vlDocRef doc = newDoc();
+        insert(doc, text);
+        setFace(doc, 0, int32_t(text.size()), "Zapf Dingbats");
+        qwtest::writeFile(dir.file("long.doc"), storedForm(doc));
+    }
+    qwtest::writeFile(dir.file("lines.doc"), storedDoc("one\rtwo"));
+    qwtest::writeFile(dir.file("damaged.doc"), "not a document");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;    // printed lines (bytes and writes checked apart)
+        std::string bytes;  // the file written, when given
+    } cases[] = {
+        {{"long.doc", "text", "out.txt"}, 0, "result 0\nbytes 10000\nwrites 3\n", text},
+        {{"long.doc", "html", "out.htm", "--fragment"}, 0, "result 0\nbytes 10041\nwrites 3\nreport 12 \"Zapf Dingbats\"\n", ""},
+        {{"lines.doc", "text", "crlf.txt", "--crlf"}, 0, "result 0\nbytes 8\nwrites 1\n", "one\r\ntwo"},
+        {{"lines.doc", "rtf", "frag.rtf", "--fragment"}, 0, "", ""},
+        {{"damaged.doc", "rtf", "no.rtf"}, 1, "", ""},
+        {{"lines.doc", "pdf", "no.pdf"}, 2, "", ""},
+        {{"lines.doc", "rtf", "no.rtf", "--bold"}, 2, "", ""},
+    };
+    std::vector<std::vector<std::string>> commands;
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"doc", "export", dir.file(c.args[0]), c.args[1], dir.file(c.args[2])};
+        args.insert(args.end(), c.args.begin() + 3, c.args.end());
+        commands.push_back(qwtest::qwtoolCommand(args));
+    }
+    std::vector<qwtest::ProcessResult> results = qwtest::runProcesses(commands);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(results[i].exitCode, c.exitCode) << results[i].err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(results[i].out, c.out);
+        }
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(qwtest::readFile(dir.file(c.args[2])), c.bytes);
+        }
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir.file(c.args[2])));
+        }
+    }
+    // A fragment framed as a file: the file start, the fragment, the end.
+    EXPECT_EQ(qwtest::readFile(dir.file("frag.rtf")),
+              "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0\\fswiss Arial;}}{one\\line\r\ntwo}\r\n}");
+}
+
+}  // namespace
