@@ -24,6 +24,10 @@
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlLinks.h"
+#include "richtext/display/vlEmbed.h"
+#include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -85,6 +89,63 @@ std::string storedDocument(std::string_view text, bool bankKeys) {
         int32_t code = bankKeys ? vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0)
                                 : vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
         if (code == 0 && !bankKeys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+        require(code == 0, "the document could not be written");
+        out = bytesOf(target);
+        vlDisposeMemory(target);
+    });
+    require(raised == 0, "making a document failed");
+    vlDisposeDoc(doc);
+    return out;
+}
+
+// A document of what the export filters write in their own ways: a bold
+// heading, a centred paragraph with markup characters, a link, a bitmap
+// object and a table of two rows.
+std::string formattedDocument() {
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    std::string out;
+    uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
+        const std::string text = "Heading\rA <b> & c:d {e} \xE9 link\r";
+        {
+            vlUsing<vlDoc> d(doc);
+            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, nullptr, 2);
+        }
+        vlStyleInfo style, mask;
+        vlFillStyleInfo(&style, 0);
+        vlFillStyleInfo(&mask, 0);
+        style.attr[vlWordBold] = -1;
+        mask.attr[vlWordBold] = -1;
+        vlSelectPair heading{0, 7};
+        vlSetStyleInfo(doc, &heading, &style, &mask, 0);
+        vlParInfo par, parMask;
+        vlFillParInfo(&par, 0);
+        vlFillParInfo(&parMask, 0);
+        par.alignment = 1;
+        parMask.alignment = -1;
+        vlSelectPair second{8, 9};
+        vlSetParInfo(doc, &second, &par, &parMask, 0);
+        vlLinkInfo link;
+        vlInitSourceLink(doc, &link);
+        link.begin = 27;
+        link.end = 31;
+        {
+            vlUsing<vlDoc> d(doc);
+            vlSetLinkName(d.get(), &link, "page#part", 9);
+            require(vlInsertLink(d.get(), d->sourceLinks, &link), "the link was not added");
+        }
+        vlMemRef bitmap = vlNewBitmapRecord(&vlMainMemGlobals, 3, 2, 24);
+        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 5, bitmap, 0, 0, 0, 0, vlEmbedHold::none);
+        vlDisposeMemory(bitmap);
+        vlSetSelection(doc, 8, 8, 0, 0);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlTableFormat table{};
+        table.columnCount = 2;
+        vlInsertTable(doc, vlGetTextSize(doc), &table, 2, 0);
+        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        int32_t position = 0;
+        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
         require(code == 0, "the document could not be written");
         out = bytesOf(target);
         vlDisposeMemory(target);
@@ -216,6 +277,7 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     seeds["lzw"] = {compressed(""), compressed("a"), compressed(sentence), compressed(std::string(600, 'x') + sentence)};
     seeds["storeddoc"] = {storedDocument("Short.\r", false), storedDocument(sentence, false),
                           storedDocument(sentence, true)};
+    seeds["docexport"] = {storedDocument(sentence, false), storedDocument(sentence, true), formattedDocument()};
     {
         const std::string path = scratchFile("seed.vrf");
         GkRscArchiver ar;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "richtext/core/vlDoc.h"
+
 namespace qwfuzz {
 
 // Memory manager, rich-text engine and display services, started once.
@@ -24,5 +26,8 @@ void silenceMessages();
 inline void require(bool ok, const char* what) {
     if (!ok) broken(what);
 }
+// Reads the bytes into a new document (in doc, also when the read fails);
+// the reader's error code.
+int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size);
 
 }  // namespace qwfuzz

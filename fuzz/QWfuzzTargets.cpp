@@ -6,7 +6,7 @@ const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
         {"lzw", lzwExpand},           {"storeddoc", storedDocument}, {"resources", resourceFile},
         {"index", indexFile},         {"bank", bankPair},            {"oldbank", oldBankConverter},
-        {"bmp", bmpFile},             {"shortcut", shortcutFile},
+        {"bmp", bmpFile},             {"shortcut", shortcutFile},    {"docexport", documentExport},
     };
     return all;
 }

@@ -168,11 +168,14 @@ int32_t vlExportFilter::exportDocument(vlDocRef docRef, const vlSelectPair* rang
         docInfo_ = doc_->info;
         {
             // The formats at the range start are current when the first run
-            // begins (and that run counts as unchanged against them).
+            // begins, and that run counts as unchanged against them.
             vlWalkScope at(doc_, range_.begin, true);
             style_ = *at.walk.style;
             par_ = *at.walk.par;
             font_ = *at.walk.font;
+            startIndexes_[0] = at.walk.styleIndex;
+            startIndexes_[1] = at.walk.parIndex;
+            startIndexes_[2] = at.walk.fontIndex;
         }
         previousStyle_ = style_;
         previousPar_ = par_;
@@ -199,7 +202,7 @@ void vlExportFilter::exportRuns() {
         vlWalkScope scope(doc_, range_.begin, true);
         vlStyleWalk& walk = scope.walk;
         uint16_t failed = vlCatchErrors(mem, [&] {
-            int32_t prevStyle = walk.styleIndex, prevPar = walk.parIndex, prevFont = walk.fontIndex;
+            int32_t prevStyle = startIndexes_[0], prevPar = startIndexes_[1], prevFont = startIndexes_[2];
             std::vector<uint8_t> bytes;
             int32_t offset = range_.begin;
             if (offset < to) blocks.moveTo(offset);
@@ -466,5 +469,11 @@ bool vlMatchFontPattern(std::string_view patternName, bool prefix, std::string_v
 }
 
 int32_t vlExportPointSize(const vlDoc* doc, int32_t value) {
-    return vlDeviceToPoints(doc, int32_t(int16_t(value)) * 65536) >> 16;
+    // Rounded to the nearest point, in 64 bits: lengths of a page's size
+    // and more do not fit the 16.16 form.
+    int64_t dpi = int16_t(doc->resolution >> 16);
+    if (dpi <= 0) return value;
+    int64_t scaled = int64_t(value) * 72;
+    int64_t points = (scaled >= 0 ? scaled + dpi / 2 : scaled - dpi / 2) / dpi;
+    return int32_t(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX));
 }

@@ -189,6 +189,7 @@ private:
     void exportRuns();
     vlIoProc proc() const;
 
+    int32_t startIndexes_[3] = {0, 0, 0};  // style, paragraph and font records at the range start
     int32_t position_ = 0;  // where the next bytes go
     int32_t startPosition_ = 0;
     vlMemRef buffer_ = nullptr;
@@ -207,5 +208,5 @@ bool vlSameString(const char* a, const char* b);
 // With "*" at its end the pattern's name begins the font name, else equals
 // it; exact in letter case.
 bool vlMatchFontPattern(std::string_view patternName, bool prefix, std::string_view fontName);
-// A 16-bit length in the document's device units as whole points.
+// A length in the document's device units as whole points.
 int32_t vlExportPointSize(const vlDoc* doc, int32_t value);

@@ -57,6 +57,8 @@ constexpr const char* kFamilies[] = {
 };
 constexpr int kFamilyCount = int(sizeof kFamilies / sizeof *kFamilies);
 
+// Tenths of an inch of a letter page's text (8.5 inches less two 1-inch margins).
+constexpr int32_t kLineInches = 65;
 // Bytes put on a line before it is broken at the next control word or group.
 constexpr int32_t kLineLength = 128;
 // Character flags in the order their control words are written, with the
@@ -438,7 +440,10 @@ void vlRtfExportFilter::writeRowDefinition() {
     if (open > 0) {
         int32_t left = 0, right = 0;
         vlParagraphEdges(doc_, runOffset_, &left, &right);
-        int32_t room = right - left - p.leftIndent - p.rightIndent - fixed;
+        int64_t width = int64_t(right) - left;
+        // A page without a width gives the row the width of a letter page's text.
+        if (width <= 0 || width >= vlUnlimited / 2) width = int64_t(kLineInches) * std::max(doc_->resolution & 0xFFFF, 1) / 10;
+        int32_t room = int32_t(std::clamp<int64_t>(width - p.leftIndent - p.rightIndent - fixed, 0, vlUnlimited / 2));
         if (p.table.columnWidth < 0) room = int32_t(int64_t(room) * -p.table.columnWidth / 100);
         share = std::max(room / open, 1);
     }

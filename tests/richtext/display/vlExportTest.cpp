@@ -501,6 +501,35 @@ TEST_F(ExportTest, RtfLinesBreakBeforeControlWords) {
     EXPECT_GT(lines, 5u);
 }
 
+TEST_F(ExportTest, RtfTableRowsDefineTheirCells) {
+    struct {
+        int32_t pageWidth;  // 0: none
+        uint16_t firstWidth;
+        const char* cells;
+    } cases[] = {
+        {0, 0, "\\cellx3120 \\cellx6240 \\cellx9360 "},    // no page: a letter page's 6.5 inches shared
+        {480, 0, "\\cellx2400 \\cellx4800 \\cellx7200 "},  // a page 5 inches wide shared
+        {480, 96, "\\cellx1440 \\cellx4320 \\cellx7200 "}, // one inch of its own, the rest shared
+    };
+    for (const auto& c : cases) {
+        vlDocRef doc = docOf("x\r");
+        if (c.pageWidth) {
+            vlUsing<vlDoc> d(doc);
+            vlRect area{0, 0, vlUnlimited, c.pageWidth};
+            vlSetShapeRect(d->page, &area);
+        }
+        vlTableFormat table{};
+        table.columnCount = 3;
+        vlInsertTable(doc, 2, &table, 2, 0);
+        if (c.firstWidth) vlSetTableColumnWidth(doc, 2, 0, c.firstWidth, 0);
+        std::string out = rtf(doc);
+        size_t first = out.find(std::string("\\trowd ") + c.cells);
+        EXPECT_NE(first, std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("\\trowd ") + c.cells, first + 1), std::string::npos) << "every row" << out;
+        EXPECT_NE(out.find("\\intbl\\cell \\cell \\cell \\row"), std::string::npos) << out;
+    }
+}
+
 TEST_F(ExportTest, RtfOldDocumentIsRefused) {
     vlDocRef doc = docOf("x");
     {
