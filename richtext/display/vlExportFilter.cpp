@@ -92,6 +92,16 @@ bool hasBorderOrTable(const vlParInfo* par) { return par->table.borderWord != 0 
 
 }  // namespace
 
+vlKeywordList::vlKeywordList(const char* text) {
+    std::string_view all(text);
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find(' ', at);
+        if (end == std::string_view::npos) end = all.size();
+        if (end > at) words_.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
 // --- Making ------------------------------------------------------------------------------
 
 vlExportFilter::vlExportFilter() = default;
@@ -209,6 +219,8 @@ void vlExportFilter::exportRuns() {
             while (offset < to) {
                 vlSetWalkStyle(&walk, offset);
                 const int32_t runStyle = walk.styleIndex, runParIndex = walk.parIndex, runFont = walk.fontIndex;
+                styleIndex_ = runStyle;
+                parIndex_ = runParIndex;
                 notifyWait(doc_, offset, to);
                 previousStyle_ = style_;
                 previousPar_ = par_;

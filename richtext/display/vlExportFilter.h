@@ -17,9 +17,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlMemoryStream.h"
+
+// A keyword list: one text of words, each followed by a blank; keyword n is
+// its n-th word (from 1).
+class vlKeywordList {
+public:
+    explicit vlKeywordList(const char* text);
+    // Empty out of range.
+    std::string_view operator[](int n) const {
+        return n >= 1 && n <= int(words_.size()) ? words_[size_t(n - 1)] : std::string_view();
+    }
+
+private:
+    std::vector<std::string_view> words_;
+};
 
 // What a filter is.
 enum vlExportKind : int32_t {
@@ -172,6 +187,11 @@ protected:
     const vlStyleInfo* endStyle_ = nullptr;
     const vlParInfo* endPar_ = nullptr;
     const vlFontInfo* endFont_ = nullptr;
+    // Indexes of the run's style and paragraph records, and of those at the
+    // range start (style, paragraph, font).
+    int32_t styleIndex_ = 0;
+    int32_t parIndex_ = 0;
+    int32_t startIndexes_[3] = {0, 0, 0};
     bool styleChanged_ = false;
     bool parChanged_ = false;
     bool fontChanged_ = false;
@@ -189,7 +209,6 @@ private:
     void exportRuns();
     vlIoProc proc() const;
 
-    int32_t startIndexes_[3] = {0, 0, 0};  // style, paragraph and font records at the range start
     int32_t position_ = 0;  // where the next bytes go
     int32_t startPosition_ = 0;
     vlMemRef buffer_ = nullptr;

@@ -18,27 +18,38 @@
 namespace {
 
 // Keyword lists: a word is addressed by its 1-based position.
-constexpr const char* kBlock = "base basefont body br dir dl head hr html li listing menu ol p title ul wbr ";
+const vlKeywordList kBlockWords(
+    "base basefont body br dir dl head hr html li listing menu ol p title ul wbr ");
+constexpr const vlKeywordList* kBlock = &kBlockWords;
 enum Block { kBase = 1, kBasefont, kBody, kBr, kDir, kDl, kHead, kHr, kHtml, kLi, kListing, kMenu, kOl, kP, kTitle, kUl, kWbr };
-constexpr const char* kBodyAttrs =
-    "align alink background bgcolor color href leftmargin link noshade size start text topmargin type vlink width ";
+const vlKeywordList kBodyAttrsWords(
+    "align alink background bgcolor color href leftmargin link noshade size start text topmargin type vlink width ");
+constexpr const vlKeywordList* kBodyAttrs = &kBodyAttrsWords;
 enum BodyAttr { kBodyAlign = 1, kAlink, kBackground, kBgcolor };
-constexpr const char* kText =
+const vlKeywordList kTextWords(
     "address b big blink blockquote center cite code dd dfn dt em font h1 h2 h3 h4 h5 h6 i nobr pre s small strike "
-    "strong sub sup tt u var ";
+    "strong sub sup tt u var ");
+constexpr const vlKeywordList* kText = &kTextWords;
 enum Text {
     kAddress = 1, kB, kBig, kBlink, kBlockquote, kCenter, kCite, kCode, kDd, kDfn, kDt, kEm, kFont, kH1, kH2, kH3,
     kH4, kH5, kH6, kI, kNobr, kPre, kS, kSmall, kStrike, kStrong, kSub, kSup, kTt, kU, kVar
 };
-constexpr const char* kFontAttrs = "align color face size ";
+const vlKeywordList kFontAttrsWords(
+    "align color face size ");
+constexpr const vlKeywordList* kFontAttrs = &kFontAttrsWords;
 enum FontAttr { kFontAlign = 1, kColor, kFace, kSize };
-constexpr const char* kTableTags = "table td th tr ";
+const vlKeywordList kTableTagsWords(
+    "table td th tr ");
+constexpr const vlKeywordList* kTableTags = &kTableTagsWords;
 enum TableTag { kTable = 1, kTd, kTh, kTr };
-constexpr const char* kAnchor = "a img ";
+const vlKeywordList kAnchorWords(
+    "a img ");
+constexpr const vlKeywordList* kAnchor = &kAnchorWords;
 enum AnchorTag { kA = 1, kImg };
-constexpr const char* kTableAttrs =
+const vlKeywordList kTableAttrsWords(
     "align alt bgcolor border cellpadding cellspacing colspan height hspace href ismap lowsrc name src valign vspace "
-    "width ";
+    "width ");
+constexpr const vlKeywordList* kTableAttrs = &kTableAttrsWords;
 enum TableAttr {
     kAlign = 1, kAlt, kCellBgcolor, kBorder, kCellpadding, kCellspacing, kColspan, kHeight, kHspace, kHref, kIsmap,
     kLowsrc, kName, kSrc, kValign, kVspace, kWidth
@@ -115,16 +126,6 @@ constexpr struct {
 } kFlagTags[] = {{vlWordBold, kB},          {vlWordItalic, kI},    {vlWordUnderline, kU}, {vlWordSubscript, kSub},
                  {vlWordSuperscript, kSup}, {vlWordStrikeOut, kS}, {vlWordBlink, kBlink}};
 
-std::string_view keyword(const char* list, int n) {
-    std::string_view words(list);
-    size_t at = 0;
-    for (int i = 1; i < n && at != std::string_view::npos; ++i) {
-        at = words.find(' ', at);
-        if (at != std::string_view::npos) ++at;
-    }
-    if (at == std::string_view::npos || at >= words.size()) return {};
-    return words.substr(at, words.find(' ', at) - at);
-}
 
 std::string_view nameOf(const vlFontInfo& f) {
     vlNameView n = vlFontName(&f, false);
@@ -137,11 +138,11 @@ bool sameColor(const vlColor& a, const vlColor& b) { return a.red == b.red && a.
 bool isBlack(const vlColor& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
 
 // Elements whose end tags are followed (lists: preceded) by a line end.
-bool lineAfterEnd(const char* list, int16_t n) {
+bool lineAfterEnd(const vlKeywordList* list, int16_t n) {
     return (list == kTableTags && (n == kTable || n == kTr)) ||
            (list == kBlock && (n == kP || n == kBody || n == kHtml || n == kHead || n == kTitle));
 }
-bool isList(const char* list, int16_t n) {
+bool isList(const vlKeywordList* list, int16_t n) {
     return list == kBlock && (n == kOl || n == kUl || n == kDl || n == kDir || n == kMenu);
 }
 
@@ -167,17 +168,17 @@ void vlHtmlExportFilter::putLineEnd() {
     putByte('\n');
 }
 
-void vlHtmlExportFilter::addAttribute(const char* list, int keyword, std::string_view value, bool whole) {
+void vlHtmlExportFilter::addAttribute(const vlKeywordList* list, int keyword, std::string_view value, bool whole) {
     while (!value.empty() && uint8_t(value.back()) <= 32) value.remove_suffix(1);
     if (!whole && value.size() > kMaxAttributeBytes) value = value.substr(0, kMaxAttributeBytes);
     attributes_.push_back(Attribute{int16_t(keyword), list, std::string(value)});
 }
 
-void vlHtmlExportFilter::addNumberAttribute(const char* list, int keyword, int32_t value) {
+void vlHtmlExportFilter::addNumberAttribute(const vlKeywordList* list, int keyword, int32_t value) {
     attributes_.push_back(Attribute{int16_t(keyword | kNoQuotes), list, std::to_string(value)});
 }
 
-void vlHtmlExportFilter::addColorAttribute(const char* list, int keyword, uint8_t red, uint8_t green, uint8_t blue) {
+void vlHtmlExportFilter::addColorAttribute(const vlKeywordList* list, int keyword, uint8_t red, uint8_t green, uint8_t blue) {
     static const char digits[] = "0123456789ABCDEF";
     std::string v = "#";
     for (uint8_t b : {red, green, blue}) {
@@ -187,20 +188,20 @@ void vlHtmlExportFilter::addColorAttribute(const char* list, int keyword, uint8_
     attributes_.push_back(Attribute{int16_t(keyword), list, v});
 }
 
-void vlHtmlExportFilter::addAlignAttribute(const char* list, int keyword, int32_t justification) {
+void vlHtmlExportFilter::addAlignAttribute(const vlKeywordList* list, int keyword, int32_t justification) {
     static constexpr const char* names[] = {"left", "center", "right"};
     if (justification >= 0 && justification <= 2) addAttribute(list, keyword, names[justification]);
 }
 
-void vlHtmlExportFilter::writeTag(const char* list, int n, bool lineEnd) {
+void vlHtmlExportFilter::writeTag(const vlKeywordList* list, int n, bool lineEnd) {
     putByte('<');
     if (n < 0) putByte('/');
-    std::string_view word = keyword(list, std::abs(n));
+    std::string_view word = (*list)[std::abs(n)];
     putBytes(word.data(), int32_t(word.size()));
     // Attributes queued belong to the next opening tag.
     for (const Attribute& a : n > 0 ? attributes_ : std::vector<Attribute>{}) {
         putByte(' ');
-        std::string_view name = keyword(a.list, a.keyword & ~kNoQuotes);
+        std::string_view name = (*a.list)[a.keyword & ~kNoQuotes];
         putBytes(name.data(), int32_t(name.size()));
         if (a.value.empty()) continue;
         putByte('=');
@@ -225,7 +226,7 @@ void vlHtmlExportFilter::writeTag(const char* list, int n, bool lineEnd) {
 
 // Tags of the block and table lists are block elements; text and anchor
 // tags are character elements.
-void vlHtmlExportFilter::openTag(const char* list, int n, bool lineEnd) {
+void vlHtmlExportFilter::openTag(const vlKeywordList* list, int n, bool lineEnd) {
     if (list == kBlock || list == kTableTags) {
         openBlock(list, n, lineEnd);
         return;
@@ -234,20 +235,20 @@ void vlHtmlExportFilter::openTag(const char* list, int n, bool lineEnd) {
     if (!(list == kAnchor && n == kImg)) open_.push_back(Element{list, int16_t(n), false});
 }
 
-void vlHtmlExportFilter::openBlock(const char* list, int n, bool lineEnd) {
+void vlHtmlExportFilter::openBlock(const vlKeywordList* list, int n, bool lineEnd) {
     closeCharacterTags();
     writeTag(list, n, lineEnd);
     bool voidTag = list == kBlock && (n == kBr || n == kHr || n == kLi || n == kWbr || n == kBasefont || n == kBase);
     if (!voidTag) open_.push_back(Element{list, int16_t(n), true});
 }
 
-bool vlHtmlExportFilter::isOpen(const char* list, int n) const {
+bool vlHtmlExportFilter::isOpen(const vlKeywordList* list, int n) const {
     for (const Element& e : open_)
         if (e.list == list && e.keyword == n) return true;
     return false;
 }
 
-void vlHtmlExportFilter::closeTag(const char* list, int n) {
+void vlHtmlExportFilter::closeTag(const vlKeywordList* list, int n) {
     auto at = std::find_if(open_.rbegin(), open_.rend(), [&](const Element& e) { return e.list == list && e.keyword == n; });
     if (at == open_.rend()) return;
     size_t index = size_t(open_.rend() - at) - 1;

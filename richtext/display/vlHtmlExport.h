@@ -37,26 +37,26 @@ protected:
 private:
     struct Attribute {
         int16_t keyword;  // with kNoQuotes
-        const char* list;
+        const vlKeywordList* list;
         std::string value;
     };
     struct Element {
-        const char* list;
+        const vlKeywordList* list;
         int16_t keyword;
         bool block;  // a block element; the others are character elements
     };
 
     // Tags.
-    void addAttribute(const char* list, int keyword, std::string_view value, bool whole = false);
-    void addNumberAttribute(const char* list, int keyword, int32_t value);
-    void addColorAttribute(const char* list, int keyword, uint8_t red, uint8_t green, uint8_t blue);
-    void addAlignAttribute(const char* list, int keyword, int32_t justification);
-    void writeTag(const char* list, int n, bool lineEnd);
-    void openTag(const char* list, int n, bool lineEnd = false);
-    void openBlock(const char* list, int n, bool lineEnd);
-    bool isOpen(const char* list, int n) const;
+    void addAttribute(const vlKeywordList* list, int keyword, std::string_view value, bool whole = false);
+    void addNumberAttribute(const vlKeywordList* list, int keyword, int32_t value);
+    void addColorAttribute(const vlKeywordList* list, int keyword, uint8_t red, uint8_t green, uint8_t blue);
+    void addAlignAttribute(const vlKeywordList* list, int keyword, int32_t justification);
+    void writeTag(const vlKeywordList* list, int n, bool lineEnd);
+    void openTag(const vlKeywordList* list, int n, bool lineEnd = false);
+    void openBlock(const vlKeywordList* list, int n, bool lineEnd);
+    bool isOpen(const vlKeywordList* list, int n) const;
     // Closes the innermost open element of the tag and those opened after it.
-    void closeTag(const char* list, int n);
+    void closeTag(const vlKeywordList* list, int n);
     void closeCharacterTags();
     void forget(const Element& e);
     void putLineEnd();

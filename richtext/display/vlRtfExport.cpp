@@ -12,40 +12,48 @@
 namespace {
 
 // Keyword lists: a word is addressed by its 1-based position.
-constexpr const char* kSpecial = "bullet ldblquote line lquote page par rdblquote rquote sect tab ";
+const vlKeywordList kSpecialWords(
+    "bullet ldblquote line lquote page par rdblquote rquote sect tab ");
+constexpr const vlKeywordList* kSpecial = &kSpecialWords;
 enum Special { kBullet = 1, kLdblquote, kLine, kLquote, kPage, kPar, kRdblquote, kRquote, kSect, kTab };
 
-constexpr const char* kDocument =
+const vlKeywordList kDocumentWords(
     "ansi bin colortbl deff fonttbl mac macpict objdata object objh objw pict pich pichgoal picscalex picscaley picw "
-    "picwgoal result rtf sbasedon stylesheet trowd wmetafile ";
+    "picwgoal result rtf sbasedon stylesheet trowd wmetafile ");
+constexpr const vlKeywordList* kDocument = &kDocumentWords;
 enum Document {
     kAnsi = 1, kBin, kColortbl, kDeff, kFonttbl, kMac, kMacpict, kObjdata, kObject, kObjh, kObjw, kPict, kPich,
     kPichgoal, kPicscalex, kPicscaley, kPicw, kPicwgoal, kResult, kRtf, kSbasedon, kStylesheet, kTrowd, kWmetafile
 };
 
-constexpr const char* kPageWords = "margb margl margr margt paperh paperw ";
+const vlKeywordList kPageList(
+    "margb margl margr margt paperh paperw ");
+constexpr const vlKeywordList* kPageWords = &kPageList;
 enum Page { kMargb = 1, kMargl, kMargr, kMargt, kPaperh, kPaperw };
 
-constexpr const char* kParagraph =
+const vlKeywordList kParagraphWords(
     "box brdrb brdrcf brdrdb brdrdot brdrl brdrr brdrs brdrsh brdrt brdrth brdrw brsp fi keepn li pagebb pard qc qj "
-    "ql qr ri sa sb shading sl tldot tlhyph tqc tqdec tqr tx ";
+    "ql qr ri sa sb shading sl tldot tlhyph tqc tqdec tqr tx ");
+constexpr const vlKeywordList* kParagraph = &kParagraphWords;
 enum Paragraph {
     kBox = 1, kBrdrb, kBrdrcf, kBrdrdb, kBrdrdot, kBrdrl, kBrdrr, kBrdrs, kBrdrsh, kBrdrt, kBrdrth, kBrdrw, kBrsp,
     kFi, kKeepn, kLi, kPagebb, kPard, kQc, kQj, kQl, kQr, kRi, kSa, kSb, kShading, kSl, kTldot, kTlhyph, kTqc,
     kTqdec, kTqr, kTx
 };
 
-constexpr const char* kCharacter =
+const vlKeywordList kCharacterWords(
     "b bk blue caps cchs cf dn expnd f fcharset fs green i outl plain red s scaps shad strike sub super tc tcl ul uld "
-    "uldb ulw up v xe ";
+    "uldb ulw up v xe ");
+constexpr const vlKeywordList* kCharacter = &kCharacterWords;
 enum Character {
     kB = 1, kBk, kBlue, kCaps, kCchs, kCf, kDn, kExpnd, kF, kFcharset, kFs, kGreen, kI, kOutl, kPlain, kRed, kS,
     kScaps, kShad, kStrike, kSub, kSuper, kTc, kTcl, kUl, kUld, kUldb, kUlw, kUp, kV, kXe
 };
 
-constexpr const char* kTable =
+const vlKeywordList kTableWords(
     "cell cellx clbrdrb clbrdrl clbrdrr clbrdrt clmgf clmrg clshdng intbl row trbrdrb trbrdrh trbrdrl trbrdrr "
-    "trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ";
+    "trbrdrv trbrdrt trgaph trhdr trkeep trleft trqc trql trqr trrh ");
+constexpr const vlKeywordList* kTable = &kTableWords;
 enum Table { kCell = 1, kCellx, kClbrdrb, kClbrdrl, kClbrdrr, kClbrdrt, kClmgf, kClmrg, kClshdng, kIntbl, kRow };
 
 // Font families by name, sorted by name.
@@ -72,16 +80,6 @@ constexpr struct {
                   {vlWordSuperscript, kUp}, {vlWordWordUnderline, kUlw}, {vlWordDoubleUnderline, kUldb},
                   {vlWordDottedUnderline, kUld}, {vlWordHidden, kV}};
 
-std::string_view keyword(const char* list, int n) {
-    std::string_view words(list);
-    size_t at = 0;
-    for (int i = 1; i < n && at != std::string_view::npos; ++i) {
-        at = words.find(' ', at);
-        if (at != std::string_view::npos) ++at;
-    }
-    if (at == std::string_view::npos || at >= words.size()) return {};
-    return words.substr(at, words.find(' ', at) - at);
-}
 
 // The attribute words that are set, as bits (the style-sheet word is none).
 uint32_t flagsOf(const vlStyleInfo& s) {
@@ -97,13 +95,6 @@ std::string_view nameOf(const vlFontInfo& f) {
 }
 
 int32_t byteOf(uint32_t word, int side) { return int32_t((word >> (8 * side)) & 0xFF); }
-
-bool equalPars(const vlParInfo& a, const vlParInfo& b) {
-    const vlFieldList& fields = vlParFields();
-    for (int i = 0; i < fields.count; ++i)
-        if (!vlFieldEqual(&a, &b, fields.fields[i])) return false;
-    return true;
-}
 
 vlStyleInfo emptyStyle() {
     vlStyleInfo s;
@@ -145,10 +136,10 @@ void vlRtfExportFilter::lineBreak(bool force) {
     delimiterPending_ = false;
 }
 
-void vlRtfExportFilter::writeControlWord(const char* list, int n, const int32_t* parameter, bool blank) {
+void vlRtfExportFilter::writeControlWord(const vlKeywordList* list, int n, const int32_t* parameter, bool blank) {
     lineBreak(false);
     putRaw('\\');
-    for (char c : keyword(list, n)) putRaw(c);
+    for (char c : (*list)[n]) putRaw(c);
     if (parameter) {
         int32_t v = std::clamp(*parameter, -32767, 32767);
         for (char c : std::to_string(v)) putRaw(c);
@@ -515,9 +506,10 @@ int32_t vlRtfExportFilter::beginDocument() {
 bool vlRtfExportFilter::writeRun() {
     if (styleChanged_ || parChanged_ || fontChanged_) {
         if (groups_.size() > baseDepth_) closeGroup();
-        bool parDiffers = !equalPars(par_, startPar_);
+        // Records are kept once: another index is another format.
+        bool parDiffers = parIndex_ != startIndexes_[1];
         bool opened = false;
-        if (!vlEqualStyleRecords(&style_, &groups_.back().style) || parDiffers) {
+        if (styleIndex_ != startIndexes_[0] || parDiffers) {
             openGroup();
             opened = true;
         }
@@ -546,7 +538,20 @@ bool vlRtfExportFilter::writeRun() {
         }
         if (c >= 32) {
             intable();
-            textByte(c);
+            // Bytes that need no escape go out together.
+            int32_t plain = i;
+            while (plain < runLength_ && text[plain] >= 32 && text[plain] <= 127 && text[plain] != '\\' &&
+                   text[plain] != '{' && text[plain] != '}')
+                ++plain;
+            if (plain > i) {
+                if (delimiterPending_) putRaw(' ');
+                delimiterPending_ = false;
+                putBytes(text.get() + i, plain - i);
+                written_ += plain - i;
+                i = plain - 1;
+            } else {
+                textByte(c);
+            }
             continue;
         }
         lineStart_ = false;

@@ -57,10 +57,10 @@ private:
     };
 
     // Output primitives.
-    void writeControlWord(const char* list, int n, const int32_t* parameter, bool blank);
-    void controlWord(const char* list, int n) { writeControlWord(list, n, nullptr, false); }
-    void controlWord(const char* list, int n, int32_t parameter) { writeControlWord(list, n, &parameter, false); }
-    void controlWordBlank(const char* list, int n) { writeControlWord(list, n, nullptr, true); }
+    void writeControlWord(const vlKeywordList* list, int n, const int32_t* parameter, bool blank);
+    void controlWord(const vlKeywordList* list, int n) { writeControlWord(list, n, nullptr, false); }
+    void controlWord(const vlKeywordList* list, int n, int32_t parameter) { writeControlWord(list, n, &parameter, false); }
+    void controlWordBlank(const vlKeywordList* list, int n) { writeControlWord(list, n, nullptr, true); }
     void lineBreak(bool force);
     void openGroup();
     void closeGroup();

@@ -340,6 +340,11 @@ TEST_F(ExportTest, HtmlEntities) {
         std::string out = html(docOf(c.text, c.face));
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.text << ": " << out;
     }
+    // Characters without an entity name are noted, once each.
+    vlHtmlExportFilter f;
+    Output out = run(f, docOf("\x80\x80\xE9", "Arial"));
+    ASSERT_EQ(out.reports.size(), 1u);
+    EXPECT_EQ(out.reports[0], std::make_pair(int32_t(vlReportCharacter), std::string("\x80")));
 }
 
 TEST_F(ExportTest, HtmlBoldThenBoldItalic) {
@@ -485,6 +490,19 @@ TEST_F(ExportTest, RtfFragmentWithAFontListEndsLinesWithLine) {
     }
     vlDisposeMemory(out);
     EXPECT_EQ(bytes, "{one\\line\r\ntwo}\r\n");
+
+    // The file's default format: the font by its place in the list, the size the globals give.
+    vlRtfExportFilter start;
+    out = vlNewMemory(&mem, 1, 0, 512, 0);
+    ASSERT_EQ(start.prepare(&g, nullptr, out, nullptr, 0), 0);
+    ASSERT_EQ(start.setFontList(doc), 0);
+    ASSERT_EQ(start.writeDefaultCharFormat(), 0);
+    {
+        vlUsing<char> b(out);
+        bytes.assign(b.get(), size_t(b.count()));
+    }
+    vlDisposeMemory(out);
+    EXPECT_EQ(bytes, "\\f0\\fs" + std::to_string(((g.defaultStyle.size + 0x8000) >> 16) * 2));
 }
 
 TEST_F(ExportTest, RtfLinesBreakBeforeControlWords) {
