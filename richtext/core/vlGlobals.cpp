@@ -83,7 +83,7 @@ void vlInstallDefaultHooks(vlGlobals* g) {
 
 // --- Start-up and shut-down ----------------------------------------------------------
 
-int64_t vlEnginePurgeHook(vlMemGlobals* mem, vlMemRef keep, int64_t bytesNeeded) {
+int64_t vlDefaultPurgeProc(vlMemGlobals* mem, vlMemRef keep, int64_t bytesNeeded) {
     if (!mem->documentList) return 0;
     int64_t freed = 0;
     int32_t n = vlGetMemoryCount(mem->documentList);
@@ -104,7 +104,7 @@ void vlStartup(vlGlobals* g, vlMemGlobals* mem) {
     g->docHook = vlDefaultDocNotifyProc;
     g->display = vlGetDisplayServices();
     vlInstallDefaultHooks(g);
-    mem->purgeHook = vlEnginePurgeHook;
+    mem->purgeHook = vlDefaultPurgeProc;
     if (g->display && g->display->startup) g->display->startup(g);
     vlWithErrorFrame(
         mem,

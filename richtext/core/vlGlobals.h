@@ -465,7 +465,7 @@ void vlInstallDefaultHooks(vlGlobals* globals);
 
 // The engine's purge hook: frees off-screen text of documents whose text can
 // be reloaded from their file.
-int64_t vlEnginePurgeHook(vlMemGlobals* mem, vlMemRef keep, int64_t bytesNeeded);
+int64_t vlDefaultPurgeProc(vlMemGlobals* mem, vlMemRef keep, int64_t bytesNeeded);
 
 // --- Handler lists ---------------------------------------------------------------------
 

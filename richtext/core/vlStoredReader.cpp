@@ -117,9 +117,9 @@ void terminateName(char* name, bool zeroTerminated) {
 // reader's fix-ups make what was read sound once the records are known.
 
 void readRuns(vlMemRef list, vlFieldUnpacker& io, int32_t count, RecordBudget* budget);
-void readLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
+void vlReadLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
                RecordBudget* budget);
-void readNestedTexts(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
+void vlReadSubrefs(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
                      RecordBudget* budget);
 
 void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t index, int depth,
@@ -160,8 +160,8 @@ void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t 
         vlUsing<vlSelectPoint> list(rec.selection);
         list[n] = list[n + 1] = vlSelectPoint{};
     }
-    readLinks(doc, rec.sourceLinks, vlDefaultSourceLinkProc, io, vlUnpackNumber(io.s), budget);
-    readLinks(doc, rec.targetLinks, vlDefaultTargetLinkProc, io, vlUnpackNumber(io.s), budget);
+    vlReadLinks(doc, rec.sourceLinks, vlDefaultSourceLinkProc, io, vlUnpackNumber(io.s), budget);
+    vlReadLinks(doc, rec.targetLinks, vlDefaultTargetLinkProc, io, vlUnpackNumber(io.s), budget);
     // Its text block, with its text and its own nested texts.
     vlTextBlock block;
     vlGetMemoryRecord(rec.blocks, 0, &block);
@@ -177,12 +177,12 @@ void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t 
         blocks[0] = block;
     }
     if (io.since(vlV20004))
-        readNestedTexts(doc, io, block.nestedRefs, subref, depth + 1, budget);
+        vlReadSubrefs(doc, io, block.nestedRefs, subref, depth + 1, budget);
     else
         io.drop();
 }
 
-void readNestedTexts(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
+void vlReadSubrefs(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
                      RecordBudget* budget) {
     int32_t refs = vlUnpackNumber(io.s);
     if (refs > 0 && depth > vlMaxNestedDepth) vlRaiseError(doc->globals->mem, vlErrBadStream, 0);
@@ -226,7 +226,7 @@ void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* bu
             b.nestedRefs = vlNewMemory(mem, sizeof(vlMemRef), 0, 8, 0);
             // The block is not in the list yet: what was read goes when reading fails.
             vlWithErrorFrame(
-                mem, [&] { readNestedTexts(doc, io, b.nestedRefs, nullptr, 1, budget); },
+                mem, [&] { vlReadSubrefs(doc, io, b.nestedRefs, nullptr, 1, budget); },
                 [&](uint16_t) { disposeBlockMemory(b, mem); });
         } else {
             io.drop();
@@ -427,7 +427,7 @@ void readAnchors(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* b
     });
 }
 
-void readLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
+void vlReadLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
                RecordBudget* budget) {
     {
         vlUsing<vlLinkInfo> links(list);
@@ -1018,10 +1018,10 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             readAnchors(doc, io, count, &budget);
             return 1;
         case vlKeySourceLinks:
-            readLinks(doc, doc->sourceLinks, vlDefaultSourceLinkProc, io, count, &budget);
+            vlReadLinks(doc, doc->sourceLinks, vlDefaultSourceLinkProc, io, count, &budget);
             return 1;
         case vlKeyTargetLinks:
-            readLinks(doc, doc->targetLinks, vlDefaultTargetLinkProc, io, count, &budget);
+            vlReadLinks(doc, doc->targetLinks, vlDefaultTargetLinkProc, io, count, &budget);
             return 1;
         default:
             return 1;

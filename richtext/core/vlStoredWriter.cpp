@@ -52,8 +52,8 @@ int32_t byteSize(vlMemRef ref) {
     return ref != nullptr ? vlGetMemoryByteSize(ref) : 0;
 }
 
-int32_t writeLinks(vlMemRef list, vlFieldPacker& io);
-void writeNestedTexts(vlDoc* doc, vlFieldPacker& io, const std::vector<vlMemRef>& subrefs);
+int32_t vlWriteLinks(vlMemRef list, vlFieldPacker& io);
+void vlWriteSubrefs(vlDoc* doc, vlFieldPacker& io, const std::vector<vlMemRef>& subrefs);
 
 // The nested texts of the blocks, one per mark up to the last that has one
 // (null for a mark without).
@@ -88,9 +88,9 @@ void writeSubrefRecord(vlDoc* doc, vlFieldPacker& io, vlSubref& rec) {
         }
     }
     vlPackNumber(io.s, vlSize32, rec.sourceLinks != nullptr ? vlGetMemoryCount(rec.sourceLinks) : 0);
-    writeLinks(rec.sourceLinks, io);
+    vlWriteLinks(rec.sourceLinks, io);
     vlPackNumber(io.s, vlSize32, rec.targetLinks != nullptr ? vlGetMemoryCount(rec.targetLinks) : 0);
-    writeLinks(rec.targetLinks, io);
+    vlWriteLinks(rec.targetLinks, io);
     int32_t blockCount = vlGetMemoryCount(rec.blocks);
     vlTextBlock group;
     vlGetMemoryRecord(rec.blocks, 0, &group);
@@ -107,7 +107,7 @@ void writeSubrefRecord(vlDoc* doc, vlFieldPacker& io, vlSubref& rec) {
         }
     }
     vlPackBytes(io.s, text.data(), static_cast<int32_t>(text.size()));
-    writeNestedTexts(doc, io, nestedTextsOf(rec.blocks, 0, blockCount - 1));
+    vlWriteSubrefs(doc, io, nestedTextsOf(rec.blocks, 0, blockCount - 1));
 }
 
 void writeOneNestedText(vlDoc* doc, vlFieldPacker& io, vlMemRef subref) {
@@ -120,7 +120,7 @@ void writeOneNestedText(vlDoc* doc, vlFieldPacker& io, vlMemRef subref) {
     }
 }
 
-void writeNestedTexts(vlDoc* doc, vlFieldPacker& io, const std::vector<vlMemRef>& subrefs) {
+void vlWriteSubrefs(vlDoc* doc, vlFieldPacker& io, const std::vector<vlMemRef>& subrefs) {
     vlPackNumber(io.s, vlSize32, static_cast<int32_t>(subrefs.size()));
     for (vlMemRef subref : subrefs) {
         if (subref != nullptr) {
@@ -145,7 +145,7 @@ int32_t writeBlocks(vlDoc* doc, vlFieldPacker& io) {
         vlTextBlock block;
         vlGetMemoryRecord(doc->blocks, i, &block);
         vlBlockFields(io, block, extra);
-        writeNestedTexts(doc, io, nestedTextsOf(doc->blocks, i, i));
+        vlWriteSubrefs(doc, io, nestedTextsOf(doc->blocks, i, i));
     }
     return n;
 }
@@ -263,7 +263,7 @@ int32_t linkTextLength(const vlLinkInfo& l) {
     return static_cast<int32_t>(strnlen(l.text, sizeof l.text));
 }
 
-int32_t writeLinks(vlMemRef list, vlFieldPacker& io) {
+int32_t vlWriteLinks(vlMemRef list, vlFieldPacker& io) {
     return writeList<vlLinkInfo>(list, [&](vlLinkInfo& l) {
         vlLinkFields(io, l);
         int32_t length = linkTextLength(l);
@@ -362,10 +362,10 @@ int32_t packKey(vlDoc* doc, int16_t key, vlFieldPacker& io, int32_t aux, int32_t
             });
         case vlKeySourceLinks:
             *size += byteSize(doc->sourceLinks);
-            return writeLinks(doc->sourceLinks, io);
+            return vlWriteLinks(doc->sourceLinks, io);
         case vlKeyTargetLinks:
             *size += byteSize(doc->targetLinks);
-            return writeLinks(doc->targetLinks, io);
+            return vlWriteLinks(doc->targetLinks, io);
         default:
             return aux;
     }

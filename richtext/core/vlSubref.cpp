@@ -100,6 +100,13 @@ void loadDocState(vlDoc* doc, const vlSubref& rec) {
     doc->caretPoint = vlPoint{0, 0};
 }
 
+// Swaps texts: the document's current text state goes into `saved` and the
+// state of `incoming` becomes the document's.
+void vlSwapSubrefState(vlDoc* doc, vlSubref& saved, const vlSubref& incoming) {
+    saveDocState(doc, saved);
+    loadDocState(doc, incoming);
+}
+
 int32_t countMarks(const vlTextBlock* block, int32_t from, int32_t to) {
     if (block->text == nullptr) return 0;
     vlUsing<uint8_t> text(block->text);
@@ -206,17 +213,20 @@ void vlDisposeBlockSubrefs(vlMemGlobals* mem, vlMemRef blocks) {
 // --- Entering and leaving ---------------------------------------------------------------
 
 void vlEnterSubref(vlDoc* doc, vlMemRef subref) {
-    vlSubref frame{};
-    saveDocState(doc, frame);
-    frame.enclosing = doc->currentSubref;
+    // The frame's place is made under the enclosing text's memory ID.
     {
         vlDocMemoryScope scope(doc);
-        auto* added = static_cast<vlSubref*>(vlAppendMemory(doc->subrefFrames, 1, 0));
-        *added = frame;
+        vlAppendMemory(doc->subrefFrames, 1, 1);
         vlUnuseMemory(doc->subrefFrames);
     }
+    vlSubref frame{};
     vlSubref live = vlGetSubref(subref);
-    loadDocState(doc, live);
+    vlSwapSubrefState(doc, frame, live);
+    frame.enclosing = doc->currentSubref;
+    {
+        vlUsing<vlSubref> frames(doc->subrefFrames);
+        frames[frames.count() - 1] = frame;
+    }
     doc->currentSubref = subref;
     if (!(live.flags & vlSubrefTransparent)) ++doc->subrefDepth;
 }
@@ -227,11 +237,10 @@ vlMemRef vlLeaveSubref(vlDoc* doc) {
     vlMemRef left = doc->currentSubref;
     vlSubref live = vlGetSubref(left);
     if (!(live.flags & vlSubrefTransparent) && doc->subrefDepth > 0) --doc->subrefDepth;
-    saveDocState(doc, live);
-    vlSetSubref(left, live);
     vlSubref frame;
     vlGetMemoryRecord(doc->subrefFrames, frames - 1, &frame);
-    loadDocState(doc, frame);
+    vlSwapSubrefState(doc, live, frame);
+    vlSetSubref(left, live);
     doc->currentSubref = frame.enclosing;
     vlSetMemoryCount(doc->subrefFrames, frames - 1);
     return left;

@@ -241,7 +241,7 @@ int32_t lineBefore(const vlLineRecord* records, int32_t k) {
     return k;
 }
 
-bool partialBuild(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firstChanged, int32_t* lastChanged) {
+bool vlRebuildChangedLines(vlDoc* doc, BlockBuild& b, vlLineChange* change, int32_t* firstChanged, int32_t* lastChanged) {
     vlTextBlock* block = b.block();
     vlLineBuildState& s = b.state;
     int32_t n = recordsInUse(s.records, s.recordCount);
@@ -532,7 +532,7 @@ void vlBuildBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
         } else {
             block->flags &= uint16_t(~vlBlockAllHidden);
             bool partial = (block->flags & vlBlockBuilt) && !(block->flags & vlBlockNeedsMove) && !doc->currentSubref &&
-                           partialBuild(doc, b, change, &first, &last);
+                           vlRebuildChangedLines(doc, b, change, &first, &last);
             if (partial) {
                 mode = vlBuildPartial;
             } else {
@@ -552,6 +552,79 @@ void vlBuildBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
     afterBuild(doc, index, change, first, last, mode);
 }
 
+namespace {
+
+// Re-places the n built lines of the block page by page without re-breaking
+// them; first and last get the changed range (both 0 when nothing moved).
+void vlRepaginateLines(vlDoc* doc, vlTextBlock* block, vlLineBuildState& s, int32_t n, int32_t* firstOut,
+                       int32_t* lastOut) {
+    int32_t& first = *firstOut;
+    int32_t& last = *lastOut;
+    s.retryMode = 1;
+    block->bounds = vlRect{0, 0, 0, 0};
+    int32_t k = 0;
+    if (vlNeedsPageBreak(doc, &s, s.lastFlags, 0)) s.retryMode = -3;
+    while (k < n) {
+        int32_t e = k;
+        while (e + 1 < n && !(s.records[e].flags & vlLineLast)) ++e;
+        s.lineFirst = k;
+        s.current = e + 1;
+        s.lineStart = s.records[k].start;
+        s.lineEnd = e + 1 < n ? s.records[e + 1].start : s.textLength;
+        s.taken = s.lineEnd - s.lineStart;
+        s.lineRect = s.records[k].rect;
+        s.lineRect.bottom = s.records[e].rect.bottom;
+        int32_t height = s.lineRect.bottom - s.lineRect.top;
+        int32_t partLeft = s.parts[s.currentPart].left + s.repeatOffset.h;
+        for (int32_t guard = 0;; ++guard) {
+            int32_t dv = s.nextArea.top - s.lineRect.top;
+            int32_t oldPartLeft = 0;
+            {
+                vlPoint off;
+                int32_t p = s.pageLayout && s.repeating ? vlPageRectIndex(doc, s.records[k].page, &off) : 0;
+                if (!s.repeating && s.pageLayout) {
+                    p = std::min(s.records[k].page, s.partCount - 1);
+                    off = vlPoint{0, 0};
+                }
+                oldPartLeft = s.parts[std::max(0, std::min(p, s.partCount - 1))].left + off.h;
+            }
+            int32_t dh = partLeft - oldPartLeft;
+            if (dv != 0 || dh != 0) {
+                if (first == 0 && last == 0) {
+                    first = block->begin + s.lineStart;
+                    last = block->end;
+                }
+                for (int32_t q = k; q <= e; ++q) {
+                    vlOffsetRect(&s.records[q].rect, dh, dv);
+                    s.records[q].page = s.page;
+                }
+                vlOffsetRect(&s.lineRect, dh, dv);
+            }
+            for (int32_t q = k; q <= e; ++q) s.records[q].page = s.page;
+            s.linePage = s.page;
+            s.linePart = s.currentPart;
+            if (vlCallHook<vlGhLinePlace>(doc, &s) || guard > 2 * s.partCount + 4) break;
+            vlEnterNextPage(doc, &s, false);
+            partLeft = s.parts[s.currentPart].left + s.repeatOffset.h;
+            vlPoint ignored;
+            bool firstOfRepeat = s.partsPerRepeat <= 1 || vlPageRectIndex(doc, s.page, &ignored) == 0 ||
+                                 (s.lastFlags & vlLineContainerBreak);
+            if (s.retryMode == -3 && firstOfRepeat) s.retryMode = 1;
+        }
+        (void)height;
+        unionLine(block, s.records, k, e + 1);
+        s.lineRect = s.records[k].rect;
+        s.lineRect.bottom = s.records[e].rect.bottom;
+        vlAdvanceLine(doc, &s);
+        s.retryMode = vlNeedsPageBreak(doc, &s, s.records[e].flags, s.lineStart) ? -3 : 1;
+        k = e + 1;
+    }
+    s.retryMode = 0;
+    s.retryMode = 0;
+}
+
+}  // namespace
+
 void vlMoveBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
     int32_t first = 0, last = 0;
     {
@@ -570,67 +643,7 @@ void vlMoveBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
                 last = block->end;
             }
         } else {
-            // Re-placed page by page without re-breaking.
-            s.retryMode = 1;
-            block->bounds = vlRect{0, 0, 0, 0};
-            int32_t k = 0;
-            if (vlNeedsPageBreak(doc, &s, s.lastFlags, 0)) s.retryMode = -3;
-            while (k < n) {
-                int32_t e = k;
-                while (e + 1 < n && !(s.records[e].flags & vlLineLast)) ++e;
-                s.lineFirst = k;
-                s.current = e + 1;
-                s.lineStart = s.records[k].start;
-                s.lineEnd = e + 1 < n ? s.records[e + 1].start : s.textLength;
-                s.taken = s.lineEnd - s.lineStart;
-                s.lineRect = s.records[k].rect;
-                s.lineRect.bottom = s.records[e].rect.bottom;
-                int32_t height = s.lineRect.bottom - s.lineRect.top;
-                int32_t partLeft = s.parts[s.currentPart].left + s.repeatOffset.h;
-                for (int32_t guard = 0;; ++guard) {
-                    int32_t dv = s.nextArea.top - s.lineRect.top;
-                    int32_t oldPartLeft = 0;
-                    {
-                        vlPoint off;
-                        int32_t p = s.pageLayout && s.repeating ? vlPageRectIndex(doc, s.records[k].page, &off) : 0;
-                        if (!s.repeating && s.pageLayout) {
-                            p = std::min(s.records[k].page, s.partCount - 1);
-                            off = vlPoint{0, 0};
-                        }
-                        oldPartLeft = s.parts[std::max(0, std::min(p, s.partCount - 1))].left + off.h;
-                    }
-                    int32_t dh = partLeft - oldPartLeft;
-                    if (dv != 0 || dh != 0) {
-                        if (first == 0 && last == 0) {
-                            first = block->begin + s.lineStart;
-                            last = block->end;
-                        }
-                        for (int32_t q = k; q <= e; ++q) {
-                            vlOffsetRect(&s.records[q].rect, dh, dv);
-                            s.records[q].page = s.page;
-                        }
-                        vlOffsetRect(&s.lineRect, dh, dv);
-                    }
-                    for (int32_t q = k; q <= e; ++q) s.records[q].page = s.page;
-                    s.linePage = s.page;
-                    s.linePart = s.currentPart;
-                    if (vlCallHook<vlGhLinePlace>(doc, &s) || guard > 2 * s.partCount + 4) break;
-                    vlEnterNextPage(doc, &s, false);
-                    partLeft = s.parts[s.currentPart].left + s.repeatOffset.h;
-                    vlPoint ignored;
-                    bool firstOfRepeat = s.partsPerRepeat <= 1 || vlPageRectIndex(doc, s.page, &ignored) == 0 ||
-                                         (s.lastFlags & vlLineContainerBreak);
-                    if (s.retryMode == -3 && firstOfRepeat) s.retryMode = 1;
-                }
-                (void)height;
-                unionLine(block, s.records, k, e + 1);
-                s.lineRect = s.records[k].rect;
-                s.lineRect.bottom = s.records[e].rect.bottom;
-                vlAdvanceLine(doc, &s);
-                s.retryMode = vlNeedsPageBreak(doc, &s, s.records[e].flags, s.lineStart) ? -3 : 1;
-                k = e + 1;
-            }
-            s.retryMode = 0;
+            vlRepaginateLines(doc, block, s, n, &first, &last);
         }
         if (n > 0 && n < s.recordCount) {
             const vlRect& r = s.records[n - 1].rect;

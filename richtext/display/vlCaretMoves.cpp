@@ -77,7 +77,7 @@ void extendTo(vlDoc* doc, int32_t offset) {
 }
 
 // Collapses the selection to the point.
-void collapseTo(vlDoc* doc, const vlSelectPoint& point) {
+void vlCollapseToInsertPoint(vlDoc* doc, const vlSelectPoint& point) {
     vlSetMemoryCount(doc->selection, 2);
     vlUsing<vlSelectPoint> points(doc->selection);
     points[0] = point;
@@ -238,10 +238,10 @@ void vlMoveCaretVerb(vlDocRef ref, uint16_t verb, bool draw) {
         if (extend) {
             extendTo(d, target);
         } else if (collapsed) {
-            collapseTo(d, *collapsed);
+            vlCollapseToInsertPoint(d, *collapsed);
         } else {
             vlSelectPoint p = pointAt(d, vlResolveOffset(d, target));
-            collapseTo(d, p);
+            vlCollapseToInsertPoint(d, p);
         }
         if (draw && d->selectCount == 0) caret(d, 3);
     };

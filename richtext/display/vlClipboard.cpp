@@ -272,7 +272,7 @@ vlMemRef duplicateLinks(vlMemRef links, int32_t id) {
 }
 
 // The text blocks of a nested text with their text, lines and nested texts.
-vlMemRef duplicateBlocks(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef owner, RecordMap& map, int depth) {
+vlMemRef vlDuplicateBlockSubrefs(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef owner, RecordMap& map, int depth) {
     vlMemRef copy = duplicateList(blocks, id);
     int32_t n = vlGetMemoryCount(copy);
     for (int32_t i = 0; i < n; ++i) {
@@ -296,6 +296,23 @@ vlMemRef duplicateBlocks(vlDoc* target, vlMemRef blocks, int32_t id, vlMemRef ow
         list[i] = b;
     }
     return copy;
+}
+
+// The record's style and paragraph runs (and its insertion style) point at
+// the target's records; each style run holds one use of its style.
+void vlMapSubrefStyles(vlDoc* target, vlSubref& rec, RecordMap& map) {
+    {
+        vlUsing<vlStyleRun> runs(rec.styleRuns);
+        for (int32_t i = 0; i < runs.count(); ++i) {
+            runs[i].index = uint16_t(map.style(runs[i].index));
+            vlAddStyleUse(target, runs[i].index, 1);
+        }
+    }
+    {
+        vlUsing<vlStyleRun> runs(rec.parRuns);
+        for (int32_t i = 0; i < runs.count(); ++i) runs[i].index = uint16_t(map.par(runs[i].index));
+    }
+    if (rec.insertStyle != 0xFFFF) rec.insertStyle = uint16_t(map.style(rec.insertStyle));
 }
 
 // A copy of the nested text for the target document: every record's lists
@@ -332,24 +349,13 @@ vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, Record
                 rec.sourceLinks = duplicateLinks(source.sourceLinks, id);
                 rec.targetLinks = duplicateLinks(source.targetLinks, id);
                 rec.selection = duplicateList(source.selection, id);
-                {
-                    vlUsing<vlStyleRun> runs(rec.styleRuns);
-                    for (int32_t i = 0; i < runs.count(); ++i) {
-                        runs[i].index = uint16_t(map.style(runs[i].index));
-                        vlAddStyleUse(target, runs[i].index, 1);
-                    }
-                }
-                {
-                    vlUsing<vlStyleRun> runs(rec.parRuns);
-                    for (int32_t i = 0; i < runs.count(); ++i) runs[i].index = uint16_t(map.par(runs[i].index));
-                }
-                if (rec.insertStyle != 0xFFFF) rec.insertStyle = uint16_t(map.style(rec.insertStyle));
+                vlMapSubrefStyles(target, rec, map);
                 {
                     auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
                     *at = rec;
                     vlUnuseMemory(copy);
                 }
-                rec.blocks = duplicateBlocks(target, source.blocks, id, copy, map, depth);
+                rec.blocks = vlDuplicateBlockSubrefs(target, source.blocks, id, copy, map, depth);
                 auto* at = static_cast<vlSubref*>(vlUseMemoryRecord(copy, r, 1));
                 *at = rec;
                 vlUnuseMemory(copy);
@@ -361,7 +367,7 @@ vlMemRef duplicateSubref(vlDoc* target, vlMemRef subref, vlMemRef parent, Record
 
 // Gives the marks copied into the target at `at` copies of the nested texts
 // of the source's marks in [begin, end), in mark order.
-void copySubrefs(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map) {
+void vlCopySubrefsInRange(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32_t at, RecordMap& map) {
     std::vector<std::pair<int32_t, vlMemRef>> found = vlSubrefMarksInRange(source, begin, end);
     for (auto [offset, subref] : found) {
         vlMemRef dup = duplicateSubref(target, subref, target->currentSubref, map, 1);
@@ -426,7 +432,7 @@ void copyFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, int32
     vlCallStyleHooksInRange(target, 0, verb, at, end - begin, 0, 0, 0, 0);
     copyParFormats(source, begin, end, target, at, map, undo);
     copyLinks(source, begin, end, target, at, map);
-    copySubrefs(source, begin, end, target, at, map);
+    vlCopySubrefsInRange(source, begin, end, target, at, map);
     vlCleanupFormats(target, 1, 1);
 }
 

@@ -97,7 +97,7 @@ void parBorders(vlDoc* doc, vlStyleWalk* walk, const Paint& p, vlLineRecord* lin
                             intptr_t(0), intptr_t(0), intptr_t(0), packOffset(at), intptr_t(0), verb);
 }
 
-void drawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
+void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
                 vlPoint at, int16_t hookMode);
 int32_t usedLines(const vlLineRecord* lines, int32_t count);
 
@@ -114,7 +114,7 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     // A nested-text mark draws its nested text.
     if (seg->justify == 0x2000 && segEnd - seg->start == 1 && text[seg->start] == vlNestedMark) {
         if (vlMemRef subref = vlBlockSubref(&block, vlCountSubrefsBefore(&block, seg->start)))
-            drawSubref(p, walk, block, seg, subref, at, hookMode);
+            vlDrawSubref(p, walk, block, seg, subref, at, hookMode);
         return;
     }
     int32_t blockLength = block.end - block.begin;
@@ -144,9 +144,36 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     p.drewAny = true;
 }
 
+// Draws the entered nested text line by line, each block laid out first.
+void vlDrawNestedText(Paint& p, vlPoint at, int16_t hookMode) {
+    vlDoc* doc = p.doc;
+    vlDocMemoryScope memory(doc);
+    int32_t blockCount = vlGetMemoryCount(doc->blocks);
+    for (int32_t i = 0; i < blockCount; ++i) {
+        vlTextBlock nested;
+        {
+            vlUsing<vlTextBlock> blocks(doc->blocks);
+            if (blocks[i].flags & (vlBlockRebuild | vlBlockNeedsMove | vlBlockRebuildFully))
+                vlRebuildLines(doc, &blocks[i], nullptr, 0);
+            nested = blocks[i];
+        }
+        if ((nested.flags & vlBlockAllHidden) || !nested.text || !nested.lines) continue;
+        vlUsing<uint8_t> text(nested.text);
+        vlUsing<vlLineRecord> lines(nested.lines);
+        int32_t used = usedLines(lines.get(), lines.count());
+        if (used == 0) continue;
+        vlWalkScope scope(doc, nested.begin, true);
+        for (int32_t k = 0; k < used; ++k) {
+            if (lines[k].flags & vlLineHidden) continue;
+            int32_t segEnd = k + 1 < used ? int32_t(lines[k + 1].start) : nested.end - nested.begin;
+            drawSegment(p, &scope.walk, nested, text.get(), &lines[k], segEnd, at, hookMode);
+        }
+    }
+}
+
 // Draws the nested text of a mark's segment: its laid-out lines are placed
 // in the segment (narrowed by the insets) and drawn there.
-void drawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
+void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
                 vlPoint at, int16_t hookMode) {
     vlDoc* doc = p.doc;
     vlSubref rec = vlGetSubref(subref);
@@ -165,28 +192,7 @@ void drawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRec
             vlDoc* doc;
             ~Leave() { vlLeaveSubref(doc); }
         } leave{doc};
-        vlDocMemoryScope memory(doc);
-        int32_t blockCount = vlGetMemoryCount(doc->blocks);
-        for (int32_t i = 0; i < blockCount; ++i) {
-            vlTextBlock nested;
-            {
-                vlUsing<vlTextBlock> blocks(doc->blocks);
-                if (blocks[i].flags & (vlBlockRebuild | vlBlockNeedsMove | vlBlockRebuildFully))
-                    vlRebuildLines(doc, &blocks[i], nullptr, 0);
-                nested = blocks[i];
-            }
-            if ((nested.flags & vlBlockAllHidden) || !nested.text || !nested.lines) continue;
-            vlUsing<uint8_t> text(nested.text);
-            vlUsing<vlLineRecord> lines(nested.lines);
-            int32_t used = usedLines(lines.get(), lines.count());
-            if (used == 0) continue;
-            vlWalkScope scope(doc, nested.begin, true);
-            for (int32_t k = 0; k < used; ++k) {
-                if (lines[k].flags & vlLineHidden) continue;
-                int32_t segEnd = k + 1 < used ? int32_t(lines[k + 1].start) : nested.end - nested.begin;
-                drawSegment(p, &scope.walk, nested, text.get(), &lines[k], segEnd, at, hookMode);
-            }
-        }
+        vlDrawNestedText(p, at, hookMode);
     }
     vlRect drawn;
     vlCopyScaledRect(p.scale, &seg->rect, &drawn, &at);
@@ -201,7 +207,7 @@ void drawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRec
 
 // Draws the line of segments first..last (in the block's line list); the
 // number of segments drawn, 0 when the line was skipped.
-int32_t drawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const uint8_t* text, vlLineRecord* lines,
+int32_t vlDrawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const uint8_t* text, vlLineRecord* lines,
                  int32_t used, int32_t first, int32_t last) {
     vlDoc* doc = p.doc;
     vlRect lineRect = lines[first].rect;
@@ -354,7 +360,7 @@ bool drawBlock(Paint& p, int32_t index, int32_t begin, int32_t end, vlPagePos* p
         vlPagePos top{lines[i].page, lines[i].rect.top};
         bool table = (lines[i].tableWord & 0xFF) != 0;
         if (*havePrev && !table) eraseBetween(p, prev, &top);
-        drawLine(p, &scope.walk, block, text.get(), lines.get(), used, i, last);
+        vlDrawLine(p, &scope.walk, block, text.get(), lines.get(), used, i, last);
         if (p.stopped) return false;
         *prev = vlPagePos{lines[last].page, lines[i].rect.bottom + lines[i].rowDepth};
         for (int32_t s = i; s <= last; ++s) prev->v = std::max(prev->v, lines[s].rect.bottom);

@@ -50,7 +50,7 @@ int32_t partOfPage(vlDoc* doc, vlLineBuildState* s, int32_t page, vlPoint* offse
 
 // Skips parts narrower than the minimum line width, at most one full
 // repetition; then the first part is used.
-void skipNarrowParts(vlDoc* doc, vlLineBuildState* s) {
+void vlSkipNarrowParts(vlDoc* doc, vlLineBuildState* s) {
     int32_t minWidth = doc->globals->minLineWidth;
     int32_t limit = s->partCount;
     for (int32_t tries = 0; tries < limit; ++tries) {
@@ -173,6 +173,58 @@ void vlApplyPageInsets(vlDoc* doc, int32_t page, vlLineBuildState* s, bool newPa
     if (page % per == per - 1) s->nextArea.right -= s->insets.right;
 }
 
+namespace {
+
+// The state takes up where the line before left off: the record before the
+// start (passing back over hidden ones), or the last line of the nearest
+// earlier block that is not all hidden; the text's first line starts at the
+// top of the first page part.
+void vlResumeLineState(vlDoc* doc, vlLineBuildState* s, int32_t startRecord) {
+    vlLineRecord before{};
+    bool haveBefore = false;
+    if (startRecord > 0) {
+        int32_t k = startRecord - 1;
+        while (k > 0 && (s->records[k].flags & vlLineHidden)) --k;
+        before = s->records[k];
+        haveBefore = true;
+    } else {
+        vlUsing<vlTextBlock> blocks(doc->currentBlocks);
+        for (int32_t i = 0; i < blocks.count(); ++i) {
+            if (&blocks[i] != s->block) continue;
+            for (int32_t k = i - 1; k >= 0; --k) {
+                if (blocks[k].flags & vlBlockAllHidden) continue;
+                before = blocks[k].lastLine;
+                haveBefore = true;
+                break;
+            }
+            break;
+        }
+    }
+    int32_t startTop;
+    if (haveBefore) {
+        s->lastFlags = before.flags;
+        s->previousFlags = 0;
+        s->page = before.page;
+        bool continues = (before.flags & vlLineContinues) || !(before.flags & vlLineLast);
+        startTop = continues ? before.rect.top : before.rect.bottom + before.rowDepth;
+        s->continuing = continues && startRecord == 0;
+        s->currentPart = partOfPage(doc, s, s->page, &s->repeatOffset);
+        enterPart(doc, s, false);
+        s->nextArea.top = startTop;
+        s->linesOnPage = 1;
+        if (s->continuing) s->nextArea.left = before.rect.right;
+    } else {
+        s->lastFlags = vlLineLast | vlLineParEnd;
+        s->previousFlags = 0;
+        s->page = 0;
+        s->currentPart = partOfPage(doc, s, 0, &s->repeatOffset);
+        vlSkipNarrowParts(doc, s);
+        enterPart(doc, s, true);
+    }
+}
+
+}  // namespace
+
 void vlInitLineState(vlDoc* doc, vlLineBuildState* s, int32_t startRecord) {
     vlGlobals* g = doc->globals;
     s->stacked = 0;
@@ -217,48 +269,7 @@ void vlInitLineState(vlDoc* doc, vlLineBuildState* s, int32_t startRecord) {
         last.bottom = vlUnlimited - (last.bottom - bounds.top);
     }
 
-    // Resume from the line before.
-    vlLineRecord before{};
-    bool haveBefore = false;
-    if (startRecord > 0) {
-        int32_t k = startRecord - 1;
-        while (k > 0 && (s->records[k].flags & vlLineHidden)) --k;
-        before = s->records[k];
-        haveBefore = true;
-    } else {
-        vlUsing<vlTextBlock> blocks(doc->currentBlocks);
-        for (int32_t i = 0; i < blocks.count(); ++i) {
-            if (&blocks[i] != s->block) continue;
-            for (int32_t k = i - 1; k >= 0; --k) {
-                if (blocks[k].flags & vlBlockAllHidden) continue;
-                before = blocks[k].lastLine;
-                haveBefore = true;
-                break;
-            }
-            break;
-        }
-    }
-    int32_t startTop;
-    if (haveBefore) {
-        s->lastFlags = before.flags;
-        s->previousFlags = 0;
-        s->page = before.page;
-        bool continues = (before.flags & vlLineContinues) || !(before.flags & vlLineLast);
-        startTop = continues ? before.rect.top : before.rect.bottom + before.rowDepth;
-        s->continuing = continues && startRecord == 0;
-        s->currentPart = partOfPage(doc, s, s->page, &s->repeatOffset);
-        enterPart(doc, s, false);
-        s->nextArea.top = startTop;
-        s->linesOnPage = 1;
-        if (s->continuing) s->nextArea.left = before.rect.right;
-    } else {
-        s->lastFlags = vlLineLast | vlLineParEnd;
-        s->previousFlags = 0;
-        s->page = 0;
-        s->currentPart = partOfPage(doc, s, 0, &s->repeatOffset);
-        skipNarrowParts(doc, s);
-        enterPart(doc, s, true);
-    }
+    vlResumeLineState(doc, s, startRecord);
     s->linePage = s->page;
     s->linePart = s->currentPart;
     {
@@ -318,7 +329,7 @@ void vlEnterNextPage(vlDoc* doc, vlLineBuildState* s, bool pageBreak) {
     }
     if (!s->repeating && s->page > s->lastPage) s->page = s->lastPage;
     s->currentPart = partOfPage(doc, s, s->page, &s->repeatOffset);
-    skipNarrowParts(doc, s);
+    vlSkipNarrowParts(doc, s);
     enterPart(doc, s, true);
 }
 

@@ -353,55 +353,75 @@ void vlDefaultPageBreakProc(vlDoc* doc, vlTextBlock* block, vlLineChange* change
 
 namespace {
 
+// Whether the paragraph at the offset keeps its lines together.
+bool keepsLinesTogether(vlDoc* doc, int32_t offset) {
+    vlParInfo* p = vlUseParAtOffset(doc, offset);
+    bool keep = (p->keepOptions & 1) != 0;
+    vlUnuseMemory(doc->pars);
+    return keep;
+}
+
+// The lines begin..end of the paragraph that holds line i.
+void paragraphOf(const std::vector<PageLine>& lines, size_t i, size_t* begin, size_t* end) {
+    size_t b = i;
+    while (b > 0 && !lines[b].parStart) --b;
+    size_t e = i;
+    while (e + 1 < lines.size() && !lines[e + 1].parStart) ++e;
+    *begin = b;
+    *end = e;
+}
+
+// The run of consecutive keep-together paragraphs from line i on (i starts a
+// flagged paragraph): the run's last line.
+size_t vlNextKeepTogetherRange(vlDoc* doc, const std::vector<PageLine>& lines, size_t i) {
+    size_t runEnd = i;
+    for (;;) {
+        size_t b, e;
+        paragraphOf(lines, runEnd, &b, &e);
+        runEnd = e;
+        if (e + 1 < lines.size() && keepsLinesTogether(doc, lines[e + 1].offset)) {
+            runEnd = e + 1;
+            continue;
+        }
+        return runEnd;
+    }
+}
+
+// Whether lines first..last lie on more than one page; after a forced page or
+// container break the comparison starts again from the page that follows.
+bool vlRangeSplitsPage(const std::vector<PageLine>& lines, size_t first, size_t last) {
+    int32_t page = lines[first].page;
+    bool splits = false;
+    for (size_t k = first + 1; k <= last; ++k) {
+        if (lines[k - 1].flags & (vlLinePageBreak | vlLineContainerBreak)) {
+            page = lines[k].page;
+            continue;
+        }
+        if (lines[k].page != page) splits = true;
+    }
+    return splits;
+}
+
+// Of the paragraph begin..end split by a page break before line i: the lines
+// that begin on the next page, and the lines that stay on the earlier one.
+int32_t vlCountLinesCarriedOver(size_t i, size_t end) { return int32_t(end - i + 1); }
+int32_t vlCountLinesLeftBehind(size_t begin, size_t i) { return int32_t(i - begin); }
+
 bool applyPageRules(vlDoc* doc, int32_t fromBlock, int32_t index, int32_t first, vlLineChange* change) {
     // From the block before, so that the line before the first paragraph
     // tells whether that paragraph begins its page.
     std::vector<PageLine> lines = collectLines(doc, fromBlock > 0 ? fromBlock - 1 : 0, index);
     if (lines.empty()) return false;
 
-    auto paragraphOf = [&](size_t i, size_t* begin, size_t* end) {
-        size_t b = i;
-        while (b > 0 && !lines[b].parStart) --b;
-        size_t e = i;
-        while (e + 1 < lines.size() && !lines[e + 1].parStart) ++e;
-        *begin = b;
-        *end = e;
-    };
-    auto keepTogether = [&](int32_t offset) {
-        vlParInfo* p = vlUseParAtOffset(doc, offset);
-        bool keep = (p->keepOptions & 1) != 0;
-        vlUnuseMemory(doc->pars);
-        return keep;
-    };
-
     // Keep together: a run of flagged paragraphs on more than one page moves to the next page.
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i].parStart || !keepTogether(lines[i].offset)) continue;
-        size_t runEnd = i;
-        for (;;) {
-            size_t b, e;
-            paragraphOf(runEnd, &b, &e);
-            runEnd = e;
-            if (e + 1 < lines.size() && keepTogether(lines[e + 1].offset)) {
-                runEnd = e + 1;
-                continue;
-            }
-            break;
-        }
+        if (!lines[i].parStart || !keepsLinesTogether(doc, lines[i].offset)) continue;
+        size_t runEnd = vlNextKeepTogetherRange(doc, lines, i);
         if (lines[runEnd].offset < first && runEnd + 1 < lines.size()) {
             i = runEnd;
             continue;
         }
-        int32_t page = lines[i].page;
-        bool splits = false;
-        for (size_t k = i + 1; k <= runEnd; ++k) {
-            if (lines[k - 1].flags & (vlLinePageBreak | vlLineContainerBreak)) {
-                page = lines[k].page;
-                continue;
-            }
-            if (lines[k].page != page) splits = true;
-        }
-        if (splits && !firstOnPage(lines, i) && lines[i].offset > 0) {
+        if (vlRangeSplitsPage(lines, i, runEnd) && !firstOnPage(lines, i) && lines[i].offset > 0) {
             forceBreakAt(doc, lines[i].offset, index, change);
             return true;
         }
@@ -415,9 +435,9 @@ bool applyPageRules(vlDoc* doc, int32_t fromBlock, int32_t index, int32_t first,
         if (lines[i].page == lines[i - 1].page || lines[i].parStart) continue;
         if (lines[i - 1].flags & (vlLinePageBreak | vlLineContainerBreak)) continue;
         size_t b, e;
-        paragraphOf(i, &b, &e);
-        int32_t carried = int32_t(e - i + 1);
-        int32_t left = int32_t(i - b);
+        paragraphOf(lines, i, &b, &e);
+        int32_t carried = vlCountLinesCarriedOver(i, e);
+        int32_t left = vlCountLinesLeftBehind(b, i);
         bool tooFew = (minCarried > 0 && carried >= 1 && carried < minCarried) ||
                       (minLeft > 0 && left >= 1 && left < minLeft);
         if (tooFew && lines[b].offset > 0 && !firstOnPage(lines, b) && lines[e].offset >= first) {

@@ -161,7 +161,7 @@ void removeUnhighlightedRuns(vlDoc* doc, const vlSelectPoint* points, int32_t ra
 }
 
 // Object click: the run's style decides through its selection hook.
-int32_t clickObject(vlDoc* doc, vlSelectPoint* point, intptr_t reference, uint16_t modifiers, int16_t verb) {
+int32_t vlClickObject(vlDoc* doc, vlSelectPoint* point, intptr_t reference, uint16_t modifiers, int16_t verb) {
     if (verb == vlMouseDown && !(modifiers & vlSelExtend)) {
         vlSetInsertOffset(doc, point->offset);
         vlDrawSelection(doc, vlSelectionShow);
@@ -874,14 +874,14 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
             tracking = !onLink && (point.flags & kPointOnObject) != 0;
             doc->attributes |= vlAttrBlocksDeleted;
         }
-        if (tracking) result = clickObject(doc, &point, reference, modifiers, verb);
+        if (tracking) result = vlClickObject(doc, &point, reference, modifiers, verb);
         if (result == 0) {
             point.flags &= uint16_t(~kPointOnObject);
             bool extend = verb == vlMouseDrag || (modifiers & vlSelExtend);
             vlTrackSelection(doc, &point, modifiers, extend, true, true);
         }
     } else {
-        if (tracking) result = clickObject(doc, &movingPoint, reference, modifiers, verb);
+        if (tracking) result = vlClickObject(doc, &movingPoint, reference, modifiers, verb);
         std::vector<vlSelectPoint> list = pointsOf(doc);
         for (;;) {
             int32_t index = 0;

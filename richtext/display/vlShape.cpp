@@ -78,6 +78,19 @@ int32_t findMerge(const std::vector<vlRect>& rs, const vlRect& r, int32_t skip) 
     return -1;
 }
 
+// The first pair (a part p of a, then a part q of out, both in order) whose
+// parts meet; false when none does.
+bool vlFindCutPart(const std::vector<vlRect>& a, const std::vector<vlRect>& out, size_t* p, size_t* q) {
+    for (size_t i = 1; i < a.size(); ++i)
+        for (size_t j = 1; j < out.size(); ++j)
+            if (!degenerate(out[j]) && vlSectRect(&a[i], &out[j], nullptr)) {
+                *p = i;
+                *q = j;
+                return true;
+            }
+    return false;
+}
+
 void mergeInto(std::vector<vlRect>& rs, const vlRect& r) {
     if (rs.size() < 2) makeEmpty(rs);
     int32_t i = findMerge(rs, r, -1);
@@ -226,27 +239,19 @@ void vlDiffShape(vlShape aRef, vlShape bRef, vlShape outRef) {
     }
     // Cut until no part of the result meets a part of A.
     bool changed = false;
-    for (;;) {
-        bool found = false;
-        for (size_t p = 1; p < a.size() && !found; ++p) {
-            for (size_t q = 1; q < out.size() && !found; ++q) {
-                if (degenerate(out[q]) || !vlSectRect(&a[p], &out[q], nullptr)) continue;
-                found = true;
-                changed = true;
-                vlRect pieces[4];
-                int32_t n = vlCutRect(&a[p], &out[q], pieces);
-                if (n < 0) {
-                    if (out.size() == 2)
-                        makeEmpty(out);
-                    else
-                        out.erase(out.begin() + ptrdiff_t(q));
-                } else {
-                    out[q] = pieces[0];
-                    out.insert(out.begin() + ptrdiff_t(q) + 1, pieces + 1, pieces + n);
-                }
-            }
+    for (size_t p = 0, q = 0; vlFindCutPart(a, out, &p, &q);) {
+        changed = true;
+        vlRect pieces[4];
+        int32_t n = vlCutRect(&a[p], &out[q], pieces);
+        if (n < 0) {
+            if (out.size() == 2)
+                makeEmpty(out);
+            else
+                out.erase(out.begin() + ptrdiff_t(q));
+        } else {
+            out[q] = pieces[0];
+            out.insert(out.begin() + ptrdiff_t(q) + 1, pieces + 1, pieces + n);
         }
-        if (!found) break;
     }
     if (changed && !emptyRecords(out)) {
         // Merge parts that absorb one another, then sort by top.

@@ -115,6 +115,16 @@ void vlLayoutSubref(vlDoc* doc, vlMemRef subref) {
     vlLayoutAll(doc);
 }
 
+namespace {
+
+// How far a line of the box moves right: its free width, half of it to centre.
+int32_t vlGetFirstLineSlack(const vlRect& box, const vlLineRecord& lastSegment, bool centre) {
+    int32_t slack = box.right - lastSegment.rect.right;
+    return centre ? slack / 2 : slack;
+}
+
+}  // namespace
+
 void vlLayoutSubrefBox(vlDoc* doc, vlTextBlock*) {
     if (doc->currentSubref == nullptr) return;
     vlSubref rec = vlGetSubref(doc->currentSubref);
@@ -130,8 +140,7 @@ void vlLayoutSubrefBox(vlDoc* doc, vlTextBlock*) {
             if (blocks[i].lines == nullptr) continue;
             vlUsing<vlLineRecord> lines(blocks[i].lines);
             for (auto [first, last] : linesOf(lines.get(), usedLines(lines.get(), lines.count()))) {
-                int32_t slack = box.right - lines[last].rect.right;
-                if (centre) slack /= 2;
+                int32_t slack = vlGetFirstLineSlack(box, lines[last], centre);
                 for (int32_t k = first; k <= last; ++k) vlOffsetRect(&lines[k].rect, slack, 0);
             }
         }
@@ -340,7 +349,7 @@ bool vlClickSubref(vlDoc* doc, vlPoint point) {
     return doc->currentSubref != before;
 }
 
-int32_t vlSubrefMarkOffset(vlDoc* doc, vlMemRef subref) {
+int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref) {
     vlUsing<vlTextBlock> blocks(doc->blocks);
     for (int32_t i = 0; i < blocks.count(); ++i) {
         const vlTextBlock& b = blocks[i];
@@ -367,7 +376,7 @@ void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
     if (entered.empty()) return;
     int32_t outerMark = -1;
     for (size_t k = 0; k < entered.size(); ++k) {
-        int32_t mark = vlSubrefMarkOffset(doc, entered[k]);
+        int32_t mark = vlGetSubrefMarkOffset(doc, entered[k]);
         if (k == 0) outerMark = mark;
         if (mark >= 0) vlInvalidateRange(doc, mark, mark + 1);
         vlEnterSubref(doc, entered[k]);

@@ -36,7 +36,7 @@ vlMemRef vlFindSubrefAtPoint(vlDoc* doc, vlPoint point);
 // at the inner end are left again).  True when the current text changed.
 bool vlClickSubref(vlDoc* doc, vlPoint point);
 // The offset of the nested text's mark in the current text, or -1.
-int32_t vlSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
+int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
 // After a change inside the entered nested text: every enclosing level lays
 // the mark of the level inside it out again, and with a draw mode the main
 // text is redrawn from the outermost mark's line and the selection shown.

@@ -69,7 +69,7 @@ private:
 };
 
 // A copy of the paragraph record at the offset.
-vlParInfo parAt(vlDoc* doc, int32_t offset) {
+vlParInfo vlGetTableParAt(vlDoc* doc, int32_t offset) {
     vlParInfo* p = vlUseParAtOffset(doc, std::clamp(offset, 0, doc->textSize));
     vlParInfo copy = *p;
     vlUnuseMemory(doc->pars);
@@ -88,7 +88,7 @@ int32_t recordsInUse(const vlParInfo& par) { return std::clamp<int32_t>(par.item
 // Cell `column` of the row that starts at rowStart: false (and the empty
 // range at the row's CR) when the row ends first.  *rowEnd gets the offset
 // after the row's CR.
-bool findCellInRow(const BlockScan& scan, int32_t rowStart, int32_t column, vlSelectPair* cell, int32_t* rowEnd) {
+bool vlFindCellInRow(const BlockScan& scan, int32_t rowStart, int32_t column, vlSelectPair* cell, int32_t* rowEnd) {
     int32_t o = rowStart;
     int32_t passed = 0;
     bool found = true;
@@ -111,7 +111,7 @@ bool findCellInRow(const BlockScan& scan, int32_t rowStart, int32_t column, vlSe
 
 // Row n of the table: its start and the offset after its CR; both the
 // table's end when n is at or past the row count.
-vlSelectPair tableRowRange(vlDoc* doc, const vlSelectPair& table, int32_t n) {
+vlSelectPair vlGetTableRowRange(vlDoc* doc, const vlSelectPair& table, int32_t n) {
     BlockScan scan(doc);
     int32_t o = table.begin;
     for (int32_t row = 0; o < table.end; ++row) {
@@ -126,6 +126,16 @@ vlSelectPair tableRowRange(vlDoc* doc, const vlSelectPair& table, int32_t n) {
     return vlSelectPair{table.end, table.end};
 }
 
+// The start of the next cell after the offset: past the next tab, or past
+// the row's CR when that comes first or when the row flag asks for the next
+// row; the block's end stops the walk.
+int32_t vlNextCellStart(vlDoc* doc, int32_t offset, bool nextRow) {
+    BlockScan scan(doc);
+    scan.load(offset);
+    int32_t s = scan.nextSeparator(offset, nextRow);
+    return s < scan.end() ? s + 1 : scan.end();
+}
+
 int32_t countRows(vlDoc* doc, const vlSelectPair& table) {
     BlockScan scan(doc);
     int32_t rows = 0;
@@ -138,7 +148,7 @@ int32_t countRows(vlDoc* doc, const vlSelectPair& table) {
 
 // The selection becomes an insertion point at the offset (the highlight
 // taken away first when drawing).
-void collapseSelection(vlDoc* doc, int32_t offset, int16_t drawMode) {
+void vlCollapseSelection(vlDoc* doc, int32_t offset, int16_t drawMode) {
     if (drawMode != 0) vlHideSelectionIfShown(doc, drawMode);
     vlSetSelection(doc->self, offset, offset, 0, 0);
 }
@@ -168,7 +178,7 @@ vlParInfo columnsMask() {
 // The row format at the offset when it is a table row with the column.
 bool tableColumnAt(vlDoc* doc, int32_t offset, int32_t column, vlParInfo* par, vlSelectPair* table) {
     offset = vlResolveOffset(doc, offset);
-    *par = parAt(doc, offset);
+    *par = vlGetTableParAt(doc, offset);
     if (!isRow(*par) || column < 0 || column >= columnLimit(*par)) return false;
     *table = vlTableRangeOf(doc, offset);
     return table->end > table->begin;
@@ -254,7 +264,7 @@ vlSelectPair vlParagraphRangeAt(vlDoc* doc, int32_t offset) {
 
 bool vlGetTableCellRange(vlDoc* doc, int32_t offset, vlSelectPair* cell) {
     offset = std::clamp(vlResolveOffset(doc, offset), 0, doc->textSize);
-    if (!isRow(parAt(doc, offset))) return false;
+    if (!isRow(vlGetTableParAt(doc, offset))) return false;
     if (cell) {
         BlockScan scan(doc);
         scan.load(offset);
@@ -277,7 +287,7 @@ int32_t vlGetTableColumnAt(vlDocRef ref, int32_t offset) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     offset = std::clamp(vlResolveOffset(doc, offset), 0, doc->textSize);
-    if (!isRow(parAt(doc, offset))) return -1;
+    if (!isRow(vlGetTableParAt(doc, offset))) return -1;
     BlockScan scan(doc);
     scan.load(offset);
     int32_t column = 0;
@@ -319,7 +329,7 @@ int32_t vlCountTableRows(vlDocRef ref, int32_t offset) {
 bool vlGetTableColumnInfo(vlDocRef ref, int32_t offset, int32_t column, vlTableColumn* out) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
-    vlParInfo par = parAt(doc, vlResolveOffset(doc, offset));
+    vlParInfo par = vlGetTableParAt(doc, vlResolveOffset(doc, offset));
     if (!isRow(par) || column < 0 || column >= columnLimit(par)) return false;
     const vlTableFormat& t = par.table;
     int32_t cellBorders = t.cellBorders != 0 ? t.cellBorders : t.borderWord;
@@ -352,7 +362,7 @@ void vlInsertTable(vlDocRef ref, int32_t offset, const vlTableFormat* format, in
             ++offset;
         }
     }
-    vlParInfo row = parAt(doc, offset);
+    vlParInfo row = vlGetTableParAt(doc, offset);
     vlParInfo after = row;
     row.table = *format;
     std::memset(row.items, 0, sizeof row.items);
@@ -417,7 +427,7 @@ void vlInsertTableColumn(vlDocRef ref, int32_t offset, int32_t column, const vlT
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
     offset = vlResolveOffset(doc, offset);
-    vlParInfo par = parAt(doc, offset);
+    vlParInfo par = vlGetTableParAt(doc, offset);
     // Insertion may name the count itself (a new last column).
     if (!isRow(par) || par.table.columnCount >= vlParItemCount || column < 0 || column > par.table.columnCount)
         return;
@@ -430,7 +440,7 @@ void vlInsertTableColumn(vlDocRef ref, int32_t offset, int32_t column, const vlT
         scan.load(start);
         vlSelectPair cell;
         int32_t rowEnd;
-        findCellInRow(scan, start, column, &cell, &rowEnd);
+        vlFindCellInRow(scan, start, column, &cell, &rowEnd);
         if (rowEnd <= start) break;
         vlInsertInBlock(doc, &tab, 1, cell.begin, nullptr, vlInsertModeData);
         start = rowEnd + 1;
@@ -456,18 +466,18 @@ void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, int16_t d
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
     offset = vlResolveOffset(doc, offset);
-    vlParInfo par = parAt(doc, offset);
+    vlParInfo par = vlGetTableParAt(doc, offset);
     if (!isRow(par) || par.table.columnCount <= 1 || column < 0 || column >= par.table.columnCount) return;
     vlSelectPair table = vlTableRangeOf(doc, offset);
     if (table.end <= table.begin) return;
-    collapseSelection(doc, table.begin, drawMode);
+    vlCollapseSelection(doc, table.begin, drawMode);
     BlockScan scan(doc);
     int32_t start = table.begin;
     while (start < table.end) {
         scan.load(start);
         vlSelectPair cell;
         int32_t rowEnd;
-        bool found = findCellInRow(scan, start, column, &cell, &rowEnd);
+        bool found = vlFindCellInRow(scan, start, column, &cell, &rowEnd);
         if (rowEnd <= start) break;
         // A row without that cell keeps its text.
         if (found) {
@@ -483,7 +493,7 @@ void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, int16_t d
         }
         start = rowEnd;
     }
-    collapseSelection(doc, table.begin, 0);
+    vlCollapseSelection(doc, table.begin, 0);
     table = vlTableRangeOf(doc, table.begin);
     par.table.columnCount -= 1;
     vlParInfo mask;
@@ -504,13 +514,13 @@ void vlInsertTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMod
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
     offset = vlResolveOffset(doc, offset);
-    vlParInfo par = parAt(doc, offset);
+    vlParInfo par = vlGetTableParAt(doc, offset);
     vlSelectPair table = vlTableRangeOf(doc, offset);
     if (!isRow(par) || table.end <= table.begin || row < 0) return;
     ++doc->changeCount;
     // A foreign record may claim more columns than a row can have.
     std::vector<uint8_t> bytes(size_t(std::clamp(par.table.columnCount, 1, vlParItemCount)), kTab);
-    vlSelectPair place = tableRowRange(doc, table, row);
+    vlSelectPair place = vlGetTableRowRange(doc, table, row);
     int32_t at;
     if (place.end > place.begin) {
         bytes.back() = kCR;
@@ -531,9 +541,9 @@ void vlDeleteTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMod
     if (table.end <= table.begin || countRows(doc, table) < 2 || row < 0) return;
     ++doc->changeCount;
     if (drawMode == 1) drawMode = 5;
-    vlSelectPair place = tableRowRange(doc, table, row);
+    vlSelectPair place = vlGetTableRowRange(doc, table, row);
     if (place.end <= place.begin) return;
-    collapseSelection(doc, place.end, drawMode);
+    vlCollapseSelection(doc, place.end, drawMode);
     deleteRange(doc, place.begin, place.end);
     if (drawMode != 0) vlRedrawChange(doc, table.begin, -1, drawMode);
 }
@@ -543,10 +553,7 @@ void vlDeleteTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMod
 void vlMoveToNextTableCell(vlDoc* doc, int16_t drawMode) {
     int32_t from = vlInsertionOffset(doc);
     if (from >= doc->textSize) return;
-    BlockScan scan(doc);
-    scan.load(from);
-    int32_t s = scan.nextSeparator(from);
-    int32_t to = s < scan.end() ? s + 1 : scan.end();
+    int32_t to = vlNextCellStart(doc, from, false);
     vlSetSelection(doc->self, to, to, 0, drawMode);
 }
 
@@ -572,7 +579,7 @@ vlMemRef vlGetTableDeleteRanges(vlDoc* doc, const vlSelectPair* range) {
         vlUsing<vlSelectPair> p(pairs);
         given.assign(p.get(), p.get() + p.count());
     }
-    auto inTable = [&](int32_t o) { return o < doc->textSize && isRow(parAt(doc, o)); };
+    auto inTable = [&](int32_t o) { return o < doc->textSize && isRow(vlGetTableParAt(doc, o)); };
     bool tables = false;
     for (const vlSelectPair& p : given)
         if (p.end > p.begin && (inTable(p.begin) || inTable(p.end))) tables = true;
@@ -648,10 +655,7 @@ bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, in
         }
         if (j >= length) break;
         // A tab goes on in the next cell, a CR in the next row.
-        BlockScan scan(doc);
-        scan.load(pos);
-        int32_t s = scan.nextSeparator(pos, bytes[j] == kCR);
-        pos = s < scan.end() ? s + 1 : scan.end();
+        pos = vlNextCellStart(doc, pos, bytes[j] == kCR);
         i = j + 1;
     }
     return true;

@@ -36,7 +36,7 @@ int32_t sideWidth(uint8_t side, bool farSide) {
     return room;
 }
 
-int32_t halfRoundUp(int32_t w) { return (w & 1) + w / 2; }
+int32_t vlHalfRoundUp(int32_t w) { return (w & 1) + w / 2; }
 
 // The column's record, or null for a column the row's records do not hold
 // (a foreign row may have more cells than columns).
@@ -139,11 +139,11 @@ void layoutCell(vlLineBuildState* s, vlParInfo* par) {
     if (i > 0) {
         vlGetCellBorderWidths(par, i - 1, before);
         // A border shared with the cell before takes half of the room.
-        if (before[3] > 0) insetLeft = halfRoundUp(widths[1]);
+        if (before[3] > 0) insetLeft = vlHalfRoundUp(widths[1]);
     }
     if (i + 1 < visible) {
         vlGetCellBorderWidths(par, i + 1, after);
-        if (after[1] > 0) insetRight = halfRoundUp(widths[3]);
+        if (after[1] > 0) insetRight = vlHalfRoundUp(widths[3]);
     }
     s->nextArea.right = s->nextArea.left + width;
     s->cellRect.left = s->nextArea.left;
@@ -269,6 +269,20 @@ int32_t vlGetTableAlignOffset(const vlParInfo* par, int32_t width) {
     return 0;
 }
 
+namespace {
+
+// A border shared with a neighbour straddles the cells' boundary: the cell's
+// edges move left by the part of the shared line that lies on their side.
+void vlGetSharedBorderShift(const vlParInfo* par, int32_t column, int32_t* left, int32_t* right) {
+    const int32_t visible = vlCountVisibleColumns(par);
+    uint32_t own = cellBorder(par, column);
+    if (rightByte(own) && column + 1 < visible && leftByte(cellBorder(par, column + 1)))
+        *right -= (leftByte(cellBorder(par, column + 1)) >> 1) & 3;
+    if (leftByte(own) && column > 0 && rightByte(cellBorder(par, column - 1))) *left -= (leftByte(own) >> 1) & 3;
+}
+
+}  // namespace
+
 int32_t vlGetTableColumnBounds(vlDoc* doc, const vlParInfo* par, int32_t column, int32_t pagePosition, vlRect* rect) {
     vlRect inset = pageInsetAt(doc, pagePosition);
     int32_t left = rect->left + par->leftIndent + inset.left;
@@ -277,12 +291,7 @@ int32_t vlGetTableColumnBounds(vlDoc* doc, const vlParInfo* par, int32_t column,
     const int32_t available = right - left;
     for (int32_t c = 0; c < column; ++c) left += vlGetColumnWidth(par, c);
     right = left + vlGetColumnWidth(par, column);
-    // A border shared with a neighbour straddles the cells' boundary.
-    const int32_t visible = vlCountVisibleColumns(par);
-    uint32_t own = cellBorder(par, column);
-    if (rightByte(own) && column + 1 < visible && leftByte(cellBorder(par, column + 1)))
-        right -= (leftByte(cellBorder(par, column + 1)) >> 1) & 3;
-    if (leftByte(own) && column > 0 && rightByte(cellBorder(par, column - 1))) left -= (leftByte(own) >> 1) & 3;
+    vlGetSharedBorderShift(par, column, &left, &right);
     rect->left = left;
     rect->right = right;
     return available;

@@ -176,7 +176,7 @@ void relayoutBlock(vlDoc* doc, int32_t i, vlLineChange* change) {
 // Decides whether only the inserted characters need drawing: one line laid
 // out again, a plain style and paragraph, and nothing but blanks after the
 // inserted text within the changed range.
-void checkFastTyping(vlDoc* doc, vlLineChange* change, int32_t offset, int32_t length) {
+void vlCheckFastTyping(vlDoc* doc, vlLineChange* change, int32_t offset, int32_t length) {
     bool tabbed = (change->flags & 0x80) != 0;
     change->flags = change->lines == 1 ? uint32_t(vlChangeOneLine) : 0u;
     if (tabbed || change->flags == 0) return;
@@ -376,7 +376,7 @@ int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_
     }
     if (change) {
         relayoutBlock(doc, firstBlock, change);
-        checkFastTyping(doc, change, offset, store ? length : 0);
+        vlCheckFastTyping(doc, change, offset, store ? length : 0);
         redrawFrom = change->begin;
     }
     if (store && offset + length == doc->textSize) setEndsInPar(doc);

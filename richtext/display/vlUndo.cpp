@@ -94,7 +94,7 @@ int32_t textLength(vlDocRef text) {
 // Where a paste of the text at the offset puts its pieces, in a text of
 // `size` bytes before the paste (a piece beyond the text goes to its end, as
 // the paste puts it).
-Pairs placement(vlDocRef text, int32_t at, int32_t size) {
+Pairs vlShiftRanges(vlDocRef text, int32_t at, int32_t size) {
     int32_t length = textLength(text);
     if (length <= 0) return {};
     Pairs places;
@@ -617,7 +617,7 @@ Build typingRedo(vlDoc* doc, const vlUndoRec& r) {
         b.begin = b.end = r.begin;
         b.capture = normalised(doc, {vlSelectPair{r.begin, r.end}});
         if (b.capture.empty()) b.likeDoc = r.savedText;
-        b.ranges = placement(r.savedText, r.begin, sizeWithout(doc, b.capture));
+        b.ranges = vlShiftRanges(r.savedText, r.begin, sizeWithout(doc, b.capture));
     }
     b.shown = int16_t(-r.performVerb);
     return b;
@@ -654,7 +654,7 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
         Pairs ranges = replacedRanges(r);
         b.capture = ranges;
         b.begin = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin, sizeWithout(doc, ranges));
+        b.ranges = vlShiftRanges(r.savedText, b.begin, sizeWithout(doc, ranges));
         b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
         return b;
     }
@@ -665,7 +665,7 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
     case vlUndoDelete: {
         Pairs ranges = readPairs(r.ranges);
         b.begin = b.end = replaceAt(r, ranges);
-        b.ranges = placement(r.savedText, b.begin, doc->textSize);
+        b.ranges = vlShiftRanges(r.savedText, b.begin, doc->textSize);
         break;
     }
     case -vlUndoDelete: {
@@ -728,12 +728,12 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
         auto source = static_cast<vlDocRef>(extra);
         b.capture = removed;
         b.end = at + textLength(source);
-        b.ranges = placement(source, at, sizeWithout(doc, removed));
+        b.ranges = vlShiftRanges(source, at, sizeWithout(doc, removed));
         break;
     }
     case -vlUndoPaste:
         b.capture = removed;
-        if (extra) b.ranges = placement(static_cast<vlDocRef>(extra), at, sizeWithout(doc, removed));
+        if (extra) b.ranges = vlShiftRanges(static_cast<vlDocRef>(extra), at, sizeWithout(doc, removed));
         break;
     case -vlUndoInsert:
     case -vlUndoContainerBreak: b.capture = removed; break;
@@ -787,7 +787,7 @@ void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, con
     for (auto it = list.rbegin(); it != list.rend(); ++it) vlDeleteRanges(doc, &*it, 0);
     at = std::clamp(at, 0, doc->textSize);
     vlSetInsertOffset(doc, at);
-    Pairs placed = selectAfter ? *selectAfter : placement(text, at, doc->textSize);
+    Pairs placed = selectAfter ? *selectAfter : vlShiftRanges(text, at, doc->textSize);
     if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, 0, 1);
     if (after == After::CaretAfter) {
         int32_t caret = placed.empty() ? at : placed.back().end;

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(GlobalsTest, StartupInstallsHooksPurgeHookAndCaches) {
     EXPECT_EQ(g.mem, &mem);
-    EXPECT_EQ(mem.purgeHook, &vlEnginePurgeHook);
+    EXPECT_EQ(mem.purgeHook, &vlDefaultPurgeProc);
     EXPECT_EQ(g.docHook, &vlDefaultDocNotifyProc);
     EXPECT_EQ(vlGetHook<vlGhParBounds>(&g), &vlDefaultParBoundsProc);
     EXPECT_EQ(vlGetHook<vlGhSegmentLimit>(&g), &vlDefaultSegmentLimitProc);
@@ -112,7 +112,7 @@ TEST_F(GlobalsTest, MakeHandlerList) {
 }
 
 TEST_F(GlobalsTest, PurgeHookFindsNothingWithoutDocuments) {
-    EXPECT_EQ(vlEnginePurgeHook(&mem, nullptr, 1000), 0);
+    EXPECT_EQ(vlDefaultPurgeProc(&mem, nullptr, 1000), 0);
 }
 
 }  // namespace

@@ -340,7 +340,7 @@ TEST_F(CaretTest, FailedMeasurementLeavesNoSlotTaken) {
         failedOnce = true;
         for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.block, -1) << "no half-measured slot";
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_TRUE(failedOnce);
     vlCharLocs locs(doc.get(), &b);
     EXPECT_EQ(locs.positions()[4], 40);

@@ -179,7 +179,7 @@ TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
         EXPECT_EQ(stringAt(now.reserved228[0]), "Title") << n;
         EXPECT_EQ(now.reserved256, nullptr) << n;
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_GT(refused, 0);
     for (vlMemRef m : {title, author, other}) vlDisposeMemory(m);
 }
@@ -243,7 +243,7 @@ TEST_F(DocTest, FailedMakingReturnsNullAndLeavesNothing) {
         EXPECT_EQ(qwsys::memBlocksLive(), before) << "allocation " << n;
         EXPECT_EQ(mem.errorFrames, nullptr);
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_GT(failures, 5) << "the refused allocations hit the making";
 }
 

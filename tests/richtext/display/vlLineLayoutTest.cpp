@@ -1097,7 +1097,7 @@ TEST_F(LineLayoutTest, ABuildThatFailsLeavesNoHalfBuiltLines) {
         EXPECT_EQ(vlGetMemoryUseCount(blocks[0].lines), 0) << "no use left behind";
         ++failures;
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_TRUE(failedOnce);
     EXPECT_GT(failures, 3) << "the build allocates as it goes";
     EXPECT_EQ(linesOf(doc), whole);

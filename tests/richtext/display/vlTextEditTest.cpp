@@ -351,7 +351,7 @@ TEST_F(TextEditTest, AFailedFlushKeepsWhatWasTyped) {
         EXPECT_EQ(textOf(doc), waitingBytes == 2 ? "ab" : "axyb") << n;
         if (waitingBytes == 0) break;
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_GT(refused, 0);
     EXPECT_EQ(textOf(doc), "axyb");
     waiting = 0;
@@ -456,7 +456,7 @@ TEST_F(TextEditTest, FailedEditsLeaveTheDocumentAsItWas) {
         EXPECT_EQ(styleMap(doc), grown) << n;
         checkInvariants(doc);
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_GT(refused, 2) << "allocations were refused on the way";
     EXPECT_EQ(textOf(doc), "ab" + std::string(103, 'z') + "def");
     checkInvariants(doc);
@@ -484,7 +484,7 @@ TEST_F(TextEditTest, FailedLargeInsertionsTakeTheirPiecesOutAgain) {
         lineStarts(doc);
         dispose(doc);
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_GT(refused, 0);
     EXPECT_GT(done, 0);
 }

@@ -598,7 +598,7 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
         EXPECT_GT(preparesFailed, 0) << c.name;
         EXPECT_GT(undosFailed, 0) << c.name;
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
 }
 
 TEST_F(UndoTest, AFailedExtensionKeepsTheTypingRecord) {
@@ -638,7 +638,7 @@ TEST_F(UndoTest, AFailedExtensionKeepsTheTypingRecord) {
         vlDisposeUndo(rec);
         dispose(doc);
     }
-    mem.purgeHook = vlEnginePurgeHook;
+    mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_GT(refused, 0);
 }
 
