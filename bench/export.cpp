@@ -121,27 +121,19 @@ Written writeStored(vlDocRef doc) {
     return w;
 }
 
-void BM_ExportRtf(benchmark::State& state) {
+// Exports through a new filter of the class each time.
+template <typename Filter>
+void BM_Export(benchmark::State& state) {
     BenchEngine e;
     vlDocRef doc = exportDocument(e);
     Written w;
-    for (auto _ : state) state.SetIterationTime((w = exportOnce(&e.g, vlRtfExportFilter(), doc)).seconds);
+    for (auto _ : state) state.SetIterationTime((w = exportOnce(&e.g, Filter(), doc)).seconds);
     state.counters["bytes"] = w.bytes;
     state.counters["writes"] = w.writes;
     vlDisposeDoc(doc);
 }
-BENCHMARK(BM_ExportRtf)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_ExportHtml(benchmark::State& state) {
-    BenchEngine e;
-    vlDocRef doc = exportDocument(e);
-    Written w;
-    for (auto _ : state) state.SetIterationTime((w = exportOnce(&e.g, vlHtmlExportFilter(), doc)).seconds);
-    state.counters["bytes"] = w.bytes;
-    state.counters["writes"] = w.writes;
-    vlDisposeDoc(doc);
-}
-BENCHMARK(BM_ExportHtml)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<vlRtfExportFilter>)->Name("BM_ExportRtf")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export<vlHtmlExportFilter>)->Name("BM_ExportHtml")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StoredWriter(benchmark::State& state) {
     BenchEngine e;

@@ -63,9 +63,23 @@ std::string compressed(std::string_view text) {
     return s;
 }
 
-// A document of the text with its first word bold, in the clipboard form or
-// (bankKeys) with the keys a bank piece carries.
-std::string storedDocument(std::string_view text, bool bankKeys) {
+// The document in the stored form with the keys (null: every key, then the
+// end record, the clipboard form).
+std::string clipboardForm(vlDocRef doc, const int16_t* keys, uint16_t count) {
+    vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+    int32_t position = 0;
+    int32_t code = vlWriteDoc(doc, &position, keys, count, vlMemoryWriteProc, target, 0);
+    if (code == 0 && !keys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+    require(code == 0, "the document could not be written");
+    std::string out = bytesOf(target);
+    vlDisposeMemory(target);
+    return out;
+}
+
+// A document of the text with its first word bold, changed further by
+// change(doc), in the stored form with the keys (null: the clipboard form).
+template <typename Change>
+std::string storedDocumentOf(std::string_view text, Change change, const int16_t* keys, uint16_t count) {
     vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
     require(doc != nullptr, "no document");
     std::string out;
@@ -83,41 +97,26 @@ std::string storedDocument(std::string_view text, bool bankKeys) {
         mask.attr[vlWordBold] = -1;
         vlSelectPair first{0, std::min<int32_t>(size, 5)};
         vlSetStyleInfo(doc, &first, &style, &mask, 0);
-        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
-        int32_t code = bankKeys ? vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0)
-                                : vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0 && !bankKeys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        require(code == 0, "the document could not be written");
-        out = bytesOf(target);
-        vlDisposeMemory(target);
+        change(doc);
+        out = clipboardForm(doc, keys, count);
     });
     require(raised == 0, "making a document failed");
     vlDisposeDoc(doc);
     return out;
 }
 
+// A document of the text with its first word bold, in the clipboard form or
+// (bankKeys) with the keys a bank piece carries.
+std::string storedDocument(std::string_view text, bool bankKeys) {
+    static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
+    return storedDocumentOf(text, [](vlDocRef) {}, bankKeys ? kBankKeys : nullptr, bankKeys ? 5 : 0);
+}
+
 // A document of what the export filters write in their own ways: a bold
-// heading, a centred paragraph with markup characters, a link, a bitmap
-// object and a table of two rows.
+// word, a centred paragraph with markup characters, a bitmap object, a link
+// and a table of two rows.
 std::string formattedDocument() {
-    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
-    std::string out;
-    uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        const std::string text = "Heading\rA <b> & c:d {e} \xE9 link\r";
-        {
-            vlUsing<vlDoc> d(doc);
-            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0, nullptr, 2);
-        }
-        vlStyleInfo style, mask;
-        vlFillStyleInfo(&style, 0);
-        vlFillStyleInfo(&mask, 0);
-        style.attr[vlWordBold] = -1;
-        mask.attr[vlWordBold] = -1;
-        vlSelectPair heading{0, 7};
-        vlSetStyleInfo(doc, &heading, &style, &mask, 0);
+    auto change = [](vlDocRef doc) {
         vlParInfo par, parMask;
         vlFillParInfo(&par, 0);
         vlFillParInfo(&parMask, 0);
@@ -142,17 +141,8 @@ std::string formattedDocument() {
         vlTableFormat table{};
         table.columnCount = 2;
         vlInsertTable(doc, vlGetTextSize(doc), &table, 2, 0);
-        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        require(code == 0, "the document could not be written");
-        out = bytesOf(target);
-        vlDisposeMemory(target);
-    });
-    require(raised == 0, "making a document failed");
-    vlDisposeDoc(doc);
-    return out;
+    };
+    return storedDocumentOf("Heading\rA <b> & c:d {e} \xE9 link\r", change, nullptr, 0);
 }
 
 // A bank of one chapter: two questions with rich-text stems and a figure.

@@ -26,14 +26,7 @@ protected:
 
 TEST_F(EditObjectsToolTest, ObjectsAndPicturesAreInsertedCopiedPastedAndStored) {
     qwtest::writeFile(dir.file("pic.bmp"), bmpFile(12, 8, 0, 0, 255));
-    auto recorder = qwdraw::createMetafileContext();
-    recorder->setMapMode(qwdraw::kMapAnisotropic);
-    recorder->setWindowOrg(0, 0);
-    recorder->setWindowExt(30, 20);
-    recorder->rectangle(0, 0, 30, 20);
-    qwdraw::MetafileHandle meta = qwdraw::closeMetafile(std::move(recorder));
-    qwtest::writeFile(dir.file("pic.wmf"), qwdraw::placeableMetafileBytes(meta));
-    qwdraw::deleteObject(meta);
+    qwtest::writeFile(dir.file("pic.wmf"), wmfFile());
     auto r = edit("ab", "select 1 1\nobject 0 40 30\npicture " + dir.file("pic.bmp") + "\npicture " +
                             dir.file("pic.wmf") + "\nshow\nselect 3 5\ncopy\nselect 8 8\npaste\nshow\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/draw/QWdrawMetafile.h"
 #include "tests/support/QWtestSupport.h"
 #include "vlEngineFixture.h"
 
@@ -48,4 +49,17 @@ inline std::string bmpFile(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
     std::string info = le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + le32(0) + le32(int32_t(bits.size())) +
                        le32(0) + le32(0) + le32(0) + le32(0);
     return "BM" + le32(14 + 40 + int32_t(bits.size())) + le32(0) + le32(54) + info + bits;
+}
+
+// A placeable metafile of one 30 x 20 rectangle.
+inline std::string wmfFile() {
+    auto recorder = qwdraw::createMetafileContext();
+    recorder->setMapMode(qwdraw::kMapAnisotropic);
+    recorder->setWindowOrg(0, 0);
+    recorder->setWindowExt(30, 20);
+    recorder->rectangle(0, 0, 30, 20);
+    qwdraw::MetafileHandle meta = qwdraw::closeMetafile(std::move(recorder));
+    std::string bytes = qwdraw::placeableMetafileBytes(meta);
+    qwdraw::deleteObject(meta);
+    return bytes;
 }

@@ -79,31 +79,22 @@ protected:
         return doc;
     }
     void sizeOf(vlDocRef doc, int32_t begin, int32_t end, int points) {
-        vlStyleInfo values, mask;
-        vlFillStyleInfo(&values, 0);
-        vlFillStyleInfo(&mask, 0);
-        values.size = points << 16;
-        mask.size = -1;
-        vlSelectPair range{begin, end};
-        vlSetStyleInfo(doc, &range, &values, &mask, 0);
+        changeStyle(doc, begin, end, [points](vlStyleInfo* v, vlStyleInfo* m) {
+            v->size = points << 16;
+            m->size = -1;
+        });
     }
     void attribute(vlDocRef doc, int32_t begin, int32_t end, int word) {
-        vlStyleInfo values, mask;
-        vlFillStyleInfo(&values, 0);
-        vlFillStyleInfo(&mask, 0);
-        values.attr[word] = -1;
-        mask.attr[word] = -1;
-        vlSelectPair range{begin, end};
-        vlSetStyleInfo(doc, &range, &values, &mask, 0);
+        changeStyle(doc, begin, end, [word](vlStyleInfo* v, vlStyleInfo* m) {
+            v->attr[word] = -1;
+            m->attr[word] = -1;
+        });
     }
     void align(vlDocRef doc, int32_t begin, int32_t end, int16_t alignment) {
-        vlParInfo values, mask;
-        vlFillParInfo(&values, 0);
-        vlFillParInfo(&mask, 0);
-        values.alignment = alignment;
-        mask.alignment = -1;
-        vlSelectPair range{begin, end};
-        vlSetParInfo(doc, &range, &values, &mask, 0);
+        changePar(doc, begin, end, [alignment](vlParInfo* v, vlParInfo* m) {
+            v->alignment = alignment;
+            m->alignment = -1;
+        });
     }
 };
 
@@ -312,13 +303,10 @@ TEST_F(ExportTest, HtmlLineEnds) {
 
 TEST_F(ExportTest, HtmlSpaceAfterNeverSwallowsText) {
     vlDocRef doc = docOf("first\rsecond");
-    vlParInfo values, mask;
-    vlFillParInfo(&values, 0);
-    vlFillParInfo(&mask, 0);
-    values.spaceAfter = 40;
-    mask.spaceAfter = -1;
-    vlSelectPair all{0, 12};
-    vlSetParInfo(doc, &all, &values, &mask, 0);
+    changePar(doc, 0, 12, [](vlParInfo* v, vlParInfo* m) {
+        v->spaceAfter = 40;
+        m->spaceAfter = -1;
+    });
     std::string out = html(doc);
     EXPECT_NE(out.find("first<p>\r\nsecond"), std::string::npos) << out;
 }
@@ -686,13 +674,10 @@ TEST_F(ExportTest, HtmlLinkWithoutUrlIsReported) {
 
 TEST_F(ExportTest, HtmlTabIntervalBelowOneStillEnds) {
     vlDocRef doc = docOf("a\tb", "Courier New");
-    vlParInfo values, mask;
-    vlFillParInfo(&values, 0);
-    vlFillParInfo(&mask, 0);
-    values.defaultTab = -5;
-    mask.defaultTab = -1;
-    vlSelectPair all{0, 3};
-    vlSetParInfo(doc, &all, &values, &mask, 0);
+    changePar(doc, 0, 3, [](vlParInfo* v, vlParInfo* m) {
+        v->defaultTab = -5;
+        m->defaultTab = -1;
+    });
     std::string out = html(doc);
     EXPECT_NE(out.find(">a b</font>"), std::string::npos) << out;
 }

@@ -209,14 +209,7 @@ protected:
 };
 
 TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
-    auto recorder = qwdraw::createMetafileContext();
-    recorder->setMapMode(qwdraw::kMapAnisotropic);
-    recorder->setWindowOrg(0, 0);
-    recorder->setWindowExt(30, 20);
-    recorder->rectangle(0, 0, 30, 20);
-    qwdraw::MetafileHandle meta = qwdraw::closeMetafile(std::move(recorder));
-    qwtest::writeFile(dir.file("pic.wmf"), qwdraw::placeableMetafileBytes(meta));
-    qwdraw::deleteObject(meta);
+    qwtest::writeFile(dir.file("pic.wmf"), wmfFile());
     qwtest::writeFile(dir.file("pic.bmp"), bmpFile(12, 8, 0, 0, 255));
 
     std::string high;
