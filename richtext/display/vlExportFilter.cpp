@@ -131,7 +131,8 @@ int32_t vlExportFilter::prepare(vlGlobals* globals, vlMemRef file, vlMemRef outp
         if (!reports_) reports_ = vlNewMemory(mem, sizeof(vlExportReport), 0, 4, 1);
         if ((exportFlags_ & vlExportCrLf) && !lineEnds_) lineEnds_ = vlNewMemory(mem, 1, 0, kLineEndExtend, 0);
         position_ = startPosition_ = start;
-        prepareRuns();
+        vlPrepareExportRuns(globals, &style_, &par_, &font_, &runText_);
+        runLength_ = 0;
         if (features_ & vlFeatureBuffered) {
             // Held in use for the filter's life: it never grows.
             if (!buffer_) bufferBytes_ = static_cast<uint8_t*>(vlUseMemory(buffer_ = vlNewMemory(mem, 1, vlExportBufferSize, 0, 0)));
@@ -140,16 +141,13 @@ int32_t vlExportFilter::prepare(vlGlobals* globals, vlMemRef file, vlMemRef outp
     });
 }
 
-// The run block at its start: the globals' default records at 12 points and
-// an empty run text.
-void vlExportFilter::prepareRuns() {
-    style_ = globals_->defaultStyle;
-    par_ = globals_->defaultPar;
-    font_ = globals_->defaultFont;
-    style_.size = kStartPointSize;
-    if (!runText_) runText_ = vlNewMemory(globals_->mem, 1, 0, kRunTextExtend, 0);
-    vlSetMemoryCount(runText_, 0);
-    runLength_ = 0;
+void vlPrepareExportRuns(vlGlobals* globals, vlStyleInfo* style, vlParInfo* par, vlFontInfo* font, vlMemRef* runText) {
+    *style = globals->defaultStyle;
+    *par = globals->defaultPar;
+    *font = globals->defaultFont;
+    style->size = kStartPointSize;
+    if (!*runText) *runText = vlNewMemory(globals->mem, 1, 0, kRunTextExtend, 0);
+    vlSetMemoryCount(*runText, 0);
 }
 
 // --- The export loop ------------------------------------------------------------------------
@@ -322,21 +320,23 @@ bool vlExportFilter::writeRun() {
         writeOutput(text.get(), runLength_);
         return true;
     }
-    // Every CR is followed by an LF.
-    {
-        vlUsing<uint8_t> text(runText_);
-        int32_t crs = int32_t(std::count(text.get(), text.get() + runLength_, kCR));
-        vlSetMemoryCount(lineEnds_, runLength_ + crs);
-        vlUsing<uint8_t> out(lineEnds_);
-        int32_t n = 0;
-        for (int32_t i = 0; i < runLength_; ++i) {
-            out[n++] = text[i];
-            if (text[i] == kCR) out[n++] = kLF;
-        }
-    }
+    convertLineEnds();
     vlUsing<uint8_t> converted(lineEnds_);
     writeOutput(converted.get(), converted.count());
     return true;
+}
+
+// The run into the line-end buffer with an LF after every CR.
+void vlExportFilter::convertLineEnds() {
+    vlUsing<uint8_t> text(runText_);
+    int32_t crs = int32_t(std::count(text.get(), text.get() + runLength_, kCR));
+    vlSetMemoryCount(lineEnds_, runLength_ + crs);
+    vlUsing<uint8_t> out(lineEnds_);
+    int32_t n = 0;
+    for (int32_t i = 0; i < runLength_; ++i) {
+        out[n++] = text[i];
+        if (text[i] == kCR) out[n++] = kLF;
+    }
 }
 
 int32_t vlExportFilter::endDocument() {

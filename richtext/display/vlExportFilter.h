@@ -204,8 +204,11 @@ protected:
     // The embedded object the run is (with vlFeatureObjectRuns), or null.
     vlMemRef object_ = nullptr;
 
+    // Plain text with vlExportCrLf: the run's CRs become CR LF in the
+    // line-end buffer.
+    void convertLineEnds();
+
 private:
-    void prepareRuns();
     void exportRuns();
     vlIoProc proc() const;
 
@@ -217,6 +220,10 @@ private:
     int32_t totalWritten_ = 0;
     int32_t outputCalls_ = 0;
 };
+
+// The run block at its start: the globals' default records with the size
+// 12 points, and an empty run text (made when there is none).
+void vlPrepareExportRuns(vlGlobals* globals, vlStyleInfo* style, vlParInfo* par, vlFontInfo* font, vlMemRef* runText);
 
 // A name with its extension: kept when its text from the last "." equals the
 // extension ignoring ASCII letter case, else the extension replaces that

@@ -276,23 +276,9 @@ void vlRtfExportFilter::writeColorTable() {
 void vlRtfExportFilter::writeStyleSheet() {
     openGroup();
     controlWord(kDocument, kStylesheet);
-    const vlStyleInfo empty = emptyStyle();
-    const vlParInfo emptyParagraph = emptyPar();
     int32_t count = doc_->namedStyles ? vlGetMemoryCount(doc_->namedStyles) : 0;
-    auto entry = [&](int32_t number, const vlStyleInfo& style, const vlFontInfo& font, const vlParInfo& par,
-                     std::string_view name) {
-        openGroup();
-        controlWord(kCharacter, kS, number);
-        writeCharFormat(style, font, empty);
-        writeParFormat(par, emptyParagraph);
-        putRaw(' ');
-        delimiterPending_ = false;
-        putText(name);
-        putRaw(';');
-        closeGroup();
-    };
     if (count == 0) {
-        entry(0, startStyle_, startFont_, startPar_, defaultStyleName_);
+        writeStyleEntry(0, startStyle_, startFont_, startPar_, defaultStyleName_);
     } else {
         int32_t first = doc_->defaultNamedStyle;
         auto named = [&](int32_t number, int32_t stored) {
@@ -302,12 +288,26 @@ void vlRtfExportFilter::writeStyleSheet() {
             vlGetNamedStyle(docRef_, number, &style, &font, &par);
             vlNamedStyle record;
             vlGetMemoryRecord(doc_->namedStyles, number - 1, &record);
-            entry(stored, style, font, par, std::string_view(record.name, strnlen(record.name, sizeof record.name)));
+            writeStyleEntry(stored, style, font, par, std::string_view(record.name, strnlen(record.name, sizeof record.name)));
         };
         if (first >= 1 && first <= count) named(first, 0);
         for (int32_t i = 1; i <= count; ++i)
             if (i != first) named(i, i);
     }
+    closeGroup();
+}
+
+// One style of the sheet: its number, formats and name.
+void vlRtfExportFilter::writeStyleEntry(int32_t number, const vlStyleInfo& style, const vlFontInfo& font,
+                                        const vlParInfo& par, std::string_view name) {
+    openGroup();
+    controlWord(kCharacter, kS, number);
+    writeCharFormat(style, font, emptyStyle());
+    writeParFormat(par, emptyPar());
+    putRaw(' ');
+    delimiterPending_ = false;
+    putText(name);
+    putRaw(';');
     closeGroup();
 }
 

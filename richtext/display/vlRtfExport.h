@@ -74,6 +74,8 @@ private:
     void writeColorTable();
     void writeStyleSheet();
     void writeMargins();
+    void writeStyleEntry(int32_t number, const vlStyleInfo& style, const vlFontInfo& font, const vlParInfo& par,
+                         std::string_view name);
     void writeCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const vlStyleInfo& b);
     void writeParFormat(const vlParInfo& p, const vlParInfo& q);
     void writeBorderSide(int keywordIndex, int32_t side);
