@@ -107,8 +107,9 @@ struct Extent {
 
 class Checker {
 public:
-    Checker(const QWbankImage& image, std::vector<std::string>& problems)
-        : img_(image), problems_(problems), blocks_(QWfileBlocks(static_cast<int64_t>(image.data.size()))) {}
+    Checker(const QWbankImage& image, std::vector<std::string>& problems, const QWpieceContentCheck& contents)
+        : img_(image), problems_(problems), blocks_(QWfileBlocks(static_cast<int64_t>(image.data.size()))),
+          contents_(contents) {}
 
     void run() {
         header();
@@ -195,13 +196,18 @@ private:
         for (int i = 0; i < table.entryCount(); ++i) {
             int64_t len = std::llabs(static_cast<int64_t>(table.entries[i].length));
             if (pos + len > limit) return problem(name + ": piece " + std::to_string(i) + " runs past the file");
-            if (table.entries[i].length > 0 && !expands(pos, len))
+            const uint8_t* stored = &img_.data[static_cast<size_t>(pos)];
+            std::string bytes;
+            if (table.entries[i].length > 0 && !QWexpandPiece(codec_, stored, len, contents_ ? &bytes : nullptr)) {
                 problem(name + ": piece " + std::to_string(i) + " does not expand");
+            } else if (contents_) {
+                if (table.entries[i].length < 0) bytes.assign(reinterpret_cast<const char*>(stored), static_cast<size_t>(len));
+                std::string wrong = contents_(table.entries[i].pieceKind, bytes);
+                if (!wrong.empty()) problem(name + ": piece " + std::to_string(i) + ": " + wrong);
+            }
             pos += len;
         }
     }
-
-    bool expands(int64_t at, int64_t length) { return QWpieceExpands(codec_, &img_.data[static_cast<size_t>(at)], length); }
 
     void counts() {
         for (const auto& c : img_.chapters) {
@@ -252,6 +258,7 @@ private:
     std::vector<std::string>& problems_;
     int64_t blocks_;
     QWlzwCodec codec_;
+    const QWpieceContentCheck& contents_;
     std::set<uint16_t> ids_;
     std::map<int, int> questions_, figures_;
     std::map<std::pair<int, int>, int> types_;
@@ -261,7 +268,7 @@ private:
 // A sound bank opened by the store shows every count as the records give it.
 void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std::string>& problems) {
     QWqBank bank(nullptr);
-    if (!bank.open(dataPath, QWbankOpen::Quiet)) {
+    if (!bank.open(dataPath, QWbankOpen::ReadOnly)) {
         problems.push_back("the bank store cannot open the bank (status " + std::to_string(bank.status()) + ")");
         return;
     }
@@ -291,7 +298,7 @@ void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std
 
 }  // namespace
 
-std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded) {
+std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded, const QWpieceContentCheck& contents) {
     std::vector<std::string> problems;
     std::string indexProblem;
     if (ixVerifyFile(QWbankFilePath(dataPath, "i"), &indexProblem) != 0) problems.push_back("index: " + indexProblem);
@@ -302,7 +309,7 @@ std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* lo
         problems.push_back(problem);
         return problems;
     }
-    Checker(image, problems).run();
+    Checker(image, problems, contents).run();
     if (problems.empty()) reopen(dataPath, image, problems);
     return problems;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,17 @@ struct QWbankImage {
 // False with the problem when either cannot be read at all.
 bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string* problem);
 
+// A check of one piece's contents as the program will use them: the piece
+// kind and its bytes (expanded when stored compressed); what is wrong with
+// them, empty when nothing is.  The bank knows what its pieces hold only as
+// far as their layout goes; what draws them brings the check.
+using QWpieceContentCheck = std::function<std::string(int pieceKind, std::string_view bytes)>;
+
 // Everything found wrong, each as one line: the index tree, the header, the
 // chapter counts, every body (inside the file, no two sharing a block, its
-// table sound and every compressed piece expanding) and the free lists
-// (twins matching, inside the file, touching no body and no other free
-// extent).  Empty when the bank is sound.
-std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded = nullptr);
+// table sound, every compressed piece expanding and, with a content check,
+// every piece passing it) and the free lists (twins matching, inside the
+// file, touching no body and no other free extent).  Empty when the bank is
+// sound.
+std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded = nullptr,
+                                      const QWpieceContentCheck& contents = {});

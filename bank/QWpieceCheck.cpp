@@ -8,6 +8,10 @@
 #include "richtext/core/vlMemory.h"
 
 bool QWpieceExpands(QWlzwCodec& codec, const uint8_t* bytes, int64_t length) {
+    return QWexpandPiece(codec, bytes, length, nullptr);
+}
+
+bool QWexpandPiece(QWlzwCodec& codec, const uint8_t* bytes, int64_t length, std::string* out) {
     if (length < 0 || length > INT32_MAX) return false;
     vlMemRef source = nullptr, target = nullptr;
     int32_t result = -1;
@@ -17,6 +21,10 @@ bool QWpieceExpands(QWlzwCodec& codec, const uint8_t* bytes, int64_t length) {
         if (length > 0) std::memcpy(vlUseMemory(source), bytes, static_cast<size_t>(length));
         vlUnuseMemory(source);
         result = codec.expand(source, target);
+        if (result == 0 && out != nullptr) {
+            out->assign(static_cast<const char*>(vlUseMemory(target)), static_cast<size_t>(vlGetMemoryByteSize(target)));
+            vlUnuseMemory(target);
+        }
     });
     vlDisposeMemoryIfAny(source);
     vlDisposeMemoryIfAny(target);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bank/QWelementTable.h"
 
@@ -12,6 +13,8 @@ class QWlzwCodec;
 // Whether length stored bytes expand with the codec (the memory manager,
 // vlMainMemGlobals, must be started).  Memory running out counts as not.
 bool QWpieceExpands(QWlzwCodec& codec, const uint8_t* bytes, int64_t length);
+// The same, handing the expanded bytes over in *out.
+bool QWexpandPiece(QWlzwCodec& codec, const uint8_t* bytes, int64_t length, std::string* out);
 
 // Whether every compressed piece of a body expands.  The pieces follow the
 // table at body + table.byteSize(); a piece running past size does not.

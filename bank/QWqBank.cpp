@@ -140,7 +140,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         if (kept != 0) header.highlightColor = kept;
     }
 
-    if (!openIndex()) {
+    if (!openIndex(how == QWbankOpen::ReadOnly ? kIxAccessRead : kIxAccessReadWrite)) {
         failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
         finishOpen(how);
         return false;

@@ -43,6 +43,9 @@ enum QWbankStatus : int32_t {
 enum class QWbankOpen {
     Quiet,
     ApplyBarSettings,
+    // Quiet, and the index is only read: nothing is written to either file
+    // (anything that would write fails).
+    ReadOnly,
 };
 
 // Which of a chapter's two kinds of item a call is about.

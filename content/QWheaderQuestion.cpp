@@ -28,6 +28,7 @@ bool QWheaderQuestion::loadHeader(int block, void* measuring) {
         clear();
         return false;
     }
+    reportDamagedHeaderPictures();
     return true;
 }
 

@@ -70,6 +70,10 @@ bool answerRebuilt(QWqBank* bank, const QWelementTable& table, int elementKind, 
            (table.itemType == kTypeTrueFalse || table.itemType == kTypeMultipleChoice);
 }
 
+// A picture piece that cannot be drawn is shown as an empty frame this
+// size when it gives none of its own.
+constexpr int32_t kDamagedPictureSide = 32;
+
 // Items of the table that belong to the element at this position.
 int itemsOfElement(const QWelementTable& table, int element) {
     int n = 0;
@@ -79,6 +83,39 @@ int itemsOfElement(const QWelementTable& table, int element) {
 }
 
 }  // namespace
+
+bool QWpictureDrawable(int pieceKind, std::string_view bytes, std::string* why) {
+    auto refuse = [&](const char* text) {
+        if (why) *why = text;
+        return false;
+    };
+    switch (pieceKind) {
+        case kPieceGraphic: {
+            if (bytes.empty()) return true;
+            GkDib image;
+            std::string problem;
+            if (!GkDib::fromBmpFile(bytes, image, &problem)) {
+                if (why) *why = "bitmap: " + problem;
+                return false;
+            }
+            GkBitMap probe;
+            probe.setImage(std::move(image));
+            return gk::deviceBitmap(probe) ? true : refuse("bitmap: pixels do not make an image");
+        }
+        case kPieceMetafile: {
+            if (bytes.empty()) return true;
+            if (bytes.size() < kMetafileHeaderBytes) return refuse("metafile: shorter than its picture header");
+            std::string problem;
+            qwdraw::MetafileHandle h = qwdraw::createMetafile(bytes.substr(kMetafileHeaderBytes), &problem);
+            const bool plays = h && qwdraw::metafilePlaysSoundly(h, &problem);
+            qwdraw::deleteObject(h);
+            if (!plays && why) *why = "metafile: " + problem;
+            return plays;
+        }
+        default:
+            return true;
+    }
+}
 
 QWqItem::QWqItem(QWblockFile* file, int elementIndex, int indexInElement, QWqBank* bank, uint8_t elementKind)
     : elementKind_(elementKind),
@@ -117,6 +154,7 @@ void QWqItem::freePiece() {
     pict_.clear();
     metafile_ = QWmetafilePicture{};
     keptBytes_.clear();
+    damaged_ = false;
 }
 
 vlMemRef QWqItem::expanded(vlMemRef stored) {
@@ -179,26 +217,31 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
                 if (!sound) pict_.clear();
                 break;
             case kPieceGraphic:
-                if (length == 0) {
-                    sound = true;
-                    break;
-                }
+                sound = true;
+                if (length == 0) break;
                 bitmap_ = std::make_unique<QWbitMap>();
-                sound = bitmap_->readBmp(nullptr, bytes);
-                if (!sound) bitmap_.reset();
+                if (!bitmap_->readBmp(nullptr, bytes)) {
+                    // Kept as stored and shown as an empty frame.
+                    bitmap_.reset();
+                    damaged_ = true;
+                    keptBytes_ = bytesOf(raw);
+                }
                 break;
             case kPieceMetafile: {
                 std::string all = bytesOf(bytes);
-                if (length == 0) {
-                    sound = true;
-                    break;
+                sound = true;
+                if (length == 0) break;
+                if (!QWpictureDrawable(kPieceMetafile, all)) {
+                    // Kept as stored and shown as an empty frame of the
+                    // size its picture record gives.
+                    damaged_ = true;
+                    keptBytes_ = bytesOf(raw);
+                    if (all.size() < kMetafileHeaderBytes) break;
                 }
-                if (all.size() < kMetafileHeaderBytes) break;
                 metafile_.mappingMode = le16(all.data());
                 metafile_.xExtent = le16(all.data() + 2);
                 metafile_.yExtent = le16(all.data() + 4);
-                metafile_.bits = all.substr(kMetafileHeaderBytes);
-                sound = true;
+                if (!damaged_) metafile_.bits = all.substr(kMetafileHeaderBytes);
                 break;
             }
             default:
@@ -322,7 +365,7 @@ int32_t QWqItem::prepareStore(const QWelementTable* table) {
     storedKind_ = pieceKind_;
     bool made = false;
     uint16_t failed = vlCatchErrors(memory(), [&] {
-        switch (pieceKind_) {
+        switch (damaged_ ? 0 : pieceKind_) {
             case kPieceRichText:
             case kPiecePlainText:
                 made = prepareText(table);
@@ -506,6 +549,12 @@ void QWqItem::setAlignment(int kind, int delta) {
 void QWqItem::getNativeSize(int32_t* width, int32_t* height) const {
     *width = 0;
     *height = 0;
+    if (damaged_) {
+        // The size its picture record gives, else a small frame.
+        getMetafileSize(width, height);
+        if (*width <= 0 || *height <= 0) *width = *height = kDamagedPictureSide;
+        return;
+    }
     switch (pieceKind_) {
         case kPiecePict:
             if (pict_.size() >= kPictFrameBytes) {
@@ -538,6 +587,12 @@ void QWqItem::getMetafileSize(int32_t* width, int32_t* height) const {
 
 int32_t QWqItem::setPicture(const std::string* pict, PictureKind pictureKind, QWclipboard& clipboard) {
     bitmap_.reset();
+    if (damaged_) {
+        // The new picture replaces the damaged one and its stored bytes.
+        damaged_ = false;
+        keptBytes_.clear();
+        metafile_ = QWmetafilePicture{};
+    }
     int kind = pictureKind == PictureKind::QuickTimeMovie     ? kPieceQuickTime
                : pict != nullptr                              ? kPiecePict
                : clipboard.content() == QWclipboard::kPicture ? clipboard.pictureKind()

@@ -8,12 +8,14 @@
 // plain text as raw characters, PICT raw, a bitmap as a BMP image (LZW), a
 // metafile as an 8-byte header (mapping mode, x and y extent, filler;
 // little-endian) and its Windows metafile bits (LZW).  QuickTime and
-// unknown kinds keep their stored bytes as they are.
+// unknown kinds keep their stored bytes as they are, and so does a picture
+// that cannot be drawn (shown as an empty frame until it is replaced).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
@@ -36,6 +38,13 @@ struct QWmetafilePicture {
     int16_t yExtent = 0;
     std::string bits;
 };
+
+// Whether a picture piece's bytes (expanded) draw as the program draws
+// them: a bitmap whose BMP image makes a device bitmap, a metafile whose
+// picture header is whole and whose records play to their end.  Empty
+// pieces and other kinds: true.  False with the reason.  The loader and the
+// bank check both ask it.
+bool QWpictureDrawable(int pieceKind, std::string_view bytes, std::string* why = nullptr);
 
 class QWqItem : public GkObject {
     GK_CLASS(QWqItem)
@@ -63,8 +72,9 @@ public:
     // Reads piece `entry` of the table at the offset, which then advances
     // past it by the piece's byte count whatever happens.  The piece must lie
     // before bodyEnd.  False when it is damaged (outside its body, cut short,
-    // a bad compressed stream, a picture that is no picture): nothing beyond
-    // the piece is read and the caller reports the item.  measuring: the
+    // a bad compressed stream, text that does not read): nothing beyond the
+    // piece is read and the caller reports the item.  A picture that cannot
+    // be drawn loads as a damaged picture (pictureDamaged).  measuring: the
     // device context text is measured on for a bitmap target.
     [[nodiscard]] bool load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry,
                             void* measuring = nullptr);
@@ -149,6 +159,9 @@ public:
     void setView(QWitemView* view) { view_ = view; }
     QWitemView* view() const { return view_; }
     int32_t storedLength() const { return storedLength_; }
+    // A picture piece that cannot be drawn: it keeps its stored bytes and
+    // shows as an empty frame; replacing the picture ends it.
+    bool pictureDamaged() const { return damaged_; }
     vlDocRef document() const { return document_; }
     const QWbitMap* bitmap() const { return bitmap_.get(); }
     const std::string& pict() const { return pict_; }
@@ -194,5 +207,6 @@ private:
     std::unique_ptr<QWbitMap> bitmap_;
     std::string pict_;
     QWmetafilePicture metafile_;
-    std::string keptBytes_;  // QuickTime and unknown kinds, as stored
+    std::string keptBytes_;  // QuickTime, unknown kinds and damaged pictures, as stored
+    bool damaged_ = false;
 };

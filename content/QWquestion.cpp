@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "bank/QWbankLabels.h"
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringTable.h"
 #include "dialogs/QWappContext.h"
 #include "richtext/core/vlDoc.h"
 
@@ -12,6 +14,10 @@ namespace {
 
 // Told when a question already holds as many items as its table can.
 constexpr int kMessageItemsFull = 1490;
+// Told when an item loads with a picture that cannot be drawn; ^0 names the
+// item, and a header item is named by this string.
+constexpr int kMessageDamagedPicture = 1491;
+constexpr int kStringTheHeader = 1492;
 
 QWpageMetrics& defaultMetrics() {
     static QWpageMetrics metrics = [] {
@@ -126,6 +132,7 @@ bool QWquestion::loadQuestion(int number, void* measuring) {
         bank_->dropUnreadable(QWitemKind::Question, number);
         return false;
     }
+    reportDamagedPictures(std::string(QWgetString(188)) + " " + std::to_string(number));
     if (type_ == kTypeMatchingQuestion) buildFieldOrder();
     return true;
 }
@@ -146,8 +153,22 @@ bool QWquestion::loadFigure(int number, void* measuring) {
         bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;
     }
+    reportDamagedPictures(std::string(QWgetString(189)) + " " + QWlabelText(QWqBank::figureLabel(number)));
     return true;
 }
+
+bool QWquestion::hasDamagedPicture() const {
+    for (const auto& e : elements_)
+        for (int i = 0; i < e->itemCount(); ++i)
+            if (e->getItem(i) != nullptr && e->getItem(i)->pictureDamaged()) return true;
+    return false;
+}
+
+void QWquestion::reportDamagedPictures(const std::string& which) const {
+    if (hasDamagedPicture()) QWshowMessage(kMessageDamagedPicture, {which}, QWbuttons::Ok, QWicon::Warning);
+}
+
+void QWquestion::reportDamagedHeaderPictures() const { reportDamagedPictures(std::string(QWgetString(kStringTheHeader))); }
 
 // --- Validation ------------------------------------------------------------------------
 
@@ -232,7 +253,8 @@ void QWquestion::dropEmptyPictures() {
     for (const auto& e : elements_) {
         for (int i = e->itemCount() - 1; i >= 0; --i) {
             QWqItem* item = e->getItem(i);
-            if (!isPictureKind(item->pieceKind())) continue;
+            // A damaged picture keeps its stored bytes until it is replaced.
+            if (!isPictureKind(item->pieceKind()) || item->pictureDamaged()) continue;
             int32_t w = 0, h = 0;
             item->getDisplaySize(&w, &h);
             if (w != 0 && h != 0) continue;

@@ -72,6 +72,9 @@ public:
     // holds no elements.
     [[nodiscard]] bool loadQuestion(int number, void* measuring = nullptr);
     [[nodiscard]] bool loadFigure(int number, void* measuring = nullptr);
+    // Whether an item holds a picture that cannot be drawn (loaded, it shows
+    // as an empty frame and keeps its stored bytes; the user was told).
+    bool hasDamagedPicture() const;
 
     // --- Validation and storing -------------------------------------------------
     // 0 when valid, else code << 8 | value.  A valid question loses its
@@ -195,6 +198,10 @@ protected:
     void prepareTable(QWelementTable& table, int type) const;
     // Removes picture items that show nothing.
     void dropEmptyPictures();
+    // Tells the user once when an item just loaded holds a picture that
+    // cannot be drawn; which: the item's name in the message.
+    void reportDamagedPictures(const std::string& which) const;
+    void reportDamagedHeaderPictures() const;
     int labelWidths(GkPort* port, int32_t& numberWidth);
     // The label of a choice, left item or right item of that kind.
     std::string choiceLabel(int kind) const;

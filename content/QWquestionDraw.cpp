@@ -77,17 +77,18 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
             const int32_t px = across(item.offsetX()) + (item.alignment() != kAbsoluteAlignment ? x : 0);
             const GkRectangle r{px, top + used, px + across(item.width()), top + used + item.height()};
             if (q.drawEnabled()) {
-                if (item.pieceKind() == kPieceGraphic && item.bitmap() != nullptr) {
+                // A picture that does not draw shows as an empty frame.
+                bool drawn = false;
+                const bool damaged = item.pictureDamaged();
+                if (!damaged && item.pieceKind() == kPieceGraphic && item.bitmap() != nullptr) {
                     port.stretchBitmap(*item.bitmap(), r);
-                } else if (item.pieceKind() == kPieceMetafile) {
+                    drawn = true;
+                } else if (!damaged && item.pieceKind() == kPieceMetafile) {
                     qwdraw::MetafilePicture picture = item.metafilePicture();
-                    if (picture.metafile) {
-                        port.playMetafile(picture, r);
-                        qwdraw::deleteObject(picture.metafile);
-                    }
-                } else {
-                    port.drawPlaceholder(r);
+                    drawn = picture.metafile && port.playMetafile(picture, r);
+                    qwdraw::deleteObject(picture.metafile);
                 }
+                if (!drawn) port.drawPlaceholder(r);
             }
             used += item.height();
             fresh = false;

@@ -11,11 +11,17 @@
 
 #include "content/QWsampleFill.h"
 #include "bank/QWbigEndian.h"
+#include "bank/QWelementTable.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/QWoldBankFormat.h"
+#include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
+#include "platform/draw/QWdrawBitmap.h"
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawMetafile.h"
+#include "platform/draw/QWdrawObjects.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/GkValues.h"
@@ -25,6 +31,7 @@
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlLinks.h"
+#include "richtext/display/vlDevice.h"
 #include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTable.h"
@@ -145,29 +152,10 @@ std::string formattedDocument() {
     return storedDocumentOf("Heading\rA <b> & c:d {e} \xE9 link\r", change, nullptr, 0);
 }
 
-// A bank of one chapter: two questions with rich-text stems and a figure.
-void makeBank(const std::string& path) {
-    QWqBank bank(nullptr);
-    bank.setDefaults();
-    std::string p = path;
-    removeFile(QWbankFilePath(path, "1"));
-    removeFile(QWbankFilePath(path, "i"));
-    require(bank.create(p), "the bank could not be created");
-    require(bank.open(p, QWbankOpen::Quiet), "the new bank does not open");
-    require(bank.loadChapterList(), "the new bank's chapters do not read");
-    QWfillOptions options;
-    options.chapters = 1;
-    options.questions = 2;
-    options.figures = 1;
-    std::string problem;
-    require(QWfillBank(bank, options, &problem), "the bank could not be filled");
-    bank.close();
-}
-
 // The bank written back as a 6.2.x bank (version 14): old chapter records
 // and, every question being rewritten as an essay, old type codes.
 void makeOldBank(const std::string& path) {
-    makeBank(path);
+    writeSampleBank(path);
     std::string data = readWhole(path);
     data[0] = 0;
     data[1] = 14;
@@ -257,6 +245,124 @@ std::string shellLink(const std::string& localPath) {
     return b;
 }
 
+
+// A picture recorded from drawing calls: lines, a filled rectangle, text
+// and a blit of a small bitmap.
+qwdraw::MetafileHandle recordedPicture() {
+    auto rec = qwdraw::createMetafileContext();
+    rec->setMapMode(qwdraw::kMapAnisotropic);
+    rec->setWindowOrg(0, 0);
+    rec->setWindowExt(120, 80);
+    rec->moveTo(0, 0);
+    rec->lineTo(120, 80);
+    rec->rectangle(10, 10, 60, 40);
+    rec->textOut(12, 50, "Cell");
+    auto display = qwdraw::createDisplayContext();
+    auto source = qwdraw::createMemoryContext(display.get());
+    qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, 4, 4);
+    source->selectBitmap(bitmap);
+    rec->bitBlt(70, 10, 4, 4, source.get(), 0, 0, qwdraw::rop::kSrcCopy);
+    source->selectBitmap(qwdraw::BitmapHandle{});
+    qwdraw::deleteObject(bitmap);
+    return qwdraw::closeMetafile(std::move(rec));
+}
+
+// A document holding the picture as an embedded object between two words.
+std::string documentWithPicture(qwdraw::MetafileHandle picture) {
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    std::string out;
+    uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
+        {
+            vlUsing<vlDoc> d(doc);
+            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>("Look here\r"), 10, 0, nullptr, 2);
+            vlNormalizeBlocks(d.get());
+        }
+        vlMetafileDesc desc{};
+        desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
+        desc.frame = vlRect{0, 0, 80, 120};
+        desc.hScale = desc.vScale = 10;
+        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
+        vlSetSelection(doc, 5, 5, 0, 0);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        int32_t position = 0;
+        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+        require(code == 0, "the document could not be written");
+        out = bytesOf(target);
+        vlDisposeMemory(target);
+    });
+    require(raised == 0, "making a document with a picture failed");
+    vlDisposeDoc(doc);
+    return out;
+}
+
+// The bodies of the sample bank's questions and figure, each after the
+// byte the question target reads first (0 question, 1 figure).
+std::vector<std::string> sampleBodies(const std::string& path) {
+    QWqBank bank(nullptr);
+    require(bank.open(path, QWbankOpen::Quiet) && bank.loadChapterList(), "the sample bank does not open");
+    bank.readChapter(0);
+    std::vector<std::string> out;
+    for (const QWquestionEntry& q : bank.questions) {
+        vlMemRef body = nullptr;
+        QWquestionIndex record;
+        require(bank.readQuestionData(q.number, body, record), "a sample question does not read");
+        out.push_back(std::string(1, '\0') + bytesOf(body));
+        vlDisposeMemory(body);
+    }
+    for (const QWfigureEntry& f : bank.figures) {
+        vlMemRef body = nullptr;
+        QWfigureIndex record;
+        require(bank.readFigureData(f.number, body, record), "a sample figure does not read");
+        out.push_back(std::string(1, '\1') + bytesOf(body));
+        vlDisposeMemory(body);
+    }
+    bank.close();
+    return out;
+}
+
+// The body with its bitmap pieces made metafile pieces holding the picture
+// (the 8-byte picture header, then the metafile), as the program stores them.
+std::string withMetafilePieces(const std::string& body, qwdraw::MetafileHandle picture) {
+    const auto* raw = reinterpret_cast<const uint8_t*>(body.data());
+    QWelementTable table = QWdecodeElementTable(raw);
+    std::string header(8, '\0');
+    header[0] = 8;  // anisotropic
+    header[2] = static_cast<char>(0x1C), header[3] = static_cast<char>(0x0C);  // 3100 x 2000 HIMETRIC
+    header[4] = static_cast<char>(0xD0), header[5] = static_cast<char>(0x07);
+    const std::string metafilePiece = compressed(header + qwdraw::metafileBytes(picture));
+    std::string pieces;
+    size_t at = static_cast<size_t>(table.byteSize());
+    for (int i = 0; i < table.entryCount(); ++i) {
+        QWelementEntry& e = table.entries[i];
+        const size_t length = static_cast<size_t>(std::llabs(static_cast<int64_t>(e.length)));
+        if (e.pieceKind == kPieceGraphic) {
+            e.pieceKind = kPieceMetafile;
+            e.length = static_cast<int32_t>(metafilePiece.size());
+            pieces += metafilePiece;
+        } else {
+            pieces += body.substr(at, length);
+        }
+        at += length;
+    }
+    std::string out(static_cast<size_t>(table.byteSize()), '\0');
+    QWencodeElementTable(table, reinterpret_cast<uint8_t*>(out.data()));
+    return out + pieces;
+}
+
+// The information record of a copied question body.
+std::string itemInformation(const std::string& body, int type) {
+    std::string info(24, '\0');
+    info[0] = 1;
+    info[1] = body.empty() ? 0 : body[0];
+    info[2] = static_cast<char>(type);
+    const uint32_t blocks = static_cast<uint32_t>((body.size() + 127) / 128);
+    for (int i = 0; i < 4; ++i) info[size_t(16 + i)] = static_cast<char>(blocks >> (8 * i) & 0xFF);
+    return info;
+}
+
 }  // namespace
 
 bool writeSeeds(const std::string& dir, std::string* problem) {
@@ -284,10 +390,14 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     }
     {
         const std::string path = scratchFile("seed.1");
-        makeBank(path);
+        writeSampleBank(path);
         const std::string data = readWhole(path), index = readWhole(QWbankFilePath(path, "i"));
         seeds["index"] = {index};
         seeds["bank"] = {joinPair(data, index)};
+        std::vector<std::string> bodies = sampleBodies(path);
+        seeds["question"] = bodies;
+        const std::string body = bodies.front().substr(1);
+        seeds["clipboard"] = {clipboardInput({{0, body}, {1, itemInformation(body, body[1])}})};
         makeOldBank(path);
         seeds["oldbank"] = {joinPair(readWhole(path), readWhole(QWbankFilePath(path, "i")))};
         removeFile(path);
@@ -295,6 +405,27 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     }
     seeds["bmp"] = {bmp(8, 8, 1, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8)), bmp(3, 2, 24, ""),
                     bmp(4, 4, 4, std::string(64, '\x40'))};
+    {
+        qwdraw::MetafileHandle picture = recordedPicture();
+        qwdraw::MetafilePicture clip;
+        clip.metafile = picture;
+        clip.xExt = 3175;
+        clip.yExt = 2117;
+        seeds["wmf"] = {qwdraw::metafileBytes(picture), qwdraw::placeableMetafileBytes(picture),
+                        qwdraw::metafilePictureBytes(clip)};
+        const std::string document = documentWithPicture(picture);
+        seeds["docuse"] = {storedDocument(sentence, false), document};
+        seeds["clipboard"].push_back(clipboardInput({{2, document}, {4, std::string("Plain words\r\n", 13) + '\0'}}));
+        seeds["clipboard"].push_back(clipboardInput({{6, qwdraw::metafilePictureBytes(clip)},
+                                                     {5, bmp(8, 8, 1, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8)).substr(14)},
+                                                     {3, std::string(10, '\0') + "PICT"}}));
+        // The sample figure with its picture stored as a metafile.
+        seeds["question"].push_back(std::string(1, '\1') + withMetafilePieces(seeds["question"].back().substr(1), picture));
+        qwdraw::deleteObject(picture);
+    }
+    seeds["test"] = testFileSeeds();
+    seeds["help"] = {"<html><body><h2>Making a test</h2><p>Choose <b>New Test</b> &amp; pick a bank.</p>"
+                     "<h2>Printing</h2><ul><li>Print &lt;all&gt; versions</li></ul></body></html>"};
     seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};
 
     for (const auto& [target, inputs] : seeds) {

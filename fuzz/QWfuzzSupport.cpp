@@ -8,6 +8,9 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "bank/QWqBank.h"
+#include "content/QWsampleFill.h"
+#include "platform/gui/GkLive.h"
 #include "resources/QWmessage.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
@@ -39,6 +42,7 @@ void startEngine() {
     if (started) return;
     started = true;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gk::start();
     vlInstallDisplayServices();
     if (vlCatchErrors(&vlMainMemGlobals, [] { vlMemoryStartup(&vlMainMemGlobals, 0); }) != 0)
         broken("the memory manager did not start");
@@ -78,6 +82,26 @@ std::string readWhole(const std::string& path) {
 }
 
 void removeFile(const std::string& path) { std::remove(path.c_str()); }
+
+void writeSampleBank(const std::string& path) {
+    QWqBank bank(nullptr);
+    bank.setDefaults();
+    std::string p = path;
+    removeFile(QWbankFilePath(path, "1"));
+    removeFile(QWbankFilePath(path, "i"));
+    require(bank.create(p), "the bank could not be created");
+    require(bank.open(p, QWbankOpen::Quiet), "the new bank does not open");
+    require(bank.loadChapterList(), "the new bank's chapters do not read");
+    QWfillOptions options;
+    options.chapters = 1;
+    options.questions = 2;
+    options.figures = 1;
+    std::string problem;
+    require(QWfillBank(bank, options, &problem), "the bank could not be filled");
+    bank.header.created = kSampleBankIdentity;
+    require(bank.writeHeader(), "the bank's identity could not be written");
+    bank.close();
+}
 
 void silenceMessages() {
     static Silent silent;

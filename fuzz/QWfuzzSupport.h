@@ -11,7 +11,8 @@
 
 namespace qwfuzz {
 
-// Memory manager, rich-text engine and display services, started once.
+// The GUI layer (offscreen), memory manager, rich-text engine and display
+// services, started once.
 void startEngine();
 // A folder of this process's own (made once, under TMPDIR or /tmp).
 const std::string& scratchDir();
@@ -19,6 +20,11 @@ std::string scratchFile(const char* name);
 void writeWhole(const std::string& path, std::string_view bytes);
 std::string readWhole(const std::string& path);
 void removeFile(const std::string& path);
+// A bank of one chapter (two questions with rich-text stems and a figure)
+// made by the program's own writers at path, with a fixed identity so that
+// the tests made on it name it whatever run made them.
+void writeSampleBank(const std::string& path);
+constexpr int32_t kSampleBankIdentity = 0x51570001;
 // Messages go nowhere and are answered with the answer that changes least.
 void silenceMessages();
 // Prints the broken promise and aborts (a crash the fuzzer keeps).

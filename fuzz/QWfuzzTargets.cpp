@@ -6,7 +6,9 @@ const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
         {"lzw", lzwExpand},           {"storeddoc", storedDocument}, {"resources", resourceFile},
         {"index", indexFile},         {"bank", bankPair},            {"oldbank", oldBankConverter},
-        {"bmp", bmpFile},             {"shortcut", shortcutFile},    {"docexport", documentExport},
+        {"bmp", bmpFile},             {"shortcut", shortcutFile},    {"test", testFile},
+        {"wmf", metafile},            {"question", questionBody},    {"docuse", documentUse},
+        {"clipboard", clipboardContent}, {"help", helpFile},      {"docexport", documentExport},
     };
     return all;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qwfuzz {
@@ -46,6 +47,42 @@ int oldBankConverter(const uint8_t* data, size_t size);
 int bmpFile(const uint8_t* data, size_t size);
 // A shortcut (.lnk) file parsed and resolved.
 int shortcutFile(const uint8_t* data, size_t size);
+
+// A test file opened on its bank as given and in the other byte order,
+// every header block read, every version's order computed, saved and
+// opened again, and used as a template.
+int testFile(const uint8_t* data, size_t size);
+// A metafile (or the clipboard's picture form of one) checked, walked,
+// copied and played.
+int metafile(const uint8_t* data, size_t size);
+// A question (or figure) body of a bank loaded, laid out, written as text,
+// drawn and validated.
+int questionBody(const uint8_t* data, size_t size);
+// A stored document read, laid out, drawn, copied and pasted into itself.
+int documentUse(const uint8_t* data, size_t size);
+// Clipboard content from other programs taken as an item, rich text and a
+// picture.
+int clipboardContent(const uint8_t* data, size_t size);
+// The help file parsed and searched.
+int helpFile(const uint8_t* data, size_t size);
+
+// A body (element table, then pieces) stored as question or figure 1 of a
+// bank of one chapter, loaded, laid out, written as text, drawn and
+// validated.
+void useBody(std::string_view body, bool figure);
+
+// A test file with its header and its blocks' tables in the other byte
+// order (little-endian and the Macintosh's big-endian); bytes that hold no
+// header come back as they were.
+std::string otherByteOrder(std::string bytes);
+// A test of two questions with header blocks, made on the sample bank, in
+// both byte orders.
+std::vector<std::string> testFileSeeds();
+
+// Clipboard input of formats, each chosen by its number in the list the
+// clipboard target reads: 0 item body, 1 information record, 2 rich text,
+// 3 PICT, 4 plain text, 5 DIB, 6 metafile picture, 7 bitmap.
+std::string clipboardInput(const std::vector<std::pair<int, std::string>>& formats);
 
 // Two files in one input: a 4-byte little-endian length, the first file's
 // bytes (as many as are there), then the second file's.

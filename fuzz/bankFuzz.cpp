@@ -9,6 +9,7 @@
 #include "bank/QWbankImage.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWqBank.h"
+#include "content/QWqItem.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
 #include "richtext/core/vlDoc.h"
@@ -125,7 +126,9 @@ int bankPair(const uint8_t* data, size_t size) {
     const std::string dataPath = scratchFile("bank.1"), indexPath = scratchFile("bank.i");
     writeWhole(dataPath, dataFile);
     writeWhole(indexPath, indexFile);
-    (void)QWverifyBank(dataPath);
+    (void)QWverifyBank(dataPath, nullptr, [](int kind, std::string_view bytes) {
+        return QWpictureDrawable(kind, bytes) ? std::string() : std::string("not drawable");
+    });
     {
         Host host;
         QWqBank bank(&host);

@@ -37,6 +37,28 @@ bool failWith(std::string* why, const char* text) {
     return false;
 }
 
+// Run-length codes describe at most 255 pixels per two bytes; data that
+// could not cover an eighth of its image that way is not taken for one.
+constexpr uint64_t kRlePixelsPerByte = 1024;
+
+// Whether run-length coded bits reach their end code (0, 1) inside them.
+bool rleEnds(std::string_view bits, bool four) {
+    size_t i = 0;
+    while (i + 1 < bits.size()) {
+        const auto count = static_cast<uint8_t>(bits[i]), value = static_cast<uint8_t>(bits[i + 1]);
+        i += 2;
+        if (count > 0 || value == 0) continue;
+        if (value == 1) return true;
+        if (value == 2) {
+            i += 2;
+            continue;
+        }
+        const size_t bytes = four ? (value + 1u) / 2 : value;
+        i += bytes + (bytes & 1);
+    }
+    return false;
+}
+
 bool readString(GkByteSource& in, std::string& out, uint64_t n) {
     if (n > in.left()) return false;
     out.assign(static_cast<size_t>(n), '\0');
@@ -164,7 +186,11 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
         size = static_cast<uint64_t>(fileSize - start);
     }
     if (size > in.left() || size > std::numeric_limits<uint32_t>::max()) return failWith(why, "bits beyond the data");
+    if ((compression == kRle8 || compression == kRle4) && size * kRlePixelsPerByte < static_cast<uint64_t>(width) * rows)
+        return failWith(why, "compressed image too small for its size");
     if (!readString(in, d.bits, size)) return failWith(why, "bits beyond the data");
+    if ((compression == kRle8 || compression == kRle4) && !rleEnds(d.bits, compression == kRle4))
+        return failWith(why, "compressed image without an end code");
     put32(d.header, 20, static_cast<uint32_t>(size));
 
     // A profile that lay beyond the bits is not kept.

@@ -56,8 +56,9 @@ struct GkDib {
     // height not 0 and at most 32767 either way, one plane, 1/4/8/16/24/32
     // bits, at most 2^bits and 256 colours, compression 0-3 fitting the
     // depth); a compressed image without its size runs to the file size the
-    // file header gives.  Every size is checked against the bytes left;
-    // false with the reason.
+    // file header gives, must be large enough to cover a fair share of its
+    // pixels and must end with the end code.  Every size is checked against
+    // the bytes left; false with the reason.
     static bool readBmp(GkByteSource& in, GkDib& out, std::string* why = nullptr);
     static bool fromBmpFile(std::string_view file, GkDib& out, std::string* why = nullptr);
 

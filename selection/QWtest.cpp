@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankRecords.h"
@@ -42,6 +45,8 @@ enum : int {
     kMsgMacintosh = 214,
     kMsgTooLong = 259,
     kMsgSameAsTemplate = 352,
+    kMsgBlocksShared = 1493,
+    kMsgSelectedTwice = 1494,
 };
 
 constexpr int16_t kTemplateRefused = -2;  // not a test file this program can use
@@ -152,6 +157,36 @@ int dropBlocksOutside(QWtestHeader& h, int32_t fileSize) {
         ++dropped;
     }
     return dropped;
+}
+
+// Drops every entry whose block shares bytes of the file with an earlier
+// entry's block: storing one would write over the other.  How many.
+int dropSharedBlocks(QWtestHeader& h) {
+    int dropped = 0;
+    for (int i = 0; i < kTestBlockCount; ++i) {
+        QWblockEntry& b = h.blocks[i];
+        if (!b.hasBlock()) continue;
+        for (int k = 0; k < i; ++k) {
+            const QWblockEntry& earlier = h.blocks[k];
+            if (!earlier.hasBlock()) continue;
+            const int64_t end = int64_t{b.offset} + b.size, earlierEnd = int64_t{earlier.offset} + earlier.size;
+            if (b.offset < earlierEnd && earlier.offset < end) {
+                b.elementCount = 0;
+                b.offset = 0;
+                b.size = 0;
+                ++dropped;
+                break;
+            }
+        }
+    }
+    return dropped;
+}
+
+// The blocks of a header read from a file: those outside it and those that
+// share bytes with another are dropped, each kind told once.
+void dropDamagedBlocks(QWtestHeader& h, int32_t fileSize, std::string_view path) {
+    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgBlocksDropped, {std::string(path)});
+    if (dropSharedBlocks(h) > 0) QWshowMessage(kMsgBlocksShared, {std::string(path)});
 }
 
 void terminateTexts(QWtestHeader& h) {
@@ -315,7 +350,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         return kTemplateRefused;
     }
     terminateTexts(h);
-    if (dropBlocksOutside(h, sourceSize) > 0) QWshowMessage(kMsgBlocksDropped, {std::string(templatePath)});
+    dropDamagedBlocks(h, sourceSize, templatePath);
     h.currentSection = 0;
     h.numberInUse = 0;
     for (int s = 0; s < kMaxSections; ++s) h.blocks[s].questionCount = 0;
@@ -392,7 +427,7 @@ bool QWtest::open() {
         return fail();
     }
     terminateTexts(h);
-    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgBlocksDropped, {path_});
+    dropDamagedBlocks(h, fileSize, path_);
     header_ = h;
     bigEndianOnDisk_ = macintosh;
     heldExtents_.clear();
@@ -457,6 +492,16 @@ bool QWtest::reconcileWithBank() {
     }
     for (int s = 0; s < kMaxSections; ++s) header_.blocks[s].questionCount = 0;
     for (int i = 0; i < header_.numberInUse; ++i) ++header_.blocks[header_.selections[i].section].questionCount;
+
+    // A question is selected once: a later record of it is dropped.
+    std::set<std::pair<uint16_t, int16_t>> selected;
+    std::vector<int> twice;
+    for (int i = 0; i < header_.numberInUse; ++i) {
+        const QWselectionRecord& r = header_.selections[i];
+        if (!selected.insert({static_cast<uint16_t>(r.chapterId), r.number}).second) twice.push_back(i);
+    }
+    for (auto i = twice.rbegin(); i != twice.rend(); ++i) dropRecord(*i);
+    if (!twice.empty()) QWshowMessage(kMsgSelectedTwice, {path_});
 
     const int remembered = bank.currentChapter;
     bool asked = false;

@@ -2,7 +2,8 @@
 # Runs every fuzz target (or the ones named) for SECONDS each with libFuzzer.
 #
 #   tools/fuzz.sh SECONDS [TARGET...]      targets: lzw storeddoc resources
-#                                          index bank oldbank bmp shortcut
+#                                          index bank oldbank bmp shortcut test
+#                                          wmf question docuse clipboard help
 #
 # Builds the fuzz programs with clang in build-fuzz (AddressSanitizer,
 # UndefinedBehaviorSanitizer, libFuzzer), then fuzzes each target starting
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut)
+[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help)
 jobs=${FUZZ_JOBS:-2}
 
 scripts/install-deps.sh --fuzz

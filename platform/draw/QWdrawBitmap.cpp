@@ -19,9 +19,21 @@ using namespace detail;
 namespace {
 
 constexpr int kMaxSide = 32767;
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
+// Run-length codes describe at most 255 pixels per two bytes; data that
+// could not cover an eighth of its image that way is not taken for one.
+constexpr int64_t kRlePixelsPerByte = 1024;
 
-bool sizeOk(int w, int h) { return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && int64_t{w} * h <= kMaxPixels; }
+bool sizeOk(int w, int h) {
+    return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && int64_t{w} * h <= kMaxPicturePixels;
+}
+
+// Whether the bits can make the whole image before any memory is taken for it.
+bool bitsCover(const BitmapInfoHeader& h, size_t size) {
+    const int64_t rows = h.height < 0 ? -int64_t{h.height} : h.height;
+    if (h.compression == kBiRle8 || h.compression == kBiRle4)
+        return static_cast<int64_t>(size) * kRlePixelsPerByte >= int64_t{h.width} * rows;
+    return int64_t{dibRowBytes(h.width, h.bitCount)} * rows <= static_cast<int64_t>(size);
+}
 
 QRgb opaque(QRgb c) { return c | 0xFF000000u; }
 
@@ -226,7 +238,7 @@ bool expandRle(const BitmapInfoHeader& h, const uint8_t* bits, size_t size, std:
         }
         if (y > height) return false;
     }
-    return true;  // data ended without an end code: keep what came
+    return false;  // no end code: the data was cut short
 }
 
 // Writes DIB rows into the image; returns the rows written, -1 on bad input.
@@ -331,7 +343,7 @@ BitmapHandle createCompatibleBitmap(const Context& context, int width, int heigh
 BitmapHandle createDIBitmap(const BitmapInfoHeader& header, const RgbQuad* colors, const void* bits, size_t bitsSize) {
     if (!headerOk(header, colors) || !bits) return {};
     int height = header.height < 0 ? -header.height : header.height;
-    if (!sizeOk(header.width, height)) return {};
+    if (!sizeOk(header.width, height) || !bitsCover(header, bitsSize)) return {};
     QImage img = blackImage(header.width, height);
     if (decodeInto(img, 0, height, bits, bitsSize, header, colors) < 0) return {};
     int n = dibColorCount(header);

@@ -55,6 +55,10 @@ struct BitmapInfo {
     int widthBytes = 0;  // bytes per row of createBitmap's bits
 };
 
+// The most pixels a picture may have, whatever brings it (a bitmap made, a
+// DIB, an image inside a metafile).
+constexpr int64_t kMaxPicturePixels = int64_t{1} << 26;
+
 // Bytes per row of a DIB (rows padded to 32 bits).
 int dibRowBytes(int width, int bitCount);
 // Entries of the colour table that follows the header: clrUsed, or
@@ -68,7 +72,7 @@ int dibColorCount(const BitmapInfoHeader& h);
 // cube between), 16 (5-5-5), 24 or 32 (blue, green, red[, unused]).
 // bits may be null (the bitmap is black); rows beyond bitsSize bytes are
 // black.  Null handle for other depths or planes, and for sizes below 1 or
-// beyond 32767 (or more than 2^26 pixels).
+// beyond 32767 (or more than kMaxPicturePixels).
 BitmapHandle createBitmap(int width, int height, int planes, int bitsPerPixel, const void* bits, size_t bitsSize);
 // A black bitmap of the context's depth (a memory context: of the bitmap
 // selected into it, so a fresh memory context gives a monochrome one).  A
@@ -78,7 +82,9 @@ BitmapHandle createCompatibleBitmap(const Context& context, int width, int heigh
 // or the three masks as RgbQuads for bit fields) and bitsSize bytes of bits.
 // The bitmap is monochrome when the image has 1 bit per pixel and its
 // table is black and white, else of the display's depth.  Null for a header
-// or bits that do not make an image (a short buffer, bad run-length codes).
+// or bits that do not make an image (a short buffer, bad run-length codes,
+// run-length codes without their end code or too few to cover a fair share
+// of the image), checked before memory is taken for the image.
 BitmapHandle createDIBitmap(const BitmapInfoHeader& header, const RgbQuad* colors, const void* bits,
                             size_t bitsSize);
 // Writes scanCount rows from startScan (counted from the image's bottom row

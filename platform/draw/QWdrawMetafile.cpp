@@ -161,10 +161,13 @@ MetafileHandle createMetafile(std::string_view b, std::string* error) {
         b.remove_prefix(kPlaceableSize);
     }
     if (b.size() > kMaxBytes) return fail(error, "metafile too large"), MetafileHandle{};
+    // Bytes past what the header's size says belong to no record.  What is
+    // kept is what is checked: the bytes written out later must pass again.
+    if (b.size() >= kHeaderSize) {
+        uint64_t declared = uint64_t{le32(b, 6)} * 2;
+        if (declared >= kHeaderSize && declared < b.size()) b = b.substr(0, declared);
+    }
     if (!headerOk(b, error)) return {};
-    // Bytes past what the header's size says belong to no record.
-    uint64_t declared = uint64_t{le32(b, 6)} * 2;
-    if (declared >= kHeaderSize && declared < b.size()) b = b.substr(0, declared);
     m.bytes.assign(b);
     return table<MetafileTag>().add(std::move(m));
 }

@@ -10,12 +10,12 @@
 // 0, checksum: the XOR of its first ten 16-bit words), whose bounds and
 // units are kept beside the bytes.
 //
-// Bytes from outside are checked before anything is drawn: a header that
-// does not describe the bytes it came with is refused, and so is the whole
-// metafile.  Records are checked as they are played: a record whose size or
-// counts run past the bytes that remain ends the playback there (what was
-// drawn before it stays) and playMetafile answers false.  Bitmaps of more
-// than 2^24 pixels are not drawn.
+// Bytes from outside are checked before anything is drawn: the bytes kept
+// (those up to the size the header gives) must be described by the header,
+// else the whole metafile is refused.  Records are checked as they are
+// played: a record whose size or counts run past the bytes that remain ends
+// the playback there (what was drawn before it stays) and playMetafile
+// answers false.  Images of more than kMaxPicturePixels are not drawn.
 #pragma once
 
 #include <cstdint>
@@ -159,6 +159,11 @@ bool skipMappingRecords(const MetafileRecord& record);
 // objects the metafile made are deleted.  False when the metafile is
 // damaged (playback stopped at the damaged record) or the handle is bad.
 bool playMetafile(Context& dc, MetafileHandle h, const MetafileRecordFilter& filter = {});
+
+// Whether the metafile plays to its end as playMetafile plays it, no record
+// met being damaged; false with a message when not.  Nothing is drawn
+// anywhere that shows.
+bool metafilePlaysSoundly(MetafileHandle h, std::string* error = nullptr);
 
 // A picture as the clipboard's metafile format holds it: the mapping mode
 // to play it in and its extents (in mapping modes with fixed units the size

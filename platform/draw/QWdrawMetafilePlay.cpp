@@ -15,9 +15,6 @@ using namespace detail;
 
 namespace {
 
-// Images in records larger than this are not drawn.
-constexpr int64_t kMaxBitmapPixels = int64_t{1} << 24;
-
 constexpr uint16_t kDibPalColors = 1;
 constexpr uint32_t kEtoOptionsWithRect = kEtoOpaque | kEtoClipped;
 
@@ -62,7 +59,7 @@ std::optional<Dib> parseDib(std::string_view s, uint16_t colorUsage, PaletteHand
     }
     if (!rd.ok() || h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return std::nullopt;
     int64_t pixels = int64_t{h.width} * std::abs(int64_t{h.height});
-    if (pixels > kMaxBitmapPixels) return std::nullopt;
+    if (pixels > kMaxPicturePixels) return std::nullopt;
     if (h.bitCount <= 8 && h.clrUsed > (1u << h.bitCount)) return std::nullopt;
     int n = dibColorCount(h);
     std::vector<ColorRef> entries = colorUsage == kDibPalColors ? paletteEntries(palette) : std::vector<ColorRef>();
@@ -93,7 +90,7 @@ BitmapHandle bitmap16(std::string_view s) {
     rd.u16();
     int w = rd.i16(), h = rd.i16(), rowBytes = rd.i16();
     int planes = rd.u8(), bits = rd.u8();
-    if (!rd.ok() || w <= 0 || h <= 0 || rowBytes <= 0 || int64_t{w} * h > kMaxBitmapPixels) return {};
+    if (!rd.ok() || w <= 0 || h <= 0 || rowBytes <= 0 || int64_t{w} * h > kMaxPicturePixels) return {};
     // The layer's rows are padded to 16 bits; take rows of the stored width.
     size_t layerRow = ((static_cast<size_t>(w) * bits + 15) / 16) * 2;
     if (static_cast<size_t>(rowBytes) < layerRow) return {};
@@ -591,6 +588,19 @@ bool playMetafile(Context& dc, MetafileHandle h, const MetafileRecordFilter& fil
         sound = sound && walked;
         dc.restore(base);
     }
+    return sound;
+}
+
+bool metafilePlaysSoundly(MetafileHandle h, std::string* error) {
+    if (!lookup(h)) {
+        if (error) *error = "no metafile";
+        return false;
+    }
+    // Played onto the display context, where drawing changes nothing: every
+    // record is checked as drawing checks it.
+    auto context = createDisplayContext();
+    bool sound = playMetafile(*context, h);
+    if (!sound && error) *error = "the metafile has a damaged record";
     return sound;
 }
 

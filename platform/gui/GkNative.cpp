@@ -155,7 +155,7 @@ public:
     void deliverTyped() {
         QPointer<Canvas> alive(this);
         while (alive && !typed.empty()) {
-            auto [code, ch] = typed.front();
+            const int code = typed.front().first, ch = typed.front().second;
             typed.pop_front();
             deliver(peer, this, [&](GkWindowEvents& s) { return s.key(code, ch); });
         }

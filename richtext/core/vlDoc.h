@@ -118,6 +118,14 @@ enum vlDocFlag : uint32_t {
     vlDocNoAutoScrollV = 0x100000,
 };
 
+// Lists a stored-document read took from the stream: their links to
+// embedded objects are stored positions until the read links them.  Lists
+// it left alone keep their live links.
+enum vlReadPositions : uint32_t {
+    vlReadStylePositions = 0x1,
+    vlReadFloatingPositions = 0x2,
+};
+
 // Window argument of vlNewDoc.
 inline const vlHandle vlFocusWindow = nullptr;
 inline const vlHandle vlSharedDeviceWindow = reinterpret_cast<vlHandle>(intptr_t(-1));
@@ -219,6 +227,7 @@ struct vlDoc {
     vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
     int32_t deepestBottom;   // the lowest block bottom of the laid-out text
     vlMemRef storedObjects;  // embedded objects read, until the read links them
+    uint32_t readPositions;  // vlReadPositions: lists the read in progress took from the stream
     int32_t uniqueIds;       // the last id vlNewUniqueId gave
     // Where the last paint had the text begin and end (page part, v), so the
     // next erases what the text no longer covers; the pages it drew.

@@ -1,5 +1,6 @@
 #include "richtext/core/vlGeometry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "richtext/core/vlDoc.h"
@@ -8,6 +9,17 @@
 // they did on the original platform instead of overflowing.
 static int32_t add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 static int32_t sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
+namespace {
+int32_t saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+int32_t vlClampStoredMeasure(int32_t v) { return std::clamp(v, -vlMaxStoredMeasure, vlMaxStoredMeasure); }
+int32_t vlSatAdd(int32_t a, int32_t b) { return saturated(int64_t(a) + b); }
+int32_t vlSatSub(int32_t a, int32_t b) { return saturated(int64_t(a) - b); }
+int32_t vlSatMul(int32_t a, int32_t b) { return saturated(int64_t(a) * b); }
+int32_t vlSatNeg(int32_t a) { return saturated(-int64_t(a)); }
+int32_t vlSatMulDiv(int32_t a, int32_t b, int32_t c) { return c == 0 ? 0 : saturated(int64_t(a) * b / c); }
 
 int32_t vlFixMul(int32_t a, int32_t b) {
     if (a == 0 || b == 0) return 0;

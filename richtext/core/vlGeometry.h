@@ -18,6 +18,19 @@ int32_t vlResolutionToPoints(int32_t value, int16_t resolution);
 // A 16.16 length in the document's vertical device units, as whole points.
 int32_t vlDeviceToPoints(const vlDoc* doc, int32_t value);
 
+// Measures from outside (stored documents) and arithmetic on them: a stored
+// measure is kept within +-vlMaxStoredMeasure when read, so that the sums
+// and small products layout makes of a few of them stay in range; the
+// saturating forms clamp at the 32-bit range where that is not enough.
+inline constexpr int32_t vlMaxStoredMeasure = 1 << 24;
+int32_t vlClampStoredMeasure(int32_t v);
+int32_t vlSatAdd(int32_t a, int32_t b);
+int32_t vlSatSub(int32_t a, int32_t b);
+int32_t vlSatMul(int32_t a, int32_t b);
+int32_t vlSatNeg(int32_t a);
+// a * b / c in 64 bits, clamped to the 32-bit range (0 when c is 0).
+int32_t vlSatMulDiv(int32_t a, int32_t b, int32_t c);
+
 // Rectangles and points.
 bool vlIsEmptyRect(const vlRect* r);
 bool vlIsNullRect(const vlRect* r);

@@ -506,6 +506,18 @@ int32_t vlSetMemoryCount(vlMemRef ref, int32_t count) {
     return 0;
 }
 
+void vlReserveMemory(vlMemRef ref, int32_t count) {
+    vlMemHeader* h = header(ref);
+    if (count < 0) overflow(ref);
+    if (count <= h->allocated || (h->purgeWord & vlPurgedFlag) != 0) return;
+    int64_t room = roomFor(std::max<int64_t>(count, int64_t{h->allocated} * 2), h->extendBy);
+    if (room < 0) room = roomFor(count, 0);
+    if (room < 0) overflow(ref);
+    resizeBlock(ref, bytesFor(room, h->recordSize));
+    h = header(ref);
+    h->allocated = static_cast<int32_t>(room);
+}
+
 void* vlAppendMemory(vlMemRef ref, int32_t count, int16_t zero) {
     vlMemHeader* h = header(ref);
     int32_t old = h->count;

@@ -174,6 +174,11 @@ int32_t vlGetMemoryId(vlMemRef ref);
 // records beyond the count); growing past the room reallocates for count +
 // extend records, which needs the block out of use.  Returns 0; raises 256.
 int32_t vlSetMemoryCount(vlMemRef ref, int32_t count);
+// Makes room for count records without changing the count; growing takes
+// at least twice the room there was, so that appending one record at a
+// time copies each record a bounded number of times.  Growing needs the
+// block out of use.  Raises 256.
+void vlReserveMemory(vlMemRef ref, int32_t count);
 // Opens count records at index (appends at index = count) and returns the
 // first of them, not cleared.  Afterwards the reference is in use once more
 // than before when it was not in use, and as often as before when it was.

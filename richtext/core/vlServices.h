@@ -82,12 +82,13 @@ struct vlDisplayServices {
     // Embedded and floating objects in the stored format; null while objects
     // are not kept (styles then store no object and floating objects are
     // read past).  Objects are named by their position in the document's
-    // stored list of objects (from 1; 0 for none).
+    // stored list of objects (from 1; 0 for none).  The readers stop when
+    // the record's values run out and charge what they make to its budget.
     int32_t (*objectPosition)(vlDoc*, vlMemRef object);
     int32_t (*writeObjects)(vlDoc*, vlPackState*);
-    void (*readObjects)(vlDoc*, vlUnpackState*, int32_t count);
+    void (*readObjects)(vlDoc*, vlUnpackState*, int32_t count, vlReadBudget*);
     int32_t (*writeFloatingObjects)(vlDoc*, vlPackState*);
-    void (*readFloatingObjects)(vlDoc*, vlUnpackState*, int32_t count);
+    void (*readFloatingObjects)(vlDoc*, vlUnpackState*, int32_t count, vlReadBudget*);
     // After a read: the stored positions become links.
     void (*relinkObjects)(vlDoc*);
     // Rescales the style's embedded object.

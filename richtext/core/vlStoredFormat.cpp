@@ -254,6 +254,10 @@ void vlEndUnpack(vlUnpackState* s) {
     s->left = 0;
 }
 
+bool vlUnpackHasValues(const vlUnpackState* s) {
+    return s->left > 0 || s->pending > 0;
+}
+
 int32_t vlUnpackNumber(vlUnpackState* s) {
     if (s->pending > 0) {
         --s->pending;
@@ -366,4 +370,9 @@ int32_t vlMeasureRest(vlUnpackState* state) {
         }
     }
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+void vlReadBudget::charge(int64_t bytes) {
+    if (bytes > left) vlRaiseError(mem, vlErrBadStream, 0);
+    left -= bytes;
 }

@@ -140,6 +140,15 @@ struct vlUnpackState {
 void vlBeginUnpack(vlUnpackState* state, vlMemRef data, int32_t start);
 void vlEndUnpack(vlUnpackState* state);
 
+// Whether any value (a number or a byte block) is left before the end.
+bool vlUnpackHasValues(const vlUnpackState* state);
+// How far a record was read, to tell whether a value was consumed since.
+struct vlUnpackMark {
+    int32_t left;
+    int32_t pending;
+    explicit vlUnpackMark(const vlUnpackState* u) : left(u->left), pending(u->pending) {}
+    bool passedBy(const vlUnpackState* u) const { return u->left != left || u->pending != pending; }
+};
 // The next number, or 0 when the values have run out or a byte block or the
 // end stands here (nothing is consumed then).
 int32_t vlUnpackNumber(vlUnpackState* state);
@@ -163,3 +172,18 @@ int32_t vlUnpackBytesToMemory(vlUnpackState* state, vlMemRef ref);
 // number, n per byte block of n bytes, up to the end byte.  A code byte that
 // cannot start a value is turned into the end byte.
 int32_t vlMeasureRest(vlUnpackState* state);
+
+// --- Bounds on what a record may make ------------------------------------------------
+//
+// Counts in a stream are outside input.  What the items read from a record
+// take in memory is charged to its budget, which grows with the record's
+// size: packed values compress (a repeat run stands for up to 127 numbers),
+// but never by more than vlReadBudgetPerByte.  Going over raises 776.
+inline constexpr int64_t vlReadBudgetPerByte = 64;
+inline constexpr int64_t vlReadBudgetBase = 64 * 1024;
+
+struct vlReadBudget {
+    int64_t left;
+    vlMemGlobals* mem;
+    void charge(int64_t bytes);
+};

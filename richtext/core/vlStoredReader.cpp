@@ -13,41 +13,11 @@
 
 namespace {
 
-// --- Bounds on what a record may make --------------------------------------------------
-//
-// Counts in a stream are outside input.  Every list read from a record stops
-// when the record's values run out, and the memory its items take is charged
-// to a budget that grows with the record's size: packed values compress (a
-// repeat run stands for up to 127 numbers), but never by more than this.
-constexpr int64_t kBudgetPerByte = 64;
-constexpr int64_t kBudgetBase = 64 * 1024;
-
-struct RecordBudget {
-    int64_t left;
-    vlMemGlobals* mem;
-    void charge(int64_t bytes) {
-        if (bytes > left) vlRaiseError(mem, vlErrBadStream, 0);
-        left -= bytes;
-    }
-};
-
-// Whether a value was consumed since the marks were taken.
-struct Progress {
-    int32_t left;
-    int32_t pending;
-    explicit Progress(const vlUnpackState* u) : left(u->left), pending(u->pending) {}
-    bool madeBy(const vlUnpackState* u) const { return u->left != left || u->pending != pending; }
-};
-
-bool hasValues(const vlUnpackState* u) {
-    return u->left > 0 || u->pending > 0;
-}
-
 // Reads up to count items into the list (replacing what it held) and
 // returns how many were read.  Each item starts zeroed; reading stops when
 // the values run out or an item consumes none.
 template <typename T, typename ReadOne>
-int32_t readList(vlUnpackState* u, vlMemRef list, int32_t count, RecordBudget* budget, ReadOne readOne) {
+int32_t readList(vlUnpackState* u, vlMemRef list, int32_t count, vlReadBudget* budget, ReadOne readOne) {
     vlSetMemoryCount(list, 0);
     int32_t n = 0;
     // The list holds exactly the items read, also when reading raises.
@@ -56,12 +26,12 @@ int32_t readList(vlUnpackState* u, vlMemRef list, int32_t count, RecordBudget* b
         int32_t* n;
         ~Trim() { vlSetMemoryCount(list, *n); }
     } trim{list, &n};
-    while (n < count && hasValues(u)) {
+    while (n < count && vlUnpackHasValues(u)) {
         budget->charge(static_cast<int64_t>(sizeof(T)));
-        Progress before(u);
+        vlUnpackMark before(u);
         T item{};
         readOne(item, n);
-        if (!before.madeBy(u)) break;
+        if (!before.passedBy(u)) break;
         if (n == vlGetMemoryCount(list)) {
             int64_t room = std::min<int64_t>(count, std::max<int64_t>(8, static_cast<int64_t>(n) * 2));
             vlSetMemoryCount(list, static_cast<int32_t>(room));
@@ -76,10 +46,10 @@ int32_t readList(vlUnpackState* u, vlMemRef list, int32_t count, RecordBudget* b
 // Skips count items of a layout nothing keeps, with the same bounds.
 template <typename SkipOne>
 void skipItems(vlUnpackState* u, int32_t count, SkipOne skipOne) {
-    for (int32_t i = 0; i < count && hasValues(u); ++i) {
-        Progress before(u);
+    for (int32_t i = 0; i < count && vlUnpackHasValues(u); ++i) {
+        vlUnpackMark before(u);
         skipOne();
-        if (!before.madeBy(u)) break;
+        if (!before.passedBy(u)) break;
     }
 }
 
@@ -116,14 +86,14 @@ void terminateName(char* name, bool zeroTerminated) {
 // as it is made, so that an error part way leaves nothing unowned.  The
 // reader's fix-ups make what was read sound once the records are known.
 
-void readRuns(vlMemRef list, vlFieldUnpacker& io, int32_t count, RecordBudget* budget);
+void readRuns(vlMemRef list, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget);
 void vlReadLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
-               RecordBudget* budget);
+               vlReadBudget* budget);
 void vlReadSubrefs(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
-                     RecordBudget* budget);
+                     vlReadBudget* budget);
 
 void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t index, int depth,
-                      RecordBudget* budget) {
+                      vlReadBudget* budget) {
     vlSubref rec;
     vlGetMemoryRecord(subref, index, &rec);
     vlMemoryIdScope scope(doc->globals->mem, rec.memoryId);
@@ -183,7 +153,7 @@ void readSubrefRecord(vlDoc* doc, vlFieldUnpacker& io, vlMemRef subref, int32_t 
 }
 
 void vlReadSubrefs(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRef parent, int depth,
-                     RecordBudget* budget) {
+                     vlReadBudget* budget) {
     int32_t refs = vlUnpackNumber(io.s);
     if (refs > 0 && depth > vlMaxNestedDepth) vlRaiseError(doc->globals->mem, vlErrBadStream, 0);
     skipItems(io.s, refs, [&] {
@@ -194,7 +164,7 @@ void vlReadSubrefs(vlDoc* doc, vlFieldUnpacker& io, vlMemRef nestedRefs, vlMemRe
         vlMemRef subref = vlNewSubref(doc, parent);
         *static_cast<vlMemRef*>(vlAppendMemory(nestedRefs, 1, 0)) = subref;
         vlUnuseMemory(nestedRefs);
-        for (int32_t r = 0; r < records && hasValues(io.s); ++r) {
+        for (int32_t r = 0; r < records && vlUnpackHasValues(io.s); ++r) {
             if (r > 0) {
                 budget->charge(static_cast<int64_t>(sizeof(vlSubref)) + 256);
                 vlAddSubrefRecord(doc, subref);
@@ -214,7 +184,7 @@ void disposeBlockMemory(vlTextBlock& b, vlMemGlobals* mem) {
     b.text = b.lines = b.nestedRefs = nullptr;
 }
 
-void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
         for (int32_t i = 0; i < blocks.count(); ++i) disposeBlockMemory(blocks[i], doc->globals->mem);
@@ -238,7 +208,7 @@ void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* bu
 
 // The block whose text begins at the offset; a new one, in offset order,
 // when no block begins there.
-int32_t blockForText(vlDoc* doc, int32_t offset, RecordBudget* budget) {
+int32_t blockForText(vlDoc* doc, int32_t offset, vlReadBudget* budget) {
     int32_t n = vlGetMemoryCount(doc->blocks);
     int32_t at = n;
     {
@@ -260,7 +230,7 @@ int32_t blockForText(vlDoc* doc, int32_t offset, RecordBudget* budget) {
     return at;
 }
 
-void readBlockText(vlDoc* doc, vlFieldUnpacker& io, int32_t offset, RecordBudget* budget) {
+void readBlockText(vlDoc* doc, vlFieldUnpacker& io, int32_t offset, vlReadBudget* budget) {
     int32_t length = vlPeekBlockLength(io.s);
     if (length < 0) return;
     int32_t index = blockForText(doc, offset, budget);
@@ -271,14 +241,14 @@ void readBlockText(vlDoc* doc, vlFieldUnpacker& io, int32_t offset, RecordBudget
     blocks[index].text = text;
 }
 
-void readRuns(vlMemRef list, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readRuns(vlMemRef list, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     readList<vlStyleRun>(io.s, list, count, budget, [&](vlStyleRun& run, int32_t) {
         io.n32(run.offset);
         io.n16(run.index);
     });
 }
 
-void readStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     int16_t insert = 0;
     io.n16(insert);
     doc->insertStyle = static_cast<uint16_t>(insert);
@@ -288,6 +258,7 @@ void readStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* bu
         io.version = vlV1000E;
     }
     const vlStyleInfo& defaults = doc->globals->defaultStyle;
+    doc->readPositions |= vlReadStylePositions;
     int32_t n = readList<vlStyleInfo>(io.s, doc->styles, count, budget, [&](vlStyleInfo& s, int32_t) {
         vlStyleFields(io, s);
         std::memcpy(s.hooks, defaults.hooks, sizeof s.hooks);
@@ -298,7 +269,7 @@ void readStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* bu
     }
 }
 
-void readPars(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readPars(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     const vlParInfo& defaults = doc->globals->defaultPar;
     int32_t gridBorder = static_cast<int32_t>(doc->globals->gridBorder);
     int32_t n = readList<vlParInfo>(io.s, doc->pars, count, budget, [&](vlParInfo& p, int32_t) {
@@ -326,13 +297,13 @@ void readPars(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budg
     }
 }
 
-void readFonts(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readFonts(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     readList<vlFontInfo>(io.s, doc->fonts, count, budget, [&](vlFontInfo& f, int32_t) {
         vlFontFields(io, f, [&](char* name) { readName(io, doc, name); });
     });
 }
 
-void readShape(vlDoc* doc, vlShape shape, int16_t key, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readShape(vlDoc* doc, vlShape shape, int16_t key, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     if (shape == nullptr) return;
     int32_t n = readList<vlRect>(io.s, shape, count, budget, [&](vlRect& r, int32_t) { io.rect(r); });
     if (n < 2) {
@@ -346,7 +317,7 @@ void readShape(vlDoc* doc, vlShape shape, int16_t key, vlFieldUnpacker& io, int3
     }
 }
 
-void readSelection(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readSelection(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     int32_t n = readList<vlSelectPoint>(io.s, doc->selection, std::min(count, 2 * 0xFFFF), budget,
                                         [&](vlSelectPoint& p, int32_t) { vlSelectPointFields(io, p); });
     vlSetMemoryCount(doc->selection, n + 2);
@@ -355,7 +326,7 @@ void readSelection(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget*
     doc->selectCount = static_cast<uint16_t>(n / 2);
 }
 
-void readMarkedRanges(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readMarkedRanges(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     if (count == 0) {
         vlForceDisposeMemoryIfAny(doc->markedRanges);
         doc->markedRanges = nullptr;
@@ -368,7 +339,7 @@ void readMarkedRanges(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudg
     });
 }
 
-void readDocInfo(vlDoc* doc, vlFieldUnpacker& io, RecordBudget* budget) {
+void readDocInfo(vlDoc* doc, vlFieldUnpacker& io, vlReadBudget* budget) {
     vlDocInfo& info = doc->info;
     vlDocInfoFields(io, info);
     if (io.since(vlV10011)) {
@@ -386,7 +357,7 @@ void readDocInfo(vlDoc* doc, vlFieldUnpacker& io, RecordBudget* budget) {
     vlDocInfoTail(io, info);
 }
 
-void readValues(vlMemRef list, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readValues(vlMemRef list, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     if (list == nullptr) return;
     readList<int32_t>(io.s, list, count, budget, [&](int32_t& v, int32_t) { io.n32(v); });
 }
@@ -407,7 +378,7 @@ void skipFloatingObjects(vlDoc* doc, vlFieldUnpacker& io, int32_t count) {
     if (doc->exclusionValues != nullptr) vlSetMemoryCount(doc->exclusionValues, 0);
 }
 
-void readNamedStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readNamedStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     if (count == 0) return;
     readList<vlNamedStyle>(io.s, doc->namedStyles, count, budget, [&](vlNamedStyle& s, int32_t) {
         readName(io, doc, s.name);
@@ -417,7 +388,7 @@ void readNamedStyles(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudge
     });
 }
 
-void readAnchors(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* budget) {
+void readAnchors(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
     if (!io.since(vlV10017)) return;
     readList<vlAnchor>(io.s, doc->anchors, count, budget, [&](vlAnchor& a, int32_t) {
         uint16_t index = 0;
@@ -428,7 +399,7 @@ void readAnchors(vlDoc* doc, vlFieldUnpacker& io, int32_t count, RecordBudget* b
 }
 
 void vlReadLinks(vlDoc* doc, vlMemRef list, vlLinkProc proc, vlFieldUnpacker& io, int32_t count,
-               RecordBudget* budget) {
+               vlReadBudget* budget) {
     {
         vlUsing<vlLinkInfo> links(list);
         for (int32_t i = 0; i < links.count(); ++i) vlForceDisposeMemoryIfAny(links[i].longText);
@@ -660,12 +631,14 @@ void makeRunsSound(vlMemRef list, int32_t records, int32_t textSize) {
         n = 2;
     }
     vlUsing<vlStyleRun> runs(list);
+    // The first run starts the text before the others are measured against
+    // it: a run left at offset 0 behind it would be empty.
+    runs[0].offset = 0;
     int32_t kept = 1;
     for (int32_t i = 1; i < n - 1; ++i) {
         if (runs[i].offset > runs[kept - 1].offset && runs[i].offset <= textSize) runs[kept++] = runs[i];
     }
     runs[kept++] = runs[n - 1];
-    runs[0].offset = 0;
     runs[kept - 1].offset = textSize + 2;
     for (int32_t i = 0; i < kept; ++i) {
         if (runs[i].index >= records) runs[i].index = 0;
@@ -754,6 +727,34 @@ void notifyReadHandler(vlDoc* doc, vlMemRef list) {
 }
 
 
+// Keeps the measures a stream gave within what layout can add and multiply:
+// lengths within +-vlMaxStoredMeasure, the resolution they belong to within
+// what a device has.
+constexpr int32_t kMostDotsPerInch = 4800;
+
+void clampStoredMeasures(vlDoc* doc) {
+    auto clamp = [](int32_t& v) { v = vlClampStoredMeasure(v); };
+    for (int32_t* v : {&doc->storedScroll.h, &doc->storedScroll.v, &doc->scroll.h, &doc->scroll.v,
+                       &doc->visibleOrigin.h, &doc->visibleOrigin.v})
+        clamp(*v);
+    if ((doc->resolution >> 16) < 1 || (doc->resolution >> 16) > kMostDotsPerInch) doc->resolution = 0;
+    {
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        for (int32_t i = 0; i < styles.count(); ++i)
+            for (int32_t* v : {&styles[i].ascent, &styles[i].descent, &styles[i].leading}) clamp(*v);
+    }
+    vlUsing<vlParInfo> pars(doc->pars);
+    for (int32_t i = 0; i < pars.count(); ++i) {
+        vlParInfo& p = pars[i];
+        for (int32_t* v : {&p.leftIndent, &p.rightIndent, &p.firstIndent, &p.lineValues[0], &p.lineValues[1],
+                           &p.lineValues[2], &p.spaceBefore, &p.spaceAfter, &p.distances[0], &p.distances[1],
+                           &p.defaultTab, &p.table.columnWidth, &p.table.minRowHeight, &p.table.borderSpacing,
+                           &p.table.cellInset})
+            clamp(*v);
+        for (vlParItem& item : p.items) clamp(item.tab.position);
+    }
+}
+
 // Makes a document read from a stream sound and consistent, whatever the
 // stream held.  Runs after every read, also after an error.
 void fixUp(vlDoc* doc, vlMemRef list) {
@@ -786,11 +787,13 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     // until now.
     if (ds != nullptr && ds->relinkObjects != nullptr) {
         ds->relinkObjects(doc);
-    } else {
+    } else if (doc->readPositions & vlReadStylePositions) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i) styles[i].embedRef = nullptr;
     }
+    doc->readPositions = 0;
 
+    clampStoredMeasures(doc);
     // The resolution the stored measures belong to.
     int32_t current = doc->device.resolution;
     if (doc->resolution == 0) doc->resolution = current;
@@ -937,7 +940,7 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
     } end{&u};
     vlFieldUnpacker io{{}, &u, doc->version};
     int64_t size = ref != nullptr ? vlGetMemoryByteSize(ref) : 0;
-    RecordBudget budget{kBudgetBase + kBudgetPerByte * size, doc->globals->mem};
+    vlReadBudget budget{vlReadBudgetBase + vlReadBudgetPerByte * size, doc->globals->mem};
     int32_t count = std::max(*aux, 0);
     (void)length;
     switch (key) {
@@ -994,8 +997,8 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             if ((doc->docFlags & vlDocFloatingObjects) != 0) {
                 const vlDisplayServices* ds = doc->globals->display;
                 if (ds != nullptr && ds->readFloatingObjects != nullptr) {
-                    budget.charge(count);
-                    ds->readFloatingObjects(doc, io.s, count);
+                    doc->readPositions |= vlReadFloatingPositions;
+                    ds->readFloatingObjects(doc, io.s, count, &budget);
                 } else {
                     skipFloatingObjects(doc, io, count);
                 }
@@ -1005,10 +1008,7 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             return 1;
         case vlKeyObjects: {
             const vlDisplayServices* ds = doc->globals->display;
-            if (ds != nullptr && ds->readObjects != nullptr) {
-                budget.charge(count);
-                ds->readObjects(doc, io.s, count);
-            }
+            if (ds != nullptr && ds->readObjects != nullptr) ds->readObjects(doc, io.s, count, &budget);
             return 1;
         }
         case vlKeyNamedStyles:

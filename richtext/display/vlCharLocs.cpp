@@ -388,8 +388,8 @@ int32_t vlMeasureChunkLimit(vlDoc* doc, vlStyleWalk* walk) {
     int32_t width = p[1] - p[0];
     if (width < 0) width = -width;
     if (width < kMinCharWidth) width = kMinCharWidth;
-    int32_t limit = kChunkWidth / width;
-    return limit > kMaxChunk ? kMaxChunk : limit;
+    // A character wider than the chunk width is still measured, one at a time.
+    return std::clamp(kChunkWidth / width, 1, kMaxChunk);
 }
 
 void vlZeroWidthPositions(int32_t* positions, int16_t* types, int32_t count) {

@@ -261,7 +261,7 @@ int32_t vlStoredObjectPosition(vlDoc* doc, vlMemRef object);
 // Packs the list; returns how many objects it holds.
 int32_t vlWriteEmbedObjects(vlDoc* doc, vlPackState* state);
 // Reads count objects into the document's list of read objects.
-void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* state, int32_t count);
+void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* state, int32_t count, vlReadBudget* budget);
 // After reading: gives styles and floating objects the objects their stored
 // positions name (a position naming none is dropped), and disposes objects
 // that nothing took.

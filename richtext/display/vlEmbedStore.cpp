@@ -14,9 +14,6 @@
 
 namespace {
 
-// Stored positions are small numbers; a live link never is.
-constexpr intptr_t kMaxPosition = 0xFFFFFF;
-
 int16_t typeOf(const vlEmbedRef& o) { return int16_t(o.kind & vlEmbedTypeMask); }
 bool callerKeepsData(int16_t t) { return vlEmbedCallerKeepsData(t); }
 
@@ -90,16 +87,23 @@ int32_t vlWriteEmbedObjects(vlDoc* doc, vlPackState* s) {
     return int32_t(list.size());
 }
 
-void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
+void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudget* budget) {
     vlMemGlobals* mem = doc->globals->mem;
     if (!doc->storedObjects) doc->storedObjects = vlNewMemory(mem, sizeof(vlMemRef), 0, 4, 1);
-    for (int32_t i = 0; i < count; ++i) {
+    // Reading stops when the record's values run out: a count says nothing
+    // of how many objects the record holds.
+    for (int32_t i = 0; i < count && vlUnpackHasValues(s); ++i) {
+        vlUnpackMark before(s);
         uint32_t kind = uint32_t(vlUnpackNumber(s));
+        if (!before.passedBy(s)) break;
+        budget->charge(int64_t{sizeof(vlEmbedRef)} + int64_t{sizeof(vlMemRef)} + vlMemRecordOffset);
         int16_t type = int16_t(kind & vlEmbedTypeMask);
         // Made empty, then filled field by field: nothing is taken from the
         // data but what is checked here.
         vlMemRef ref = vlNewEmbedRef(mem, type, nullptr, 0, kind & ~uint32_t(vlEmbedHeld | vlEmbedTypeMask), 0, 0,
                                      vlEmbedHold::none);
+        const int32_t n = vlGetMemoryCount(doc->storedObjects);
+        vlReserveMemory(doc->storedObjects, n + 1);
         auto* slot = static_cast<vlMemRef*>(vlAppendMemory(doc->storedObjects, 1, 0));
         *slot = ref;
         vlUnuseMemory(doc->storedObjects);
@@ -126,6 +130,7 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
         if (length <= 0) continue;
         int32_t stored = vlPeekBlockLength(s);
         if (stored < 0) continue;
+        budget->charge(stored);
         std::string bytes(size_t(stored), '\0');
         vlUnpackBytes(s, bytes.data(), stored);
         if (type == 9) {
@@ -152,13 +157,13 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
 }
 
 void vlRelinkStoredObjects(vlDoc* doc) {
-    {
+    // Lists the read left alone keep their live links; in those it read,
+    // every link is a stored position, whatever its value.
+    if (doc->readPositions & vlReadStylePositions) {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i) {
             vlStyleInfo& s = styles[i];
             intptr_t position = reinterpret_cast<intptr_t>(s.embedRef);
-            // A style the read left alone keeps its live link.
-            if (position > kMaxPosition) continue;
             s.embedRef = nullptr;
             vlMemRef ref = named(doc, position);
             if (!ref) continue;
@@ -171,7 +176,7 @@ void vlRelinkStoredObjects(vlDoc* doc) {
             take(ref);
         }
     }
-    for (int32_t i = 0; i < vlCountFloatingObjects(doc); ++i) {
+    for (int32_t i = 0; (doc->readPositions & vlReadFloatingPositions) && i < vlCountFloatingObjects(doc); ++i) {
         vlMemRef f = vlGetFloatingObject(doc, i, nullptr);
         if (!f) continue;
         vlUsing<vlFloatingObject> rec(f);

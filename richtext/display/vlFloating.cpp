@@ -84,8 +84,8 @@ void drawOne(vlDoc* doc, vlFloatingObject* f, const vlRect* exclusion) {
 
 void vlFloatingObjectRects(vlDoc* doc, const vlFloatingObject* f, const vlRect* exclusion, vlRect* inner,
                            vlRect* outer) {
-    int32_t dh = exclusion->left - f->outer.left - doc->scroll.h;
-    int32_t dv = exclusion->top - f->outer.top - doc->scroll.v;
+    int32_t dh = vlSatSub(vlSatSub(exclusion->left, f->outer.left), doc->scroll.h);
+    int32_t dv = vlSatSub(vlSatSub(exclusion->top, f->outer.top), doc->scroll.v);
     if (inner) {
         *inner = f->inner;
         vlOffsetRect(inner, dh, dv);
@@ -142,7 +142,7 @@ namespace {
 
 // Calls each object's procedure with the verb; disposing frees the records.
 void callEach(vlDoc* doc, int16_t verb) {
-    vlPoint offset{-doc->scroll.v, -doc->scroll.h};
+    vlPoint offset{vlSatNeg(doc->scroll.v), vlSatNeg(doc->scroll.h)};
     int32_t n = vlCountFloatingObjects(doc);
     for (int32_t i = 0; i < n; ++i) {
         vlRect exclusion;
@@ -279,11 +279,19 @@ int32_t vlWriteFloatingObjects(vlDoc* doc, vlPackState* s) {
     return n;
 }
 
-void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* s, int32_t count) {
+void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudget* budget) {
     vlDisposeFloatingObjects(doc);
     makeObjectList(doc);
-    for (int32_t i = 0; i < count; ++i) {
+    // Reading stops when the record's values run out.
+    for (int32_t i = 0; i < count && vlUnpackHasValues(s); ++i) {
+        budget->charge(int64_t{sizeof(vlFloatingObject)} + int64_t{sizeof(vlMemRef)} + vlMemRecordOffset);
+        vlUnpackMark before(s);
         vlMemRef ref = vlReadFloatingObject(doc, s);
+        if (!before.passedBy(s)) {
+            vlDisposeMemory(ref);
+            break;
+        }
+        vlReserveMemory(doc->exclusionValues, vlGetMemoryCount(doc->exclusionValues) + 1);
         auto* slot = static_cast<vlMemRef*>(vlAppendMemory(doc->exclusionValues, 1, 0));
         *slot = ref;
         vlUnuseMemory(doc->exclusionValues);

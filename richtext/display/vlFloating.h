@@ -73,6 +73,6 @@ void vlMoveFloatingObject(vlDoc* doc, int32_t index, int32_t dh, int32_t dv);
 // The stored form of one object, and of the document's list (key 17 with
 // the floating-objects flag); reading replaces the list.
 int32_t vlWriteFloatingObjects(vlDoc* doc, vlPackState* state);
-void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* state, int32_t count);
+void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* state, int32_t count, vlReadBudget* budget);
 vlMemRef vlReadFloatingObject(vlDoc* doc, vlUnpackState* state);
 void vlWriteFloatingObject(vlDoc* doc, vlPackState* state, vlMemRef object);

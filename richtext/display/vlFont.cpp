@@ -337,10 +337,10 @@ void vlDefaultStyleInitProc(vlDoc* doc, vlStyleInfo* style, vlFontInfo* font) {
     }
     auto shift = [&](int16_t amount) {
         int32_t s = amount;
-        if (style->shiftMode == 1) s = (style->ascent + style->descent) * s / 100;
+        if (style->shiftMode == 1) s = vlSatMulDiv(vlSatAdd(style->ascent, style->descent), s, 100);
         return s;
     };
-    if (style->attr[vlWordSuperscript]) style->ascent += shift(style->attr[vlWordSuperscript]);
+    if (style->attr[vlWordSuperscript]) style->ascent = vlSatAdd(style->ascent, shift(style->attr[vlWordSuperscript]));
     if (font->scriptFlags & 0xA000)
         style->classFlags |= vlClassDoubleByte;
     else
@@ -349,7 +349,7 @@ void vlDefaultStyleInitProc(vlDoc* doc, vlStyleInfo* style, vlFontInfo* font) {
         style->classFlags |= vlClassRightToLeft;
     else
         style->classFlags &= ~uint32_t(vlClassRightToLeft);
-    if (style->attr[vlWordSubscript]) style->descent += shift(style->attr[vlWordSubscript]);
+    if (style->attr[vlWordSubscript]) style->descent = vlSatAdd(style->descent, shift(style->attr[vlWordSubscript]));
     int32_t extra = style->attr[vlWordDoubleUnderline] && !(doc->attributes & vlAttrPageLayout) ? 2 : 0;
     if (style->attr[vlWordOverline])
         style->ascent += extra;

@@ -409,18 +409,19 @@ void vlAddSegmentHeight(vlDoc* doc, vlLineBuildState* s, int16_t* ascent, int16_
         style = &effective;
     }
     const vlParInfo* par = s->walk->par;
-    int32_t a = style->ascent + style->extraAscent + s->borderAbove;
-    int32_t d = style->descent + s->borderBelow;
-    int32_t l = style->leading + style->extraLeading + (par && par->lineValues[0] > 0 ? par->lineValues[0] : 0);
-    if (style->extraLeading < 0) d = std::max(0, d + style->extraLeading);
+    int32_t a = vlSatAdd(vlSatAdd(style->ascent, style->extraAscent), s->borderAbove);
+    int32_t d = vlSatAdd(style->descent, s->borderBelow);
+    int32_t l = vlSatAdd(vlSatAdd(style->leading, style->extraLeading),
+                         par && par->lineValues[0] > 0 ? par->lineValues[0] : 0);
+    if (style->extraLeading < 0) d = std::max(0, vlSatAdd(d, style->extraLeading));
     if (l < 0) l = 0;
     int32_t raise = style->attr[vlWordSuperscript], lower = style->attr[vlWordSubscript];
     if (style->shiftMode == 1) {
-        raise = raise * (a + d) / 100;
-        lower = lower * (a + d) / 100;
+        raise = vlSatMulDiv(raise, vlSatAdd(a, d), 100);
+        lower = vlSatMulDiv(lower, vlSatAdd(a, d), 100);
     }
-    a += std::max(0, raise - lower);
-    d += std::max(0, lower - raise);
+    a = vlSatAdd(a, std::max(0, vlSatSub(raise, lower)));
+    d = vlSatAdd(d, std::max(0, vlSatSub(lower, raise)));
     if (nested) {
         a = std::max(a, nested->ascent);
         d = std::max(d, nested->descent);
@@ -481,18 +482,18 @@ void vlApplyIndents(vlDoc* doc, vlLineBuildState* s, vlRect* rect, const vlLineR
         const vlDisplayServices* ds = doc->globals->display;
         if (ds && ds->borderSpace) ds->borderSpace(par, &left, &right);
     } else if (par->firstIndent < 0) {
-        left += par->firstIndent;
+        left = vlSatAdd(left, par->firstIndent);
     }
     // A list item with a marker of kind 2, 5 or 6 makes room for the marker.
     if ((par->options & 0x1000) && (par->bulletKind == 2 || par->bulletKind == 5 || par->bulletKind == 6))
-        left += doc->globals->bulletSize + 5;
+        left = vlSatAdd(left, doc->globals->bulletSize + 5);
     left = std::max(0, left);
     right = std::max(0, right);
     if (!s->continuing) {
-        rect->left += left;
-        if (record->flags & vlLineParStart) rect->left += first;
+        rect->left = vlSatAdd(rect->left, left);
+        if (record->flags & vlLineParStart) rect->left = vlSatAdd(rect->left, first);
     }
-    rect->right -= right;
+    rect->right = vlSatSub(rect->right, right);
     if (rect->right < rect->left) rect->right = rect->left;
 }
 

@@ -113,8 +113,11 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
     int32_t extra = 0, below = 0, topExtra = 0, bottomExtra = 0;
     if (!s->inTable) {
         if (par->lineSpacing != 0) {
-            int32_t h = first->rect.bottom - first->rect.top;
-            extra += int16_t(vlFixMul(h * 65536, par->lineSpacing) >> 16) - h;
+            // The spaced height as the 16-bit value it is, whatever the
+            // stored spacing and height.
+            int32_t h = vlSatSub(first->rect.bottom, first->rect.top);
+            int64_t spaced = std::clamp<int64_t>(int64_t(h) * par->lineSpacing / 65536, INT16_MIN, INT16_MAX);
+            extra = vlSatAdd(extra, vlSatSub(int32_t(spaced), h));
         }
         const vlDisplayServices* ds = doc->globals->display;
         if ((par->table.borderWord || par->table.columnCount) && ds && ds->lineBorders) {

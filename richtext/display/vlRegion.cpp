@@ -46,7 +46,7 @@ private:
 
 vlPoint vlWindowPosition(const vlDoc* doc) {
     const vlPoint scroll = vlDrawScroll(doc);
-    return vlPoint{doc->device.originV - scroll.v, doc->device.originH - scroll.h};
+    return vlPoint{vlSatSub(doc->device.originV, scroll.v), vlSatSub(doc->device.originH, scroll.h)};
 }
 
 void vlShapeToRegion(vlShape shape, int32_t h, int32_t v, const vlScaleRecord* scale, int32_t inset, const vlRect* clip,

@@ -42,6 +42,18 @@ TEST_F(BankTool, CreateFillDumpVerify) {
     EXPECT_NE(tool({"dump", p}).out.find("chapter 4 (id 4): 1 questions"), std::string::npos);
 }
 
+TEST_F(BankTool, CommandsThatOnlyReadLeaveBothFilesAsTheyWere) {
+    std::string p = filled(1, 3, 1);
+    const std::string index = dir.file("b.i");
+    const std::string data = qwtest::readFile(p), indexBytes = qwtest::readFile(index);
+    for (std::vector<std::string> args : {std::vector<std::string>{"verify", p}, {"dump", p}, {"dump", p, "--pieces"}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(tool(args).exitCode, 0);
+        EXPECT_TRUE(qwtest::readFile(p) == data);
+        EXPECT_TRUE(qwtest::readFile(index) == indexBytes);
+    }
+}
+
 TEST_F(BankTool, AFullChapterAndTheLastChapterFit) {
     std::string p = filled(1, 400, 52);
     ASSERT_EQ(tool({"fill", p, "--chapters", "249", "--questions", "2"}).exitCode, 0);

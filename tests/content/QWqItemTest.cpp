@@ -9,6 +9,8 @@
 #include "content/QWbitMap.h"
 #include "content/QWclipboard.h"
 #include "content/QWtextFormat.h"
+#include "platform/draw/QWdrawMetafile.h"
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/gui/GkBitmaps.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlTextInsert.h"
@@ -21,7 +23,15 @@ namespace {
 // A PICT picture: size word, frame (top 10, left 20, bottom 110, right 320)
 // and a few opcodes.
 const std::string kPict = std::string("\x00\x40\x00\x0A\x00\x14\x00\x6E\x01\x40", 10) + "\x00\x11\x02\xFF\x0C\x00";
-const std::string kMetafileBits = "\x01\x00\x09\x00\x00\x03 metafile records of a drawing";
+// The bits of a metafile of a framed rectangle, as drawing records it.
+std::string metafileBits() {
+    auto rec = qwdraw::createMetafileContext();
+    rec->rectangle(0, 0, 40, 20);
+    qwdraw::MetafileHandle h = qwdraw::closeMetafile(std::move(rec));
+    std::string bits = qwdraw::metafileBytes(h);
+    qwdraw::deleteObject(h);
+    return bits;
+}
 
 std::string metafileHeader(int16_t mode, int16_t x, int16_t y) {
     std::string h(8, '\0');
@@ -110,7 +120,7 @@ protected:
         EXPECT_EQ(table.entries[3].pieceKind, kPieceGraphic);
         EXPECT_GT(table.entries[3].length, 0) << "bitmaps are stored compressed";
 
-        entry(4, kPieceMetafile, 4, 4, {compressed(metafileHeader(8, 2540, 1270) + kMetafileBits), true});
+        entry(4, kPieceMetafile, 4, 4, {compressed(metafileHeader(8, 2540, 1270) + metafileBits()), true});
 
         QWqItem answer(&b.dataFile(), 5, 0, &b, kElementAnswer);
         answer.createEmpty(kPieceRichText, nullptr);
@@ -172,7 +182,7 @@ TEST_F(ItemTest, EveryKindLoadsAndStoresBackByteForByte) {
     EXPECT_EQ(w, 30);
     EXPECT_EQ(h, 12);
     EXPECT_EQ(items[4]->metafile().mappingMode, 8);
-    EXPECT_EQ(items[4]->metafile().bits, kMetafileBits);
+    EXPECT_EQ(items[4]->metafile().bits, metafileBits());
     items[4]->getNativeSize(&w, &h);
     EXPECT_EQ(w, 96) << "2540 HIMETRIC units are an inch";
     EXPECT_EQ(h, 48);
@@ -246,7 +256,7 @@ TEST_F(ItemTest, OtherStoredFormsLoadAndStoreInTheProgramsForm) {
     ASSERT_GT(rich.prepareStore(nullptr), 0);
     const std::string storedDoc = expand(rich.preparedBytes());
     const std::string bmp = qwtest::buildBmp({"24 bits", 24, false, 0, false, 7, 5});
-    const std::string metafile = metafileHeader(8, 1270, 2540) + kMetafileBits;
+    const std::string metafile = metafileHeader(8, 1270, 2540) + metafileBits();
 
     const struct {
         const char* what;
@@ -285,9 +295,6 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     std::string lzwPict = compressed(kPict);
     std::string badStream = compressed("some text that compresses");
     badStream.resize(badStream.size() / 2);
-    std::string bmp = qwtest::buildBmp({"4 bits", 4, false, 0, false, 8, 4});
-    std::string badBmp = bmp;
-    badBmp[26] = 3;  // planes
     const struct {
         const char* what;
         uint8_t kind;
@@ -298,9 +305,6 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
         {"cut LZW stream", kPieceRichText, badStream, int32_t(badStream.size())},
         {"LZW that is no stored document", kPieceRichText, compressed("plain words"), 1},
         {"raw rich text that is no stored document", kPieceRichText, "plain words", 0},
-        {"damaged BMP", kPieceGraphic, badBmp, 0},
-        {"compressed damaged BMP", kPieceGraphic, compressed(badBmp), 1},
-        {"metafile shorter than its header", kPieceMetafile, "\x08\x00\x01", 0},
         {"piece beyond the body", kPiecePlainText, "words", -500},
         {"most negative length", kPiecePlainText, "words", INT32_MIN},
     };
@@ -334,6 +338,71 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     offset = start;
     EXPECT_TRUE(item.load(offset, start + int32_t(big.size()), t, 0));
     EXPECT_EQ(item.pict().size(), 200000u);
+}
+
+// Pictures that cannot be drawn load as damaged pictures: an empty frame of
+// the size their picture record gives, their stored bytes kept as they are.
+TEST_F(ItemTest, PicturesThatCannotBeDrawnKeepTheirBytesAndShowAsAFrame) {
+    QWqBank& b = newBank();
+    std::string badBmp = qwtest::buildBmp({"4 bits", 4, false, 0, false, 8, 4});
+    badBmp[26] = 3;  // planes
+    // A whole header and records whose sizes fit, the rectangle's cut short.
+    std::string badRecord = metafileBits();
+    const size_t rectangle = 18;
+    ASSERT_EQ(uint8_t(badRecord[rectangle + 4]), 0x1B);
+    badRecord[rectangle] = 4;  // four words: room for one corner value only
+    badRecord.erase(rectangle + 8, 6);
+    std::string noMetafile = metafileHeader(8, 2540, 1270) + "no records at all";
+    const struct {
+        const char* what;
+        uint8_t kind;
+        std::string stored;
+        int32_t length;  // 0: raw
+        int32_t width, height;
+    } cases[] = {
+        {"damaged BMP", kPieceGraphic, badBmp, 0, 32, 32},
+        {"compressed damaged BMP", kPieceGraphic, compressed(badBmp), 1, 32, 32},
+        {"metafile shorter than its header", kPieceMetafile, "\x08\x00\x01", 0, 32, 32},
+        {"bits that are no metafile", kPieceMetafile, compressed(noMetafile), 1, 96, 48},
+        {"a record that does not play", kPieceMetafile, compressed(metafileHeader(8, 2540, 1270) + badRecord), 1, 96, 48},
+    };
+    const int32_t start = 5 * 128;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
+        const int32_t length = c.length == 0 ? -int32_t(c.stored.size()) : int32_t(c.stored.size());
+        QWelementTable t = onePiece(c.kind, length);
+        QWqItem item(&b.dataFile(), 0, 0, &b, 1);
+        item.setElementBox(0, 0, 600);
+        int32_t offset = start;
+        ASSERT_TRUE(item.load(offset, start + int32_t(c.stored.size()), t, 0));
+        EXPECT_TRUE(item.pictureDamaged());
+        EXPECT_EQ(item.bitmap(), nullptr);
+        EXPECT_FALSE(item.metafilePicture().metafile) << "nothing to play";
+        EXPECT_EQ(item.renderBitMap(), nullptr);
+        EXPECT_EQ(item.layout(0, 0, 600), c.height);
+        int32_t w = 0, h = 0;
+        item.getDisplaySize(&w, &h);
+        EXPECT_EQ(w, c.width);
+        ASSERT_GE(item.prepareStore(nullptr), 0);
+        EXPECT_EQ(item.preparedEntry(), t.entries[0]) << "stored back as it was";
+        EXPECT_TRUE(item.preparedBytes() == c.stored);
+        std::string why;
+        std::string expanded = c.length == 0 ? c.stored : std::string();
+        if (c.length != 0) {
+            vlMemRef in = bytes(c.stored);
+            vlMemRef out = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+            ASSERT_EQ(b.codec().expand(in, out), 0);
+            expanded = contents(out);
+            vlDisposeMemory(in);
+            vlDisposeMemory(out);
+        }
+        EXPECT_FALSE(QWpictureDrawable(c.kind, expanded, &why));
+        EXPECT_FALSE(why.empty());
+    }
+    EXPECT_TRUE(QWpictureDrawable(kPieceMetafile, metafileHeader(8, 2540, 1270) + metafileBits()));
+    EXPECT_TRUE(QWpictureDrawable(kPieceGraphic, qwtest::buildBmp({"4 bits", 4, false, 0, false, 8, 4})));
+    EXPECT_TRUE(QWpictureDrawable(kPieceMetafile, ""));
 }
 
 // A one-character answer is left out only when loading gives it back.

@@ -6,10 +6,14 @@
 #include <set>
 #include <sstream>
 
+#include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
 #include "content/QWbitMap.h"
 #include "content/QWplainPage.h"
+#include "content/QWqItem.h"
 #include "content/QWquestion.h"
+#include "platform/draw/QWdrawMetafile.h"
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/gui/GkPort.h"
 #include "resources/QWpageMetrics.h"
 #include "richtext/core/vlGlobals.h"
@@ -104,6 +108,97 @@ TEST_F(QuestionDrawTest, ALongQuestionGoesOnOverTheNextPages) {
     const std::string png = dir.file("long.png");
     EXPECT_EQ(qwtest::runQwtool({"question", "show", path, "1", "1", png}).exitCode, 0);
     EXPECT_FALSE(qwtest::readFile(png).empty());
+}
+
+// A figure whose metafile's records do not play: it loads with the user
+// told, shows an empty frame, stores its bytes back as they were, and the
+// bank check finds it when it checks pictures.
+TEST_F(QuestionDrawTest, APictureThatCannotBeDrawnShowsAsAFrameAndIsKept) {
+    newBank();
+    std::string bits;
+    {
+        auto rec = qwdraw::createMetafileContext();
+        rec->rectangle(0, 0, 40, 20);
+        qwdraw::MetafileHandle h = qwdraw::closeMetafile(std::move(rec));
+        bits = qwdraw::metafileBytes(h);
+        qwdraw::deleteObject(h);
+    }
+    ASSERT_EQ(uint8_t(bits[18 + 4]), 0x1B) << "the rectangle comes first";
+    bits[18] = 4;  // room for one corner value only
+    bits.erase(18 + 8, 6);
+    // 2540 x 1270 HIMETRIC: 96 x 48 pixels.
+    const std::string piece = compressed(std::string("\x08\0\xEC\x09\xF6\x04\0\0", 8) + bits);
+    QWelementTable table;
+    table.count = 1;
+    table.itemType = kTypeFigure;
+    QWelementEntry& e = table.entries[0];
+    e.pieceKind = kPieceMetafile;
+    e.length = int32_t(piece.size());
+    e.scaleX = e.scaleY = 1000;
+    std::vector<QWstoredPiece> pieces = {{piece, true}};
+    bank->resetFigureIndex(1);
+    ASSERT_TRUE(bank->storeBody(QWitemKind::Figure, 1, table, pieces, QWnumberUse::New)) << bank->status();
+
+    QWbitMap page(816, 1056, GkBitDepth::Screen);
+    QWquestion q(bank.get(), QWdrawTarget(page, metrics));
+    messages.clear();
+    ASSERT_TRUE(q.loadFigure(1));
+    EXPECT_EQ(messages.ids(), std::vector<int>{1491});
+    EXPECT_TRUE(q.hasDamagedPicture());
+    q.layoutFigureOrHeader(nullptr);
+    EXPECT_EQ(drawOnBitmap(q, page, true, 0, 1056), 48);
+    EXPECT_EQ(inkRows(page), 48) << "a frame as tall as the picture";
+
+    q.setModified(true);
+    ASSERT_TRUE(q.storeFigure());
+    vlMemRef body = nullptr;
+    QWfigureIndex record;
+    ASSERT_TRUE(bank->readFigureData(1, body, record));
+    const std::string stored = contents(body);
+    vlDisposeMemory(body);
+    EXPECT_NE(stored.find(piece), std::string::npos) << "the picture's bytes are kept";
+
+    bank->close();
+    EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{}) << "the layout of the bank is sound";
+    std::vector<std::string> problems = QWverifyBank(path, nullptr, [](int kind, std::string_view bytes) {
+        std::string why;
+        return QWpictureDrawable(kind, bytes, &why) ? std::string() : why;
+    });
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("piece 0: metafile"), std::string::npos) << problems[0];
+    auto r = qwtest::runQwtool({"bank", "verify", path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("piece 0: metafile"), std::string::npos) << r.err;
+}
+
+// A question the bank cannot read is deleted as it is read: the tool says so
+// and fails rather than show an empty question.
+TEST_F(QuestionDrawTest, TheToolReportsAQuestionTheBankDeletedAsUnreadable) {
+    newBank();
+    {
+        QWquestion q(bank.get());
+        newQuestion(q, 1, kTypeEssay);
+        setText(q, 0, "Name the parts of a cell.");
+        ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
+    }
+    const int32_t table = bank->questionOffset(1);
+    ASSERT_GT(table, 0);
+    bank->close();
+    std::string data = qwtest::readFile(path);
+    data[size_t(table) + 5] = 1;  // the table's reserved byte: no longer its record's
+    const std::string indexPath = QWbankFilePath(path, "i"), index = qwtest::readFile(indexPath);
+    for (const char* command : {"text", "show"}) {
+        SCOPED_TRACE(command);
+        qwtest::writeFile(path, data);
+        qwtest::writeFile(indexPath, index);
+        std::vector<std::string> args = {"question", command, path, "1", "1"};
+        if (std::string(command) == "show") args.push_back(dir.file("q.png"));
+        auto r = qwtest::runQwtool(args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("the bank deleted it"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Name the parts"), std::string::npos);
+        EXPECT_NE(qwtest::readFile(indexPath), index) << "the question is gone from the bank";
+    }
 }
 
 }  // namespace

@@ -277,6 +277,30 @@ TEST(BmpImages, DamagedImagesAreRefused) {
     }
 }
 
+TEST(BmpImages, RunLengthImagesMustEndAndCoverAFairShareOfTheirPixels) {
+    // An 8-bit run-length coded BMP of the size with two colours and the bits.
+    auto rleFile = [](uint32_t width, uint32_t height, const std::string& bits) {
+        auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+        const uint32_t offBits = 14 + 40 + 8;
+        std::string f = "BM" + le32(offBits + uint32_t(bits.size())) + le32(0) + le32(offBits);
+        f += le32(40) + le32(width) + le32(height) + le16(1) + le16(8) + le32(1) + le32(uint32_t(bits.size()));
+        f += le32(0) + le32(0) + le32(2) + le32(0);
+        f += std::string("\0\0\0\0\xff\xff\xff\0", 8);
+        return f + bits;
+    };
+    std::string ended = std::string("\x04\x01\0\0\x04\x01", 6) + std::string("\0\x01", 2);
+    GkDib d;
+    std::string why;
+    EXPECT_TRUE(GkDib::fromBmpFile(rleFile(4, 2, ended), d, &why)) << why;
+    EXPECT_FALSE(GkDib::fromBmpFile(rleFile(4, 2, ended.substr(0, 6)), d, &why));
+    EXPECT_EQ(why, "compressed image without an end code");
+    std::string tiny(126, '\0');
+    tiny += std::string("\0\x01", 2);
+    EXPECT_FALSE(GkDib::fromBmpFile(rleFile(12548, 2052, tiny), d, &why)) << "134 bytes of bits, 25 million pixels";
+    EXPECT_EQ(why, "compressed image too small for its size");
+}
+
 TEST_F(RecordsTest, BitmapButtonsLoadTheirFaces) {
     GkRscArchiver ar;
     ASSERT_TRUE(ar.open(GkArchiver::kCreate, path));

@@ -99,14 +99,25 @@ TEST_F(SelectionToolTest, RebuildsTheSectionsByType) {
 }
 
 TEST_F(SelectionToolTest, TheLimitIsShownOnTheTerminal) {
-    // 499 records of question 1 of chapter 1.
+    // 499 different questions selected: those of two more chapters of 250.
+    auto fill = qwtest::runQwtool({"bank", "fill", bankPath, "--chapters", "2", "--questions", "250"});
+    ASSERT_EQ(fill.exitCode, 0) << fill.err;
+    QWqBank& bank = host.store;
+    ASSERT_TRUE(bank.open(bankPath, QWbankOpen::Quiet) && bank.loadChapterList());
     std::string b = qwtest::readFile(path);
-    for (size_t i = 0; i < 499; ++i) {
-        size_t at = 1462 + 10 * i;
-        putLe16(b, at, 1);
-        putLe16(b, at + 2, static_cast<int16_t>(chapter1Id));
-        b[at + 6] = static_cast<char>(kTypeEssay);
+    size_t n = 0;
+    for (int position = 2; position < 4; ++position) {
+        bank.readChapter(position);
+        for (const QWquestionEntry& q : bank.questions) {
+            if (n == 499) break;
+            size_t at = 1462 + 10 * n++;
+            putLe16(b, at, q.number);
+            putLe16(b, at + 2, static_cast<int16_t>(bank.currentChapterId()));
+            b[at + 6] = static_cast<char>(q.type);
+        }
     }
+    bank.close();
+    ASSERT_EQ(n, 499u);
     putLe16(b, 6, 499);
     putLe16(b, 560, 499);
     qwtest::writeFile(path, b);

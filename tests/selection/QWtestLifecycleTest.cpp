@@ -449,6 +449,39 @@ TEST_F(TestFileTest, ReconcilingDropsWhatTheBankNoLongerHas) {
     EXPECT_EQ(host.chapterChanges.back(), std::make_pair(current, 2));
 }
 
+TEST_F(TestFileTest, AQuestionSelectedTwiceIsSelectedOnce) {
+    makeBank();
+    std::vector<QWselectionRecord> records = {
+        record(1, chapter1Id, kTypeEssay, 0),
+        record(1, chapter2Id, kTypeEssay, 0),
+        record(1, chapter1Id, kTypeEssay, 1),  // the first one again: dropped
+    };
+    std::string path = writeTest(*this, host, dir.file("exam.tst"), records, 2);
+    bool opened = false;
+    auto test = openTest(path, &opened);
+    ASSERT_TRUE(opened);
+    EXPECT_THAT(messages.ids(), ElementsAre(1494));
+    const QWtestHeader& h = test->header();
+    ASSERT_EQ(h.numberInUse, 2);
+    EXPECT_EQ(h.selections[0].chapterId, chapter1Id);
+    EXPECT_EQ(h.selections[1].chapterId, chapter2Id);
+    EXPECT_EQ(h.blocks[0].questionCount, 2);
+    EXPECT_EQ(h.blocks[1].questionCount, 0);
+    ASSERT_EQ(test->droppedRecords().size(), 1u);
+    EXPECT_EQ(test->droppedRecords()[0].section, 1);
+    int16_t order[kMaxSelections];
+    int kind = 0, start = 0;
+    test->sectionOrderSettings(0, 0, kind, start);
+    EXPECT_EQ(test->orderSection(0, 0, order, kind, start), 2) << "printed once";
+    messages.answer(kAnswerNo);
+    EXPECT_TRUE(test->close());
+    host.store.close();  // the tool opens the bank itself
+    auto verify = qwtest::runQwtool({"test", "verify", path});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_NE(verify.out.find("drop chapterId " + std::to_string(chapter1Id) + " number 1"), std::string::npos)
+        << verify.out;
+}
+
 TEST_F(TestFileTest, CancellingTheDropLeavesTheTestUnopened) {
     makeBank();
     std::string path = writeTest(*this, host, dir.file("exam.tst"), {record(5, chapter1Id, kTypeEssay)});
@@ -525,6 +558,22 @@ TEST_F(TestFileTest, DamagedFilesAreRefusedOrRepaired) {
         }
         EXPECT_FALSE(test->isOpen());
     }
+}
+
+TEST_F(TestFileTest, TwoHeaderBlocksOnOneExtentLeaveTheLaterEmpty) {
+    makeBank();
+    std::string bytes = qwtest::readFile(writeTest(*this, host, dir.file("good.tst"), {record(1, chapter1Id, kTypeEssay)}, 2));
+    // Page header 2 (entry 17) names page header 1's block.
+    const size_t entry17 = kBlock16 + kBlockEntrySize;
+    bytes.replace(entry17 + 5, 9, bytes.substr(kBlock16 + 5, 9));
+    qwtest::writeFile(dir.file("shared.tst"), bytes);
+    bool opened = false;
+    auto test = openTest(dir.file("shared.tst"), &opened);
+    ASSERT_TRUE(opened);
+    EXPECT_THAT(messages.ids(), ElementsAre(1493));
+    EXPECT_TRUE(test->header().blocks[16].hasBlock());
+    EXPECT_FALSE(test->header().blocks[17].hasBlock());
+    EXPECT_TRUE(test->close());
 }
 
 TEST_F(TestFileTest, FixedTextsAreTerminatedInsideTheirFields) {

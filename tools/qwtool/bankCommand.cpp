@@ -16,6 +16,7 @@
 #include "bank/QWqBank.h"
 #include "content/QWqItem.h"
 #include "content/QWsampleFill.h"
+#include "platform/gui/GkLive.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -214,8 +215,15 @@ int dump(const QWtoolArgs& args) {
 int verify(const QWtoolArgs& args) {
     if (args.size() != 2) return QWtoolUsage(bankCommand);
     MemoryManager memory;
+    // Pictures are checked as drawing draws them.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gk::start();
     QWbankImage image;
-    std::vector<std::string> problems = QWverifyBank(bankPath(args[1]), &image);
+    std::vector<std::string> problems =
+        QWverifyBank(bankPath(args[1]), &image, [](int kind, std::string_view bytes) {
+            std::string why;
+            return QWpictureDrawable(kind, bytes, &why) ? std::string() : why;
+        });
     if (!problems.empty()) {
         for (const std::string& p : problems) std::fprintf(stderr, "qwtool: %s\n", toTerminal(p).c_str());
         return 1;

@@ -65,8 +65,11 @@ bool load(QWqBank& bank, QWquestion& q, const Request& r, int& exitCode) {
                               std::to_string(r.number));
         return false;
     }
-    if (!(r.figure ? q.loadFigure(r.number) : q.loadQuestion(r.number))) {
-        exitCode = QWtoolFail("the " + std::string(r.figure ? "figure" : "question") + " cannot be read");
+    // An item that cannot be read is deleted by the bank as it is read (the
+    // program's own rule); it comes back as a new, empty one, never shown.
+    if (!(r.figure ? q.loadFigure(r.number) : q.loadQuestion(r.number)) || q.isNew()) {
+        exitCode = QWtoolFail("the " + std::string(r.figure ? "figure" : "question") +
+                              " cannot be read; the bank deleted it");
         return false;
     }
     return true;

@@ -92,11 +92,15 @@ int render(const std::string& in, const std::string& out, int width) {
     dc->setViewportExt(static_cast<int>(w), static_cast<int>(ht));
     bool played = playMetafile(*dc, h);
     dc->selectBitmap(old);
-    bool written = writeBitmapPng(bitmap, out);
-    deleteObject(bitmap);
     deleteObject(h);
-    if (!played) return QWtoolFail(in + ": damaged metafile");
-    if (!written) return QWtoolFail("cannot write " + out);
+    // A refused file leaves no picture behind, not even a part of one.
+    bool written = played && writeBitmapPng(bitmap, out);
+    deleteObject(bitmap);
+    if (!played) return QWtoolFail(in + ": damaged metafile; nothing written");
+    if (!written) {
+        std::remove(out.c_str());
+        return QWtoolFail("cannot write " + out);
+    }
     return 0;
 }
 

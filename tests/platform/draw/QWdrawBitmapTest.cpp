@@ -141,6 +141,22 @@ TEST(Bitmap, RunLengthCodedImages) {
     deleteObject(b);
 }
 
+TEST(Bitmap, RunLengthDataMustEndAndCoverAFairShareOfItsImage) {
+    RgbQuad table[2] = {quad(0, 0, 0), quad(255, 255, 255)};
+    // Without its end code: cut short.
+    std::vector<uint8_t> unended{2, 1, 0, 0, 2, 1};
+    EXPECT_FALSE(createDIBitmap(header(2, 2, 8, kBiRle8, 2), table, unended.data(), unended.size()));
+    // 134 bytes that claim 12548 x 2052 pixels: refused before any image is made.
+    std::vector<uint8_t> tiny(134, 0);
+    tiny[132] = 0;
+    tiny[133] = 1;
+    EXPECT_FALSE(createDIBitmap(header(12548, 2052, 8, kBiRle8, 2), table, tiny.data(), tiny.size()));
+    // The same bytes for an image they can cover are an image.
+    BitmapHandle b = createDIBitmap(header(300, 300, 8, kBiRle8, 2), table, tiny.data(), tiny.size());
+    EXPECT_TRUE(b);
+    deleteObject(b);
+}
+
 TEST(Bitmap, DamagedImagesAreRefused) {
     RgbQuad table[2] = {quad(0, 0, 0), quad(255, 255, 255)};
     uint8_t data[8] = {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <random>
@@ -771,6 +772,29 @@ TEST(Header, HeadersThatDoNotDescribeTheirBytesAreRefused) {
     EXPECT_FALSE(createMetafile(""));
 }
 
+// The header is checked against the bytes kept, those up to the size it
+// gives: what is taken in is taken in again when written out.
+TEST(Header, TheBytesKeptAreTheBytesChecked) {
+    std::string good = Wmf().rec(meta::kRectangle, {10, 10, 0, 0}).bytes();
+    const std::string junk(40, '\x55');
+    // Junk past the declared size is no part of the metafile.
+    MetafileHandle h = createMetafile(good + junk);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(metafileBytes(h), good);
+    MetafileHandle again = createMetafile(metafileBytes(h));
+    EXPECT_TRUE(again);
+    deleteObject(again);
+    deleteObject(h);
+    // A largest record that fits only with the junk: the bytes kept do not
+    // hold it, so the metafile is refused rather than kept and lost later.
+    std::string claims = good + junk;
+    const uint32_t words = static_cast<uint32_t>(claims.size() / 2);
+    for (int i = 0; i < 4; ++i) claims[size_t(12 + i)] = static_cast<char>(words >> (8 * i));
+    std::string error;
+    EXPECT_FALSE(createMetafile(claims, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Damaged records.
 
@@ -967,6 +991,11 @@ TEST(Tool, DumpListsRecordsAndRenderWritesAPicture) {
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_FALSE(bad.err.empty());
     EXPECT_EQ(qwtest::runQwtool({"wmf", "render", dir.file("bad.wmf"), dir.file("b.png")}).exitCode, 1);
+    // A record that does not play: refused, and no picture is left behind.
+    qwtest::writeFile(dir.file("broken.wmf"), damaged(meta::kRectangle, std::string("\x01\x00", 2)));
+    auto broken = qwtest::runQwtool({"wmf", "render", dir.file("broken.wmf"), dir.file("broken.png")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("broken.png")));
     EXPECT_EQ(qwtest::runQwtool({"wmf", "render", dir.file("a.wmf"), dir.file("c.png"), "--width", "0"}).exitCode, 2);
 }
 

@@ -201,6 +201,28 @@ TEST_F(MemoryTest, GrowthReallocatesForCountPlusExtend) {
     EXPECT_EQ(g.bytesInUse - before, 17 * 2);
 }
 
+TEST_F(MemoryTest, ReservingAtLeastDoublesTheRoomAndKeepsTheCount) {
+    vlMemRef ref = vlNewMemory(&g, 8, 3, 4, 0);
+    EXPECT_EQ(roomOf(ref), 7);
+    vlReserveMemory(ref, 7);
+    EXPECT_EQ(roomOf(ref), 7) << "room enough: nothing moves";
+    vlReserveMemory(ref, 8);
+    EXPECT_EQ(roomOf(ref), 14 + 4);
+    EXPECT_EQ(vlGetMemoryCount(ref), 3);
+    vlReserveMemory(ref, 100);
+    EXPECT_EQ(roomOf(ref), 100 + 4) << "more than twice: what was asked";
+    // Appending one at a time grows the block a handful of times only.
+    vlMemRef list = vlNewMemory(&g, 8, 0, 4, 0);
+    int grown = 0;
+    for (int32_t i = 0; i < 100000; ++i) {
+        int64_t room = roomOf(list);
+        vlReserveMemory(list, i + 1);
+        grown += roomOf(list) != room;
+        vlSetMemoryCount(list, i + 1);
+    }
+    EXPECT_LE(grown, 20);
+}
+
 TEST_F(MemoryTest, CompactGivesBackTheSpareRoom) {
     vlMemRef ref = vlNewMemory(&g, 8, 10, 100, 0);
     int64_t before = g.bytesInUse;

@@ -117,6 +117,27 @@ TEST_F(CharLocsTest, LongBlocksAreMeasuredInChunks) {
     EXPECT_EQ(p[4000], 60000) << "chunks continue where the last one stopped";
 }
 
+TEST_F(CharLocsTest, ACharacterWiderThanAChunkIsMeasuredOneAtATime) {
+    vlDocRef ref = docWith("WWW");
+    vlStyleInfo style, mask;
+    vlFillStyleInfo(&style, 0);
+    vlFillStyleInfo(&mask, 0);
+    // Letters 15 wide with as much spacing as a style can add.
+    style.charSpacing = 0x7FFF << 16;
+    mask.charSpacing = -1;
+    vlSelectPair all{0, 3};
+    vlSetStyleInfo(ref, &all, &style, &mask, 0);
+    {
+        vlUsing<vlDoc> doc(ref);
+        vlWalkScope scope(doc.get(), 0, false);
+        ASSERT_EQ(vlMeasureChunkLimit(doc.get(), &scope.walk), 1);
+    }
+    std::vector<int32_t> p = positionsOf(ref);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[1], 15 + 0x7FFF);
+    EXPECT_EQ(p[3], 3 * p[1]);
+}
+
 TEST_F(CharLocsTest, HiddenTextHasNoWidthWhenSkipped) {
     vlDocRef ref = docWith("abcd");
     changeStyle(ref, 1, 3, [](vlStyleInfo* v, vlStyleInfo* m) {

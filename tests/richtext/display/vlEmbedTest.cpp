@@ -10,6 +10,7 @@
 #include "platform/system/QWsysMemory.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
@@ -22,6 +23,7 @@
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
+#include "tests/richtext/core/vlStoredStreams.h"
 #include "vlEngineFixture.h"
 
 namespace {
@@ -97,6 +99,13 @@ protected:
         vlUsing<vlEmbedRef> o(obj);
         return o->useCount;
     }
+    // The stream with the record of the key (which it holds) made anew.
+    static std::string withRecord(const std::string& stream, int16_t key, const std::string& data, int32_t aux) {
+        auto [at, n] = recordOf(stream, key);
+        EXPECT_NE(at, std::string::npos);
+        return stream.substr(0, at) + vlStoredTest::record(key, data, aux) + stream.substr(at + n);
+    }
+    static std::string recordData(const std::string& stream, int key) { return record(stream, key).substr(20); }
 };
 
 TEST_F(EmbedTest, ABitmapTakesTwoCharactersSharingItsWidthAndInsets) {
@@ -350,6 +359,65 @@ TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
     const uint8_t x[1] = {'x'};
     vlInsertText(copy, x, 1, 6, vlInsertModeData, 0, 0);
     EXPECT_EQ(objectAt(copy, 6), nullptr);
+}
+
+TEST_F(EmbedTest, AStoredObjectPositionIsNeverTakenForALiveLink) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    // The styles as stored, the object's style naming a position far past
+    // the objects there are, as large as an address.
+    std::string styles;
+    int32_t styleCount = 0;
+    {
+        vlMemRef out = vlNewMemory(&mem, 1, 0, 0, 0);
+        vlPackState s;
+        vlBeginPack(&s, out);
+        vlFieldPacker io{{}, &s};
+        vlUsing<vlDoc> d(doc);
+        vlPackNumber(&s, vlSize16, d->insertStyle);
+        vlUsing<vlStyleInfo> list(d->styles);
+        styleCount = list.count();
+        for (int32_t i = 0; i < list.count(); ++i) {
+            vlStyleInfo copy = list[i];
+            if (copy.embedRef != nullptr) copy.embedRef = reinterpret_cast<void*>(intptr_t{0x1000000});
+            vlStyleFields(io, copy);
+        }
+        vlEndPack(&s);
+        styles = vlStoredTest::bytesOf(out);
+        vlDisposeMemory(out);
+    }
+    std::string stored = storedForm(doc);
+    vlDocRef copy = readStoredForm(withRecord(stored, vlKeyStyles, styles, styleCount));
+    ASSERT_EQ(objectAt(copy, 1), nullptr) << "the style names no object";
+    std::string again = storedForm(copy);
+    EXPECT_FALSE(record(again, vlKeyStyles).empty());
+}
+
+TEST_F(EmbedTest, ObjectsStopWhereTheRecordsValuesEnd) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, 0);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 4, 4, 0, 0);
+    vlInsertEmbedRef(doc, picture(30, 10), -1, 0, nullptr, 0, 0);
+    std::string stored = storedForm(doc);
+    // The values of two objects under a count of sixty thousand.
+    std::string stream = withRecord(stored, vlKeyObjects, recordData(stored, vlKeyObjects), 60000);
+    // Every object made takes memory blocks: thousands of them are refused.
+    qwsys::memFaults::failNthAlloc(3000);
+    vlDocRef copy = nullptr;
+    uint16_t raised = vlCatchErrors(&mem, [&] { copy = readStoredForm(stream); });
+    qwsys::memFaults::reset();
+    ASSERT_EQ(raised, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(textOf(copy), "a[]b[]");
+    for (auto [offset, width] : {std::pair{1, 40}, std::pair{4, 30}}) {
+        vlMemRef obj = objectAt(copy, offset);
+        ASSERT_NE(obj, nullptr) << offset;
+        vlUsing<vlEmbedRef> o(obj);
+        EXPECT_EQ(o->width, width);
+    }
+    EXPECT_EQ(record(storedForm(copy), vlKeyObjects), record(stored, vlKeyObjects)) << "written back with its true count";
 }
 
 TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {

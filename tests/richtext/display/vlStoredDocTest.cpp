@@ -598,6 +598,29 @@ TEST_F(StoredDocTest, BlocksReadAreMarkedForLayoutAndRunsPastTheListGoToStyleZer
     EXPECT_TRUE(block.flags & 0x80);
 }
 
+TEST_F(StoredDocTest, RunsBeforeTheTextLeaveNoEmptyRunAndWriteBackAsRead) {
+    vlDocRef source = newDoc();
+    insert(source, "abc\rdef");
+    std::vector<Record> records = recordsOf(write(source));
+    // Runs from -1: the run at 0 after it is the text's first run.
+    Bytes runs = packed([](Values& v) { v.n32(-1).n16(0).n32(0).n16(0).n32(4).n16(0).n32(0x7FFFFFFF).n16(0); });
+    for (int16_t key : {vlKeyStyleRuns, vlKeyParRuns}) {
+        SCOPED_TRACE(key);
+        Bytes stream;
+        for (const Record& r : records) stream += r.key == key ? record(key, runs, 4) : record(r.key, r.data, r.aux);
+        vlDocRef doc = read(stream);
+        {
+            vlUsing<vlDoc> d(doc);
+            std::vector<vlStyleRun> list = runsOf(key == vlKeyStyleRuns ? d->styleRuns : d->parRuns);
+            ASSERT_GE(list.size(), 2u);
+            EXPECT_EQ(list[0].offset, 0);
+            for (size_t i = 1; i < list.size(); ++i) EXPECT_GT(list[i].offset, list[i - 1].offset) << i;
+        }
+        Bytes once = write(doc);
+        EXPECT_EQ(write(read(once)), once) << "write, read, write keeps the bytes";
+    }
+}
+
 TEST_F(StoredDocTest, OldStyleRecordsOf190BytesAreReadAsTheirOwnVersion) {
     // A 0x1000F stream whose style records have the 0x1000E layout: without
     // value 23, 190 bytes each.
