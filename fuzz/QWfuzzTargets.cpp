@@ -11,6 +11,7 @@ const std::vector<Target>& targets() {
         {"clipboard", clipboardContent}, {"help", helpFile},
         {"picturepaste", pastedMetafile},
         {"textimport", textImport},
+        {"docexport", documentExport},
     };
     return all;
 }
