@@ -225,8 +225,6 @@ int runShow(EditSession& s, const EditStep&) {
 
 }  // namespace
 
-std::string quotedText(const std::string& text) { return QWtoolQuoted(text); }
-
 std::string shownState(vlDocRef ref) {
     vlFlushTyping(ref);
     int32_t lo = 0, hi = 0;
