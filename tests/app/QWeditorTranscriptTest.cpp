@@ -241,6 +241,42 @@ TEST_F(EditorTranscript, TheSectionHeaderHasNoPrintChoice) {
     EXPECT_TRUE(hasText(r.err, "no control print"));
 }
 
+TEST_F(EditorTranscript, TableDialogsCheckTheirFieldsAndKeepAnUnchangedBorder) {
+    const qwtest::ProcessResult r = app(
+        "open question\nwait 300\nmenu Table/Insert Table...\n"
+        "set tableRowsEL 65\nclick okButton\nanswer ok\nset tableRowsEL 2\n"
+        "set tableLeftEL 4.001\nclick okButton\nanswer ok\nset tableLeftEL 4\nclick okButton\n"
+        // Only a bottom line, dotted, two wide.
+        "menu Table/Column Format...\nset tableColWidthEL 0.249\nclick okButton\nanswer ok\n"
+        "set tableColWidthEL 0.25\nclick topBorder\nclick leftBorder\nclick rightBorder\nclick DottedRB\n"
+        "set tableBorderWidthEL 2\nkey RETURN\n"
+        // Shown as it was set, and OK without changes keeps it.
+        "menu Table/Column Format...\nkey RETURN\nmenu Table/Column Format...\nkey ESCAPE\n"
+        "menu File/Exit\nanswer no\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 256 \"\\\"65\\\" is not valid, values allowed are 1 to 64.\"")) << r.out;
+    EXPECT_TRUE(hasText(r.out, "message 256 \"\\\"4.001\\\" is not valid, values allowed are 0 to 4"));
+    EXPECT_TRUE(hasText(r.out, "message 256 \"\\\"0.249\\\" is not valid, values allowed are 0.25 to 6"));
+    // The second and third openings of Column Format show the same column
+    // (the first line is Insert Table's).
+    std::istringstream in(r.out);
+    std::vector<std::string> shown;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("field ", 0) == 0 && (hasText(l, "RB radio") || hasText(l, "Border check") ||
+                                          hasText(l, "tableBorderWidthEL") || hasText(l, "inchesTB")))
+            shown.push_back(l);
+    ASSERT_EQ(shown.size(), 28u) << r.out;
+    const std::vector<std::string> expected = {
+        "field inchesTB text \"inches \"", "field SingleRB radio 0 \"Single\"", "field DottedRB radio 1 \"Dotted\"",
+        "field DoubleRB radio 0 \"Double\"", "field topBorder check 0 \"Top\"", "field botomBorder check 1 \"Bottom\"",
+        "field leftBorder check 0 \"Left\"", "field rightBorder check 0 \"Right\"",
+        "field tableBorderWidthEL edit \"2\" sel 1 1"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shown[10 + i], expected[i]);
+        EXPECT_EQ(shown[19 + i], expected[i]);
+    }
+}
+
 TEST_F(EditorTranscript, ALineTheWindowCannotTakeStopsTheReplay) {
     const qwtest::ProcessResult r = app("open question\nfly away\nshow\n");
     EXPECT_EQ(r.exitCode, 1);
