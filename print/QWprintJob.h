@@ -339,6 +339,8 @@ private:
     int breakPage(bool plain, int16_t renumber);
     QWoutputPage currentPageLabel() const;
     void finishSheet();
+    // The printer's sheet ends and the next begins; false when it failed.
+    bool endSheet();
     bool sheetUsed_ = false;
     bool sheetEnded_ = false;
     QWoutputPage sheetLabel_;

@@ -83,8 +83,17 @@ int QWprintJob::breakPage(bool plain, int16_t renumber) {
             reopenDeviceRecord();
         } else {
             if (page >= firstPage && page >= lastPage) return kBreakStop;
-            // The sheet ends when the next page to be drawn comes.
-            if (sheetUsed_) sheetEnded_ = true;
+            // A sheet that holds a page ends now when the next page is drawn;
+            // else when the next page to be drawn comes, so that pages laid
+            // out before the range leave no empty sheet.
+            const int next = renumber >= 0 ? renumber : page + 1;
+            if (sheetUsed_ || page >= firstPage) {
+                if (next >= firstPage) {
+                    if (!endSheet()) return kBreakStop;
+                } else {
+                    sheetEnded_ = true;
+                }
+            }
         }
         // A new page (and a preview's new port) starts in the device's font.
         port_->setFont(font);
@@ -100,17 +109,20 @@ int QWprintJob::breakPage(bool plain, int16_t renumber) {
 bool QWprintJob::claimPage() {
     if (page < firstPage || port_ == nullptr) return true;
     if (mode == kPrintPrinter && sheetEnded_) {
-        finishSheet();
-        sheetEnded_ = false;
-        if (!printer_->newPage()) {
-            runResult = kRunStop;
-            return false;
-        }
+        if (!endSheet()) return false;
         port_->setFont(font);
     }
     sheetUsed_ = true;
     sheetLabel_ = currentPageLabel();
     return true;
+}
+
+bool QWprintJob::endSheet() {
+    finishSheet();
+    sheetEnded_ = false;
+    if (printer_->newPage()) return true;
+    runResult = kRunStop;
+    return false;
 }
 
 QWoutputPage QWprintJob::currentPageLabel() const {
