@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPrintAbort.h"
+#include "resources/GkButtons.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"
@@ -21,10 +24,14 @@ using printtest::PdfWord;
 using printtest::PrintedRun;
 using printtest::TestPrintTest;
 
+// The lines of pdftotext's output (a page's form feed dropped).
 std::vector<std::string> linesOf(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.front() == '\f') l.erase(0, 1);
+        lines.push_back(l);
+    }
     return lines;
 }
 
@@ -435,6 +442,35 @@ TEST_F(TestPrintingTest, AStatisticsTableTallerThanThePageGoesOnUnderItsHeadings
     ASSERT_EQ(rows.size(), 53u);
     EXPECT_EQ(rows.front(), "None");
     EXPECT_EQ(rows.back(), "kw52");
+}
+
+TEST_F(TestPrintingTest, CancelInTheAbortWindowStopsTheRunAfterTheNextQuestion) {
+    makeQuizBank();
+    makeQuiz({{3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
+    version(1).printChapterNumbers = 1;
+    answerPrintDialog();
+    std::vector<QWoutputPage> pages;
+    {
+        QWprintJob job(app);
+        job.setPageObserver([&](const QWoutputPage& p) {
+            pages.push_back(p);
+            // Cancel is pressed while the first page goes out.
+            ASSERT_NE(job.abortWindow(), nullptr);
+            if (pages.size() == 1) gk::click(*job.abortWindow()->cancelButton());
+        });
+        job.mode = kPrintPrinter;
+        job.printSelectedVersions();
+        EXPECT_EQ(job.runResult, kRunStop);
+    }
+    // The question that began the second page is finished; nothing follows
+    // it, not even the key.
+    EXPECT_EQ(pages, pagesOf({{1, kPageQuestions, 1}, {1, kPageQuestions, 2}}));
+    const std::string text = pdfText();
+    int printed = 0;
+    for (int n = 1; n <= 12; ++n) printed += count(text, stem(kLongChapter, n));
+    EXPECT_EQ(tagsOf(text).size(), static_cast<size_t>(printed));
+    EXPECT_LT(printed, 12);
+    EXPECT_EQ(pdfPages(), 2);
 }
 
 // --- the preview --------------------------------------------------------------------------------
