@@ -232,8 +232,8 @@ void report() {
     }
     for (int i = 0; i < 2; ++i) {
         const RunResult& r = best[i];
-        std::printf("%s: %d pages in %.0f ms, %.0f pages per second\n", i == 0 ? "one chapter at a time" : "50 chapters",
-                    r.pages, r.seconds * 1000, r.pages / r.seconds);
+        std::printf("%s: %d pages in %.0f ms, %.0f pages per second\n",
+                    i == 0 ? "one chapter at a time" : "50 chapters", r.pages, r.seconds * 1000, r.pages / r.seconds);
     }
     std::printf("spread over 50 chapters / compact: ratio %.2f (goal at most 1.50)\n",
                 best[1].seconds / best[0].seconds);

@@ -55,7 +55,7 @@ int QWprintJob::setAnswerKeyColumn(int column, int titleString, int x, uint32_t 
 int QWprintJob::printAnswerKey() {
     pageKind = kPageKey;
     fileName = test != nullptr ? QWfileNameOf(test->path()) : std::string();
-    int16_t number = static_cast<int16_t>(std::max<int>(1, version.firstQuestion));
+    int16_t number = versionFirstNumber();
     // The key always shows the test's numbers.
     version.printExamNumbers = 0;
 
@@ -67,8 +67,9 @@ int QWprintJob::printAnswerKey() {
     x = setAnswerKeyColumn(0, kStrBankNumber, x, qwdraw::kDtCenter,
                            std::max(w, textWidth(bankTitle.substr(std::min(kBankTitleSecondLine, bankTitle.size())))));
     x = setAnswerKeyColumn(1, kStrTestNumber, x, qwdraw::kDtCenter, textWidth(testTitle.substr(0, kTitleFirstLine)));
-    static_cast<void>(setAnswerKeyColumn(2, kStrAnswer, x, qwdraw::kDtLeft,
-                                         std::max<int>(area.right - x, textWidth(answerTitle.substr(0, kTitleFirstLine)))));
+    static_cast<void>(
+        setAnswerKeyColumn(2, kStrAnswer, x, qwdraw::kDtLeft,
+                           std::max<int>(area.right - x, textWidth(answerTitle.substr(0, kTitleFirstLine)))));
 
     onFirstPage = true;
     const int started = startAnswerKeyPage();
@@ -159,7 +160,8 @@ int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number) {
         // An explanation goes into the answer column when the row's answer
         // could be; else at the question's own left edge.
         if (placed != 0 || !written)
-            static_cast<void>(q->drawExplanation(answerColumn.nameLeft, answerWidth, *port_, version.answerLocation, 0));
+            static_cast<void>(
+                q->drawExplanation(answerColumn.nameLeft, answerWidth, *port_, version.answerLocation, 0));
         if (drawQuestion(*q, kPartExplanation, &QWprintJob::startAnswerKeyPage) < 0) return 0;
     }
     return 1;
@@ -196,9 +198,9 @@ void QWprintJob::drawKeyColumnTitles() {
             // The one-line title stands on the second line.
             const bool oneLine = c == 2;
             if (oneLine) r.top += lineHeight;
-            port_->textInRect(QWgetString(column.titleString), r,
-                              column.nameAlignment | qwdraw::kDtNoPrefix |
-                                  (oneLine ? qwdraw::kDtSingleLine : qwdraw::kDtWordBreak));
+            port_->textInRect(
+                QWgetString(column.titleString), r,
+                column.nameAlignment | qwdraw::kDtNoPrefix | (oneLine ? qwdraw::kDtSingleLine : qwdraw::kDtWordBreak));
         }
     }
     area.top += 2 * lineHeight;
@@ -212,7 +214,7 @@ bool QWprintJob::printAnswerSheet() {
     pageKind = kPageSheet;
     firstPage = 1;
     // The sheet numbers its pages from the version's first.
-    if (pageBreakPlainTo(static_cast<int16_t>(std::max<int>(1, version.firstPage))) == kBreakStop) return false;
+    if (pageBreakPlainTo(versionFirstPage()) == kBreakStop) return false;
     runResult = kRunNext;
     onFirstPage = true;
     drawPageNumber(kNumberTop);
@@ -220,14 +222,15 @@ bool QWprintJob::printAnswerSheet() {
     drawHeaderItem(kAnswerSheetBlock);
     onFirstPage = false;
 
-    int16_t number = static_cast<int16_t>(std::max<int>(1, version.firstQuestion));
+    int16_t number = versionFirstNumber();
     bool first = true;
     // The printed list holds each section's questions together, in section
     // order.
     for (int i = 0; i < printedCount;) {
         const int section = testHeader->selections[printedList[static_cast<size_t>(i)].selection].section;
         int j = i + 1;
-        while (j < printedCount && testHeader->selections[printedList[static_cast<size_t>(j)].selection].section == section)
+        while (j < printedCount &&
+               testHeader->selections[printedList[static_cast<size_t>(j)].selection].section == section)
             ++j;
         if (!printSheetSection(number, i, j - i, section, first)) return false;
         first = false;
@@ -264,7 +267,8 @@ bool QWprintJob::printSheetSection(int16_t& number, int firstRecord, int count, 
             port_->textInRect(std::to_string(number) + suffix, line, kOneLine | qwdraw::kDtRight);
             std::string marks;
             if (r.type == kTypeMultipleChoice) {
-                for (int j = 1; j <= r.choices; ++j) marks += QWlabelText(bank->answerLabel(kTypeMultipleChoice, j)) + "  ";
+                for (int j = 1; j <= r.choices; ++j)
+                    marks += QWlabelText(bank->answerLabel(kTypeMultipleChoice, j)) + "  ";
             } else if (r.type == kTypeTrueFalse) {
                 marks = "T  F";
             }

@@ -67,13 +67,13 @@ struct QWoutputPage {
 // One question output in the current version, for the answer key and the
 // answer sheet (16 bytes).
 struct QWprintedRecord {
-    int16_t selection = 0;      // selection-record index
-    uint8_t answer[4] = {};     // a label of up to 4 characters, or 0 and the choice position (64: none)
-    uint8_t keyWord = 0;        // 0 none
-    uint8_t difficulty = 0;     // 0 none
-    uint8_t figure = 0;         // 0 none
-    uint8_t type = 0;           // QWquestionType
-    uint8_t choices = 0;        // Multiple Choice only
+    int16_t selection = 0;   // selection-record index
+    uint8_t answer[4] = {};  // a label of up to 4 characters, or 0 and the choice position (64: none)
+    uint8_t keyWord = 0;     // 0 none
+    uint8_t difficulty = 0;  // 0 none
+    uint8_t figure = 0;      // 0 none
+    uint8_t type = 0;        // QWquestionType
+    uint8_t choices = 0;     // Multiple Choice only
     uint8_t reserved[5] = {};
 };
 
@@ -157,6 +157,10 @@ public:
     // question numbers from the version's first, the top page number and
     // the running headers of a first page.  False when the printer failed.
     [[nodiscard]] bool startVersion();
+    // The version's first page number and first question number, as a
+    // damaged test file's are printed: within 1-9999.
+    int16_t versionFirstPage() const;
+    int16_t versionFirstNumber() const;
     // The page now at hand is to be drawn when it lies in the printed
     // range: on the printer a sheet that holds an earlier page ends first.
     // False when the printer failed.

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kStrPageNumber = 16;
 constexpr int kStrVersionSuffix = 17;
+// Page and question numbers of a damaged test file are kept below this.
+constexpr int kLargestNumber = 9999;
 // A section header item draws as a whole question without labels.
 constexpr int kPartHeader = 5;
 
@@ -144,9 +146,17 @@ void QWprintJob::showLastPreviewPage() {
     runResult = static_cast<uint8_t>(preview()->answer());
 }
 
+int16_t QWprintJob::versionFirstPage() const {
+    return static_cast<int16_t>(std::clamp<int>(version.firstPage, 1, kLargestNumber));
+}
+
+int16_t QWprintJob::versionFirstNumber() const {
+    return static_cast<int16_t>(std::clamp<int>(version.firstQuestion, 1, kLargestNumber));
+}
+
 bool QWprintJob::startVersion() {
-    page = static_cast<int16_t>(std::max<int>(1, version.firstPage));
-    nextNumber = static_cast<int16_t>(std::max<int>(1, version.firstQuestion));
+    page = versionFirstPage();
+    nextNumber = versionFirstNumber();
     runResult = kRunNext;
     pageKind = kPageQuestions;
     if (!claimPage()) return false;
@@ -219,8 +229,7 @@ void QWprintJob::drawRunningHeaders() {
 }
 
 void QWprintJob::drawHeaderItem(int block) {
-    if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0)
-        return;
+    if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0) return;
     QWheaderQuestion header(bank, test, drawTarget());
     if (!header.loadHeader(block, referenceHandle)) return;
     header.layoutFigureOrHeader(port_);

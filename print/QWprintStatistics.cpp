@@ -124,8 +124,8 @@ int QWprintJob::printStatistics(int kind) {
 
     const bool ofBank = kind != 0;
     const std::string name = ofBank ? QWfileNameOf(bank->dataPath()) : QWfileNameOf(test->path());
-    const std::string title = QWfillPattern(QWgetString(kStrTitle), {QWgetString(ofBank ? kStrOfBank : kStrOfTest),
-                                                                    name, std::to_string(statisticsTotal)});
+    const std::string title = QWfillPattern(
+        QWgetString(kStrTitle), {QWgetString(ofBank ? kStrOfBank : kStrOfTest), name, std::to_string(statisticsTotal)});
     const uint32_t centred = kOneLine | qwdraw::kDtCenter;
     if (page >= firstPage) port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight}, centred);
     area.top += 3 * lineHeight / 2;
@@ -134,7 +134,8 @@ int QWprintJob::printStatistics(int kind) {
         const int to = bankSettings.rangeMode != 0 ? bankSettings.toChapter : bank->chapterCount - 1;
         std::string range = std::string(QWgetString(kStrChapter)) + chapterTitle(from);
         if (to > from) range += std::string(QWgetString(kStrThrough)) + chapterTitle(to);
-        if (page >= firstPage) port_->textInRect(range, {area.left, area.top, area.right, area.top + lineHeight}, centred);
+        if (page >= firstPage)
+            port_->textInRect(range, {area.left, area.top, area.right, area.top + lineHeight}, centred);
         area.top += 3 * lineHeight / 2;
     }
     drawStatisticsHeadings();
@@ -151,7 +152,8 @@ int QWprintJob::printStatistics(int kind) {
             drawStatisticsHeadings();
         }
         const GkRectangle line{area.left, area.top, area.right, area.top + lineHeight};
-        if (r < statisticsRows(kKeyWordColumn)) drawStatisticsRow(kKeyWordColumn, r, keyWordCounts[static_cast<size_t>(r)], line);
+        if (r < statisticsRows(kKeyWordColumn))
+            drawStatisticsRow(kKeyWordColumn, r, keyWordCounts[static_cast<size_t>(r)], line);
         if (r < statisticsRows(kDifficultyColumn))
             drawStatisticsRow(kDifficultyColumn, r, difficultyCounts[static_cast<size_t>(r)], line);
         if (r < kTypeSlots) drawStatisticsRow(kTypeColumn, r, typeCounts[static_cast<size_t>(r)], line);

@@ -74,8 +74,7 @@ void QWprintJob::printSelectedVersions() {
         versionsPrinted = static_cast<int16_t>(versionsPrinted + 1);
         pageKind = kPageQuestions;
         // Every version after the first starts on a new page.
-        if (versionsPrinted > 1 && pageBreakPlainTo(static_cast<int16_t>(std::max<int>(1, version.firstPage))) ==
-                                       kBreakStop) {
+        if (versionsPrinted > 1 && pageBreakPlainTo(versionFirstPage()) == kBreakStop) {
             going = false;
             break;
         }
@@ -103,8 +102,8 @@ bool QWprintJob::printVersion() {
     resetPrintedList();
     if (!startVersion()) return false;
     const int lineHeight = port_->fontHeight();
-    const bool firstPageOnly = testHeader->blocks[kPageHeader1Block].printPlace != 0 ||
-                               testHeader->blocks[kPageHeader2Block].printPlace != 0;
+    const bool firstPageOnly =
+        testHeader->blocks[kPageHeader1Block].printPlace != 0 || testHeader->blocks[kPageHeader2Block].printPlace != 0;
     // A first page that only its headers hold.
     if (firstPageOnly && area.height() < kFirstPageLines * lineHeight && newPage() == kBreakStop) return false;
     questionsOnPage = 0;
@@ -148,8 +147,7 @@ namespace {
 
 // One past the number of the last question of the group that begins at
 // order[k] with figure f of chapter chapterId (numbered `number`).
-int groupEnd(const QWselectionRecord* records, const int16_t* order, int n, int k, int f, int chapterId,
-             int number) {
+int groupEnd(const QWselectionRecord* records, const int16_t* order, int n, int k, int f, int chapterId, int number) {
     int j = k + 1;
     while (j < n && records[order[j]].figure == f && records[order[j]].chapterId == chapterId) ++j;
     return number + (j - k);
@@ -234,8 +232,7 @@ bool QWprintJob::printSection(int n, int section, bool first) {
 
         // Keep a figure, its line and its first question together.
         const int32_t together = figureHeight + question.height() + infoHeight;
-        if (questionsOnPage > 0 && area.height() < together && together <= pageRect.height() &&
-            newPage() == kBreakStop)
+        if (questionsOnPage > 0 && area.height() < together && together <= pageRect.height() && newPage() == kBreakStop)
             return false;
 
         if (figure) {
@@ -279,8 +276,8 @@ void QWprintJob::drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumb
         left = metrics().screenToPrinter(left);
         width = metrics().screenToPrinter(width);
     }
-    const std::string text = QWfillPlaceholders(
-        QWgetString(kStrGroupInfo), {std::to_string(firstNumber), std::to_string(lastNumber), {}, {}});
+    const std::string text = QWfillPlaceholders(QWgetString(kStrGroupInfo),
+                                                {std::to_string(firstNumber), std::to_string(lastNumber), {}, {}});
     const GkRectangle r{left, area.top, left + width, area.top + height};
     port_->textInRect(text, r, qwdraw::kDtWordBreak | qwdraw::kDtNoPrefix);
 }

@@ -121,9 +121,7 @@ int count(const std::string& text, const std::string& word) {
 class TestPrintingTest : public TestPrintTest {
 protected:
     // A test mixing the three chapters, selected out of order.
-    void mixedQuiz() {
-        makeQuiz({{3, {5, 1, 12}}, {1, {3, 9, 1, 4}}, {2, {2, 7}}, {3, {2}}});
-    }
+    void mixedQuiz() { makeQuiz({{3, {5, 1, 12}}, {1, {3, 9, 1, 4}}, {2, {2, 7}}, {3, {2}}}); }
 };
 
 // --- order and scrambling -------------------------------------------------------------------
@@ -246,8 +244,8 @@ TEST_F(TestPrintingTest, ALinkedFigurePrintsOnceAboveItsGroupWithItsLine) {
         const auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "fig2f1"), 1);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "fig2f2"), 1);
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Use", 0) == 0; }),
-                  1);
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Use", 0) == 0; }), 1);
         EXPECT_EQ(at(c.line) + 1, at("fig2f1"));
         EXPECT_EQ(at("fig2f1") + 1, at(c.first));
         // A single linked question has its figure without the line.
@@ -345,7 +343,8 @@ TEST_F(TestPrintingTest, APrintedRangeLeavesOutThePagesBeforeAndAfterIt) {
     ASSERT_EQ(static_cast<int>(run.text.size()), pdfPages());
     ASSERT_EQ(run.text.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        const std::string number = "Page " + std::to_string(expected[i].number) + ", v" + std::to_string(expected[i].version);
+        const std::string number =
+            "Page " + std::to_string(expected[i].number) + ", v" + std::to_string(expected[i].version);
         EXPECT_TRUE(hasLine(run.text[i], number)) << i << "\n" << run.text[i];
     }
     EXPECT_EQ(count(textOf(run, 2, kPageQuestions), "s3q01"), 0);

@@ -48,10 +48,14 @@ bool parse(const QWtoolArgs& args, Request& r) {
 
 const char* kindName(QWpageKind kind) {
     switch (kind) {
-        case kPageQuestions: return "questions";
-        case kPageKey: return "key";
-        case kPageSheet: return "sheet";
-        case kPageStatistics: return "statistics";
+        case kPageQuestions:
+            return "questions";
+        case kPageKey:
+            return "key";
+        case kPageSheet:
+            return "sheet";
+        case kPageStatistics:
+            return "statistics";
     }
     return "?";
 }
