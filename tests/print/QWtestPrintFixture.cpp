@@ -118,6 +118,10 @@ void TestPrintTest::storeEssay(int n, const std::string& text, const std::string
         const int a = elementOfKind(q, kElementAnswer);
         ASSERT_GE(a, 0);
         setText(q, a, answer);
+        // An explanation beside the answer: "exp" and the answer's marker.
+        const int e = elementOfKind(q, kElementExplanation);
+        ASSERT_GE(e, 0);
+        setText(q, e, "exp" + answer.substr(3));
     }
     ASSERT_EQ(q.validate(0), 0);
     ASSERT_TRUE(q.storeQuestion(-1, -1, static_cast<int8_t>(figure), -1));

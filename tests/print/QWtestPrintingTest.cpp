@@ -223,6 +223,12 @@ TEST_F(TestPrintingTest, ScrambledChoicesAndTheKeyNameTheChoiceThatHoldsTheAnswe
         EXPECT_EQ(rows[7].answer, "F");
         EXPECT_EQ(rows[8].answer, "ans1q09");
     }
+    // Explanations follow their answers in the key.
+    version(1).printExplanations = 1;
+    const auto lines = linesOf(textOf(print(), 1, kPageKey));
+    const auto answer = std::find(lines.begin(), lines.end(), "1 9 9 ans1q09");
+    ASSERT_NE(answer, lines.end());
+    EXPECT_EQ(*(answer + 1), "exp1q09");
 }
 
 // --- figures and tags -------------------------------------------------------------------------
