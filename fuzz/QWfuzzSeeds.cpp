@@ -30,9 +30,11 @@
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlLinks.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -68,9 +70,23 @@ std::string compressed(std::string_view text) {
     return s;
 }
 
-// A document of the text with its first word bold, in the clipboard form or
-// (bankKeys) with the keys a bank piece carries.
-std::string storedDocument(std::string_view text, bool bankKeys) {
+// The document in the stored form with the keys (null: every key, then the
+// end record, the clipboard form).
+std::string clipboardForm(vlDocRef doc, const int16_t* keys, uint16_t count) {
+    vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+    int32_t position = 0;
+    int32_t code = vlWriteDoc(doc, &position, keys, count, vlMemoryWriteProc, target, 0);
+    if (code == 0 && !keys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+    require(code == 0, "the document could not be written");
+    std::string out = bytesOf(target);
+    vlDisposeMemory(target);
+    return out;
+}
+
+// A document of the text with its first word bold, changed further by
+// change(doc), in the stored form with the keys (null: the clipboard form).
+template <typename Change>
+std::string storedDocumentOf(std::string_view text, Change change, const int16_t* keys, uint16_t count) {
     vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
     require(doc != nullptr, "no document");
     std::string out;
@@ -88,19 +104,52 @@ std::string storedDocument(std::string_view text, bool bankKeys) {
         mask.attr[vlWordBold] = -1;
         vlSelectPair first{0, std::min<int32_t>(size, 5)};
         vlSetStyleInfo(doc, &first, &style, &mask, 0);
-        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
-        int32_t code = bankKeys ? vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0)
-                                : vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0 && !bankKeys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        require(code == 0, "the document could not be written");
-        out = bytesOf(target);
-        vlDisposeMemory(target);
+        change(doc);
+        out = clipboardForm(doc, keys, count);
     });
     require(raised == 0, "making a document failed");
     vlDisposeDoc(doc);
     return out;
+}
+
+// A document of the text with its first word bold, in the clipboard form or
+// (bankKeys) with the keys a bank piece carries.
+std::string storedDocument(std::string_view text, bool bankKeys) {
+    static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
+    return storedDocumentOf(text, [](vlDocRef) {}, bankKeys ? kBankKeys : nullptr, bankKeys ? 5 : 0);
+}
+
+// A document of what the export filters write in their own ways: a bold
+// word, a centred paragraph with markup characters, a bitmap object, a link
+// and a table of two rows.
+std::string formattedDocument() {
+    auto change = [](vlDocRef doc) {
+        vlParInfo par, parMask;
+        vlFillParInfo(&par, 0);
+        vlFillParInfo(&parMask, 0);
+        par.alignment = 1;
+        parMask.alignment = -1;
+        vlSelectPair second{8, 9};
+        vlSetParInfo(doc, &second, &par, &parMask, 0);
+        vlLinkInfo link;
+        vlInitSourceLink(doc, &link);
+        link.begin = 27;
+        link.end = 31;
+        {
+            vlUsing<vlDoc> d(doc);
+            vlSetLinkName(d.get(), &link, "page#part", 9);
+            require(vlInsertLink(d.get(), d->sourceLinks, &link), "the link was not added");
+        }
+        vlMemRef bitmap = vlNewBitmapRecord(&vlMainMemGlobals, 3, 2, 24);
+        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 5, bitmap, 0, 0, 0, 0, vlEmbedHold::none);
+        vlDisposeMemory(bitmap);
+        vlSetSelection(doc, 8, 8, 0, 0);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlTableFormat table{};
+        table.columnCount = 2;
+        vlInsertTable(doc, vlGetTextSize(doc), &table, 2, 0);
+    };
+    return storedDocumentOf("Heading\rA <b> & c:d {e} \xE9 link\r", change, nullptr, 0);
 }
 
 // The bank written back as a 6.2.x bank (version 14): old chapter records
@@ -195,7 +244,6 @@ std::string shellLink(const std::string& localPath) {
     put32(0);
     return b;
 }
-
 
 // A picture recorded from drawing calls: lines, a filled rectangle, text
 // and a blit of a small bitmap.
@@ -324,6 +372,7 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     seeds["lzw"] = {compressed(""), compressed("a"), compressed(sentence), compressed(std::string(600, 'x') + sentence)};
     seeds["storeddoc"] = {storedDocument("Short.\r", false), storedDocument(sentence, false),
                           storedDocument(sentence, true)};
+    seeds["docexport"] = {storedDocument(sentence, false), storedDocument(sentence, true), formattedDocument()};
     {
         const std::string path = scratchFile("seed.vrf");
         GkRscArchiver ar;
@@ -363,6 +412,11 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
         clip.yExt = 2117;
         seeds["wmf"] = {qwdraw::metafileBytes(picture), qwdraw::placeableMetafileBytes(picture),
                         qwdraw::metafilePictureBytes(clip)};
+        // Pasted with its size, and without one as some programs give it.
+        qwdraw::MetafilePicture unsized = clip;
+        unsized.mapMode = qwdraw::kMapText;
+        unsized.xExt = unsized.yExt = 0;
+        seeds["picturepaste"] = {qwdraw::metafilePictureBytes(clip), qwdraw::metafilePictureBytes(unsized)};
         const std::string document = documentWithPicture(picture);
         seeds["docuse"] = {storedDocument(sentence, false), document};
         seeds["clipboard"].push_back(clipboardInput({{2, document}, {4, std::string("Plain words\r\n", 13) + '\0'}}));
@@ -377,6 +431,15 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     seeds["help"] = {"<html><body><h2>Making a test</h2><p>Choose <b>New Test</b> &amp; pick a bank.</p>"
                      "<h2>Printing</h2><ul><li>Print &lt;all&gt; versions</li></ul></body></html>"};
     seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};
+    // Tagged import text as the format's examples give it.
+    seeds["textimport"] = {
+        "Before the first tag\r\n\\ES Q 5\r\nAn essay\r\n\\SA\r\nShort?\r\n\\ANSWER\r\nYes\r\n\\E\r\nBecause\r\n",
+        "\\MC C 3.b Q 7 K c D 2 Sc D A B\r\nWhat is 2+2?\r\nA. 3\r\nB. 4\r\nC. 5\r\nD. 6\r\n\\ANSWER B\r\nNext\r\n"
+        "A) x\r\nB) y\r\n\\MQ C 4\r\nMatch\r\nA. l\r\nA. r\r\nB. l\r\nB. r\r\n",
+        "\\ES REMOVELINEBREAKS Q 1\r\nA hyph-\r\nenated word\r\n\r\n  indented\r\n\\MC P \"(\" S \"):\" Sc ALL\r\n\r\n(A): \r\n"
+        "(B): two\r\n\\OMIT\r\nskipped\r\n\\TF Q 400 K 30 D 52\r\nTrue?\r\n\\A X\r\nT\r\n\\FB\r\nGap\r\n\\STOP\r\n",
+        "No tag at a line start \\ES\r\n",
+    };
 
     for (const auto& [target, inputs] : seeds) {
         std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,8 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredReader.h"
 #include "richtext/display/vlDisplayServices.h"
 
 namespace qwfuzz {
@@ -109,6 +112,19 @@ void broken(const char* what) {
     std::fprintf(stderr, "qwfuzz: %s\n", what);
     std::fflush(stderr);
     std::abort();
+}
+
+int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size) {
+    vlMemGlobals* g = &vlMainMemGlobals;
+    doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    vlMemRef source = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0);
+    if (size > 0) std::memcpy(vlUseMemory(source), bytes, size);
+    vlUnuseMemory(source);
+    int32_t position = 0;
+    int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
+    vlDisposeMemory(source);
+    return code;
 }
 
 }  // namespace qwfuzz

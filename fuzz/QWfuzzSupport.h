@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "richtext/core/vlDoc.h"
+
 namespace qwfuzz {
 
 // The GUI layer (offscreen), memory manager, rich-text engine and display
@@ -30,5 +32,8 @@ void silenceMessages();
 inline void require(bool ok, const char* what) {
     if (!ok) broken(what);
 }
+// Reads the bytes into a new document (in doc, also when the read fails);
+// the reader's error code.
+int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size);
 
 }  // namespace qwfuzz

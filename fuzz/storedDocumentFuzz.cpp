@@ -15,20 +15,6 @@ namespace qwfuzz {
 
 namespace {
 
-// Reads the bytes into a new document; its error code, the document in doc.
-int32_t readInto(vlDocRef& doc, const void* bytes, size_t size) {
-    vlMemGlobals* g = &vlMainMemGlobals;
-    doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
-    vlMemRef source = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0);
-    if (size > 0) std::memcpy(vlUseMemory(source), bytes, size);
-    vlUnuseMemory(source);
-    int32_t position = 0;
-    int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
-    vlDisposeMemory(source);
-    return code;
-}
-
 std::string writeOut(vlDocRef doc) {
     vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
     int32_t position = 0;
@@ -50,9 +36,9 @@ int storedDocument(const uint8_t* data, size_t size) {
     startEngine();
     vlDocRef first = nullptr, second = nullptr;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        if (readInto(first, data, size) != 0) return;
+        if (readStoredDocument(first, data, size) != 0) return;
         std::string written = writeOut(first);
-        require(readInto(second, written.data(), written.size()) == 0, "what was written does not read again");
+        require(readStoredDocument(second, written.data(), written.size()) == 0, "what was written does not read again");
         require(writeOut(second) == written, "write, read, write changed the bytes");
     });
     // Memory running out is an answer, not a fault.

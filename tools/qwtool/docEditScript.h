@@ -77,6 +77,8 @@ bool parseNumberArguments(std::istringstream& words, const std::string&, EditSte
     return parseNumbers(words, Count, &step->numbers);
 }
 
+// The whole script: the file's, or standard input's when path is empty.
+bool readScript(const std::string& path, std::string* script, std::string* error);
 // Reads a script line by line (blank lines skipped, a CR before the line
 // end dropped), handing each line's first word, the words after it and the
 // whole line to read; stops at the first line read refuses, with a message
