@@ -2,6 +2,7 @@
 // scripts of a user's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -360,6 +361,114 @@ TEST_F(PrintToolTest, QuestionsInAPageRange) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"page 1 number 3", "page 2 number 4", "pages 2"}));
     EXPECT_EQ(pdfPages(), 2);
+}
+
+// The words pdftotext reads from the PDF, sorted, page numbers left out.
+std::vector<std::string> sortedWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        if (w != "Page" && w.find_first_not_of("0123456789") != std::string::npos) words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// Questions of every type, a Matching Question among them, on two-column
+// pages: the same words as on full-width pages, each once, on no more pages.
+TEST_F(PrintToolTest, TwoColumnPagesHoldEveryTypeOfQuestion) {
+    const std::string bank = dir.file("filled");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "16"}).exitCode, 0);
+    const std::string dumped = qwtest::runQwtool({"bank", "dump", bank}).out;
+    ASSERT_NE(dumped.find("question 8: type 7,"), std::string::npos) << dumped;
+    ASSERT_NE(dumped.find("question 16: type 7,"), std::string::npos) << dumped;
+
+    struct Run {
+        int pages = 0;
+        std::vector<std::string> words;
+    };
+    auto print = [&](std::vector<std::string> numbers, bool twoColumns) {
+        std::vector<std::string> args = {"print", "questions", bank, pdf(), "1"};
+        args.insert(args.end(), numbers.begin(), numbers.end());
+        if (twoColumns) args.push_back("--two-columns");
+        auto r = qwtest::runQwtool(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Run run;
+        run.pages = pdfPages();
+        std::vector<std::string> expected;
+        for (int k = 1; k <= run.pages; ++k)
+            expected.push_back("page " + std::to_string(k) + " number " + std::to_string(k));
+        expected.push_back("pages " + std::to_string(run.pages));
+        EXPECT_EQ(lines(r.out), expected);
+        run.words = sortedWords(pdfText());
+        return run;
+    };
+    std::vector<std::string> all;
+    for (int n = 1; n <= 16; ++n) all.push_back(std::to_string(n));
+    for (const auto& numbers : {std::vector<std::string>{"8"}, all}) {
+        SCOPED_TRACE(numbers.size());
+        const Run wide = print(numbers, false);
+        const Run columns = print(numbers, true);
+        ASSERT_GE(wide.pages, 1);
+        EXPECT_GE(columns.pages, 1);
+        EXPECT_LE(columns.pages, wide.pages);
+        EXPECT_EQ(columns.words, wide.words);
+    }
+}
+
+// A test's version: its first number, first page, page number place and
+// suffix, and the test's page header on the first page only.
+TEST_F(PrintToolTest, QuestionsAsAVersionOfATestPrintsThem) {
+    QWtest& t = makeTest(3);
+    QWtestHeader& h = t.header();
+    h.versions[0].selected = 1;
+    h.versions[1] = h.versions[0];
+    h.versions[1].firstQuestion = 5;
+    h.versions[1].firstPage = 3;
+    h.versions[1].pageNumberPlace = 1;  // bottom
+    h.versionsSelected = 2;
+    t.markModified();
+    closeAll();
+    std::vector<std::string> args = {"print", "questions", dir.file("bank"), pdf(), "1"};
+    for (int n = 1; n <= 12; ++n) args.push_back(std::to_string(n));
+    args.insert(args.end(), {"--test", dir.file("exam.tst"), "--version", "2"});
+    auto r = qwtest::runQwtool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const int pages = pdfPages();
+    ASSERT_GE(pages, 2);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= pages; ++k) expected.push_back("page " + std::to_string(k) + " number " + std::to_string(k + 2));
+    expected.push_back("pages " + std::to_string(pages));
+    EXPECT_EQ(lines(r.out), expected);
+
+    const std::string text = pdfText();
+    std::vector<std::string> pageTexts;
+    for (size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pageTexts.push_back(text.substr(start, ff - start));
+    ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
+    for (int k = 0; k < pages; ++k) {
+        SCOPED_TRACE(k + 1);
+        const std::vector<std::string> pageLines = lines(pageTexts[static_cast<size_t>(k)]);
+        ASSERT_FALSE(pageLines.empty());
+        // The number last, at the bottom, with the version's suffix.
+        EXPECT_EQ(pageLines.back(), "Page " + std::to_string(k + 3) + ", v2");
+        EXPECT_EQ(pageTexts[static_cast<size_t>(k)].find("Name") != std::string::npos, k == 0);
+    }
+    // Numbered from the version's first number.
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_NE(text.find(std::to_string(n + 4) + ". " + printtest::questionWords(n).substr(0, 6)), std::string::npos)
+            << n;
+    EXPECT_EQ(text.find("1. word01"), std::string::npos);
+
+    // Without a test the version is a new test's first: numbers from 1, no suffix.
+    args.resize(args.size() - 4);
+    r = qwtest::runQwtool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string plain = pdfText();
+    EXPECT_EQ(lines(r.out).front(), "page 1 number 1");
+    EXPECT_NE(plain.find("Page 1\n"), std::string::npos);
+    EXPECT_EQ(plain.find(", v"), std::string::npos);
+    EXPECT_NE(plain.find("1. word01"), std::string::npos);
 }
 
 }  // namespace
