@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "print/printTestDlg.h"
+#include "resources/GkButtons.h"
 #include "selection/QWtest.h"
+#include "tests/app/QWappTestSupport.h"
 #include "tests/print/QWprintFixture.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -132,16 +138,19 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         const char* name;
         int sections;
         const char* title;  // of the first section
+        bool headerBlock;   // the first section has a header block of its own
         const char* closingAnswer;
         bool asked;
         const char* sectionsAfter;
         const char* titleAfter;
     } cases[] = {
-        {"three sections kept", 3, "Section 1", "no", true, "3", "Section 1"},
-        {"three sections regrouped", 3, "Section 1", "yes", true, "1", "Essay"},
-        {"one section of its own kept", 1, "Review", "no", true, "1", "Review"},
+        {"three sections kept", 3, "Section 1", false, "no", true, "3", "Section 1"},
+        {"three sections regrouped", 3, "Section 1", false, "yes", true, "1", "Essay"},
+        {"one section of its own kept", 1, "Review", false, "no", true, "1", "Review"},
+        {"one section with its header kept", 1, "Section 1", true, "no", true, "1", "Section 1"},
+        {"one section with its header regrouped", 1, "Section 1", true, "yes", true, "1", "Essay"},
         // Nothing of its own is lost: regrouped without asking.
-        {"one plain section", 1, "Section 1", "", false, "1", "Essay"},
+        {"one plain section", 1, "Section 1", false, "", false, "1", "Essay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +160,9 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         h.blocks[0].title.set(c.title);
         for (int s = 0; s < c.sections; ++s) h.blocks[s].questionCount = static_cast<int16_t>(3 / c.sections);
         for (int i = 0; i < 3; ++i) h.selections[i].section = static_cast<uint8_t>(i % c.sections);
+        if (c.headerBlock) t.setDefaultHeaderText(0, QWtest::kPageHeaderText);
+        ASSERT_EQ(h.blocks[0].hasBlock(), c.headerBlock);
+        const std::string headerOffset = std::to_string(h.blocks[0].offset);
         t.markModified();
         closeAll();
         std::string script = c.asked ? "select listBox 1\nanswer no\nselect listBox 2\nanswer no\nclick printButton\n"
@@ -166,9 +178,49 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         // Yes regroups by question type: the essays make one section.
         EXPECT_EQ(field(d, "sectionCount"), c.sectionsAfter);
         EXPECT_EQ(field(d, "blocks[0].title"), c.titleAfter);
+        // A header kept is the section's own still.
+        if (c.headerBlock && std::string(c.closingAnswer) == "no") {
+            EXPECT_EQ(field(d, "blocks[0].offset"), headerOffset);
+        }
         std::remove(dir.file("exam.tst").c_str());
         ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
         app.store.readChapter(0);
+    }
+}
+
+// Yes to message 81 regroups only when Print or Preview closes the dialog:
+// Cancel afterwards leaves the sections as they were.
+TEST_F(PrintToolTest, YesToReplacingSectionsThenCancelKeepsThem) {
+    QWtest& t = makeTest(3);
+    QWtestHeader& h = t.header();
+    h.sectionCount = 3;
+    for (int s = 0; s < 3; ++s) {
+        h.blocks[s].questionCount = 1;
+        h.blocks[s].title.set(("Part " + std::to_string(s + 1)).c_str());
+        h.selections[s].section = static_cast<uint8_t>(s);
+    }
+    messages.answer(kAnswerYes);
+    messages.answer(kAnswerYes);
+    int outcome = -1;
+    {
+        qwapptest::ResourceFile resources;
+        printTestDlg dialog(app, nullptr);
+        ASSERT_TRUE(dialog.loaded());
+        GkNotifier::ModalHook old = GkNotifier::notifier().setModalHook([&](GkWindow*) {
+            // Choosing versions 2 and 3 saves the one shown before: asked each time.
+            dialog.versionToggled(1);
+            dialog.versionToggled(2);
+            gk::click(*gkCast<GkPushButton>(dialog.findChildByName("ButtonCancel")));
+        });
+        outcome = dialog.run();
+        GkNotifier::notifier().setModalHook(std::move(old));
+    }
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(messages.ids(), (std::vector<int>{81, 81}));
+    EXPECT_EQ(h.sectionCount, 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(h.blocks[s].title.str(), "Part " + std::to_string(s + 1));
+        EXPECT_EQ(h.selections[s].section, s);
     }
 }
 
