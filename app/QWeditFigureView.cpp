@@ -34,7 +34,6 @@ constexpr int kMsgDuplicateTitle = 514;
 constexpr int kMsgDelete = 157;
 constexpr int kLastFigure = 52;
 constexpr int kGoToPosition = 22;
-constexpr int kDeletePosition = 23;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
 
@@ -45,9 +44,6 @@ std::string labelText(int number) {
     return s;
 }
 
-void putLittle32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
 
 }  // namespace
 
@@ -139,20 +135,11 @@ void QWeditFigureView::disableControls() {
 // ---- navigation ----
 
 void QWeditFigureView::buttonClicked(int b) {
-    if (b > kLast) {
+    // Save on figure 52 asks for figure 52 again, which changes nothing.
+    if (b > kLast)
         QWeditView::buttonClicked(b);
-        return;
-    }
-    if (!checkSave(b == kSave ? kStore : kAsk)) return;
-    const int n = itemNumber();
-    switch (b) {
-        case kFirst: loadItem(0); break;
-        case kPrevious: loadItem(std::max(n - 1, 1)); break;
-        case kSave: loadItem(std::min(n + 1, kLastFigure)); break;
-        case kNext: loadItem(std::min(n + 1, kLastFigure)); break;
-        case kLast: loadItem(-1); break;
-        default: break;
-    }
+    else
+        navigate(b, kLastFigure, false);
 }
 
 bool QWeditFigureView::loadItem(int n) {
@@ -261,36 +248,14 @@ bool QWeditFigureView::checkSave(int mode) {
 // ---- the Question menu ----
 
 void QWeditFigureView::setupItemMenu(GkPopupMenu& menu) {
-    QWitemView* v = currentItemView();
-    const bool text = v != nullptr && v->pieceKind() == kPieceRichText;
-    const bool table = v != nullptr && v->inTable();
-    auto set = [&](size_t position, bool enabled) {
-        if (GkMenuItem* item = menu.item(position)) item->setDisabled(!enabled);
-    };
-    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
-        set(p, false);
-        if (GkMenuItem* item = menu.item(p)) item->setChecked(false);
-    }
-    for (size_t p : {11u, 12u, 13u, 15u}) set(p, wholeQuestionMode() || text);
-    set(17, !table && text);
-    set(19, !table && v != nullptr && v->canPaste());
-    set(20, !table);
-    set(21, false);
+    greyTypeItems(menu);
+    enableTextItems(menu);
+    enableItem(menu, 21, false);
     if (GkMenuItem* item = menu.item(kGoToPosition)) {
         item->setText(str(kStrGoToFigure));
         item->setDisabled(bank().figures.size() <= 1);
     }
-    if (GkMenuItem* item = menu.item(kDeletePosition)) {
-        item->setText(str(kStrDeleteFigure));
-        item->setDisabled(!(itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0));
-        item->setClient(this);
-        item->callback().set(GkMember(&QWeditFigureView::deleteCommand));
-    }
-}
-
-bool QWeditFigureView::deleteCommand(GkObject*) {
-    deleteItem();
-    return true;
+    bindDeleteItem(menu, kStrDeleteFigure, itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0);
 }
 
 // ---- whole figures ----
@@ -316,15 +281,10 @@ void QWeditFigureView::copyItem() {
     QWfigureIndex record;
     if (!b.readFigureData(itemNumber(), body, record) || body == nullptr) return;
     const QWfigureEntry& e = b.figureEntry(itemNumber());
-    QWquestionInfo info{};
-    info[0] = 1;
-    info[1] = record.elementCount;
-    info[2] = kTypeFigure;
+    QWquestionInfo info = QWnewItemInfo(record.elementCount, kTypeFigure, record.blockCount, b.header.created);
     info[7] = e.keepQuestionOrder;
     info[8] = e.strongLink;
     info[9] = e.notPrintBefore;
-    putLittle32(info.data() + 16, record.blockCount);
-    putLittle32(info.data() + 20, b.header.created);
     QWclipboard::instance().putQuestion(body, info);
 }
 

@@ -53,7 +53,6 @@ private:
     void buildStrip();
     bool titleChanged(GkObject* sender);
     bool stripCommand(GkObject* sender);
-    bool deleteCommand(GkObject* sender);
 
     GkTextBox* linked_ = nullptr;
     GkEditLine* title_ = nullptr;

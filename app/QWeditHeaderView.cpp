@@ -25,13 +25,9 @@ constexpr int kMsgSaveTest = 178;
 constexpr int kMsgDelete = 157;
 constexpr int kStrDeleteHeader = 163;
 constexpr int kItemTypeHeader = 10;
-constexpr int kDeletePosition = 23;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
 
-void putLittle32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
 
 }  // namespace
 
@@ -154,32 +150,12 @@ bool QWeditHeaderView::checkSave(int mode) {
 }
 
 void QWeditHeaderView::setupItemMenu(GkPopupMenu& menu) {
-    QWitemView* v = currentItemView();
-    const bool text = v != nullptr && v->pieceKind() == kPieceRichText;
-    const bool table = v != nullptr && v->inTable();
-    auto set = [&](size_t position, bool enabled) {
-        if (GkMenuItem* item = menu.item(position)) item->setDisabled(!enabled);
-    };
-    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 21u, 22u}) {
-        set(p, false);
-        if (GkMenuItem* item = menu.item(p)) item->setChecked(false);
-    }
-    for (size_t p : {11u, 12u, 13u, 15u}) set(p, wholeQuestionMode() || text);
-    set(17, !table && text);
-    set(19, !table && v != nullptr && v->canPaste());
-    set(20, !table);
-    if (GkMenuItem* item = menu.item(kDeletePosition)) {
-        QWtest* t = test();
-        item->setText(str(kStrDeleteHeader));
-        item->setDisabled(!(t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock()));
-        item->setClient(this);
-        item->callback().set(GkMember(&QWeditHeaderView::deleteCommand));
-    }
-}
-
-bool QWeditHeaderView::deleteCommand(GkObject*) {
-    deleteItem();
-    return true;
+    greyTypeItems(menu);
+    enableTextItems(menu);
+    enableItem(menu, 21, false);
+    enableItem(menu, 22, false);
+    QWtest* t = test();
+    bindDeleteItem(menu, kStrDeleteHeader, t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
 }
 
 void QWeditHeaderView::clearBlock() {
@@ -214,15 +190,10 @@ void QWeditHeaderView::copyItem() {
     vlMemRef body = nullptr;
     QWblockEntry entry;
     if (!t->readBlock(itemNumber(), body, entry) || body == nullptr) return;
-    QWquestionInfo info{};
-    info[0] = 1;
-    info[1] = entry.elementCount;
-    info[2] = kItemTypeHeader;
+    QWquestionInfo info = QWnewItemInfo(entry.elementCount, kItemTypeHeader, entry.size, bank().header.created);
     info[10] = entry.printInOrder;
     info[11] = entry.newPage;
     info[12] = entry.printPlace;
-    putLittle32(info.data() + 16, entry.size);
-    putLittle32(info.data() + 20, bank().header.created);
     QWclipboard::instance().putQuestion(body, info);
 }
 

@@ -41,7 +41,6 @@ private:
     // The block entry goes (its space stays in the file) and the empty
     // header shows.
     void clearBlock();
-    bool deleteCommand(GkObject* sender);
     bool stripCommand(GkObject* sender);
 
     GkComboBox* print_ = nullptr;

@@ -44,9 +44,6 @@ constexpr int kMaxLeftItems = 26;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
 
-void putLittle32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
 
 // "a" to "z", then "A" on.
 char listLetter(size_t i) { return i < 26 ? static_cast<char>('a' + i) : static_cast<char>('A' + (i - 26)); }
@@ -226,20 +223,10 @@ void QWeditQuestView::disableControls() {
 // ---- navigation ----
 
 void QWeditQuestView::buttonClicked(int b) {
-    if (b > kLast) {
+    if (b > kLast)
         QWeditView::buttonClicked(b);
-        return;
-    }
-    if (!checkSave(b == kSave ? kStore : kAsk)) return;
-    const int n = itemNumber();
-    switch (b) {
-        case kFirst: loadItem(0); break;
-        case kPrevious: loadItem(std::max(n - 1, 1)); break;
-        case kSave: loadItem(n >= kLastQuestion ? -3 : n + 1); break;
-        case kNext: loadItem(std::min(n + 1, kLastQuestion)); break;
-        case kLast: loadItem(-1); break;
-        default: break;
-    }
+    else
+        navigate(b, kLastQuestion, true);
 }
 
 bool QWeditQuestView::loadItem(int n) {
@@ -447,9 +434,6 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
     QWquestion* q = question();
     const int shown = q != nullptr ? q->type() : -1;
     const bool fresh = q != nullptr && q->isNew() && !q->modified();
-    QWitemView* v = currentItemView();
-    const bool text = v != nullptr && v->pieceKind() == kPieceRichText;
-    const bool table = v != nullptr && v->inTable();
     auto set = [&](size_t position, bool enabled, GkMember member = GkMember()) {
         if (GkMenuItem* item = menu.item(position)) {
             item->setDisabled(!enabled);
@@ -480,11 +464,8 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
                 item->setDisabled(shown != kTypeMatchingQuestion);
             }
     }
-    for (size_t p : {11u, 12u, 13u, 15u}) set(p, wholeQuestionMode() || text);
+    enableTextItems(menu);
     set(14, true);
-    set(17, !table && text);
-    set(19, !table && v != nullptr && v->canPaste());
-    set(20, !table);
     const int elements = q != nullptr ? q->elementCount() : 0;
     set(kAddChoicePosition,
         (shown == kTypeMultipleChoice && elements < kMaxChoiceElements) ||
@@ -494,12 +475,7 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
         item->setText(str(kStrGoToQuestion));
         item->setDisabled(bank().questions.size() <= 1);
     }
-    if (GkMenuItem* item = menu.item(kDeletePosition)) {
-        item->setText(str(kStrDeleteQuestion));
-        item->setDisabled(!(itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0));
-        item->setClient(this);
-        item->callback().set(GkMember(&QWeditQuestView::deleteCommand));
-    }
+    bindDeleteItem(menu, kStrDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
 }
 
 bool QWeditQuestView::typeCommand(GkObject* sender) {
@@ -533,11 +509,6 @@ bool QWeditQuestView::addChoiceCommand(GkObject*) {
     return true;
 }
 
-bool QWeditQuestView::deleteCommand(GkObject*) {
-    deleteItem();
-    return true;
-}
-
 // ---- whole questions ----
 
 void QWeditQuestView::deleteItem() {
@@ -560,16 +531,11 @@ void QWeditQuestView::copyItem() {
     vlMemRef body = nullptr;
     QWquestionIndex record;
     if (!b.readQuestionData(itemNumber(), body, record) || body == nullptr) return;
-    QWquestionInfo info{};
-    info[0] = 1;
-    info[1] = record.elementCount;
-    info[2] = record.type;
+    QWquestionInfo info = QWnewItemInfo(record.elementCount, record.type, record.blockCount, b.header.created);
     info[3] = record.keyWord;
     info[4] = record.difficulty;
     info[5] = record.layout;
     info[6] = record.scramble;
-    putLittle32(info.data() + 16, record.blockCount);
-    putLittle32(info.data() + 20, b.header.created);
     QWclipboard::instance().putQuestion(body, info);
 }
 

@@ -61,6 +61,7 @@ constexpr int kMenuStyle = 13;
 constexpr int kMenuUnderline = 3;
 constexpr int kMenuAlign = 14;
 constexpr int kMenuTextColor = 15;
+constexpr size_t kMenuDeletePosition = 23;
 
 // Style menu position to the style bits it sets.
 uint32_t styleBits(int position) {
@@ -309,6 +310,56 @@ void QWeditView::dropQuickTimeCount() {
 }
 
 std::string QWeditView::itemWordText(int itemWord) { return str(itemWord); }
+
+void QWeditView::navigate(int button, int last, bool reloadLast) {
+    if (!checkSave(button == kSave ? kStore : kAsk)) return;
+    const int n = itemNumber();
+    switch (button) {
+        case kFirst: loadItem(0); break;
+        case kPrevious: loadItem(std::max(n - 1, 1)); break;
+        case kSave: loadItem(n >= last && reloadLast ? -3 : std::min(n + 1, last)); break;
+        case kNext: loadItem(std::min(n + 1, last)); break;
+        case kLast: loadItem(-1); break;
+        default: break;
+    }
+}
+
+// ---- the Question menu ----
+
+void QWeditView::enableItem(GkPopupMenu& menu, size_t position, bool enabled) {
+    if (GkMenuItem* item = menu.item(position)) item->setDisabled(!enabled);
+}
+
+void QWeditView::greyTypeItems(GkPopupMenu& menu) {
+    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
+        enableItem(menu, p, false);
+        if (GkMenuItem* item = menu.item(p)) item->setChecked(false);
+    }
+}
+
+void QWeditView::enableTextItems(GkPopupMenu& menu) {
+    QWitemView* v = currentItemView();
+    const bool text = v != nullptr && v->pieceKind() == kPieceRichText;
+    const bool table = v != nullptr && v->inTable();
+    for (size_t p : {11u, 12u, 13u, 15u}) enableItem(menu, p, wholeQuestionMode() || text);
+    enableItem(menu, 17, !table && text);
+    enableItem(menu, 19, !table && v != nullptr && v->canPaste());
+    enableItem(menu, 20, !table);
+}
+
+void QWeditView::bindDeleteItem(GkPopupMenu& menu, int caption, bool enabled) {
+    GkMenuItem* item = menu.item(kMenuDeletePosition);
+    if (item == nullptr) return;
+    item->setText(str(caption));
+    item->setDisabled(!enabled);
+    item->setClient(this);
+    item->callback().set(GkMember(&QWeditView::deleteCommand));
+}
+
+bool QWeditView::deleteCommand(GkObject*) {
+    deleteItem();
+    return true;
+}
 
 // ---- enabling ----
 

@@ -159,6 +159,17 @@ protected:
     // Tells whether a change of stored item makes the editor start over.
     int stripHeight() const { return stripHeight_; }
     static std::string itemWordText(int itemWord);
+    // The navigation buttons 0-4 over numbers 1..last, after the save that
+    // each asks for; Save on the last number reloads it (reloadLast) or
+    // asks for it again.
+    void navigate(int button, int last, bool reloadLast);
+    // The Question menu's items every editor sets alike: the type items
+    // (grey unless the question editor takes them), the text and paragraph
+    // commands by the current item, and the Delete item with its caption.
+    void greyTypeItems(GkPopupMenu& menu);
+    void enableTextItems(GkPopupMenu& menu);
+    void bindDeleteItem(GkPopupMenu& menu, int caption, bool enabled);
+    static void enableItem(GkPopupMenu& menu, size_t position, bool enabled);
 
 private:
     friend class Page;
@@ -167,6 +178,7 @@ private:
     bool typeBesidePicture(int code, int character);
     void removedItem();
     bool buttonCommand(GkObject* sender);
+    bool deleteCommand(GkObject* sender);
     bool pasteCommand(GkObject* sender);
     bool selectAllCommand(GkObject* sender);
     bool fontDialogCommand(GkObject* sender);
