@@ -186,7 +186,7 @@ struct ContextData {
     std::shared_ptr<detail::MetafileWriter> recorder;  // a metafile context's records
 
     // The realised font, kept while font and mapping stay the same.
-    mutable const detail::RealFont* realFont = nullptr;
+    mutable std::shared_ptr<const detail::RealFont> realFont;
     mutable LogFont realFontKey;
     mutable unsigned realFontGeneration = ~0u;
 };
