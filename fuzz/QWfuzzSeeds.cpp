@@ -68,33 +68,39 @@ std::string compressed(std::string_view text) {
     return s;
 }
 
+// A new document holding the text.
+vlDocRef documentOf(std::string_view text) {
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    vlUsing<vlDoc> d(doc);
+    vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), 0,
+                    nullptr, 2);
+    vlNormalizeBlocks(d.get());
+    return doc;
+}
+
 // A document of the text with its first word bold, in the clipboard form or
 // (bankKeys) with the keys a bank piece carries.
 std::string storedDocument(std::string_view text, bool bankKeys) {
-    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
+    vlDocRef doc = documentOf(text);
     std::string out;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        const int32_t size = static_cast<int32_t>(text.size());
-        {
-            vlUsing<vlDoc> d(doc);
-            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), size, 0, nullptr, 2);
-            vlNormalizeBlocks(d.get());
-        }
         vlStyleInfo style, mask;
         vlFillStyleInfo(&style, 0);
         vlFillStyleInfo(&mask, 0);
         style.attr[vlWordBold] = -1;
         mask.attr[vlWordBold] = -1;
-        vlSelectPair first{0, std::min<int32_t>(size, 5)};
+        vlSelectPair first{0, std::min<int32_t>(static_cast<int32_t>(text.size()), 5)};
         vlSetStyleInfo(doc, &first, &style, &mask, 0);
+        if (!bankKeys) {
+            out = clipboardForm(doc);
+            return;
+        }
         vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
         int32_t position = 0;
         static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
-        int32_t code = bankKeys ? vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0)
-                                : vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0 && !bankKeys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        require(code == 0, "the document could not be written");
+        require(vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0) == 0,
+                "the document could not be written");
         out = bytesOf(target);
         vlDisposeMemory(target);
     });
@@ -220,15 +226,9 @@ qwdraw::MetafileHandle recordedPicture() {
 
 // A document holding the picture as an embedded object between two words.
 std::string documentWithPicture(qwdraw::MetafileHandle picture) {
-    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
+    vlDocRef doc = documentOf("Look here\r");
     std::string out;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        {
-            vlUsing<vlDoc> d(doc);
-            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>("Look here\r"), 10, 0, nullptr, 2);
-            vlNormalizeBlocks(d.get());
-        }
         vlMetafileDesc desc{};
         desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
         desc.frame = vlRect{0, 0, 80, 120};
@@ -236,13 +236,7 @@ std::string documentWithPicture(qwdraw::MetafileHandle picture) {
         vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
         vlSetSelection(doc, 5, 5, 0, 0);
         vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
-        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        require(code == 0, "the document could not be written");
-        out = bytesOf(target);
-        vlDisposeMemory(target);
+        out = clipboardForm(doc);
     });
     require(raised == 0, "making a document with a picture failed");
     vlDisposeDoc(doc);

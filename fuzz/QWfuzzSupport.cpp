@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,9 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
+#include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlDisplayServices.h"
 
 namespace qwfuzz {
@@ -98,6 +102,34 @@ void writeSampleBank(const std::string& path) {
     bank.header.created = kSampleBankIdentity;
     require(bank.writeHeader(), "the bank's identity could not be written");
     bank.close();
+}
+
+int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size) {
+    vlMemGlobals* g = &vlMainMemGlobals;
+    doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    vlMemRef source = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0);
+    if (size > 0) std::memcpy(vlUseMemory(source), bytes, size);
+    vlUnuseMemory(source);
+    int32_t position = 0;
+    int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
+    vlDisposeMemory(source);
+    return code;
+}
+
+std::string clipboardForm(vlDocRef doc) {
+    vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+    int32_t position = 0;
+    int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+    if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+    require(code == 0, "a document read could not be written");
+    std::string bytes(static_cast<size_t>(vlGetMemoryCount(target)), '\0');
+    if (!bytes.empty()) {
+        std::memcpy(bytes.data(), vlUseMemory(target), bytes.size());
+        vlUnuseMemory(target);
+    }
+    vlDisposeMemory(target);
+    return bytes;
 }
 
 void silenceMessages() {

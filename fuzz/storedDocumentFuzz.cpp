@@ -7,53 +7,17 @@
 #include "fuzz/QWfuzzTargets.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
-#include "richtext/core/vlMemoryStream.h"
-#include "richtext/core/vlStoredReader.h"
-#include "richtext/core/vlStoredWriter.h"
 
 namespace qwfuzz {
-
-namespace {
-
-// Reads the bytes into a new document; its error code, the document in doc.
-int32_t readInto(vlDocRef& doc, const void* bytes, size_t size) {
-    vlMemGlobals* g = &vlMainMemGlobals;
-    doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
-    vlMemRef source = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0);
-    if (size > 0) std::memcpy(vlUseMemory(source), bytes, size);
-    vlUnuseMemory(source);
-    int32_t position = 0;
-    int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
-    vlDisposeMemory(source);
-    return code;
-}
-
-std::string writeOut(vlDocRef doc) {
-    vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-    int32_t position = 0;
-    int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-    if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-    require(code == 0, "a document read could not be written");
-    std::string bytes(static_cast<size_t>(vlGetMemoryCount(target)), '\0');
-    if (!bytes.empty()) {
-        std::memcpy(bytes.data(), vlUseMemory(target), bytes.size());
-        vlUnuseMemory(target);
-    }
-    vlDisposeMemory(target);
-    return bytes;
-}
-
-}  // namespace
 
 int storedDocument(const uint8_t* data, size_t size) {
     startEngine();
     vlDocRef first = nullptr, second = nullptr;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        if (readInto(first, data, size) != 0) return;
-        std::string written = writeOut(first);
-        require(readInto(second, written.data(), written.size()) == 0, "what was written does not read again");
-        require(writeOut(second) == written, "write, read, write changed the bytes");
+        if (readStoredDocument(first, data, size) != 0) return;
+        std::string written = clipboardForm(first);
+        require(readStoredDocument(second, written.data(), written.size()) == 0, "what was written does not read again");
+        require(clipboardForm(second) == written, "write, read, write changed the bytes");
     });
     // Memory running out is an answer, not a fault.
     require(raised == 0 || raised == 256, "the reader raised an error past its frame");

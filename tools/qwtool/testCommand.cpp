@@ -54,25 +54,7 @@ struct Engine {
 };
 
 // The application as the test sees it from a terminal: one bank, no windows.
-class ToolHost : public QWtestHost {
-public:
-    QWqBank& bank() override { return bank_; }
-    bool openBank(const std::string& path) override { return bank_.openAndCheck(path, QWbankOpen::Quiet); }
-    void goToChapter(int position, int) override {
-        if (position >= 0) bank_.readChapter(position);
-    }
-    void updateToolBar() override {}
-    std::unique_ptr<GkMenu> loadTestMenu() override { return std::make_unique<GkMenu>(); }
-    void insertTestMenus(GkMenu&) override {}
-    void removeTestMenus(GkMenu&) override {}
-    bool closeHeaderWindow(HeaderWindow) override { return true; }
-    void reloadHeaderWindow(HeaderWindow, int) override {}
-    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
-    void refreshStrips() override {}
-
-private:
-    QWqBank bank_{nullptr};
-};
+using ToolHost = QWwindowlessTestHost;
 
 // Shows messages on standard error.  An inspection answers the two
 // questions of an open, convert in memory (Yes) and drop (OK), so that
