@@ -217,9 +217,9 @@ qwdraw::MetafileHandle recordedPicture() {
     auto display = qwdraw::createDisplayContext();
     auto source = qwdraw::createMemoryContext(display.get());
     qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, 4, 4);
-    source->selectBitmap(bitmap);
+    qwdraw::BitmapHandle first = source->selectBitmap(bitmap);
     rec->bitBlt(70, 10, 4, 4, source.get(), 0, 0, qwdraw::rop::kSrcCopy);
-    source->selectBitmap(qwdraw::BitmapHandle{});
+    source->selectBitmap(first);
     qwdraw::deleteObject(bitmap);
     return qwdraw::closeMetafile(std::move(rec));
 }

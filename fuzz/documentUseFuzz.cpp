@@ -41,7 +41,7 @@ void draw(vlDocRef ref) {
     auto context = qwdraw::createMemoryContext(display.get());
     qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, kColumn, kRows);
     if (!bitmap) return;
-    context->selectBitmap(bitmap);
+    qwdraw::BitmapHandle first = context->selectBitmap(bitmap);
     vlGlobals* g = vlGetDocGlobals(ref);
     vlDevice device;
     vlOpenDevice(g, nullptr, context.get(), &device);
@@ -51,7 +51,7 @@ void draw(vlDocRef ref) {
     vlDisplay(ref, &device, visible, nullptr, &offset, vlDrawPlain);
     vlDisposeShape(visible);
     vlCloseDevice(g, &device);
-    context->selectBitmap(qwdraw::BitmapHandle{});
+    context->selectBitmap(first);
     qwdraw::deleteObject(bitmap);
 }
 

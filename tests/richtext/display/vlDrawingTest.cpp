@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/draw/QWdrawRecording.h"
 #include "platform/draw/QWdrawWindow.h"
 #include "richtext/core/vlGeometry.h"
@@ -149,6 +150,7 @@ TEST_F(Drawing, ARecordedDrawingOfOnePointDrawsNothing) {
 // --- Offscreen bands -----------------------------------------------------------------
 
 TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
+    const int objects = qwdraw::liveObjectCount();
     vlRect r{0, 0, 400, 600};
     vlRect band;
     vlPoint offset;
@@ -165,6 +167,7 @@ TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
         lastTop = band.top;
     }
     EXPECT_EQ(bands, 16);
+    EXPECT_EQ(qwdraw::liveObjectCount(), objects) << "every band's bitmap is gone again";
     EXPECT_EQ(countPrefix(log(), "blit "), 16);
     EXPECT_EQ(log()[1], "blit 0,0,600,26 from 0,0,600,26 rop 0x00CC0020") << "after the erase of the band";
     EXPECT_EQ(g.currentDevice, &doc->device);

@@ -668,7 +668,7 @@ TEST_F(StoredDocTest, ExtremeStoredMeasuresAreClampedAndLayOutAndDraw) {
     auto context = qwdraw::createMemoryContext(display.get());
     qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, 400, 300);
     ASSERT_TRUE(bitmap);
-    context->selectBitmap(bitmap);
+    qwdraw::BitmapHandle first = context->selectBitmap(bitmap);
     vlDevice device;
     vlOpenDevice(&g, nullptr, context.get(), &device);
     vlRect area{0, 0, 300, 400};
@@ -676,8 +676,8 @@ TEST_F(StoredDocTest, ExtremeStoredMeasuresAreClampedAndLayOutAndDraw) {
     vlDisplay(doc, &device, visible, nullptr, nullptr, vlDrawPlain);
     vlDisposeShape(visible);
     vlCloseDevice(&g, &device);
-    context->selectBitmap(qwdraw::BitmapHandle{});
-    qwdraw::deleteObject(bitmap);
+    context->selectBitmap(first);
+    EXPECT_TRUE(qwdraw::deleteObject(bitmap));
     Bytes once = write(doc);
     EXPECT_EQ(write(read(once)), once) << "clamped once, written back as read";
 }
