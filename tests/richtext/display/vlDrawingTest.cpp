@@ -150,11 +150,13 @@ TEST_F(Drawing, ARecordedDrawingOfOnePointDrawsNothing) {
 // --- Offscreen bands -----------------------------------------------------------------
 
 TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
-    const int objects = qwdraw::liveObjectCount();
     vlRect r{0, 0, 400, 600};
     vlRect band;
     vlPoint offset;
     vlBeginOffscreen(doc, &r, &band, &offset, nullptr, 0);
+    // Counted while the first band is drawn (the drawing layer keeps a few
+    // objects of its own once it has made a memory context), less its bitmap.
+    const int objects = qwdraw::liveObjectCount() - 1;
     EXPECT_EQ(band.bottom - band.top, 26) << "48000 / (24 x (600 / 8 + 1)) rows";
     EXPECT_EQ(offset.v, 0);
     EXPECT_EQ(g.currentDevice, &g.sharedDevice);
