@@ -10,6 +10,7 @@
 #include "content/QWclipboard.h"
 #include "content/QWcontentClasses.h"
 #include "content/QWdocView.h"
+#include "content/QWfontMenu.h"
 #include "platform/draw/QWdrawFont.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -41,7 +42,6 @@ constexpr int kStrAboutTitle = 343;
 constexpr int kStrTitle = 344;
 constexpr int kStrEditorBitmaps = 592;
 constexpr int kStrMainMenu = 606;
-constexpr int kMaxFontItems = 25;
 // The frame's name: the client its menu handlers are bound to.
 const char* const kFrameName = "QWAppView";
 
@@ -145,6 +145,7 @@ void QWAppView::readResources() {
     skipQuickStartOffer_ = QWreadSkipQuickStart(ar);
     auto bar = gkCast<GkMenu>(ar.getResource(std::string(QWgetString(kStrMainMenu)), nullptr, nullptr, GkRealize::kYes));
     if (bar) {
+        QWnumberMainMenu(*bar);
         bindMenuHandlers(*bar);
         setMenuBar(std::move(bar));
         for (int i = 0; i < kEditorBitmaps; ++i)
@@ -181,25 +182,7 @@ GkPopupMenu* QWAppView::fontMenu() const {
 }
 
 void QWAppView::fillFontMenu() {
-    GkPopupMenu* menu = fontMenu();
-    if (!menu) return;
-    std::vector<std::string> faces;
-    for (const qwdraw::FaceInfo& f : qwdraw::installedFaces()) {
-        if (!f.trueType) continue;
-        faces.push_back(f.name);
-        if (faces.size() == kMaxFontItems) break;
-    }
-    // Insertion sort by bytes: equal names keep their order.
-    for (size_t i = 1; i < faces.size(); ++i)
-        for (size_t j = i; j > 0 && faces[j] < faces[j - 1]; --j) std::swap(faces[j], faces[j - 1]);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        auto item = std::make_unique<GkMenuItem>();
-        item->setText(faces[i]);
-        item->setSecondText(" ");
-        item->setTag(static_cast<int32_t>(i));
-        item->setClient(this);
-        menu->addItem(std::move(item));
-    }
+    if (GkPopupMenu* menu = fontMenu()) QWfillFontMenu(*menu, this);
 }
 
 void QWAppView::measureScreen() {

@@ -45,7 +45,10 @@ bool QWqElement::loadItems(QWblockFile* file, int32_t& offset, int32_t bodyEnd, 
     for (int i = first; i < last; ++i) {
         auto item = std::make_unique<QWqItem>(file, position_, itemCount(), bank_,
                                               static_cast<uint8_t>(table.entries[i].elementKind));
-        if (question_ != nullptr) item->setTarget(question_->target());
+        if (question_ != nullptr) {
+            item->setTarget(question_->target());
+            item->setPage(question_->insetPage());
+        }
         item->setElementBox(x_, y_, width_);
         if (!item->load(offset, bodyEnd, table, i, measuring)) return false;
         item->setElementIndex(position_);
@@ -58,7 +61,10 @@ QWqItem* QWqElement::insertNewItem(int index, int pieceKind) {
     if (index < 0 || index > itemCount()) return nullptr;
     auto item = std::make_unique<QWqItem>(question_ != nullptr ? question_->itemFile() : nullptr, position_, index,
                                           bank_, static_cast<uint8_t>(kind_));
-    if (question_ != nullptr) item->setTarget(question_->target());
+    if (question_ != nullptr) {
+        item->setTarget(question_->target());
+        item->setPage(question_->insetPage());
+    }
     item->setElementBox(x_, y_, width_);
     QWqItem* made = item.get();
     insertItem(std::move(item), index);

@@ -7,6 +7,7 @@
 #include "bank/QWblockFile.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWitemView.h"
 #include "content/QWtextFormat.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkPort.h"
@@ -147,7 +148,25 @@ void QWqItem::freePrepared() {
     preparedSize_ = 0;
 }
 
+void QWqItem::disposeView() {
+    QWitemView* view = view_;
+    view_ = nullptr;
+    if (view != nullptr && page_ != nullptr) page_->disposeItemView(view);
+}
+
+vlDocRef QWqItem::newDocument() {
+    if (page_ == nullptr) return vlNewDefaultDoc(engine_);
+    view_ = page_->makeItemView(*this);
+    return view_ != nullptr ? view_->document() : nullptr;
+}
+
+void QWqItem::makePictureView() {
+    if (page_ != nullptr && view_ == nullptr) view_ = page_->makeItemView(*this);
+}
+
 void QWqItem::freePiece() {
+    // The view first: it shows the document.
+    disposeView();
     if (document_ != nullptr) vlDisposeDoc(document_);
     document_ = nullptr;
     bitmap_.reset();
@@ -257,7 +276,10 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
         freePiece();
         return false;
     }
-    if (isPicture(pieceKind_)) sizeGraphic();
+    if (isPicture(pieceKind_)) {
+        sizeGraphic();
+        makePictureView();
+    }
     if (document_ != nullptr && target_.isBitmap() && measuring != nullptr) vlSetMeasuringDevice(document_, measuring);
     return true;
 }
@@ -265,7 +287,7 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
 bool QWqItem::loadText(vlMemRef bytes, const QWelementTable& table, int entry) {
     const QWelementEntry& e = table.entries[entry];
     if (engine_ == nullptr || engine_->mem == nullptr) return false;
-    document_ = vlNewDefaultDoc(engine_);
+    document_ = newDocument();
     if (document_ == nullptr) return false;
     int32_t count = vlGetMemoryCount(bytes);
     if (e.length == 0) {
@@ -477,6 +499,7 @@ int32_t QWqItem::layout(int32_t x, int32_t y, int32_t width) {
         height_ = target_.toTarget(height_);
         width_ = target_.toTarget(width_);
     }
+    if (view_ != nullptr) view_->place();
     return height_;
 }
 
@@ -526,6 +549,7 @@ void QWqItem::shift(int changedElement, int changedItem, int32_t delta) {
         height_ += delta;
     else
         y_ += delta;
+    if (view_ != nullptr) view_->place();
 }
 
 void QWqItem::setAlignment(int kind, int delta) {
@@ -687,14 +711,20 @@ void QWqItem::createEmpty(int kind, const QWqItem* previous) {
     width_ = elementWidth_;
     height_ = 0;
     if (isText(kind) && engine_ != nullptr && engine_->mem != nullptr) {
-        document_ = vlNewDefaultDoc(engine_);
-        if (document_ == nullptr) return;
         pieceKind_ = storedKind_ = kPieceRichText;
+        document_ = newDocument();
+        if (document_ == nullptr) return;
         uint32_t attributes = vlGetDocAttributes(document_) | vlAttrQuestionText;
         if (bank_ != nullptr && bank_->header.layout.showInvisibles != 0) attributes |= kAttrShowInvisibles;
         vlSetDocAttributes(document_, attributes);
+    } else if (isPicture(kind)) {
+        makePictureView();
     }
     // Laid out in place; it takes no height until something is typed or pasted.
     layout(x_, y_, elementWidth_);
     height_ = 0;
+    if (view_ != nullptr) {
+        view_->place();
+        view_->makeCurrent();
+    }
 }

@@ -155,9 +155,17 @@ public:
     // After item (element, item) changed height by delta: that item grows,
     // any other moves down.
     void shift(int changedElement, int changedItem, int32_t delta);
-    // The editor's view of the item (none outside an editor); the editor owns it.
+    // The editor's page the item is shown on (none outside an editor): it
+    // makes the item's view when the item is loaded or made, and takes it
+    // away with the item.
+    void setPage(QWinsetPage* page) { page_ = page; }
+    QWinsetPage* page() const { return page_; }
+    // The item's view on the page (none outside an editor).
     void setView(QWitemView* view) { view_ = view; }
     QWitemView* view() const { return view_; }
+    vlGlobals* engine() const { return engine_; }
+    // The width of the element the item was laid out in.
+    int32_t elementWidth() const { return elementWidth_; }
     int32_t storedLength() const { return storedLength_; }
     // A picture piece that cannot be drawn: it keeps its stored bytes and
     // shows as an empty frame; replacing the picture ends it.
@@ -180,9 +188,15 @@ private:
     std::unique_ptr<QWbitMap> renderMetafile() const;
     void freePrepared();
     void freePiece();
+    // A new document for text: the view's on the editor's page, else one of
+    // the engine's own.
+    vlDocRef newDocument();
+    void makePictureView();
+    void disposeView();
 
     bool changed_ = false;
     QWitemView* view_ = nullptr;
+    QWinsetPage* page_ = nullptr;
     bool compressed_ = false;
     uint8_t pieceKind_ = 0;
     uint8_t storedKind_ = 0;

@@ -4,6 +4,7 @@
 
 #include "bank/QWbankLabels.h"
 #include "bank/QWqBank.h"
+#include "content/QWitemView.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringTable.h"
@@ -532,7 +533,7 @@ void QWquestion::addChoice() {
     modified_ = true;
 }
 
-QWqItem* QWquestion::hitTest(int32_t x, int32_t y) {
+QWqItem* QWquestion::hitTest(int32_t x, int32_t y, int modifiers) {
     // Item positions are on the page as laid out for the editor (its origin
     // included), so only the box's scrolling separates a click from them.
     if (insetPage_ != nullptr) {
@@ -555,7 +556,7 @@ QWqItem* QWquestion::hitTest(int32_t x, int32_t y) {
             if (laterColumn && x < item->x()) break;
             if (item->view() != nullptr) {
                 item->view()->takeFocus();
-                item->view()->mouseDown(x - item->x(), y - item->y());
+                item->view()->mouseDown(GkPoint{x - item->x(), y - item->y()}, modifiers);
             }
             return item;
         }

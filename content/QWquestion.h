@@ -112,8 +112,9 @@ public:
     // A click at (x, y) in the editor's inset box: the item under it (the
     // label area in front of an item in a later column belongs to its left
     // neighbour) gets the focus and the click, made relative to the item.
-    // The item that took it, or null.
-    QWqItem* hitTest(int32_t x, int32_t y);
+    // The item that took it, or null.  modifiers: the click's mouse
+    // modifier bits.
+    QWqItem* hitTest(int32_t x, int32_t y, int modifiers = 0);
     // The editor's inset box the question is shown in (none outside an
     // editor); the editor owns it.
     void setInsetPage(QWinsetPage* page) { insetPage_ = page; }

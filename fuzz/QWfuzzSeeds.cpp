@@ -202,7 +202,6 @@ std::string shellLink(const std::string& localPath) {
     return b;
 }
 
-
 // A picture recorded from drawing calls: lines, a filled rectangle, text
 // and a blit of a small bitmap.
 qwdraw::MetafileHandle recordedPicture() {
@@ -357,6 +356,11 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
         clip.yExt = 2117;
         seeds["wmf"] = {qwdraw::metafileBytes(picture), qwdraw::placeableMetafileBytes(picture),
                         qwdraw::metafilePictureBytes(clip)};
+        // Pasted with its size, and without one as some programs give it.
+        qwdraw::MetafilePicture unsized = clip;
+        unsized.mapMode = qwdraw::kMapText;
+        unsized.xExt = unsized.yExt = 0;
+        seeds["picturepaste"] = {qwdraw::metafilePictureBytes(clip), qwdraw::metafilePictureBytes(unsized)};
         const std::string document = documentWithPicture(picture);
         seeds["docuse"] = {storedDocument(sentence, false), document};
         seeds["clipboard"].push_back(clipboardInput({{2, document}, {4, std::string("Plain words\r\n", 13) + '\0'}}));

@@ -9,6 +9,7 @@ const std::vector<Target>& targets() {
         {"bmp", bmpFile},             {"shortcut", shortcutFile},    {"test", testFile},
         {"wmf", metafile},            {"question", questionBody},    {"docuse", documentUse},
         {"clipboard", clipboardContent}, {"help", helpFile},
+        {"picturepaste", pastedMetafile},
     };
     return all;
 }

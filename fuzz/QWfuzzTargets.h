@@ -42,6 +42,9 @@ int bankPair(const uint8_t* data, size_t size);
 int oldBankConverter(const uint8_t* data, size_t size);
 // A BMP file read and made a device bitmap.
 int bmpFile(const uint8_t* data, size_t size);
+// A metafile picture on the clipboard (its clipboard form) fetched, pasted
+// into a picture item, drawn, rendered and prepared for storing.
+int pastedMetafile(const uint8_t* data, size_t size);
 // A shortcut (.lnk) file parsed and resolved.
 int shortcutFile(const uint8_t* data, size_t size);
 

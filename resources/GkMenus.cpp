@@ -55,15 +55,48 @@ void GkMenu::getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize) {
     if (ar.errorCode() || realize == GkRealize::kNo || ar.keepStoredForm()) return;
     GkRealizer* r = GkCurrentRealizer();
     if (!r) return;
-    numberItems();
     r->createMenu(*this, parent);
 }
 
-void GkMenu::numberItems() {
+int32_t GkMenu::numberCommands(int32_t first) {
+    int32_t next = first;
     for (auto& e : entries_) {
-        if (GkMenuItem* i = gkCast<GkMenuItem>(e.get())) i->setCommandNumber(GkMenuItem::nextCommandNumber());
-        if (GkPopupMenu* p = gkCast<GkPopupMenu>(e.get())) p->numberItems();
+        if (GkMenuItem* i = gkCast<GkMenuItem>(e.get())) {
+            i->setCommandNumber(next++);
+        } else if (GkPopupMenu* p = gkCast<GkPopupMenu>(e.get())) {
+            p->setCommandNumber(next++);
+            next = p->numberCommands(next);
+        }
     }
+    return next;
+}
+
+void GkMenu::numberByPlace(std::initializer_list<int> places) {
+    size_t i = 0;
+    for (int place : places) {
+        if (GkPopupMenu* p = popup(i++)) p->numberCommands(100 * place + 1);
+    }
+}
+
+GkMenuItem* GkMenu::findItem(int32_t command) const {
+    for (const auto& e : entries_) {
+        if (GkMenuItem* i = gkCast<GkMenuItem>(e.get())) {
+            if (i->commandNumber() == command) return i;
+        } else if (GkPopupMenu* p = gkCast<GkPopupMenu>(e.get())) {
+            if (GkMenuItem* found = p->findItem(command)) return found;
+        }
+    }
+    return nullptr;
+}
+
+GkPopupMenu* GkMenu::findPopup(int32_t command) const {
+    for (const auto& e : entries_) {
+        if (GkPopupMenu* p = gkCast<GkPopupMenu>(e.get())) {
+            if (p->commandNumber() == command) return p;
+            if (GkPopupMenu* found = p->findPopup(command)) return found;
+        }
+    }
+    return nullptr;
 }
 
 // ---- GkPopupMenu ----
@@ -100,11 +133,6 @@ const std::string& GkMenuItem::secondText() const {
 
 bool GkMenuItem::fire() {
     return callback_.member.invoke(client(), this, 0);
-}
-
-int32_t GkMenuItem::nextCommandNumber() {
-    static int32_t counter = 0;
-    return ++counter;
 }
 
 void GkMenuItem::transfer(GkRecordIO& io) {

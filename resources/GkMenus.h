@@ -3,6 +3,7 @@
 // method (named callbacks).
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,13 +28,28 @@ public:
     GkPopupMenu* addPopup(std::unique_ptr<GkPopupMenu> popup);
     std::unique_ptr<GkObject> removeEntry(size_t i);
 
+    // Command numbers: the entries are numbered in stored order from first,
+    // a submenu entry before its own entries; the number after the last.
+    int32_t numberCommands(int32_t first);
+    // Numbers a menu bar whose pop-up at position i stands at places[i] of
+    // the full bar: its entries from 100 * place + 1.  Pop-ups beyond the
+    // list keep their numbers.
+    void numberByPlace(std::initializer_list<int> places);
+    // The command number a submenu entry received (0 before, and for a bar).
+    int32_t commandNumber() const { return command_; }
+    void setCommandNumber(int32_t n) { command_ = n; }
+    // Depth first, the item or submenu entry with that command number; null
+    // when there is none.
+    GkMenuItem* findItem(int32_t command) const;
+    GkPopupMenu* findPopup(int32_t command) const;
+
     void transfer(GkRecordIO& io) override;
     void getFrom(GkArchiver& ar, GkWindow* parent, GkRealize realize) override;
     using GkObject::getFrom;
 
 private:
-    void numberItems();
     std::vector<std::unique_ptr<GkObject>> entries_;
+    int32_t command_ = 0;
 };
 
 class GkPopupMenu : public GkMenu {
@@ -97,11 +113,9 @@ public:
     GkCallback& callback() { return callback_; }
     // Runs the callback on the client with the item as its argument.
     bool fire();
-    // The command number given when its menu was realized (0 before).
+    // The number its menu gave it (GkMenu::numberCommands; 0 before).
     int32_t commandNumber() const { return command_; }
     void setCommandNumber(int32_t n) { command_ = n; }
-    // The next number of the global counter.
-    static int32_t nextCommandNumber();
 
     // Makes the stored text ready for use: text after a '|' and a '/'
     // ending are cut, and a missing accelerator is taken from a "Ctrl" or

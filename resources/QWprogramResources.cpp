@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/GkValues.h"
 #include "resources/QWstringTable.h"
@@ -52,4 +53,12 @@ bool QWwriteSkipQuickStart(bool skip) {
     GkString s(record);
     bool ok = ar.putResource(std::string(QWgetString(kQuickStartName)), &s);
     return ar.close() && ok;
+}
+
+void QWnumberMainMenu(GkMenu& bar) {
+    bar.numberByPlace({kMenuFile, kMenuEdit, kMenuChapter, kMenuQuestion, kMenuTable, kMenuWindow, kMenuHelp});
+}
+
+void QWnumberTestMenu(GkMenu& testMenu) {
+    testMenu.numberByPlace({kMenuTest, kMenuSelection});
 }

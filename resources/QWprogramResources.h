@@ -4,6 +4,7 @@
 
 #include <string>
 
+class GkMenu;
 class GkRscArchiver;
 
 // The folder the program file lives in.
@@ -24,3 +25,23 @@ bool QWreadSkipQuickStart(GkRscArchiver& archiver);
 // Writes "ZQDB" and 1 (skip) or 2 (offer) under "QWassistantVRFinfo"; false
 // when the file cannot be opened for writing or the write fails.
 bool QWwriteSkipQuickStart(bool skip);
+
+// The places of the menus in the full menu bar, the test's two menus
+// included (they keep their places while no test is open).  The menu at
+// place k numbers its entries from 100k + 1 (File 1-20, Edit 101-119, ...),
+// the numbers the program's commands and menu enabling go by.
+enum QWmenuPlace : int {
+    kMenuFile = 0,
+    kMenuEdit = 1,
+    kMenuChapter = 2,
+    kMenuQuestion = 3,
+    kMenuTest = 4,
+    kMenuSelection = 5,
+    kMenuTable = 6,
+    kMenuWindow = 7,
+    kMenuHelp = 8,
+};
+// Numbers the menu bar as stored ("MainMenu": every menu but the test's two).
+void QWnumberMainMenu(GkMenu& bar);
+// Numbers the test's menus ("TestMenu": Test and Selection).
+void QWnumberTestMenu(GkMenu& testMenu);

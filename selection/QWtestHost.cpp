@@ -16,6 +16,7 @@ std::unique_ptr<GkMenu> QWtestHost::loadTestMenu() {
     if (!openResourceFile(ar, GkArchiver::kRead)) return nullptr;
     auto menu = gkCast<GkMenu>(ar.getResource(std::string(QWgetString(kStrTestMenu)), &GkMenu::staticClass()));
     ar.close();
+    if (menu) QWnumberTestMenu(*menu);
     return menu;
 }
 

@@ -279,8 +279,15 @@ void postKey(GkWindow& window, int code, std::string_view text) {
     if (!target) return;
     int key = qwgui::qtKey(code);
     QString typed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    Qt::KeyboardModifiers modifiers = qwgui::qtModifiers(code);
+    if ((code & kKeyCodeMask) == kVkReturn && text == "\x03") {
+        // The numeric pad's Enter.
+        key = Qt::Key_Enter;
+        modifiers |= Qt::KeypadModifier;
+        typed = QStringLiteral("\r");
+    }
     if (key == 0 && !typed.isEmpty()) key = typed.at(0).toUpper().unicode();
-    auto event = std::make_unique<QKeyEvent>(QEvent::KeyPress, key, qwgui::qtModifiers(code), typed);
+    auto event = std::make_unique<QKeyEvent>(QEvent::KeyPress, key, modifiers, typed);
     QCoreApplication::postEvent(target, event.release());  // the event queue owns it now
 }
 

@@ -128,7 +128,8 @@ bool characterWaiting(const qwdraw::WindowSurface* window);
 // Queued behind the input already waiting, and delivered by the message
 // loop (or dispatchPending) as the window system's own.  A key is its
 // GkKeys.h code with modifier bits and the text it types (UTF-8, empty for
-// none); a mouse button is the left one.
+// none; Return with the text "\x03" is the numeric pad's Enter); a mouse
+// button is the left one.
 void postKey(GkWindow& window, int code, std::string_view text);
 enum class MouseAction { Down, DoubleClick, Move, Up };
 void postMouse(GkWindow& window, MouseAction action, GkPoint where, int modifiers = 0);

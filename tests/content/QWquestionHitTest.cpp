@@ -2,20 +2,50 @@
 // moved by a height change has the label in front of it painted again.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "bank/QWqBank.h"
 #include "content/QWinsetPage.h"
+#include "content/QWitemView.h"
 #include "content/QWquestion.h"
 #include "resources/QWpageMetrics.h"
 #include "tests/content/QWquestionFixture.h"
 
 namespace {
 
+// An editor that takes every request and does nothing: the views are not
+// passive, so that their clicks come through.
+struct IdleEditor : QWitemEditor {
+    QWitemView* currentItemView() const override { return nullptr; }
+    void setCurrentItemView(QWitemView*) override {}
+    void itemViewGone(QWitemView*) override {}
+    bool wholeQuestionMode() const override { return false; }
+    void setWholeQuestionMode(bool) override {}
+    void reflowCurrent(int32_t) override {}
+    void scrollDelta(vlDocRef, int32_t& dx, int32_t& dy) override { dx = dy = 0; }
+    void nextField(bool) override {}
+    void removeItem(int, int) override {}
+    void pageFocusChanged(bool) override {}
+    void activateCurrentItem() override {}
+    void saveAndStep(bool) override {}
+    bool handleKey(int, int) override { return false; }
+    void enableToolButtons(bool) override {}
+    bool loadItem(int) override { return false; }
+    void cutItem() override {}
+    void copyItem() override {}
+    void deleteItem() override {}
+    GkMenu* menuBar() const override { return nullptr; }
+    const GkMouseCursor* textCursor() const override { return nullptr; }
+    GkWindow* dialogParent() const override { return nullptr; }
+};
+
 struct FakeView : QWitemView {
-    void takeFocus() override { ++focused; }
-    void mouseDown(int32_t x, int32_t y) override { clicks.push_back({x, y}); }
-    int focused = 0;
+    explicit FakeView(QWitemEditor* editor) { editor_ = editor; }
+    bool onMouseDown(const GkPoint& where, int) override {
+        clicks.push_back(where);
+        return true;
+    }
     std::vector<GkPoint> clicks;
 };
 
@@ -23,6 +53,8 @@ struct FakePage : QWinsetPage {
     int32_t scrollX() const override { return sx; }
     int32_t scrollY() const override { return sy; }
     void invalidate(const GkRectangle& area) override { areas.push_back(area); }
+    QWitemView* makeItemView(QWqItem&) override { return nullptr; }
+    void disposeItemView(QWitemView*) override {}
     int32_t sx = 0, sy = 0;
     std::vector<GkRectangle> areas;
 };
@@ -37,12 +69,16 @@ protected:
         fillChoices(q, {"one", "two", "three", "four", "five", "six"}, "A");
         q.setLayoutOption(3);
         q.layoutQuestion(1, 0, nullptr);
-        views.resize(static_cast<size_t>(q.elementCount()));
-        for (int p = 0; p < q.elementCount(); ++p) q.getElement(p)->getItem(0)->setView(&views[static_cast<size_t>(p)]);
+        views.clear();
+        for (int p = 0; p < q.elementCount(); ++p) {
+            views.push_back(std::make_unique<FakeView>(&editor));
+            q.getElement(p)->getItem(0)->setView(views.back().get());
+        }
         q.setInsetPage(&page);
     }
 
-    std::vector<FakeView> views;
+    IdleEditor editor;
+    std::vector<std::unique_ptr<FakeView>> views;
     FakePage page;
 };
 
@@ -77,7 +113,7 @@ TEST_F(QuestionHitTest, AClickGoesToTheItemUnderItAndLabelAreasToTheLeftNeighbou
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (FakeView& v : views) v = FakeView{};
+        for (auto& v : views) v->clicks.clear();
         QWqItem* took = q.hitTest(c.x - page.sx, c.y - page.sy);
         if (c.element < 0) {
             EXPECT_EQ(took, nullptr);
@@ -85,8 +121,7 @@ TEST_F(QuestionHitTest, AClickGoesToTheItemUnderItAndLabelAreasToTheLeftNeighbou
         }
         const QWqItem* expected = q.getElement(c.element)->getItem(0);
         ASSERT_EQ(took, expected);
-        const FakeView& v = views[static_cast<size_t>(c.element)];
-        EXPECT_EQ(v.focused, 1);
+        const FakeView& v = *views[static_cast<size_t>(c.element)];
         ASSERT_EQ(v.clicks.size(), 1u);
         EXPECT_EQ(v.clicks[0].x, c.x - expected->x());
         EXPECT_EQ(v.clicks[0].y, c.y - expected->y());

@@ -198,7 +198,7 @@ TEST_F(RegistryTest, CallbackOnAClientOfAnotherClassIsError5) {
     EXPECT_EQ(messages.messages()[0].text, "GkPushButton::getFrom(): Client does not contain specified callback.");
 }
 
-TEST_F(RegistryTest, MenuItemsBindAndNumberWhenRealized) {
+TEST_F(RegistryTest, MenuItemsBindWhenRealizedAndNumberByPlace) {
     TestClient app;
     app.setName("app");
     rsctest::RecordingRealizer realizer;
@@ -218,10 +218,20 @@ TEST_F(RegistryTest, MenuItemsBindAndNumberWhenRealized) {
     EXPECT_EQ(realizer.log, (std::vector<std::string>{"menu"}));
     GkPopupMenu* file = m->popup(0);
     ASSERT_TRUE(file);
-    int32_t first = file->item(0)->commandNumber();
-    EXPECT_GT(first, 0);
-    EXPECT_EQ(file->item(1)->commandNumber(), first + 1);
-    EXPECT_EQ(m->item(1)->commandNumber(), first + 2);
+    // Realizing numbers nothing: the program numbers its menus by place.
+    EXPECT_EQ(file->item(0)->commandNumber(), 0);
+    m->numberByPlace({3});
+    EXPECT_EQ(file->item(0)->commandNumber(), 301);
+    EXPECT_EQ(file->item(1)->commandNumber(), 302);
+    EXPECT_EQ(m->item(1)->commandNumber(), 0);
+    EXPECT_EQ(m->findItem(302), file->item(1));
+    // A submenu entry takes its number before its own entries.
+    EXPECT_EQ(m->numberCommands(1), 5);
+    EXPECT_EQ(file->commandNumber(), 1);
+    EXPECT_EQ(file->item(1)->commandNumber(), 3);
+    EXPECT_EQ(m->item(1)->commandNumber(), 4);
+    EXPECT_EQ(m->findPopup(1), file);
+    EXPECT_EQ(m->findItem(99), nullptr);
     EXPECT_EQ(file->item(0)->accelerator(), GkMenuItem::kCtrl + 'N');
     EXPECT_TRUE(file->item(0)->fire());
     EXPECT_TRUE(file->fireOpen());

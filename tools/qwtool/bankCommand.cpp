@@ -37,7 +37,7 @@ QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
-                          "pieces PATH CHAPTER N [--store-back]",
+                          "pieces PATH CHAPTER N [--figure] [--store-back]",
                           "make, show, check, fill, edit and convert question banks (PATH: the bank's name, with or without "
                           "an extension)",
                           runBank};
@@ -392,19 +392,31 @@ int deleteItems(const QWtoolArgs& args) {
 // Loads question n through the items and lists its pieces; with storeBack
 // each is prepared again and compared with what the bank holds.
 int pieces(const QWtoolArgs& args) {
-    bool storeBack = args.size() == 5 && args[4] == "--store-back";
+    bool storeBack = false, figure = false;
+    for (size_t i = 4; i < args.size(); ++i) {
+        if (args[i] == "--store-back" && !storeBack)
+            storeBack = true;
+        else if (args[i] == "--figure" && !figure)
+            figure = true;
+        else
+            return QWtoolUsage(bankCommand);
+    }
     int n = 0;
-    if ((args.size() != 4 && !storeBack) || !QWtoolNumber(args[3], 1, kMaxQuestionNumber, n)) return QWtoolUsage(bankCommand);
+    if (args.size() < 4 || !QWtoolNumber(args[3], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
+        return QWtoolUsage(bankCommand);
     MemoryManager memory;
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
     int exitCode = 0;
     if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
-    if (bank.questionPosition[n] < 0) return QWtoolFail("chapter " + args[2] + " has no question " + args[3]);
+    const std::string what = std::string(figure ? "figure " : "question ") + args[3];
+    if ((figure ? bank.figurePosition[n] : bank.questionPosition[n]) < 0)
+        return QWtoolFail("chapter " + args[2] + " has no " + what);
     QWelementTable table;
     int32_t offset = 0;
-    if (!bank.readQuestionTable(n, table, offset) || offset < 0) return QWtoolFail("question " + args[3] + " has no readable body");
+    const bool read = figure ? bank.readFigureTable(n, table, offset) : bank.readQuestionTable(n, table, offset);
+    if (!read || offset < 0) return QWtoolFail(what + " has no readable body");
     // The bank has checked that the table and every piece lie in the extent.
     const int32_t bodyEnd = static_cast<int32_t>(offset + table.pieceBytes());
     bool damaged = false;
@@ -432,7 +444,7 @@ int pieces(const QWtoolArgs& args) {
         }
         std::printf("\n");
     }
-    if (damaged) bank.reportUnreadable(12, n);
+    if (damaged) bank.reportUnreadable(figure ? 13 : 12, n);
     bank.close();
     return exitCode;
 }

@@ -148,6 +148,14 @@ bool parseKey(std::istringstream& words, const std::string&, EditStep* step) {
     return editKeyNamed(name, &key);
 }
 
+bool readScript(const std::string& path, std::string* script, std::string* error) {
+    if (!path.empty()) return readWhole(path, script, error);
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    *script = all.str();
+    return true;
+}
+
 bool readScriptLines(const std::string& script, const ScriptLineReader& read, std::string* error) {
     std::istringstream lines(script);
     std::string line;
@@ -240,7 +248,13 @@ int runScroll(EditSession& s, const EditStep& step) {
     return 0;
 }
 
-// The text as `show` prints it.
+int runShow(EditSession& s, const EditStep&) {
+    *s.out += shownState(s.doc);
+    return 0;
+}
+
+}  // namespace
+
 std::string quotedText(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -261,13 +275,6 @@ std::string quotedText(const std::string& text) {
     }
     return out + "\"";
 }
-
-int runShow(EditSession& s, const EditStep&) {
-    *s.out += shownState(s.doc);
-    return 0;
-}
-
-}  // namespace
 
 std::string shownState(vlDocRef ref) {
     vlFlushTyping(ref);
@@ -324,13 +331,7 @@ constexpr int kEditHeight = 400;
 int docEdit(const std::string& in, const std::string& outPath, const std::string& scriptPath) {
     std::string bytes, error, script;
     if (!readWhole(in, &bytes, &error)) return QWtoolFail(error);
-    if (scriptPath.empty()) {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        script = all.str();
-    } else if (!readWhole(scriptPath, &script, &error)) {
-        return QWtoolFail(error);
-    }
+    if (!readScript(scriptPath, &script, &error)) return QWtoolFail(error);
     std::vector<EditStep> steps;
     if (!parseScript(script, &steps, &error)) return QWtoolFail(error + "; nothing written");
     qwdraw::WindowSurface window(kEditWidth, kEditHeight);

@@ -77,6 +77,8 @@ bool parseNumberArguments(std::istringstream& words, const std::string&, EditSte
     return parseNumbers(words, Count, &step->numbers);
 }
 
+// The whole script: the file's, or standard input's when path is empty.
+bool readScript(const std::string& path, std::string* script, std::string* error);
 // Reads a script line by line (blank lines skipped, a CR before the line
 // end dropped), handing each line's first word, the words after it and the
 // whole line to read; stops at the first line read refuses, with a message
@@ -98,6 +100,10 @@ bool parseKey(std::istringstream& words, const std::string& line, EditStep* step
 // What `show` prints: `selection A B` (lowest and highest selected offsets)
 // and `text "..."` (escaped), each on a line; typing waiting is put in first.
 std::string shownState(vlDocRef doc);
+
+// Bytes as `show` prints them: in double quotes, with \r, \t, \\, \" and
+// \xHH for the other bytes outside printable ASCII.
+std::string quotedText(const std::string& text);
 
 // The document's whole text.
 std::string documentText(vlDoc* doc);

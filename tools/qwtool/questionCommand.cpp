@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bank/QWqBank.h"
 #include "content/QWbitMap.h"
+#include "content/QWclipboard.h"
+#include "content/QWcontentClasses.h"
+#include "content/QWeditPage.h"
+#include "content/QWfontMenu.h"
 #include "content/QWplainPage.h"
 #include "content/QWquestion.h"
 #include "content/QWrandom.h"
@@ -14,18 +19,32 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrinter.h"
+#include "platform/draw/QWdrawWindow.h"
+#include "resources/GkMenus.h"
+#include "resources/GkRscArchiver.h"
+#include "resources/GkViews.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWprogramResources.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlDevice.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/docSupport.h"
+#include "tools/qwtool/pageScript.h"
 
 namespace {
 
+// The editing page of `question edit`.
+constexpr int kEditPageWidth = 640;
+constexpr int kEditPageHeight = 480;
+
 int runQuestion(const QWtoolArgs& args);
-QWtoolCommand questionCommand{
-    "question", "question text BANK CHAPTER N [--figure] | show BANK CHAPTER N OUT.png|OUT.pdf [--figure] [--seed S]",
-    "lay out a question or figure of a bank and write it as text or draw it on pages", runQuestion};
+QWtoolCommand questionCommand{"question",
+                              "question text BANK CHAPTER N [--figure] | show BANK CHAPTER N OUT.png|OUT.pdf "
+                              "[--figure] [--seed S] | edit BANK CHAPTER N [SCRIPT] [--figure]",
+                              "lay out a question or figure of a bank and write it as text, draw it on pages, or edit "
+                              "it on an editing page from a script",
+                              runQuestion};
 
 struct Request {
     std::string bank, chapter, out;
@@ -171,10 +190,85 @@ int show(const QWtoolArgs& args) {
     return 0;
 }
 
+// Edits question (figure) N, or a new one, on a 640 x 480 editing page,
+// replaying the script's actions on it; the bank changes only on `save`.
+int edit(const QWtoolArgs& args) {
+    if (args.size() < 4) return QWtoolUsage(questionCommand);
+    Request r;
+    std::string scriptPath;
+    QWtoolArgs words(args.begin(), args.begin() + 4);
+    for (size_t i = 4; i < args.size(); ++i) {
+        if (args[i] == "--figure")
+            words.push_back(args[i]);
+        else if (scriptPath.empty())
+            scriptPath = args[i];
+        else
+            return QWtoolUsage(questionCommand);
+    }
+    if (!parse(words, false, r)) return QWtoolUsage(questionCommand);
+    std::string script, error;
+    if (!readScript(scriptPath, &script, &error)) return QWtoolFail(error);
+    std::vector<PageStep> steps;
+    if (!parsePageScript(script, &steps, &error)) return QWtoolFail(error + "; nothing done");
+
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    gk::start();
+    QWtoolMemory memory;
+    QWtoolEngine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    QWregisterContentClasses();
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode)) return exitCode;
+
+    QWpageMetrics metrics;
+    metrics.setScreenResolution(96);
+    metrics.setPrinterPage(0, 0, {}, 0);
+    // The program's menus, for the check marks `menus` reads.
+    std::unique_ptr<GkMenu> menuBar;
+    GkRscArchiver archive;
+    if (openResourceFile(archive, GkArchiver::kRead)) {
+        menuBar = gkCast<GkMenu>(archive.getResource("MainMenu", &GkMenu::staticClass()));
+        archive.close();
+    }
+    GkPopupWindow window;
+    window.frame().set(0, 0, kEditPageWidth, kEditPageHeight);
+    if (!gk::realize(window)) return QWtoolFail("the editing page could not be made");
+    gk::show(window);
+    std::string out;
+    {
+        QWeditPage page(window, GkRectangle::fromSize(0, 0, kEditPageWidth, kEditPageHeight), bank, metrics);
+        if (menuBar) {
+            QWnumberMainMenu(*menuBar);
+            GkPopupMenu* question = menuBar->popup(kMenuQuestion);
+            if (GkPopupMenu* fonts = question != nullptr ? question->popup(11) : nullptr)
+                QWfillFontMenu(*fonts, &window);
+            page.setMenuBar(menuBar.get());
+        }
+        if (!page.show(r.figure ? QWeditPage::ItemKind::Figure : QWeditPage::ItemKind::Question, r.number)) {
+            bank.close();
+            return QWtoolFail("the " + std::string(r.figure ? "figure" : "question") + " cannot be read");
+        }
+        settlePage();
+        PageScriptTarget target{&page, &window, menuBar.get()};
+        for (const PageStep& step : steps) {
+            exitCode = runPageStep(target, step, out);
+            if (exitCode != 0) break;
+        }
+    }
+    qwdraw::destroyCaret();
+    // What the clipboard manager holds was made by the engine that stops now.
+    QWclipboard::instance().clear();
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    bank.close();
+    return exitCode;
+}
+
 int runQuestion(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(questionCommand);
     if (args[0] == "text") return text(args);
     if (args[0] == "show") return show(args);
+    if (args[0] == "edit") return edit(args);
     return QWtoolUsage(questionCommand);
 }
 

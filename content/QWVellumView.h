@@ -1,0 +1,143 @@
+// QWVellumView: the view a text item is edited in.  It makes the item's
+// document on its own window and turns mouse, keys, the Edit commands and
+// the format requests into engine calls, each change with an undo record
+// (one pending at a time; undoing it gives the redo record).  After every
+// change it tells the editor when the text grew or shrank, so that the page
+// reflows, or else brings the caret into view.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "content/QWitemView.h"
+#include "richtext/core/vlMemory.h"
+
+class GkFont;
+struct vlTableFormat;
+
+class QWVellumView : public QWitemView {
+    GK_CLASS(QWVellumView)
+public:
+    // The colour picker's title.
+    static constexpr const char* kTextColorTitle = "Select Text Color";
+
+    QWVellumView() = default;
+    QWVellumView(QWqItem& item, QWvlInsetBox* box, QWitemEditor* editor, QWqBank* bank, QWquestion* question);
+    ~QWVellumView() override;
+
+    // Makes the document on the view's window (the item holds it).
+    bool attachToItem() override;
+    vlDocRef document() const override { return document_; }
+    void place() override;
+    void detach() override;
+    // The document treats the inset box's visible area as its own.
+    void setVisibleArea();
+
+    // ---- the editor's operations ----
+    bool hasSelection() const override;
+    void updateMenus(GkMenu& menuBar) override;
+    int undoKind() const override;
+    bool paste() override;
+    bool canPaste() const override { return !wholeSelected_; }
+    void setAlignment(int kind, bool batch) override;
+    void chooseTextColor() override;
+    void selectAll(bool on) override;
+    bool copy() override;
+    bool cut() override;
+    bool inTable() const override;
+
+    // Edit > Undo (again: redo) and Edit > Clear.
+    void undo() override;
+    void clear() override;
+
+    // Formats of the selection; batch: one of many items changed at once
+    // (nothing drawn, no undo record, no height check).
+    void setFont(std::string_view face, bool batch);
+    // Face, bold, italic and underline, and the point size when it has one.
+    void setFontInfo(const GkFont& font, bool batch);
+    void setSize(int points, bool batch);
+    // The style bits of setTextStyle (1 bold, 2 italic, 4 underline, ...).
+    void setStyle(uint32_t bits, uint32_t mask, bool batch);
+    // Point size of the selection, 0 when it is mixed.
+    int currentPointSize() const;
+    // The selection's text colour (0x00BBGGRR) and a new one for it.
+    uint32_t textColor() const;
+    void setTextColor(uint32_t rgb, bool batch);
+
+    // ---- tables (the Table menu and its dialogs) ----
+    // Inserts a table of rows at the selection, the caret in its first
+    // cell; non-zero indents are given to its rows.
+    void insertTable(const vlTableFormat& format, int rows, int32_t leftIndent, int32_t rightIndent);
+    // 0 where the value varies over the selection.
+    void getTableIndents(int32_t& left, int32_t& right) const;
+    void setTableIndents(int32_t left, int32_t right);
+    enum class TablePlace { Before, After };
+    void insertTableRow(TablePlace place);
+    void deleteTableRow();
+    void insertTableColumn(TablePlace place);
+    void deleteTableColumn();
+    void setTableColumnAlignment(int kind);
+    // A shading of 0 is reported as white.
+    void getTableColumnFormat(int32_t& width, int32_t& borders, int32_t& shading) const;
+    void setTableColumnFormat(int32_t width, int32_t borders, int32_t shading);
+
+    // ---- paragraphs (the paragraph dialog) ----
+    // Line spacing kinds: 0 single, 1 one and a half, 2 double, 3 exact.
+    struct ParagraphFormat {
+        int32_t firstIndent = 0;
+        int32_t leftIndent = 0;
+        int32_t rightIndent = 0;
+        int32_t spaceBefore = 0;
+        int32_t spaceAfter = 0;
+        int spacingKind = 0;
+        int32_t exactSpacing = 0;
+        bool operator==(const ParagraphFormat&) const = default;
+    };
+    // 0 where the selection's paragraphs differ.
+    ParagraphFormat getParagraphFormat() const;
+    void setParagraphFormat(const ParagraphFormat& format);
+
+    // The caret to the text's start (0) or end (1), drawn.
+    void placeCaretAt(int where);
+
+    bool paint(const GkRectangle& area) override;
+
+protected:
+    bool onMouseDown(const GkPoint& where, int modifiers) override;
+    bool onMouseDblClk(const GkPoint& where, int modifiers) override;
+    bool onMouseMove(const GkPoint& where, int modifiers) override;
+    bool onMouseUp(const GkPoint& where, int modifiers) override;
+    bool onKey(int code, int character) override;
+    bool onGivenFocus() override;
+    bool onLostFocus() override;
+    void hideCaret() override;
+
+private:
+    // Disposes the pending record and prepares one for a change of the kind
+    // (typing, backspace and forward delete extend their own record).
+    void prepareUndo(int16_t kind, void* extra = nullptr);
+    void dropUndo();
+    // After a change: a height change goes to the editor, else the caret is
+    // brought into view; then the item is marked changed.
+    void afterChange(int32_t heightBefore);
+    void keepCaretInView();
+    int32_t heightBefore() const;
+    // Runs a format change: undo record and height check unless batched.
+    template <typename Change>
+    void formatChange(bool batch, Change&& change);
+    // Runs a table change: no undo record, then the height check.
+    template <typename Change>
+    void tableChange(Change&& change);
+    // Runs engine work with its errors caught; false when one was raised.
+    template <typename Work>
+    bool guarded(Work&& work) const;
+    // Ends a mouse selection: the engine's mouse-up, capture and move
+    // reports off.
+    void endDrag(const GkPoint& where);
+
+    vlDocRef document_ = nullptr;
+    vlMemRef pendingUndo_ = nullptr;
+    // 1 Shift held at the click, 2 selecting words (double click).
+    int16_t modifiers_ = 0;
+    bool dragging_ = false;
+};
