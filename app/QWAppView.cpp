@@ -196,14 +196,7 @@ void QWAppView::measureScreen() {
 }
 
 void QWAppView::updatePrinterMetrics(GkPrinter* printer) {
-    std::unique_ptr<GkPrinter> temporary;
-    if (!printer) {
-        temporary = std::make_unique<GkPrinter>();
-        printer = temporary.get();
-    }
-    qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::PageMetrics{};
-    QWpageRect paper{m.paper.left, m.paper.top, m.paper.right, m.paper.bottom};
-    setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top, paper, m.dpiX);
+    GkReadPrinterMetrics(*this, printer);
 }
 
 void QWAppView::getWorkArea(int& width, int& height, int* left, int* top) {

@@ -72,7 +72,9 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
             int32_t baseline = item.baselineOffset(port);
             port.text(right - port.getTextExtent(label_), top + used + std::max(0, baseline), label_);
         }
-        const int32_t x = across(itemPrintX(i, second));
+        // The column can change at a page break inside the item.
+        auto itemX = [&] { return across(itemPrintX(i, page.secondColumn())); };
+        const int32_t x = itemX();
         if (picture) {
             const int32_t px = across(item.offsetX()) + (item.alignment() != kAbsoluteAlignment ? x : 0);
             const GkRectangle r{px, top + used, px + across(item.width()), top + used + item.height()};
@@ -109,7 +111,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
         };
         int32_t start = 0;
         for (;;) {
-            vlRect r = pageRect(x);
+            vlRect r = pageRect(itemX());
             qwdraw::Context* context = port.context();
             const int saved = context != nullptr ? context->save() : 0;
             const int32_t next = vlPrintPage(doc, device, start, &r, q.drawEnabled() ? 1 : 0);

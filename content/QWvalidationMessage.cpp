@@ -39,3 +39,9 @@ QWvalidationMessage QWvalidationMessageOf(const QWquestion& question, int16_t re
     if (code == kInvalidAnswerChoice || code == kInvalidTrueFalse) m.params[1] = QWlabelText(question.answerText());
     return m;
 }
+
+void QWshowValidationMessage(const QWquestion& question, int16_t result) {
+    if (result == 0) return;
+    const QWvalidationMessage m = QWvalidationMessageOf(question, result);
+    QWshowMessage(m.stringId, {m.params[0], m.params[1], m.params[2], m.params[3]}, QWbuttons::Ok, QWicon::Stop);
+}

@@ -19,3 +19,5 @@ struct QWvalidationMessage {
 
 // result: what QWquestion::validate gave (not 0).
 QWvalidationMessage QWvalidationMessageOf(const QWquestion& question, int16_t result);
+// Shows the message (OK, stop icon); nothing for a result of 0.
+void QWshowValidationMessage(const QWquestion& question, int16_t result);

@@ -103,6 +103,19 @@ void QWDialog::bindOkCancel() {
     }
 }
 
+void QWDialog::bindClick(GkButton* button, const GkMember& handler) {
+    if (!button) return;
+    button->setClient(this);
+    button->clickCallback().set(handler);
+}
+
+void QWDialog::bindChoice(GkListBox* list, const GkMember& handler) {
+    if (!list) return;
+    list->setClient(this);
+    list->setPassesList(false);
+    list->selectCallback().set(handler);
+}
+
 void QWDialog::bindStoredDialogCallbacks(GkWindow& window) {
     for (const auto& child : window.children()) {
         if (auto* b = gkCast<GkButton>(child.get()); b && !b->client()) {

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "platform/gui/GkFont.h"
+#include "resources/GkNamedCallback.h"
 #include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 #include "resources/QWEditLine.h"
 
+class GkButton;
 class GkComboBox;
 class GkEditLine;
 class GkGroup;
@@ -47,6 +49,10 @@ public:
     bool loadLayout(int group, int index, GkWindow* parent);
     // "ButtonOK" ends the dialog with 1, "ButtonCancel" with 0.
     void bindOkCancel();
+    // A button's clicks (a list's choices) run the handler on this dialog;
+    // nothing for a control that was not found.
+    void bindClick(GkButton* button, const GkMember& handler);
+    void bindChoice(GkListBox* list, const GkMember& handler);
     // Runs the dialog modally; its outcome.
     int run();
 

@@ -30,9 +30,11 @@
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredWriter.h"
+#include "richtext/core/vlLinks.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlSelection.h"
+#include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextInsert.h"
 
@@ -79,9 +81,22 @@ vlDocRef documentOf(std::string_view text) {
     return doc;
 }
 
-// A document of the text with its first word bold, in the clipboard form or
-// (bankKeys) with the keys a bank piece carries.
-std::string storedDocument(std::string_view text, bool bankKeys) {
+// The document in the stored form with the keys (null: the clipboard form).
+std::string storedForm(vlDocRef doc, const int16_t* keys, uint16_t count) {
+    if (!keys) return clipboardForm(doc);
+    vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+    int32_t position = 0;
+    require(vlWriteDoc(doc, &position, keys, count, vlMemoryWriteProc, target, 0) == 0,
+            "the document could not be written");
+    std::string out = bytesOf(target);
+    vlDisposeMemory(target);
+    return out;
+}
+
+// A document of the text with its first word bold, changed further by
+// change(doc), in the stored form with the keys (null: the clipboard form).
+template <typename Change>
+std::string storedDocumentOf(std::string_view text, Change change, const int16_t* keys, uint16_t count) {
     vlDocRef doc = documentOf(text);
     std::string out;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
@@ -92,21 +107,52 @@ std::string storedDocument(std::string_view text, bool bankKeys) {
         mask.attr[vlWordBold] = -1;
         vlSelectPair first{0, std::min<int32_t>(static_cast<int32_t>(text.size()), 5)};
         vlSetStyleInfo(doc, &first, &style, &mask, 0);
-        if (!bankKeys) {
-            out = clipboardForm(doc);
-            return;
-        }
-        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
-        require(vlWriteDoc(doc, &position, kBankKeys, 5, vlMemoryWriteProc, target, 0) == 0,
-                "the document could not be written");
-        out = bytesOf(target);
-        vlDisposeMemory(target);
+        change(doc);
+        out = storedForm(doc, keys, count);
     });
     require(raised == 0, "making a document failed");
     vlDisposeDoc(doc);
     return out;
+}
+
+// A document of the text with its first word bold, in the clipboard form or
+// (bankKeys) with the keys a bank piece carries.
+std::string storedDocument(std::string_view text, bool bankKeys) {
+    static const int16_t kBankKeys[] = {vlKeyDocHeader, vlKeyBlocks, vlKeyBlockText, vlKeyStyleRuns, vlKeyStyles};
+    return storedDocumentOf(text, [](vlDocRef) {}, bankKeys ? kBankKeys : nullptr, bankKeys ? 5 : 0);
+}
+
+// A document of what the export filters write in their own ways: a bold
+// word, a centred paragraph with markup characters, a bitmap object, a link
+// and a table of two rows.
+std::string formattedDocument() {
+    auto change = [](vlDocRef doc) {
+        vlParInfo par, parMask;
+        vlFillParInfo(&par, 0);
+        vlFillParInfo(&parMask, 0);
+        par.alignment = 1;
+        parMask.alignment = -1;
+        vlSelectPair second{8, 9};
+        vlSetParInfo(doc, &second, &par, &parMask, 0);
+        vlLinkInfo link;
+        vlInitSourceLink(doc, &link);
+        link.begin = 27;
+        link.end = 31;
+        {
+            vlUsing<vlDoc> d(doc);
+            vlSetLinkName(d.get(), &link, "page#part", 9);
+            require(vlInsertLink(d.get(), d->sourceLinks, &link), "the link was not added");
+        }
+        vlMemRef bitmap = vlNewBitmapRecord(&vlMainMemGlobals, 3, 2, 24);
+        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 5, bitmap, 0, 0, 0, 0, vlEmbedHold::none);
+        vlDisposeMemory(bitmap);
+        vlSetSelection(doc, 8, 8, 0, 0);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlTableFormat table{};
+        table.columnCount = 2;
+        vlInsertTable(doc, vlGetTextSize(doc), &table, 2, 0);
+    };
+    return storedDocumentOf("Heading\rA <b> & c:d {e} \xE9 link\r", change, nullptr, 0);
 }
 
 // The bank written back as a 6.2.x bank (version 14): old chapter records
@@ -317,6 +363,7 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     seeds["lzw"] = {compressed(""), compressed("a"), compressed(sentence), compressed(std::string(600, 'x') + sentence)};
     seeds["storeddoc"] = {storedDocument("Short.\r", false), storedDocument(sentence, false),
                           storedDocument(sentence, true)};
+    seeds["docexport"] = {storedDocument(sentence, false), storedDocument(sentence, true), formattedDocument()};
     {
         const std::string path = scratchFile("seed.vrf");
         GkRscArchiver ar;
@@ -375,6 +422,15 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
     seeds["help"] = {"<html><body><h2>Making a test</h2><p>Choose <b>New Test</b> &amp; pick a bank.</p>"
                      "<h2>Printing</h2><ul><li>Print &lt;all&gt; versions</li></ul></body></html>"};
     seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};
+    // Tagged import text as the format's examples give it.
+    seeds["textimport"] = {
+        "Before the first tag\r\n\\ES Q 5\r\nAn essay\r\n\\SA\r\nShort?\r\n\\ANSWER\r\nYes\r\n\\E\r\nBecause\r\n",
+        "\\MC C 3.b Q 7 K c D 2 Sc D A B\r\nWhat is 2+2?\r\nA. 3\r\nB. 4\r\nC. 5\r\nD. 6\r\n\\ANSWER B\r\nNext\r\n"
+        "A) x\r\nB) y\r\n\\MQ C 4\r\nMatch\r\nA. l\r\nA. r\r\nB. l\r\nB. r\r\n",
+        "\\ES REMOVELINEBREAKS Q 1\r\nA hyph-\r\nenated word\r\n\r\n  indented\r\n\\MC P \"(\" S \"):\" Sc ALL\r\n\r\n(A): \r\n"
+        "(B): two\r\n\\OMIT\r\nskipped\r\n\\TF Q 400 K 30 D 52\r\nTrue?\r\n\\A X\r\nT\r\n\\FB\r\nGap\r\n\\STOP\r\n",
+        "No tag at a line start \\ES\r\n",
+    };
 
     for (const auto& [target, inputs] : seeds) {
         std::error_code ec;

@@ -38,5 +38,4 @@ void silenceMessages();
 inline void require(bool ok, const char* what) {
     if (!ok) broken(what);
 }
-
 }  // namespace qwfuzz

@@ -10,6 +10,8 @@ const std::vector<Target>& targets() {
         {"wmf", metafile},            {"question", questionBody},    {"docuse", documentUse},
         {"clipboard", clipboardContent}, {"help", helpFile},
         {"picturepaste", pastedMetafile},
+        {"textimport", textImport},
+        {"docexport", documentExport},
     };
     return all;
 }

@@ -29,6 +29,9 @@ int lzwExpand(const uint8_t* data, size_t size);
 // The stored-document reader: read, write back (all keys and the end
 // record), read again.
 int storedDocument(const uint8_t* data, size_t size);
+// A stored document read, then exported through the plain-text, RTF and
+// HTML filters, whole and as fragments.
+int documentExport(const uint8_t* data, size_t size);
 // A resource file: list and read every object; the file stays as it was.
 int resourceFile(const uint8_t* data, size_t size);
 // An index file opened with its own key list: walk, verify, add and delete,
@@ -47,6 +50,8 @@ int bmpFile(const uint8_t* data, size_t size);
 int pastedMetafile(const uint8_t* data, size_t size);
 // A shortcut (.lnk) file parsed and resolved.
 int shortcutFile(const uint8_t* data, size_t size);
+// Tagged import text imported into a small bank, which stays sound.
+int textImport(const uint8_t* data, size_t size);
 
 // A test file opened on its bank as given and in the other byte order,
 // every header block read, every version's order computed, saved and

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   poppler-utils
+  libreoffice-writer-nogui python3-lxml
   ncompress libdb-dev libsqlite3-dev
 )
 # tools/fuzz.sh builds the fuzz programs with clang and its libFuzzer runtime;

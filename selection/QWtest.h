@@ -149,6 +149,9 @@ public:
     // The bank gave the current chapter's questions the table's numbers
     // (entries first-400, 0 unchanged).
     void renumberQuestions(const QWrenumberTable& table, int first);
+    // Chapters were added to the bank (the list positions after them moved):
+    // every record takes its chapter's position again.
+    void followChapterList();
     bool isSelected(int position, int chapterId) const;
     int32_t tileColor(int tile) const;
     void recount(QWviewChapters chapters);

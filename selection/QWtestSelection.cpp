@@ -354,6 +354,16 @@ void QWtest::renumberQuestions(const QWrenumberTable& table, int first) {
     host_.updateToolBar();
 }
 
+void QWtest::followChapterList() {
+    if (bank_ == nullptr) return;
+    for (int i = 0; i < header_.numberInUse; ++i) {
+        QWselectionRecord& r = header_.selections[i];
+        const int position = bank_->findChapter(static_cast<uint16_t>(r.chapterId));
+        if (position >= 0 && position < kMaxChapters) r.chapterPosition = static_cast<int16_t>(position);
+    }
+    recount(QWviewChapters::kAll);
+}
+
 // ---- the work tables ------------------------------------------------------------------------
 
 void QWtest::recount(QWviewChapters chapters) {

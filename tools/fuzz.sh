@@ -4,7 +4,7 @@
 #   tools/fuzz.sh SECONDS [TARGET...]      targets: lzw storeddoc resources
 #                                          index bank oldbank bmp shortcut test
 #                                          wmf question docuse clipboard help
-#                                          picturepaste
+#                                          picturepaste textimport docexport
 #
 # Builds the fuzz programs with clang in build-fuzz (AddressSanitizer,
 # UndefinedBehaviorSanitizer, libFuzzer), then fuzzes each target starting
@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help picturepaste)
+[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help picturepaste textimport docexport)
 jobs=${FUZZ_JOBS:-2}
 
 scripts/install-deps.sh --fuzz

@@ -176,7 +176,7 @@ std::unique_ptr<PrinterSurface> finish(std::unique_ptr<PrinterData> data) {
 
 std::unique_ptr<PrinterSurface> PrinterSurface::open(const PrinterSettings& settings, std::string* error) {
     qt::ensureApplication();
-    int dpi = std::clamp(settings.dpi, 72, 2400);
+    int dpi = std::clamp(settings.dpi, 72, kMaxPrinterDpi);
     QPageSize size(QSizeF(std::max(1, settings.paperWidth) / 1000.0, std::max(1, settings.paperHeight) / 1000.0),
                    QPageSize::Inch);
     QPageLayout::Orientation orientation = settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -277,6 +277,7 @@ std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<QPrinter> printer
     if (!printer) return nullptr;
     auto data = std::make_unique<PrinterData>();
     printer->setFullPage(false);
+    if (printer->resolution() > kMaxPrinterDpi) printer->setResolution(kMaxPrinterDpi);
     int dpi = printer->resolution();
     data->metrics = metricsOf(printer->pageLayout(), dpi, false);
     data->printer = std::move(printer);

@@ -26,6 +26,10 @@ namespace qwdraw {
 class Context;
 struct PrinterData;
 
+// Printers run at no more than this: a page's length in printer pixels then
+// stays within the program's 16-bit lengths.
+constexpr int kMaxPrinterDpi = 1200;
+
 struct PrinterSettings {
     std::string printerName;  // empty: the default printer
     std::string outputFile;   // non-empty: write a PDF file there instead

@@ -515,6 +515,14 @@ void select(GkListBox& list, int index) {
     list.setSelected(index);
 }
 
+void chooseEntry(GkListBox& list, int index) {
+    if (GkNative* n = nat(list)) n->chooseEntry(index);
+}
+
+void doubleClickEntry(GkListBox& list, int index) {
+    if (GkNative* n = nat(list)) n->doubleClickEntry(index);
+}
+
 int selection(const GkListBox& list) {
     GkNative* n = nat(list);
     return n ? n->selection() : list.selected();

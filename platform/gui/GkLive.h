@@ -173,6 +173,12 @@ void clearEntries(GkListBox& list);
 int entryCount(const GkListBox& list);
 std::string entryText(const GkListBox& list, int index);
 void select(GkListBox& list, int index);  // -1 none
+// Chooses an entry as the user would: the list's selection callback runs
+// when the choice changed (nothing for a disabled list).
+void chooseEntry(GkListBox& list, int index);
+// Double-clicks an entry as the user would: it is chosen first, then the
+// double-click callback runs.
+void doubleClickEntry(GkListBox& list, int index);
 int selection(const GkListBox& list);
 void setSelected(GkListBox& multiList, int index, bool on);
 std::vector<int> selectedEntries(const GkListBox& list);

@@ -1186,6 +1186,21 @@ void GkNative::select(int index) {
     impl_->programmatic = false;
 }
 
+void GkNative::chooseEntry(int index) {
+    if (auto* l = listOf(impl_.get())) {
+        if (index >= 0 && index < l->count() && l->isEnabled()) l->setCurrentRow(index);
+    } else if (auto* c = comboOf(impl_.get())) {
+        if (index >= 0 && index < c->count() && c->isEnabled()) c->setCurrentIndex(index);
+    }
+}
+
+void GkNative::doubleClickEntry(int index) {
+    auto* l = listOf(impl_.get());
+    if (!l || index < 0 || index >= l->count() || !l->isEnabled()) return;
+    chooseEntry(index);
+    emit l->itemDoubleClicked(l->item(index));
+}
+
 int GkNative::selection() const {
     if (auto* l = listOf(impl_.get())) {
         if (l->selectionMode() == QAbstractItemView::MultiSelection) {

@@ -130,6 +130,10 @@ public:
     int entryCount() const;
     std::string entryText(int index) const;
     void select(int index);  // -1 none
+    // As the user chooses an entry (the selection notice follows when it
+    // changed) and double-clicks one (chosen first).
+    void chooseEntry(int index);
+    void doubleClickEntry(int index);
     int selection() const;
     void setSelected(int index, bool on);  // multi-selection lists
     bool isSelected(int index) const;

@@ -10,6 +10,7 @@
 #include "platform/draw/QWdrawQt.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
+#include "resources/QWpageMetrics.h"
 
 namespace {
 
@@ -176,4 +177,15 @@ std::unique_ptr<GkPrinter> GkPrintDialog::runSetupDialog(GkWindow* parent) {
         return std::make_unique<GkPrinter>(request.settings, std::string_view{});
     }
     return runQtDialog(GkPrintRequest::kSetup, {}, parent, request.settings);
+}
+
+void GkReadPrinterMetrics(QWpageMetrics& metrics, GkPrinter* printer) {
+    std::unique_ptr<GkPrinter> temporary;
+    if (printer == nullptr) {
+        temporary = std::make_unique<GkPrinter>();
+        printer = temporary.get();
+    }
+    const qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::PageMetrics{};
+    metrics.setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top,
+                           {m.paper.left, m.paper.top, m.paper.right, m.paper.bottom}, m.dpiX);
 }

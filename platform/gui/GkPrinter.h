@@ -19,6 +19,7 @@
 #include "platform/draw/QWdrawPrinter.h"
 
 class GkWindow;
+class QWpageMetrics;
 
 struct GkPrintSettings {
     std::string printerName;  // empty: the default printer
@@ -96,3 +97,8 @@ public:
     using Responder = std::function<bool(GkPrintRequest& request)>;
     static Responder setResponder(Responder responder);
 };
+
+// Puts the printer's page into the metrics: its printable size, paper and
+// resolution (the default printer's when null; none installed gives the
+// metrics' page without a printer).
+void GkReadPrinterMetrics(QWpageMetrics& metrics, GkPrinter* printer);

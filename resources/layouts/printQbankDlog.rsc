@@ -104,7 +104,7 @@ resource "printQbankDlog" GkDialog {
                 QWEditLine {
                     name = "headerEditLine"
                     frame = { x = 76 y = 25 width = 330 height = 22 }
-                    textLimit = 79
+                    textLimit = 255
                     style = 0x0001
                 }
                 GkCheckBox {
@@ -120,7 +120,7 @@ resource "printQbankDlog" GkDialog {
                 QWEditLine {
                     name = "footerEditLine"
                     frame = { x = 76 y = 59 width = 330 height = 22 }
-                    textLimit = 79
+                    textLimit = 255
                     style = 0x0001
                 }
                 GkCheckBox {

@@ -253,6 +253,13 @@ int32_t vlDrawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const 
         if (!vlSectRect(&cellBox, &test, &meet)) return 0;
     }
     p.lineOnPage = true;
+    if (p.mode == vlDrawNone) {
+        // Measuring a printed page: the line counts as placed, nothing is drawn.
+        int32_t placed = 0;
+        for (int32_t k = first; k <= last; ++k)
+            if (!(lines[k].flags & vlLineHidden)) ++placed;
+        return placed;
+    }
     auto segEndOf = [&](int32_t k) {
         return k + 1 < used ? int32_t(lines[k + 1].start) : block.end - block.begin;
     };
@@ -390,7 +397,9 @@ void vlEndDrawing(vlDoc* doc, vlDevice* device) {
 
 int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible, const vlPoint* offset,
                    int16_t mode, bool restoreSelection) {
-    if (mode == vlDrawNone) return 0;
+    // Draw mode 0 draws nothing; a printed page still walks its lines in it
+    // to learn where the page ends (pages laid out but not printed).
+    if (mode == vlDrawNone && (!(doc->attributes & vlAttrPrinting) || doc->currentSubref)) return 0;
     vlDocMemoryScope memory(doc);
     if (end < 0 || end > doc->textSize) end = doc->textSize;
     begin = std::clamp(begin, 0, doc->textSize);

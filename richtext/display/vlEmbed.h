@@ -55,6 +55,19 @@ enum vlEmbedVerb : int16_t {
     vlEmbedDispose = 12,
     vlEmbedDuplicate = 13,      // argument 2: the copy kind
     vlEmbedComplete = 19,
+    vlEmbedExportReference = 33,  // argument: the vlEmbedImageRef to complete
+};
+
+// What an export writes as an image for an object: for a type-33 object
+// its record's texts (the source at byte 0, 128 bytes, and the alternative
+// text at 128, 64 bytes, each zero-terminated) and size; for others the
+// object's size.  The object's procedure may complete it (verb 33).
+struct vlEmbedImageRef {
+    char source[128];
+    char alt[64];
+    int32_t width;
+    int32_t height;
+    int16_t type;
 };
 
 // (document, object, type, verb, user value, argument, argument 2).

@@ -314,6 +314,21 @@ TEST_F(SelectionTest, RenumberingFromALaterFirstLeavesTheEarlierOnes) {
     EXPECT_EQ(h.selections[1].number, 9);
 }
 
+TEST_F(SelectionTest, RecordsFollowAChapterAddedBeforeTheirs) {
+    ASSERT_TRUE(test->addQuestion(pos(1)));
+    goTo(chapter2Id);
+    ASSERT_TRUE(test->addQuestion(pos(1)));
+    const QWtestHeader& h = test->header();
+    ASSERT_EQ(h.selections[1].chapterPosition, 1);
+    // "1.a" sorts between chapters 1 and 2.
+    ASSERT_EQ(host.store.addChapter(1, "a", "Inserted"), 1);
+    test->followChapterList();
+    EXPECT_EQ(h.selections[0].chapterPosition, 0);
+    EXPECT_EQ(h.selections[1].chapterPosition, 2);
+    EXPECT_EQ(test->chapterCounts[1], 0);
+    EXPECT_EQ(test->chapterCounts[2], 1);
+}
+
 TEST_F(SelectionTest, ADeletedQuestionLeavesTheTestOnlyWhenTheBankDeletedIt) {
     ASSERT_TRUE(test->addQuestion(pos(1)));
     ASSERT_TRUE(test->addQuestion(pos(2)));

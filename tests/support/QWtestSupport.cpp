@@ -66,23 +66,33 @@ std::string drain(int fd) {
 }
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv) {
-    ProcessResult r;
-    std::string outPath = std::filesystem::temp_directory_path() / ("qwtest-out-" + std::to_string(getpid()));
-    std::string errPath = outPath + ".err";
+namespace {
+
+// Output files of a child: by the test's pid and the child's number.
+std::string outputPath(size_t child) {
+    return std::filesystem::temp_directory_path() /
+           ("qwtest-out-" + std::to_string(getpid()) + "-" + std::to_string(child));
+}
+
+pid_t startProcess(const std::vector<std::string>& argv, size_t child) {
+    std::string outPath = outputPath(child), errPath = outPath + ".err";
     pid_t pid = fork();
+    if (pid != 0) return pid;
+    int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+ProcessResult finishProcess(pid_t pid, size_t child) {
+    ProcessResult r;
     if (pid < 0) return r;
-    if (pid == 0) {
-        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    std::string outPath = outputPath(child), errPath = outPath + ".err";
     int status = 0;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -95,10 +105,24 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     return r;
 }
 
-ProcessResult runQwtool(const std::vector<std::string>& args) {
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv) { return finishProcess(startProcess(argv, 0), 0); }
+
+std::vector<ProcessResult> runProcesses(const std::vector<std::vector<std::string>>& argvs) {
+    std::vector<pid_t> pids;
+    for (size_t i = 0; i < argvs.size(); ++i) pids.push_back(startProcess(argvs[i], i));
+    std::vector<ProcessResult> results;
+    for (size_t i = 0; i < pids.size(); ++i) results.push_back(finishProcess(pids[i], i));
+    return results;
+}
+
+std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args) {
     std::vector<std::string> argv{std::string(QW_BINARY_DIR) + "/tools/qwtool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(argv);
+    return argv;
 }
+
+ProcessResult runQwtool(const std::vector<std::string>& args) { return runProcess(qwtoolCommand(args)); }
 
 }  // namespace qwtest

@@ -52,7 +52,10 @@ struct ProcessResult {
 };
 // Runs a program with arguments and collects its output.
 ProcessResult runProcess(const std::vector<std::string>& argv);
-// Runs the built qwtool.
+// Runs the programs at once and waits for them all.
+std::vector<ProcessResult> runProcesses(const std::vector<std::vector<std::string>>& argvs);
+// Runs the built qwtool; the command line that runs it.
 ProcessResult runQwtool(const std::vector<std::string>& args);
+std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args);
 
 }  // namespace qwtest

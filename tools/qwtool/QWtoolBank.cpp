@@ -1,5 +1,7 @@
 #include "tools/qwtool/QWtoolBank.h"
 
+#include <cstdio>
+
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
@@ -31,6 +33,19 @@ QWtoolEngine::QWtoolEngine() {
 
 QWtoolEngine::~QWtoolEngine() {
     if (started) vlShutdown(&vlMainGlobals);
+}
+
+QWtoolProgress::QWtoolProgress(std::string_view title) : title_(QWtoolToTerminal(title)) {}
+
+QWtoolProgress::~QWtoolProgress() {
+    if (shown_ >= 0) std::fprintf(stderr, "\n");
+}
+
+void QWtoolProgress::setProgress(int16_t done, int16_t total) {
+    const int percent = total <= 0 || done >= total ? 100 : done * 100 / total;
+    if (percent == shown_) return;
+    shown_ = percent;
+    std::fprintf(stderr, "\r%s: %3d%%", title_.c_str(), percent);
 }
 
 std::string QWtoolBankPath(const std::string& arg) {

@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "bank/QWbankHost.h"
 
 class QWqBank;
 
@@ -24,8 +27,25 @@ struct QWtoolEngine {
     bool started = false;
 };
 
+// A progress window as a percentage on standard error, never stopped.
+class QWtoolProgress : public QWbankProgress {
+public:
+    explicit QWtoolProgress(std::string_view title);
+    ~QWtoolProgress() override;
+    void setProgress(int16_t done, int16_t total) override;
+    bool stopped() const override { return false; }
+
+private:
+    std::string title_;
+    int shown_ = -1;
+};
+
 // The data file's path of a bank named with or without an extension.
 std::string QWtoolBankPath(const std::string& arg);
+// qwtool bank import BANK FILE [--cancel ID]... [--duplicates move|replace|N]:
+// the exit code, or -1 for wrong use.
+int QWtoolBankImport(const std::vector<std::string>& args);
+
 // Opens the bank and makes the chapter with that display name current;
 // false with exitCode set (the message printed) when it cannot.
 bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode);

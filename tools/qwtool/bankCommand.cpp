@@ -37,8 +37,9 @@ QWtoolCommand bankCommand{"bank",
                           "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
-                          "pieces PATH CHAPTER N [--figure] [--store-back]",
-                          "make, show, check, fill, edit and convert question banks (PATH: the bank's name, with or without "
+                          "pieces PATH CHAPTER N [--figure] [--store-back] | "
+                          "import PATH FILE [--cancel ID]... [--duplicates move|replace|N]",
+                          "make, show, check, fill, edit, convert and import into question banks (PATH: the bank's name, with or without "
                           "an extension)",
                           runBank};
 
@@ -273,26 +274,6 @@ int fill(const QWtoolArgs& args) {
     return 0;
 }
 
-// The progress bar as a percentage on the terminal.
-class TerminalProgress : public QWbankProgress {
-public:
-    explicit TerminalProgress(std::string_view title) : title_(toTerminal(title)) {}
-    ~TerminalProgress() override {
-        if (shown_ >= 0) std::fprintf(stderr, "\n");
-    }
-    void setProgress(int16_t done, int16_t total) override {
-        int percent = total <= 0 || done >= total ? 100 : done * 100 / total;
-        if (percent == shown_) return;
-        shown_ = percent;
-        std::fprintf(stderr, "\r%s: %3d%%", title_.c_str(), percent);
-    }
-    bool stopped() const override { return false; }
-
-private:
-    std::string title_;
-    int shown_ = -1;
-};
-
 // The application as far as a conversion needs one: the file chooser
 // answers with the name given on the command line.
 class ConvertHost : public QWbankHost {
@@ -303,7 +284,7 @@ public:
     void deleteQuestionOrFigure(int, int, int) override {}
     std::string formatThousandths(int32_t value, int digits) override { return QWformatThousandths(value, digits); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
-        return std::make_unique<TerminalProgress>(title);
+        return std::make_unique<QWtoolProgress>(title);
     }
     bool chooseSaveFile(std::string& path) override {
         path = chosen_;
@@ -459,6 +440,10 @@ int runBank(const QWtoolArgs& args) {
     if (args[0] == "convert") return convert(args);
     if (args[0] == "renumber") return renumber(args);
     if (args[0] == "delete") return deleteItems(args);
+    if (args[0] == "import") {
+        const int exitCode = QWtoolBankImport(args);
+        return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
+    }
     return QWtoolUsage(bankCommand);
 }
 

@@ -32,13 +32,14 @@ int runDoc(const QWtoolArgs& args);
 QWtoolCommand docCommand{"doc",
                          "doc dump FILE | doc roundtrip IN OUT | doc layout FILE [--width PX] | doc edit IN OUT [SCRIPT] | "
                          "doc view FILE [--script SCRIPT] | "
-                         "doc render FILE OUT.png [--width PX] | doc print FILE OUT.pdf [--page WxH] [--margin M]",
+                         "doc render FILE OUT.png [--width PX] | doc print FILE OUT.pdf [--page WxH] [--margin M] | "
+                         "doc export FILE text|rtf|html OUT [--fragment] [--crlf]",
                          "list a stored document's records; read it and write it again in the clipboard form (all keys, end "
                          "record); "
                          "list its laid-out lines; "
                          "replay an editing script on it in a window and write the result; open it in a window to edit "
                          "(Ctrl+S saves); "
-                         "draw it into a PNG; print it to a PDF",
+                         "draw it into a PNG; print it to a PDF; export it as plain text, RTF or HTML",
                          runDoc};
 
 const char* keyName(int16_t key) {
@@ -292,6 +293,7 @@ int runDoc(const QWtoolArgs& args) {
     if (!args.empty() && args[0] == "layout") return layout(args);
     if (!args.empty() && args[0] == "render") return docRender(args, docCommand);
     if (!args.empty() && args[0] == "print") return docPrint(args, docCommand);
+    if (!args.empty() && args[0] == "export") return docExport(args, docCommand);
     if ((args.size() == 3 || args.size() == 4) && args[0] == "edit")
         return docEdit(args[1], args[2], args.size() == 4 ? args[3] : std::string());
     if (args.size() == 2 && args[0] == "view") return docView(args[1], std::string());

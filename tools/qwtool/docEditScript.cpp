@@ -1,6 +1,7 @@
 // qwtool doc edit: the script reader and runner, and the verbs of the editing
 // window itself (selection, mouse, typing, keys, scrolling, show, png).
 #include "tools/qwtool/docEditScript.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,41 +78,10 @@ std::string documentText(vlDoc* doc) {
 
 // --- Reading a script -----------------------------------------------------------------------------
 
-namespace {
-
-// Reads `type` text: \r, \t, \\ and \xHH stand for their bytes.
-bool unescapeTyped(const std::string& in, std::string* out) {
-    out->clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            *out += in[i];
-            continue;
-        }
-        if (i + 1 >= in.size()) return false;
-        char c = in[++i];
-        if (c == 'r') {
-            *out += '\r';
-        } else if (c == 't') {
-            *out += '\t';
-        } else if (c == '\\') {
-            *out += '\\';
-        } else if (c == 'x' && i + 2 < in.size() && std::isxdigit(uint8_t(in[i + 1])) &&
-                   std::isxdigit(uint8_t(in[i + 2]))) {
-            *out += char(std::stoi(in.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool parseTyped(std::istringstream&, const std::string& line, EditStep* step) {
     size_t at = line.find("type");
     if (line.compare(at, 5, "type ") != 0) return false;
-    return unescapeTyped(line.substr(at + 5), &step->text);
+    return QWtoolUnescape(line.substr(at + 5), &step->text);
 }
 
 bool editKeyNamed(const std::string& name, QWeditKey* key) {
@@ -255,34 +225,13 @@ int runShow(EditSession& s, const EditStep&) {
 
 }  // namespace
 
-std::string quotedText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\' || c == '"') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string shownState(vlDocRef ref) {
     vlFlushTyping(ref);
     int32_t lo = 0, hi = 0;
     vlGetSelection(ref, &lo, &hi);
     vlUsing<vlDoc> doc(ref);
     return "selection " + std::to_string(lo) + " " + std::to_string(hi) + "\n" + "text " +
-           quotedText(documentText(doc.get())) + "\n";
+           QWtoolQuoted(documentText(doc.get())) + "\n";
 }
 
 namespace {

@@ -101,10 +101,6 @@ bool parseKey(std::istringstream& words, const std::string& line, EditStep* step
 // and `text "..."` (escaped), each on a line; typing waiting is put in first.
 std::string shownState(vlDocRef doc);
 
-// Bytes as `show` prints them: in double quotes, with \r, \t, \\, \" and
-// \xHH for the other bytes outside printable ASCII.
-std::string quotedText(const std::string& text);
-
 // The document's whole text.
 std::string documentText(vlDoc* doc);
 

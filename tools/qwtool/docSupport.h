@@ -31,6 +31,8 @@ long parsePositive(const std::string& text, long limit);
 // The drawing commands: doc render and doc print.
 int docRender(const QWtoolArgs& args, const QWtoolCommand& command);
 int docPrint(const QWtoolArgs& args, const QWtoolCommand& command);
+// doc export: a document through an export filter.
+int docExport(const QWtoolArgs& args, const QWtoolCommand& command);
 
 // Reads the stored document in bytes into a new document on a started
 // engine and hands it to work, which returns the exit code; damaged input

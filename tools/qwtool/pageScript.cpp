@@ -478,7 +478,7 @@ int runShow(const PageScriptTarget& t, const PageStep&, std::string& out) {
             const QWqItem* item = element->getItem(i);
             const std::string at = "item " + std::to_string(e) + " " + std::to_string(i) + " ";
             if (item->document() != nullptr) {
-                out += at + "text " + quotedText(textOf(item->document())) + "\n";
+                out += at + "text " + QWtoolQuoted(textOf(item->document())) + "\n";
             } else if (item->pieceKind() == kPiecePict || item->pieceKind() == kPieceGraphic ||
                        item->pieceKind() == kPieceMetafile) {
                 int32_t w = 0, h = 0;
@@ -568,7 +568,7 @@ int runSave(const PageScriptTarget& t, const PageStep&, std::string& out) {
         out += "stored\n";
     } else {
         const QWvalidationMessage m = QWvalidationMessageOf(*t.page->question(), result);
-        out += "invalid " + std::to_string(m.stringId) + " " + quotedText(m.text()) + "\n";
+        out += "invalid " + std::to_string(m.stringId) + " " + QWtoolQuoted(m.text()) + "\n";
     }
     settlePage();
     return 0;

@@ -21,6 +21,7 @@
 #include "selection/QWtest.h"
 #include "selection/QWtestHeader.h"
 #include "selection/QWversionOrder.h"
+#include "tools/qwtool/QWtoolApp.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
@@ -54,7 +55,7 @@ struct Engine {
 };
 
 // The application as the test sees it from a terminal: one bank, no windows.
-using ToolHost = QWwindowlessTestHost;
+using ToolHost = QWtoolApp;
 
 // Shows messages on standard error.  An inspection answers the two
 // questions of an open, convert in memory (Yes) and drop (OK), so that

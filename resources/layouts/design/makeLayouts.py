@@ -327,9 +327,9 @@ add('printQbankDlog', 'Print/Preview a Question Bank: which chapters, what to pr
             edit('leftMarginEditLine', 294, 57, 60, 7, hidden=True),
         ]),
         box(12, 230, 576, 140, 'Header and footer', [
-            label(None, 12, 28, 60, 'Header:'), edit('headerEditLine', 76, 25, 330, 79, tag=None),
+            label(None, 12, 28, 60, 'Header:'), edit('headerEditLine', 76, 25, 330, 255, tag=None),
             check('headerOn1StPgOnlyCkBox', 416, 27, 150, 'First page only'),
-            label(None, 12, 62, 60, 'Footer:'), edit('footerEditLine', 76, 59, 330, 79),
+            label(None, 12, 62, 60, 'Footer:'), edit('footerEditLine', 76, 59, 330, 255),
             check('footerOn1StPgOnlyCkBox', 416, 61, 150, 'First page only'),
             label(None, 12, 98, 60, 'Insert:'), combo('headerFooterOptsComboBox', 76, 95, 200),
             note('headerFooterNotes', 290, 92, 276, 40, 'Choose an entry to put its code at the\ncursor in the header or the footer.'),

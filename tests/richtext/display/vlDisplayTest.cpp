@@ -588,6 +588,32 @@ TEST_F(Printing, AnEmptyLastLineNeverStartsAPage) {
     EXPECT_EQ(wordsOf(joined(pages)), wordsOf("one two"));
 }
 
+TEST_F(Printing, DrawModeZeroFindsThePageEndsWithoutDrawing) {
+    make(prose(12, 60), 500);
+    qwdraw::RecordingSurface printer(5100, 6600, 600, 600);
+    vlDevice device;
+    vlOpenDevice(&g, nullptr, printer.context(), &device);
+    const vlRect page{50, 60, 250, 560};
+    // The page ends a measuring pass finds are those a drawing pass finds.
+    auto ends = [&](int16_t mode) {
+        std::vector<int32_t> out;
+        int32_t offset = 0;
+        do {
+            printer.clear();
+            offset = vlPrintPage(ref, &device, offset, &page, mode);
+            if (mode == vlDrawNone) {
+                EXPECT_EQ(drawnText(printer.log()), "");
+            }
+            out.push_back(offset);
+        } while (offset != 0 && out.size() < 100);
+        return out;
+    };
+    const std::vector<int32_t> measured = ends(vlDrawNone);
+    EXPECT_GE(measured.size(), 3u);
+    EXPECT_EQ(measured, ends(vlDrawTyping));
+    vlCloseDevice(&g, &device);
+}
+
 TEST_F(Printing, ATextThatFitsIsDoneAtTheFirstCall) {
     make("a few words", 500);
     qwdraw::RecordingSurface printer(5100, 6600, 600, 600);

@@ -15,22 +15,6 @@
 
 namespace {
 
-std::string le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string le32(int32_t v) { return le16(v & 0xFFFF) + le16((v >> 16) & 0xFFFF); }
-
-// A 24-bit BMP file of w x h pixels, all of the colour (blue, green, red).
-std::string bmpFile(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
-    int row = (w * 3 + 3) / 4 * 4;
-    std::string bits;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) bits += std::string{char(b), char(g), char(r)};
-        bits += std::string(size_t(row - w * 3), '\0');
-    }
-    std::string info = le32(40) + le32(w) + le32(h) + le16(1) + le16(24) + le32(0) + le32(int32_t(bits.size())) +
-                       le32(0) + le32(0) + le32(0) + le32(0);
-    return "BM" + le32(14 + 40 + int32_t(bits.size())) + le32(0) + le32(54) + info + bits;
-}
-
 class EditObjectsToolTest : public EditToolFixture {
 protected:
     vlEmbedRef objectRecordAt(vlDocRef ref, int32_t offset) {
@@ -42,14 +26,7 @@ protected:
 
 TEST_F(EditObjectsToolTest, ObjectsAndPicturesAreInsertedCopiedPastedAndStored) {
     qwtest::writeFile(dir.file("pic.bmp"), bmpFile(12, 8, 0, 0, 255));
-    auto recorder = qwdraw::createMetafileContext();
-    recorder->setMapMode(qwdraw::kMapAnisotropic);
-    recorder->setWindowOrg(0, 0);
-    recorder->setWindowExt(30, 20);
-    recorder->rectangle(0, 0, 30, 20);
-    qwdraw::MetafileHandle meta = qwdraw::closeMetafile(std::move(recorder));
-    qwtest::writeFile(dir.file("pic.wmf"), qwdraw::placeableMetafileBytes(meta));
-    qwdraw::deleteObject(meta);
+    qwtest::writeFile(dir.file("pic.wmf"), wmfFile());
     auto r = edit("ab", "select 1 1\nobject 0 40 30\npicture " + dir.file("pic.bmp") + "\npicture " +
                             dir.file("pic.wmf") + "\nshow\nselect 3 5\ncopy\nselect 8 8\npaste\nshow\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -204,7 +204,8 @@ protected:
 
     // Sets the fields that change() puts in the values and the mask over
     // [begin, end) (null range: nothing selected).
-    void changeStyle(vlDocRef doc, int32_t begin, int32_t end, void (*change)(vlStyleInfo* values, vlStyleInfo* mask)) {
+    template <typename Change>  // (vlStyleInfo* values, vlStyleInfo* mask)
+    void changeStyle(vlDocRef doc, int32_t begin, int32_t end, Change change) {
         vlStyleInfo values, mask;
         vlFillStyleInfo(&values, 0);
         vlFillStyleInfo(&mask, 0);
@@ -212,7 +213,8 @@ protected:
         vlSelectPair range{begin, end};
         vlSetStyleInfo(doc, &range, &values, &mask, 0);
     }
-    void changePar(vlDocRef doc, int32_t begin, int32_t end, void (*change)(vlParInfo* values, vlParInfo* mask)) {
+    template <typename Change>  // (vlParInfo* values, vlParInfo* mask)
+    void changePar(vlDocRef doc, int32_t begin, int32_t end, Change change) {
         vlParInfo values, mask;
         vlFillParInfo(&values, 0);
         vlFillParInfo(&mask, 0);

@@ -1,0 +1,1 @@
+qw_bench(export LIBS qw_richtext_display)

@@ -1,0 +1,1 @@
+qw_bench(import LIBS qw_content qw_bank)

@@ -1,0 +1,221 @@
+// The print job's context and its output runs: opening a run on the preview
+// or on the printer, closing it.
+#include "print/QWprintJob.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bank/QWqBank.h"
+#include "content/QWquestion.h"
+#include "dialogs/QWappContext.h"
+#include "dialogs/QWprogressWindow.h"
+#include "platform/gui/GkMouseCursor.h"
+#include "platform/gui/GkPort.h"
+#include "platform/gui/GkPrintAbort.h"
+#include "platform/gui/GkPrinter.h"
+#include "print/PreviewWindow.h"
+#include "print/QWprintHost.h"
+#include "resources/QWmessage.h"
+#include "resources/QWpageMetrics.h"
+#include "resources/QWstringTable.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlDevice.h"
+#include "selection/QWtest.h"
+
+namespace {
+
+constexpr int kStrDocumentName = 39;
+constexpr int kStrAbortMessage = 43;
+constexpr int kStrProgramName = 344;
+constexpr int kMsgPrinterNotOpened = 276;
+// A print run converts lengths at this resolution.
+constexpr int32_t kRunResolution = 96;
+
+}  // namespace
+
+QWprintJob::QWprintJob(QWprintHost& host) : host_(host), app_(host.appContext()) {
+    bank = app_.bankStore();
+    bankHeader = bank != nullptr ? &bank->header : nullptr;
+    test = app_.openTest();
+    testHeader = test != nullptr ? &test->header() : nullptr;
+    savedChapter = bank != nullptr ? bank->currentChapter : -1;
+}
+
+QWprintJob::~QWprintJob() {
+    endOutput();
+    host_.goToChapter(savedChapter, kRefreshChapterAndGrid);
+}
+
+QWpageMetrics& QWprintJob::metrics() const {
+    return app_.pageMetrics();
+}
+
+vlGlobals* QWprintJob::getEngineGlobals() {
+    return &vlMainGlobals;
+}
+
+bool QWprintJob::twoColumns() const {
+    return bankHeader != nullptr && bankHeader->layout.twoColumns != 0;
+}
+
+QWdrawTarget QWprintJob::drawTarget() const {
+    if (devicePrinter_ != nullptr) return QWdrawTarget(*devicePrinter_, metrics());
+    if (deviceBitmap_ != nullptr) return QWdrawTarget(*deviceBitmap_, metrics());
+    return QWdrawTarget();
+}
+
+// ---- starting a run ----
+
+bool QWprintJob::beginOutput() {
+    if (runResult == kRunPrint) {
+        mode = kPrintPrinter;
+        runResult = kRunStop;
+    }
+    inSecondColumn = false;
+    formatDateTime();
+    const QWlayoutRecord& layout = bankHeader->layout;
+    font = GkFont(layout.numberFont.view(), layout.numberFontSize, layout.numberFontStyle & 7);
+    lineGap = 2;
+    if (!(mode == kPrintPreview ? beginPreview() : beginPrinter())) return false;
+    port_->setFont(font);
+    const int height = port_->fontHeight();
+    infoLineHeight = static_cast<int16_t>(bankSettings.printKeyWordInfo ? height + lineGap : 0);
+    minSpace = static_cast<int16_t>(5 * height);
+    openDeviceRecord();
+    area = pageRect;
+    return true;
+}
+
+bool QWprintJob::beginPreview() {
+    GkMouseCursor::showWait();
+    printer_ = std::make_unique<GkPrinter>(QWgetString(kStrDocumentName));
+    referenceHandle = printer_->context();
+    preview_ = std::make_unique<PreviewWindow>(metrics());
+    if (preview_->pagePort() == nullptr) {
+        GkMouseCursor::showArrow();
+        return false;
+    }
+    firstPage = 1;
+    lastPage = 9999;
+    const QWlayoutRecord& l = bankHeader->layout;
+    pageRect = QWpageTextArea(metrics(), preview_->paperRect(), l.leftMargin, l.topMargin, l.rightMargin,
+                              l.bottomMargin, false);
+    columnGap = 5;
+    ruleGap = 2;
+    rowGap = 4;
+    port_ = preview_->pagePort();
+    deviceBitmap_ = preview_->pageBitmap();
+    return true;
+}
+
+bool QWprintJob::beginPrinter() {
+    printer_ = GkPrintDialog::runPrintDialog(QWgetString(kStrDocumentName), host_.mainWindow());
+    if (!printer_) {
+        runResult = kRunStop;
+        return false;
+    }
+    int first = 1, last = 9999;
+    printer_->getPageRange(first, last);
+    firstPage = static_cast<int16_t>(std::clamp(first, 1, 9999));
+    lastPage = static_cast<int16_t>(std::clamp(last, 1, 9999));
+    printerPort_ = std::make_unique<GkPort>();
+    if (!printerPort_->openOn(*printer_)) {
+        printerPort_.reset();
+        QWshowMessage(kMsgPrinterNotOpened, {}, QWbuttons::Ok, QWicon::Information);
+        return false;
+    }
+    port_ = printerPort_.get();
+    QWpageMetrics& m = metrics();
+    host_.updatePrinterMetrics(printer_.get());
+    m.setConversionResolution(kRunResolution);
+    const QWpageRect& paper = m.paperPage();
+    const QWlayoutRecord& l = bankHeader->layout;
+    pageRect = QWpageTextArea(m, {paper.left, paper.top, paper.right, paper.bottom}, l.leftMargin, l.topMargin,
+                              l.rightMargin, l.bottomMargin, true);
+    columnGap = static_cast<int16_t>(m.screenToPrinter(5));
+    ruleGap = static_cast<int16_t>(m.screenToPrinter(2));
+    rowGap = static_cast<int16_t>(m.screenToPrinter(4));
+    lineGap = static_cast<int16_t>(m.screenToPrinter(2));
+    abortWindow_ = std::make_unique<GkPrintAbort>(QWgetString(kStrProgramName), QWgetString(kStrAbortMessage),
+                                                  printer_.get(), host_.mainWindow());
+    devicePrinter_ = printer_.get();
+    return true;
+}
+
+GkRectangle QWpageTextArea(const QWpageMetrics& metrics, const GkRectangle& paper, int16_t leftMargin,
+                           int16_t topMargin, int16_t rightMargin, int16_t bottomMargin, bool printer) {
+    auto convert = [&](int16_t thousandths) {
+        const int32_t screen = metrics.thousandthsToScreen(thousandths);
+        return printer ? metrics.screenToPrinter(screen) : screen;
+    };
+    GkRectangle r = paper;
+    r.right -= convert(rightMargin);
+    r.bottom -= convert(bottomMargin);
+    r.left = convert(leftMargin);
+    r.top = convert(topMargin);
+    if (printer) {
+        // The printer's coordinates start at the printable area.
+        const QWpageRect& printable = metrics.printablePage();
+        r.offset(-printable.left, -printable.top);
+    }
+    return r;
+}
+
+void QWprintJob::openDeviceRecord() {
+    deviceRecord = vlDevice{};
+    vlOpenDevice(getEngineGlobals(), nullptr, port_->context(), &deviceRecord);
+    deviceOpen_ = true;
+}
+
+void QWprintJob::closeDeviceRecord() {
+    if (deviceOpen_) vlCloseDevice(getEngineGlobals(), &deviceRecord);
+    deviceOpen_ = false;
+}
+
+void QWprintJob::reopenDeviceRecord() {
+    if (!deviceOpen_ || port_ == nullptr || vlContextOf(deviceRecord.context) == port_->context()) return;
+    closeDeviceRecord();
+    openDeviceRecord();
+}
+
+// ---- ending a run ----
+
+void QWprintJob::endOutput() {
+    closeDeviceRecord();
+    metrics().restoreConversionResolution();
+    if (printerPort_) printerPort_->close();
+    printerPort_.reset();
+    port_ = nullptr;
+    // The printer's document ends with what was printed; a preview's
+    // printer never started one.
+    if (printer_ && devicePrinter_ == printer_.get()) static_cast<void>(printer_->endDocument());
+    abortWindow_.reset();
+    preview_.reset();
+    printer_.reset();
+    devicePrinter_ = nullptr;
+    deviceBitmap_ = nullptr;
+    referenceHandle = nullptr;
+}
+
+// ---- drawing a question ----
+
+int32_t QWprintJob::drawQuestion(QWquestion& question, int part, NewPageOperation onNewPage) {
+    if (port_ == nullptr) return -1;
+    // A header drawn while a new page starts inside another drawing keeps
+    // that drawing's operation for when it goes on.
+    const NewPageOperation outer = newPageOperation_;
+    newPageOperation_ = onNewPage;
+    question.setDrawEnabled(page >= firstPage);
+    const int32_t used = question.drawElements(part, *port_, &deviceRecord, *this, 0, 0);
+    newPageOperation_ = outer;
+    return used;
+}
+
+int QWprintJob::newPage(int32_t, int32_t) {
+    return (this->*newPageOperation_)();
+}
+
+void QWprintJob::resetPrintedList() {
+    printedCount = 0;
+    printedList.fill(QWprintedRecord{});
+}

@@ -1,0 +1,244 @@
+// QWprintJob: one print, preview or Test to Disk command, from its dialog
+// to its last page.  The drivers (test printing, bank printing, Test to
+// Disk) share the frame kept here: the start and end of an output run on
+// the printer or on a preview page, the page state that they and the
+// question drawing advance, page breaks and two-column pages, page numbers,
+// running headers and test header items, and the date and time texts.
+//
+// The job is plain data with the operations on it: the drivers, the tools
+// and the question drawing read and advance its page state directly.  All
+// lengths of the page state are device units: screen pixels of the preview
+// page, or printer pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "content/QWdrawTarget.h"
+#include "content/QWpageState.h"
+#include "platform/gui/GkFont.h"
+#include "print/QWbankPrintSettings.h"
+#include "resources/GkRectangle.h"
+#include "richtext/core/vlDisplayRecords.h"
+#include "richtext/core/vlDoc.h"
+#include "selection/QWtestHeader.h"
+
+class GkBitMap;
+class GkPort;
+class GkPrintAbort;
+class GkPrinter;
+class PreviewWindow;
+class QWappContext;
+class QWpageMetrics;
+class QWprintHost;
+class QWprogressWindow;
+class QWqBank;
+class QWquestion;
+class QWtest;
+struct QWbankHeader;
+struct vlGlobals;
+
+// Where a run goes: the dialogs' outcomes.
+enum QWprintMode : uint8_t { kPrintCancelled = 0, kPrintPreview = 4, kPrintPrinter = 5 };
+// The state of a run and the preview's answer.
+enum QWrunResult : uint8_t { kRunStop = 0, kRunNext = 1, kRunDialog = 2, kRunPrint = 3 };
+// What a page break leads to.
+enum QWbreakResult : int { kBreakStop = 0, kBreakBeforeRange = 1, kBreakDrawn = 2 };
+// Where a version prints its page numbers.
+enum QWpageNumberPlace : int { kNumberTop = 0, kNumberBottom = 1, kNumberNone = 2 };
+
+// One question output in the current version, for the answer key and the
+// answer sheet (16 bytes).
+struct QWprintedRecord {
+    int16_t selection = 0;      // selection-record index
+    uint8_t answer[4] = {};     // a label of up to 4 characters, or 0 and the choice position (64: none)
+    uint8_t keyWord = 0;        // 0 none
+    uint8_t difficulty = 0;     // 0 none
+    uint8_t figure = 0;         // 0 none
+    uint8_t type = 0;           // QWquestionType
+    uint8_t choices = 0;        // Multiple Choice only
+    uint8_t reserved[5] = {};
+};
+
+class QWprintJob : public QWpageState {
+public:
+    static constexpr int kMaxPrinted = 500;
+    static constexpr int kCounterSlots = 52;
+    static constexpr int kTypeSlots = 8;
+    static constexpr int kMaxFiguresPerChapter = 52;
+
+    // A new-page operation of the job, as question drawing calls it.
+    using NewPageOperation = int (QWprintJob::*)();
+
+    explicit QWprintJob(QWprintHost& host);
+    // Ends a run still open and puts the bank back on its chapter.
+    ~QWprintJob() override;
+    QWprintJob(const QWprintJob&) = delete;
+    QWprintJob& operator=(const QWprintJob&) = delete;
+
+    // ---- output runs ----
+    // Opens a run on the preview (mode 4) or the printer (mode 5).  False
+    // when it did not open (the dialog cancelled, the printer or the
+    // preview page failed, the user told); endOutput follows either way.
+    [[nodiscard]] bool beginOutput();
+    // Closes the run; safe to call again.
+    void endOutput();
+
+    // ---- pages ----
+    // The next column or page: kBreakStop, kBreakBeforeRange, kBreakDrawn.
+    int pageBreak();
+    // A break that always begins a new page, whatever the column option.
+    int pageBreakPlain();
+    // Bottom page number, page break, top page number.
+    int pageBreakWithNumbers();
+    // The new-page operation of test printing: a break with numbers, the
+    // running headers, no question on the page yet.
+    int newPage();
+    // The page number at its place (kNumberTop, kNumberBottom), when the
+    // version prints it there.
+    void drawPageNumber(int place);
+    // Page headers 1 and 2 (in the second column only the y below them).
+    void drawRunningHeaders();
+    // A test header item: a section header (0-15), a page header (16, 17)
+    // or the answer sheet header (18).
+    void drawHeaderItem(int block);
+    // Two horizontal lines at the current y, ruleGap apart.
+    void drawDoubleRule(int x0, int x1);
+    // The width of the text in the port's current font.
+    int textWidth(std::string_view text) const;
+    void formatDateTime();
+    void resetPrintedList();
+    // The rich-text engine's globals the job's device is opened with.
+    static vlGlobals* getEngineGlobals();
+
+    // Draws the part of a laid-out question, item or figure at the current
+    // y with the new-page operation given; drawn only from firstPage on.
+    // The height used, negative when drawing stopped.
+    int32_t drawQuestion(QWquestion& question, int part, NewPageOperation onNewPage);
+    // What questions are loaded and laid out for: the printer, or the
+    // preview's page.
+    QWdrawTarget drawTarget() const;
+    // The page number's text for this page (and this version).
+    std::string pageNumberText() const;
+    bool twoColumns() const;
+
+    // ---- the page state, as question drawing reads it ----
+    int32_t currentY() const override { return area.top; }
+    void advance(int32_t dy) override { area.top += dy; }
+    int32_t pageBottom() const override { return area.bottom; }
+    bool secondColumn() const override { return inSecondColumn; }
+    // Calls the new-page operation of the drawing under way.
+    int newPage(int32_t a, int32_t b) override;
+
+    // ---- what the run stands on ----
+    QWprintHost& host() const { return host_; }
+    QWappContext& app() const { return app_; }
+    QWpageMetrics& metrics() const;
+    GkPort* port() const { return port_; }
+    GkPrinter* printer() const { return printer_.get(); }
+    GkPrintAbort* abortWindow() const { return abortWindow_.get(); }
+    PreviewWindow* preview() const { return preview_.get(); }
+    // The drawing device: the printer, or the preview's page bitmap.
+    GkPrinter* devicePrinter() const { return devicePrinter_; }
+    GkBitMap* deviceBitmap() const { return deviceBitmap_; }
+    bool deviceOpen() const { return deviceOpen_; }
+
+    // ---- context (set by the constructor) ----
+    QWqBank* bank = nullptr;
+    QWbankHeader* bankHeader = nullptr;
+    QWtest* test = nullptr;
+    QWtestHeader* testHeader = nullptr;
+    int16_t savedChapter = -1;
+
+    // ---- output run ----
+    uint8_t mode = kPrintCancelled;
+    uint8_t runResult = kRunStop;
+    vlDevice deviceRecord{};
+    // In preview runs the preview printer's context, passed to loading as
+    // the measuring reference; null in printer runs.
+    void* referenceHandle = nullptr;
+
+    // ---- page state ----
+    GkRectangle pageRect;  // the text area of a page
+    GkRectangle area;      // what is left of the page or column; top is the current y
+    int16_t page = 0;
+    int16_t firstPage = 1;
+    int16_t lastPage = 9999;
+    bool onFirstPage = false;
+    bool inSecondColumn = false;
+    int32_t headerBottom = 0;
+    int16_t bankPageHeight = 0;
+    int16_t columnGap = 5;
+    int16_t ruleGap = 2;
+    int16_t rowGap = 4;
+    int16_t lineGap = 2;
+    int16_t infoLineHeight = 0;
+    int16_t minSpace = 0;
+    int16_t versionsPrinted = 0;
+    int16_t versionIndex = 0;
+    int16_t nextNumber = 1;
+    int16_t titleWidth = 0;
+    int16_t questionsOnPage = 0;
+
+    // ---- texts and font ----
+    GkFont font;  // the bank's question-number font
+    std::string dateText;
+    std::string timeText;
+    std::string dateTimeText;
+    std::string fileName;
+
+    // ---- test data ----
+    std::array<int16_t, kMaxSelections> order{};
+    std::array<QWprintedRecord, kMaxPrinted> printedList{};
+    int16_t printedCount = 0;
+    std::array<int16_t, kCounterSlots> keyWordCounts{};
+    std::array<int16_t, kCounterSlots> difficultyCounts{};
+    std::array<int16_t, kTypeSlots> typeCounts{};
+    int16_t statisticsTotal = 0;
+    QWversionRecord version;
+
+    // ---- bank data ----
+    std::array<uint8_t, kMaxFiguresPerChapter> figurePrinted{};
+    QWbankPrintSettings bankSettings;
+
+    // ---- Test to Disk data ----
+    uint8_t format = 0;
+    int16_t lastChapter = 0;
+    int16_t lastQuestion = 0;
+    int16_t rtfState = 0;
+    vlDocRef fontDocument = nullptr;
+    std::unique_ptr<QWprogressWindow> progress;
+
+private:
+    bool beginPreview();
+    bool beginPrinter();
+    // Margins in thousandths of an inch to device units on pageRect.
+    void applyMargins(bool printer);
+    void openDeviceRecord();
+    void closeDeviceRecord();
+    // The preview opens its page's port again for every page: the engine's
+    // device follows it to the new context.
+    void reopenDeviceRecord();
+
+    QWprintHost& host_;
+    QWappContext& app_;
+    std::unique_ptr<GkPrinter> printer_;
+    std::unique_ptr<GkPrintAbort> abortWindow_;
+    std::unique_ptr<PreviewWindow> preview_;
+    std::unique_ptr<GkPort> printerPort_;  // the port of printer runs (the preview owns its own)
+    GkPort* port_ = nullptr;
+    GkPrinter* devicePrinter_ = nullptr;
+    GkBitMap* deviceBitmap_ = nullptr;
+    bool deviceOpen_ = false;
+    NewPageOperation newPageOperation_ = &QWprintJob::newPage;
+};
+
+// The margins of a layout on a page: pageRect from the paper (device units)
+// less each margin in thousandths of an inch, converted to screen pixels
+// and, for the printer, to printer pixels with the page moved by the
+// printable area's offset (the printer's coordinates start there).
+GkRectangle QWpageTextArea(const QWpageMetrics& metrics, const GkRectangle& paper, int16_t leftMargin,
+                           int16_t topMargin, int16_t rightMargin, int16_t bottomMargin, bool printer);

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkPrinter.h"
+#include "platform/gui/GkScreen.h"
+#include "print/PreviewWindow.h"
+#include "print/QWprintJob.h"
+#include "resources/GkBitMap.h"
+#include "resources/GkButtons.h"
+#include "tests/print/QWprintFixture.h"
+
+namespace {
+
+using printtest::PrintTest;
+
+// Answers each page the preview shows with the next action of a script
+// (Cancel when it has run out), and records what each page showed.
+class PreviewScript {
+public:
+    struct Shown {
+        bool last;
+        int16_t page;
+    };
+    using Action = std::function<void(PreviewWindow&)>;
+
+    PreviewScript(const QWprintJob* job, std::vector<Action> actions) : job_(job), actions_(std::move(actions)) {
+        old_ = GkNotifier::notifier().setModalHook([this](GkWindow* w) {
+            auto* preview = gkCast<PreviewWindow>(w);
+            ASSERT_NE(preview, nullptr);
+            shown.push_back({preview->onLastPage(), job_ ? job_->page : int16_t{0}});
+            if (next_ < actions_.size()) actions_[next_++](*preview);
+            if (GkNotifier::notifier().inModal(preview)) {
+                // The script has run out, or its action did not end the wait.
+                EXPECT_GE(next_, actions_.size()) << "page " << shown.size() << " still waits";
+                gk::click(*preview->cancelButton());
+            }
+        });
+    }
+    ~PreviewScript() { GkNotifier::notifier().setModalHook(std::move(old_)); }
+
+    std::vector<Shown> shown;
+
+private:
+    const QWprintJob* job_;
+    std::vector<Action> actions_;
+    size_t next_ = 0;
+    GkNotifier::ModalHook old_;
+};
+
+// Next, or Cancel on the last page (where Next is disabled).
+void next(PreviewWindow& p) {
+    gk::click(p.onLastPage() ? *p.cancelButton() : *p.nextButton());
+}
+
+class PreviewTest : public PrintTest {
+protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        makeBank(20);
+    }
+    void TearDown() override {
+        GkScreen::unpin();
+        PrintTest::TearDown();
+    }
+    // A screen of that work area, with 16-pixel scroll bars.
+    static void screen(int width, int height) {
+        GkScreenFacts f;
+        f.width = width;
+        f.height = height;
+        f.workWidth = width;
+        f.workHeight = height;
+        f.scrollBarSize = 16;
+        GkScreen::pin(f);
+    }
+    // Prints the questions in a preview run answered by the actions; the
+    // pages shown.
+    std::vector<PreviewScript::Shown> preview(QWprintJob& job, std::vector<PreviewScript::Action> actions,
+                                              bool& finished) {
+        PreviewScript script(&job, std::move(actions));
+        job.mode = kPrintPreview;
+        EXPECT_TRUE(job.beginOutput());
+        job.version.pageNumberPlace = kNumberBottom;
+        job.version.firstPage = 1;
+        job.version.firstQuestion = 1;
+        finished = printQuestions(job, 20);
+        if (finished && job.runResult == kRunNext) {
+            job.preview()->showPage(true);
+            job.runResult = static_cast<uint8_t>(job.preview()->answer());
+        }
+        return script.shown;
+    }
+};
+
+TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
+    QWprintJob job(app);
+    bool finished = false;
+    const auto shown = preview(job, std::vector<PreviewScript::Action>(40, next), finished);
+    ASSERT_TRUE(finished);
+    ASSERT_GE(shown.size(), 3u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].page, static_cast<int16_t>(i + 1));
+        EXPECT_EQ(shown[i].last, i + 1 == shown.size());
+    }
+    EXPECT_EQ(job.runResult, kRunStop);  // the last page was answered Cancel
+    // The preview's page is Letter at 96 dpi, its text area inside the margins.
+    EXPECT_EQ(job.pageRect, (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
+    EXPECT_NE(job.referenceHandle, nullptr);
+    EXPECT_EQ(job.preview()->pageBitmap()->width(), 816);
+    EXPECT_EQ(job.preview()->pageBitmap()->height(), 1056);
+    EXPECT_EQ(job.abortWindow(), nullptr);
+    job.endOutput();
+    EXPECT_EQ(job.preview(), nullptr);
+
+    // The printer lays the same questions out on as many pages.
+    answerPrintDialog();
+    QWprintJob printed(app);
+    printed.mode = kPrintPrinter;
+    ASSERT_TRUE(printed.beginOutput());
+    printed.version = job.version;
+    ASSERT_TRUE(printQuestions(printed, 20));
+    printed.endOutput();
+    EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
+}
+
+TEST_F(PreviewTest, CancelOnAnyPageStopsTheRun) {
+    QWprintJob job(app);
+    bool finished = true;
+    const auto shown = preview(job, {next, [](PreviewWindow& p) { gk::click(*p.cancelButton()); }}, finished);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(job.runResult, kRunStop);
+}
+
+TEST_F(PreviewTest, PrintRunsTheSameSettingsOnThePrinter) {
+    answerPrintDialog();
+    QWprintJob job(app);
+    bool finished = true;
+    auto shown = preview(job, {[](PreviewWindow& p) { gk::click(*p.printButton()); }}, finished);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(job.runResult, kRunPrint);
+    job.endOutput();
+    // The next run goes to the printer from the first page.
+    ASSERT_TRUE(job.beginOutput());
+    EXPECT_EQ(job.mode, kPrintPrinter);
+    EXPECT_EQ(job.runResult, kRunStop);
+    EXPECT_EQ(job.preview(), nullptr);
+    ASSERT_TRUE(printQuestions(job, 20));
+    job.endOutput();
+    EXPECT_GE(pdfPages(), 3);
+    EXPECT_NE(pdfText().find("word01"), std::string::npos);
+}
+
+TEST_F(PreviewTest, DialogReturnsToTheDialog) {
+    QWprintJob job(app);
+    bool finished = true;
+    preview(job, {next, [](PreviewWindow& p) { gk::click(*p.dialogButton()); }}, finished);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(job.runResult, kRunDialog);
+}
+
+TEST_F(PreviewTest, ReturnActsAsNextExceptOnTheLastPage) {
+    QWprintJob job(app);
+    bool finished = false;
+    int notTaken = 0;
+    auto returnKey = [&](PreviewWindow& p) {
+        gk::pressKey(p, 13);
+        if (!GkNotifier::notifier().inModal(&p)) return;
+        ++notTaken;
+        EXPECT_TRUE(p.onLastPage());
+        gk::click(*p.cancelButton());
+    };
+    const auto shown = preview(job, std::vector<PreviewScript::Action>(40, returnKey), finished);
+    ASSERT_TRUE(finished);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_TRUE(shown.back().last);
+    EXPECT_EQ(notTaken, 1);
+    EXPECT_EQ(job.runResult, kRunStop);
+}
+
+TEST_F(PreviewTest, ReturnOnTheLastPageIsNotHandled) {
+    screen(1600, 1200);
+    PreviewWindow preview(app.metrics);
+    bool waited = false;
+    GkNotifier::ModalHook old = GkNotifier::notifier().setModalHook([&](GkWindow*) {
+        EXPECT_FALSE(preview.key(13, 13));
+        gk::pressKey(preview, 13);
+        waited = GkNotifier::notifier().inModal(&preview);
+        EXPECT_TRUE(preview.key(27, 27));  // Escape presses Cancel
+    });
+    preview.showPage(true);
+    GkNotifier::notifier().setModalHook(std::move(old));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(preview.answer(), PreviewWindow::kCancel);
+    EXPECT_TRUE(preview.onLastPage());
+    EXPECT_FALSE(preview.nextButton()->enabled());
+}
+
+TEST_F(PreviewTest, APageThatFitsShowsWithoutZoom) {
+    screen(1600, 1200);
+    PreviewWindow preview(app.metrics);
+    ASSERT_NE(preview.pagePort(), nullptr);
+    EXPECT_EQ(preview.fitRect().width(), 816);
+    EXPECT_EQ(preview.fitRect().height(), 1056);
+    EXPECT_EQ(preview.fitRect().top, 5);
+    EXPECT_EQ(preview.zoomButton(), nullptr);
+    EXPECT_EQ(preview.zoomView(), nullptr);
+    EXPECT_EQ(gk::text(*preview.printButton()), "Print...");
+    EXPECT_EQ(gk::text(*preview.dialogButton()), "Dialog...");
+    EXPECT_EQ(gk::text(*preview.cancelButton()), "Cancel");
+    EXPECT_EQ(gk::text(*preview.nextButton()), "Next");
+    // Buttons of 66 x 28 in a centred row, 25 apart.
+    const GkRectangle first = gk::frame(*preview.printButton()), last = gk::frame(*preview.nextButton());
+    EXPECT_EQ(first.width(), 66);
+    EXPECT_EQ(first.height(), 28);
+    EXPECT_EQ(last.left - first.left, 3 * 91);
+    EXPECT_NEAR(first.left + last.right, gk::clientWidth(preview), 1);
+    const GkPoint middle{static_cast<int16_t>(preview.fitRect().left + 400), 500};
+    EXPECT_FALSE(preview.mouseMove(middle, 0));
+    EXPECT_FALSE(preview.mouseDown(middle, 0));
+    EXPECT_EQ(preview.cursorId(), 0);
+    EXPECT_FALSE(preview.zoomed());
+}
+
+TEST_F(PreviewTest, ALargerPageZoomsAroundTheClick) {
+    screen(1024, 768);
+    PreviewWindow preview(app.metrics);
+    ASSERT_NE(preview.zoomButton(), nullptr);
+    ASSERT_NE(preview.zoomView(), nullptr);
+    EXPECT_EQ(gk::text(*preview.zoomButton()), "Zoom");
+    const GkRectangle fit = preview.fitRect();
+    // The fitted page keeps the paper's proportions.
+    EXPECT_NEAR(fit.width() * 1056.0 / fit.height(), 816.0, 2.0);
+    const GkPoint middle{static_cast<int16_t>((fit.left + fit.right) / 2),
+                         static_cast<int16_t>((fit.top + fit.bottom) / 2)};
+    EXPECT_TRUE(preview.mouseMove(middle, 0));
+    EXPECT_EQ(preview.cursorId(), PreviewWindow::kZoomInCursor);
+    EXPECT_TRUE(preview.mouseMove({1, 1}, 0));
+    EXPECT_EQ(preview.cursorId(), 0);
+
+    EXPECT_TRUE(preview.mouseDown(middle, 0));
+    EXPECT_TRUE(preview.zoomed());
+    EXPECT_EQ(gk::text(*preview.zoomButton()), "Normal");
+    EXPECT_EQ(preview.currentRect(), preview.zoomRect());
+    const gk::ScrollState v = gk::viewScroll(*preview.zoomView(), GkScrollAxis::Vertical);
+    ASSERT_GT(v.maximum, 0);
+    EXPECT_NEAR(v.position, v.maximum / 2, v.maximum / 50 + 2);
+    EXPECT_TRUE(preview.mouseMove(middle, 0));
+    EXPECT_EQ(preview.cursorId(), PreviewWindow::kZoomOutCursor);
+    // Leaving the page right after zooming keeps the cursor once.
+    EXPECT_TRUE(preview.mouseExit());
+    EXPECT_EQ(preview.cursorId(), PreviewWindow::kZoomOutCursor);
+    EXPECT_TRUE(preview.mouseExit());
+    EXPECT_EQ(preview.cursorId(), 0);
+
+    if (const char* shot = std::getenv("QW_PREVIEW_SHOT")) gk::saveScreenshot(preview, shot);
+    gk::click(*preview.zoomButton());
+    EXPECT_FALSE(preview.zoomed());
+    EXPECT_EQ(gk::text(*preview.zoomButton()), "Zoom");
+    EXPECT_EQ(preview.currentRect(), fit);
+}
+
+TEST(PreviewScroll, TheClickedPointStaysInView) {
+    struct {
+        int p, low, high, maximum, expected;
+    } cases[] = {
+        {50, 0, 101, 1000, 500}, {0, 0, 101, 1000, 0}, {100, 0, 101, 1000, 1000},
+        {33, 10, 61, 240, 110},  // 46% of 240
+        {5, 5, 6, 80, 0},  // a page one pixel high
+    };
+    for (auto c : cases)
+        EXPECT_EQ(PreviewWindow::scrollPositionFor(c.p, c.low, c.high, c.maximum), c.expected) << c.p;
+}
+
+TEST_F(PreviewTest, WithoutAPrinterPagesAreLetterAt96Dpi) {
+    GkPrinter::setPdfOutput({});
+    if (GkPrinter().connected()) GTEST_SKIP() << "a printer is installed";
+    app.metrics.setScreenResolution(96);
+    app.updatePrinterMetrics(nullptr);
+    EXPECT_EQ(app.metrics.printerResolution(), 96);
+    EXPECT_EQ(app.metrics.paperPage(), (QWpageRect{0, 0, 816, 1056}));
+    EXPECT_EQ(app.metrics.printablePage(), app.metrics.paperPage());
+    QWprintJob job(app);
+    bool finished = false;
+    const auto shown = preview(job, std::vector<PreviewScript::Action>(40, next), finished);
+    ASSERT_TRUE(finished);
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_EQ(job.referenceHandle, nullptr);
+    EXPECT_EQ(job.preview()->paperRect(), (GkRectangle{0, 0, 816, 1056}));
+    EXPECT_EQ(job.pageRect, (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
+}
+
+TEST_F(PreviewTest, NoPaperSizeShowsMessage25AndStartsNoRun) {
+    app.metrics = QWpageMetrics{};
+    QWprintJob job(app);
+    job.mode = kPrintPreview;
+    EXPECT_FALSE(job.beginOutput());
+    EXPECT_EQ(messages.ids(), std::vector<int>{25});
+    EXPECT_EQ(messages.messages()[0].icon, QWicon::Information);
+    job.endOutput();
+}
+
+}  // namespace

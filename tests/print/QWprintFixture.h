@@ -1,0 +1,106 @@
+// What the printing tests share: the engine, a bank whose questions carry
+// words of their own, an application that records what the print job asks
+// of it, a test on the bank, and the printer's dialog answered into a PDF
+// file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bank/QWqBank.h"
+#include "dialogs/QWappContext.h"
+#include "platform/gui/GkPrinter.h"
+#include "print/QWprintHost.h"
+#include "resources/GkMenus.h"
+#include "resources/QWpageMetrics.h"
+#include "selection/QWtest.h"
+#include "selection/QWtestHost.h"
+#include "tests/support/QWtestSupport.h"
+
+class QWprintJob;
+
+namespace printtest {
+
+// A word pdftotext found and where (points from the page's top left).
+struct PdfWord {
+    int page = 0;  // from 1
+    double left = 0, top = 0, right = 0, bottom = 0;
+    std::string text;
+};
+
+// The application as the print job and the test see it.
+class FakeApp : public QWappContext, public QWprintHost, public QWtestHost {
+public:
+    QWqBank* bankStore() override { return &store; }
+    QWlayoutRecord* layoutRecord() override { return &store.header.layout; }
+    QWtest* openTest() override { return test; }
+    QWpageMetrics& pageMetrics() override { return metrics; }
+    void layoutChanged() override {}
+
+    QWappContext& appContext() override { return *this; }
+    void updatePrinterMetrics(GkPrinter* printer) override;
+    void goToChapter(int position, int refresh) override;
+    GkWindow* mainWindow() override { return nullptr; }
+
+    QWqBank& bank() override { return store; }
+    bool openBank(const std::string& path) override { return store.openAndCheck(path, QWbankOpen::Quiet); }
+    void updateToolBar() override {}
+    std::unique_ptr<GkMenu> loadTestMenu() override { return std::make_unique<GkMenu>(); }
+    void insertTestMenus(GkMenu&) override {}
+    void removeTestMenus(GkMenu&) override {}
+    bool closeHeaderWindow(HeaderWindow) override { return true; }
+    void reloadHeaderWindow(HeaderWindow, int) override {}
+    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
+    void refreshStrips() override {}
+
+    QWqBank store{nullptr};
+    QWtest* test = nullptr;
+    QWpageMetrics metrics;
+    std::vector<std::pair<int, int>> chapterChanges;  // position, refresh
+    int printerUpdates = 0;
+};
+
+// The words of question n's stem: a marker word of its own ("wordNN") and
+// enough words that a few questions fill a page.
+std::string questionWords(int n);
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A bank at dir/bank.1 with chapter 1 holding essay questions 1..count
+    // (stems of questionWords) and chapter 2 holding two; chapter 1 current.
+    void makeBank(int count);
+    // Stores essay question n with the stem questionWords(n) in the
+    // current chapter.
+    void storeWords(QWqBank& bank, int n);
+    // Saves and closes the test and closes the bank (for qwtool to open).
+    void closeAll();
+    // A new test on the bank with questions 1..selected of chapter 1; open.
+    QWtest& makeTest(int selected);
+    // The printer's dialog answers with this range into out.pdf (cancels
+    // when cancel is set).
+    void answerPrintDialog(int first = 1, int last = 9999, bool cancel = false);
+    // Text of the PDF written (pdftotext, page breaks as form feeds).
+    std::string pdfText(bool layout = false) const;
+    int pdfPages() const;
+    std::vector<PdfWord> pdfWords() const;
+    // Prints questions 1..count of the current chapter one after another
+    // as test printing does (the first page's number and headers first, the
+    // bottom number last); false when a break stopped the run.
+    bool printQuestions(QWprintJob& job, int count);
+    std::string pdf() const { return dir.file("out.pdf"); }
+
+    qwtest::TempDir dir;
+    qwtest::MessageRecorder messages;
+    FakeApp app;
+    std::unique_ptr<QWtest> test;
+    GkPrintDialog::Responder previousResponder;
+    std::vector<GkPrintRequest> printRequests;
+};
+
+}  // namespace printtest

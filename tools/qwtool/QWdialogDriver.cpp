@@ -1,0 +1,270 @@
+#include "tools/qwtool/QWdialogDriver.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/gui/GkLive.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/GkButtons.h"
+#include "resources/GkGroups.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkTextControls.h"
+#include "resources/GkViews.h"
+#include "tools/qwtool/QWtoolEscapes.h"
+
+// ---- the script ----
+
+QWscript::QWscript(const std::string& text) {
+    split(text);
+}
+
+bool QWscript::load(const std::string& path, std::string* error) {
+    std::string text;
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (qwsys::readWholeFile(path, text, 16 << 20) != qwsys::ReadWhole::kOk) {
+        if (error) *error = path + ": cannot be read";
+        return false;
+    }
+    split(text);
+    return true;
+}
+
+void QWscript::split(const std::string& text) {
+    lines_.clear();
+    position_ = 0;
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        lines_.emplace_back(number, line);
+    }
+}
+
+bool QWscript::next(std::string& line) {
+    if (position_ >= lines_.size()) return false;
+    lineNumber_ = lines_[position_].first;
+    line = lines_[position_++].second;
+    return true;
+}
+
+bool QWscript::atEnd() {
+    return position_ >= lines_.size();
+}
+
+// ---- what a dialog shows ----
+
+namespace {
+
+bool hiddenBelow(const GkWindow& w, const GkWindow& top) {
+    for (const GkWindow* p = &w; p != nullptr && p != &top; p = p->parent())
+        if (p->hidden()) return true;
+    return false;
+}
+
+std::string fieldKind(const GkWindow& w) {
+    const auto* self = const_cast<GkWindow*>(&w);
+    std::string line;
+    if (auto* radio = gkCast<GkRadioButton>(self)) {
+        line = "radio " + std::to_string(radio->checked() ? 1 : 0) + " " + QWtoolQuoted(radio->text());
+    } else if (auto* check = gkCast<GkCheckBox>(self)) {
+        line = "check " + std::to_string(check->checked() ? 1 : 0) + " " + QWtoolQuoted(check->text());
+    } else if (auto* button = gkCast<GkPushButton>(self)) {
+        line = "button " + QWtoolQuoted(button->text());
+    } else if (auto* combo = gkCast<GkComboBox>(self)) {
+        const int i = gk::selection(*combo);
+        line = "combo " + std::to_string(i) + " " + QWtoolQuoted(i >= 0 ? gk::entryText(*combo, i) : std::string());
+    } else if (auto* list = gkCast<GkListBox>(self)) {
+        line = "list " + std::to_string(gk::selection(*list)) + " " + std::to_string(gk::entryCount(*list));
+    } else if (auto* edit = gkCast<GkEditBox>(self)) {
+        int a = 0, b = 0;
+        gk::textSelection(*edit, a, b);
+        line = "edit " + QWtoolQuoted(gk::text(*edit)) + " sel " + std::to_string(a) + " " + std::to_string(b);
+    } else if (auto* text = gkCast<GkTextBox>(self)) {
+        line = "text " + QWtoolQuoted(gk::text(*text));
+    } else if (auto* group = gkCast<GkGroup>(self)) {
+        line = "group " + std::to_string(group->current());
+    }
+    return line;
+}
+
+void collectFields(const GkWindow& window, const GkWindow& dialog, std::vector<std::string>& out) {
+    for (const auto& child : window.children()) {
+        const GkWindow& w = *child;
+        if (w.hasName()) {
+            std::string kind = fieldKind(w);
+            if (!kind.empty()) {
+                std::string line = "field " + w.name() + " " + kind;
+                if (!w.enabled()) line += " grey";
+                if (hiddenBelow(w, dialog)) line += " hidden";
+                if (auto* b = gkCast<GkPushButton>(const_cast<GkWindow*>(&w)); b && b->isDefault()) line += " default";
+                if (gk::hasFocus(w)) line += " focus";
+                out.push_back(line);
+                if (auto* list = gkCast<GkListBox>(const_cast<GkWindow*>(&w)); list && !gkCast<GkComboBox>(list)) {
+                    for (int k = 0; k < gk::entryCount(*list); ++k)
+                        out.push_back("entry " + w.name() + " " + std::to_string(k) + " " +
+                                      QWtoolQuoted(gk::entryText(*list, k)));
+                }
+            }
+        }
+        collectFields(w, dialog, out);
+    }
+}
+
+// The whole number a script gives; false when it is none.
+bool numberWord(std::istringstream& words, int& out) {
+    std::string w;
+    if (!(words >> w)) return false;
+    char* end = nullptr;
+    const long v = std::strtol(w.c_str(), &end, 10);
+    if (end == w.c_str() || *end != 0 || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> QWdialogDriver::fieldLines(const GkWindow& dialog) {
+    std::vector<std::string> out;
+    collectFields(dialog, dialog, out);
+    return out;
+}
+
+std::string QWdialogDriver::messageLine(const QWmessageRequest& r) {
+    return "message " + std::to_string(r.stringId) + " " + QWtoolQuoted(r.text);
+}
+
+// ---- the driver ----
+
+QWdialogDriver::QWdialogDriver(QWscript& script, Output output) : script_(script), output_(std::move(output)) {
+    previousPresenter_ = QWsetMessagePresenter(this);
+    previousHook_ = GkNotifier::notifier().setModalHook([this](GkWindow* w) { windowInFront(w); });
+}
+
+QWdialogDriver::~QWdialogDriver() {
+    GkNotifier::notifier().setModalHook(std::move(previousHook_));
+    QWsetMessagePresenter(previousPresenter_);
+}
+
+void QWdialogDriver::print(const std::string& line) const {
+    if (output_) {
+        output_(line);
+    } else {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+void QWdialogDriver::refuse(const std::string& line, const std::string& why) const {
+    throw QWscriptError("line " + std::to_string(script_.lineNumber()) + ": \"" + line + "\": " + why);
+}
+
+void QWdialogDriver::windowInFront(GkWindow* window) {
+    if (auto* dialog = window != nullptr ? gkCast<GkDialog>(window) : nullptr) {
+        driveDialog(*dialog);
+    } else if (other_) {
+        other_(window);
+    } else {
+        GkNotifier::notifier().endModal(window);
+    }
+}
+
+void QWdialogDriver::driveDialog(GkDialog& dialog) {
+    GkNotifier& n = GkNotifier::notifier();
+    // The dialog becomes active (and its field gets the focus) first.
+    n.dispatchPending();
+    print("dialog " + dialog.name() + " " + QWtoolQuoted(gk::text(dialog)));
+    for (const std::string& f : fieldLines(dialog)) print(f);
+    std::string line;
+    while (n.inModal(&dialog)) {
+        if (!script_.next(line)) {
+            // The script ended with the dialog open: it is cancelled.
+            gk::pressKey(dialog, 27);
+            if (n.inModal(&dialog)) dialog.endModal(0);
+            break;
+        }
+        actOnDialog(dialog, line);
+    }
+    print("outcome " + std::to_string(dialog.outcome()));
+}
+
+void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
+    std::istringstream words(line);
+    std::string verb, name;
+    words >> verb;
+    if (verb == "fields") {
+        for (const std::string& f : fieldLines(dialog)) print(f);
+        return;
+    }
+    if (verb == "key") {
+        std::string key;
+        words >> key;
+        if (key != "RETURN" && key != "ESCAPE") refuse(line, "the key is RETURN or ESCAPE");
+        gk::pressKey(dialog, key == "RETURN" ? 13 : 27);
+        return;
+    }
+    if (verb != "set" && verb != "click" && verb != "select" && verb != "doubleclick")
+        refuse(line, "the dialog " + dialog.name() + " in front cannot take it");
+    if (!(words >> name)) refuse(line, "a control's name is missing");
+    GkWindow* w = dialog.findChildByName(name);
+    if (w == nullptr) refuse(line, "the dialog has no control " + name);
+    if (!w->enabled() || hiddenBelow(*w, dialog)) {
+        print("grey " + name);
+        return;
+    }
+    if (verb == "set") {
+        auto* edit = gkCast<GkEditBox>(w);
+        if (edit == nullptr) refuse(line, name + " is no edit field");
+        const size_t at = line.find(name, line.find("set") + 3) + name.size();
+        std::string text;
+        if (!QWtoolUnescape(at < line.size() ? line.substr(at + 1) : std::string(), &text))
+            refuse(line, "a bad escape");
+        // As a user types into a field: it takes the focus first.
+        gk::setFocus(*edit);
+        GkNotifier::notifier().dispatchPending();
+        gk::setText(*edit, text);
+        gk::selectText(*edit, static_cast<int>(text.size()), static_cast<int>(text.size()));
+        return;
+    }
+    if (verb == "click") {
+        auto* button = gkCast<GkButton>(w);
+        if (button == nullptr) refuse(line, name + " is no button");
+        gk::click(*button);
+        return;
+    }
+    auto* list = gkCast<GkListBox>(w);
+    int index = 0;
+    if (list == nullptr) refuse(line, name + " is no list");
+    if (!numberWord(words, index) || index < 0 || index >= gk::entryCount(*list))
+        refuse(line, "no entry of that number");
+    if (verb == "select") {
+        gk::chooseEntry(*list, index);
+    } else {
+        if (gkCast<GkComboBox>(list)) refuse(line, name + " is a combo box");
+        gk::doubleClickEntry(*list, index);
+    }
+}
+
+QWanswer QWdialogDriver::present(const QWmessageRequest& request) {
+    print(messageLine(request));
+    const bool ok = request.buttons == QWbuttons::Ok || request.buttons == QWbuttons::OkCancel;
+    const bool cancel = request.buttons == QWbuttons::OkCancel || request.buttons == QWbuttons::YesNoCancel;
+    std::string line;
+    if (!script_.next(line)) {
+        // The answer that changes least.
+        return request.buttons == QWbuttons::Ok ? kAnswerOk : cancel ? kAnswerCancel : kAnswerNo;
+    }
+    std::istringstream words(line);
+    std::string verb, answer, extra;
+    words >> verb >> answer;
+    if (verb != "answer" || (words >> extra)) refuse(line, "a message box is in front");
+    if (answer == "ok" && ok) return kAnswerOk;
+    if (answer == "yes" && !ok) return kAnswerYes;
+    if (answer == "no" && !ok) return kAnswerNo;
+    if (answer == "cancel" && cancel) return kAnswerCancel;
+    refuse(line, "the message box has no such button");
+}

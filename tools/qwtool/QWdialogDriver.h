@@ -1,0 +1,110 @@
+// Replays a user's actions on the program's dialogs and message boxes from a
+// script, one action a line for the window in front, and prints what
+// happens.  The tool commands that run dialogs (qwtool print dialog, qwtool
+// app ...) share it: the driver takes over each dialog as its modal loop
+// starts, and each message box as it is shown.
+//
+// Script lines for a dialog:
+//   set NAME TEXT         the edit field takes the focus and the text (the
+//                         rest of the line, with the escapes of `type`:
+//                         \r \t \\ \xHH), the caret after it
+//   click NAME            a button, check box or radio button
+//   select NAME I         entry I of a list or combo box
+//   doubleclick NAME I    entry I of a list
+//   key RETURN|ESCAPE     the default button, or cancel
+//   fields                the field lines again
+// and for a message box:
+//   answer ok|cancel|yes|no
+//
+// Output lines:
+//   dialog LAYOUT "TITLE"       a dialog opens; its fields follow
+//   field NAME KIND ...         one per named control, in layout order:
+//       edit "TEXT" sel A B | text "TEXT" | check 0|1 "CAPTION" |
+//       radio 0|1 "CAPTION" | group I | combo I "TEXT" |
+//       list I N (then `entry NAME K "TEXT"` per entry) | button "CAPTION"
+//     with " grey", " hidden", " default", " focus" appended
+//   message ID "TEXT"           a message box, its text filled
+//   grey NAME                   the script acted on a disabled control
+//   outcome N                   the dialog closed
+// Texts are quoted with the tool's escapes.  A line the window in front
+// cannot take stops the replay (QWscriptError, naming the line).  When the
+// script ends, a dialog still open is cancelled and a message box gets the
+// answer that changes least.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gui/GkNotifier.h"
+#include "resources/QWmessage.h"
+
+class GkDialog;
+class GkWindow;
+
+// A script read line by line (blank lines and lines starting with "#" are
+// skipped, a CR before the line end dropped).
+class QWscript {
+public:
+    QWscript() = default;
+    explicit QWscript(const std::string& text);
+    // Reads a script file ("-": standard input); false with the reason.
+    bool load(const std::string& path, std::string* error);
+
+    // The next line; false at the end.
+    bool next(std::string& line);
+    // The number (1-based) of the line next() gave last.
+    int lineNumber() const { return lineNumber_; }
+    bool atEnd();
+
+private:
+    void split(const std::string& text);
+    std::vector<std::pair<int, std::string>> lines_;
+    size_t position_ = 0;
+    int lineNumber_ = 0;
+};
+
+// A line the window in front could not take.
+class QWscriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class QWdialogDriver : private QWmessagePresenter {
+public:
+    using Output = std::function<void(const std::string& line)>;
+    // What the driver does with a window in front that is no dialog (a
+    // preview, say); without one such a window ends its loop at once.
+    using OtherWindow = std::function<void(GkWindow* window)>;
+
+    // Takes over dialogs and message boxes until destroyed; lines go to
+    // standard output unless an output is given.
+    explicit QWdialogDriver(QWscript& script, Output output = {});
+    ~QWdialogDriver() override;
+    QWdialogDriver(const QWdialogDriver&) = delete;
+    QWdialogDriver& operator=(const QWdialogDriver&) = delete;
+
+    void setOtherWindow(OtherWindow handler) { other_ = std::move(handler); }
+    // The field lines of a dialog as `fields` prints them.
+    static std::vector<std::string> fieldLines(const GkWindow& dialog);
+    // A message box's line.
+    static std::string messageLine(const QWmessageRequest& request);
+
+private:
+    void windowInFront(GkWindow* window);
+    // Runs the dialog's lines until its loop ends; prints its outcome.
+    void driveDialog(GkDialog& dialog);
+    // One line for the dialog; false when the verb is not a dialog's.
+    void actOnDialog(GkDialog& dialog, const std::string& line);
+    QWanswer present(const QWmessageRequest& request) override;
+    [[noreturn]] void refuse(const std::string& line, const std::string& why) const;
+    void print(const std::string& line) const;
+
+    QWscript& script_;
+    Output output_;
+    OtherWindow other_;
+    QWmessagePresenter* previousPresenter_ = nullptr;
+    GkNotifier::ModalHook previousHook_;
+};
