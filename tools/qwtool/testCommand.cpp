@@ -23,6 +23,7 @@
 #include "selection/QWversionOrder.h"
 #include "tools/qwtool/QWtoolApp.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolPrint.h"
 
 namespace {
 
@@ -30,11 +31,13 @@ int runTest(const QWtoolArgs& args);
 QWtoolCommand testCommand{"test",
                           "test create TEST BANK [--template OLD] | dump TEST | verify TEST | "
                           "select TEST CHAPTER (N... | --all | --odd | --even) | unselect TEST CHAPTER N... | "
-                          "sections TEST [--by-type] | order TEST VERSION",
+                          "sections TEST [--by-type] | order TEST VERSION | "
+                          "print TEST BANK OUT.pdf [--version V]... [--pages A-B] [--preview DIR]",
                           "make a test on a bank (from a template), show a test file's fields and blocks, "
                           "check a test against its bank without writing, add questions of a chapter to the "
                           "current section or take them out, list the sections (or make them by question type), "
-                          "print a version's question order from its stored seeds",
+                          "print a version's question order from its stored seeds, print the test as File > "
+                          "Print Test does (into a PDF, or as preview pages) and list the pages put out",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -407,6 +410,7 @@ int runTest(const QWtoolArgs& args) {
     if (args[0] == "unselect") return unselectQuestions(args);
     if (args[0] == "sections") return sections(args);
     if (args[0] == "order") return order(args);
+    if (args[0] == "print") return QWtoolTestPrint(args, testCommand);
     return QWtoolUsage(testCommand);
 }
 
