@@ -83,6 +83,7 @@ public:
     bool mWindAbout(GkObject* sender);
     // File > Print Test (app/QWprintCommands.cpp).
     bool mFilePrintTest(GkObject* sender);
+    bool mFilePrintQbank(GkObject* sender);
     QWhelpWindow* helpWindow() const { return help_.get(); }
 
     // ---- QWappContext ----

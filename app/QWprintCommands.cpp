@@ -10,6 +10,7 @@
 namespace {
 
 const GkNamedCallback gPrintTest("QWAppView", "mFilePrintTest", GkMember(&QWAppView::mFilePrintTest));
+const GkNamedCallback gPrintQbank("QWAppView", "mFilePrintQbank", GkMember(&QWAppView::mFilePrintQbank));
 
 // The frame as a print job sees it.
 class FramePrintHost : public QWprintHost {
@@ -33,5 +34,15 @@ bool QWAppView::mFilePrintTest(GkObject*) {
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
     job->printTest();
+    return true;
+}
+
+bool QWAppView::mFilePrintQbank(GkObject*) {
+    if (!bank().isOpen()) return true;
+    // The question and figure editors' changes are printed; a refusal ends it.
+    if (!commitEditors(kCommitQuestion | kCommitFigure | kCommitKeepItem)) return true;
+    FramePrintHost host(*this);
+    auto job = std::make_unique<QWprintJob>(host);
+    job->printBank();
     return true;
 }

@@ -98,7 +98,7 @@ bool QWprintJob::beginPreview() {
         return false;
     }
     firstPage = 1;
-    lastPage = 9999;
+    lastPage = kOpenEnd;
     const QWlayoutRecord& l = bankHeader->layout;
     pageRect = QWpageTextArea(metrics(), preview_->paperRect(), l.leftMargin, l.topMargin, l.rightMargin,
                               l.bottomMargin, false);
@@ -116,10 +116,10 @@ bool QWprintJob::beginPrinter() {
         runResult = kRunStop;
         return false;
     }
-    int first = 1, last = 9999;
+    int first = 1, last = kOpenEnd;
     printer_->getPageRange(first, last);
-    firstPage = static_cast<int16_t>(std::clamp(first, 1, 9999));
-    lastPage = static_cast<int16_t>(std::clamp(last, 1, 9999));
+    firstPage = std::max(first, 1);
+    lastPage = std::max(last, firstPage);
     printerPort_ = std::make_unique<GkPort>();
     if (!printerPort_->openOn(*printer_)) {
         printerPort_.reset();

@@ -12,13 +12,16 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bank/QWbankRecords.h"
 #include "content/QWdrawTarget.h"
 #include "content/QWpageState.h"
 #include "platform/gui/GkFont.h"
@@ -53,14 +56,16 @@ enum QWbreakResult : int { kBreakStop = 0, kBreakBeforeRange = 1, kBreakDrawn = 
 enum QWpageNumberPlace : int { kNumberTop = 0, kNumberBottom = 1, kNumberNone = 2 };
 
 // What a page of a test run holds.
-enum QWpageKind : uint8_t { kPageQuestions = 0, kPageKey = 1, kPageSheet = 2, kPageStatistics = 3 };
+enum QWpageKind : uint8_t { kPageQuestions = 0, kPageKey = 1, kPageSheet = 2, kPageStatistics = 3, kPageChapter = 4 };
 
 // A page put out (printed, or shown in the preview): the version (1-15; 0
-// for the statistics page), what it holds, and the number printed on it.
+// for the statistics page and a bank's pages), what it holds, the number
+// printed on it and, for a bank's chapter, the chapter's list position.
 struct QWoutputPage {
     int16_t version = 0;
     QWpageKind kind = kPageQuestions;
-    int16_t number = 0;
+    int32_t number = 0;
+    int16_t chapter = -1;
     bool operator==(const QWoutputPage&) const = default;
 };
 
@@ -82,6 +87,8 @@ public:
     static constexpr int kMaxPrinted = 500;
     // A written answer's choice position when the question has none.
     static constexpr int kNoAnswerPosition = 64;
+    // The last page of "all pages": a run has no end of its own.
+    static constexpr int32_t kOpenEnd = INT32_MAX;
     // Key words and difficulties: none and numbers 1-52.
     static constexpr int kCounterSlots = 53;
     static constexpr int kTypeSlots = 8;
@@ -110,6 +117,30 @@ public:
     // count questions of section, in `order`; first: the version's first
     // non-empty section.  False when the run stops.
     [[nodiscard]] bool printSection(int count, int section, bool first);
+
+    // ---- bank printing ----
+    // File > Print Question Bank: the dialog on the job's bank settings, then
+    // the runs it asks for (again on the printer after the preview's
+    // Print..., the dialog again after its Dialog...).
+    void printBank();
+    // One output run over the chapters of the settings' range.
+    void printChapterRange();
+    // Figure `number` of the current chapter and its information line; false
+    // when the run stops.
+    [[nodiscard]] bool printBankFigure(int number);
+    // The footer, the next column or page, the header: the new-page operation
+    // of bank printing (kBreakStop when the run stops).
+    int bankPageBreak();
+    // Expands and draws the header (kHeaderLine) or footer (kFooterLine) line.
+    enum QWmacroLine : int { kFooterLine = 0, kHeaderLine = 1 };
+    void drawMacroLine(int which);
+    // What bank printing draws, for the tool's listing.
+    enum class BankLine { Header, Footer, Question, Figure, Info };
+    // Told of every line, question and figure drawn (never of those laid out
+    // before the printed range): the kind and its text (a question's number,
+    // a figure's label).
+    using BankLineObserver = std::function<void(BankLine, std::string_view)>;
+    void setBankLineObserver(BankLineObserver observer) { bankLineObserver_ = std::move(observer); }
 
     // ---- answer key, answer sheet, statistics ----
     // 0 when the run stops.
@@ -152,7 +183,7 @@ public:
     int pageBreakPlain();
     // pageBreakPlain to a page numbered `number` (a version, its key or its
     // answer sheet numbering its pages again).
-    int pageBreakPlainTo(int16_t number);
+    int pageBreakPlainTo(int32_t number);
     // Begins the version in `version` on the current page: page and
     // question numbers from the version's first, the top page number and
     // the running headers of a first page.  False when the printer failed.
@@ -240,9 +271,11 @@ public:
     // ---- page state ----
     GkRectangle pageRect;  // the text area of a page
     GkRectangle area;      // what is left of the page or column; top is the current y
-    int16_t page = 0;
-    int16_t firstPage = 1;
-    int16_t lastPage = 9999;
+    // Page numbers are 32-bit: a whole bank printed from a high start page
+    // never wraps.
+    int32_t page = 0;
+    int32_t firstPage = 1;
+    int32_t lastPage = kOpenEnd;
     bool onFirstPage = false;
     bool inSecondColumn = false;
     int32_t headerBottom = 0;
@@ -270,10 +303,11 @@ public:
     std::array<int16_t, kMaxSelections> order{};
     std::array<QWprintedRecord, kMaxPrinted> printedList{};
     int16_t printedCount = 0;
-    std::array<int16_t, kCounterSlots> keyWordCounts{};
-    std::array<int16_t, kCounterSlots> difficultyCounts{};
-    std::array<int16_t, kTypeSlots> typeCounts{};
-    int16_t statisticsTotal = 0;
+    // 32-bit: a whole bank of 100,000 questions is counted.
+    std::array<int32_t, kCounterSlots> keyWordCounts{};
+    std::array<int32_t, kCounterSlots> difficultyCounts{};
+    std::array<int32_t, kTypeSlots> typeCounts{};
+    int32_t statisticsTotal = 0;
     QWversionRecord version;
     // The answer key's and the statistics page's columns.
     struct Column {
@@ -288,6 +322,8 @@ public:
     // ---- bank data ----
     std::array<uint8_t, kMaxFiguresPerChapter> figurePrinted{};
     QWbankPrintSettings bankSettings;
+    int32_t gapBeforeAnswer = 0;  // device units
+    int lastFigure = -1;
 
     // ---- Test to Disk data ----
     uint8_t format = 0;
@@ -298,6 +334,15 @@ public:
     std::unique_ptr<QWprogressWindow> progress;
 
 private:
+    // A bank line drawn centred on one line at the current y from firstPage
+    // on; told to the observer as `kind`.
+    void drawBankLine(BankLine kind, const std::string& text, int32_t height);
+    void tellBankLine(BankLine kind, std::string_view text) const;
+    // The key word, difficulty and figure line under a question.
+    std::string questionInfoLine(const QWquestionEntry& entry) const;
+    // The figure, links and title line under a figure.
+    std::string figureInfoLine(int number) const;
+
     // The information line above a figure's group of questions.
     void drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumber, int32_t height);
     // The chapter and question number right of the question's first line.
@@ -340,7 +385,7 @@ private:
     // in the printed range is drawn on it, and ends only when the next such
     // page comes (so that pages laid out before the range leave no empty
     // sheets and never draw over an earlier page).
-    int breakPage(bool plain, int16_t renumber);
+    int breakPage(bool plain, int32_t renumber);
     QWoutputPage currentPageLabel() const;
     void finishSheet();
     // The printer's sheet ends and the next begins; false when it failed.
@@ -349,7 +394,25 @@ private:
     bool sheetEnded_ = false;
     QWoutputPage sheetLabel_;
     PageObserver pageObserver_;
+    BankLineObserver bankLineObserver_;
 };
+
+// What the header and footer macros expand to.
+struct QWmacroValues {
+    std::string_view bankTitle;     // &B
+    std::string_view chapterTitle;  // &C
+    std::string_view date;          // &D
+    std::string_view chapterName;   // &N: the chapter's short title
+    int32_t page = 0;               // &P
+};
+// A header or footer text with its macros expanded: && an ampersand, &B,
+// &C, &D, &N and &P their values, &0-&9 nothing (the digit goes to
+// extraLines), any other "&x" nothing; letters in either case.  A text
+// ending in "&" ends there.  The user's text is only ever copied.
+std::string QWexpandMacros(std::string_view text, const QWmacroValues& values, int* extraLines);
+// The questions linked to figure `figure`, in the list's order, as runs of
+// consecutive numbers: "3-5,7"; empty when none is linked.
+std::string QWlinkedQuestionRuns(const std::vector<QWquestionEntry>& questions, int figure);
 
 // The file-name part of a path.
 std::string QWfileNameOf(std::string_view path);

@@ -59,11 +59,11 @@ int QWprintJob::pageBreakPlain() {
     return breakPage(true, -1);
 }
 
-int QWprintJob::pageBreakPlainTo(int16_t number) {
+int QWprintJob::pageBreakPlainTo(int32_t number) {
     return breakPage(true, number);
 }
 
-int QWprintJob::breakPage(bool plain, int16_t renumber) {
+int QWprintJob::breakPage(bool plain, int32_t renumber) {
     const uint8_t option = bankHeader->layout.twoColumns;
     if (plain) {
         inSecondColumn = false;
@@ -88,7 +88,7 @@ int QWprintJob::breakPage(bool plain, int16_t renumber) {
             // A sheet that holds a page ends now when the next page is drawn;
             // else when the next page to be drawn comes, so that pages laid
             // out before the range leave no empty sheet.
-            const int next = renumber >= 0 ? renumber : page + 1;
+            const int32_t next = renumber >= 0 ? renumber : page + 1;
             if (sheetUsed_ || page >= firstPage) {
                 if (next >= firstPage) {
                     if (!endSheet()) return kBreakStop;
@@ -99,7 +99,7 @@ int QWprintJob::breakPage(bool plain, int16_t renumber) {
         }
         // A new page (and a preview's new port) starts in the device's font.
         port_->setFont(font);
-        page = static_cast<int16_t>(renumber >= 0 ? renumber : page + 1);
+        page = renumber >= 0 ? renumber : page + 1;
         area = pageRect;
         if (!claimPage()) return kBreakStop;
     } else {
@@ -129,6 +129,7 @@ bool QWprintJob::endSheet() {
 
 QWoutputPage QWprintJob::currentPageLabel() const {
     const bool statistics = pageKind == kPageStatistics;
+    if (pageKind == kPageChapter) return {0, pageKind, page, bank->currentChapter};
     return {static_cast<int16_t>(statistics ? 0 : versionIndex + 1), pageKind, page};
 }
 

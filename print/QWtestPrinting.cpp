@@ -125,7 +125,7 @@ bool QWprintJob::printVersion() {
     // They number their own pages and print whole: the printed range is
     // lifted for them and put back after them.
     if (page >= firstPage && (version.printAnswerKey != 0 || version.printAnswerSheet != 0)) {
-        const int16_t rangeFirst = firstPage;
+        const int32_t rangeFirst = firstPage;
         const uint8_t columnsOption = bankHeader->layout.twoColumns;
         inSecondColumn = false;
         bankHeader->layout.twoColumns = 0;

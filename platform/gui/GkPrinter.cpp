@@ -146,7 +146,7 @@ std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_vi
     if (!ok) return nullptr;
     if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         settings.firstPage = printer->fromPage();
-        settings.lastPage = printer->toPage() > 0 ? printer->toPage() : 9999;
+        settings.lastPage = printer->toPage() > 0 ? printer->toPage() : GkPrintSettings::kAllPages;
     }
     settings.copies = printer->copyCount();
     settings.printerName = printer->printerName().toStdString();

@@ -24,8 +24,10 @@ class QWpageMetrics;
 struct GkPrintSettings {
     std::string printerName;  // empty: the default printer
     std::string pdfFile;      // non-empty: print into this PDF file
+    // "All pages" has no last page: the range is open at its end.
+    static constexpr int kAllPages = 0x7FFFFFFF;
     int firstPage = 1;        // the range the user asked for
-    int lastPage = 9999;
+    int lastPage = kAllPages;
     int copies = 1;
     bool landscape = false;
 };
@@ -49,7 +51,7 @@ public:
     int resolution() const { return metrics().dpiX; }
     const std::string& documentName() const { return name_; }
     void setDocumentName(std::string_view name) { name_ = std::string(name); }
-    // The pages the user asked for (1 to 9999 for all).
+    // The pages the user asked for (1 to kAllPages for all).
     void getPageRange(int& first, int& last) const;
     const GkPrintSettings& settings() const { return settings_; }
 

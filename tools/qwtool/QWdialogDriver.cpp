@@ -277,6 +277,8 @@ void QWdialogDriver::driveDialog(GkDialog& dialog) {
     while (n.inModal(&dialog)) {
         if (!script_.next(line)) {
             // The script ended with the dialog open: it is cancelled.
+            if (scriptEnd_) scriptEnd_(dialog);
+            if (!n.inModal(&dialog)) break;
             gk::pressKey(dialog, 27);
             if (n.inModal(&dialog)) dialog.endModal(0);
             break;

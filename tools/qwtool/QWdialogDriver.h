@@ -33,8 +33,8 @@
 //   chooser "TITLE"             a file chooser opens
 // Texts are quoted with the tool's escapes.  A line the window in front
 // cannot take stops the replay (QWscriptError, naming the line).  When the
-// script ends, a dialog still open is cancelled and a message box gets the
-// answer that changes least.
+// script ends, a dialog still open is cancelled (unless setScriptEnd says
+// otherwise) and a message box gets the answer that changes least.
 #pragma once
 
 #include <cstdio>
@@ -93,6 +93,11 @@ public:
     QWdialogDriver& operator=(const QWdialogDriver&) = delete;
 
     void setOtherWindow(OtherWindow handler) { other_ = std::move(handler); }
+    // What a dialog still open does when the script ends (a command that
+    // goes on with the dialog's defaults, say); it is cancelled when it is
+    // still open after that.
+    using ScriptEnd = std::function<void(GkDialog& dialog)>;
+    void setScriptEnd(ScriptEnd handler) { scriptEnd_ = std::move(handler); }
     // The file and font choosers and the colour picker take their answers
     // from the script too (until the driver goes).
     void answerChoosers();
@@ -119,6 +124,7 @@ private:
     bool choosers_ = false;
     Output output_;
     OtherWindow other_;
+    ScriptEnd scriptEnd_;
     QWmessagePresenter* previousPresenter_ = nullptr;
     GkNotifier::ModalHook previousHook_;
 };

@@ -42,8 +42,9 @@ QWtoolPrintDialogAnswer::~QWtoolPrintDialogAnswer() {
     GkPrintDialog::setResponder(std::move(old_));
 }
 
-bool QWtoolPageRange(const std::string& text, int& first, int& last) {
+bool QWtoolPageRange(const std::string& text, int& first, int& last, int largest) {
     const size_t dash = text.find('-');
     if (dash == std::string::npos) return false;
-    return QWtoolNumber(text.substr(0, dash), 1, 9999, first) && QWtoolNumber(text.substr(dash + 1), first, 9999, last);
+    return QWtoolNumber(text.substr(0, dash), 1, largest, first) &&
+           QWtoolNumber(text.substr(dash + 1), first, largest, last);
 }

@@ -31,9 +31,10 @@ public:
     QWtoolPreviewPages(const QWtoolPreviewPages&) = delete;
     QWtoolPreviewPages& operator=(const QWtoolPreviewPages&) = delete;
     bool failed() const { return failed_; }
+    // Writes and answers the preview in front (ends any other window's loop).
+    void shown(GkWindow* window);
 
 private:
-    void shown(GkWindow* window);
 
     std::string dir_;
     int count_ = 0;
@@ -54,8 +55,11 @@ private:
     GkPrintDialog::Responder old_;
 };
 
-// A page range "A-B" (1 <= A <= B <= 9999).
-bool QWtoolPageRange(const std::string& text, int& first, int& last);
+// A page range "A-B" (1 <= A <= B <= largest).
+bool QWtoolPageRange(const std::string& text, int& first, int& last, int largest = 9999);
 
 // qwtool test print: the open test printed as File > Print Test prints it.
 int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command);
+// qwtool bank print: the bank printed as File > Print Question Bank prints
+// it; -1 for arguments it does not take.
+int QWtoolBankPrint(const QWtoolArgs& args);

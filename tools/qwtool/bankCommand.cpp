@@ -29,6 +29,7 @@
 #include "richtext/display/vlTextInsert.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolPrint.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ QWtoolCommand bankCommand{"bank",
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
                           "pieces PATH CHAPTER N [--figure] [--store-back] | "
-                          "import PATH FILE [--cancel ID]... [--duplicates move|replace|N]",
+                          "import PATH FILE [--cancel ID]... [--duplicates move|replace|N] | "
+                          "print BANK OUT.pdf [SCRIPT] [--pages A-B] [--preview DIR] [--now \"YYYY-MM-DD HH:MM\"]",
                           "make, show, check, fill, edit, convert and import into question banks (PATH: the bank's name, with or without "
                           "an extension)",
                           runBank};
@@ -440,6 +442,10 @@ int runBank(const QWtoolArgs& args) {
     if (args[0] == "convert") return convert(args);
     if (args[0] == "renumber") return renumber(args);
     if (args[0] == "delete") return deleteItems(args);
+    if (args[0] == "print") {
+        const int exitCode = QWtoolBankPrint(args);
+        return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
+    }
     if (args[0] == "import") {
         const int exitCode = QWtoolBankImport(args);
         return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;

@@ -56,6 +56,8 @@ const char* kindName(QWpageKind kind) {
             return "sheet";
         case kPageStatistics:
             return "statistics";
+        case kPageChapter:
+            return "chapter";
     }
     return "?";
 }
