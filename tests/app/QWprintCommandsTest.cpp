@@ -35,4 +35,18 @@ TEST(PrintCommands, PrintTestRunsOnTheFrameAndWantsAnOpenTest) {
     EXPECT_TRUE(messages.ids().empty());
 }
 
+// File > Print Question Bank shows the bank's print dialog on the open bank.
+TEST(PrintCommands, PrintQuestionBankShowsItsDialog) {
+    qwtest::TempDir dir;
+    const std::string bank = dir.file("bio");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Biology"}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "2"}).exitCode, 0);
+    qwtest::writeFile(dir.file("script"), "menu File/Print Question Bank...\nfields\nkey ESCAPE\n");
+    auto r = qwtest::runQwtool({"app", bank + ".1", dir.file("script")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("dialog printQbankDlog"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("field footerEditLine edit \"&b   Page &p\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("outcome 0"), std::string::npos) << r.out;
+}
+
 }  // namespace

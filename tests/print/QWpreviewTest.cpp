@@ -29,7 +29,7 @@ class PreviewScript {
 public:
     struct Shown {
         bool last;
-        int16_t page;
+        int32_t page;
     };
     using Action = std::function<void(PreviewWindow&)>;
 
@@ -37,7 +37,7 @@ public:
         old_ = GkNotifier::notifier().setModalHook([this](GkWindow* w) {
             auto* preview = gkCast<PreviewWindow>(w);
             ASSERT_NE(preview, nullptr);
-            shown.push_back({preview->onLastPage(), job_ ? job_->page : int16_t{0}});
+            shown.push_back({preview->onLastPage(), job_ ? job_->page : 0});
             if (next_ < actions_.size()) actions_[next_++](*preview);
             if (GkNotifier::notifier().inModal(preview)) {
                 // The script has run out, or its action did not end the wait.
@@ -108,7 +108,7 @@ TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
     ASSERT_TRUE(finished);
     ASSERT_GE(shown.size(), 3u);
     for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_EQ(shown[i].page, static_cast<int16_t>(i + 1));
+        EXPECT_EQ(shown[i].page, static_cast<int32_t>(i + 1));
         EXPECT_EQ(shown[i].last, i + 1 == shown.size());
     }
     EXPECT_EQ(job.runResult, kRunStop);  // the last page was answered Cancel
