@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "content/QWquestion.h"
+#include "platform/system/QWsysFile.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "print/PreviewWindow.h"
@@ -506,6 +508,28 @@ TEST_F(BankPrintTest, PageRangesAndStartPages) {
     const std::string text = pdfText();
     EXPECT_NE(text.find("Chapter 2 thru 5"), std::string::npos) << text;
     EXPECT_NE(text.find("Total questions: 4"), std::string::npos) << text;
+}
+
+// The preview lists the pages the printer prints, each written as a picture.
+TEST_F(BankPrintTest, ThePreviewShowsThePagesThePrinterPrints) {
+    newBank();
+    for (int c = 1; c <= 2; ++c) {
+        chapter(c, "Part" + std::to_string(c));
+        for (int n = 1; n <= 5; ++n) essay(n, printtest::questionWords(n));
+    }
+    const std::vector<std::string> script{"click printFigLinkInfoCkBox", "click printStatsCkBox"};
+    auto printed = printTool(script);
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    ASSERT_TRUE(bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+    const std::string pages = dir.file("pages");
+    ASSERT_TRUE(std::filesystem::create_directory(pages));
+    auto previewed = printTool(script, {"--preview", pages});
+    ASSERT_EQ(previewed.exitCode, 0) << previewed.err;
+    EXPECT_EQ(previewed.out, printed.out);
+    const size_t count = pagesOf(previewed).size();
+    ASSERT_GE(count, 3u);
+    for (size_t k = 1; k <= count; ++k) EXPECT_TRUE(qwsys::fileExists(pages + "/page-" + std::to_string(k) + ".png")) << k;
+    EXPECT_FALSE(qwsys::fileExists(pages + "/page-" + std::to_string(count + 1) + ".png"));
 }
 
 TEST_F(BankPrintTest, TwoColumnsHaveOneHeaderAndFooterPerPage) {

@@ -154,9 +154,11 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
         QWdialogDriver driver(script, [](const std::string& l) {
             if (l.rfind("message ", 0) == 0) std::printf("%s\n", l.c_str());
         });
-        // A script that leaves the dialog open prints with what it shows.
-        driver.setScriptEnd([](GkDialog& dialog) {
-            if (GkWindow* w = dialog.findChildByName("printButton"))
+        // A script that leaves the dialog open prints (or previews) with
+        // what it shows.
+        const char* button = shown ? "previewButton" : "printButton";
+        driver.setScriptEnd([button](GkDialog& dialog) {
+            if (GkWindow* w = dialog.findChildByName(button))
                 if (auto* print = gkCast<GkButton>(w)) gk::click(*print);
         });
         if (shown) driver.setOtherWindow([&shown](GkWindow* w) { shown->shown(w); });

@@ -1,0 +1,1 @@
+qw_bench(printBank LIBS qw_print)
