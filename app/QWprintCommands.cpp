@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/QWAppView.h"
+#include "platform/gui/GkPrinter.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
 #include "resources/GkNamedCallback.h"
@@ -28,6 +29,13 @@ private:
 };
 
 }  // namespace
+
+// The frame's reading of the printer's page lives with its printing
+// commands: the frame calls it as it starts, which also keeps this group
+// (whose handlers only the menus name) in the program.
+void QWAppView::updatePrinterMetrics(GkPrinter* printer) {
+    GkReadPrinterMetrics(*this, printer);
+}
 
 bool QWAppView::mFilePrintTest(GkObject*) {
     if (openTest() == nullptr) return true;
