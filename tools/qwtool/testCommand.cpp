@@ -23,6 +23,7 @@
 #include "selection/QWversionOrder.h"
 #include "tools/qwtool/QWtoolApp.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolTestDisk.h"
 
 namespace {
 
@@ -30,11 +31,14 @@ int runTest(const QWtoolArgs& args);
 QWtoolCommand testCommand{"test",
                           "test create TEST BANK [--template OLD] | dump TEST | verify TEST | "
                           "select TEST CHAPTER (N... | --all | --odd | --even) | unselect TEST CHAPTER N... | "
-                          "sections TEST [--by-type] | order TEST VERSION",
+                          "sections TEST [--by-type] | order TEST VERSION | "
+                          "disk TEST BANK OUT --format text|tab|tagged|rtf [--order random|chapter|selected] "
+                          "[--no-key] [--version V] [--stop-after N] [--cancel ID]... [--now \"YYYY-MM-DD HH:MM\"]",
                           "make a test on a bank (from a template), show a test file's fields and blocks, "
                           "check a test against its bank without writing, add questions of a chapter to the "
                           "current section or take them out, list the sections (or make them by question type), "
-                          "print a version's question order from its stored seeds",
+                          "print a version's question order from its stored seeds, write a version as File > "
+                          "Test to Disk does",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -407,6 +411,7 @@ int runTest(const QWtoolArgs& args) {
     if (args[0] == "unselect") return unselectQuestions(args);
     if (args[0] == "sections") return sections(args);
     if (args[0] == "order") return order(args);
+    if (args[0] == "disk") return QWtoolTestDisk(args, testCommand);
     return QWtoolUsage(testCommand);
 }
 
