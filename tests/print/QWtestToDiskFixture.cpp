@@ -90,11 +90,10 @@ void DiskTest::storeFigure(int number, const std::string& text) {
     ASSERT_TRUE(f.storeFigure());
 }
 
-QWtest& DiskTest::newTest() {
+QWtest& DiskTest::newTest(bool pageHeader) {
     test = std::make_unique<QWtest>(app, dir.file("exam.tst"), nullptr, QWtest::kCreate);
     EXPECT_TRUE(test->isTestOpen());
-    // Without the page header a new test has, unless a test asks for it.
-    test->header().blocks[kPageHeader1Block].elementCount = 0;
+    if (!pageHeader) test->header().blocks[kPageHeader1Block].elementCount = 0;
     app.test = test.get();
     return *test;
 }

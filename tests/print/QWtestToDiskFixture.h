@@ -41,8 +41,10 @@ protected:
     void store(const QuestionSpec& q);
     // Stores a figure with one line of text in the current chapter.
     void storeFigure(int number, const std::string& text);
-    // A new open test (exam.tst) on the bank.
-    QWtest& newTest();
+    // A new open test (exam.tst) on the bank; without its page header
+    // (name, date and period) unless asked, for texts to compare whole (a
+    // test without it is not saved).
+    QWtest& newTest(bool pageHeader = false);
     // Selects question `number` of the current chapter into the current section.
     void select(int number);
     // Writes the test's first selected version into dir/out.FORMAT in the
