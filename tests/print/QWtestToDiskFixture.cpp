@@ -76,6 +76,7 @@ void DiskTest::store(const QuestionSpec& s) {
         if (k >= 1 && k <= 63) setText(q, p, k <= static_cast<int>(s.choices.size()) ? s.choices[k - 1] : "");
         if (k >= 65 && k <= 127) setText(q, p, k - 64 <= static_cast<int>(s.rights.size()) ? s.rights[k - 65] : "");
     }
+    if (s.columns > 0) q.setLayoutOption(static_cast<uint8_t>(s.columns));
     if (const int a = elementOfKind(q, kElementAnswer); a >= 0) setText(q, a, s.answer);
     if (const int e = elementOfKind(q, kElementExplanation); e >= 0) setText(q, e, s.explanation);
     ASSERT_EQ(q.validate(static_cast<int8_t>(s.scramble)), 0) << "question " << s.number;

@@ -28,6 +28,7 @@ struct QuestionSpec {
     int difficulty = 0;
     int scramble = 0;
     int figure = 0;
+    int columns = 0;  // Multiple Choice: choice columns (0 as the bank makes it)
 };
 
 class DiskTest : public PrintTest {
