@@ -75,6 +75,9 @@ public:
     bool mWindAbout(GkObject* sender);
     QWhelpWindow* helpWindow() const { return help_.get(); }
 
+    // ---- named menu handlers: the File menu's output commands ----
+    bool mFileTestToDisk(GkObject* sender);
+
     // ---- QWappContext ----
     QWqBank* bankStore() override { return &bank_; }
     QWlayoutRecord* layoutRecord() override { return &bank_.header.layout; }
