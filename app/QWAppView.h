@@ -73,6 +73,8 @@ public:
     bool mHelpSearch(GkObject* sender);
     bool mHelpWeb(GkObject* sender);
     bool mWindAbout(GkObject* sender);
+    // File > Print Test (app/QWprintCommands.cpp).
+    bool mFilePrintTest(GkObject* sender);
     QWhelpWindow* helpWindow() const { return help_.get(); }
 
     // ---- named menu handlers: the File menu's output commands ----

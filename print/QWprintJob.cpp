@@ -73,6 +73,8 @@ bool QWprintJob::beginOutput() {
         runResult = kRunStop;
     }
     inSecondColumn = false;
+    sheetUsed_ = false;
+    sheetEnded_ = false;
     formatDateTime();
     const QWlayoutRecord& layout = bankHeader->layout;
     font = GkFont(layout.numberFont.view(), layout.numberFontSize, layout.numberFontStyle & 7);
@@ -182,6 +184,10 @@ void QWprintJob::reopenDeviceRecord() {
 // ---- ending a run ----
 
 void QWprintJob::endOutput() {
+    // The printer's last sheet goes out with the document; a preview's pages
+    // were told as they were shown.
+    if (mode == kPrintPrinter && printer_) finishSheet();
+    sheetUsed_ = false;
     closeDeviceRecord();
     metrics().restoreConversionResolution();
     if (printerPort_) printerPort_->close();
@@ -214,6 +220,11 @@ int32_t QWprintJob::drawQuestion(QWquestion& question, int part, NewPageOperatio
 
 int QWprintJob::newPage(int32_t, int32_t) {
     return (this->*newPageOperation_)();
+}
+
+std::string QWfileNameOf(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 void QWprintJob::resetPrintedList() {

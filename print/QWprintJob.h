@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,34 +57,90 @@ enum QWbreakResult : int { kBreakStop = 0, kBreakBeforeRange = 1, kBreakDrawn = 
 // Where a version prints its page numbers.
 enum QWpageNumberPlace : int { kNumberTop = 0, kNumberBottom = 1, kNumberNone = 2 };
 
+// What a page of a test run holds.
+enum QWpageKind : uint8_t { kPageQuestions = 0, kPageKey = 1, kPageSheet = 2, kPageStatistics = 3 };
+
+// A page put out (printed, or shown in the preview): the version (1-15; 0
+// for the statistics page), what it holds, and the number printed on it.
+struct QWoutputPage {
+    int16_t version = 0;
+    QWpageKind kind = kPageQuestions;
+    int16_t number = 0;
+    bool operator==(const QWoutputPage&) const = default;
+};
+
 // One question output in the current version, for the answer key and the
 // answer sheet (16 bytes).
 struct QWprintedRecord {
-    int16_t selection = 0;      // selection-record index
-    uint8_t answer[4] = {};     // a label of up to 4 characters, or 0 and the choice position (64: none)
-    uint8_t keyWord = 0;        // 0 none
-    uint8_t difficulty = 0;     // 0 none
-    uint8_t figure = 0;         // 0 none
-    uint8_t type = 0;           // QWquestionType
-    uint8_t choices = 0;        // Multiple Choice only
+    int16_t selection = 0;   // selection-record index
+    uint8_t answer[4] = {};  // a label of up to 4 characters, or 0 and the choice position (64: none)
+    uint8_t keyWord = 0;     // 0 none
+    uint8_t difficulty = 0;  // 0 none
+    uint8_t figure = 0;      // 0 none
+    uint8_t type = 0;        // QWquestionType
+    uint8_t choices = 0;     // Multiple Choice only
     uint8_t reserved[5] = {};
 };
 
 class QWprintJob : public QWpageState {
 public:
     static constexpr int kMaxPrinted = 500;
-    static constexpr int kCounterSlots = 52;
+    // A written answer's choice position when the question has none.
+    static constexpr int kNoAnswerPosition = 64;
+    // Key words and difficulties: none and numbers 1-52.
+    static constexpr int kCounterSlots = 53;
     static constexpr int kTypeSlots = 8;
     static constexpr int kMaxFiguresPerChapter = 52;
 
     // A new-page operation of the job, as question drawing calls it.
     using NewPageOperation = int (QWprintJob::*)();
+    // Told of every page put out, when it is finished.
+    using PageObserver = std::function<void(const QWoutputPage&)>;
 
     explicit QWprintJob(QWprintHost& host);
     // Ends a run still open and puts the bank back on its chapter.
     ~QWprintJob() override;
     QWprintJob(const QWprintJob&) = delete;
     QWprintJob& operator=(const QWprintJob&) = delete;
+
+    // ---- test printing ----
+    // File > Print Test: the dialog, then the runs it asks for (again on the
+    // printer after the preview's Print..., the dialog again after its
+    // Dialog...).
+    void printTest();
+    // One output run over every selected version (mode set by the caller).
+    void printSelectedVersions();
+    // The version in `version` (index versionIndex); false when the run stops.
+    [[nodiscard]] bool printVersion();
+    // count questions of section, in `order`; first: the version's first
+    // non-empty section.  False when the run stops.
+    [[nodiscard]] bool printSection(int count, int section, bool first);
+
+    // ---- answer key, answer sheet, statistics ----
+    // 0 when the run stops.
+    [[nodiscard]] int printAnswerKey();
+    // A key page: its title, number, headers and column titles; the page
+    // break's result.  The new-page operation of drawing inside the key.
+    int startAnswerKeyPage();
+    // Places column `column` at x with its title string; the next column's x.
+    int setAnswerKeyColumn(int column, int titleString, int x, uint32_t alignment, int minimumWidth);
+    [[nodiscard]] bool printAnswerSheet();
+    // The sheet's lines of one section; number: the next question number.
+    [[nodiscard]] bool printSheetSection(int16_t& number, int firstRecord, int count, int section, bool first);
+    // The statistics page of a test (kind 0) or a bank (kind 1); 0 when the
+    // run stops.
+    [[nodiscard]] int printStatistics(int kind);
+    void setStatisticsColumn(int column, int titleString, int x);
+    int statisticsColumnWidth(int column) const;
+    void drawStatisticsRow(int column, int row, int count, const GkRectangle& line);
+    void resetStatistics();
+    // Counts question `number` of the current chapter.
+    void countQuestion(int number);
+
+    // The pages put out are told to the observer (the tool's page list).
+    void setPageObserver(PageObserver observer) { pageObserver_ = std::move(observer); }
+    // What the current page holds (the drivers set it).
+    QWpageKind pageKind = kPageQuestions;
 
     // ---- output runs ----
     // Opens a run on the preview (mode 4) or the printer (mode 5).  False
@@ -98,6 +155,24 @@ public:
     int pageBreak();
     // A break that always begins a new page, whatever the column option.
     int pageBreakPlain();
+    // pageBreakPlain to a page numbered `number` (a version, its key or its
+    // answer sheet numbering its pages again).
+    int pageBreakPlainTo(int16_t number);
+    // Begins the version in `version` on the current page: page and
+    // question numbers from the version's first, the top page number and
+    // the running headers of a first page.  False when the printer failed.
+    [[nodiscard]] bool startVersion();
+    // The version's first page number and first question number, as a
+    // damaged test file's are printed: within 1-9999.
+    int16_t versionFirstPage() const;
+    int16_t versionFirstNumber() const;
+    // The page now at hand is to be drawn when it lies in the printed
+    // range: on the printer a sheet that holds an earlier page ends first.
+    // False when the printer failed.
+    [[nodiscard]] bool claimPage();
+    // The preview's last page shown and waited on (the run's end); its
+    // answer in runResult.
+    void showLastPreviewPage();
     // Bottom page number, page break, top page number.
     int pageBreakWithNumbers();
     // The new-page operation of test printing: a break with numbers, the
@@ -242,6 +317,15 @@ public:
     std::array<int16_t, kTypeSlots> typeCounts{};
     int16_t statisticsTotal = 0;
     QWversionRecord version;
+    // The answer key's and the statistics page's columns.
+    struct Column {
+        int16_t nameLeft = 0, nameRight = 0;
+        uint32_t nameAlignment = 0;
+        int16_t valueLeft = 0, valueRight = 0;
+        uint32_t valueAlignment = 0;
+        int titleString = 0;
+    };
+    std::array<Column, 3> columns{};
 
     // ---- bank data ----
     std::array<uint8_t, kMaxFiguresPerChapter> figurePrinted{};
@@ -276,6 +360,22 @@ private:
     // A header item's element 0 as RTF.
     void writeRtfHeaderItem(int block);
 
+    // The information line above a figure's group of questions.
+    void drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumber, int32_t height);
+    // The chapter and question number right of the question's first line.
+    void drawQuestionTag(const QWquestion& question, std::string_view chapterTitle, int number);
+    // The short title of the chapter at the list position.
+    std::string chapterTitle(int position) const;
+    // The key's row for one printed question; 0 when the run stops.
+    int printKeyRow(const QWprintedRecord& record, int16_t number);
+    // The key's column titles and the rules under them.
+    void drawKeyColumnTitles();
+    // The statistics table's headings and the rules under them.
+    void drawStatisticsHeadings();
+    // A statistics row's name in a column.
+    std::string statisticsName(int column, int row) const;
+    int statisticsRows(int column) const;
+
     bool beginPreview();
     bool beginPrinter();
     // Margins in thousandths of an inch to device units on pageRect.
@@ -297,7 +397,27 @@ private:
     GkBitMap* deviceBitmap_ = nullptr;
     bool deviceOpen_ = false;
     NewPageOperation newPageOperation_ = &QWprintJob::newPage;
+
+    // The printer's sheet or the preview's page: a sheet is used once a page
+    // in the printed range is drawn on it, and ends only when the next such
+    // page comes (so that pages laid out before the range leave no empty
+    // sheets and never draw over an earlier page).
+    int breakPage(bool plain, int16_t renumber);
+    QWoutputPage currentPageLabel() const;
+    void finishSheet();
+    // The printer's sheet ends and the next begins; false when it failed.
+    bool endSheet();
+    bool sheetUsed_ = false;
+    bool sheetEnded_ = false;
+    QWoutputPage sheetLabel_;
+    PageObserver pageObserver_;
 };
+
+// The file-name part of a path.
+std::string QWfileNameOf(std::string_view path);
+// The pattern with each "%s" or "%d" in turn replaced by the next value
+// ("%%" is one "%"); values are put in as they are, never read as patterns.
+std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The margins of a layout on a page: pageRect from the paper (device units)
 // less each margin in thousandths of an inch, converted to screen pixels

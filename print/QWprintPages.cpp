@@ -1,5 +1,6 @@
 // The print job's pages: breaks (columns, pages, the printer's range), page
 // numbers, running headers and test header items, rules, the date and time.
+#include <algorithm>
 #include <cstdio>
 
 #include "bank/QWqBank.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kStrPageNumber = 16;
 constexpr int kStrVersionSuffix = 17;
+// Page and question numbers of a damaged test file are kept below this.
+constexpr int kLargestNumber = 9999;
 // A section header item draws as a whole question without labels.
 constexpr int kPartHeader = 5;
 
@@ -27,12 +30,50 @@ std::string formatted(std::string_view pattern, int a, int b = 0) {
 
 }  // namespace
 
+std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string out;
+    auto value = values.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : 0;
+        if (c == '%' && next == '%') {
+            out += '%';
+            ++i;
+        } else if (c == '%' && (next == 's' || next == 'd')) {
+            if (value != values.end()) out += *value++;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // ---- breaks ----
 
 int QWprintJob::pageBreak() {
+    return breakPage(false, -1);
+}
+
+int QWprintJob::pageBreakPlain() {
+    return breakPage(true, -1);
+}
+
+int QWprintJob::pageBreakPlainTo(int16_t number) {
+    return breakPage(true, number);
+}
+
+int QWprintJob::breakPage(bool plain, int16_t renumber) {
+    const uint8_t option = bankHeader->layout.twoColumns;
+    if (plain) {
+        inSecondColumn = false;
+        bankHeader->layout.twoColumns = 0;
+    }
     if (twoColumns()) inSecondColumn = !inSecondColumn;
+    bankHeader->layout.twoColumns = option;
     if (!inSecondColumn) {
         if (mode == kPrintPreview) {
+            finishSheet();
             preview()->showPage(false);
             runResult = static_cast<uint8_t>(preview()->answer());
             if (runResult != kRunNext) return kBreakStop;
@@ -42,28 +83,88 @@ int QWprintJob::pageBreak() {
                 return kBreakStop;
             }
             reopenDeviceRecord();
-        } else if (page >= firstPage) {
-            if (page >= lastPage) return kBreakStop;
-            if (!printer_->newPage()) {
-                runResult = kRunStop;
-                return kBreakStop;
+        } else {
+            if (page >= firstPage && page >= lastPage) return kBreakStop;
+            // A sheet that holds a page ends now when the next page is drawn;
+            // else when the next page to be drawn comes, so that pages laid
+            // out before the range leave no empty sheet.
+            const int next = renumber >= 0 ? renumber : page + 1;
+            if (sheetUsed_ || page >= firstPage) {
+                if (next >= firstPage) {
+                    if (!endSheet()) return kBreakStop;
+                } else {
+                    sheetEnded_ = true;
+                }
             }
         }
         // A new page (and a preview's new port) starts in the device's font.
         port_->setFont(font);
-        page = static_cast<int16_t>(page + 1);
+        page = static_cast<int16_t>(renumber >= 0 ? renumber : page + 1);
+        area = pageRect;
+        if (!claimPage()) return kBreakStop;
+    } else {
+        area = pageRect;
     }
-    area = pageRect;
     return page < firstPage ? kBreakBeforeRange : kBreakDrawn;
 }
 
-int QWprintJob::pageBreakPlain() {
-    const uint8_t option = bankHeader->layout.twoColumns;
-    inSecondColumn = false;
-    bankHeader->layout.twoColumns = 0;
-    const int r = pageBreak();
-    bankHeader->layout.twoColumns = option;
-    return r;
+bool QWprintJob::claimPage() {
+    if (page < firstPage || port_ == nullptr) return true;
+    if (mode == kPrintPrinter && sheetEnded_) {
+        if (!endSheet()) return false;
+        port_->setFont(font);
+    }
+    sheetUsed_ = true;
+    sheetLabel_ = currentPageLabel();
+    return true;
+}
+
+bool QWprintJob::endSheet() {
+    finishSheet();
+    sheetEnded_ = false;
+    if (printer_->newPage()) return true;
+    runResult = kRunStop;
+    return false;
+}
+
+QWoutputPage QWprintJob::currentPageLabel() const {
+    const bool statistics = pageKind == kPageStatistics;
+    return {static_cast<int16_t>(statistics ? 0 : versionIndex + 1), pageKind, page};
+}
+
+void QWprintJob::finishSheet() {
+    // A preview page is shown whether or not anything was drawn on it.
+    if (!sheetUsed_ && mode == kPrintPreview) sheetLabel_ = currentPageLabel();
+    if ((sheetUsed_ || mode == kPrintPreview) && pageObserver_) pageObserver_(sheetLabel_);
+    sheetUsed_ = false;
+}
+
+void QWprintJob::showLastPreviewPage() {
+    if (preview() == nullptr) return;
+    finishSheet();
+    preview()->showPage(true);
+    runResult = static_cast<uint8_t>(preview()->answer());
+}
+
+int16_t QWprintJob::versionFirstPage() const {
+    return static_cast<int16_t>(std::clamp<int>(version.firstPage, 1, kLargestNumber));
+}
+
+int16_t QWprintJob::versionFirstNumber() const {
+    return static_cast<int16_t>(std::clamp<int>(version.firstQuestion, 1, kLargestNumber));
+}
+
+bool QWprintJob::startVersion() {
+    page = versionFirstPage();
+    nextNumber = versionFirstNumber();
+    runResult = kRunNext;
+    pageKind = kPageQuestions;
+    if (!claimPage()) return false;
+    onFirstPage = true;
+    drawPageNumber(kNumberTop);
+    drawRunningHeaders();
+    onFirstPage = false;
+    return true;
 }
 
 int QWprintJob::pageBreakWithNumbers() {
@@ -128,8 +229,7 @@ void QWprintJob::drawRunningHeaders() {
 }
 
 void QWprintJob::drawHeaderItem(int block) {
-    if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0)
-        return;
+    if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0) return;
     QWheaderQuestion header(bank, test, drawTarget());
     if (!header.loadHeader(block, referenceHandle)) return;
     header.layoutFigureOrHeader(port_);

@@ -238,7 +238,7 @@ void QWprintJob::addDiskRecord(int selection, const QWquestion& question, const 
     r.figure = entry.figure;
     if (question.answerPresent()) {
         // A written answer: its choice position, 64 when it names none.
-        r.answer[1] = static_cast<uint8_t>(question.answer() != 0 ? question.answer() : 64);
+        r.answer[1] = static_cast<uint8_t>(question.answer() != 0 ? question.answer() : kNoAnswerPosition);
     } else {
         const int32_t label = question.answerLabel();
         for (int b = 0; b < 4; ++b) r.answer[b] = static_cast<uint8_t>(label >> (8 * b));

@@ -9,6 +9,7 @@
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkLive.h"
 #include "print/QWbankPrintSettings.h"
+#include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
@@ -35,11 +36,6 @@ template <class T>
 T* named(const QWDialog& d, const char* name) {
     GkWindow* w = d.findChildByName(name);
     return w != nullptr ? gkCast<T>(w) : nullptr;
-}
-
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void setBox(GkCheckBox* box, uint8_t on) {
@@ -72,7 +68,7 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     : QWDialog(parent), settings_(&settings), bank_(app.bankStore()) {
     if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrLayout)), parent)) return;
     loaded_ = true;
-    gk::setText(*this, "Print/Preview for Question Bank '" + fileNameOf(bank_->dataPath()) + "'");
+    gk::setText(*this, "Print/Preview for Question Bank '" + QWfileNameOf(bank_->dataPath()) + "'");
 
     static_cast<void>(findTextBox("headerFooterNotes"));
     printButton_ = named<GkPushButton>(*this, "printButton");

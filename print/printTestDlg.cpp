@@ -7,6 +7,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/system/QWsysInfo.h"
+#include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
@@ -59,11 +60,6 @@ constexpr int kRandom = 0;
 // The title a test gives its first section.
 constexpr std::string_view kFirstSectionTitle = "Section 1";
 
-std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void setBox(GkCheckBox* box, bool on) {
     if (box) gk::setChecked(*box, on ? 1 : 0);
 }
@@ -104,7 +100,7 @@ T* printTestDlg::control(int stringId) {
 printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(parent), test_(app.openTest()) {
     if (test_ == nullptr || !loadLayout(kGroup, kStrLayout, parent)) return;
     loaded_ = true;
-    gk::setText(*this, "Print/Preview for Test '" + fileNameOf(test_->path()) + "'");
+    gk::setText(*this, "Print/Preview for Test '" + QWfileNameOf(test_->path()) + "'");
     bindControls();
     test_->getVersions(versions_);
     fillVersionList();

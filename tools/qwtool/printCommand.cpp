@@ -50,12 +50,6 @@ struct QuestionsRequest {
     bool twoColumns = false;
 };
 
-bool parseRange(const std::string& text, int& first, int& last) {
-    const size_t dash = text.find('-');
-    if (dash == std::string::npos) return false;
-    return QWtoolNumber(text.substr(0, dash), 1, 9999, first) && QWtoolNumber(text.substr(dash + 1), first, 9999, last);
-}
-
 bool parseQuestions(const QWtoolArgs& args, QuestionsRequest& r) {
     if (args.size() < 5) return false;
     r.bank = args[1];
@@ -71,7 +65,7 @@ bool parseQuestions(const QWtoolArgs& args, QuestionsRequest& r) {
             if (!QWtoolNumber(args[++i], 1, kTestVersionCount, r.version)) return false;
             versionGiven = true;
         } else if (a == "--pages" && more) {
-            if (!parseRange(args[++i], r.first, r.last)) return false;
+            if (!QWtoolPageRange(args[++i], r.first, r.last)) return false;
         } else if (a == "--two-columns") {
             r.twoColumns = true;
         } else if (a == "--preview" && more) {
@@ -91,55 +85,6 @@ QWversionRecord newTestVersion() {
     QWsetTestDefaults(h, 0);
     return h.versions[0];
 }
-
-// Every page the preview shows is written as DIR/page-K.png and answered
-// Next, the last one Cancel.
-class PreviewPages {
-public:
-    explicit PreviewPages(std::string dir)
-        : dir_(std::move(dir)), old_(GkNotifier::notifier().setModalHook([this](GkWindow* w) { shown(w); })) {}
-    ~PreviewPages() { GkNotifier::notifier().setModalHook(std::move(old_)); }
-    bool failed() const { return failed_; }
-
-private:
-    void shown(GkWindow* window) {
-        auto* preview = window != nullptr ? gkCast<PreviewWindow>(window) : nullptr;
-        if (preview == nullptr) {
-            GkNotifier::notifier().endModal(window);
-            return;
-        }
-        GkBitMap& page = *preview->pageBitmap();
-        gk::syncImage(page);
-        const std::string path = dir_ + "/page-" + std::to_string(++count_) + ".png";
-        if (!qwdraw::writeBitmapPng(gk::deviceBitmap(page), path)) {
-            failed_ = true;
-            gk::click(*preview->cancelButton());
-            return;
-        }
-        gk::click(preview->onLastPage() ? *preview->cancelButton() : *preview->nextButton());
-    }
-
-    std::string dir_;
-    int count_ = 0;
-    bool failed_ = false;
-    GkNotifier::ModalHook old_;
-};
-
-// The printer's dialog answered with the range, into the PDF file.
-class PrintDialogAnswer {
-public:
-    PrintDialogAnswer(const std::string& pdf, int first, int last)
-        : old_(GkPrintDialog::setResponder([pdf, first, last](GkPrintRequest& request) {
-              request.settings.pdfFile = pdf;
-              request.settings.firstPage = first;
-              request.settings.lastPage = last;
-              return true;
-          })) {}
-    ~PrintDialogAnswer() { GkPrintDialog::setResponder(std::move(old_)); }
-
-private:
-    GkPrintDialog::Responder old_;
-};
 
 int questions(const QWtoolArgs& args) {
     QuestionsRequest r;
@@ -164,9 +109,9 @@ int questions(const QWtoolArgs& args) {
     // In memory only: the bank is never written.
     if (r.twoColumns) bank.header.layout.twoColumns = 1;
 
-    PrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
-    std::unique_ptr<PreviewPages> pages;
-    if (preview) pages = std::make_unique<PreviewPages>(QWtoolToProgram(r.previewDir));
+    QWtoolPrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
+    std::unique_ptr<QWtoolPreviewPages> pages;
+    if (preview) pages = std::make_unique<QWtoolPreviewPages>(QWtoolToProgram(r.previewDir));
     int firstShown = 1, lastShown = 0;
     {
         QWprintJob job(app);
@@ -178,7 +123,7 @@ int questions(const QWtoolArgs& args) {
             return QWtoolFail("the print run did not start");
         }
         const bool finished = QWtoolPrintQuestions(job, bank, r.numbers);
-        if (finished && job.runResult == kRunNext && preview) job.preview()->showPage(true);
+        if (finished && job.runResult == kRunNext && preview) job.showLastPreviewPage();
         firstShown = std::max<int>(job.version.firstPage, job.firstPage);
         lastShown = job.page;
         job.endOutput();
@@ -298,14 +243,8 @@ int runPrint(const QWtoolArgs& args) {
 }  // namespace
 
 bool QWtoolPrintQuestions(QWprintJob& job, QWqBank& bank, const std::vector<int>& numbers) {
-    job.page = job.version.firstPage;
-    job.nextNumber = job.version.firstQuestion;
-    job.runResult = kRunNext;
     if (job.version.pageNumberPlace == kNumberBottom) job.area.bottom -= job.port()->fontHeight();
-    job.onFirstPage = true;
-    job.drawPageNumber(kNumberTop);
-    job.drawRunningHeaders();
-    job.onFirstPage = false;
+    if (!job.startVersion()) return false;
     job.questionsOnPage = 0;
     for (int n : numbers) {
         QWquestion q(&bank, job.drawTarget());

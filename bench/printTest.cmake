@@ -1,0 +1,1 @@
+qw_bench(printTest LIBS qw_print)

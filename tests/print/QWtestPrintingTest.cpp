@@ -1,0 +1,500 @@
+// Test printing: the versions' questions in their order with their choices
+// as scrambled, figures before their groups, tags, the answer key, the
+// answer sheet and the statistics page, and the pages a run puts out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPrintAbort.h"
+#include "resources/GkButtons.h"
+#include "selection/QWtest.h"
+#include "selection/QWversionOrder.h"
+#include "tests/print/QWtestPrintFixture.h"
+
+namespace {
+
+using printtest::PdfWord;
+using printtest::PrintedRun;
+using printtest::TestPrintTest;
+
+// The lines of pdftotext's output (a page's form feed dropped).
+std::vector<std::string> linesOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.front() == '\f') l.erase(0, 1);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// The text of the run's pages of one version and kind, joined.
+std::string textOf(const PrintedRun& run, int version, QWpageKind kind) {
+    std::string text;
+    for (size_t i = 0; i < run.pages.size() && i < run.text.size(); ++i)
+        if (run.pages[i].version == version && run.pages[i].kind == kind) text += run.text[i];
+    return text;
+}
+
+// The chapter/question tags in printing order ("3/12").
+std::vector<std::string> tagsOf(const std::string& text) {
+    static const std::regex tag(R"(^\d+/\d+$)");
+    std::vector<std::string> tags;
+    for (const std::string& l : linesOf(text))
+        if (std::regex_match(l, tag)) tags.push_back(l);
+    return tags;
+}
+
+// Per multiple-choice question of the choice chapter: the printed letter of
+// each choice (by its stored letter a-d).
+std::map<int, std::map<char, char>> printedChoices(const std::string& text) {
+    static const std::regex line(R"(^([A-Z])\. s1q(\d\d)([a-d])$)");
+    std::map<int, std::map<char, char>> out;
+    for (const std::string& l : linesOf(text)) {
+        std::smatch m;
+        if (std::regex_match(l, m, line)) out[std::stoi(m[2])][m[3].str()[0]] = m[1].str()[0];
+    }
+    return out;
+}
+
+// The key's rows: chapter, bank number, test number and answer.
+struct KeyRow {
+    std::string chapter;
+    int bankNumber = 0, testNumber = 0;
+    std::string answer;
+};
+std::vector<KeyRow> keyRows(const std::string& text) {
+    static const std::regex row(R"(^(\S+) (\d+) (\d+)(?: (.*))?$)");
+    std::vector<KeyRow> rows;
+    for (const std::string& l : linesOf(text)) {
+        std::smatch m;
+        if (std::regex_match(l, m, row)) rows.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), m[4]});
+    }
+    return rows;
+}
+
+// The words of the text less the page-number lines.
+std::vector<std::string> wordsWithoutPageNumbers(const std::string& text) {
+    std::vector<std::string> words;
+    for (const std::string& l : linesOf(text))
+        if (l.rfind("Page ", 0) != 0)
+            for (const std::string& w : printtest::wordsOf(l)) words.push_back(w);
+    return words;
+}
+
+std::string tagOf(const QWqBank& bank, const QWselectionRecord& r) {
+    const int position = bank.findChapter(r.chapterId);
+    return std::string(bank.chapters[static_cast<size_t>(position)].displayName) + "/" + std::to_string(r.number);
+}
+
+// The order the test computes for a version from its stored seeds, as
+// qwtool test order lists it.
+std::vector<std::string> storedOrder(QWtest& test, const QWqBank& bank, int v) {
+    std::vector<std::string> tags;
+    int16_t order[kMaxSelections];
+    for (int s = 0; s < test.header().sectionCount; ++s) {
+        int kind = 0, start = 0;
+        test.sectionOrderSettings(v - 1, s, kind, start);
+        const int n = test.orderSection(v - 1, s, order, kind, start);
+        for (int i = 0; i < n; ++i) tags.push_back(tagOf(bank, test.header().selections[order[i]]));
+    }
+    return tags;
+}
+
+bool hasLine(const std::string& text, const std::string& line) {
+    const auto lines = linesOf(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int count(const std::string& text, const std::string& word) {
+    const auto words = printtest::wordsOf(text);
+    return static_cast<int>(std::count(words.begin(), words.end(), word));
+}
+
+class TestPrintingTest : public TestPrintTest {
+protected:
+    // A test mixing the three chapters, selected out of order.
+    void mixedQuiz() { makeQuiz({{3, {5, 1, 12}}, {1, {3, 9, 1, 4}}, {2, {2, 7}}, {3, {2}}}); }
+};
+
+// --- order and scrambling -------------------------------------------------------------------
+
+TEST_F(TestPrintingTest, EachVersionPrintsTheOrderItsStoredSeedsGive) {
+    makeQuizBank();
+    mixedQuiz();
+    struct Case {
+        int kind, start;
+        int16_t orderSeed;
+    } cases[] = {{kOrderRandom, 1, 0}, {kOrderRandom, 1, 4321}, {kOrderByChapter, 3, 0}, {kOrderAsSelected, 5, 0}};
+    for (int v = 1; v <= 4; ++v) {
+        const Case& c = cases[v - 1];
+        version(v) = version(1);
+        version(v).orderKind = static_cast<uint8_t>(c.kind);
+        version(v).startQuestion = static_cast<int16_t>(c.start);
+        version(v).orderSeed = c.orderSeed;
+        version(v).printChapterNumbers = 1;
+        version(v).printAnswerKey = 0;
+    }
+    selectVersions({1, 2, 3, 4});
+    const PrintedRun run = print();
+    // The first version's order seed was drawn and kept.
+    EXPECT_NE(version(1).orderSeed, 0);
+    EXPECT_TRUE(test->modified());
+    for (int v = 1; v <= 4; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(tagsOf(textOf(run, v, kPageQuestions)), storedOrder(*test, app.store, v));
+    }
+    EXPECT_EQ(tagsOf(textOf(run, 4, kPageQuestions)).front(), "1/9");  // the fifth as selected
+}
+
+TEST_F(TestPrintingTest, VersionsWithEqualSeedsPrintAlike) {
+    makeQuizBank();
+    mixedQuiz();
+    for (int v = 1; v <= 3; ++v) {
+        version(v) = version(1);
+        version(v).orderKind = kOrderRandom;
+        version(v).orderSeed = 1234;
+        version(v).scrambleSeed = static_cast<int16_t>(v == 3 ? 99 : 555);
+        version(v).printAnswerKey = 1;
+    }
+    selectVersions({1, 2, 3});
+    const PrintedRun run = print();
+    for (QWpageKind kind : {kPageQuestions, kPageKey}) {
+        const auto first = wordsWithoutPageNumbers(textOf(run, 1, kind));
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first, wordsWithoutPageNumbers(textOf(run, 2, kind))) << kind;
+    }
+    // Another scramble seed gives other choice orders.
+    EXPECT_NE(printedChoices(textOf(run, 1, kPageQuestions)), printedChoices(textOf(run, 3, kPageQuestions)));
+}
+
+TEST_F(TestPrintingTest, ASectionPrintedInOrderKeepsTheSelectedOrder) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 2, 3, 4, 5, 6}}});
+    QWblockEntry section;
+    test->getSectionInfo(section, QWtest::Section::New);
+    section.printInOrder = 1;
+    test->storeSection(section, QWtest::Section::New);
+    pick(3, {9, 2, 5});
+    version(1).orderKind = kOrderRandom;
+    version(1).orderSeed = 2;
+    version(1).startQuestion = 3;
+    version(1).printChapterNumbers = 1;
+    const PrintedRun run = print();
+    auto tags = tagsOf(textOf(run, 1, kPageQuestions));
+    ASSERT_EQ(tags.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(tags.begin() + 6, tags.end()), (std::vector<std::string>{"3/9", "3/2", "3/5"}));
+    EXPECT_NE(std::vector<std::string>(tags.begin(), tags.begin() + 6),
+              (std::vector<std::string>{"1/1", "1/2", "1/3", "1/4", "1/5", "1/6"}));
+}
+
+TEST_F(TestPrintingTest, ScrambledChoicesAndTheKeyNameTheChoiceThatHoldsTheAnswer) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 2, 3, 4, 5, 6, 7, 8, 9}}});
+    for (int16_t seed : {0, 77, -5, 1234}) {
+        SCOPED_TRACE(seed);
+        version(1).scrambleSeed = seed;
+        const PrintedRun run = print();
+        const auto choices = printedChoices(textOf(run, 1, kPageQuestions));
+        ASSERT_EQ(choices.size(), 6u);
+        bool moved = false;
+        for (const auto& [n, letters] : choices)
+            for (const auto& [stored, printed] : letters) moved |= printed != stored - 'a' + 'A';
+        // Seed 0 scrambles nothing.
+        EXPECT_EQ(moved, seed != 0);
+        const auto rows = keyRows(textOf(run, 1, kPageKey));
+        ASSERT_EQ(rows.size(), 9u);
+        for (const KeyRow& row : rows) {
+            EXPECT_EQ(row.chapter, "1");
+            EXPECT_EQ(row.testNumber, row.bankNumber);
+            if (row.bankNumber <= 6) {
+                const char answer = static_cast<char>(storedAnswer(row.bankNumber) - 'A' + 'a');
+                EXPECT_EQ(row.answer, std::string(1, choices.at(row.bankNumber).at(answer))) << row.bankNumber;
+            }
+        }
+        EXPECT_EQ(rows[6].answer, "T");
+        EXPECT_EQ(rows[7].answer, "F");
+        EXPECT_EQ(rows[8].answer, "ans1q09");
+    }
+    // Explanations follow their answers in the key.
+    version(1).printExplanations = 1;
+    const auto lines = linesOf(textOf(print(), 1, kPageKey));
+    const auto answer = std::find(lines.begin(), lines.end(), "1 9 9 ans1q09");
+    ASSERT_NE(answer, lines.end());
+    EXPECT_EQ(*(answer + 1), "exp1q09");
+}
+
+// --- figures and tags -------------------------------------------------------------------------
+
+TEST_F(TestPrintingTest, ALinkedFigurePrintsOnceAboveItsGroupWithItsLine) {
+    makeQuizBank();
+    makeQuiz({{2, {1, 2, 3, 4, 5, 6, 7, 8}}});
+    struct Case {
+        int firstQuestion;
+        const char* line;
+        const char* first;  // the group's first question
+        const char* single;
+    } cases[] = {{1, "Use the following information to answer questions 4-6.", "4. s2q04", "8. s2q08"},
+                 {11, "Use the following information to answer questions 14-16.", "14. s2q04", "18. s2q08"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstQuestion);
+        version(1).firstQuestion = static_cast<int16_t>(c.firstQuestion);
+        const auto lines = linesOf(textOf(print(), 1, kPageQuestions));
+        const auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "fig2f1"), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "fig2f2"), 1);
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Use", 0) == 0; }), 1);
+        EXPECT_EQ(at(c.line) + 1, at("fig2f1"));
+        EXPECT_EQ(at("fig2f1") + 1, at(c.first));
+        // A single linked question has its figure without the line.
+        EXPECT_EQ(at("fig2f2") + 1, at(c.single));
+    }
+}
+
+TEST_F(TestPrintingTest, TheTagOfAQuestionStandsRightOfTheTextArea) {
+    makeQuizBank();
+    makeQuiz({{3, {12}}, {1, {2}}});
+    version(1).printChapterNumbers = 1;
+    const PrintedRun run = print();
+    EXPECT_EQ(tagsOf(textOf(run, 1, kPageQuestions)), (std::vector<std::string>{"3/12", "1/2"}));
+    const auto words = pdfWords();
+    const auto tag = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "3/12"; });
+    const auto stemWord = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "s3q12"; });
+    ASSERT_NE(tag, words.end());
+    ASSERT_NE(stemWord, words.end());
+    EXPECT_GE(tag->left, run.pageRect.right * 72.0 / 600.0 - 0.5);
+    // On the question's first line, no larger than 9 points.
+    EXPECT_NEAR(tag->bottom, stemWord->bottom, 2.0);
+    EXPECT_LT(tag->bottom - tag->top, stemWord->bottom - stemWord->top);
+    // Without the option no tag.
+    version(1).printChapterNumbers = 0;
+    EXPECT_TRUE(tagsOf(textOf(print(), 1, kPageQuestions)).empty());
+}
+
+TEST_F(TestPrintingTest, QuestionsAreFoundByChapterIdAfterChaptersMoved) {
+    makeQuizBank();
+    makeQuiz({{3, {12, 3}}});
+    version(1).printChapterNumbers = 1;
+    // A chapter added while the test is open moves chapter 3 down the list.
+    ASSERT_GE(app.store.addChapter(2, "a", "Extra"), 0);
+    ASSERT_EQ(app.store.findChapterByName("3"), 3);
+    const std::string text = textOf(print(), 1, kPageQuestions);
+    EXPECT_EQ(tagsOf(text), (std::vector<std::string>{"3/12", "3/3"}));
+    EXPECT_EQ(count(text, "s3q12"), 1);
+    EXPECT_EQ(count(text, "s3q03"), 1);
+}
+
+// --- pages, key and sheet -----------------------------------------------------------------------
+
+std::vector<QWoutputPage> pagesOf(std::initializer_list<std::tuple<int, QWpageKind, int>> list) {
+    std::vector<QWoutputPage> pages;
+    for (const auto& [v, kind, number] : list)
+        pages.push_back({static_cast<int16_t>(v), kind, static_cast<int16_t>(number)});
+    return pages;
+}
+
+TEST_F(TestPrintingTest, KeyPagesCountFromOneAndTheSheetFromTheVersionsFirstPage) {
+    makeQuizBank();
+    makeQuiz({{3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
+    version(1).firstPage = 5;
+    version(1).pageNumberPlace = kNumberTop;
+    version(1).printAnswerSheet = 1;
+    const PrintedRun run = print();
+    ASSERT_GE(run.pages.size(), 4u);
+    const size_t n = run.pages.size();
+    EXPECT_EQ(run.pages[n - 2], (QWoutputPage{1, kPageKey, 1}));
+    EXPECT_EQ(run.pages[n - 1], (QWoutputPage{1, kPageSheet, 5}));
+    for (size_t i = 0; i + 2 < n; ++i) EXPECT_EQ(run.pages[i], (QWoutputPage{1, kPageQuestions, int16_t(5 + i)}));
+    ASSERT_EQ(run.text.size(), n);
+    // The key's number shares the title's line.
+    EXPECT_EQ(linesOf(run.text[n - 2]).front(), "Answer Key for Test \"exam.tst\", " + run.date + " Page 1");
+    EXPECT_TRUE(hasLine(run.text[n - 1], "Page 5")) << run.text[n - 1];
+    EXPECT_TRUE(hasLine(run.text[0], "Page 5"));
+}
+
+TEST_F(TestPrintingTest, APrintedRangeLeavesOutThePagesBeforeAndAfterIt) {
+    makeQuizBank();
+    makeQuiz({{3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
+    version(1).printAnswerSheet = 1;
+    version(2) = version(1);
+    selectVersions({1, 2});
+    const PrintedRun all = print();
+    int questionPages = 0;
+    for (const QWoutputPage& p : all.pages) questionPages += p.version == 1 && p.kind == kPageQuestions ? 1 : 0;
+    ASSERT_GE(questionPages, 3);
+
+    // A range ending before the last page of the questions: no key, no sheet.
+    PrintedRun run = print(1, 2);
+    EXPECT_EQ(run.pages, pagesOf({{1, kPageQuestions, 1}, {1, kPageQuestions, 2}}));
+    EXPECT_EQ(pdfPages(), 2);
+
+    // From page 2 on: the key and the sheet print whole after the version's
+    // last page, and the second version's first page stays out.
+    run = print(2, 9999);
+    std::vector<QWoutputPage> expected;
+    for (int v = 1; v <= 2; ++v) {
+        for (int p = 2; p <= questionPages; ++p) expected.push_back({int16_t(v), kPageQuestions, int16_t(p)});
+        expected.push_back({int16_t(v), kPageKey, 1});
+        expected.push_back({int16_t(v), kPageSheet, 1});
+    }
+    EXPECT_EQ(run.pages, expected);
+    ASSERT_EQ(static_cast<int>(run.text.size()), pdfPages());
+    ASSERT_EQ(run.text.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string number =
+            "Page " + std::to_string(expected[i].number) + ", v" + std::to_string(expected[i].version);
+        EXPECT_TRUE(hasLine(run.text[i], number)) << i << "\n" << run.text[i];
+    }
+    EXPECT_EQ(count(textOf(run, 2, kPageQuestions), "s3q01"), 0);
+}
+
+TEST_F(TestPrintingTest, AnswerSheetLinesGiveTheChoicesToMark) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 7, 9}}});
+    version(1).printAnswerKey = 0;
+    version(1).printAnswerSheet = 1;
+    for (bool numbers : {false, true}) {
+        SCOPED_TRACE(numbers);
+        app.store.header.layout.mcNumberLabels = numbers ? 1 : 0;
+        const PrintedRun run = print();
+        const std::string sheet = textOf(run, 1, kPageSheet);
+        EXPECT_TRUE(hasLine(sheet, numbers ? "1. 1 2 3 4" : "1. A B C D")) << sheet;
+        EXPECT_TRUE(hasLine(sheet, "2. T F")) << sheet;
+        EXPECT_TRUE(hasLine(sheet, "3.")) << sheet;
+    }
+    // The marks stand two blanks apart.
+    const auto words = pdfWords();
+    std::vector<PdfWord> marks;
+    for (const PdfWord& w : words)
+        if (w.page == 2 && (w.text == "T" || w.text == "F")) marks.push_back(w);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_GT(marks[1].left - marks[0].right, 2.0);
+}
+
+// --- statistics -------------------------------------------------------------------------------
+
+TEST_F(TestPrintingTest, StatisticsCountTheFirstVersionsQuestions) {
+    struct Case {
+        int keyWords;
+        size_t rows;
+    } cases[] = {{0, 8}, {52, 53}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyWords);
+        std::vector<std::string> names;
+        for (int k = 1; k <= c.keyWords; ++k) names.push_back("kw" + std::to_string(k));
+        if (test) {
+            static_cast<void>(test->close());
+            test.reset();
+        }
+        app.store.close();
+        makeQuizBank(names);
+        makeQuiz({{1, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {2, {1, 2}}});
+        test->header().printStatistics = 1;
+        version(2) = version(1);
+        selectVersions({1, 2});
+        const PrintedRun run = print();
+        ASSERT_FALSE(run.pages.empty());
+        EXPECT_EQ(run.pages.back(),
+                  (QWoutputPage{0, kPageStatistics, int16_t(run.pages[run.pages.size() - 2].number + 1)}));
+        const auto lines = linesOf(run.text.back());
+        ASSERT_GE(lines.size(), c.rows + 2);
+        EXPECT_EQ(lines[0], "Statistics for Test \"exam.tst\". Total questions: 11");
+        EXPECT_EQ(lines[1], "Key Word Total Difficulty Level Total None Total");
+        // Rows after the headings: as many as the longest column.
+        EXPECT_EQ(lines.size() - 2, c.rows);
+        EXPECT_EQ(lines[2], c.keyWords == 0 ? "None 11 None 11 Essay 3" : "None 5 None 11 Essay 3");
+        EXPECT_EQ(lines[7], c.keyWords == 0 ? "True or False 2" : "kw5 0 True or False 2");
+        EXPECT_EQ(lines[8], c.keyWords == 0 ? "Multiple Choice 6" : "kw6 0 Multiple Choice 6");
+        if (c.keyWords > 0) {
+            EXPECT_EQ(lines[3], "kw1 5 Short Answer 0");
+            EXPECT_EQ(lines.back(), "kw52 1");
+        }
+    }
+}
+
+TEST_F(TestPrintingTest, AStatisticsTableTallerThanThePageGoesOnUnderItsHeadings) {
+    std::vector<std::string> names;
+    for (int k = 1; k <= 52; ++k) names.push_back("kw" + std::to_string(k));
+    makeQuizBank(names);
+    app.store.header.layout.topMargin = 4000;
+    app.store.header.layout.bottomMargin = 4000;
+    makeQuiz({{1, {1, 2}}});
+    test->header().printStatistics = 1;
+    version(1).printAnswerKey = 0;
+    const PrintedRun run = print();
+    std::vector<std::string> rows;
+    int headings = 0, pages = 0;
+    for (size_t i = 0; i < run.pages.size(); ++i) {
+        if (run.pages[i].kind != kPageStatistics) continue;
+        ++pages;
+        for (const std::string& l : linesOf(run.text[i])) {
+            if (l.rfind("Key Word Total", 0) == 0)
+                ++headings;
+            else if (l.rfind("kw", 0) == 0 || l.rfind("None", 0) == 0)
+                rows.push_back(l.substr(0, l.find(' ')));
+        }
+    }
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(headings, pages);
+    ASSERT_EQ(rows.size(), 53u);
+    EXPECT_EQ(rows.front(), "None");
+    EXPECT_EQ(rows.back(), "kw52");
+}
+
+TEST_F(TestPrintingTest, CancelInTheAbortWindowStopsTheRunAfterTheNextQuestion) {
+    makeQuizBank();
+    makeQuiz({{3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}});
+    version(1).printChapterNumbers = 1;
+    answerPrintDialog();
+    std::vector<QWoutputPage> pages;
+    {
+        QWprintJob job(app);
+        job.setPageObserver([&](const QWoutputPage& p) {
+            pages.push_back(p);
+            // Cancel is pressed while the first page goes out.
+            ASSERT_NE(job.abortWindow(), nullptr);
+            if (pages.size() == 1) gk::click(*job.abortWindow()->cancelButton());
+        });
+        job.mode = kPrintPrinter;
+        job.printSelectedVersions();
+        EXPECT_EQ(job.runResult, kRunStop);
+    }
+    // The question that began the second page is finished; nothing follows
+    // it, not even the key.
+    EXPECT_EQ(pages, pagesOf({{1, kPageQuestions, 1}, {1, kPageQuestions, 2}}));
+    const std::string text = pdfText();
+    int printed = 0;
+    for (int n = 1; n <= 12; ++n) printed += count(text, stem(kLongChapter, n));
+    EXPECT_EQ(tagsOf(text).size(), static_cast<size_t>(printed));
+    EXPECT_LT(printed, 12);
+    EXPECT_EQ(pdfPages(), 2);
+}
+
+// --- the preview --------------------------------------------------------------------------------
+
+TEST_F(TestPrintingTest, ThePreviewShowsThePagesThePrinterPrints) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 2, 3, 7}}, {3, {1, 2, 3, 4, 5, 6, 7}}});
+    test->header().printStatistics = 1;
+    version(1).printAnswerSheet = 1;
+    version(1).pageNumberPlace = kNumberTop;
+    version(3) = version(1);
+    version(3).scrambleSeed = 9;
+    selectVersions({1, 3});
+    const std::vector<QWoutputPage> shown = preview();
+    const PrintedRun printed = print();
+    EXPECT_EQ(shown, printed.pages);
+    EXPECT_EQ(static_cast<int>(printed.pages.size()), pdfPages());
+    EXPECT_EQ(printed.pages.front(), (QWoutputPage{1, kPageQuestions, 1}));
+    EXPECT_EQ(printed.pages.back().kind, kPageStatistics);
+}
+
+}  // namespace
