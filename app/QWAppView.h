@@ -73,12 +73,10 @@ public:
     bool mHelpSearch(GkObject* sender);
     bool mHelpWeb(GkObject* sender);
     bool mWindAbout(GkObject* sender);
-    // File > Print Test (app/QWprintCommands.cpp).
+    // File > Print Test and File > Test to Disk (app/QWprintCommands.cpp).
     bool mFilePrintTest(GkObject* sender);
-    QWhelpWindow* helpWindow() const { return help_.get(); }
-
-    // ---- named menu handlers: the File menu's output commands ----
     bool mFileTestToDisk(GkObject* sender);
+    QWhelpWindow* helpWindow() const { return help_.get(); }
 
     // ---- QWappContext ----
     QWqBank* bankStore() override { return &bank_; }

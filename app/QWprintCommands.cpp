@@ -1,5 +1,6 @@
 // The File menu's printing commands: each runs one print job, which shows
-// its dialog, prints or previews, and puts the bank back on its chapter.
+// its dialog, prints, previews or writes to disk, and puts the bank back on
+// its chapter.
 #include <memory>
 
 #include "app/QWAppView.h"
@@ -10,6 +11,7 @@
 namespace {
 
 const GkNamedCallback gPrintTest("QWAppView", "mFilePrintTest", GkMember(&QWAppView::mFilePrintTest));
+const GkNamedCallback gTestToDisk("QWAppView", "mFileTestToDisk", GkMember(&QWAppView::mFileTestToDisk));
 
 // The frame as a print job sees it.
 class FramePrintHost : public QWprintHost {
@@ -33,5 +35,13 @@ bool QWAppView::mFilePrintTest(GkObject*) {
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
     job->printTest();
+    return true;
+}
+
+bool QWAppView::mFileTestToDisk(GkObject*) {
+    if (openTest() == nullptr) return true;
+    FramePrintHost host(*this);
+    auto job = std::make_unique<QWprintJob>(host);
+    job->testToDisk();
     return true;
 }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
+#include "bench/benchPrintApp.h"
 #include "content/QWsampleFill.h"
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkLive.h"
@@ -48,36 +49,6 @@ constexpr int kFiguresPerChapter = 5;
 constexpr int kLinkedPerChapter = 2;
 constexpr int kRuns = 3;
 
-// The application as the job and the test see it: one bank, no windows.
-class Host : public QWappContext, public QWprintHost, public QWtestHost {
-public:
-    QWqBank* bankStore() override { return &store; }
-    QWlayoutRecord* layoutRecord() override { return &store.header.layout; }
-    QWtest* openTest() override { return test.get(); }
-    QWpageMetrics& pageMetrics() override { return metrics; }
-    void layoutChanged() override {}
-    QWappContext& appContext() override { return *this; }
-    void updatePrinterMetrics(GkPrinter* printer) override { GkReadPrinterMetrics(metrics, printer); }
-    void goToChapter(int position, int) override {
-        if (position >= 0) store.readChapter(position);
-    }
-    GkWindow* mainWindow() override { return nullptr; }
-    QWqBank& bank() override { return store; }
-    bool openBank(const std::string& path) override { return store.openAndCheck(path, QWbankOpen::Quiet); }
-    void updateToolBar() override {}
-    std::unique_ptr<GkMenu> loadTestMenu() override { return std::make_unique<GkMenu>(); }
-    void insertTestMenus(GkMenu&) override {}
-    void removeTestMenus(GkMenu&) override {}
-    bool closeHeaderWindow(HeaderWindow) override { return true; }
-    void reloadHeaderWindow(HeaderWindow, int) override {}
-    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
-    void refreshStrips() override {}
-
-    QWqBank store{nullptr};
-    std::unique_ptr<QWtest> test;
-    QWpageMetrics metrics;
-};
-
 class Silent : public QWmessagePresenter {
 public:
     QWanswer present(const QWmessageRequest&) override {
@@ -96,7 +67,7 @@ long peakKilobytes() {
 // The bank, the test and the engine, made once for every format.
 struct World {
     std::filesystem::path dir;
-    Host host;
+    BenchApp host;
     Silent silent;
     QWmessagePresenter* previous = nullptr;
     bool ready = false;
