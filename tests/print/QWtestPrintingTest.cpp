@@ -12,7 +12,11 @@
 
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
+#include "print/PreviewWindow.h"
+#include "print/printTestDlg.h"
+#include "resources/QWprogramResources.h"
 #include "resources/GkButtons.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
@@ -495,6 +499,66 @@ TEST_F(TestPrintingTest, ThePreviewShowsThePagesThePrinterPrints) {
     EXPECT_EQ(static_cast<int>(printed.pages.size()), pdfPages());
     EXPECT_EQ(printed.pages.front(), (QWoutputPage{1, kPageQuestions, 1}));
     EXPECT_EQ(printed.pages.back().kind, kPageStatistics);
+}
+
+// File > Print Test: the dialog, the preview, and the preview's buttons
+// leading back to the dialog or on to the printer.
+TEST_F(TestPrintingTest, TheCommandRunsTheDialogThenThePreviewOrThePrinter) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 2, 7}}});
+    answerPrintDialog();
+    // The dialog's layout from the built resource file.
+    QWsetResourceFilePath(std::string(QW_BINARY_DIR) + "/app/QW630.vrf");
+    struct Case {
+        const char* name;
+        std::vector<std::string> buttons;  // pressed in the windows in turn
+        std::vector<std::string> windows;  // the windows shown
+        int pdfPages;                      // -1: nothing printed
+    } cases[] = {
+        {"cancelled", {"cancel"}, {"dialog"}, -1},
+        {"printed", {"printButton"}, {"dialog"}, 2},
+        {"previewed", {"previewButton", "next", "cancel"}, {"dialog", "preview", "preview"}, -1},
+        {"back to the dialog", {"previewButton", "dialog", "cancel"}, {"dialog", "preview", "dialog"}, -1},
+        {"printed from the preview", {"previewButton", "print"}, {"dialog", "preview"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(pdf().c_str());
+        std::vector<std::string> windows;
+        size_t step = 0;
+        GkNotifier::ModalHook old = GkNotifier::notifier().setModalHook([&](GkWindow* w) {
+            const std::string button = step < c.buttons.size() ? c.buttons[step] : "cancel";
+            ++step;
+            if (auto* preview = gkCast<PreviewWindow>(w)) {
+                windows.push_back("preview");
+                GkPushButton* b = button == "next"     ? preview->nextButton()
+                                  : button == "dialog" ? preview->dialogButton()
+                                  : button == "print"  ? preview->printButton()
+                                                       : preview->cancelButton();
+                gk::click(*b);
+            } else if (gkCast<printTestDlg>(w) != nullptr) {
+                windows.push_back("dialog");
+                if (button == "cancel") {
+                    GkNotifier::notifier().endModal(w);
+                } else {
+                    auto* control = w->findChildByName(button);
+                    ASSERT_NE(control, nullptr);
+                    gk::click(*gkCast<GkControl>(control));
+                }
+            } else {
+                windows.push_back("other");
+                GkNotifier::notifier().endModal(w);
+            }
+        });
+        {
+            QWprintJob job(app);
+            job.printTest();
+        }
+        GkNotifier::notifier().setModalHook(std::move(old));
+        EXPECT_EQ(windows, c.windows);
+        EXPECT_EQ(pdfPages(), c.pdfPages);
+    }
+    QWsetResourceFilePath({});
 }
 
 }  // namespace
