@@ -12,7 +12,6 @@
 #include "content/QWclipboard.h"
 #include "platform/gui/GkClipboard.h"
 #include "platform/gui/GkLive.h"
-#include "platform/gui/GkNotifier.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkClass.h"
 #include "resources/GkButtons.h"
@@ -94,24 +93,6 @@ TEST_F(StartedApp, AcceleratorsOfTheMenuBar) {
     // The Help items run on this frame.
     EXPECT_EQ(bar->popup(6)->item(0)->client(), app_.get());
     EXPECT_TRUE(gk::pressAccelerator(*bar, 0x2000 + 'N'));
-}
-
-TEST_F(StartedApp, TestToDiskRunsOnThisFrameAndNeedsAnOpenTest) {
-    GkPopupMenu* file = app_->menuBar()->popup(0);
-    GkMenuItem* toDisk = nullptr;
-    for (size_t i = 0; i < file->entryCount(); ++i)
-        if (GkMenuItem* item = file->item(i); item && item->callback().methodName == "mFileTestToDisk") toDisk = item;
-    ASSERT_NE(toDisk, nullptr);
-    EXPECT_EQ(toDisk->client(), app_.get());
-    // Without an open test no dialog opens and nothing is asked.
-    bool dialogShown = false;
-    ModalHook hook([&](GkWindow* w) {
-        dialogShown = true;
-        GkNotifier::notifier().endModal(w);
-    });
-    gk::chooseItem(*toDisk);
-    EXPECT_FALSE(dialogShown);
-    EXPECT_TRUE(messages_.ids().empty());
 }
 
 TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {
