@@ -18,6 +18,39 @@ constexpr uint8_t kAbsoluteAlignment = 17;
 constexpr int kMaxChoiceColumns = 6;
 constexpr int kMatchingLayouts = 5;
 
+// The least width of a matching right column, in thousandths of an inch.
+constexpr int32_t kLeastRightColumn = 500;
+
+struct MatchingColumns {
+    int32_t leftMargin, rightMargin, leftWidth, rightWidth;
+};
+
+// A custom matching layout is set for the whole paper. On a page column, or
+// with margins and a left column that leave no room, its right column would
+// come out too narrow to hold a word or of no width at all, and text of no
+// width is printed a line to a page. Such a right column shares the room with
+// the left one evenly, and when that still leaves either below the least
+// width the margins give way. Room is what the margins and the two columns
+// share; a layout that fits is kept as it is.
+void fitMatchingColumns(MatchingColumns& m, int32_t room, int32_t least) {
+    least = std::clamp<int32_t>(room / 4, 1, least);
+    m.rightWidth = room - m.leftMargin - m.rightMargin - m.leftWidth;
+    if (m.rightWidth >= least) return;
+    int32_t lack = 2 * least - (m.leftWidth + m.rightWidth);
+    if (lack > 0) {
+        const int32_t fromRight = std::min(m.rightMargin, lack / 2);
+        m.rightMargin -= fromRight;
+        lack -= fromRight;
+        const int32_t fromLeft = std::min(m.leftMargin, lack);
+        m.leftMargin -= fromLeft;
+        lack -= fromLeft;
+        m.rightMargin -= std::min(m.rightMargin, lack);
+    }
+    const int32_t shared = room - m.leftMargin - m.rightMargin;
+    m.rightWidth = shared / 2;
+    m.leftWidth = shared - m.rightWidth;
+}
+
 bool isChoiceKind(int kind) {
     return kind >= 1 && kind <= 63;
 }
@@ -171,10 +204,11 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
     const int32_t CR = metrics_->thousandthsToScreen(l.mcRightMargin);
     const auto choiceWidth = static_cast<int16_t>(
         static_cast<int16_t>(W + LM + RM - CL - CR - ((LG + CW) * (C - 1) + CW)) / static_cast<int16_t>(C));
-    const int32_t ML = metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L]);
-    const int32_t MR = metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L + 1]);
-    const int32_t LC = metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L + 2]);
-    const int32_t rightWidth = W + LM + RM - ML - MR - (2 * CW + LC + LG);
+    MatchingColumns m{metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L]),
+                      metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L + 1]),
+                      metrics_->thousandthsToScreen(l.customMatchingLayouts[3 * L + 2]), 0};
+    fitMatchingColumns(m, W + LM + RM - (2 * CW + LG), metrics_->thousandthsToScreen(kLeastRightColumn));
+    const int32_t ML = m.leftMargin, LC = m.leftWidth, rightWidth = m.rightWidth;
 
     const std::string suffix(l.numberSuffix.view());
     int32_t y = 0, rowHeight = 0;

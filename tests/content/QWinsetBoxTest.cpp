@@ -121,6 +121,59 @@ TEST_F(InsetBoxTest, TheVerticalBarFollowsTheQuestionsHeightAndTheCaret) {
     EXPECT_FALSE(bar(GkScrollAxis::Vertical).shown);
 }
 
+// A resize keeps the item being typed in current with its selection and its
+// focus, and sets the bars for the new size: a bar for a page wider than the
+// box, none (and the page back at its left edge) once it fits again.
+TEST_F(InsetBoxTest, AResizeSetsTheBarsAndKeepsTheItemBeingTyped) {
+    fillBank(2, 0);
+    usePage(560, 600);
+    open(1);
+    auto* stem = dynamic_cast<QWVellumView*>(page->currentItemView());
+    ASSERT_NE(stem, nullptr);
+    vlSetSelection(stem->document(), 2, 5, 0, 1);
+    ASSERT_FALSE(bar(GkScrollAxis::Horizontal).shown);
+
+    gk::resize(page->scroller(), 400, kPageHeight);
+    settle();
+    const int narrow = gk::clientWidth(page->box());
+    ASSERT_LT(narrow, 560);
+    EXPECT_TRUE(bar(GkScrollAxis::Horizontal).shown);
+    EXPECT_EQ(bar(GkScrollAxis::Horizontal).maximum, 560 - narrow);
+    EXPECT_EQ(page->currentItemView(), stem);
+    EXPECT_TRUE(gk::hasFocus(*stem));
+    EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{2, 5}));
+
+    page->box().scrollToX(100);
+    ASSERT_EQ(page->box().scrollX(), 100);
+    gk::resize(page->scroller(), kPageWidth, kPageHeight);
+    settle();
+    EXPECT_FALSE(bar(GkScrollAxis::Horizontal).shown);
+    EXPECT_EQ(page->box().scrollX(), 0);
+    EXPECT_EQ(page->currentItemView(), stem);
+    EXPECT_TRUE(gk::hasFocus(*stem));
+    EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{2, 5}));
+}
+
+// scrollYTo takes the bottom of the part to show: the box scrolls to that
+// less a page, and not at all while no bar is shown.
+TEST_F(InsetBoxTest, ScrollYToShowsThePositionAtTheBottom) {
+    fillBank(2, 0);
+    open(1);
+    const int height = gk::clientHeight(page->box());
+    page->box().scrollYTo(height + 40);
+    EXPECT_EQ(page->box().scrollY(), 0) << "no bar, no scrolling";
+    press(kVkEnd);
+    for (int k = 0; k < 100 && !bar(GkScrollAxis::Vertical).shown; ++k) type("\r");
+    for (int k = 0; k < 10; ++k) type("\r");
+    ASSERT_TRUE(bar(GkScrollAxis::Vertical).shown);
+    ASSERT_GT(bar(GkScrollAxis::Vertical).maximum, 40);
+    page->box().updateScrollRanges(QWvlInsetBox::ScrollUpdate::ToOrigin);
+    ASSERT_EQ(page->box().scrollY(), 0);
+    page->box().scrollYTo(height + 40);
+    EXPECT_EQ(page->box().scrollY(), 40);
+    EXPECT_EQ(bar(GkScrollAxis::Vertical).position, 40);
+}
+
 TEST_F(InsetBoxTest, AClickOnALaterColumnsLabelAreaLandsInItsLeftNeighbour) {
     fillBank(8, 0);
     open(7);  // the sample's multiple-choice question

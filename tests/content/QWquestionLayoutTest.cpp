@@ -114,6 +114,80 @@ TEST_P(MatchingLayouts, PutLeftAndRightItemsInTheirColumns) {
 INSTANTIATE_TEST_SUITE_P(Layouts, MatchingLayouts,
                          ::testing::Values(ColumnCase{0, 0}, ColumnCase{2, 2}, ColumnCase{4, 4}, ColumnCase{7, 4}));
 
+// A custom matching layout is set for the whole paper. Where its right column
+// has room (half an inch or more) it is placed as on the paper; where it has
+// none, as on a page column of two-column pages, the two columns share their
+// room and the right column still ends where the layout ends it.
+struct SqueezedLayoutCase {
+    bool twoColumns;
+    int16_t left, right, leftColumn;  // thousandths
+    bool fits;
+    bool marginsGiveWay;
+};
+
+class SqueezedMatchingLayouts : public QuestionLayoutTest, public ::testing::WithParamInterface<SqueezedLayoutCase> {};
+
+TEST_P(SqueezedMatchingLayouts, KeepBothColumnsWideEnoughForText) {
+    const SqueezedLayoutCase c = GetParam();
+    newBank();
+    QWlayoutRecord& l = bank->header.layout;
+    l.twoColumns = c.twoColumns ? 1 : 0;
+    l.customMatchingLayouts[0] = c.left;
+    l.customMatchingLayouts[1] = c.right;
+    l.customMatchingLayouts[2] = c.leftColumn;
+    QWquestion q(bank.get());
+    newQuestion(q, 1, kTypeMatchingQuestion);
+    for (int p = 0; p < 5; ++p) setText(q, p, "River poem and system cell market " + std::to_string(p));
+    q.setLayoutOption(0);
+    q.layoutQuestion(1, 0, nullptr);
+    const int LM = px(l.leftMargin), RM = px(l.rightMargin), LG = px(l.numberGap), G = px(l.columnGap);
+    const int W = c.twoColumns ? (page() - LM - RM - G) / 2 : page() - LM - RM;
+    const int CW = q.choiceLabelWidth();
+    const int room = W + LM + RM - (2 * CW + LG);
+    const int ML = px(c.left), MR = px(c.right), LC = px(c.leftColumn);
+    const int least = px(500);
+    for (int pair = 1; pair <= 2; ++pair) {
+        SCOPED_TRACE(pair);
+        const QWqElement* left = q.getElement(2 * pair - 1);
+        const QWqElement* right = q.getElement(2 * pair);
+        if (c.fits) {
+            EXPECT_EQ(left->x(), ML + CW);
+            EXPECT_EQ(left->width(), LC);
+            EXPECT_EQ(right->width(), room - ML - MR - LC);
+        } else if (!c.marginsGiveWay) {
+            EXPECT_EQ(left->x(), ML + CW);
+            const int shared = room - ML - MR;
+            EXPECT_EQ(right->width(), shared / 2);
+            EXPECT_EQ(left->width(), shared - shared / 2);
+        } else {
+            // The margins give up what the two columns lack, half from each.
+            const int lack = 2 * least - (room - ML - MR);
+            EXPECT_EQ(left->x(), ML - (lack - lack / 2) + CW);
+            EXPECT_EQ(left->width(), least);
+            EXPECT_EQ(right->width(), least);
+            EXPECT_EQ(right->x() + right->width(), W + LM + RM - (MR - lack / 2));
+        }
+        EXPECT_GE(left->width(), least);
+        EXPECT_GE(right->width(), least);
+        EXPECT_EQ(right->x(), left->x() + left->width() + LG + CW);
+        EXPECT_EQ(left->y(), right->y());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SqueezedMatchingLayouts,
+    ::testing::Values(
+        // The new bank's five layouts on a page column: 3 and 4 fit, the others share.
+        SqueezedLayoutCase{true, 1250, 1250, 2000, false, false},
+        SqueezedLayoutCase{true, 1500, 1500, 2000, false, false},
+        SqueezedLayoutCase{true, 1250, 1250, 3000, false, false},
+        SqueezedLayoutCase{true, 1000, 1000, 2000, true, false},
+        SqueezedLayoutCase{true, 1250, 750, 1500, true, false},
+        // The whole paper: a left column that reaches the right margin.
+        SqueezedLayoutCase{false, 1000, 1000, 6000, false, false},
+        // Margins that leave a page column no room give way.
+        SqueezedLayoutCase{true, 3000, 3500, 2000, false, true}));
+
 TEST_F(QuestionLayoutTest, TwoColumnPagesHalveTheTextWidth) {
     newBank();
     bank->header.layout.twoColumns = 1;

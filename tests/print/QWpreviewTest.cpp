@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "platform/draw/QWdrawBitmap.h"
+#include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrinter.h"
@@ -125,6 +130,103 @@ TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
     ASSERT_TRUE(printQuestions(printed, 20));
     printed.endOutput();
     EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
+}
+
+// The rows of a page image that hold ink (darker than mid-grey), as bands
+// of consecutive rows: one band to a line of text. A margin of the paper
+// is left out, where the preview outlines the printable area.
+using Bands = std::vector<std::pair<int, int>>;
+constexpr int kOutline = 8;
+Bands inkBands(int height, const std::function<bool(int)>& rowHasInk) {
+    Bands bands;
+    for (int y = kOutline; y < height - kOutline; ++y) {
+        if (!rowHasInk(y)) continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.push_back({y, y});
+    }
+    return bands;
+}
+
+Bands previewBands(GkBitMap& page) {
+    gk::syncImage(page);
+    const qwdraw::BitmapHandle h = gk::deviceBitmap(page);
+    const int width = page.width();
+    std::vector<qwdraw::ColorRef> row(static_cast<size_t>(width));
+    return inkBands(page.height(), [&](int y) {
+        if (!qwdraw::readBitmapRow(h, 0, y, width, row.data())) return false;
+        return std::any_of(row.begin() + kOutline, row.end() - kOutline, [](qwdraw::ColorRef c) {
+            return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 128;
+        });
+    });
+}
+
+// The bands of each page of the PDF rendered at 96 dpi in grey (binary PGM).
+std::vector<Bands> pdfBands(const std::string& pdf, const std::string& prefix) {
+    auto r = qwtest::runProcess({"/usr/bin/pdftoppm", "-r", "96", "-gray", pdf, prefix});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<Bands> pages;
+    for (int k = 1;; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "-%02d.pgm", k);
+        std::string image = qwtest::readFile(prefix + name);
+        if (image.empty()) {
+            std::snprintf(name, sizeof name, "-%d.pgm", k);
+            image = qwtest::readFile(prefix + name);
+        }
+        if (image.empty()) break;
+        int width = 0, height = 0, maxValue = 0, used = 0;
+        if (std::sscanf(image.c_str(), "P5 %d %d %d%n", &width, &height, &maxValue, &used) != 3) break;
+        const size_t start = static_cast<size_t>(used) + 1;
+        if (image.size() < start + static_cast<size_t>(width) * static_cast<size_t>(height)) break;
+        pages.push_back(inkBands(height, [&](int y) {
+            const auto* p = reinterpret_cast<const uint8_t*>(image.data()) + start + static_cast<size_t>(y) * width;
+            return std::any_of(p + kOutline, p + width - kOutline, [](uint8_t v) { return v < 128; });
+        }));
+    }
+    return pages;
+}
+
+// The preview shows the pages the printer prints: as many, each with the
+// same lines of text at the same heights (a pixel or two apart where the
+// two draw a glyph's edge differently).
+TEST_F(PreviewTest, PreviewPagesShowWhatThePrinterPrints) {
+    std::vector<Bands> shownBands;
+    auto capture = [&](PreviewWindow& p) {
+        shownBands.push_back(previewBands(*p.pageBitmap()));
+        next(p);
+    };
+    QWprintJob job(app);
+    bool finished = false;
+    const auto shown = preview(job, std::vector<PreviewScript::Action>(40, capture), finished);
+    ASSERT_TRUE(finished);
+    const QWversionRecord version = job.version;
+    job.endOutput();
+    ASSERT_GE(shown.size(), 3u);
+
+    answerPrintDialog();
+    {
+        QWprintJob printed(app);
+        printed.mode = kPrintPrinter;
+        ASSERT_TRUE(printed.beginOutput());
+        printed.version = version;
+        ASSERT_TRUE(printQuestions(printed, 20));
+        printed.endOutput();
+    }
+    const std::vector<Bands> printedBands = pdfBands(pdf(), dir.file("printed"));
+    ASSERT_EQ(printedBands.size(), shownBands.size());
+    for (size_t k = 0; k < shownBands.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        const Bands& a = shownBands[k];
+        const Bands& b = printedBands[k];
+        EXPECT_GE(a.size(), 10u);  // lines of text, not an empty page
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].first, b[i].first, 2) << "line " << i;
+            EXPECT_NEAR(a[i].second, b[i].second, 2) << "line " << i;
+        }
+    }
 }
 
 TEST_F(PreviewTest, CancelOnAnyPageStopsTheRun) {

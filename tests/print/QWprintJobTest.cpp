@@ -308,6 +308,26 @@ TEST_F(PrintJobTest, APrinterRunConvertsAt96AndRestoresTheScreensResolution) {
     EXPECT_EQ(printRequests[0].documentName, "Quizwright Print File");
 }
 
+// The abort window is asked after each question: Cancel stops the run there.
+TEST_F(PrintJobTest, CancelInTheAbortWindowStopsTheRunAfterAQuestion) {
+    {
+        auto job = printerRun();
+        job->version.pageNumberPlace = kNumberNone;
+        job->version.firstPage = 1;
+        job->version.firstQuestion = 1;
+        ASSERT_NE(job->abortWindow(), nullptr);
+        gk::click(*job->abortWindow()->cancelButton());
+        EXPECT_FALSE(printQuestions(*job, 3));
+        EXPECT_EQ(job->runResult, kRunStop);
+        EXPECT_EQ(job->nextNumber, 2);
+        EXPECT_EQ(job->questionsOnPage, 1);
+        job->endOutput();
+    }
+    const std::string text = pdfText();
+    EXPECT_NE(text.find("word01"), std::string::npos);
+    EXPECT_EQ(text.find("word02"), std::string::npos);
+}
+
 TEST_F(PrintJobTest, APrinterThatCannotBeOpenedIsReportedAndChangesNothing) {
     app.metrics.setScreenResolution(120);
     GkPrinter::setPdfOutput({});

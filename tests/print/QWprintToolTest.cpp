@@ -2,12 +2,19 @@
 // scripts of a user's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "print/printTestDlg.h"
+#include "resources/GkButtons.h"
 #include "selection/QWtest.h"
+#include "tests/app/QWappTestSupport.h"
 #include "tests/print/QWprintFixture.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -131,16 +138,19 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         const char* name;
         int sections;
         const char* title;  // of the first section
+        bool headerBlock;   // the first section has a header block of its own
         const char* closingAnswer;
         bool asked;
         const char* sectionsAfter;
         const char* titleAfter;
     } cases[] = {
-        {"three sections kept", 3, "Section 1", "no", true, "3", "Section 1"},
-        {"three sections regrouped", 3, "Section 1", "yes", true, "1", "Essay"},
-        {"one section of its own kept", 1, "Review", "no", true, "1", "Review"},
+        {"three sections kept", 3, "Section 1", false, "no", true, "3", "Section 1"},
+        {"three sections regrouped", 3, "Section 1", false, "yes", true, "1", "Essay"},
+        {"one section of its own kept", 1, "Review", false, "no", true, "1", "Review"},
+        {"one section with its header kept", 1, "Section 1", true, "no", true, "1", "Section 1"},
+        {"one section with its header regrouped", 1, "Section 1", true, "yes", true, "1", "Essay"},
         // Nothing of its own is lost: regrouped without asking.
-        {"one plain section", 1, "Section 1", "", false, "1", "Essay"},
+        {"one plain section", 1, "Section 1", false, "", false, "1", "Essay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +160,9 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         h.blocks[0].title.set(c.title);
         for (int s = 0; s < c.sections; ++s) h.blocks[s].questionCount = static_cast<int16_t>(3 / c.sections);
         for (int i = 0; i < 3; ++i) h.selections[i].section = static_cast<uint8_t>(i % c.sections);
+        if (c.headerBlock) t.setDefaultHeaderText(0, QWtest::kPageHeaderText);
+        ASSERT_EQ(h.blocks[0].hasBlock(), c.headerBlock);
+        const std::string headerOffset = std::to_string(h.blocks[0].offset);
         t.markModified();
         closeAll();
         std::string script = c.asked ? "select listBox 1\nanswer no\nselect listBox 2\nanswer no\nclick printButton\n"
@@ -165,9 +178,49 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         // Yes regroups by question type: the essays make one section.
         EXPECT_EQ(field(d, "sectionCount"), c.sectionsAfter);
         EXPECT_EQ(field(d, "blocks[0].title"), c.titleAfter);
+        // A header kept is the section's own still.
+        if (c.headerBlock && std::string(c.closingAnswer) == "no") {
+            EXPECT_EQ(field(d, "blocks[0].offset"), headerOffset);
+        }
         std::remove(dir.file("exam.tst").c_str());
         ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
         app.store.readChapter(0);
+    }
+}
+
+// Yes to message 81 regroups only when Print or Preview closes the dialog:
+// Cancel afterwards leaves the sections as they were.
+TEST_F(PrintToolTest, YesToReplacingSectionsThenCancelKeepsThem) {
+    QWtest& t = makeTest(3);
+    QWtestHeader& h = t.header();
+    h.sectionCount = 3;
+    for (int s = 0; s < 3; ++s) {
+        h.blocks[s].questionCount = 1;
+        h.blocks[s].title.set(("Part " + std::to_string(s + 1)).c_str());
+        h.selections[s].section = static_cast<uint8_t>(s);
+    }
+    messages.answer(kAnswerYes);
+    messages.answer(kAnswerYes);
+    int outcome = -1;
+    {
+        qwapptest::ResourceFile resources;
+        printTestDlg dialog(app, nullptr);
+        ASSERT_TRUE(dialog.loaded());
+        GkNotifier::ModalHook old = GkNotifier::notifier().setModalHook([&](GkWindow*) {
+            // Choosing versions 2 and 3 saves the one shown before: asked each time.
+            dialog.versionToggled(1);
+            dialog.versionToggled(2);
+            gk::click(*gkCast<GkPushButton>(dialog.findChildByName("ButtonCancel")));
+        });
+        outcome = dialog.run();
+        GkNotifier::notifier().setModalHook(std::move(old));
+    }
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(messages.ids(), (std::vector<int>{81, 81}));
+    EXPECT_EQ(h.sectionCount, 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(h.blocks[s].title.str(), "Part " + std::to_string(s + 1));
+        EXPECT_EQ(h.selections[s].section, s);
     }
 }
 
@@ -360,6 +413,114 @@ TEST_F(PrintToolTest, QuestionsInAPageRange) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"page 1 number 3", "page 2 number 4", "pages 2"}));
     EXPECT_EQ(pdfPages(), 2);
+}
+
+// The words pdftotext reads from the PDF, sorted, page numbers left out.
+std::vector<std::string> sortedWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        if (w != "Page" && w.find_first_not_of("0123456789") != std::string::npos) words.push_back(w);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// Questions of every type, a Matching Question among them, on two-column
+// pages: the same words as on full-width pages, each once, on no more pages.
+TEST_F(PrintToolTest, TwoColumnPagesHoldEveryTypeOfQuestion) {
+    const std::string bank = dir.file("filled");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "16"}).exitCode, 0);
+    const std::string dumped = qwtest::runQwtool({"bank", "dump", bank}).out;
+    ASSERT_NE(dumped.find("question 8: type 7,"), std::string::npos) << dumped;
+    ASSERT_NE(dumped.find("question 16: type 7,"), std::string::npos) << dumped;
+
+    struct Run {
+        int pages = 0;
+        std::vector<std::string> words;
+    };
+    auto print = [&](std::vector<std::string> numbers, bool twoColumns) {
+        std::vector<std::string> args = {"print", "questions", bank, pdf(), "1"};
+        args.insert(args.end(), numbers.begin(), numbers.end());
+        if (twoColumns) args.push_back("--two-columns");
+        auto r = qwtest::runQwtool(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Run run;
+        run.pages = pdfPages();
+        std::vector<std::string> expected;
+        for (int k = 1; k <= run.pages; ++k)
+            expected.push_back("page " + std::to_string(k) + " number " + std::to_string(k));
+        expected.push_back("pages " + std::to_string(run.pages));
+        EXPECT_EQ(lines(r.out), expected);
+        run.words = sortedWords(pdfText());
+        return run;
+    };
+    std::vector<std::string> all;
+    for (int n = 1; n <= 16; ++n) all.push_back(std::to_string(n));
+    for (const auto& numbers : {std::vector<std::string>{"8"}, all}) {
+        SCOPED_TRACE(numbers.size());
+        const Run wide = print(numbers, false);
+        const Run columns = print(numbers, true);
+        ASSERT_GE(wide.pages, 1);
+        EXPECT_GE(columns.pages, 1);
+        EXPECT_LE(columns.pages, wide.pages);
+        EXPECT_EQ(columns.words, wide.words);
+    }
+}
+
+// A test's version: its first number, first page, page number place and
+// suffix, and the test's page header on the first page only.
+TEST_F(PrintToolTest, QuestionsAsAVersionOfATestPrintsThem) {
+    QWtest& t = makeTest(3);
+    QWtestHeader& h = t.header();
+    h.versions[0].selected = 1;
+    h.versions[1] = h.versions[0];
+    h.versions[1].firstQuestion = 5;
+    h.versions[1].firstPage = 3;
+    h.versions[1].pageNumberPlace = 1;  // bottom
+    h.versionsSelected = 2;
+    t.markModified();
+    closeAll();
+    std::vector<std::string> args = {"print", "questions", dir.file("bank"), pdf(), "1"};
+    for (int n = 1; n <= 12; ++n) args.push_back(std::to_string(n));
+    args.insert(args.end(), {"--test", dir.file("exam.tst"), "--version", "2"});
+    auto r = qwtest::runQwtool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const int pages = pdfPages();
+    ASSERT_GE(pages, 2);
+    std::vector<std::string> expected;
+    for (int k = 1; k <= pages; ++k) expected.push_back("page " + std::to_string(k) + " number " + std::to_string(k + 2));
+    expected.push_back("pages " + std::to_string(pages));
+    EXPECT_EQ(lines(r.out), expected);
+
+    const std::string text = pdfText();
+    std::vector<std::string> pageTexts;
+    for (size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pageTexts.push_back(text.substr(start, ff - start));
+    ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
+    for (int k = 0; k < pages; ++k) {
+        SCOPED_TRACE(k + 1);
+        const std::vector<std::string> pageLines = lines(pageTexts[static_cast<size_t>(k)]);
+        ASSERT_FALSE(pageLines.empty());
+        // The number last, at the bottom, with the version's suffix.
+        EXPECT_EQ(pageLines.back(), "Page " + std::to_string(k + 3) + ", v2");
+        EXPECT_EQ(pageTexts[static_cast<size_t>(k)].find("Name") != std::string::npos, k == 0);
+    }
+    // Numbered from the version's first number.
+    for (int n = 1; n <= 12; ++n)
+        EXPECT_NE(text.find(std::to_string(n + 4) + ". " + printtest::questionWords(n).substr(0, 6)), std::string::npos)
+            << n;
+    EXPECT_EQ(text.find("1. word01"), std::string::npos);
+
+    // Without a test the version is a new test's first: numbers from 1, no suffix.
+    args.resize(args.size() - 4);
+    r = qwtest::runQwtool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string plain = pdfText();
+    EXPECT_EQ(lines(r.out).front(), "page 1 number 1");
+    EXPECT_NE(plain.find("Page 1\n"), std::string::npos);
+    EXPECT_EQ(plain.find(", v"), std::string::npos);
+    EXPECT_NE(plain.find("1. word01"), std::string::npos);
 }
 
 }  // namespace
