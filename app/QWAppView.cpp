@@ -23,6 +23,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
 #include "resources/QWstringTable.h"
+#include "selection/QWtest.h"
 #include "dialogs/QWaboutBox.h"
 #include "dialogs/QWprogressWindow.h"
 #include "richtext/core/vlGlobals.h"
@@ -105,7 +106,6 @@ QWAppView::QWAppView(const char* path)
     // The program's clipboard formats are registered once, at start-up.
     (void)QWclipboard::instance();
 
-    test_ = nullptr;
     measureScreen();
     // An offscreen band may cover the whole screen, so a paint takes one band.
     vlMainGlobals.offscreenBudget = vlDisplayOffscreenBudget();
@@ -117,6 +117,11 @@ QWAppView::QWAppView(const char* path)
 }
 
 QWAppView::~QWAppView() {
+    // The editors work for this object: they go first, then the test.
+    mdiClient().closeAll();
+    editors_ = {};
+    activeEditor_ = nullptr;
+    test_.reset();
     if (constructed_) {
         constructed_ = false;
         for (auto& b : editorBitmaps_) b.reset();
@@ -182,7 +187,13 @@ GkPopupMenu* QWAppView::fontMenu() const {
 }
 
 void QWAppView::fillFontMenu() {
-    if (GkPopupMenu* menu = fontMenu()) QWfillFontMenu(*menu, this);
+    GkPopupMenu* menu = fontMenu();
+    if (menu == nullptr) return;
+    const size_t first = menu->entryCount();
+    QWfillFontMenu(*menu, this);
+    // A face chosen goes to the active editor.
+    for (size_t i = first; i < menu->entryCount(); ++i)
+        if (GkMenuItem* item = menu->item(i)) item->callback().set(GkMember(&QWAppView::mQuestFont));
 }
 
 void QWAppView::measureScreen() {
@@ -234,12 +245,11 @@ void QWAppView::openCommandLineFile(const char* path) {
         file = std::filesystem::path(file).replace_extension("1").string();
         commandLinePath_ = file;
     }
-    if (hasExtension(file, "1")) {
-        // A refusal has been shown to the user; the program goes on without a bank.
-        // The bank's default font reaches the engine with it.
-        if (bank_.openAndCheck(file, QWbankOpen::ApplyBarSettings)) setDefaultFont(bank_.header.layout);
-    }
-    // A test (.tst) opens with its bank once tests can be opened.
+    // A refusal has been shown to the user; the program goes on without a bank.
+    if (hasExtension(file, "1"))
+        static_cast<void>(openBank(file));
+    else if (hasExtension(file, "tst"))
+        static_cast<void>(openTest(file));
 }
 
 // ---- splash ----
@@ -284,9 +294,8 @@ void QWAppView::endSplash() {
 // ---- close ----
 
 bool QWAppView::vetoesClose() {
-    if (GkStdMdiAppView::vetoesClose()) return true;
+    if (!closeTestAndBank(false)) return true;
     help_.reset();
-    bank_.close();
     return false;
 }
 
@@ -302,12 +311,6 @@ void QWAppView::layoutChanged() {
 void QWAppView::applyBarSettings(int) {
     showToolBar(bank_.header.showToolBar != 0);
     showStatusBar(bank_.header.showStatusBar != 0);
-}
-
-void QWAppView::deleteQuestionOrFigure(int kind, int number, int) {
-    // An item that cannot be deleted stays, and is reported again when read.
-    const bool deleted = kind == 9 ? bank_.deleteFigure(number) : bank_.deleteQuestion(number);
-    static_cast<void>(deleted);
 }
 
 std::string QWAppView::formatThousandths(int32_t value, int digits) {

@@ -15,6 +15,7 @@
 #include "platform/gui/GkTimer.h"
 #include "resources/QWpageMetrics.h"
 #include "dialogs/QWappContext.h"
+#include "selection/QWtestHost.h"
 
 class GkBitMap;
 class GkBitMapView;
@@ -24,8 +25,15 @@ class GkPrinter;
 class QWhelpWindow;
 class QWtest;
 class QWeditView;
+class QWeditQuestView;
+class QWeditFigureView;
+class QWeditHeaderView;
 
-class QWAppView : public GkStdMdiAppView, public QWappContext, public QWbankHost, public QWpageMetrics {
+class QWAppView : public GkStdMdiAppView,
+                  public QWappContext,
+                  public QWbankHost,
+                  public QWpageMetrics,
+                  public QWtestHost {
     GK_CLASS(QWAppView)
 public:
     static constexpr int kEditorBitmaps = 14;
@@ -40,8 +48,8 @@ public:
     ~QWAppView() override;
 
     bool constructed() const { return constructed_; }
-    QWqBank& bank() { return bank_; }
-    QWtest* test() const { return test_; }
+    QWqBank& bank() override { return bank_; }
+    QWtest* test() const { return test_.get(); }
     GkBitMap* editorBitmap(int i) const;
     bool skipQuickStartOffer() const { return skipQuickStartOffer_; }
     void setSkipQuickStartOffer(bool skip) { skipQuickStartOffer_ = skip; }
@@ -81,16 +89,80 @@ public:
     // ---- QWappContext ----
     QWqBank* bankStore() override { return &bank_; }
     QWlayoutRecord* layoutRecord() override { return &bank_.header.layout; }
-    QWtest* openTest() override { return test_; }
+    QWtest* openTest() override { return test_.get(); }
     QWpageMetrics& pageMetrics() override { return *this; }
     void layoutChanged() override;
 
     // ---- QWbankHost ----
     bool quickStartRunning() const override { return assistantRunning_; }
     void applyBarSettings(int toolBarFirst) override;
+    // Deletes question (kind other than 9) or figure number of the current
+    // chapter; the open test changes only when the bank's delete succeeded.
+    // moveFlag: the editor shows the item now at the deleted one's place.
     void deleteQuestionOrFigure(int kind, int number, int moveFlag) override;
     std::string formatThousandths(int32_t value, int digits) override;
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override;
+
+    // ---- bank and test lifecycle ----
+    // Commits the editors the flags name (4 question, 8 figure, 0x10-0x80
+    // the header editors, 0x100 keep the question editor on its item); false
+    // when the user kept one open.
+    static constexpr int kCommitQuestion = 4;
+    static constexpr int kCommitFigure = 8;
+    static constexpr int kCommitKeepItem = 0x100;
+    static constexpr int kCommitAll = 0x1FC;
+    bool commitEditors(int flags);
+    bool openBank(const std::string& path) override;
+    bool openTest(const std::string& path);
+    // Closes the test, the windows and the bank; false when one stayed.
+    bool closeTestAndBank(bool restart);
+    bool mFileOpenTest(GkObject* sender);
+    bool mFileCloseTest(GkObject* sender);
+    bool mFileSaveTest(GkObject* sender);
+
+    // ---- editor windows ----
+    QWeditView* activeEditor() const { return activeEditor_; }
+    void setActiveEditor(QWeditView* editor) { activeEditor_ = editor; }
+    // The open editor of a window kind (2-7), null when none.
+    QWeditView* editorWindow(int kind) const;
+    QWeditQuestView* questionEditor() const;
+    QWeditFigureView* figureEditor() const;
+    // Opens (or brings to the front) the editor of the kind and loads its
+    // item; null when no bank (or, for a header, no test) is open.
+    QWeditView* openEditor(int kind);
+    // An editor is closing: it is forgotten.
+    void editorWindowClosed(QWeditView* editor);
+    // The Go To command for the editor's items (Question > Go To...).
+    void goToItemNumber(QWeditView& editor);
+    // A question or figure was stored, pasted or deleted: the other windows
+    // that show the chapter follow.
+    void chapterChanged();
+    bool mWindEditQs(GkObject* sender);
+    bool mWindEditFigures(GkObject* sender);
+    bool mTestPageHeader1(GkObject* sender);
+    bool mTestPageHeader2(GkObject* sender);
+    bool mTestSectionHeader(GkObject* sender);
+    bool mTestStuAnsSheetHeader(GkObject* sender);
+    // The Edit and Question menus as they open; a font face chosen.
+    bool mEditSelected(GkObject* sender);
+    bool mQuestSelected(GkObject* sender);
+    bool mQuestFont(GkObject* sender);
+    // The Table menu's dialogs.
+    bool mTableInsertTable(GkObject* sender);
+    bool mTableIndents(GkObject* sender);
+    bool mTableColFormat(GkObject* sender);
+
+    // ---- QWtestHost ----
+    void goToChapter(int position, int mode) override;
+    void updateToolBar() override;
+    void insertTestMenus(GkMenu& testMenu) override;
+    void removeTestMenus(GkMenu& testMenu) override;
+    bool closeHeaderWindow(HeaderWindow window) override;
+    void reloadHeaderWindow(HeaderWindow window, int code) override;
+    void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) override;
+    void refreshStrips() override;
+    void refreshInTestBox() override;
+    void testMenuChanged(GkMenu& testMenu) override;
 
 private:
     void readResources();
@@ -102,7 +174,9 @@ private:
 
     std::array<std::unique_ptr<GkBitMap>, kEditorBitmaps> editorBitmaps_;
     QWqBank bank_;
-    QWtest* test_ = nullptr;
+    std::unique_ptr<QWtest> test_;
+    std::array<QWeditView*, 8> editors_{};
+    QWeditView* activeEditor_ = nullptr;
     bool constructed_ = false;
     bool assistantRunning_ = false;
     bool skipQuickStartOffer_ = false;

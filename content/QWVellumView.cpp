@@ -542,6 +542,26 @@ int QWVellumView::currentPointSize() const {
     return same ? points : 0;
 }
 
+GkFont QWVellumView::currentFont() const {
+    GkFont result;
+    if (document_ == nullptr) return result;
+    vlFontInfo font, fontSame;
+    vlStyleInfo style, same;
+    const bool read = guarded([&] {
+        vlFlushTyping(document_);
+        vlGetFontInfo(document_, nullptr, 0, &font, &fontSame);
+        vlGetStyleInfo(document_, nullptr, 0, &style, &same);
+    });
+    if (!read) return result;
+    const vlNameView name = vlFontName(&font, false);
+    result.setFaceName(std::string_view(name.text, static_cast<size_t>(name.length)));
+    result.setPointSize(style.size >> 16);
+    // Attributes 0, 1 and 2: bold, italic, underline.
+    result.setStyle((style.attr[0] != 0 ? GkFont::kBold : 0) | (style.attr[1] != 0 ? GkFont::kItalic : 0) |
+                    (style.attr[2] != 0 ? GkFont::kUnderline : 0));
+    return result;
+}
+
 uint32_t QWVellumView::textColor() const {
     vlStyleInfo style, same;
     vlFillStyleInfo(&style, 0);

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "content/QWitemView.h"
+#include "platform/gui/GkFont.h"
 #include "richtext/core/vlMemory.h"
 
-class GkFont;
 struct vlTableFormat;
 
 class QWVellumView : public QWitemView {
@@ -60,6 +60,9 @@ public:
     void setStyle(uint32_t bits, uint32_t mask, bool batch);
     // Point size of the selection, 0 when it is mixed.
     int currentPointSize() const;
+    // The face, size, bold, italic and underline at the selection's start
+    // (the font chooser's preset).
+    GkFont currentFont() const;
     // The selection's text colour (0x00BBGGRR) and a new one for it.
     uint32_t textColor() const;
     void setTextColor(uint32_t rgb, bool batch);

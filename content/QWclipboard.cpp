@@ -55,6 +55,22 @@ bool refuse(std::string* why, const char* text) {
 
 }  // namespace
 
+std::string QWmemoryBytes(vlMemRef ref) { return bytesOf(ref); }
+
+QWquestionInfo QWnewItemInfo(uint8_t entryCount, uint8_t type, int32_t size, int32_t bankStamp) {
+    QWquestionInfo info{};
+    info[0] = 1;
+    info[1] = entryCount;
+    info[2] = type;
+    for (int i = 0; i < 4; ++i) {
+        info[static_cast<size_t>(16 + i)] = static_cast<uint8_t>(static_cast<uint32_t>(size) >> (8 * i));
+        info[static_cast<size_t>(20 + i)] = static_cast<uint8_t>(static_cast<uint32_t>(bankStamp) >> (8 * i));
+    }
+    return info;
+}
+
+vlMemRef QWnewMemoryBytes(std::string_view bytes) { return newBytes(&vlMainMemGlobals, bytes); }
+
 bool QWcheckClipboardItem(const QWquestionInfo& info, std::string_view body, std::string* why) {
     if (info[0] != 1) return refuse(why, "not an item's information record");
     int type = info[2];

@@ -34,6 +34,10 @@ struct vlGlobals;
 // in bytes), 20-23 the source bank's creation stamp.
 using QWquestionInfo = std::array<uint8_t, 24>;
 
+// A record with bytes 0-2, the size (16-19) and the bank's stamp (20-23)
+// filled; the editors' copies add their item's fields.
+QWquestionInfo QWnewItemInfo(uint8_t entryCount, uint8_t type, int32_t size, int32_t bankStamp);
+
 class QWclipboard {
 public:
     enum Content : int16_t { kNothing = 0, kItem = 1, kText = 2, kPicture = 3 };
@@ -133,3 +137,8 @@ private:
 // every piece inside the body and the body inside the extent the record
 // gives.  False with the reason.
 bool QWcheckClipboardItem(const QWquestionInfo& info, std::string_view body, std::string* why = nullptr);
+
+// A body's bytes, and a new byte reference of the engine's memory holding
+// bytes (null when memory ran out), for the editors' whole-item copies.
+std::string QWmemoryBytes(vlMemRef ref);
+vlMemRef QWnewMemoryBytes(std::string_view bytes);

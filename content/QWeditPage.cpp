@@ -6,6 +6,7 @@
 #include "content/QWVellumView.h"
 #include "content/QWclipboard.h"
 #include "content/QWgraphicView.h"
+#include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
 #include "content/QWvalidationMessage.h"
 #include "content/QWvlInsetBox.h"
@@ -39,28 +40,46 @@ void QWeditPage::dropQuestion() {
 }
 
 bool QWeditPage::show(ItemKind kind, int number) {
+    if (kind == ItemKind::Header) return blocks_ != nullptr && showHeader(*blocks_, number);
     dropQuestion();
     kind_ = kind;
     number_ = number;
     auto q = std::make_unique<QWquestion>(&bank_, QWdrawTarget(*box_, metrics_), &parent_, 0, 0);
     box_->setQuestion(q.get());
     const bool loaded = kind == ItemKind::Question ? q->loadQuestion(number) : q->loadFigure(number);
-    if (!loaded) {
-        box_->clearQuestion();
-        q.reset();
-        box_->scrollToX(0);
-        box_->scrollToY(0);
-        box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::ToOrigin);
-        gk::invalidate(*box_);
-        return false;
-    }
-    question_ = std::move(q);
+    if (!loaded) return failLoad();
+    showLoaded(std::move(q));
+    return true;
+}
+
+bool QWeditPage::showHeader(QWheaderBlocks& blocks, int block) {
+    dropQuestion();
+    kind_ = ItemKind::Header;
+    number_ = block;
+    blocks_ = &blocks;
+    auto q = std::make_unique<QWheaderQuestion>(&bank_, &blocks, QWdrawTarget(*box_, metrics_), &parent_, 0, 0);
+    box_->setQuestion(q.get());
+    if (!q->loadHeader(block)) return failLoad();
+    showLoaded(std::move(q));
+    return true;
+}
+
+bool QWeditPage::failLoad() {
+    box_->clearQuestion();
+    box_->scrollToX(0);
+    box_->scrollToY(0);
+    box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::ToOrigin);
+    gk::invalidate(*box_);
+    return false;
+}
+
+void QWeditPage::showLoaded(std::unique_ptr<QWquestion> question) {
+    question_ = std::move(question);
     relayout();
     box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::ToOrigin);
     QWqElement* first = question_->elementCount() > 0 ? question_->getElement(0) : nullptr;
     QWqItem* item = first != nullptr ? first->getItem(0) : nullptr;
     if (item != nullptr) activate(item->view(), Caret::AtStart);
-    return true;
 }
 
 void QWeditPage::relayout() {
@@ -250,7 +269,9 @@ void QWeditPage::chooseTextColor() {
 
 int16_t QWeditPage::store() {
     if (!question_) return -1;
-    if (kind_ == ItemKind::Figure) {
+    if (kind_ == ItemKind::Header) {
+        if (!static_cast<QWheaderQuestion&>(*question_).storeHeader()) return -1;
+    } else if (kind_ == ItemKind::Figure) {
         if (!question_->storeFigure()) return -1;
     } else {
         const int16_t result = question_->validate(static_cast<int8_t>(question_->scrambleCount()));

@@ -21,6 +21,7 @@
 
 class GkMenu;
 class GkWindow;
+class QWheaderBlocks;
 class QWitemView;
 class QWpageMetrics;
 class QWqBank;
@@ -30,7 +31,7 @@ class QWvlScroller;
 
 class QWeditPage : public QWitemEditor {
 public:
-    enum class ItemKind { Question, Figure };
+    enum class ItemKind { Question, Figure, Header };
 
     // The page fills frame in parent (which must be realized).  metrics:
     // the printer's page and the screen's resolution.
@@ -44,6 +45,9 @@ public:
     // the caret.  False when it cannot be read (the bank reported it); the
     // page is then empty.
     bool show(ItemKind kind, int number);
+    // Shows header block b of the blocks (a test's), an empty header when
+    // the block does not exist yet.
+    bool showHeader(QWheaderBlocks& blocks, int block);
     QWquestion* question() const { return question_.get(); }
     ItemKind kind() const { return kind_; }
     int number() const { return number_; }
@@ -59,8 +63,9 @@ public:
     // Edit > Select All: whole-question mode.
     void selectAll() { setWholeQuestionMode(true); }
     // Edit > Paste into the current item: text into a text item, a picture
-    // over a picture; true when something went in.
-    bool paste();
+    // over a picture; true when something went in.  An editor window pastes
+    // beside pictures and whole items too.
+    virtual bool paste();
     // A format command: the current item, or in whole-question mode every
     // text item at once (batch), after which the page is laid out again.
     void format(const std::function<void(QWitemView& view, bool batch)>& change);
@@ -94,13 +99,19 @@ public:
     const GkMouseCursor* textCursor() const override { return &textCursor_; }
     GkWindow* dialogParent() const override { return &parent_; }
 
-private:
+protected:
     // The question goes (its items take their views with them).
     void dropQuestion();
     // Gives the view the caret and the focus: a text item at its start or
     // end, a picture with its caret before or after it, or selected.
     enum class Caret { AtStart, AtEnd, Selected };
     void activate(QWitemView* view, Caret caret);
+
+private:
+    // Lays the loaded question out and gives its first item the caret.
+    void showLoaded(std::unique_ptr<QWquestion> question);
+    // A question that could not be read leaves the page empty; false.
+    bool failLoad();
 
     GkWindow& parent_;
     QWqBank& bank_;
@@ -110,6 +121,7 @@ private:
     std::unique_ptr<QWquestion> question_;
     ItemKind kind_ = ItemKind::Question;
     int number_ = 0;
+    QWheaderBlocks* blocks_ = nullptr;
     QWitemView* current_ = nullptr;
     bool wholeQuestion_ = false;
     GkMenu* menuBar_ = nullptr;

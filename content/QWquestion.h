@@ -174,6 +174,8 @@ public:
     uint8_t layoutOption() const { return layoutOption_; }
     void setLayoutOption(uint8_t o) { layoutOption_ = o; }
     uint8_t type() const { return type_; }
+    // A stored question of types 0-4 changes its type in place.
+    void setType(uint8_t type) { type_ = type; }
     uint8_t lastLeftPosition() const { return lastLeftPosition_; }
     uint8_t lastRightPosition() const { return lastRightPosition_; }
     const QWdrawTarget& target() const { return target_; }

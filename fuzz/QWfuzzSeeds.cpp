@@ -70,14 +70,24 @@ std::string compressed(std::string_view text) {
     return s;
 }
 
-// The document in the stored form with the keys (null: every key, then the
-// end record, the clipboard form).
-std::string clipboardForm(vlDocRef doc, const int16_t* keys, uint16_t count) {
+// A new document holding the text.
+vlDocRef documentOf(std::string_view text) {
+    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
+    require(doc != nullptr, "no document");
+    vlUsing<vlDoc> d(doc);
+    vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), 0,
+                    nullptr, 2);
+    vlNormalizeBlocks(d.get());
+    return doc;
+}
+
+// The document in the stored form with the keys (null: the clipboard form).
+std::string storedForm(vlDocRef doc, const int16_t* keys, uint16_t count) {
+    if (!keys) return clipboardForm(doc);
     vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
     int32_t position = 0;
-    int32_t code = vlWriteDoc(doc, &position, keys, count, vlMemoryWriteProc, target, 0);
-    if (code == 0 && !keys) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-    require(code == 0, "the document could not be written");
+    require(vlWriteDoc(doc, &position, keys, count, vlMemoryWriteProc, target, 0) == 0,
+            "the document could not be written");
     std::string out = bytesOf(target);
     vlDisposeMemory(target);
     return out;
@@ -87,25 +97,18 @@ std::string clipboardForm(vlDocRef doc, const int16_t* keys, uint16_t count) {
 // change(doc), in the stored form with the keys (null: the clipboard form).
 template <typename Change>
 std::string storedDocumentOf(std::string_view text, Change change, const int16_t* keys, uint16_t count) {
-    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
+    vlDocRef doc = documentOf(text);
     std::string out;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        const int32_t size = static_cast<int32_t>(text.size());
-        {
-            vlUsing<vlDoc> d(doc);
-            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>(text.data()), size, 0, nullptr, 2);
-            vlNormalizeBlocks(d.get());
-        }
         vlStyleInfo style, mask;
         vlFillStyleInfo(&style, 0);
         vlFillStyleInfo(&mask, 0);
         style.attr[vlWordBold] = -1;
         mask.attr[vlWordBold] = -1;
-        vlSelectPair first{0, std::min<int32_t>(size, 5)};
+        vlSelectPair first{0, std::min<int32_t>(static_cast<int32_t>(text.size()), 5)};
         vlSetStyleInfo(doc, &first, &style, &mask, 0);
         change(doc);
-        out = clipboardForm(doc, keys, count);
+        out = storedForm(doc, keys, count);
     });
     require(raised == 0, "making a document failed");
     vlDisposeDoc(doc);
@@ -259,24 +262,18 @@ qwdraw::MetafileHandle recordedPicture() {
     auto display = qwdraw::createDisplayContext();
     auto source = qwdraw::createMemoryContext(display.get());
     qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, 4, 4);
-    source->selectBitmap(bitmap);
+    qwdraw::BitmapHandle first = source->selectBitmap(bitmap);
     rec->bitBlt(70, 10, 4, 4, source.get(), 0, 0, qwdraw::rop::kSrcCopy);
-    source->selectBitmap(qwdraw::BitmapHandle{});
+    source->selectBitmap(first);
     qwdraw::deleteObject(bitmap);
     return qwdraw::closeMetafile(std::move(rec));
 }
 
 // A document holding the picture as an embedded object between two words.
 std::string documentWithPicture(qwdraw::MetafileHandle picture) {
-    vlDocRef doc = vlNewDefaultDoc(&vlMainGlobals);
-    require(doc != nullptr, "no document");
+    vlDocRef doc = documentOf("Look here\r");
     std::string out;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        {
-            vlUsing<vlDoc> d(doc);
-            vlInsertInBlock(d.get(), reinterpret_cast<const uint8_t*>("Look here\r"), 10, 0, nullptr, 2);
-            vlNormalizeBlocks(d.get());
-        }
         vlMetafileDesc desc{};
         desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
         desc.frame = vlRect{0, 0, 80, 120};
@@ -284,13 +281,7 @@ std::string documentWithPicture(qwdraw::MetafileHandle picture) {
         vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
         vlSetSelection(doc, 5, 5, 0, 0);
         vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
-        vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
-        int32_t position = 0;
-        int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
-        if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
-        require(code == 0, "the document could not be written");
-        out = bytesOf(target);
-        vlDisposeMemory(target);
+        out = clipboardForm(doc);
     });
     require(raised == 0, "making a document with a picture failed");
     vlDisposeDoc(doc);

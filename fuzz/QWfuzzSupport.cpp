@@ -17,6 +17,7 @@
 #include "richtext/core/vlMemory.h"
 #include "richtext/core/vlMemoryStream.h"
 #include "richtext/core/vlStoredReader.h"
+#include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlDisplayServices.h"
 
 namespace qwfuzz {
@@ -103,17 +104,6 @@ void writeSampleBank(const std::string& path) {
     bank.close();
 }
 
-void silenceMessages() {
-    static Silent silent;
-    QWsetMessagePresenter(&silent);
-}
-
-void broken(const char* what) {
-    std::fprintf(stderr, "qwfuzz: %s\n", what);
-    std::fflush(stderr);
-    std::abort();
-}
-
 int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size) {
     vlMemGlobals* g = &vlMainMemGlobals;
     doc = vlNewDefaultDoc(&vlMainGlobals);
@@ -125,6 +115,32 @@ int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size) {
     int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
     vlDisposeMemory(source);
     return code;
+}
+
+std::string clipboardForm(vlDocRef doc) {
+    vlMemRef target = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+    int32_t position = 0;
+    int32_t code = vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, target, 0);
+    if (code == 0) code = vlWriteDocEnd(doc, &position, vlMemoryWriteProc, target);
+    require(code == 0, "a document read could not be written");
+    std::string bytes(static_cast<size_t>(vlGetMemoryCount(target)), '\0');
+    if (!bytes.empty()) {
+        std::memcpy(bytes.data(), vlUseMemory(target), bytes.size());
+        vlUnuseMemory(target);
+    }
+    vlDisposeMemory(target);
+    return bytes;
+}
+
+void silenceMessages() {
+    static Silent silent;
+    QWsetMessagePresenter(&silent);
+}
+
+void broken(const char* what) {
+    std::fprintf(stderr, "qwfuzz: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
 }
 
 }  // namespace qwfuzz

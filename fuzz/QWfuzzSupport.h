@@ -25,6 +25,12 @@ void removeFile(const std::string& path);
 // the tests made on it name it whatever run made them.
 void writeSampleBank(const std::string& path);
 constexpr int32_t kSampleBankIdentity = 0x51570001;
+// A new default document read from the bytes (raising only what its
+// frame raises); the reader's code, the document in doc.
+int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size);
+// The document in the clipboard form (every key, then the end record); a
+// document the reader made that cannot be written breaks a promise.
+std::string clipboardForm(vlDocRef doc);
 // Messages go nowhere and are answered with the answer that changes least.
 void silenceMessages();
 // Prints the broken promise and aborts (a crash the fuzzer keeps).
@@ -32,8 +38,4 @@ void silenceMessages();
 inline void require(bool ok, const char* what) {
     if (!ok) broken(what);
 }
-// Reads the bytes into a new document (in doc, also when the read fails);
-// the reader's error code.
-int32_t readStoredDocument(vlDocRef& doc, const void* bytes, size_t size);
-
 }  // namespace qwfuzz

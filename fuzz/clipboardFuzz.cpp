@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "content/QWbitMap.h"
+#include "bank/QWelementTable.h"
+#include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWpastedItem.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
@@ -37,6 +40,32 @@ std::vector<std::pair<unsigned, std::string>> formatsOf(const uint8_t* data, siz
         at += 3 + length;
     }
     return out;
+}
+
+// A fetched item made into each thing the editors paste it as: every
+// result's table can be walked, and its pieces lie inside the body.
+void pasteEveryWay(const std::string& bytes, const QWquestionInfo& info) {
+    QWqBank bank(nullptr);
+    auto sound = [](const QWpastedItem& item, QWtableOrder order) {
+        require(item.body.size() >= static_cast<size_t>(kElementTableHeaderSize), "a pasted body lost its table");
+        const QWelementTable t = QWdecodeElementTable(reinterpret_cast<const uint8_t*>(item.body.data()), order);
+        require(QWvalidElementTable(t, t.itemType), "a pasted item's table cannot be walked");
+        require(t.byteSize() + t.pieceBytes() <= static_cast<int64_t>(item.body.size()),
+                "a pasted item's pieces run past its body");
+        require(item.blockCount * 128 >= static_cast<int64_t>(item.body.size()), "a pasted body outgrows its blocks");
+    };
+    for (int type = 0; type < 8; ++type) {
+        QWpastedItem item{bytes, info};
+        int message = 0;
+        if (QWpasteAsQuestion(item, type, 1, bank, &message)) {
+            sound(item, QWtableOrder::kBigEndian);
+            if (type == 0) useBody(item.body, false);
+        }
+    }
+    QWpastedItem figure{bytes, info};
+    if (QWpasteAsFigure(figure, 1)) sound(figure, QWtableOrder::kBigEndian);
+    QWpastedItem header{bytes, info};
+    if (QWpasteAsHeader(header)) sound(header, QWtableOrder::kLittleEndian);
 }
 
 }  // namespace
@@ -68,6 +97,7 @@ int clipboardContent(const uint8_t* data, size_t size) {
             vlUnuseMemory(body);
             vlDisposeMemory(body);
             if (info[2] != 10) useBody(bytes, info[2] == 9);
+            pasteEveryWay(bytes, info);
         }
     }
     if (cb.fetch(QWclipboard::kText, 0)) {

@@ -1,7 +1,6 @@
 // A stored document read and then used as the program uses one: laid out in
 // a column, drawn, copied whole and pasted into itself, laid out and written
 // again.  What the reader let through must be safe to use.
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,9 +11,6 @@
 #include "platform/draw/QWdrawObjects.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
-#include "richtext/core/vlMemoryStream.h"
-#include "richtext/core/vlStoredReader.h"
-#include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
@@ -45,7 +41,7 @@ void draw(vlDocRef ref) {
     auto context = qwdraw::createMemoryContext(display.get());
     qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, kColumn, kRows);
     if (!bitmap) return;
-    context->selectBitmap(bitmap);
+    qwdraw::BitmapHandle first = context->selectBitmap(bitmap);
     vlGlobals* g = vlGetDocGlobals(ref);
     vlDevice device;
     vlOpenDevice(g, nullptr, context.get(), &device);
@@ -55,7 +51,7 @@ void draw(vlDocRef ref) {
     vlDisplay(ref, &device, visible, nullptr, &offset, vlDrawPlain);
     vlDisposeShape(visible);
     vlCloseDevice(g, &device);
-    context->selectBitmap(qwdraw::BitmapHandle{});
+    context->selectBitmap(first);
     qwdraw::deleteObject(bitmap);
 }
 
@@ -83,14 +79,7 @@ int documentUse(const uint8_t* data, size_t size) {
     vlMemGlobals* g = &vlMainMemGlobals;
     vlDocRef doc = nullptr, copy = nullptr;
     uint16_t raised = vlCatchErrors(g, [&] {
-        doc = vlNewDefaultDoc(&vlMainGlobals);
-        require(doc != nullptr, "no document");
-        vlMemRef source = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0);
-        if (size > 0) std::memcpy(vlUseMemory(source), data, size);
-        vlUnuseMemory(source);
-        int32_t position = 0;
-        int32_t code = vlReadDoc(doc, &position, nullptr, 0, vlMemoryReadProc, source);
-        vlDisposeMemory(source);
+        int32_t code = readStoredDocument(doc, data, size);
         if (code != 0) return;
         layOut(doc);
         draw(doc);
@@ -105,11 +94,7 @@ int documentUse(const uint8_t* data, size_t size) {
             layOut(doc);
             draw(doc);
         }
-        vlMemRef target = vlNewMemory(g, 1, 0, 512, 0);
-        int32_t at = 0;
-        code = vlWriteDoc(doc, &at, nullptr, 0, vlMemoryWriteProc, target, 0);
-        vlDisposeMemory(target);
-        require(code == 0, "a document used could not be written");
+        (void)clipboardForm(doc);
     });
     // Memory running out is an answer, not a fault.
     require(raised == 0 || raised == 256, "using a document raised an error past its frame");

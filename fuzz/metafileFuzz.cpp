@@ -24,7 +24,7 @@ void play(qwdraw::MetafileHandle h) {
     auto context = qwdraw::createMemoryContext(display.get());
     qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, kSide, kSide);
     if (!bitmap) return;
-    context->selectBitmap(bitmap);
+    qwdraw::BitmapHandle first = context->selectBitmap(bitmap);
     (void)qwdraw::playMetafile(*context, h);
     qwdraw::MetafilePicture picture;
     picture.metafile = h;
@@ -32,7 +32,7 @@ void play(qwdraw::MetafileHandle h) {
         picture.mapMode = mode;
         (void)qwdraw::playMetafilePicture(*context, picture, qwdraw::Rect{4, 4, kSide - 4, kSide - 4});
     }
-    context->selectBitmap(qwdraw::BitmapHandle{});
+    context->selectBitmap(first);
     qwdraw::deleteObject(bitmap);
 }
 

@@ -30,7 +30,7 @@ namespace qwfuzz {
 namespace {
 
 constexpr int kBlock = 128;
-constexpr int kPageWidth = 816, kPageHeight = 1056;
+constexpr int kPageWidth = 408, kPageHeight = 528;
 
 struct BankFiles {
     std::string data, index;

@@ -29,25 +29,7 @@ struct BankFiles {
     std::string data, index;
 };
 
-class Host : public QWtestHost {
-public:
-    QWqBank& bank() override { return bank_; }
-    bool openBank(const std::string& path) override { return bank_.open(path, QWbankOpen::Quiet) && bank_.loadChapterList(); }
-    void goToChapter(int position, int) override {
-        if (position >= 0) bank_.readChapter(position);
-    }
-    void updateToolBar() override {}
-    std::unique_ptr<GkMenu> loadTestMenu() override { return std::make_unique<GkMenu>(); }
-    void insertTestMenus(GkMenu&) override {}
-    void removeTestMenus(GkMenu&) override {}
-    bool closeHeaderWindow(HeaderWindow) override { return true; }
-    void reloadHeaderWindow(HeaderWindow, int) override {}
-    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
-    void refreshStrips() override {}
-
-private:
-    QWqBank bank_{nullptr};
-};
+using Host = QWwindowlessTestHost;
 
 // Every question answered yes (convert a Macintosh file, drop records, save).
 class Agreeing : public QWmessagePresenter {

@@ -1,5 +1,7 @@
 #include "resources/GkMenus.h"
 
+#include <algorithm>
+
 #include "resources/GkRealizer.h"
 #include "resources/GkRecordIO.h"
 #include "resources/GkWindow.h"
@@ -43,6 +45,11 @@ std::unique_ptr<GkObject> GkMenu::removeEntry(size_t i) {
     std::unique_ptr<GkObject> e = std::move(entries_[i]);
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     return e;
+}
+
+void GkMenu::insertEntry(size_t i, std::unique_ptr<GkObject> entry) {
+    if (!entry) return;
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(std::min(i, entries_.size())), std::move(entry));
 }
 
 void GkMenu::transfer(GkRecordIO& io) {

@@ -27,6 +27,8 @@ public:
     GkMenuItem* addItem(std::unique_ptr<GkMenuItem> item);
     GkPopupMenu* addPopup(std::unique_ptr<GkPopupMenu> popup);
     std::unique_ptr<GkObject> removeEntry(size_t i);
+    // Puts an item or popup menu at position i (at the end when i is past it).
+    void insertEntry(size_t i, std::unique_ptr<GkObject> entry);
 
     // Command numbers: the entries are numbered in stored order from first,
     // a submenu entry before its own entries; the number after the last.

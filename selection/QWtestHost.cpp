@@ -1,5 +1,6 @@
 #include "selection/QWtestHost.h"
 
+#include "bank/QWqBank.h"
 #include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/QWprogramResources.h"
@@ -30,3 +31,14 @@ void QWtestHost::makeSectionsByType(QWtest& test) {
     if (test.header().sectionCount > 1) test.resetSections();
     test.makeSectionsByType();
 }
+
+QWwindowlessTestHost::QWwindowlessTestHost() : bank_(std::make_unique<QWqBank>(nullptr)) {}
+QWwindowlessTestHost::~QWwindowlessTestHost() = default;
+
+bool QWwindowlessTestHost::openBank(const std::string& path) { return bank_->openAndCheck(path, QWbankOpen::Quiet); }
+
+void QWwindowlessTestHost::goToChapter(int position, int) {
+    if (position >= 0) bank_->readChapter(position);
+}
+
+std::unique_ptr<GkMenu> QWwindowlessTestHost::loadTestMenu() { return std::make_unique<GkMenu>(); }

@@ -77,3 +77,26 @@ public:
     // The Test menu's items changed (titles, check marks).
     virtual void testMenuChanged(GkMenu& /*testMenu*/) {}
 };
+
+// The host of a test with no windows around it (the developers' tool, the
+// fuzz targets): one bank of its own, an empty Test menu shown nowhere,
+// nothing to refresh.  openBank opens and checks the bank quietly.
+class QWwindowlessTestHost : public QWtestHost {
+public:
+    QWwindowlessTestHost();
+    ~QWwindowlessTestHost() override;
+    QWqBank& bank() override { return *bank_; }
+    bool openBank(const std::string& path) override;
+    void goToChapter(int position, int mode) override;
+    void updateToolBar() override {}
+    std::unique_ptr<GkMenu> loadTestMenu() override;
+    void insertTestMenus(GkMenu&) override {}
+    void removeTestMenus(GkMenu&) override {}
+    bool closeHeaderWindow(HeaderWindow) override { return true; }
+    void reloadHeaderWindow(HeaderWindow, int) override {}
+    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
+    void refreshStrips() override {}
+
+private:
+    std::unique_ptr<QWqBank> bank_;
+};

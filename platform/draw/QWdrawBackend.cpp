@@ -37,6 +37,13 @@ public:
         }
         return on;
     }
+    // Moves on as many pixels as next() would.
+    void skip(int64_t pixels) {
+        if (pattern_.empty() || pixels <= 0) return;
+        int64_t period = 0;
+        for (int length : pattern_) period += length;
+        for (int64_t i = pixels % period; i > 0; --i) next();
+    }
 
 private:
     const std::vector<int>& pattern_;
@@ -55,71 +62,116 @@ QRegion fromRects(std::vector<QRect>& rects) {
 
 QRgb opaque(QRgb c) { return c | 0xFF000000u; }
 
+// The pixels of a one-pixel line from a to b (without b), step by step: one
+// pixel along the longer axis each step, the other axis rounded to the
+// nearest pixel with halves going a step further, as an incremental walk draws them.
+// Any step can be had without walking the ones before it, so a line far
+// longer than the surface costs no more than the part on it.
+class LineSteps {
+public:
+    LineSteps(QPoint a, QPoint b)
+        : a_(a),
+          xMajor_(std::abs(int64_t{b.x()} - a.x()) >= std::abs(int64_t{b.y()} - a.y())),
+          sx_(a.x() < b.x() ? 1 : -1),
+          sy_(a.y() < b.y() ? 1 : -1) {
+        int64_t dx = std::abs(int64_t{b.x()} - a.x()), dy = std::abs(int64_t{b.y()} - a.y());
+        count_ = std::max(dx, dy);
+        minor_ = std::min(dx, dy);
+    }
+    int64_t count() const { return count_; }
+    QPoint at(int64_t k) const {
+        int64_t m = minorSteps(k);
+        return xMajor_ ? QPoint(int(a_.x() + sx_ * k), int(a_.y() + sy_ * m))
+                       : QPoint(int(a_.x() + sx_ * m), int(a_.y() + sy_ * k));
+    }
+    // The first and last steps whose pixels lie in limit (first > last: none).
+    std::pair<int64_t, int64_t> within(const QRect& limit) const {
+        if (count_ == 0 || limit.isEmpty()) return {1, 0};
+        const int64_t majorStart = xMajor_ ? a_.x() : a_.y(), minorStart = xMajor_ ? a_.y() : a_.x();
+        const int majorSign = xMajor_ ? sx_ : sy_, minorSign = xMajor_ ? sy_ : sx_;
+        auto steps = [](int64_t start, int sign, int64_t lo, int64_t hi) {  // offsets inside [lo, hi]
+            return sign > 0 ? std::pair{lo - start, hi - start} : std::pair{start - hi, start - lo};
+        };
+        auto [majorLo, majorHi] = xMajor_ ? steps(majorStart, majorSign, limit.left(), limit.right())
+                                          : steps(majorStart, majorSign, limit.top(), limit.bottom());
+        // Plain copies: lambdas below take them (clang 14 cannot capture a structured binding).
+        const auto minorRange = xMajor_ ? steps(minorStart, minorSign, limit.top(), limit.bottom())
+                                        : steps(minorStart, minorSign, limit.left(), limit.right());
+        const int64_t minorLo = minorRange.first, minorHi = minorRange.second;
+        int64_t first = std::max<int64_t>(0, majorLo), last = std::min(count_ - 1, majorHi);
+        if (first > last) return {1, 0};
+        // The minor offset never falls as the steps go on: search for its ends.
+        auto firstReaching = [&](int64_t lo, int64_t hi, auto reached) {
+            while (lo < hi) {
+                int64_t mid = lo + (hi - lo) / 2;
+                if (reached(minorSteps(mid))) hi = mid;
+                else lo = mid + 1;
+            }
+            return lo;
+        };
+        int64_t from = firstReaching(first, last + 1, [&](int64_t m) { return m >= minorLo; });
+        int64_t to = firstReaching(from, last + 1, [&](int64_t m) { return m > minorHi; }) - 1;
+        return {from, to};
+    }
+
+private:
+    int64_t minorSteps(int64_t k) const { return (2 * k * minor_ + count_) / (2 * count_); }
+
+    QPoint a_;
+    bool xMajor_;
+    int sx_, sy_;
+    int64_t count_ = 0, minor_ = 0;
+};
+
 }  // namespace
 
-void lineRegions(QPoint a, QPoint b, PenStyle style, QRegion* on, QRegion* off) {
+void lineRegions(QPoint a, QPoint b, PenStyle style, const QRect& limit, QRegion* on, QRegion* off) {
     *on = QRegion();
     *off = QRegion();
     if (a == b) return;
+    const LineSteps line(a, b);
+    const auto [first, last] = line.within(limit);
+    if (first > last) return;
     DashWalker walker(style);
+    walker.skip(first);
     bool styled = !dashPattern(style).empty();
     if (a.y() == b.y() || a.x() == b.x()) {
         // Axis-aligned: whole dashes at once.
-        bool horizontal = a.y() == b.y();
-        int from = horizontal ? a.x() : a.y();
-        int to = horizontal ? b.x() : b.y();
-        int step = to > from ? 1 : -1;
+        auto span = [&](int64_t from, int64_t to) {
+            QPoint p = line.at(from), q = line.at(to);
+            return QRect(std::min(p.x(), q.x()), std::min(p.y(), q.y()), std::abs(q.x() - p.x()) + 1,
+                         std::abs(q.y() - p.y()) + 1);
+        };
         if (!styled) {
-            int lo = std::min(from, to - step), hi = std::max(from, to - step);
-            *on = horizontal ? QRegion(lo, a.y(), hi - lo + 1, 1) : QRegion(a.x(), lo, 1, hi - lo + 1);
+            *on = QRegion(span(first, last));
             return;
         }
         std::vector<QRect> onRects, offRects;
-        int runStart = from;
-        bool runOn = true;
-        auto flush = [&](int end) {  // the run covers runStart .. end - step
-            int lo = std::min(runStart, end - step), hi = std::max(runStart, end - step);
-            QRect r = horizontal ? QRect(lo, a.y(), hi - lo + 1, 1) : QRect(a.x(), lo, 1, hi - lo + 1);
-            (runOn ? onRects : offRects).push_back(r);
-        };
-        for (int p = from; p != to; p += step) {
+        int64_t runStart = first;
+        bool runOn = walker.next();
+        for (int64_t k = first + 1; k <= last; ++k) {
             bool isOn = walker.next();
-            if (p == from) {
-                runOn = isOn;
-            } else if (isOn != runOn) {
-                flush(p);
-                runStart = p;
-                runOn = isOn;
-            }
+            if (isOn == runOn) continue;
+            (runOn ? onRects : offRects).push_back(span(runStart, k - 1));
+            runStart = k;
+            runOn = isOn;
         }
-        flush(to);
+        (runOn ? onRects : offRects).push_back(span(runStart, last));
         *on = fromRects(onRects);
         *off = fromRects(offRects);
         return;
     }
-    // Any other slope: Bresenham, each row's pixels merged into runs.
+    // Any other slope: each row's pixels merged into runs.
     std::vector<QRect> onRects, offRects;
-    int x = a.x(), y = a.y();
-    int dx = std::abs(b.x() - a.x()), sx = a.x() < b.x() ? 1 : -1;
-    int dy = -std::abs(b.y() - a.y()), sy = a.y() < b.y() ? 1 : -1;
-    int err = dx + dy;
-    while (!(x == b.x() && y == b.y())) {
-        bool isOn = walker.next();
-        std::vector<QRect>& list = isOn ? onRects : offRects;
-        if (!list.empty() && list.back().y() == y && (list.back().right() + 1 == x || list.back().left() - 1 == x)) {
+    for (int64_t k = first; k <= last; ++k) {
+        QPoint p = line.at(k);
+        std::vector<QRect>& list = walker.next() ? onRects : offRects;
+        if (!list.empty() && list.back().y() == p.y() &&
+            (list.back().right() + 1 == p.x() || list.back().left() - 1 == p.x())) {
             QRect& r = list.back();
-            r = r.united(QRect(x, y, 1, 1));
+            r = r.united(QRect(p, QSize(1, 1)));
         } else {
-            list.push_back(QRect(x, y, 1, 1));
-        }
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
+            list.push_back(QRect(p, QSize(1, 1)));
         }
     }
     *on = fromRects(onRects);
@@ -276,12 +328,12 @@ bool styledPen(const DevicePen& pen) { return pen.style != PenStyle::Solid && pe
 
 // A wide pen's horizontal or vertical line: a band of its width.
 QRect axisBand(QPoint a, QPoint b, int w) {
-    QRegion on, off;
-    lineRegions(a, b, PenStyle::Solid, &on, &off);
-    QRect r = on.boundingRect();
+    bool horizontal = a.y() == b.y();
+    int from = horizontal ? a.x() : a.y(), to = horizontal ? b.x() : b.y();
+    int step = to > from ? 1 : -1;  // the line stops short of b
+    int lo = std::min(from, to - step), length = std::abs(to - from);
     int before = (w - 1) / 2;
-    if (a.y() == b.y()) return QRect(r.x(), a.y() - before, r.width(), w);
-    return QRect(a.x() - before, r.y(), w, r.height());
+    return horizontal ? QRect(lo, a.y() - before, length, w) : QRect(a.x() - before, lo, w, length);
 }
 
 // A wide pen's slanted line: its outline with round ends.
@@ -298,18 +350,17 @@ QPainterPath slantedStroke(QPoint a, QPoint b, int w) {
 
 }  // namespace
 
-QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, QRegion* gaps) {
+QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, const QRect& limit, QRegion* gaps) {
     if (gaps) *gaps = QRegion();
     if (pen.style == PenStyle::Null || a == b) return QRegion();
     if (pen.width <= 1 || styledPen(pen)) {
         QRegion on, off;
-        lineRegions(a, b, pen.width <= 1 ? pen.style : PenStyle::Solid, &on, &off);
+        lineRegions(a, b, pen.width <= 1 ? pen.style : PenStyle::Solid, limit, &on, &off);
         if (gaps && pen.gap) *gaps = off;
         return on;
     }
-    if (a.y() == b.y() || a.x() == b.x()) return QRegion(axisBand(a, b, pen.width));
-    QPainterPath stroke = slantedStroke(a, b, pen.width);
-    return pathCoverage(stroke, stroke.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+    if (a.y() == b.y() || a.x() == b.x()) return QRegion(axisBand(a, b, pen.width).intersected(limit));
+    return pathCoverage(slantedStroke(a, b, pen.width), limit);
 }
 
 QRegion pathCoverage(const QPainterPath& path, const QRect& limit, int strokeWidth) {
@@ -350,7 +401,7 @@ void Backend::line(QPoint a, QPoint b, const DevicePen& pen, const QRegion& clip
     if (pen.style == PenStyle::Null) return;
     if (pen.width <= 1 || styledPen(pen)) {
         QRegion gaps;
-        fill(lineCoverage(a, b, pen, &gaps), pen.color, clip);
+        fill(lineCoverage(a, b, pen, clip.boundingRect(), &gaps), pen.color, clip);
         if (!gaps.isEmpty()) fill(gaps, *pen.gap, clip);
         return;
     }

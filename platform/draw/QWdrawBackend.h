@@ -186,7 +186,7 @@ struct ContextData {
     std::shared_ptr<detail::MetafileWriter> recorder;  // a metafile context's records
 
     // The realised font, kept while font and mapping stay the same.
-    mutable const detail::RealFont* realFont = nullptr;
+    mutable std::shared_ptr<const detail::RealFont> realFont;
     mutable LogFont realFontKey;
     mutable unsigned realFontGeneration = ~0u;
 };
@@ -217,12 +217,12 @@ std::unique_ptr<Context> makeContext(ContextKind kind, std::unique_ptr<Backend> 
 
 // Pixel helpers shared by the back ends and windows.
 void rasterScroll(QImage& image, const QRect& area, int dx, int dy);
-// A one-pixel line's pixels: those of the pen's dashes and those of the
-// gaps between them.
-void lineRegions(QPoint a, QPoint b, PenStyle style, QRegion* on, QRegion* off);
-// The pixels a one-pixel or wide line covers (as Backend::line draws it);
-// gaps receives the gaps of a styled one-pixel pen.
-QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, QRegion* gaps = nullptr);
+// A one-pixel line's pixels inside limit: those of the pen's dashes and
+// those of the gaps between them.  The cost is that of the part inside.
+void lineRegions(QPoint a, QPoint b, PenStyle style, const QRect& limit, QRegion* on, QRegion* off);
+// The pixels inside limit a one-pixel or wide line covers (as Backend::line
+// draws it); gaps receives the gaps of a styled one-pixel pen.
+QRegion lineCoverage(QPoint a, QPoint b, const DevicePen& pen, const QRect& limit, QRegion* gaps = nullptr);
 // The pixels a path covers inside limit, filled (with its fill rule) or
 // stroked with a pen of that width (0 or 1: one pixel), without antialiasing.
 QRegion pathCoverage(const QPainterPath& path, const QRect& limit, int strokeWidth = -1);

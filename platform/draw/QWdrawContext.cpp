@@ -556,7 +556,7 @@ void strokeLines(ContextData& d, const std::vector<QPoint>& pts, bool closed, co
     QRegion on, off;
     for (size_t i = 0; i < segments; ++i) {
         QRegion gaps;
-        on += lineCoverage(pts[i], pts[(i + 1) % n], pen, &gaps);
+        on += lineCoverage(pts[i], pts[(i + 1) % n], pen, clip.boundingRect(), &gaps);
         off += gaps;
     }
     d.backend->paint(on, DevicePaint{pen.color, nullptr, d.state.mix}, clip);
@@ -585,7 +585,7 @@ void drawPolygons(ContextData& d, const std::vector<std::vector<QPoint>>& polys)
             if (pen && !copyMix(d))
                 for (const auto& poly : polys)
                     for (size_t i = 0; i < poly.size(); ++i)
-                        inside -= lineCoverage(poly[i], poly[(i + 1) % poly.size()], *pen);
+                        inside -= lineCoverage(poly[i], poly[(i + 1) % poly.size()], *pen, clip.boundingRect());
             d.backend->paint(inside, brush->paint(d.state.mix), clip);
         }
     }

@@ -35,12 +35,12 @@ const RealFont* realFont(const ContextData& d) {
         lf.height = (lf.height < 0 ? -1 : 1) * std::clamp(toDeviceHeight(s, lf.height), 1, kMaxFontPixels);
     if (lf.width != 0) lf.width = std::clamp(toDeviceWidth(s, lf.width), 1, kMaxFontPixels);
     if (d.realFont && d.realFontGeneration == catalogGeneration() && std::memcmp(&lf, &d.realFontKey, sizeof lf) == 0)
-        return d.realFont;
+        return d.realFont.get();
     bool hinted = d.kind != ContextKind::Printer && d.kind != ContextKind::Recording;
     d.realFont = realizeFont(lf, hinted);
     d.realFontKey = lf;
     d.realFontGeneration = catalogGeneration();
-    return d.realFont;
+    return d.realFont.get();
 }
 
 uint8_t fontQuality(const ContextData& d) {

@@ -166,15 +166,19 @@ void RealFont::decode(std::string_view text, std::vector<TextUnit>& out) const {
     }
 }
 
-const RealFont* realizeFont(const LogFont& lf, bool hinted) {
-    static auto* cache = &qwsys::makeForProcess<std::unordered_map<std::string, std::unique_ptr<RealFont>>>();
+std::shared_ptr<const RealFont> realizeFont(const LogFont& lf, bool hinted) {
+    static auto* cache = &qwsys::makeForProcess<std::unordered_map<std::string, std::shared_ptr<RealFont>>>();
     std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
     key += hinted ? 'h' : 'u';
     key += std::to_string(catalogGeneration());
     auto found = cache->find(key);
-    if (found != cache->end()) return found->second.get();
+    if (found != cache->end()) return found->second;
+    if (cache->size() >= kKeptRealFonts) {
+        for (auto it = cache->begin(); it != cache->end();)
+            it = it->second.use_count() == 1 ? cache->erase(it) : std::next(it);
+    }
 
-    auto f = std::make_unique<RealFont>();
+    auto f = std::make_shared<RealFont>();
     const SyntheticFace* syn = nullptr;
     const CatalogFace* face = chooseFace(lf, &syn, &f->faceName);
     bool bold = lf.weight >= 600;
@@ -301,9 +305,8 @@ const RealFont* realizeFont(const LogFont& lf, bool hinted) {
         }
     }
 
-    const RealFont* result = f.get();
-    cache->emplace(std::move(key), std::move(f));
-    return result;
+    cache->emplace(std::move(key), f);
+    return f;
 }
 
 }  // namespace qwdraw::detail

@@ -6,6 +6,7 @@
 #include <QRawFont>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,7 +47,7 @@ public:
     const QRawFont& rawFont() const { return raw_; }
 
 private:
-    friend const RealFont* realizeFont(const LogFont& deviceFont, bool hinted);
+    friend std::shared_ptr<const RealFont> realizeFont(const LogFont& deviceFont, bool hinted);
     int scaleAdvance(int designAdvance) const;
     TextUnit pairUnit(char32_t code) const;
 
@@ -62,9 +63,12 @@ private:
 };
 
 // The realised font for a description whose height and width are already in
-// device pixels (height not 0).  Realised fonts are kept for the life of the
-// process; a change of synthetic faces makes new ones.
-const RealFont* realizeFont(const LogFont& deviceFont, bool hinted);
+// device pixels (height not 0).  Realised fonts are shared and kept for
+// reuse: once more than kKeptRealFonts are kept, those nothing else holds
+// go (documents from outside may ask for any number of sizes).  A change of
+// synthetic faces makes new ones.
+constexpr size_t kKeptRealFonts = 256;
+std::shared_ptr<const RealFont> realizeFont(const LogFont& deviceFont, bool hinted);
 
 // The catalog (QWdrawFont.cpp).
 struct CatalogFace {

@@ -277,9 +277,10 @@ void endBand(vlGlobals* g) {
         dc->bitBlt(band.left, band.top, band.right - band.left, band.bottom - band.top, memory, 0, 0,
                    qwdraw::rop::kSrcCopy);
     vlUnuseDeviceDC(&d);
-    memory->selectBitmap(qwdraw::BitmapHandle{});
-    qwdraw::deleteObject(vlPlatformObject<qwdraw::BitmapHandle>(g->offscreenBitmap));
+    // The context goes first: a bitmap still selected into one cannot be
+    // deleted, and would be kept for good.
     vlTakeContext(g->offscreenContext).reset();
+    qwdraw::deleteObject(vlPlatformObject<qwdraw::BitmapHandle>(g->offscreenBitmap));
     g->offscreenBitmap = nullptr;
     vlDevice& off = g->sharedDevice;
     off.context = g->offscreenSavedContext;

@@ -5,6 +5,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "dialogs/QWcolorPicker.h"
+#include "platform/gui/GkFileSelect.h"
+#include "platform/gui/GkFont.h"
+#include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/GkButtons.h"
@@ -146,6 +150,10 @@ QWdialogDriver::QWdialogDriver(QWscript& script, Output output) : script_(script
 }
 
 QWdialogDriver::~QWdialogDriver() {
+    if (choosers_) {
+        GkFileSelect::setResponder({});
+        GkFontSelect::setResponder({});
+    }
     GkNotifier::notifier().setModalHook(std::move(previousHook_));
     QWsetMessagePresenter(previousPresenter_);
 }
@@ -163,7 +171,93 @@ void QWdialogDriver::refuse(const std::string& line, const std::string& why) con
     throw QWscriptError("line " + std::to_string(script_.lineNumber()) + ": \"" + line + "\": " + why);
 }
 
+void QWdialogDriver::answerChoosers() {
+    choosers_ = true;
+    GkFileSelect::setResponder(
+        [this](const GkFileRequest& request, std::string& path) { return answerFileChooser(request.title, path); });
+    GkFontSelect::setResponder([this](GkFont& font, int) { return answerFontChooser(font); });
+}
+
+bool QWdialogDriver::answerFileChooser(const std::string& title, std::string& path) {
+    print("chooser " + QWtoolQuoted(title));
+    std::string line;
+    // The script ended: the chooser is cancelled.
+    if (!script_.next(line)) return false;
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb != "choose") refuse(line, "a file chooser is in front");
+    const size_t at = line.find("choose") + 6;
+    std::string rest = at < line.size() ? line.substr(at + 1) : std::string();
+    if (rest.empty()) refuse(line, "a path or cancel is missing");
+    if (rest == "cancel") return false;
+    path = rest;
+    return true;
+}
+
+bool QWdialogDriver::answerFontChooser(GkFont& font) {
+    print("chooser font");
+    std::string line;
+    if (!script_.next(line)) return false;
+    std::istringstream words(line);
+    std::string verb, name;
+    words >> verb >> name;
+    if (verb != "font") refuse(line, "the font chooser is in front");
+    if (name == "cancel") return false;
+    int points = 0;
+    if (!numberWord(words, points) || points < 1 || points > 1638) refuse(line, "a point size is missing");
+    int style = 0;
+    for (std::string w; words >> w;) {
+        if (w == "bold")
+            style |= GkFont::kBold;
+        else if (w == "italic")
+            style |= GkFont::kItalic;
+        else if (w == "underline")
+            style |= GkFont::kUnderline;
+        else
+            refuse(line, "no style " + w);
+    }
+    font = GkFont(name, points, style);
+    return true;
+}
+
+void QWdialogDriver::answerColorPicker(GkWindow& window) {
+    auto& picker = dynamic_cast<QWcolorPicker&>(window);
+    print("chooser color");
+    std::string line;
+    if (!script_.next(line)) {
+        gk::click(*picker.cancelButton());
+        return;
+    }
+    std::istringstream words(line);
+    std::string verb, value;
+    words >> verb >> value;
+    if (verb != "color") refuse(line, "the colour picker is in front");
+    if (value == "cancel") {
+        gk::click(*picker.cancelButton());
+        return;
+    }
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(value.c_str(), &end, 16);
+    if (value.size() != 6 || *end != 0) refuse(line, "a colour is RRGGBB");
+    // RRGGBB as written; the program's colours are 0x00BBGGRR.
+    const uint32_t colour = static_cast<uint32_t>((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
+    bool found = false;
+    for (size_t k = 0; k < QWcolorTable.size(); ++k)
+        if (QWcolorTable[k] == colour) {
+            const GkRectangle& r = picker.swatch(static_cast<int>(k));
+            picker.mouseDown(GkPoint{static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)}, 0);
+            found = true;
+        }
+    if (!found) refuse(line, "the picker has no such colour");
+    gk::click(*picker.okButton());
+}
+
 void QWdialogDriver::windowInFront(GkWindow* window) {
+    if (choosers_ && window != nullptr && dynamic_cast<QWcolorPicker*>(window) != nullptr) {
+        answerColorPicker(*window);
+        return;
+    }
     if (auto* dialog = window != nullptr ? gkCast<GkDialog>(window) : nullptr) {
         driveDialog(*dialog);
     } else if (other_) {

@@ -15,6 +15,10 @@
 //   fields                the field lines again
 // and for a message box:
 //   answer ok|cancel|yes|no
+// and, once answerChoosers() was called, for the choosers:
+//   choose PATH|cancel                         the file chooser
+//   color RRGGBB|cancel                        the colour picker
+//   font NAME PT [bold] [italic] [underline]|cancel   the font chooser
 //
 // Output lines:
 //   dialog LAYOUT "TITLE"       a dialog opens; its fields follow
@@ -26,6 +30,7 @@
 //   message ID "TEXT"           a message box, its text filled
 //   grey NAME                   the script acted on a disabled control
 //   outcome N                   the dialog closed
+//   chooser "TITLE"             a file chooser opens
 // Texts are quoted with the tool's escapes.  A line the window in front
 // cannot take stops the replay (QWscriptError, naming the line).  When the
 // script ends, a dialog still open is cancelled and a message box gets the
@@ -42,6 +47,7 @@
 #include "resources/QWmessage.h"
 
 class GkDialog;
+class GkFont;
 class GkWindow;
 
 // A script read line by line (blank lines and lines starting with "#" are
@@ -87,6 +93,9 @@ public:
     QWdialogDriver& operator=(const QWdialogDriver&) = delete;
 
     void setOtherWindow(OtherWindow handler) { other_ = std::move(handler); }
+    // The file and font choosers and the colour picker take their answers
+    // from the script too (until the driver goes).
+    void answerChoosers();
     // The field lines of a dialog as `fields` prints them.
     static std::vector<std::string> fieldLines(const GkWindow& dialog);
     // A message box's line.
@@ -102,7 +111,12 @@ private:
     [[noreturn]] void refuse(const std::string& line, const std::string& why) const;
     void print(const std::string& line) const;
 
+    void answerColorPicker(GkWindow& picker);
+    bool answerFileChooser(const std::string& title, std::string& path);
+    bool answerFontChooser(GkFont& font);
+
     QWscript& script_;
+    bool choosers_ = false;
     Output output_;
     OtherWindow other_;
     QWmessagePresenter* previousPresenter_ = nullptr;

@@ -30,27 +30,6 @@ int QWtoolFail(const std::string& message) {
     return 1;
 }
 
-std::string QWtoolQuoted(std::string_view bytes) {
-    std::string out = "\"";
-    for (unsigned char c : bytes) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\' || c == '"') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c > 126) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 bool QWtoolNumber(const std::string& text, int low, int high, int& out) {
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 using QWtoolArgs = std::vector<std::string>;
@@ -25,9 +24,6 @@ struct QWtoolCommand {
 int QWtoolUsage(const QWtoolCommand& command);
 // Prints a message to standard error prefixed with "qwtool: " and returns 1.
 int QWtoolFail(const std::string& message);
-// Bytes in double quotes as the tool prints texts: \r, \t, \\ and \" escaped,
-// other bytes outside printable ASCII as \xHH.
-std::string QWtoolQuoted(std::string_view bytes);
 // A whole argument as a decimal number in low..high.
 bool QWtoolNumber(const std::string& text, int low, int high, int& out);
 // Runs the command the first word names with the words after it (no words:

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-std::string QWtoolQuoted(const std::string& text) {
+std::string QWtoolQuoted(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '\r') {

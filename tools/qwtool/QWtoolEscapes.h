@@ -4,9 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The text in double quotes, escaped.
-std::string QWtoolQuoted(const std::string& text);
+std::string QWtoolQuoted(std::string_view text);
 // A script's typed text with its escapes replaced by their bytes; false
 // for a bad escape.
 bool QWtoolUnescape(const std::string& in, std::string* out);

@@ -13,6 +13,7 @@
 #include "resources/QWmessage.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 
 namespace {
 

@@ -32,7 +32,8 @@ struct Image {
         if (bitmap) context->selectBitmap(bitmap);
     }
     ~Image() {
-        context->selectBitmap(qwdraw::BitmapHandle{});
+        // A bitmap still selected into a context cannot be deleted.
+        context.reset();
         qwdraw::deleteObject(bitmap);
     }
     Image(const Image&) = delete;
@@ -99,10 +100,7 @@ int docRender(const QWtoolArgs& args, const QWtoolCommand& command) {
             whole.context->bitBlt(0, top, width, rows, band.context.get(), 0, 0, qwdraw::rop::kSrcCopy);
         }
         vlCloseDevice(g, &device);
-        whole.context->selectBitmap(qwdraw::BitmapHandle{});
-        bool written = qwdraw::writeBitmapPng(whole.bitmap, out);
-        whole.context->selectBitmap(whole.bitmap);
-        if (!written) return QWtoolFail(out + ": the image could not be written");
+        if (!qwdraw::writeBitmapPng(whole.bitmap, out)) return QWtoolFail(out + ": the image could not be written");
         return 0;
     });
 }

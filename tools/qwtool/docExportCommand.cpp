@@ -13,6 +13,7 @@
 #include "richtext/display/vlHtmlExport.h"
 #include "richtext/display/vlRtfExport.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 #include "tools/qwtool/docEditScript.h"
 #include "tools/qwtool/docSupport.h"
 

@@ -31,6 +31,7 @@
 #include "richtext/display/vlTextEdit.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 #include "tools/qwtool/docSupport.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Build step: compiles the readable string table into a C++ source that the
 // program links.  strgen IN OUT
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -25,6 +26,18 @@ bool unescape(const std::string& in, std::string& out) {
             case 't': out += '\t'; break;
             case 's': out += ' '; break;
             case '\\': out += '\\'; break;
+            case 'x': {
+                // Two hex digits: a byte below 0x20 (a list of small numbers).
+                const std::string hex = in.substr(i + 1, 2);
+                if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0])) ||
+                    !std::isxdigit(static_cast<unsigned char>(hex[1])))
+                    return false;
+                const int value = std::stoi(hex, nullptr, 16);
+                if (value == 0 || value >= 0x20) return false;
+                out += static_cast<char>(value);
+                i += 2;
+                break;
+            }
             default: return false;
         }
     }

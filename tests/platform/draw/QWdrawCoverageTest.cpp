@@ -175,6 +175,59 @@ TEST(Coverage, DottedPenFillsItsGapsOnlyWithAnOpaqueBackground) {
     EXPECT_EQ(opaque, "ooorrrooorrr");
 }
 
+// A line's pixels on a small surface are those of the same line drawn whole
+// on a large one, whatever part of it lies off the small one: each style,
+// slopes both ways, and a mix mode (which takes the line's pixels as a region).
+TEST(Coverage, LinesPartlyOffTheSurfaceKeepTheirPixelsAndDashes) {
+    constexpr int kBig = 400, kSmall = 40, kAt = 180;  // the small surface shows kAt .. kAt + kSmall
+    struct Line {
+        int x1, y1, x2, y2;
+    };
+    const Line lines[] = {{0, 0, 399, 397}, {399, 3, 1, 390}, {5, 200, 398, 213}, {190, 2, 207, 398},
+                          {0, 190, 399, 190}, {195, 399, 195, 0}, {10, 395, 390, 7}};
+    for (PenStyle style : {PenStyle::Solid, PenStyle::Dash, PenStyle::Dot, PenStyle::DashDot, PenStyle::DashDotDot})
+        for (int mix : {int(kR2CopyPen), int(kR2NotXorPen)})
+            for (const Line& l : lines) {
+                Canvas whole(kBig, kBig), part(kSmall, kSmall);
+                for (Canvas* c : {&whole, &part}) {
+                    if (c == &part) c->dc().setViewportOrg(-kAt, -kAt);
+                    c->dc().setROP2(mix);
+                    withPen(c->dc(), style, 1, [&] {
+                        c->dc().moveTo(l.x1, l.y1);
+                        c->dc().lineTo(l.x2, l.y2);
+                    });
+                }
+                std::vector<std::string> expected(kSmall, std::string(kSmall, '.'));
+                for (int y = 0; y < kSmall; ++y)
+                    for (int x = 0; x < kSmall; ++x)
+                        if (whole.at(kAt + x, kAt + y) != kWhite) expected[y][x] = '#';
+                EXPECT_EQ(part.marks(), expected) << "style " << int(style) << " mix " << mix << " line " << l.x1
+                                                  << "," << l.y1 << " to " << l.x2 << "," << l.y2;
+            }
+}
+
+// A line a billion pixels long costs what its part on the surface costs.
+TEST(Coverage, AnEnormousStyledLineDrawsOnlyWhatShows) {
+    constexpr int kFar = 1 << 29;
+    Canvas canvas(kW, kH);
+    Context& dc = canvas.dc();
+    for (int mix : {int(kR2CopyPen), int(kR2XorPen)}) {
+        canvas.clear(kWhite);
+        dc.setROP2(mix);
+        withPen(dc, PenStyle::Dot, 1, [&] {
+            dc.moveTo(-kFar, 5);
+            dc.lineTo(kFar, 5);
+            dc.moveTo(-kFar, -kFar + 3);
+            dc.lineTo(kFar, kFar + 3);
+        });
+        EXPECT_EQ(canvas.at(0, 3) == kWhite, canvas.at(1, 4) == kWhite) << "the dots keep their pattern along the slope";
+        int inked = 0;
+        for (const std::string& row : canvas.marks())
+            for (char c : row) inked += c == '#';
+        EXPECT_GT(inked, kW / 2) << "mix " << mix;
+    }
+}
+
 TEST(Coverage, ClipRegionAndSaveRestore) {
     Canvas canvas(kW, kH);
     Context& dc = canvas.dc();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/draw/QWdrawRecording.h"
 #include "platform/draw/QWdrawWindow.h"
 #include "richtext/core/vlGeometry.h"
@@ -153,6 +154,9 @@ TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
     vlRect band;
     vlPoint offset;
     vlBeginOffscreen(doc, &r, &band, &offset, nullptr, 0);
+    // Counted while the first band is drawn (the drawing layer keeps a few
+    // objects of its own once it has made a memory context), less its bitmap.
+    const int objects = qwdraw::liveObjectCount() - 1;
     EXPECT_EQ(band.bottom - band.top, 26) << "48000 / (24 x (600 / 8 + 1)) rows";
     EXPECT_EQ(offset.v, 0);
     EXPECT_EQ(g.currentDevice, &g.sharedDevice);
@@ -165,6 +169,7 @@ TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
         lastTop = band.top;
     }
     EXPECT_EQ(bands, 16);
+    EXPECT_EQ(qwdraw::liveObjectCount(), objects) << "every band's bitmap is gone again";
     EXPECT_EQ(countPrefix(log(), "blit "), 16);
     EXPECT_EQ(log()[1], "blit 0,0,600,26 from 0,0,600,26 rop 0x00CC0020") << "after the erase of the band";
     EXPECT_EQ(g.currentDevice, &doc->device);

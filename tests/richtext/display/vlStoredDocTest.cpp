@@ -15,7 +15,15 @@
 #include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlVellumText.h"
+#include "platform/draw/QWdrawBitmap.h"
+#include "platform/draw/QWdrawContext.h"
+#include "platform/draw/QWdrawObjects.h"
 #include "platform/system/QWsysFile.h"
+#include "richtext/core/vlGeometry.h"
+#include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlDevice.h"
+#include "richtext/display/vlDisplay.h"
+#include "richtext/display/vlShape.h"
 #include "tests/richtext/core/vlStoredStreams.h"
 #include "tests/support/QWtestSupport.h"
 #include "vlEngineFixture.h"
@@ -619,6 +627,59 @@ TEST_F(StoredDocTest, RunsBeforeTheTextLeaveNoEmptyRunAndWriteBackAsRead) {
         Bytes once = write(doc);
         EXPECT_EQ(write(read(once)), once) << "write, read, write keeps the bytes";
     }
+}
+
+// Measures a stream gives are outside input: read back they lie within the
+// range layout adds and multiplies safely, and the document lays out and
+// draws (the sanitizers watch every sum).
+TEST_F(StoredDocTest, ExtremeStoredMeasuresAreClampedAndLayOutAndDraw) {
+    vlDocRef source = newDoc();
+    insert(source, "A line as tall as a page\rand the next paragraph\r");
+    {
+        vlUsing<vlDoc> d(source);
+        d->storedScroll = vlPoint{INT32_MIN, INT32_MIN};
+        vlUsing<vlParInfo> pars(d->pars);
+        vlParInfo& p = pars[0];
+        p.leftIndent = p.firstIndent = INT32_MAX;
+        p.rightIndent = INT32_MIN;
+        p.lineSpacing = 0x20000;   // double
+        p.lineValues[1] = 40000;   // the least line height, in device units
+        p.spaceBefore = INT32_MAX;
+        p.items[0].tab.position = INT32_MIN;
+        p.itemCount = 1;
+    }
+    vlDocRef doc = read(write(source));
+    {
+        vlUsing<vlDoc> d(doc);
+        EXPECT_EQ(d->scroll.v, -vlMaxStoredMeasure);
+        vlUsing<vlParInfo> pars(d->pars);
+        EXPECT_EQ(pars[0].leftIndent, vlMaxStoredMeasure);
+        EXPECT_EQ(pars[0].rightIndent, -vlMaxStoredMeasure);
+        EXPECT_EQ(pars[0].items[0].tab.position, -vlMaxStoredMeasure);
+        EXPECT_EQ(pars[0].lineValues[1], 40000) << "measures in range are kept";
+    }
+    {
+        vlUsing<vlDoc> d(doc);
+        vlRect column{0, 0, vlUnlimited, 400};
+        vlSetShapeRect(d->page, &column);
+        vlLayoutAll(d.get());
+    }
+    auto display = qwdraw::createDisplayContext();
+    auto context = qwdraw::createMemoryContext(display.get());
+    qwdraw::BitmapHandle bitmap = qwdraw::createCompatibleBitmap(*display, 400, 300);
+    ASSERT_TRUE(bitmap);
+    qwdraw::BitmapHandle first = context->selectBitmap(bitmap);
+    vlDevice device;
+    vlOpenDevice(&g, nullptr, context.get(), &device);
+    vlRect area{0, 0, 300, 400};
+    vlShape visible = vlNewShape(&mem, &area);
+    vlDisplay(doc, &device, visible, nullptr, nullptr, vlDrawPlain);
+    vlDisposeShape(visible);
+    vlCloseDevice(&g, &device);
+    context->selectBitmap(first);
+    EXPECT_TRUE(qwdraw::deleteObject(bitmap));
+    Bytes once = write(doc);
+    EXPECT_EQ(write(read(once)), once) << "clamped once, written back as read";
 }
 
 TEST_F(StoredDocTest, OldStyleRecordsOf190BytesAreReadAsTheirOwnVersion) {

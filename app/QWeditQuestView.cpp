@@ -1,0 +1,572 @@
+#include "app/QWeditQuestView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/QWAppView.h"
+#include "bank/QWbankRecords.h"
+#include "bank/QWqBank.h"
+#include "content/QWclipboard.h"
+#include "content/QWitemView.h"
+#include "content/QWpastedItem.h"
+#include "content/QWquestion.h"
+#include "content/QWvalidationMessage.h"
+#include "platform/gui/GkFont.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkMenus.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWmessage.h"
+#include "resources/QWprogramResources.h"
+#include "resources/QWstringTable.h"
+#include "richtext/core/vlGlobals.h"
+#include "selection/QWtest.h"
+
+GK_DEFINE_CLASS(QWeditQuestView, QWeditView)
+
+namespace {
+
+constexpr int kStrFirstTypeName = 333;
+constexpr int kStrDeleteQuestion = 161;
+constexpr int kStrGoToQuestion = 165;
+constexpr int kMsgCantScramble = 167;
+constexpr int kLastQuestion = 400;
+constexpr int kChoiceColumnsMenu = 7;
+constexpr int kMatchingLayoutMenu = 9;
+constexpr int kAddChoicePosition = 21;
+constexpr int kGoToPosition = 22;
+constexpr int kDeletePosition = 23;
+constexpr int kMaxChoiceElements = 18;
+constexpr int kMaxMatchingElements = 55;
+// The matching question's left items are its elements 1-26.
+constexpr int kMaxLeftItems = 26;
+
+std::string str(int id) { return std::string(QWgetString(id)); }
+
+
+// "a" to "z", then "A" on.
+char listLetter(size_t i) { return i < 26 ? static_cast<char>('a' + i) : static_cast<char>('A' + (i - 26)); }
+
+std::vector<std::string> namedEntries(const std::vector<std::string>& names) {
+    std::vector<std::string> entries{" "};
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back(std::string(1, listLetter(i)) + ") " + names[i]);
+    return entries;
+}
+
+}  // namespace
+
+QWeditQuestView::QWeditQuestView() = default;
+
+QWeditQuestView::QWeditQuestView(GkMdiAppView& frame, QWAppView& app, int kind)
+    : QWeditView(frame, app, kStripHeight, kind) {
+    buildStrip();
+    createNavigationButtons(6);
+    createEditButtons(kGoTo, this);
+    if (GkBitMapButton* last = button(kSubscript)) {
+        const GkRectangle f = gk::frame(*last);
+        gk::move(*typeName_, f.right + 30, f.top + 5);
+    }
+    createInsetBox();
+    fillKeyWordCombo();
+    fillDifficultyCombo();
+    fillFigureCombo();
+    fillScrambleCombo();
+    gk::select(*keyWord_, 0);
+    gk::select(*difficulty_, 0);
+    updateTitle();
+    updateInTestBox();
+}
+
+QWeditQuestView::~QWeditQuestView() = default;
+
+void QWeditQuestView::buildStrip() {
+    // Row 1: the three labelled combos; row 2: Scramble and In Test.
+    int x = 2;
+    addTextBox("", "Key Word:", GkRectangle::fromSize(x, 5, 60, 18), GkTextBox::kRight);
+    x += 62;
+    keyWord_ = addComboBox("keyword", GkRectangle::fromSize(x, 2, 98, 22), GkMember(&QWeditQuestView::stripCommand));
+    x += 100;
+    addTextBox("", "Difficulty:", GkRectangle::fromSize(x, 5, 60, 18), GkTextBox::kRight);
+    x += 62;
+    difficulty_ =
+        addComboBox("difficulty", GkRectangle::fromSize(x, 2, 98, 22), GkMember(&QWeditQuestView::stripCommand));
+    x += 100;
+    GkTextBox* figureLabel = addTextBox("", "Figure:", GkRectangle::fromSize(x, 5, 45, 18), GkTextBox::kRight);
+    x += 47;
+    figure_ = addComboBox("figure", GkRectangle::fromSize(x, 2, 108, 22), GkMember(&QWeditQuestView::stripCommand));
+    scrambleLabel_ = addTextBox("", "Scramble:", GkRectangle::fromSize(3, 25, 69, 20), GkTextBox::kRight);
+    scramble_ = addComboBox("scramble", GkRectangle::fromSize(75, 21, 96, 22), GkMember(&QWeditQuestView::stripCommand));
+    const GkRectangle figureFrame = gk::frame(*figureLabel);
+    inTest_ = addCheckBox("intest", "In Test", GkRectangle::fromSize(figureFrame.left, figureFrame.bottom + 5, 250, 19),
+                          GkMember(&QWeditQuestView::inTestCommand));
+    typeName_ = addTextBox("", "", GkRectangle::fromSize(0, 0, 100, 20), GkTextBox::kLeft);
+    gk::setFont(*typeName_, GkFont("MS Sans Serif", 9));
+}
+
+// ---- the combos ----
+
+void QWeditQuestView::fillKeyWordCombo() {
+    const int keep = gk::selection(*keyWord_);
+    gk::setEntries(*keyWord_, namedEntries(bank().keyWords));
+    const int shown = itemNumber() > 0 ? bank().questionEntry(itemNumber()).keyWord : std::max(keep, 0);
+    gk::select(*keyWord_, shown < gk::entryCount(*keyWord_) ? shown : 0);
+}
+
+void QWeditQuestView::fillDifficultyCombo() {
+    const int keep = gk::selection(*difficulty_);
+    gk::setEntries(*difficulty_, namedEntries(bank().difficultyNames));
+    const int shown = itemNumber() > 0 ? bank().questionEntry(itemNumber()).difficulty : std::max(keep, 0);
+    gk::select(*difficulty_, shown < gk::entryCount(*difficulty_) ? shown : 0);
+}
+
+void QWeditQuestView::fillFigureCombo() {
+    const int keep = gk::selection(*figure_);
+    std::vector<std::string> entries{" "};
+    for (const QWfigureEntry& f : bank().figures) {
+        const int label = QWqBank::figureLabel(f.number);
+        std::string entry(1, static_cast<char>(label & 0xFF));
+        entry += f.strongLink != 0 ? "]" : ")";
+        entry += " ";
+        entry += std::string(f.title.view());
+        entries.push_back(entry);
+    }
+    gk::setEntries(*figure_, entries);
+    gk::select(*figure_, keep >= 0 && keep < static_cast<int>(entries.size()) ? keep : 0);
+}
+
+void QWeditQuestView::fillScrambleCombo() {
+    const int keep = gk::selection(*scramble_);
+    std::vector<std::string> entries{"no Choices"};
+    const bool numbers = bank().header.layout.mcNumberLabels != 0;
+    for (int last = 2; last <= 15; ++last) {
+        if (numbers)
+            entries.push_back("1 thru " + std::to_string(last));
+        else
+            entries.push_back(std::string("A thru ") + static_cast<char>('A' + last - 1));
+    }
+    gk::setEntries(*scramble_, entries);
+    gk::select(*scramble_, std::max(keep, 0));
+}
+
+int QWeditQuestView::figurePosition(int figureNumber) const {
+    if (figureNumber < 1 || figureNumber > kMaxFigureNumber) return -1;
+    return bank().figurePosition[figureNumber];
+}
+
+int QWeditQuestView::figureIndexOf(int figureNumber) const {
+    const int position = figurePosition(figureNumber);
+    return position >= 0 ? position + 1 : 0;
+}
+
+int QWeditQuestView::figureNumberAt(int index) const {
+    if (index <= 0 || index > static_cast<int>(bank().figures.size())) return 0;
+    return bank().figures[static_cast<size_t>(index - 1)].number;
+}
+
+int QWeditQuestView::scrambleIndexOf(int count) { return count >= 2 ? count - 1 : 0; }
+
+int QWeditQuestView::scrambleCountAt(int index) { return index >= 1 ? index + 1 : 0; }
+
+bool QWeditQuestView::stripMatchesEntry() const {
+    const QWquestionEntry& e = bank().questionEntry(itemNumber());
+    return gk::selection(*keyWord_) == e.keyWord && gk::selection(*difficulty_) == e.difficulty &&
+           figureNumberAt(gk::selection(*figure_)) == e.figure &&
+           scrambleCountAt(gk::selection(*scramble_)) == scrambleCountAt(scrambleIndexOf(e.scramble));
+}
+
+bool QWeditQuestView::figureInTest(int figureNumber) const {
+    QWtest* t = test();
+    if (t == nullptr || figureNumber < 1 || figureNumber > kMaxFigureNumber) return false;
+    return (t->figureSections[static_cast<size_t>(figureNumber)] & (1u << t->header().currentSection)) != 0;
+}
+
+void QWeditQuestView::updateInTestBox() {
+    QWtest* t = test();
+    gk::enable(*inTest_, t != nullptr);
+    const int position = itemNumber() > 0 ? bank().questionPosition[itemNumber()] : -1;
+    const bool selected = t != nullptr && position >= 0 && t->isSelected(position, bank().currentChapterId());
+    gk::setChecked(*inTest_, selected ? 1 : 0);
+}
+
+// ---- enabling ----
+
+void QWeditQuestView::updateNavigation(int n, bool enable) {
+    const std::vector<QWquestionEntry>& qs = bank().questions;
+    const int first = qs.empty() ? bank().newQuestion.number : qs.front().number;
+    const int last = qs.empty() ? bank().newQuestion.number : qs.back().number;
+    auto set = [&](int i, bool on) {
+        if (GkBitMapButton* b = button(i)) gk::enable(*b, on);
+    };
+    if (enable) set(kSave, true);
+    set(kNext, n <= 399);
+    set(kPrevious, n != 1);
+    set(kFirst, n != first);
+    set(kLast, n != last);
+    set(kGoTo, true);
+    if (enable) {
+        gk::enable(*keyWord_);
+        gk::enable(*difficulty_);
+        gk::enable(*figure_);
+    }
+}
+
+void QWeditQuestView::disableControls() {
+    for (int i = kFirst; i <= kGoTo; ++i)
+        if (GkBitMapButton* b = button(i)) gk::enable(*b, false);
+    gk::enable(*keyWord_, false);
+    gk::enable(*difficulty_, false);
+    gk::enable(*figure_, false);
+    enableToolButtons(true);
+}
+
+// ---- navigation ----
+
+void QWeditQuestView::buttonClicked(int b) {
+    if (b > kLast)
+        QWeditView::buttonClicked(b);
+    else
+        navigate(b, kLastQuestion, true);
+}
+
+bool QWeditQuestView::loadItem(int n) {
+    QWqBank& b = bank();
+    const std::vector<QWquestionEntry>& qs = b.questions;
+    const int chapter = b.currentChapterId();
+    int number = n;
+    if (n == 0) number = qs.empty() ? b.newQuestion.number : qs.front().number;
+    if (n == -1) number = qs.empty() ? b.newQuestion.number : qs.back().number;
+    const bool relayout = n == -2 && question() != nullptr;
+    if (n <= -2) {
+        number = itemNumber();
+        if (!relayout) setItemNumber(-1);
+    }
+    if (number < 1 || number > kLastQuestion) number = 1;
+    if (!relayout && number == itemNumber() && chapter == loadedChapter()) return false;
+    cancelKeyRepeat();
+    if (wholeQuestionMode()) setWholeQuestionMode(false);
+    setItemNumber(number);
+    setLoadedChapter(chapter);
+    if (relayout) {
+        page().relayout();
+    } else {
+        // A question that cannot be read was reported; a new one shows.
+        if (!page().show(QWeditPage::ItemKind::Question, number)) b.resetQuestionIndex(number);
+        updateNavigation(number, false);
+        updateInTestBox();
+        const QWquestionEntry& e = b.questionEntry(number);
+        loadedType_ = question() != nullptr ? question()->type() : e.type;
+        gk::select(*keyWord_, e.keyWord < gk::entryCount(*keyWord_) ? e.keyWord : 0);
+        gk::select(*difficulty_, e.difficulty < gk::entryCount(*difficulty_) ? e.difficulty : 0);
+        gk::select(*figure_, figureIndexOf(e.figure));
+        const bool choices = loadedType_ == kTypeMultipleChoice;
+        gk::show(*scramble_, choices);
+        gk::show(*scrambleLabel_, choices);
+        gk::select(*scramble_, scrambleIndexOf(e.scramble));
+        gk::setText(*typeName_, str(kStrFirstTypeName + std::min<int>(loadedType_, 7)));
+    }
+    updateTitle();
+    if (n != -4) startActivationTimer();
+    return true;
+}
+
+// ---- saving ----
+
+bool QWeditQuestView::checkSave(int mode) {
+    QWquestion* q = question();
+    if (q == nullptr || itemNumber() < 1) return true;
+    QWqBank& b = bank();
+    const QWquestionEntry entry = b.questionEntry(itemNumber());
+    bool changed = q->modified() || q->layoutOption() != entry.layout;
+    // Edits shown for another chapter are not this chapter's to store.
+    if (b.currentChapterId() != loadedChapter()) return true;
+    int keyWord = gk::selection(*keyWord_), difficulty = gk::selection(*difficulty_);
+    int figure = figureNumberAt(gk::selection(*figure_));
+    int scramble = scrambleCountAt(gk::selection(*scramble_));
+    const int oldFigure = entry.figure;
+    const int oldFigurePosition = figurePosition(oldFigure);
+    int oldFigureQuestions = 0;
+    if (keyWord != entry.keyWord) changed = true; else keyWord = -1;
+    if (difficulty != entry.difficulty) changed = true; else difficulty = -1;
+    const bool figureChanged = figure != entry.figure;
+    if (figureChanged) {
+        changed = true;
+        if (test() != nullptr && oldFigure > 0) oldFigureQuestions = test()->countFigureQuestionsInSection(oldFigure, nullptr);
+    } else {
+        figure = -1;
+    }
+    if (scramble != scrambleCountAt(scrambleIndexOf(entry.scramble))) changed = true; else scramble = -1;
+    if (!changed) return true;
+    if (mode == kAsk || mode == kAskAndReload) {
+        const int answer = askSave(kWordQuestion);
+        if (answer == 0) return false;
+        if (answer == 2) {
+            loadItem(mode == kAsk ? -5 : -4);
+            return true;
+        }
+    }
+    const int16_t result = q->validate(static_cast<int8_t>(scrambleCountAt(gk::selection(*scramble_))));
+    if (result != 0) {
+        const QWvalidationMessage m = QWvalidationMessageOf(*q, result);
+        QWshowMessage(m.stringId, {m.params[0], m.params[1], m.params[2], m.params[3]}, QWbuttons::Ok, QWicon::Stop);
+        return false;
+    }
+    const bool isNew = b.questionPosition[itemNumber()] < 0;
+    if (!q->storeQuestion(static_cast<int8_t>(keyWord), static_cast<int8_t>(difficulty), static_cast<int8_t>(figure),
+                          static_cast<int8_t>(scramble)))
+        return false;
+    QWtest* t = test();
+    const int shownFigure = figureNumberAt(gk::selection(*figure_));
+    const int position = b.questionPosition[itemNumber()];
+    if (isNew) {
+        if (t != nullptr && position >= 0) {
+            const int fPosition = figurePosition(shownFigure);
+            const bool strong = fPosition >= 0 && b.figures[static_cast<size_t>(fPosition)].strongLink != 0;
+            if (shownFigure == 0) {
+                if (inTest_->checked()) t->toggleQuestion(position, QWtest::Refresh::Views, nullptr);
+            } else if (strong) {
+                if (figureInTest(shownFigure)) t->toggleFigureGroup(fPosition, position, nullptr);
+                t->toggleFigureGroup(fPosition, position, nullptr);
+            } else if (inTest_->checked()) {
+                t->toggleFigureGroup(fPosition, position, nullptr);
+            }
+        }
+        app().chapterChanged();
+    } else {
+        if (q->type() != loadedType_) {
+            // Storing the body moved the chapter's count from the old type to
+            // the new one: the index record was replaced.
+            loadedType_ = q->type();
+            app().chapterChanged();
+        }
+        if (t != nullptr && figureChanged && position >= 0) {
+            if (t->isSelected(position, b.currentChapterId())) {
+                const bool oldInTest = figureInTest(oldFigure);
+                const bool oldStrong =
+                    oldFigurePosition >= 0 && oldFigurePosition < static_cast<int>(b.figures.size()) &&
+                    b.figures[static_cast<size_t>(oldFigurePosition)].strongLink != 0;
+                if (oldFigure > 0 && oldInTest && (oldStrong || oldFigureQuestions == 1))
+                    t->toggleFigureGroup(oldFigurePosition, position, nullptr);
+                else
+                    t->toggleQuestion(position, QWtest::Refresh::None, nullptr);
+            }
+            const int fPosition = figurePosition(shownFigure);
+            const bool strong = fPosition >= 0 && b.figures[static_cast<size_t>(fPosition)].strongLink != 0;
+            if (shownFigure > 0 && (inTest_->checked() || (figureInTest(shownFigure) && strong)))
+                t->toggleFigureGroup(fPosition, position, nullptr);
+            else if (shownFigure == 0 && inTest_->checked() && !t->isSelected(position, b.currentChapterId()))
+                t->toggleQuestion(position, QWtest::Refresh::Views, nullptr);
+        }
+    }
+    if (figureChanged && t != nullptr && position >= 0) t->updateFigureAfterEdit(position);
+    updateInTestBox();
+    return true;
+}
+
+void QWeditQuestView::inTestClicked() {
+    QWtest* t = test();
+    QWquestion* q = question();
+    const int position = itemNumber() > 0 ? bank().questionPosition[itemNumber()] : -1;
+    if (t != nullptr && q != nullptr && position >= 0 && stripMatchesEntry() && !q->modified()) {
+        const int f = bank().questionEntry(itemNumber()).figure;
+        if (f > 0 && figurePosition(f) >= 0)
+            t->toggleFigureGroup(figurePosition(f), position, nullptr);
+        else
+            t->toggleQuestion(position, QWtest::Refresh::Views, nullptr);
+        updateInTestBox();
+    }
+}
+
+bool QWeditQuestView::stripCommand(GkObject*) {
+    enableToolButtons(false);
+    return true;
+}
+
+bool QWeditQuestView::inTestCommand(GkObject*) {
+    inTestClicked();
+    return true;
+}
+
+// ---- the Question menu ----
+
+void QWeditQuestView::changeType(int type) {
+    QWqBank& b = bank();
+    QWquestion* q = question();
+    b.setDefaultQuestionType(type);
+    const int shown = q != nullptr ? q->type() : -1;
+    const bool stored = itemNumber() > 0 && b.questionPosition[itemNumber()] >= 0;
+    if (q != nullptr && shown <= kTypeIdentification && shown != type && stored) {
+        b.questionEntry(itemNumber()).type = static_cast<uint8_t>(type);
+        q->setType(static_cast<uint8_t>(type));
+        q->setModified(true);
+        gk::setText(*typeName_, str(kStrFirstTypeName + type));
+        return;
+    }
+    loadItem(-5);
+}
+
+void QWeditQuestView::setChoiceColumns(int position) {
+    QWquestion* q = question();
+    if (q == nullptr) return;
+    q->setLayoutOption(static_cast<uint8_t>(position));
+    bank().setDefaultChoiceColumns(position);
+    loadItem(-2);
+}
+
+void QWeditQuestView::setMatchingLayout(int position) {
+    QWquestion* q = question();
+    if (q == nullptr) return;
+    q->setLayoutOption(static_cast<uint8_t>(position - 1));
+    bank().setDefaultMatchingLayout(position - 1);
+    loadItem(-2);
+}
+
+void QWeditQuestView::addChoice() {
+    QWquestion* q = question();
+    if (q == nullptr) return;
+    // A matching question's left column holds at most 26 items.
+    if (q->type() == kTypeMatchingQuestion && q->lastLeftPosition() >= kMaxLeftItems) return;
+    q->addChoice();
+    loadItem(-2);
+}
+
+void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
+    QWquestion* q = question();
+    const int shown = q != nullptr ? q->type() : -1;
+    const bool fresh = q != nullptr && q->isNew() && !q->modified();
+    auto set = [&](size_t position, bool enabled, GkMember member = GkMember()) {
+        if (GkMenuItem* item = menu.item(position)) {
+            item->setDisabled(!enabled);
+            if (member) {
+                item->setClient(this);
+                item->callback().set(member);
+            }
+        }
+    };
+    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
+        const int type = p == 8 ? kTypeMatchingQuestion : static_cast<int>(p);
+        set(p, (p <= 4 && shown < kTypeTrueFalse) || fresh, GkMember(&QWeditQuestView::typeCommand));
+        if (GkMenuItem* item = menu.item(p)) item->setChecked(type == shown);
+    }
+    if (GkPopupMenu* columns = menu.popup(kChoiceColumnsMenu)) {
+        for (size_t i = 0; i < columns->entryCount(); ++i)
+            if (GkMenuItem* item = columns->item(i)) {
+                item->setClient(this);
+                item->callback().set(GkMember(&QWeditQuestView::columnsCommand));
+                item->setDisabled(shown != kTypeMultipleChoice);
+            }
+    }
+    if (GkPopupMenu* layouts = menu.popup(kMatchingLayoutMenu)) {
+        for (size_t i = 1; i <= 5 && i < layouts->entryCount(); ++i)
+            if (GkMenuItem* item = layouts->item(i)) {
+                item->setClient(this);
+                item->callback().set(GkMember(&QWeditQuestView::layoutCommand));
+                item->setDisabled(shown != kTypeMatchingQuestion);
+            }
+    }
+    enableTextItems(menu);
+    set(14, true);
+    const int elements = q != nullptr ? q->elementCount() : 0;
+    set(kAddChoicePosition,
+        (shown == kTypeMultipleChoice && elements < kMaxChoiceElements) ||
+            (shown == kTypeMatchingQuestion && elements < kMaxMatchingElements && q->lastLeftPosition() < kMaxLeftItems),
+        GkMember(&QWeditQuestView::addChoiceCommand));
+    if (GkMenuItem* item = menu.item(kGoToPosition)) {
+        item->setText(str(kStrGoToQuestion));
+        item->setDisabled(bank().questions.size() <= 1);
+    }
+    bindDeleteItem(menu, kStrDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
+}
+
+bool QWeditQuestView::typeCommand(GkObject* sender) {
+    GkMenu* bar = app().menuBar();
+    GkPopupMenu* menu = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
+    for (size_t p = 0; menu != nullptr && p < menu->entryCount(); ++p)
+        if (menu->entry(p) == sender) changeType(p == 8 ? kTypeMatchingQuestion : static_cast<int>(p));
+    return true;
+}
+
+bool QWeditQuestView::columnsCommand(GkObject* sender) {
+    GkMenu* bar = app().menuBar();
+    GkPopupMenu* menu = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
+    GkPopupMenu* columns = menu != nullptr ? menu->popup(kChoiceColumnsMenu) : nullptr;
+    for (size_t p = 0; columns != nullptr && p < columns->entryCount(); ++p)
+        if (columns->entry(p) == sender) setChoiceColumns(static_cast<int>(p) + 1);
+    return true;
+}
+
+bool QWeditQuestView::layoutCommand(GkObject* sender) {
+    GkMenu* bar = app().menuBar();
+    GkPopupMenu* menu = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
+    GkPopupMenu* layouts = menu != nullptr ? menu->popup(kMatchingLayoutMenu) : nullptr;
+    for (size_t p = 0; layouts != nullptr && p < layouts->entryCount(); ++p)
+        if (layouts->entry(p) == sender) setMatchingLayout(static_cast<int>(p));
+    return true;
+}
+
+bool QWeditQuestView::addChoiceCommand(GkObject*) {
+    addChoice();
+    return true;
+}
+
+// ---- whole questions ----
+
+void QWeditQuestView::deleteItem() {
+    const std::string word = str(kWordQuestion);
+    if (QWshowMessage(157, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    cancelKeyRepeat();
+    app().deleteQuestionOrFigure(0, itemNumber(), 1);
+}
+
+void QWeditQuestView::cutItem() {
+    if (!confirmDelete(kWordQuestion)) return;
+    copyItem();
+    cancelKeyRepeat();
+    app().deleteQuestionOrFigure(0, itemNumber(), 1);
+}
+
+void QWeditQuestView::copyItem() {
+    if (!confirmCopy(kWordQuestion)) return;
+    QWqBank& b = bank();
+    vlMemRef body = nullptr;
+    QWquestionIndex record;
+    if (!b.readQuestionData(itemNumber(), body, record) || body == nullptr) return;
+    QWquestionInfo info = QWnewItemInfo(record.elementCount, record.type, record.blockCount, b.header.created);
+    info[3] = record.keyWord;
+    info[4] = record.difficulty;
+    info[5] = record.layout;
+    info[6] = record.scramble;
+    QWclipboard::instance().putQuestion(body, info);
+}
+
+void QWeditQuestView::pasteItem() {
+    QWqBank& b = bank();
+    QWpastedItem item;
+    vlMemRef body = QWclipboard::instance().getQuestion(&item.info);
+    if (body == nullptr) return;
+    item.body = QWmemoryBytes(body);
+    vlDisposeMemory(body);
+    int message = 0;
+    if (!QWpasteAsQuestion(item, questionType(), static_cast<int16_t>(b.currentChapterId()), b, &message)) {
+        if (message != 0) QWshowMessage(message);
+        return;
+    }
+    QWquestionIndex record;
+    record.elementCount = item.entryCount;
+    record.keyWord = item.keyWord;
+    record.difficulty = item.difficulty;
+    record.type = item.type;
+    record.layout = item.layout;
+    record.figure = 0;
+    record.scramble = item.scramble;
+    record.blockCount = item.blockCount;
+    vlMemRef data = QWnewMemoryBytes(item.body);
+    const bool stored = data != nullptr && b.addQuestionData(itemNumber(), data, record);
+    vlDisposeMemoryIfAny(data);
+    if (!stored) return;
+    // The chapter record takes the count the new item added.
+    static_cast<void>(b.adjustChapterCounts(record.type, 0));
+    b.readChapter(kCurrentChapter);
+    app().chapterChanged();
+    loadItem(-6);
+}

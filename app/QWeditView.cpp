@@ -1,0 +1,853 @@
+#include "app/QWeditView.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/QWAppView.h"
+#include "bank/QWqBank.h"
+#include "content/QWVellumView.h"
+#include "content/QWclipboard.h"
+#include "content/QWgraphicView.h"
+#include "content/QWqElement.h"
+#include "content/QWqItem.h"
+#include "content/QWquestion.h"
+#include "content/QWvlInsetBox.h"
+#include "platform/gui/GkFont.h"
+#include "platform/gui/GkFontSelect.h"
+#include "platform/gui/GkKeys.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkTextControls.h"
+#include "resources/GkMenus.h"
+#include "resources/QWmessage.h"
+#include "resources/QWprogramResources.h"
+#include "resources/QWstringTable.h"
+#include "selection/QWtest.h"
+
+GK_DEFINE_CLASS(QWeditView, GkMdiView)
+
+namespace {
+
+constexpr int kMsgSave = 144;
+constexpr int kStrChangesTo = 145;
+constexpr int kMsgDelete = 157;
+constexpr int kMsgCopy = 158;
+constexpr int kMsgWholeItemPaste = 159;
+constexpr int kStrQuestionTitle = 321;
+constexpr int kStrFigureTitle = 326;
+constexpr int kStrPageHeaderTitle = 273;
+constexpr int kStrSectionHeaderTitle = 274;
+constexpr int kStrAnswerSheetTitle = 275;
+constexpr int kStrCantUndo = 528;
+constexpr int kStrRedoBase = 543;
+constexpr int kStrSizeList = 578;
+constexpr int kStrFirstBitmap = 592;
+constexpr uint16_t kMdiStyle = 152;
+constexpr int kButtonGap = 2;
+
+// The Edit menu's command numbers and the Question menu's submenus.
+constexpr int32_t kEditUndo = 101;
+constexpr int32_t kEditCut = 103;
+constexpr int32_t kEditCopy = 104;
+constexpr int32_t kEditPaste = 105;
+constexpr int32_t kEditClear = 106;
+constexpr int32_t kEditSelectAll = 107;
+constexpr int kMenuColumns = 7;
+constexpr int kMenuMatchingLayout = 9;
+constexpr int kMenuFont = 11;
+constexpr int kMenuSize = 12;
+constexpr int kMenuStyle = 13;
+constexpr int kMenuUnderline = 3;
+constexpr int kMenuAlign = 14;
+constexpr int kMenuTextColor = 15;
+constexpr size_t kMenuDeletePosition = 23;
+
+// Style menu position to the style bits it sets.
+uint32_t styleBits(int position) {
+    switch (position) {
+        case 1: return 1;
+        case 2: return 2;
+        case 4: return 0x80000;
+        case 5: return 2048;
+        case 6: return 4096;
+        case 7: return 8192;
+        case 9: return 0x20000;
+        case 10: return 0x8000;
+        case 11: return 0x10000;
+        case 20: return 4;
+        case 21: return 0x40000;
+        case 23: return 256;
+        case 24: return 128;
+        case 25: return 512;
+        default: return 0;
+    }
+}
+
+std::string str(int id) { return std::string(QWgetString(id)); }
+
+}  // namespace
+
+// The editing page as the window's item views reach it: what a window
+// around the page does (stepping, keys beside pictures, the tool buttons,
+// loading, the whole item) goes to the editor.
+class QWeditView::Page : public QWeditPage {
+public:
+    Page(QWeditView& editor, const GkRectangle& frame)
+        : QWeditPage(editor, frame, editor.bank(), editor.app()), editor_(editor) {}
+
+    void saveAndStep(bool previous) override { editor_.saveAndStep(previous); }
+    bool handleKey(int code, int character) override { return editor_.typeBesidePicture(code, character); }
+    void enableToolButtons(bool disableAll) override { editor_.enableToolButtons(disableAll); }
+    bool loadItem(int n) override { return editor_.loadItem(n); }
+    void cutItem() override { editor_.cutItem(); }
+    void copyItem() override { editor_.copyItem(); }
+    void deleteItem() override { editor_.deleteItem(); }
+    bool paste() override { return editor_.pasteIntoItem(); }
+    void removeItem(int element, int item) override {
+        editor_.cancelKeyRepeat();
+        QWeditPage::removeItem(element, item);
+        editor_.removedItem();
+    }
+    void setWholeQuestionMode(bool on) override {
+        QWeditPage::setWholeQuestionMode(on);
+        editor_.enableToolButtons(false);
+    }
+    // What the editors' loading uses of the page.
+    void giveCaret(QWitemView* view, bool atEnd) { activate(view, atEnd ? Caret::AtEnd : Caret::AtStart); }
+    void empty() { dropQuestion(); }
+    bool basePaste() { return QWeditPage::paste(); }
+
+private:
+    QWeditView& editor_;
+};
+
+QWeditView::QWeditView() = default;
+
+QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind)
+    : GkMdiView(frame, GkFrame(0, 0, 560, 420), "", kMdiStyle), app_(&app), stripHeight_(stripHeight), kind_(kind) {
+    // The icon (kStrDocIcon) is the window system's; the title follows the item.
+    const QWwindowRecord& place = app.bank().header.windows[kind];
+    if (place.width > 0 && place.height > 0)
+        gk::setFrame(*this, GkRectangle::fromSize(place.left, place.top, place.width, place.height));
+    gk::setBackground(*this, gk::buttonFaceColor());
+    const GkRectangle pageFrame(0, stripHeight, std::max(gk::clientWidth(*this), 1),
+                                std::max(gk::clientHeight(*this), stripHeight + 1));
+    page_ = std::make_unique<Page>(*this, pageFrame);
+    page_->setMenuBar(nullptr);
+    // The page follows the window's size below the strip.
+    GkWindow& scroller = page_->scroller();
+    scroller.setAttachment(GkWindow::kTop, GkAttachment::kParentEdge, stripHeight);
+    scroller.setAttachment(GkWindow::kLeft, GkAttachment::kParentEdge, 0);
+    scroller.setAttachment(GkWindow::kRight, GkAttachment::kParentEdge, 0);
+    scroller.setAttachment(GkWindow::kBottom, GkAttachment::kParentEdge, 0);
+}
+
+QWeditView::~QWeditView() {
+    closed_ = true;
+    cancelKeyRepeat();
+    activationTimer_.reset();
+    if (app_ != nullptr && app_->activeEditor() == this) app_->setActiveEditor(nullptr);
+    page_.reset();
+}
+
+// ---- building ----
+
+GkBitMapButton* QWeditView::makeButton(int index, int tooltip) {
+    auto b = std::make_unique<GkBitMapButton>();
+    b->setFaces(3, 3);
+    b->setClient(this);
+    b->clickCallback().set(GkMember(&QWeditView::buttonCommand));
+    auto* button = static_cast<GkBitMapButton*>(addChild(std::move(b)));
+    gk::realize(*button);
+    const GkBitMap* face = app_->editorBitmap(index);
+    int w = 24, h = 22;
+    if (face != nullptr && face->hasImage()) {
+        gk::setFaces(*button, *face, 3);
+        w = face->width();
+        h = face->height() / 3;
+    }
+    gk::resize(*button, w, h);
+    if (tooltip > 0) gk::setToolTip(*button, QWgetString(tooltip));
+    buttons_[static_cast<size_t>(index)] = button;
+    return button;
+}
+
+GkTextBox* QWeditView::addTextBox(std::string_view name, std::string_view text, const GkRectangle& frame,
+                                  int32_t alignment) {
+    auto t = std::make_unique<GkTextBox>();
+    if (!name.empty()) t->setName(std::string(name));
+    t->setText(std::string(text));
+    t->setAlignment(alignment);
+    auto* box = static_cast<GkTextBox*>(addChild(std::move(t)));
+    gk::realize(*box);
+    gk::setFrame(*box, frame);
+    return box;
+}
+
+GkComboBox* QWeditView::addComboBox(std::string_view name, const GkRectangle& frame, GkMember onSelect) {
+    auto c = std::make_unique<GkComboBox>();
+    c->setName(std::string(name));
+    c->setClient(this);
+    c->selectCallback().set(onSelect);
+    auto* combo = static_cast<GkComboBox*>(addChild(std::move(c)));
+    gk::realize(*combo);
+    gk::setFrame(*combo, frame);
+    return combo;
+}
+
+GkCheckBox* QWeditView::addCheckBox(std::string_view name, std::string_view caption, const GkRectangle& frame,
+                                    GkMember onClick) {
+    auto c = std::make_unique<GkCheckBox>();
+    c->setName(std::string(name));
+    c->setText(std::string(caption));
+    c->setClient(this);
+    c->clickCallback().set(onClick);
+    auto* box = static_cast<GkCheckBox*>(addChild(std::move(c)));
+    gk::realize(*box);
+    gk::setFrame(*box, frame);
+    return box;
+}
+
+GkEditLine* QWeditView::addEditLine(std::string_view name, const GkRectangle& frame, GkMember onChange) {
+    auto e = std::make_unique<GkEditLine>();
+    e->setName(std::string(name));
+    e->setText("");
+    e->setClient(this);
+    if (onChange) e->changedCallback().set(onChange);
+    auto* line = static_cast<GkEditLine*>(addChild(std::move(e)));
+    gk::realize(*line);
+    gk::setFrame(*line, frame);
+    return line;
+}
+
+void QWeditView::createNavigationButtons(int gap) {
+    const int tipBase = kind_ == kFigureEditor ? 1094 : 1088;
+    int left = 2;
+    for (int i = kFirst; i <= kGoTo; ++i) {
+        GkBitMapButton* b = makeButton(i, tipBase + i);
+        const GkRectangle f = gk::frame(*b);
+        gk::move(*b, left, stripHeight_ - gap - f.height());
+        left += f.width() + kButtonGap;
+    }
+}
+
+void QWeditView::createEditButtons(int afterButton, GkWindow*) {
+    int left = 2, bottom = -1;
+    if (afterButton != 0x8000 && buttons_[static_cast<size_t>(afterButton)] != nullptr) {
+        const GkRectangle f = gk::frame(*buttons_[static_cast<size_t>(afterButton)]);
+        left = f.right + 5;
+        bottom = f.bottom;
+    }
+    for (int i = kCut; i <= kSubscript; ++i) {
+        GkBitMapButton* b = makeButton(i, 1100 + (i - kCut));
+        const GkRectangle f = gk::frame(*b);
+        gk::move(*b, left, bottom < 0 ? 2 : bottom - f.height());
+        left += f.width() + kButtonGap;
+    }
+}
+
+void QWeditView::createInsetBox() { fitPage(); }
+
+void QWeditView::fitPage() {
+    gk::layoutChildren(*this);
+    // The inset box fills what the scroller's bars leave.
+    GkWindow& scroller = page_->scroller();
+    gk::setFrame(page_->box(), GkRectangle::fromSize(0, 0, gk::clientWidth(scroller), gk::clientHeight(scroller)));
+    page_->box().updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterResize);
+}
+
+// ---- the parts ----
+
+QWeditPage& QWeditView::page() const { return *page_; }
+QWqBank& QWeditView::bank() const { return app_->bank(); }
+QWtest* QWeditView::test() const { return app_->test(); }
+QWquestion* QWeditView::question() const { return page_ ? page_->question() : nullptr; }
+QWitemView* QWeditView::currentItemView() const { return page_ ? page_->currentItemView() : nullptr; }
+void QWeditView::setCurrentItemView(QWitemView* view) { page_->setCurrentItemView(view); }
+bool QWeditView::wholeQuestionMode() const { return page_ && page_->wholeQuestionMode(); }
+void QWeditView::setWholeQuestionMode(bool on) { page_->setWholeQuestionMode(on); }
+
+bool QWeditView::hasSelection() const {
+    QWitemView* v = currentItemView();
+    return v != nullptr && v->hasSelection();
+}
+
+bool QWeditView::isInTable() const {
+    QWitemView* v = currentItemView();
+    return v != nullptr && v->inTable();
+}
+
+int QWeditView::currentItemKind() const {
+    QWitemView* v = currentItemView();
+    return v != nullptr ? v->pieceKind() : 0;
+}
+
+int QWeditView::questionType() const {
+    QWquestion* q = question();
+    return q != nullptr ? q->type() : -1;
+}
+
+void QWeditView::getGraphicScale(int16_t& x, int16_t& y) const {
+    x = y = 1000;
+    if (QWitemView* v = currentItemView()) v->getScale(x, y);
+}
+
+void QWeditView::setGraphicScale(int16_t x, int16_t y) {
+    if (QWitemView* v = currentItemView()) v->setScale(x, y);
+}
+
+void QWeditView::nextField(bool backwards) { page_->nextField(backwards); }
+
+void QWeditView::saveAndStep(bool previous) {
+    if (!checkSave(kStore)) return;
+    buttonClicked(previous ? kPrevious : kNext);
+}
+
+void QWeditView::dropQuickTimeCount() {
+    if (QWquestion* q = question(); q != nullptr && q->quickTimeCount() > 0)
+        bank().addQuickTimeCount(-static_cast<int>(q->quickTimeCount()));
+}
+
+std::string QWeditView::itemWordText(int itemWord) { return str(itemWord); }
+
+void QWeditView::navigate(int button, int last, bool reloadLast) {
+    if (!checkSave(button == kSave ? kStore : kAsk)) return;
+    const int n = itemNumber();
+    switch (button) {
+        case kFirst: loadItem(0); break;
+        case kPrevious: loadItem(std::max(n - 1, 1)); break;
+        case kSave: loadItem(n >= last && reloadLast ? -3 : std::min(n + 1, last)); break;
+        case kNext: loadItem(std::min(n + 1, last)); break;
+        case kLast: loadItem(-1); break;
+        default: break;
+    }
+}
+
+// ---- the Question menu ----
+
+void QWeditView::enableItem(GkPopupMenu& menu, size_t position, bool enabled) {
+    if (GkMenuItem* item = menu.item(position)) item->setDisabled(!enabled);
+}
+
+void QWeditView::greyTypeItems(GkPopupMenu& menu) {
+    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
+        enableItem(menu, p, false);
+        if (GkMenuItem* item = menu.item(p)) item->setChecked(false);
+    }
+}
+
+void QWeditView::enableTextItems(GkPopupMenu& menu) {
+    QWitemView* v = currentItemView();
+    const bool text = v != nullptr && v->pieceKind() == kPieceRichText;
+    const bool table = v != nullptr && v->inTable();
+    for (size_t p : {11u, 12u, 13u, 15u}) enableItem(menu, p, wholeQuestionMode() || text);
+    enableItem(menu, 17, !table && text);
+    enableItem(menu, 19, !table && v != nullptr && v->canPaste());
+    enableItem(menu, 20, !table);
+}
+
+void QWeditView::bindDeleteItem(GkPopupMenu& menu, int caption, bool enabled) {
+    GkMenuItem* item = menu.item(kMenuDeletePosition);
+    if (item == nullptr) return;
+    item->setText(str(caption));
+    item->setDisabled(!enabled);
+    item->setClient(this);
+    item->callback().set(GkMember(&QWeditView::deleteCommand));
+}
+
+bool QWeditView::deleteCommand(GkObject*) {
+    deleteItem();
+    return true;
+}
+
+// ---- enabling ----
+
+void QWeditView::disableControls() { enableToolButtons(true); }
+
+void QWeditView::enableToolButtons(bool disableAll) {
+    QWitemView* v = currentItemView();
+    const bool none = disableAll || v == nullptr;
+    auto set = [&](int i, bool on) {
+        if (GkBitMapButton* b = buttons_[static_cast<size_t>(i)]) gk::enable(*b, on);
+    };
+    const bool selection = !none && v->hasSelection();
+    set(kCut, selection);
+    set(kCopy, selection);
+    set(kPaste, !none && v->canPaste() && !QWclipboard::instance().isEmpty());
+    const bool styles = !none && (wholeQuestionMode() || v->pieceKind() == kPieceRichText);
+    for (int i = kBold; i <= kSubscript; ++i) set(i, styles);
+}
+
+void QWeditView::updateTitle() {
+    char buffer[512];
+    std::string title;
+    const QWchapterEntry* chapter = bank().currentChapterEntry();
+    const char* name = chapter != nullptr ? chapter->displayName : "";
+    const std::string chapterTitle = chapter != nullptr ? std::string(chapter->record.title.view()) : std::string();
+    switch (kind_) {
+        case kQuestionEditor:
+        case kFigureEditor:
+            std::snprintf(buffer, sizeof buffer, str(kind_ == kQuestionEditor ? kStrQuestionTitle : kStrFigureTitle).c_str(),
+                          name, chapterTitle.c_str());
+            title = buffer;
+            break;
+        case kPageHeader1:
+        case kPageHeader2:
+            std::snprintf(buffer, sizeof buffer, str(kStrPageHeaderTitle).c_str(), kind_ == kPageHeader1 ? 1 : 2);
+            title = buffer;
+            break;
+        case kSectionHeader:
+            std::snprintf(buffer, sizeof buffer, str(kStrSectionHeaderTitle).c_str(),
+                          test() != nullptr ? test()->getCurrentSectionTitle().c_str() : "");
+            title = buffer;
+            break;
+        default:
+            title = str(kStrAnswerSheetTitle);
+            break;
+    }
+    gk::setText(*this, title);
+}
+
+void QWeditView::refreshStrip() {
+    const GkRectangle strip(0, 0, 500, stripHeight_);
+    gk::invalidate(*this, &strip);
+}
+
+void QWeditView::updateEditMenu(GkPopupMenu& menu) {
+    QWitemView* v = currentItemView();
+    const int k = v != nullptr ? v->undoKind() : 0;
+    if (GkMenuItem* undo = menu.findItem(kEditUndo)) {
+        const int id = k > 0 ? kStrCantUndo + k : k < 0 ? kStrRedoBase - k : kStrCantUndo;
+        std::string caption = str(id);
+        undo->setText(caption);
+        undo->setDisabled(k == 0);
+    }
+    const bool selection = v != nullptr && v->hasSelection();
+    if (GkMenuItem* i = menu.findItem(kEditCut)) i->setDisabled(!selection);
+    if (GkMenuItem* i = menu.findItem(kEditCopy)) i->setDisabled(!selection);
+    if (GkMenuItem* i = menu.findItem(kEditPaste))
+        i->setDisabled(!(v != nullptr && v->canPaste() && !QWclipboard::instance().isEmpty()));
+    if (GkMenuItem* i = menu.findItem(kEditClear)) i->setDisabled(!(selection && !wholeQuestionMode()));
+    if (GkMenuItem* i = menu.findItem(kEditSelectAll)) i->setDisabled(wholeQuestionMode());
+}
+
+void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
+    QWquestion* q = question();
+    const QWbankHeader& h = bank().header;
+    if (GkPopupMenu* columns = menu.popup(kMenuColumns)) {
+        const int checked = (q != nullptr && q->type() == kTypeMultipleChoice ? q->layoutOption()
+                                                                               : h.layout.mcChoiceColumns) - 1;
+        for (size_t i = 0; i < columns->entryCount() && i < 6; ++i)
+            if (GkMenuItem* item = columns->item(i)) item->setChecked(static_cast<int>(i) == checked);
+    }
+    if (GkPopupMenu* layouts = menu.popup(kMenuMatchingLayout)) {
+        const int checked = (q != nullptr && q->type() == kTypeMatchingQuestion ? q->layoutOption()
+                                                                                 : h.layout.defaultMatchingLayout) + 1;
+        for (size_t i = 1; i < layouts->entryCount() && i <= 5; ++i)
+            if (GkMenuItem* item = layouts->item(i)) item->setChecked(static_cast<int>(i) == checked);
+    }
+    if (QWitemView* v = currentItemView(); v != nullptr && app_->menuBar() != nullptr) v->updateMenus(*app_->menuBar());
+}
+
+// ---- the questions asked ----
+
+int QWeditView::askSave(int itemWord) {
+    QWquestion* q = question();
+    const bool stored = q != nullptr && !q->isNew();
+    const std::string changes = stored ? str(kStrChangesTo) : std::string();
+    const std::string word = str(itemWord);
+    const QWanswer a = QWshowMessage(kMsgSave, {changes, word}, QWbuttons::YesNoCancel, QWicon::Warning);
+    return a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
+}
+
+bool QWeditView::confirmDelete(int itemWord) {
+    const std::string word = str(itemWord);
+    if (QWshowMessage(kMsgDelete, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return false;
+    QWquestion* q = question();
+    if (q != nullptr && q->modified()) return checkSave(kStoreSilently);
+    return true;
+}
+
+bool QWeditView::confirmCopy(int itemWord) {
+    QWquestion* q = question();
+    if (q == nullptr || !q->modified()) return true;
+    const bool stored = !q->isNew();
+    const std::string changes = stored ? str(kStrChangesTo) : std::string();
+    const std::string word = str(itemWord);
+    if (QWshowMessage(kMsgCopy, {changes, word}, QWbuttons::OkCancel, QWicon::Warning) != kAnswerOk) return false;
+    return checkSave(kStore);
+}
+
+// ---- buttons ----
+
+bool QWeditView::buttonCommand(GkObject* sender) {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i] != nullptr && buttons_[i] == sender) {
+            buttonClicked(static_cast<int>(i));
+            break;
+        }
+    return true;
+}
+
+void QWeditView::buttonClicked(int button) {
+    QWitemView* v = currentItemView();
+    if (v != nullptr) v->takeFocus();
+    if (button == kGoTo) {
+        app_->goToItemNumber(*this);
+        return;
+    }
+    if (v == nullptr) return;
+    switch (button) {
+        case kCut: v->cut(); break;
+        case kCopy: v->copy(); break;
+        case kPaste: pasteIntoItem(); break;
+        case kBold: applyStyle(1); return;
+        case kItalic: applyStyle(2); return;
+        case kUnderline: applyStyle(20); return;
+        case kSuperscript: applyStyle(6); return;
+        case kSubscript: applyStyle(7); return;
+        default: return;
+    }
+    enableToolButtons(false);
+}
+
+// ---- activation ----
+
+void QWeditView::startActivationTimer() {
+    if (activationTimer_ || app_ == nullptr || app_->activeEditor() != this) return;
+    activationTimer_ = std::make_unique<GkTimer>(kActivationDelay, this, &QWeditView::activationFired);
+}
+
+void QWeditView::activationFired() {
+    // The timer goes first: what follows may start it again.
+    std::unique_ptr<GkTimer> done = std::move(activationTimer_);
+    QWquestion* q = question();
+    if (q != nullptr && currentItemView() == nullptr && q->elementCount() > 0) {
+        QWqElement* first = q->getElement(0);
+        if (QWqItem* item = first != nullptr ? first->getItem(0) : nullptr)
+            page_->giveCaret(item->view(), false);
+    }
+    updateNavigation(itemNumber_, true);
+    enableToolButtons(false);
+    if (QWitemView* v = currentItemView()) {
+        v->takeFocus();
+            }
+}
+
+void QWeditView::removedItem() { startActivationTimer(); }
+
+bool QWeditView::getMinSize(int& width, int& height) {
+    width = kMinSize;
+    height = kMinSize + stripHeight_;
+    return true;
+}
+
+bool QWeditView::givenFocus() {
+    if (QWitemView* v = currentItemView()) v->takeFocus();
+    return true;
+}
+
+bool QWeditView::lostFocus() { return true; }
+
+bool QWeditView::resized() {
+    if (!page_) return false;
+    fitPage();
+    startActivationTimer();
+    return true;
+}
+
+bool QWeditView::closeRequested() {
+    if (vetoesClose()) return true;
+    return GkMdiView::closeRequested();
+}
+
+bool QWeditView::vetoesClose() {
+    if (closed_) return false;
+    if (!checkSave(kAsk)) return true;
+    closed_ = true;
+    cancelKeyRepeat();
+    activationTimer_.reset();
+    if (app_ != nullptr) app_->editorWindowClosed(this);
+    return false;
+}
+
+bool QWeditView::deactivated() {
+    if (page_ && wholeQuestionMode()) setWholeQuestionMode(false);
+    if (app_ != nullptr && app_->activeEditor() == this) app_->setActiveEditor(nullptr);
+    if (page_) page_->setMenuBar(nullptr);
+    disableControls();
+    return true;
+}
+
+bool QWeditView::activated() {
+    if (app_ == nullptr || closed_) return false;
+    app_->setActiveEditor(this);
+    bindMenus();
+    startActivationTimer();
+    return true;
+}
+
+// ---- menus ----
+
+void QWeditView::bindMenus() {
+    GkMenu* bar = app_->menuBar();
+    page_->setMenuBar(bar);
+    if (bar == nullptr) return;
+    auto bind = [this](GkMenuItem* item, GkMember member) {
+        if (item == nullptr) return;
+        item->setClient(this);
+        item->callback().set(member);
+    };
+    bind(bar->findItem(kEditPaste), GkMember(&QWeditView::pasteCommand));
+    bind(bar->findItem(kEditSelectAll), GkMember(&QWeditView::selectAllCommand));
+    GkPopupMenu* question = bar->popup(kMenuQuestion);
+    if (question == nullptr) return;
+    if (GkPopupMenu* fonts = question->popup(kMenuFont)) bind(fonts->item(0), GkMember(&QWeditView::fontDialogCommand));
+    if (GkPopupMenu* sizes = question->popup(kMenuSize))
+        for (size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
+            GkMenuItem* item = sizes->item(i);
+            bind(item, GkMember(&QWeditView::sizeCommand));
+            if (item != nullptr && i >= 7) item->setTag(static_cast<int32_t>(i));
+        }
+    if (GkPopupMenu* styles = question->popup(kMenuStyle)) {
+        for (size_t i = 0; i < 12; ++i)
+            if (i != kMenuUnderline) bind(styles->item(i), GkMember(&QWeditView::styleCommand));
+        if (GkPopupMenu* underline = styles->popup(kMenuUnderline))
+            for (size_t i = 0; i < 6; ++i) bind(underline->item(i), GkMember(&QWeditView::styleCommand));
+    }
+    if (GkPopupMenu* aligns = question->popup(kMenuAlign))
+        for (size_t i = 0; i < 4; ++i) bind(aligns->item(i), GkMember(&QWeditView::alignCommand));
+    bind(question->item(kMenuTextColor), GkMember(&QWeditView::colorCommand));
+}
+
+bool QWeditView::pasteCommand(GkObject*) {
+    pasteIntoItem();
+    return true;
+}
+
+bool QWeditView::selectAllCommand(GkObject*) {
+    setWholeQuestionMode(true);
+    return true;
+}
+
+bool QWeditView::fontDialogCommand(GkObject*) {
+    chooseFont();
+    return true;
+}
+
+bool QWeditView::sizeCommand(GkObject* sender) {
+    auto* item = gkCast<GkMenuItem>(sender);
+    if (item == nullptr) return true;
+    const int tag = item->tag();
+    applySize(tag == 7 || tag == 8 ? tag : tag, item->text());
+    return true;
+}
+
+bool QWeditView::styleCommand(GkObject* sender) {
+    auto* item = gkCast<GkMenuItem>(sender);
+    if (item == nullptr) return true;
+    // An item of the Underline submenu stands at 20 + its position.
+    GkMenu* bar = app_->menuBar();
+    GkPopupMenu* question = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
+    GkPopupMenu* styles = question != nullptr ? question->popup(kMenuStyle) : nullptr;
+    GkPopupMenu* underline = styles != nullptr ? styles->popup(kMenuUnderline) : nullptr;
+    int position = -1;
+    for (size_t i = 0; styles != nullptr && i < styles->entryCount(); ++i)
+        if (styles->entry(i) == item) position = static_cast<int>(i);
+    for (size_t i = 0; position < 0 && underline != nullptr && i < underline->entryCount(); ++i)
+        if (underline->entry(i) == item) position = 20 + static_cast<int>(i);
+    if (position >= 0) applyStyle(position);
+    return true;
+}
+
+bool QWeditView::alignCommand(GkObject* sender) {
+    auto* item = gkCast<GkMenuItem>(sender);
+    if (item != nullptr) applyAlignment(item->tag());
+    return true;
+}
+
+bool QWeditView::colorCommand(GkObject*) {
+    chooseTextColor();
+    return true;
+}
+
+// ---- format commands ----
+
+void QWeditView::applyFont(const std::string& face) {
+    page_->format([&](QWitemView& view, bool batch) {
+        if (auto* text = dynamic_cast<QWVellumView*>(&view)) text->setFont(face, batch);
+    });
+}
+
+bool QWeditView::chooseFont() {
+    auto* text = dynamic_cast<QWVellumView*>(currentItemView());
+    GkFont font = text != nullptr ? text->currentFont() : GkFont();
+    if (font.faceName().empty()) {
+        const QWbankHeader& h = bank().header;
+        font = GkFont(h.layout.questionFont.view(), h.layout.questionFontSize, h.layout.questionFontStyle & 7);
+    }
+    if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, app_)) return false;
+    page_->format([&](QWitemView& view, bool batch) {
+        if (auto* t = dynamic_cast<QWVellumView*>(&view)) t->setFontInfo(font, batch);
+    });
+    return true;
+}
+
+void QWeditView::applySize(int position, const std::string& caption) {
+    if (position == 7 || position == 8) {
+        auto* text = dynamic_cast<QWVellumView*>(currentItemView());
+        if (text == nullptr) return;
+        const std::string_view list = QWgetString(kStrSizeList);
+        const int current = text->currentPointSize();
+        int chosen = 0;
+        if (position == 7) {
+            for (unsigned char c : list)
+                if (c > current) {
+                    chosen = c;
+                    break;
+                }
+        } else if (current > 0) {
+            for (unsigned char c : list)
+                if (c < current) chosen = c;
+        }
+        if (chosen > 0) text->setSize(chosen, false);
+        return;
+    }
+    const int points = std::atoi(caption.c_str());
+    if (points <= 0) return;
+    page_->format([&](QWitemView& view, bool batch) {
+        if (auto* text = dynamic_cast<QWVellumView*>(&view)) text->setSize(points, batch);
+    });
+}
+
+void QWeditView::applyStyle(int position) {
+    const uint32_t bits = styleBits(position);
+    const uint32_t mask = position == 0 ? 0xFFFFFFFFu : bits;
+    if (position != 0 && bits == 0) return;
+    page_->format([&](QWitemView& view, bool batch) {
+        if (auto* text = dynamic_cast<QWVellumView*>(&view)) text->setStyle(bits, mask, batch);
+    });
+}
+
+void QWeditView::applyAlignment(int position) {
+    page_->format([&](QWitemView& view, bool batch) { view.setAlignment(position, batch); });
+}
+
+void QWeditView::chooseTextColor() { page_->chooseTextColor(); }
+
+// ---- pasting and typing beside pictures ----
+
+QWitemView* QWeditView::insertTextItem(int element, int index) {
+    QWquestion* q = question();
+    if (q == nullptr) return nullptr;
+    QWqItem* item = q->insertNewItem(element, index, kPieceRichText);
+    if (item == nullptr) return nullptr;
+    q->setModified(true);
+    if (QWqItem* before = index > 0 ? q->getElement(element)->getItem(index - 1) : nullptr)
+        item->layout(before->x(), before->y() + before->height(), before->elementWidth());
+    q->reflow(element, index, item->height());
+    page_->reflowCurrent(0);
+    return item->view();
+}
+
+bool QWeditView::pasteIntoItem() {
+    QWclipboard& clipboard = QWclipboard::instance();
+    QWquestion* q = question();
+    if (q == nullptr) return false;
+    const int preferred = bank().header.layout.storeAsDIB != 0 ? kPieceGraphic : kPiecePict;
+    // A whole item first.
+    if (clipboard.fetch(QWclipboard::kItem, preferred) && clipboard.content() == QWclipboard::kItem) {
+        if (!q->isNew() || q->modified()) {
+            QWshowMessage(kMsgWholeItemPaste);
+            return false;
+        }
+        pasteItem();
+        startActivationTimer();
+        return true;
+    }
+    QWitemView* v = currentItemView();
+    if (v == nullptr) return false;
+    auto* picture = dynamic_cast<QWgraphicView*>(v);
+    if (clipboard.fetch(QWclipboard::kText, preferred) && clipboard.content() == QWclipboard::kText) {
+        if (picture != nullptr) {
+            const int e = v->elementIndex(), i = v->itemIndex();
+            const int zone = picture->zone();
+            QWqElement* element = q->getElement(e);
+            QWitemView* target = nullptr;
+            if (zone == QWgraphicView::kBefore || zone == QWgraphicView::kSelected) {
+                QWqItem* prior = i > 0 ? element->getItem(i - 1) : nullptr;
+                if (zone == QWgraphicView::kSelected) {
+                    page_->QWeditPage::removeItem(e, i);
+                    prior = i > 0 ? element->getItem(i - 1) : nullptr;
+                }
+                if (prior != nullptr && prior->pieceKind() == kPieceRichText) {
+                    target = prior->view();
+                    page_->giveCaret(target, true);
+                } else {
+                    target = insertTextItem(e, zone == QWgraphicView::kSelected ? std::min(i, element->itemCount()) : i);
+                    page_->giveCaret(target, false);
+                }
+            } else if (zone == QWgraphicView::kAfter) {
+                QWqItem* next = element->getItem(i + 1);
+                if (next != nullptr && next->pieceKind() == kPieceRichText) {
+                    target = next->view();
+                    page_->giveCaret(target, false);
+                } else {
+                    target = insertTextItem(e, i + 1);
+                    page_->giveCaret(target, false);
+                }
+            }
+            if (target == nullptr) return false;
+            v = target;
+        }
+        const bool pasted = v->paste();
+        v->takeFocus();
+        enableToolButtons(false);
+        return pasted;
+    }
+    return page_->basePaste();
+}
+
+bool QWeditView::typeBesidePicture(int code, int character) {
+    auto* picture = dynamic_cast<QWgraphicView*>(currentItemView());
+    QWquestion* q = question();
+    if (picture == nullptr || q == nullptr || keyRepeatTimer_) return false;
+    const int zone = picture->zone();
+    if (zone != QWgraphicView::kBefore && zone != QWgraphicView::kAfter) return false;
+    const int e = picture->elementIndex(), i = picture->itemIndex();
+    QWqElement* element = q->getElement(e);
+    const int neighbour = zone == QWgraphicView::kBefore ? i - 1 : i + 1;
+    QWqItem* next = neighbour >= 0 ? element->getItem(neighbour) : nullptr;
+    const bool isReturn = (code & kKeyCodeMask) == kVkReturn;
+    if (next != nullptr && next->pieceKind() == kPieceRichText && next->view() != nullptr) {
+        QWitemView* view = next->view();
+        page_->giveCaret(view, zone == QWgraphicView::kBefore);
+        if (!isReturn) view->key(code, character);
+        return true;
+    }
+    // A new text item on that side takes the key once it is on the page.
+    QWitemView* view = insertTextItem(e, zone == QWgraphicView::kBefore ? i : i + 1);
+    if (view == nullptr) return true;
+    pendingView_ = view;
+    pendingKey_ = code;
+    pendingCharacter_ = character;
+    keyRepeatTimer_ = std::make_unique<GkTimer>(kActivationDelay, this, &QWeditView::keyRepeatFired);
+    return true;
+}
+
+void QWeditView::keyRepeatFired() {
+    std::unique_ptr<GkTimer> done = std::move(keyRepeatTimer_);
+    QWitemView* view = pendingView_;
+    pendingView_ = nullptr;
+    if (view == nullptr) return;
+    const bool isReturn = (pendingKey_ & kKeyCodeMask) == kVkReturn;
+    page_->giveCaret(view, false);
+    if (!isReturn) view->key(pendingKey_, pendingCharacter_);
+    view->takeFocus();
+}
+
+void QWeditView::cancelKeyRepeat() {
+    keyRepeatTimer_.reset();
+    pendingView_ = nullptr;
+}

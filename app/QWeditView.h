@@ -1,0 +1,206 @@
+// QWeditView: the common base of the three editor windows (questions,
+// figures, test headers).  A document window of the frame that shows one
+// item on an editing page below a strip of controls, with the tool buttons,
+// the Edit and Format menu bindings, whole-question mode, pasting beside
+// pictures and typing next to them, and the questions the editors ask
+// before an item's changes are lost.  The editors add their strip, their
+// navigation and the storing, copying and deleting of whole items through
+// the virtual operations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "content/QWeditPage.h"
+#include "platform/gui/GkAppView.h"
+#include "platform/gui/GkMouseCursor.h"
+#include "platform/gui/GkTimer.h"
+
+class GkBitMapButton;
+class GkCheckBox;
+class GkComboBox;
+class GkEditLine;
+class GkTextBox;
+class GkMember;
+class GkPopupMenu;
+class QWAppView;
+class QWqBank;
+class QWquestion;
+class QWtest;
+
+class QWeditView : public GkMdiView {
+    GK_CLASS(QWeditView)
+public:
+    // The tool buttons, by index.
+    enum Button { kFirst, kPrevious, kSave, kNext, kLast, kGoTo, kCut, kCopy, kPaste, kBold, kItalic, kUnderline,
+                  kSuperscript, kSubscript, kButtonCount };
+    // The window kinds of the editors.
+    enum Kind { kQuestionEditor = 2, kFigureEditor = 3, kPageHeader1 = 4, kPageHeader2 = 5, kSectionHeader = 6,
+                kAnswerSheetHeader = 7 };
+    // checkSave's modes.
+    static constexpr int kStoreSilently = -1;
+    static constexpr int kStore = 0;
+    static constexpr int kAsk = 1;
+    static constexpr int kAskAndReload = 2;
+    // The item words of messages 144, 157 and 158.
+    static constexpr int kWordQuestion = 146;
+    static constexpr int kWordFigure = 147;
+    static constexpr int kWordHeader = 148;
+    static constexpr uint32_t kActivationDelay = 250;
+    static constexpr int kMinSize = 150;
+
+    QWeditView();  // for the class registry
+    QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind);
+    ~QWeditView() override;
+
+    // ---- what the editors give themselves ----
+    virtual void disableControls();
+    virtual void enableToolButtons(bool disableAll);
+    virtual void updateNavigation(int /*number*/, bool /*enable*/) {}
+    // Stores the shown item when it changed (mode: kStore, kAsk,
+    // kAskAndReload, kStoreSilently); false when it must stay shown.
+    virtual bool checkSave(int /*mode*/) { return false; }
+    // n > 0 the item's number, 0 the first, -1 the last; -2 lays the shown
+    // item out again, -3 and -5 reload it, -4 without moving the focus, -6
+    // and reselect its tile.
+    virtual bool loadItem(int /*n*/) { return false; }
+    // The Question menu's items for this editor.
+    virtual void setupItemMenu(GkPopupMenu& /*menu*/) {}
+    virtual void cutItem() {}
+    virtual void copyItem() {}
+    virtual void pasteItem() {}
+    virtual void deleteItem() {}
+    virtual void buttonClicked(int button);
+
+    // ---- for the application and the item views ----
+    int kind() const { return kind_; }
+    int itemNumber() const { return itemNumber_; }
+    int loadedChapter() const { return loadedChapter_; }
+    QWeditPage& page() const;
+    QWquestion* question() const;
+    QWitemView* currentItemView() const;
+    void setCurrentItemView(QWitemView* view);
+    bool wholeQuestionMode() const;
+    void setWholeQuestionMode(bool on);
+    bool hasSelection() const;
+    bool isInTable() const;
+    int currentItemKind() const;
+    int questionType() const;
+    void getGraphicScale(int16_t& x, int16_t& y) const;
+    void setGraphicScale(int16_t x, int16_t y);
+    void nextField(bool backwards);
+    void saveAndStep(bool previous);
+    // Message 144 for the item word (146-148): 1 Yes, 2 No, 0 Cancel.
+    int askSave(int itemWord);
+    void dropQuickTimeCount();
+    GkBitMapButton* button(int i) const { return buttons_[static_cast<size_t>(i)]; }
+    QWAppView& app() const { return *app_; }
+    QWqBank& bank() const;
+    QWtest* test() const;
+
+    void updateTitle();
+    void refreshStrip();
+    void updateEditMenu(GkPopupMenu& editMenu);
+    void updateQuestionMenu(GkPopupMenu& questionMenu);
+    // Edit > Paste and the Paste button: into the current item.
+    bool pasteIntoItem();
+    // Format commands on the current item (every text item in whole-question
+    // mode).
+    void applyFont(const std::string& face);
+    bool chooseFont();
+    void applySize(int position, const std::string& caption);
+    void applyStyle(int position);
+    void applyAlignment(int position);
+    void chooseTextColor();
+    // Binds the Edit and Format items of the menu bar to this window.
+    void bindMenus();
+    // Starts the one-shot activation timer (once) when this is the active
+    // editor.
+    void startActivationTimer();
+    bool activationPending() const { return activationTimer_ != nullptr; }
+    bool keyRepeatPending() const { return keyRepeatTimer_ != nullptr; }
+    // A whole-item delete or cut (message 157) and copy (158): false when
+    // the user declined or the store failed.
+    bool confirmDelete(int itemWord);
+    bool confirmCopy(int itemWord);
+
+    // ---- window events ----
+    bool getMinSize(int& width, int& height) override;
+    bool givenFocus() override;
+    bool lostFocus() override;
+    bool resized() override;
+    bool closeRequested() override;
+    bool vetoesClose() override;
+    bool activated() override;
+    bool deactivated() override;
+
+protected:
+    class Page;
+    void createNavigationButtons(int gap);
+    void createEditButtons(int afterButton, GkWindow* parent);
+    void createInsetBox();
+    // The page fills the window below the strip.
+    void fitPage();
+    GkBitMapButton* makeButton(int index, int tooltip);
+    // Strip controls (named for the tools' scripts; an empty name for a
+    // label).
+    GkTextBox* addTextBox(std::string_view name, std::string_view text, const GkRectangle& frame, int32_t alignment);
+    GkComboBox* addComboBox(std::string_view name, const GkRectangle& frame, GkMember onSelect);
+    GkCheckBox* addCheckBox(std::string_view name, std::string_view caption, const GkRectangle& frame,
+                            GkMember onClick);
+    GkEditLine* addEditLine(std::string_view name, const GkRectangle& frame, GkMember onChange);
+    // Remembers the shown item (after a load).
+    void setItemNumber(int n) { itemNumber_ = n; }
+    void setLoadedChapter(int c) { loadedChapter_ = c; }
+    // The key-repeat timer goes (its editor loads, deletes or closes).
+    void cancelKeyRepeat();
+    // Tells whether a change of stored item makes the editor start over.
+    int stripHeight() const { return stripHeight_; }
+    static std::string itemWordText(int itemWord);
+    // The navigation buttons 0-4 over numbers 1..last, after the save that
+    // each asks for; Save on the last number reloads it (reloadLast) or
+    // asks for it again.
+    void navigate(int button, int last, bool reloadLast);
+    // The Question menu's items every editor sets alike: the type items
+    // (grey unless the question editor takes them), the text and paragraph
+    // commands by the current item, and the Delete item with its caption.
+    void greyTypeItems(GkPopupMenu& menu);
+    void enableTextItems(GkPopupMenu& menu);
+    void bindDeleteItem(GkPopupMenu& menu, int caption, bool enabled);
+    static void enableItem(GkPopupMenu& menu, size_t position, bool enabled);
+
+private:
+    friend class Page;
+    void activationFired();
+    void keyRepeatFired();
+    bool typeBesidePicture(int code, int character);
+    void removedItem();
+    bool buttonCommand(GkObject* sender);
+    bool deleteCommand(GkObject* sender);
+    bool pasteCommand(GkObject* sender);
+    bool selectAllCommand(GkObject* sender);
+    bool fontDialogCommand(GkObject* sender);
+    bool sizeCommand(GkObject* sender);
+    bool styleCommand(GkObject* sender);
+    bool alignCommand(GkObject* sender);
+    bool colorCommand(GkObject* sender);
+    // A new text item beside the picture item (element, index); null when
+    // the element is full.
+    QWitemView* insertTextItem(int element, int index);
+
+    QWAppView* app_ = nullptr;
+    std::unique_ptr<GkTimer> activationTimer_;
+    std::unique_ptr<Page> page_;
+    int itemNumber_ = -1;
+    int loadedChapter_ = -1;
+    std::unique_ptr<GkTimer> keyRepeatTimer_;
+    int pendingKey_ = 0;
+    int pendingCharacter_ = 0;
+    QWitemView* pendingView_ = nullptr;
+    std::array<GkBitMapButton*, kButtonCount> buttons_{};
+    int stripHeight_ = 0;
+    int kind_ = 0;
+    bool closed_ = false;
+};

@@ -1,0 +1,301 @@
+// The editor windows as a user drives them: transcripts of qwtool app on a
+// small bank (eight questions, one of each type, and two figures), each
+// checked by what the bank and the test read back afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+bool hasLine(const std::string& out, const std::string& line) {
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) return true;
+    return false;
+}
+
+bool hasText(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+
+class EditorTranscript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Each case of a table gets a bank of its own.
+        bank_ = dir_.file("bank" + std::to_string(++banks_));
+        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank_, "Editors"}).exitCode, 0);
+        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank_, "--chapters", "1", "--questions", "8", "--figures", "2",
+                                     "--seed", "3"})
+                      .exitCode,
+                  0);
+    }
+
+    // Runs the script on FILE (the bank when none is given).
+    qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {
+        const std::string path = dir_.file("script" + std::to_string(++scripts_));
+        qwtest::writeFile(path, script);
+        return qwtest::runQwtool({"app", file.empty() ? bank_ + ".1" : file, path});
+    }
+
+    std::string dump() { return qwtest::runQwtool({"bank", "dump", bank_}).out; }
+    std::string questionText(int n) {
+        return qwtest::runQwtool({"question", "text", bank_, "1", std::to_string(n)}).out;
+    }
+    void expectSound() {
+        const qwtest::ProcessResult r = qwtest::runQwtool({"bank", "verify", bank_});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    }
+
+    qwtest::TempDir dir_;
+    std::string bank_;
+    int scripts_ = 0;
+    int banks_ = 0;
+};
+
+TEST_F(EditorTranscript, SaveStepsOnFrom399AndStaysOn400) {
+    ASSERT_EQ(qwtest::runQwtool({"bank", "renumber", bank_, "1", "8=399"}).exitCode, 0);
+    const qwtest::ProcessResult r = app(
+        "open question\nbutton 4\nwait 300\nshow\n"
+        // Save on 399 (nothing changed) shows 400, a new question.
+        "button 2\nwait 300\nmenu Question/Essay\nwait 300\ntype Four hundred\n"
+        // Save on 400 stores it and stays.
+        "button 2\nwait 300\nshow\nbutton 3\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "editor question item 399 chapter 1 modified 0"));
+    EXPECT_TRUE(hasLine(r.out, "editor question item 400 chapter 1 modified 0"));
+    // Next is grey on 400.
+    EXPECT_TRUE(hasLine(r.out, "grey 3"));
+    EXPECT_TRUE(hasText(questionText(400), "Four hundred"));
+    EXPECT_TRUE(hasText(dump(), "question 400: type 0"));
+    expectSound();
+}
+
+TEST_F(EditorTranscript, NavigatingWithChangesAsks144AndNoKeepsTheStoredQuestion) {
+    struct Case {
+        const char* name;
+        const char* change;  // on question 7, a multiple-choice question scrambling 3
+        const char* answer;
+        const char* stored;  // what the bank holds afterwards
+    };
+    const Case cases[] = {
+        {"scramble only, No", "combo scramble 1\n", "no", "type 6, 7 elements, blocks 63+6, key word 0, difficulty 0, layout 1, figure 0, scramble 3"},
+        {"scramble only, Yes", "combo scramble 1\n", "yes", "layout 1, figure 0, scramble 2"},
+        {"figure, Yes", "combo figure 1\n", "yes", "layout 1, figure 1, scramble 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const qwtest::ProcessResult r =
+            app(std::string("open question\nbutton 4\nbutton 1\nwait 300\n") + c.change + "button 3\nanswer " +
+                c.answer + "\nwait 300\nshow\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasLine(r.out, "message 144 \"Do you want to save changes to this Question?\""));
+        EXPECT_TRUE(hasLine(r.out, "editor question item 8 chapter 1 modified 0"));
+        EXPECT_TRUE(hasText(dump(), c.stored)) << dump();
+        expectSound();
+    }
+}
+
+TEST_F(EditorTranscript, SavingRefusesWhatTheQuestionCannotHold) {
+    const qwtest::ProcessResult r = app(
+        // More to scramble than the question has choices: 167, and it stays.
+        "open question\nbutton 4\nbutton 1\nwait 300\ncombo scramble 14\nbutton 2\nanswer ok\nshow\n"
+        // A new multiple-choice question with its stem only: 155.
+        "combo scramble 2\nbutton 2\nbutton 4\nbutton 3\nwait 300\ntype Stem\nbutton 2\nanswer ok\nshow\n"
+        "menu File/Exit\nanswer no\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "message 167 \"You can't scramble more choices than the question has.\""));
+    EXPECT_TRUE(hasLine(r.out, "editor question item 7 chapter 1 modified 0"));
+    EXPECT_TRUE(hasLine(r.out, "message 155 \"Multiple Choice questions must have at least two choices.\""));
+    EXPECT_TRUE(hasLine(r.out, "editor question item 9 chapter 1 modified 1"));
+    EXPECT_TRUE(hasText(dump(), "question 7: type 6, 7 elements")) << dump();
+    EXPECT_TRUE(hasText(dump(), "layout 1, figure 0, scramble 3")) << dump();
+    EXPECT_FALSE(hasText(dump(), "question 9:"));
+    expectSound();
+}
+
+TEST_F(EditorTranscript, TypeChangesInPlaceMoveTheChapterCount) {
+    const qwtest::ProcessResult r = app(
+        "open question\nwait 300\nmenu Question/True or False\nmenu Question/Short Answer\nbutton 2\nwait 300\n"
+        "button 0\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A stored essay cannot become a true or false question.
+    EXPECT_TRUE(hasLine(r.out, "grey True or False"));
+    EXPECT_TRUE(hasLine(r.out, "editor question item 1 chapter 1 modified 0"));
+    const std::string d = dump();
+    EXPECT_TRUE(hasText(d, "question 1: type 1")) << d;
+    EXPECT_TRUE(hasText(d, "8 questions [0 2 1 1 1 1 1 1]")) << d;
+    expectSound();
+}
+
+TEST_F(EditorTranscript, WholeQuestionsCopyPasteAcrossTypes) {
+    struct Case {
+        const char* name;
+        const char* target;  // the type chosen for the new question 9
+        const char* expect;  // a line of the transcript
+        const char* stored;  // a part of the dump, empty: question 9 not stored
+        const char* text;    // a part of question 9's text
+    };
+    const Case cases[] = {
+        // A multiple-choice question into an essay: its choices join the stem.
+        {"choice into essay", "Essay", "editor question item 9 chapter 1 modified 0", "question 9: type 0, 7 elements",
+         // The answer held only as a letter stays a letter.
+         "Ans.  \tB"},
+        {"choice into choice", "Multiple Choice", "editor question item 9 chapter 1 modified 0",
+         "question 9: type 6, 7 elements", ""},
+        {"choice into matching question", "Matching Question",
+         "message 160 \"The question type you have selected is incompatable with the information you are attempting to "
+         "paste.\"",
+         "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const qwtest::ProcessResult r =
+            app(std::string("open question\nbutton 4\nbutton 1\nwait 300\nselectall on\ncopy\nbutton 4\nbutton 3\n") +
+                "wait 300\nmenu Question/" + c.target + "\nwait 300\npaste\n" + (c.stored[0] ? "" : "answer ok\n") +
+                "wait 300\nshow\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_TRUE(hasLine(r.out, c.expect)) << r.out;
+        EXPECT_TRUE(hasText(questionText(9), c.text)) << questionText(9);
+        const std::string d = dump();
+        if (c.stored[0] != 0)
+            EXPECT_TRUE(hasText(d, c.stored)) << d;
+        else
+            EXPECT_FALSE(hasText(d, "question 9:")) << d;
+        expectSound();
+    }
+}
+
+TEST_F(EditorTranscript, PastingOverAStoredQuestionShows159) {
+    const qwtest::ProcessResult r =
+        app("open question\nwait 300\nselectall on\ncopy\nbutton 3\nwait 300\npaste\nanswer ok\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "message 159 \"A select all copy can only be pasted into an unmodified new item.\""));
+    EXPECT_TRUE(hasLine(r.out, "editor question item 2 chapter 1 modified 0"));
+}
+
+TEST_F(EditorTranscript, DeletingAQuestionShowsTheNextOne) {
+    const qwtest::ProcessResult r = app("open question\nwait 300\nmenu Question/Delete Question...\nanswer yes\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "message 157 \"About to delete this Question.\\x0AAre you sure?\"")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "editor question item 2 chapter 1 modified 0"));
+    EXPECT_FALSE(hasText(dump(), "question 1:"));
+    expectSound();
+}
+
+TEST_F(EditorTranscript, FigureTitlesFollowTheirRules) {
+    const qwtest::ProcessResult r = app(
+        "open figure\nwait 300\n"
+        "edit title abcdefghijklmnopqrstuvwx\nbutton 2\nanswer ok\n"
+        "edit title Energy matter.\nbutton 2\nanswer ok\n"
+        "edit title Energy Matter.\nbutton 2\nwait 300\nshow\n"
+        // A new figure needs a title.
+        "button 4\nbutton 3\nwait 300\ntype Drawn\nbutton 2\nanswer ok\nshow\nmenu File/Exit\nanswer no\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 259 \"Field contains 24 characters, only 23 are allowed.\""));
+    EXPECT_TRUE(hasLine(r.out, "message 514 \"Duplicate figure titles not allowed\\x0Aentry \\\"b)\\\" already titled "
+                               "\\\"Energy matter.\\\"\""))
+        << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 512 \"Figure name required.\""));
+    EXPECT_TRUE(hasLine(r.out, "editor figure item 2 chapter 1 modified 0"));
+    EXPECT_TRUE(hasLine(r.out, "editor figure item 3 chapter 1 modified 1"));
+    const std::string d = dump();
+    EXPECT_TRUE(hasText(d, "\"Energy Matter.\"")) << d;
+    EXPECT_TRUE(hasText(d, "2 figures")) << d;
+    expectSound();
+}
+
+TEST_F(EditorTranscript, AQuestionPastedIntoANewFigureIsUntitled) {
+    const qwtest::ProcessResult r = app(
+        "open question\nwait 300\nselectall on\ncopy\nopen figure\nbutton 4\nbutton 3\nwait 300\npaste\nwait 300\n"
+        "show\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "editor figure item 3 chapter 1 modified 0")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "strip title \"Untitled\"")) << r.out;
+    EXPECT_TRUE(hasText(dump(), "\"Untitled\""));
+    expectSound();
+}
+
+TEST_F(EditorTranscript, AHeadersPrintChoiceIsStoredOnExit) {
+    const std::string test = dir_.file("exam");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+    const qwtest::ProcessResult r = app("open page2\nshow\ncombo print 0\nmenu File/Exit\nanswer yes\n", test + ".tst");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A new page header 2 prints on the first page only until told.
+    EXPECT_TRUE(hasLine(r.out, "strip print 1 \"On First Page Only\""));
+    EXPECT_TRUE(hasLine(r.out, "message 144 \"Do you want to save this Header?\""));
+    const std::string d = qwtest::runQwtool({"test", "dump", test + ".tst"}).out;
+    EXPECT_TRUE(hasLine(d, "blocks[17].printPlace 0")) << d;
+    EXPECT_TRUE(hasLine(d, "blocks[17].elementCount 1")) << d;
+}
+
+TEST_F(EditorTranscript, TheSectionHeaderHasNoPrintChoice) {
+    const std::string test = dir_.file("exam");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+    const qwtest::ProcessResult r = app("open section\nshow\ncombo print 0\n", test + ".tst");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(hasText(r.err, "no control print"));
+}
+
+TEST_F(EditorTranscript, TableDialogsCheckTheirFieldsAndKeepAnUnchangedBorder) {
+    const qwtest::ProcessResult r = app(
+        "open question\nwait 300\nmenu Table/Insert Table...\n"
+        "set tableRowsEL 65\nclick okButton\nanswer ok\nset tableRowsEL 2\n"
+        "set tableLeftEL 4.001\nclick okButton\nanswer ok\nset tableLeftEL 4\nclick okButton\n"
+        // Only a bottom line, dotted, two wide.
+        "menu Table/Column Format...\nset tableColWidthEL 0.249\nclick okButton\nanswer ok\n"
+        "set tableColWidthEL 0.25\nclick topBorder\nclick leftBorder\nclick rightBorder\nclick DottedRB\n"
+        "set tableBorderWidthEL 2\nkey RETURN\n"
+        // Shown as it was set, and OK without changes keeps it.
+        "menu Table/Column Format...\nkey RETURN\nmenu Table/Column Format...\nkey ESCAPE\n"
+        "menu File/Exit\nanswer no\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 256 \"\\\"65\\\" is not valid, values allowed are 1 to 64.\"")) << r.out;
+    EXPECT_TRUE(hasText(r.out, "message 256 \"\\\"4.001\\\" is not valid, values allowed are 0 to 4"));
+    EXPECT_TRUE(hasText(r.out, "message 256 \"\\\"0.249\\\" is not valid, values allowed are 0.25 to 6"));
+    // The second and third openings of Column Format show the same column
+    // (the first line is Insert Table's).
+    std::istringstream in(r.out);
+    std::vector<std::string> shown;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("field ", 0) == 0 && (hasText(l, "RB radio") || hasText(l, "Border check") ||
+                                          hasText(l, "tableBorderWidthEL") || hasText(l, "inchesTB")))
+            shown.push_back(l);
+    ASSERT_EQ(shown.size(), 28u) << r.out;
+    const std::vector<std::string> expected = {
+        "field inchesTB text \"inches \"", "field SingleRB radio 0 \"Single\"", "field DottedRB radio 1 \"Dotted\"",
+        "field DoubleRB radio 0 \"Double\"", "field topBorder check 0 \"Top\"", "field botomBorder check 1 \"Bottom\"",
+        "field leftBorder check 0 \"Left\"", "field rightBorder check 0 \"Right\"",
+        "field tableBorderWidthEL edit \"2\" sel 1 1"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shown[10 + i], expected[i]);
+        EXPECT_EQ(shown[19 + i], expected[i]);
+    }
+}
+
+TEST_F(EditorTranscript, ALineTheWindowCannotTakeStopsTheReplay) {
+    const qwtest::ProcessResult r = app("open question\nfly away\nshow\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(hasText(r.err, "line 2: \"fly away\"")) << r.err;
+    EXPECT_FALSE(hasText(r.out, "editor question"));
+}
+
+TEST_F(EditorTranscript, RunsWithoutADisplay) {
+    const std::string tool = std::string(QW_BINARY_DIR) + "/tools/qwtool";
+    const std::string script = dir_.file("s");
+    qwtest::writeFile(script, "open question\nwait 300\nshow\n");
+    const qwtest::ProcessResult fill = qwtest::runProcess(
+        {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", tool, "bank", "fill", bank_,
+         "--chapters", "1", "--questions", "2"});
+    EXPECT_EQ(fill.exitCode, 0) << fill.err;
+    const qwtest::ProcessResult r = qwtest::runProcess(
+        {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", tool, "app", bank_ + ".1", script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "editor question item 1 chapter 1 modified 0")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// qwtool app [FILE] SCRIPT: the program's frame, offscreen and without its
+// splash, opening FILE (a bank or a test) as the command line does, replays
+// a user's actions from the script (one a line, for the window in front)
+// and prints what happens; at the end it exits as File > Exit does.
+//
+// Lines for the frame (the active editor window, when one is open):
+//   open question|figure|page1|page2|section|sheet
+//   button N                      a tool button of the active editor
+//   (every verb of qwtool question edit, on the active editor's page)
+//   menu TITLE/ITEM[/ITEM]        captions without & and shortcut
+//   combo NAME I | check NAME | edit NAME TEXT   the editor's strip
+//   wait MS                       time passes (the editors' timers fire)
+//   show                          the editor, its strip and its items
+//   png OUT.png                   the active editor (else the frame)
+// Message boxes, dialogs and choosers take the lines QWdialogDriver reads.
+//
+// Output: what QWdialogDriver prints; `show` prints
+//   editor KIND item N chapter NAME modified 0|1
+//   strip NAME VALUE              per strip control (combo: I "TEXT",
+//                                 check: 0|1, edit and text: "TEXT")
+// then the items as qwtool question edit's `show`.  A line the window in
+// front cannot take ends the replay with exit code 1, naming it.
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "app/QWAppView.h"
+#include "app/QWeditView.h"
+#include "bank/QWqBank.h"
+#include "content/QWclipboard.h"
+#include "content/QWquestion.h"
+#include "platform/draw/QWdrawContext.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkTimer.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/GkButtons.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkMenus.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWprogramResources.h"
+#include "tools/qwtool/QWdialogDriver.h"
+#include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolEscapes.h"
+#include "tools/qwtool/pageScript.h"
+
+namespace {
+
+int runApp(const QWtoolArgs& args);
+const QWtoolCommand appCommand{"app", "app [FILE] SCRIPT",
+                               "run the program's frame offscreen from a script of a user's actions", runApp};
+
+const char* const kKindNames[] = {"", "", "question", "figure", "page1", "page2", "section", "sheet"};
+
+void out(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void settle() { GkNotifier::notifier().dispatchPending(); }
+
+[[noreturn]] void refuse(const QWscript& script, const std::string& line, const std::string& why) {
+    throw QWscriptError("line " + std::to_string(script.lineNumber()) + ": \"" + line + "\": " + why);
+}
+
+// A menu caption as the script names it: no '&', nothing from the tab on.
+std::string plainCaption(const std::string& text) {
+    std::string s;
+    for (char c : text) {
+        if (c == '\t') break;
+        if (c != '&') s += c;
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string stripValue(GkWindow& w) {
+    if (auto* check = gkCast<GkCheckBox>(&w)) return std::to_string(check->checked() ? 1 : 0);
+    if (auto* combo = gkCast<GkComboBox>(&w)) {
+        const int i = gk::selection(*combo);
+        return std::to_string(i) + " " + QWtoolQuoted(i >= 0 ? gk::entryText(*combo, i) : std::string());
+    }
+    return QWtoolQuoted(gk::text(w));
+}
+
+class AppScript {
+public:
+    AppScript(QWAppView& app, QWscript& script) : app_(app), script_(script) {}
+
+    void run() {
+        std::string line;
+        while (script_.next(line)) {
+            frameLine(line);
+            settle();
+        }
+    }
+
+private:
+    QWeditView* editor(const std::string& line) const {
+        QWeditView* e = app_.activeEditor();
+        if (e == nullptr) refuse(script_, line, "no editor window is open");
+        return e;
+    }
+
+    void frameLine(const std::string& line) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "open") return open(line, words);
+        if (verb == "button") return button(line, words);
+        if (verb == "menu") return menu(line);
+        if (verb == "combo" || verb == "check" || verb == "edit") return strip(line, verb, words);
+        if (verb == "wait") return wait(line, words);
+        if (verb == "show") return show(line);
+        if (verb == "png") return png(line, words);
+        if (isPageVerb(verb)) return pageLine(line, verb, words);
+        refuse(script_, line, "the frame cannot take it");
+    }
+
+    void open(const std::string& line, std::istringstream& words) {
+        std::string kind;
+        words >> kind;
+        for (int k = QWeditView::kQuestionEditor; k <= QWeditView::kAnswerSheetHeader; ++k)
+            if (kind == kKindNames[k]) {
+                if (app_.openEditor(k) == nullptr) refuse(script_, line, "the editor cannot be opened here");
+                return;
+            }
+        refuse(script_, line, "no editor " + kind);
+    }
+
+    void button(const std::string& line, std::istringstream& words) {
+        int n = -1;
+        std::string w;
+        if (!(words >> w) || !QWtoolNumber(w, 0, QWeditView::kButtonCount - 1, n)) refuse(script_, line, "no button");
+        GkBitMapButton* b = editor(line)->button(n);
+        if (b == nullptr) refuse(script_, line, "the editor has no button " + w);
+        if (!b->enabled()) {
+            out("grey " + w);
+            return;
+        }
+        gk::click(*b);
+    }
+
+    void menu(const std::string& line) {
+        const size_t at = line.find("menu") + 4;
+        std::string path = at < line.size() ? line.substr(at + 1) : std::string();
+        GkMenu* current = app_.menuBar();
+        if (current == nullptr) refuse(script_, line, "the frame has no menus");
+        while (!path.empty()) {
+            const size_t slash = path.find('/');
+            const std::string name = path.substr(0, slash);
+            path = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+            GkObject* found = nullptr;
+            for (size_t i = 0; i < current->entryCount() && found == nullptr; ++i) {
+                if (GkPopupMenu* p = current->popup(i); p != nullptr && plainCaption(p->title()) == name) found = p;
+                if (GkMenuItem* m = current->item(i); m != nullptr && plainCaption(m->text()) == name) found = m;
+            }
+            if (found == nullptr) refuse(script_, line, "no menu entry " + name);
+            if (auto* popup = gkCast<GkPopupMenu>(found)) {
+                gk::openMenu(*popup);
+                current = popup;
+                if (path.empty()) return;
+                continue;
+            }
+            auto* item = gkCast<GkMenuItem>(found);
+            if (!path.empty()) refuse(script_, line, name + " is no menu");
+            if (item->disabled()) {
+                out("grey " + name);
+                return;
+            }
+            gk::chooseItem(*item);
+            return;
+        }
+    }
+
+    void strip(const std::string& line, const std::string& verb, std::istringstream& words) {
+        std::string name;
+        if (!(words >> name)) refuse(script_, line, "a control's name is missing");
+        QWeditView* e = editor(line);
+        GkWindow* w = nullptr;
+        for (const auto& child : e->children())
+            if (child->hasName() && child->name() == name) w = child.get();
+        if (w == nullptr) refuse(script_, line, "the editor has no control " + name);
+        if (!w->enabled() || w->hidden() || !gk::visible(*w)) {
+            out("grey " + name);
+            return;
+        }
+        if (verb == "combo") {
+            auto* combo = gkCast<GkComboBox>(w);
+            int i = -1;
+            std::string number;
+            if (combo == nullptr) refuse(script_, line, name + " is no combo box");
+            if (!(words >> number) || !QWtoolNumber(number, 0, gk::entryCount(*combo) - 1, i))
+                refuse(script_, line, "no entry of that number");
+            gk::chooseEntry(*combo, i);
+        } else if (verb == "check") {
+            auto* box = gkCast<GkCheckBox>(w);
+            if (box == nullptr) refuse(script_, line, name + " is no check box");
+            gk::click(*box);
+        } else {
+            auto* edit = gkCast<GkEditBox>(w);
+            if (edit == nullptr) refuse(script_, line, name + " is no edit field");
+            const size_t at = line.find(name, line.find("edit") + 4) + name.size();
+            std::string text;
+            if (!QWtoolUnescape(at < line.size() ? line.substr(at + 1) : std::string(), &text))
+                refuse(script_, line, "a bad escape");
+            gk::setFocus(*edit);
+            settle();
+            gk::setText(*edit, text);
+            gk::selectText(*edit, static_cast<int>(text.size()), static_cast<int>(text.size()));
+        }
+    }
+
+    void wait(const std::string& line, std::istringstream& words) {
+        std::string w;
+        int ms = 0;
+        if (!(words >> w) || !QWtoolNumber(w, 0, 3600000, ms)) refuse(script_, line, "a time in milliseconds");
+        settle();
+        GkTimer::advanceClock(static_cast<uint32_t>(ms));
+        settle();
+    }
+
+    void show(const std::string& line) {
+        QWeditView* e = editor(line);
+        QWquestion* q = e->question();
+        const QWchapterEntry* chapter = app_.bank().currentChapterEntry();
+        out(std::string("editor ") + kKindNames[e->kind()] + " item " + std::to_string(e->itemNumber()) + " chapter " +
+            (chapter != nullptr ? std::string(chapter->displayName) : std::string("-")) + " modified " +
+            (q != nullptr && q->modified() ? "1" : "0"));
+        for (const auto& child : e->children())
+            if (child->hasName()) out("strip " + child->name() + " " + stripValue(*child));
+        std::istringstream none;
+        pageLine(line, "show", none);
+    }
+
+    void png(const std::string& line, std::istringstream& words) {
+        std::string path;
+        if (!(words >> path)) refuse(script_, line, "a file name is missing");
+        settle();
+        GkWindow* w = app_.activeEditor() != nullptr ? static_cast<GkWindow*>(app_.activeEditor()) : &app_;
+        if (!gk::saveScreenshot(*w, path)) refuse(script_, line, path + " cannot be written");
+    }
+
+    void pageLine(const std::string& line, const std::string& verb, std::istringstream& words) {
+        QWeditView* e = editor(line);
+        PageStep step;
+        const ScriptLine read = parsePageStep(verb, words, line, &step);
+        if (read != ScriptLine::Taken) refuse(script_, line, "bad arguments");
+        PageScriptTarget target{&e->page(), e, app_.menuBar()};
+        std::string printed;
+        const int code = runPageStep(target, step, printed);
+        std::fputs(printed.c_str(), stdout);
+        std::fflush(stdout);
+        if (code != 0) refuse(script_, line, "the editor cannot take it");
+    }
+
+    QWAppView& app_;
+    QWscript& script_;
+};
+
+int runApp(const QWtoolArgs& args) {
+    if (args.empty() || args.size() > 2) return QWtoolUsage(appCommand);
+    QWscript script;
+    std::string error;
+    if (!script.load(args.back(), &error)) return QWtoolFail(error);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gk::start();
+    if (!qwsys::fileExists(QWresourceFilePath())) {
+        const std::string built = QWprogramDirectory() + "/../app/QW630.vrf";
+        if (qwsys::fileExists(built)) QWsetResourceFilePath(built);
+    }
+    // The editors' timers run on the script's clock (`wait`).
+    GkTimer::setManualClock(true);
+    int code = 0;
+    {
+        QWdialogDriver driver(script, out);
+        driver.answerChoosers();
+        try {
+            QWAppView app(args.size() == 2 ? args[0].c_str() : nullptr);
+            if (!app.constructed()) {
+                code = QWtoolFail("the program's resources could not be read");
+            } else {
+                gk::show(app);
+                settle();
+                AppScript(app, script).run();
+                // File > Exit: the prompts get the answers that change least.
+                app.closeApp(nullptr);
+                settle();
+            }
+        } catch (const QWscriptError& e) {
+            code = QWtoolFail(e.what());
+        }
+    }
+    qwdraw::destroyCaret();
+    GkTimer::setManualClock(false);
+    return code;
+}
+
+}  // namespace
