@@ -19,9 +19,8 @@ public:
     explicit FramePrintHost(QWAppView& frame) : frame_(frame) {}
     QWappContext& appContext() override { return frame_; }
     void updatePrinterMetrics(GkPrinter* printer) override { frame_.updatePrinterMetrics(printer); }
-    void goToChapter(int position, int) override {
-        if (position >= 0 && position < frame_.bank().chapterCount) frame_.bank().readChapter(position);
-    }
+    // The job puts the bank back on its chapter: every view follows.
+    void goToChapter(int position, int mode) override { frame_.goToChapter(position, mode); }
     GkWindow* mainWindow() override { return &frame_; }
 
 private:
@@ -30,8 +29,9 @@ private:
 
 }  // namespace
 
+// Test output reads what the editors hold: a refused commit ends the command.
 bool QWAppView::mFilePrintTest(GkObject*) {
-    if (openTest() == nullptr) return true;
+    if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
     job->printTest();
@@ -39,7 +39,7 @@ bool QWAppView::mFilePrintTest(GkObject*) {
 }
 
 bool QWAppView::mFileTestToDisk(GkObject*) {
-    if (openTest() == nullptr) return true;
+    if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
     job->testToDisk();
