@@ -206,6 +206,10 @@ void QWAppView::measureScreen() {
     setScreenResolution(dpi);
 }
 
+void QWAppView::updatePrinterMetrics(GkPrinter* printer) {
+    GkReadPrinterMetrics(*this, printer);
+}
+
 void QWAppView::getWorkArea(int& width, int& height, int* left, int* top) {
     int l = 0, t = 0;
     GkScreen::workArea(width, height, &l, &t);
