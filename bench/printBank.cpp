@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
+#include "bench/benchPrintApp.h"
 #include "content/QWpageState.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
-#include "dialogs/QWappContext.h"
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -44,24 +44,6 @@ namespace {
 constexpr int kChapters = 250;
 constexpr int kQuestionsPerChapter = 400;
 constexpr int kFiguresPerChapter = 12;
-
-class BenchApp : public QWappContext, public QWprintHost {
-public:
-    QWqBank* bankStore() override { return &store; }
-    QWlayoutRecord* layoutRecord() override { return &store.header.layout; }
-    QWtest* openTest() override { return nullptr; }
-    QWpageMetrics& pageMetrics() override { return metrics; }
-    void layoutChanged() override {}
-    QWappContext& appContext() override { return *this; }
-    void updatePrinterMetrics(GkPrinter* printer) override { GkReadPrinterMetrics(metrics, printer); }
-    void goToChapter(int position, int) override {
-        if (position >= 0 && position < store.chapterCount) store.readChapter(position);
-    }
-    GkWindow* mainWindow() override { return nullptr; }
-
-    QWqBank store{nullptr};
-    QWpageMetrics metrics;
-};
 
 class Silent : public QWmessagePresenter {
 public:
@@ -260,27 +242,18 @@ RunResult printBaseline() {
     return r;
 }
 
-void BM_PrintBank(benchmark::State& state) {
+// One run (the job's or the baseline's) as a benchmark.
+void BM_PrintBank(benchmark::State& state, RunResult (*run)()) {
     RunResult r;
     for (auto _ : state) {
-        r = printBank();
+        r = run();
         state.SetIterationTime(r.seconds);
     }
     state.counters["pages"] = r.pages;
     state.counters["questions_per_s"] = r.questions / r.seconds;
 }
-BENCHMARK(BM_PrintBank)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_PrintBankBaseline(benchmark::State& state) {
-    RunResult r;
-    for (auto _ : state) {
-        r = printBaseline();
-        state.SetIterationTime(r.seconds);
-    }
-    state.counters["pages"] = r.pages;
-    state.counters["questions_per_s"] = r.questions / r.seconds;
-}
-BENCHMARK(BM_PrintBankBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PrintBank, job, &printBank)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PrintBank, baseline, &printBaseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void report() {
     const RunResult base = printBaseline();

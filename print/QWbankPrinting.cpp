@@ -150,25 +150,18 @@ std::string QWprintJob::figureInfoLine(int number) const {
 
 void QWprintJob::printBank() {
     if (bank == nullptr || bankHeader == nullptr || !bank->isOpen() || bank->chapterCount <= 0) return;
+    // A command starts with no answer and page 1; the dialog's settings
+    // last for the command.
     runResult = kRunStop;
     bankSettings.startPage = 1;
-    for (;;) {
-        int outcome = kPrintCancelled;
-        {
+    runCommand(
+        [this] {
             GkMouseCursor::showWait();
             printQbankDlg dialog(app_, bankSettings, host_.mainWindow());
             GkMouseCursor::showArrow();
-            if (!dialog.loaded()) return;
-            outcome = dialog.run();
-        }
-        if (outcome != kPrintPreview && outcome != kPrintPrinter) return;
-        mode = static_cast<uint8_t>(outcome);
-        do {
-            printChapterRange();
-        } while (runResult == kRunPrint);
-        // Only the preview's Dialog... goes back to the dialog.
-        if (runResult != kRunDialog) return;
-    }
+            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
+        },
+        &QWprintJob::printChapterRange);
 }
 
 // ---- one run ----

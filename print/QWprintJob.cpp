@@ -65,6 +65,21 @@ QWdrawTarget QWprintJob::drawTarget() const {
     return QWdrawTarget();
 }
 
+// ---- the commands ----
+
+void QWprintJob::runCommand(const std::function<int()>& showDialog, void (QWprintJob::*run)()) {
+    for (;;) {
+        const int outcome = showDialog();
+        if (outcome != kPrintPreview && outcome != kPrintPrinter) return;
+        mode = static_cast<uint8_t>(outcome);
+        do {
+            (this->*run)();
+        } while (runResult == kRunPrint);
+        // Only the preview's Dialog... goes back to the dialog.
+        if (runResult != kRunDialog) return;
+    }
+}
+
 // ---- starting a run ----
 
 bool QWprintJob::beginOutput() {

@@ -173,6 +173,13 @@ public:
     // What the current page holds (the drivers set it).
     QWpageKind pageKind = kPageQuestions;
 
+    // ---- the commands ----
+    // The loop of a command: the dialog (`showDialog` makes and runs it and
+    // gives its outcome, kPrintCancelled when its layout was not loaded),
+    // then the runs it asks for, again on the printer after the preview's
+    // Print..., the dialog again after its Dialog....
+    void runCommand(const std::function<int()>& showDialog, void (QWprintJob::*run)());
+
     // ---- output runs ----
     // Opens a run on the preview (mode 4) or the printer (mode 5).  False
     // when it did not open (the dialog cancelled, the printer or the

@@ -37,24 +37,15 @@ constexpr int kFirstPageLines = 4;
 
 void QWprintJob::printTest() {
     if (test == nullptr || bankHeader == nullptr) return;
-    for (;;) {
-        runResult = kRunStop;
-        int outcome = kPrintCancelled;
-        {
+    runCommand(
+        [this] {
+            runResult = kRunStop;
             GkMouseCursor::showWait();
             printTestDlg dialog(app_, host_.mainWindow());
             GkMouseCursor::showArrow();
-            if (!dialog.loaded()) return;
-            outcome = dialog.run();
-        }
-        if (outcome != kPrintPreview && outcome != kPrintPrinter) return;
-        mode = static_cast<uint8_t>(outcome);
-        do {
-            printSelectedVersions();
-        } while (runResult == kRunPrint);
-        // Only the preview's Dialog... goes back to the dialog.
-        if (runResult != kRunDialog) return;
-    }
+            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
+        },
+        &QWprintJob::printSelectedVersions);
 }
 
 void QWprintJob::printSelectedVersions() {
