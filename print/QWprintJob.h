@@ -22,6 +22,7 @@
 
 #include "content/QWdrawTarget.h"
 #include "content/QWpageState.h"
+#include "platform/system/QWsysFile.h"
 #include "platform/gui/GkFont.h"
 #include "print/QWbankPrintSettings.h"
 #include "resources/GkRectangle.h"
@@ -413,8 +414,6 @@ private:
     PageObserver pageObserver_;
 };
 
-// The file-name part of a path.
-std::string QWfileNameOf(std::string_view path);
 // The pattern with each "%s" or "%d" in turn replaced by the next value
 // ("%%" is one "%"); values are put in as they are, never read as patterns.
 std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values);

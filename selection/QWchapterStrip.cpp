@@ -4,11 +4,6 @@
 #include "platform/gui/GkPort.h"
 #include "resources/GkWindow.h"
 
-std::string QWfileNameOf(std::string_view path) {
-    const size_t at = path.find_last_of("/\\");
-    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
-}
-
 void QWdrawChapterStrip(GkWindow& window, std::string_view line1, std::string_view line2, QWstripRule rule) {
     GkPort port;
     if (!port.openOn(window)) return;

@@ -12,6 +12,8 @@
 //   wait MS                       time passes (the editors' timers fire)
 //   show                          the editor, its strip and its items
 //   png OUT.png                   the active editor (else the frame)
+//   toc | grid | row R | tile I | doubletile I   the chapter views
+//                                 (tools/qwtool/appChapterViews.h)
 // Message boxes, dialogs and choosers take the lines QWdialogDriver reads.
 //
 // Output: what QWdialogDriver prints; `show` prints
@@ -43,6 +45,7 @@
 #include "tools/qwtool/QWdialogDriver.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
+#include "tools/qwtool/appChapterViews.h"
 #include "tools/qwtool/pageScript.h"
 
 namespace {
@@ -114,6 +117,11 @@ private:
         if (verb == "wait") return wait(line, words);
         if (verb == "show") return show(line);
         if (verb == "png") return png(line, words);
+        std::string why;
+        if (const QWviewLine done = QWchapterViewLine(app_, verb, words, why); done != QWviewLine::NotMine) {
+            if (done == QWviewLine::Refused) refuse(script_, line, why);
+            return;
+        }
         if (isPageVerb(verb)) return pageLine(line, verb, words);
         refuse(script_, line, "the frame cannot take it");
     }
