@@ -127,9 +127,7 @@ QWeditView::QWeditView() = default;
 QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind)
     : GkMdiView(frame, GkFrame(0, 0, 560, 420), "", kMdiStyle), app_(&app), stripHeight_(stripHeight), kind_(kind) {
     // The icon (kStrDocIcon) is the window system's; the title follows the item.
-    const QWwindowRecord& place = app.bank().header.windows[kind];
-    if (place.width > 0 && place.height > 0)
-        gk::setFrame(*this, GkRectangle::fromSize(place.left, place.top, place.width, place.height));
+    gk::setFrame(*this, app.childWindowPlace(kind));
     gk::setBackground(*this, gk::buttonFaceColor());
     const GkRectangle pageFrame(0, stripHeight, std::max(gk::clientWidth(*this), 1),
                                 std::max(gk::clientHeight(*this), stripHeight + 1));

@@ -17,9 +17,7 @@ public:
     explicit FramePrintHost(QWAppView& frame) : frame_(frame) {}
     QWappContext& appContext() override { return frame_; }
     void updatePrinterMetrics(GkPrinter* printer) override { frame_.updatePrinterMetrics(printer); }
-    void goToChapter(int position, int) override {
-        if (position >= 0 && position < frame_.bank().chapterCount) frame_.bank().readChapter(position);
-    }
+    void goToChapter(int position, int refresh) override { frame_.goToChapter(position, refresh); }
     GkWindow* mainWindow() override { return &frame_; }
 
 private:

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -374,11 +375,12 @@ public:
     void layoutStrips() {
         GkNative::Impl* d = peer->impl();
         int top = 0, bottom = height();
-        if (d->toolBar && d->toolBar->isVisible()) {
+        // Shown or not, the frame lays its strips out as they will stand.
+        if (d->toolBar && d->toolBar->isVisibleTo(this)) {
             d->toolBar->setGeometry(0, 0, width(), d->toolBar->height());
             top = d->toolBar->height();
         }
-        if (d->statusBar && d->statusBar->isVisible()) {
+        if (d->statusBar && d->statusBar->isVisibleTo(this)) {
             bottom -= d->statusBar->height();
             d->statusBar->setGeometry(0, bottom, width(), d->statusBar->height());
         }
@@ -939,15 +941,29 @@ GkRectangle GkNative::frame() const {
     return rectOf(w->isWindow() ? w->frameGeometry() : w->geometry());
 }
 
+namespace {
+// A frame's MDI client area.  Before the frame is first shown nothing has
+// been laid out: the frame's layout runs now and the area is what its
+// viewport will be (windows placed while a bank opens from the command line
+// need it).
+QSize mdiClientSize(GkNative::Impl& d) {
+    QWidget* outer = d.outer;
+    if (outer == nullptr || outer->isVisible()) return d.mdi->viewport()->size();
+    if (QLayout* layout = outer->layout()) layout->activate();
+    if (auto* fc = dynamic_cast<FrameClient*>(d.client.data())) fc->layoutStrips();
+    return d.mdi->contentsRect().size();
+}
+}  // namespace
+
 int GkNative::clientWidth() const {
     QWidget* c = impl_->client;
-    if (impl_->mdi) return impl_->mdi->viewport()->width();
+    if (impl_->mdi) return mdiClientSize(*impl_).width();
     return c ? c->width() : 0;
 }
 
 int GkNative::clientHeight() const {
     QWidget* c = impl_->client;
-    if (impl_->mdi) return impl_->mdi->viewport()->height();
+    if (impl_->mdi) return mdiClientSize(*impl_).height();
     return c ? c->height() : 0;
 }
 
