@@ -189,7 +189,8 @@ TEST_F(EditorTranscript, DeletingAQuestionShowsTheNextOne) {
 
 TEST_F(EditorTranscript, FigureTitlesFollowTheirRules) {
     const qwtest::ProcessResult r = app(
-        "open figure\nwait 300\n"
+        // The editor opens on the chapter's last figure: back to the first.
+        "open figure\nwait 300\nbutton 0\nwait 300\n"
         "edit title abcdefghijklmnopqrstuvwx\nbutton 2\nanswer ok\n"
         "edit title Energy matter.\nbutton 2\nanswer ok\n"
         "edit title Energy Matter.\nbutton 2\nwait 300\nshow\n"
