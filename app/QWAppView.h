@@ -32,6 +32,8 @@ class QWeditView;
 class QWeditQuestView;
 class QWeditFigureView;
 class QWeditHeaderView;
+class QWgridView;
+class QWtocView;
 
 class QWAppView : public GkStdMdiAppView,
                   public QWappContext,
@@ -185,6 +187,8 @@ public:
     QWeditView* openEditor(int kind);
     // An editor is closing: its place is recorded and it is forgotten.
     void editorWindowClosed(QWeditView* editor);
+    QWtocView* tocWindow() const;
+    QWgridView* gridWindow() const;
     // The Go To command for the editor's items (Question > Go To...).
     void goToItemNumber(QWeditView& editor);
     // A question or figure was stored, pasted or deleted: the other windows
@@ -219,6 +223,11 @@ public:
     void reloadHeaderWindow(HeaderWindow window, int code) override;
     void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) override;
     void refreshStrips() override;
+    void redrawTile(int tile, QWtableView* view) override;
+    void refreshGridHeader() override;
+    void reloadChapterGrid() override;
+    void tocWindowClosed() override;
+    void gridWindowClosed() override;
     void refreshInTestBox() override;
     void testMenuChanged(GkMenu& testMenu) override;
     void showInEditor(QWitemKind kind, int number) override;

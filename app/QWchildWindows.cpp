@@ -8,7 +8,10 @@
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
 #include "platform/gui/GkLive.h"
+#include "selection/QWgridView.h"
+#include "selection/QWtableView.h"
 #include "selection/QWtest.h"
+#include "selection/QWtocView.h"
 
 namespace {
 
@@ -69,7 +72,8 @@ void QWAppView::placeWindowDefault(int kind, bool apply) {
     gk::setFrame(*view, GkRectangle::fromSize(r.left, r.top, r.width, r.height));
     gk::invalidate(*view);
     // The grid lays its tiles out again for a new size.
-    if (kind == kWindowChapterGrid && (before.width() != r.width || before.height() != r.height)) reloadChapterGrid();
+    if (kind == kWindowChapterGrid && (before.width() != r.width || before.height() != r.height))
+        gridWindow()->reload(QWgridView::kKeepChapter);
 }
 
 void QWAppView::recordWindowPlacement(int kind, bool closing) {
@@ -102,11 +106,22 @@ GkMdiView* QWAppView::makeChildWindow(int kind) {
         case kWindowSectionHeader:
         case kWindowAnswerSheetHeader:
             return mdiClient().open<QWeditHeaderView>(*this, kind);
+        case kWindowTableOfContents:
+        case kWindowChapterGrid: {
+            const GkRectangle place = childWindowPlace(kind);
+            const GkFrame frame(place.left, place.top, place.width(), place.height());
+            QWtestHost& host = *this;
+            if (kind == kWindowTableOfContents) return mdiClient().open<QWtocView>(host, frame);
+            return mdiClient().open<QWgridView>(host, frame);
+        }
         default:
-            // The table of contents and the chapter grid come with their views.
             return nullptr;
     }
 }
+
+QWtocView* QWAppView::tocWindow() const { return static_cast<QWtocView*>(childWindow(kWindowTableOfContents)); }
+
+QWgridView* QWAppView::gridWindow() const { return static_cast<QWgridView*>(childWindow(kWindowChapterGrid)); }
 
 GkMdiView* QWAppView::openChildWindow(int kind) {
     if (kind < 0 || kind >= kWindowKinds || !bank_.isOpen()) return nullptr;
@@ -120,7 +135,6 @@ GkMdiView* QWAppView::openChildWindow(int kind) {
     GkMdiView* view = makeChildWindow(kind);
     if (view == nullptr) return nullptr;
     windows_[static_cast<size_t>(kind)] = view;
-    if (kind < kWindowQuestionEditor) gk::setFrame(*view, childWindowPlace(kind));
     switch (kind) {
         case kWindowQuestionEditor:
             goToChapter(kKeepChapter, kRefreshQuestionEditor);
@@ -150,6 +164,10 @@ void QWAppView::childWindowClosed(int kind) {
     recordWindowPlacement(kind, true);
     windows_[static_cast<size_t>(kind)] = nullptr;
 }
+
+void QWAppView::tocWindowClosed() { childWindowClosed(kWindowTableOfContents); }
+
+void QWAppView::gridWindowClosed() { childWindowClosed(kWindowChapterGrid); }
 
 void QWAppView::editorWindowClosed(QWeditView* editor) {
     for (int kind = kWindowQuestionEditor; kind < kWindowKinds; ++kind)
@@ -209,11 +227,19 @@ void QWAppView::goToChapter(int chapter, int kind) {
     if (chapter != kKeepChapter) {
         // Next at the last chapter, previous at the first: nothing changes.
         if (chapter != kCurrentChapter && (chapter < 0 || chapter >= bank_.chapterCount)) return;
+        const int32_t questions = bank_.questionTotal, figures = bank_.figureTotal;
         bank_.readChapter(chapter);
         if (test_) recount(*test_, QWviewChapters::kAll);
         if (kind == kRefreshGridOnly) {
             reloadChapterGrid();
             return;
+        }
+        if (QWtocView* toc = tocWindow()) {
+            if (questions != bank_.questionTotal || figures != bank_.figureTotal) {
+                toc->recomputeTitleWidth();
+                toc->refreshChapter(-1);
+            }
+            toc->showChapter(bank_.currentChapter);
         }
     }
     if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAll)) {
@@ -225,5 +251,37 @@ void QWAppView::goToChapter(int chapter, int kind) {
         f->loadItem(-1);
         f->updateTitle();
     }
-    if (kind == kRefreshGrid || kind == kRefreshAll) reloadChapterGrid();
+    if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAll)) {
+        grid->reload(bank_.currentChapter);
+        grid->refreshHeader(true);
+    }
+}
+
+// ---- what the selection asks of the chapter views ----
+
+void QWAppView::refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) {
+    if (QWtocView* toc = tocWindow()) {
+        toc->refreshChapter(chapters == QWviewChapters::kAll ? -1 : bank_.currentChapter);
+        if (update == QWviewUpdate::kNow) gk::update(*toc);
+    }
+    if (QWgridView* grid = gridWindow()) grid->refreshHeader(update == QWviewUpdate::kNow);
+    refreshInTestBox();
+}
+
+void QWAppView::refreshStrips() {
+    if (QWgridView* grid = gridWindow()) grid->refreshHeader(true);
+    if (QWtocView* toc = tocWindow()) toc->refreshStatus(true);
+}
+
+void QWAppView::redrawTile(int tile, QWtableView* view) {
+    if (QWgridView* grid = gridWindow()) grid->redrawTile(tile);
+    if (view != nullptr) view->redrawTile(tile);
+}
+
+void QWAppView::refreshGridHeader() {
+    if (QWgridView* grid = gridWindow()) grid->refreshHeader(true);
+}
+
+void QWAppView::reloadChapterGrid() {
+    if (QWgridView* grid = gridWindow()) grid->reload(QWgridView::kKeepChapter);
 }

@@ -128,10 +128,6 @@ void QWAppView::reloadHeaderWindow(HeaderWindow window, int code) {
     if (QWeditView* e = editorWindow(window)) e->loadItem(code);
 }
 
-void QWAppView::refreshChapterViews(QWviewChapters, QWviewUpdate) { refreshInTestBox(); }
-
-void QWAppView::refreshStrips() {}
-
 void QWAppView::refreshInTestBox() {
     if (QWeditQuestView* q = questionEditor()) q->updateInTestBox();
 }

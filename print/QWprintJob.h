@@ -27,6 +27,7 @@
 #include "resources/GkRectangle.h"
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlDoc.h"
+#include "selection/QWchapterStrip.h"
 #include "selection/QWtestHeader.h"
 
 class GkBitMap;
@@ -413,8 +414,6 @@ private:
     PageObserver pageObserver_;
 };
 
-// The file-name part of a path.
-std::string QWfileNameOf(std::string_view path);
 // The pattern with each "%s" or "%d" in turn replaced by the next value
 // ("%%" is one "%"); values are put in as they are, never read as patterns.
 std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values);

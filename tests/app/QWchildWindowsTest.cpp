@@ -196,7 +196,9 @@ TEST_F(ChildWindows, SavedArrangementReopensExactlyTheWindowsThatWereOpenWhereTh
     ASSERT_NE(app->childWindow(kWindowQuestionEditor), nullptr);
     EXPECT_EQ(gk::frame(*app->childWindow(kWindowQuestionEditor)), questionPlace);
     EXPECT_EQ(app->childWindow(kWindowFigureEditor), nullptr);
-    EXPECT_EQ(app->mdiClient().children().size(), 1u);
+    // The table of contents opens with every bank, on top.
+    ASSERT_NE(app->childWindow(kWindowTableOfContents), nullptr);
+    EXPECT_EQ(app->mdiClient().children().size(), 2u);
 }
 
 TEST_F(ChildWindows, ChangingChapterStopsAtBothEndsOfTheList) {

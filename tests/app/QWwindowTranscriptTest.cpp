@@ -24,6 +24,13 @@ std::vector<std::string> windowLines(const std::string& out) {
     return found;
 }
 
+// The same without the table of contents, which every bank opens with.
+std::vector<std::string> editorWindowLines(const std::string& out) {
+    std::vector<std::string> found = windowLines(out);
+    std::erase_if(found, [](const std::string& l) { return l.rfind("toc ", 0) == 0; });
+    return found;
+}
+
 std::vector<std::string> linesStarting(const std::string& out, const std::string& start) {
     std::vector<std::string> found;
     std::istringstream in(out);
@@ -67,17 +74,17 @@ TEST_F(WindowTranscript, ArrangeWindowsTilesTheClientAreaLessTheBars) {
     const std::string test = dir_.file("tiled");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
     const qwtest::ProcessResult r = app(
-        "resize 800 600\nopen question\nopen figure\nopen page1\nopen page2\nopen section\nopen sheet\n"
+        "resize 800 600\nopen toc\nopen grid\nopen question\nopen figure\nopen page1\nopen page2\nopen section\nopen sheet\n"
         "menu Window/Arrange Windows\nwindows\n"
         "resize 801 600\nmenu Window/Arrange Windows\nwindows\n",
         test + ".tst");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> expected = {
         // 800 x 600, both bars' options on: H = 544.
-        "question 0 272 800 272", "figure 0 272 800 272", "page1 0 0 800 136", "page2 0 136 800 136",
+        "toc 0 0 400 272", "grid 400 0 400 272", "question 0 272 800 272", "figure 0 272 800 272", "page1 0 0 800 136", "page2 0 136 800 136",
         "section 0 272 800 136", "sheet 0 408 800 136 active",
-        // 801 wide: every editor takes the whole width.
-        "question 0 272 801 272", "figure 0 272 801 272", "page1 0 0 801 136", "page2 0 136 801 136",
+        // 801 wide: the grid takes the odd pixel, every editor the whole width.
+        "toc 0 0 400 272", "grid 400 0 401 272", "question 0 272 801 272", "figure 0 272 801 272", "page1 0 0 801 136", "page2 0 136 801 136",
         "section 0 272 801 136", "sheet 0 408 801 136 active"};
     EXPECT_EQ(windowLines(r.out), expected) << r.out;
 }
@@ -90,17 +97,20 @@ TEST_F(WindowTranscript, SavedArrangementReopensTheWindowsWhereTheyWere) {
         "windows\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> saved = {"question 0 322 1000 322", "figure 0 272 800 272 active"};
-    EXPECT_EQ(windowLines(r.out), saved) << r.out;
-    // The bank opens them again: the figure editor first, then the question editor in front.
+    EXPECT_EQ(editorWindowLines(r.out), saved) << r.out;
+    // The bank opens them again after the table of contents, which ends on top.
     r = app("windows\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> reopened = {"question 0 322 1000 322 active", "figure 0 272 800 272"};
-    EXPECT_EQ(windowLines(r.out), reopened) << r.out;
+    const std::vector<std::string> reopened = {"question 0 322 1000 322", "figure 0 272 800 272"};
+    EXPECT_EQ(editorWindowLines(r.out), reopened) << r.out;
+    ASSERT_FALSE(windowLines(r.out).empty());
+    EXPECT_EQ(windowLines(r.out).front().rfind("toc ", 0), 0u) << r.out;
+    EXPECT_EQ(windowLines(r.out).front().substr(windowLines(r.out).front().size() - 7), " active") << r.out;
     // Without a save, what was open is not kept.
-    r = app("open question\nwindows\n");
+    r = app("open grid\nwindows\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     r = app("windows\n");
-    EXPECT_EQ(windowLines(r.out), reopened) << r.out;
+    EXPECT_EQ(editorWindowLines(r.out), reopened) << r.out;
 }
 
 TEST_F(WindowTranscript, ToolBarButtonsEnableAndClick) {
@@ -114,7 +124,7 @@ TEST_F(WindowTranscript, ToolBarButtonsEnableAndClick) {
     EXPECT_EQ(linesStarting(r.out, "button "), buttons) << r.out;
     // Save Test is grey without a test; Tile Windows arranges them.
     EXPECT_EQ(linesStarting(r.out, "grey "), std::vector<std::string>{"grey 5"});
-    EXPECT_EQ(windowLines(r.out), std::vector<std::string>{"question 0 272 900 272 active"}) << r.out;
+    EXPECT_EQ(editorWindowLines(r.out), std::vector<std::string>{"question 0 272 900 272 active"}) << r.out;
     // A type that makes no button cannot be clicked.
     const qwtest::ProcessResult none = app("toolbutton 9\n");
     EXPECT_EQ(none.exitCode, 1);
