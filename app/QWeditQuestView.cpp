@@ -276,10 +276,9 @@ bool QWeditQuestView::checkSave(int mode) {
     QWquestion* q = question();
     if (q == nullptr || itemNumber() < 1) return true;
     QWqBank& b = bank();
+    if (b.currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
     const QWquestionEntry entry = b.questionEntry(itemNumber());
     bool changed = q->modified() || q->layoutOption() != entry.layout;
-    // Edits shown for another chapter are not this chapter's to store.
-    if (b.currentChapterId() != loadedChapter()) return true;
     int keyWord = gk::selection(*keyWord_), difficulty = gk::selection(*difficulty_);
     int figure = figureNumberAt(gk::selection(*figure_));
     int scramble = scrambleCountAt(gk::selection(*scramble_));
