@@ -81,8 +81,9 @@ public:
     bool mHelpSearch(GkObject* sender);
     bool mHelpWeb(GkObject* sender);
     bool mWindAbout(GkObject* sender);
-    // File > Print Test (app/QWprintCommands.cpp).
+    // File > Print Test and File > Test to Disk (app/QWprintCommands.cpp).
     bool mFilePrintTest(GkObject* sender);
+    bool mFileTestToDisk(GkObject* sender);
     QWhelpWindow* helpWindow() const { return help_.get(); }
 
     // ---- QWappContext ----

@@ -1,5 +1,6 @@
 // The File menu's printing commands: each runs one print job, which shows
-// its dialog, prints or previews, and puts the bank back on its chapter.
+// its dialog, prints, previews or writes to disk, and puts the bank back on
+// its chapter.
 #include <memory>
 
 #include "app/QWAppView.h"
@@ -10,6 +11,7 @@
 namespace {
 
 const GkNamedCallback gPrintTest("QWAppView", "mFilePrintTest", GkMember(&QWAppView::mFilePrintTest));
+const GkNamedCallback gTestToDisk("QWAppView", "mFileTestToDisk", GkMember(&QWAppView::mFileTestToDisk));
 
 // The frame as a print job sees it.
 class FramePrintHost : public QWprintHost {
@@ -17,9 +19,8 @@ public:
     explicit FramePrintHost(QWAppView& frame) : frame_(frame) {}
     QWappContext& appContext() override { return frame_; }
     void updatePrinterMetrics(GkPrinter* printer) override { frame_.updatePrinterMetrics(printer); }
-    void goToChapter(int position, int) override {
-        if (position >= 0 && position < frame_.bank().chapterCount) frame_.bank().readChapter(position);
-    }
+    // The job puts the bank back on its chapter: every view follows.
+    void goToChapter(int position, int mode) override { frame_.goToChapter(position, mode); }
     GkWindow* mainWindow() override { return &frame_; }
 
 private:
@@ -28,10 +29,19 @@ private:
 
 }  // namespace
 
+// Test output reads what the editors hold: a refused commit ends the command.
 bool QWAppView::mFilePrintTest(GkObject*) {
-    if (openTest() == nullptr) return true;
+    if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
     job->printTest();
+    return true;
+}
+
+bool QWAppView::mFileTestToDisk(GkObject*) {
+    if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
+    FramePrintHost host(*this);
+    auto job = std::make_unique<QWprintJob>(host);
+    job->testToDisk();
     return true;
 }

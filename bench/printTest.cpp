@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
+#include "bench/benchPrintApp.h"
 #include "bank/index/ixFile.h"
 #include "content/QWsampleFill.h"
 #include "dialogs/QWappContext.h"
@@ -44,36 +45,6 @@ namespace {
 
 constexpr int kQuestions = 500;
 constexpr int kVersions = 15;
-
-// The application as the print job and the test see it, without windows.
-class BenchApp : public QWappContext, public QWprintHost, public QWtestHost {
-public:
-    QWqBank* bankStore() override { return &store; }
-    QWlayoutRecord* layoutRecord() override { return &store.header.layout; }
-    QWtest* openTest() override { return test.get(); }
-    QWpageMetrics& pageMetrics() override { return metrics; }
-    void layoutChanged() override {}
-    QWappContext& appContext() override { return *this; }
-    void updatePrinterMetrics(GkPrinter* printer) override { GkReadPrinterMetrics(metrics, printer); }
-    void goToChapter(int position, int) override {
-        if (position >= 0 && position < store.chapterCount) store.readChapter(position);
-    }
-    GkWindow* mainWindow() override { return nullptr; }
-    QWqBank& bank() override { return store; }
-    bool openBank(const std::string& path) override { return store.openAndCheck(path, QWbankOpen::Quiet); }
-    void updateToolBar() override {}
-    std::unique_ptr<GkMenu> loadTestMenu() override { return std::make_unique<GkMenu>(); }
-    void insertTestMenus(GkMenu&) override {}
-    void removeTestMenus(GkMenu&) override {}
-    bool closeHeaderWindow(HeaderWindow) override { return true; }
-    void reloadHeaderWindow(HeaderWindow, int) override {}
-    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
-    void refreshStrips() override {}
-
-    QWqBank store{nullptr};
-    std::unique_ptr<QWtest> test;
-    QWpageMetrics metrics;
-};
 
 // Messages go nowhere: a benchmark has no one to answer them.
 class Silent : public QWmessagePresenter {

@@ -8,6 +8,7 @@
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
+#include "richtext/display/vlCaretMoves.h"
 #include "richtext/display/vlTextEdit.h"
 
 GK_DEFINE_CLASS(QWqElement, GkObject)
@@ -230,6 +231,8 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
             vlDocRef doc = item->document();
             uint32_t attributes = vlGetDocAttributes(doc);
             vlSetDocAttributes(doc, attributes | vlAttrCountLines);
+            // Lines built before counting was on carry no counts: built again.
+            if ((attributes & vlAttrCountLines) == 0) vlInvalidateDocument(doc, false, true);
             vlGetDocHeight(doc, 1);
             int32_t lines = vlCountLines(doc);
             for (int32_t line = 1; line <= lines; ++line) {

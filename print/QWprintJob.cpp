@@ -15,6 +15,7 @@
 #include "platform/gui/GkPrinter.h"
 #include "print/PreviewWindow.h"
 #include "print/QWprintHost.h"
+#include "print/QWtestToDisk.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringTable.h"

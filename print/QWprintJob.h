@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,11 +37,15 @@ class PreviewWindow;
 class QWappContext;
 class QWpageMetrics;
 class QWprintHost;
+class QWdiskFile;
 class QWprogressWindow;
 class QWqBank;
+class QWqElement;
 class QWquestion;
 class QWtest;
+class vlRtfExportFilter;
 struct QWbankHeader;
+struct QWquestionEntry;
 struct vlGlobals;
 
 // Where a run goes: the dialogs' outcomes.
@@ -190,6 +195,43 @@ public:
     // The rich-text engine's globals the job's device is opened with.
     static vlGlobals* getEngineGlobals();
 
+    // ---- Test to Disk ----
+    // File > Test to Disk: the dialog, the output file, then the first
+    // selected version written in the format chosen.
+    void testToDisk();
+    // The first selected version into `output` in `format`, with the
+    // dialog's answer-key flag and order kind (tagged text has its own).
+    void writeChosenVersion(uint8_t answerKey, uint8_t orderKind);
+    // Formats 0 (plain text), 1 (tab layout) and 2 (tagged import text).
+    void writeTextTest();
+    // count questions of section, in `order`; false when the user stopped.
+    [[nodiscard]] bool writeTextSection(int count, int section, int& done, int total);
+    // The tag line before a question of tagged text.
+    void writeTaggedHeader(int record, int selection, const QWquestionEntry& entry);
+    // The answer key of formats 0 and 1.
+    void writeTextAnswerKey();
+    // A test header item (block 0-18) as text; nothing in tagged text.
+    void writeHeaderItemText(int block);
+    void writeLineEnd();
+    // Format 3: the version as an RTF document laid out as a test.
+    void writeRtfTest();
+    // The font pass over the selected questions and header items, then the
+    // file start and font table (nothing written when the user stopped).
+    void writeRtfFileStart(int& done, int& total);
+    // Adds the fonts of the element's rich-text items to fontDocument.
+    void collectFonts(const QWqElement& element);
+    // The paragraphs of one question (part 1) or its answer (part 2); the
+    // number of items of all elements.
+    int writeRtfQuestion(int part, const QWquestion& question);
+    // The RTF of every item of the element; counter grows per item.
+    void writeRtfElement(const QWqElement& element, int& counter);
+    // How far a label before the element's first item is raised, in
+    // half-points (0 before rich text).
+    int16_t labelRaise(const QWqElement& element) const;
+    void writeRtfAnswerKey(const std::string& charFormat);
+    // Bytes for the output file (nothing after it failed).
+    void writeOut(std::string_view bytes);
+
     // Draws the part of a laid-out question, item or figure at the current
     // y with the new-page operation given; drawn only from firstPage on.
     // The height used, negative when drawing stopped.
@@ -296,8 +338,28 @@ public:
     int16_t rtfState = 0;
     vlDocRef fontDocument = nullptr;
     std::unique_ptr<QWprogressWindow> progress;
+    std::unique_ptr<QWdiskFile> output;
+    std::string outputPath;
+    // Whether Stop ended the writing.
+    bool diskStopped = false;
+    // Observers of the writing (the tool's lines): each question written
+    // (its selection record and type) and each step of the progress bar.
+    std::function<void(const QWselectionRecord&, int type)> onQuestionWritten;
+    std::function<void(QWprogressWindow&)> onProgressStep;
 
 private:
+    // Test to Disk: the progress bar at done / total; false when Stop was pressed.
+    [[nodiscard]] bool stepDiskProgress(int done, int total);
+    // The printed-list record of a question written to disk.
+    void addDiskRecord(int selection, const QWquestion& question, const QWquestionEntry& entry);
+    // The tagged body of a question: its text with bare labels.
+    void writeTaggedBody(const QWquestion& question);
+    // RTF: the bytes a new filter writes in its work (the filters' one
+    // pattern); empty when the filter refused.
+    std::optional<std::string> rtfPattern(const std::function<int32_t(vlRtfExportFilter&)>& work);
+    // A header item's element 0 as RTF.
+    void writeRtfHeaderItem(int block);
+
     // The information line above a figure's group of questions.
     void drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumber, int32_t height);
     // The chapter and question number right of the question's first line.

@@ -171,18 +171,28 @@ void vlRtfExportFilter::textByte(uint8_t c) {
         putRaw(' ');
         delimiterPending_ = false;
     }
-    if (c == '\\' || c == '{' || c == '}') {
-        putRaw('\\');
-        putRaw(char(c));
-    } else if (c > 127) {
-        static const char digits[] = "0123456789abcdef";
-        putRaw('\\');
-        putRaw('\'');
-        putRaw(digits[c >> 4]);
-        putRaw(digits[c & 0xF]);
-    } else {
-        putRaw(char(c));
+    const char one = char(c);
+    for (char e : escapedText(std::string_view(&one, 1))) putRaw(e);
+}
+
+std::string vlRtfExportFilter::escapedText(std::string_view text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = uint8_t(ch);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += ch;
+        } else if (c > 127) {
+            out += "\\'";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        } else {
+            out += ch;
+        }
     }
+    return out;
 }
 
 void vlRtfExportFilter::putText(std::string_view text) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     // The character format of the current style at the globals' default
     // size against no format.  Returns 0 or the engine error.
     [[nodiscard]] int32_t writeDefaultCharFormat();
+    // Text escaped as the filter writes run text: a backslash, "{" and "}" behind
+    // a backslash, bytes above 127 as \'hh.  For texts a caller writes
+    // between fragments.
+    static std::string escapedText(std::string_view text);
 
 protected:
     int32_t beginDocument() override;

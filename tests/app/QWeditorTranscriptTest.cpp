@@ -117,6 +117,36 @@ TEST_F(EditorTranscript, SavingRefusesWhatTheQuestionCannotHold) {
     expectSound();
 }
 
+// Test output reads the bank: the editors are committed first, and a
+// question the editor cannot store ends the command before its dialog.
+TEST_F(EditorTranscript, TestOutputCommitsTheEditorsFirst) {
+    const std::string test = dir_.file("exam");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+    struct Case {
+        const char* item;
+        const char* dialog;
+    } cases[] = {{"Print Test...", "dialog printTestDlog "}, {"Test to Disk...", "dialog testToDiskDlog "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        // A new multiple-choice question with its stem only cannot be stored.
+        qwtest::ProcessResult r = app(std::string("open question\nbutton 4\nbutton 3\nwait 300\n"
+                                                  "menu Question/Multiple Choice\nwait 300\ntype Stem\nmenu File/") +
+                                          c.item + "\nanswer yes\nanswer ok\nshow\nmenu File/Exit\nanswer no\n",
+                                      test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasLine(r.out, "message 155 \"Multiple Choice questions must have at least two choices.\""));
+        EXPECT_FALSE(hasText(r.out, c.dialog)) << r.out;
+        // A change it can store is stored before the dialog shows.
+        r = app(std::string("open question\nwait 300\ntype Changed \nmenu File/") + c.item + "\nanswer yes\n",
+                test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasText(r.out, c.dialog)) << r.out;
+    }
+    // Both commands stored the change typed before them.
+    EXPECT_TRUE(hasText(questionText(1), "Changed Changed ")) << questionText(1);
+    expectSound();
+}
+
 TEST_F(EditorTranscript, TypeChangesInPlaceMoveTheChapterCount) {
     const qwtest::ProcessResult r = app(
         "open question\nwait 300\nmenu Question/True or False\nmenu Question/Short Answer\nbutton 2\nwait 300\n"

@@ -1,0 +1,144 @@
+#include "tests/print/QWtestToDiskFixture.h"
+
+#include "content/QWquestion.h"
+#include "print/QWprintJob.h"
+#include "print/QWtestToDisk.h"
+#include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlTextEdit.h"
+#include "richtext/display/vlTextInsert.h"
+
+namespace printtest {
+
+namespace {
+
+// The element's first item holds exactly the text.
+void setText(QWquestion& q, int element, const std::string& text) {
+    QWqElement* e = q.getElement(element);
+    ASSERT_NE(e, nullptr);
+    QWqItem* item = e->getItem(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->document(), nullptr);
+    vlDocRef doc = item->document();
+    const int32_t size = vlGetTextSize(doc);
+    if (size > 0) {
+        const vlSelectPair all{0, size};
+        vlDeleteText(doc, &all, 0);
+    }
+    {
+        vlUsing<vlDoc> d(doc);
+        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), 0);
+    }
+    q.markItemChanged(element, 0);
+}
+
+int elementOfKind(const QWquestion& q, int kind) {
+    for (int p = 0; p < q.elementCount(); ++p)
+        if (q.getElement(p)->kind() == kind) return p;
+    return -1;
+}
+
+const char* const kFormatNames[] = {"text", "tab", "tagged", "rtf"};
+
+}  // namespace
+
+void DiskTest::SetUp() {
+    PrintTest::SetUp();
+    QWqBank& bank = app.store;
+    std::string path = dir.file("bank.1");
+    bank.setDefaults();
+    ASSERT_TRUE(bank.create(path));
+    ASSERT_TRUE(bank.openAndCheck(path, QWbankOpen::Quiet));
+}
+
+int DiskTest::addChapter(int number, const std::string& suffix) {
+    const int position = app.store.addChapter(number, suffix, "Chapter " + std::to_string(number));
+    EXPECT_GE(position, 0);
+    app.store.readChapter(position);
+    return position;
+}
+
+void DiskTest::store(const QuestionSpec& s) {
+    QWqBank& bank = app.store;
+    QWlayoutRecord& layout = bank.header.layout;
+    const QWlayoutRecord saved = layout;
+    layout.defaultQuestionType = static_cast<uint8_t>(s.type);
+    if (s.type == kTypeMultipleChoice) layout.mcChoiceCount = static_cast<int16_t>(s.choices.size());
+    if (s.type == kTypeMatchingQuestion)
+        layout.maChoicesPerColumn = static_cast<uint16_t>(std::max(s.choices.size(), s.rights.size()));
+    QWquestion q(&bank);
+    const bool loaded = q.loadQuestion(s.number);
+    layout = saved;
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(q.type(), s.type);
+    setText(q, 0, s.stem);
+    for (int p = 1; p < q.elementCount(); ++p) {
+        const int k = q.getElement(p)->kind();
+        if (k >= 1 && k <= 63) setText(q, p, k <= static_cast<int>(s.choices.size()) ? s.choices[k - 1] : "");
+        if (k >= 65 && k <= 127) setText(q, p, k - 64 <= static_cast<int>(s.rights.size()) ? s.rights[k - 65] : "");
+    }
+    if (s.columns > 0) q.setLayoutOption(static_cast<uint8_t>(s.columns));
+    if (const int a = elementOfKind(q, kElementAnswer); a >= 0) setText(q, a, s.answer);
+    if (const int e = elementOfKind(q, kElementExplanation); e >= 0) setText(q, e, s.explanation);
+    ASSERT_EQ(q.validate(static_cast<int8_t>(s.scramble)), 0) << "question " << s.number;
+    ASSERT_TRUE(q.storeQuestion(static_cast<int8_t>(s.keyWord), static_cast<int8_t>(s.difficulty),
+                                static_cast<int8_t>(s.figure), static_cast<int8_t>(s.scramble)));
+}
+
+void DiskTest::storeFigure(int number, const std::string& text) {
+    QWquestion f(&app.store);
+    ASSERT_TRUE(f.loadFigure(number));
+    setText(f, 0, text);
+    ASSERT_TRUE(f.storeFigure());
+}
+
+QWtest& DiskTest::newTest(bool pageHeader) {
+    test = std::make_unique<QWtest>(app, dir.file("exam.tst"), nullptr, QWtest::kCreate);
+    EXPECT_TRUE(test->isTestOpen());
+    if (!pageHeader) test->header().blocks[kPageHeader1Block].elementCount = 0;
+    app.test = test.get();
+    return *test;
+}
+
+void DiskTest::select(int number) {
+    const auto& questions = app.store.questions;
+    for (size_t p = 0; p < questions.size(); ++p) {
+        if (questions[p].number != number) continue;
+        ASSERT_TRUE(test->addQuestion(static_cast<int>(p)));
+        test->markModified();
+        return;
+    }
+    FAIL() << "no question " << number;
+}
+
+std::string DiskTest::outPath(int format) const {
+    return dir.file(std::string("out.") + kFormatNames[format]);
+}
+
+std::string DiskTest::write(int format, bool answerKey, int orderKind,
+                            const std::function<void(QWprintJob&)>& configure) {
+    {
+        QWprintJob job(app);
+        job.format = static_cast<uint8_t>(format);
+        job.output = QWdiskFile::create(outPath(format));
+        EXPECT_NE(job.output, nullptr);
+        if (job.output == nullptr) return {};
+        if (configure) configure(job);
+        job.writeChosenVersion(answerKey ? 1 : 0, static_cast<uint8_t>(orderKind));
+        EXPECT_TRUE(job.output->close());
+    }
+    return qwtest::readFile(outPath(format));
+}
+
+std::vector<std::string> crlfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace printtest
