@@ -38,16 +38,19 @@ TEST(EditorChapter, EditsShownForAnotherChapterAreStoredInTheirOwn) {
         QWAppView app((bank + ".1").c_str());
         ASSERT_TRUE(app.constructed());
         ASSERT_EQ(app.bank().currentChapter, 0);
+        gk::show(app);
+        // Question 1 is linked to figure a), and the figure gets a new title
+        // (each in its editor while that one is active).
         QWeditView* questions = app.openEditor(QWeditView::kQuestionEditor);
-        QWeditView* figures = app.openEditor(QWeditView::kFigureEditor);
         ASSERT_NE(questions, nullptr);
-        ASSERT_NE(figures, nullptr);
         ASSERT_EQ(questions->itemNumber(), 1);
-        ASSERT_EQ(figures->itemNumber(), 1);
-        // Question 1 is linked to figure a), and the figure gets a new title.
         auto* figure = gkCast<GkComboBox>(control(*questions, "figure"));
         ASSERT_NE(figure, nullptr);
         gk::chooseEntry(*figure, 1);
+        ASSERT_EQ(gk::selection(*figure), 1);
+        QWeditView* figures = app.openEditor(QWeditView::kFigureEditor);
+        ASSERT_NE(figures, nullptr);
+        ASSERT_EQ(figures->itemNumber(), 1);
         auto* title = gkCast<GkEditBox>(control(*figures, "title"));
         ASSERT_NE(title, nullptr);
         gk::setText(*title, "Moved on.");
