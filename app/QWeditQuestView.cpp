@@ -306,8 +306,7 @@ bool QWeditQuestView::checkSave(int mode) {
     }
     const int16_t result = q->validate(static_cast<int8_t>(scrambleCountAt(gk::selection(*scramble_))));
     if (result != 0) {
-        const QWvalidationMessage m = QWvalidationMessageOf(*q, result);
-        QWshowMessage(m.stringId, {m.params[0], m.params[1], m.params[2], m.params[3]}, QWbuttons::Ok, QWicon::Stop);
+        QWshowValidationMessage(*q, result);
         return false;
     }
     const bool isNew = b.questionPosition[itemNumber()] < 0;
