@@ -147,6 +147,35 @@ TEST_F(EditorTranscript, TestOutputCommitsTheEditorsFirst) {
     expectSound();
 }
 
+// Control+Tab walks the fields (the frame's window switching leaves it to
+// the editor); emptying a choice or a matching item leaves a gap that 154
+// names by its label, and nothing is stored.
+TEST_F(EditorTranscript, AGapIsRefusedWith154NamingItsLabel) {
+    struct Case {
+        const char* to;  // from the last question
+        int tabs;
+        int element;  // the emptied one: the matching columns take turns
+        const char* message;
+    } cases[] = {
+        {"button 1\n", 2, 2, "Gaps in Multiple Choice alternatives not allowed.\\x0AEnter choice \\\"B\\\" or move choices up."},
+        {"", 2, 3, "Gaps in Matching Question alternatives not allowed.\\x0AEnter choice \\\"2\\\" or move choices up."},
+        {"", 6, 4, "Gaps in Matching Question alternatives not allowed.\\x0AEnter choice \\\"B\\\" or move choices up."},
+    };
+    const std::string before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string script = std::string("open question\nbutton 4\n") + c.to + "wait 300\n";
+        for (int i = 0; i < c.tabs; ++i) script += "key ctrl+TAB\n";
+        script += "select 0 100\nkey DELETE\nbutton 2\nanswer ok\nshow\nmenu File/Exit\nanswer no\n";
+        const qwtest::ProcessResult r = app(script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasLine(r.out, std::string("message 154 \"") + c.message + "\"")) << r.out;
+        EXPECT_TRUE(hasLine(r.out, "current " + std::to_string(c.element) + " 0 selection 0 0")) << r.out;
+    }
+    EXPECT_EQ(dump(), before);
+    expectSound();
+}
+
 TEST_F(EditorTranscript, TypeChangesInPlaceMoveTheChapterCount) {
     const qwtest::ProcessResult r = app(
         "open question\nwait 300\nmenu Question/True or False\nmenu Question/Short Answer\nbutton 2\nwait 300\n"
