@@ -111,7 +111,7 @@ public:
     static constexpr int kCommitFigure = 8;
     static constexpr int kCommitKeepItem = 0x100;
     static constexpr int kCommitAll = 0x1FC;
-    bool commitEditors(int flags);
+    bool commitEditors(int flags) override;
     bool openBank(const std::string& path) override;
     bool openTest(const std::string& path);
     // Closes the test, the windows and the bank; false when one stayed.
@@ -163,6 +163,9 @@ public:
     void refreshStrips() override;
     void refreshInTestBox() override;
     void testMenuChanged(GkMenu& testMenu) override;
+    void showInEditor(QWitemKind kind, int number) override;
+    bool commitShownItem(QWitemKind kind, int number) override;
+    void clearActiveEditor() override { activeEditor_ = nullptr; }
 
 private:
     void readResources();

@@ -102,6 +102,25 @@ void QWAppView::chapterChanged() {
     if (QWeditFigureView* f = figureEditor()) f->refreshLinkedQuestions();
 }
 
+// ---- what the chapter views ask of the editors ----
+
+namespace {
+int editorKindOf(QWitemKind kind) {
+    return kind == QWitemKind::Figure ? QWeditView::kFigureEditor : QWeditView::kQuestionEditor;
+}
+}  // namespace
+
+void QWAppView::showInEditor(QWitemKind kind, int number) {
+    QWeditView* e = editorWindow(editorKindOf(kind));
+    if (e != nullptr && e->itemNumber() != number) e->loadItem(number);
+}
+
+bool QWAppView::commitShownItem(QWitemKind kind, int number) {
+    QWeditView* e = editorWindow(editorKindOf(kind));
+    if (e == nullptr || e->itemNumber() != number) return true;
+    return e->checkSave(QWeditView::kAsk);
+}
+
 // ---- what the open test asks ----
 
 void QWAppView::goToChapter(int position, int) {

@@ -150,7 +150,8 @@ public:
     // (entries first-400, 0 unchanged).
     void renumberQuestions(const QWrenumberTable& table, int first);
     // Chapters were added to the bank (the list positions after them moved):
-    // every record takes its chapter's position again.
+    // every record takes its chapter's position again (as every recount
+    // does), and the counts follow.
     void followChapterList();
     bool isSelected(int position, int chapterId) const;
     int32_t tileColor(int tile) const;

@@ -10,6 +10,7 @@
 
 class GkMenu;
 class QWqBank;
+enum class QWitemKind;
 class QWtest;
 class QWtableView;
 
@@ -28,6 +29,8 @@ public:
 
     // The application's bank store (open or closed).
     virtual QWqBank& bank() = 0;
+    // The open test, null when none.
+    virtual QWtest* openTest() { return nullptr; }
     // Opens the bank at the data file's path as the application opens one
     // (its own messages shown); false when it did not open.
     virtual bool openBank(const std::string& path) = 0;
@@ -76,6 +79,26 @@ public:
     virtual void reloadChapterGrid() {}
     // The Test menu's items changed (titles, check marks).
     virtual void testMenuChanged(GkMenu& /*testMenu*/) {}
+
+    // What the chapter views (table of contents, chapter grid) ask of the
+    // editors around them; a host without editors has nothing to commit
+    // or show.
+    // Commits the editors the flags name (4 question, 8 figure, 0x10-0x80
+    // the header editors, 0x100 keeps the question editor on its item);
+    // false when the user kept one open.
+    virtual bool commitEditors(int /*flags*/) { return true; }
+    // The open editor of the item's kind shows item `number`, unless it
+    // already does (none open: nothing).
+    virtual void showInEditor(QWitemKind /*kind*/, int /*number*/) {}
+    // When the open editor of the kind shows item `number`, it stores it if
+    // changed (asking); false when the user kept it open unstored.
+    virtual bool commitShownItem(QWitemKind /*kind*/, int /*number*/) { return true; }
+    // A chapter view became active or stopped being so: no editor is the
+    // active one.
+    virtual void clearActiveEditor() {}
+    // The table of contents, or the chapter grid, closed (and is gone).
+    virtual void tocWindowClosed() {}
+    virtual void gridWindowClosed() {}
 };
 
 // The host of a test with no windows around it (the developers' tool, the

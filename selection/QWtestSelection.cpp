@@ -354,15 +354,7 @@ void QWtest::renumberQuestions(const QWrenumberTable& table, int first) {
     host_.updateToolBar();
 }
 
-void QWtest::followChapterList() {
-    if (bank_ == nullptr) return;
-    for (int i = 0; i < header_.numberInUse; ++i) {
-        QWselectionRecord& r = header_.selections[i];
-        const int position = bank_->findChapter(static_cast<uint16_t>(r.chapterId));
-        if (position >= 0 && position < kMaxChapters) r.chapterPosition = static_cast<int16_t>(position);
-    }
-    recount(QWviewChapters::kAll);
-}
+void QWtest::followChapterList() { recount(QWviewChapters::kAll); }
 
 // ---- the work tables ------------------------------------------------------------------------
 
@@ -373,9 +365,12 @@ void QWtest::recount(QWviewChapters chapters) {
     if (bank_ != nullptr) {
         const int id = bank_->currentChapterId();
         for (int i = 0; i < header_.numberInUse; ++i) {
-            const QWselectionRecord& r = header_.selections[i];
+            QWselectionRecord& r = header_.selections[i];
             int chapter = bank_->findChapter(static_cast<uint16_t>(r.chapterId));
             if (chapter < 0 || chapter >= kMaxChapters) continue;
+            // A chapter added, deleted or imported moves the list positions
+            // after it; ordering by chapter reads them.
+            r.chapterPosition = static_cast<int16_t>(chapter);
             ++chapterCounts[static_cast<size_t>(chapter)];
             if (static_cast<uint16_t>(r.chapterId) != id || r.number < 0 || r.number > kMaxQuestionNumber) continue;
             int p = bank_->questionPosition[r.number];

@@ -28,6 +28,7 @@ GkScreenFacts GkScreen::facts() {
         f.workTop = a.top();
         f.workWidth = a.width();
         f.workHeight = a.height();
+        f.bitsPerPixel = s->depth();
     } else {
         f.width = f.workWidth = 1024;
         f.height = f.workHeight = 768;

@@ -6,6 +6,7 @@ struct GkScreenFacts {
     int width = 0, height = 0;                                     // the whole screen
     int workLeft = 0, workTop = 0, workWidth = 0, workHeight = 0;  // the work area
     int scrollBarSize = 0;                                         // thickness of a standard scroll bar
+    int bitsPerPixel = 24;                                         // colour depth
 };
 
 class GkScreen {
@@ -18,6 +19,7 @@ public:
     static int width() { return facts().width; }
     static int height() { return facts().height; }
     static int scrollBarSize() { return facts().scrollBarSize; }
+    static int bitsPerPixel() { return facts().bitsPerPixel; }
     // The work area as width and height, and its left and top.
     static void workArea(int& width, int& height, int* left = nullptr, int* top = nullptr);
 };

@@ -329,6 +329,37 @@ TEST_F(SelectionTest, RecordsFollowAChapterAddedBeforeTheirs) {
     EXPECT_EQ(test->chapterCounts[2], 1);
 }
 
+// Any recount after the chapter list changed (a chapter added, deleted or
+// imported) refreshes the records' positions, so that the order by chapter
+// stays the bank's.
+TEST_F(SelectionTest, ARecountRefreshesTheRecordsChapterPositions) {
+    goTo(chapter2Id);
+    ASSERT_TRUE(test->addQuestion(pos(1)));
+    goTo(chapter1Id);
+    ASSERT_TRUE(test->addQuestion(pos(1)));
+    const QWtestHeader& h = test->header();
+    ASSERT_EQ(h.selections[0].chapterPosition, 1);
+    struct Case {
+        int number;
+        const char* suffix;
+        QWviewChapters recount;
+        int position1, position2;  // chapters 1 and 2 afterwards
+    } cases[] = {
+        {0, "", QWviewChapters::kCurrent, 1, 2},  // chapter 0 sorts first
+        {1, "a", QWviewChapters::kAll, 1, 3},     // "1.a" between 1 and 2
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(host.store.addChapter(c.number, c.suffix, "Inserted"), 0);
+        test->recount(c.recount);
+        EXPECT_EQ(h.selections[1].chapterPosition, c.position1) << c.number;
+        EXPECT_EQ(h.selections[0].chapterPosition, c.position2) << c.number;
+        std::vector<int16_t> order;
+        int chaptersUsed = 0;
+        test->sortedSelection(order, chaptersUsed);
+        EXPECT_EQ(order, (std::vector<int16_t>{1, 0})) << "chapter 1's question first";
+    }
+}
+
 TEST_F(SelectionTest, ADeletedQuestionLeavesTheTestOnlyWhenTheBankDeletedIt) {
     ASSERT_TRUE(test->addQuestion(pos(1)));
     ASSERT_TRUE(test->addQuestion(pos(2)));

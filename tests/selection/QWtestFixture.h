@@ -42,6 +42,23 @@ public:
     void refreshGridHeader() override { ++gridHeaderRefreshes; }
     void reloadChapterGrid() override { ++gridReloads; }
     void testMenuChanged(GkMenu&) override { ++menuChanges; }
+    QWtest* openTest() override { return test; }
+    bool commitEditors(int flags) override {
+        commits.push_back(flags);
+        return !refuseCommit;
+    }
+    void showInEditor(QWitemKind kind, int number) override {
+        editorLog.push_back(std::string(kind == QWitemKind::Figure ? "show figure " : "show question ") +
+                            std::to_string(number));
+    }
+    bool commitShownItem(QWitemKind kind, int number) override {
+        editorLog.push_back(std::string(kind == QWitemKind::Figure ? "commit figure " : "commit question ") +
+                            std::to_string(number));
+        return !refuseCommit;
+    }
+    void clearActiveEditor() override { ++activeEditorClears; }
+    void tocWindowClosed() override { ++tocClosings; }
+    void gridWindowClosed() override { ++gridClosings; }
 
     QWqBank store{nullptr};
     bool menuFromResourceFile = false;  // else an empty menu
@@ -67,6 +84,15 @@ public:
     int gridHeaderRefreshes = 0;
     int gridReloads = 0;
     int menuChanges = 0;
+    // The chapter views' part: the test they show (none by default), the
+    // editors' commits and loads, a refusal to commit.
+    QWtest* test = nullptr;
+    bool refuseCommit = false;
+    std::vector<int> commits;
+    std::vector<std::string> editorLog;
+    int activeEditorClears = 0;
+    int tocClosings = 0;
+    int gridClosings = 0;
 };
 
 class TestFileTest : public ::testing::Test {

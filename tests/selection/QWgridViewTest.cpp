@@ -1,0 +1,262 @@
+// The chapter grid: its layout rules, what each tile shows, the heading,
+// choosing tiles (the editors follow; a refused commit keeps the tile),
+// double-clicks that select and unselect (figure groups whole), reloading
+// and the Question menu's delete item.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkScreen.h"
+#include "resources/GkMenus.h"
+#include "selection/QWgridView.h"
+#include "selection/QWtableView.h"
+#include "tests/selection/QWtestFixture.h"
+
+using namespace testfile;
+
+namespace {
+
+// Chapter 1 "Cells": questions 1-7 (question 5 and 6 linked to figure 1,
+// question 7 to figure 2), then figures 1 and 2: tiles 0-6 and 7-8.
+// Chapter 2 "Organs" as the common fixture makes it.
+class GridViewTest : public TestFileTest {
+protected:
+    void SetUp() override {
+        TestFileTest::SetUp();
+        GkNotifier::notifier();
+        host.live = true;
+        makeBank();
+        QWqBank& bank = host.store;
+        ASSERT_TRUE(storeFigure(bank, 1, true, false));
+        ASSERT_TRUE(storeFigure(bank, 2));
+        const int types[] = {kTypeEssay, kTypeShortAnswer, kTypeFillInBlank, kTypeMatching, kTypeTrueFalse,
+                             kTypeMultipleChoice, kTypeMatchingQuestion};
+        const int figures[] = {0, 0, 0, 0, 1, 1, 2};
+        for (int n = 4; n <= 7; ++n) ASSERT_TRUE(storeQuestion(bank, n, types[n - 1], figures[n - 1]));
+        bank.readChapter(bank.findChapter(chapter1Id));
+        ASSERT_EQ(bank.questions.size(), 7u);
+        ASSERT_EQ(bank.figures.size(), 2u);
+        bank.header.highlightColor = 0x00FF00;
+        frame = std::make_unique<GkStdMdiAppView>(GkFrame(0, 0, 800, 600), 0, 0, 0);
+    }
+    void TearDown() override {
+        frame.reset();
+        host.test = nullptr;
+        test.reset();
+        TestFileTest::TearDown();
+    }
+    QWgridView& openGrid() { return *frame->mdiClient().open<QWgridView>(host); }
+    void startTest() {
+        test = newTest();
+        host.test = test.get();
+        test->recount(QWviewChapters::kAll);
+    }
+    std::vector<uint32_t> colors(QWgridView& grid) {
+        std::vector<uint32_t> out;
+        for (int t = 0; t < grid.model().tileCount(); ++t) out.push_back(grid.model().tile(t).color);
+        return out;
+    }
+    // The selected question numbers of the current chapter, in order.
+    std::vector<int> selected() {
+        std::vector<int> out;
+        for (const QWquestionEntry& q : host.store.questions)
+            if (test->isSelected(host.store.questionPosition[q.number], host.store.currentChapterId()))
+                out.push_back(q.number);
+        return out;
+    }
+    bool moveToTile(QWgridView& grid, int t) {
+        const int columns = grid.model().columnCount();
+        return grid.table().moveTo(t / columns, t % columns);
+    }
+    void doubleClickTile(QWgridView& grid, int t) {
+        const int columns = grid.model().columnCount();
+        grid.table().doubleClick(t / columns, t % columns);
+    }
+
+    std::unique_ptr<GkStdMdiAppView> frame;
+    std::unique_ptr<QWtest> test;
+};
+
+}  // namespace
+
+TEST_F(GridViewTest, ColumnsFitBesideTheScrollBarOrWithoutItWhenEveryRowFits) {
+    GkScreenFacts facts = GkScreen::facts();
+    facts.scrollBarSize = 17;
+    GkScreen::pin(facts);
+    QWgridView& grid = openGrid();
+    QWgridModel& model = grid.model();
+    struct Case {
+        int width, height, columns, rows;
+    } cases[] = {
+        {34 * 4 + 3 + 17, 30 + 3 + 24 * 2, 4, 3},  // 3 rows do not fit: room for the bar
+        {34 * 4 + 3 + 17, 30 + 3 + 24 * 3, 4, 3},  // they fit, but no fifth column would
+        {34 * 5 + 3, 30 + 3 + 24 * 2, 4, 3},
+        {34 * 5 + 3, 30 + 3 + 24 * 3, 5, 2},   // they fit: the bar's room takes a column
+        {34 * 10 + 3, 30 + 3 + 24, 10, 1},     // one row
+        {10, 100, 1, 9},                       // never fewer than one column
+    };
+    for (const Case& c : cases) {
+        model.layOut(c.width, c.height);
+        EXPECT_EQ(model.columnCount(), c.columns) << c.width << " x " << c.height;
+        EXPECT_EQ(model.rowCount(), c.rows) << c.width << " x " << c.height;
+    }
+    // 3 rows of 4: the last row holds the second figure only.
+    model.layOut(34 * 4 + 3 + 17, 30 + 3 + 24 * 2);
+    EXPECT_EQ(model.tile(8).kind, QWgridModel::Tile::kFigure);
+    EXPECT_EQ(model.tile(9).kind, QWgridModel::Tile::kNone);
+    GkScreen::unpin();
+}
+
+TEST_F(GridViewTest, TilesShowQuestionsThenFiguresWithTheirCodes) {
+    QWqBank& bank = host.store;
+    // Question 7: key word 2, no difficulty, figure 2 (label "b)").
+    bank.questions[6].keyWord = 2;
+    bank.questions[0].difficulty = 3;
+    QWgridView& grid = openGrid();
+    struct Case {
+        int tile;
+        QWgridModel::Tile::Kind kind;
+        int number;
+        const char* typeCode;
+        const char* code;
+        const char* label;
+    } cases[] = {
+        {0, QWgridModel::Tile::kQuestion, 1, "ES", "-c-", ""},
+        {1, QWgridModel::Tile::kQuestion, 2, "TF", "---", ""},  // a plain question: no code drawn
+        {3, QWgridModel::Tile::kQuestion, 4, "MA", "---", ""},
+        {4, QWgridModel::Tile::kQuestion, 5, "TF", "--a", ""},
+        {6, QWgridModel::Tile::kQuestion, 7, "MQ", "b-b", ""},
+        {7, QWgridModel::Tile::kFigure, 1, "", "", "a)"},
+        {8, QWgridModel::Tile::kFigure, 2, "", "", "b)"},
+    };
+    for (const Case& c : cases) {
+        const QWgridModel::Tile t = grid.model().tile(c.tile);
+        EXPECT_EQ(t.kind, c.kind) << c.tile;
+        EXPECT_EQ(t.number, c.number) << c.tile;
+        EXPECT_EQ(t.typeCode, c.typeCode) << c.tile;
+        EXPECT_EQ(t.code, c.code) << c.tile;
+        EXPECT_EQ(t.label, c.label) << c.tile;
+    }
+    EXPECT_EQ(grid.model().tile(9).kind, QWgridModel::Tile::kNone);
+    EXPECT_EQ(grid.model().tile(-1).kind, QWgridModel::Tile::kNone);
+}
+
+TEST_F(GridViewTest, WithoutATestEveryTileIsWhiteAndTheHeadingSaysSo) {
+    QWgridView& grid = openGrid();
+    EXPECT_EQ(colors(grid), std::vector<uint32_t>(9, QWgridModel::kWhite));
+    EXPECT_EQ(grid.headingLine1(), "Chapter 1, Cells, has 7 questions.");
+    EXPECT_EQ(grid.headingLine2(), "A test file is not open.");
+    // Chapter 2: one question; a chapter without a title.
+    host.store.readChapter(host.store.findChapter(chapter2Id));
+    grid.reload(QWgridView::kKeepChapter);
+    EXPECT_EQ(grid.headingLine1(), "Chapter 2, Organs, has 1 question.");
+    host.store.chapters[static_cast<size_t>(host.store.currentChapter)].record.title.set("");
+    EXPECT_EQ(grid.headingLine1(), "Chapter 2, has 1 question.");
+}
+
+TEST_F(GridViewTest, WithATestTilesTakeTheirSectionsColoursAndTheHeadingCounts) {
+    startTest();
+    QWgridView& grid = openGrid();
+    EXPECT_EQ(grid.headingLine2(), "Total in section \"Section 1\": 0, in test: 0.");
+    ASSERT_TRUE(test->toggleQuestion(0, QWtest::Refresh::Views, nullptr));
+    std::vector<uint32_t> want(9, QWgridModel::kWhite);
+    want[0] = 0x00FF00;
+    EXPECT_EQ(colors(grid), want);
+    EXPECT_EQ(grid.headingLine1(), "Chapter 1, Cells, has 7 questions, 1 selected.");
+    EXPECT_EQ(grid.headingLine2(), "Total in section \"Section 1\": 1, in test: 1.");
+    // The window paints its heading and its tiles, coloured and current.
+    grid.table().redraw();
+    gk::update(grid.table());
+    grid.refreshHeader(true);
+}
+
+TEST_F(GridViewTest, ChoosingATileShowsItsItemAndARefusedCommitKeepsTheTile) {
+    QWgridView& grid = openGrid();
+    EXPECT_EQ(grid.currentTile(), 0);
+    ASSERT_TRUE(moveToTile(grid, 7));
+    EXPECT_EQ(host.editorLog, (std::vector<std::string>{"commit question 1", "show figure 1"}));
+    host.editorLog.clear();
+    host.refuseCommit = true;
+    EXPECT_FALSE(moveToTile(grid, 2));
+    EXPECT_EQ(grid.currentTile(), 7);
+    EXPECT_EQ(host.editorLog, std::vector<std::string>{"commit figure 1"});
+    host.refuseCommit = false;
+    host.editorLog.clear();
+    ASSERT_TRUE(moveToTile(grid, 2));
+    EXPECT_EQ(host.editorLog, (std::vector<std::string>{"commit figure 1", "show question 3"}));
+}
+
+TEST_F(GridViewTest, DoubleClicksSelectAndUnselectWithFigureGroupsWhole) {
+    startTest();
+    QWgridView& grid = openGrid();
+    struct Case {
+        int tile;
+        std::vector<int> selected;
+    } cases[] = {
+        {0, {1}},        // a plain question
+        {4, {1, 5}},     // a question of a figure that is not strongly linked: itself
+        {7, {1}},        // figure 1, part of its group selected: the group leaves
+        {7, {1, 5, 6}},  // and comes back whole
+        {0, {5, 6}},
+        {8, {5, 6, 7}},  // figure 2
+    };
+    for (const Case& c : cases) {
+        const int refreshes = host.inTestBoxRefreshes;
+        doubleClickTile(grid, c.tile);
+        EXPECT_EQ(selected(), c.selected) << c.tile;
+        EXPECT_EQ(host.inTestBoxRefreshes, refreshes + 1);
+    }
+    // A question of another section is left alone.
+    QWblockEntry second;
+    test->getSectionInfo(second, QWtest::Section::New);
+    test->storeSection(second, QWtest::Section::New);
+    ASSERT_EQ(test->header().currentSection, 1);
+    doubleClickTile(grid, 6);
+    EXPECT_EQ(selected(), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(test->header().blocks[1].questionCount, 0);
+    // Without a test a double-click selects nothing.
+    host.test = nullptr;
+    const int refreshes = host.inTestBoxRefreshes;
+    doubleClickTile(grid, 1);
+    EXPECT_EQ(host.inTestBoxRefreshes, refreshes);
+}
+
+TEST_F(GridViewTest, ReloadGoesToTheFirstTileOrTheLastQuestionAndKeepsTheTileOnResize) {
+    QWgridView& grid = openGrid();
+    gk::resize(grid, 200, 120);
+    ASSERT_TRUE(moveToTile(grid, 5));
+    grid.reload(QWgridView::kKeepChapter);
+    EXPECT_EQ(grid.currentTile(), 5);
+    gk::resize(grid, 320, 200);
+    EXPECT_EQ(grid.currentTile(), 5) << "the tile is kept, its cell recomputed";
+    grid.reload(host.store.findChapter(chapter2Id));
+    EXPECT_EQ(host.store.currentChapter, host.store.findChapter(chapter2Id));
+    EXPECT_EQ(grid.currentTile(), 0);
+    host.store.header.layout.startAtLastQuestion = 1;
+    gk::resize(grid, 200, 100);
+    grid.reload(host.store.findChapter(chapter1Id));
+    EXPECT_EQ(grid.currentTile(), 6) << "the last question";
+    EXPECT_EQ(grid.table().firstRow(), grid.table().lastFirstRow());
+}
+
+TEST_F(GridViewTest, TheDeleteItemNamesTheCurrentTilesKind) {
+    QWgridView& grid = openGrid();
+    GkPopupMenu menu;
+    for (int i = 0; i < 24; ++i) {
+        auto item = std::make_unique<GkMenuItem>();
+        item->setText("item");
+        item->setDisabled(true);
+        menu.addItem(std::move(item));
+    }
+    grid.setDeleteMenuItem(menu);
+    EXPECT_EQ(menu.item(23)->text(), "Delete Question...\tCtrl+D");
+    EXPECT_FALSE(menu.item(23)->disabled());
+    ASSERT_TRUE(moveToTile(grid, 8));
+    grid.setDeleteMenuItem(menu);
+    EXPECT_EQ(menu.item(23)->text(), "Delete Figure...\tCtrl+D");
+    EXPECT_EQ(menu.item(22)->text(), "item");
+}
