@@ -176,6 +176,45 @@ TEST_F(EditorTranscript, AGapIsRefusedWith154NamingItsLabel) {
     expectSound();
 }
 
+// In Test on a question linked to figure b) (questions 2 and 5): a weak link
+// takes the question alone, a strong one the figure's group whole, in and out.
+TEST_F(EditorTranscript, InTestTakesAStronglyLinkedGroupWhole) {
+    struct Case {
+        const char* name;
+        const char* figure;  // what the figure editor does first
+        const char* after;   // then, on the question editor
+        std::vector<int> selected;
+    } cases[] = {
+        {"weak", "", "", {2}},
+        {"strong", "open figure\nwait 300\nbutton 3\nwait 300\ncombo link 1\nbutton 2\nwait 300\n", "", {2, 5}},
+        {"strong, out from its other question",
+         "open figure\nwait 300\nbutton 3\nwait 300\ncombo link 1\nbutton 2\nwait 300\n",
+         "button 3\nbutton 3\nbutton 3\nwait 300\nshow\ncheck intest\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string test = dir_.file(std::string("exam") + std::to_string(banks_));
+        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+        const qwtest::ProcessResult r =
+            app(std::string(c.figure) + "open question\nwait 300\nbutton 3\nwait 300\ncheck intest\n" + c.after +
+                    "menu File/Exit\nanswer yes\n",
+                test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (c.after[0] != 0) {
+            // The group's other question shows it is in the test.
+            EXPECT_TRUE(hasLine(r.out, "editor question item 5 chapter 1 modified 0")) << r.out;
+            EXPECT_TRUE(hasLine(r.out, "strip intest 1")) << r.out;
+        }
+        const std::string d = qwtest::runQwtool({"test", "dump", test + ".tst"}).out;
+        EXPECT_TRUE(hasLine(d, "numberInUse " + std::to_string(c.selected.size()))) << d;
+        for (size_t i = 0; i < c.selected.size(); ++i)
+            EXPECT_TRUE(hasLine(d, "selections[" + std::to_string(i) + "].number " + std::to_string(c.selected[i])))
+                << d;
+    }
+}
+
 TEST_F(EditorTranscript, TypeChangesInPlaceMoveTheChapterCount) {
     const qwtest::ProcessResult r = app(
         "open question\nwait 300\nmenu Question/True or False\nmenu Question/Short Answer\nbutton 2\nwait 300\n"
@@ -290,6 +329,24 @@ TEST_F(EditorTranscript, AHeadersPrintChoiceIsStoredOnExit) {
     const std::string d = qwtest::runQwtool({"test", "dump", test + ".tst"}).out;
     EXPECT_TRUE(hasLine(d, "blocks[17].printPlace 0")) << d;
     EXPECT_TRUE(hasLine(d, "blocks[17].elementCount 1")) << d;
+}
+
+// A header copied whole pastes into another header, which keeps it.
+TEST_F(EditorTranscript, AHeaderCopiedWholePastesIntoAnother) {
+    for (const char* target : {"page2", "sheet"}) {
+        SCOPED_TRACE(target);
+        const std::string test = dir_.file(std::string("exam-") + target);
+        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+        qwtest::ProcessResult r = app(std::string("open page1\nwait 300\ntype Unit one \nbutton 2\nselectall on\ncopy\n"
+                                                  "open ") + target + "\nwait 300\npaste\nshow\n",
+                                      test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasText(r.out, std::string("editor ") + target)) << r.out;
+        // Opened again, the header holds the copy.
+        r = app(std::string("open ") + target + "\nwait 300\nshow\n", test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasText(r.out, "item 0 0 text \"Unit one Name____")) << r.out;
+    }
 }
 
 TEST_F(EditorTranscript, TheSectionHeaderHasNoPrintChoice) {
