@@ -448,6 +448,23 @@ void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
     if (QWitemView* v = currentItemView(); v != nullptr && app_->menuBar() != nullptr) v->updateMenus(*app_->menuBar());
 }
 
+// ---- saving ----
+
+bool QWeditView::checkSaveInLoadedChapter(int mode) {
+    QWqBank& b = bank();
+    const int own = b.findChapter(loadedChapter());
+    // A chapter that is gone took its items with it: nothing is left to store.
+    if (own < 0) return true;
+    const int current = b.currentChapter;
+    b.readChapter(own);
+    bool stored = false;
+    if (b.currentChapterId() == loadedChapter()) stored = checkSave(mode);
+    if (current >= 0 && current < b.chapterCount) b.readChapter(current);
+    // Lists that followed the visited chapter follow the current one again.
+    app_->chapterChanged();
+    return stored;
+}
+
 // ---- the questions asked ----
 
 int QWeditView::askSave(int itemWord) {

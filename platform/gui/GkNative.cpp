@@ -366,6 +366,25 @@ protected:
     }
 };
 
+// Control+Tab belongs to the child window that has the focus (an editor
+// moves to its next field with it): the client area does not take it to
+// step through its windows.
+class MdiArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->modifiers() & Qt::ControlModifier) != 0 &&
+                (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+                return false;
+        }
+        return QMdiArea::eventFilter(object, e);
+    }
+};
+
 // Keys a control leaves alone travel up to its top-level window.
 class FrameClient : public QWidget {
 public:
@@ -658,7 +677,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::Frame: {
             auto* w = new FrameWindow(p);
             auto* c = new FrameClient(p, w);
-            c->area = new QMdiArea(c);
+            c->area = new MdiArea(c);
             c->area->setBackground(QColor(128, 128, 128));
             QObject::connect(c->area, &QMdiArea::subWindowActivated, c, [c](QMdiSubWindow* active) {
                 for (QMdiSubWindow* s : c->area->subWindowList()) {
