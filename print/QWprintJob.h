@@ -28,6 +28,7 @@
 #include "resources/GkRectangle.h"
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlDoc.h"
+#include "selection/QWchapterStrip.h"
 #include "selection/QWtestHeader.h"
 
 class GkBitMap;
