@@ -176,8 +176,9 @@ TEST_F(EditorTranscript, AGapIsRefusedWith154NamingItsLabel) {
     expectSound();
 }
 
-// In Test on a question linked to figure b) (questions 2 and 5): a weak link
-// takes the question alone, a strong one the figure's group whole, in and out.
+// In Test on a question linked to figure b) (questions 2 and 5; the figure
+// editor opens on the chapter's last figure, b): a weak link takes the
+// question alone, a strong one the figure's group whole, in and out.
 TEST_F(EditorTranscript, InTestTakesAStronglyLinkedGroupWhole) {
     struct Case {
         const char* name;
@@ -186,9 +187,9 @@ TEST_F(EditorTranscript, InTestTakesAStronglyLinkedGroupWhole) {
         std::vector<int> selected;
     } cases[] = {
         {"weak", "", "", {2}},
-        {"strong", "open figure\nwait 300\nbutton 3\nwait 300\ncombo link 1\nbutton 2\nwait 300\n", "", {2, 5}},
+        {"strong", "open figure\nwait 300\ncombo link 1\nbutton 2\nwait 300\n", "", {2, 5}},
         {"strong, out from its other question",
-         "open figure\nwait 300\nbutton 3\nwait 300\ncombo link 1\nbutton 2\nwait 300\n",
+         "open figure\nwait 300\ncombo link 1\nbutton 2\nwait 300\n",
          "button 3\nbutton 3\nbutton 3\nwait 300\nshow\ncheck intest\n",
          {}},
     };
@@ -201,7 +202,7 @@ TEST_F(EditorTranscript, InTestTakesAStronglyLinkedGroupWhole) {
             app(std::string(c.figure) + "open question\nwait 300\nbutton 3\nwait 300\ncheck intest\n" + c.after +
                     "menu File/Exit\nanswer yes\n",
                 test + ".tst");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         if (c.after[0] != 0) {
             // The group's other question shows it is in the test.
             EXPECT_TRUE(hasLine(r.out, "editor question item 5 chapter 1 modified 0")) << r.out;
