@@ -119,11 +119,12 @@ QWAppView::QWAppView(const char* path)
 QWAppView::~QWAppView() {
     // The editors work for this object: they go first, then the test.
     mdiClient().closeAll();
-    editors_ = {};
+    windows_ = {};
     activeEditor_ = nullptr;
     test_.reset();
     if (constructed_) {
         constructed_ = false;
+        releaseToolBarBitmaps();
         for (auto& b : editorBitmaps_) b.reset();
         help_.reset();
         // The bank's memory, and what the clipboard manager holds, come from
@@ -306,11 +307,6 @@ void QWAppView::layoutChanged() {
     const bool written = bank_.writeHeader();
     static_cast<void>(written);
     setDefaultFont(bank_.header.layout);
-}
-
-void QWAppView::applyBarSettings(int) {
-    showToolBar(bank_.header.showToolBar != 0);
-    showStatusBar(bank_.header.showStatusBar != 0);
 }
 
 std::string QWAppView::formatThousandths(int32_t value, int digits) {

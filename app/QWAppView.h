@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/QWwindowArrangement.h"
 #include "bank/QWbankHost.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkAppView.h"
@@ -18,7 +20,9 @@
 #include "selection/QWtestHost.h"
 
 class GkBitMap;
+class GkBitMapButton;
 class GkBitMapView;
+class GkMdiView;
 class GkMenu;
 class GkPopupMenu;
 class GkPrinter;
@@ -28,6 +32,8 @@ class QWeditView;
 class QWeditQuestView;
 class QWeditFigureView;
 class QWeditHeaderView;
+class QWgridView;
+class QWtocView;
 
 class QWAppView : public GkStdMdiAppView,
                   public QWappContext,
@@ -98,6 +104,25 @@ public:
     // ---- QWbankHost ----
     bool quickStartRunning() const override { return assistantRunning_; }
     void applyBarSettings(int toolBarFirst) override;
+
+    // ---- tool bar (app/QWtoolBar.cpp) ----
+    // Builds the buttons from the bank's tool-bar pairs once (the resource
+    // file unreadable: none, and the next call tries again).
+    void buildToolBar();
+    void updateToolBar(bool disableAll);
+    // The slots' bitmaps go; the buttons go with the frame.
+    void releaseToolBarBitmaps();
+    bool toolButtonClicked(GkObject* sender);
+    struct ToolButtonState {
+        int type;
+        int x;
+        bool enabled;
+    };
+    // The built buttons, left to right.
+    std::vector<ToolButtonState> toolButtons() const;
+    // Clicks the built button of the type as the user would; false when
+    // there is none.
+    bool clickToolButton(int type);
     // Deletes question (kind other than 9) or figure number of the current
     // chapter; the open test changes only when the bank's delete succeeded.
     // moveFlag: the editor shows the item now at the deleted one's place.
@@ -122,6 +147,36 @@ public:
     bool mFileCloseTest(GkObject* sender);
     bool mFileSaveTest(GkObject* sender);
 
+    // ---- child windows (app/QWchildWindows.cpp) ----
+    // The open child window of a kind, null when none or the kind is not 0-7.
+    GkMdiView* childWindow(int kind) const;
+    // Opens the window of a kind where the current arrangement puts it, with
+    // the refresh it needs, or brings it to the front when it is open; null
+    // when it cannot open here (no bank, or a header editor without a test).
+    GkMdiView* openChildWindow(int kind);
+    // Where a window of the kind opens: its record in the current
+    // arrangement, or its default tile when that record cannot be shown
+    // (no size, or outside the client area).
+    GkRectangle childWindowPlace(int kind);
+    // The MDI client area's size.
+    int clientAreaWidth();
+    int clientAreaHeight();
+    // The default tile into the current arrangement; with apply the open
+    // window moves there too.
+    void placeWindowDefault(int kind, bool apply);
+    // The open window's place into the current arrangement, shown unless
+    // closing; a closed window's record is only marked not shown.
+    void recordWindowPlacement(int kind, bool closing);
+    // After the Quick Start assistant: the bars, then the windows the current
+    // arrangement shows, the table of contents on top.
+    void reopenBankWindows();
+    // Opens the question editor from a one-shot timer after ms milliseconds.
+    void openQuestionEditorLater(int ms);
+    bool mWindTOC(GkObject* sender);
+    bool mWindSelectQs(GkObject* sender);
+    bool mWindTile(GkObject* sender);
+    bool mWindSaveWinArrange(GkObject* sender);
+
     // ---- editor windows ----
     QWeditView* activeEditor() const { return activeEditor_; }
     void setActiveEditor(QWeditView* editor) { activeEditor_ = editor; }
@@ -129,11 +184,13 @@ public:
     QWeditView* editorWindow(int kind) const;
     QWeditQuestView* questionEditor() const;
     QWeditFigureView* figureEditor() const;
-    // Opens (or brings to the front) the editor of the kind and loads its
-    // item; null when no bank (or, for a header, no test) is open.
+    // Opens (or brings to the front) the editor of the kind as its window
+    // command does; null when it cannot open here.
     QWeditView* openEditor(int kind);
-    // An editor is closing: it is forgotten.
+    // An editor is closing: its place is recorded and it is forgotten.
     void editorWindowClosed(QWeditView* editor);
+    QWtocView* tocWindow() const;
+    QWgridView* gridWindow() const;
     // The Go To command for the editor's items (Question > Go To...).
     void goToItemNumber(QWeditView& editor);
     // A question or figure was stored, pasted or deleted: the other windows
@@ -155,14 +212,24 @@ public:
     bool mTableColFormat(GkObject* sender);
 
     // ---- QWtestHost ----
-    void goToChapter(int position, int mode) override;
-    void updateToolBar() override;
+    // Position, or -1 next, -3 previous, -2 the current one without reading
+    // it, 251 the current one read again; kind: 0 the table of contents and
+    // the question editor, 1 it and the grid, 2 it and the figure editor, 3
+    // all, 4 the grid only.  A position outside the chapter list does
+    // nothing.
+    void goToChapter(int position, int kind) override;
+    void updateToolBar() override { updateToolBar(false); }
     void insertTestMenus(GkMenu& testMenu) override;
     void removeTestMenus(GkMenu& testMenu) override;
     bool closeHeaderWindow(HeaderWindow window) override;
     void reloadHeaderWindow(HeaderWindow window, int code) override;
     void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) override;
     void refreshStrips() override;
+    void redrawTile(int tile, QWtableView* view) override;
+    void refreshGridHeader() override;
+    void reloadChapterGrid() override;
+    void tocWindowClosed() override;
+    void gridWindowClosed() override;
     void refreshInTestBox() override;
     void testMenuChanged(GkMenu& testMenu) override;
     void showInEditor(QWitemKind kind, int number) override;
@@ -180,7 +247,22 @@ private:
     std::array<std::unique_ptr<GkBitMap>, kEditorBitmaps> editorBitmaps_;
     QWqBank bank_;
     std::unique_ptr<QWtest> test_;
-    std::array<QWeditView*, 8> editors_{};
+    void childWindowClosed(int kind);
+    GkMdiView* makeChildWindow(int kind);
+    // The table of contents, then the grid, figure editor and question
+    // editor as the current arrangement shows them; the table on top.
+    void openArrangedWindows();
+
+    // The built tool bar's buttons, one a slot, each owning its bitmap.
+    struct ToolSlot {
+        int8_t bitmapIndex = 0;
+        int8_t type = 0;
+        GkBitMapButton* button = nullptr;
+        std::unique_ptr<GkBitMap> bitmap;
+    };
+    std::array<ToolSlot, kToolBarSlots> toolSlots_;
+    GkToolBar* builtToolBar_ = nullptr;
+    std::array<GkMdiView*, kWindowKinds> windows_{};
     QWeditView* activeEditor_ = nullptr;
     bool constructed_ = false;
     bool assistantRunning_ = false;

@@ -45,10 +45,10 @@ bool QWAppView::openBank(const std::string& path) {
     // The store shows its own refusals (messages 181-184).
     if (!bank_.openAndCheck(path, QWbankOpen::ApplyBarSettings)) return false;
     setDefaultFont(bank_.header.layout);
+    updateToolBar();
+    // The assistant opens the windows itself.
     if (assistantRunning_) return true;
-    // The editors the saved arrangement shows: the figure editor first.
-    for (int kind : {QWeditView::kFigureEditor, QWeditView::kQuestionEditor})
-        if (bank_.header.windows[kind].shown != 0) openEditor(kind);
+    openArrangedWindows();
     return true;
 }
 
@@ -93,7 +93,7 @@ bool QWAppView::closeTestAndBank(bool) {
     if (!mFileCloseTest(nullptr)) return false;
     if (mdiClient().vetoesClose()) return false;
     mdiClient().closeAll();
-    editors_ = {};
+    windows_ = {};
     activeEditor_ = nullptr;
     if (bank_.isOpen()) {
         bank_.close();

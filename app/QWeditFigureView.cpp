@@ -188,11 +188,11 @@ bool QWeditFigureView::checkSave(int mode) {
     QWquestion* q = question();
     if (q == nullptr || itemNumber() < 1) return true;
     QWqBank& b = bank();
+    if (b.currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
     const int flags = mode & kAllowEmptyTitle;
     mode = mode == kStoreSilently ? mode : (mode & ~kAllowEmptyTitle);
     const QWfigureEntry stored = b.figureEntry(itemNumber());
     QWfigureEntry entry = stored;
-    if (b.currentChapterId() != loadedChapter()) return true;
     const std::string title = gk::text(*title_);
     if (titleEdited_) {
         if (title.size() > kMaxTitle) {

@@ -276,10 +276,9 @@ bool QWeditQuestView::checkSave(int mode) {
     QWquestion* q = question();
     if (q == nullptr || itemNumber() < 1) return true;
     QWqBank& b = bank();
+    if (b.currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
     const QWquestionEntry entry = b.questionEntry(itemNumber());
     bool changed = q->modified() || q->layoutOption() != entry.layout;
-    // Edits shown for another chapter are not this chapter's to store.
-    if (b.currentChapterId() != loadedChapter()) return true;
     int keyWord = gk::selection(*keyWord_), difficulty = gk::selection(*difficulty_);
     int figure = figureNumberAt(gk::selection(*figure_));
     int scramble = scrambleCountAt(gk::selection(*scramble_));
@@ -307,8 +306,7 @@ bool QWeditQuestView::checkSave(int mode) {
     }
     const int16_t result = q->validate(static_cast<int8_t>(scrambleCountAt(gk::selection(*scramble_))));
     if (result != 0) {
-        const QWvalidationMessage m = QWvalidationMessageOf(*q, result);
-        QWshowMessage(m.stringId, {m.params[0], m.params[1], m.params[2], m.params[3]}, QWbuttons::Ok, QWicon::Stop);
+        QWshowValidationMessage(*q, result);
         return false;
     }
     const bool isNew = b.questionPosition[itemNumber()] < 0;

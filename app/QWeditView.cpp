@@ -127,9 +127,7 @@ QWeditView::QWeditView() = default;
 QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind)
     : GkMdiView(frame, GkFrame(0, 0, 560, 420), "", kMdiStyle), app_(&app), stripHeight_(stripHeight), kind_(kind) {
     // The icon (kStrDocIcon) is the window system's; the title follows the item.
-    const QWwindowRecord& place = app.bank().header.windows[kind];
-    if (place.width > 0 && place.height > 0)
-        gk::setFrame(*this, GkRectangle::fromSize(place.left, place.top, place.width, place.height));
+    gk::setFrame(*this, app.childWindowPlace(kind));
     gk::setBackground(*this, gk::buttonFaceColor());
     const GkRectangle pageFrame(0, stripHeight, std::max(gk::clientWidth(*this), 1),
                                 std::max(gk::clientHeight(*this), stripHeight + 1));
@@ -448,6 +446,23 @@ void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
             if (GkMenuItem* item = layouts->item(i)) item->setChecked(static_cast<int>(i) == checked);
     }
     if (QWitemView* v = currentItemView(); v != nullptr && app_->menuBar() != nullptr) v->updateMenus(*app_->menuBar());
+}
+
+// ---- saving ----
+
+bool QWeditView::checkSaveInLoadedChapter(int mode) {
+    QWqBank& b = bank();
+    const int own = b.findChapter(loadedChapter());
+    // A chapter that is gone took its items with it: nothing is left to store.
+    if (own < 0) return true;
+    const int current = b.currentChapter;
+    b.readChapter(own);
+    bool stored = false;
+    if (b.currentChapterId() == loadedChapter()) stored = checkSave(mode);
+    if (current >= 0 && current < b.chapterCount) b.readChapter(current);
+    // Lists that followed the visited chapter follow the current one again.
+    app_->chapterChanged();
+    return stored;
 }
 
 // ---- the questions asked ----

@@ -151,6 +151,10 @@ protected:
     GkCheckBox* addCheckBox(std::string_view name, std::string_view caption, const GkRectangle& frame,
                             GkMember onClick);
     GkEditLine* addEditLine(std::string_view name, const GkRectangle& frame, GkMember onChange);
+    // Edits shown for a chapter that is no longer the bank's current one are
+    // stored in their own chapter: the bank reads it for the store and goes
+    // back. False when that chapter cannot be read (the edits stay shown).
+    bool checkSaveInLoadedChapter(int mode);
     // Remembers the shown item (after a load).
     void setItemNumber(int n) { itemNumber_ = n; }
     void setLoadedChapter(int c) { loadedChapter_ = c; }

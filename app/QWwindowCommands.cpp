@@ -1,6 +1,5 @@
-// The editor windows as the frame keeps them: opening one per kind,
-// forgetting one that closes, the Window and Test menus' commands that open
-// them, and what the open test asks of the header editors and the menus.
+// The Window and Test menus' commands that open the child windows, and what
+// the open test asks of the header editors and the menus.
 #include "app/QWAppView.h"
 #include "app/QWeditFigureView.h"
 #include "app/QWeditHeaderView.h"
@@ -14,6 +13,10 @@
 
 namespace {
 
+const GkNamedCallback gToc("QWAppView", "mWindTOC", GkMember(&QWAppView::mWindTOC));
+const GkNamedCallback gSelectQs("QWAppView", "mWindSelectQs", GkMember(&QWAppView::mWindSelectQs));
+const GkNamedCallback gTile("QWAppView", "mWindTile", GkMember(&QWAppView::mWindTile));
+const GkNamedCallback gSaveArrangement("QWAppView", "mWindSaveWinArrange", GkMember(&QWAppView::mWindSaveWinArrange));
 const GkNamedCallback gEditQs("QWAppView", "mWindEditQs", GkMember(&QWAppView::mWindEditQs));
 const GkNamedCallback gEditFigures("QWAppView", "mWindEditFigures", GkMember(&QWAppView::mWindEditFigures));
 const GkNamedCallback gPageHeader1("QWAppView", "mTestPageHeader1", GkMember(&QWAppView::mTestPageHeader1));
@@ -29,72 +32,43 @@ constexpr size_t kMainMenuEntries = 7;
 
 }  // namespace
 
-QWeditView* QWAppView::editorWindow(int kind) const {
-    return kind >= 0 && kind < static_cast<int>(editors_.size()) ? editors_[static_cast<size_t>(kind)] : nullptr;
+bool QWAppView::mWindTOC(GkObject*) {
+    openChildWindow(kWindowTableOfContents);
+    return true;
 }
 
-QWeditQuestView* QWAppView::questionEditor() const {
-    return static_cast<QWeditQuestView*>(editorWindow(QWeditView::kQuestionEditor));
-}
-
-QWeditFigureView* QWAppView::figureEditor() const {
-    return static_cast<QWeditFigureView*>(editorWindow(QWeditView::kFigureEditor));
-}
-
-QWeditView* QWAppView::openEditor(int kind) {
-    if (kind < QWeditView::kQuestionEditor || kind > QWeditView::kAnswerSheetHeader || !bank_.isOpen()) return nullptr;
-    if (kind >= QWeditView::kPageHeader1 && !test_) return nullptr;
-    QWeditView* editor = editorWindow(kind);
-    if (editor == nullptr) {
-        if (kind == QWeditView::kQuestionEditor)
-            editor = mdiClient().open<QWeditQuestView>(*this);
-        else if (kind == QWeditView::kFigureEditor)
-            editor = mdiClient().open<QWeditFigureView>(*this);
-        else
-            editor = mdiClient().open<QWeditHeaderView>(*this, kind);
-        editors_[static_cast<size_t>(kind)] = editor;
-        if (kind <= QWeditView::kFigureEditor)
-            editor->loadItem(kind == QWeditView::kQuestionEditor && bank_.header.layout.startAtLastQuestion != 0 ? -1
-                                                                                                                  : 0);
-    }
-    editor->activate();
-    if (activeEditor_ != editor) editor->activated();
-    return editor;
-}
-
-void QWAppView::editorWindowClosed(QWeditView* editor) {
-    for (QWeditView*& e : editors_)
-        if (e == editor) e = nullptr;
-    if (activeEditor_ == editor) activeEditor_ = nullptr;
+bool QWAppView::mWindSelectQs(GkObject*) {
+    openChildWindow(kWindowChapterGrid);
+    return true;
 }
 
 bool QWAppView::mWindEditQs(GkObject*) {
-    openEditor(QWeditView::kQuestionEditor);
+    openChildWindow(kWindowQuestionEditor);
     return true;
 }
 
 bool QWAppView::mWindEditFigures(GkObject*) {
-    openEditor(QWeditView::kFigureEditor);
+    openChildWindow(kWindowFigureEditor);
     return true;
 }
 
 bool QWAppView::mTestPageHeader1(GkObject*) {
-    openEditor(QWeditView::kPageHeader1);
+    openChildWindow(kWindowPageHeader1);
     return true;
 }
 
 bool QWAppView::mTestPageHeader2(GkObject*) {
-    openEditor(QWeditView::kPageHeader2);
+    openChildWindow(kWindowPageHeader2);
     return true;
 }
 
 bool QWAppView::mTestSectionHeader(GkObject*) {
-    openEditor(QWeditView::kSectionHeader);
+    openChildWindow(kWindowSectionHeader);
     return true;
 }
 
 bool QWAppView::mTestStuAnsSheetHeader(GkObject*) {
-    openEditor(QWeditView::kAnswerSheetHeader);
+    openChildWindow(kWindowAnswerSheetHeader);
     return true;
 }
 
@@ -122,20 +96,6 @@ bool QWAppView::commitShownItem(QWitemKind kind, int number) {
 }
 
 // ---- what the open test asks ----
-
-void QWAppView::goToChapter(int position, int) {
-    if (position >= 0 && position < bank_.chapterCount) bank_.readChapter(position);
-    // The editors follow the chapter (the chapter views join them later).
-    for (int kind : {QWeditView::kQuestionEditor, QWeditView::kFigureEditor})
-        if (QWeditView* e = editorWindow(kind)) {
-            if (auto* q = dynamic_cast<QWeditQuestView*>(e)) q->fillFigureCombo();
-            e->loadItem(0);
-        }
-}
-
-void QWAppView::updateToolBar() {
-    if (GkToolBar* bar = toolBar()) gk::invalidate(*bar);
-}
 
 void QWAppView::insertTestMenus(GkMenu& testMenu) {
     GkMenu* bar = menuBar();
@@ -167,10 +127,6 @@ bool QWAppView::closeHeaderWindow(HeaderWindow window) {
 void QWAppView::reloadHeaderWindow(HeaderWindow window, int code) {
     if (QWeditView* e = editorWindow(window)) e->loadItem(code);
 }
-
-void QWAppView::refreshChapterViews(QWviewChapters, QWviewUpdate) { refreshInTestBox(); }
-
-void QWAppView::refreshStrips() {}
 
 void QWAppView::refreshInTestBox() {
     if (QWeditQuestView* q = questionEditor()) q->updateInTestBox();

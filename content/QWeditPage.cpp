@@ -199,10 +199,7 @@ void QWeditPage::activateCurrentItem() {
 
 void QWeditPage::saveAndStep(bool previous) {
     const int16_t result = store();
-    if (result > 0) {
-        const QWvalidationMessage message = QWvalidationMessageOf(*question_, result);
-        QWshowMessage(message.stringId, {message.params[0], message.params[1], message.params[2], message.params[3]});
-    }
+    if (result > 0) QWshowValidationMessage(*question_, result);
     if (result != 0) return;
     const int last = kind_ == ItemKind::Question ? kMaxQuestionNumber : kMaxFigureNumber;
     show(kind_, std::clamp(number_ + (previous ? -1 : 1), 1, last));

@@ -1,9 +1,11 @@
-// Banks: a data and index file pair checked, opened and read whole; an old
-// bank pair converted, leaving the old files as they were and a new bank
-// that passes the check.
+// Banks: a data and index file pair checked, opened and read whole, its
+// window records and tool-bar pairs (as stored and as opened) placed and laid
+// out; an old bank pair converted, leaving the old files as they were and a
+// new bank that passes the check.
 #include <cstring>
 #include <vector>
 
+#include "app/QWwindowArrangement.h"
 #include "bank/QWbankConverter.h"
 #include "bank/QWbankHost.h"
 #include "bank/QWbankImage.h"
@@ -116,6 +118,31 @@ void readItems(QWqBank& bank) {
     }
 }
 
+// The frame's placement check and tool-bar layout take any header: a record
+// either fits or gives way to a tile across the area's width, and the
+// buttons stand left to right, at most one a pair used.
+void arrangeWindows(const QWbankHeader& header) {
+    const int areas[][2] = {{800, 600}, {1, 1}, {32767, 32767}};
+    for (const auto& area : areas)
+        for (int kind = 0; kind < kWindowKinds; ++kind) {
+            if (QWplacementFits(header.windows[kind], area[0], area[1])) continue;
+            const QWwindowRecord tile = QWdefaultPlacement(kind, area[0], area[1], header.showToolBar != 0,
+                                                           header.showStatusBar != 0);
+            require(tile.left >= 0 && tile.width >= 0 && tile.left + tile.width <= area[0],
+                    "a default tile lies beyond the client area's width");
+        }
+    for (bool present : {true, false}) {
+        int previous = -1;
+        bool alternate = false;
+        const auto placed = QWlayOutToolBar(header.toolBar, [&](int) { return present || (alternate = !alternate); });
+        require(placed.size() <= static_cast<size_t>(kToolBarPairsUsed), "more buttons than pairs");
+        for (const QWtoolButtonPlace& p : placed) {
+            require(p.x > previous && QWtoolButtonFor(p.type) != nullptr, "a tool button out of its place");
+            previous = p.x;
+        }
+    }
+}
+
 }  // namespace
 
 int bankPair(const uint8_t* data, size_t size) {
@@ -126,6 +153,8 @@ int bankPair(const uint8_t* data, size_t size) {
     const std::string dataPath = scratchFile("bank.1"), indexPath = scratchFile("bank.i");
     writeWhole(dataPath, dataFile);
     writeWhole(indexPath, indexFile);
+    if (dataFile.size() >= kBankHeaderSize)
+        arrangeWindows(QWdecodeBankHeader(reinterpret_cast<const uint8_t*>(dataFile.data())));
     (void)QWverifyBank(dataPath, nullptr, [](int kind, std::string_view bytes) {
         return QWpictureDrawable(kind, bytes) ? std::string() : std::string("not drawable");
     });
@@ -133,6 +162,7 @@ int bankPair(const uint8_t* data, size_t size) {
         Host host;
         QWqBank bank(&host);
         if (bank.open(dataPath, QWbankOpen::Quiet)) {
+            arrangeWindows(bank.header);
             if (bank.loadChapterList()) {
                 for (int c = 0; c < bank.chapterCount; ++c) {
                     bank.readChapter(c);

@@ -237,11 +237,6 @@ int QWprintJob::newPage(int32_t, int32_t) {
     return (this->*newPageOperation_)();
 }
 
-std::string QWfileNameOf(std::string_view path) {
-    const size_t slash = path.find_last_of("/\\");
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 void QWprintJob::resetPrintedList() {
     printedCount = 0;
     printedList.fill(QWprintedRecord{});

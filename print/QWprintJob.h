@@ -25,11 +25,13 @@
 #include "bank/QWbankRecords.h"
 #include "content/QWdrawTarget.h"
 #include "content/QWpageState.h"
+#include "platform/system/QWsysFile.h"
 #include "platform/gui/GkFont.h"
 #include "print/QWbankPrintSettings.h"
 #include "resources/GkRectangle.h"
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlDoc.h"
+#include "selection/QWchapterStrip.h"
 #include "selection/QWtestHeader.h"
 
 class GkBitMap;
@@ -482,8 +484,6 @@ std::string QWexpandMacros(std::string_view text, const QWmacroValues& values, i
 // consecutive numbers: "3-5,7"; empty when none is linked.
 std::string QWlinkedQuestionRuns(const std::vector<QWquestionEntry>& questions, int figure);
 
-// The file-name part of a path.
-std::string QWfileNameOf(std::string_view path);
 // The pattern with each "%s" or "%d" in turn replaced by the next value
 // ("%%" is one "%"); values are put in as they are, never read as patterns.
 std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values);

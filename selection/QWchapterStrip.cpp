@@ -1,13 +1,12 @@
 #include "selection/QWchapterStrip.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "resources/GkWindow.h"
-
-std::string QWfileNameOf(std::string_view path) {
-    const size_t at = path.find_last_of("/\\");
-    return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
-}
+#include "selection/QWtableView.h"
 
 void QWdrawChapterStrip(GkWindow& window, std::string_view line1, std::string_view line2, QWstripRule rule) {
     GkPort port;
@@ -24,4 +23,19 @@ void QWinvalidateChapterStrip(GkWindow& window, bool now) {
     const GkRectangle strip = GkRectangle::fromSize(0, 0, 500, kChapterStripHeight);
     gk::invalidate(window, &strip);
     if (now) gk::update(window);
+}
+
+QWtableView& QWaddChapterTable(GkWindow& window, GkTableModel& model, int top) {
+    gk::setBackground(window, gk::buttonFaceColor());
+    const GkRectangle area = GkRectangle::fromSize(0, top, std::max(1, gk::clientWidth(window)),
+                                                   std::max(1, gk::clientHeight(window) - top));
+    auto table = std::make_unique<QWtableView>(&model, area, GkWindow::kHorizontalScroll | GkWindow::kVerticalScroll);
+    table->setAttachment(GkWindow::kTop, GkAttachment::kParentEdge, top);
+    table->setAttachment(GkWindow::kLeft, GkAttachment::kParentEdge, 0);
+    table->setAttachment(GkWindow::kRight, GkAttachment::kParentEdge, 0);
+    table->setAttachment(GkWindow::kBottom, GkAttachment::kParentEdge, 0);
+    auto* added = static_cast<QWtableView*>(window.addChild(std::move(table)));
+    gk::realize(*added);
+    gk::layoutChildren(window);
+    return *added;
 }

@@ -154,18 +154,7 @@ QWgridView::QWgridView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& pla
       host_(&host),
       model_(std::make_unique<QWgridModel>(host, kChapterStripHeight)) {
     // The icon (string 609) is the window system's.
-    gk::setBackground(*this, gk::buttonFaceColor());
-    const GkRectangle area = GkRectangle::fromSize(0, kTableTop, std::max(1, gk::clientWidth(*this)),
-                                                   std::max(1, gk::clientHeight(*this) - kTableTop));
-    auto table =
-        std::make_unique<QWtableView>(model_.get(), area, GkWindow::kHorizontalScroll | GkWindow::kVerticalScroll);
-    table->setAttachment(kTop, GkAttachment::kParentEdge, kTableTop);
-    table->setAttachment(kLeft, GkAttachment::kParentEdge, 0);
-    table->setAttachment(kRight, GkAttachment::kParentEdge, 0);
-    table->setAttachment(kBottom, GkAttachment::kParentEdge, 0);
-    table_ = static_cast<QWtableView*>(addChild(std::move(table)));
-    gk::realize(*table_);
-    gk::layoutChildren(*this);
+    table_ = &QWaddChapterTable(*this, *model_, kTableTop);
     table_->onCellEntered([this](int row, int column) { tileEntered(row, column); });
     table_->onCellLeft([this](int row, int column) { return tileLeft(row, column); });
     table_->onCellDoubleClicked([this](int row, int column) { tileDoubleClicked(row, column); });

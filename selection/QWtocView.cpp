@@ -5,6 +5,7 @@
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
+#include "platform/system/QWsysFile.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWchapterStrip.h"
@@ -140,21 +141,10 @@ QWtocView::QWtocView() = default;
 QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place)
     : GkMdiView(frame, place, QWgetString(kStrTitle)), host_(&host), model_(std::make_unique<QWtocModel>(host)) {
     // The icon (string 609) is the window system's.
-    gk::setBackground(*this, gk::buttonFaceColor());
     const int w = std::max(1, gk::characterWidth(*this));
     const int h = std::max(1, gk::characterHeight(*this));
     model_->setDefaultSizes(8 * w, h + 2);
-    const GkRectangle area = GkRectangle::fromSize(0, kChapterStripHeight, std::max(1, gk::clientWidth(*this)),
-                                                   std::max(1, gk::clientHeight(*this) - kChapterStripHeight));
-    auto table =
-        std::make_unique<QWtableView>(model_.get(), area, GkWindow::kHorizontalScroll | GkWindow::kVerticalScroll);
-    table->setAttachment(kTop, GkAttachment::kParentEdge, kChapterStripHeight);
-    table->setAttachment(kLeft, GkAttachment::kParentEdge, 0);
-    table->setAttachment(kRight, GkAttachment::kParentEdge, 0);
-    table->setAttachment(kBottom, GkAttachment::kParentEdge, 0);
-    table_ = static_cast<QWtableView*>(addChild(std::move(table)));
-    gk::realize(*table_);
-    gk::layoutChildren(*this);
+    table_ = &QWaddChapterTable(*this, *model_, kChapterStripHeight);
     table_->setHeaderSizes(w * 5, h + 3);
     table_->onCellLeft([this](int, int) { return host_->commitEditors(kCommitForChapterChange); });
     table_->onCellEntered([this](int row, int) {

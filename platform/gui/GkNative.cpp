@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -365,6 +366,25 @@ protected:
     }
 };
 
+// Control+Tab belongs to the child window that has the focus (an editor
+// moves to its next field with it): the client area does not take it to
+// step through its windows.
+class MdiArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->modifiers() & Qt::ControlModifier) != 0 &&
+                (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+                return false;
+        }
+        return QMdiArea::eventFilter(object, e);
+    }
+};
+
 // Keys a control leaves alone travel up to its top-level window.
 class FrameClient : public QWidget {
 public:
@@ -374,11 +394,12 @@ public:
     void layoutStrips() {
         GkNative::Impl* d = peer->impl();
         int top = 0, bottom = height();
-        if (d->toolBar && d->toolBar->isVisible()) {
+        // Shown or not, the frame lays its strips out as they will stand.
+        if (d->toolBar && d->toolBar->isVisibleTo(this)) {
             d->toolBar->setGeometry(0, 0, width(), d->toolBar->height());
             top = d->toolBar->height();
         }
-        if (d->statusBar && d->statusBar->isVisible()) {
+        if (d->statusBar && d->statusBar->isVisibleTo(this)) {
             bottom -= d->statusBar->height();
             d->statusBar->setGeometry(0, bottom, width(), d->statusBar->height());
         }
@@ -656,7 +677,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::Frame: {
             auto* w = new FrameWindow(p);
             auto* c = new FrameClient(p, w);
-            c->area = new QMdiArea(c);
+            c->area = new MdiArea(c);
             c->area->setBackground(QColor(128, 128, 128));
             QObject::connect(c->area, &QMdiArea::subWindowActivated, c, [c](QMdiSubWindow* active) {
                 for (QMdiSubWindow* s : c->area->subWindowList()) {
@@ -939,15 +960,29 @@ GkRectangle GkNative::frame() const {
     return rectOf(w->isWindow() ? w->frameGeometry() : w->geometry());
 }
 
+namespace {
+// A frame's MDI client area.  Before the frame is first shown nothing has
+// been laid out: the frame's layout runs now and the area is what its
+// viewport will be (windows placed while a bank opens from the command line
+// need it).
+QSize mdiClientSize(GkNative::Impl& d) {
+    QWidget* outer = d.outer;
+    if (outer == nullptr || outer->isVisible()) return d.mdi->viewport()->size();
+    if (QLayout* layout = outer->layout()) layout->activate();
+    if (auto* fc = dynamic_cast<FrameClient*>(d.client.data())) fc->layoutStrips();
+    return d.mdi->contentsRect().size();
+}
+}  // namespace
+
 int GkNative::clientWidth() const {
     QWidget* c = impl_->client;
-    if (impl_->mdi) return impl_->mdi->viewport()->width();
+    if (impl_->mdi) return mdiClientSize(*impl_).width();
     return c ? c->width() : 0;
 }
 
 int GkNative::clientHeight() const {
     QWidget* c = impl_->client;
-    if (impl_->mdi) return impl_->mdi->viewport()->height();
+    if (impl_->mdi) return mdiClientSize(*impl_).height();
     return c ? c->height() : 0;
 }
 

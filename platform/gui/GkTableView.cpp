@@ -11,6 +11,26 @@ GK_DEFINE_CLASS(GkTableView, GkView)
 
 namespace {
 constexpr GkColor kWhite = GkRgb(255, 255, 255);
+
+// Rows and columns alike, by their sizes: how many from first fit whole in
+// room, and the first from which the ones before end all fit.
+template <class Size>
+int countFitting(int first, int count, int room, Size size) {
+    int n = 0, used = 0;
+    for (int i = first; i < count; ++i) {
+        used += size(i);
+        if (used > room) break;
+        ++n;
+    }
+    return n;
+}
+
+template <class Size>
+int firstShowingLast(int end, int room, Size size) {
+    int used = 0, first = end;
+    while (first > 0 && used + size(first - 1) <= room) used += size(--first);
+    return first;
+}
 }  // namespace
 
 GkTableView::GkTableView(GkTableModel* model, const GkRectangle& place, uint16_t style) : model_(model) {
@@ -76,42 +96,24 @@ int GkTableView::rowTop(int row) const {
 
 int GkTableView::visibleRows() const {
     if (model_ == nullptr) return 0;
-    const int height = cellAreaHeight();
-    int n = 0, y = 0;
-    for (int r = firstRow_; r < rows_; ++r) {
-        y += model_->rowHeight(r);
-        if (y > height) break;
-        ++n;
-    }
-    return n;
+    return countFitting(firstRow_, rows_, cellAreaHeight(), [this](int r) { return model_->rowHeight(r); });
 }
 
 int GkTableView::visibleColumns() const {
     if (model_ == nullptr) return 0;
-    const int width = cellAreaWidth();
-    int n = 0, x = 0;
-    for (int c = firstColumn_; c < columns_; ++c) {
-        x += model_->columnWidth(c);
-        if (x > width) break;
-        ++n;
-    }
-    return n;
+    return countFitting(firstColumn_, columns_, cellAreaWidth(), [this](int c) { return model_->columnWidth(c); });
 }
 
 int GkTableView::lastFirstRow() const {
     if (model_ == nullptr || rows_ == 0) return 0;
-    const int height = cellAreaHeight();
-    int y = 0, first = rows_;
-    while (first > 0 && y + model_->rowHeight(first - 1) <= height) y += model_->rowHeight(--first);
-    return std::min(first, rows_ - 1);
+    return std::min(firstShowingLast(rows_, cellAreaHeight(), [this](int r) { return model_->rowHeight(r); }),
+                    rows_ - 1);
 }
 
 int GkTableView::lastFirstColumn() const {
     if (model_ == nullptr || columns_ == 0) return 0;
-    const int width = cellAreaWidth();
-    int x = 0, first = columns_;
-    while (first > 0 && x + model_->columnWidth(first - 1) <= width) x += model_->columnWidth(--first);
-    return std::min(first, columns_ - 1);
+    return std::min(firstShowingLast(columns_, cellAreaWidth(), [this](int c) { return model_->columnWidth(c); }),
+                    columns_ - 1);
 }
 
 // The bars count rows and columns; each is shown only while part of the
@@ -197,20 +199,16 @@ void GkTableView::scrollIntoView(int row, int column) {
             setFirstRow(row);
         } else if (row >= firstRow_ + visibleRows()) {
             // The row becomes the last one in view.
-            const int height = cellAreaHeight();
-            int first = row, y = model_->rowHeight(row);
-            while (first > 0 && y + model_->rowHeight(first - 1) <= height) y += model_->rowHeight(--first);
-            setFirstRow(first);
+            setFirstRow(std::min(row, firstShowingLast(row + 1, cellAreaHeight(),
+                                                       [this](int r) { return model_->rowHeight(r); })));
         }
     }
     if (column >= 0 && column < columns_) {
         if (column < firstColumn_) {
             setFirstColumn(column);
         } else if (column >= firstColumn_ + visibleColumns()) {
-            const int width = cellAreaWidth();
-            int first = column, x = model_->columnWidth(column);
-            while (first > 0 && x + model_->columnWidth(first - 1) <= width) x += model_->columnWidth(--first);
-            setFirstColumn(first);
+            setFirstColumn(std::min(column, firstShowingLast(column + 1, cellAreaWidth(),
+                                                             [this](int c) { return model_->columnWidth(c); })));
         }
     }
 }

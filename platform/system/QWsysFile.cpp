@@ -573,3 +573,8 @@ void simulateCrash() {
 }  // namespace fileFaults
 
 }  // namespace qwsys
+
+std::string QWfileNameOf(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}

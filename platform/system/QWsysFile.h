@@ -143,3 +143,6 @@ void simulateCrash();
 }  // namespace fileFaults
 
 }  // namespace qwsys
+
+// The file-name part of a path (after its last "/" or "\\").
+std::string QWfileNameOf(std::string_view path);

@@ -147,6 +147,75 @@ TEST_F(EditorTranscript, TestOutputCommitsTheEditorsFirst) {
     expectSound();
 }
 
+// Control+Tab walks the fields (the frame's window switching leaves it to
+// the editor); emptying a choice or a matching item leaves a gap that 154
+// names by its label, and nothing is stored.
+TEST_F(EditorTranscript, AGapIsRefusedWith154NamingItsLabel) {
+    struct Case {
+        const char* to;  // from the last question
+        int tabs;
+        int element;  // the emptied one: the matching columns take turns
+        const char* message;
+    } cases[] = {
+        {"button 1\n", 2, 2, "Gaps in Multiple Choice alternatives not allowed.\\x0AEnter choice \\\"B\\\" or move choices up."},
+        {"", 2, 3, "Gaps in Matching Question alternatives not allowed.\\x0AEnter choice \\\"2\\\" or move choices up."},
+        {"", 6, 4, "Gaps in Matching Question alternatives not allowed.\\x0AEnter choice \\\"B\\\" or move choices up."},
+    };
+    const std::string before = dump();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string script = std::string("open question\nbutton 4\n") + c.to + "wait 300\n";
+        for (int i = 0; i < c.tabs; ++i) script += "key ctrl+TAB\n";
+        script += "select 0 100\nkey DELETE\nbutton 2\nanswer ok\nshow\nmenu File/Exit\nanswer no\n";
+        const qwtest::ProcessResult r = app(script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasLine(r.out, std::string("message 154 \"") + c.message + "\"")) << r.out;
+        EXPECT_TRUE(hasLine(r.out, "current " + std::to_string(c.element) + " 0 selection 0 0")) << r.out;
+    }
+    EXPECT_EQ(dump(), before);
+    expectSound();
+}
+
+// In Test on a question linked to figure b) (questions 2 and 5; the figure
+// editor opens on the chapter's last figure, b): a weak link takes the
+// question alone, a strong one the figure's group whole, in and out.
+TEST_F(EditorTranscript, InTestTakesAStronglyLinkedGroupWhole) {
+    struct Case {
+        const char* name;
+        const char* figure;  // what the figure editor does first
+        const char* after;   // then, on the question editor
+        std::vector<int> selected;
+    } cases[] = {
+        {"weak", "", "", {2}},
+        {"strong", "open figure\nwait 300\ncombo link 1\nbutton 2\nwait 300\n", "", {2, 5}},
+        {"strong, out from its other question",
+         "open figure\nwait 300\ncombo link 1\nbutton 2\nwait 300\n",
+         "button 3\nbutton 3\nbutton 3\nwait 300\nshow\ncheck intest\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string test = dir_.file(std::string("exam") + std::to_string(banks_));
+        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+        const qwtest::ProcessResult r =
+            app(std::string(c.figure) + "open question\nwait 300\nbutton 3\nwait 300\ncheck intest\n" + c.after +
+                    "menu File/Exit\nanswer yes\n",
+                test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        if (c.after[0] != 0) {
+            // The group's other question shows it is in the test.
+            EXPECT_TRUE(hasLine(r.out, "editor question item 5 chapter 1 modified 0")) << r.out;
+            EXPECT_TRUE(hasLine(r.out, "strip intest 1")) << r.out;
+        }
+        const std::string d = qwtest::runQwtool({"test", "dump", test + ".tst"}).out;
+        EXPECT_TRUE(hasLine(d, "numberInUse " + std::to_string(c.selected.size()))) << d;
+        for (size_t i = 0; i < c.selected.size(); ++i)
+            EXPECT_TRUE(hasLine(d, "selections[" + std::to_string(i) + "].number " + std::to_string(c.selected[i])))
+                << d;
+    }
+}
+
 TEST_F(EditorTranscript, TypeChangesInPlaceMoveTheChapterCount) {
     const qwtest::ProcessResult r = app(
         "open question\nwait 300\nmenu Question/True or False\nmenu Question/Short Answer\nbutton 2\nwait 300\n"
@@ -219,7 +288,8 @@ TEST_F(EditorTranscript, DeletingAQuestionShowsTheNextOne) {
 
 TEST_F(EditorTranscript, FigureTitlesFollowTheirRules) {
     const qwtest::ProcessResult r = app(
-        "open figure\nwait 300\n"
+        // The editor opens on the chapter's last figure: back to the first.
+        "open figure\nwait 300\nbutton 0\nwait 300\n"
         "edit title abcdefghijklmnopqrstuvwx\nbutton 2\nanswer ok\n"
         "edit title Energy matter.\nbutton 2\nanswer ok\n"
         "edit title Energy Matter.\nbutton 2\nwait 300\nshow\n"
@@ -261,6 +331,24 @@ TEST_F(EditorTranscript, AHeadersPrintChoiceIsStoredOnExit) {
     const std::string d = qwtest::runQwtool({"test", "dump", test + ".tst"}).out;
     EXPECT_TRUE(hasLine(d, "blocks[17].printPlace 0")) << d;
     EXPECT_TRUE(hasLine(d, "blocks[17].elementCount 1")) << d;
+}
+
+// A header copied whole pastes into another header, which keeps it.
+TEST_F(EditorTranscript, AHeaderCopiedWholePastesIntoAnother) {
+    for (const char* target : {"page2", "sheet"}) {
+        SCOPED_TRACE(target);
+        const std::string test = dir_.file(std::string("exam-") + target);
+        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+        qwtest::ProcessResult r = app(std::string("open page1\nwait 300\ntype Unit one \nbutton 2\nselectall on\ncopy\n"
+                                                  "open ") + target + "\nwait 300\npaste\nshow\n",
+                                      test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasText(r.out, std::string("editor ") + target)) << r.out;
+        // Opened again, the header holds the copy.
+        r = app(std::string("open ") + target + "\nwait 300\nshow\n", test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(hasText(r.out, "item 0 0 text \"Unit one Name____")) << r.out;
+    }
 }
 
 TEST_F(EditorTranscript, TheSectionHeaderHasNoPrintChoice) {

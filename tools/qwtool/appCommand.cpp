@@ -4,7 +4,12 @@
 // and prints what happens; at the end it exits as File > Exit does.
 //
 // Lines for the frame (the active editor window, when one is open):
-//   open question|figure|page1|page2|section|sheet
+//   open toc|grid|question|figure|page1|page2|section|sheet
+//                                 through the Window and Test menus' commands
+//   windows                       the open child windows
+//   toolbar                       the tool bar's buttons
+//   toolbutton TYPE               clicks the tool bar's button of that type
+//   resize W H                    the frame's MDI client area becomes W x H
 //   button N                      a tool button of the active editor
 //   (every verb of qwtool question edit, on the active editor's page)
 //   menu TITLE/ITEM[/ITEM]        captions without & and shortcut
@@ -12,9 +17,16 @@
 //   wait MS                       time passes (the editors' timers fire)
 //   show                          the editor, its strip and its items
 //   png OUT.png                   the active editor (else the frame)
+//   toc | grid | row R | tile I | doubletile I   the chapter views
+//                                 (tools/qwtool/appChapterViews.h)
 // Message boxes, dialogs and choosers take the lines QWdialogDriver reads.
 //
-// Output: what QWdialogDriver prints; `show` prints
+// Output: what QWdialogDriver prints; `windows` prints per open window, by
+// kind,
+//   window KIND "TITLE" LEFT TOP WIDTH HEIGHT [active]
+// `toolbar` per built button, left to right,
+//   button TYPE X enabled|grey
+// `show` prints
 //   editor KIND item N chapter NAME modified 0|1
 //   strip NAME VALUE              per strip control (combo: I "TEXT",
 //                                 check: 0|1, edit and text: "TEXT")
@@ -27,6 +39,8 @@
 
 #include "app/QWAppView.h"
 #include "app/QWeditView.h"
+#include "app/QWwindowArrangement.h"
+#include "platform/gui/GkAppView.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
 #include "content/QWquestion.h"
@@ -43,6 +57,7 @@
 #include "tools/qwtool/QWdialogDriver.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
+#include "tools/qwtool/appChapterViews.h"
 #include "tools/qwtool/pageScript.h"
 
 namespace {
@@ -51,7 +66,20 @@ int runApp(const QWtoolArgs& args);
 const QWtoolCommand appCommand{"app", "app [FILE] SCRIPT",
                                "run the program's frame offscreen from a script of a user's actions", runApp};
 
-const char* const kKindNames[] = {"", "", "question", "figure", "page1", "page2", "section", "sheet"};
+const char* const kKindNames[] = {"toc", "grid", "question", "figure", "page1", "page2", "section", "sheet"};
+// Runs the command of the Window or Test menu that opens the kind.
+void runOpenCommand(QWAppView& app, int kind) {
+    switch (kind) {
+        case kWindowTableOfContents: app.mWindTOC(nullptr); break;
+        case kWindowChapterGrid: app.mWindSelectQs(nullptr); break;
+        case kWindowQuestionEditor: app.mWindEditQs(nullptr); break;
+        case kWindowFigureEditor: app.mWindEditFigures(nullptr); break;
+        case kWindowPageHeader1: app.mTestPageHeader1(nullptr); break;
+        case kWindowPageHeader2: app.mTestPageHeader2(nullptr); break;
+        case kWindowSectionHeader: app.mTestSectionHeader(nullptr); break;
+        default: app.mTestStuAnsSheetHeader(nullptr); break;
+    }
+}
 
 void out(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
@@ -108,12 +136,21 @@ private:
         std::string verb;
         words >> verb;
         if (verb == "open") return open(line, words);
+        if (verb == "windows") return windows();
+        if (verb == "toolbar") return toolbar();
+        if (verb == "toolbutton") return toolbutton(line, words);
+        if (verb == "resize") return resize(line, words);
         if (verb == "button") return button(line, words);
         if (verb == "menu") return menu(line);
         if (verb == "combo" || verb == "check" || verb == "edit") return strip(line, verb, words);
         if (verb == "wait") return wait(line, words);
         if (verb == "show") return show(line);
         if (verb == "png") return png(line, words);
+        std::string why;
+        if (const QWviewLine done = QWchapterViewLine(app_, verb, words, why); done != QWviewLine::NotMine) {
+            if (done == QWviewLine::Refused) refuse(script_, line, why);
+            return;
+        }
         if (isPageVerb(verb)) return pageLine(line, verb, words);
         refuse(script_, line, "the frame cannot take it");
     }
@@ -121,12 +158,59 @@ private:
     void open(const std::string& line, std::istringstream& words) {
         std::string kind;
         words >> kind;
-        for (int k = QWeditView::kQuestionEditor; k <= QWeditView::kAnswerSheetHeader; ++k)
+        for (int k = 0; k < kWindowKinds; ++k)
             if (kind == kKindNames[k]) {
-                if (app_.openEditor(k) == nullptr) refuse(script_, line, "the editor cannot be opened here");
+                runOpenCommand(app_, k);
+                if (app_.childWindow(k) == nullptr) refuse(script_, line, "the window cannot be opened here");
                 return;
             }
-        refuse(script_, line, "no editor " + kind);
+        refuse(script_, line, "no window " + kind);
+    }
+
+    void windows() {
+        GkMdiView* active = app_.mdiClient().activeChild();
+        for (int k = 0; k < kWindowKinds; ++k) {
+            GkMdiView* w = app_.childWindow(k);
+            if (w == nullptr) continue;
+            const GkRectangle r = gk::frame(*w);
+            out(std::string("window ") + kKindNames[k] + " " + QWtoolQuoted(gk::text(*w)) + " " +
+                std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.width()) + " " +
+                std::to_string(r.height()) + (w == active ? " active" : ""));
+        }
+    }
+
+    void toolbar() {
+        for (const QWAppView::ToolButtonState& b : app_.toolButtons())
+            out("button " + std::to_string(b.type) + " " + std::to_string(b.x) + (b.enabled ? " enabled" : " grey"));
+    }
+
+    void toolbutton(const std::string& line, std::istringstream& words) {
+        std::string w;
+        int type = 0;
+        if (!(words >> w) || !QWtoolNumber(w, 0, 255, type)) refuse(script_, line, "no button type");
+        for (const QWAppView::ToolButtonState& b : app_.toolButtons())
+            if (b.type == type && !b.enabled) {
+                out("grey " + w);
+                return;
+            }
+        if (!app_.clickToolButton(type)) refuse(script_, line, "the tool bar has no button " + w);
+    }
+
+    void resize(const std::string& line, std::istringstream& words) {
+        std::string w, h;
+        int width = 0, height = 0;
+        if (!(words >> w >> h) || !QWtoolNumber(w, 1, 10000, width) || !QWtoolNumber(h, 1, 10000, height))
+            refuse(script_, line, "a width and a height");
+        // The frame grows or shrinks by what the client area lacks or has over.
+        for (int tries = 0; tries < 3; ++tries) {
+            const int dw = width - app_.clientAreaWidth(), dh = height - app_.clientAreaHeight();
+            if (dw == 0 && dh == 0) return;
+            const GkRectangle r = gk::frame(app_);
+            gk::resize(app_, r.width() + dw, r.height() + dh);
+            settle();
+        }
+        if (app_.clientAreaWidth() != width || app_.clientAreaHeight() != height)
+            refuse(script_, line, "the client area cannot take that size");
     }
 
     void button(const std::string& line, std::istringstream& words) {

@@ -438,6 +438,23 @@ TEST_F(Realize, TheToolBarAndStatusBarTakeTheirHeightsAndButtonsAttachToThem) {
     EXPECT_FALSE(gk::visible(*tb));
 }
 
+// Document windows may be placed before the frame first shows (a file opened
+// from the command line): the client area is already the one it shows.
+TEST_F(Realize, TheMdiClientAreaHasItsSizeBeforeTheFrameShows) {
+    for (bool bars : {false, true}) {
+        TestFrame frame;
+        frame.showToolBar(bars);
+        frame.showStatusBar(bars);
+        const int hiddenWidth = gk::clientWidth(frame), hiddenHeight = gk::clientHeight(frame);
+        gk::show(frame);
+        GkNotifier::notifier().dispatchPending();
+        EXPECT_EQ(hiddenWidth, gk::clientWidth(frame)) << bars;
+        EXPECT_EQ(hiddenHeight, gk::clientHeight(frame)) << bars;
+        EXPECT_GT(gk::clientWidth(frame), 600) << bars;
+        EXPECT_GT(gk::clientHeight(frame), bars ? 380 : 430) << bars;
+    }
+}
+
 TEST_F(Realize, DocumentWindowsActivateAndDeactivate) {
     struct Tracked : GkMdiView {
         Tracked(GkMdiAppView& f, const char* t, std::vector<std::string>& log)

@@ -1,0 +1,287 @@
+// The frame's child windows: one a kind, each opened where the current
+// arrangement puts it (its default tile when its record cannot be shown),
+// its place remembered as it closes, tiled, saved into the bank's header,
+// and the chapter they show changed and refreshed in one place.
+#include "app/QWAppView.h"
+#include "app/QWeditFigureView.h"
+#include "app/QWeditHeaderView.h"
+#include "app/QWeditQuestView.h"
+#include "app/QWeditView.h"
+#include "platform/gui/GkLive.h"
+#include "selection/QWgridView.h"
+#include "selection/QWtableView.h"
+#include "selection/QWtest.h"
+#include "selection/QWtocView.h"
+
+namespace {
+
+// goToChapter's relative positions.
+constexpr int kNextChapter = -1;
+constexpr int kKeepChapter = -2;
+constexpr int kPreviousChapter = -3;
+// goToChapter's refresh kinds.
+constexpr int kRefreshQuestionEditor = 0;
+constexpr int kRefreshGrid = 1;
+constexpr int kRefreshFigureEditor = 2;
+constexpr int kRefreshAll = 3;
+constexpr int kRefreshGridOnly = 4;
+
+}  // namespace
+
+GkMdiView* QWAppView::childWindow(int kind) const {
+    return kind >= 0 && kind < kWindowKinds ? windows_[static_cast<size_t>(kind)] : nullptr;
+}
+
+QWeditView* QWAppView::editorWindow(int kind) const {
+    return kind >= kWindowQuestionEditor ? static_cast<QWeditView*>(childWindow(kind)) : nullptr;
+}
+
+QWeditQuestView* QWAppView::questionEditor() const {
+    return static_cast<QWeditQuestView*>(editorWindow(kWindowQuestionEditor));
+}
+
+QWeditFigureView* QWAppView::figureEditor() const {
+    return static_cast<QWeditFigureView*>(editorWindow(kWindowFigureEditor));
+}
+
+int QWAppView::clientAreaWidth() { return gk::clientWidth(*this); }
+
+int QWAppView::clientAreaHeight() { return gk::clientHeight(*this); }
+
+// ---- placement ----
+
+GkRectangle QWAppView::childWindowPlace(int kind) {
+    QWwindowRecord& r = bank_.windows[kind];
+    if (!QWplacementFits(r, clientAreaWidth(), clientAreaHeight())) placeWindowDefault(kind, false);
+    return GkRectangle::fromSize(r.left, r.top, r.width, r.height);
+}
+
+void QWAppView::placeWindowDefault(int kind, bool apply) {
+    if (kind < 0 || kind >= kWindowKinds) return;
+    QWwindowRecord& r = bank_.windows[kind];
+    const QWwindowRecord tile = QWdefaultPlacement(kind, clientAreaWidth(), clientAreaHeight(),
+                                                   bank_.header.showToolBar != 0, bank_.header.showStatusBar != 0);
+    r.top = tile.top;
+    r.left = tile.left;
+    r.height = tile.height;
+    r.width = tile.width;
+    GkMdiView* view = childWindow(kind);
+    if (!apply || view == nullptr) return;
+    if (view->isMaximized() || view->isMinimized()) view->restore();
+    const GkRectangle before = gk::frame(*view);
+    gk::setFrame(*view, GkRectangle::fromSize(r.left, r.top, r.width, r.height));
+    gk::invalidate(*view);
+    // The grid lays its tiles out again for a new size.
+    if (kind == kWindowChapterGrid && (before.width() != r.width || before.height() != r.height))
+        gridWindow()->reload(QWgridView::kKeepChapter);
+}
+
+void QWAppView::recordWindowPlacement(int kind, bool closing) {
+    if (kind < 0 || kind >= kWindowKinds) return;
+    QWwindowRecord& r = bank_.windows[kind];
+    GkMdiView* view = childWindow(kind);
+    if (view == nullptr) {
+        r.shown = 0;
+        return;
+    }
+    const GkRectangle place = gk::frame(*view);
+    const QWwindowRecord fitted = QWrecordOf(place.left, place.top, place.width(), place.height());
+    r.top = fitted.top;
+    r.left = fitted.left;
+    r.height = fitted.height;
+    r.width = fitted.width;
+    r.shown = closing ? 0 : 1;
+}
+
+// ---- opening and closing ----
+
+GkMdiView* QWAppView::makeChildWindow(int kind) {
+    switch (kind) {
+        case kWindowQuestionEditor:
+            return mdiClient().open<QWeditQuestView>(*this);
+        case kWindowFigureEditor:
+            return mdiClient().open<QWeditFigureView>(*this);
+        case kWindowPageHeader1:
+        case kWindowPageHeader2:
+        case kWindowSectionHeader:
+        case kWindowAnswerSheetHeader:
+            return mdiClient().open<QWeditHeaderView>(*this, kind);
+        case kWindowTableOfContents:
+        case kWindowChapterGrid: {
+            const GkRectangle place = childWindowPlace(kind);
+            const GkFrame frame(place.left, place.top, place.width(), place.height());
+            QWtestHost& host = *this;
+            if (kind == kWindowTableOfContents) return mdiClient().open<QWtocView>(host, frame);
+            return mdiClient().open<QWgridView>(host, frame);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+QWtocView* QWAppView::tocWindow() const { return static_cast<QWtocView*>(childWindow(kWindowTableOfContents)); }
+
+QWgridView* QWAppView::gridWindow() const { return static_cast<QWgridView*>(childWindow(kWindowChapterGrid)); }
+
+GkMdiView* QWAppView::openChildWindow(int kind) {
+    if (kind < 0 || kind >= kWindowKinds || !bank_.isOpen()) return nullptr;
+    if (kind >= kWindowPageHeader1 && !test_) return nullptr;
+    if (kind == kWindowQuestionEditor && oneShotTimer_ && oneShotTimer_->pending()) oneShotTimer_.reset();
+    if (GkMdiView* open = childWindow(kind)) {
+        open->activate();
+        if (QWeditView* e = editorWindow(kind); e != nullptr && activeEditor_ != e) e->activated();
+        return open;
+    }
+    GkMdiView* view = makeChildWindow(kind);
+    if (view == nullptr) return nullptr;
+    windows_[static_cast<size_t>(kind)] = view;
+    switch (kind) {
+        case kWindowQuestionEditor:
+            goToChapter(kKeepChapter, kRefreshQuestionEditor);
+            break;
+        case kWindowFigureEditor:
+            goToChapter(kKeepChapter, kRefreshFigureEditor);
+            break;
+        case kWindowChapterGrid:
+            goToChapter(kKeepChapter, kRefreshGrid);
+            break;
+        default:
+            break;
+    }
+    if (QWeditView* e = editorWindow(kind)) {
+        if (kind <= kWindowFigureEditor) e->refreshStrip();
+        if (activeEditor_ != e) e->activated();
+    }
+    return view;
+}
+
+QWeditView* QWAppView::openEditor(int kind) {
+    if (kind < kWindowQuestionEditor) return nullptr;
+    return static_cast<QWeditView*>(openChildWindow(kind));
+}
+
+void QWAppView::childWindowClosed(int kind) {
+    recordWindowPlacement(kind, true);
+    windows_[static_cast<size_t>(kind)] = nullptr;
+}
+
+void QWAppView::tocWindowClosed() { childWindowClosed(kWindowTableOfContents); }
+
+void QWAppView::gridWindowClosed() { childWindowClosed(kWindowChapterGrid); }
+
+void QWAppView::editorWindowClosed(QWeditView* editor) {
+    for (int kind = kWindowQuestionEditor; kind < kWindowKinds; ++kind)
+        if (windows_[static_cast<size_t>(kind)] == editor) childWindowClosed(kind);
+    if (activeEditor_ == editor) activeEditor_ = nullptr;
+}
+
+void QWAppView::reopenBankWindows() {
+    if (bank_.header.showToolBar != 0 || bank_.header.showStatusBar != 0) applyBarSettings(1);
+    openArrangedWindows();
+}
+
+void QWAppView::openArrangedWindows() {
+    GkMdiView* toc = openChildWindow(kWindowTableOfContents);
+    for (int kind : {kWindowChapterGrid, kWindowFigureEditor, kWindowQuestionEditor})
+        if (bank_.windows[kind].shown != 0) openChildWindow(kind);
+    if (toc != nullptr && childWindow(kWindowTableOfContents) == toc) toc->activate();
+}
+
+void QWAppView::openQuestionEditorLater(int ms) {
+    oneShotTimer_ = std::make_unique<GkTimer>(static_cast<uint32_t>(ms < 0 ? 0 : ms), [this] {
+        // The timer goes first; the command would otherwise find it pending.
+        QWAppView* app = this;
+        app->oneShotTimer_.reset();
+        app->mWindEditQs(nullptr);
+    });
+}
+
+// ---- arrangement commands ----
+
+bool QWAppView::mWindTile(GkObject*) {
+    if (!bank_.isOpen()) return true;
+    for (int kind = 0; kind < kWindowKinds; ++kind) placeWindowDefault(kind, true);
+    return true;
+}
+
+bool QWAppView::mWindSaveWinArrange(GkObject*) {
+    if (!bank_.isOpen()) return true;
+    for (int kind = 0; kind < kWindowKinds; ++kind) {
+        recordWindowPlacement(kind, false);
+        bank_.header.windows[kind] = bank_.windows[kind];
+    }
+    // A failed write stays in the bank's status, as with the other header settings.
+    const bool written = bank_.writeHeader();
+    static_cast<void>(written);
+    return true;
+}
+
+// ---- the current chapter ----
+
+void QWAppView::goToChapter(int chapter, int kind) {
+    if (!bank_.isOpen()) return;
+    if (chapter == kNextChapter)
+        chapter = bank_.currentChapter + 1;
+    else if (chapter == kPreviousChapter)
+        chapter = bank_.currentChapter - 1;
+    if (chapter != kKeepChapter) {
+        // Next at the last chapter, previous at the first: nothing changes.
+        if (chapter != kCurrentChapter && (chapter < 0 || chapter >= bank_.chapterCount)) return;
+        const int32_t questions = bank_.questionTotal, figures = bank_.figureTotal;
+        bank_.readChapter(chapter);
+        if (test_) recount(*test_, QWviewChapters::kAll);
+        if (kind == kRefreshGridOnly) {
+            reloadChapterGrid();
+            return;
+        }
+        if (QWtocView* toc = tocWindow()) {
+            if (questions != bank_.questionTotal || figures != bank_.figureTotal) {
+                toc->recomputeTitleWidth();
+                toc->refreshChapter(-1);
+            }
+            toc->showChapter(bank_.currentChapter);
+        }
+    }
+    if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAll)) {
+        q->fillFigureCombo();
+        q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? -1 : 0);
+        q->updateTitle();
+    }
+    if (QWeditFigureView* f = figureEditor(); f != nullptr && (kind == kRefreshFigureEditor || kind == kRefreshAll)) {
+        f->loadItem(-1);
+        f->updateTitle();
+    }
+    if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAll)) {
+        grid->reload(bank_.currentChapter);
+        grid->refreshHeader(true);
+    }
+}
+
+// ---- what the selection asks of the chapter views ----
+
+void QWAppView::refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) {
+    if (QWtocView* toc = tocWindow()) {
+        toc->refreshChapter(chapters == QWviewChapters::kAll ? -1 : bank_.currentChapter);
+        if (update == QWviewUpdate::kNow) gk::update(*toc);
+    }
+    if (QWgridView* grid = gridWindow()) grid->refreshHeader(update == QWviewUpdate::kNow);
+    refreshInTestBox();
+}
+
+void QWAppView::refreshStrips() {
+    if (QWgridView* grid = gridWindow()) grid->refreshHeader(true);
+    if (QWtocView* toc = tocWindow()) toc->refreshStatus(true);
+}
+
+void QWAppView::redrawTile(int tile, QWtableView* view) {
+    if (QWgridView* grid = gridWindow()) grid->redrawTile(tile);
+    if (view != nullptr) view->redrawTile(tile);
+}
+
+void QWAppView::refreshGridHeader() {
+    if (QWgridView* grid = gridWindow()) grid->refreshHeader(true);
+}
+
+void QWAppView::reloadChapterGrid() {
+    if (QWgridView* grid = gridWindow()) grid->reload(QWgridView::kKeepChapter);
+}

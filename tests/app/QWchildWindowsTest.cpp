@@ -1,0 +1,286 @@
+// The frame's child windows on a small bank (two chapters of three questions
+// and a figure): where they open, where they are remembered, tiling, the
+// saved arrangement, the current chapter and the tool bar.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/QWAppView.h"
+#include "app/QWeditQuestView.h"
+#include "app/QWeditView.h"
+#include "app/QWwindowArrangement.h"
+#include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "resources/QWprogramResources.h"
+#include "selection/QWtest.h"
+#include "tests/app/QWappTestSupport.h"
+#include "tests/support/QWtestSupport.h"
+
+// Rectangles in the failure messages (found beside GkRectangle).
+inline void PrintTo(const GkRectangle& r, std::ostream* os) {
+    *os << r.left << "," << r.top << " " << r.width() << " x " << r.height();
+}
+
+namespace {
+
+using qwapptest::ResourceFile;
+
+GkRectangle placeOf(const QWwindowRecord& r) { return GkRectangle::fromSize(r.left, r.top, r.width, r.height); }
+
+class ChildWindows : public ::testing::Test {
+protected:
+    // One bank made for the suite; each case works on a copy.
+    static void SetUpTestSuite() {
+        made_ = std::make_unique<qwtest::TempDir>();
+        const std::string bank = made_->file("windows");
+        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Windows"}).exitCode, 0);
+        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "3", "--figures", "1",
+                                     "--seed", "5"})
+                      .exitCode,
+                  0);
+    }
+    static void TearDownTestSuite() { made_.reset(); }
+
+    void SetUp() override {
+        bank_ = dir_.file("windows");
+        for (const char* ext : {".1", ".i"})
+            qwtest::writeFile(bank_ + ext, qwtest::readFile(made_->file(std::string("windows") + ext)));
+    }
+
+    // Changes the saved arrangement of the bank on disk.
+    void saveArrangement(const std::function<void(QWwindowRecord*)>& change) {
+        QWqBank bank(nullptr);
+        ASSERT_TRUE(bank.open(bank_ + ".1", QWbankOpen::Quiet));
+        change(bank.header.windows);
+        ASSERT_TRUE(bank.writeHeader());
+        bank.close();
+    }
+
+    // The frame on screen at a size of its own, then the bank opened as
+    // from the command line.
+    std::unique_ptr<QWAppView> start(bool withBank = true) {
+        auto app = std::make_unique<QWAppView>(nullptr);
+        gk::show(*app);
+        gk::setFrame(*app, GkRectangle::fromSize(0, 0, 900, 700));
+        GkNotifier::notifier().dispatchPending();
+        if (withBank) app->openBank(bank_ + ".1");
+        return app;
+    }
+
+    GkRectangle defaultTile(QWAppView& app, int kind) {
+        return placeOf(QWdefaultPlacement(kind, app.clientAreaWidth(), app.clientAreaHeight(),
+                                          app.bank().header.showToolBar != 0, app.bank().header.showStatusBar != 0));
+    }
+
+    static inline std::unique_ptr<qwtest::TempDir> made_;
+    qwtest::TempDir dir_;
+    std::string bank_;
+    ResourceFile file_;
+    qwtest::MessageRecorder messages_;
+    qwapptest::ManualClock clock_;
+};
+
+TEST_F(ChildWindows, AClosedEditorReopensWhereItClosed) {
+    auto app = start();
+    ASSERT_TRUE(app->bank().isOpen());
+    for (int kind : {kWindowQuestionEditor, kWindowFigureEditor}) {
+        GkMdiView* view = app->openChildWindow(kind);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(gk::frame(*view), defaultTile(*app, kind)) << kind;
+        const GkRectangle moved = GkRectangle::fromSize(30 + kind, 40, 500, 200);
+        gk::setFrame(*view, moved);
+        ASSERT_TRUE(view->close());
+        EXPECT_EQ(app->childWindow(kind), nullptr);
+        EXPECT_EQ(placeOf(app->bank().windows[kind]), moved);
+        EXPECT_EQ(app->bank().windows[kind].shown, 0);
+        view = app->openChildWindow(kind);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(gk::frame(*view), moved) << kind;
+    }
+}
+
+TEST_F(ChildWindows, RecordsOfNoSizeOrOutsideTheClientAreaOpenAtTheDefaultTile) {
+    auto app = start();
+    const int W = app->clientAreaWidth(), H = app->clientAreaHeight();
+    ASSERT_GT(W, 100);
+    ASSERT_GT(H, 100);
+    struct Case {
+        const char* name;
+        QWwindowRecord record;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"inside", QWrecordOf(10, 20, 300, 90), true},
+        {"partly outside", QWrecordOf(W - 10, H - 10, 300, 90), true},
+        {"no width", QWrecordOf(10, 20, 0, 90), false},
+        {"no height", QWrecordOf(10, 20, 300, 0), false},
+        {"a negative size", QWrecordOf(10, 20, -300, -90), false},
+        {"right of the area", QWrecordOf(W, 20, 300, 90), false},
+        {"below the area", QWrecordOf(10, H + 500, 300, 90), false},
+        {"left of the area", QWrecordOf(-300, 20, 300, 90), false},
+        {"above the area", QWrecordOf(10, -90, 300, 90), false},
+    };
+    for (const Case& c : cases) {
+        app->bank().windows[kWindowQuestionEditor] = c.record;
+        GkMdiView* view = app->openChildWindow(kWindowQuestionEditor);
+        ASSERT_NE(view, nullptr) << c.name;
+        EXPECT_EQ(gk::frame(*view), c.kept ? placeOf(c.record) : defaultTile(*app, kWindowQuestionEditor)) << c.name;
+        ASSERT_TRUE(view->close());
+    }
+}
+
+TEST_F(ChildWindows, TheHeaderEditorsOpenAtTheirRecordsWithATest) {
+    saveArrangement([](QWwindowRecord* w) {
+        for (int kind = kWindowPageHeader1; kind <= kWindowAnswerSheetHeader; ++kind)
+            w[kind] = QWrecordOf(10 * kind, 20 * kind, 300, 100);
+    });
+    const std::string test = dir_.file("headers");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+    auto app = start();
+    EXPECT_EQ(app->openChildWindow(kWindowAnswerSheetHeader), nullptr) << "no test";
+    ASSERT_TRUE(app->openTest(test + ".tst"));
+    for (int kind = kWindowPageHeader1; kind <= kWindowAnswerSheetHeader; ++kind) {
+        GkMdiView* view = app->openChildWindow(kind);
+        ASSERT_NE(view, nullptr) << kind;
+        EXPECT_EQ(gk::frame(*view), GkRectangle::fromSize(10 * kind, 20 * kind, 300, 100)) << kind;
+        EXPECT_EQ(app->activeEditor(), app->editorWindow(kind));
+    }
+    // Opened again, the window comes to the front as it is.
+    EXPECT_EQ(app->openChildWindow(kWindowPageHeader2), app->childWindow(kWindowPageHeader2));
+    EXPECT_EQ(app->activeEditor(), app->editorWindow(kWindowPageHeader2));
+}
+
+TEST_F(ChildWindows, TilingPutsEveryOpenWindowOnItsDefaultTile) {
+    auto app = start();
+    GkMdiView* question = app->openChildWindow(kWindowQuestionEditor);
+    GkMdiView* figure = app->openChildWindow(kWindowFigureEditor);
+    ASSERT_NE(question, nullptr);
+    ASSERT_NE(figure, nullptr);
+    gk::setFrame(*question, GkRectangle::fromSize(5, 5, 200, 150));
+    gk::setFrame(*figure, GkRectangle::fromSize(15, 15, 250, 160));
+    ASSERT_TRUE(app->mWindTile(nullptr));
+    EXPECT_EQ(gk::frame(*question), defaultTile(*app, kWindowQuestionEditor));
+    EXPECT_EQ(gk::frame(*figure), defaultTile(*app, kWindowFigureEditor));
+    // Every record holds its tile, closed windows' too; the shown flags stay.
+    for (int kind = 0; kind < kWindowKinds; ++kind)
+        EXPECT_EQ(placeOf(app->bank().windows[kind]), defaultTile(*app, kind)) << kind;
+}
+
+TEST_F(ChildWindows, SavedArrangementReopensExactlyTheWindowsThatWereOpenWhereTheyWere) {
+    const GkRectangle questionPlace = GkRectangle::fromSize(12, 34, 456, 222);
+    {
+        auto app = start();
+        GkMdiView* question = app->openChildWindow(kWindowQuestionEditor);
+        GkMdiView* figure = app->openChildWindow(kWindowFigureEditor);
+        ASSERT_NE(question, nullptr);
+        ASSERT_NE(figure, nullptr);
+        gk::setFrame(*question, questionPlace);
+        // The figure editor closes before the save: it stays closed.
+        ASSERT_TRUE(figure->close());
+        ASSERT_TRUE(app->mWindSaveWinArrange(nullptr));
+        // What changes after the save is not kept.
+        gk::setFrame(*question, GkRectangle::fromSize(1, 1, 300, 300));
+        ASSERT_TRUE(app->closeTestAndBank(false));
+    }
+    QWqBank stored(nullptr);
+    ASSERT_TRUE(stored.open(bank_ + ".1", QWbankOpen::Quiet));
+    EXPECT_EQ(placeOf(stored.header.windows[kWindowQuestionEditor]), questionPlace);
+    EXPECT_EQ(stored.header.windows[kWindowQuestionEditor].shown, 1);
+    EXPECT_EQ(stored.header.windows[kWindowFigureEditor].shown, 0);
+    for (int kind = kWindowPageHeader1; kind < kWindowKinds; ++kind) EXPECT_EQ(stored.header.windows[kind].shown, 0);
+    stored.close();
+
+    auto app = start();
+    ASSERT_NE(app->childWindow(kWindowQuestionEditor), nullptr);
+    EXPECT_EQ(gk::frame(*app->childWindow(kWindowQuestionEditor)), questionPlace);
+    EXPECT_EQ(app->childWindow(kWindowFigureEditor), nullptr);
+    // The table of contents opens with every bank, on top.
+    ASSERT_NE(app->childWindow(kWindowTableOfContents), nullptr);
+    EXPECT_EQ(app->mdiClient().children().size(), 2u);
+}
+
+TEST_F(ChildWindows, ChangingChapterStopsAtBothEndsOfTheList) {
+    auto app = start();
+    auto* question = static_cast<QWeditView*>(app->openChildWindow(kWindowQuestionEditor));
+    ASSERT_NE(question, nullptr);
+    QWqBank& bank = app->bank();
+    ASSERT_EQ(bank.chapterCount, 2);
+    app->goToChapter(0, 3);
+    struct Step {
+        int position;
+        int expected;
+    };
+    const Step steps[] = {{-3, 0}, {-1, 1}, {-1, 1}, {2, 1}, {-3, 0}, {250, 0}, {-5, 0}, {1, 1}, {-2, 1}, {251, 1}};
+    for (const Step& s : steps) {
+        app->goToChapter(s.position, 3);
+        EXPECT_EQ(bank.currentChapter, s.expected) << "going to " << s.position;
+        ASSERT_FALSE(bank.questions.empty());
+        // The question editor shows the chapter's first question.
+        EXPECT_EQ(question->itemNumber(), bank.questions.front().number) << "going to " << s.position;
+    }
+    // With the option, the chapter's last question.
+    bank.header.layout.startAtLastQuestion = 1;
+    app->goToChapter(-3, 0);
+    EXPECT_EQ(bank.currentChapter, 0);
+    EXPECT_EQ(question->itemNumber(), bank.questions.back().number);
+}
+
+TEST_F(ChildWindows, TheQuestionEditorOpensLaterFromItsOwnTimer) {
+    auto app = start();
+    app->openQuestionEditorLater(500);
+    ASSERT_NE(app->oneShotTimer(), nullptr);
+    GkTimer::advanceClock(499);
+    EXPECT_EQ(app->childWindow(kWindowQuestionEditor), nullptr);
+    GkTimer::advanceClock(1);
+    EXPECT_NE(app->childWindow(kWindowQuestionEditor), nullptr);
+    EXPECT_EQ(app->oneShotTimer(), nullptr);
+    // Opened by hand before it fires, the timer goes.
+    ASSERT_TRUE(app->childWindow(kWindowQuestionEditor)->close());
+    app->openQuestionEditorLater(500);
+    ASSERT_TRUE(app->mWindEditQs(nullptr));
+    EXPECT_EQ(app->oneShotTimer(), nullptr);
+}
+
+TEST_F(ChildWindows, TheToolBarIsBuiltFromTheBanksPairsOnceTheResourceFileReads) {
+    std::unique_ptr<QWAppView> app;
+    {
+        // The resource file goes after the frame has read its menus.
+        app = start(false);
+        ASSERT_TRUE(app->constructed());
+        QWsetResourceFilePath(dir_.file("missing.vrf"));
+        ASSERT_TRUE(app->openBank(bank_ + ".1"));
+        EXPECT_TRUE(app->toolButtons().empty());
+        ASSERT_TRUE(app->closeTestAndBank(false));
+        QWsetResourceFilePath(qwapptest::builtResourceFile());
+    }
+    ASSERT_TRUE(app->openBank(bank_ + ".1"));
+    const auto buttons = app->toolButtons();
+    ASSERT_EQ(buttons.size(), 10u);
+    // The default layout: a gap after Exit, Print Test and Tile Windows.
+    const int types[] = {1, 2, 8, 3, 4, 5, 6, 7, 10, 11};
+    const int xs[] = {2, 28, 54, 87, 113, 139, 165, 191, 224, 257};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i].type, types[i]) << i;
+        EXPECT_EQ(buttons[i].x, xs[i]) << i;
+        // A bank with questions and no test, no help file.
+        const bool enabled = types[i] <= 4 || types[i] == 8 || types[i] == 10;
+        EXPECT_EQ(buttons[i].enabled, enabled) << "type " << types[i];
+    }
+    // Tile Windows runs Arrange Windows.
+    GkMdiView* question = app->openChildWindow(kWindowQuestionEditor);
+    ASSERT_NE(question, nullptr);
+    gk::setFrame(*question, GkRectangle::fromSize(3, 3, 200, 100));
+    ASSERT_TRUE(app->clickToolButton(kToolTileWindows));
+    EXPECT_EQ(gk::frame(*question), defaultTile(*app, kWindowQuestionEditor));
+    // Disabled all at once, and built once for the frame's life.
+    app->updateToolBar(true);
+    for (const auto& b : app->toolButtons()) EXPECT_FALSE(b.enabled) << b.type;
+    ASSERT_TRUE(app->closeTestAndBank(false));
+    ASSERT_TRUE(app->openBank(bank_ + ".1"));
+    EXPECT_EQ(app->toolButtons().size(), 10u);
+    EXPECT_EQ(app->toolBar()->children().size(), 10u);
+}
+
+}  // namespace
