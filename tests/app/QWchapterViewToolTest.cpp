@@ -16,8 +16,7 @@ TEST(ChapterViewTool, LinesForAClosedViewAreRefused) {
         const char* line;
         const char* why;
     } cases[] = {
-        {"toc", "the table of contents is not open"},
-        {"row 1", "the table of contents is not open"},
+        // (the table of contents opens with every bank)
         {"grid", "the chapter grid is not open"},
         {"tile 0", "the chapter grid is not open"},
         {"doubletile 2", "the chapter grid is not open"},
