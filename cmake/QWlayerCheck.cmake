@@ -4,7 +4,14 @@
 #   "<folder>=<folder it may include>,...|<public header>,..."
 # (no public headers listed: every header of the folder is public).
 # PLANT adds one make-believe #include of <header> to a file in <folder>, so
-# a test can see the check catch it.
+# a test can see the check catch it; a header written in angle brackets
+# ("<QString>") is planted as an angle-bracket include.
+#
+# Qt headers (angle-bracket includes named Q..., Qt..., q*.h or qpa/...) are
+# for the platform layer alone: only platform/, its tests in tests/platform/,
+# the benchmarks (which compare with Qt) and the sources in tests/compile/
+# (which must fail to compile) may include them.  Every source
+# folder is read for them, libraries or not.
 file(STRINGS ${LAYERS} lines)
 set(folders "")
 foreach(line ${lines})
@@ -35,6 +42,22 @@ function(owner path out)
 endfunction()
 
 set(problems "")
+# Whether an angle-bracket header is one of Qt's.
+function(qt_header header out)
+  if(header MATCHES "^(Q|qpa/)" OR header MATCHES "^q[a-z0-9_]*[.]h$")
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+macro(check_system_include from header)
+  qt_header("${header}" is_qt)
+  if(is_qt AND NOT "${from}" MATCHES "^(platform|tests/platform|tests/compile|bench)/")
+    list(APPEND problems "${from} includes <${header}>: only the platform layer includes Qt")
+  endif()
+endmacro()
+
 macro(check_include from header)
   owner("${from}" mine)
   owner("${header}" theirs)
@@ -52,21 +75,28 @@ macro(check_include from header)
   endif()
 endmacro()
 
-foreach(f ${folders})
-  file(GLOB sources RELATIVE ${ROOT} ${ROOT}/${f}/*.h ${ROOT}/${f}/*.cpp)
-  foreach(source ${sources})
-    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
-      check_include(${source} ${header})
-    endforeach()
+# Every source file of the tree, build folders left out.
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
+list(FILTER sources EXCLUDE REGEX "^(build[^/]*|[.][^/]*)/")
+foreach(source ${sources})
+  file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line ${includes})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      check_include(${source} ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      check_system_include(${source} ${CMAKE_MATCH_1})
+    endif()
   endforeach()
 endforeach()
 if(DEFINED PLANT)
   string(REPLACE "|" ";" plant "${PLANT}")
   list(GET plant 0 folder)
   list(GET plant 1 header)
-  check_include(${folder}/planted.cpp ${header})
+  if(header MATCHES "^<(.+)>$")
+    check_system_include(${folder}/planted.cpp ${CMAKE_MATCH_1})
+  else()
+    check_include(${folder}/planted.cpp ${header})
+  endif()
 endif()
 
 if(problems)

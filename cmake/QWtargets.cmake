@@ -1,11 +1,13 @@
 # Helpers that keep each folder's CMakeLists.txt to a line or two.
 
-# qw_library(NAME DIR <dir> [DEPS ...] [PUBLIC_HEADERS ...]) : a static
-# library of every .cpp directly inside <dir>; headers are included as
-# "<dir>/Name.h" from the project root.  With PUBLIC_HEADERS, the libraries
-# above include only those; the rest are the library's own.
+# qw_library(NAME DIR <dir> [DEPS ...] [PRIVATE_DEPS ...] [PUBLIC_HEADERS ...]) :
+# a static library of every .cpp directly inside <dir>; headers are included
+# as "<dir>/Name.h" from the project root.  With PUBLIC_HEADERS, the
+# libraries above include only those; the rest are the library's own.
+# PRIVATE_DEPS are linked without handing their headers on to the libraries
+# above (Qt, which only the platform layer may include).
 function(qw_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;PUBLIC_HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS;PUBLIC_HEADERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
   set_property(TARGET ${name} PROPERTY QW_DIR ${ARG_DIR})
@@ -21,6 +23,9 @@ function(qw_library name)
       endif()
     endforeach()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
 endfunction()
 
