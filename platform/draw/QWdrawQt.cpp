@@ -2,7 +2,11 @@
 
 #include <QGuiApplication>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRealFont.h"
@@ -23,6 +27,52 @@ void (*applicationMaker)() = nullptr;
 
 void setApplicationMaker(void (*maker)()) { applicationMaker = maker; }
 
+namespace {
+
+QtMessageHandler earlierHandler = nullptr;
+
+bool set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// Qt takes a runtime folder of its own when the session names none; that is
+// no fault of the user's, so the notice is not passed on.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (earlierHandler != nullptr)
+        earlierHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// A local X display (":N" or "unix:N") is there when its socket is; a
+// remote one is taken as there.
+bool xDisplayReachable(const char* display) {
+    if (display == nullptr || *display == '\0') return false;
+    std::string d(display);
+    if (d.rfind("unix:", 0) == 0) d.erase(0, 4);
+    if (d.empty() || d[0] != ':') return true;
+    const size_t dot = d.find('.');
+    const std::string number = d.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+    struct stat info {};
+    return stat(("/tmp/.X11-unix/X" + number).c_str(), &info) == 0;
+}
+
+}  // namespace
+
+bool displayReachable() { return set("WAYLAND_DISPLAY") || xDisplayReachable(std::getenv("DISPLAY")); }
+
+void prepareApplication(NoDisplay noDisplay) {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        earlierHandler = qInstallMessageHandler(quietHandler);
+    }
+    if (noDisplay == NoDisplay::Offscreen && !set("QT_QPA_PLATFORM") && !displayReachable())
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 void ensureApplication() {
     if (QCoreApplication::instance()) return;
     if (applicationMaker != nullptr) {
@@ -35,6 +85,7 @@ void ensureApplication() {
     static char platformOption[] = "-platform";
     static char offscreen[] = "offscreen";
     static char* argv[] = {name, platformOption, offscreen, nullptr};
+    prepareApplication(NoDisplay::Offscreen);
     if (!std::getenv("QT_QPA_PLATFORM")) argc = 3;
     // Never deleted: it must outlive every object that still holds fonts.
     qwsys::makeForProcess<QGuiApplication>(argc, argv);

@@ -30,6 +30,21 @@ struct WindowStore {
 
 namespace qt {
 
+// What to do when no platform is named (QT_QPA_PLATFORM) and no display is
+// there to reach (DISPLAY, WAYLAND_DISPLAY).
+enum class NoDisplay {
+    Offscreen,  // tools and tests: draw offscreen, as they do with a display
+    LeaveToQt,  // the program itself: Qt says it cannot reach a display
+};
+// Called before a Qt application is made: takes the offscreen platform when
+// asked to and no display is there, and keeps Qt's notice about a missing
+// runtime folder (XDG_RUNTIME_DIR, for which it takes a default of its own)
+// off stderr.  Every other message of Qt's goes where it went.
+void prepareApplication(NoDisplay noDisplay);
+// True when the environment names a display that can be reached: a Wayland
+// one, a remote X one, or a local X one whose socket is there.
+bool displayReachable();
+
 // Makes sure a Qt GUI application exists: the GUI layer makes its own
 // QApplication before anything is drawn; tools and tests get an offscreen one.
 void ensureApplication();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/draw/QWdrawQt.h"
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkQt_p.h"
 #include "platform/gui/GkWindowPeer_p.h"
@@ -48,6 +49,8 @@ void GkNotifier::startup(int argc, char** argv) {
         for (auto& s : kept) args.push_back(s.data());
         args.push_back(nullptr);
         count = argc;
+        // The program's windows are for a screen: without one, Qt says so.
+        qwdraw::qt::prepareApplication(qwdraw::qt::NoDisplay::LeaveToQt);
         qwsys::makeForProcess<QApplication>(count, args.data());  // reachable through qApp
     }
     notifier();

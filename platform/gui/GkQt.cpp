@@ -87,6 +87,8 @@ void ensureApplication() {
         static int argc = 1;
         static char name[] = "quizwright";
         static char* argv[] = {name, nullptr};
+        // Tools and tests have no windows to show: without a display they draw offscreen.
+        qwdraw::qt::prepareApplication(qwdraw::qt::NoDisplay::Offscreen);
         qwsys::makeForProcess<QApplication>(argc, argv);  // reachable through qApp
     }
     static bool configured = false;
