@@ -20,7 +20,8 @@
 namespace {
 
 bool readDataFile(std::string_view path, std::vector<uint8_t>& out, std::string* problem) {
-    switch (qwsys::readWholeFile(path, out, INT32_MAX, qwsys::kShareNone)) {
+    // Read beside other readers (a bank on read-only files too); writers are kept out meanwhile.
+    switch (qwsys::readWholeFile(path, out, INT32_MAX, qwsys::kShareRead)) {
         case qwsys::ReadWhole::kOk:
             return true;
         case qwsys::ReadWhole::kCannotOpen:
@@ -49,7 +50,7 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     ixFile ix;
     static const ixKeyDesc kNoKeys[] = {{0, 0, nullptr}};
     std::string indexPath = QWbankFilePath(dataPath, "i");
-    int r = ixOpen(&ix, indexPath, 'E', kIxAccessRead, kNoKeys);
+    int r = ixOpen(&ix, indexPath, 'D', kIxAccessRead, kNoKeys);
     if (r != 0) {
         if (problem) *problem = "cannot open the index " + indexPath + " (status " + std::to_string(r) + ")";
         return false;

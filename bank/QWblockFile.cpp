@@ -28,19 +28,23 @@ bool QWblockFile::remove(std::string_view path) {
 
 int32_t QWblockFile::attach(FileHandle handle) {
     if (handle_ != nullptr || handle == nullptr) return status_ = kStatusRefused;
+    access_ = Access::ReadWrite;
     handle_ = handle;
     return status_ = 0;
 }
 
-int32_t QWblockFile::open(std::string_view path) {
+int32_t QWblockFile::open(std::string_view path, Access access) {
     if (handle_ != nullptr) return status_ = kStatusRefused;
-    handle_ = fileOpenExisting(path, kAccessReadWrite, kShareNone);
+    access_ = access;
+    handle_ = access == Access::ReadShared ? fileOpenExisting(path, kAccessRead, kShareRead)
+                                           : fileOpenExisting(path, kAccessReadWrite, kShareNone);
     status_ = handle_ != nullptr ? 0 : static_cast<int32_t>(lastError());
     return status_;
 }
 
 int32_t QWblockFile::create(std::string_view path, const char*, const char*) {
     if (handle_ != nullptr) return status_ = kStatusRefused;
+    access_ = Access::ReadWrite;
     handle_ = fileCreateNew(path, kAccessReadWrite, kShareNone);
     if (handle_ != nullptr) return status_ = 0;
     status_ = kStatusCreateFailed;

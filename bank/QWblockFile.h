@@ -39,10 +39,16 @@ public:
     // Takes over an open handle; -43 when a file is already held or the handle
     // is null, else 0.
     [[nodiscard]] int32_t attach(qwsys::FileHandle handle);
-    // Opens an existing file for reading and writing, exclusively.  Returns
-    // 0 or the system error code (also the status); the handle stays null on
-    // failure.  -43 when a file is already held.
-    [[nodiscard]] int32_t open(std::string_view path);
+    // How open() takes the file.
+    enum class Access {
+        ReadWrite,   // reading and writing, no other opener beside it
+        ReadShared,  // reading only, beside other readers; writers are kept out
+    };
+    // Opens an existing file.  Returns 0 or the system error code (also the
+    // status); the handle stays null on failure.  -43 when a file is already
+    // held.  A file opened for reading refuses every write (the system's
+    // error).
+    [[nodiscard]] int32_t open(std::string_view path, Access access = Access::ReadWrite);
     // Creates a new file (fails when it exists), opened as open() does.  The
     // type and creator codes are the Macintosh ones and are not used.  Returns
     // 0 or the system error code; on failure the status is 1.
@@ -79,6 +85,8 @@ public:
     int32_t status() const { return status_; }
     qwsys::FileHandle handle() const { return handle_; }
     bool isOpen() const { return handle_ != nullptr; }
+    // How the file held was opened (a created or attached one: ReadWrite).
+    Access access() const { return access_; }
 
 private:
     bool inWindow(int32_t offset, int32_t count) const;
@@ -90,6 +98,7 @@ private:
     int32_t cachedWrite(int32_t offset, int32_t count, const void* buffer);
 
     qwsys::FileHandle handle_ = nullptr;
+    Access access_ = Access::ReadWrite;
     int32_t status_ = 0;
     int32_t knownEnd_;
     int32_t cacheStart_ = 0;

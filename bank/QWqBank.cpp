@@ -102,7 +102,8 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (open_) close();
     dataPath_ = std::string(path);
     indexPath_ = QWbankFilePath(path, "i");
-    int32_t r = dataFile_.open(dataPath_);
+    const bool readOnly = how == QWbankOpen::ReadOnly;
+    int32_t r = dataFile_.open(dataPath_, readOnly ? QWblockFile::Access::ReadShared : QWblockFile::Access::ReadWrite);
     if (r != 0) {
         setStatus(r);
         finishOpen(how);
@@ -140,7 +141,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         if (kept != 0) header.highlightColor = kept;
     }
 
-    if (!openIndex(how == QWbankOpen::ReadOnly ? kIxAccessRead : kIxAccessReadWrite)) {
+    if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
         failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
         finishOpen(how);
         return false;
@@ -149,10 +150,14 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     readNameList(kKeyKeyWord, keyWords);
     readNameList(kKeyDifficulty, difficultyNames);
     open_ = true;
+    readOnly_ = readOnly;
     // Records that could not be dropped now are dropped at a later open;
-    // allocation passes over unsound ones meanwhile.
-    const bool checked = checkFreeLists();
-    static_cast<void>(checked);
+    // allocation passes over unsound ones meanwhile.  A bank only read is
+    // left as it is.
+    if (!readOnly_) {
+        const bool checked = checkFreeLists();
+        static_cast<void>(checked);
+    }
     setStatus(0);
     finishOpen(how);
     return open_;
@@ -202,7 +207,9 @@ bool QWqBank::openIndex(int access) {
     // tree that does not exist, makes the bank damaged, and nothing is
     // written to a file that is refused.
     static const ixKeyDesc kNone[] = {{0, 0, nullptr}};
-    int r = ixOpen(&index_, indexPath_, 'E', kIxAccessRead, kNone);
+    // A reader that stays a reader shares the file with other readers and
+    // keeps writers out ('D'); one that goes on to write opens it alone.
+    int r = ixOpen(&index_, indexPath_, access == kIxAccessRead ? 'D' : 'E', kIxAccessRead, kNone);
     if (r != 0) return setStatus(r), false;
     bool undefined = false;
     int32_t refusal = 0;
@@ -300,6 +307,7 @@ void QWqBank::close() {
     currentChapter = -1;
     open_ = false;
     oldSource_ = false;
+    readOnly_ = false;
 }
 
 bool QWqBank::writeHeader() {

@@ -43,8 +43,10 @@ enum QWbankStatus : int32_t {
 enum class QWbankOpen {
     Quiet,
     ApplyBarSettings,
-    // Quiet, and the index is only read: nothing is written to either file
-    // (anything that would write fails).
+    // Quiet, and both files are only read, shared with other readers (a
+    // bank on read-only files opens): nothing is written to either file
+    // (anything that would write fails), and an item that cannot be read is
+    // reported and kept, never deleted.
     ReadOnly,
 };
 
@@ -88,6 +90,8 @@ public:
     [[nodiscard]] bool openAndCheck(std::string_view path, QWbankOpen how);
     void close();
     bool isOpen() const { return open_; }
+    // Opened to be read only (QWbankOpen::ReadOnly, or an old bank).
+    bool readOnly() const { return readOnly_; }
     int32_t status() const { return status_; }
     // Stores the current chapter's position and writes the header.
     [[nodiscard]] bool writeHeader();
@@ -168,7 +172,7 @@ public:
     void reportUnreadable(int kind, int number);
     // Question or figure n cannot be read: message 190, and it leaves the
     // chapter (and the open test) without its blocks being freed, as they
-    // may belong to another item.
+    // may belong to another item.  A bank only read reports it and keeps it.
     void dropUnreadable(QWitemKind kind, int number);
     // Two characters packed in an int, the first in the low byte: "a)"-"z)",
     // "A)"-"Z)".
@@ -288,6 +292,7 @@ private:
     void clearCurrentArrays();
     bool failOpen(int32_t status);  // always false
     void finishOpen(QWbankOpen how);
+    // Read access opens the index shared with other readers.
     [[nodiscard]] bool openIndex(int access = kIxAccessReadWrite);
     void readNameList(int key, std::vector<std::string>& names);
     int32_t setStatus(int32_t s) { return status_ = s; }
@@ -366,4 +371,5 @@ private:
     QWbankHost* host_;
     std::unique_ptr<QWlzwCodec> codec_;
     bool oldSource_ = false;  // opened with openOldBank: read only
+    bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
 };

@@ -75,6 +75,8 @@ void QWqBank::reportUnreadable(int kind, int number) { reportItem(190, kind, num
 void QWqBank::dropUnreadable(QWitemKind kind, int number) {
     const bool figure = kind == QWitemKind::Figure;
     reportUnreadable(figure ? 13 : 12, number);
+    // A bank only read keeps it: nothing is written to it.
+    if (readOnly_) return;
     // The blocks of a damaged item are not freed: they may belong to another.
     // A record that cannot be removed stays, and is reported again.
     const bool removed = removeItem(kind, number, Blocks::keep, Counts::adjust);

@@ -147,8 +147,10 @@ void QWqBank::readChapter(int position) {
         chapter.record.questionCount = static_cast<int16_t>(loadedQuestions);
         std::copy(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
     }
-    // An old bank's record keeps what it says: the source is never written.
-    if ((questionsDiffer || figuresDiffer) && !oldSource_ && !adjustChapterCounts(0, 0)) return;  // the status tells
+    // A bank only read (an old bank too) keeps what its records say: it is
+    // never written, and its damaged items, reported above, stay.
+    if (readOnly_) return;
+    if ((questionsDiffer || figuresDiffer) && !adjustChapterCounts(0, 0)) return;  // the status tells
 
     // Damaged items go; their counts were already left out above, and their
     // blocks are not trusted enough to be freed.

@@ -10,7 +10,7 @@ bool QWqBank::openOldBank(std::string_view path) {
     if (open_) close();
     dataPath_ = std::string(path);
     indexPath_ = QWbankFilePath(path, "i");
-    int32_t r = dataFile_.open(dataPath_);
+    int32_t r = dataFile_.open(dataPath_, QWblockFile::Access::ReadShared);
     if (r != 0) return setStatus(r), false;
 
     uint8_t raw[kBankHeaderSize];
@@ -28,6 +28,7 @@ bool QWqBank::openOldBank(std::string_view path) {
     readNameList(kKeyDifficulty, difficultyNames);
     open_ = true;
     oldSource_ = true;
+    readOnly_ = true;
     if (!loadChapterList()) {
         int32_t failure = status_;
         close();

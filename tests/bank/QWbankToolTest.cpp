@@ -1,7 +1,11 @@
 // qwtool bank: create, fill, dump and verify, on sound and on damaged banks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "bank/QWbigEndian.h"
+#include "platform/system/QWsysFile.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -52,6 +56,67 @@ TEST_F(BankTool, CommandsThatOnlyReadLeaveBothFilesAsTheyWere) {
         EXPECT_TRUE(qwtest::readFile(p) == data);
         EXPECT_TRUE(qwtest::readFile(index) == indexBytes);
     }
+}
+
+namespace {
+
+// The commands that only look at a bank, each with a piece of what it prints.
+struct Look {
+    std::vector<std::string> args;
+    const char* shows;
+};
+std::vector<Look> looks(const std::string& p, const std::string& png) {
+    return {
+        {{"bank", "dump", p}, "chapter 1 (id 1): 3 questions"},
+        {{"bank", "verify", p}, "sound: 1 chapters, 3 questions"},
+        {{"question", "text", p, "1", "1"}, ""},
+        {{"question", "show", p, "1", "2", png}, ""},
+    };
+}
+
+}  // namespace
+
+TEST_F(BankTool, CommandsThatOnlyLookReadBesideAnotherReaderWhileWritersWait) {
+    std::string p = filled(1, 3, 1);
+    // Another reader holds both files, as a second copy of the tool would.
+    qwsys::OwnedFile data(qwsys::fileOpenExisting(p, qwsys::kAccessRead, qwsys::kShareRead));
+    qwsys::OwnedFile index(qwsys::fileOpenExisting(dir.file("b.i"), qwsys::kAccessRead, qwsys::kShareRead));
+    ASSERT_TRUE(data && index);
+    for (const Look& look : looks(p, dir.file("q.png"))) {
+        SCOPED_TRACE(look.args[0] + " " + look.args[1]);
+        auto r = qwtest::runQwtool(look.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(look.shows), std::string::npos) << r.out;
+    }
+    auto fill = tool({"fill", p, "--chapters", "1", "--questions", "1"});
+    EXPECT_EQ(fill.exitCode, 1);
+    EXPECT_NE(fill.err.find("(status 32)"), std::string::npos) << fill.err;
+}
+
+TEST_F(BankTool, CommandsThatOnlyLookReadABankOnReadOnlyFiles) {
+    // Root may write files without write permission: as root the tool runs
+    // as nobody, for whom the folder is open and the files only readable.
+    const bool asNobody = geteuid() == 0;
+    if (asNobody && access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "run as root without setpriv: files without write permission stay writable";
+    std::string p = filled(1, 3, 1);
+    const std::string data = qwtest::readFile(p), index = qwtest::readFile(dir.file("b.i"));
+    ASSERT_EQ(chmod(p.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    for (const Look& look : looks(p, dir.file("q.png"))) {
+        SCOPED_TRACE(look.args[0] + " " + look.args[1]);
+        std::vector<std::string> argv = qwtest::qwtoolCommand(look.args);
+        if (asNobody)
+            argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        auto r = qwtest::runProcess(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(look.shows), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(qwtest::readFile(p) == data);
+    EXPECT_TRUE(qwtest::readFile(dir.file("b.i")) == index);
+    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0644), 0);
 }
 
 TEST_F(BankTool, AFullChapterAndTheLastChapterFit) {

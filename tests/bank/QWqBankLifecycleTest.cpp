@@ -394,3 +394,69 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     EXPECT_EQ(messages.ids(), std::vector<int>{193});
     QWqBank::convertProc = converter;
 }
+
+TEST_F(BankLifecycle, AReadOnlyOpenSharesTheFilesWithReadersAndKeepsWritersOut) {
+    auto made = newBank();
+    ASSERT_TRUE(storeQuestion(*made, 1, kTypeEssay, "one"));
+    made->close();
+
+    auto first = openBank(path, QWbankOpen::ReadOnly);
+    auto second = openBank(path, QWbankOpen::ReadOnly);
+    ASSERT_TRUE(first->isOpen() && second->isOpen());
+    EXPECT_TRUE(first->readOnly());
+    EXPECT_EQ(first->dataFile().access(), QWblockFile::Access::ReadShared);
+    EXPECT_EQ(questionText(*second, 1), "one");
+
+    // A writer is kept out while they read; the sharing violation tells why.
+    QWqBank writer(&host);
+    EXPECT_FALSE(writer.open(path, QWbankOpen::Quiet));
+    EXPECT_EQ(writer.status(), static_cast<int32_t>(qwsys::kErrSharingViolation));
+    first->close();
+    second->close();
+    EXPECT_TRUE(writer.open(path, QWbankOpen::Quiet)) << writer.status();
+    EXPECT_FALSE(writer.readOnly());
+    EXPECT_EQ(writer.dataFile().access(), QWblockFile::Access::ReadWrite);
+}
+
+TEST_F(BankLifecycle, AReadOnlyOpenReportsUnreadableItemsKeepsThemAndWritesNothing) {
+    struct Case {
+        const char* what;
+        bool badRecord;  // else a damaged element table
+    } cases[] = {
+        {"an extent outside the file", true},
+        {"a damaged element table", false},
+    };
+    for (const Case& c : cases) {
+        auto bank = newBank();
+        ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, "one"));
+        ASSERT_TRUE(storeQuestion(*bank, 2, kTypeEssay, "two"));
+        const int32_t at = bank->questionOffset(2);
+        if (c.badRecord) {
+            QWquestionIndex r = questionRecord(*bank, 2);
+            r.firstBlock = 5000;
+            putQuestionRecord(*bank, 2, r);
+        }
+        bank->close();
+        if (!c.badRecord) patchByte(path, at + 7, 0x55);  // the table's chapter id
+        const std::string data = qwtest::readFile(path);
+        const std::string index = qwtest::readFile(dir.file("bank.i"));
+
+        bank = openBank(path, QWbankOpen::ReadOnly);
+        messages.clear();
+        host.deletions.clear();
+        QWelementTable table;
+        int32_t offset = 0;
+        ASSERT_TRUE(bank->readQuestionTable(2, table, offset)) << c.what;
+        EXPECT_EQ(offset, -1) << c.what;
+        EXPECT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
+        EXPECT_TRUE(host.deletions.empty()) << c.what;
+        EXPECT_EQ(questionText(*bank, 1), "one") << c.what;
+        bank->close();
+        EXPECT_TRUE(qwtest::readFile(path) == data) << c.what;
+        EXPECT_TRUE(qwtest::readFile(dir.file("bank.i")) == index) << c.what;
+        bank = openBank(path, QWbankOpen::ReadOnly);
+        const int found = bank->findRecord(kKeyQuestion, bank->chapters[0].record.chapterId, 2, nullptr, 0);
+        EXPECT_TRUE(found == 0 || found == 1) << c.what << ": the record stays";
+        bank->close();
+    }
+}

@@ -52,8 +52,9 @@ std::string QWtoolBankPath(const std::string& arg) {
     return QWbankFilePath(QWtoolToProgram(arg), "1");
 }
 
-bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode) {
-    if (!bank.open(QWtoolBankPath(path), QWbankOpen::Quiet)) {
+bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode,
+                       QWbankOpen how) {
+    if (!bank.open(QWtoolBankPath(path), how)) {
         exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
         return false;
     }

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "bank/QWbankHost.h"
-
-class QWqBank;
+#include "bank/QWqBank.h"
 
 std::string QWtoolToProgram(const std::string& s);
 std::string QWtoolToTerminal(std::string_view s);
@@ -47,5 +46,7 @@ std::string QWtoolBankPath(const std::string& arg);
 int QWtoolBankImport(const std::vector<std::string>& args);
 
 // Opens the bank and makes the chapter with that display name current;
-// false with exitCode set (the message printed) when it cannot.
-bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode);
+// false with exitCode set (the message printed) when it cannot.  Commands
+// that only look open it with QWbankOpen::ReadOnly.
+bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode,
+                       QWbankOpen how = QWbankOpen::Quiet);

@@ -102,7 +102,7 @@ int text(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
     int exitCode = 0;
-    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode)) return exitCode;
+    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
     QWquestion q(&bank);
     if (!load(bank, q, r, exitCode)) return exitCode;
     if (r.figure)
@@ -131,7 +131,7 @@ int show(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
     int exitCode = 0;
-    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode)) return exitCode;
+    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
     const QWlayoutRecord& l = bank.header.layout;
 
     QWpageMetrics metrics;
