@@ -35,6 +35,48 @@ TEST(Qwtool, TheToolListsItsCommands) {
     EXPECT_EQ(none.out, help.out) << "no command lists them too";
 }
 
+TEST(Qwtool, HelpGivesEachFormALineAndTheDescriptionLinesBelow) {
+    const std::string out = run({"help"}).out;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(out.substr(at, end - at));
+    auto lineOf = [&](const std::string& line) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == line) return static_cast<int>(i);
+        return -1;
+    };
+    // Each a line of its own.
+    const std::vector<std::string> forms = {
+        "  bank create PATH [TITLE]",
+        "  bank dump PATH [--pieces]",
+        "  bank delete PATH CHAPTER [question N | figure N]",
+        "  bank print BANK OUT.pdf [SCRIPT] [--pages A-B] [--preview DIR] [--now \"YYYY-MM-DD HH:MM\"]",
+        "  test select TEST CHAPTER (N... | --all | --odd | --even)",
+        "  test order TEST VERSION",
+        "  question show BANK CHAPTER N OUT.png|OUT.pdf [--figure] [--seed S]",
+        "  doc view FILE [--script SCRIPT]",
+        "  lzw compress|expand IN OUT",
+        "  index dump|verify FILE",
+    };
+    for (const std::string& form : forms) EXPECT_GE(lineOf(form), 0) << form << " in\n" << out;
+    const int help = lineOf("  help");
+    ASSERT_GE(help, 0);
+    EXPECT_EQ(lines[static_cast<size_t>(help) + 1], "      list the commands");
+    const int lastBankForm = lineOf(forms[3]);  // bank print
+    ASSERT_GE(lastBankForm, 0);
+    EXPECT_EQ(lines[static_cast<size_t>(lastBankForm) + 1].rfind("      make, show, check", 0), 0u);
+    for (const std::string& line : lines) EXPECT_EQ(line.find(" | dump "), std::string::npos) << line;
+}
+
+TEST(Qwtool, WrongUseListsEveryFormOfTheCommand) {
+    Outcome o = run({"lzw"});
+    EXPECT_EQ(o.err, "usage: qwtool lzw compress|expand IN OUT\n");
+    o = run({"index"});
+    EXPECT_EQ(o.err, "usage: qwtool index dump|verify FILE\n");
+    o = run({"bmp", "check"});
+    EXPECT_EQ(o.err, "usage: qwtool bmp check FILE\n       qwtool bmp convert IN OUT.bmp\n");
+}
+
 TEST(Qwtool, AnUnknownCommandIsWrongUse) {
     Outcome bad = run({"no-such-command"});
     EXPECT_EQ(bad.exitCode, 2);

@@ -20,7 +20,10 @@ struct QWtoolCommand {
     int (*run)(const QWtoolArgs&);
 };
 
-// Prints "usage: qwtool <usage>" to standard error and returns 2.
+// The forms of a command's usage, each a whole command line that starts
+// with the command's name ("bank dump PATH [--pieces]").
+std::vector<std::string> QWtoolForms(const QWtoolCommand& command);
+// Prints "usage: qwtool <form>" for each form to standard error and returns 2.
 int QWtoolUsage(const QWtoolCommand& command);
 // Prints a message to standard error prefixed with "qwtool: " and returns 1.
 int QWtoolFail(const std::string& message);
