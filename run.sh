@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Quizwright and starts it.
+# Installs what is needed, builds Quizwright when anything changed and starts
+# it.  Its arguments go to the program: a bank ("NAME.1" or "NAME.i"), a test
+# ("NAME.tst") or a shortcut to one, taken from the folder run.sh is run in.
 set -euo pipefail
-cd "$(dirname "$0")"
+here="$(cd "$(dirname "$0")" && pwd)"
 
-scripts/install-deps.sh
+"$here/scripts/install-deps.sh"
 
-build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TESTS=OFF -DQW_BENCH=ON
+build="$here/build"
+# Configured once: from then on ninja reruns CMake itself when a
+# CMakeLists.txt changes, and rebuilds only what changed (mostly nothing).
+if [[ ! -f "$build/build.ninja" ]]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TESTS=OFF -DQW_BENCH=ON
+fi
 cmake --build "$build" --parallel "$(nproc)"
 
-program="$build/app/quizwright"
-if [[ -x "$program" ]]; then
-  exec "$program" "$@"
-fi
-echo "Built everything; the program itself cannot start yet (its start-up is not written)."
+exec "$build/app/quizwright" "$@"
