@@ -2,7 +2,10 @@
 # Draws the program's pictures as 24-bit Windows BMP files: the button faces
 # of the editors and the tool bar (three faces stacked: up, down, disabled),
 # the Quick Start pictures, and the splash and icon of the program file.
-#   drawBitmaps.py          writes them beside the resource sources
+#   drawBitmaps.py          writes them beside the resource sources (the
+#                           program file's into app/art)
+#   drawBitmaps.py RES APP  writes them into the folders RES and APP (the
+#                           tests compare)
 import os
 import struct
 import sys
@@ -12,6 +15,8 @@ from glyphs import GLYPHS, PALETTE
 HERE = os.path.dirname(os.path.abspath(__file__))
 LAYOUTS = os.path.dirname(HERE)
 APP_ART = os.path.join(os.path.dirname(os.path.dirname(LAYOUTS)), 'app', 'art')
+if len(sys.argv) > 2:
+    LAYOUTS, APP_ART = sys.argv[1], sys.argv[2]
 
 FACE = (236, 236, 236)
 LIGHT = (255, 255, 255)

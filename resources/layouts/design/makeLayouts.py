@@ -2,13 +2,15 @@
 # Writes the dialog layouts of the resource file (one .rsc each) from the
 # designs below.  Run after changing a design; the .rsc files are the
 # sources the build compiles.
+#   makeLayouts.py          writes them beside the resource sources
+#   makeLayouts.py FOLDER   writes them into FOLDER (the tests compare)
 import os
 import sys
 
 from layoutKit import (W, box, button, callback, check, combo, dialog, edit, editbox, font, group, label,
                        listbox, note, ok_cancel, radio, radios, write)
 
-OUT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LAYOUTS = []
 
 

@@ -4,12 +4,14 @@
 # part of the design: File, Edit, Chapter, Question, Table, Window, Help,
 # with the test's Test and Selection menus put in at places 4 and 5 while a
 # test is open.  A separator is an item without text.
+#   makeMenus.py          writes them beside the resource sources
+#   makeMenus.py FOLDER   writes them into FOLDER (the tests compare)
 import os
 import sys
 
 from layoutKit import q
 
-OUT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 APP = 'QWAppView'
 # The frame window's name: the client the handlers run on.
 FRAME = 'QWAppView'
