@@ -308,6 +308,7 @@ void QWqBank::close() {
     open_ = false;
     oldSource_ = false;
     readOnly_ = false;
+    unreadable_.clear();
 }
 
 bool QWqBank::writeHeader() {

@@ -168,11 +168,14 @@ public:
     // given, size -1 or both 0 keep the stored one.
     [[nodiscard]] bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use);
     [[nodiscard]] bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use);
-    // Message 190 for question (kind 12) or figure (13) n.
-    void reportUnreadable(int kind, int number);
+    // Message 190 for question (kind 12) or figure (13) n.  A bank opened
+    // with QWbankOpen::ReadOnly keeps the item, so it lists it in
+    // unreadableItems() instead of saying it will be deleted.
+    // (The chapter is the current one unless its id is given.)
+    void reportUnreadable(int kind, int number, int chapterId = -1);
     // Question or figure n cannot be read: message 190, and it leaves the
     // chapter (and the open test) without its blocks being freed, as they
-    // may belong to another item.  A bank only read reports it and keeps it.
+    // may belong to another item.  A bank only read lists it and keeps it.
     void dropUnreadable(QWitemKind kind, int number);
     // Two characters packed in an int, the first in the low byte: "a)"-"z)",
     // "A)"-"Z)".
@@ -287,6 +290,16 @@ public:
     std::vector<std::string> keyWords;
     std::vector<std::string> difficultyNames;
 
+    // What a bank opened with QWbankOpen::ReadOnly found it could not read,
+    // each once, since it opened.
+    struct UnreadableItem {
+        int kind;  // 12 question, 13 figure
+        int chapterId;
+        int number;
+        bool operator==(const UnreadableItem&) const = default;
+    };
+    const std::vector<UnreadableItem>& unreadableItems() const { return unreadable_; }
+
 private:
     void clearLists();
     void clearCurrentArrays();
@@ -372,4 +385,5 @@ private:
     std::unique_ptr<QWlzwCodec> codec_;
     bool oldSource_ = false;  // opened with openOldBank: read only
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
+    std::vector<UnreadableItem> unreadable_;
 };

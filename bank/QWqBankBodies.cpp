@@ -70,7 +70,15 @@ void QWqBank::reportItem(int messageId, int kind, int number, const char* chapte
     QWshowMessage(messageId, {what, which, chapterName != nullptr ? chapterName : ""}, QWbuttons::Ok, QWicon::Stop);
 }
 
-void QWqBank::reportUnreadable(int kind, int number) { reportItem(190, kind, number, nullptr); }
+void QWqBank::reportUnreadable(int kind, int number, int chapterId) {
+    // An old bank's items are reported as the conversion reports them.
+    if (readOnly_ && !oldSource_) {
+        const UnreadableItem item{kind, chapterId >= 0 ? chapterId : currentChapterId(), number};
+        if (std::find(unreadable_.begin(), unreadable_.end(), item) == unreadable_.end()) unreadable_.push_back(item);
+        return;
+    }
+    reportItem(190, kind, number, nullptr);
+}
 
 void QWqBank::dropUnreadable(QWitemKind kind, int number) {
     const bool figure = kind == QWitemKind::Figure;

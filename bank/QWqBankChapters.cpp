@@ -83,7 +83,7 @@ void QWqBank::readChapter(int position) {
         bool unknownType = oldSource_ && QWnewQuestionType(rec.type) < 0;
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks) || unknownType) {
             if (notConverted(12, n)) return;
-            reportUnreadable(12, n);
+            reportUnreadable(12, n, id);
             damagedQuestions.push_back(n);
             return;
         }
@@ -105,7 +105,7 @@ void QWqBank::readChapter(int position) {
         QWfigureIndex rec = QWfigureIndex::decode(fbuf, length);
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
             if (notConverted(13, n)) return;
-            reportUnreadable(13, n);
+            reportUnreadable(13, n, id);
             damagedFigures.push_back(n);
             return;
         }

@@ -448,7 +448,10 @@ TEST_F(BankLifecycle, AReadOnlyOpenReportsUnreadableItemsKeepsThemAndWritesNothi
         int32_t offset = 0;
         ASSERT_TRUE(bank->readQuestionTable(2, table, offset)) << c.what;
         EXPECT_EQ(offset, -1) << c.what;
-        EXPECT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
+        // Message 190 would say it is deleted: it is listed instead.
+        EXPECT_TRUE(messages.ids().empty()) << c.what;
+        const int chapterId = bank->currentChapterId();
+        EXPECT_EQ(bank->unreadableItems(), (std::vector<QWqBank::UnreadableItem>{{12, chapterId, 2}})) << c.what;
         EXPECT_TRUE(host.deletions.empty()) << c.what;
         EXPECT_EQ(questionText(*bank, 1), "one") << c.what;
         bank->close();

@@ -173,7 +173,7 @@ TEST_F(QuestionDrawTest, APictureThatCannotBeDrawnShowsAsAFrameAndIsKept) {
 
 // A question the bank cannot read is deleted as it is read: the tool says so
 // and fails rather than show an empty question.
-TEST_F(QuestionDrawTest, TheToolReportsAQuestionTheBankDeletedAsUnreadable) {
+TEST_F(QuestionDrawTest, TheToolReportsAnUnreadableQuestionAndLeavesItInTheBank) {
     newBank();
     {
         QWquestion q(bank.get());
@@ -195,9 +195,11 @@ TEST_F(QuestionDrawTest, TheToolReportsAQuestionTheBankDeletedAsUnreadable) {
         if (std::string(command) == "show") args.push_back(dir.file("q.png"));
         auto r = qwtest::runQwtool(args);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.err.find("the bank deleted it"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("question 1 cannot be read; it stays in the bank as it is"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("deleted"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Name the parts"), std::string::npos);
-        EXPECT_NE(qwtest::readFile(indexPath), index) << "the question is gone from the bank";
+        EXPECT_TRUE(qwtest::readFile(indexPath) == index) << "the question stays in the bank";
+        EXPECT_TRUE(qwtest::readFile(path) == data);
     }
 }
 

@@ -78,17 +78,24 @@ bool parse(const QWtoolArgs& args, bool show, Request& r) {
 
 // Loads the question or figure; false with the exit code set.
 bool load(QWqBank& bank, QWquestion& q, const Request& r, int& exitCode) {
+    const std::string what = std::string(r.figure ? "figure " : "question ") + std::to_string(r.number);
+    const int kind = r.figure ? 13 : 12;
+    auto listedUnreadable = [&] {
+        for (const QWqBank::UnreadableItem& u : bank.unreadableItems())
+            if (u.kind == kind && u.number == r.number && u.chapterId == bank.currentChapterId()) return true;
+        return false;
+    };
     const bool present = r.figure ? bank.figurePosition[r.number] >= 0 : bank.questionPosition[r.number] >= 0;
-    if (!present) {
-        exitCode = QWtoolFail("chapter " + r.chapter + " has no " + (r.figure ? "figure " : "question ") +
-                              std::to_string(r.number));
+    if (!present && !listedUnreadable()) {
+        exitCode = QWtoolFail("chapter " + r.chapter + " has no " + what);
         return false;
     }
-    // An item that cannot be read is deleted by the bank as it is read (the
-    // program's own rule); it comes back as a new, empty one, never shown.
-    if (!(r.figure ? q.loadFigure(r.number) : q.loadQuestion(r.number)) || q.isNew()) {
-        exitCode = QWtoolFail("the " + std::string(r.figure ? "figure" : "question") +
-                              " cannot be read; the bank deleted it");
+    // An item that cannot be read stays as it is in a bank opened only to be
+    // read; otherwise the bank deletes it as it is read (the program's own
+    // rule).  Either way it comes back as a new, empty one, never shown.
+    if (!present || !(r.figure ? q.loadFigure(r.number) : q.loadQuestion(r.number)) || q.isNew()) {
+        exitCode = QWtoolFail(what + " cannot be read; " +
+                              (bank.readOnly() ? "it stays in the bank as it is" : "the bank deleted it"));
         return false;
     }
     return true;
