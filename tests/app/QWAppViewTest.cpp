@@ -92,7 +92,14 @@ TEST_F(StartedApp, AcceleratorsOfTheMenuBar) {
     EXPECT_EQ(bar->popup(6)->item(0)->accelerator(), 112);
     // The Help items run on this frame.
     EXPECT_EQ(bar->popup(6)->item(0)->client(), app_.get());
+    // Control+N reaches New Question Bank, whose dialog opens.
+    std::string shown;
+    ModalHook hook([&](GkWindow* w) {
+        shown = w->name();
+        if (auto* d = gkCast<GkDialog>(w)) d->endModal(0);
+    });
     EXPECT_TRUE(gk::pressAccelerator(*bar, 0x2000 + 'N'));
+    EXPECT_EQ(shown, "createModifyTestBankDlog");
 }
 
 TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {
