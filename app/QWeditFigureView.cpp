@@ -18,6 +18,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringTable.h"
+#include "selection/QWgridView.h"
 #include "selection/QWtest.h"
 
 GK_DEFINE_CLASS(QWeditFigureView, QWeditView)
@@ -178,6 +179,13 @@ bool QWeditFigureView::loadItem(int n) {
         titleEdited_ = false;
     }
     updateTitle();
+    // As in the question editor: the grid's current tile follows the figure
+    // shown, so that leaving that tile commits it.
+    if (n >= -1 || n == -6) {
+        const int position = b.figurePosition[number];
+        if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0)
+            grid->selectTile(grid->model().questionCount() + position);
+    }
     startActivationTimer();
     return true;
 }

@@ -21,6 +21,7 @@
 #include "resources/QWprogramResources.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlGlobals.h"
+#include "selection/QWgridView.h"
 #include "selection/QWtest.h"
 
 GK_DEFINE_CLASS(QWeditQuestView, QWeditView)
@@ -266,6 +267,12 @@ bool QWeditQuestView::loadItem(int n) {
         gk::setText(*typeName_, str(kStrFirstTypeName + std::min<int>(loadedType_, 7)));
     }
     updateTitle();
+    // The grid's current tile follows the editor, so that leaving that tile
+    // commits the question shown here.
+    if (n >= -1 || n == -6) {
+        const int position = b.questionPosition[number];
+        if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0) grid->selectTile(position);
+    }
     if (n != -4) startActivationTimer();
     return true;
 }

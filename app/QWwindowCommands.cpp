@@ -86,7 +86,11 @@ int editorKindOf(QWitemKind kind) {
 
 void QWAppView::showInEditor(QWitemKind kind, int number) {
     QWeditView* e = editorWindow(editorKindOf(kind));
-    if (e != nullptr && e->itemNumber() != number) e->loadItem(number);
+    if (e == nullptr || e->itemNumber() == number) return;
+    // The grid's current tile may be the other editor's item: this editor's
+    // changes are asked about before another item replaces them.
+    if (!e->checkSave(QWeditView::kAsk)) return;
+    e->loadItem(number);
 }
 
 bool QWAppView::commitShownItem(QWitemKind kind, int number) {

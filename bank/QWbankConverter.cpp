@@ -18,21 +18,25 @@ constexpr int kFileInUse = 32;
 // Whether a body read from the old bank is the item its record describes:
 // the table fits the body and names the record's entry count, chapter and
 // type, and every compressed piece expands.  Old tables carry the old type
-// codes; today's are accepted too.
-bool bodyBelongs(QWlzwCodec& codec, vlMemRef body, int elementCount, int chapterId, int type) {
+// codes (today's are accepted too); a table is judged by the rules of the
+// type it converts to, and an old code in it is rewritten as today's, since
+// the old codes mean other types now.
+bool bodyBelongs(QWlzwCodec& codec, vlMemRef body, int elementCount, int chapterId, int recordType) {
+    const int newType = recordType == kTypeFigure ? recordType : QWnewQuestionType(recordType);
+    if (newType < 0) return false;
     int32_t size = vlGetMemoryByteSize(body);
     if (size < kElementTableHeaderSize) return false;
-    const uint8_t* p = static_cast<const uint8_t*>(vlUseMemory(body));
+    uint8_t* p = static_cast<uint8_t*>(vlUseMemory(body));
     QWelementTable table = QWdecodeElementTableHeader(p);
     bool sound = table.byteSize() <= size;
     if (sound) table = QWdecodeElementTable(p);
     sound = sound && table.byteSize() + table.pieceBytes() <= size;
+    const bool oldCode = table.itemType == recordType && recordType != newType;
+    if (oldCode) table.itemType = static_cast<uint8_t>(newType);
     const QWelementTable stored = table;  // the check tidies the table it is given
-    int newType = type == kTypeFigure ? type : QWnewQuestionType(type);
-    sound = sound && (QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), type) ||
-                      (newType >= 0 &&
-                       QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), newType)));
+    sound = sound && QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), newType);
     sound = sound && QWbodyPiecesExpand(codec, stored, p, size);
+    if (sound && oldCode) QWencodeElementTableHeader(stored, p);
     vlUnuseMemory(body);
     return sound;
 }

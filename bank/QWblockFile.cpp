@@ -123,7 +123,11 @@ int32_t QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buff
     }
     status_ = 0;
     if (fileTell(handle_) > knownEnd_) {
-        fileFlush(handle_);
+        // The file grew: a flush that fails means the write may not last.
+        if (!fileFlush(handle_)) {
+            failSystem();
+            return status_;
+        }
         if (knownEnd_ != 0) knownEnd_ = size();
     }
     return status_;

@@ -284,6 +284,18 @@ int32_t nextBlockFirstLineEnd(vlDoc* doc, const vlTextBlock* block) {
 
 }  // namespace
 
+bool vlRecordsShareLine(const vlTextBlock* block, int32_t a, int32_t b) {
+    if (a == b) return true;
+    if (!block->lines) return false;
+    vlUsing<vlLineRecord> lines(block->lines);
+    const int32_t count = lines.count();
+    if (a < 0 || b < 0 || a >= count || b >= count || isEnd(lines[a]) || isEnd(lines[b])) return false;
+    int32_t firstA, lastA, firstB, lastB;
+    lineOf(lines.get(), a, &firstA, &lastA);
+    lineOf(lines.get(), b, &firstB, &lastB);
+    return firstA == firstB;
+}
+
 void vlAddLineHighlight(vlDoc* doc, const vlTextBlock* block, vlShape shape, const vlSelectPoint* start,
                         const vlSelectPoint* end, int32_t top, const vlRect* areaIn, int32_t offset) {
     if ((!start && !end) || !block->lines) return;

@@ -65,6 +65,9 @@ void vlSetPointDirPos(vlDoc* doc, const vlTextBlock* block, vlSelectPoint* point
 // next block).
 void vlAddLineHighlight(vlDoc* doc, const vlTextBlock* block, vlShape shape, const vlSelectPoint* start,
                         const vlSelectPoint* end, int32_t top, const vlRect* area, int32_t offset);
+// Whether two line records of the block belong to one line (a line holds a
+// record per style or direction run).
+bool vlRecordsShareLine(const vlTextBlock* block, int32_t a, int32_t b);
 // Orders left and right and clips them to the clip rectangle (when given);
 // true when some width is left.
 bool vlClipHighlightRect(vlRect* rect, const vlRect* clip);

@@ -442,6 +442,22 @@ int32_t styleIndexAt(vlDoc* doc, int32_t offset) {
     return index;
 }
 
+// Text pasted into table cells takes its styles and links piece by piece,
+// to wherever each piece went; the cells keep their paragraph formats,
+// which hold the table's rows.
+void copyCellFormats(vlDoc* source, int32_t from, vlDoc* target, const std::vector<vlCellPiece>& pieces, int16_t verb) {
+    RecordMap map(source, target, verb);
+    for (const vlCellPiece& p : pieces) {
+        const int32_t begin = from + p.source, end = begin + p.length;
+        std::vector<vlStyleRun> runs = runsIn(source->styleRuns, begin, end);
+        for (vlStyleRun& r : runs) r.index = uint16_t(map.style(r.index));
+        placeStyleRuns(target, p.target, p.length, runs, styleIndexAt(target, p.target + p.length));
+        vlCallStyleHooksInRange(target, 0, verb, p.target, p.length, 0, 0, 0, 0);
+        copyLinks(source, begin, end, target, p.target, map);
+    }
+    vlCleanupFormats(target, 1, 1);
+}
+
 bool keeps(vlDoc* doc, const vlStyleWalk& walk, int32_t begin, int32_t end, int16_t mode) {
     bool hiddenOut = mode >= vlCopyVisible;
     int16_t filter = mode >= vlCopyVisible ? int16_t(mode - 2) : mode;
@@ -625,15 +641,18 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
                 // their formats (the source's paragraphs would undo the rows).
                 int32_t intoCells = 0;
                 bool cells = false;
+                std::vector<vlCellPiece> cellPieces;
                 if (length > 0 && vlGetTableCellRange(doc.get(), at, nullptr)) {
                     std::vector<uint8_t> bytes(static_cast<size_t>(length));
                     int32_t n = vlCopyTextBytes(source.get(), from, length, bytes.data());
-                    cells = vlInsertIntoTableCells(doc.get(), at, bytes.data(), std::max(n, 0), &intoCells);
+                    cells = vlInsertIntoTableCells(doc.get(), at, bytes.data(), std::max(n, 0), &intoCells, &cellPieces);
                 }
                 if (!cells) moveText(source.get(), from, from + length, doc.get(), at);
                 doc->insertStyle = insertStyle;
                 if (cells) {
                     vlAddStyleUse(doc.get(), saved, textOnly ? 0 : -1);
+                    heldStyle = -1;
+                    if (!textOnly) copyCellFormats(source.get(), from, doc.get(), cellPieces, kPasteVerb);
                     vlInvalidateRange(doc.get(), at, doc->textSize);
                     from += length;
                     last = intoCells;

@@ -527,7 +527,7 @@ void vlRangeArea(vlDoc* doc, vlShape shape, vlSelectPoint* first, vlSelectPoint*
         return;
     }
     if (start->offset == end->offset) return;
-    if (sb.begin == eb.begin && start->lineIndex == end->lineIndex) {
+    if (sb.begin == eb.begin && vlRecordsShareLine(&sb, start->lineIndex, end->lineIndex)) {
         vlAddLineHighlight(doc, &sb, shape, start, end, startLine.top, &area, start->offset);
         return;
     }

@@ -639,7 +639,8 @@ vlMemRef vlGetTableDeleteRanges(vlDoc* doc, const vlSelectPair* range) {
     return pairs;
 }
 
-bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, int32_t length, int32_t* end) {
+bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, int32_t length, int32_t* end,
+                            std::vector<vlCellPiece>* pieces) {
     offset = std::clamp(vlResolveOffset(doc, offset), 0, doc->textSize);
     if (end) *end = offset;
     if (!vlGetTableCellRange(doc, offset, nullptr)) return false;
@@ -650,6 +651,7 @@ bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, in
         while (j < length && bytes[j] != kTab && bytes[j] != kCR) ++j;
         if (j > i) {
             vlInsertInBlock(doc, bytes + i, j - i, pos, nullptr, vlInsertModeData);
+            if (pieces) pieces->push_back(vlCellPiece{i, pos, j - i});
             pos += j - i;
             if (end) *end = pos;
         }

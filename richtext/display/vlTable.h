@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "richtext/core/vlDoc.h"
 
@@ -63,7 +64,15 @@ vlMemRef vlGetTableDeleteRanges(vlDoc* doc, const vlSelectPair* range);
 // cell, CRs to the next row; what is left when the table ends is dropped.
 // False (nothing done) when the offset is not in a table; end gets the
 // offset after the last byte that went in.
-bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, int32_t length, int32_t* end);
+// Where each piece went (when pieces is given): its offset in bytes, its
+// offset in the document and its length, in order.
+struct vlCellPiece {
+    int32_t source = 0;
+    int32_t target = 0;
+    int32_t length = 0;
+};
+bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, int32_t length, int32_t* end,
+                            std::vector<vlCellPiece>* pieces = nullptr);
 
 // For the layout: the table range on the document record, and the end of
 // its first row and the start of its last row (each found within its block).

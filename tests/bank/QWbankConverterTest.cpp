@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "bank/QWbankImage.h"
 #include "bank/QWoldBankFormat.h"
 #include "platform/system/QWsysFile.h"
@@ -64,6 +68,23 @@ protected:
 
     std::string oldPath, newPath, converted, oldData, oldIndex;
 };
+
+// The table of a stored question and the text of each raw piece after it,
+// "" for an element without one.
+std::vector<std::string> elementTexts(QWqBank& bank, int number, QWelementTable& table) {
+    int32_t offset = 0;
+    EXPECT_TRUE(bank.readQuestionTable(number, table, offset));
+    std::vector<std::string> texts;
+    for (int i = 0; i < table.entryCount(); ++i) {
+        std::string text(static_cast<size_t>(std::llabs(table.entries[i].length)), '\0');
+        if (!text.empty()) {
+            EXPECT_EQ(bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()), 0);
+        }
+        offset += static_cast<int32_t>(text.size());
+        texts.push_back(text);
+    }
+    return texts;
+}
 
 class ConvertVersion : public ConverterTest, public ::testing::WithParamInterface<int> {};
 
@@ -141,6 +162,27 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
         ASSERT_TRUE(bank->readQuestionTable(q.number, table, offset));
         EXPECT_EQ(table.itemType, q.type) << "the table's type byte is stamped";
     }
+    // Choices and matching pairs come with their kinds, the answer and the
+    // scramble count.
+    const struct {
+        int number;
+        std::vector<std::string> texts;
+        std::vector<int> kinds;
+        int answer, scramble;
+    } elements[] = {
+        {3, {"Which organelle?", "Nucleus", "Ribosome", "Vacuole", "", ""}, {0, 1, 2, 3, 250, 251}, 2, 3},
+        {5, {"Match them.", "DNA", "genes", "ATP", "energy", "", ""}, {0, 1, 65, 2, 66, 250, 251}, 0, 0},
+    };
+    for (const auto& q : elements) {
+        SCOPED_TRACE(q.number);
+        QWelementTable table;
+        EXPECT_EQ(elementTexts(*bank, q.number, table), q.texts);
+        std::vector<int> kinds;
+        for (int i = 0; i < table.entryCount(); ++i) kinds.push_back(table.entries[i].elementKind);
+        EXPECT_EQ(kinds, q.kinds);
+        EXPECT_EQ(table.answer, q.answer);
+        EXPECT_EQ(table.scramble, q.scramble);
+    }
     EXPECT_EQ(bank->questionEntry(1).keyWord, 1);
     EXPECT_EQ(bank->questionEntry(1).difficulty, 2);
     EXPECT_EQ(bank->questionEntry(2).figure, 2);
@@ -154,6 +196,10 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     bank->readChapter(1);
     EXPECT_EQ(questionText(*bank, 1), "Which base?");
     EXPECT_EQ(bank->questionEntry(1).type, kTypeMultipleChoice);
+    QWelementTable base;
+    EXPECT_EQ(elementTexts(*bank, 1, base), (std::vector<std::string>{"Which base?", "Adenine", "Uracil", "", ""}));
+    EXPECT_EQ(base.itemType, kTypeMultipleChoice);
+    EXPECT_EQ(base.answer, 1);
     EXPECT_EQ(bank->questionTotal, 6);
     EXPECT_EQ(bank->figureTotal, 2);
 }

@@ -39,6 +39,24 @@ TEST_F(BankEditTool, ConvertsAnOldBank) {
     expectSound(dir.file("new.1"));
     auto d = tool({"dump", dir.file("new.1")});
     EXPECT_NE(d.out.find("chapter 3.a (id 2): 2 questions [1 0 0 0 0 0 1 0]"), std::string::npos) << d.out;
+    // Every question of every old type reads back whole, choices and pairs too.
+    const struct {
+        const char* chapter;
+        const char* number;
+        std::vector<std::string> texts;
+    } questions[] = {
+        {"1", "1", {"Describe a cell."}},
+        {"1", "2", {"Cells divide."}},
+        {"1", "3", {"Which organelle?", "Nucleus", "Ribosome", "Vacuole"}},
+        {"1", "5", {"Match them.", "DNA", "genes", "ATP", "energy"}},
+        {"3.a", "1", {"Which base?", "Adenine", "Uracil"}},
+        {"3.a", "2", {"Explain DNA."}},
+    };
+    for (const auto& q : questions) {
+        auto t = qwtest::runQwtool({"question", "text", dir.file("new.1"), q.chapter, q.number});
+        EXPECT_EQ(t.exitCode, 0) << q.chapter << " " << q.number << t.err;
+        for (const std::string& text : q.texts) EXPECT_NE(t.out.find(text), std::string::npos) << text << "\n" << t.out;
+    }
 }
 
 TEST_F(BankEditTool, ConvertRefusesACurrentBank) {

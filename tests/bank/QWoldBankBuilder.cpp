@@ -21,14 +21,18 @@ void copy(Bytes& to, int at, const Bytes& from, int fromAt, int length) {
     std::memcpy(to.data() + at, from.data() + fromAt, static_cast<size_t>(length));
 }
 
-// A body: the element table (stem, answer, explanation; a figure only its
-// stem) and the stem's text as a raw plain-text piece (or, damaged, its
-// bytes claimed to be compressed).
-Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure, bool damaged = false) {
+// A body: the element table (stem, a question's own elements, answer,
+// explanation; a figure only its stem) and the texts of the stem and the
+// elements as raw plain-text pieces (the stem damaged: its bytes claimed to
+// be compressed).  The table carries the type code it is given.
+Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure, bool damaged = false,
+           const Question& q = Question()) {
     QWelementTable t;
-    t.count = figure ? 1 : 3;
+    const int own = static_cast<int>(q.elements.size());
+    t.count = static_cast<uint8_t>(figure ? 1 : 3 + own);
     t.itemType = static_cast<uint8_t>(type);
-    t.answer = 0xFF;
+    t.answer = q.answer;
+    t.scramble = q.scramble;
     t.chapterId = static_cast<int16_t>(chapterId);
     for (int i = 0; i < t.count; ++i) {
         QWelementEntry& e = t.entries[i];
@@ -38,13 +42,26 @@ Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure, b
     }
     t.entries[0].pieceKind = kPiecePlainText;
     t.entries[0].length = (damaged ? 1 : -1) * static_cast<int32_t>(text.size());
+    std::string pieces = text;
+    for (int i = 1; i <= own; ++i) {
+        QWelementEntry& e = t.entries[i];
+        // Old multiple choice (2) numbers its choices; old matching (3)
+        // pairs a left item with a right one.
+        if (q.oldType == 2)
+            e.elementKind = static_cast<uint8_t>(i);
+        else
+            e.elementKind = static_cast<uint8_t>(i % 2 == 1 ? (i + 1) / 2 : i / 2 - 1 + kElementRightFirst);
+        e.pieceKind = kPiecePlainText;
+        e.length = -static_cast<int32_t>(q.elements[static_cast<size_t>(i - 1)].size());
+        pieces += q.elements[static_cast<size_t>(i - 1)];
+    }
     if (!figure) {
-        t.entries[1].elementKind = kElementAnswer;
-        t.entries[2].elementKind = kElementExplanation;
+        t.entries[own + 1].elementKind = kElementAnswer;
+        t.entries[own + 2].elementKind = kElementExplanation;
     }
     Bytes b(static_cast<size_t>(t.byteSize()));
     QWencodeElementTable(t, b.data());
-    b.insert(b.end(), text.begin(), text.end());
+    b.insert(b.end(), pieces.begin(), pieces.end());
     b.resize((b.size() + 127) / 128 * 128, 0);
     return b;
 }
@@ -157,9 +174,9 @@ void write(const std::string& dataPath, const Bank& bank) {
         }
         for (const Question& q : c.questions) {
             uint16_t tableChapter = q.foreignTable ? static_cast<uint16_t>(c.id + 100) : c.id;
-            auto [first, count] = append(file, body(q.oldType, tableChapter, q.text, false, q.damagedPiece));
+            auto [first, count] = append(file, body(q.oldType, tableChapter, q.text, false, q.damagedPiece, q));
             QWquestionIndex rec;
-            rec.elementCount = 3;
+            rec.elementCount = static_cast<uint8_t>(3 + q.elements.size());
             rec.keyWord = q.keyWord;
             rec.difficulty = q.difficulty;
             rec.type = static_cast<uint8_t>(q.oldType);
@@ -213,16 +230,25 @@ Bank sampleBank(int version) {
     essay.extra3 = std::string(64, 'x');
     Question tf{2, 1, "Cells divide."};
     tf.figure = 2;
+    tf.answer = 1;
     Question mc{3, 2, "Which organelle?"};
     mc.keyWord = 2;
+    mc.elements = {"Nucleus", "Ribosome", "Vacuole"};
+    mc.answer = 2;
+    mc.scramble = 3;
     Question ma{5, 3, "Match them."};
+    ma.elements = {"DNA", "genes", "ATP", "energy"};
+    ma.answer = 0;
     one.questions = {essay, tf, mc, ma};
     Chapter three;
     three.number = 3;
     three.suffix = "a";
     three.title = "Genes";
     three.id = 2;
-    three.questions = {{1, 2, "Which base?"}, {2, 0, "Explain DNA."}};
+    Question base{1, 2, "Which base?"};
+    base.elements = {"Adenine", "Uracil"};
+    base.answer = 1;
+    three.questions = {base, {2, 0, "Explain DNA."}};
     b.chapters = {one, three};
     b.header.chapterCount = 2;
     b.header.nextChapterId = 5;

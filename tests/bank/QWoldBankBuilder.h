@@ -20,6 +20,11 @@ struct Question {
     int number = 1;
     int oldType = 0;  // 0 essay, 1 true/false, 2 multiple choice, 3 matching
     std::string text;
+    // Multiple choice: the choices; matching: left and right items in turn.
+    // Each is an element of its own, its text a piece.
+    std::vector<std::string> elements;
+    uint8_t answer = 0xFF;  // the table's answer byte
+    uint8_t scramble = 0;
     uint8_t keyWord = 0;
     uint8_t difficulty = 0;
     uint8_t figure = 0;

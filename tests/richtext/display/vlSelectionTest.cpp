@@ -121,6 +121,42 @@ TEST_F(SelectionTest, EndsInsideTwoByteCharactersSnap) {
     EXPECT_EQ(selection(ref), std::make_pair(4, 6));
 }
 
+// A line of several style runs: the highlight of a range that starts or
+// ends where a run does ends at the range's end, not at the view's edge.
+TEST_F(SelectionTest, TheHighlightEndsAtTheRangeOnALineOfSeveralRuns) {
+    vlDocRef doc = docWith("plain bold italic under", 400);
+    changeStyle(doc, 6, 10, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordBold] = -1;
+        m->attr[vlWordBold] = -1;
+    });
+    changeStyle(doc, 11, 17, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordItalic] = -1;
+        m->attr[vlWordItalic] = -1;
+    });
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLayoutAll(d.get());
+    }
+    const std::pair<int32_t, int32_t> ranges[] = {{6, 10}, {11, 17}, {2, 8}, {12, 15}, {0, 6}, {10, 11}};
+    for (auto [begin, end] : ranges) {
+        SCOPED_TRACE(std::to_string(begin) + "-" + std::to_string(end));
+        // Where a caret at either end would stand.
+        vlSetSelection(doc, begin, begin, 0, 0);
+        vlRect from{}, to{};
+        ASSERT_TRUE(vlGetCaretRect(doc, begin, &from));
+        ASSERT_TRUE(vlGetCaretRect(doc, end, &to));
+        vlSetSelection(doc, begin, end, 0, 0);
+        vlUsing<vlDoc> d(doc);
+        vlRect none{0, 0, 0, 0};
+        vlSetShapeRect(d->scratch[0], &none);
+        vlRebuildHighlight(d.get());
+        vlRect bounds{};
+        vlGetShapeBounds(d->scratch[0], &bounds);
+        EXPECT_NEAR(bounds.left, from.left, 1);
+        EXPECT_NEAR(bounds.right, to.left, 1);
+    }
+}
+
 TEST_F(SelectionTest, HitTestingTableOfCases) {
     vlDocRef ref = docWith(kText);
     struct Case {

@@ -480,6 +480,35 @@ TEST_F(TableEditTest, PastedTextFillsTheCells) {
     EXPECT_EQ(textOf(plain), "aone\ttwo\rthree\tfour\tfive\rsix\rsevenb") << "outside tables as ever";
 }
 
+// Each piece takes its own styles to the cell it went into, even where the
+// pieces no longer stand as far apart as in the source.
+TEST_F(TableEditTest, PastedTextKeepsItsStylesInEachCell) {
+    vlDocRef doc = docWith("");
+    table(doc, 0, 2, 2);
+    insert(doc, "ab", 0);
+    vlDocRef source = docWith("xy\tzw");
+    changeStyle(source, 0, 1, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordBold] = -1;
+        m->attr[vlWordBold] = -1;
+    });
+    changeStyle(source, 3, 5, [](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordBold] = -1;
+        m->attr[vlWordBold] = -1;
+    });
+    caret(doc, 1);
+    vlPaste(doc, source, -1, 0, 0);
+    ASSERT_EQ(textOf(doc), "axyb\tzw\r\t\r");
+    EXPECT_EQ(boldMap(doc), ".B...BB...");
+    checkInvariants(doc);
+    // Text only takes none.
+    vlDocRef plain = docWith("");
+    table(plain, 0, 2, 2);
+    caret(plain, 0);
+    vlPaste(plain, source, -1, 1, 0);
+    EXPECT_EQ(boldMap(plain), "........");
+    checkInvariants(plain);
+}
+
 // --- Layout ------------------------------------------------------------------------------------------
 
 TEST_F(TableTest, DefaultWidthsShareTheRow) {
