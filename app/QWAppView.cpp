@@ -96,10 +96,15 @@ QWAppView::QWAppView(const char* path)
     fillFontMenu();
     gk::syncMenu(*menuBar());
 
-    vlMemoryStartup(&vlMainMemGlobals, 0);
+    // An engine already running in the process (a tool's, a fuzz run's) is
+    // used as it is: starting it again would lose the memory it holds.  The
+    // frame stops only the engine it started.
     vlInstallDisplayServices();
-    vlStartup(&vlMainGlobals, &vlMainMemGlobals);
-    engineStarted_ = true;
+    if (vlMainMemGlobals.firstMasterPage == nullptr) {
+        vlMemoryStartup(&vlMainMemGlobals, 0);
+        vlStartup(&vlMainGlobals, &vlMainMemGlobals);
+        engineStarted_ = true;
+    }
     commandFrame_ = std::make_unique<QWcommandFrame>();
     QWinstallFontSubstitution(&vlMainGlobals);
     // Typing that waits in the window system is drawn once, with what follows.

@@ -147,6 +147,31 @@ public:
     bool mFileOpenTest(GkObject* sender);
     bool mFileCloseTest(GkObject* sender);
     bool mFileSaveTest(GkObject* sender);
+    bool mFileNewQbank(GkObject* sender);
+    bool mFileOpenQbank(GkObject* sender);
+    bool mFileCloseQbank(GkObject* sender);
+    bool mFileNewTest(GkObject* sender);
+    bool mFileNewTestClone(GkObject* sender);
+    bool mFilePageSetup(GkObject* sender);
+    bool mFileImportText(GkObject* sender);
+    // The new test's file chooser; true with the path when one was named.
+    bool askTestFileName(std::string& path);
+    // The start-up chooser (app/QWstartupChooser.cpp): the open-file window
+    // again and again until a bank is open, the user cancels or exits; the
+    // last result (QWwelcomeResult).
+    int startupChooser();
+    // The Question menu's five custom matching layouts, named by their widths.
+    void labelCustomMatchingItems();
+    // QWbankHost: the old bank's conversion names its new file here.
+    bool chooseSaveFile(std::string& path) override;
+    void showWaitCursor(bool on) override;
+
+    // ---- the Chapter menu (app/QWchapterCommands.cpp) ----
+    bool mChapNext(GkObject* sender);
+    bool mChapPrev(GkObject* sender);
+    bool mChapNew(GkObject* sender);
+    bool mChapModify(GkObject* sender);
+    bool mChapDelete(GkObject* sender);
 
     // ---- child windows (app/QWchildWindows.cpp) ----
     // The open child window of a kind, null when none or the kind is not 0-7.

@@ -1,25 +1,91 @@
 // The bank and test lifecycle: committing the editors before a command,
 // opening a bank or a test, closing them, deleting a question or figure on
-// the editors' behalf, and the File menu's test commands.
+// the editors' behalf, and the File menu's bank and test commands.
 #include <algorithm>
+#include <memory>
 
 #include "app/QWAppView.h"
 #include "app/QWeditFigureView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "app/QWwelcome.h"
+#include "app/createModifyQuestBankDlg.h"
+#include "content/QWtextImporter.h"
 #include "platform/gui/GkFileSelect.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkMouseCursor.h"
+#include "platform/gui/GkPrinter.h"
+#include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
+#include "selection/QWtocView.h"
 
 namespace {
 
+constexpr int kStrNewBankTitle = 199;
+constexpr int kStrNewTestTitle = 202;
 constexpr int kStrOpenTestTitle = 203;
+constexpr int kStrTemplateTitle = 204;
+constexpr int kStrImportTitle = 207;
+constexpr int kStrBankFilter = 210;
 constexpr int kStrTestFilter = 211;
+constexpr int kStrTextFilter = 212;
 
+// The Question menu's matching-layout submenu, and its custom layouts' items.
+constexpr size_t kQuestionMenuPlace = 3;
+constexpr size_t kMatchingLayoutEntry = 9;
+constexpr int kCustomMatchingLayouts = 5;
+
+const GkNamedCallback gNewQbank("QWAppView", "mFileNewQbank", GkMember(&QWAppView::mFileNewQbank));
+const GkNamedCallback gOpenQbank("QWAppView", "mFileOpenQbank", GkMember(&QWAppView::mFileOpenQbank));
+const GkNamedCallback gCloseQbank("QWAppView", "mFileCloseQbank", GkMember(&QWAppView::mFileCloseQbank));
+const GkNamedCallback gImportText("QWAppView", "mFileImportText", GkMember(&QWAppView::mFileImportText));
+const GkNamedCallback gNewTest("QWAppView", "mFileNewTest", GkMember(&QWAppView::mFileNewTest));
+const GkNamedCallback gNewTestClone("QWAppView", "mFileNewTestClone", GkMember(&QWAppView::mFileNewTestClone));
 const GkNamedCallback gOpenTest("QWAppView", "mFileOpenTest", GkMember(&QWAppView::mFileOpenTest));
 const GkNamedCallback gCloseTest("QWAppView", "mFileCloseTest", GkMember(&QWAppView::mFileCloseTest));
 const GkNamedCallback gSaveTest("QWAppView", "mFileSaveTest", GkMember(&QWAppView::mFileSaveTest));
+const GkNamedCallback gPageSetup("QWAppView", "mFilePageSetup", GkMember(&QWAppView::mFilePageSetup));
+
+// The frame as the tagged text import sees it: the views follow the
+// chapters and names the import adds.
+class FrameImportHost : public QWtextImportHost {
+public:
+    explicit FrameImportHost(QWAppView& frame) : frame_(frame) {}
+    QWqBank& bank() override { return frame_.bank(); }
+    void goToChapter(int position, int refreshKind) override { frame_.goToChapter(position, refreshKind); }
+    void chapterAdded() override {
+        if (QWtocView* toc = frame_.tocWindow()) {
+            toc->recomputeTitleWidth();
+            toc->refreshStatus(false);
+        }
+        if (QWtest* test = frame_.test()) test->followChapterList();
+    }
+    void nameListsGrew(bool keyWords, bool difficulties) override {
+        QWeditQuestView* q = frame_.questionEditor();
+        if (q == nullptr) return;
+        if (keyWords) q->fillKeyWordCombo();
+        if (difficulties) q->fillDifficultyCombo();
+    }
+    void importEnded() override {
+        if (QWtocView* toc = frame_.tocWindow()) toc->refreshChapter(-1);
+        if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(-5);
+    }
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override {
+        return frame_.openProgress(title, buttonText);
+    }
+
+private:
+    QWAppView& frame_;
+};
+
+// A custom layout's width as its menu item shows it: the text, then blanks
+// that line the columns up for texts of up to five characters.
+std::string paddedWidth(const std::string& text) {
+    const int pad = 8 + 2 * std::max(0, 5 - static_cast<int>(text.size()));
+    return text + std::string(static_cast<size_t>(pad), ' ');
+}
 
 }  // namespace
 
@@ -45,6 +111,7 @@ bool QWAppView::openBank(const std::string& path) {
     // The store shows its own refusals (messages 181-184).
     if (!bank_.openAndCheck(path, QWbankOpen::ApplyBarSettings)) return false;
     setDefaultFont(bank_.header.layout);
+    labelCustomMatchingItems();
     updateToolBar();
     // The assistant opens the windows itself.
     if (assistantRunning_) return true;
@@ -89,7 +156,7 @@ bool QWAppView::mFileSaveTest(GkObject*) {
     return true;
 }
 
-bool QWAppView::closeTestAndBank(bool) {
+bool QWAppView::closeTestAndBank(bool restart) {
     if (!mFileCloseTest(nullptr)) return false;
     if (mdiClient().vetoesClose()) return false;
     mdiClient().closeAll();
@@ -100,7 +167,133 @@ bool QWAppView::closeTestAndBank(bool) {
         showToolBar(false);
         showStatusBar(false);
     }
-    // The start-up chooser that a restart runs comes with the Welcome window.
+    if (!restart) return true;
+    const int result = startupChooser();
+    if (result == kWelcomeCancelled || result == kWelcomeExit) return false;
+    gk::setFocus(*this);
+    return true;
+}
+
+void QWAppView::labelCustomMatchingItems() {
+    GkMenu* bar = menuBar();
+    GkPopupMenu* question = bar != nullptr ? bar->popup(kQuestionMenuPlace) : nullptr;
+    GkPopupMenu* layouts = question != nullptr ? question->popup(kMatchingLayoutEntry) : nullptr;
+    if (layouts == nullptr) return;
+    const int16_t* widths = bank_.header.layout.customMatchingLayouts;
+    for (int i = 1; i <= kCustomMatchingLayouts; ++i) {
+        GkMenuItem* item = layouts->item(static_cast<size_t>(i));
+        if (item == nullptr) continue;
+        // Left column, right column, then the first column's width.
+        const int16_t* w = widths + 3 * (i - 1);
+        item->setText(paddedWidth(formatThousandths(w[0], 3)) + paddedWidth(formatThousandths(w[2], 3)) +
+                      formatThousandths(w[1], 3));
+    }
+    gk::syncMenu(*bar);
+}
+
+bool QWAppView::chooseSaveFile(std::string& path) {
+    return GkFileSelect::choose(GkFileSelect::kSave, "", path, this, "All files (*.*)|*.*");
+}
+
+void QWAppView::showWaitCursor(bool on) {
+    if (on)
+        GkMouseCursor::showWait();
+    else
+        GkMouseCursor::showArrow();
+}
+
+// ---- File menu: banks ----
+
+bool QWAppView::mFileNewQbank(GkObject*) {
+    if (!closeTestAndBank(false)) return false;
+    bank_.setDefaults();
+    // A new bank shows its table of contents alone, every window at its tile.
+    for (int kind = 0; kind < kWindowKinds; ++kind) {
+        placeWindowDefault(kind, false);
+        bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
+        bank_.header.windows[kind] = bank_.windows[kind];
+    }
+    {
+        createModifyQuestBankDlg dialog(bank_, true);
+        if (dialog.outcome() != 1) return false;
+    }
+    std::string path;
+    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankTitle), path, this,
+                              QWgetString(kStrBankFilter)))
+        return false;
+    if (!bank_.create(path)) return false;
+    return openBank(path);
+}
+
+// Another bank is opened through the start-up chooser, never a chooser of
+// these commands' own.
+bool QWAppView::mFileOpenQbank(GkObject*) {
+    static_cast<void>(closeTestAndBank(true));
+    return true;
+}
+
+bool QWAppView::mFileCloseQbank(GkObject*) {
+    static_cast<void>(closeTestAndBank(true));
+    return true;
+}
+
+bool QWAppView::mFileImportText(GkObject*) {
+    if (!bank_.isOpen() || !commitEditors(kCommitAll)) return true;
+    std::string path;
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTitle), path,
+                              this, QWgetString(kStrTextFilter)))
+        return false;
+    FrameImportHost host(*this);
+    auto importer = std::make_unique<QWtextImporter>(host);
+    // Every way the import ends has been shown to the user.
+    static_cast<void>(importer->run(path));
+    return true;
+}
+
+bool QWAppView::mFilePageSetup(GkObject*) {
+    std::unique_ptr<GkPrinter> printer = GkPrintDialog::runSetupDialog(this);
+    if (!printer) return false;
+    updatePrinterMetrics(printer.get());
+    return true;
+}
+
+// ---- File menu: tests ----
+
+bool QWAppView::askTestFileName(std::string& path) {
+    path.clear();
+    return GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewTestTitle), path, this,
+                                QWgetString(kStrTestFilter));
+}
+
+bool QWAppView::mFileNewTest(GkObject*) {
+    if (!bank_.isOpen()) return true;
+    // The old test is saved or kept before the new one is named.
+    if (!mFileCloseTest(nullptr)) return false;
+    std::string path;
+    if (askTestFileName(path)) {
+        test_ = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kCreate);
+        if (!test_->isOpen()) test_.reset();
+    }
+    refreshInTestBox();
+    updateToolBar();
+    return true;
+}
+
+bool QWAppView::mFileNewTestClone(GkObject*) {
+    if (!bank_.isOpen()) return true;
+    if (!mFileCloseTest(nullptr)) return false;
+    std::string templatePath;
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateTitle),
+                              templatePath, this, QWgetString(kStrTestFilter)))
+        return false;
+    std::string path;
+    if (askTestFileName(path)) {
+        test_ = std::make_unique<QWtest>(*this, path, templatePath.c_str(), QWtest::kCreate);
+        if (!test_->isOpen()) test_.reset();
+    }
+    // The tool bar and the In Test box follow the test now open, as after New Test.
+    refreshInTestBox();
+    updateToolBar();
     return true;
 }
 

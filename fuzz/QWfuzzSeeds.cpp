@@ -419,6 +419,7 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
         qwdraw::deleteObject(picture);
     }
     seeds["test"] = testFileSeeds();
+    seeds["apptest"] = seeds["test"];
     seeds["help"] = {"<html><body><h2>Making a test</h2><p>Choose <b>New Test</b> &amp; pick a bank.</p>"
                      "<h2>Printing</h2><ul><li>Print &lt;all&gt; versions</li></ul></body></html>"};
     seeds["shortcut"] = {shellLink("C:\\Banks\\Econ.1"), shellLink(scratchFile("missing.1"))};

@@ -12,6 +12,7 @@ const std::vector<Target>& targets() {
         {"picturepaste", pastedMetafile},
         {"textimport", textImport},
         {"docexport", documentExport},
+        {"apptest", appTestFile},
     };
     return all;
 }

@@ -57,6 +57,9 @@ int textImport(const uint8_t* data, size_t size);
 // every header block read, every version's order computed, saved and
 // opened again, and used as a template.
 int testFile(const uint8_t* data, size_t size);
+// A test file opened by the program's frame (File > Open Test) with the
+// bank it names and its windows, then closed with its bank.
+int appTestFile(const uint8_t* data, size_t size);
 // A metafile (or the clipboard's picture form of one) checked, walked,
 // copied and played.
 int metafile(const uint8_t* data, size_t size);

@@ -4,7 +4,7 @@
 #   tools/fuzz.sh SECONDS [TARGET...]      targets: lzw storeddoc resources
 #                                          index bank oldbank bmp shortcut test
 #                                          wmf question docuse clipboard help
-#                                          picturepaste textimport docexport
+#                                          picturepaste textimport docexport apptest
 #
 # Builds the fuzz programs with clang in build-fuzz (AddressSanitizer,
 # UndefinedBehaviorSanitizer, libFuzzer), then fuzzes each target starting
@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help picturepaste textimport docexport)
+[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help picturepaste textimport docexport apptest)
 jobs=${FUZZ_JOBS:-2}
 
 scripts/install-deps.sh --fuzz

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +82,11 @@ void GkNotifier::runModal(GkWindow* window) {
     entry.window = window;
     GkNotifierAccess::loops().push_back(&entry);
     QWidget* w = qwgui::widgetOf(window);
+    // The window the modal one came over takes the input back afterwards, as
+    // the system gives it back when a dialog closes (the offscreen platform
+    // leaves no window active, and a window that is not active takes no
+    // keyboard focus).
+    QPointer<QWidget> before = QApplication::activeWindow();
     if (w) {
         w->show();
         w->raise();
@@ -99,6 +105,7 @@ void GkNotifier::runModal(GkWindow* window) {
     auto& v = GkNotifierAccess::loops();
     v.erase(std::remove(v.begin(), v.end(), &entry), v.end());
     if (w) qwgui::popInputOwner(w);
+    if (before && before != w && before->isVisible()) before->activateWindow();
     rethrowPending();
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -92,7 +93,36 @@ TEST_F(StartedApp, AcceleratorsOfTheMenuBar) {
     EXPECT_EQ(bar->popup(6)->item(0)->accelerator(), 112);
     // The Help items run on this frame.
     EXPECT_EQ(bar->popup(6)->item(0)->client(), app_.get());
+    // Control+N reaches New Question Bank, whose dialog opens.
+    std::string shown;
+    ModalHook hook([&](GkWindow* w) {
+        shown = w->name();
+        if (auto* d = gkCast<GkDialog>(w)) d->endModal(0);
+    });
     EXPECT_TRUE(gk::pressAccelerator(*bar, 0x2000 + 'N'));
+    EXPECT_EQ(shown, "createModifyTestBankDlog");
+}
+
+// An opened bank names the five custom matching layouts by their widths:
+// left column, right column, first column, lined up for up to five
+// characters each.
+TEST_F(StartedApp, AnOpenedBankLabelsTheCustomMatchingLayouts) {
+    qwtest::TempDir dir;
+    std::string path = dir.file("layouts");
+    {
+        QWqBank b(nullptr);
+        b.setDefaults();
+        const int16_t widths[3] = {1500, 2250, 12125};
+        std::copy(widths, widths + 3, b.header.layout.customMatchingLayouts);
+        ASSERT_TRUE(b.create(path));
+    }
+    gk::show(*app_);
+    ASSERT_TRUE(app_->openBank(path));
+    GkPopupMenu* layouts = app_->menuBar()->popup(3)->popup(9);
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->item(1)->text(), "1.5" + std::string(12, ' ') + "12.125" + std::string(8, ' ') + "2.25");
+    for (size_t i = 2; i <= 5; ++i) EXPECT_NE(layouts->item(i)->text().rfind("Layout ", 0), 0u) << i;
+    EXPECT_EQ(layouts->item(0)->text(), "Left        Right        First column");
 }
 
 TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {

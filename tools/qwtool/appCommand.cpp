@@ -1,7 +1,10 @@
-// qwtool app [FILE] SCRIPT: the program's frame, offscreen and without its
-// splash, opening FILE (a bank or a test) as the command line does, replays
-// a user's actions from the script (one a line, for the window in front)
-// and prints what happens; at the end it exits as File > Exit does.
+// qwtool app [--no-welcome] [--splash] [FILE] SCRIPT: the program's frame,
+// offscreen and without its splash (--splash: with it showing, until
+// `wait` lets its time pass), opening FILE (a bank or a test) as the command
+// line does, or no file at all, replays a user's actions from the script
+// (one a line, for the window in front) and prints what happens; at the end
+// it exits as File > Exit does.  --no-welcome: a start without FILE shows
+// the empty frame, no start-up chooser.
 //
 // Lines for the frame (the active editor window, when one is open):
 //   open toc|grid|question|figure|page1|page2|section|sheet
@@ -24,7 +27,8 @@
 //   png OUT.png                   the active editor (else the frame)
 //   toc | grid | row R | tile I | doubletile I   the chapter views
 //                                 (tools/qwtool/appChapterViews.h)
-// Message boxes, dialogs and choosers take the lines QWdialogDriver reads.
+// Message boxes, dialogs and choosers take the lines QWdialogDriver reads;
+// the print dialogs and the preview those of tools/qwtool/appPrinting.h.
 //
 // Output: what QWdialogDriver prints; `windows` prints per open window, by
 // kind,
@@ -45,6 +49,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/QWAppView.h"
 #include "app/QWeditView.h"
@@ -68,12 +73,13 @@
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
 #include "tools/qwtool/appChapterViews.h"
+#include "tools/qwtool/appPrinting.h"
 #include "tools/qwtool/pageScript.h"
 
 namespace {
 
 int runApp(const QWtoolArgs& args);
-const QWtoolCommand appCommand{"app", "app [FILE] SCRIPT",
+const QWtoolCommand appCommand{"app", "app [--no-welcome] [--splash] [FILE] SCRIPT",
                                "run the program's frame offscreen from a script of a user's actions", runApp};
 
 const char* const kKindNames[] = {"toc", "grid", "question", "figure", "page1", "page2", "section", "sheet"};
@@ -418,11 +424,35 @@ private:
     QWscript& script_;
 };
 
+struct AppStart {
+    std::string file;  // empty: no file
+    std::string script;
+    bool splash = false;
+    bool noWelcome = false;
+};
+
+bool parseStart(const QWtoolArgs& args, AppStart& start) {
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--splash")
+            start.splash = true;
+        else if (a == "--no-welcome")
+            start.noWelcome = true;
+        else
+            rest.push_back(a);
+    }
+    if (rest.empty() || rest.size() > 2) return false;
+    start.script = rest.back();
+    if (rest.size() == 2) start.file = rest[0];
+    return true;
+}
+
 int runApp(const QWtoolArgs& args) {
-    if (args.empty() || args.size() > 2) return QWtoolUsage(appCommand);
+    AppStart start;
+    if (!parseStart(args, start)) return QWtoolUsage(appCommand);
     QWscript script;
     std::string error;
-    if (!script.load(args.back(), &error)) return QWtoolFail(error);
+    if (!script.load(start.script, &error)) return QWtoolFail(error);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gk::start();
     if (!qwsys::fileExists(QWresourceFilePath())) {
@@ -435,12 +465,14 @@ int runApp(const QWtoolArgs& args) {
     {
         QWdialogDriver driver(script, out);
         driver.answerChoosers();
+        QWappPrintScript printing(script, driver, out);
         try {
-            QWAppView app(args.size() == 2 ? args[0].c_str() : nullptr);
+            QWAppView app(start.file.empty() ? nullptr : start.file.c_str());
             if (!app.constructed()) {
                 code = QWtoolFail("the program's resources could not be read");
             } else {
                 gk::show(app);
+                if (start.splash) app.showSplash();
                 settle();
                 AppScript(app, script).run();
                 // File > Exit: the prompts get the answers that change least.

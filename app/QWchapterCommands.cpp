@@ -1,0 +1,83 @@
+// The Chapter menu's commands: moving to the next or previous chapter,
+// making, changing and deleting chapters.
+#include <string>
+
+#include "app/QWAppView.h"
+#include "app/createModifyChapterDlg.h"
+#include "bank/QWqBank.h"
+#include "resources/GkNamedCallback.h"
+#include "resources/QWmessage.h"
+#include "selection/QWtest.h"
+#include "selection/QWtocView.h"
+
+namespace {
+
+constexpr int kMsgDeleteChapter = 240;
+constexpr int kMsgEmptyLastChapter = 241;
+constexpr int kNextChapter = -1;
+constexpr int kPreviousChapter = -3;
+constexpr int kRefreshAllViews = 3;
+// The question and figure editors, each kept on its item.
+constexpr int kCommitChapterMove = 0x10C;
+
+const GkNamedCallback gChapNext("QWAppView", "mChapNext", GkMember(&QWAppView::mChapNext));
+const GkNamedCallback gChapPrev("QWAppView", "mChapPrev", GkMember(&QWAppView::mChapPrev));
+const GkNamedCallback gChapNew("QWAppView", "mChapNew", GkMember(&QWAppView::mChapNew));
+const GkNamedCallback gChapModify("QWAppView", "mChapModify", GkMember(&QWAppView::mChapModify));
+const GkNamedCallback gChapDelete("QWAppView", "mChapDelete", GkMember(&QWAppView::mChapDelete));
+
+}  // namespace
+
+bool QWAppView::mChapNext(GkObject*) {
+    if (!bank_.isOpen() || !commitEditors(kCommitChapterMove)) return true;
+    goToChapter(kNextChapter, kRefreshAllViews);
+    return true;
+}
+
+bool QWAppView::mChapPrev(GkObject*) {
+    if (!bank_.isOpen() || !commitEditors(kCommitChapterMove)) return true;
+    goToChapter(kPreviousChapter, kRefreshAllViews);
+    return true;
+}
+
+bool QWAppView::mChapNew(GkObject*) {
+    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitChapterMove)) return true;
+    createModifyChapterDlg dialog(*this, true);
+    return true;
+}
+
+bool QWAppView::mChapModify(GkObject*) {
+    if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitChapterMove)) return true;
+    createModifyChapterDlg dialog(*this, false);
+    return true;
+}
+
+bool QWAppView::mChapDelete(GkObject*) {
+    const QWchapterEntry* entry = bank_.isOpen() ? bank_.currentChapterEntry() : nullptr;
+    if (entry == nullptr) return true;
+    const int message = bank_.chapterCount < 2 ? kMsgEmptyLastChapter : kMsgDeleteChapter;
+    if (QWshowMessage(message, {entry->displayName}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return true;
+
+    // The chapter is named before the bank lets it go; the test's records of
+    // it go only once the bank has deleted it.
+    const int id = entry->record.chapterId;
+    const int position = bank_.currentChapter;
+    const bool deleted = bank_.deleteChapter();
+    const int count = bank_.chapterCount;
+    if (deleted && test_) {
+        QWtestHeader& h = test_->header();
+        bool removed = false;
+        for (int i = h.numberInUse - 1; i >= 0; --i)
+            if (static_cast<uint16_t>(h.selections[i].chapterId) == id) {
+                test_->removeRecord(i);
+                removed = true;
+            }
+        if (removed) test_->markModified();
+    }
+    if (QWtocView* toc = tocWindow()) {
+        toc->recomputeTitleWidth();
+        toc->refreshStatus(true);
+    }
+    goToChapter(position >= count ? position - 1 : position, kRefreshAllViews);
+    return true;
+}

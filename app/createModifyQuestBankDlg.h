@@ -1,0 +1,34 @@
+// The bank's title, author and publisher notes: asked before a new bank's
+// files are made (the header in memory takes them) and edited for the open
+// bank (its header written when a byte of it changed).
+#pragma once
+
+#include "dialogs/QWDialog.h"
+
+class GkComboBox;
+class GkEditBox;
+class QWqBank;
+
+class createModifyQuestBankDlg : public QWDialog {
+public:
+    static constexpr int kTitleLimit = 79;
+    static constexpr int kAuthorLimit = 79;
+    static constexpr int kPublisherLimit = 183;
+    // The hidden publisher row's height, taken off the dialog.
+    static constexpr int kHiddenRowHeight = 60;
+
+    // Runs the dialog on the bank's header; outcome() is 1 after OK.
+    createModifyQuestBankDlg(QWqBank& bank, bool isNew);
+
+    bool okClicked(GkObject* sender);
+
+private:
+    QWqBank& bank_;
+    bool isNew_;
+    GkEditBox* titleLine_ = nullptr;
+    GkEditBox* authorLine_ = nullptr;
+    GkEditBox* publisherBox_ = nullptr;
+    GkEditBox* urlLine_ = nullptr;
+    GkEditBox* codeLine_ = nullptr;
+    GkComboBox* answerLocCombo_ = nullptr;
+};

@@ -1,0 +1,160 @@
+// The bank information dialog on a bank of its own: what it shows, the row
+// it hides, and a header written only when a byte of it changed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/createModifyQuestBankDlg.h"
+#include "bank/QWbankHeader.h"
+#include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkTextControls.h"
+#include "tests/app/QWappTestSupport.h"
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+using qwapptest::ModalHook;
+using qwapptest::ResourceFile;
+
+class BankDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gk::start();
+        path_ = dir_.file("info");
+        QWqBank b(nullptr);
+        b.setDefaults();
+        b.header.bankTitle.set("Chemistry");
+        b.header.bankAuthor.set("A. Lavoisier");
+        b.header.bankPublisher.set("Paris\rFrance");
+        ASSERT_TRUE(b.create(path_));
+        data_ = path_;
+        ASSERT_TRUE(bank_.open(data_, QWbankOpen::Quiet));
+    }
+    void TearDown() override { bank_.close(); }
+
+    // Runs the dialog; the hook acts on it while it is open.
+    int run(bool isNew, const std::function<void(GkDialog&)>& act) {
+        ModalHook hook([&](GkWindow* w) {
+            auto* d = gkCast<GkDialog>(w);
+            ASSERT_NE(d, nullptr);
+            act(*d);
+            if (GkNotifier::notifier().inModal(d)) d->endModal(0);
+        });
+        createModifyQuestBankDlg dialog(bank_, isNew);
+        return dialog.outcome();
+    }
+    static void set(GkDialog& d, const char* name, const std::string& text) {
+        GkWindow* w = d.findChildByName(name);
+        ASSERT_NE(w, nullptr) << name;
+        gk::setText(*w, text);
+    }
+    static void ok(GkDialog& d) { gk::click(*gkCast<GkPushButton>(d.findChildByName("okButton"))); }
+
+    ResourceFile file_;
+    qwtest::MessageRecorder messages_;
+    qwtest::TempDir dir_;
+    std::string path_, data_;
+    QWqBank bank_{nullptr};
+};
+
+TEST_F(BankDialog, ModifyShowsTheHeaderAndWritesNothingUnchanged) {
+    bank_.close();
+    const std::string before = qwtest::readFile(data_);
+    ASSERT_TRUE(bank_.open(data_, QWbankOpen::Quiet));
+    std::string title, publisher, caption;
+    EXPECT_EQ(run(false,
+                  [&](GkDialog& d) {
+                      caption = gk::text(d);
+                      title = gk::text(*d.findChildByName("qBankEditLine"));
+                      publisher = gk::text(*d.findChildByName("publisherEditBox"));
+                      ok(d);
+                  }),
+              1);
+    EXPECT_EQ(caption, "Edit Question Bank");
+    EXPECT_EQ(title, "Chemistry");
+    EXPECT_EQ(publisher, "Paris\r\nFrance");
+    bank_.close();
+    EXPECT_EQ(qwtest::readFile(data_), before);
+    EXPECT_TRUE(messages_.ids().empty());
+}
+
+TEST_F(BankDialog, AChangedFieldIsWrittenAtOnceWithItsLineBreaksAsCR) {
+    EXPECT_EQ(run(false,
+                  [&](GkDialog& d) {
+                      set(d, "authorEditLine", "M. Curie");
+                      set(d, "publisherEditBox", "Warsaw\r\nPoland\r\n");
+                      ok(d);
+                  }),
+              1);
+    // On disk before the bank closes.
+    const std::string bytes = qwtest::readFile(data_);
+    ASSERT_GE(bytes.size(), static_cast<size_t>(kBankHeaderSize));
+    const QWbankHeader h = QWdecodeBankHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+    EXPECT_EQ(h.bankAuthor.str(), "M. Curie");
+    EXPECT_EQ(h.bankPublisher.str(), "Warsaw\rPoland\r");
+    EXPECT_EQ(h.bankTitle.str(), "Chemistry");
+}
+
+// The fields hold no more than their limits; the publisher's line breaks
+// count as the two characters the field shows, so a text over 183 keeps the
+// dialog open with 259.
+TEST_F(BankDialog, APublisherTextOverItsLimitKeepsTheDialogOpen) {
+    bool open = false;
+    EXPECT_EQ(run(false,
+                  [&](GkDialog& d) {
+                      set(d, "qBankEditLine", std::string(90, 'q'));
+                      set(d, "publisherEditBox", std::string(100, 'p') + "\r\n" + std::string(82, 'p'));
+                      ok(d);
+                      open = GkNotifier::notifier().inModal(&d);
+                  }),
+              0);
+    EXPECT_TRUE(open);
+    ASSERT_EQ(messages_.ids(), std::vector<int>{259});
+    EXPECT_EQ(messages_.messages()[0].params[0], "184");
+    EXPECT_EQ(messages_.messages()[0].params[1], "183");
+    EXPECT_EQ(bank_.header.bankTitle.str(), "Chemistry");
+    // The title field took 79 of the 90.
+    EXPECT_EQ(run(false,
+                  [&](GkDialog& d) {
+                      set(d, "qBankEditLine", std::string(90, 'q'));
+                      ok(d);
+                  }),
+              1);
+    EXPECT_EQ(bank_.header.bankTitle.str(), std::string(79, 'q'));
+}
+
+// The publisher row is hidden and the dialog is 60 pixels shorter, its
+// buttons moved up with it.
+TEST_F(BankDialog, TheHiddenRowIsTakenOffTheDialog) {
+    GkRectangle layout, layoutOk;
+    {
+        QWDialog plain(nullptr);
+        ASSERT_TRUE(plain.loadLayoutByName("createModifyTestBankDlog", nullptr));
+        layout = gk::frame(plain);
+        layoutOk = gk::frame(*plain.findChildByName("okButton"));
+    }
+    GkRectangle shown, shownOk;
+    bool hidden = true;
+    std::string title, caption;
+    run(true, [&](GkDialog& d) {
+        shown = gk::frame(d);
+        shownOk = gk::frame(*d.findChildByName("okButton"));
+        for (const char* name : {"NZpubURLtext", "NZpubURLsuffix", "NZpubCodeText", "NZpubURL", "NZpubCode",
+                                 "answerLocComboBox"})
+            hidden = hidden && d.findChildByName(name)->hidden();
+        title = gk::text(*d.findChildByName("qBankEditLine"));
+        caption = gk::text(d);
+    });
+    EXPECT_TRUE(hidden);
+    // Shown, the frame has the window's border as well.
+    EXPECT_EQ(shown.height() - shown.width(), layout.height() - 60 - layout.width());
+    EXPECT_EQ(shownOk.top, layoutOk.top - 60);
+    // A new bank's dialog starts empty.
+    EXPECT_EQ(caption, "New Question Bank");
+    EXPECT_EQ(title, "");
+}
+
+}  // namespace
