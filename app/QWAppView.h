@@ -244,6 +244,9 @@ public:
     bool mTableAlignCol(GkObject* sender);
     bool mTableShowBorders(GkObject* sender);
 
+    // Edit > Question Bank Information (app/QWbankInfoCommand.cpp).
+    bool mEditEditQbank(GkObject* sender);
+
     // ---- the Test and Selection menus (app/QWselectionCommands.cpp) ----
     bool mTestAutoCreateSectionByType(GkObject* sender);
     // A section item of the Test menu: its tag is the section.

@@ -67,11 +67,12 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 
-    // Runs the script on the file of the directory (none: no bank open).
+    // Runs the script on the file of the directory (none: no bank open, and
+    // no start-up chooser).
     qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {
         const std::string path = dir_.file("script" + std::to_string(++scripts_));
         qwtest::writeFile(path, script);
-        std::vector<std::string> args{"app"};
+        std::vector<std::string> args{"app", "--no-welcome"};
         if (!file.empty()) args.push_back(dir_.file(file));
         args.push_back(path);
         return qwtest::runQwtool(args);
@@ -92,13 +93,22 @@ struct EnablingCase {
 const EnablingCase kStates[] = {
     {"NoBank", "", "",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
       "File/Open Test... enabled",
       "File/Exit enabled",
      }},
     {"NoChapters", "empty.1", "",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/Print Setup... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/New Chapter... enabled",
       "Window/Table of Contents enabled",
       "Window/Arrange Windows enabled",
       "Window/Save Window Arrangement enabled",
@@ -108,8 +118,17 @@ const EnablingCase kStates[] = {
      }},
     {"EmptyChapter", "one.1", "",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/Print Setup... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Window/Edit Questions enabled",
       "Window/Edit Figures enabled",
       "Window/Select Questions enabled",
@@ -122,10 +141,22 @@ const EnablingCase kStates[] = {
      }},
     {"Questions", "b.1", "",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
+      "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Window/Edit Questions enabled",
       "Window/Edit Figures enabled",
       "Window/Select Questions enabled",
@@ -138,11 +169,23 @@ const EnablingCase kStates[] = {
      }},
     {"TestOpen", "t.tst", "",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
       "File/Close Test enabled",
+      "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Test/Page Header 1 enabled",
       "Test/Page Header 2 enabled",
       "Test/Section Header enabled",
@@ -164,14 +207,26 @@ const EnablingCase kStates[] = {
      }},
     {"TestChangedWithSelections", "t.tst", "menu Selection/Select All Questions\n",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
       "File/Close Test enabled",
       "File/Save Test enabled",
+      "File/Print Setup... enabled",
       "File/Print Test... enabled",
       "File/Test to Disk... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Test/Sections by Type enabled",
       "Test/Page Header 1 enabled",
       "Test/Page Header 2 enabled",
@@ -198,11 +253,23 @@ const EnablingCase kStates[] = {
      }},
     {"EditorOnText", "b.1", "open question\nwait 300\n",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
+      "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Select All enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Question/Essay enabled checked",
       "Question/Short Answer enabled",
       "Question/Fill in Blank enabled",
@@ -257,7 +324,14 @@ const EnablingCase kStates[] = {
      }},
     {"EditorOnPicture", "b.1", "open figure\nwait 300\nclick 30 35\n",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
+      "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Cut enabled",
@@ -265,6 +339,11 @@ const EnablingCase kStates[] = {
       "Edit/Clear enabled",
       "Edit/Select All enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Question/Alignment enabled",
       "Question/Alignment/Left enabled checked",
       "Question/Alignment/Center enabled",
@@ -283,11 +362,23 @@ const EnablingCase kStates[] = {
      }},
     {"EditorInTable", "b.1", "open question\nwait 300\nkey END\ntype \\r\ntable 2 2\n",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
+      "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Select All enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Question/Essay enabled checked",
       "Question/Short Answer enabled",
       "Question/Fill in Blank enabled",
@@ -348,10 +439,22 @@ const EnablingCase kStates[] = {
      }},
     {"WholeQuestion", "b.1", "open question\nwait 300\nselectall on\n",
      {
+      "File/New Question Bank... enabled",
+      "File/Open Question Bank... enabled",
+      "File/Close Question Bank enabled",
+      "File/Import Text... enabled",
+      "File/New Test... enabled",
+      "File/New Test from Template... enabled",
       "File/Open Test... enabled",
+      "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
+      "Edit/Question Bank Information... enabled",
+      "Chapter/Next Chapter enabled",
+      "Chapter/New Chapter... enabled",
+      "Chapter/Modify Chapter... enabled",
+      "Chapter/Delete Chapter... enabled",
       "Question/Essay enabled checked",
       "Question/Short Answer enabled",
       "Question/Fill in Blank enabled",
@@ -424,6 +527,20 @@ TEST_F(MenuTranscript, HelpIsEnabledWithoutTheSplashTheAssistantAside) {
                                         "Help/Quizwright on the Web/Technical Support... enabled",
                                         "Help/Quizwright on the Web/Frequently Asked Questions... enabled",
                                         "Help/About Quizwright... enabled"}));
+}
+
+// The File and Help menus wait for the splash to go: Exit alone acts.
+TEST_F(MenuTranscript, WithTheSplashShowingTheFileAndHelpMenusOfferOnlyExit) {
+    const std::string path = dir_.file("splash-script");
+    qwtest::writeFile(path, "menus\n");
+    const qwtest::ProcessResult r = qwtest::runQwtool({"app", "--no-welcome", "--splash", dir_.file("b.1"), path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> enabled;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (l.find(" enabled") != std::string::npos && (l.rfind("File/", 0) == 0 || l.rfind("Help/", 0) == 0))
+            enabled.push_back(l);
+    EXPECT_EQ(enabled, std::vector<std::string>{"File/Exit enabled"});
 }
 
 // A grey item's shortcut does nothing (no print dialog without a selected
