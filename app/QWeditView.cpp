@@ -129,8 +129,8 @@ QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int
     // The icon (kStrDocIcon) is the window system's; the title follows the item.
     gk::setFrame(*this, app.childWindowPlace(kind));
     gk::setBackground(*this, gk::buttonFaceColor());
-    const GkRectangle pageFrame(0, stripHeight, std::max(gk::clientWidth(*this), 1),
-                                std::max(gk::clientHeight(*this), stripHeight + 1));
+    const GkRectangle pageFrame{0, stripHeight, std::max(gk::clientWidth(*this), 1),
+                                std::max(gk::clientHeight(*this), stripHeight + 1)};
     page_ = std::make_unique<Page>(*this, pageFrame);
     page_->setMenuBar(nullptr);
     // The page follows the window's size below the strip.
@@ -408,7 +408,7 @@ void QWeditView::updateTitle() {
 }
 
 void QWeditView::refreshStrip() {
-    const GkRectangle strip(0, 0, 500, stripHeight_);
+    const GkRectangle strip{0, 0, 500, stripHeight_};
     gk::invalidate(*this, &strip);
 }
 

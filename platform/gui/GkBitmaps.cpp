@@ -100,11 +100,18 @@ qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
     const GkDib& d = bitmap.image();
     if (d.empty() || d.header.size() < 40) return {};
     qwdraw::BitmapInfoHeader header = headerOf(d.header);
-    std::vector<qwdraw::RgbQuad> colors(d.colours.size() / 4);
+    // A header longer than the basic one holds the bit-field masks itself;
+    // the device side takes them where the basic header's table has them.
+    constexpr size_t kMasksAt = 40, kMaskBytes = 12;
+    std::string_view table = d.colours;
+    if (header.compression == qwdraw::kBiBitfields && table.empty() && d.header.size() >= kMasksAt + kMaskBytes)
+        table = std::string_view(d.header).substr(kMasksAt, kMaskBytes);
+    std::vector<qwdraw::RgbQuad> colors(table.size() / 4);
     for (size_t i = 0; i < colors.size(); ++i) {
-        colors[i].blue = static_cast<uint8_t>(d.colours[i * 4]);
-        colors[i].green = static_cast<uint8_t>(d.colours[i * 4 + 1]);
-        colors[i].red = static_cast<uint8_t>(d.colours[i * 4 + 2]);
+        colors[i].blue = static_cast<uint8_t>(table[i * 4]);
+        colors[i].green = static_cast<uint8_t>(table[i * 4 + 1]);
+        colors[i].red = static_cast<uint8_t>(table[i * 4 + 2]);
+        colors[i].reserved = static_cast<uint8_t>(table[i * 4 + 3]);
     }
     if (static_cast<int>(colors.size()) < qwdraw::dibColorCount(header)) return {};
     qwdraw::BitmapHandle h = qwdraw::createDIBitmap(header, colors.data(), d.bits.data(), d.bits.size());

@@ -801,6 +801,9 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     if ((doc->resolution >> 16) != (current >> 16) && display != nullptr && display->changeResolution != nullptr)
         display->changeResolution(doc, current >> 16, doc->resolution >> 16, (doc->saveSkip & vlSkipDocInfo) == 0);
     doc->resolution = current;
+    // Scaled to the device the measures may have grown past the limit again;
+    // kept within it, a document reads back as it was written.
+    clampStoredMeasures(doc);
 
     notifyReadHandler(doc, list);
 

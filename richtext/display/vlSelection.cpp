@@ -338,6 +338,65 @@ int32_t vlFindEmptySelectionRange(vlDoc* doc, int32_t* index) {
 
 // --- Hit testing -------------------------------------------------------------------------------
 
+namespace {
+
+// With per-part pages, the page part under the point, moved by its page's
+// offset: the last part that holds the point, else the first that does as
+// every part grows by 16 units a side at a time.  False for a page area of
+// one part.
+bool partUnderPoint(vlDoc* doc, vlPoint p, vlRect* out) {
+    if (!(doc->info.pageFlags & vlPageNoForce40) || vlIsEmptyShape(doc->page)) return false;
+    vlPoint offset{0, 0};
+    if (doc->info.pageFlags & (vlPageRepeatDown | vlPageRepeatAcross))
+        vlPageAtPoint(doc, p, &offset, nullptr, nullptr, nullptr, false);
+    std::vector<vlRect> parts;
+    {
+        vlShapeIter it;
+        vlOpenShapeIter(doc->page, &it);
+        for (uint16_t i = 0; i < it.partCount; ++i) {
+            vlRect r = it.parts[i];
+            vlOffsetRect(&r, offset.h, offset.v);
+            parts.push_back(r);
+        }
+        vlUnuseMemory(doc->page);
+    }
+    if (parts.size() < 2) return false;
+    int64_t reach = 0;
+    for (const vlRect& r : parts)
+        reach = std::max({reach, std::abs(int64_t(p.v) - r.top), std::abs(int64_t(p.v) - r.bottom),
+                          std::abs(int64_t(p.h) - r.left), std::abs(int64_t(p.h) - r.right)});
+    for (int64_t grow = 0; grow <= reach + 16; grow += 16) {
+        int32_t found = -1;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const vlRect& r = parts[i];
+            if (p.v >= r.top - grow && p.v < r.bottom + grow && p.h >= r.left - grow && p.h < r.right + grow)
+                found = int32_t(i);
+        }
+        if (found >= 0) {
+            *out = parts[size_t(found)];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a line record lies in the part: its middle, at its top.
+bool lineInPart(const vlLineRecord& line, const vlRect& part) {
+    const int64_t middle = (int64_t(line.rect.left) + line.rect.right) / 2;
+    return middle >= part.left && middle < part.right && line.rect.top >= part.top && line.rect.top < part.bottom;
+}
+
+bool blockHasLineInPart(const vlTextBlock& block, const vlRect& part) {
+    if (!block.lines) return false;
+    vlUsing<vlLineRecord> lines(block.lines);
+    const int32_t count = recordCount(lines);
+    for (int32_t k = 0; k < count; ++k)
+        if ((k == 0 || (lines[k].flags & vlLineFirst)) && lineInPart(lines[k], part)) return true;
+    return false;
+}
+
+}  // namespace
+
 void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vlSelectPoint* out) {
     *out = vlSelectPoint{};
     vlPoint p = *in;
@@ -346,15 +405,28 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
     const int32_t blockCount = vlGetMemoryCount(doc->blocks);
     int32_t found = -1, firstVisible = -1, lastVisible = -1;
     vlTextBlock block{};
+    // Side by side page parts: only the lines of the part under the point.
+    vlRect part{};
+    const bool inPart = partUnderPoint(doc, p, &part);
     for (int32_t i = 0; i < blockCount; ++i) {
         vlTextBlock b = laidOutBlock(doc, i);
         if (b.flags & vlBlockAllHidden) continue;
         if (firstVisible < 0) firstVisible = i;
         lastVisible = i;
-        if (b.bounds.bottom > p.v) {
+        if (b.bounds.bottom > p.v && (!inPart || blockHasLineInPart(b, part))) {
             found = i;
             block = b;
             break;
+        }
+    }
+    if (inPart && found < 0) {
+        // Nothing of the part below the point: the part's nearest line.
+        for (int32_t i = 0; i < blockCount && found < 0; ++i) {
+            vlTextBlock b = blockRecord(doc, i);
+            if (!(b.flags & vlBlockAllHidden) && blockHasLineInPart(b, part)) {
+                found = i;
+                block = b;
+            }
         }
     }
     if (firstVisible < 0) return;  // every block hidden: offset 0
@@ -386,10 +458,11 @@ void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vl
             out->offset = block.begin;
             return;
         }
-        // The line: the first whose bottom lies below the point.
+        // The line: the first (of the part) whose bottom lies below the point.
         int32_t lineFirst = 0, chosen = -1;
         for (int32_t k = 0; k < count; ++k) {
             if (k > 0 && !(lines[k].flags & vlLineFirst)) continue;
+            if (inPart && !lineInPart(lines[k], part)) continue;
             int32_t idx = k;
             int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
             int32_t bottom = lines[k].rect.bottom;

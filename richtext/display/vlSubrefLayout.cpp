@@ -323,6 +323,27 @@ vlMemRef vlFindSubrefAtPoint(vlDoc* doc, vlPoint point) {
     return nullptr;
 }
 
+namespace {
+
+// Redraws the main text's line that holds the mark of the nested text's
+// outermost level, unless that mark's line was just redrawn (*lastMark).
+void redrawSubrefLine(vlDoc* doc, vlMemRef subref, int32_t* lastMark) {
+    vlMemRef outer = subref;
+    for (int guard = 0; outer != nullptr && guard < 64; ++guard) {
+        vlMemRef parent = vlGetSubref(outer).parent;
+        if (parent == nullptr) break;
+        outer = parent;
+    }
+    if (outer == nullptr) return;
+    vlMainTextScope main(doc);
+    const int32_t mark = vlGetSubrefMarkOffset(doc, outer);
+    if (mark < 0 || mark == *lastMark) return;
+    *lastMark = mark;
+    vlRedrawRange(doc, nullptr, mark, mark + 1, nullptr, nullptr, vlDrawOffscreen, false);
+}
+
+}  // namespace
+
 bool vlClickSubref(vlDoc* doc, vlPoint point) {
     vlMemRef before = doc->currentSubref;
     bool anyDrawn = before != nullptr;
@@ -346,7 +367,14 @@ bool vlClickSubref(vlDoc* doc, vlPoint point) {
     }
     for (; transparent > 0; --transparent) vlLeaveSubref(doc);
     doc->lastSubref = doc->currentSubref;
-    return doc->currentSubref != before;
+    if (doc->currentSubref == before) return false;
+    // The lines around the old and the new nested text show which is entered.
+    if (!(doc->info.pageFlags & vlPageSubrefClicks) && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) {
+        int32_t lastMark = -1;
+        redrawSubrefLine(doc, before, &lastMark);
+        redrawSubrefLine(doc, doc->currentSubref, &lastMark);
+    }
+    return true;
 }
 
 int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref) {

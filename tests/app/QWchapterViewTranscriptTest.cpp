@@ -12,19 +12,10 @@
 
 namespace {
 
-bool hasLine(const std::string& out, const std::string& line) {
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
-    return false;
-}
+using qwtest::hasLine;
 
 int countLines(const std::string& out, const std::string& start) {
-    int n = 0;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind(start, 0) == 0) ++n;
-    return n;
+    return static_cast<int>(qwtest::linesStarting(out, start).size());
 }
 
 // The grid's current tile at each `grid`, in order.

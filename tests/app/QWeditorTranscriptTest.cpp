@@ -12,12 +12,7 @@
 
 namespace {
 
-bool hasLine(const std::string& out, const std::string& line) {
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
-    return false;
-}
+using qwtest::hasLine;
 
 bool hasText(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
 

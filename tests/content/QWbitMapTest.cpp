@@ -68,6 +68,9 @@ const BmpSpec kSamples[] = {
     {"32 bits", 32},
     {"16 bits 5-6-5 fields", 16, false, 3},
     {"32 bits fields", 32, false, 3},
+    {"32 bits fields, 108-byte header", 32, false, 3, false, 13, 7, false, 0, 108},
+    {"16 bits 5-6-5 fields, 124-byte header", 16, false, 3, false, 13, 7, false, 0, 124},
+    {"24 bits, 124-byte header", 24, false, 0, false, 13, 7, false, 0, 124},
     {"core 1 bit", 1, true},
     {"core 4 bits", 4, true},
     {"core 8 bits", 8, true},
@@ -96,7 +99,7 @@ TEST_F(BitMapTest, EveryKindAgreesWithAnIndependentDecoder) {
         EXPECT_EQ(b.width(), ref.width);
         EXPECT_EQ(std::abs(b.height()), ref.height);
         EXPECT_EQ(b.depth(), spec.bits);
-        EXPECT_EQ(b.image().header.size(), 40u);
+        EXPECT_EQ(b.image().header.size(), spec.core ? 40u : static_cast<size_t>(spec.headerSize));
 
         // Written back (before anything draws it), the image keeps its
         // stored form; it reads again to the same pixels, by both decoders.

@@ -152,6 +152,15 @@ std::string buildBmp(const BmpSpec& s) {
         put32(header, 3780);
         put32(header, 0);
         put32(header, 0);
+        if (s.headerSize > 40) {
+            // The masks move from the table into the longer header.
+            if (s.compression == 3) {
+                header += table;
+                table.clear();
+            }
+            header.resize(static_cast<size_t>(s.headerSize), '\0');
+            for (int i = 0; i < 4; ++i) header[static_cast<size_t>(i)] = static_cast<char>(s.headerSize >> (8 * i));
+        }
     }
     std::string file = "BM";
     uint32_t offset = static_cast<uint32_t>(14 + header.size() + table.size()) + static_cast<uint32_t>(s.gap);

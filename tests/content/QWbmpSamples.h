@@ -18,6 +18,7 @@ struct BmpSpec {
     int height = 7;
     bool sizeFieldZero = false;  // image-size field left 0
     int gap = 0;                 // bytes between the colour table and the bits
+    int headerSize = 40;         // 108 and 124 hold the bit-field masks themselves
 };
 
 // The whole file image.

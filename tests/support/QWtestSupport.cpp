@@ -125,4 +125,19 @@ std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args) {
 
 ProcessResult runQwtool(const std::vector<std::string>& args) { return runProcess(qwtoolCommand(args)); }
 
+bool hasLine(const std::string& out, const std::string& line) {
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) return true;
+    return false;
+}
+
+std::vector<std::string> linesStarting(const std::string& out, const std::string& start) {
+    std::vector<std::string> found;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(start, 0) == 0) found.push_back(l);
+    return found;
+}
+
 }  // namespace qwtest

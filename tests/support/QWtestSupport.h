@@ -58,4 +58,9 @@ std::vector<ProcessResult> runProcesses(const std::vector<std::vector<std::strin
 ProcessResult runQwtool(const std::vector<std::string>& args);
 std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args);
 
+// A program's printed lines: whether one is exactly line; those starting
+// with start, in order.
+bool hasLine(const std::string& out, const std::string& line);
+std::vector<std::string> linesStarting(const std::string& out, const std::string& start);
+
 }  // namespace qwtest

@@ -157,6 +157,45 @@ TEST_F(SelectionTest, TheHighlightEndsAtTheRangeOnALineOfSeveralRuns) {
     }
 }
 
+// Two page parts side by side, each three lines deep: the text fills the
+// first and goes on in the second.  A point in the second part finds its
+// text there, not the first part's line at the same height.
+TEST_F(SelectionTest, HitTestingFindsTheLineOfThePartUnderThePoint) {
+    vlDocRef doc = newDoc();
+    const std::string text = "abcd efgh ijkl mnop qrst uvwx yzab cdef ghij klmn opqr stuv";
+    insert(doc, text);
+    setFace(doc, 0, int32_t(text.size()), kTestFace);
+    {
+        vlUsing<vlDoc> d(doc);
+        d->info.pageFlags = vlPageNoForce40;
+        vlRect first{0, 0, 48, 100}, second{0, 120, 48, 220};
+        vlSetShapeRect(d->page, &first);
+        vlAddRectToShape(d->page, &second);
+        vlRect visible{0, 0, 48, 220};
+        vlSetShapeRect(d->visible, &visible);
+        vlLayoutAll(d.get());
+    }
+    // Lines of ten characters: 0-10, 10-20 and 20-30 in the first part, 30-40,
+    // 40-50 and 50-59 in the second.
+    const struct {
+        vlPoint at;
+        int32_t lineStart, lineEnd;
+    } cases[] = {
+        {{5, 125}, 30, 40}, {{37, 150}, 50, 59}, {{20, 210}, 40, 50}, {{5, 10}, 0, 10}, {{37, 90}, 20, 30},
+        // In the gap: grown by 16 units both parts reach it, and the later one is taken.
+        {{20, 110}, 40, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.v) + "," + std::to_string(c.at.h));
+        vlSelectPoint out{};
+        vlUsing<vlDoc> d(doc);
+        vlDefaultPointToOffsetProc(d.get(), &c.at, 0, &out);
+        EXPECT_GE(out.offset, c.lineStart);
+        EXPECT_LE(out.offset, c.lineEnd);
+        EXPECT_EQ(out.lineBegin, c.lineStart);
+    }
+}
+
 TEST_F(SelectionTest, HitTestingTableOfCases) {
     vlDocRef ref = docWith(kText);
     struct Case {

@@ -601,6 +601,44 @@ TEST_F(RecordedSubrefs, AClickEntersTheNestedTextUnderItAndAnotherLeavesIt) {
     EXPECT_EQ(vlInsertionOffset(d.get()), 0);
 }
 
+// Entering a nested text by a click, and leaving it by another, redraws the
+// line that holds its mark; a document that draws its nested texts' clicks
+// itself is left alone.
+TEST_F(RecordedSubrefs, AClickIntoOrOutOfANestedTextRedrawsItsLine) {
+    for (bool ownClicks : {false, true}) {
+        SCOPED_TRACE(ownClicks ? "the document's own" : "redrawn here");
+        Sample s = sample();
+        if (ownClicks) {
+            vlUsing<vlDoc> d(s.doc);
+            d->info.pageFlags |= vlPageSubrefClicks;
+        }
+        openOn(s.doc);
+        vlDisplay(s.doc, nullptr, nullptr, nullptr, nullptr, vlDrawPlain);
+        vlSubref inner = vlGetSubref(s.inner);
+        const vlPoint inside{(inner.drawn.top + inner.drawn.bottom) / 2, inner.drawn.left + 3};
+        for (vlPoint at : {inside, vlPoint{2, 2}}) {
+            surface.clear();
+            vlDragSelect(s.doc, at, vlMouseDown, 0, 0, 0);
+            vlDragSelect(s.doc, at, vlMouseUp, 0, 0, 0);
+            // Through an offscreen band, then copied to the window.
+            int redrawn = 0, copied = 0;
+            for (const std::string& l : surface.log()) {
+                redrawn += l.rfind("offscreen text ", 0) == 0 && l.find("\"Top \"") != std::string::npos;
+                copied += l.rfind("blit ", 0) == 0;
+            }
+            EXPECT_EQ(redrawn > 0, !ownClicks);
+            EXPECT_EQ(copied > 0, !ownClicks);
+        }
+        {
+            vlUsing<vlDoc> d(ref);
+            g.currentDevice = &g.sharedDevice;
+            vlCloseDevice(&g, &d->device);
+            d->device = shared;
+        }
+        opened = false;
+    }
+}
+
 TEST_F(RecordedSubrefs, APaintWhileANestedTextIsEnteredDrawsTheWholeText) {
     Sample s = sample();
     openOn(s.doc);
