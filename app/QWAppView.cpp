@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/QWcommandFrame.h"
 #include "app/QWfontSubstitution.h"
 #include "app/QWhelpWindow.h"
 #include "app/QWprogramImages.h"
@@ -104,6 +105,7 @@ QWAppView::QWAppView(const char* path)
         vlStartup(&vlMainGlobals, &vlMainMemGlobals);
         engineStarted_ = true;
     }
+    commandFrame_ = std::make_unique<QWcommandFrame>();
     QWinstallFontSubstitution(&vlMainGlobals);
     // Typing that waits in the window system is drawn once, with what follows.
     QWinstallTypeAhead();
@@ -118,7 +120,8 @@ QWAppView::QWAppView(const char* path)
     std::string help = helpFilePath();
     std::error_code ec;
     if (!help.empty() && std::filesystem::is_regular_file(help, ec)) setHelpFile(help);
-    openCommandLineFile(path);
+    // A failure while the file opens leaves the program running without it.
+    static_cast<void>(QWrunInCommandFrame([&] { openCommandLineFile(path); }));
 }
 
 QWAppView::~QWAppView() {
@@ -136,6 +139,7 @@ QWAppView::~QWAppView() {
         // the engine's manager: release them first.
         QWclipboard::instance().clear();
         bank_.close();
+        commandFrame_.reset();
         if (engineStarted_) {
             vlShutdown(&vlMainGlobals);
             vlMemoryShutdown(&vlMainMemGlobals);
@@ -199,7 +203,7 @@ void QWAppView::fillFontMenu() {
     QWfillFontMenu(*menu, this);
     // A face chosen goes to the active editor.
     for (size_t i = first; i < menu->entryCount(); ++i)
-        if (GkMenuItem* item = menu->item(i)) item->callback().set(GkMember(&QWAppView::mQuestFont));
+        if (GkMenuItem* item = menu->item(i)) item->callback().set(GkMember(&QWAppView::fontItemChosen));
 }
 
 void QWAppView::measureScreen() {

@@ -34,6 +34,7 @@ class QWeditFigureView;
 class QWeditHeaderView;
 class QWgridView;
 class QWtocView;
+class QWcommandFrame;
 
 class QWAppView : public GkStdMdiAppView,
                   public QWappContext,
@@ -227,14 +228,54 @@ public:
     bool mTestPageHeader2(GkObject* sender);
     bool mTestSectionHeader(GkObject* sender);
     bool mTestStuAnsSheetHeader(GkObject* sender);
-    // The Edit and Question menus as they open; a font face chosen.
-    bool mEditSelected(GkObject* sender);
-    bool mQuestSelected(GkObject* sender);
-    bool mQuestFont(GkObject* sender);
+    // A font face chosen from the Font menu.
+    bool fontItemChosen(GkObject* sender);
     // The Table menu's dialogs.
     bool mTableInsertTable(GkObject* sender);
     bool mTableIndents(GkObject* sender);
     bool mTableColFormat(GkObject* sender);
+    // Rows and columns of the table that has the caret (Alt held: before
+    // the caret's), its column alignment (the item's tag), and the grid
+    // lines of every table shown or not.
+    bool mTableInsertRow(GkObject* sender);
+    bool mTableDeleteRow(GkObject* sender);
+    bool mTableInsertCol(GkObject* sender);
+    bool mTableDeleteCol(GkObject* sender);
+    bool mTableAlignCol(GkObject* sender);
+    bool mTableShowBorders(GkObject* sender);
+
+    // Edit > Question Bank Information (app/QWbankInfoCommand.cpp).
+    bool mEditEditQbank(GkObject* sender);
+
+    // ---- the Test and Selection menus (app/QWselectionCommands.cpp) ----
+    bool mTestAutoCreateSectionByType(GkObject* sender);
+    // A section item of the Test menu: its tag is the section.
+    bool sectionItemChosen(GkObject* sender);
+    // Tags: 0 odd, 1 even, 2 all questions of the current chapter.
+    bool mSelSelectQuests(GkObject* sender);
+    bool mSelDisplayedQ(GkObject* sender);
+    // Tags: the kinds of QWtest::unselect.
+    bool mSelUnselectQuestions(GkObject* sender);
+
+    // ---- menu enabling (app/QWmenuEnabling.cpp): each menu's items as it opens ----
+    bool mFileSelected(GkObject* sender);
+    bool mEditSelected(GkObject* sender);
+    bool mEditQlayoutSelected(GkObject* sender);
+    bool mChapSelected(GkObject* sender);
+    bool mQuestSelected(GkObject* sender);
+    bool mQuestMCcplSelected(GkObject* sender);
+    bool mQuestMAlayoutSelected(GkObject* sender);
+    bool mQuestFontSelected(GkObject* sender);
+    bool mQuestSizeSelected(GkObject* sender);
+    bool mQuestStyleSelected(GkObject* sender);
+    bool mQuestUnderlineSelected(GkObject* sender);
+    bool mQuestAlignSelected(GkObject* sender);
+    bool mTableSelected(GkObject* sender);
+    bool mTableColAlignSelected(GkObject* sender);
+    bool mTestSelected(GkObject* sender);
+    bool mSelSelected(GkObject* sender);
+    bool mWindSelected(GkObject* sender);
+    bool mHelpSelected(GkObject* sender);
 
     // ---- QWtestHost ----
     // Position, or -1 next, -3 previous, -2 the current one without reading
@@ -257,6 +298,7 @@ public:
     void gridWindowClosed() override;
     void refreshInTestBox() override;
     void testMenuChanged(GkMenu& testMenu) override;
+    GkPopupMenu* testItemsMenu(GkMenu& testMenu) override;
     void showInEditor(QWitemKind kind, int number) override;
     bool commitShownItem(QWitemKind kind, int number) override;
     void clearActiveEditor() override { activeEditor_ = nullptr; }
@@ -298,4 +340,6 @@ private:
     std::unique_ptr<QWhelpWindow> help_;
     std::string commandLinePath_;
     bool engineStarted_ = false;
+    // Around every handler while the engine runs.
+    std::unique_ptr<QWcommandFrame> commandFrame_;
 };

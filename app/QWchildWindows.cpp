@@ -8,6 +8,7 @@
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
 #include "platform/gui/GkLive.h"
+#include "resources/GkMenus.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtableView.h"
 #include "selection/QWtest.h"
@@ -160,8 +161,22 @@ QWeditView* QWAppView::openEditor(int kind) {
     return static_cast<QWeditView*>(openChildWindow(kind));
 }
 
+namespace {
+// Menu items a closing window bound to itself run on nothing once it is gone.
+void forgetClient(GkMenu& menu, const GkWindow* window) {
+    for (size_t i = 0; i < menu.entryCount(); ++i) {
+        if (GkMenuItem* item = menu.item(i); item != nullptr && item->client() == window)
+            item->setClient(nullptr);
+        else if (GkPopupMenu* popup = menu.popup(i))
+            forgetClient(*popup, window);
+    }
+}
+}  // namespace
+
 void QWAppView::childWindowClosed(int kind) {
     recordWindowPlacement(kind, true);
+    if (GkMenu* bar = menuBar(); bar != nullptr && windows_[static_cast<size_t>(kind)] != nullptr)
+        forgetClient(*bar, windows_[static_cast<size_t>(kind)]);
     windows_[static_cast<size_t>(kind)] = nullptr;
 }
 

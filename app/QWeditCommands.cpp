@@ -1,19 +1,19 @@
-// The editors' menu commands: the Edit and Question menus as they open
-// (their items follow the active editor), the Font menu's faces, the Go To
+// The editors' menu commands: the Font menu's faces, the Go To
 // command and the Table menu's dialogs on the text item that has the caret.
 #include "app/QWAppView.h"
 #include "app/QWeditView.h"
+#include "bank/QWelementTable.h"
 #include "content/QWVellumView.h"
 #include "content/QWtableDialogs.h"
+#include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "richtext/core/vlGlobals.h"
 
 namespace {
 
-const GkNamedCallback gEditSelected("QWAppView", "mEditSelected", GkMember(&QWAppView::mEditSelected));
-const GkNamedCallback gQuestSelected("QWAppView", "mQuestSelected", GkMember(&QWAppView::mQuestSelected));
-const GkNamedCallback gQuestFont("QWAppView", "mQuestFont", GkMember(&QWAppView::mQuestFont));
+const GkNamedCallback gFontItemChosen("QWAppView", "fontItemChosen", GkMember(&QWAppView::fontItemChosen));
 const GkNamedCallback gInsertTable("QWAppView", "mTableInsertTable", GkMember(&QWAppView::mTableInsertTable));
 const GkNamedCallback gIndents("QWAppView", "mTableIndents", GkMember(&QWAppView::mTableIndents));
 const GkNamedCallback gColFormat("QWAppView", "mTableColFormat", GkMember(&QWAppView::mTableColFormat));
@@ -29,23 +29,12 @@ constexpr int32_t kGoToCommand = 370;
 
 }  // namespace
 
-bool QWAppView::mEditSelected(GkObject* sender) {
-    auto* menu = gkCast<GkPopupMenu>(sender);
-    if (menu != nullptr && activeEditor_ != nullptr) activeEditor_->updateEditMenu(*menu);
-    return true;
-}
-
-bool QWAppView::mQuestSelected(GkObject* sender) {
-    auto* menu = gkCast<GkPopupMenu>(sender);
-    if (menu == nullptr || activeEditor_ == nullptr) return true;
-    activeEditor_->setupItemMenu(*menu);
-    activeEditor_->updateQuestionMenu(*menu);
-    return true;
-}
-
-bool QWAppView::mQuestFont(GkObject* sender) {
+// Only a text item (or the whole question) takes a face.
+bool QWAppView::fontItemChosen(GkObject* sender) {
     auto* item = gkCast<GkMenuItem>(sender);
-    if (item != nullptr && activeEditor_ != nullptr) activeEditor_->applyFont(item->text());
+    if (item == nullptr || activeEditor_ == nullptr) return true;
+    if (!activeEditor_->wholeQuestionMode() && activeEditor_->currentItemKind() != kPieceRichText) return true;
+    activeEditor_->applyFont(item->text());
     return true;
 }
 
@@ -68,5 +57,70 @@ bool QWAppView::mTableIndents(GkObject*) {
 bool QWAppView::mTableColFormat(GkObject*) {
     QWVellumView* v = currentText(*this);
     if (v != nullptr && v->inTable()) tableColFormatDlg dialog(*v, this);
+    return true;
+}
+
+// ---- rows, columns and borders of the table that has the caret ----
+
+namespace {
+
+const GkNamedCallback gInsertRow("QWAppView", "mTableInsertRow", GkMember(&QWAppView::mTableInsertRow));
+const GkNamedCallback gDeleteRow("QWAppView", "mTableDeleteRow", GkMember(&QWAppView::mTableDeleteRow));
+const GkNamedCallback gInsertCol("QWAppView", "mTableInsertCol", GkMember(&QWAppView::mTableInsertCol));
+const GkNamedCallback gDeleteCol("QWAppView", "mTableDeleteCol", GkMember(&QWAppView::mTableDeleteCol));
+const GkNamedCallback gAlignCol("QWAppView", "mTableAlignCol", GkMember(&QWAppView::mTableAlignCol));
+const GkNamedCallback gShowBorders("QWAppView", "mTableShowBorders", GkMember(&QWAppView::mTableShowBorders));
+
+// The engine's table-border display word: shown grid lines, or none.
+constexpr uint32_t kBordersShown = 0x11111111;
+constexpr int kReloadFromStore = -3;
+constexpr int kColumnAlignments = 4;
+
+QWVellumView* caretTable(const QWAppView& app) {
+    QWVellumView* v = currentText(app);
+    return v != nullptr && v->inTable() ? v : nullptr;
+}
+
+// Alt held: the new row or column goes before the caret's.
+QWVellumView::TablePlace placeByAlt() {
+    return (gkHeldModifiers() & kKeyAlt) != 0 ? QWVellumView::TablePlace::Before : QWVellumView::TablePlace::After;
+}
+
+}  // namespace
+
+bool QWAppView::mTableInsertRow(GkObject*) {
+    if (QWVellumView* v = caretTable(*this)) v->insertTableRow(placeByAlt());
+    return true;
+}
+
+bool QWAppView::mTableDeleteRow(GkObject*) {
+    if (QWVellumView* v = caretTable(*this)) v->deleteTableRow();
+    return true;
+}
+
+bool QWAppView::mTableInsertCol(GkObject*) {
+    if (QWVellumView* v = caretTable(*this)) v->insertTableColumn(placeByAlt());
+    return true;
+}
+
+bool QWAppView::mTableDeleteCol(GkObject*) {
+    if (QWVellumView* v = caretTable(*this)) v->deleteTableColumn();
+    return true;
+}
+
+bool QWAppView::mTableAlignCol(GkObject* sender) {
+    auto* item = gkCast<GkMenuItem>(sender);
+    QWVellumView* v = caretTable(*this);
+    if (item == nullptr || v == nullptr || item->tag() < 0 || item->tag() >= kColumnAlignments) return true;
+    v->setTableColumnAlignment(item->tag());
+    return true;
+}
+
+// The item is stored first, since showing it again reads it from the store;
+// when the user keeps it unstored the borders stay as they are.
+bool QWAppView::mTableShowBorders(GkObject*) {
+    if (activeEditor_ == nullptr || !activeEditor_->checkSave(QWeditView::kAsk)) return true;
+    vlMainGlobals.gridBorder = vlMainGlobals.gridBorder != 0 ? 0 : kBordersShown;
+    activeEditor_->loadItem(kReloadFromStore);
     return true;
 }

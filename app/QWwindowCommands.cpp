@@ -119,7 +119,18 @@ void QWAppView::removeTestMenus(GkMenu& testMenu) {
 }
 
 void QWAppView::testMenuChanged(GkMenu&) {
-    if (GkMenu* bar = menuBar()) gk::syncMenu(*bar);
+    GkMenu* bar = menuBar();
+    if (bar == nullptr) return;
+    // New section items run on this frame too.
+    bindMenuHandlers(*bar);
+    gk::syncMenu(*bar);
+}
+
+GkPopupMenu* QWAppView::testItemsMenu(GkMenu& testMenu) {
+    GkMenu* bar = menuBar();
+    if (bar != nullptr && testMenu.entryCount() == 0 && bar->entryCount() >= kMainMenuEntries + 2)
+        return bar->popup(kTestMenuPlace);
+    return testMenu.popup(0);
 }
 
 bool QWAppView::closeHeaderWindow(HeaderWindow window) {

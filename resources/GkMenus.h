@@ -71,6 +71,10 @@ public:
     GkCallback& openCallback() { return open_; }
     // Runs the open callback on the client with the menu as its argument.
     bool fireOpen();
+    // A submenu's entry greyed in the menu above (set by the enabling
+    // handlers as the menu above opens; not stored).
+    bool disabled() const { return disabled_; }
+    void setDisabled(bool d) { disabled_ = d; }
     void transfer(GkRecordIO& io) override;
 
 private:
@@ -79,6 +83,7 @@ private:
     int32_t tag_ = 0;
     GkClientRef client_;
     GkCallback open_;
+    bool disabled_ = false;
 };
 
 class GkMenuItem : public GkObject {

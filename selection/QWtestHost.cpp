@@ -26,6 +26,8 @@ void QWtestHost::recount(QWtest& test, QWviewChapters chapters) {
 
 void QWtestHost::buildSectionMenu(QWtest& test) { test.buildSectionMenu(); }
 
+GkPopupMenu* QWtestHost::testItemsMenu(GkMenu& testMenu) { return testMenu.popup(0); }
+
 // The print dialog's sections by type replace the sections without asking.
 void QWtestHost::makeSectionsByType(QWtest& test) {
     if (test.header().sectionCount > 1) test.resetSections();

@@ -9,6 +9,7 @@
 #include <string>
 
 class GkMenu;
+class GkPopupMenu;
 class QWqBank;
 enum class QWitemKind;
 class QWtest;
@@ -79,6 +80,9 @@ public:
     virtual void reloadChapterGrid() {}
     // The Test menu's items changed (titles, check marks).
     virtual void testMenuChanged(GkMenu& /*testMenu*/) {}
+    // The Test submenu (the first of the test's menus) where it stands now:
+    // in the test's menu, or in the menu bar while the host shows it there.
+    virtual GkPopupMenu* testItemsMenu(GkMenu& testMenu);
 
     // What the chapter views (table of contents, chapter grid) ask of the
     // editors around them; a host without editors has nothing to commit

@@ -40,7 +40,7 @@ std::string QWtest::getCurrentSectionTitle() const { return getSectionTitle(head
 // ---- the Test menu --------------------------------------------------------------------------
 
 void QWtest::buildSectionMenu() {
-    GkPopupMenu* items = menu_ != nullptr ? menu_->popup(0) : nullptr;
+    GkPopupMenu* items = menu_ != nullptr ? host_.testItemsMenu(*menu_) : nullptr;
     if (items == nullptr || items->entryCount() < kFixedTestItems) return;
     while (items->entryCount() > kFixedTestItems) items->removeEntry(items->entryCount() - 1);
     GkWindow* client = items->item(0) != nullptr ? items->item(0)->client() : nullptr;
@@ -60,7 +60,7 @@ void QWtest::buildSectionMenu() {
 
 void QWtest::setCurrentSection(int section) {
     if (section < 0 || section >= header_.sectionCount || section == header_.currentSection) return;
-    GkPopupMenu* items = menu_ != nullptr ? menu_->popup(0) : nullptr;
+    GkPopupMenu* items = menu_ != nullptr ? host_.testItemsMenu(*menu_) : nullptr;
     if (items != nullptr) {
         if (GkMenuItem* old = items->item(kFixedTestItems + static_cast<size_t>(header_.currentSection)))
             old->setChecked(false);

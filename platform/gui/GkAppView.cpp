@@ -23,6 +23,9 @@ GK_DEFINE_CLASS(GkMdiView, GkView)
 
 namespace {
 const GkNamedCallback gCloseApp("GkAppView", "closeApp", GkMember(&GkAppView::closeApp));
+const GkNamedCallback gCascade("GkMdiAppView", "cascade", GkMember(&GkMdiAppView::cascade));
+const GkNamedCallback gTile("GkMdiAppView", "tile", GkMember(&GkMdiAppView::tile));
+const GkNamedCallback gArrange("GkMdiAppView", "arrange", GkMember(&GkMdiAppView::arrange));
 }  // namespace
 
 // ---- GkAppView ----

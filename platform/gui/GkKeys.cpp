@@ -1,5 +1,7 @@
 #include "platform/gui/GkKeys.h"
 
+#include <QGuiApplication>
+
 #include "platform/gui/GkKeys_p.h"
 #include "platform/system/QWsysText.h"
 
@@ -148,3 +150,18 @@ int mouseModifiers(Qt::KeyboardModifiers m) {
 }
 
 }  // namespace qwgui
+
+namespace {
+int gScriptHeld = 0;
+}  // namespace
+
+int gkHeldModifiers() {
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    int bits = gScriptHeld;
+    if (m & Qt::ShiftModifier) bits |= kKeyShift;
+    if (m & Qt::ControlModifier) bits |= kKeyControl;
+    if (m & Qt::AltModifier) bits |= kKeyAlt;
+    return bits;
+}
+
+void gkHoldModifiers(int bits) { gScriptHeld = bits; }

@@ -58,3 +58,10 @@ inline constexpr int kKeyCodeMask = 0x0fff;
 inline constexpr int kMouseShift = 1;
 inline constexpr int kMouseControl = 2;
 inline constexpr int kMouseAlt = 4;
+
+// The modifier keys held now (kKeyControl, kKeyAlt, kKeyShift): a menu
+// command that acts otherwise while one is held reads them as it runs.
+int gkHeldModifiers();
+// Scripts and tests hold modifiers this way (0 lets go); they count as
+// held together with the keyboard's.
+void gkHoldModifiers(int bits);

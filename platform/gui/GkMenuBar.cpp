@@ -24,6 +24,8 @@ struct Bar {
     std::vector<std::unique_ptr<GkNativeMenu>> popups;
     std::map<const GkMenuItem*, std::pair<GkNativeMenu*, int>> items;
     std::map<const GkPopupMenu*, GkNativeMenu*> popupNatives;
+    // Where a submenu stands in the menu above (its entry greys there).
+    std::map<const GkPopupMenu*, std::pair<GkNativeMenu*, int>> popupEntries;
     int opening = 0;  // open callbacks running
     bool rebuildLater = false;
 };
@@ -60,6 +62,8 @@ void syncStates(Bar& b) {
         if (contains(*b.menu, item)) showState(*item, *where.first, where.second);
     for (auto& [popup, native] : b.popupNatives)
         if (contains(*b.menu, popup)) native->setTitle(popup->title());
+    for (auto& [popup, where] : b.popupEntries)
+        if (contains(*b.menu, popup)) where.first->setItemEnabled(where.second, !popup->disabled());
 }
 
 void build(Bar& b);
@@ -82,6 +86,10 @@ void fill(Bar& b, GkNativeMenu& target, GkMenu& menu) {
             fill(b, *n, *popup);
             target.insertPopup(pos, n);
             b.popupNatives[popup] = n;
+            if (!target.isBar()) {
+                b.popupEntries[popup] = {&target, pos};
+                target.setItemEnabled(pos, !popup->disabled());
+            }
             b.popups.push_back(std::move(native));
         } else if (auto* item = gkCast<GkMenuItem>(e)) {
             Bar* bp = &b;
@@ -98,6 +106,7 @@ void build(Bar& b) {
     if (b.bar) b.bar->attachTo(nullptr);
     b.items.clear();
     b.popupNatives.clear();
+    b.popupEntries.clear();
     b.bar = GkNativeMenu::createBar();
     fill(b, *b.bar, *b.menu);
     if (GkWindowPeer* fp = GkWindowPeer::of(*b.frame)) b.bar->attachTo(&fp->native());

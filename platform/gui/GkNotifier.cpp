@@ -160,9 +160,19 @@ GkNotifier::ModalHook GkNotifier::setModalHook(ModalHook hook) {
     return old;
 }
 
+GkNotifier::HandlerFrame GkNotifier::setHandlerFrame(HandlerFrame frame) {
+    HandlerFrame old = std::move(frame_);
+    frame_ = std::move(frame);
+    return old;
+}
+
 bool GkNotifier::guard(const std::function<void()>& handler) {
     try {
-        handler();
+        // A copy: the handler may replace the frame while it runs.
+        if (HandlerFrame frame = frame_)
+            frame(handler);
+        else
+            handler();
         return true;
     } catch (...) {
         if (!pending_) pending_ = std::current_exception();

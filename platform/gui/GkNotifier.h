@@ -71,6 +71,12 @@ public:
     // exception it throws is kept and every loop ends (see above).  Returns
     // false when the handler threw.
     bool guard(const std::function<void()>& handler);
+    // The program's outermost frame around every handler that guard runs
+    // (menu commands, window events, timers): it runs the handler and takes
+    // the failures that the handler's own frames left.  Returns the frame
+    // it replaces; an empty one runs handlers bare.
+    using HandlerFrame = std::function<void(const std::function<void()>&)>;
+    HandlerFrame setHandlerFrame(HandlerFrame frame);
     // The kept exception, thrown again now (and cleared); nothing when none.
     void rethrowPending();
 
@@ -81,6 +87,7 @@ private:
     GkAppView* application_ = nullptr;
     GkWindow* modalPopup_ = nullptr;
     ModalHook hook_;
+    HandlerFrame frame_;
     std::exception_ptr pending_;
     bool quitPosted_ = false;
     int quitCode_ = 0;

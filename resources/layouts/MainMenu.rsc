@@ -156,6 +156,8 @@ resource "MainMenu" GkMenu {
                         GkPopupMenu {
                             title = "&Underline"
                             tag = 3
+                            client = "QWAppView"
+                            openCallback = "QWAppView" "mQuestUnderlineSelected"
                             entries = [
                                 GkMenuItem { text = "&Underline\tCtrl+U" }
                                 GkMenuItem { text = "Underline &Spaces Too" tag = 1 }

@@ -28,7 +28,7 @@ resource "TestMenu" GkMenu {
                 GkMenuItem { text = "Select &Odd Questions" client = "QWAppView" callback = "QWAppView" "mSelSelectQuests" }
                 GkMenuItem { text = "Select &Even Questions" client = "QWAppView" callback = "QWAppView" "mSelSelectQuests" tag = 1 }
                 GkMenuItem { text = "Select &All Questions" client = "QWAppView" callback = "QWAppView" "mSelSelectQuests" tag = 2 }
-                GkMenuItem { text = "Select/Unselect &Displayed Question" client = "QWAppView" callback = "QWAppView" "mSelDisplayedQ" }
+                GkMenuItem { text = "Select or Unselect &Displayed Question" client = "QWAppView" callback = "QWAppView" "mSelDisplayedQ" }
                 GkMenuItem { text = "Auto &Select..." client = "QWAppView" callback = "QWAppView" "mSelAutoSelectQs" }
                 GkMenuItem { }
                 GkMenuItem { text = "&Reorder Questions..." client = "QWAppView" callback = "QWAppView" "mSelReorderQs" }

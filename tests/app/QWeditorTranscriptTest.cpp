@@ -117,6 +117,8 @@ TEST_F(EditorTranscript, SavingRefusesWhatTheQuestionCannotHold) {
 TEST_F(EditorTranscript, TestOutputCommitsTheEditorsFirst) {
     const std::string test = dir_.file("exam");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank_}).exitCode, 0);
+    // The commands act on a test with questions selected.
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "--all"}).exitCode, 0);
     struct Case {
         const char* item;
         const char* dialog;

@@ -14,8 +14,13 @@
 //   toolbutton TYPE               clicks the tool bar's button of that type
 //   resize W H                    the frame's MDI client area becomes W x H
 //   button N                      a tool button of the active editor
-//   (every verb of qwtool question edit, on the active editor's page)
+//   (every verb of qwtool question edit but `menus`, on the active
+//   editor's page)
 //   menu TITLE/ITEM[/ITEM]        captions without & and shortcut
+//   menus                         every entry of every menu, after the
+//                                 menus' enabling handlers have run
+//   shortcut KEY                  presses a menu shortcut (Ctrl+T, F1)
+//   hold alt|none                 the Alt key held down, or let go
 //   combo NAME I | check NAME | edit NAME TEXT   the editor's strip
 //   wait MS                       time passes (the editors' timers fire)
 //   show                          the editor, its strip and its items
@@ -30,12 +35,16 @@
 //   window KIND "TITLE" LEFT TOP WIDTH HEIGHT [active]
 // `toolbar` per built button, left to right,
 //   button TYPE X enabled|grey
+// `menus` per entry (separators left out; a submenu's entry, then its own),
+//   MENU/ITEM[/ITEM] enabled|grey[ checked]
+// where an entry inside a grey submenu is grey.
 // `show` prints
 //   editor KIND item N chapter NAME modified 0|1
 //   strip NAME VALUE              per strip control (combo: I "TEXT",
 //                                 check: 0|1, edit and text: "TEXT")
 // then the items as qwtool question edit's `show`.  A line the window in
 // front cannot take ends the replay with exit code 1, naming it.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -50,6 +59,7 @@
 #include "content/QWclipboard.h"
 #include "content/QWquestion.h"
 #include "platform/draw/QWdrawContext.h"
+#include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkTimer.h"
@@ -148,6 +158,9 @@ private:
         if (verb == "resize") return resize(line, words);
         if (verb == "button") return button(line, words);
         if (verb == "menu") return menu(line);
+        if (verb == "menus") return menus();
+        if (verb == "shortcut") return shortcut(line, words);
+        if (verb == "hold") return hold(line, words);
         if (verb == "combo" || verb == "check" || verb == "edit") return strip(line, verb, words);
         if (verb == "wait") return wait(line, words);
         if (verb == "show") return show(line);
@@ -248,6 +261,10 @@ private:
             }
             if (found == nullptr) refuse(script_, line, "no menu entry " + name);
             if (auto* popup = gkCast<GkPopupMenu>(found)) {
+                if (popup->disabled()) {
+                    out("grey " + name);
+                    return;
+                }
                 gk::openMenu(*popup);
                 current = popup;
                 if (path.empty()) return;
@@ -262,6 +279,64 @@ private:
             gk::chooseItem(*item);
             return;
         }
+    }
+
+    void menus() {
+        GkMenu* bar = app_.menuBar();
+        if (bar == nullptr) return;
+        for (size_t i = 0; i < bar->entryCount(); ++i)
+            if (GkPopupMenu* p = bar->popup(i)) listMenu(*p, plainCaption(p->title()), true);
+    }
+
+    // Opens the menu as the user would (its handler runs), then lists it.
+    void listMenu(GkPopupMenu& menu, const std::string& path, bool reachable) {
+        if (reachable) {
+            gk::openMenu(menu);
+            settle();
+        }
+        for (size_t i = 0; i < menu.entryCount(); ++i) {
+            if (GkPopupMenu* p = menu.popup(i)) {
+                const bool on = reachable && !p->disabled();
+                const std::string name = path + "/" + plainCaption(p->title());
+                out(name + (on ? " enabled" : " grey"));
+                listMenu(*p, name, on);
+            } else if (GkMenuItem* m = menu.item(i); m != nullptr && !m->text().empty()) {
+                const bool on = reachable && !m->disabled();
+                out(path + "/" + plainCaption(m->text()) + (on ? " enabled" : " grey") +
+                    (m->checked() ? " checked" : ""));
+            }
+        }
+    }
+
+    void shortcut(const std::string& line, std::istringstream& words) {
+        std::string key;
+        if (!(words >> key)) refuse(script_, line, "a shortcut is missing");
+        int code = 0;
+        std::string rest = key;
+        if (rest.rfind("Ctrl+", 0) == 0) {
+            code = GkMenuItem::kCtrl;
+            rest = rest.substr(5);
+        }
+        int f = 0;
+        if (rest.size() == 1 && std::isupper(static_cast<unsigned char>(rest[0])) != 0)
+            code += rest[0];
+        else if (rest.size() > 1 && rest[0] == 'F' && QWtoolNumber(rest.substr(1), 1, 24, f))
+            code += kVkF1 + f - 1;
+        else
+            refuse(script_, line, "no shortcut " + key);
+        GkMenu* bar = app_.menuBar();
+        if (bar == nullptr || !gk::pressAccelerator(*bar, code)) refuse(script_, line, "no menu item has " + key);
+    }
+
+    void hold(const std::string& line, std::istringstream& words) {
+        std::string key;
+        words >> key;
+        if (key == "alt")
+            gkHoldModifiers(kKeyAlt);
+        else if (key == "none")
+            gkHoldModifiers(0);
+        else
+            refuse(script_, line, "alt or none");
     }
 
     void strip(const std::string& line, const std::string& verb, std::istringstream& words) {
@@ -409,6 +484,7 @@ int runApp(const QWtoolArgs& args) {
         }
     }
     qwdraw::destroyCaret();
+    gkHoldModifiers(0);
     GkTimer::setManualClock(false);
     return code;
 }

@@ -112,7 +112,8 @@ SIZES = ['9', '10', '12', '14', '18', '24']
 STYLE = [
     item('&Plain Text', tag=0), item('&Bold\tCtrl+B', tag=1), item('&Italic\tCtrl+I', tag=2),
     popup('&Underline', [item('&Underline\tCtrl+U', tag=0), item('Underline &Spaces Too', tag=1), SEP,
-                         item('&Words Only', tag=3), item('&Double', tag=4), item('D&otted', tag=5)], tag=3),
+                         item('&Words Only', tag=3), item('&Double', tag=4), item('D&otted', tag=5)],
+          opener='mQuestUnderlineSelected', tag=3),
     item('&Hidden', tag=4), item('Stri&keout', tag=5), item('Su&perscript', tag=6), item('Subs&cript', tag=7),
     SEP, item('S&mall Caps', tag=9), item('&All Caps', tag=10), item('&Outline', tag=11),
 ]
@@ -204,7 +205,7 @@ SELECTION = popup('&Selection', [
     item('Select &Odd Questions', 'mSelSelectQuests', tag=0),
     item('Select &Even Questions', 'mSelSelectQuests', tag=1),
     item('Select &All Questions', 'mSelSelectQuests', tag=2),
-    item('Select/Unselect &Displayed Question', 'mSelDisplayedQ'),
+    item('Select or Unselect &Displayed Question', 'mSelDisplayedQ'),
     item('Auto &Select...', 'mSelAutoSelectQs'),
     SEP,
     item('&Reorder Questions...', 'mSelReorderQs'),

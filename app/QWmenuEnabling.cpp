@@ -1,0 +1,322 @@
+// Menu enabling: each menu's handler runs as the menu opens (and before one
+// of its shortcuts fires) and enables exactly the items that can act now,
+// by the items' command numbers or by their places in the menu.  An item
+// whose handler is not bound to anything stays grey whatever the rules say.
+#include "app/QWAppView.h"
+#include "app/QWeditView.h"
+#include "content/QWVellumView.h"
+#include "resources/GkMenus.h"
+#include "resources/GkNamedCallback.h"
+#include "resources/QWprogramResources.h"
+#include "selection/QWgridView.h"
+#include "selection/QWtest.h"
+#include "richtext/core/vlGlobals.h"
+
+namespace {
+
+const GkNamedCallback gFileSelected("QWAppView", "mFileSelected", GkMember(&QWAppView::mFileSelected));
+const GkNamedCallback gEditSelected("QWAppView", "mEditSelected", GkMember(&QWAppView::mEditSelected));
+const GkNamedCallback gQlayoutSelected("QWAppView", "mEditQlayoutSelected",
+                                       GkMember(&QWAppView::mEditQlayoutSelected));
+const GkNamedCallback gChapSelected("QWAppView", "mChapSelected", GkMember(&QWAppView::mChapSelected));
+const GkNamedCallback gQuestSelected("QWAppView", "mQuestSelected", GkMember(&QWAppView::mQuestSelected));
+const GkNamedCallback gColumnsSelected("QWAppView", "mQuestMCcplSelected", GkMember(&QWAppView::mQuestMCcplSelected));
+const GkNamedCallback gMatchingSelected("QWAppView", "mQuestMAlayoutSelected",
+                                        GkMember(&QWAppView::mQuestMAlayoutSelected));
+const GkNamedCallback gFontSelected("QWAppView", "mQuestFontSelected", GkMember(&QWAppView::mQuestFontSelected));
+const GkNamedCallback gSizeSelected("QWAppView", "mQuestSizeSelected", GkMember(&QWAppView::mQuestSizeSelected));
+const GkNamedCallback gStyleSelected("QWAppView", "mQuestStyleSelected", GkMember(&QWAppView::mQuestStyleSelected));
+const GkNamedCallback gUnderlineSelected("QWAppView", "mQuestUnderlineSelected",
+                                         GkMember(&QWAppView::mQuestUnderlineSelected));
+const GkNamedCallback gAlignSelected("QWAppView", "mQuestAlignSelected", GkMember(&QWAppView::mQuestAlignSelected));
+const GkNamedCallback gTableSelected("QWAppView", "mTableSelected", GkMember(&QWAppView::mTableSelected));
+const GkNamedCallback gColAlignSelected("QWAppView", "mTableColAlignSelected",
+                                        GkMember(&QWAppView::mTableColAlignSelected));
+const GkNamedCallback gTestSelected("QWAppView", "mTestSelected", GkMember(&QWAppView::mTestSelected));
+const GkNamedCallback gSelSelected("QWAppView", "mSelSelected", GkMember(&QWAppView::mSelSelected));
+const GkNamedCallback gWindSelected("QWAppView", "mWindSelected", GkMember(&QWAppView::mWindSelected));
+const GkNamedCallback gHelpSelected("QWAppView", "mHelpSelected", GkMember(&QWAppView::mHelpSelected));
+
+// File menu commands.
+constexpr int kFileNewBank = 1, kFileOpenBank = 2, kFileCloseBank = 3, kFileImportText = 5,
+              kFileNewTest = 7, kFileNewFromTemplate = 8, kFileOpenTest = 9, kFileCloseTest = 10, kFileSaveTest = 11,
+              kFilePageSetup = 13, kFilePrintTest = 14, kFileTestToDisk = 15, kFileWebCT = 16,
+              kFilePrintBank = 18, kFileExit = 20;
+// Edit menu: the layout submenu and the bank's settings.
+constexpr int kEditLayouts = 109, kEditKeyWords = 116, kEditDifficulty = 117, kEditBankInfo = 118,
+              kEditDisplay = 119;
+// Chapter menu.
+constexpr int kChapNext = 201, kChapPrevious = 202, kChapNew = 204, kChapModify = 205, kChapImport = 206,
+              kChapDelete = 208, kChapRenumber = 210;
+// Window menu: the editors and the chapter grid.
+constexpr int kWindQuestions = 701, kWindFigures = 702, kWindGrid = 703;
+// Places in the Question menu.
+constexpr size_t kQuestColumns = 7, kQuestMatching = 9, kQuestFont = 11, kQuestSize = 12, kQuestStyle = 13,
+                 kQuestAlign = 14, kQuestGoTo = 22;
+// Places in the Size, Alignment, Table, Test, Selection and Help menus.
+constexpr size_t kSizeLarger = 7, kSizeSmaller = 8, kAlignJustify = 3, kTableInsert = 0, kTableBorders = 12;
+constexpr size_t kTestCreate = 0, kTestByType = 1, kTestDelete = 3, kTestMove = 4;
+constexpr size_t kSelOdd = 0, kSelEven = 1, kSelAll = 2, kSelDisplayed = 3, kSelAuto = 4, kSelReorder = 6,
+                 kSelUnselect = 7;
+constexpr size_t kHelpAssistant = 3, kHelpWeb = 5;
+constexpr int kMaxChaptersInBank = 250;
+constexpr int kMaxSectionsInTest = 16;
+constexpr uint8_t kRichText = 1;
+
+void setEntry(GkObject* entry, bool enabled) {
+    if (auto* item = gkCast<GkMenuItem>(entry))
+        item->setDisabled(!enabled);
+    else if (auto* popup = gkCast<GkPopupMenu>(entry))
+        popup->setDisabled(!enabled);
+}
+
+void setAll(GkPopupMenu& menu, bool enabled) {
+    for (size_t i = 0; i < menu.entryCount(); ++i) setEntry(menu.entry(i), enabled);
+}
+
+void setPlace(GkPopupMenu& menu, size_t place, bool enabled) { setEntry(menu.entry(place), enabled); }
+
+void setCommand(GkPopupMenu& menu, int command, bool enabled) {
+    if (GkMenuItem* item = menu.findItem(command))
+        item->setDisabled(!enabled);
+    else if (GkPopupMenu* popup = menu.findPopup(command))
+        popup->setDisabled(!enabled);
+}
+
+// An item with no handler to run, or whose handler has no window to run
+// on, cannot act: it stays grey.
+void greyUnbound(GkPopupMenu& menu) {
+    for (size_t i = 0; i < menu.entryCount(); ++i)
+        if (GkMenuItem* item = menu.item(i); item != nullptr && (!item->callback().member || item->client() == nullptr))
+            item->setDisabled(true);
+}
+
+// Every enabling handler ends here: the unbound items go grey.
+bool runRules(GkObject* sender, void (*rules)(GkPopupMenu&, QWAppView&), QWAppView& app) {
+    auto* menu = gkCast<GkPopupMenu>(sender);
+    if (menu == nullptr) return true;
+    rules(*menu, app);
+    greyUnbound(*menu);
+    return true;
+}
+
+QWVellumView* currentText(const QWAppView& app) {
+    QWeditView* e = app.activeEditor();
+    return e != nullptr ? dynamic_cast<QWVellumView*>(e->currentItemView()) : nullptr;
+}
+
+// The text rule of the Font, Size, Style and Underline menus.
+bool textCommands(const QWAppView& app) {
+    const QWeditView* e = app.activeEditor();
+    return e != nullptr && (e->wholeQuestionMode() || e->currentItemKind() == kRichText);
+}
+
+bool currentChapterHasSelection(QWAppView& app) {
+    const QWtest* t = app.test();
+    const int c = app.bank().currentChapter;
+    return t != nullptr && c >= 0 && c < static_cast<int>(t->chapterCounts.size()) &&
+           t->chapterCounts[static_cast<size_t>(c)] > 0;
+}
+
+}  // namespace
+
+bool QWAppView::mFileSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        setAll(m, false);
+        setCommand(m, kFileExit, true);
+        if (app.splashShowing()) return;
+        QWqBank& b = app.bank();
+        if (b.isOpen()) {
+            const bool questions = b.questionTotal > 0;
+            for (int c : {kFileCloseBank, kFileImportText, kFilePageSetup}) setCommand(m, c, true);
+            for (int c : {kFileNewTest, kFileNewFromTemplate, kFileOpenTest, kFilePrintBank})
+                setCommand(m, c, questions);
+            if (const QWtest* t = app.test()) {
+                setCommand(m, kFileCloseTest, true);
+                setCommand(m, kFileSaveTest, t->modified());
+                for (int c : {kFilePrintTest, kFileTestToDisk, kFileWebCT})
+                    setCommand(m, c, t->header().numberInUse > 0);
+            }
+        } else {
+            setCommand(m, kFileOpenTest, true);
+        }
+        setCommand(m, kFileNewBank, true);
+        setCommand(m, kFileOpenBank, true);
+    }, *this);
+}
+
+bool QWAppView::mEditSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        setAll(m, false);
+        if (!app.bank().isOpen()) return;
+        if (QWeditView* e = app.activeEditor()) e->updateEditMenu(m);
+        for (int c : {kEditLayouts, kEditKeyWords, kEditDifficulty, kEditBankInfo, kEditDisplay}) setCommand(m, c, true);
+    }, *this);
+}
+
+bool QWAppView::mEditQlayoutSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) { setAll(m, app.bank().isOpen()); }, *this);
+}
+
+bool QWAppView::mChapSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        QWqBank& b = app.bank();
+        setAll(m, b.isOpen());
+        if (!b.isOpen()) return;
+        setCommand(m, kChapNext, b.currentChapter != b.chapterCount - 1);
+        setCommand(m, kChapPrevious, b.currentChapter > 0);
+        setCommand(m, kChapNew, b.chapterCount < kMaxChaptersInBank);
+        setCommand(m, kChapImport, b.chapterCount < kMaxChaptersInBank);
+        setCommand(m, kChapModify, b.chapterCount >= 1);
+        setCommand(m, kChapDelete, b.chapterCount >= 1);
+        setCommand(m, kChapRenumber, b.questions.size() > 1);
+    }, *this);
+}
+
+bool QWAppView::mQuestSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        if (QWeditView* e = app.activeEditor()) {
+            e->setupItemMenu(m);
+            e->updateQuestionMenu(m);
+            // The submenus open for what their items can act on.
+            setPlace(m, kQuestColumns, e->questionType() == kTypeMultipleChoice);
+            setPlace(m, kQuestMatching, e->questionType() == kTypeMatchingQuestion);
+            for (size_t p : {kQuestFont, kQuestSize, kQuestStyle}) setPlace(m, p, textCommands(app));
+            setPlace(m, kQuestAlign, true);
+            return;
+        }
+        setAll(m, false);
+        if (app.questionEditor() != nullptr) setPlace(m, kQuestGoTo, app.bank().questions.size() > 1);
+        if (QWgridView* grid = app.gridWindow(); grid != nullptr && grid->enabled()) grid->setDeleteMenuItem(m);
+    }, *this);
+}
+
+bool QWAppView::mQuestMCcplSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWeditView* e = app.activeEditor();
+        setAll(m, e != nullptr && e->questionType() == kTypeMultipleChoice);
+    }, *this);
+}
+
+bool QWAppView::mQuestMAlayoutSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWeditView* e = app.activeEditor();
+        setAll(m, e != nullptr && e->questionType() == kTypeMatchingQuestion);
+        // The first item names the columns.
+        setPlace(m, 0, false);
+    }, *this);
+}
+
+bool QWAppView::mQuestFontSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) { setAll(m, textCommands(app)); }, *this);
+}
+
+bool QWAppView::mQuestSizeSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        setAll(m, textCommands(app));
+        const QWVellumView* v = currentText(app);
+        const bool oneSize = v != nullptr && v->pieceKind() == kRichText && v->currentPointSize() != 0;
+        setPlace(m, kSizeLarger, oneSize);
+        setPlace(m, kSizeSmaller, oneSize);
+    }, *this);
+}
+
+bool QWAppView::mQuestStyleSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) { setAll(m, textCommands(app)); }, *this);
+}
+
+bool QWAppView::mQuestUnderlineSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) { setAll(m, textCommands(app)); }, *this);
+}
+
+bool QWAppView::mQuestAlignSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWeditView* e = app.activeEditor();
+        if (e == nullptr || e->isInTable()) {
+            setAll(m, false);
+            return;
+        }
+        setAll(m, true);
+        setPlace(m, kAlignJustify, textCommands(app));
+    }, *this);
+}
+
+bool QWAppView::mTableSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWeditView* e = app.activeEditor();
+        const bool table = e != nullptr && e->isInTable();
+        const bool selection = e != nullptr && e->hasSelection();
+        setAll(m, table && !selection);
+        setPlace(m, kTableInsert, e != nullptr && !table && !selection && e->currentItemKind() == kRichText);
+        setPlace(m, kTableBorders, e != nullptr);
+        if (GkMenuItem* borders = m.item(kTableBorders)) borders->setChecked(vlMainGlobals.gridBorder != 0);
+    }, *this);
+}
+
+bool QWAppView::mTableColAlignSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWeditView* e = app.activeEditor();
+        setAll(m, e != nullptr && e->isInTable());
+    }, *this);
+}
+
+bool QWAppView::mTestSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWtest* t = app.test();
+        const bool open = app.bank().isOpen() && t != nullptr;
+        setAll(m, open);
+        if (!open) return;
+        const QWtestHeader& h = t->header();
+        setPlace(m, kTestCreate, h.sectionCount < kMaxSectionsInTest);
+        setPlace(m, kTestByType, h.numberInUse > 2);
+        setPlace(m, kTestDelete, h.sectionCount > 1);
+        setPlace(m, kTestMove, h.sectionCount > 1);
+    }, *this);
+}
+
+bool QWAppView::mSelSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const QWtest* t = app.test();
+        QWqBank& b = app.bank();
+        const bool open = b.isOpen() && t != nullptr;
+        const bool questions = open && !b.questions.empty();
+        setAll(m, false);
+        for (size_t p : {kSelOdd, kSelEven, kSelAll}) setPlace(m, p, questions);
+        setPlace(m, kSelDisplayed, questions && app.questionEditor() != nullptr);
+        setPlace(m, kSelAuto, open && b.questionTotal > 0);
+        bool reorder = false;
+        if (open)
+            for (int s = 0; s < kMaxSectionsInTest; ++s) reorder = reorder || t->header().blocks[s].questionCount > 1;
+        setPlace(m, kSelReorder, reorder);
+        setPlace(m, kSelUnselect, open);
+        GkPopupMenu* unselect = m.popup(kSelUnselect);
+        if (unselect == nullptr) return;
+        const bool inSection = open && t->header().blocks[t->header().currentSection].questionCount > 0;
+        const bool inChapter = open && currentChapterHasSelection(app);
+        setPlace(*unselect, 0, inSection && inChapter);
+        setPlace(*unselect, 1, inChapter);
+        setPlace(*unselect, 2, inSection);
+        setPlace(*unselect, 3, open && t->header().numberInUse > 0);
+        greyUnbound(*unselect);
+    }, *this);
+}
+
+bool QWAppView::mWindSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        QWqBank& b = app.bank();
+        setAll(m, b.isOpen());
+        for (int c : {kWindQuestions, kWindFigures, kWindGrid}) setCommand(m, c, b.isOpen() && b.chapterCount >= 1);
+    }, *this);
+}
+
+bool QWAppView::mHelpSelected(GkObject* sender) {
+    return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
+        const bool splash = app.splashShowing();
+        setAll(m, !splash);
+        if (GkPopupMenu* web = m.popup(kHelpWeb)) {
+            setAll(*web, !splash);
+            greyUnbound(*web);
+        }
+        setPlace(m, kHelpAssistant, !splash && !app.assistantRunning());
+    }, *this);
+}
