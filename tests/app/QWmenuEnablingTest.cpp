@@ -28,13 +28,7 @@ std::vector<std::string> enabledEntries(const std::string& out) {
     return found;
 }
 
-std::vector<std::string> linesStarting(const std::string& out, const std::string& start) {
-    std::vector<std::string> found;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        if (l.rfind(start, 0) == 0) found.push_back(l);
-    return found;
-}
+using qwtest::linesStarting;
 
 class MenuTranscript : public ::testing::Test {
 protected:
