@@ -14,9 +14,6 @@ namespace {
 
 constexpr int kMsgDeleteChapter = 240;
 constexpr int kMsgEmptyLastChapter = 241;
-constexpr int kNextChapter = -1;
-constexpr int kPreviousChapter = -3;
-constexpr int kRefreshAllViews = 3;
 // The question and figure editors, each kept on its item.
 constexpr int kCommitChapterMove = 0x10C;
 

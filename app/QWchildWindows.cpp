@@ -14,21 +14,6 @@
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
-namespace {
-
-// goToChapter's relative positions.
-constexpr int kNextChapter = -1;
-constexpr int kKeepChapter = -2;
-constexpr int kPreviousChapter = -3;
-// goToChapter's refresh kinds.
-constexpr int kRefreshQuestionEditor = 0;
-constexpr int kRefreshGrid = 1;
-constexpr int kRefreshFigureEditor = 2;
-constexpr int kRefreshAll = 3;
-constexpr int kRefreshGridOnly = 4;
-
-}  // namespace
-
 GkMdiView* QWAppView::childWindow(int kind) const {
     return kind >= 0 && kind < kWindowKinds ? windows_[static_cast<size_t>(kind)] : nullptr;
 }
@@ -257,16 +242,16 @@ void QWAppView::goToChapter(int chapter, int kind) {
             toc->showChapter(bank_.currentChapter);
         }
     }
-    if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAll)) {
+    if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAllViews)) {
         q->fillFigureCombo();
         q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? -1 : 0);
         q->updateTitle();
     }
-    if (QWeditFigureView* f = figureEditor(); f != nullptr && (kind == kRefreshFigureEditor || kind == kRefreshAll)) {
+    if (QWeditFigureView* f = figureEditor(); f != nullptr && (kind == kRefreshFigureEditor || kind == kRefreshAllViews)) {
         f->loadItem(-1);
         f->updateTitle();
     }
-    if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAll)) {
+    if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAllViews)) {
         grid->reload(bank_.currentChapter);
         grid->refreshHeader(true);
     }

@@ -19,7 +19,6 @@ constexpr int kStrOkButton = 673;
 constexpr int kMsgDuplicateName = 242;
 constexpr int kMsgTitleExists = 243;
 constexpr int kMsgSpaceInSuffix = 244;
-constexpr int kRefreshAllViews = 3;
 const char* const kNewTitle = "New Chapter";
 const char* const kModifyTitle = "Modify Chapter";
 
@@ -88,7 +87,7 @@ bool createModifyChapterDlg::okClicked(GkObject*) {
     const int position = isNew_ ? bank.addChapter(number, suffix, title) : bank.renameChapter(number, suffix, title);
     if (position >= 0) {
         if (QWtocView* toc = app_.tocWindow()) toc->recomputeTitleWidth();
-        app_.goToChapter(position, kRefreshAllViews);
+        app_.goToChapter(position, QWtestHost::kRefreshAllViews);
         if (QWtocView* toc = app_.tocWindow()) toc->refreshChapter(-1);
     }
     // The chapters' list positions moved: the test's records follow (a

@@ -38,6 +38,15 @@ public:
     // Makes the chapter at the list position current and refreshes the
     // windows that show it.
     virtual void goToChapter(int position, int mode) = 0;
+    // goToChapter's positions besides the list's own, and its refresh kinds.
+    static constexpr int kNextChapter = -1;
+    static constexpr int kKeepChapter = -2;
+    static constexpr int kPreviousChapter = -3;
+    static constexpr int kRefreshQuestionEditor = 0;
+    static constexpr int kRefreshGrid = 1;
+    static constexpr int kRefreshFigureEditor = 2;
+    static constexpr int kRefreshAllViews = 3;
+    static constexpr int kRefreshGridOnly = 4;
     // The tool bar follows the open test's state (Save Test and so on).
     virtual void updateToolBar() = 0;
     // The "TestMenu" menu from the program's resource file; null when it
