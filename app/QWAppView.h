@@ -256,6 +256,12 @@ public:
     bool mSelDisplayedQ(GkObject* sender);
     // Tags: the kinds of QWtest::unselect.
     bool mSelUnselectQuestions(GkObject* sender);
+    // The section and question-order dialogs (app/QWsectionCommands.cpp).
+    bool mTestCreateSection(GkObject* sender);
+    bool mTestModifySection(GkObject* sender);
+    bool mTestDeleteSection(GkObject* sender);
+    bool mTestMoveSection(GkObject* sender);
+    bool mSelReorderQs(GkObject* sender);
 
     // ---- menu enabling (app/QWmenuEnabling.cpp): each menu's items as it opens ----
     bool mFileSelected(GkObject* sender);
@@ -289,6 +295,7 @@ public:
     void removeTestMenus(GkMenu& testMenu) override;
     bool closeHeaderWindow(HeaderWindow window) override;
     void reloadHeaderWindow(HeaderWindow window, int code) override;
+    void retitleHeaderWindow(HeaderWindow window) override;
     void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) override;
     void refreshStrips() override;
     void redrawTile(int tile, QWtableView* view) override;

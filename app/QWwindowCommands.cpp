@@ -143,6 +143,10 @@ void QWAppView::reloadHeaderWindow(HeaderWindow window, int code) {
     if (QWeditView* e = editorWindow(window)) e->loadItem(code);
 }
 
+void QWAppView::retitleHeaderWindow(HeaderWindow window) {
+    if (QWeditView* e = editorWindow(window)) e->updateTitle();
+}
+
 void QWAppView::refreshInTestBox() {
     if (QWeditQuestView* q = questionEditor()) q->updateInTestBox();
 }

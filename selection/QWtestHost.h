@@ -62,6 +62,9 @@ public:
     virtual bool closeHeaderWindow(HeaderWindow window) = 0;
     // Has an open header editor window load its item again (a loadItem code).
     virtual void reloadHeaderWindow(HeaderWindow window, int code) = 0;
+    // An open header editor window shows its title again (its section was
+    // renamed).
+    virtual void retitleHeaderWindow(HeaderWindow /*window*/) {}
     // The table of contents redraws its In Test column (every chapter, or the
     // current one) and the chapter grid its header strip, at once when asked.
     virtual void refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) = 0;

@@ -174,19 +174,23 @@ resource "autoSelectDlog" GkDialog {
             buttonClass = "GkRadioButton"
             children = [
                 GkRadioButton {
+                    name = "anyDiffRadioBtn"
                     frame = { x = 12 y = 22 width = 80 height = 20 }
                     text = "Any"
                     checked = 1
                 }
                 GkRadioButton {
+                    name = "atLeastRadioBtn"
                     frame = { x = 100 y = 22 width = 80 height = 20 }
                     text = "At least"
                 }
                 GkRadioButton {
+                    name = "exactlyRadioBtn"
                     frame = { x = 12 y = 44 width = 80 height = 20 }
                     text = "Exactly"
                 }
                 GkRadioButton {
+                    name = "atMostRadioBtn"
                     frame = { x = 100 y = 44 width = 80 height = 20 }
                     text = "At most"
                 }

@@ -48,11 +48,13 @@ resource "changeSelOrderDlog" GkDialog {
             buttonClass = "GkRadioButton"
             children = [
                 GkRadioButton {
+                    name = "beforeRadioBtn"
                     frame = { x = 12 y = 22 width = 190 height = 20 }
                     text = "Before the chosen line"
                     checked = 1
                 }
                 GkRadioButton {
+                    name = "afterRadioBtn"
                     frame = { x = 12 y = 46 width = 190 height = 20 }
                     text = "After the chosen line"
                 }

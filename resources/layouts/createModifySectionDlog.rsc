@@ -14,7 +14,6 @@ resource "createModifySectionDlog" GkDialog {
         QWEditLine {
             name = "sectionTitleEditLine"
             frame = { x = 110 y = 16 width = 254 height = 22 }
-            textLimit = 19
             style = 0x0001
         }
         GkCheckBox {

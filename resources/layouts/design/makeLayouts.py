@@ -382,7 +382,7 @@ add('WebCTDlog', 'Test to WebCT: the folder, how questions are titled and catego
 W_, H_ = 380, 190
 add('createModifySectionDlog', 'Create or Modify Section: its title and how it prints.',
     dialog('createModifySectionDlog', 'Create Section', W_, H_, [
-        label(None, 16, 19, 90, 'Section title:'), edit('sectionTitleEditLine', 110, 16, 254, 19),
+        label(None, 16, 19, 90, 'Section title:'), edit('sectionTitleEditLine', 110, 16, 254),
         check('sectOnNewPgCkBox', 16, 56, 340, 'Start the section on a new page'),
         check('printSectInOrderCkBox', 16, 82, 340, 'Print its questions in the selected order'),
     ] + ok_cancel(W_, H_), default='okButton', focus='sectionTitleEditLine'))
@@ -401,7 +401,7 @@ def move_dialog(name, title, comment, extra, list_y, held_name):
         listbox('listBox', 16, list_y, 300, 400 - list_y - 56),
         label(None, 330, list_y, 214, 'Being moved:'),
         label(held_name, 330, list_y + 20, 214, '', style='0x0001', h=22),
-        group('beforeAfterRadioBtnGrp', 330, list_y + 54, 214, 78, 'Put it', radios(12, 22, 190, ['Before the chosen line', 'After the chosen line'])),
+        group('beforeAfterRadioBtnGrp', 330, list_y + 54, 214, 78, 'Put it', radios(12, 22, 190, ['Before the chosen line', 'After the chosen line'], names=['beforeRadioBtn', 'afterRadioBtn'])),
         button('moveButton', 330, list_y + 142, 104, '&Move'),
         button('restoreToListButton', 440, list_y + 142, 104, 'Put &Back'),
         button('revertButton', 330, list_y + 176, 104, '&Revert'),
@@ -451,8 +451,8 @@ add('autoSelectDlog', 'Auto Select, second step: how many questions, of which ty
             button('clearAllButton', 266, 200, 100, '&Clear All'),
         ]),
         group('diffLevelRadioBtnGrp', 12, 320, 400, 72, 'Difficulty', [
-            radio(None, 12, 22, 80, 'Any', checked=True), radio(None, 100, 22, 80, 'At least'),
-            radio(None, 12, 44, 80, 'Exactly'), radio(None, 100, 44, 80, 'At most'),
+            radio('anyDiffRadioBtn', 12, 22, 80, 'Any', checked=True), radio('atLeastRadioBtn', 100, 22, 80, 'At least'),
+            radio('exactlyRadioBtn', 12, 44, 80, 'Exactly'), radio('atMostRadioBtn', 100, 44, 80, 'At most'),
             combo('diffLevelComboBox', 196, 32, 190),
         ]),
         button('calculateButton', 440, 328, 90, 'C&alculate'),
