@@ -262,6 +262,8 @@ public:
     bool mTestDeleteSection(GkObject* sender);
     bool mTestMoveSection(GkObject* sender);
     bool mSelReorderQs(GkObject* sender);
+    // Auto Select (app/QWautoSelectCommand.cpp).
+    bool mSelAutoSelectQs(GkObject* sender);
 
     // ---- menu enabling (app/QWmenuEnabling.cpp): each menu's items as it opens ----
     bool mFileSelected(GkObject* sender);

@@ -519,6 +519,10 @@ void chooseEntry(GkListBox& list, int index) {
     if (GkNative* n = nat(list)) n->chooseEntry(index);
 }
 
+void toggleEntry(GkListBox& list, int index) {
+    if (GkNative* n = nat(list)) n->toggleEntry(index);
+}
+
 void doubleClickEntry(GkListBox& list, int index) {
     if (GkNative* n = nat(list)) n->doubleClickEntry(index);
 }

@@ -179,6 +179,10 @@ void chooseEntry(GkListBox& list, int index);
 // Double-clicks an entry as the user would: it is chosen first, then the
 // double-click callback runs.
 void doubleClickEntry(GkListBox& list, int index);
+// Clicks an entry of a multiple-selection list as the user would: it is
+// chosen, or let go when it was chosen, and the selection callback runs
+// (other lists: chooseEntry).
+void toggleEntry(GkListBox& list, int index);
 int selection(const GkListBox& list);
 void setSelected(GkListBox& multiList, int index, bool on);
 std::vector<int> selectedEntries(const GkListBox& list);

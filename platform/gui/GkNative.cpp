@@ -785,8 +785,15 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
             l->setSelectionMode(kind == GkNativeKind::MultiListBox ? QAbstractItemView::MultiSelection
                                                                    : QAbstractItemView::SingleSelection);
             l->setUniformItemSizes(true);
-            QObject::connect(l, &QListWidget::currentRowChanged, l,
-                             [p, l](int row) { signalNotice(p, l, GkNotice::SelectionChanged, row); });
+            if (kind == GkNativeKind::MultiListBox) {
+                // A click on the current row changes the selection but not
+                // the current row: the selection itself is watched.
+                QObject::connect(l, &QListWidget::itemSelectionChanged, l,
+                                 [p, l] { signalNotice(p, l, GkNotice::SelectionChanged, l->currentRow()); });
+            } else {
+                QObject::connect(l, &QListWidget::currentRowChanged, l,
+                                 [p, l](int row) { signalNotice(p, l, GkNotice::SelectionChanged, row); });
+            }
             QObject::connect(l, &QListWidget::itemDoubleClicked, l,
                              [p, l](QListWidgetItem* it) { signalNotice(p, l, GkNotice::DoubleClicked, l->row(it)); });
             d->outer = d->client = l;
@@ -1227,6 +1234,16 @@ void GkNative::chooseEntry(int index) {
     } else if (auto* c = comboOf(impl_.get())) {
         if (index >= 0 && index < c->count() && c->isEnabled()) c->setCurrentIndex(index);
     }
+}
+
+void GkNative::toggleEntry(int index) {
+    auto* l = listOf(impl_.get());
+    if (!l || index < 0 || index >= l->count() || !l->isEnabled()) return;
+    if (l->selectionMode() != QAbstractItemView::MultiSelection) {
+        chooseEntry(index);
+        return;
+    }
+    l->setCurrentRow(index, QItemSelectionModel::Toggle);
 }
 
 void GkNative::doubleClickEntry(int index) {

@@ -134,6 +134,8 @@ public:
     // changed) and double-clicks one (chosen first).
     void chooseEntry(int index);
     void doubleClickEntry(int index);
+    // A multiple-selection list's entry chosen or let go as a click does.
+    void toggleEntry(int index);
     int selection() const;
     void setSelected(int index, bool on);  // multi-selection lists
     bool isSelected(int index) const;

@@ -74,6 +74,16 @@ bool storeQuestion(QWqBank& bank, int number, int type, int figure) {
     return storeBody(bank, QWitemKind::Question, number, type);
 }
 
+bool storeQuestion(QWqBank& bank, int number, int type, int figure, uint8_t keyWord, uint8_t difficulty) {
+    bank.resetQuestionIndex(number);
+    QWquestionEntry& q = bank.questionEntry(number);
+    q.type = static_cast<uint8_t>(type);
+    q.figure = static_cast<uint8_t>(figure);
+    q.keyWord = keyWord;
+    q.difficulty = difficulty;
+    return storeBody(bank, QWitemKind::Question, number, type);
+}
+
 bool storeFigure(QWqBank& bank, int number, bool keepOrder, bool strongLink) {
     bank.resetFigureIndex(number);
     bank.figureEntry(number).keepQuestionOrder = keepOrder ? 1 : 0;

@@ -129,6 +129,8 @@ QWselectionRecord record(int number, int chapterId, int type, int section = 0);
 
 // Stores a question with a plain-text stem in the bank's current chapter.
 bool storeQuestion(QWqBank& bank, int number, int type, int figure = 0);
+// The same with the question's key word and difficulty bytes.
+bool storeQuestion(QWqBank& bank, int number, int type, int figure, uint8_t keyWord, uint8_t difficulty);
 // Stores a figure in the bank's current chapter.
 bool storeFigure(QWqBank& bank, int number, bool keepOrder = false, bool strongLink = false);
 

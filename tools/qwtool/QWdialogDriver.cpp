@@ -1,5 +1,6 @@
 #include "tools/qwtool/QWdialogDriver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
@@ -109,9 +110,13 @@ void collectFields(const GkWindow& window, const GkWindow& dialog, std::vector<s
                 if (gk::hasFocus(w)) line += " focus";
                 out.push_back(line);
                 if (auto* list = gkCast<GkListBox>(const_cast<GkWindow*>(&w)); list && !gkCast<GkComboBox>(list)) {
+                    // A multiple-selection list marks each entry chosen.
+                    const bool multi = gkCast<GkMultiListBox>(list) != nullptr;
+                    const std::vector<int> chosen = multi ? gk::selectedEntries(*list) : std::vector<int>{};
                     for (int k = 0; k < gk::entryCount(*list); ++k)
                         out.push_back("entry " + w.name() + " " + std::to_string(k) + " " +
-                                      QWtoolQuoted(gk::entryText(*list, k)));
+                                      QWtoolQuoted(gk::entryText(*list, k)) +
+                                      (std::find(chosen.begin(), chosen.end(), k) != chosen.end() ? " chosen" : ""));
                 }
             }
         }
@@ -338,7 +343,10 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
     if (!numberWord(words, index) || index < 0 || index >= gk::entryCount(*list))
         refuse(line, "no entry of that number");
     if (verb == "select") {
-        gk::chooseEntry(*list, index);
+        if (gkCast<GkMultiListBox>(list))
+            gk::toggleEntry(*list, index);
+        else
+            gk::chooseEntry(*list, index);
     } else {
         if (gkCast<GkComboBox>(list)) refuse(line, name + " is a combo box");
         gk::doubleClickEntry(*list, index);

@@ -9,7 +9,8 @@
 //                         rest of the line, with the escapes of `type`:
 //                         \r \t \\ \xHH), the caret after it
 //   click NAME            a button, check box or radio button
-//   select NAME I         entry I of a list or combo box
+//   select NAME I         entry I of a list or combo box (of a multiple-
+//                         selection list: chosen, or let go when it was)
 //   doubleclick NAME I    entry I of a list
 //   key RETURN|ESCAPE     the default button, or cancel
 //   fields                the field lines again
@@ -25,7 +26,8 @@
 //   field NAME KIND ...         one per named control, in layout order:
 //       edit "TEXT" sel A B | text "TEXT" | check 0|1 "CAPTION" |
 //       radio 0|1 "CAPTION" | group I | combo I "TEXT" |
-//       list I N (then `entry NAME K "TEXT"` per entry) | button "CAPTION"
+//       list I N (then `entry NAME K "TEXT"` per entry, with " chosen"
+//       after a chosen entry of a multiple-selection list) | button "CAPTION"
 //     with " grey", " hidden", " default", " focus" appended
 //   message ID "TEXT"           a message box, its text filled
 //   grey NAME                   the script acted on a disabled control

@@ -1,10 +1,11 @@
-// qwtool app [--no-welcome] [--splash] [FILE] SCRIPT: the program's frame,
+// qwtool app [--no-welcome] [--splash] [--ticks T] [FILE] SCRIPT: the program's frame,
 // offscreen and without its splash (--splash: with it showing, until
 // `wait` lets its time pass), opening FILE (a bank or a test) as the command
 // line does, or no file at all, replays a user's actions from the script
 // (one a line, for the window in front) and prints what happens; at the end
 // it exits as File > Exit does.  --no-welcome: a start without FILE shows
-// the empty frame, no start-up chooser.
+// the empty frame, no start-up chooser.  --ticks T: the system's tick count
+// reads T throughout (the random draws seeded from it repeat).
 //
 // Lines for the frame (the active editor window, when one is open):
 //   open toc|grid|question|figure|page1|page2|section|sheet
@@ -45,6 +46,7 @@
 // then the items as qwtool question edit's `show`.  A line the window in
 // front cannot take ends the replay with exit code 1, naming it.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -64,6 +66,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkTimer.h"
 #include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysInfo.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkMenus.h"
@@ -79,7 +82,7 @@
 namespace {
 
 int runApp(const QWtoolArgs& args);
-const QWtoolCommand appCommand{"app", "app [--no-welcome] [--splash] [FILE] SCRIPT",
+const QWtoolCommand appCommand{"app", "app [--no-welcome] [--splash] [--ticks T] [FILE] SCRIPT",
                                "run the program's frame offscreen from a script of a user's actions", runApp};
 
 const char* const kKindNames[] = {"toc", "grid", "question", "figure", "page1", "page2", "section", "sheet"};
@@ -429,17 +432,33 @@ struct AppStart {
     std::string script;
     bool splash = false;
     bool noWelcome = false;
+    bool fixedTicks = false;
+    uint32_t ticks = 0;
 };
+
+// The tick count every draw seeded from it reads (--ticks).
+uint32_t gTicks = 0;
+uint32_t fixedTicks() { return gTicks; }
 
 bool parseStart(const QWtoolArgs& args, AppStart& start) {
     std::vector<std::string> rest;
-    for (const std::string& a : args) {
-        if (a == "--splash")
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--splash") {
             start.splash = true;
-        else if (a == "--no-welcome")
+        } else if (a == "--no-welcome") {
             start.noWelcome = true;
-        else
+        } else if (a == "--ticks") {
+            char* end = nullptr;
+            const char* t = i + 1 < args.size() ? args[i + 1].c_str() : "";
+            const unsigned long long v = std::strtoull(t, &end, 10);
+            if (end == t || *end != 0 || v > UINT32_MAX) return false;
+            start.fixedTicks = true;
+            start.ticks = static_cast<uint32_t>(v);
+            ++i;
+        } else {
             rest.push_back(a);
+        }
     }
     if (rest.empty() || rest.size() > 2) return false;
     start.script = rest.back();
@@ -461,6 +480,10 @@ int runApp(const QWtoolArgs& args) {
     }
     // The editors' timers run on the script's clock (`wait`).
     GkTimer::setManualClock(true);
+    if (start.fixedTicks) {
+        gTicks = start.ticks;
+        qwsys::setTickSource(fixedTicks);
+    }
     int code = 0;
     {
         QWdialogDriver driver(script, out);
@@ -486,6 +509,7 @@ int runApp(const QWtoolArgs& args) {
     qwdraw::destroyCaret();
     gkHoldModifiers(0);
     GkTimer::setManualClock(false);
+    if (start.fixedTicks) qwsys::setTickSource(nullptr);
     return code;
 }
 

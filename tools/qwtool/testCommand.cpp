@@ -24,6 +24,7 @@
 #include "tools/qwtool/QWtoolApp.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolPrint.h"
+#include "tools/qwtool/QWtoolTestAutoSelect.h"
 #include "tools/qwtool/QWtoolTestDisk.h"
 
 namespace {
@@ -35,13 +36,17 @@ QWtoolCommand testCommand{"test",
                           "sections TEST [--by-type] | order TEST VERSION | "
                           "print TEST BANK OUT.pdf [--version V]... [--pages A-B] [--preview DIR] | "
                           "disk TEST BANK OUT --format text|tab|tagged|rtf [--order random|chapter|selected] "
-                          "[--no-key] [--version V] [--stop-after N] [--cancel ID]... [--now \"YYYY-MM-DD HH:MM\"]",
+                          "[--no-key] [--version V] [--stop-after N] [--cancel ID]... [--now \"YYYY-MM-DD HH:MM\"] | "
+                          "autoselect TEST [--chapters NAME,...] [--count N] [--types ES,...,MQ] [--keywords I,...] "
+                          "[--difficulty any|min:L|exact:L|max:L] [--no-hard-linked] [--ticks T] [--fewer yes|no] "
+                          "[--calculate]",
                           "make a test on a bank (from a template), show a test file's fields and blocks, "
                           "check a test against its bank without writing, add questions of a chapter to the "
                           "current section or take them out, list the sections (or make them by question type), "
                           "print a version's question order from its stored seeds, print the test as File > "
                           "Print Test does (into a PDF, or as preview pages) and list the pages put out, write a "
-                          "version as File > Test to Disk does",
+                          "version as File > Test to Disk does, select questions at random as Selection > Auto Select does and "
+                          "print every draw",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -416,6 +421,7 @@ int runTest(const QWtoolArgs& args) {
     if (args[0] == "order") return order(args);
     if (args[0] == "print") return QWtoolTestPrint(args, testCommand);
     if (args[0] == "disk") return QWtoolTestDisk(args, testCommand);
+    if (args[0] == "autoselect") return QWtoolTestAutoSelect(args, testCommand);
     return QWtoolUsage(testCommand);
 }
 
