@@ -437,8 +437,15 @@ TEST_F(AutoSelectTest, TheToolNeverPassesFiveHundred) {
                  -1});
         const qwtest::ProcessResult r = qwtest::runQwtool({"test", "dump", testPath});
         EXPECT_NE(r.out.find("numberInUse 500\n"), std::string::npos);
-        qwtest::writeFile(testPath, before);
+        if (std::string(ticks) != "1000") qwtest::writeFile(testPath, before);
     }
+    // Full: Auto Select says so and opens nothing.
+    const std::string script = dir.file("script");
+    qwtest::writeFile(script, "menu Selection/Auto Select...\n");
+    const qwtest::ProcessResult r = qwtest::runQwtool({"app", "--no-welcome", testPath, script});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "message 153 \"You have selected 500 questions. No more questions may be included in this "
+                     "test.\"\n");
 }
 
 void AutoSelectTest::runCase(const ToolCase& c) {
@@ -466,6 +473,121 @@ void AutoSelectTest::runCase(const ToolCase& c) {
         EXPECT_NE(r.out.find("selected " + std::to_string(added) + " section 1\n"), std::string::npos) << r.out;
         EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << r.out;
     }
+}
+
+}  // namespace
+}  // namespace testfile
+
+namespace testfile {
+namespace {
+
+// Auto Select from the Selection menu: the two steps in the running
+// program's frame, with the tick count fixed.
+class AutoSelectTranscript : public AutoSelectTest {
+protected:
+    // Chapter 1: six questions of the first six types, key words 1-6 and
+    // difficulties 1-3, and three Multiple Choice questions tied to the
+    // strongly linked figure 1; chapter 2: two questions, both selected.
+    // The bank has 52 key words and three difficulty names.
+    void SetUp() override {
+        AutoSelectTest::SetUp();
+        std::vector<Item> first;
+        for (int i = 0; i < 6; ++i)
+            first.push_back({i + 1, i, 0, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i % 3 + 1)});
+        first = join(first, tiedTo(plain(3, 7, kTypeMultipleChoice, 0), 1));
+        std::vector<std::string> keyWords;
+        for (int k = 1; k <= 52; ++k) keyWords.push_back("kw" + std::to_string(k));
+        buildBank({{first, {1}}, {plain(2)}}, keyWords, {"easy", "fair", "hard"});
+        makeTest({0, 2});
+    }
+    qwtest::ProcessResult app(const std::string& script) {
+        const std::string path = dir.file("script");
+        qwtest::writeFile(path, script);
+        return qwtest::runQwtool({"app", "--no-welcome", "--ticks", "321", testPath, path});
+    }
+};
+
+// The hard-linked box recounts the lines; the choices of the criteria step
+// (number, types, key words with the 52nd, difficulty) survive going back
+// to the chapters; a chapter with nothing available is refused, once.
+TEST_F(AutoSelectTranscript, TheStepsKeepTheirChoices) {
+    const qwtest::ProcessResult r = app(
+        "menu Selection/Auto Select...\n"
+        "click UseHardLinkedCB\nfields\nclick UseHardLinkedCB\n"
+        "select listBox 1\nanswer ok\nselect listBox 1\nclick okButton\n"
+        "set hmQuestsEditLine 7\nclick esCkBox\nclick clearAllButton\nselect listBox 52\nselect listBox 3\n"
+        "click atMostRadioBtn\nselect diffLevelComboBox 1\nclick selChapsButton\n"
+        "click okButton\nfields\nclick cancelButton\nmenu File/Save Test\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::string line1 = "1" + std::string(14, ' ') + "9 /   ";
+    EXPECT_TRUE(qwtest::hasLine(r.out, "entry listBox 0 \"" + line1 + "9      1   1   1   1   1   1   3   0  Chapter 1\" chosen"))
+        << r.out;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "entry listBox 0 \"" + line1 + "6      1   1   1   1   1   1   0   0  Chapter 1\" chosen"))
+        << r.out;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field WarnHardLinkedTB text \"Including these questions as candidates for "
+                                       "auto selection may result\\x0Ain more than the requested number of questions "
+                                       "being selected.\" hidden"))
+        << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "message "),
+              std::vector<std::string>{"message 401 \"Cannot select a Chapter with no available questions.\""})
+        << r.out;
+    // The second visit of the criteria step shows what the first left.
+    const size_t second = r.out.rfind("dialog autoSelectDlog");
+    ASSERT_NE(second, std::string::npos) << r.out;
+    const std::string shown = r.out.substr(second);
+    for (const char* expected :
+         {"dialog autoSelectDlog \"Auto Select into Section \\\"Section 1\\\"\"",
+          "field selectStatusTextBox text \"Section contains 2 questions, Test contains 2 questions\"",
+          "field hmQuestsEditLine edit \"7\" sel 0 1 focus", "field esCkBox check 0 \"Essay\"",
+          "field saCkBox check 1 \"Short Answer\"", "field hmMCTextBox text \"3\"", "field hmAnyTypeTextBox text \"9\"",
+          "entry listBox 0 \"Questions Without Key Words\" chosen", "entry listBox 1 \"kw1\"",
+          "entry listBox 3 \"kw3\" chosen", "entry listBox 52 \"kw52\" chosen", "field hmKeyWdsSelTextBox text \"3\"",
+          "field clearAllButton button \"Clear All\"", "field atMostRadioBtn radio 1 \"At most\"",
+          "field diffLevelComboBox combo 1 \"fair\""})
+        EXPECT_NE(shown.find(std::string(expected) + "\n"), std::string::npos) << expected << "\n" << shown;
+    // Cancel: nothing selected, nothing to save.
+    EXPECT_TRUE(qwtest::hasLine(r.out, "grey Save Test")) << r.out;
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+// Select draws into the current section as the tool does with the same
+// tick count; fewer found is answered Yes; the In Test count follows.
+TEST_F(AutoSelectTranscript, SelectDrawsWhatTheToolDraws) {
+    const qwtest::ProcessResult r = app(
+        "menu Selection/Auto Select...\nclick okButton\n"
+        "set hmQuestsEditLine 0\nclick okButton\nanswer ok\n"
+        "set hmQuestsEditLine 499\nclick calculateButton\nanswer ok\n"
+        "set hmQuestsEditLine 5\nclick calculateButton\nanswer ok\n"
+        "set hmQuestsEditLine 9\nclick tfCkBox\nclick okButton\nanswer yes\nmenu File/Save Test\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "message "),
+              (std::vector<std::string>{
+                  "message 407 \"You have not specified the number of questions to be selected.\"",
+                  "message 402 \"Number of questions requested (499)\\x0Aexceeds number of questions allowed in "
+                  "test.\\x0AQuestions in test 2, available 498.\"",
+                  "message 403 \"Questions requested: 5\\x0AQuestions available: 9\"",
+                  "message 406 \"9 requested, only 8 found, use what was found ?\""}))
+        << r.out;
+    const std::vector<std::string> picked = stored();
+    EXPECT_EQ(picked.size(), 2u + 8u) << r.out;
+    // The same draws from the tool on the test as it was.
+    ASSERT_TRUE(host.store.openAndCheck(bankPath, QWbankOpen::Quiet));
+    host.store.readChapter(0);
+    makeTest({0, 2});
+    const qwtest::ProcessResult tool =
+        autoselect({"--count", "9", "--types", "ES,SA,FB,MA,ID,MC", "--ticks", "321", "--fewer", "yes"});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_EQ(stored(), picked) << tool.out;
+}
+
+TEST_F(AutoSelectTranscript, NothingAvailableIsRefused) {
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", testPath, "1", "--all"}).exitCode, 0);
+    const qwtest::ProcessResult r = app("menu Selection/Auto Select...\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "message "),
+              std::vector<std::string>{"message 400 \"There are no Questions available in any Chapter.\""})
+        << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "dialog "), std::vector<std::string>{}) << r.out;
 }
 
 }  // namespace
