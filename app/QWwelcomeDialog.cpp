@@ -36,7 +36,8 @@ const std::vector<GkDialogItem>& welcomeTemplate() {
         {1090, Kind::Text, "File &Name:", 7, 178, 76, 9, false},
         {1152, Kind::Edit, "", 7, 188, 90, 12, false},
         {1120, Kind::List, "", 7, 204, 90, 80, false},
-        {-1, Kind::Text, "&Folders:", 111, 190, 92, 9, false},
+        // Above the current folder, as File Name stands above its field.
+        {-1, Kind::Text, "&Folders:", 111, 178, 92, 9, false},
         {1088, Kind::Text, "", 111, 190, 92, 9, false},
         {1121, Kind::List, "", 111, 204, 92, 80, false},
         {1089, Kind::Text, "List Files of &Type:", 7, 281, 90, 9, true},

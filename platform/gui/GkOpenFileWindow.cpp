@@ -95,7 +95,11 @@ bool GkOpenFileWindow::build() {
     gk::setBackground(*this, gk::buttonFaceColor());
     const GkFont font(request_.fontFace, request_.fontPoints);
     gk::setFont(*this, font);
-    unitWidth_ = gk::characterWidth(*this);
+    // The average width of the alphabet's letters, rounded, as dialog units
+    // have always been measured: a font's own average is often narrower
+    // than its text, and the texts would not fit their places.
+    const int letters = gk::textWidth(*this, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    unitWidth_ = (letters / 26 + 1) / 2;
     unitHeight_ = gk::characterHeight(*this);
     if (unitWidth_ <= 0 || unitHeight_ <= 0) return false;
 

@@ -234,10 +234,13 @@ TEST_F(OpenFileWindow, ATableWithoutTheWindowsOwnPartsCannotBeMade) {
     EXPECT_EQ(run([](GkOpenFileWindow&) {}), Outcome::Failed);
 }
 
-// Places are dialog units of the window's font.
+// Places are dialog units of the window's font: a quarter of its letters'
+// average width across, an eighth of its line height down.
 TEST_F(OpenFileWindow, ControlsStandWhereTheirDialogUnitsPutThem) {
     run([&](GkOpenFileWindow& w) {
-        const int cw = gk::characterWidth(w), ch = gk::characterHeight(w);
+        const int letters = gk::textWidth(w, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        const int cw = (letters / 26 + 1) / 2, ch = gk::characterHeight(w);
+        EXPECT_NEAR(cw, gk::characterWidth(w), 2);
         ASSERT_GT(cw, 0);
         const GkRectangle r = gk::frame(*w.item(1120));
         EXPECT_EQ(r.left, 7 * cw / 4);
