@@ -126,6 +126,16 @@ TEST_F(OpenFileWindow, ListsTheFilesOfTheTypeChosenAndTheFolders) {
         EXPECT_EQ(entries(w, 1136), (std::vector<std::string>{"Bank", "Test"}));
         gk::chooseEntry(*gkCast<GkListBox>(w.item(1136)), 1);
         tests = entries(w, 1120);
+        // A place chosen is entered, its folders listed without ".." at
+        // the root.
+        auto* placeList = gkCast<GkListBox>(w.item(1137));
+        gk::chooseEntry(*placeList, 0);
+        EXPECT_EQ(w.folder(), gk::entryText(*placeList, 0));
+        gk::chooseEntry(*placeList, 1);
+        EXPECT_EQ(w.folder(), "/");
+        EXPECT_EQ(gk::text(*w.item(1088)), "/");
+        EXPECT_EQ(indexOf(w, 1121, ".."), -1);
+        EXPECT_EQ(gk::selection(*gkCast<GkListBox>(w.item(1137))), 1);
     });
     EXPECT_EQ(outcome, Outcome::Cancelled);
     // Sorted without regard to case; hidden files and folders left out.
