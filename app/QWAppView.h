@@ -172,6 +172,7 @@ public:
     bool mChapNew(GkObject* sender);
     bool mChapModify(GkObject* sender);
     bool mChapDelete(GkObject* sender);
+    bool mChapRenumberQs(GkObject* sender);
 
     // ---- child windows (app/QWchildWindows.cpp) ----
     // The open child window of a kind, null when none or the kind is not 0-7.
@@ -219,6 +220,9 @@ public:
     QWgridView* gridWindow() const;
     // The Go To command for the editor's items (Question > Go To...).
     void goToItemNumber(QWeditView& editor);
+    // Question > Go To: a figure in the active figure editor, else a
+    // question in the question editor.
+    bool mQuestGoToQnum(GkObject* sender);
     // A question or figure was stored, pasted or deleted: the other windows
     // that show the chapter follow.
     void chapterChanged();
