@@ -223,6 +223,8 @@ public:
     // Question > Go To: a figure in the active figure editor, else a
     // question in the question editor.
     bool mQuestGoToQnum(GkObject* sender);
+    // Question > Scale Picture, on the active editor's picture item.
+    bool mQuestScaleGraphic(GkObject* sender);
     // A question or figure was stored, pasted or deleted: the other windows
     // that show the chapter follow.
     void chapterChanged();
@@ -248,8 +250,10 @@ public:
     bool mTableAlignCol(GkObject* sender);
     bool mTableShowBorders(GkObject* sender);
 
-    // Edit > Question Bank Information (app/QWbankInfoCommand.cpp).
+    // Edit > Question Bank Information and Display Options
+    // (app/QWbankInfoCommand.cpp).
     bool mEditEditQbank(GkObject* sender);
+    bool mEditDisplayOptions(GkObject* sender);
 
     // ---- the Test and Selection menus (app/QWselectionCommands.cpp) ----
     bool mTestAutoCreateSectionByType(GkObject* sender);

@@ -4,10 +4,12 @@
 // test files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "content/QWbitMap.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -270,6 +272,60 @@ TEST_F(NavigationTranscript, RenumberingUpwardsMovesFromTheTop) {
     for (int n = 30; n <= 40; ++n) expected.push_back(n);
     EXPECT_EQ(questionNumbers(dump(bank)), expected);
     EXPECT_EQ(qwtest::runQwtool({"bank", "verify", bank}).out.rfind("sound: 1 chapters, 20 questions", 0), 0u);
+}
+
+// The left edge, in points, of the first word after the question's number
+// on its printed page.
+double firstWordLeft(const std::string& pdf) {
+    const qwtest::ProcessResult r = qwtest::runProcess({"/usr/bin/pdftotext", "-bbox", pdf, "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    size_t at = r.out.find("<word xMin=\"");
+    if (at != std::string::npos) at = r.out.find("<word xMin=\"", at + 1);
+    return at == std::string::npos ? -1 : std::atof(r.out.c_str() + at + 12);
+}
+
+// A teacher's session on the test of question 9: to question 9, the
+// questions from 5 renumbered from 4 (after trying 2), the paragraph of
+// question 6 (once 9) indented and spaced, a figure's picture replaced and
+// halved, the highlight light grey and the status bar off; the test saved
+// on Exit.  Every change is read back from the files.
+TEST_F(NavigationTranscript, ATeachersSession) {
+    const std::string bank = quiz(true), picture = dir_.file("pic.bmp");
+    qwtest::writeFile(picture, QWbitMap(40, 20, GkBitDepth::Screen).bmpImage());
+    const std::string before = dir_.file("before.pdf"), after = dir_.file("after.pdf");
+    ASSERT_EQ(qwtest::runQwtool({"question", "show", bank, "1", "9", before}).exitCode, 0);
+    const qwtest::ProcessResult r = app(bank + ".tst",
+                                        "menu Window/Edit Questions\nwait 300\n"
+                                        "menu Question/Go To Question...\nset qNumEditLine 9\nclick okButton\n"
+                                        "menu Chapter/Renumber Questions...\nset firstQnumEditLine 5\n"
+                                        "set beginningQnumEditLine 2\nclick renumberButton\nanswer ok\n"
+                                        "set beginningQnumEditLine 4\nclick renumberButton\nshow\n"
+                                        "menu Question/Go To Question...\nset qNumEditLine 6\nclick okButton\n"
+                                        "menu Question/Paragraph...\nset parLeftEL 0.5\nset parAfterEL 6\n"
+                                        "click okButton\nshow\nbutton 2\nwait 300\n"
+                                        "menu Window/Edit Figures\nwait 300\nclick 40 50\nclip " +
+                                            picture +
+                                            "\npaste\nmenu Question/Scale Picture...\nset WeditLine 50\n"
+                                            "set HeditLine 50\nclick okButton\nshow\nbutton 2\n"
+                                            "menu Edit/Display Options...\nclick chapHiliteButton\ncolor C0C0C0\n"
+                                            "click showStatusBarCkBox\nclick okButton\nbars\n"
+                                            "menu File/Exit\nanswer yes\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "message 498 \"If you begin renumbering with \\\"2\\\" questions will overlap "
+                               "starting with \\\"3\\\".\"")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "editor question item 6 chapter 1 modified 0")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "paragraph 0 48 0 0 6 0 0")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "item 0 1 picture bitmap 20 10 align 0 offset 0 scale 500 500")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "bars toolbar shown statusbar hidden highlight C0C0C0 other 808080")) << r.out;
+
+    const std::string d = dump(bank);
+    EXPECT_EQ(questionNumbers(d), (std::vector<int>{1, 3, 4, 5, 6}));
+    EXPECT_TRUE(d.find("highlight 0xC0C0C0, tool bar 1, status bar 0") != std::string::npos) << d;
+    EXPECT_TRUE(hasLine(qwtest::runQwtool({"test", "dump", bank + ".tst"}).out, "selections[0].number 6"));
+    const std::string pieces = qwtest::runQwtool({"bank", "pieces", bank, "1", "29", "--figure"}).out;
+    EXPECT_TRUE(pieces.find("kind 3 element 0 alignment 0 offset 0 scale 500 500") != std::string::npos) << pieces;
+    ASSERT_EQ(qwtest::runQwtool({"question", "show", bank, "1", "6", after}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(firstWordLeft(after) - firstWordLeft(before), 36.0);
 }
 
 }  // namespace
