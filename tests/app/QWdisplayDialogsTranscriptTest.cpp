@@ -83,7 +83,9 @@ TEST_F(DisplayDialogs, HighlightColourAndBars) {
     EXPECT_TRUE(hasLine(r.out, "field showStatusBarCkBox check 1 \"Show the status bar\"")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "chooser color")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "bars toolbar shown statusbar hidden highlight C0C0C0 other -")) << r.out;
-    EXPECT_TRUE(dump(bank).find("highlight 0xC0C0C0, tool bar 1, status bar 0") != std::string::npos) << dump(bank);
+    const std::string header = qwtest::runQwtool({"bank", "header", bank}).out;
+    for (const char* line : {"774 highlightColor 0xC0C0C0", "778 showToolBar 1", "779 showStatusBar 0"})
+        EXPECT_TRUE(hasLine(header, line)) << line << "\n" << header;
 
     // With the test open the other sections' questions are dark grey.
     const std::string withTest = copy();

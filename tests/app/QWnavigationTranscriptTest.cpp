@@ -320,7 +320,9 @@ TEST_F(NavigationTranscript, ATeachersSession) {
 
     const std::string d = dump(bank);
     EXPECT_EQ(questionNumbers(d), (std::vector<int>{1, 3, 4, 5, 6}));
-    EXPECT_TRUE(d.find("highlight 0xC0C0C0, tool bar 1, status bar 0") != std::string::npos) << d;
+    const std::string header = qwtest::runQwtool({"bank", "header", bank}).out;
+    for (const char* line : {"774 highlightColor 0xC0C0C0", "778 showToolBar 1", "779 showStatusBar 0"})
+        EXPECT_TRUE(hasLine(header, line)) << line << "\n" << header;
     EXPECT_TRUE(hasLine(qwtest::runQwtool({"test", "dump", bank + ".tst"}).out, "selections[0].number 6"));
     const std::string pieces = qwtest::runQwtool({"bank", "pieces", bank, "1", "29", "--figure"}).out;
     EXPECT_TRUE(pieces.find("kind 3 element 0 alignment 0 offset 0 scale 500 500") != std::string::npos) << pieces;
