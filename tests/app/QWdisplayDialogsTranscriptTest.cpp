@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,30 +28,32 @@ double firstWordLeft(const std::string& pdf) {
 
 class DisplayDialogs : public ::testing::Test {
 protected:
-    // One chapter of five questions and one figure, sections by type in a
-    // test holding every question.
+    // One chapter of five questions and one figure.
     static void SetUpTestSuite() {
         made_ = std::make_unique<qwtest::TempDir>();
         const std::string bank = made_->file("disp");
-        auto ok = [](const std::vector<std::string>& args) {
-            const qwtest::ProcessResult r = qwtest::runQwtool(args);
-            ASSERT_EQ(r.exitCode, 0) << r.err;
-        };
         ok({"bank", "create", bank, "Display"});
         ok({"bank", "fill", bank, "--chapters", "1", "--questions", "5", "--figures", "1", "--seed", "3"});
-        ok({"test", "create", bank, bank + ".1"});
-        ok({"test", "select", bank + ".tst", "1", "--all"});
-        ok({"test", "sections", bank + ".tst", "--by-type"});
     }
     static void TearDownTestSuite() { made_.reset(); }
 
-    // A copy in a folder of its own: the test names its bank by file name.
-    std::string copy() {
-        const std::string folder = dir_.file("copy" + std::to_string(++copies_));
-        std::filesystem::create_directory(folder);
-        for (const char* ext : {".1", ".i", ".tst"})
-            qwtest::writeFile(folder + "/disp" + ext, qwtest::readFile(made_->file(std::string("disp") + ext)));
-        return folder + "/disp";
+    static void ok(const std::vector<std::string>& args) {
+        const qwtest::ProcessResult r = qwtest::runQwtool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    // A copy of the bank; with a test of its own when asked, holding every
+    // question in sections by type.
+    std::string copy(bool withTest = false) {
+        const std::string bank = dir_.file("disp" + std::to_string(++copies_));
+        for (const char* ext : {".1", ".i"})
+            qwtest::writeFile(bank + ext, qwtest::readFile(made_->file(std::string("disp") + ext)));
+        if (withTest) {
+            ok({"test", "create", bank, bank + ".1"});
+            ok({"test", "select", bank + ".tst", "1", "--all"});
+            ok({"test", "sections", bank + ".tst", "--by-type"});
+        }
+        return bank;
     }
 
     qwtest::ProcessResult app(const std::string& file, const std::string& script) {
@@ -69,31 +70,32 @@ protected:
     int scripts_ = 0;
 };
 
-// Light grey as the highlight turns the other sections dark grey, in the
-// grid too; the bars follow their boxes and the header keeps both.
+// Unchecking only the status bar hides it and keeps the tool bar; light
+// grey as the highlight turns the other sections dark grey, in the grid
+// too.  The header keeps each change.
 TEST_F(DisplayDialogs, HighlightColourAndBars) {
     const std::string bank = copy();
     const qwtest::ProcessResult r = app(bank + ".1",
-                                        "open grid\nbars\n"
-                                        "menu Edit/Display Options...\nfields\nclick chapHiliteButton\ncolor C0C0C0\n"
-                                        "click showStatusBarCkBox\nclick okButton\nbars\ngrid\n");
+                                        "bars\nmenu Edit/Display Options...\nfields\n"
+                                        "click showStatusBarCkBox\nclick okButton\nbars\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "bars toolbar shown statusbar shown highlight FFFFC0 other -")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "field showToolBarCkBox check 1 \"Show the tool bar\"")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "field showStatusBarCkBox check 1 \"Show the status bar\"")) << r.out;
-    EXPECT_TRUE(hasLine(r.out, "chooser color")) << r.out;
-    EXPECT_TRUE(hasLine(r.out, "bars toolbar shown statusbar hidden highlight C0C0C0 other -")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "bars toolbar shown statusbar hidden highlight FFFFC0 other -")) << r.out;
     const std::string header = qwtest::runQwtool({"bank", "header", bank}).out;
-    for (const char* line : {"774 highlightColor 0xC0C0C0", "778 showToolBar 1", "779 showStatusBar 0"})
+    for (const char* line : {"774 highlightColor 0xC0FFFF", "778 showToolBar 1", "779 showStatusBar 0"})
         EXPECT_TRUE(hasLine(header, line)) << line << "\n" << header;
 
     // With the test open the other sections' questions are dark grey.
-    const std::string withTest = copy();
+    const std::string withTest = copy(true);
     const qwtest::ProcessResult t = app(withTest + ".tst",
                                         "open grid\nmenu Edit/Display Options...\nclick chapHiliteButton\n"
                                         "color C0C0C0\nclick okButton\nbars\ngrid\n");
     ASSERT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_TRUE(hasLine(t.out, "chooser color")) << t.out;
     EXPECT_TRUE(hasLine(t.out, "bars toolbar shown statusbar shown highlight C0C0C0 other 808080")) << t.out;
+    EXPECT_TRUE(hasLine(qwtest::runQwtool({"bank", "header", withTest}).out, "774 highlightColor 0xC0C0C0"));
     const std::vector<std::string> tiles = linesStarting(t.out, "tile ");
     int current = 0, other = 0;
     for (const std::string& tile : tiles) {
