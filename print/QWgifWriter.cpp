@@ -117,7 +117,8 @@ void QWgifWriter::stepProgress(int64_t pixels) {
     // The bar takes 32-bit counts: large pictures are scaled down.
     int shift = 0;
     while ((progressTotal_ >> shift) > INT32_MAX) ++shift;
-    progress_->setProgress(static_cast<int32_t>(progressCount_ >> shift), static_cast<int32_t>(progressTotal_ >> shift));
+    progress_->setProgress(static_cast<int32_t>(progressCount_ >> shift),
+                           static_cast<int32_t>(progressTotal_ >> shift));
 }
 
 // ---- the colour table ----

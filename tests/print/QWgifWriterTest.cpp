@@ -92,11 +92,10 @@ GifFile readGif(const std::string& b) {
     const size_t entries = size_t{1} << ((g.packed & 7) + 1);
     size_t at = 13;
     for (size_t i = 0; i < entries && at + 3 <= b.size(); ++i, at += 3)
-        g.table.push_back(rgb(static_cast<uint8_t>(b[at]), static_cast<uint8_t>(b[at + 1]),
-                              static_cast<uint8_t>(b[at + 2])));
+        g.table.push_back(
+            rgb(static_cast<uint8_t>(b[at]), static_cast<uint8_t>(b[at + 1]), static_cast<uint8_t>(b[at + 2])));
     if (at < b.size() && b[at] == 0x21) {
-        g.extension = at + 8 <= b.size() && static_cast<uint8_t>(b[at + 1]) == 0xF9 && b[at + 2] == 4 &&
-                      b[at + 7] == 0;
+        g.extension = at + 8 <= b.size() && static_cast<uint8_t>(b[at + 1]) == 0xF9 && b[at + 2] == 4 && b[at + 7] == 0;
         if (g.extension) {
             g.transparentFlag = b[at + 3] & 1;
             g.transparentIndex = static_cast<uint8_t>(b[at + 6]);
@@ -161,8 +160,8 @@ TEST_P(GifToolTest, DecodesToThePicture) {
     qwtest::writeFile(in, bmp(c.width, c.height, c.pixel));
     auto r = qwtest::runQwtool({"gif", "write", in, out, "--rendered", rendered});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(qwtest::hasLine(r.out, std::string("gif ") + c.version + " " + std::to_string(c.width) + " " +
-                                           std::to_string(c.height)))
+    EXPECT_TRUE(qwtest::hasLine(
+        r.out, std::string("gif ") + c.version + " " + std::to_string(c.width) + " " + std::to_string(c.height)))
         << r.out;
     EXPECT_TRUE(qwtest::hasLine(r.out, "colors " + std::to_string(c.colorCount) + " table " +
                                            std::to_string(c.tableSize) + " mincode " + std::to_string(c.minCodeSize) +
@@ -194,9 +193,9 @@ TEST_P(GifToolTest, DecodesToThePicture) {
     EXPECT_TRUE(qwtest::hasLine(r.out, "bytes " + std::to_string(bytes.size()))) << r.out;
     const auto lzw = qwtest::linesStarting(r.out, "lzw clears ");
     ASSERT_EQ(lzw.size(), 1u);
-    EXPECT_NE(lzw[0].find(" subblocks " + std::to_string(g.subBlocks.size()) + " last " +
-                          std::to_string(g.subBlocks.back())),
-              std::string::npos)
+    EXPECT_NE(
+        lzw[0].find(" subblocks " + std::to_string(g.subBlocks.size()) + " last " + std::to_string(g.subBlocks.back())),
+        std::string::npos)
         << lzw[0];
     if (c.laterClears >= 0) {
         EXPECT_EQ(lzw[0].rfind("lzw clears " + std::to_string(c.laterClears) + " ", 0), 0u) << lzw[0];
@@ -238,16 +237,52 @@ const GifCase kCases[] = {
     {"BlackOnWhite", 40, 30, checker, "GIF89a", {kWhite, kBlack}, 2, 2, 2, false, 0},
     {"AllWhite", 20, 10, [](int, int) { return kWhite; }, "GIF89a", {kWhite, kBlack}, 2, 2, 2, false, 0},
     {"WhiteBlackRed", 40, 30, threeColors, "GIF87a", {kWhite, kBlack, rgb(255, 0, 0), 0}, 4, 3, 2, false, 0},
-    {"MoreThan256Colours", 120, 90, manyColors, "GIF87a", {kWhite, kBlack, manyColors(0, 0), manyColors(1, 0)},
-     256, 256, 8, true, -1},
+    {"MoreThan256Colours",
+     120,
+     90,
+     manyColors,
+     "GIF87a",
+     {kWhite, kBlack, manyColors(0, 0), manyColors(1, 0)},
+     256,
+     256,
+     8,
+     true,
+     -1},
     {"OnePixel", 1, 1, [](int, int) { return kBlack; }, "GIF89a", {kWhite, kBlack}, 2, 2, 2, false, 0},
-    {"OneColumn", 1, 3000, [](int, int y) { return y % 3 == 0 ? rgb(255, 0, 0) : kWhite; }, "GIF87a",
-     {kWhite, kBlack, rgb(255, 0, 0)}, 4, 3, 2, false, 0},
-    {"OneRow", 3000, 1, [](int x, int) { return x % 7 == 0 ? kBlack : kWhite; }, "GIF89a", {kWhite, kBlack}, 2, 2, 2,
-     false, 0},
+    {"OneColumn",
+     1,
+     3000,
+     [](int, int y) { return y % 3 == 0 ? rgb(255, 0, 0) : kWhite; },
+     "GIF87a",
+     {kWhite, kBlack, rgb(255, 0, 0)},
+     4,
+     3,
+     2,
+     false,
+     0},
+    {"OneRow",
+     3000,
+     1,
+     [](int x, int) { return x % 7 == 0 ? kBlack : kWhite; },
+     "GIF89a",
+     {kWhite, kBlack},
+     2,
+     2,
+     2,
+     false,
+     0},
     // A long run of one colour takes the codes to 12 bits and past them.
-    {"OneColourOver3000Square", 3000, 3000, [](int, int) { return rgb(10, 200, 30); }, "GIF87a",
-     {kWhite, kBlack, rgb(10, 200, 30)}, 4, 3, 2, false, 1},
+    {"OneColourOver3000Square",
+     3000,
+     3000,
+     [](int, int) { return rgb(10, 200, 30); },
+     "GIF87a",
+     {kWhite, kBlack, rgb(10, 200, 30)},
+     4,
+     3,
+     2,
+     false,
+     1},
     {"ManySubBlocks", 300, 200, noise, "GIF87a", {kWhite, kBlack, rgb(0, 0, 255)}, 4, 3, 2, false, -1},
 };
 
@@ -288,8 +323,8 @@ TEST(GifTool, RefusesWhatIsNoPicture) {
 // ---- in-process ----
 
 TEST(GifWriter, BitsFor) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {8, 3}, {9, 4}, {128, 7},
-                                         {129, 8}, {256, 8}};
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 1},   {3, 2},   {4, 2},  {5, 3},
+                                         {8, 3}, {9, 4}, {128, 7}, {129, 8}, {256, 8}};
     for (auto [n, bits] : cases) EXPECT_EQ(QWgifWriter::bitsFor(n), bits) << n;
 }
 

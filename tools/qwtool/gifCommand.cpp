@@ -148,8 +148,8 @@ bool write24BitBmp(const GkBitMap& bitmap, const std::string& path) {
     qwsys::FileHandle f = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(path), qwsys::kAccessWrite);
     if (f == nullptr) return false;
     uint32_t written = 0;
-    const bool ok = qwsys::fileWrite(f, out.data(), static_cast<uint32_t>(out.size()), &written) &&
-                    written == out.size();
+    const bool ok =
+        qwsys::fileWrite(f, out.data(), static_cast<uint32_t>(out.size()), &written) && written == out.size();
     return qwsys::fileClose(f) && ok;
 }
 
