@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,64 @@ TEST(GifTool, ShowsAPictureAtTheSizeAskedAndReplacesAnOldFile) {
     const std::string flat = dir.file("flat.png");
     ASSERT_EQ(qwtest::runProcess({"/usr/bin/convert", out, "-background", "white", "-flatten", flat}).exitCode, 0);
     EXPECT_EQ(qwtest::runProcess({"/usr/bin/compare", "-metric", "AE", flat, rendered, "null:"}).err, "0");
+}
+
+// A placeable metafile of 96 x 48 units at 96 a inch: a red rectangle with
+// the default black pen on white.
+std::string placeableMetafile() {
+    std::string records;
+    auto record = [&](uint16_t function, std::initializer_list<uint16_t> params) {
+        put32(records, static_cast<uint32_t>(3 + params.size()));
+        put16(records, function);
+        for (uint16_t v : params) put16(records, v);
+    };
+    record(0x020B, {0, 0});                  // SetWindowOrg
+    record(0x020C, {48, 96});                // SetWindowExt
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CreateBrushIndirect: solid red
+    record(0x012D, {0});                     // SelectObject
+    record(0x041B, {30, 50, 10, 10});        // Rectangle: bottom, right, top, left
+    record(0x0000, {});                      // end
+    std::string standard;
+    put16(standard, 1);
+    put16(standard, 9);
+    put16(standard, 0x0300);
+    put32(standard, static_cast<uint32_t>((18 + records.size()) / 2));
+    put16(standard, 1);
+    put32(standard, 7);
+    put16(standard, 0);
+    std::string head;
+    put32(head, 0x9AC6CDD7u);
+    put16(head, 0);
+    for (int v : {0, 0, 96, 48}) put16(head, static_cast<uint32_t>(v));
+    put16(head, 96);
+    put32(head, 0);
+    uint16_t sum = 0;
+    for (size_t i = 0; i < head.size(); i += 2) sum ^= static_cast<uint16_t>(le16(head, i));
+    put16(head, sum);
+    return head + standard + records;
+}
+
+TEST(GifTool, WritesAPlaceableMetafileAtItsSizeOrTheOneAsked) {
+    qwtest::TempDir dir;
+    const std::string in = dir.file("in.wmf");
+    qwtest::writeFile(in, placeableMetafile());
+    for (const auto& [args, w, h] : {std::tuple{std::vector<std::string>{}, 96, 48},
+                                     std::tuple{std::vector<std::string>{"--size", "192", "72"}, 192, 72}}) {
+        const std::string out = dir.file("out.gif"), rendered = dir.file("rendered.bmp");
+        std::vector<std::string> command = {"gif", "write", in, out, "--rendered", rendered};
+        command.insert(command.end(), args.begin(), args.end());
+        auto r = qwtest::runQwtool(command);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(qwtest::hasLine(r.out, "gif GIF87a " + std::to_string(w) + " " + std::to_string(h))) << r.out;
+        const GifFile g = readGif(qwtest::readFile(out));
+        ASSERT_EQ(g.problem, "");
+        EXPECT_EQ(g.table[0], kWhite);
+        EXPECT_EQ(g.table[1], kBlack);
+        EXPECT_NE(std::find(g.table.begin(), g.table.end(), rgb(255, 0, 0)), g.table.end()) << "the red fill";
+        const std::string flat = dir.file("flat.png");
+        ASSERT_EQ(qwtest::runProcess({"/usr/bin/convert", out, "-background", "white", "-flatten", flat}).exitCode, 0);
+        EXPECT_EQ(qwtest::runProcess({"/usr/bin/compare", "-metric", "AE", flat, rendered, "null:"}).err, "0");
+    }
 }
 
 TEST(GifTool, RefusesWhatIsNoPicture) {
