@@ -1,9 +1,10 @@
 // The Chapter menu's commands: moving to the next or previous chapter,
-// making, changing and deleting chapters.
+// making, changing and deleting chapters, renumbering a chapter's questions.
 #include <string>
 
 #include "app/QWAppView.h"
 #include "app/createModifyChapterDlg.h"
+#include "app/renumberQuestsDlg.h"
 #include "bank/QWqBank.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
@@ -22,6 +23,7 @@ const GkNamedCallback gChapPrev("QWAppView", "mChapPrev", GkMember(&QWAppView::m
 const GkNamedCallback gChapNew("QWAppView", "mChapNew", GkMember(&QWAppView::mChapNew));
 const GkNamedCallback gChapModify("QWAppView", "mChapModify", GkMember(&QWAppView::mChapModify));
 const GkNamedCallback gChapDelete("QWAppView", "mChapDelete", GkMember(&QWAppView::mChapDelete));
+const GkNamedCallback gChapRenumber("QWAppView", "mChapRenumberQs", GkMember(&QWAppView::mChapRenumberQs));
 
 }  // namespace
 
@@ -76,5 +78,11 @@ bool QWAppView::mChapDelete(GkObject*) {
         toc->refreshStatus(true);
     }
     goToChapter(position >= count ? position - 1 : position, kRefreshAllViews);
+    return true;
+}
+
+bool QWAppView::mChapRenumberQs(GkObject*) {
+    if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitAll)) return true;
+    renumberQuestsDlg dialog(*this);
     return true;
 }
