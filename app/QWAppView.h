@@ -101,6 +101,7 @@ public:
     bool mFilePrintTest(GkObject* sender);
     bool mFilePrintQbank(GkObject* sender);
     bool mFileTestToDisk(GkObject* sender);
+    bool mFileTestToWebCT(GkObject* sender);
     QWhelpWindow* helpWindow() const { return help_.get(); }
 
     // ---- QWappContext ----

@@ -222,6 +222,7 @@ const EnablingCase kStates[] = {
       "File/Print Setup... enabled",
       "File/Print Test... enabled",
       "File/Test to Disk... enabled",
+      "File/Test to WebCT... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
       "Edit/Question Layout enabled",
