@@ -40,6 +40,7 @@ QWtoolCommand bankCommand{"bank",
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
                           "pieces PATH CHAPTER N [--figure] [--store-back] | "
                           "import PATH FILE [--cancel ID]... [--duplicates move|replace|N] | "
+                          "replace-font PATH FACE SIZE NEWFACE NEWSIZE [--stop-after N] | "
                           "print BANK OUT.pdf [SCRIPT] [--pages A-B] [--preview DIR] [--now \"YYYY-MM-DD HH:MM\"]",
                           "make, show, check, fill, edit, convert and import into question banks (PATH: the bank's name, with or without "
                           "an extension)",
@@ -448,6 +449,10 @@ int runBank(const QWtoolArgs& args) {
     }
     if (args[0] == "import") {
         const int exitCode = QWtoolBankImport(args);
+        return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
+    }
+    if (args[0] == "replace-font") {
+        const int exitCode = QWtoolBankReplaceFont(args);
         return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
     }
     return QWtoolUsage(bankCommand);
