@@ -172,6 +172,7 @@ public:
     bool mChapNew(GkObject* sender);
     bool mChapModify(GkObject* sender);
     bool mChapDelete(GkObject* sender);
+    bool mChapImport(GkObject* sender);
 
     // ---- child windows (app/QWchildWindows.cpp) ----
     // The open child window of a kind, null when none or the kind is not 0-7.

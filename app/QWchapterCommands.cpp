@@ -1,9 +1,10 @@
 // The Chapter menu's commands: moving to the next or previous chapter,
-// making, changing and deleting chapters.
+// making, changing, deleting and importing chapters.
 #include <string>
 
 #include "app/QWAppView.h"
 #include "app/createModifyChapterDlg.h"
+#include "app/importChapsDlg.h"
 #include "bank/QWqBank.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
@@ -22,6 +23,7 @@ const GkNamedCallback gChapPrev("QWAppView", "mChapPrev", GkMember(&QWAppView::m
 const GkNamedCallback gChapNew("QWAppView", "mChapNew", GkMember(&QWAppView::mChapNew));
 const GkNamedCallback gChapModify("QWAppView", "mChapModify", GkMember(&QWAppView::mChapModify));
 const GkNamedCallback gChapDelete("QWAppView", "mChapDelete", GkMember(&QWAppView::mChapDelete));
+const GkNamedCallback gChapImport("QWAppView", "mChapImport", GkMember(&QWAppView::mChapImport));
 
 }  // namespace
 
@@ -76,5 +78,11 @@ bool QWAppView::mChapDelete(GkObject*) {
         toc->refreshStatus(true);
     }
     goToChapter(position >= count ? position - 1 : position, kRefreshAllViews);
+    return true;
+}
+
+bool QWAppView::mChapImport(GkObject*) {
+    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitAll)) return true;
+    importChapsDlg dialog(*this);
     return true;
 }

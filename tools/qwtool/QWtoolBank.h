@@ -74,6 +74,9 @@ int QWtoolBankImport(const std::vector<std::string>& args);
 // qwtool bank replace-font BANK FACE SIZE NEWFACE NEWSIZE [--stop-after N]:
 // the exit code, or -1 for wrong use.
 int QWtoolBankReplaceFont(const std::vector<std::string>& args);
+// qwtool bank import-chapters BANK OTHER CH[=NEW]... [--no-names]
+// [--stop-after N]: the exit code, or -1 for wrong use.
+int QWtoolBankImportChapters(const std::vector<std::string>& args);
 // The engine's default font from the bank's question font, as the program
 // sets it when the bank opens.
 void QWtoolUseBankFont(const QWqBank& bank);
