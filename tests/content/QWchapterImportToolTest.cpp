@@ -13,6 +13,8 @@
 
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
+#include "content/QWchapterImporter.h"
+#include "platform/system/QWsysFile.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
 #include "tests/content/QWcontentFixture.h"
@@ -331,5 +333,107 @@ TEST_P(ChapterImportToolTest, ImportsAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChapterImportToolTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+class ChapterImportTest : public ContentTest {
+protected:
+    // Chapters 1 and 2 of 400 questions and 10 figures each.
+    std::string bigSource() {
+        const std::string p = dir.file("big.1");
+        QWqBank b(nullptr);
+        std::string made = p;
+        EXPECT_TRUE(b.create(made));
+        EXPECT_TRUE(b.open(p, QWbankOpen::Quiet));
+        EXPECT_TRUE(b.loadChapterList());
+        QWfillOptions o;
+        o.chapters = 2;
+        o.questions = 400;
+        o.figures = 10;
+        std::string problem;
+        EXPECT_TRUE(QWfillBank(b, o, &problem)) << problem;
+        b.close();
+        return p;
+    }
+};
+
+// Stop keeps what was copied, the chapter being filled included, and
+// leaves both banks sound: at the first item, inside the first chapter's
+// questions and inside the second chapter's.
+TEST_F(ChapterImportTest, StopKeepsWhatWasCopied) {
+    const std::string source = bigSource();
+    const std::string sourceData = qwtest::readFile(source);
+    const struct {
+        int stopAfter;
+        std::string printed;
+        std::string counts;
+    } stops[] = {
+        {1, "chapter 11 figures 1 questions 0\nstopped\nimported 1 0 1\n", "sound: 2 chapters, 0 questions, 1 figures"},
+        {401, "chapter 11 figures 10 questions 391\nstopped\nimported 1 391 10\n",
+         "sound: 2 chapters, 391 questions, 10 figures"},
+        {810,
+         "chapter 11 figures 10 questions 400\nchapter 12 figures 10 questions 390\nstopped\nimported 2 790 20\n",
+         "sound: 3 chapters, 790 questions, 20 figures"},
+    };
+    for (const auto& stop : stops) {
+        const std::string target = dir.file("target" + std::to_string(stop.stopAfter) + ".1");
+        {
+            QWqBank b(nullptr);
+            std::string made = target;
+            ASSERT_TRUE(b.create(made));
+            ASSERT_TRUE(b.open(target, QWbankOpen::Quiet));
+            ASSERT_TRUE(b.loadChapterList());
+            ASSERT_GE(b.addChapter(1, "", "Own"), 0);
+            b.close();
+        }
+        const qwtest::ProcessResult r = qwtest::runQwtool({"bank", "import-chapters", target, source, "1=11", "2=12",
+                                                           "--no-names", "--stop-after", std::to_string(stop.stopAfter)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const size_t at = r.out.find("\nchapter 11 ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(at + 1), stop.printed) << stop.stopAfter;
+        const qwtest::ProcessResult v = qwtest::runQwtool({"bank", "verify", target});
+        EXPECT_EQ(v.exitCode, 0) << v.out << v.err;
+        EXPECT_EQ(v.out.rfind(stop.counts, 0), 0u) << v.out;
+        EXPECT_EQ(qwtest::runQwtool({"bank", "verify", source}).exitCode, 0);
+    }
+    EXPECT_EQ(qwtest::readFile(source), sourceData);
+}
+
+class ImportHost : public QWchapterImportHost {
+public:
+    explicit ImportHost(QWqBank& bank) : bank_(bank) {}
+    QWqBank& bank() override { return bank_; }
+    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
+
+private:
+    QWqBank& bank_;
+};
+
+// A write that fails ends the import with a message; the chapter being
+// filled counts what reached it, and the bank stays sound.
+TEST_F(ChapterImportTest, AFailedWriteEndsTheImportWithAMessage) {
+    const std::string source = bigSource();
+    newBank();
+    std::unique_ptr<QWqBank> other = QWchapterImporter::openSource(*bank, source);
+    ASSERT_NE(other, nullptr);
+    QWchapterPlan plan;
+    plan.start(*bank);
+    plan.add({0, 5, ""});
+    ImportHost host(*bank);
+    QWchapterImporter importer(host, *other);
+    ASSERT_TRUE(importer.mergeNames(true));
+    messages.clear();
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 60);
+    const QWchapterImporter::Outcome outcome = importer.run(plan);
+    qwsys::fileFaults::reset();
+    EXPECT_EQ(outcome, QWchapterImporter::Outcome::Failed);
+    ASSERT_FALSE(messages.ids().empty());
+    EXPECT_EQ(messages.ids()[0], 370);
+    EXPECT_GT(importer.figuresImported() + importer.questionsImported(), 0);
+    other->close();
+    bank->close();
+    std::vector<std::string> problems = QWverifyBank(path);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
 
 }  // namespace

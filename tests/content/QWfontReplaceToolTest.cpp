@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/QWfontSubstitution.h"
+#include "content/QWclipboard.h"
 #include "content/QWfontReplacer.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
@@ -34,6 +35,7 @@ struct Item {
     bool figure;
     int number;
     std::vector<Span> spans;
+    bool picture = false;  // a picture item after the text
 };
 
 struct FontCase {
@@ -73,8 +75,8 @@ const FontCase kCases[] = {
      {"Times New Roman", "24", "Arial", "8"},
      "stored question 1 1\nvisited 1 stored 1 0\n",
      {"run 0 0 0 3 \"Arial\" 8 plain\nrun 0 0 3 4 \"Arial\" 1 super\n"}},
-    {"PlainTextIsVisitedNotStored",
-     {{false, 1, {tnr12}}, {true, 1, {{"A map", "Times New Roman", 12}}}},
+    {"PicturesAndPlainTextAreVisitedNotStored",
+     {{false, 1, {tnr12}}, {true, 1, {{"A map", "Times New Roman", 12}}, true}},
      {"Times New Roman", "12", "Arial", "14"},
      "visited 2 stored 0 0\n",
      // Plain text takes the bank's question font, now Arial 14.
@@ -124,6 +126,16 @@ protected:
             at = range.end;
         }
         q.markItemChanged(0, 0);
+        if (item.picture) {
+            QWqItem* picture = q.insertNewItem(0, 1, kPieceGraphic);
+            ASSERT_NE(picture, nullptr);
+            // A picture's frame alone: size word, then top, left, bottom, right.
+            std::string pict(10, '\0');
+            pict[7] = 40;
+            pict[9] = 80;
+            QWclipboard clipboard;
+            picture->setPicture(&pict, QWqItem::PictureKind::Picture, clipboard);
+        }
         ASSERT_TRUE(item.figure ? q.storeFigure() : q.storeQuestion(-1, -1, -1, -1));
     }
 };
