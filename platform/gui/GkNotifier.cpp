@@ -148,6 +148,10 @@ void GkNotifier::setModalPopup(GkWindow* window) {
     if (QWidget* old = qwgui::widgetOf(modalPopup_)) qwgui::popInputOwner(old);
     modalPopup_ = window;
     if (QWidget* w = qwgui::widgetOf(window)) qwgui::pushInputOwner(w);
+    if (window != nullptr && popupHook_) {
+        PopupHook hook = popupHook_;  // the hook may replace itself
+        guard([&] { hook(window); });
+    }
 }
 
 std::vector<GkWindow*> GkNotifier::topLevelWindows() const {
@@ -157,6 +161,12 @@ std::vector<GkWindow*> GkNotifier::topLevelWindows() const {
 GkNotifier::ModalHook GkNotifier::setModalHook(ModalHook hook) {
     ModalHook old = std::move(hook_);
     hook_ = std::move(hook);
+    return old;
+}
+
+GkNotifier::PopupHook GkNotifier::setPopupHook(PopupHook hook) {
+    PopupHook old = std::move(popupHook_);
+    popupHook_ = std::move(hook);
     return old;
 }
 

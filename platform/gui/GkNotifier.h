@@ -66,6 +66,10 @@ public:
     // modal (by pressing OK, say) makes runModal return without waiting.
     using ModalHook = std::function<void(GkWindow*)>;
     ModalHook setModalHook(ModalHook hook);
+    // Test seam: called with the window each time it becomes the modal
+    // pop-up (a progress window opening, say), before it is first drawn.
+    using PopupHook = std::function<void(GkWindow*)>;
+    PopupHook setPopupHook(PopupHook hook);
 
     // Runs a handler of the program at the edge of the window system: an
     // exception it throws is kept and every loop ends (see above).  Returns
@@ -87,6 +91,7 @@ private:
     GkAppView* application_ = nullptr;
     GkWindow* modalPopup_ = nullptr;
     ModalHook hook_;
+    PopupHook popupHook_;
     HandlerFrame frame_;
     std::exception_ptr pending_;
     bool quitPosted_ = false;

@@ -350,6 +350,28 @@ TEST_F(LifecycleTranscript, ImportTemplateAndChapterSteps) {
     EXPECT_FALSE(hasLine(t, "sectionCount 1")) << t;
 }
 
+// Import Text works under the progress window with its Stop button.  The
+// importer looks at Stop as it reads on, so Stop pressed as the window opens
+// keeps the question already read and nothing after it; the bank stays sound.
+TEST_F(LifecycleTranscript, ImportTextShowsTheProgressWindowAndStopEndsIt) {
+    const std::string source = filledBank("stopsource", 1, 12), test = dir_.file("stoptest");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, source}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "--all"}).exitCode, 0);
+    const std::string text = dir_.file("stop.txt");
+    ASSERT_EQ(qwtest::runQwtool({"test", "disk", test + ".tst", source, text, "--format", "tagged"}).exitCode, 0);
+    const std::string stopped = filledBank("stopped", 1, 0), whole = filledBank("whole", 1, 0);
+
+    const qwtest::ProcessResult s = app("menu File/Import Text...\nchoose " + text + "\nstop\n", stopped + ".1");
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+    EXPECT_TRUE(hasLine(s.out, "progress \"Quizwright Import Progress\" button \"Stop\"")) << s.out;
+    EXPECT_EQ(verify(stopped).rfind("sound: 1 chapters, 1 questions, ", 0), 0u) << verify(stopped);
+
+    const qwtest::ProcessResult w = app("menu File/Import Text...\nchoose " + text + "\n", whole + ".1");
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    EXPECT_TRUE(hasLine(w.out, "progress \"Quizwright Import Progress\" button \"Stop\"")) << w.out;
+    EXPECT_EQ(verify(whole).rfind("sound: 1 chapters, 12 questions, ", 0), 0u) << verify(whole);
+}
+
 // A start with no file shows the empty frame; its splash ends without a
 // chooser, and the Welcome window opens a bank or a test by the file chosen.
 TEST_F(LifecycleTranscript, AStartWithNoFileOpensThroughTheWelcomeWindow) {

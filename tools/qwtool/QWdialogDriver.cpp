@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "dialogs/QWcolorPicker.h"
+#include "dialogs/QWprogressWindow.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkFontSelect.h"
@@ -53,6 +54,12 @@ bool QWscript::next(std::string& line) {
     if (position_ >= lines_.size()) return false;
     lineNumber_ = lines_[position_].first;
     line = lines_[position_++].second;
+    return true;
+}
+
+bool QWscript::peek(std::string& line) const {
+    if (position_ >= lines_.size()) return false;
+    line = lines_[position_].second;
     return true;
 }
 
@@ -147,6 +154,7 @@ std::string QWdialogDriver::messageLine(const QWmessageRequest& r) {
 QWdialogDriver::QWdialogDriver(QWscript& script, Output output) : script_(script), output_(std::move(output)) {
     previousPresenter_ = QWsetMessagePresenter(this);
     previousHook_ = GkNotifier::notifier().setModalHook([this](GkWindow* w) { windowInFront(w); });
+    previousPopupHook_ = GkNotifier::notifier().setPopupHook([this](GkWindow* w) { popupShown(w); });
 }
 
 QWdialogDriver::~QWdialogDriver() {
@@ -155,6 +163,7 @@ QWdialogDriver::~QWdialogDriver() {
         GkFontSelect::setResponder({});
     }
     GkNotifier::notifier().setModalHook(std::move(previousHook_));
+    GkNotifier::notifier().setPopupHook(std::move(previousPopupHook_));
     QWsetMessagePresenter(previousPresenter_);
 }
 
@@ -265,6 +274,22 @@ void QWdialogDriver::windowInFront(GkWindow* window) {
     } else {
         GkNotifier::notifier().endModal(window);
     }
+}
+
+void QWdialogDriver::popupShown(GkWindow* window) {
+    auto* progress = dynamic_cast<QWprogressWindow*>(window);
+    if (progress == nullptr) return;
+    GkPushButton* button = progress->button();
+    print("progress " + QWtoolQuoted(progress->title()) + " button " +
+          (button != nullptr ? QWtoolQuoted(gk::text(*button)) : std::string("none")));
+    std::string line;
+    if (!script_.peek(line)) return;
+    std::istringstream words(line);
+    std::string verb, rest;
+    if (!(words >> verb) || verb != "stop" || (words >> rest)) return;
+    static_cast<void>(script_.next(line));
+    if (button == nullptr) refuse(line, "the progress window has no Stop button");
+    gk::click(*button);
 }
 
 void QWdialogDriver::driveDialog(GkDialog& dialog) {

@@ -15,6 +15,8 @@
 //   fields                the field lines again
 // and for a message box:
 //   answer ok|cancel|yes|no
+// and for a progress window, at once after it opens (else it runs on):
+//   stop                  its Stop button
 // and, once answerChoosers() was called, for the choosers:
 //   choose PATH|cancel                         the file chooser
 //   color RRGGBB|cancel                        the colour picker
@@ -30,6 +32,7 @@
 //   message ID "TEXT"           a message box, its text filled
 //   grey NAME                   the script acted on a disabled control
 //   outcome N                   the dialog closed
+//   progress "TITLE" button "TEXT"|none   a progress window opens
 //   chooser "TITLE"             a file chooser opens
 // Texts are quoted with the tool's escapes.  A line the window in front
 // cannot take stops the replay (QWscriptError, naming the line).  When the
@@ -61,6 +64,8 @@ public:
 
     // The next line; false at the end.
     bool next(std::string& line);
+    // The next line without taking it; false at the end.
+    bool peek(std::string& line) const;
     // The number (1-based) of the line next() gave last.
     int lineNumber() const { return lineNumber_; }
     bool atEnd();
@@ -108,6 +113,8 @@ public:
 
 private:
     void windowInFront(GkWindow* window);
+    // A progress window opened: its line, and Stop when the script says so.
+    void popupShown(GkWindow* window);
     // Runs the dialog's lines until its loop ends; prints its outcome.
     void driveDialog(GkDialog& dialog);
     // One line for the dialog; false when the verb is not a dialog's.
@@ -127,4 +134,5 @@ private:
     ScriptEnd scriptEnd_;
     QWmessagePresenter* previousPresenter_ = nullptr;
     GkNotifier::ModalHook previousHook_;
+    GkNotifier::PopupHook previousPopupHook_;
 };
