@@ -73,6 +73,21 @@ TEST_F(ChapterImportTranscript, APlanWithAClashIsImported) {
     EXPECT_EQ(qwtest::readFile(source + ".1"), sourceData);
 }
 
+// The import runs under its progress window; Stop pressed as it opens keeps
+// the first item copied, in its chapter, and the bank sound.
+TEST_F(ChapterImportTranscript, StopEndsTheImport) {
+    const std::string source = filledBank("source", 2, 2), target = filledBank("target", 1, 1);
+    const qwtest::ProcessResult r = app(
+        "menu Chapter/Import Chapters...\nchoose " + source + ".1\n"
+        "select sourceListBox 1\nclick importButton\nclick continueButton\nstop\n",
+        target + ".1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "progress \"Quizwright Import Progress\" button \"Stop\"")) << r.out;
+    const std::string d = qwtest::runQwtool({"bank", "dump", target}).out;
+    EXPECT_TRUE(has(d, "chapter 2 (id 2): 0 questions [0 0 0 0 0 0 0 0], 1 figures")) << d;
+    EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
+}
+
 // The open bank's own file is refused before any dialog opens.
 TEST_F(ChapterImportTranscript, TheOpenBankIsRefused) {
     const std::string target = filledBank("target", 2, 1);
