@@ -6,6 +6,7 @@
 // remapped as printed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -107,6 +108,7 @@ struct ImportCase {
     std::function<void(QWqBank&, QWqBank&)> prepare = nullptr;
     bool sameBank = false;  // the other bank is the open one
     bool sourceDamaged = false;
+    bool linkedBank = false;  // the other bank is the open one under another name
 };
 
 std::ostream& operator<<(std::ostream& os, const ImportCase& c) { return os << c.name; }
@@ -202,6 +204,17 @@ const ImportCase kCases[] = {
      {},
      nullptr,
      true},
+    {"TheOpenBankUnderAnotherName",
+     {"1"},
+     1,
+     "message 368 \"Can't import chapters from the Question Bank that is open.\"\n",
+     {},
+     {},
+     {},
+     nullptr,
+     false,
+     false,
+     true},
     {"AFullPlan",
      {"2"},
      1,
@@ -289,7 +302,13 @@ TEST_P(ChapterImportToolTest, ImportsAndReadsBack) {
     const std::string sourceIndex = qwtest::readFile(dir.file("source.i"));
     const std::string targetBefore = qwtest::readFile(targetPath);
 
-    std::vector<std::string> args = {"bank", "import-chapters", targetPath, c.sameBank ? targetPath : sourcePath};
+    std::string other = c.sameBank ? targetPath : sourcePath;
+    if (c.linkedBank) {
+        other = dir.file("linked.1");
+        std::filesystem::create_hard_link(targetPath, other);
+        std::filesystem::create_hard_link(dir.file("bank.i"), dir.file("linked.i"));
+    }
+    std::vector<std::string> args = {"bank", "import-chapters", targetPath, other};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const qwtest::ProcessResult r = qwtest::runQwtool(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
@@ -303,7 +322,7 @@ TEST_P(ChapterImportToolTest, ImportsAndReadsBack) {
         EXPECT_EQ(v.exitCode, 0) << p << "\n" << v.out << v.err;
     }
     if (c.imported.empty()) {
-        if (!c.sameBank) {
+        if (!c.sameBank && !c.linkedBank) {
             EXPECT_EQ(qwtest::readFile(targetPath), targetBefore);
         }
         return;
