@@ -204,6 +204,20 @@ const ImportCase kCases[] = {
      {},
      nullptr,
      true},
+    {"AnOlderBankIsRefusedWithoutAnOffer",
+     {"1"},
+     1,
+     "message 181 \"This version of Quizwright cannot process this Question Bank.\"\n",
+     {},
+     {},
+     {},
+     [](QWqBank&, QWqBank& source) {
+         const uint8_t version13[2] = {0, 13};
+         ASSERT_EQ(source.dataFile().write(0, 2, version13), 0);
+         ASSERT_TRUE(source.flushDataFile());
+     },
+     false,
+     true},
     {"TheOpenBankUnderAnotherName",
      {"1"},
      1,
