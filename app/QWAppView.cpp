@@ -288,6 +288,7 @@ void QWAppView::showSplash() {
     gk::show(*splashView_);
     gk::bringToTop(*splashView_);
     oneShotTimer_ = std::make_unique<GkTimer>(kSplashMilliseconds, this, &QWAppView::endSplash);
+    oneShotKind_ = OneShot::Splash;
 }
 
 void QWAppView::endSplash() {
@@ -298,7 +299,20 @@ void QWAppView::endSplash() {
         splashView_ = nullptr;
     }
     splashBitmap_.reset();
-    // The start-up chooser follows here once the Welcome window exists.
+    // The destructor comes here too, with constructed_ cleared: nothing starts.
+    if (constructed_ && !bank_.isOpen()) startChooserLater();
+}
+
+void QWAppView::startChooserLater() {
+    oneShotTimer_ = std::make_unique<GkTimer>(kChooserMilliseconds, [this] {
+        // The chooser deletes its timer first.
+        static_cast<void>(startupChooser());
+    });
+    oneShotKind_ = OneShot::Chooser;
+}
+
+QWAppView::OneShot QWAppView::oneShotKind() const {
+    return oneShotTimer_ && oneShotTimer_->pending() ? oneShotKind_ : OneShot::None;
 }
 
 // ---- close ----

@@ -45,6 +45,7 @@ class QWAppView : public GkStdMdiAppView,
 public:
     static constexpr int kEditorBitmaps = 14;
     static constexpr int kSplashMilliseconds = 5000;
+    static constexpr int kChooserMilliseconds = 100;
 
     // Builds the frame, reads its resources, starts the engine; path is the
     // command-line file (may be null).  Without "MainMenu" the object stays
@@ -64,12 +65,19 @@ public:
     void setAssistantRunning(bool running) { assistantRunning_ = running; }
     bool splashShowing() const { return splashView_ != nullptr; }
     GkTimer* oneShotTimer() const { return oneShotTimer_.get(); }
+    // What the pending one-shot timer will do (None when none is pending).
+    enum class OneShot { None, Splash, Chooser, QuestionEditor };
+    OneShot oneShotKind() const;
     // The command-line file after shortcut resolution, empty when none.
     const std::string& commandLinePath() const { return commandLinePath_; }
 
     // ---- start-up ----
     void showSplash();
+    // The splash goes; without a bank open the start-up chooser follows
+    // 100 ms later.
     void endSplash();
+    // Starts the one-shot timer that runs the start-up chooser in 100 ms.
+    void startChooserLater();
     void fillFontMenu();
     // The menu that holds the Font submenu (entry 11 of the menu at place 3).
     GkPopupMenu* fontMenu() const;
@@ -156,7 +164,7 @@ public:
     bool mFileImportText(GkObject* sender);
     // The new test's file chooser; true with the path when one was named.
     bool askTestFileName(std::string& path);
-    // The start-up chooser (app/QWstartupChooser.cpp): the open-file window
+    // The start-up chooser (app/QWstartupChooser.cpp): the Welcome window
     // again and again until a bank is open, the user cancels or exits; the
     // last result (QWwelcomeResult).
     int startupChooser();
@@ -338,6 +346,7 @@ private:
     GkBitMapView* splashView_ = nullptr;
     std::unique_ptr<GkBitMap> splashBitmap_;
     std::unique_ptr<GkTimer> oneShotTimer_;
+    OneShot oneShotKind_ = OneShot::None;
     std::unique_ptr<QWhelpWindow> help_;
     std::string commandLinePath_;
     bool engineStarted_ = false;

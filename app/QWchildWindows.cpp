@@ -194,6 +194,7 @@ void QWAppView::openQuestionEditorLater(int ms) {
         app->oneShotTimer_.reset();
         app->mWindEditQs(nullptr);
     });
+    oneShotKind_ = OneShot::QuestionEditor;
 }
 
 // ---- arrangement commands ----

@@ -31,13 +31,11 @@ namespace {
 constexpr int kStrFirstTypeName = 333;
 constexpr int kStrDeleteQuestion = 161;
 constexpr int kStrGoToQuestion = 165;
-constexpr int kMsgCantScramble = 167;
 constexpr int kLastQuestion = 400;
 constexpr int kChoiceColumnsMenu = 7;
 constexpr int kMatchingLayoutMenu = 9;
 constexpr int kAddChoicePosition = 21;
 constexpr int kGoToPosition = 22;
-constexpr int kDeletePosition = 23;
 constexpr int kMaxChoiceElements = 18;
 constexpr int kMaxMatchingElements = 55;
 // The matching question's left items are its elements 1-26.

@@ -1,5 +1,6 @@
 // Pictures kept in the program file itself rather than in the resource
-// file: the splash (bitmap 657) and the two icons.
+// file: the splash (bitmap 657), the two icons and the Welcome window's
+// three pictures ("1048" to "1050").
 #pragma once
 
 #include <cstddef>

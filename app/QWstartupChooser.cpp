@@ -1,44 +1,26 @@
 // The start-up chooser: the Welcome window shown again and again until a
 // bank is open, or the user cancels or leaves the program.
-#include <filesystem>
-
 #include "app/QWAppView.h"
 #include "app/QWwelcome.h"
-#include "platform/gui/GkFileSelect.h"
 #include "resources/QWmessage.h"
 
 namespace {
 
 constexpr int kMsgEmptyBank = 229;
-// The Welcome window's caption and its two kinds of file.
-constexpr const char* kWelcomeTitle = "Welcome to Quizwright!";
-constexpr const char* kWelcomeFilter = "Bank (*.1)|*.1|Test (*.tst)|*.tst";
 // Results from here on come from the Quick Start buttons, Cancel or a
 // window that could not be shown.
 constexpr int kFirstQuickStartResult = 96;
 
-bool isTestFile(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".tst";
-}
-
 }  // namespace
-
-int runWelcomeWindow(QWAppView& app, std::string& path) {
-    path.clear();
-    std::string chosen;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, kWelcomeTitle, chosen, &app,
-                              kWelcomeFilter))
-        return kWelcomeCancelled;
-    path = chosen;
-    return isTestFile(chosen) ? kWelcomeOpenTest : kWelcomeOpenBank;
-}
 
 int QWAppView::startupChooser() {
     oneShotTimer_.reset();
     // A bank is showing: there is nothing to choose.
     if (tocWindow() != nullptr) return kWelcomeCancelled;
+    // A bank left open without its windows (a Quick Start window cancelled
+    // after it opened one) goes first, with its test's and editors'
+    // questions: a second bank never opens over it.
+    if (bank_.isOpen() && !closeTestAndBank(false)) return kWelcomeCancelled;
     int result = kWelcomeNotShown;
     for (bool done = false; !done;) {
         std::string path;
@@ -78,7 +60,8 @@ int QWAppView::startupChooser() {
                 done = true;
                 break;
             default:
-                // Cancel, and the Quick Start buttons while the assistant is not there.
+                // Cancel, a window that could not be shown, and the Quick
+                // Start buttons (grey while the assistant is not there).
                 done = true;
                 break;
         }

@@ -18,17 +18,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "bank/QWlzwCodec.h"
+#include "bench/benchPeerProcess.h"
 #include "richtext/core/vlError.h"
-
-extern char** environ;
 
 namespace {
 
@@ -69,26 +64,6 @@ struct Fixture {
 
 // ---- The peer --------------------------------------------------------------
 
-// Runs a program with its output to the given file; its processor time in
-// seconds, or a negative number when it could not run or failed.
-double run(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The inputs as files for the peer, in a private folder removed at exit.
 class PeerFiles {
 public:
@@ -101,12 +76,12 @@ public:
             std::string name = dir_ + "/piece" + std::to_string(i);
             write(name, pieces[i]);
             small_.push_back(name);
-            if (run({"compress", "-c", name}, name + ".Z") < 0) usable_ = false;
+            if (benchpeer::run({"compress", "-c", name}, name + ".Z") < 0) usable_ = false;
             smallPacked_.push_back(name + ".Z");
         }
         large_ = dir_ + "/large";
         write(large_, largeText());
-        if (run({"compress", "-c", large_}, large_ + ".Z") < 0) usable_ = false;
+        if (benchpeer::run({"compress", "-c", large_}, large_ + ".Z") < 0) usable_ = false;
     }
     ~PeerFiles() { std::filesystem::remove_all(dir_); }
 
@@ -118,13 +93,7 @@ public:
             args.push_back(expand ? large_ + ".Z" : large_);
         else
             for (const std::string& f : expand ? smallPacked_ : small_) args.push_back(f);
-        double best = -1;
-        for (int i = 0; i < 5; ++i) {
-            double t = run(args, "/dev/null");
-            if (t < 0) return -1;
-            if (best < 0 || t < best) best = t;
-        }
-        return best;
+        return benchpeer::bestOf(5, args);
     }
 
 private:

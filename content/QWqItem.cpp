@@ -603,7 +603,10 @@ void QWqItem::getNativeSize(int32_t* width, int32_t* height) const {
 }
 
 void QWqItem::getMetafileSize(int32_t* width, int32_t* height) const {
-    if ((metafile_.mappingMode != 7 && metafile_.mappingMode != 8) || metafile_.xExtent <= 0) return;
+    // Extents of 0 or below give no size (negative ones only suggest a shape).
+    if ((metafile_.mappingMode != 7 && metafile_.mappingMode != 8) || metafile_.xExtent <= 0 ||
+        metafile_.yExtent <= 0)
+        return;
     const qwsys::SystemFacts& facts = qwsys::systemFacts();
     *width = facts.dpiX * metafile_.xExtent / 2540;
     *height = facts.dpiY * metafile_.yExtent / 2540;

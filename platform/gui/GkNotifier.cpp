@@ -9,6 +9,7 @@
 
 #include "platform/draw/QWdrawQt.h"
 #include "platform/gui/GkAlert.h"
+#include "platform/gui/GkAppView.h"
 #include "platform/gui/GkQt_p.h"
 #include "platform/gui/GkWindowPeer_p.h"
 #include "platform/system/QWsysLifetime.h"
@@ -90,6 +91,15 @@ void GkNotifier::runModal(GkWindow* window) {
     // leaves no window active, and a window that is not active takes no
     // keyboard focus).
     QPointer<QWidget> before = QApplication::activeWindow();
+    // None, or one just closed, is active while that window hands the input
+    // back: the modal window still running, else the frame, is the one this
+    // came over.
+    if (before && !before->isVisible()) before = nullptr;
+    if (!before) {
+        for (auto it = GkNotifierAccess::loops().rbegin(); !before && it != GkNotifierAccess::loops().rend(); ++it)
+            if (*it != &entry && !(*it)->done) before = qwgui::widgetOf((*it)->window);
+        if (!before && application_ != nullptr) before = qwgui::widgetOf(application_);
+    }
     if (w) {
         w->show();
         w->raise();

@@ -177,6 +177,11 @@ union vlParItem {
     vlTableColumn column;
 };
 
+// A border word: one style byte per side, byte 0 left, 1 right, 2 top, 3
+// bottom (0: no line).  In a side byte bits 0-2 are the line width, 0x20 a
+// drop shadow and 0x40 a double line.  Stored in the records' int32 fields.
+using vlBorderWord = uint32_t;
+
 struct vlTableFormat {
     int32_t columnCount;  // 0 for an ordinary paragraph
     int32_t columnWidth;  // default column width

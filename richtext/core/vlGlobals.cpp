@@ -109,7 +109,7 @@ void vlStartup(vlGlobals* g, vlMemGlobals* mem) {
     vlWithErrorFrame(
         mem,
         [&] {
-            for (vlCharLocCache& cache : g->charLocs) {
+            for (vlCharLocSlot& cache : g->charLocs) {
                 cache.positions = vlNewMemory(mem, 4, 0, 16, 0);
                 vlSetMemoryPurge(cache.positions, 224, 0);
                 cache.kinds = vlNewMemory(mem, 2, 0, 16, 0);

@@ -394,7 +394,7 @@ struct vlKeyCodes {
 // One character-location cache slot (filled by the character-location
 // code): the positions and types of one block, known by the document's
 // memory ID, the block's begin, end and line list.
-struct vlCharLocCache {
+struct vlCharLocSlot {
     vlMemRef positions;  // int32 entries, extend 16
     vlMemRef kinds;      // int16 entries
     int32_t block;       // begin of the block measured; -1 = empty
@@ -443,7 +443,7 @@ struct vlGlobals {
     vlHandle defaultAscentFont;
     uint8_t defaultChar;         // stands in where a translation table maps to 0
     uint32_t gridBorder;         // default grid-border word of new tables; 0 at start-up
-    vlCharLocCache charLocs[3];
+    vlCharLocSlot charLocs[3];
     vlDocHookProc docHook;
     vlMemRef platformList;
     const vlDisplayServices* display;

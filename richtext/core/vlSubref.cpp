@@ -442,12 +442,16 @@ std::vector<vlMemRef> vlAllRunLists(vlDoc* doc, bool style) {
     return lists;
 }
 
+void vlRemoveStyleIndexInBlocks(vlMemRef runList, int32_t removed) {
+    vlUsing<vlStyleRun> runs(runList);
+    for (int32_t i = 0; i < runs.count(); ++i)
+        if (runs[i].index > removed) --runs[i].index;
+}
+
 void vlRemoveStyleIndexInSubrefs(vlDoc* doc, int32_t removed, bool style) {
     for (vlMemRef list : vlAllRunLists(doc, style)) {
         if (list == (style ? doc->styleRuns : doc->parRuns)) continue;  // the caller's own
-        vlUsing<vlStyleRun> runs(list);
-        for (int32_t i = 0; i < runs.count(); ++i)
-            if (runs[i].index > removed) --runs[i].index;
+        vlRemoveStyleIndexInBlocks(list, removed);
     }
     if (!style) return;
     auto lower = [&](uint16_t& insert) {

@@ -190,6 +190,8 @@ std::vector<vlMemRef> vlSubrefPlaces(const vlTextBlock* block);
 // document's texts, the current one and those of every nested text, each
 // list once.
 std::vector<vlMemRef> vlAllRunLists(vlDoc* doc, bool style);
+// Lowers by one every run index above `removed` in one nested text's run list.
+void vlRemoveStyleIndexInBlocks(vlMemRef runList, int32_t removed);
 // After the style (or paragraph) record `removed` went: lowers the run
 // indexes above it in every nested text, and for a style the saved
 // insertion styles of every nested-text record and frame.

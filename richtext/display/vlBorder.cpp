@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kPaletteIndex = 0x1000000;
 constexpr uint32_t kBlack = 0;
 
-uint8_t sideStyle(uint32_t word, int16_t side) {
+uint8_t sideStyle(vlBorderWord word, int16_t side) {
     switch (side) {
         case vlSideLeft: return uint8_t(word);
         case vlSideRight: return uint8_t(word >> 8);
@@ -220,7 +220,7 @@ void vlDrawBar(vlDevice* d, vlPoint from, vlPoint to, uint32_t color, int32_t w)
     vlUnuseDeviceDC(d);
 }
 
-void vlDrawBorderLine(vlDoc* doc, vlPoint from, vlPoint to, uint32_t word, uint8_t style, int32_t width,
+void vlDrawBorderLine(vlDoc* doc, vlPoint from, vlPoint to, vlBorderWord word, uint8_t style, int32_t width,
                       uint32_t neighbours, uint32_t color, const vlColor* base, int16_t side) {
     vlDevice* d = drawingDevice(doc);
     const vlColor* shadeBase = base ? base : &doc->background;
@@ -282,7 +282,7 @@ void vlDrawBorderLine(vlDoc* doc, vlPoint from, vlPoint to, uint32_t word, uint8
     }
 }
 
-void vlDrawBorderRect(vlDoc* doc, uint32_t word, uint32_t color, const vlColor* base, const vlRect* rect,
+void vlDrawBorderRect(vlDoc* doc, vlBorderWord word, uint32_t color, const vlColor* base, const vlRect* rect,
                       bool inside) {
     vlRect r = *rect;
     uint8_t top = sideStyle(word, vlSideTop), left = sideStyle(word, vlSideLeft),

@@ -37,9 +37,9 @@ uint32_t vlShadeColor(const vlColor* color, int16_t percent);
 // A filled bar from one point to another, w (0 = 1) thick; a segment of the
 // device's polygon recorder while one is set.
 void vlDrawBar(vlDevice* device, vlPoint from, vlPoint to, uint32_t color, int32_t w);
-void vlDrawBorderLine(vlDoc* doc, vlPoint from, vlPoint to, uint32_t word, uint8_t style, int32_t width,
+void vlDrawBorderLine(vlDoc* doc, vlPoint from, vlPoint to, vlBorderWord word, uint8_t style, int32_t width,
                       uint32_t neighbours, uint32_t color, const vlColor* base, int16_t side);
-void vlDrawBorderRect(vlDoc* doc, uint32_t word, uint32_t color, const vlColor* base, const vlRect* rect, bool inside);
+void vlDrawBorderRect(vlDoc* doc, vlBorderWord word, uint32_t color, const vlColor* base, const vlRect* rect, bool inside);
 // Paragraph hook 1: shading (verb 3) and borders (other verbs but 1).
 void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk* walk, intptr_t, intptr_t, vlLineRecord* line, vlParInfo* par,
                             intptr_t, intptr_t, intptr_t, int32_t offset, intptr_t, int16_t verb);

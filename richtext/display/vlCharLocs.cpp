@@ -15,22 +15,22 @@
 
 namespace {
 
-constexpr int32_t kSlotCount = int32_t(sizeof(vlGlobals::charLocs) / sizeof(vlCharLocCache));
+constexpr int32_t kSlotCount = int32_t(sizeof(vlGlobals::charLocs) / sizeof(vlCharLocSlot));
 constexpr int32_t kChunkWidth = 32500;
 constexpr int32_t kMaxChunk = 4096;
 constexpr int32_t kMinCharWidth = 6;
 constexpr uint8_t kNestedMark = 7;
 constexpr int16_t vlTypeNestedMark = 0xC0;
 
-bool owns(const vlCharLocCache& c, const vlDoc* doc, const vlTextBlock* block) {
+bool owns(const vlCharLocSlot& c, const vlDoc* doc, const vlTextBlock* block) {
     return c.block == block->begin && c.docId == doc->memoryId && c.ownerEnd == block->end && c.lines == block->lines;
 }
 // The same block, whatever its end.
-bool sameBlock(const vlCharLocCache& c, const vlDoc* doc, const vlTextBlock* block) {
+bool sameBlock(const vlCharLocSlot& c, const vlDoc* doc, const vlTextBlock* block) {
     return c.block == block->begin && c.docId == doc->memoryId && c.lines == block->lines;
 }
 
-void emptySlot(vlCharLocCache& c) {
+void emptySlot(vlCharLocSlot& c) {
     c.block = -1;
     c.docId = 0;
     c.ownerEnd = 0;
@@ -166,7 +166,7 @@ vlMemRef getCharLocations(vlDoc* doc, const vlTextBlock* block, vlMemRef* types,
         vlWithErrorFrame(
             g->mem, [&] { measureInto(doc, block, positions, kinds); },
             [&](uint16_t) {
-                vlCharLocCache& c = g->charLocs[slot];
+                vlCharLocSlot& c = g->charLocs[slot];
                 emptySlot(c);
                 c.useCount = 0;
             });
@@ -211,7 +211,7 @@ vlMemRef vlFindCharLocSlot(vlDoc* doc, const vlTextBlock* block, int32_t* slot, 
         for (int32_t i = 0; i < kSlotCount && found < 0; ++i)
             if (g->charLocs[i].useCount == 0) found = i;
         if (found >= 0) {
-            vlCharLocCache& c = g->charLocs[found];
+            vlCharLocSlot& c = g->charLocs[found];
             c.block = block->begin;
             c.ownerEnd = block->end;
             c.docId = doc->memoryId;
@@ -220,7 +220,7 @@ vlMemRef vlFindCharLocSlot(vlDoc* doc, const vlTextBlock* block, int32_t* slot, 
     }
     if (slot) *slot = found;
     if (found < 0) return nullptr;
-    vlCharLocCache& c = g->charLocs[found];
+    vlCharLocSlot& c = g->charLocs[found];
     ++c.useCount;
     if (types) *types = c.kinds;
     return c.positions;
@@ -233,7 +233,7 @@ vlMemRef vlGetCharLocations(vlDoc* doc, const vlTextBlock* block, vlMemRef* type
 
 void vlReleaseCharLocs(vlDoc* doc, vlMemRef positions, vlMemRef) {
     if (!positions) return;
-    for (vlCharLocCache& c : doc->globals->charLocs) {
+    for (vlCharLocSlot& c : doc->globals->charLocs) {
         if (c.positions != positions) continue;
         if (c.useCount > 0) --c.useCount;
         return;
@@ -261,7 +261,7 @@ void vlFlushCharLocCache(vlDoc* doc) {
 
 void vlInvalidateCharLocsInRange(vlDoc* doc, int32_t begin, int32_t end) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
-        const vlCharLocCache& c = doc->globals->charLocs[i];
+        const vlCharLocSlot& c = doc->globals->charLocs[i];
         if (c.block == -1 || c.docId != doc->memoryId) continue;
         if (c.block <= end && c.ownerEnd >= begin) vlInvalidateCharLocSlot(doc, i);
     }
@@ -286,7 +286,7 @@ void vlInsertCharLocs(vlDoc* doc, const vlTextBlock* block, int32_t position, in
     if (count <= 0) return;
     int32_t slot = findSameBlock(doc, block);
     if (slot < 0) return;
-    vlCharLocCache& c = doc->globals->charLocs[slot];
+    vlCharLocSlot& c = doc->globals->charLocs[slot];
     int32_t length = block->end - block->begin;
     bool inStep = c.ownerEnd + count == block->end && position >= 0 && position + count <= length &&
                   vlGetMemoryCount(c.positions) == length - count + 1;
@@ -324,7 +324,7 @@ void vlDeleteCharLocs(vlDoc* doc, const vlTextBlock* block, int32_t position, in
     if (count <= 0) return;
     int32_t slot = findSameBlock(doc, block);
     if (slot < 0) return;
-    vlCharLocCache& c = doc->globals->charLocs[slot];
+    vlCharLocSlot& c = doc->globals->charLocs[slot];
     int32_t oldLength = block->end - block->begin + count;
     bool inStep = c.ownerEnd - count == block->end && position >= 0 && position + count <= oldLength &&
                   vlGetMemoryCount(c.positions) == oldLength + 1;
@@ -362,7 +362,7 @@ int32_t vlGetSubrefWidth(vlDoc* doc, const vlTextBlock* block, int32_t index) {
 void vlRemeasureNestedMarker(vlDoc* doc, const vlTextBlock* block, int32_t position) {
     int32_t slot = findSameBlock(doc, block);
     if (slot < 0 || !block->text || !block->nestedRefs) return;
-    vlCharLocCache& c = doc->globals->charLocs[slot];
+    vlCharLocSlot& c = doc->globals->charLocs[slot];
     int32_t length = block->end - block->begin;
     if (position < 0 || position >= length || vlGetMemoryCount(c.positions) != length + 1) return;
     int32_t mark = 0;

@@ -397,96 +397,108 @@ bool blockHasLineInPart(const vlTextBlock& block, const vlRect& part) {
 
 }  // namespace
 
+int32_t vlHitTestBlock(vlDoc* doc, vlPoint* p, vlTextBlock* block, vlRect* part, bool* inPart) {
+    const int32_t blockCount = vlGetMemoryCount(doc->blocks);
+    int32_t found = -1, firstVisible = -1, lastVisible = -1;
+    // Side by side page parts: only the lines of the part under the point.
+    *inPart = partUnderPoint(doc, *p, part);
+    for (int32_t i = 0; i < blockCount; ++i) {
+        vlTextBlock b = laidOutBlock(doc, i);
+        if (b.flags & vlBlockAllHidden) continue;
+        if (firstVisible < 0) firstVisible = i;
+        lastVisible = i;
+        if (b.bounds.bottom > p->v && (!*inPart || blockHasLineInPart(b, *part))) {
+            found = i;
+            *block = b;
+            break;
+        }
+    }
+    if (*inPart && found < 0) {
+        // Nothing of the part below the point: the part's nearest line.
+        for (int32_t i = 0; i < blockCount && found < 0; ++i) {
+            vlTextBlock b = blockRecord(doc, i);
+            if (!(b.flags & vlBlockAllHidden) && blockHasLineInPart(b, *part)) {
+                found = i;
+                *block = b;
+            }
+        }
+    }
+    if (firstVisible < 0) return -1;
+    const vlRect area = textArea(doc);
+    const bool rtl = doc->textDirection < 0;
+    {
+        vlTextBlock first = blockRecord(doc, firstVisible);
+        if (p->v < first.bounds.top) {
+            p->v = first.bounds.top;
+            p->h = rtl ? area.right - 1 : area.left;
+        }
+    }
+    if (found < 0) {
+        found = lastVisible;
+        *block = blockRecord(doc, found);
+        p->v = block->bounds.bottom - 1;
+        p->h = rtl ? area.left : area.right - 1;
+    }
+    p->h = std::clamp(p->h, area.left, area.right - 1);
+    return found;
+}
+
+int32_t vlHitTestLine(vlDoc* doc, const vlTextBlock& block, vlPoint p, const vlRect* part) {
+    const int32_t length = block.end - block.begin;
+    vlUsing<vlLineRecord> lines(block.lines);
+    const int32_t count = recordCount(lines);
+    if (count == 0) return -1;
+    // The line: the first (of the part) whose bottom lies below the point.
+    int32_t lineFirst = 0, chosen = -1;
+    for (int32_t k = 0; k < count; ++k) {
+        if (k > 0 && !(lines[k].flags & vlLineFirst)) continue;
+        if (part != nullptr && !lineInPart(lines[k], *part)) continue;
+        int32_t idx = k;
+        int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
+        int32_t bottom = lines[k].rect.bottom;
+        for (int32_t q = k; q < k + n && q < count; ++q) bottom = std::max(bottom, lines[q].rect.bottom);
+        lineFirst = k;
+        if (bottom > p.v) {
+            chosen = k;
+            break;
+        }
+    }
+    if (chosen < 0) chosen = lineFirst;
+    // In a table row the column under the point picks the cell's line.
+    chosen = vlTableCellLineAt(doc, block.begin, lines.get(), count, chosen, p);
+    int32_t idx = chosen;
+    int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
+    // The segment: the first whose right edge lies beyond the point.
+    for (int32_t q = idx; q < idx + n && q < count; ++q)
+        if (lines[q].rect.right > p.h && !(lines[q].flags & vlLineHidden)) return q;
+    return idx + std::max(n, 1) - 1;
+}
+
 void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* in, int16_t flags, vlSelectPoint* out) {
     *out = vlSelectPoint{};
     vlPoint p = *in;
     out->pointV = p.v;
     out->pointH = p.h;
     const int32_t blockCount = vlGetMemoryCount(doc->blocks);
-    int32_t found = -1, firstVisible = -1, lastVisible = -1;
     vlTextBlock block{};
-    // Side by side page parts: only the lines of the part under the point.
     vlRect part{};
-    const bool inPart = partUnderPoint(doc, p, &part);
-    for (int32_t i = 0; i < blockCount; ++i) {
-        vlTextBlock b = laidOutBlock(doc, i);
-        if (b.flags & vlBlockAllHidden) continue;
-        if (firstVisible < 0) firstVisible = i;
-        lastVisible = i;
-        if (b.bounds.bottom > p.v && (!inPart || blockHasLineInPart(b, part))) {
-            found = i;
-            block = b;
-            break;
-        }
-    }
-    if (inPart && found < 0) {
-        // Nothing of the part below the point: the part's nearest line.
-        for (int32_t i = 0; i < blockCount && found < 0; ++i) {
-            vlTextBlock b = blockRecord(doc, i);
-            if (!(b.flags & vlBlockAllHidden) && blockHasLineInPart(b, part)) {
-                found = i;
-                block = b;
-            }
-        }
-    }
-    if (firstVisible < 0) return;  // every block hidden: offset 0
-    const vlRect area = textArea(doc);
-    const bool rtl = doc->textDirection < 0;
-    {
-        vlTextBlock first = blockRecord(doc, firstVisible);
-        if (p.v < first.bounds.top) {
-            p.v = first.bounds.top;
-            p.h = rtl ? area.right - 1 : area.left;
-        }
-    }
-    if (found < 0) {
-        found = lastVisible;
-        block = blockRecord(doc, found);
-        p.v = block.bounds.bottom - 1;
-        p.h = rtl ? area.left : area.right - 1;
-    }
-    p.h = std::clamp(p.h, area.left, area.right - 1);
+    bool inPart = false;
+    const int32_t found = vlHitTestBlock(doc, &p, &block, &part, &inPart);
+    if (found < 0) return;  // every block hidden: offset 0
 
     const int32_t length = block.end - block.begin;
-    int32_t seg = 0;
+    const int32_t seg = vlHitTestLine(doc, block, p, inPart ? &part : nullptr);
+    if (seg < 0) {
+        out->offset = block.begin;
+        return;
+    }
     vlLineRecord segment{};
     int32_t segStart = 0, segEndPos = 0;
     {
         vlUsing<vlLineRecord> lines(block.lines);
-        const int32_t count = recordCount(lines);
-        if (count == 0) {
-            out->offset = block.begin;
-            return;
-        }
-        // The line: the first (of the part) whose bottom lies below the point.
-        int32_t lineFirst = 0, chosen = -1;
-        for (int32_t k = 0; k < count; ++k) {
-            if (k > 0 && !(lines[k].flags & vlLineFirst)) continue;
-            if (inPart && !lineInPart(lines[k], part)) continue;
-            int32_t idx = k;
-            int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
-            int32_t bottom = lines[k].rect.bottom;
-            for (int32_t q = k; q < k + n && q < count; ++q) bottom = std::max(bottom, lines[q].rect.bottom);
-            lineFirst = k;
-            if (bottom > p.v) {
-                chosen = k;
-                break;
-            }
-        }
-        if (chosen < 0) chosen = lineFirst;
-        // In a table row the column under the point picks the cell's line.
-        chosen = vlTableCellLineAt(doc, block.begin, lines.get(), count, chosen, p);
-        int32_t idx = chosen;
-        int32_t n = vlLineRangeOf(lines.get(), count, length, &idx, nullptr, nullptr);
-        seg = idx + std::max(n, 1) - 1;
-        for (int32_t q = idx; q < idx + n && q < count; ++q)
-            if (lines[q].rect.right > p.h && !(lines[q].flags & vlLineHidden)) {
-                seg = q;
-                break;
-            }
         segment = lines[seg];
         segStart = segment.start;
-        segEndPos = segmentEnd(lines, seg, count, length);
+        segEndPos = segmentEnd(lines, seg, recordCount(lines), length);
     }
     out->lineIndex = uint16_t(seg);
     out->lineBegin = block.begin + segStart;

@@ -65,6 +65,13 @@ void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, bool
 // The unit around the offset for the unit bits of the modifiers.
 void vlUnitBounds(vlDoc* doc, int32_t offset, uint16_t modifiers, bool preferLeft, int32_t* begin, int32_t* end);
 
+// The first steps of hit testing.  vlHitTestBlock: the block under the
+// point (with side-by-side page parts, the part under it, given in part and
+// inPart), the point moved into the text area; -1 when every block is
+// hidden.  vlHitTestLine: the line segment of that block under the point
+// (only lines of the part when one is given); -1 for a block without lines.
+int32_t vlHitTestBlock(vlDoc* doc, vlPoint* point, vlTextBlock* block, vlRect* part, bool* inPart);
+int32_t vlHitTestLine(vlDoc* doc, const vlTextBlock& block, vlPoint point, const vlRect* part);
 // General hook 11: the selection point at a document point.  Flag bit 0:
 // by character boxes; bit 1: no snapping to a character boundary.
 void vlDefaultPointToOffsetProc(vlDoc* doc, const vlPoint* point, int16_t flags, vlSelectPoint* out);

@@ -323,11 +323,9 @@ vlMemRef vlFindSubrefAtPoint(vlDoc* doc, vlPoint point) {
     return nullptr;
 }
 
-namespace {
-
 // Redraws the main text's line that holds the mark of the nested text's
 // outermost level, unless that mark's line was just redrawn (*lastMark).
-void redrawSubrefLine(vlDoc* doc, vlMemRef subref, int32_t* lastMark) {
+void vlRedrawSubrefLine(vlDoc* doc, vlMemRef subref, int32_t* lastMark) {
     vlMemRef outer = subref;
     for (int guard = 0; outer != nullptr && guard < 64; ++guard) {
         vlMemRef parent = vlGetSubref(outer).parent;
@@ -341,8 +339,6 @@ void redrawSubrefLine(vlDoc* doc, vlMemRef subref, int32_t* lastMark) {
     *lastMark = mark;
     vlRedrawRange(doc, nullptr, mark, mark + 1, nullptr, nullptr, vlDrawOffscreen, false);
 }
-
-}  // namespace
 
 bool vlClickSubref(vlDoc* doc, vlPoint point) {
     vlMemRef before = doc->currentSubref;
@@ -371,8 +367,8 @@ bool vlClickSubref(vlDoc* doc, vlPoint point) {
     // The lines around the old and the new nested text show which is entered.
     if (!(doc->info.pageFlags & vlPageSubrefClicks) && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) {
         int32_t lastMark = -1;
-        redrawSubrefLine(doc, before, &lastMark);
-        redrawSubrefLine(doc, doc->currentSubref, &lastMark);
+        vlRedrawSubrefLine(doc, before, &lastMark);
+        vlRedrawSubrefLine(doc, doc->currentSubref, &lastMark);
     }
     return true;
 }

@@ -35,6 +35,9 @@ vlMemRef vlFindSubrefAtPoint(vlDoc* doc, vlPoint point);
 // nested texts that hold the point, the innermost last (transparent levels
 // at the inner end are left again).  True when the current text changed.
 bool vlClickSubref(vlDoc* doc, vlPoint point);
+// Redraws the main text's line holding the mark of the nested text's
+// outermost level, unless it is the mark redrawn last (*lastMark, updated).
+void vlRedrawSubrefLine(vlDoc* doc, vlMemRef subref, int32_t* lastMark);
 // The offset of the nested text's mark in the current text, or -1.
 int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
 // After a change inside the entered nested text: every enclosing level lays

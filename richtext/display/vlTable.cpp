@@ -411,7 +411,7 @@ void vlSetTableColumnWidth(vlDocRef doc, int32_t offset, int32_t column, uint16_
     setColumnField(doc, offset, column, ColumnField::Width, width, drawMode);
 }
 
-void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, uint32_t border, int16_t drawMode) {
+void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, vlBorderWord border, int16_t drawMode) {
     setColumnField(doc, offset, column, ColumnField::Border, int32_t(border), drawMode);
 }
 

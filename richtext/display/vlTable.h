@@ -34,7 +34,7 @@ bool vlGetTableColumnInfo(vlDocRef doc, int32_t offset, int32_t column, vlTableC
 // nothing).  Alignment 0 left, 1 centre, 2 right (others: unset).
 void vlSetTableColumnAlign(vlDocRef doc, int32_t offset, int32_t column, int16_t alignment, int16_t drawMode);
 void vlSetTableColumnWidth(vlDocRef doc, int32_t offset, int32_t column, uint16_t width, int16_t drawMode);
-void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, uint32_t border, int16_t drawMode);
+void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, vlBorderWord border, int16_t drawMode);
 void vlSetTableColumnShading(vlDocRef doc, int32_t offset, int32_t column, int32_t color, int16_t drawMode);
 
 // Columns and rows.  A column goes in before column (column = the count

@@ -60,7 +60,7 @@ uint32_t cellBorder(const vlParInfo* par, int32_t column) {
 }
 
 // With the grid shown, the grid word stands in for a missing border.
-uint32_t shownBorder(const vlDoc* doc, uint32_t word, const vlParInfo* par) {
+vlBorderWord shownBorder(const vlDoc* doc, vlBorderWord word, const vlParInfo* par) {
     if (word == 0 && !(doc->attributes & vlAttrHideGrid)) word = uint32_t(par->table.gridBorder);
     return word;
 }

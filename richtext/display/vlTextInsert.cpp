@@ -39,7 +39,7 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
         if (block >= 0 && block < n) blocks[block].end += delta;
         for (int32_t i = block + 1; i < n; ++i) {
             // Cached positions of the blocks that move stay theirs.
-            for (vlCharLocCache& c : doc->globals->charLocs)
+            for (vlCharLocSlot& c : doc->globals->charLocs)
                 if (c.docId == doc->memoryId && c.block == blocks[i].begin && c.lines == blocks[i].lines) {
                     c.block += delta;
                     c.ownerEnd += delta;

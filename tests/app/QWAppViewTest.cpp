@@ -133,7 +133,8 @@ TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {
     EXPECT_TRUE(app_->splashShowing());
     GkTimer::advanceClock(1);
     EXPECT_FALSE(app_->splashShowing());
-    EXPECT_EQ(app_->oneShotTimer(), nullptr);
+    // No bank is open: the start-up chooser follows.
+    EXPECT_EQ(app_->oneShotKind(), QWAppView::OneShot::Chooser);
 }
 
 TEST_F(StartedApp, ExitClosesTheBankAndEndsTheLoop) {

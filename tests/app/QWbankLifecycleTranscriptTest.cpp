@@ -165,10 +165,10 @@ TEST_F(LifecycleTranscript, BanksOverTheLimitsAreRefusedAndTheWelcomeWindowRetur
             qwtest::writeFile(bank + ".1", data);
         }
         const qwtest::ProcessResult r =
-            app("menu File/Open Question Bank...\nchoose " + bank + ".1\nanswer ok\nchoose cancel\nwindows\n");
+            app("menu File/Open Question Bank...\nset 1152 " + bank + ".1\nclick 1\nanswer ok\nclick 2\nwindows\n");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(hasLine(r.out, c.message)) << r.out;
-        EXPECT_EQ(linesStarting(r.out, "chooser \"Welcome to Quizwright!\"").size(), 2u) << r.out;
+        EXPECT_EQ(linesStarting(r.out, "dialog welcome \"Welcome to Quizwright!\"").size(), 2u) << r.out;
         EXPECT_TRUE(linesStarting(r.out, "window ").empty()) << r.out;
     }
 }
@@ -185,7 +185,7 @@ TEST_F(LifecycleTranscript, AChangedTestIsAskedAboutBeforeTheBankCloses) {
                                   test + ".tst");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(lineIndex(r.out, "message 178 "), -1) << r.out;
-    EXPECT_EQ(lineIndex(r.out, "chooser "), -1) << r.out;
+    EXPECT_EQ(lineIndex(r.out, "dialog welcome "), -1) << r.out;
     EXPECT_NE(lineIndex(r.out, "window toc "), -1) << r.out;
     EXPECT_NE(lineIndex(r.out, "window grid "), -1) << r.out;
     EXPECT_EQ(qwtest::readFile(test + ".tst"), before);
@@ -372,24 +372,25 @@ TEST_F(LifecycleTranscript, ImportTextShowsTheProgressWindowAndStopEndsIt) {
     EXPECT_EQ(verify(whole).rfind("sound: 1 chapters, 12 questions, ", 0), 0u) << verify(whole);
 }
 
-// A start with no file shows the empty frame; its splash ends without a
-// chooser, and the Welcome window opens a bank or a test by the file chosen.
-TEST_F(LifecycleTranscript, AStartWithNoFileOpensThroughTheWelcomeWindow) {
+// With the empty frame, Open and Close Question Bank go through the Welcome
+// window, which opens a test with its bank, or a bank, by the file named;
+// Cancel there leaves the frame empty.
+TEST_F(LifecycleTranscript, OpenAndCloseQuestionBankGoThroughTheWelcomeWindow) {
     const std::string bank = filledBank("welcome", 1, 2), test = dir_.file("welcome");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
-    const std::string script = dir_.file("splash");
-    qwtest::writeFile(script, "windows\nwait 5000\nwindows\nmenu File/Open Question Bank...\nchoose " + test +
-                                  ".tst\nwindows\nmenu File/Close Question Bank\nchoose " + bank +
-                                  ".1\nwindows\nmenu File/Close Question Bank\nchoose cancel\nwindows\n");
-    const qwtest::ProcessResult r = qwtest::runQwtool({"app", "--no-welcome", "--splash", script});
+    const qwtest::ProcessResult r =
+        app("windows\nmenu File/Open Question Bank...\nclick 1042\nset 1152 " + test +
+            ".tst\nclick 1\nwindows\nmenu File/Close Question Bank\nset 1152 " + bank +
+            ".1\nclick 1\nwindows\nmenu File/Close Question Bank\nclick 2\nwindows\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> all = lines(r.out);
-    ASSERT_EQ(all.size(), 5u) << r.out;
-    EXPECT_EQ(all[0], "chooser \"Welcome to Quizwright!\"");
-    EXPECT_EQ(all[1].rfind("window toc ", 0), 0u) << r.out;
-    EXPECT_EQ(all[2], all[0]);
-    EXPECT_EQ(all[3].rfind("window toc ", 0), 0u) << r.out;
-    EXPECT_EQ(all[4], all[0]);
+    std::vector<std::string> shown;
+    for (const std::string& l : lines(r.out))
+        if (l.rfind("dialog ", 0) == 0 || l.rfind("outcome ", 0) == 0 || l.rfind("window ", 0) == 0)
+            shown.push_back(l.rfind("window ", 0) == 0 ? l.substr(0, l.find(' ', 7)) : l);
+    EXPECT_EQ(shown, (std::vector<std::string>{"dialog welcome \"Welcome to Quizwright!\"", "outcome 9", "window toc",
+                                               "dialog welcome \"Welcome to Quizwright!\"", "outcome 2", "window toc",
+                                               "dialog welcome \"Welcome to Quizwright!\"", "outcome 99"}))
+        << r.out;
 }
 
 }  // namespace

@@ -122,4 +122,25 @@ TEST_F(MetafilePictureTest, PastedMetafilesAreStoredAsMetafilesOrBitmaps) {
     EXPECT_EQ(pixel(*asBitmap.bitmap(), 33, 19), 0u);
 }
 
+// A picture whose extents give no size (a height of 0 or below, as pasted
+// from another program) is pasted without a size: never a negative height.
+TEST_F(MetafilePictureTest, ExtentsOfZeroOrBelowGiveNoSize) {
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{2540, -1270}, {2540, 0}, {-2540, 1270}}) {
+        qwdraw::MetafilePicture p = barPicture();
+        p.xExt = x;
+        p.yExt = y;
+        QWclipboard clip;
+        clip.putMetafile(p);
+        qwdraw::deleteObject(p.metafile);
+        ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, 0));
+        QWqItem item(nullptr, 0, 0, nullptr, kElementStem);
+        item.setElementBox(0, 0, 600);
+        EXPECT_EQ(item.setPicture(nullptr, QWqItem::PictureKind::Picture, clip), 0) << x << " x " << y;
+        int32_t width = -1, height = -1;
+        item.getDisplaySize(&width, &height);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+    }
+}
+
 }  // namespace

@@ -310,7 +310,7 @@ void QWdialogDriver::driveDialog(GkDialog& dialog) {
         }
         actOnDialog(dialog, line);
     }
-    print("outcome " + std::to_string(dialog.outcome()));
+    if (!closing_ || !closing_(dialog)) print("outcome " + std::to_string(dialog.outcome()));
 }
 
 void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {

@@ -103,6 +103,10 @@ public:
     // still open after that.
     using ScriptEnd = std::function<void(GkDialog& dialog)>;
     void setScriptEnd(ScriptEnd handler) { scriptEnd_ = std::move(handler); }
+    // Prints a dialog's closing lines in place of `outcome N` (a window whose
+    // result is kept elsewhere); false leaves them to the driver.
+    using Closing = std::function<bool(GkDialog& dialog)>;
+    void setClosing(Closing handler) { closing_ = std::move(handler); }
     // The file and font choosers and the colour picker take their answers
     // from the script too (until the driver goes).
     void answerChoosers();
@@ -132,6 +136,7 @@ private:
     Output output_;
     OtherWindow other_;
     ScriptEnd scriptEnd_;
+    Closing closing_;
     QWmessagePresenter* previousPresenter_ = nullptr;
     GkNotifier::ModalHook previousHook_;
     GkNotifier::PopupHook previousPopupHook_;

@@ -1,10 +1,12 @@
 // qwtool app [--no-welcome] [--splash] [FILE] SCRIPT: the program's frame,
-// offscreen and without its splash (--splash: with it showing, until
-// `wait` lets its time pass), opening FILE (a bank or a test) as the command
-// line does, or no file at all, replays a user's actions from the script
-// (one a line, for the window in front) and prints what happens; at the end
-// it exits as File > Exit does.  --no-welcome: a start without FILE shows
-// the empty frame, no start-up chooser.
+// offscreen, opening FILE (a bank or a test) as the command line does, or
+// no file at all, replays a user's actions from the script (one a line, for
+// the window in front) and prints what happens; at the end it exits as
+// File > Exit does.  Without --splash the splash is left out: when no bank
+// is open the start-up chooser's 100 ms pass before the first line, so the
+// script begins in the Welcome window.  --splash: the splash shows until
+// `wait` lets its time pass, and the Welcome window follows 100 ms after
+// it.  --no-welcome (without --splash): the empty frame, no chooser.
 //
 // Lines for the frame (the active editor window, when one is open):
 //   open toc|grid|question|figure|page1|page2|section|sheet
@@ -27,8 +29,15 @@
 //   png OUT.png                   the active editor (else the frame)
 //   toc | grid | row R | tile I | doubletile I   the chapter views
 //                                 (tools/qwtool/appChapterViews.h)
+//   welcome                       the Welcome window's kept state
+//   state                         the open bank and test, the Quick Start
+//                                 flags and the pending one-shot timer
 // Message boxes, dialogs and choosers take the lines QWdialogDriver reads;
 // the print dialogs and the preview those of tools/qwtool/appPrinting.h.
+// The Welcome window is a dialog named "welcome" whose controls the lines
+// name by their ids (click 1041, set 1152 PATH, click 1, doubleclick 1121 I,
+// select 1137 I); its closing prints `outcome R` with the Welcome result,
+// then `path "PATH"` unless R is 20 or 99.
 //
 // Output: what QWdialogDriver prints; `windows` prints per open window, by
 // kind,
@@ -42,8 +51,14 @@
 //   editor KIND item N chapter NAME modified 0|1
 //   strip NAME VALUE              per strip control (combo: I "TEXT",
 //                                 check: 0|1, edit and text: "TEXT")
-// then the items as qwtool question edit's `show`.  A line the window in
-// front cannot take ends the replay with exit code 1, naming it.
+// then the items as qwtool question edit's `show`.
+// `welcome` prints
+//   welcome choice C code N filter F result R
+// `state` prints
+//   state bank "PATH"|- test "PATH"|- skip-quick-start 0|1 assistant 0|1
+//         timer -|splash|chooser|question-editor      (one line)
+// A line the window in front cannot take ends the replay with exit code 1,
+// naming it.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +68,7 @@
 
 #include "app/QWAppView.h"
 #include "app/QWeditView.h"
+#include "app/QWwelcome.h"
 #include "app/QWwindowArrangement.h"
 #include "platform/gui/GkAppView.h"
 #include "bank/QWqBank.h"
@@ -62,6 +78,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkOpenFileWindow.h"
 #include "platform/gui/GkTimer.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/GkButtons.h"
@@ -69,6 +86,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWprogramResources.h"
+#include "selection/QWtest.h"
 #include "tools/qwtool/QWdialogDriver.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
@@ -165,6 +183,8 @@ private:
         if (verb == "wait") return wait(line, words);
         if (verb == "show") return show(line);
         if (verb == "png") return png(line, words);
+        if (verb == "welcome") return welcome();
+        if (verb == "state") return state();
         std::string why;
         if (const QWviewLine done = QWchapterViewLine(app_, verb, words, why); done != QWviewLine::NotMine) {
             if (done == QWviewLine::Refused) refuse(script_, line, why);
@@ -407,6 +427,22 @@ private:
         if (!gk::saveScreenshot(*w, path)) refuse(script_, line, path + " cannot be written");
     }
 
+    void welcome() {
+        const QWwelcomeState& w = QWwelcomeStateNow();
+        out("welcome choice " + std::to_string(w.choice) + " code " + std::to_string(w.okCode) + " filter " +
+            std::to_string(w.filter) + " result " + std::to_string(w.result));
+    }
+
+    void state() {
+        static const char* const kTimers[] = {"-", "splash", "chooser", "question-editor"};
+        QWqBank& bank = app_.bank();
+        const QWtest* test = app_.test();
+        out("state bank " + (bank.isOpen() ? QWtoolQuoted(bank.dataPath()) : std::string("-")) + " test " +
+            (test != nullptr ? QWtoolQuoted(test->path()) : std::string("-")) + " skip-quick-start " +
+            (app_.skipQuickStartOffer() ? "1" : "0") + " assistant " + (app_.assistantRunning() ? "1" : "0") +
+            " timer " + kTimers[static_cast<int>(app_.oneShotKind())]);
+    }
+
     void pageLine(const std::string& line, const std::string& verb, std::istringstream& words) {
         QWeditView* e = editor(line);
         PageStep step;
@@ -465,6 +501,15 @@ int runApp(const QWtoolArgs& args) {
     {
         QWdialogDriver driver(script, out);
         driver.answerChoosers();
+        // The Welcome window's result is the chooser's, not the window's own.
+        driver.setClosing([](GkDialog& dialog) {
+            auto* window = dynamic_cast<GkOpenFileWindow*>(&dialog);
+            if (window == nullptr || window->name() != "welcome") return false;
+            const int result = QWwelcomeStateNow().result;
+            out("outcome " + std::to_string(result));
+            if (result != kWelcomeExit && result != kWelcomeCancelled) out("path " + QWtoolQuoted(window->chosenPath()));
+            return true;
+        });
         QWappPrintScript printing(script, driver, out);
         try {
             QWAppView app(start.file.empty() ? nullptr : start.file.c_str());
@@ -472,7 +517,15 @@ int runApp(const QWtoolArgs& args) {
                 code = QWtoolFail("the program's resources could not be read");
             } else {
                 gk::show(app);
-                if (start.splash) app.showSplash();
+                if (start.splash) {
+                    app.showSplash();
+                } else if (!start.noWelcome) {
+                    // The splash's end as the program reaches it, and the
+                    // chooser's 100 ms after it, once the frame is active.
+                    settle();
+                    app.endSplash();
+                    GkTimer::advanceClock(QWAppView::kChooserMilliseconds);
+                }
                 settle();
                 AppScript(app, script).run();
                 // File > Exit: the prompts get the answers that change least.

@@ -392,6 +392,40 @@ TEST_F(Realize, AMenuFromResourcesShowsItsItemsAndAcceleratorsAndADisabledOneDoe
     EXPECT_TRUE(fileMenu->actions()[2]->isEnabled());
 }
 
+// Dialogs one after the other, the first gone before the second shows and
+// nothing dispatched between them (a command that opens the next as the
+// first closes), over a frame that had not become active yet (the offscreen
+// platform activates nothing by itself): the frame has the input after the
+// last.
+TEST_F(Realize, TheFrameTakesTheInputBackAfterDialogsBackToBack) {
+    TestFrame frame;
+    GkNotifier& n = GkNotifier::notifier();
+    GkAppView* application = n.application();
+    n.setApplication(&frame);
+    gk::show(frame);
+    // Each dialog becomes active, as a user's would, before it ends.
+    GkNotifier::ModalHook old = n.setModalHook([&n](GkWindow* w) {
+        n.dispatchPending();
+        static_cast<GkDialog*>(w)->endModal(0);
+    });
+    auto dialog = [] {
+        auto d = std::make_unique<GkDialog>();
+        d->frame().set(0, 0, 120, 80);
+        EXPECT_TRUE(gk::realize(*d));
+        return d;
+    };
+    std::unique_ptr<GkDialog> first = dialog();
+    gk::runModal(*first);
+    first.reset();
+    std::unique_ptr<GkDialog> second = dialog();
+    gk::runModal(*second);
+    second.reset();
+    n.dispatchPending();
+    EXPECT_EQ(QApplication::activeWindow(), gk::native(frame)->impl()->outer.data());
+    n.setModalHook(std::move(old));
+    n.setApplication(application);
+}
+
 TEST_F(Realize, AnMdiFrameOpensTwoChildrenAndClosesTheOneThatDoesNotRefuse) {
     std::vector<std::string> log;
     TestFrame frame;

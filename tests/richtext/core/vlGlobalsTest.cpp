@@ -50,7 +50,7 @@ TEST_F(GlobalsTest, StartupInstallsHooksPurgeHookAndCaches) {
     EXPECT_EQ(vlGetHook<vlShInsertStyle>(&g.defaultStyle), &vlDefaultInsertStyleProc);
     EXPECT_EQ(vlGetHook<vlPhCreated>(&g.defaultPar), &vlDefaultParCreateProc);
     EXPECT_EQ(g.gridBorder, 0u);
-    for (const vlCharLocCache& c : g.charLocs) {
+    for (const vlCharLocSlot& c : g.charLocs) {
         ASSERT_NE(c.positions, nullptr);
         ASSERT_NE(c.kinds, nullptr);
         EXPECT_EQ(vlGetMemoryRecordSize(c.positions), 4);

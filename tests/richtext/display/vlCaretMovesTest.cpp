@@ -256,7 +256,7 @@ TEST_F(CaretTest, InvalidateDocument) {
     EXPECT_TRUE(doc->attributes & vlAttrMeasurePages);
     vlUsing<vlTextBlock> blocks(doc->blocks);
     for (int32_t i = 0; i < blocks.count(); ++i) EXPECT_EQ(blocks[i].flags & vlBlockNew, vlBlockNew) << i;
-    for (const vlCharLocCache& c : g.charLocs) EXPECT_NE(c.docId == doc->memoryId && c.block != -1, true);
+    for (const vlCharLocSlot& c : g.charLocs) EXPECT_NE(c.docId == doc->memoryId && c.block != -1, true);
 }
 
 }  // namespace
@@ -335,10 +335,10 @@ TEST_F(CaretTest, FailedMeasurementLeavesNoSlotTaken) {
         uint16_t code = vlCatchErrors(&mem, [&] { vlCharLocs locs(doc.get(), &b); });
         qwsys::memFaults::reset();
         vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
-        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
+        for (const vlCharLocSlot& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
         if (code == 0) break;
         failedOnce = true;
-        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.block, -1) << "no half-measured slot";
+        for (const vlCharLocSlot& c : g.charLocs) EXPECT_EQ(c.block, -1) << "no half-measured slot";
     }
     mem.purgeHook = vlDefaultPurgeProc;
     EXPECT_TRUE(failedOnce);

@@ -213,10 +213,10 @@ TEST_F(CharLocsTest, FlushAndRangeInvalidation) {
     { vlCharLocs a(doc.get(), &b0), c(doc.get(), &b1); }
     vlInvalidateCharLocsInRange(doc.get(), b1.begin + 5, b1.begin + 6);
     int32_t held = 0;
-    for (const vlCharLocCache& c : g.charLocs) held += c.block != -1;
+    for (const vlCharLocSlot& c : g.charLocs) held += c.block != -1;
     EXPECT_EQ(held, 1) << "only the block meeting the range is dropped";
     vlFlushCharLocCache(doc.get());
-    for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.block, -1);
+    for (const vlCharLocSlot& c : g.charLocs) EXPECT_EQ(c.block, -1);
 }
 
 TEST_F(CharLocsTest, WordAtOffset) {

@@ -1087,7 +1087,7 @@ TEST_F(LineLayoutTest, ABuildThatFailsLeavesNoHalfBuiltLines) {
         uint16_t code = vlCatchErrors(&mem, [&] { vlLayoutAll(d.get()); });
         qwsys::memFaults::reset();
         vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
-        for (const vlCharLocCache& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
+        for (const vlCharLocSlot& c : g.charLocs) EXPECT_EQ(c.useCount, 0) << "allocation " << n;
         if (code == 0) break;
         failedOnce = true;
         vlUsing<vlTextBlock> blocks(d->blocks);
