@@ -101,6 +101,7 @@ public:
     bool mFilePrintTest(GkObject* sender);
     bool mFilePrintQbank(GkObject* sender);
     bool mFileTestToDisk(GkObject* sender);
+    bool mFileTestToWebCT(GkObject* sender);
     QWhelpWindow* helpWindow() const { return help_.get(); }
 
     // ---- QWappContext ----
@@ -181,6 +182,7 @@ public:
     bool mChapModify(GkObject* sender);
     bool mChapDelete(GkObject* sender);
     bool mChapImport(GkObject* sender);
+    bool mChapRenumberQs(GkObject* sender);
 
     // ---- child windows (app/QWchildWindows.cpp) ----
     // The open child window of a kind, null when none or the kind is not 0-7.
@@ -228,6 +230,11 @@ public:
     QWgridView* gridWindow() const;
     // The Go To command for the editor's items (Question > Go To...).
     void goToItemNumber(QWeditView& editor);
+    // Question > Go To: a figure in the active figure editor, else a
+    // question in the question editor.
+    bool mQuestGoToQnum(GkObject* sender);
+    // Question > Scale Picture, on the active editor's picture item.
+    bool mQuestScaleGraphic(GkObject* sender);
     // A question or figure was stored, pasted or deleted: the other windows
     // that show the chapter follow.
     void chapterChanged();
@@ -253,8 +260,10 @@ public:
     bool mTableAlignCol(GkObject* sender);
     bool mTableShowBorders(GkObject* sender);
 
-    // Edit > Question Bank Information (app/QWbankInfoCommand.cpp).
+    // Edit > Question Bank Information and Display Options
+    // (app/QWbankInfoCommand.cpp).
     bool mEditEditQbank(GkObject* sender);
+    bool mEditDisplayOptions(GkObject* sender);
 
     // ---- the Test and Selection menus (app/QWselectionCommands.cpp) ----
     bool mTestAutoCreateSectionByType(GkObject* sender);

@@ -1,10 +1,11 @@
 // The Chapter menu's commands: moving to the next or previous chapter,
-// making, changing, deleting and importing chapters.
+// making, changing, deleting and importing chapters, renumbering a chapter's questions.
 #include <string>
 
 #include "app/QWAppView.h"
 #include "app/createModifyChapterDlg.h"
 #include "app/importChapsDlg.h"
+#include "app/renumberQuestsDlg.h"
 #include "bank/QWqBank.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
@@ -24,6 +25,7 @@ const GkNamedCallback gChapNew("QWAppView", "mChapNew", GkMember(&QWAppView::mCh
 const GkNamedCallback gChapModify("QWAppView", "mChapModify", GkMember(&QWAppView::mChapModify));
 const GkNamedCallback gChapDelete("QWAppView", "mChapDelete", GkMember(&QWAppView::mChapDelete));
 const GkNamedCallback gChapImport("QWAppView", "mChapImport", GkMember(&QWAppView::mChapImport));
+const GkNamedCallback gChapRenumber("QWAppView", "mChapRenumberQs", GkMember(&QWAppView::mChapRenumberQs));
 
 }  // namespace
 
@@ -84,5 +86,11 @@ bool QWAppView::mChapDelete(GkObject*) {
 bool QWAppView::mChapImport(GkObject*) {
     if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitAll)) return true;
     importChapsDlg dialog(*this);
+    return true;
+}
+
+bool QWAppView::mChapRenumberQs(GkObject*) {
+    if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitAll)) return true;
+    renumberQuestsDlg dialog(*this);
     return true;
 }

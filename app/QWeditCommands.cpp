@@ -1,7 +1,11 @@
-// The editors' menu commands: the Font menu's faces, the Go To
-// command and the Table menu's dialogs on the text item that has the caret.
+// The editors' menu commands: the Font menu's faces, Go To, Scale Picture
+// and the Table menu's dialogs on the text item that has the caret.
 #include "app/QWAppView.h"
+#include "app/QWeditFigureView.h"
 #include "app/QWeditView.h"
+#include "app/goToFigDlg.h"
+#include "app/goToQnumDlg.h"
+#include "app/scaleGraphicDlg.h"
 #include "bank/QWelementTable.h"
 #include "content/QWVellumView.h"
 #include "content/QWtableDialogs.h"
@@ -17,6 +21,8 @@ const GkNamedCallback gFontItemChosen("QWAppView", "fontItemChosen", GkMember(&Q
 const GkNamedCallback gInsertTable("QWAppView", "mTableInsertTable", GkMember(&QWAppView::mTableInsertTable));
 const GkNamedCallback gIndents("QWAppView", "mTableIndents", GkMember(&QWAppView::mTableIndents));
 const GkNamedCallback gColFormat("QWAppView", "mTableColFormat", GkMember(&QWAppView::mTableColFormat));
+const GkNamedCallback gGoTo("QWAppView", "mQuestGoToQnum", GkMember(&QWAppView::mQuestGoToQnum));
+const GkNamedCallback gScale("QWAppView", "mQuestScaleGraphic", GkMember(&QWAppView::mQuestScaleGraphic));
 
 // The text item of the active editor, null when the caret is elsewhere.
 QWVellumView* currentText(const QWAppView& app) {
@@ -42,6 +48,24 @@ void QWAppView::goToItemNumber(QWeditView&) {
     GkMenu* bar = menuBar();
     GkMenuItem* item = bar != nullptr ? bar->findItem(kGoToCommand) : nullptr;
     if (item != nullptr && item->callback().member) item->fire();
+}
+
+bool QWAppView::mQuestGoToQnum(GkObject*) {
+    if (!bank_.isOpen()) return true;
+    if (activeEditor_ != nullptr && activeEditor_ == figureEditor()) {
+        if (commitEditors(kCommitFigure)) goToFigDlg dialog(*this);
+        return true;
+    }
+    if (questionEditor() == nullptr || !commitEditors(kCommitQuestion | kCommitKeepItem)) return true;
+    goToQnumDlg dialog(*this);
+    return true;
+}
+
+bool QWAppView::mQuestScaleGraphic(GkObject*) {
+    if (activeEditor_ == nullptr) return true;
+    const int kind = activeEditor_->currentItemKind();
+    if (kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile) scaleGraphicDlg dialog(*activeEditor_);
+    return true;
 }
 bool QWAppView::mTableInsertTable(GkObject*) {
     if (QWVellumView* v = currentText(*this)) insertTableDlg dialog(*v, this);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/QWAppView.h"
+#include "app/parFormatDlg.h"
 #include "bank/QWqBank.h"
 #include "content/QWVellumView.h"
 #include "content/QWclipboard.h"
@@ -61,6 +62,7 @@ constexpr int kMenuStyle = 13;
 constexpr int kMenuUnderline = 3;
 constexpr int kMenuAlign = 14;
 constexpr int kMenuTextColor = 15;
+constexpr int kMenuParagraph = 17;
 constexpr size_t kMenuDeletePosition = 23;
 
 // Style menu position to the style bits it sets.
@@ -634,6 +636,7 @@ void QWeditView::bindMenus() {
     if (GkPopupMenu* aligns = question->popup(kMenuAlign))
         for (size_t i = 0; i < 4; ++i) bind(aligns->item(i), GkMember(&QWeditView::alignCommand));
     bind(question->item(kMenuTextColor), GkMember(&QWeditView::colorCommand));
+    bind(question->item(kMenuParagraph), GkMember(&QWeditView::paragraphCommand));
 }
 
 bool QWeditView::pasteCommand(GkObject*) {
@@ -684,6 +687,13 @@ bool QWeditView::alignCommand(GkObject* sender) {
 
 bool QWeditView::colorCommand(GkObject*) {
     chooseTextColor();
+    return true;
+}
+
+// Only a rich-text item has paragraphs to format.
+bool QWeditView::paragraphCommand(GkObject*) {
+    auto* text = dynamic_cast<QWVellumView*>(currentItemView());
+    if (text != nullptr && text->pieceKind() == kPieceRichText) parFormatDlg dialog(*app_, *text);
     return true;
 }
 

@@ -190,6 +190,7 @@ private:
     bool styleCommand(GkObject* sender);
     bool alignCommand(GkObject* sender);
     bool colorCommand(GkObject* sender);
+    bool paragraphCommand(GkObject* sender);
     // A new text item beside the picture item (element, index); null when
     // the element is full.
     QWitemView* insertTextItem(int element, int index);

@@ -6,6 +6,7 @@
 #include "app/QWAppView.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
+#include "print/QWwebCTexporter.h"
 #include "resources/GkNamedCallback.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 const GkNamedCallback gPrintTest("QWAppView", "mFilePrintTest", GkMember(&QWAppView::mFilePrintTest));
 const GkNamedCallback gPrintQbank("QWAppView", "mFilePrintQbank", GkMember(&QWAppView::mFilePrintQbank));
 const GkNamedCallback gTestToDisk("QWAppView", "mFileTestToDisk", GkMember(&QWAppView::mFileTestToDisk));
+const GkNamedCallback gTestToWebCT("QWAppView", "mFileTestToWebCT", GkMember(&QWAppView::mFileTestToWebCT));
 
 // The frame as a print job sees it.
 class FramePrintHost : public QWprintHost {
@@ -54,5 +56,14 @@ bool QWAppView::mFileTestToDisk(GkObject*) {
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
     job->testToDisk();
+    return true;
+}
+
+bool QWAppView::mFileTestToWebCT(GkObject*) {
+    if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
+    FramePrintHost host(*this);
+    auto exporter = std::make_unique<QWwebCTexporter>(host);
+    // What became of it the user has seen.
+    static_cast<void>(exporter->exportTest());
     return true;
 }

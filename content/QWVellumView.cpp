@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "content/QWclipboard.h"
 #include "content/QWdocView.h"
@@ -780,7 +781,8 @@ QWVellumView::ParagraphFormat QWVellumView::getParagraphFormat() const {
     return f;
 }
 
-void QWVellumView::setParagraphFormat(const ParagraphFormat& f) {
+void QWVellumView::setParagraphFormat(const ParagraphFormat& f, unsigned fields) {
+    if ((fields & kParAllFields) == 0) return;
     formatChange(false, [&](int16_t draw) {
         vlParInfo par, mask;
         vlFillParInfo(&par, 0);
@@ -792,9 +794,13 @@ void QWVellumView::setParagraphFormat(const ParagraphFormat& f) {
         par.spaceAfter = f.spaceAfter;
         par.lineSpacing = f.spacingKind == 1 ? kSpacingOneAndHalf : f.spacingKind == 2 ? kSpacingDouble : 0;
         par.lineValues[1] = f.spacingKind == kSpacingExact ? f.exactSpacing : 0;
-        for (int32_t* m : {&mask.firstIndent, &mask.leftIndent, &mask.rightIndent, &mask.spaceBefore,
-                           &mask.spaceAfter, &mask.lineSpacing, &mask.lineValues[1]})
-            *m = -1;
+        const std::pair<unsigned, int32_t*> masks[] = {
+            {kParFirstIndent, &mask.firstIndent}, {kParLeftIndent, &mask.leftIndent},
+            {kParRightIndent, &mask.rightIndent}, {kParSpaceBefore, &mask.spaceBefore},
+            {kParSpaceAfter, &mask.spaceAfter},   {kParSpacing, &mask.lineSpacing},
+            {kParSpacing, &mask.lineValues[1]}};
+        for (const auto& [field, m] : masks)
+            if ((fields & field) != 0) *m = -1;
         vlSetParInfo(document_, nullptr, &par, &mask, draw);
     });
 }

@@ -96,9 +96,22 @@ public:
         int32_t exactSpacing = 0;
         bool operator==(const ParagraphFormat&) const = default;
     };
+    // The values setParagraphFormat writes; the spacing is the kind with its
+    // exact value.
+    enum ParagraphField : unsigned {
+        kParFirstIndent = 1,
+        kParLeftIndent = 2,
+        kParRightIndent = 4,
+        kParSpaceBefore = 8,
+        kParSpaceAfter = 16,
+        kParSpacing = 32,
+        kParAllFields = 63,
+    };
     // 0 where the selection's paragraphs differ.
     ParagraphFormat getParagraphFormat() const;
-    void setParagraphFormat(const ParagraphFormat& format);
+    // Writes the fields named (one undoable change); the others stay as
+    // each selected paragraph has them.
+    void setParagraphFormat(const ParagraphFormat& format, unsigned fields = kParAllFields);
 
     // The caret to the text's start (0) or end (1), drawn.
     void placeCaretAt(int where);

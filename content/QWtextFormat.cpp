@@ -137,8 +137,15 @@ int getStoredTextKinds(vlDocRef doc, int16_t keys[kMaxStoredTextKeys]) {
                       all(parSame.itemCount) && parSame.table.columnCount == -1 && parSame.defaultTab == -1 &&
                       parSame.leftIndent == -1 && parSame.rightIndent == -1 && parSame.firstIndent == -1 &&
                       parSame.lineSpacing == -1 && parSame.spaceBefore == -1 && parSame.spaceAfter == -1;
-    bool plainPars =
-        parUniform && par.alignment == 0 && par.table.columnCount <= 0 && par.defaultTab == g->defaultPar.defaultTab;
+    // Indents and spacing that every paragraph shares are kept too: without
+    // their records the text would read back with the document's defaults.
+    const vlParInfo& base = g->defaultPar;
+    bool plainPars = parUniform && all(parSame.lineValues[1]) && par.alignment == 0 &&
+                     par.table.columnCount <= 0 && par.defaultTab == base.defaultTab &&
+                     par.leftIndent == base.leftIndent && par.rightIndent == base.rightIndent &&
+                     par.firstIndent == base.firstIndent && par.lineSpacing == base.lineSpacing &&
+                     par.lineValues[1] == base.lineValues[1] && par.spaceBefore == base.spaceBefore &&
+                     par.spaceAfter == base.spaceAfter;
     if (!plainPars) {
         keys[n++] = vlKeyParRuns;
         keys[n++] = vlKeyPars;

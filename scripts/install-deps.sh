@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  poppler-utils
+  poppler-utils imagemagick
   libreoffice-writer-nogui python3-lxml
   ncompress libdb-dev libsqlite3-dev
 )

@@ -81,19 +81,23 @@ resource "paragraphFormatDlog" GkDialog {
             buttonClass = "GkRadioButton"
             children = [
                 GkRadioButton {
+                    name = "singleSpacingRadioBtn"
                     frame = { x = 12 y = 24 width = 120 height = 20 }
                     text = "Single"
                     checked = 1
                 }
                 GkRadioButton {
+                    name = "oneAndHalfSpacingRadioBtn"
                     frame = { x = 140 y = 24 width = 140 height = 20 }
                     text = "One and a half"
                 }
                 GkRadioButton {
+                    name = "doubleSpacingRadioBtn"
                     frame = { x = 12 y = 52 width = 120 height = 20 }
                     text = "Double"
                 }
                 GkRadioButton {
+                    name = "exactSpacingRadioBtn"
                     frame = { x = 140 y = 52 width = 140 height = 20 }
                     text = "Exactly (points):"
                 }

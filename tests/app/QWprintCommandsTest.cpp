@@ -14,7 +14,7 @@ namespace {
 using qwapptest::ModalHook;
 using qwapptest::ResourceFile;
 
-TEST(PrintCommands, PrintTestAndTestToDiskRunOnTheFrameAndWantAnOpenTest) {
+TEST(PrintCommands, TestOutputCommandsRunOnTheFrameAndWantAnOpenTest) {
     ResourceFile file;
     qwtest::MessageRecorder messages;
     qwapptest::ManualClock clock;
@@ -23,7 +23,7 @@ TEST(PrintCommands, PrintTestAndTestToDiskRunOnTheFrameAndWantAnOpenTest) {
     struct Entry {
         size_t index;
         const char* handler;
-    } entries[] = {{13, "mFilePrintTest"}, {14, "mFileTestToDisk"}};
+    } entries[] = {{13, "mFilePrintTest"}, {14, "mFileTestToDisk"}, {15, "mFileTestToWebCT"}};
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.handler);
         GkMenuItem* item = app->menuBar()->popup(0)->item(e.index);
@@ -54,6 +54,40 @@ TEST(PrintCommands, PrintQuestionBankShowsItsDialog) {
     EXPECT_NE(r.out.find("dialog printQbankDlog"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("field footerEditLine edit \"&b   Page &p\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("outcome 0"), std::string::npos) << r.out;
+}
+
+// File > Test to WebCT: the dialog's checks, then the folder chooser and the
+// files; the grid stays on its chapter.
+TEST(PrintCommands, TestToWebCTExportsFromTheDialog) {
+    qwtest::TempDir dir;
+    const std::string bank = dir.file("bio"), test = dir.file("exam"), out = dir.file("out");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Biology"}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank + ".1", "--chapters", "2", "--questions", "3"}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "2", "--all"}).exitCode, 0);
+    ASSERT_EQ(qwtest::runProcess({"/bin/mkdir", out}).exitCode, 0);
+    qwtest::writeFile(dir.file("script"),
+                      "menu File/Test to WebCT...\nfields\nset folderNameEL ../up\nkey RETURN\nanswer ok\n"
+                      "set folderNameEL course\nclick addChapQuestCB\nkey RETURN\nanswer ok\n"
+                      "click addChapQuestCB\nset categoryEL Week 1\nfields\nkey RETURN\nchoose " +
+                          out + "\n");
+    auto r = qwtest::runQwtool({"app", test + ".tst", dir.file("script")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("dialog WebCTDlog"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("field folderNameEL edit \"quizwright\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("field useQWkeywordQCB check 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("message 1355 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("message 1351 \"Question Title can be left empty only if \\\"Add chapter and question "
+                         "numbers\\\" is checked.\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("field categoryRB radio 1"), std::string::npos) << "typing a category chooses it\n" << r.out;
+    EXPECT_NE(r.out.find("chooser \"Choose Location For WebCT Files\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("outcome 1"), std::string::npos) << r.out;
+    const std::string text = qwtest::readFile(out + "/course/WCTqwQs.txt");
+    EXPECT_NE(text.find(":TITLE:C 002, Q 001\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(":CAT:Week 1\r\n"), std::string::npos) << text;
+    EXPECT_EQ(qwtest::runProcess({"/bin/ls", out}).out, "course\n") << "nothing outside the chosen place";
 }
 
 }  // namespace

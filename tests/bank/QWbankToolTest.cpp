@@ -119,6 +119,27 @@ TEST_F(BankTool, CommandsThatOnlyLookReadABankOnReadOnlyFiles) {
     ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0644), 0);
 }
 
+// The header one field a line in offset order: every byte of it named once.
+TEST_F(BankTool, HeaderListsEveryFieldByItsOffset) {
+    const std::string p = filled(1, 1, 0);
+    const qwtest::ProcessResult r = tool({"header", p});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line : {"0 version 15", "10 chapterCount 1", "276 bankTitle \"Sample\"",
+                             "356 windows[0] top 0 left 0 height 0 width 0 shown 0 extra 0",
+                             "708 customMatchingLayouts[13] 750", "774 highlightColor 0xC0FFFF", "778 showToolBar 1",
+                             "779 showStatusBar 1", "780 toolBar[0] 1 0", "860 answerLocation 1",
+                             "866 bytes 00000000"})
+        EXPECT_TRUE(qwtest::hasLine(r.out, line)) << line << "\n" << r.out;
+    int last = -1;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const int offset = std::stoi(r.out.substr(at, end - at));
+        EXPECT_GT(offset, last) << r.out.substr(at, end - at);
+        last = offset;
+    }
+    EXPECT_EQ(last, 866);
+    EXPECT_EQ(tool({"header", dir.file("missing")}).exitCode, 1);
+}
+
 TEST_F(BankTool, AFullChapterAndTheLastChapterFit) {
     std::string p = filled(1, 400, 52);
     ASSERT_EQ(tool({"fill", p, "--chapters", "249", "--questions", "2"}).exitCode, 0);

@@ -63,6 +63,36 @@ TEST_F(TextFunctionsTest, StoredKeysFollowWhatTheTextNeeds) {
     vlDisposeDoc(d);
 }
 
+// A paragraph value the whole text shares, other than the document's own,
+// is stored with the text; the document's own values are not.
+TEST_F(TextFunctionsTest, SharedIndentsAndSpacingAreStored) {
+    struct Case {
+        const char* what;
+        int32_t vlParInfo::*field;
+        int32_t value;
+    } cases[] = {
+        {"left indent", &vlParInfo::leftIndent, 48},       {"right indent", &vlParInfo::rightIndent, 24},
+        {"first-line indent", &vlParInfo::firstIndent, 12}, {"space before", &vlParInfo::spaceBefore, 6},
+        {"space after", &vlParInfo::spaceAfter, 6},         {"line spacing", &vlParInfo::lineSpacing, 0x20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vlDocRef d = docWith("First paragraph.\rSecond one.");
+        vlParInfo par, mask;
+        vlFillParInfo(&par, 0);
+        vlFillParInfo(&mask, 0);
+        par.*c.field = c.value;
+        mask.*c.field = -1;
+        vlSelectPair all{0, vlGetTextSize(d)};
+        vlSetParInfo(d, &all, &par, &mask, 0);
+        EXPECT_EQ(keysOf(d), (Keys{0, 1, 2, 5, 7, 25}));
+        par.*c.field = vlGetDocGlobals(d)->defaultPar.*c.field;
+        vlSetParInfo(d, &all, &par, &mask, 0);
+        EXPECT_EQ(keysOf(d), (Keys{0, 1, 2})) << "back to the document's own value";
+        vlDisposeDoc(d);
+    }
+}
+
 TEST_F(TextFunctionsTest, FontNamesAreCutTo63Characters) {
     auto faceAfter = [&](const std::string& name) {
         vlDocRef d = docWith("Face");

@@ -67,6 +67,8 @@ private:
 
 // The data file's path of a bank named with or without an extension.
 std::string QWtoolBankPath(const std::string& arg);
+// qwtool bank header PATH: the exit code.
+int QWtoolBankHeader(const std::string& arg);
 // qwtool bank import BANK FILE [--cancel ID]... [--duplicates move|replace|N]:
 // the exit code, or -1 for wrong use.
 int QWtoolBankImport(const std::vector<std::string>& args);

@@ -13,6 +13,7 @@
 //                                 through the Window and Test menus' commands
 //   windows                       the open child windows
 //   toolbar                       the tool bar's buttons
+//   bars                          the frame's bars and the highlight colours
 //   toolbutton TYPE               clicks the tool bar's button of that type
 //   resize W H                    the frame's MDI client area becomes W x H
 //   button N                      a tool button of the active editor
@@ -44,6 +45,10 @@
 //   window KIND "TITLE" LEFT TOP WIDTH HEIGHT [active]
 // `toolbar` per built button, left to right,
 //   button TYPE X enabled|grey
+// `bars`
+//   bars toolbar shown|hidden statusbar shown|hidden highlight RRGGBB other RRGGBB|-
+// (the bank's highlight colour, the open test's colour of other sections,
+// - without a test).
 // `menus` per entry (separators left out; a submenu's entry, then its own),
 //   MENU/ITEM[/ITEM] enabled|grey[ checked]
 // where an entry inside a grey submenu is grey.
@@ -51,7 +56,10 @@
 //   editor KIND item N chapter NAME modified 0|1
 //   strip NAME VALUE              per strip control (combo: I "TEXT",
 //                                 check: 0|1, edit and text: "TEXT")
-// then the items as qwtool question edit's `show`.
+// then the items as qwtool question edit's `show`, a picture's item line
+// ending in ` scale X Y` (thousandths) and, for a rich-text current item,
+//   paragraph FIRST LEFT RIGHT BEFORE AFTER KIND EXACT   (indents in pixels)
+// after the `current` line.
 // `welcome` prints
 //   welcome choice C code N filter F result R
 // `state` prints
@@ -172,6 +180,7 @@ private:
         if (verb == "open") return open(line, words);
         if (verb == "windows") return windows();
         if (verb == "toolbar") return toolbar();
+        if (verb == "bars") return bars();
         if (verb == "toolbutton") return toolbutton(line, words);
         if (verb == "resize") return resize(line, words);
         if (verb == "button") return button(line, words);
@@ -221,6 +230,21 @@ private:
     void toolbar() {
         for (const QWAppView::ToolButtonState& b : app_.toolButtons())
             out("button " + std::to_string(b.type) + " " + std::to_string(b.x) + (b.enabled ? " enabled" : " grey"));
+    }
+
+    // 0x00BBGGRR as RRGGBB.
+    static std::string colourText(uint32_t color) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X%02X", color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+        return text;
+    }
+
+    void bars() {
+        auto shown = [](GkWindow* bar) { return bar != nullptr && gk::visible(*bar) ? "shown" : "hidden"; };
+        const QWtest* test = app_.test();
+        out(std::string("bars toolbar ") + shown(app_.toolBar()) + " statusbar " + shown(app_.statusBar()) +
+            " highlight " + colourText(static_cast<uint32_t>(app_.bank().header.highlightColor)) + " other " +
+            (test != nullptr ? colourText(static_cast<uint32_t>(test->otherSectionColor())) : std::string("-")));
     }
 
     void toolbutton(const std::string& line, std::istringstream& words) {
@@ -448,7 +472,7 @@ private:
         PageStep step;
         const ScriptLine read = parsePageStep(verb, words, line, &step);
         if (read != ScriptLine::Taken) refuse(script_, line, "bad arguments");
-        PageScriptTarget target{&e->page(), e, app_.menuBar()};
+        PageScriptTarget target{&e->page(), e, app_.menuBar(), true};
         std::string printed;
         const int code = runPageStep(target, step, printed);
         std::fputs(printed.c_str(), stdout);

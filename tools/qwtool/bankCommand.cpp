@@ -35,7 +35,7 @@ namespace {
 
 int runBank(const QWtoolArgs& args);
 QWtoolCommand bankCommand{"bank",
-                          "bank create PATH [TITLE] | dump PATH [--pieces] | verify PATH | "
+                          "bank create PATH [TITLE] | dump PATH [--pieces] | header PATH | verify PATH | "
                           "fill PATH --chapters C --questions Q [--figures F] [--seed S] | convert OLD NEW | "
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
                           "pieces PATH CHAPTER N [--figure] [--store-back] | "
@@ -439,6 +439,7 @@ int runBank(const QWtoolArgs& args) {
     if (args[0] == "pieces") return pieces(args);
     if (args[0] == "create") return create(args);
     if (args[0] == "dump") return dump(args);
+    if (args[0] == "header") return args.size() == 2 ? QWtoolBankHeader(args[1]) : QWtoolUsage(bankCommand);
     if (args[0] == "verify") return verify(args);
     if (args[0] == "fill") return fill(args);
     if (args[0] == "convert") return convert(args);

@@ -486,7 +486,10 @@ int runShow(const PageScriptTarget& t, const PageStep&, std::string& out) {
                 item->getDisplaySize(&w, &h);
                 out += at + "picture " + pictureName(item->pieceKind()) + " " + std::to_string(w) + " " +
                        std::to_string(item->height()) + " align " + std::to_string(item->alignment()) + " offset " +
-                       std::to_string(item->offsetX()) + "\n";
+                       std::to_string(item->offsetX()) +
+                       (t.formats ? " scale " + std::to_string(item->scaleX()) + " " + std::to_string(item->scaleY())
+                                  : std::string()) +
+                       "\n";
             } else {
                 out += at + "piece " + std::to_string(item->pieceKind()) + "\n";
             }
@@ -507,6 +510,14 @@ int runShow(const PageScriptTarget& t, const PageStep&, std::string& out) {
         }
         if (view->wholeSelected()) out += " whole";
         out += "\n";
+        auto* text = dynamic_cast<QWVellumView*>(view);
+        if (t.formats && text != nullptr && text->pieceKind() == kPieceRichText) {
+            const QWVellumView::ParagraphFormat f = text->getParagraphFormat();
+            out += "paragraph " + std::to_string(f.firstIndent) + " " + std::to_string(f.leftIndent) + " " +
+                   std::to_string(f.rightIndent) + " " + std::to_string(f.spaceBefore) + " " +
+                   std::to_string(f.spaceAfter) + " " + std::to_string(f.spacingKind) + " " +
+                   std::to_string(f.exactSpacing) + "\n";
+        }
     }
     QWvlInsetBox& box = t.page->box();
     const gk::ScrollState h = gk::viewScroll(t.page->scroller(), GkScrollAxis::Horizontal);

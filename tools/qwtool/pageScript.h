@@ -45,6 +45,10 @@ struct PageScriptTarget {
     QWeditPage* page = nullptr;
     GkWindow* window = nullptr;
     GkMenu* menuBar = nullptr;
+    // `show` also gives a picture's scales (` scale X Y` on its item line)
+    // and, after the current line, a text item's paragraph format:
+    //   paragraph FIRST LEFT RIGHT BEFORE AFTER KIND EXACT   (indents in pixels)
+    bool formats = false;
 };
 
 // Whether the verb is one of the page's.

@@ -25,6 +25,7 @@
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolPrint.h"
 #include "tools/qwtool/QWtoolTestDisk.h"
+#include "tools/qwtool/QWtoolTestWebCT.h"
 
 namespace {
 
@@ -35,13 +36,16 @@ QWtoolCommand testCommand{"test",
                           "sections TEST [--by-type] | order TEST VERSION | "
                           "print TEST BANK OUT.pdf [--version V]... [--pages A-B] [--preview DIR] | "
                           "disk TEST BANK OUT --format text|tab|tagged|rtf [--order random|chapter|selected] "
-                          "[--no-key] [--version V] [--stop-after N] [--cancel ID]... [--now \"YYYY-MM-DD HH:MM\"]",
+                          "[--no-key] [--version V] [--stop-after N] [--cancel ID]... [--now \"YYYY-MM-DD HH:MM\"] | "
+                          "webct TEST BANK OUTDIR [--folder NAME] [--title TEXT|--title-bank|--title-author] "
+                          "[--numbers] [--keyword-title] [--category 0-5 [--category-text TEXT]] [--keyword-category] "
+                          "[--feedback] [--per-chapter]",
                           "make a test on a bank (from a template), show a test file's fields and blocks, "
                           "check a test against its bank without writing, add questions of a chapter to the "
                           "current section or take them out, list the sections (or make them by question type), "
                           "print a version's question order from its stored seeds, print the test as File > "
                           "Print Test does (into a PDF, or as preview pages) and list the pages put out, write a "
-                          "version as File > Test to Disk does",
+                          "version as File > Test to Disk does, export the test as File > Test to WebCT does",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
@@ -416,6 +420,7 @@ int runTest(const QWtoolArgs& args) {
     if (args[0] == "order") return order(args);
     if (args[0] == "print") return QWtoolTestPrint(args, testCommand);
     if (args[0] == "disk") return QWtoolTestDisk(args, testCommand);
+    if (args[0] == "webct") return QWtoolTestWebCT(args, testCommand);
     return QWtoolUsage(testCommand);
 }
 

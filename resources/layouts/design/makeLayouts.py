@@ -484,8 +484,10 @@ add('paragraphFormatDlog', 'Paragraph: indents, space before and after, line spa
             label(None, 12, 60, 90, 'After:'), edit('parAfterEL', 110, 57, 60, 2),
         ]),
         group('lineSpacingEG', 12, 148, 446, 88, 'Line spacing', [
-            radio(None, 12, 24, 120, 'Single', checked=True), radio(None, 140, 24, 140, 'One and a half'),
-            radio(None, 12, 52, 120, 'Double'), radio(None, 140, 52, 140, 'Exactly (points):'),
+            radio('singleSpacingRadioBtn', 12, 24, 120, 'Single', checked=True),
+            radio('oneAndHalfSpacingRadioBtn', 140, 24, 140, 'One and a half'),
+            radio('doubleSpacingRadioBtn', 12, 52, 120, 'Double'),
+            radio('exactSpacingRadioBtn', 140, 52, 140, 'Exactly (points):'),
             edit('lineSpacingEL', 290, 50, 60, 2),
         ]),
     ] + ok_cancel(W_, H_), default='okButton', focus='parLeftEL'))

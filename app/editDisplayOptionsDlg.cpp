@@ -1,0 +1,105 @@
+#include "app/editDisplayOptionsDlg.h"
+
+#include <string>
+
+#include "app/QWAppView.h"
+#include "bank/QWqBank.h"
+#include "dialogs/QWcolorPicker.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
+#include "resources/GkButtons.h"
+#include "resources/QWstringTable.h"
+#include "selection/QWtest.h"
+#include "selection/QWtocView.h"
+
+namespace {
+
+constexpr int kStrLayout = 1008;
+constexpr int kStrOkButton = 673;
+constexpr int kStrCancelButton = 674;
+constexpr int kStrToolBarBox = 1009;
+constexpr int kStrStatusBarBox = 1010;
+constexpr int kStrColorButton = 1011;
+const char* const kPickerTitle = "Select Color";
+
+std::string nameOf(int id) { return std::string(QWgetString(id)); }
+
+}  // namespace
+
+editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+    if (!loadLayoutByName(nameOf(kStrLayout), nullptr)) return;
+    const QWbankHeader& h = app_.bank().header;
+    toolBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrToolBarBox)));
+    statusBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrStatusBarBox)));
+    if (toolBarBox_ != nullptr) {
+        gk::setChecked(*toolBarBox_, h.showToolBar != 0 ? 1 : 0);
+        bindClick(toolBarBox_, GkMember(&editDisplayOptionsDlg::toolBarClicked));
+    }
+    if (statusBarBox_ != nullptr) gk::setChecked(*statusBarBox_, h.showStatusBar != 0 ? 1 : 0);
+    color_ = static_cast<uint32_t>(h.highlightColor);
+    if (auto* button = gkCast<GkPushButton>(findChildByName(nameOf(kStrColorButton)))) {
+        bindClick(button, GkMember(&editDisplayOptionsDlg::colorClicked));
+        const GkRectangle r = gk::frame(*button);
+        swatch_ = GkRectangle::fromSize(r.left + r.width() + 2, r.top, r.width() / 2, r.height());
+    }
+    bindClick(gkCast<GkPushButton>(findChildByName(nameOf(kStrCancelButton))),
+              GkMember(&editDisplayOptionsDlg::cancelClicked));
+    if (auto* ok = gkCast<GkPushButton>(findChildByName(nameOf(kStrOkButton)))) {
+        bindClick(ok, GkMember(&editDisplayOptionsDlg::okClicked));
+        gk::setDefaultButton(*this, ok);
+    }
+    run();
+}
+
+bool editDisplayOptionsDlg::paint(const GkRectangle&) {
+    GkPort port;
+    if (!port.openOn(*this)) return false;
+    port.setBrush(GkBrush{color_});
+    port.rectangle(swatch_);
+    port.close();
+    return true;
+}
+
+bool editDisplayOptionsDlg::colorClicked(GkObject*) {
+    uint32_t chosen = color_;
+    if (pickColor(this, &color_, &chosen, kPickerTitle)) {
+        color_ = chosen;
+        gk::invalidate(*this);
+    }
+    return true;
+}
+
+bool editDisplayOptionsDlg::toolBarClicked(GkObject*) { return true; }
+
+bool editDisplayOptionsDlg::cancelClicked(GkObject*) {
+    endModal(0);
+    return true;
+}
+
+bool editDisplayOptionsDlg::okClicked(GkObject*) {
+    QWqBank& bank = app_.bank();
+    QWbankHeader& h = bank.header;
+    bool changed = false;
+    if (color_ != static_cast<uint32_t>(h.highlightColor)) {
+        h.highlightColor = static_cast<int32_t>(color_);
+        if (QWtocView* toc = app_.tocWindow()) gk::invalidate(*toc);
+        if (QWtest* test = app_.test()) {
+            test->setOtherSectionColor();
+            app_.reloadChapterGrid();
+        }
+        changed = true;
+    }
+    const uint8_t toolBar = toolBarBox_ != nullptr && toolBarBox_->checked() ? 1 : 0;
+    const uint8_t statusBar = statusBarBox_ != nullptr && statusBarBox_->checked() ? 1 : 0;
+    if ((toolBar != 0) != (h.showToolBar != 0) || (statusBar != 0) != (h.showStatusBar != 0)) {
+        h.showToolBar = toolBar;
+        h.showStatusBar = statusBar;
+        app_.applyBarSettings(0);
+        changed = true;
+    }
+    // A failed write stays in the bank's status, as with the other header
+    // settings; the settings hold for this session.
+    if (changed) static_cast<void>(bank.writeHeader());
+    endModal(1);
+    return true;
+}

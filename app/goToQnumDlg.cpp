@@ -1,0 +1,82 @@
+#include "app/goToQnumDlg.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/QWAppView.h"
+#include "app/QWeditQuestView.h"
+#include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWfieldText.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+
+namespace {
+
+constexpr int kStrLayout = 630;
+constexpr int kStrOkButton = 673;
+constexpr int kStrNumberLine = 1071;
+constexpr int kStrFirstButton = 1072;  // then the last and the number buttons
+constexpr int kMsgNotInChapter = 260;
+// The editor's codes for the chapter's first and last question.
+constexpr int kLoadFirst = 0;
+constexpr int kLoadLast = -1;
+
+std::string nameOf(int id) { return std::string(QWgetString(id)); }
+
+}  // namespace
+
+goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+    if (!loadLayoutByName(nameOf(kStrLayout), nullptr)) return;
+    numberLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrNumberLine)));
+    for (int i = kFirst; i <= kNumber; ++i) {
+        choices_[i] = gkCast<GkRadioButton>(findChildByName(nameOf(kStrFirstButton + i)));
+        bindClick(choices_[i], GkMember(&goToQnumDlg::choiceClicked));
+    }
+    if (auto* ok = gkCast<GkPushButton>(findChildByName(nameOf(kStrOkButton)))) {
+        bindClick(ok, GkMember(&goToQnumDlg::okClicked));
+        gk::setDefaultButton(*this, ok);
+    }
+    if (numberLine_ != nullptr) gk::setFocus(*numberLine_);
+    run();
+}
+
+bool goToQnumDlg::choiceClicked(GkObject* sender) {
+    if (numberLine_ == nullptr) return true;
+    if (sender != nullptr && sender == choices_[kNumber]) {
+        gk::show(*numberLine_);
+        gk::invalidate(*numberLine_);
+        gk::setFocus(*numberLine_);
+    } else {
+        gk::hide(*numberLine_);
+    }
+    return true;
+}
+
+bool goToQnumDlg::okClicked(GkObject*) {
+    int choice = kNumber;
+    for (int i = kFirst; i <= kNumber; ++i)
+        if (choices_[i] != nullptr && choices_[i]->checked()) {
+            choice = i;
+            break;
+        }
+    int n = choice == kFirst ? kLoadFirst : kLoadLast;
+    if (choice == kNumber) {
+        const std::string typed = controlText(numberLine_);
+        std::string digits = typed;
+        int16_t number = 0;
+        const QWqBank& bank = app_.bank();
+        if (!parseShort(digits, number) || number < 1 || number > kMaxQuestionNumber ||
+            bank.questionPosition[number] < 0) {
+            QWshowMessage(kMsgNotInChapter, {typed}, QWbuttons::Ok, QWicon::Stop);
+            selectField(numberLine_, 0, 9);
+            return true;
+        }
+        n = number;
+    }
+    if (QWeditQuestView* editor = app_.questionEditor()) editor->loadItem(n);
+    endModal(1);
+    return true;
+}

@@ -1,0 +1,446 @@
+#include "print/QWwebCTexporter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bank/QWqBank.h"
+#include "content/QWqElement.h"
+#include "content/QWqItem.h"
+#include "content/QWquestion.h"
+#include "dialogs/QWappContext.h"
+#include "dialogs/QWprogressWindow.h"
+#include "platform/gui/GkFileSelect.h"
+#include "platform/gui/GkLive.h"
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysFolder.h"
+#include "print/QWgifWriter.h"
+#include "print/QWprintHost.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+#include "richtext/core/vlDoc.h"
+#include "richtext/core/vlError.h"
+#include "richtext/core/vlMemory.h"
+#include "richtext/display/vlHtmlExport.h"
+#include "selection/QWtest.h"
+
+namespace {
+
+constexpr int kStrChooserTitle = 1346;
+constexpr int kStrQuestionFile = 1347;
+constexpr int kStrConverting = 1348;
+constexpr int kStrSavingQuestion = 1349;
+constexpr int kMsgFolderIsAFile = 231;
+constexpr int kMsgCannotWrite = 186;
+constexpr int kCategoryText = 5;
+// Lines gathered before they go to the file.
+constexpr size_t kWriteBlock = 64 * 1024;
+
+bool hasPoint(std::string_view s) {
+    return s.find('.') != std::string_view::npos;
+}
+
+// A short title as a file name: what a folder name may not hold becomes "_".
+std::string fileNameOf(std::string_view title) {
+    std::string out;
+    for (char c : title) out += QWwebCTfolderNameUsable(std::string_view(&c, 1)) || c == '.' ? c : '_';
+    return out;
+}
+
+std::string printed(const char* pattern, auto... values) {
+    char buffer[256];
+    const int n = std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+std::string bytesOf(vlMemRef memory) {
+    vlUsing<char> bytes(memory);
+    return std::string(bytes.get(), static_cast<size_t>(bytes.count()));
+}
+
+std::string typeText(int type) {
+    switch (type) {
+        case kTypeMultipleChoice:
+        case kTypeTrueFalse:
+            return "MC:1:0:C";
+        case kTypeEssay:
+            return "P";
+        case kTypeMatching:
+            return "M:1:0:C";
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+QWwebCTexporter::QWwebCTexporter(QWprintHost& host) : host_(host) {
+    QWappContext& app = host.appContext();
+    bank_ = app.bankStore();
+    test_ = app.openTest();
+    if (bank_ != nullptr) {
+        bankHeader_ = &bank_->header;
+        rememberedChapter_ = bank_->currentChapter;
+    }
+    if (test_ != nullptr) testHeader_ = &test_->header();
+}
+
+QWwebCTexporter::~QWwebCTexporter() {
+    if (isOpen()) static_cast<void>(close());
+    progress_.reset();
+    if (bank_ != nullptr && rememberedChapter_ >= 0) host_.goToChapter(rememberedChapter_, kRefreshChapterAndGrid);
+}
+
+bool QWwebCTexporter::exportTest() {
+    if (bank_ == nullptr || test_ == nullptr) return false;
+    {
+        WebCTDlg dialog(host_.mainWindow(), &settings, bankHeader_);
+        if (!dialog.loaded() || dialog.run() == 0) return false;
+    }
+    if (!GkFileSelect::choose(GkFileSelect::kFolder, QWgetString(kStrChooserTitle), exportPath_, host_.mainWindow()))
+        return false;
+    return exportTo(exportPath_);
+}
+
+bool QWwebCTexporter::exportTo(const std::string& location) {
+    if (bank_ == nullptr || test_ == nullptr || !QWwebCTfolderNameUsable(settings.folderName)) return false;
+    failed_ = false;
+    questions_ = files_ = gifs_ = withoutGif_ = 0;
+    written_.clear();
+    const std::string message(QWgetString(kStrConverting));
+    progress_ = std::make_unique<QWprogressWindow>(host_.mainWindow(), "", nullptr, 0, message.c_str());
+
+    exportPath_ = location;
+    folder_ = location;
+    if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
+    folder_ += settings.folderName;
+    if (!qwsys::directoryCreate(folder_)) {
+        progress_.reset();
+        QWshowMessage(kMsgFolderIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
+        return false;
+    }
+    if (!settings.filePerChapter && !openQuestionFile(std::string(QWgetString(kStrQuestionFile)))) {
+        progress_.reset();
+        return false;
+    }
+    if (settings.titleSource == 1) settings.titleText = bankHeader_->bankTitle.str();
+    if (settings.titleSource == 2) settings.titleText = bankHeader_->bankAuthor.str();
+
+    // The records' chapter positions follow the bank's list before sorting.
+    test_->followChapterList();
+    std::vector<int16_t> order;
+    int chapters = 0;
+    test_->sortedSelection(order, chapters);
+    const int n = static_cast<int>(order.size());
+    currentChapter_ = -1;
+    const std::string saving(QWgetString(kStrSavingQuestion));
+    for (int k = 0; k < n && !failed_; ++k) {
+        const QWselectionRecord S = testHeader_->selections[order[static_cast<size_t>(k)]];
+        const int chapter = bank_->findChapter(S.chapterId);
+        if (chapter >= 0 && chapter != currentChapter_) {
+            bank_->readChapter(chapter);
+            currentChapter_ = static_cast<int16_t>(chapter);
+            if (settings.filePerChapter) {
+                if (!closeQuestionFile()) break;
+                const std::string title = shortTitle();
+                const std::string name =
+                    hasPoint(title) ? fileNameOf(title) + ".txt" : printed("C%03d.txt", chapterNumber());
+                if (!openQuestionFile(name)) break;
+            }
+        }
+        gk::setText(*progress_, saving + std::to_string(k + 1));
+        progress_->setProgress(k, n);
+        const bool present = chapter >= 0 && bank_->currentChapter == chapter && S.number >= 1 &&
+                             S.number <= kMaxQuestionNumber && bank_->questionPosition[S.number] >= 0;
+        QWquestion question(bank_);
+        // A question that cannot be read is told of and dropped by the bank
+        // (which may hand out an empty new one in its place).
+        if (!present || !question.loadQuestion(S.number) || bank_->questionPosition[S.number] < 0) {
+            if (onSkipped) onSkipped(S.chapterId, S.number);
+            continue;
+        }
+        question.layoutQuestion(1, 0, nullptr);
+        const QWquestionEntry entry = bank_->questionEntry(S.number);
+        const int type = question.type();
+        writeLine(":TYPE:" + typeText(type));
+        writeLine(titleLine(S.number, entry.keyWord));
+        mode_ = 0;
+        number_ = S.number;
+        writeQuestionBody(question, entry.figure);
+        writeLine(categoryLine(entry.keyWord));
+        if (failed_) break;
+        ++questions_;
+        if (onQuestion) onQuestion(chapter, S.number, type);
+    }
+    static_cast<void>(closeQuestionFile());
+    progress_.reset();
+    return !failed_ && withoutGif_ == 0;
+}
+
+// ---- the question files ----
+
+bool QWwebCTexporter::openQuestionFile(const std::string& name) {
+    const std::string path = folder_ + "/" + name;
+    if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
+    const int32_t created = create(path, "TEXT", "QWrt");
+    if (created != 0) {
+        fail(created > 0 ? static_cast<uint32_t>(created) : qwsys::lastError());
+        return false;
+    }
+    position_ = 0;
+    ++files_;
+    if (onFile) onFile(name);
+    return true;
+}
+
+bool QWwebCTexporter::closeQuestionFile() {
+    if (!isOpen()) return !failed_;
+    static_cast<void>(flushLines());
+    const int32_t closed = close();
+    if (closed != 0) fail(closed > 0 ? static_cast<uint32_t>(closed) : qwsys::lastError());
+    return !failed_;
+}
+
+void QWwebCTexporter::writeLine(std::string_view text) {
+    writeBytes(text);
+    writeBytes("\r\n");
+}
+
+void QWwebCTexporter::writeBytes(std::string_view bytes) {
+    if (failed_ || !isOpen()) return;
+    buffer_ += bytes;
+    if (buffer_.size() >= kWriteBlock) static_cast<void>(flushLines());
+}
+
+bool QWwebCTexporter::flushLines() {
+    if (failed_ || buffer_.empty()) return !failed_;
+    const int32_t wrote = write(position_, static_cast<int32_t>(buffer_.size()), buffer_.data());
+    if (wrote != 0) {
+        fail(wrote > 0 ? static_cast<uint32_t>(wrote) : qwsys::lastError());
+        return false;
+    }
+    position_ += static_cast<int32_t>(buffer_.size());
+    buffer_.clear();
+    return true;
+}
+
+void QWwebCTexporter::fail(uint32_t error) {
+    if (failed_) return;
+    failed_ = true;
+    buffer_.clear();
+    QWshowMessage(kMsgCannotWrite, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
+}
+
+// ---- titles and categories ----
+
+std::string QWwebCTexporter::shortTitle() const {
+    const QWchapterEntry* c =
+        bank_->currentChapter >= 0 && bank_->currentChapter < static_cast<int>(bank_->chapters.size())
+            ? &bank_->chapters[static_cast<size_t>(bank_->currentChapter)]
+            : nullptr;
+    return c != nullptr ? std::string(c->displayName) : std::string();
+}
+
+int QWwebCTexporter::chapterNumber() const {
+    const int c = bank_->currentChapter;
+    return c >= 0 && c < static_cast<int>(bank_->chapters.size()) ? bank_->chapters[static_cast<size_t>(c)].number : 0;
+}
+
+std::string QWwebCTexporter::chapterTitle() const {
+    const int c = bank_->currentChapter;
+    return c >= 0 && c < static_cast<int>(bank_->chapters.size())
+               ? bank_->chapters[static_cast<size_t>(c)].record.title.str()
+               : std::string();
+}
+
+std::string QWwebCTexporter::chapterId() const {
+    const std::string title = shortTitle();
+    return hasPoint(title) ? title : std::to_string(chapterNumber());
+}
+
+std::string QWwebCTexporter::keyWordText(int keyWord) const {
+    if (keyWord <= 0 || keyWord > static_cast<int>(bank_->keyWords.size())) return {};
+    return bank_->keyWords[static_cast<size_t>(keyWord - 1)];
+}
+
+std::string QWwebCTexporter::titleLine(int number, int keyWord) const {
+    const std::string word = keyWordText(keyWord);
+    if (settings.keyWordAsTitle && !word.empty()) return ":TITLE:" + word;
+    const std::string& text = settings.titleText;
+    if (settings.addNumbers) {
+        const std::string title = shortTitle();
+        if (hasPoint(title)) {
+            if (text.empty()) return printed(":TITLE:C %s, Q %03d", title.c_str(), number);
+            return printed(":TITLE:%s (C %s, Q %03d)", text.c_str(), title.c_str(), number);
+        }
+        if (text.empty()) return printed(":TITLE:C %03d, Q %03d", chapterNumber(), number);
+        return printed(":TITLE:%s (C %03d, Q %03d)", text.c_str(), chapterNumber(), number);
+    }
+    return ":TITLE:" + text;
+}
+
+std::string QWwebCTexporter::categoryLine(int keyWord) const {
+    const std::string word = keyWordText(keyWord);
+    if (settings.keyWordAsCategory && !word.empty()) return ":CAT:" + word;
+    const std::string id = chapterId(), title = chapterTitle();
+    const std::string author = bankHeader_->bankAuthor.str();
+    switch (settings.categorySource) {
+        case 1:
+            return ":CAT:" + author + " " + id;
+        case 2:
+            return ":CAT:" + (title.empty() ? std::string() : title + "/") + id;
+        case 3:
+            return ":CAT:" + (title.empty() ? id : title);
+        case 4:
+            return ":CAT:" + bankHeader_->bankTitle.str() + " (" + author + ") - Ch " + id;
+        case kCategoryText:
+            return ":CAT:" + settings.categoryText;
+        default:
+            return ":CAT:" + id;
+    }
+}
+
+// ---- bodies ----
+
+void QWwebCTexporter::writeQuestionBody(const QWquestion& question, int figure) {
+    const int number = number_;
+    writeLine(question.type() == kTypeEssay ? ":QUESTION:H:60:6" : ":QUESTION:H");
+    imageCounter_ = 0;
+    if (figure > 0 && figure <= kMaxFigureNumber && bank_->figurePosition[figure] >= 0) {
+        mode_ = 1;
+        number_ = static_cast<int16_t>(figure);
+        QWquestion f(bank_);
+        // A figure that cannot be read is told of by the bank and left out.
+        if (f.loadFigure(figure) && bank_->figurePosition[figure] >= 0) {
+            f.layoutFigureOrHeader(nullptr);
+            if (const QWqElement* e = f.getElement(0)) writeItemsHtml(*e);
+            writeLine("<HR>");
+            imageCounter_ = 0;
+        }
+    }
+    mode_ = 0;
+    number_ = static_cast<int16_t>(number);
+    writeElements(question);
+}
+
+void QWwebCTexporter::writeElements(const QWquestion& question) {
+    const int type = question.type();
+    bool trueFalseWritten = false;
+    for (int p = 0; !failed_; ++p) {
+        const QWqElement* e = question.getElement(p);
+        if (e == nullptr) break;
+        const int kind = e->kind();
+        if (kind == kElementExplanation) {
+            if (!settings.feedback) continue;
+            writeLine(":FEEDBACK:H");
+        } else if (kind != 0 && type == kTypeTrueFalse) {
+            // Both answers, whatever elements the question holds.
+            if (!trueFalseWritten) {
+                writeLine(std::string(":ANSWER1:") + (question.answer() == 1 ? "100" : "0") + ":H");
+                writeLine("True");
+                writeLine(std::string(":ANSWER2:") + (question.answer() == 2 ? "100" : "0") + ":H");
+                writeLine("False");
+                trueFalseWritten = true;
+            }
+            continue;
+        } else if (kind == kElementAnswer) {
+            if (type != kTypeEssay) continue;
+            writeLine(":ANSWER:H");
+        } else if (kind >= 65 && kind <= 127) {
+            writeLine(":R" + std::to_string(kind - 64) + ":");
+        } else if (kind >= 1 && kind <= 63 && type == kTypeMultipleChoice) {
+            writeLine(":ANSWER" + std::to_string(p) + ":" + (kind == question.answer() ? "100" : "0") + ":H");
+        } else if (kind >= 1 && kind <= 63) {
+            writeLine(":L" + std::to_string(kind) + ":");
+        } else if (kind != 0) {
+            continue;
+        }
+        writeItemsHtml(*e);
+        if (kind == 0 && type == kTypeMultipleChoice)
+            writeLine(question.layoutOption() > 1 ? ":LAYOUT:horizontal" : ":LAYOUT:vertical");
+    }
+}
+
+void QWwebCTexporter::writeItemsHtml(const QWqElement& element) {
+    const int last = element.itemCount() - 1;
+    for (int i = 0; i <= last && !failed_; ++i) {
+        const QWqItem* item = element.getItem(i);
+        if (item == nullptr) continue;
+        switch (item->pieceKind()) {
+            case kPieceRichText:
+                writeRichText(*item);
+                break;
+            case kPiecePict:
+            case kPieceGraphic:
+            case kPieceMetafile:
+                writeImage(*item, i, last);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void QWwebCTexporter::writeRichText(const QWqItem& item) {
+    std::string bytes;
+    if (vlDocRef doc = item.document()) {
+        vlMemRef output = vlNewMemory(&vlMainMemGlobals, 1, 0, 512, 0);
+        if (output != nullptr) {
+            const uint16_t error = vlCatchErrors(&vlMainMemGlobals, [&] {
+                vlHtmlExportFilter filter;
+                if (filter.prepare(vlGetDocGlobals(doc), nullptr, output, nullptr, 0) == 0)
+                    static_cast<void>(filter.exportDocument(doc, nullptr, vlExportProgramFlags, false));
+            });
+            if (error == 0) bytes = bytesOf(output);
+            vlDisposeMemory(output);
+        }
+    }
+    writeBytes(bytes);
+    if (bytes.empty() || (bytes.back() != '\r' && bytes.back() != '\n')) writeBytes("\r\n");
+}
+
+void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) {
+    ++imageCounter_;
+    const int chapter = currentChapter_ + 1;
+    std::string name;
+    if (mode_ == 1) {
+        const int label = QWqBank::figureLabel(number_);
+        name = printed("F%03d%c%02d.gif", chapter, static_cast<char>(label & 0xFF), static_cast<int>(imageCounter_));
+    } else {
+        name = printed("%03d%03d%02d.gif", chapter, static_cast<int>(number_), static_cast<int>(imageCounter_));
+    }
+    int32_t width = 0, height = 0;
+    item.getDisplaySize(&width, &height);
+    std::string line = index != 0 ? "<br>" : "";
+    line += printed("<img src=\"/_COURSEID_/%s/%s\" width=\"%ld\" height=\"%ld\" border=0>",
+                    settings.folderName.c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
+    if (index != lastIndex) line += "<br>";
+    writeLine(line);
+    if (failed_) return;
+
+    ImageOutcome outcome = ImageOutcome::Written;
+    if (item.pieceKind() == kPiecePict) {
+        ++withoutGif_;
+        outcome = ImageOutcome::NoGif;
+    } else if (written_.count(name) != 0) {
+        // A figure shared by several questions is written once.
+        outcome = ImageOutcome::Kept;
+    } else {
+        // Written anew: a file of this name from an earlier export may hold
+        // another picture by now.
+        const std::string path = folder_ + "/" + name;
+        const QWgifWriter gif(path, item, host_.mainWindow());
+        if (gif.result() == QWgifWriter::kWritten) {
+            written_.insert(name);
+            ++gifs_;
+        } else if (gif.result() == QWgifWriter::kNoPicture) {
+            ++withoutGif_;
+            outcome = ImageOutcome::NoGif;
+        } else {
+            // Nothing broken stays behind for a later export to keep.
+            if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
+            outcome = ImageOutcome::Failed;
+            fail(gif.systemError());
+        }
+    }
+    if (onImage) onImage(name, width, height, outcome);
+}

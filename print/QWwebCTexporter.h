@@ -1,0 +1,117 @@
+// File > Test to WebCT: the selected questions of the open test written as
+// WebCT question files (one line per field, the bodies in HTML) in a folder
+// of the chosen place, with every picture beside them as a GIF file that an
+// img tag names by its course-relative path.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bank/QWblockFile.h"
+#include "print/WebCTDlg.h"
+
+class QWprintHost;
+class QWprogressWindow;
+class QWqBank;
+class QWqElement;
+class QWqItem;
+class QWquestion;
+class QWtest;
+struct QWbankHeader;
+struct QWselectionRecord;
+struct QWtestHeader;
+
+// The exporter writes one question file at a time (the file it is).
+class QWwebCTexporter : public QWblockFile {
+public:
+    // What became of a picture's GIF file.
+    enum class ImageOutcome { Written, Kept, NoGif, Failed };
+
+    // Takes the open bank and test and remembers the bank's chapter.
+    explicit QWwebCTexporter(QWprintHost& host);
+    // Puts the bank back on the remembered chapter, and the views with it.
+    ~QWwebCTexporter() override;
+    QWwebCTexporter(const QWwebCTexporter&) = delete;
+    QWwebCTexporter& operator=(const QWwebCTexporter&) = delete;
+
+    // The whole command: the dialog, the place, the files.  False when it
+    // was cancelled, stopped by a failure (told) or a picture got no GIF.
+    bool exportTest();
+    // The files into the WebCT folder inside location, with the settings as
+    // they stand (what the dialog chose).
+    bool exportTo(const std::string& location);
+
+    QWwebCTsettings settings;
+
+    // Observers for the tools and tests: a question file begun (its name),
+    // a question written (its chapter's position, number and type), a
+    // record left out (its chapter id and number), a picture's reference
+    // (file name, width, height, what became of its GIF).
+    std::function<void(const std::string& name)> onFile;
+    std::function<void(int chapter, int number, int type)> onQuestion;
+    std::function<void(int chapterId, int number)> onSkipped;
+    std::function<void(const std::string& name, int32_t width, int32_t height, ImageOutcome outcome)> onImage;
+
+    int questionsWritten() const { return questions_; }
+    int filesWritten() const { return files_; }
+    int gifsWritten() const { return gifs_; }
+    int picturesWithoutGif() const { return withoutGif_; }
+    // The folder the files went into (set once it was made).
+    const std::string& folderPath() const { return folder_; }
+
+    // The line of a question title and of its category (without CR LF).
+    std::string titleLine(int number, int keyWord) const;
+    std::string categoryLine(int keyWord) const;
+
+private:
+    bool openQuestionFile(const std::string& name);
+    bool closeQuestionFile();
+    // Writes the text and CR LF.
+    void writeLine(std::string_view text);
+    void writeBytes(std::string_view bytes);
+    bool flushLines();
+    // Message 186 with the system's error; the export ends.
+    void fail(uint32_t error);
+
+    // Writes the question (already loaded and laid out) with its figure.
+    void writeQuestionBody(const QWquestion& question, int figure);
+    void writeElements(const QWquestion& question);
+    void writeItemsHtml(const QWqElement& element);
+    void writeRichText(const QWqItem& item);
+    void writeImage(const QWqItem& item, int index, int lastIndex);
+    // The key word's text; empty for none (or one past the bank's list).
+    std::string keyWordText(int keyWord) const;
+    // The chapter id of names, titles and categories.
+    std::string chapterId() const;
+    std::string shortTitle() const;
+    int chapterNumber() const;
+    std::string chapterTitle() const;
+
+    QWprintHost& host_;
+    QWqBank* bank_ = nullptr;
+    QWbankHeader* bankHeader_ = nullptr;
+    QWtest* test_ = nullptr;
+    QWtestHeader* testHeader_ = nullptr;
+    int16_t rememberedChapter_ = -1;
+    int32_t position_ = 0;
+    std::string exportPath_;
+    std::string folder_;
+    std::string buffer_;
+    std::unique_ptr<QWprogressWindow> progress_;
+    int16_t currentChapter_ = -1;
+    int mode_ = 0;  // 0 question, 1 figure
+    int16_t number_ = 0;
+    uint16_t imageCounter_ = 0;
+    bool failed_ = false;
+    // GIF files written by this export (a shared figure's are written once).
+    std::set<std::string> written_;
+    int questions_ = 0;
+    int files_ = 0;
+    int gifs_ = 0;
+    int withoutGif_ = 0;
+};

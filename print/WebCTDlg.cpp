@@ -1,0 +1,197 @@
+#include "print/WebCTDlg.h"
+
+#include "bank/QWbankHeader.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWmessage.h"
+
+GK_DEFINE_CLASS(WebCTDlg, QWDialog)
+
+namespace {
+
+// The dialog's strings: its layout at index 0, its controls at 1-17.
+constexpr int kGroup = 1456;
+enum Control {
+    kFolderLine = 1,
+    kTitleRadio = 2,
+    kTitleLine = 3,
+    kBankTitleRadio = 4,
+    kAuthorRadio = 5,
+    kAddNumbersBox = 6,
+    kKeyWordTitleBox = 7,
+    kFirstCategoryRadio = 8,  // 8-13
+    kCategoryLine = 14,
+    kKeyWordCategoryBox = 15,
+    kFeedbackBox = 16,
+    kFilePerChapterBox = 17,
+};
+constexpr int kOkGroup = 800;
+constexpr int kOkIndex = 1;
+constexpr int kMaxText = 49;
+constexpr size_t kMaxCaption = 32;
+constexpr int kMsgNoFolder = 1350;
+constexpr int kMsgNoTitle = 1351;
+constexpr int kMsgNoBankTitle = 1352;
+constexpr int kMsgNoAuthor = 1353;
+constexpr int kMsgNoCategory = 1354;
+constexpr int kMsgBadFolder = 1355;
+
+bool isChecked(const GkCheckBox* box) {
+    return box != nullptr && box->checked();
+}
+
+}  // namespace
+
+bool QWwebCTfolderNameUsable(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return false;
+        switch (c) {
+            case '\\':
+            case '/':
+            case ':':
+            case '*':
+            case '?':
+            case '"':
+            case '<':
+            case '>':
+            case '|':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header)
+    : QWDialog(parent), settings_(settings), header_(header) {
+    if (!loadLayout(kGroup, 0, parent)) return;
+    loaded_ = true;
+    auto control = [this]<class T>(int index, T*& out) {
+        GkWindow* w = findChild(kGroup, index);
+        out = w != nullptr ? gkCast<T>(w) : nullptr;
+    };
+    control(kFolderLine, folderLine_);
+    control(kTitleLine, titleLine_);
+    control(kCategoryLine, categoryLine_);
+    control(kTitleRadio, titleRadios_[0]);
+    control(kBankTitleRadio, titleRadios_[1]);
+    control(kAuthorRadio, titleRadios_[2]);
+    for (int i = 0; i < kCategoryRadios; ++i) control(kFirstCategoryRadio + i, categoryRadios_[i]);
+    control(kAddNumbersBox, addNumbersBox_);
+    control(kKeyWordTitleBox, keyWordTitleBox_);
+    control(kKeyWordCategoryBox, keyWordCategoryBox_);
+    control(kFeedbackBox, feedbackBox_);
+    control(kFilePerChapterBox, filePerChapterBox_);
+    GkWindow* ok = findChild(kOkGroup, kOkIndex);
+    okButton_ = ok != nullptr ? gkCast<GkPushButton>(ok) : nullptr;
+
+    for (GkRadioButton* r : titleRadios_) bindClick(r, GkMember(&WebCTDlg::titleRadioClicked));
+    for (GkRadioButton* r : categoryRadios_) bindClick(r, GkMember(&WebCTDlg::categoryRadioClicked));
+    if (titleLine_ != nullptr) {
+        titleLine_->setClient(this);
+        titleLine_->changedCallback().set(GkMember(&WebCTDlg::titleTextChanged));
+    }
+    if (categoryLine_ != nullptr) {
+        categoryLine_->setClient(this);
+        categoryLine_->changedCallback().set(GkMember(&WebCTDlg::categoryTextChanged));
+    }
+    bindClick(okButton_, GkMember(&WebCTDlg::okPressed));
+    if (okButton_ != nullptr) gk::setDefaultButton(*this, okButton_);
+    // The key words are chosen anew each time.
+    if (keyWordTitleBox_ != nullptr) gk::setChecked(*keyWordTitleBox_, 0);
+    if (keyWordCategoryBox_ != nullptr) gk::setChecked(*keyWordCategoryBox_, 0);
+}
+
+void WebCTDlg::checkOnly(GkRadioButton* const* radios, int count, const GkObject* chosen) {
+    for (int i = 0; i < count; ++i)
+        if (radios[i] != nullptr) gk::setChecked(*radios[i], radios[i] == chosen ? 1 : 0);
+}
+
+bool WebCTDlg::titleRadioClicked(GkObject* sender) {
+    checkOnly(titleRadios_, kTitleRadios, sender);
+    return true;
+}
+
+bool WebCTDlg::categoryRadioClicked(GkObject* sender) {
+    checkOnly(categoryRadios_, kCategoryRadios, sender);
+    return true;
+}
+
+bool WebCTDlg::titleTextChanged(GkObject*) {
+    checkOnly(titleRadios_, kTitleRadios, titleRadios_[0]);
+    return true;
+}
+
+bool WebCTDlg::categoryTextChanged(GkObject*) {
+    checkOnly(categoryRadios_, kCategoryRadios, categoryRadios_[kCategoryRadios - 1]);
+    return true;
+}
+
+bool WebCTDlg::okPressed(GkObject*) {
+    if (settings_ == nullptr) return true;
+    QWwebCTsettings& s = *settings_;
+    // 1. The folder: one plain path component.
+    if (!checkTextLength(folderLine_, kMaxText, s.folderName)) return true;
+    if (s.folderName.empty()) {
+        QWshowMessage(kMsgNoFolder, {}, QWbuttons::Ok, QWicon::Stop);
+        selectField(folderLine_, 0, 256);
+        return true;
+    }
+    if (!QWwebCTfolderNameUsable(s.folderName)) {
+        QWshowMessage(kMsgBadFolder, {}, QWbuttons::Ok, QWicon::Stop);
+        selectField(folderLine_, 0, 256);
+        return true;
+    }
+    // 2.
+    s.addNumbers = isChecked(addNumbersBox_);
+    s.keyWordAsTitle = isChecked(keyWordTitleBox_);
+    // 3. The title.
+    if (isChecked(titleRadios_[0])) {
+        s.titleSource = 0;
+        if (!checkTextLength(titleLine_, kMaxText, s.titleText)) return true;
+        if (s.titleText.empty() && !s.addNumbers) {
+            std::string caption = controlText(addNumbersBox_);
+            if (caption.size() > kMaxCaption) caption.resize(kMaxCaption);
+            QWshowMessage(kMsgNoTitle, {caption}, QWbuttons::Ok, QWicon::Stop);
+            selectField(titleLine_, 0, 256);
+            return true;
+        }
+    } else if (isChecked(titleRadios_[1])) {
+        s.titleSource = 1;
+        if (header_ == nullptr || header_->bankTitle.view().empty()) {
+            QWshowMessage(kMsgNoBankTitle, {}, QWbuttons::Ok, QWicon::Stop);
+            return true;
+        }
+    } else if (isChecked(titleRadios_[2])) {
+        s.titleSource = 2;
+        if (header_ == nullptr || header_->bankAuthor.view().empty()) {
+            QWshowMessage(kMsgNoAuthor, {}, QWbuttons::Ok, QWicon::Stop);
+            return true;
+        }
+    }
+    // 4.
+    s.keyWordAsCategory = isChecked(keyWordCategoryBox_);
+    // 5. The category.
+    for (int i = 0; i < kCategoryRadios; ++i) {
+        if (!isChecked(categoryRadios_[i])) continue;
+        s.categorySource = static_cast<uint8_t>(i);
+        break;
+    }
+    if (s.categorySource == kCategoryRadios - 1) {
+        if (!checkTextLength(categoryLine_, kMaxText, s.categoryText)) return true;
+        if (s.categoryText.empty()) {
+            QWshowMessage(kMsgNoCategory, {}, QWbuttons::Ok, QWicon::Stop);
+            selectField(categoryLine_, 0, 256);
+            return true;
+        }
+    }
+    // 6.
+    s.feedback = isChecked(feedbackBox_);
+    s.filePerChapter = isChecked(filePerChapterBox_);
+    endModal(1);
+    return true;
+}

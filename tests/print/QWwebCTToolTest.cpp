@@ -1,0 +1,137 @@
+// qwtool test webct: the dialog's checks and messages, the lines it prints
+// and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysFolder.h"
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+class WebCTToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bank = dir.file("bio");
+        test = dir.file("exam");
+        out = dir.file("out");
+        ASSERT_TRUE(qwsys::directoryCreate(out));
+    }
+    // A bank of two chapters (six questions and two figures each) and a
+    // test of chapter 1 and questions 1-2 of chapter 2.
+    void makeBankAndTest(const std::string& title) {
+        std::vector<std::string> create = {"bank", "create", bank};
+        if (!title.empty()) create.push_back(title);
+        ASSERT_EQ(qwtest::runQwtool(create).exitCode, 0);
+        ASSERT_EQ(
+            qwtest::runQwtool({"bank", "fill", bank + ".1", "--chapters", "2", "--questions", "6", "--figures", "2"})
+                .exitCode,
+            0);
+        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
+        ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "--all"}).exitCode, 0);
+        ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "2", "1", "2"}).exitCode, 0);
+    }
+    qwtest::ProcessResult webct(std::vector<std::string> options) {
+        std::vector<std::string> args = {"test", "webct", test + ".tst", bank, out};
+        args.insert(args.end(), options.begin(), options.end());
+        return qwtest::runQwtool(args);
+    }
+
+    qwtest::TempDir dir;
+    std::string bank, test, out;
+};
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* message;
+};
+
+TEST_F(WebCTToolTest, TheDialogRefusesWhatCannotBeExported) {
+    makeBankAndTest("");
+    const RefusalCase cases[] = {
+        {"NoFolder", {"--folder", ""}, "message 1350 \"A directory name for storing WebCT files must be specified.\""},
+        {"FolderUp",
+         {"--folder", "../x"},
+         "message 1355 \"A WebCT folder name cannot contain \\\\ / : * ? \\\" < > | or be . or ..\""},
+        {"FolderDot",
+         {"--folder", "."},
+         "message 1355 \"A WebCT folder name cannot contain \\\\ / : * ? \\\" < > | or be . or ..\""},
+        {"NoTitle",
+         {"--title", ""},
+         "message 1351 \"Question Title can be left empty only if \\\"Add chapter and question numbers\\\" is "
+         "checked.\""},
+        {"NoBankTitle",
+         {"--title-bank"},
+         "message 1352 \"This Question Bank has not been given a name, please chose another option.\""},
+        {"NoAuthor",
+         {"--title-author", "--numbers"},
+         "message 1353 \"This Question Bank has not been given an Author name, please chose another option.\""},
+        {"NoCategory", {"--numbers", "--category", "5"}, "message 1354 \"The Category text box must be filled in.\""},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = webct(c.options);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(qwtest::hasLine(r.out, c.message)) << r.out;
+        EXPECT_TRUE(qwtest::linesStarting(r.out, "file ").empty()) << r.out;
+    }
+    EXPECT_FALSE(qwsys::fileExists(dir.file("x") + "/WCTqwQs.txt")) << "nothing outside the chosen place";
+}
+
+TEST_F(WebCTToolTest, ExportsEveryQuestionAndSaysWhatItWrote) {
+    makeBankAndTest("Biology");
+    auto r = webct({"--folder", "course", "--title-bank", "--numbers", "--feedback"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "file "), std::vector<std::string>{"file WCTqwQs.txt"});
+    const auto questions = qwtest::linesStarting(r.out, "question ");
+    ASSERT_EQ(questions.size(), 8u) << r.out;
+    EXPECT_EQ(questions.front(), "question 1 1 ES");
+    EXPECT_EQ(questions.back(), "question 2 2 SA");
+    const auto images = qwtest::linesStarting(r.out, "image ");
+    ASSERT_FALSE(images.empty()) << r.out;
+    for (const std::string& line : images) {
+        char name[64] = {};
+        int w = 0, h = 0;
+        char outcome[16] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "image %63s %d %d %15s", name, &w, &h, outcome), 4) << line;
+        if (std::string(outcome) != "written") continue;
+        auto id = qwtest::runProcess({"/usr/bin/identify", "-format", "%w %h", out + "/course/" + name});
+        EXPECT_EQ(id.out, std::to_string(w) + " " + std::to_string(h)) << line;
+    }
+    const std::string last = qwtest::linesStarting(r.out, "exported ").at(0);
+    EXPECT_EQ(last.rfind("exported 8 files 1 gifs ", 0), 0u) << last;
+    const std::string text = qwtest::readFile(out + "/course/WCTqwQs.txt");
+    EXPECT_NE(text.find(":TITLE:Biology (C 001, Q 001)\r\n"), std::string::npos);
+
+    // Another bank: the test is not opened.
+    const std::string other = dir.file("other");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", other}).exitCode, 0);
+    auto wrong = qwtest::runQwtool({"test", "webct", test + ".tst", other, out});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_FALSE(qwtest::linesStarting(wrong.out, "message 177 ").empty()) << wrong.out;
+}
+
+TEST_F(WebCTToolTest, FilesPerChapterAndAQuestionFileTakenByAFolder) {
+    makeBankAndTest("Biology");
+    auto r = webct({"--folder", "course", "--numbers", "--per-chapter"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "file "), (std::vector<std::string>{"file C001.txt", "file C002.txt"}));
+
+    ASSERT_TRUE(qwsys::directoryCreate(out + "/course/WCTqwQs.txt"));
+    auto failed = webct({"--folder", "course", "--numbers"});
+    EXPECT_EQ(failed.exitCode, 0);
+    EXPECT_FALSE(qwtest::linesStarting(failed.out, "message 186 ").empty()) << failed.out;
+    EXPECT_TRUE(qwtest::hasLine(failed.out, "exported 0 files 0 gifs 0 nogif 0")) << failed.out;
+
+    qwtest::writeFile(dir.file("out/plain"), "a file");
+    auto taken = webct({"--folder", "plain", "--numbers"});
+    EXPECT_TRUE(qwtest::hasLine(
+        taken.out,
+        "message 231 \"The name 'plain' belongs to and existing file.\\x0APlease choose another folder name.\""))
+        << taken.out;
+}
+
+}  // namespace
