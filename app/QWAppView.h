@@ -181,6 +181,7 @@ public:
     bool mChapNew(GkObject* sender);
     bool mChapModify(GkObject* sender);
     bool mChapDelete(GkObject* sender);
+    bool mChapImport(GkObject* sender);
     bool mChapRenumberQs(GkObject* sender);
 
     // ---- child windows (app/QWchildWindows.cpp) ----

@@ -8,6 +8,7 @@
 #include "app/QWeditFigureView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "app/QWframeImportHost.h"
 #include "app/QWwelcome.h"
 #include "app/createModifyQuestBankDlg.h"
 #include "content/QWtextImporter.h"
@@ -47,38 +48,6 @@ const GkNamedCallback gOpenTest("QWAppView", "mFileOpenTest", GkMember(&QWAppVie
 const GkNamedCallback gCloseTest("QWAppView", "mFileCloseTest", GkMember(&QWAppView::mFileCloseTest));
 const GkNamedCallback gSaveTest("QWAppView", "mFileSaveTest", GkMember(&QWAppView::mFileSaveTest));
 const GkNamedCallback gPageSetup("QWAppView", "mFilePageSetup", GkMember(&QWAppView::mFilePageSetup));
-
-// The frame as the tagged text import sees it: the views follow the
-// chapters and names the import adds.
-class FrameImportHost : public QWtextImportHost {
-public:
-    explicit FrameImportHost(QWAppView& frame) : frame_(frame) {}
-    QWqBank& bank() override { return frame_.bank(); }
-    void goToChapter(int position, int refreshKind) override { frame_.goToChapter(position, refreshKind); }
-    void chapterAdded() override {
-        if (QWtocView* toc = frame_.tocWindow()) {
-            toc->recomputeTitleWidth();
-            toc->refreshStatus(false);
-        }
-        if (QWtest* test = frame_.test()) test->followChapterList();
-    }
-    void nameListsGrew(bool keyWords, bool difficulties) override {
-        QWeditQuestView* q = frame_.questionEditor();
-        if (q == nullptr) return;
-        if (keyWords) q->fillKeyWordCombo();
-        if (difficulties) q->fillDifficultyCombo();
-    }
-    void importEnded() override {
-        if (QWtocView* toc = frame_.tocWindow()) toc->refreshChapter(-1);
-        if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(-5);
-    }
-    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override {
-        return frame_.openProgress(title, buttonText);
-    }
-
-private:
-    QWAppView& frame_;
-};
 
 // A custom layout's width as its menu item shows it: the text, then blanks
 // that line the columns up for texts of up to five characters.
@@ -243,7 +212,7 @@ bool QWAppView::mFileImportText(GkObject*) {
     if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTitle), path,
                               this, QWgetString(kStrTextFilter)))
         return false;
-    FrameImportHost host(*this);
+    QWframeImportHost host(*this);
     auto importer = std::make_unique<QWtextImporter>(host);
     // Every way the import ends has been shown to the user.
     static_cast<void>(importer->run(path));

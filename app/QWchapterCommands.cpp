@@ -1,9 +1,10 @@
 // The Chapter menu's commands: moving to the next or previous chapter,
-// making, changing and deleting chapters, renumbering a chapter's questions.
+// making, changing, deleting and importing chapters, renumbering a chapter's questions.
 #include <string>
 
 #include "app/QWAppView.h"
 #include "app/createModifyChapterDlg.h"
+#include "app/importChapsDlg.h"
 #include "app/renumberQuestsDlg.h"
 #include "bank/QWqBank.h"
 #include "resources/GkNamedCallback.h"
@@ -23,6 +24,7 @@ const GkNamedCallback gChapPrev("QWAppView", "mChapPrev", GkMember(&QWAppView::m
 const GkNamedCallback gChapNew("QWAppView", "mChapNew", GkMember(&QWAppView::mChapNew));
 const GkNamedCallback gChapModify("QWAppView", "mChapModify", GkMember(&QWAppView::mChapModify));
 const GkNamedCallback gChapDelete("QWAppView", "mChapDelete", GkMember(&QWAppView::mChapDelete));
+const GkNamedCallback gChapImport("QWAppView", "mChapImport", GkMember(&QWAppView::mChapImport));
 const GkNamedCallback gChapRenumber("QWAppView", "mChapRenumberQs", GkMember(&QWAppView::mChapRenumberQs));
 
 }  // namespace
@@ -78,6 +80,12 @@ bool QWAppView::mChapDelete(GkObject*) {
         toc->refreshStatus(true);
     }
     goToChapter(position >= count ? position - 1 : position, kRefreshAllViews);
+    return true;
+}
+
+bool QWAppView::mChapImport(GkObject*) {
+    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitAll)) return true;
+    importChapsDlg dialog(*this);
     return true;
 }
 

@@ -41,3 +41,19 @@ bool QWbodyPiecesExpand(QWlzwCodec& codec, const QWelementTable& table, const ui
     }
     return true;
 }
+
+bool QWbodyIsSound(QWlzwCodec& codec, vlMemRef body, int elementCount, int chapterId, int itemType) {
+    if (body == nullptr) return false;
+    const int32_t size = vlGetMemoryByteSize(body);
+    if (size < kElementTableHeaderSize) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(vlUseMemory(body));
+    QWelementTable table = QWdecodeElementTableHeader(p);
+    bool sound = table.byteSize() <= size;
+    if (sound) table = QWdecodeElementTable(p);
+    sound = sound && table.byteSize() + table.pieceBytes() <= size;
+    const QWelementTable stored = table;  // the check tidies the table it is given
+    sound = sound && QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), itemType);
+    sound = sound && QWbodyPiecesExpand(codec, stored, p, size);
+    vlUnuseMemory(body);
+    return sound;
+}

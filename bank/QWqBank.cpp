@@ -116,7 +116,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
     if (version != kBankVersion) {
         failOpen(version);
-        if (version >= 12 && version <= 14) {
+        if (version >= 12 && version <= 14 && !readOnly) {
             QWanswer a = QWshowMessage(193, {}, QWbuttons::YesNo, QWicon::Question);
             if (a == kAnswerYes && convertProc != nullptr) {
                 std::string converted(path);
@@ -308,6 +308,7 @@ void QWqBank::close() {
     open_ = false;
     oldSource_ = false;
     readOnly_ = false;
+    dataFlushDeferred_ = false;
     unreadable_.clear();
 }
 

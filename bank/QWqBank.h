@@ -45,8 +45,9 @@ enum class QWbankOpen {
     ApplyBarSettings,
     // Quiet, and both files are only read, shared with other readers (a
     // bank on read-only files opens): nothing is written to either file
-    // (anything that would write fails), and an item that cannot be read is
-    // reported and kept, never deleted.
+    // (anything that would write fails), an item that cannot be read is
+    // reported and kept, never deleted, and a bank of an older version is
+    // refused without the offer to convert it.
     ReadOnly,
 };
 
@@ -95,6 +96,11 @@ public:
     int32_t status() const { return status_; }
     // Stores the current chapter's position and writes the header.
     [[nodiscard]] bool writeHeader();
+    // While deferred, stores leave the data file's flush to the caller, who
+    // ends each batch of stores with flushDataFile() (a long pass over many
+    // items flushes once per chapter, not once per item).
+    void deferDataFlushes(bool deferred) { dataFlushDeferred_ = deferred; }
+    [[nodiscard]] bool flushDataFile();
     // Adds n (may be negative) to the header's QuickTime count and writes it.
     void addQuickTimeCount(int n);
     vlMemGlobals* getMemoryGlobals() const;
@@ -385,5 +391,6 @@ private:
     std::unique_ptr<QWlzwCodec> codec_;
     bool oldSource_ = false;  // opened with openOldBank: read only
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
+    bool dataFlushDeferred_ = false;
     std::vector<UnreadableItem> unreadable_;
 };

@@ -304,7 +304,14 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
     return setStatus(0), true;
 }
 
-bool QWqBank::flushData() { return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false); }
+bool QWqBank::flushData() {
+    if (dataFlushDeferred_) return setStatus(0), true;
+    return flushDataFile();
+}
+
+bool QWqBank::flushDataFile() {
+    return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false);
+}
 
 bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
     int32_t countsFailure = 0;

@@ -10,6 +10,7 @@
 #include "bank/QWbankHost.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWelementTable.h"
+#include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
 #include "content/QWqItem.h"
 #include "fuzz/QWfuzzSupport.h"
@@ -107,13 +108,20 @@ void readItems(QWqBank& bank) {
         (void)bank.readQuestionTable(n, table, offset);
         vlMemRef body = nullptr;
         QWquestionIndex record;
-        if (bank.readQuestionData(n, body, record) && body) readPieces(bank, body);
+        if (bank.readQuestionData(n, body, record) && body) {
+            // As a chapter import judges a body before copying it.
+            (void)QWbodyIsSound(bank.codec(), body, record.elementCount, bank.currentChapterId(), record.type);
+            readPieces(bank, body);
+        }
         vlDisposeMemoryIfAny(body);
     }
     for (int n : figures) {
         vlMemRef body = nullptr;
         QWfigureIndex record;
-        if (bank.readFigureData(n, body, record) && body) readPieces(bank, body);
+        if (bank.readFigureData(n, body, record) && body) {
+            (void)QWbodyIsSound(bank.codec(), body, record.elementCount, bank.currentChapterId(), kTypeFigure);
+            readPieces(bank, body);
+        }
         vlDisposeMemoryIfAny(body);
     }
 }

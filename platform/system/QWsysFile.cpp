@@ -532,6 +532,12 @@ bool fileSamePath(std::string_view a, std::string_view b) {
     return pa == pb;
 }
 
+bool fileSameFile(std::string_view a, std::string_view b) {
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(ansiToUtf8(a), ansiToUtf8(b), ec);
+    return !ec && same;
+}
+
 namespace fileFaults {
 
 void failNth(Op op, int n, uint32_t error) {

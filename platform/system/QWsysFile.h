@@ -122,6 +122,10 @@ bool fileExists(std::string_view path);  // plain existence of a regular file
 // Whether two paths name one file, either of which may not exist yet
 // (links and "." or ".." steps resolved).
 bool fileSamePath(std::string_view a, std::string_view b);
+// Whether two paths reach one existing file, however they are written (the
+// same file under two names, through links, counts): false when either
+// does not exist.
+bool fileSameFile(std::string_view a, std::string_view b);
 
 // Test switches.  Not for the program's own use.
 namespace fileFaults {

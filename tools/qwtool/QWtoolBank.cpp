@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/QWfontSubstitution.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
@@ -9,6 +10,7 @@
 #include "richtext/core/vlMemory.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 
 std::string QWtoolToProgram(const std::string& s) {
     return qwsys::utf8ToAnsi(s);
@@ -46,6 +48,22 @@ void QWtoolProgress::setProgress(int16_t done, int16_t total) {
     if (percent == shown_) return;
     shown_ = percent;
     std::fprintf(stderr, "\r%s: %3d%%", title_.c_str(), percent);
+}
+
+QWtoolMessagePrinter::QWtoolMessagePrinter() : previous_(QWsetMessagePresenter(this)) {}
+
+QWtoolMessagePrinter::~QWtoolMessagePrinter() { QWsetMessagePresenter(previous_); }
+
+QWanswer QWtoolMessagePrinter::present(const QWmessageRequest& r) {
+    std::printf("message %d %s\n", r.stringId, QWtoolQuoted(r.text).c_str());
+    std::fflush(stdout);
+    return kAnswerOk;
+}
+
+void QWtoolUseBankFont(const QWqBank& bank) {
+    const QWlayoutRecord& l = bank.header.layout;
+    QWsetEngineDefaultFont(&vlMainGlobals, l.questionFont.view(), l.questionFontSize, l.questionFontStyle,
+                           static_cast<int32_t>(l.defaultTab * 96 / 1000));
 }
 
 std::string QWtoolBankPath(const std::string& arg) {

@@ -9,6 +9,7 @@
 
 #include "bank/QWbankHost.h"
 #include "bank/QWqBank.h"
+#include "resources/QWmessage.h"
 
 std::string QWtoolToProgram(const std::string& s);
 std::string QWtoolToTerminal(std::string_view s);
@@ -39,6 +40,31 @@ private:
     int shown_ = -1;
 };
 
+// A progress window that shows nothing and reports Stop once its bar was
+// set `stopAfter` times (never when 0); the bar is set after each item.
+class QWtoolStoppingProgress : public QWbankProgress {
+public:
+    explicit QWtoolStoppingProgress(int stopAfter) : stopAfter_(stopAfter) {}
+    void setProgress(int16_t, int16_t) override { ++steps_; }
+    bool stopped() const override { return stopAfter_ > 0 && steps_ >= stopAfter_; }
+
+private:
+    int stopAfter_;
+    int steps_ = 0;
+};
+
+// Prints every message as `message ID "TEXT"` and answers it OK, for its
+// lifetime.
+class QWtoolMessagePrinter : public QWmessagePresenter {
+public:
+    QWtoolMessagePrinter();
+    ~QWtoolMessagePrinter() override;
+    QWanswer present(const QWmessageRequest& request) override;
+
+private:
+    QWmessagePresenter* previous_;
+};
+
 // The data file's path of a bank named with or without an extension.
 std::string QWtoolBankPath(const std::string& arg);
 // qwtool bank header PATH: the exit code.
@@ -46,6 +72,16 @@ int QWtoolBankHeader(const std::string& arg);
 // qwtool bank import BANK FILE [--cancel ID]... [--duplicates move|replace|N]:
 // the exit code, or -1 for wrong use.
 int QWtoolBankImport(const std::vector<std::string>& args);
+
+// qwtool bank replace-font BANK FACE SIZE NEWFACE NEWSIZE [--stop-after N]:
+// the exit code, or -1 for wrong use.
+int QWtoolBankReplaceFont(const std::vector<std::string>& args);
+// qwtool bank import-chapters BANK OTHER CH[=NEW]... [--no-names]
+// [--stop-after N]: the exit code, or -1 for wrong use.
+int QWtoolBankImportChapters(const std::vector<std::string>& args);
+// The engine's default font from the bank's question font, as the program
+// sets it when the bank opens.
+void QWtoolUseBankFont(const QWqBank& bank);
 
 // Opens the bank and makes the chapter with that display name current;
 // false with exitCode set (the message printed) when it cannot.  Commands

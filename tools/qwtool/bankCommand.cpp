@@ -40,6 +40,8 @@ QWtoolCommand bankCommand{"bank",
                           "renumber PATH CHAPTER FROM=TO... | delete PATH CHAPTER [question N | figure N] | "
                           "pieces PATH CHAPTER N [--figure] [--store-back] | "
                           "import PATH FILE [--cancel ID]... [--duplicates move|replace|N] | "
+                          "replace-font PATH FACE SIZE NEWFACE NEWSIZE [--stop-after N] | "
+                          "import-chapters PATH OTHER CH[=NEW]... [--no-names] [--stop-after N] | "
                           "print BANK OUT.pdf [SCRIPT] [--pages A-B] [--preview DIR] [--now \"YYYY-MM-DD HH:MM\"]",
                           "make, show, check, fill, edit, convert and import into question banks (PATH: the bank's name, with or without "
                           "an extension)",
@@ -449,6 +451,14 @@ int runBank(const QWtoolArgs& args) {
     }
     if (args[0] == "import") {
         const int exitCode = QWtoolBankImport(args);
+        return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
+    }
+    if (args[0] == "import-chapters") {
+        const int exitCode = QWtoolBankImportChapters(args);
+        return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
+    }
+    if (args[0] == "replace-font") {
+        const int exitCode = QWtoolBankReplaceFont(args);
         return exitCode < 0 ? QWtoolUsage(bankCommand) : exitCode;
     }
     return QWtoolUsage(bankCommand);

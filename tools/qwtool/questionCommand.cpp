@@ -11,7 +11,10 @@
 #include "content/QWcontentClasses.h"
 #include "content/QWeditPage.h"
 #include "content/QWfontMenu.h"
+#include "content/QWfontReplacer.h"
 #include "content/QWplainPage.h"
+#include "content/QWqElement.h"
+#include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "content/QWrandom.h"
 #include "platform/draw/QWdrawBitmap.h"
@@ -29,6 +32,7 @@
 #include "richtext/display/vlDevice.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWtoolEscapes.h"
 #include "tools/qwtool/docSupport.h"
 #include "tools/qwtool/pageScript.h"
 
@@ -41,9 +45,10 @@ constexpr int kEditPageHeight = 480;
 int runQuestion(const QWtoolArgs& args);
 QWtoolCommand questionCommand{"question",
                               "question text BANK CHAPTER N [--figure] | show BANK CHAPTER N OUT.png|OUT.pdf "
-                              "[--figure] [--seed S] | edit BANK CHAPTER N [SCRIPT] [--figure]",
-                              "lay out a question or figure of a bank and write it as text, draw it on pages, or edit "
-                              "it on an editing page from a script",
+                              "[--figure] [--seed S] | edit BANK CHAPTER N [SCRIPT] [--figure] | "
+                              "runs BANK CHAPTER N [--figure]",
+                              "lay out a question or figure of a bank and write it as text, draw it on pages, edit "
+                              "it on an editing page from a script, or list the style runs of its rich text",
                               runQuestion};
 
 struct Request {
@@ -119,6 +124,42 @@ int text(const QWtoolArgs& args) {
     std::string out;
     q.writeText(kPartAll, out, 0);
     std::fwrite(QWtoolToTerminal(out).data(), 1, QWtoolToTerminal(out).size(), stdout);
+    bank.close();
+    return 0;
+}
+
+// Each style run of each rich-text item: element, item, start, end, face,
+// size in points and whether it is raised or lowered.
+int runs(const QWtoolArgs& args) {
+    Request r;
+    if (!parse(args, false, r)) return QWtoolUsage(questionCommand);
+    QWtoolMemory memory;
+    QWtoolEngine engine;
+    if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
+    QWqBank bank(nullptr);
+    int exitCode = 0;
+    if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
+    QWtoolUseBankFont(bank);
+    QWquestion q(&bank);
+    if (!load(bank, q, r, exitCode)) return exitCode;
+    for (int e = 0; e < q.elementCount(); ++e) {
+        const QWqElement* element = q.getElement(e);
+        for (int i = 0; element != nullptr && i < element->itemCount(); ++i) {
+            const QWqItem* item = element->getItem(i);
+            if (item == nullptr || item->pieceKind() != kPieceRichText || item->document() == nullptr) continue;
+            for (const QWtextRun& run : QWfontReplacer::runsOf(item->document())) {
+                std::string size = std::to_string(run.size >> 16);
+                if ((run.size & 0xFFFF) != 0) {
+                    char fraction[16];
+                    std::snprintf(fraction, sizeof fraction, "%.2f", (run.size & 0xFFFF) / 65536.0);
+                    size += fraction + 1;
+                }
+                std::printf("run %d %d %d %d %s %s %s\n", e, i, run.start, run.end,
+                            QWtoolQuoted(run.face).c_str(), size.c_str(),
+                            run.superscript ? "super" : run.subscript ? "sub" : "plain");
+            }
+        }
+    }
     bank.close();
     return 0;
 }
@@ -276,6 +317,7 @@ int runQuestion(const QWtoolArgs& args) {
     if (args[0] == "text") return text(args);
     if (args[0] == "show") return show(args);
     if (args[0] == "edit") return edit(args);
+    if (args[0] == "runs") return runs(args);
     return QWtoolUsage(questionCommand);
 }
 

@@ -369,4 +369,21 @@ TEST_F(SysFileTest, RangeLocksExcludeOtherOpensAndProcesses) {
     fileClose(b);
 }
 
+// One file is one file however its paths are written: under a second name,
+// through a link or with steps; another file, or none, is not it.
+TEST_F(SysFileTest, SameFileIsTheFilesIdentityNotItsPath) {
+    const std::string a = dir.file("a.1"), b = dir.file("b.1");
+    qwtest::writeFile(a, "bank");
+    qwtest::writeFile(b, "bank");
+    std::filesystem::create_hard_link(a, dir.file("hard.1"));
+    std::filesystem::create_symlink(a, dir.file("soft.1"));
+    EXPECT_TRUE(fileSameFile(a, a));
+    EXPECT_TRUE(fileSameFile(a, dir.file("hard.1")));
+    EXPECT_TRUE(fileSameFile(dir.file("soft.1"), a));
+    EXPECT_TRUE(fileSameFile(dir.path() + "/./../" + std::filesystem::path(dir.path()).filename().string() + "/a.1", a));
+    EXPECT_FALSE(fileSameFile(a, b));
+    EXPECT_FALSE(fileSameFile(a, dir.file("none.1")));
+    EXPECT_FALSE(fileSameFile(dir.file("none.1"), dir.file("none.1")));
+}
+
 }  // namespace

@@ -1,0 +1,237 @@
+#include "content/QWchapterImporter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bank/QWbankBusy.h"
+#include "bank/QWbankRecords.h"
+#include "bank/QWpieceCheck.h"
+#include "bank/index/ixFile.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/QWmessage.h"
+#include "richtext/core/vlMemory.h"
+
+namespace {
+
+constexpr int kMsgOpenBank = 368;
+constexpr int kMsgCannotOpen = 112;
+constexpr int kMsgCannotProcess = 181;
+constexpr int kMsgWriteFailed = 370;
+constexpr const char* kProgressTitle = "Quizwright Import Progress";
+
+// Owns a body copied between the banks.
+struct BodyBuffer {
+    vlMemRef ref = nullptr;
+    ~BodyBuffer() { vlDisposeMemoryIfAny(ref); }
+};
+
+bool unopened(int32_t status) {
+    for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
+                       qwsys::kErrSharingViolation})
+        if (status == static_cast<int32_t>(e)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, const std::string& path) {
+    // Either file named otherwise (another name, a link) is still the open bank's.
+    const std::string data = QWbankFilePath(path, "1");
+    const std::string index = QWbankFilePath(path, "i");
+    if (open.isOpen() && (qwsys::fileSameFile(data, open.dataPath()) || qwsys::fileSameFile(index, open.indexPath()))) {
+        QWshowMessage(kMsgOpenBank, {}, QWbuttons::Ok, QWicon::Stop);
+        return nullptr;
+    }
+    // No application behind it: an item it cannot read is never deleted
+    // through the application, which acts on the open bank.
+    auto source = std::make_unique<QWqBank>(nullptr);
+    if (!source->open(data, QWbankOpen::ReadOnly)) {
+        if (unopened(source->status()))
+            QWshowMessage(kMsgCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
+        else
+            QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
+        return nullptr;
+    }
+    bool sound = source->loadChapterList();
+    for (const QWchapterEntry& c : source->chapters)
+        sound = sound && c.record.questionCount <= kMaxQuestionNumber && c.record.figureCount <= kMaxFigureNumber;
+    if (!sound) {
+        QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
+        return nullptr;
+    }
+    return source;
+}
+
+QWchapterImporter::QWchapterImporter(QWchapterImportHost& host, QWqBank& source)
+    : host_(host), bank_(host.bank()), source_(source) {}
+
+void QWchapterImporter::fail(int32_t status) {
+    if (failed_) return;
+    failed_ = true;
+    QWshowMessage(kMsgWriteFailed, {std::to_string(status)}, QWbuttons::Ok, QWicon::Stop);
+}
+
+void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map) {
+    map.fill(0);
+    const std::vector<std::string>& from = keyWords ? source_.keyWords : source_.difficultyNames;
+    std::vector<std::string>& into = keyWords ? bank_.keyWords : bank_.difficultyNames;
+    // A question names at most the 52nd; names past it map to none.
+    const int count = std::min<int>(static_cast<int>(from.size()), kMaxNames);
+    for (int i = 1; merge && i <= count; ++i) {
+        const std::string& name = from[static_cast<size_t>(i - 1)];
+        auto same = std::find(into.begin(), into.end(), name);
+        if (same != into.end()) {
+            map[static_cast<size_t>(i)] = static_cast<uint8_t>(same - into.begin() + 1);
+        } else if (into.size() < kMaxNames) {
+            into.push_back(name);
+            map[static_cast<size_t>(i)] = static_cast<uint8_t>(into.size());
+        }
+    }
+    const int shown = std::min<int>(static_cast<int>(from.size()), 255);
+    for (int i = 1; i <= shown; ++i) host_.nameMapped(keyWords, i, map[static_cast<size_t>(i)]);
+}
+
+bool QWchapterImporter::mergeNames(bool merge) {
+    failed_ = false;
+    mergeList(true, merge, keyWordMap_);
+    mergeList(false, merge, difficultyMap_);
+    if (!merge) return true;
+    // Written as they are: no question of the open bank changes its numbers.
+    const bool keyWords = !source_.keyWords.empty();
+    const bool difficulties = !source_.difficultyNames.empty();
+    if (keyWords) {
+        bank_.writeKeyWords();
+        if (bank_.status() != 0) return fail(bank_.status()), false;
+    }
+    if (difficulties) {
+        bank_.writeDifficulties();
+        if (bank_.status() != 0) return fail(bank_.status()), false;
+    }
+    if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
+    return true;
+}
+
+bool QWchapterImporter::step() {
+    ++done_;
+    int16_t barDone = 0, barTotal = 0;
+    QWbankBusy::scale(done_, total_, barDone, barTotal);
+    if (progress_) progress_->setProgress(barDone, barTotal);
+    return !(progress_ && progress_->stopped());
+}
+
+QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
+    stopped_ = failed_ = chapterOpen_ = false;
+    chapters_ = questions_ = figures_ = 0;
+    done_ = total_ = 0;
+    for (const QWplanEntry& e : plan.entries()) {
+        if (e.source < 0 || e.source >= source_.chapterCount) continue;
+        const QWchapterRecord& r = source_.chapters[static_cast<size_t>(e.source)].record;
+        total_ += std::max<int>(r.questionCount, 0) + r.figureCount;
+    }
+    progress_ = host_.openProgress(kProgressTitle, "Stop");
+    {
+        ixWriteBatch batch(&bank_.indexFile(), kIxWriteBatch);
+        for (const QWplanEntry& e : plan.entries()) {
+            if (e.source < 0 || e.source >= source_.chapterCount) continue;
+            if (!importChapter(e) || stopped_) break;
+        }
+        // However it ended, the chapter being filled counts what it holds,
+        // and the index and the data file are written.
+        if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) fail(bank_.status());
+        chapterOpen_ = false;
+        if (!bank_.flushDataFile()) fail(bank_.status());
+        if (const int r = batch.finish(); r != 0) fail(r);
+    }
+    progress_.reset();
+    host_.importEnded();
+    return failed_ ? Outcome::Failed : stopped_ ? Outcome::Stopped : Outcome::Finished;
+}
+
+bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
+    source_.readChapter(entry.source);
+    const QWchapterEntry& from = source_.chapters[static_cast<size_t>(entry.source)];
+    const std::string sourceName = from.displayName;
+    if (source_.currentChapter != entry.source) {
+        // Nothing of it can be read: its share of the bar passes.
+        done_ += std::max<int>(from.record.questionCount, 0) + from.record.figureCount - 1;
+        return step() || (stopped_ = true, true);
+    }
+    const int sourceId = from.record.chapterId;
+    // Copies: the lists belong to the source's current chapter.
+    std::vector<int> figures, questions;
+    for (const QWfigureEntry& f : source_.figures) figures.push_back(f.number);
+    for (const QWquestionEntry& q : source_.questions) questions.push_back(q.number);
+
+    const int position = bank_.addChapter(entry.number, entry.suffix, from.record.title.view());
+    if (position < 0) return fail(bank_.status()), false;
+    host_.chapterAdded();
+    host_.goToChapter(position, QWtextImportHost::kRefreshAllViews);
+    if (bank_.currentChapter != position) bank_.readChapter(position);
+    if (bank_.currentChapter != position) return fail(bank_.status()), false;
+    chapterOpen_ = true;
+    const int32_t figuresBefore = figures_, questionsBefore = questions_;
+
+    std::fill(std::begin(figureCopied_), std::end(figureCopied_), false);
+    for (int n : figures) {
+        if (!copyFigure(n, sourceId, sourceName)) return false;
+        if (!step()) {
+            stopped_ = true;
+            break;
+        }
+    }
+    if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.status()), false;
+    host_.figuresChanged();
+    for (size_t i = 0; !stopped_ && i < questions.size(); ++i) {
+        if (!copyQuestion(questions[i], sourceId, sourceName)) return false;
+        if (!step()) stopped_ = true;
+    }
+    if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.status()), false;
+    chapterOpen_ = false;
+    ++chapters_;
+    host_.chapterImported(bank_.chapters[static_cast<size_t>(position)].displayName, figures_ - figuresBefore,
+                          questions_ - questionsBefore);
+    return true;
+}
+
+bool QWchapterImporter::copyFigure(int number, int sourceId, const std::string& sourceName) {
+    BodyBuffer body;
+    QWfigureIndex record;
+    if (!source_.readFigureData(number, body.ref, record) ||
+        !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, kTypeFigure)) {
+        host_.itemSkipped(sourceName, QWitemKind::Figure, number);
+        return true;
+    }
+    if (!bank_.addFigureData(number, body.ref, record)) return fail(bank_.status()), false;
+    figureCopied_[number] = true;
+    ++figures_;
+    return true;
+}
+
+bool QWchapterImporter::copyQuestion(int number, int sourceId, const std::string& sourceName) {
+    BodyBuffer body;
+    QWquestionIndex record;
+    if (!source_.readQuestionData(number, body.ref, record) || record.type >= kQuestionTypes ||
+        !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, record.type)) {
+        host_.itemSkipped(sourceName, QWitemKind::Question, number);
+        return true;
+    }
+    record.keyWord = keyWordMap_[record.keyWord];
+    record.difficulty = difficultyMap_[record.difficulty];
+    // A link to a figure that was passed over would lead nowhere.
+    if (record.figure != 0 && (record.figure > kMaxFigureNumber || !figureCopied_[record.figure])) record.figure = 0;
+    if (!bank_.addQuestionData(number, body.ref, record)) return fail(bank_.status()), false;
+    ++questions_;
+    if (!copyCarriedRecords(sourceId, bank_.currentChapterId(), number)) return fail(bank_.status()), false;
+    return true;
+}
+
+bool QWchapterImporter::copyCarriedRecords(int from, int to, int number) {
+    for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
+        std::vector<uint8_t> data;
+        if (!source_.readRecord(key, from, number, data)) continue;
+        // Statistics whose pieces are out of order are not statistics.
+        if (key == kKeyItemStats && source_.status() == kIxBadSegments) continue;
+        if (bank_.addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != 0) return false;
+    }
+    return true;
+}

@@ -1,0 +1,106 @@
+// QWchapterImporter: Chapter > Import.  Copies whole chapters of another
+// bank into the open bank as a plan says: each chapter's figures, then its
+// questions with their stored bodies, their carried records and their
+// statistics, under the numbers they had; key words and difficulty names
+// are merged by name or dropped.  The other bank is only ever read: it has
+// no application behind it, nothing is written to it, and an item it cannot
+// give (a damaged body) is passed over, with links to a figure passed over
+// cleared.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bank/QWqBank.h"
+#include "content/QWchapterPlan.h"
+#include "content/QWtextImportHost.h"
+
+// What the chapter import tells the application besides what the text
+// import does.
+class QWchapterImportHost : public QWtextImportHost {
+public:
+    // The current chapter's figures changed: the question editor refills
+    // its Figure combo.
+    virtual void figuresChanged() {}
+    // Source name `from` (1-based) of the key words (else the difficulty
+    // names) maps to `to` in the open bank (0: none).
+    virtual void nameMapped(bool keyWord, int from, int to) {
+        (void)keyWord;
+        (void)from;
+        (void)to;
+    }
+    // A chapter was imported, under its new display name.
+    virtual void chapterImported(const std::string& name, int figures, int questions) {
+        (void)name;
+        (void)figures;
+        (void)questions;
+    }
+    // An item of the source chapter (its display name) could not be read.
+    virtual void itemSkipped(const std::string& sourceChapter, QWitemKind kind, int number) {
+        (void)sourceChapter;
+        (void)kind;
+        (void)number;
+    }
+};
+
+class QWchapterImporter {
+public:
+    enum class Outcome { Finished, Stopped, Failed };
+
+    // The other bank at the path, opened to be read, its chapter list
+    // loaded; null after telling the user when it is the open bank (message
+    // 368), cannot be opened (112) or is no bank this version processes (181).
+    static std::unique_ptr<QWqBank> openSource(const QWqBank& open, const std::string& path);
+
+    QWchapterImporter(QWchapterImportHost& host, QWqBank& source);
+    QWchapterImporter(const QWchapterImporter&) = delete;
+    QWchapterImporter& operator=(const QWchapterImporter&) = delete;
+
+    // The key words and then the difficulty names: with merge, each source
+    // name maps to the open bank's equal name or to a new one appended to a
+    // list below 52 names, and the grown lists are written; without, every
+    // name maps to none.  False when a list could not be written (message 370).
+    bool mergeNames(bool merge);
+    // Copies the planned chapters.  A chapter that cannot be added or a
+    // failed write ends it with message 370; Stop keeps what was copied.
+    Outcome run(const QWchapterPlan& plan);
+
+    int chaptersImported() const { return chapters_; }
+    int32_t questionsImported() const { return questions_; }
+    int32_t figuresImported() const { return figures_; }
+    // The open bank's number for source key word (difficulty) n, 0-255.
+    int keyWordFor(int n) const { return keyWordMap_[static_cast<uint8_t>(n)]; }
+    int difficultyFor(int n) const { return difficultyMap_[static_cast<uint8_t>(n)]; }
+
+    static constexpr int kMaxNames = 52;
+
+private:
+    // Copies one chapter; false when the import ends.
+    bool importChapter(const QWplanEntry& entry);
+    // False when the import ends; an item that cannot be read is passed over.
+    bool copyFigure(int number, int sourceId, const std::string& sourceName);
+    bool copyQuestion(int number, int sourceId, const std::string& sourceName);
+    bool copyCarriedRecords(int from, int to, int number);
+    // Advances the bar; false when Stop was pressed.
+    bool step();
+    void fail(int32_t status);
+    void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map);
+
+    QWchapterImportHost& host_;
+    QWqBank& bank_;
+    QWqBank& source_;
+    std::unique_ptr<QWbankProgress> progress_;
+    std::array<uint8_t, 256> keyWordMap_{};
+    std::array<uint8_t, 256> difficultyMap_{};
+    bool figureCopied_[kMaxFigureNumber + 1] = {};
+    bool chapterOpen_ = false;  // a chapter is being filled
+    bool stopped_ = false;
+    bool failed_ = false;
+    int64_t done_ = 0;
+    int64_t total_ = 0;
+    int chapters_ = 0;
+    int32_t questions_ = 0;
+    int32_t figures_ = 0;
+};

@@ -1,0 +1,101 @@
+// Chapter > Import Chapters... as a user drives it: the other bank chosen,
+// its chapters planned in the dialog (a clash through the duplicate
+// dialog), and the plan imported; the open bank itself refused.  Each
+// transcript is checked by what the banks read back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/QWtestSupport.h"
+
+namespace {
+
+class ChapterImportTranscript : public ::testing::Test {
+protected:
+    qwtest::ProcessResult app(const std::string& script, const std::string& file) {
+        const std::string path = dir_.file("script" + std::to_string(++scripts_));
+        qwtest::writeFile(path, script);
+        return qwtest::runQwtool({"app", "--no-welcome", file, path});
+    }
+
+    std::string filledBank(const std::string& name, int chapters, int questions) {
+        const std::string bank = dir_.file(name);
+        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Filled"}).exitCode, 0);
+        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
+                                     std::to_string(questions), "--figures", "1", "--seed", "5"})
+                      .exitCode,
+                  0);
+        return bank;
+    }
+
+    static bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+    qwtest::TempDir dir_;
+    int scripts_ = 0;
+};
+
+// Chapter 3 clashes: the duplicate dialog proposes the first free number,
+// keeps itself open for 3 again, and takes 12.b; chapter 4 is planned and
+// taken off again; Continue imports the plan.
+TEST_F(ChapterImportTranscript, APlanWithAClashIsImported) {
+    const std::string source = filledBank("source", 5, 2), target = filledBank("target", 3, 1);
+    const std::string sourceData = qwtest::readFile(source + ".1");
+    const qwtest::ProcessResult r = app(
+        "menu Chapter/Import Chapters...\nchoose " + source + ".1\n"
+        "select sourceListBox 3\nclick importButton\n"
+        "doubleclick destListBox 0\n"
+        "select sourceListBox 2\nclick importButton\n"
+        "set asChapEditLine 3\nclick okButton\n"
+        "set asChapEditLine 12\nset asChapSuffixEditLine b\nclick okButton\n"
+        "fields\nclick continueButton\n",
+        target + ".1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "chooser \"Select a Question Bank to Import\"")) << r.out;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "dialog importChapsDlog \"Import Chapters\"")) << r.out;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "dialog dupeChapInImportDlog \"Duplicate Chapter: 3\"")) << r.out;
+    // Chapters 1-3 are the open bank's: 4 is the first free number.
+    EXPECT_TRUE(has(r.out, "field asChapEditLine edit \"4\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "field importChapAsTextBox text \"Import chapter 3 as chapter :\"")) << r.out;
+    // 3 again: no message, the dialog stays; 12.b closes it.
+    EXPECT_EQ(qwtest::linesStarting(r.out, "outcome 1").size(), 2u) << r.out;
+    EXPECT_TRUE(qwtest::linesStarting(r.out, "message ").empty()) << r.out;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "entry destListBox 0 \"  3 (as chapter 12.b)\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "field hmToImportTextBox text \"1/2\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "entry sourceListBox 2 \"->3, ")) << r.out;
+    EXPECT_TRUE(has(r.out, "entry sourceListBox 3 \"   4, ")) << r.out;
+
+    const std::string d = qwtest::runQwtool({"bank", "dump", target}).out;
+    EXPECT_TRUE(has(d, "chapters 4,")) << d;
+    EXPECT_TRUE(has(d, "chapter 12.b (id 4): 2 questions")) << d;
+    EXPECT_FALSE(has(d, "chapter 4 ")) << d;
+    EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
+    EXPECT_EQ(qwtest::readFile(source + ".1"), sourceData);
+}
+
+// The import runs under its progress window; Stop pressed as it opens keeps
+// the first item copied, in its chapter, and the bank sound.
+TEST_F(ChapterImportTranscript, StopEndsTheImport) {
+    const std::string source = filledBank("source", 2, 2), target = filledBank("target", 1, 1);
+    const qwtest::ProcessResult r = app(
+        "menu Chapter/Import Chapters...\nchoose " + source + ".1\n"
+        "select sourceListBox 1\nclick importButton\nclick continueButton\nstop\n",
+        target + ".1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "progress \"Quizwright Import Progress\" button \"Stop\"")) << r.out;
+    const std::string d = qwtest::runQwtool({"bank", "dump", target}).out;
+    EXPECT_TRUE(has(d, "chapter 2 (id 2): 0 questions [0 0 0 0 0 0 0 0], 1 figures")) << d;
+    EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
+}
+
+// The open bank's own file is refused before any dialog opens.
+TEST_F(ChapterImportTranscript, TheOpenBankIsRefused) {
+    const std::string target = filledBank("target", 2, 1);
+    const qwtest::ProcessResult r = app("menu Chapter/Import Chapters...\nchoose " + target + ".1\n", target + ".1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "message 368 \"Can't import chapters from the Question Bank that is open.\""))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "dialog importChapsDlog")) << r.out;
+}
+
+}  // namespace
