@@ -43,7 +43,6 @@ constexpr int kStrAnswerSheetTitle = 275;
 constexpr int kStrCantUndo = 528;
 constexpr int kStrRedoBase = 543;
 constexpr int kStrSizeList = 578;
-constexpr int kStrFirstBitmap = 592;
 constexpr uint16_t kMdiStyle = 152;
 constexpr int kButtonGap = 2;
 

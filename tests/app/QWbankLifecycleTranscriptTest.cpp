@@ -48,12 +48,9 @@ class LifecycleTranscript : public ::testing::Test {
 protected:
     // Runs the script with --no-welcome, on FILE when one is given.
     qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        std::vector<std::string> args{"app", "--no-welcome"};
+        std::vector<std::string> args;
         if (!file.empty()) args.push_back(file);
-        args.push_back(path);
-        return qwtest::runQwtool(args);
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, args);
     }
 
     // A bank of the tool's filling: chapters 1..C, Q questions each.

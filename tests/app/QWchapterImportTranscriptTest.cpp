@@ -14,9 +14,7 @@ namespace {
 class ChapterImportTranscript : public ::testing::Test {
 protected:
     qwtest::ProcessResult app(const std::string& script, const std::string& file) {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", "--no-welcome", file, path});
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {file});
     }
 
     std::string filledBank(const std::string& name, int chapters, int questions) {

@@ -55,8 +55,7 @@ protected:
 
     void SetUp() override {
         bank_ = dir_.file("views" + std::to_string(++banks_));
-        for (const char* ext : {".1", ".i"})
-            qwtest::writeFile(bank_ + ext, qwtest::readFile(made_->file(std::string("views") + ext)));
+        qwtest::copyBank(made_->file("views"), bank_);
     }
 
     qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {

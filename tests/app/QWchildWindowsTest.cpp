@@ -45,8 +45,7 @@ protected:
 
     void SetUp() override {
         bank_ = dir_.file("windows");
-        for (const char* ext : {".1", ".i"})
-            qwtest::writeFile(bank_ + ext, qwtest::readFile(made_->file(std::string("windows") + ext)));
+        qwtest::copyBank(made_->file("windows"), bank_);
     }
 
     // Changes the saved arrangement of the bank on disk.

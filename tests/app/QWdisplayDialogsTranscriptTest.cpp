@@ -46,8 +46,7 @@ protected:
     // question in sections by type.
     std::string copy(bool withTest = false) {
         const std::string bank = dir_.file("disp" + std::to_string(++copies_));
-        for (const char* ext : {".1", ".i"})
-            qwtest::writeFile(bank + ext, qwtest::readFile(made_->file(std::string("disp") + ext)));
+        qwtest::copyBank(made_->file("disp"), bank);
         if (withTest) {
             ok({"test", "create", bank, bank + ".1"});
             ok({"test", "select", bank + ".tst", "1", "--all"});
@@ -57,9 +56,7 @@ protected:
     }
 
     qwtest::ProcessResult app(const std::string& file, const std::string& script) {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", "--no-welcome", file, path});
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {file});
     }
 
     static std::string dump(const std::string& bank) { return qwtest::runQwtool({"bank", "dump", bank}).out; }

@@ -47,10 +47,7 @@ protected:
     static void TearDownTestSuite() { made_.reset(); }
 
     void SetUp() override {
-        for (const char* name : {"b", "empty", "one"})
-            for (const char* ext : {".1", ".i"})
-                qwtest::writeFile(dir_.file(std::string(name) + ext),
-                                  qwtest::readFile(made_->file(std::string(name) + ext)));
+        for (const char* name : {"b", "empty", "one"}) qwtest::copyBank(made_->file(name), dir_.file(name));
         freshTest();
     }
 
@@ -64,12 +61,9 @@ protected:
     // Runs the script on the file of the directory (none: no bank open, and
     // no start-up chooser).
     qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        std::vector<std::string> args{"app", "--no-welcome"};
+        std::vector<std::string> args;
         if (!file.empty()) args.push_back(dir_.file(file));
-        args.push_back(path);
-        return qwtest::runQwtool(args);
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, args);
     }
 
     static inline std::unique_ptr<qwtest::TempDir> made_;

@@ -47,8 +47,7 @@ protected:
     // record question 9.
     std::string quiz(bool withTest = false) {
         const std::string bank = dir_.file("quiz" + std::to_string(++copies_));
-        for (const char* ext : {".1", ".i"})
-            qwtest::writeFile(bank + ext, qwtest::readFile(made_->file(std::string("quiz") + ext)));
+        qwtest::copyBank(made_->file("quiz"), bank);
         if (withTest) {
             EXPECT_EQ(qwtest::runQwtool({"test", "create", bank, bank + ".1"}).exitCode, 0);
             EXPECT_EQ(qwtest::runQwtool({"test", "select", bank + ".tst", "1", "9"}).exitCode, 0);
@@ -68,9 +67,7 @@ protected:
     }
 
     qwtest::ProcessResult app(const std::string& file, const std::string& script) {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", "--no-welcome", file, path});
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {file});
     }
 
     static std::string dump(const std::string& bank) { return qwtest::runQwtool({"bank", "dump", bank}).out; }

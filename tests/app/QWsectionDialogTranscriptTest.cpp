@@ -47,9 +47,7 @@ protected:
                   0);
         ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
         auto app = [&](const std::string& script) {
-            const std::string path = made_->file("setup");
-            qwtest::writeFile(path, script);
-            const qwtest::ProcessResult r = qwtest::runQwtool({"app", "--no-welcome", test, path});
+            const qwtest::ProcessResult r = qwtest::runAppScript(made_->file("setup"), script, {test});
             ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         };
         auto select = [&](const char* chapter, std::vector<std::string> numbers) {
@@ -74,9 +72,7 @@ protected:
     }
 
     qwtest::ProcessResult app(const std::string& script) {
-        const std::string path = made_->file("script" + std::to_string(cases_));
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", "--no-welcome", test_, path});
+        return qwtest::runAppScript(made_->file("script" + std::to_string(cases_)), script, {test_});
     }
     // "INDEX COUNT IN-ORDER NEW-PAGE CURRENT TITLE" per section.
     std::vector<std::string> sections() {

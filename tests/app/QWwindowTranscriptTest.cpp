@@ -48,8 +48,7 @@ protected:
 
     void SetUp() override {
         bank_ = dir_.file("arranged");
-        for (const char* ext : {".1", ".i"})
-            qwtest::writeFile(bank_ + ext, qwtest::readFile(made_->file(std::string("arranged") + ext)));
+        qwtest::copyBank(made_->file("arranged"), bank_);
     }
 
     qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {

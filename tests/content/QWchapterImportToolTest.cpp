@@ -118,6 +118,16 @@ const std::string kNames =
 const std::map<int, int> kKeyWords = {{1, 3}, {2, 4}, {3, 1}};
 const std::map<int, int> kDifficulties = {{1, 2}, {2, 1}};
 
+// Creates the bank at path, opens it and fills it; it is left open.
+void createFilled(QWqBank& b, const std::string& path, const QWfillOptions& o) {
+    std::string made = path;
+    EXPECT_TRUE(b.create(made));
+    EXPECT_TRUE(b.open(path, QWbankOpen::Quiet));
+    EXPECT_TRUE(b.loadChapterList());
+    std::string problem;
+    EXPECT_TRUE(QWfillBank(b, o, &problem)) << problem;
+}
+
 void names(QWqBank& bank, std::vector<std::string> keyWords, std::vector<std::string> difficulties) {
     bank.keyWords = std::move(keyWords);
     bank.difficultyNames = std::move(difficulties);
@@ -252,17 +262,12 @@ protected:
     std::string makeSource() {
         const std::string p = dir.file("source.1");
         QWqBank b(nullptr);
-        std::string made = p;
-        EXPECT_TRUE(b.create(made));
-        EXPECT_TRUE(b.open(p, QWbankOpen::Quiet));
-        EXPECT_TRUE(b.loadChapterList());
         QWfillOptions o;
         o.chapters = 4;
         o.questions = 4;
         o.figures = 2;
         o.seed = 5;
-        std::string problem;
-        EXPECT_TRUE(QWfillBank(b, o, &problem)) << problem;
+        createFilled(b, p, o);
         names(b, {"Cells", "Energy", "Genes"}, {"Easy", "Hard"});
         for (int c = 0; c < b.chapterCount; ++c) {
             b.readChapter(c);
@@ -373,16 +378,11 @@ protected:
     std::string bigSource() {
         const std::string p = dir.file("big.1");
         QWqBank b(nullptr);
-        std::string made = p;
-        EXPECT_TRUE(b.create(made));
-        EXPECT_TRUE(b.open(p, QWbankOpen::Quiet));
-        EXPECT_TRUE(b.loadChapterList());
         QWfillOptions o;
         o.chapters = 2;
         o.questions = 400;
         o.figures = 10;
-        std::string problem;
-        EXPECT_TRUE(QWfillBank(b, o, &problem)) << problem;
+        createFilled(b, p, o);
         b.close();
         return p;
     }

@@ -501,9 +501,7 @@ protected:
         makeTest({0, 2});
     }
     qwtest::ProcessResult app(const std::string& script) {
-        const std::string path = dir.file("script");
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", "--no-welcome", "--ticks", "321", testPath, path});
+        return qwtest::runAppScript(dir.file("script"), script, {"--ticks", "321", testPath});
     }
 };
 

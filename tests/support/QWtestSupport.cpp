@@ -39,6 +39,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+void copyBank(const std::string& from, const std::string& to) {
+    for (const char* ext : {".1", ".i"}) writeFile(to + ext, readFile(from + ext));
+}
+
 MessageRecorder::MessageRecorder() { previous_ = QWsetMessagePresenter(this); }
 MessageRecorder::~MessageRecorder() { QWsetMessagePresenter(previous_); }
 
@@ -124,6 +128,15 @@ std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args) {
 }
 
 ProcessResult runQwtool(const std::vector<std::string>& args) { return runProcess(qwtoolCommand(args)); }
+
+ProcessResult runAppScript(const std::string& scriptPath, const std::string& script,
+                           const std::vector<std::string>& args) {
+    writeFile(scriptPath, script);
+    std::vector<std::string> argv{"app", "--no-welcome"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(scriptPath);
+    return runQwtool(argv);
+}
 
 bool hasLine(const std::string& out, const std::string& line) {
     std::istringstream in(out);

@@ -25,6 +25,8 @@ private:
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// Copies a bank's data and index files (FROM.1, FROM.i) to TO.1, TO.i.
+void copyBank(const std::string& from, const std::string& to);
 
 // Records every message box instead of showing it, and answers from a script
 // (OK when the script has run out).  Installed for its lifetime.
@@ -57,6 +59,9 @@ std::vector<ProcessResult> runProcesses(const std::vector<std::vector<std::strin
 // Runs the built qwtool; the command line that runs it.
 ProcessResult runQwtool(const std::vector<std::string>& args);
 std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args);
+// Writes script to scriptPath and runs `qwtool app --no-welcome ARGS... scriptPath`.
+ProcessResult runAppScript(const std::string& scriptPath, const std::string& script,
+                           const std::vector<std::string>& args = {});
 
 // A program's printed lines: whether one is exactly line; those starting
 // with start, in order.
