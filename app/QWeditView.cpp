@@ -24,6 +24,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
 #include "resources/QWstringTable.h"
+#include "richtext/core/vlDoc.h"
 #include "selection/QWtest.h"
 
 GK_DEFINE_CLASS(QWeditView, GkMdiView)
@@ -762,10 +763,10 @@ void QWeditView::chooseTextColor() { page_->chooseTextColor(); }
 
 // ---- pasting and typing beside pictures ----
 
-QWitemView* QWeditView::insertTextItem(int element, int index) {
+QWitemView* QWeditView::insertNewItem(int element, int index, int pieceKind) {
     QWquestion* q = question();
     if (q == nullptr) return nullptr;
-    QWqItem* item = q->insertNewItem(element, index, kPieceRichText);
+    QWqItem* item = q->insertNewItem(element, index, pieceKind);
     if (item == nullptr) return nullptr;
     q->setModified(true);
     if (QWqItem* before = index > 0 ? q->getElement(element)->getItem(index - 1) : nullptr)
@@ -809,7 +810,8 @@ bool QWeditView::pasteIntoItem() {
                     target = prior->view();
                     page_->giveCaret(target, true);
                 } else {
-                    target = insertTextItem(e, zone == QWgraphicView::kSelected ? std::min(i, element->itemCount()) : i);
+                    target = insertNewItem(e, zone == QWgraphicView::kSelected ? std::min(i, element->itemCount()) : i,
+                                           kPieceRichText);
                     page_->giveCaret(target, false);
                 }
             } else if (zone == QWgraphicView::kAfter) {
@@ -818,7 +820,7 @@ bool QWeditView::pasteIntoItem() {
                     target = next->view();
                     page_->giveCaret(target, false);
                 } else {
-                    target = insertTextItem(e, i + 1);
+                    target = insertNewItem(e, i + 1, kPieceRichText);
                     page_->giveCaret(target, false);
                 }
             }
@@ -830,7 +832,47 @@ bool QWeditView::pasteIntoItem() {
         enableToolButtons(false);
         return pasted;
     }
+    if (clipboard.fetch(QWclipboard::kPicture, preferred) && clipboard.content() == QWclipboard::kPicture)
+        return pastePicture(v);
     return page_->basePaste();
+}
+
+bool QWeditView::pastePicture(QWitemView* v) {
+    QWquestion* q = question();
+    if (q == nullptr || !v->canPaste()) return false;
+    const int e = v->elementIndex(), i = v->itemIndex();
+    int at = i + 1;
+    if (auto* picture = dynamic_cast<QWgraphicView*>(v)) {
+        // A selected picture is replaced; beside one a new one goes before
+        // or after it.
+        if (picture->zone() == QWgraphicView::kSelected) {
+            const bool pasted = v->paste();
+            v->takeFocus();
+            enableToolButtons(false);
+            return pasted;
+        }
+        if (picture->zone() == QWgraphicView::kBefore) at = i;
+        if (!q->roomForItems(1)) return false;
+    } else if (auto* text = dynamic_cast<QWVellumView*>(v)) {
+        // Room for the picture and the text after the caret, checked before
+        // the text is cut.
+        if (!q->roomForItems(2)) return false;
+        if (vlDocRef tail = text->cutForPicture()) {
+            auto* rest = dynamic_cast<QWVellumView*>(insertNewItem(e, i + 1, kPieceRichText));
+            const bool kept = rest != nullptr && rest->takeText(tail);
+            vlDisposeDoc(tail);
+            if (!kept) return false;
+        }
+    } else {
+        return false;
+    }
+    QWitemView* target = insertNewItem(e, at, QWclipboard::instance().pictureKind());
+    if (target == nullptr) return false;
+    page_->giveCaret(target, true);
+    const bool pasted = target->paste();
+    target->takeFocus();
+    enableToolButtons(false);
+    return pasted;
 }
 
 bool QWeditView::typeBesidePicture(int code, int character) {
@@ -851,7 +893,7 @@ bool QWeditView::typeBesidePicture(int code, int character) {
         return true;
     }
     // A new text item on that side takes the key once it is on the page.
-    QWitemView* view = insertTextItem(e, zone == QWgraphicView::kBefore ? i : i + 1);
+    QWitemView* view = insertNewItem(e, zone == QWgraphicView::kBefore ? i : i + 1, kPieceRichText);
     if (view == nullptr) return true;
     pendingView_ = view;
     pendingKey_ = code;

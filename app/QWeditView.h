@@ -191,9 +191,11 @@ private:
     bool alignCommand(GkObject* sender);
     bool colorCommand(GkObject* sender);
     bool paragraphCommand(GkObject* sender);
-    // A new text item beside the picture item (element, index); null when
-    // the element is full.
-    QWitemView* insertTextItem(int element, int index);
+    // A new item of the piece kind at (element, index), laid out after the
+    // item before it and the page reflowed; null when the question is full.
+    QWitemView* insertNewItem(int element, int index, int pieceKind);
+    // A picture on the clipboard pasted at the current item's caret.
+    bool pastePicture(QWitemView* current);
 
     QWAppView* app_ = nullptr;
     std::unique_ptr<GkTimer> activationTimer_;

@@ -414,6 +414,55 @@ void QWVellumView::placeCaretAt(int where) {
     });
 }
 
+vlDocRef QWVellumView::cutForPicture() {
+    if (document_ == nullptr || wholeSelected_) return nullptr;
+    const int32_t before = heightBefore();
+    dropUndo();
+    vlDocRef tail = nullptr;
+    guarded([&] {
+        vlFlushTyping(document_);
+        int32_t lo = 0, hi = 0;
+        vlGetSelection(document_, &lo, &hi);
+        if (lo != hi) vlDeleteText(document_, nullptr, kDrawn);
+        int32_t at = vlGetInsertOffset(document_);
+        if (at >= vlGetTextSize(document_)) return;
+        const vlKeyCodes& codes = vlGetDocGlobals(document_)->codes;
+        auto isBreak = [&](int32_t offset) {
+            vlUsing<vlDoc> doc(document_);
+            const int32_t c = vlByteAt(doc.get(), offset);
+            return c == codes.parEnd || c == codes.lineBreak;
+        };
+        vlSelectPair gone{-1, -1};
+        if (at > 0 && isBreak(at - 1))
+            gone = {at - 1, at};
+        else if (isBreak(at))
+            gone = {at, at + 1};
+        if (gone.begin >= 0) {
+            vlDeleteText(document_, &gone, kDrawn);
+            at = gone.begin;
+        }
+        const int32_t size = vlGetTextSize(document_);
+        if (at >= size) return;
+        vlSetSelection(document_, at, size, 0, kNotDrawn);
+        tail = vlCut(document_, nullptr, kDrawn);
+    });
+    afterChange(before);
+    return tail;
+}
+
+bool QWVellumView::takeText(vlDocRef source) {
+    if (document_ == nullptr || source == nullptr) return false;
+    const int32_t before = heightBefore();
+    if (!guarded([&] {
+            vlFlushTyping(document_);
+            vlPaste(document_, source, 0, 0, kDrawn);
+            vlSetSelection(document_, 0, 0, 0, kDrawn);
+        }))
+        return false;
+    afterChange(before);
+    return true;
+}
+
 void QWVellumView::selectAll(bool on) {
     if (document_ == nullptr) return;
     guarded([&] {

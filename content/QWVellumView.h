@@ -116,6 +116,17 @@ public:
     // The caret to the text's start (0) or end (1), drawn.
     void placeCaretAt(int where);
 
+    // Making room for a picture pasted at the caret: the selection is
+    // deleted; when the caret is inside the text, a line break just before
+    // it (or else one just at it) is removed and the text after the caret is
+    // cut off and returned, for a text item after this one.  Null with the
+    // caret at the text's end (nothing cut).  The pending undo record is
+    // dropped: the question's items change around it.
+    vlDocRef cutForPicture();
+    // Pastes the document at the text's start, without an undo record (the
+    // text cut off by cutForPicture, given to a new item).
+    bool takeText(vlDocRef source);
+
     bool paint(const GkRectangle& area) override;
 
 protected:

@@ -387,13 +387,15 @@ int32_t QWquestion::answerText() const {
     return 0;
 }
 
+bool QWquestion::roomForItems(int count) const {
+    if (totalItems() + count <= kMaxElementEntries) return true;
+    QWshowMessage(kMessageItemsFull);
+    return false;
+}
+
 QWqItem* QWquestion::insertNewItem(int element, int index, int pieceKind) {
     QWqElement* e = getElement(element);
-    if (e == nullptr) return nullptr;
-    if (totalItems() >= kMaxElementEntries) {
-        QWshowMessage(kMessageItemsFull);
-        return nullptr;
-    }
+    if (e == nullptr || !roomForItems(1)) return nullptr;
     return e->insertNewItem(index, pieceKind);
 }
 
@@ -499,10 +501,7 @@ void QWquestion::addChoice() {
     if (answer < 1 || header_ == nullptr) return;
     const bool pair = type_ == kTypeMatchingQuestion;
     if (type_ != kTypeMultipleChoice && !pair) return;
-    if (totalItems() + (pair ? 2 : 1) > kMaxElementEntries) {
-        QWshowMessage(kMessageItemsFull);
-        return;
-    }
+    if (!roomForItems(pair ? 2 : 1)) return;
     // Modelled on the last choice (or the last left and right items).
     auto last = [&](bool right) -> QWqElement* {
         for (int p = answer - 1; p >= 1; --p) {

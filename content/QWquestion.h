@@ -95,6 +95,9 @@ public:
     // The bytes the items take stored (each prepared); -1 when one fails.
     int64_t storedSize();
     int totalItems() const;
+    // Whether count more items fit (a question holds at most 59); the user
+    // is told when not.
+    bool roomForItems(int count) const;
     // Null when refused: a question holds at most 59 items (the user is told).
     QWqItem* insertNewItem(int element, int index, int pieceKind);
     void removeItem(int element, int index);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/QWbitMap.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -414,3 +415,53 @@ TEST_F(EditorTranscript, RunsWithoutADisplay) {
 }
 
 }  // namespace
+
+// A picture pasted into a text item goes in at the caret: the selection is
+// deleted, a line break just before the caret (or else at it) is removed and
+// the text after the caret moves to a new item after the picture; at the
+// text's end the picture follows the item.  Beside a picture the new one
+// follows it.  A question that cannot take the picture and the cut-off text
+// refuses before anything is cut.
+TEST_F(EditorTranscript, APicturePastedIntoTextSplitsItAtTheCaret) {
+    const std::string picture = dir_.file("pic.bmp");
+    qwtest::writeFile(picture, QWbitMap(40, 20, GkBitDepth::Screen).bmpImage());
+    const std::string start = "open question\nbutton 4\nbutton 3\nwait 300\nmenu Question/Essay\nwait 300\n"
+                              "type Before the picture\nkey RETURN\ntype after it\nclip " + picture + "\n";
+    struct Case {
+        const char* steps;
+        std::vector<std::string> items;  // of the stem, in order; "picture" for a picture item
+    } cases[] = {
+        {"select 19 19\npaste\n", {"text \"Before the picture\"", "picture", "text \"after it\""}},
+        {"select 18 18\npaste\n", {"text \"Before the picture\"", "picture", "text \"after it\""}},
+        {"select 4 4\npaste\n", {"text \"Befo\"", "picture", "text \"re the picture\\rafter it\""}},
+        {"select 0 7\npaste\n", {"text \"\"", "picture", "text \"the picture\\rafter it\""}},
+        {"select 27 27\npaste\n", {"text \"Before the picture\\rafter it\"", "picture"}},
+        {"select 27 27\npaste\npaste\n", {"text \"Before the picture\\rafter it\"", "picture", "picture"}},
+    };
+    for (const Case& c : cases) {
+        const qwtest::ProcessResult r = app(start + c.steps + "show\nbutton 2\nwait 300\n");
+        ASSERT_EQ(r.exitCode, 0) << c.steps << r.err;
+        const std::vector<std::string> stem = qwtest::linesStarting(r.out, "item 0 ");
+        ASSERT_EQ(stem.size(), c.items.size()) << c.steps << r.out;
+        for (size_t k = 0; k < stem.size(); ++k)
+            EXPECT_EQ(stem[k].rfind("item 0 " + std::to_string(k) + " " + c.items[k], 0), 0u)
+                << c.steps << stem[k];
+        // Stored as shown.
+        const std::string text = questionText(9);
+        EXPECT_TRUE(hasText(text, "< pict >")) << c.steps << text;
+        expectSound();
+    }
+
+    // 3 elements' items and 55 pictures leave room for one item: the split
+    // would need two, so nothing is cut.
+    std::string full = "open question\nbutton 4\nbutton 3\nwait 300\nmenu Question/Essay\nwait 300\ntype ab\nclip " +
+                       picture + "\n";
+    for (int k = 0; k < 55; ++k) full += "paste\n";
+    const qwtest::ProcessResult r = app(full + "click 30 12\nselect 1 1\npaste\nanswer ok\nshow\nmenu File/Exit\nanswer no\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "message 1490 \"This question holds as many items as it can (59). Put the text into "
+                               "one of its items instead.\""))
+        << r.out;
+    EXPECT_TRUE(hasLine(r.out, "item 0 0 text \"ab\"")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "current 0 0 selection 1 1")) << r.out;
+}
