@@ -72,6 +72,12 @@ public:
     // holds no elements.
     [[nodiscard]] bool loadQuestion(int number, void* measuring = nullptr);
     [[nodiscard]] bool loadFigure(int number, void* measuring = nullptr);
+    // As loadQuestion, for writers of what is stored: false also when the
+    // question has nothing stored, or its table was damaged and the bank
+    // dropped it (loadQuestion then gives a new empty question).
+    [[nodiscard]] bool loadStoredQuestion(int number, void* measuring = nullptr) {
+        return loadQuestion(number, measuring) && !isNew();
+    }
     // Whether an item holds a picture that cannot be drawn (loaded, it shows
     // as an empty frame and keeps its stored bytes; the user was told).
     bool hasDamagedPicture() const;

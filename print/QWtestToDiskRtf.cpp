@@ -255,7 +255,7 @@ void QWprintJob::writeRtfTest() {
                 const int chapter = bank->findChapter(S.chapterId);
                 if (chapter >= 0) bank->readChapter(chapter);
                 QWquestion question(bank);
-                if (chapter >= 0 && bank->currentChapter == chapter && question.loadQuestion(S.number)) {
+                if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
                     question.layoutQuestion(nextNumber, 0, nullptr);
                     const QWquestionEntry entry = bank->questionEntry(S.number);
                     if (version.printAnswerKey != 0) addDiskRecord(s, question, entry);
@@ -350,7 +350,7 @@ void QWprintJob::writeRtfFileStart(int& done, int& total) {
         if (chapter >= 0) bank->readChapter(chapter);
         if (chapter >= 0 && bank->currentChapter == chapter) {
             QWquestion question(bank);
-            if (question.loadQuestion(S.number)) {
+            if (question.loadStoredQuestion(S.number)) {
                 question.layoutQuestion(1, 0, nullptr);
                 for (int p = 0; p < question.elementCount(); ++p) collectFonts(*question.getElement(p));
             }
@@ -616,7 +616,7 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
             line.clear();
             if (chapter >= 0) bank->readChapter(chapter);
             QWquestion question(bank);
-            if (chapter >= 0 && bank->currentChapter == chapter && question.loadQuestion(S.number)) {
+            if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
                 question.layoutQuestion(0, 0, nullptr);
                 writeRtfQuestion(kPartAnswer, question);
             }

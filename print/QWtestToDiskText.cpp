@@ -112,7 +112,7 @@ bool QWprintJob::writeTextSection(int count, int section, int& done, int total) 
         const int chapter = bank->findChapter(S.chapterId);
         if (chapter >= 0) bank->readChapter(chapter);
         QWquestion question(bank);
-        if (chapter >= 0 && bank->currentChapter == chapter && question.loadQuestion(S.number)) {
+        if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
             question.layoutQuestion(nextNumber, 0, nullptr);
             if (format != kDiskTagged) ++nextNumber;
             const QWquestionEntry entry = bank->questionEntry(S.number);
@@ -257,7 +257,7 @@ void QWprintJob::writeTextAnswerKey() {
             if (chapter >= 0) bank->readChapter(chapter);
             QWquestion question(bank);
             std::string answer;
-            if (chapter >= 0 && bank->currentChapter == chapter && question.loadQuestion(S.number)) {
+            if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
                 question.layoutQuestion(0, 0, nullptr);
                 question.writeText(kPartAnswer, answer, format);
             }

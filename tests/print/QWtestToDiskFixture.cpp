@@ -1,5 +1,8 @@
 #include "tests/print/QWtestToDiskFixture.h"
 
+#include <gtest/gtest.h>
+
+#include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
@@ -127,6 +130,17 @@ std::string DiskTest::write(int format, bool answerKey, int orderKind,
         EXPECT_TRUE(job.output->close());
     }
     return qwtest::readFile(outPath(format));
+}
+
+void damageBody(QWqBank& bank, int n, bool figure) {
+    QWelementTable table;
+    int32_t offset = 0;
+    ASSERT_TRUE(figure ? bank.readFigureTable(n, table, offset) : bank.readQuestionTable(n, table, offset));
+    // The table (an 8-byte header and 14 bytes an entry) stands before the first piece.
+    const int32_t start = offset - 8 - 14 * table.count;
+    ASSERT_GE(start, 0);
+    const std::string garbage(8, '\xFF');
+    ASSERT_EQ(bank.dataFile().write(start, 8, garbage.data()), 0);
 }
 
 std::vector<std::string> crlfLines(const std::string& text) {

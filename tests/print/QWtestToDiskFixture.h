@@ -10,6 +10,7 @@
 #include "tests/print/QWprintFixture.h"
 
 class QWprintJob;
+class QWqBank;
 
 namespace printtest {
 
@@ -55,6 +56,10 @@ protected:
                       const std::function<void(QWprintJob&)>& configure = {});
     std::string outPath(int format) const;
 };
+
+// Damages the element table of question (or figure) n of the bank's
+// current chapter, as a damaged disk would.
+void damageBody(QWqBank& bank, int n, bool figure);
 
 // The lines of a text, each without its CR LF.
 std::vector<std::string> crlfLines(const std::string& text);

@@ -163,6 +163,31 @@ TEST_F(TaggedTextTest, NoHeadersNoKeyAndEmptyNumberLabels) {
     EXPECT_EQ(plain[2].rfind("Answer Key for Test", 0), 0u) << plain[2];
 }
 
+// A question the bank finds damaged (it tells the user and drops it) is left
+// out; it never stands as an empty numbered question.
+TEST_F(TaggedTextTest, ADamagedQuestionIsLeftOut) {
+    addChapter(1);
+    for (int n = 1; n <= 3; ++n) store(essay(n, "Essay " + std::to_string(n)));
+    newTest();
+    for (int n = 1; n <= 3; ++n) select(n);
+    printtest::damageBody(app.store, 2, false);
+    for (int format : {kDiskPlainText, kDiskTagged, kDiskRtf}) {
+        const std::string text = write(format, false);
+        EXPECT_NE(text.find("Essay 1"), std::string::npos) << format << text;
+        EXPECT_NE(text.find("Essay 3"), std::string::npos) << format << text;
+        if (format == kDiskPlainText) {
+            EXPECT_EQ(crlfLines(text), (std::vector<std::string>{"1.  \tEssay 1", "2.  \tEssay 3"})) << text;
+        } else if (format == kDiskTagged) {
+            // The next question's number tells the import that one is missing.
+            EXPECT_EQ(text, "\\ES U Sc None C 1 Q 1\r\nEssay 1\r\n\\ES Q 3\r\nEssay 3\r\n");
+        } else {
+            EXPECT_NE(text.find("1.\\tab {Essay 1}"), std::string::npos) << text;
+            EXPECT_NE(text.find("2.\\tab {Essay 3}"), std::string::npos) << text;
+            EXPECT_EQ(text.find("3.\\tab"), std::string::npos) << text;
+        }
+    }
+}
+
 // --- the text answer key ----------------------------------------------------------------------
 
 class TextKeyTest : public DiskTest {};

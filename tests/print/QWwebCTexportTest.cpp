@@ -496,18 +496,6 @@ TEST_F(WebCTTest, AFailedGifEndsTheExportAndLeavesNoFile) {
     EXPECT_EQ(counts[0], 0) << "the export ended";
 }
 
-// Damages the element table of question (or figure) n of the current chapter.
-void damageBody(QWqBank& bank, int n, bool figure) {
-    QWelementTable table;
-    int32_t offset = 0;
-    ASSERT_TRUE(figure ? bank.readFigureTable(n, table, offset) : bank.readQuestionTable(n, table, offset));
-    // The table (an 8-byte header and 14 bytes an entry) stands before the first piece.
-    const int32_t start = offset - 8 - 14 * table.count;
-    ASSERT_GE(start, 0);
-    const std::string garbage(8, '\xFF');
-    ASSERT_EQ(bank.dataFile().write(start, 8, garbage.data()), 0);
-}
-
 TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     addChapter(1);
     storeFigure(1, "Figure words that run on for a while");
@@ -518,8 +506,8 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     select(1);
     select(2);
     select(3);
-    damageBody(app.store, 2, false);
-    damageBody(app.store, 1, true);
+    printtest::damageBody(app.store, 2, false);
+    printtest::damageBody(app.store, 1, true);
     messages.clear();
     ASSERT_TRUE(run());
     EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190})) << "told by the bank";
