@@ -9,6 +9,7 @@
 #include "bank/QWbankHeader.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
+#include "platform/system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "tests/app/QWappTestSupport.h"
@@ -155,6 +156,23 @@ TEST_F(BankDialog, TheHiddenRowIsTakenOffTheDialog) {
     // A new bank's dialog starts empty.
     EXPECT_EQ(caption, "New Question Bank");
     EXPECT_EQ(title, "");
+}
+
+// A header that cannot be written is reported with its error, not passed
+// over as stored.
+TEST_F(BankDialog, AFailedWriteIsReported) {
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    EXPECT_EQ(run(false,
+                  [&](GkDialog& d) {
+                      set(d, "authorEditLine", "M. Curie");
+                      ok(d);
+                  }),
+              1);
+    qwsys::fileFaults::reset();
+    ASSERT_EQ(messages_.ids(), std::vector<int>{455});
+    EXPECT_EQ(messages_.messages()[0].text,
+              "Error " + std::to_string(bank_.status()) + " occurred while writing the Question Bank.");
+    EXPECT_NE(bank_.status(), 0);
 }
 
 }  // namespace

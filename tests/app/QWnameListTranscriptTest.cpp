@@ -200,7 +200,7 @@ TEST_F(NameListTranscript, TheQuestionEditorFollowsTheRenumbering) {
 // Difficulty levels: the same dialog under its own title and kind name.
 TEST_F(NameListTranscript, DifficultyLevelsAreRenumberedToo) {
     const std::string bank = bankWith({1, 1}, " D 2");
-    const qwtest::ProcessResult r = app(bank, "open grid\nmenu Edit/Difficulty Levels...\nselect listBox 0\n"
+    const qwtest::ProcessResult r = app(bank, "open grid\ngrid\nmenu Edit/Difficulty Levels...\nselect listBox 0\n"
                                               "click deleteButton\nclick okButton\nanswer ok\ngrid\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "dialog diffLevelAndKeyWordDlog \"Edit Difficulty Levels\"")) << r.out;
@@ -208,6 +208,10 @@ TEST_F(NameListTranscript, DifficultyLevelsAreRenumberedToo) {
                                "rename: 0\\x0ADifficulty Levels to add: 0\\x0ADifficulty Levels to delete: 1.\""))
         << r.out;
     EXPECT_EQ(carried(bank, "difficulty "), (std::vector<int>{1, 1}));
+    // The grid's tiles show the new difficulty letters.
+    EXPECT_EQ(linesStarting(r.out, "tile 1 "),
+              (std::vector<std::string>{"tile 1 question 2 ES ab- FFFFFF", "tile 1 question 2 ES aa- FFFFFF"}))
+        << r.out;
 }
 
 // A stored list longer than 52 names (a damaged or foreign bank): the

@@ -28,9 +28,9 @@ W_, H_ = 420, 392
 add('createModifyTestBankDlog', 'New or Edit Question Bank: title, author and publisher notes.  The publisher\nrow at the bottom is hidden by the program, which then shortens the dialog.',
     dialog('createModifyTestBankDlog', 'Question Bank Information', W_, H_, [
         label(None, 16, 16, 120, 'Question Bank &Title:'),
-        edit('qBankEditLine', 140, 13, 264, 79),
+        edit('qBankEditLine', 140, 13, 264),
         label(None, 16, 48, 120, '&Author:'),
-        edit('authorEditLine', 140, 45, 264, 79),
+        edit('authorEditLine', 140, 45, 264),
         label(None, 16, 80, 300, '&Publisher and notes:'),
         editbox('publisherEditBox', 16, 100, 388, 110, 183),
         label(None, 16, 222, 130, 'Answer location:'),
