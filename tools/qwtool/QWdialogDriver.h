@@ -10,7 +10,8 @@
 //                         \r \t \\ \xHH), the caret after it
 //   click NAME            a button, check box or radio button
 //   select NAME I         entry I of a list or combo box (of a multiple-
-//                         selection list: chosen, or let go when it was)
+//                         selection list: chosen, or let go when it was),
+//                         or button I of a group
 //   doubleclick NAME I    entry I of a list
 //   key RETURN|ESCAPE     the default button, or cancel
 //   fields                the field lines again
