@@ -250,7 +250,7 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
                 std::string all = bytesOf(bytes);
                 sound = true;
                 if (length == 0) break;
-                if (!QWpictureDrawable(kPieceMetafile, all)) {
+                if (all.size() < kMetafileHeaderBytes || !QWpictureDrawable(kPieceMetafile, all)) {
                     // Kept as stored and shown as an empty frame of the
                     // size its picture record gives.
                     damaged_ = true;

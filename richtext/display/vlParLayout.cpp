@@ -153,10 +153,11 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
     if (inCell) {
         if (s->cellInsetLeft != 0)
             for (vlLineRecord* r = first; r <= last; ++r) vlOffsetRect(&r->rect, s->cellInsetLeft, 0);
-        right -= s->cellInsetRight;
+        right = vlSatSub(right, s->cellInsetRight);
     }
     if (alignment == 0 || alignment > 3) return count;
-    int32_t slack = right - last->rect.right;
+    // Stored insets and widths may be anything: the slack saturates.
+    int32_t slack = vlSatSub(right, last->rect.right);
     if (slack < 0 && par->alignment != 3) slack = 0;
     int32_t shift = 0;
     if (alignment == 1) {
@@ -168,21 +169,21 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
         bool spread = after < doc->textSize && !(last->flags & (vlLineParEnd | vlLineBreakEnd | 0x8 | 0x4)) && slack != 0;
         if (spread && count == 1) {
             first->justify = vlEncodeJustifyExtra(slack);
-            first->rect.right += slack;
+            first->rect.right = vlSatAdd(first->rect.right, slack);
         } else if (spread) {
             int32_t from = 0;
             for (int32_t k = 0; k < count; ++k)
                 if (first[k].flags & vlLineTab) from = k + 1;
             if (from < count) {
-                int32_t width = last->rect.right - first[from].rect.left;
+                int32_t width = vlSatSub(last->rect.right, first[from].rect.left);
                 int32_t sum = 0, fraction = 0;
                 bool previousBreak = false;
                 for (int32_t k = from; k < count; ++k) {
                     vlLineRecord& r = first[k];
                     vlOffsetRect(&r.rect, sum, 0);
-                    int32_t w = r.rect.right - r.rect.left;
+                    int32_t w = vlSatSub(r.rect.right, r.rect.left);
                     if (w == 0) continue;
-                    int32_t share = vlFixMul(vlFixRatio(int16_t(w), int16_t(width)), slack * 65536);
+                    int32_t share = vlFixMul(vlFixRatio(int16_t(w), int16_t(width)), vlSatMul(slack, 65536));
                     int32_t e = int16_t(share >> 16);
                     bool isBreak = (r.flags & vlLineInnerBreak) != 0;
                     if (isBreak && previousBreak) {
