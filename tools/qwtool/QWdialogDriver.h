@@ -100,6 +100,7 @@ public:
     QWdialogDriver& operator=(const QWdialogDriver&) = delete;
 
     void setOtherWindow(OtherWindow handler) { other_ = std::move(handler); }
+    const OtherWindow& otherWindow() const { return other_; }
     // What a dialog still open does when the script ends (a command that
     // goes on with the dialog's defaults, say); it is cancelled when it is
     // still open after that.

@@ -36,7 +36,9 @@
 //   state                         the open bank and test, the Quick Start
 //                                 flags and the pending one-shot timer
 // Message boxes, dialogs and choosers take the lines QWdialogDriver reads;
-// the print dialogs and the preview those of tools/qwtool/appPrinting.h.
+// the print dialogs and the preview those of tools/qwtool/appPrinting.h, the
+// Quick Start selection and header windows those of
+// tools/qwtool/appQuickStart.h.
 // The Welcome window is a dialog named "welcome" whose controls the lines
 // name by their ids (click 1041, set 1152 PATH, click 1, doubleclick 1121 I,
 // select 1137 I); its closing prints `outcome R` with the Welcome result,
@@ -104,6 +106,7 @@
 #include "tools/qwtool/QWtoolEscapes.h"
 #include "tools/qwtool/appChapterViews.h"
 #include "tools/qwtool/appPrinting.h"
+#include "tools/qwtool/appQuickStart.h"
 #include "tools/qwtool/pageScript.h"
 
 namespace {
@@ -559,6 +562,7 @@ int runApp(const QWtoolArgs& args) {
             return true;
         });
         QWappPrintScript printing(script, driver, out);
+        QWappQuickStartScript quickStart(script, driver, out);
         try {
             QWAppView app(start.file.empty() ? nullptr : start.file.c_str());
             if (!app.constructed()) {
