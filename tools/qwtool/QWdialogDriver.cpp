@@ -333,8 +333,10 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
         gk::pressKey(dialog, key == "RETURN" ? 13 : 27);
         return;
     }
-    if (verb != "set" && verb != "click" && verb != "select" && verb != "doubleclick")
+    if (verb != "set" && verb != "click" && verb != "select" && verb != "doubleclick") {
+        if (dialogLine_ && dialogLine_(dialog, line)) return;
         refuse(line, "the dialog " + dialog.name() + " in front cannot take it");
+    }
     if (!(words >> name)) refuse(line, "a control's name is missing");
     GkWindow* w = dialog.findChildByName(name);
     if (w == nullptr) refuse(line, "the dialog has no control " + name);
@@ -364,6 +366,12 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
     }
     auto* list = gkCast<GkListBox>(w);
     int index = 0;
+    if (auto* group = gkCast<GkGroup>(w); group != nullptr && verb == "select") {
+        if (!numberWord(words, index) || index < 0 || index >= static_cast<int>(group->members().size()))
+            refuse(line, "no button of that number");
+        gk::selectInGroup(*group, index);
+        return;
+    }
     if (list == nullptr) refuse(line, name + " is no list");
     if (!numberWord(words, index) || index < 0 || index >= gk::entryCount(*list))
         refuse(line, "no entry of that number");

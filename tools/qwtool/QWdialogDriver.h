@@ -10,7 +10,8 @@
 //                         \r \t \\ \xHH), the caret after it
 //   click NAME            a button, check box or radio button
 //   select NAME I         entry I of a list or combo box (of a multiple-
-//                         selection list: chosen, or let go when it was)
+//                         selection list: chosen, or let go when it was),
+//                         or button I of a group
 //   doubleclick NAME I    entry I of a list
 //   key RETURN|ESCAPE     the default button, or cancel
 //   fields                the field lines again
@@ -101,6 +102,10 @@ public:
 
     void setOtherWindow(OtherWindow handler) { other_ = std::move(handler); }
     const OtherWindow& otherWindow() const { return other_; }
+    // A line no dialog takes goes here first (a command's own verbs for its
+    // dialogs); true when it was taken.
+    using DialogLine = std::function<bool(GkDialog& dialog, const std::string& line)>;
+    void setDialogLine(DialogLine handler) { dialogLine_ = std::move(handler); }
     // What a dialog still open does when the script ends (a command that
     // goes on with the dialog's defaults, say); it is cancelled when it is
     // still open after that.
@@ -140,6 +145,7 @@ private:
     OtherWindow other_;
     ScriptEnd scriptEnd_;
     Closing closing_;
+    DialogLine dialogLine_;
     QWmessagePresenter* previousPresenter_ = nullptr;
     GkNotifier::ModalHook previousHook_;
     GkNotifier::PopupHook previousPopupHook_;

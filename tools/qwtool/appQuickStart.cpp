@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/QWAppView.h"
+#include "app/QWassistant.h"
 #include "app/headerDlog.h"
 #include "app/selectQdlog.h"
 #include "bank/QWqBank.h"
@@ -23,9 +24,23 @@
 QWappQuickStartScript::QWappQuickStartScript(QWscript& script, QWdialogDriver& driver, Output output)
     : script_(script), driver_(driver), output_(std::move(output)), previous_(driver.otherWindow()) {
     driver_.setOtherWindow([this](GkWindow* window) { windowInFront(window); });
+    driver_.setDialogLine([this](GkDialog& dialog, const std::string& line) { return assistantLine(dialog, line); });
 }
 
-QWappQuickStartScript::~QWappQuickStartScript() { driver_.setOtherWindow(previous_); }
+QWappQuickStartScript::~QWappQuickStartScript() {
+    driver_.setDialogLine({});
+    driver_.setOtherWindow(previous_);
+}
+
+bool QWappQuickStartScript::assistantLine(GkDialog& dialog, const std::string& line) {
+    auto* window = dynamic_cast<assistantDlgParent*>(&dialog);
+    if (window == nullptr || line != "assistant") return false;
+    std::string shown = std::string("assistant ") + (dynamic_cast<assistantDlgNT*>(window) != nullptr ? "NT" : "NQ") +
+                        " step " + std::to_string(window->currentStep()) + " marks";
+    for (int k = 0; k < assistantDlgParent::kSteps; ++k) shown += " " + std::to_string(window->step(k).done);
+    output_(shown);
+    return true;
+}
 
 void QWappQuickStartScript::refuse(const std::string& line, const std::string& why) const {
     throw QWscriptError("line " + std::to_string(script_.lineNumber()) + ": \"" + line + "\": " + why);

@@ -1,4 +1,7 @@
-// qwtool app's lines for the Quick Start windows that are no dialogs.  Each
+// qwtool app's lines for the Quick Start windows.  In a step window (a
+// dialog of the driver's otherwise):
+//   assistant                     assistant NT|NQ step N marks M0 M1 M2 M3 M4
+// The two windows that are no dialogs:  each
 // opens as `dialog NAME "TITLE"` with its field lines, and takes the
 // script's lines until it closes (`outcome 1` after Finished, `outcome 0`
 // after a close; a script that ends with one open closes it).
@@ -26,6 +29,7 @@
 
 #include "tools/qwtool/QWdialogDriver.h"
 
+class GkDialog;
 class GkWindow;
 class QWAppView;
 class headerDlog;
@@ -43,6 +47,8 @@ public:
 
 private:
     void windowInFront(GkWindow* window);
+    // `assistant` in a step window.
+    bool assistantLine(GkDialog& dialog, const std::string& line);
     void driveSelect(selectQdlog& window);
     void driveHeader(headerDlog& window);
     // The lines every window takes; false when the verb is none of them.
