@@ -25,7 +25,9 @@ constexpr int kLogoLeft = 335, kLogoTop = 8;
 // Entries of QWAppView::runAssistant.
 constexpr int kEntryNewTest = 2, kEntryNewBank = 3;
 
-std::string str(int id) { return std::string(QWgetString(id)); }
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
 
 }  // namespace
 
@@ -37,8 +39,9 @@ assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(nullptr), app
     gk::setText(*this, str(kStrTitle));
     if (auto* welcome = gkCast<GkTextBox>(findChildByName(str(kStrWelcome))))
         gk::setFont(*welcome, GkFont("Times New Roman", 16, GkFont::kBold));
-    for (auto [box, text] : {std::pair{kStrTestText, kStrTestTextValue}, std::pair{kStrBankText, kStrBankTextValue},
-                             std::pair{kStrManualText, kStrManualTextValue}, std::pair{kStrNoWimpText, kStrNoWimpTextValue}})
+    for (auto [box, text] :
+         {std::pair{kStrTestText, kStrTestTextValue}, std::pair{kStrBankText, kStrBankTextValue},
+          std::pair{kStrManualText, kStrManualTextValue}, std::pair{kStrNoWimpText, kStrNoWimpTextValue}})
         if (GkWindow* w = findChildByName(str(box))) gk::setText(*w, str(text));
     auto* test = gkCast<GkPushButton>(findChildByName(str(kStrTestButton)));
     auto* bank = gkCast<GkPushButton>(findChildByName(str(kStrBankButton)));
@@ -71,7 +74,9 @@ bool assistantDlg1::buttonClicked(GkObject* sender) {
         app_->setSkipQuickStartOffer(checked);
     }
     const std::string name = sender != nullptr ? static_cast<GkWindow*>(sender)->name() : std::string();
-    endModal(name == str(kStrTestButton) ? kAssistantTest : name == str(kStrBankButton) ? kAssistantBank : kAssistantNeither);
+    endModal(name == str(kStrTestButton)   ? kAssistantTest
+             : name == str(kStrBankButton) ? kAssistantBank
+                                           : kAssistantNeither);
     return true;
 }
 

@@ -36,7 +36,9 @@ constexpr int kStrNotSpecified = 1268, kStrUnknown = 1270;
 constexpr size_t kTextLimit = 79;
 constexpr int kEditorDelay = 100;
 
-std::string str(int id) { return std::string(QWgetString(id)); }
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
 
 std::string chapterLine(const QWchapterEntry& chapter) {
     return std::string(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName)) + "  " +
@@ -99,11 +101,17 @@ bool assistantDlgNQ::isStepDone(int k) {
     QWAppView& a = app();
     QWqBank& bank = a.bank();
     switch (k) {
-        case 0: return title_ != nullptr && !gk::text(*title_).empty();
-        case 1: return bank.isOpen();
-        case 2: a.setDefaultFont(bank.header.layout); return true;
-        case 3: return bank.isOpen() && bank.chapterCount > 0;
-        case 4: return true;
+        case 0:
+            return title_ != nullptr && !gk::text(*title_).empty();
+        case 1:
+            return bank.isOpen();
+        case 2:
+            a.setDefaultFont(bank.header.layout);
+            return true;
+        case 3:
+            return bank.isOpen() && bank.chapterCount > 0;
+        case 4:
+            return true;
         case kHeading:
             if (step(4).done != 0 && bank.isOpen()) {
                 bank.setDefaultQuestionType(types_ != nullptr ? std::max(0, types_->current()) : 0);
@@ -112,7 +120,8 @@ bool assistantDlgNQ::isStepDone(int k) {
                 a.openQuestionEditorLater(kEditorDelay);
             }
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -163,8 +172,8 @@ void assistantDlgNQ::fontStep() {
     if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, this)) return;
     layout.questionFont.set(font.faceName());
     if (font.pointSize() > 0) layout.questionFontSize = static_cast<int16_t>(font.pointSize());
-    layout.questionFontStyle = static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) |
-                                                    (font.underline() ? 4 : 0));
+    layout.questionFontStyle =
+        static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
     if (bank.isOpen()) static_cast<void>(bank.writeHeader());
 }
 
@@ -184,9 +193,16 @@ void assistantDlgNQ::stepClicked(GkObject* sender) {
     if (tag == kTagHelpA) return showHelp(kStrHelpAuthor);
     if (tag != kTagStep) return;
     switch (currentStep()) {
-        case 1: saveBankStep(); break;
-        case 2: fontStep(); break;
-        case 3: chapterStep(); break;
-        default: break;
+        case 1:
+            saveBankStep();
+            break;
+        case 2:
+            fontStep();
+            break;
+        case 3:
+            chapterStep();
+            break;
+        default:
+            break;
     }
 }

@@ -32,8 +32,8 @@ constexpr int kStrHelpManual = 1220;
 constexpr int kStrSQ3aTB = 1217, kStrSQ3bTB = 1221, kStrSQ3cTB = 1227;
 constexpr int kStrSQ3aText = 1202, kStrSQ3bText = 1210, kStrSQ3cText = 1213;
 constexpr int kStrSQ3aSC = 1204, kStrSQ3bSC = 1205, kStrSQ3cSC = 1206, kStrSQ3dSC = 1207;
-constexpr int kStrOdd = 1208, kStrEven = 1209, kStrAll = 1211, kStrClear = 1212, kStrManual = 1214,
-              kStrHelpA = 1215, kStrHelpC = 1216;
+constexpr int kStrOdd = 1208, kStrEven = 1209, kStrAll = 1211, kStrClear = 1212, kStrManual = 1214, kStrHelpA = 1215,
+              kStrHelpC = 1216;
 constexpr int kStrChapterCombo = 1182;
 constexpr int kStrNone = 1271;
 // The list buttons' tags: odd, even, all, clear, manual.
@@ -41,8 +41,12 @@ constexpr int kTagOdd = 0, kTagEven = 1, kTagAll = 2, kTagClear = 3, kTagManual 
 // Unselect the current chapter's questions in every section.
 constexpr int kUnselectChapter = 1;
 
-std::string str(int id) { return std::string(QWgetString(id)); }
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
 
 }  // namespace
 
@@ -72,22 +76,27 @@ assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(
 bool assistantDlgNT::isStepDone(int k) {
     const QWqBank& bank = app().bank();
     switch (k) {
-        case 0: return bank.isOpen() && bank.questionTotal > 0;
-        case 1: return test_ != nullptr;
+        case 0:
+            return bank.isOpen() && bank.questionTotal > 0;
+        case 1:
+            return test_ != nullptr;
         case 2:
-        case 3: return test_ != nullptr && test_->header().numberInUse > 0;
-        case 4: return true;
-        default: return false;
+        case 3:
+            return test_ != nullptr && test_->header().numberInUse > 0;
+        case 4:
+            return true;
+        default:
+            return false;
     }
 }
 
 void assistantDlgNT::updateStatus() {
     const QWqBank& bank = app().bank();
     const std::string none = str(kStrNone);
-    const std::string text = QWfillPlaceholders(
-        QWgetString(kStrStatus), {test_ != nullptr ? std::to_string(test_->header().numberInUse) : "0",
-                                  test_ != nullptr ? fileName(test_->path()) : none,
-                                  bank.isOpen() ? fileName(bank.dataPath()) : none, std::string()});
+    const std::string text = QWfillPlaceholders(QWgetString(kStrStatus),
+                                                {test_ != nullptr ? std::to_string(test_->header().numberInUse) : "0",
+                                                 test_ != nullptr ? fileName(test_->path()) : none,
+                                                 bank.isOpen() ? fileName(bank.dataPath()) : none, std::string()});
     if (GkWindow* status = named(kStrStatusBox)) gk::setText(*status, text);
 }
 
@@ -125,7 +134,8 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             return;
         case kTagClear: {
             const int chapter = a.bank().currentChapter;
-            if (t != nullptr && chapter >= 0 && chapter < kMaxChapters && t->chapterCounts[static_cast<size_t>(chapter)] > 0)
+            if (t != nullptr && chapter >= 0 && chapter < kMaxChapters &&
+                t->chapterCounts[static_cast<size_t>(chapter)] > 0)
                 t->unselect(kUnselectChapter, QWtest::Refresh::Views);
             return;
         }
@@ -135,24 +145,39 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             }
             if (chapterCombo() != nullptr) gk::select(*chapterCombo(), a.bank().currentChapter);
             return;
-        case kTagHelp: showHelp(step(currentStep()).help); return;
-        case kTagHelpA: showHelp(kStrHelpOddEven); return;
-        case kTagHelpC: showHelp(kStrHelpManual); return;
-        case kTagStep: break;
-        default: return;
+        case kTagHelp:
+            showHelp(step(currentStep()).help);
+            return;
+        case kTagHelpA:
+            showHelp(kStrHelpOddEven);
+            return;
+        case kTagHelpC:
+            showHelp(kStrHelpManual);
+            return;
+        case kTagStep:
+            break;
+        default:
+            return;
     }
     switch (currentStep()) {
-        case 0: openBankStep(); break;
+        case 0:
+            openBankStep();
+            break;
         case 1:
             static_cast<void>(a.mFileNewTest(nullptr));
             test_ = a.test();
             break;
-        case 2: static_cast<void>(a.mSelAutoSelectQs(nullptr)); break;
+        case 2:
+            static_cast<void>(a.mSelAutoSelectQs(nullptr));
+            break;
         case 3: {
             auto window = std::make_unique<headerDlog>(a);
             break;
         }
-        case 4: static_cast<void>(a.mFilePrintTest(nullptr)); break;
-        default: break;
+        case 4:
+            static_cast<void>(a.mFilePrintTest(nullptr));
+            break;
+        default:
+            break;
     }
 }

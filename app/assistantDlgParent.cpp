@@ -24,9 +24,8 @@ constexpr int kStrStepLabel = 1175;
 constexpr int kStrHeading = 1176;
 constexpr int kStrCancel = 674;
 // Names of the common controls.
-constexpr int kStrBack = 1168, kStrNext = 1169, kStrStatus = 1170, kStrHeadingBox = 1173,
-              kStrRightInstructions = 1174, kStrLeftInstructions = 1177, kStrStepButton = 1179,
-              kStrHelpButton = 1181, kStrChapterCombo = 1182;
+constexpr int kStrBack = 1168, kStrNext = 1169, kStrStatus = 1170, kStrHeadingBox = 1173, kStrRightInstructions = 1174,
+              kStrLeftInstructions = 1177, kStrStepButton = 1179, kStrHelpButton = 1181, kStrChapterCombo = 1182;
 constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {1183, 1190, 1196, 1201, 1203};
 constexpr int kMarkLeft = 12, kMarkTop = 83, kMarkPitch = 35, kMarkWidth = 26;
 constexpr int kPictureLeft = 456, kPictureTop = 30, kPictureSize = 32;
@@ -34,7 +33,9 @@ constexpr int kButtonsTop = 334;
 constexpr GkColor kCurrentText = GkRgb(0x7F, 0x00, 0x7F);
 constexpr unsigned kGrey = 0xC0C0C0;
 
-std::string str(int id) { return std::string(QWgetString(id)); }
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
 
 }  // namespace
 
@@ -45,11 +46,15 @@ assistantDlgParent::assistantDlgParent(QWAppView& app)
 
 assistantDlgParent::~assistantDlgParent() = default;
 
-bool assistantDlgParent::isStepDone(int) { return false; }
+bool assistantDlgParent::isStepDone(int) {
+    return false;
+}
 void assistantDlgParent::stepClicked(GkObject*) {}
 void assistantDlgParent::updateStatus() {}
 
-GkWindow* assistantDlgParent::named(int nameString) const { return findChildByName(str(nameString)); }
+GkWindow* assistantDlgParent::named(int nameString) const {
+    return findChildByName(str(nameString));
+}
 
 GkPushButton* assistantDlgParent::button(int nameString, int tag) {
     auto* b = gkCast<GkPushButton>(named(nameString));
@@ -244,7 +249,8 @@ bool assistantDlgParent::paint(const GkRectangle&) {
             port.stretchBitmap(*check_, GkRectangle::fromSize(kMarkLeft, kMarkTop + kMarkPitch * k, check_->width(),
                                                               check_->height()));
     if (current_ >= 0)
-        if (const GkBitMap* picture = steps_[static_cast<size_t>(current_)].picture; picture != nullptr && picture->hasImage())
+        if (const GkBitMap* picture = steps_[static_cast<size_t>(current_)].picture;
+            picture != nullptr && picture->hasImage())
             port.stretchBitmap(*picture,
                                GkRectangle::fromSize(kPictureLeft, kPictureTop, picture->width(), picture->height()));
     port.close();

@@ -54,7 +54,9 @@ bool QWselectScroller::paint(const GkRectangle&) {
     return true;
 }
 
-bool QWselectInsetBox::mouseDown(const GkPoint&, int) { return true; }
+bool QWselectInsetBox::mouseDown(const GkPoint&, int) {
+    return true;
+}
 
 // The focus goes to the view of the first item shown.
 namespace {
@@ -100,8 +102,8 @@ void selectQdlog::build() {
     // Four rows of tiles and the frame's pixels.
     gridHeight_ = (kHeight / (4 * QWgridModel::kTileHeight)) * QWgridModel::kTileHeight + 4;
     model_ = std::make_unique<QWgridModel>(*app_, 0);
-    auto table = std::make_unique<QWtableView>(model_.get(), GkRectangle::fromSize(kGridLeft, kGridTop, gridWidth_, gridHeight_),
-                                               GkWindow::kVerticalScroll);
+    auto table = std::make_unique<QWtableView>(
+        model_.get(), GkRectangle::fromSize(kGridLeft, kGridTop, gridWidth_, gridHeight_), GkWindow::kVerticalScroll);
     table_ = static_cast<QWtableView*>(addChild(std::move(table)));
     gk::realize(*table_);
     table_->onCellEntered([this](int row, int column) { cellEntered(row, column); });
@@ -115,8 +117,8 @@ void selectQdlog::build() {
     button->clickCallback().set(GkMember(&selectQdlog::finishedClicked));
     finished_ = static_cast<GkPushButton*>(addChild(std::move(button)));
     gk::realize(*finished_);
-    const GkRectangle finishedFrame = GkRectangle::fromSize(width - 4 - kButtonWidth, height - 6 - kButtonHeight,
-                                                            kButtonWidth, kButtonHeight);
+    const GkRectangle finishedFrame =
+        GkRectangle::fromSize(width - 4 - kButtonWidth, height - 6 - kButtonHeight, kButtonWidth, kButtonHeight);
     gk::setFrame(*finished_, finishedFrame);
     gk::setDefaultButton(*finished_, true);
 
@@ -135,8 +137,8 @@ void selectQdlog::build() {
     }
     const int comboWidth = std::min(widest + 25, kComboMaxWidth);
     const int lines = std::clamp(static_cast<int>(bank.chapters.size()) + 1, 4, 12);
-    gk::setFrame(*chapterCombo_, GkRectangle::fromSize(kGridLeft, 5, comboWidth,
-                                                       lines * (gk::characterHeight(*chapterCombo_) + 3)));
+    gk::setFrame(*chapterCombo_,
+                 GkRectangle::fromSize(kGridLeft, 5, comboWidth, lines * (gk::characterHeight(*chapterCombo_) + 3)));
     gk::select(*chapterCombo_, bank.currentChapter);
 
     auto status = std::make_unique<GkTextBox>();
@@ -153,8 +155,8 @@ void selectQdlog::build() {
     const GkRectangle preview{kGridLeft, previewTop, width - 10, finishedFrame.top - 5};
     scroller_ = static_cast<QWselectScroller*>(addChild(std::make_unique<QWselectScroller>(preview)));
     gk::realize(*scroller_);
-    insetBox_ = static_cast<QWselectInsetBox*>(
-        scroller_->addChild(std::make_unique<QWselectInsetBox>(scroller_, &bank, app_)));
+    insetBox_ =
+        static_cast<QWselectInsetBox*>(scroller_->addChild(std::make_unique<QWselectInsetBox>(scroller_, &bank, app_)));
     gk::realize(*insetBox_);
     gk::setFrame(*insetBox_, GkRectangle::fromSize(0, 0, gk::clientWidth(*scroller_), gk::clientHeight(*scroller_)));
     insetBox_->takeScrollBars();

@@ -35,9 +35,9 @@ protected:
         made_ = std::make_unique<qwtest::TempDir>();
         const std::string bank = made_->file("head");
         ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Head"}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "2", "--seed", "3"})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(
+            qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "2", "--seed", "3"}).exitCode,
+            0);
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -168,6 +168,30 @@ TEST_F(HeaderWindow, AnOpenPageHeaderEditorIsCommittedAndReloaded) {
     EXPECT_NE(shown.find("Name:"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Date:"), std::string::npos) << shown;
     EXPECT_FALSE(page->question()->modified());
+}
+
+// Cancel to the open editor's question: the window does not open and the
+// edit stays in that editor.
+TEST_F(HeaderWindow, CancelToTheOpenEditorOpensNothing) {
+    QWeditView* page = app_->openEditor(QWeditView::kPageHeader1);
+    ASSERT_NE(page, nullptr);
+    GkTimer::advanceClock(QWeditView::kActivationDelay);
+    GkNotifier::notifier().dispatchPending();
+    ASSERT_NE(page->currentItemView(), nullptr);
+    gk::postKey(*page->currentItemView(), 0, "X");
+    GkNotifier::notifier().dispatchPending();
+    ASSERT_TRUE(page->question()->modified());
+    const std::string before = qwtest::readFile(test_);
+    bool shown = false;
+    ModalHook hook([&](GkWindow*) { shown = true; });
+    qwtest::MessageRecorder messages;
+    messages.answer(kAnswerCancel);
+    headerDlog window(*app_);
+    EXPECT_FALSE(window.opened());
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_TRUE(page->question()->modified());
+    EXPECT_EQ(qwtest::readFile(test_), before);
 }
 
 // While the window runs its editor has the menus; after it the editor that

@@ -98,7 +98,8 @@ bool QWappQuickStartScript::commonLine(GkWindow& window, const std::string& verb
     auto* combo = gkCast<GkComboBox>(w);
     int i = 0;
     if (combo == nullptr) refuse(line, name + " is no combo box");
-    if (!(words >> rest) || !QWtoolNumber(rest, 0, gk::entryCount(*combo) - 1, i)) refuse(line, "no entry of that number");
+    if (!(words >> rest) || !QWtoolNumber(rest, 0, gk::entryCount(*combo) - 1, i))
+        refuse(line, "no entry of that number");
     gk::chooseEntry(*combo, i);
     return true;
 }
