@@ -7,6 +7,8 @@
 #include "app/QWhelpWindow.h"
 #include "app/QWprogramImages.h"
 #include "app/QWshortcut.h"
+#include "app/QWeditView.h"
+#include "app/QWwriteFailure.h"
 #include "app/QWwebLink.h"
 #include "content/QWclipboard.h"
 #include "content/QWcontentClasses.h"
@@ -37,6 +39,8 @@ GK_DEFINE_CLASS(QWAppView, GkStdMdiAppView)
 namespace {
 
 constexpr int kMsgNoResources = 198;
+// The editors' code for laying the shown item out again.
+constexpr int kLoadRelayout = -2;
 constexpr int kMsgInternet = 284;
 constexpr int kStrWebPages = 285;
 constexpr int kStrAboutText = 342;
@@ -326,10 +330,12 @@ bool QWAppView::vetoesClose() {
 // ---- host and context ----
 
 void QWAppView::layoutChanged() {
-    // The bank keeps the failure in its status; the layout applies all the same.
-    const bool written = bank_.writeHeader();
-    static_cast<void>(written);
+    // The layout applies for this session even when the header could not
+    // be written; the user is told so.
+    if (!bank_.writeHeader()) QWreportWriteFailure(bank_.status());
     setDefaultFont(bank_.header.layout);
+    for (int kind = QWeditView::kQuestionEditor; kind < kWindowKinds; ++kind)
+        if (QWeditView* editor = editorWindow(kind)) editor->loadItem(kLoadRelayout);
 }
 
 std::string QWAppView::formatThousandths(int32_t value, int digits) {

@@ -276,6 +276,16 @@ public:
     // (app/QWbankInfoCommand.cpp).
     bool mEditEditQbank(GkObject* sender);
     bool mEditDisplayOptions(GkObject* sender);
+    // Edit > Key Words and Difficulty Levels (app/QWnameListCommands.cpp).
+    bool mEditKeyWord(GkObject* sender);
+    bool mEditDifficulty(GkObject* sender);
+    // Edit > Question Layout and Question > Customize (app/QWlayoutCommands.cpp).
+    bool mEditGeneralLayout(GkObject* sender);
+    bool mEditTFLayout(GkObject* sender);
+    bool mEditMCLayout(GkObject* sender);
+    bool mEditMAIDLayout(GkObject* sender);
+    bool mEditMALayout(GkObject* sender);
+    bool mQuestMAcustomize(GkObject* sender);
 
     // ---- the Test and Selection menus (app/QWselectionCommands.cpp) ----
     bool mTestAutoCreateSectionByType(GkObject* sender);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/QWwriteFailure.h"
 #include "bank/QWbankHeader.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
@@ -101,8 +102,7 @@ bool createModifyQuestBankDlg::okClicked(GkObject*) {
     if (publisher != copy.bankPublisher.view()) copy.bankPublisher.set(publisher);
     if (headerBytes(copy) != headerBytes(bank_.header)) {
         bank_.header = copy;
-        // A failed write stays in the bank's status, as with the other header settings.
-        if (!isNew_) static_cast<void>(bank_.writeHeader());
+        if (!isNew_ && !bank_.writeHeader()) QWreportWriteFailure(bank_.status());
     }
     endModal(1);
     return true;

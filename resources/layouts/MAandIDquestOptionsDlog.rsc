@@ -14,7 +14,6 @@ resource "MAandIDquestOptionsDlog" GkDialog {
         QWEditLine {
             name = "qNumPrefixEditLine"
             frame = { x = 210 y = 19 width = 100 height = 22 }
-            textLimit = 9
             style = 0x0001
         }
         GkPushButton {

@@ -15,7 +15,6 @@ resource "createModifyTestBankDlog" GkDialog {
         QWEditLine {
             name = "qBankEditLine"
             frame = { x = 140 y = 13 width = 264 height = 22 }
-            textLimit = 79
             style = 0x0001
         }
         GkTextBox {
@@ -26,7 +25,6 @@ resource "createModifyTestBankDlog" GkDialog {
         QWEditLine {
             name = "authorEditLine"
             frame = { x = 140 y = 45 width = 264 height = 22 }
-            textLimit = 79
             style = 0x0001
         }
         GkTextBox {

@@ -62,7 +62,6 @@ resource "diffLevelAndKeyWordDlog" GkDialog {
         QWEditLine {
             name = "keyWdDiffEditLine"
             frame = { x = 252 y = 180 width = 162 height = 22 }
-            textLimit = 47
             style = 0x0001
         }
         GkPushButton {

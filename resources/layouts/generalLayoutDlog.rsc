@@ -208,7 +208,6 @@ resource "generalLayoutDlog" GkDialog {
                 QWEditLine {
                     name = "prefixEditLine"
                     frame = { x = 140 y = 25 width = 80 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
                 GkTextBox {
@@ -219,7 +218,6 @@ resource "generalLayoutDlog" GkDialog {
                 QWEditLine {
                     name = "suffixEditLine"
                     frame = { x = 140 y = 57 width = 80 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
             ]

@@ -30,7 +30,6 @@ resource "matchingQuestOptDlog" GkDialog {
                 QWEditLine {
                     name = "colOnePrefixEditLine"
                     frame = { x = 150 y = 23 width = 86 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
                 GkTextBox {
@@ -41,7 +40,6 @@ resource "matchingQuestOptDlog" GkDialog {
                 QWEditLine {
                     name = "choicePrefixEditLine"
                     frame = { x = 150 y = 53 width = 86 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
                 GkTextBox {
@@ -52,7 +50,6 @@ resource "matchingQuestOptDlog" GkDialog {
                 QWEditLine {
                     name = "choiceSuffixEditLine"
                     frame = { x = 150 y = 83 width = 86 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
             ]

@@ -30,7 +30,6 @@ resource "multiChoiceQuestDlog" GkDialog {
                 QWEditLine {
                     name = "qNumPrefixEditLine"
                     frame = { x = 136 y = 23 width = 86 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
                 GkTextBox {
@@ -41,7 +40,6 @@ resource "multiChoiceQuestDlog" GkDialog {
                 QWEditLine {
                     name = "choicesPrefixEditLine"
                     frame = { x = 136 y = 53 width = 86 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
                 GkTextBox {
@@ -52,7 +50,6 @@ resource "multiChoiceQuestDlog" GkDialog {
                 QWEditLine {
                     name = "choicesSuffixEditLine"
                     frame = { x = 136 y = 83 width = 86 height = 22 }
-                    textLimit = 9
                     style = 0x0001
                 }
             ]

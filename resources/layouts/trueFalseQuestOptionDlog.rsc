@@ -15,7 +15,6 @@ resource "trueFalseQuestOptionDlog" GkDialog {
             name = "prefixEditLine"
             frame = { x = 130 y = 16 width = 90 height = 22 }
             text = "T  F  "
-            textLimit = 9
             style = 0x0001
         }
         GkExclusiveGroup {

@@ -9,6 +9,7 @@
 #include "bank/QWbankHeader.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
+#include "platform/system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "tests/app/QWappTestSupport.h"
@@ -98,32 +99,31 @@ TEST_F(BankDialog, AChangedFieldIsWrittenAtOnceWithItsLineBreaksAsCR) {
     EXPECT_EQ(h.bankTitle.str(), "Chemistry");
 }
 
-// The fields hold no more than their limits; the publisher's line breaks
-// count as the two characters the field shows, so a text over 183 keeps the
-// dialog open with 259.
-TEST_F(BankDialog, APublisherTextOverItsLimitKeepsTheDialogOpen) {
-    bool open = false;
-    EXPECT_EQ(run(false,
-                  [&](GkDialog& d) {
-                      set(d, "qBankEditLine", std::string(90, 'q'));
-                      set(d, "publisherEditBox", std::string(100, 'p') + "\r\n" + std::string(82, 'p'));
-                      ok(d);
-                      open = GkNotifier::notifier().inModal(&d);
-                  }),
-              0);
-    EXPECT_TRUE(open);
-    ASSERT_EQ(messages_.ids(), std::vector<int>{259});
-    EXPECT_EQ(messages_.messages()[0].params[0], "184");
-    EXPECT_EQ(messages_.messages()[0].params[1], "183");
-    EXPECT_EQ(bank_.header.bankTitle.str(), "Chemistry");
-    // The title field took 79 of the 90.
-    EXPECT_EQ(run(false,
-                  [&](GkDialog& d) {
-                      set(d, "qBankEditLine", std::string(90, 'q'));
-                      ok(d);
-                  }),
-              1);
-    EXPECT_EQ(bank_.header.bankTitle.str(), std::string(79, 'q'));
+// A field over its limit keeps the dialog open with 259, the first in the
+// order title, author, publisher; the publisher's line breaks count as the
+// two characters the field shows.
+TEST_F(BankDialog, ATextOverItsLimitKeepsTheDialogOpen) {
+    struct Case {
+        std::string title, publisher, length, limit;
+    };
+    for (const Case& c : {Case{std::string(90, 'q'), std::string(190, 'p'), "90", "79"},
+                          Case{"Chemistry", std::string(100, 'p') + "\r\n" + std::string(82, 'p'), "184", "183"}}) {
+        messages_.clear();
+        bool open = false;
+        EXPECT_EQ(run(false,
+                      [&](GkDialog& d) {
+                          set(d, "qBankEditLine", c.title);
+                          set(d, "publisherEditBox", c.publisher);
+                          ok(d);
+                          open = GkNotifier::notifier().inModal(&d);
+                      }),
+                  0);
+        EXPECT_TRUE(open);
+        ASSERT_EQ(messages_.ids(), std::vector<int>{259});
+        EXPECT_EQ(messages_.messages()[0].params[0], c.length);
+        EXPECT_EQ(messages_.messages()[0].params[1], c.limit);
+        EXPECT_EQ(bank_.header.bankTitle.str(), "Chemistry");
+    }
 }
 
 // The publisher row is hidden and the dialog is 60 pixels shorter, its
@@ -155,6 +155,23 @@ TEST_F(BankDialog, TheHiddenRowIsTakenOffTheDialog) {
     // A new bank's dialog starts empty.
     EXPECT_EQ(caption, "New Question Bank");
     EXPECT_EQ(title, "");
+}
+
+// A header that cannot be written is reported with its error, not passed
+// over as stored.
+TEST_F(BankDialog, AFailedWriteIsReported) {
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    EXPECT_EQ(run(false,
+                  [&](GkDialog& d) {
+                      set(d, "authorEditLine", "M. Curie");
+                      ok(d);
+                  }),
+              1);
+    qwsys::fileFaults::reset();
+    ASSERT_EQ(messages_.ids(), std::vector<int>{455});
+    EXPECT_EQ(messages_.messages()[0].text,
+              "Error " + std::to_string(bank_.status()) + " occurred while writing the Question Bank.");
+    EXPECT_NE(bank_.status(), 0);
 }
 
 }  // namespace

@@ -364,14 +364,21 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
         gk::click(*button);
         return;
     }
-    auto* list = gkCast<GkListBox>(w);
     int index = 0;
     if (auto* group = gkCast<GkGroup>(w); group != nullptr && verb == "select") {
-        if (!numberWord(words, index) || index < 0 || index >= static_cast<int>(group->members().size()))
-            refuse(line, "no button of that number");
-        gk::selectInGroup(*group, index);
+        // A group's button as the user clicks it.
+        const int count = static_cast<int>(group->members().size());
+        if (!numberWord(words, index) || index < 0 || index >= count) refuse(line, "no button of that number");
+        auto* button = gkCast<GkButton>(group->members()[static_cast<size_t>(index)]);
+        if (button == nullptr) refuse(line, "no button of that number");
+        if (!button->enabled()) {
+            print("grey " + name + " " + std::to_string(index));
+            return;
+        }
+        gk::click(*button);
         return;
     }
+    auto* list = gkCast<GkListBox>(w);
     if (list == nullptr) refuse(line, name + " is no list");
     if (!numberWord(words, index) || index < 0 || index >= gk::entryCount(*list))
         refuse(line, "no entry of that number");

@@ -28,9 +28,9 @@ W_, H_ = 420, 392
 add('createModifyTestBankDlog', 'New or Edit Question Bank: title, author and publisher notes.  The publisher\nrow at the bottom is hidden by the program, which then shortens the dialog.',
     dialog('createModifyTestBankDlog', 'Question Bank Information', W_, H_, [
         label(None, 16, 16, 120, 'Question Bank &Title:'),
-        edit('qBankEditLine', 140, 13, 264, 79),
+        edit('qBankEditLine', 140, 13, 264),
         label(None, 16, 48, 120, '&Author:'),
-        edit('authorEditLine', 140, 45, 264, 79),
+        edit('authorEditLine', 140, 45, 264),
         label(None, 16, 80, 300, '&Publisher and notes:'),
         editbox('publisherEditBox', 16, 100, 388, 110, 183),
         label(None, 16, 222, 130, 'Answer location:'),
@@ -56,7 +56,7 @@ add('diffLevelAndKeyWordDlog', 'Edit Key Words or Difficulty Levels: the list of
             radio('newRadioBtn', 12, 46, 140, 'Adds a new name'),
         ]),
         label(None, 252, 160, 160, 'Name (1 to 47 characters):'),
-        edit('keyWdDiffEditLine', 252, 180, 162, 47),
+        edit('keyWdDiffEditLine', 252, 180, 162),
         button('enterButton', 252, 214, 78, '&Enter'),
         button('deleteButton', 336, 214, 78, '&Delete'),
         note(None, 16, 266, 398, 20, 'Questions keep their names when the names are moved or renamed.'),
@@ -90,8 +90,8 @@ add('generalLayoutDlog', 'General Layout: page margins, columns, fonts, question
             combo('changeNewAllFontsComboBox', 126, 88, 246, ['All questions', 'New questions only'], 0, hidden=True),
         ]),
         box(12, 312, 240, 98, 'Question numbers', [
-            label(None, 12, 28, 120, 'Text before number:'), edit('prefixEditLine', 140, 25, 80, 9),
-            label(None, 12, 60, 120, 'Text after number:'), edit('suffixEditLine', 140, 57, 80, 9),
+            label(None, 12, 28, 120, 'Text before number:'), edit('prefixEditLine', 140, 25, 80),
+            label(None, 12, 60, 120, 'Text after number:'), edit('suffixEditLine', 140, 57, 80),
         ]),
         box(264, 312, 244, 98, 'Editing', [
             check('ansRequiredCkBox', 12, 22, 224, 'Answer required'),
@@ -107,7 +107,7 @@ W_, H_ = 330, 200
 add('trueFalseQuestOptionDlog', 'True or False options: the prefix printed with each question and where it stands.',
     dialog('trueFalseQuestOptionDlog', 'True or False Options', W_, H_, [
         label(None, 16, 19, 110, 'Answer prefix:'),
-        edit('prefixEditLine', 130, 16, 90, 9, text='T  F  '),
+        edit('prefixEditLine', 130, 16, 90, text='T  F  '),
         group('prefixRadioGrpBtn', 16, 52, 298, 80, 'Print the prefix', radios(12, 22, 270, ['Before the question number', 'After the question number'])),
     ] + ok_cancel(W_, H_), default='okButton', focus='prefixEditLine'))
 
@@ -117,9 +117,9 @@ add('multiChoiceQuestDlog', 'Multiple Choice options: number of choices, labels,
         label(None, 16, 19, 200, 'Choices in a new question:'),
         edit('numChoicesEditLine', 220, 16, 50, 2),
         box(12, 50, 236, 144, 'Labels', [
-            label(None, 12, 26, 120, 'Before the number:'), edit('qNumPrefixEditLine', 136, 23, 86, 9),
-            label(None, 12, 56, 120, 'Before each choice:'), edit('choicesPrefixEditLine', 136, 53, 86, 9),
-            label(None, 12, 86, 120, 'After each choice:'), edit('choicesSuffixEditLine', 136, 83, 86, 9),
+            label(None, 12, 26, 120, 'Before the number:'), edit('qNumPrefixEditLine', 136, 23, 86),
+            label(None, 12, 56, 120, 'Before each choice:'), edit('choicesPrefixEditLine', 136, 53, 86),
+            label(None, 12, 86, 120, 'After each choice:'), edit('choicesSuffixEditLine', 136, 83, 86),
         ]),
         group('choicesPrefixRadioGrpBtn', 260, 50, 228, 80, 'Label the choices with', radios(12, 22, 200, ['Letters: A, B, C ...', 'Numbers: 1, 2, 3 ...'])),
         box(260, 136, 228, 58, 'Example', [
@@ -139,7 +139,7 @@ W_, H_ = 340, 130
 add('MAandIDquestOptionsDlog', 'Matching and Identification options: the text before the question number.',
     dialog('MAandIDquestOptionsDlog', 'Matching and Identification Options', W_, H_, [
         label(None, 16, 22, 190, 'Text before the question number:'),
-        edit('qNumPrefixEditLine', 210, 19, 100, 9),
+        edit('qNumPrefixEditLine', 210, 19, 100),
     ] + ok_cancel(W_, H_), default='okButton', focus='qNumPrefixEditLine'))
 
 W_, H_ = 520, 376
@@ -148,9 +148,9 @@ add('matchingQuestOptDlog', 'Matching Question options: items per column, labels
         label(None, 16, 19, 200, 'Choices in each column:'),
         edit('choicesPerColEditLine', 220, 16, 50, 2),
         box(12, 50, 250, 144, 'Labels', [
-            label(None, 12, 26, 130, 'Before column one:'), edit('colOnePrefixEditLine', 150, 23, 86, 9),
-            label(None, 12, 56, 130, 'Before each match:'), edit('choicePrefixEditLine', 150, 53, 86, 9),
-            label(None, 12, 86, 130, 'After each match:'), edit('choiceSuffixEditLine', 150, 83, 86, 9),
+            label(None, 12, 26, 130, 'Before column one:'), edit('colOnePrefixEditLine', 150, 23, 86),
+            label(None, 12, 56, 130, 'Before each match:'), edit('choicePrefixEditLine', 150, 53, 86),
+            label(None, 12, 86, 130, 'After each match:'), edit('choiceSuffixEditLine', 150, 83, 86),
         ]),
         group('alphaNumRadioBtnGrp', 274, 50, 234, 80, 'Label the matches with', radios(12, 22, 210, ['Letters: A, B, C ...', 'Numbers: 1, 2, 3 ...'])),
         box(274, 136, 234, 58, 'Example', [

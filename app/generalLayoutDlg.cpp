@@ -1,0 +1,196 @@
+#include "app/generalLayoutDlg.h"
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "app/QWAppView.h"
+#include "app/QWeditView.h"
+#include "app/QWlayoutFields.h"
+#include "bank/QWqBank.h"
+#include "content/QWfontReplacer.h"
+#include "platform/gui/GkFontSelect.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkListBoxes.h"
+#include "resources/QWstringTable.h"
+
+namespace {
+
+constexpr int kStrLayout = 625;
+constexpr int kLeftMargin = 1024, kRightMargin = 1025, kTopMargin = 1026, kBottomMargin = 1027;
+constexpr int kTwoColumns = 1028, kColumnGap = 1029;
+constexpr int kQuestionFontButton = 1030, kQuestionFontSize = 1031, kQuestionFontName = 1032;
+constexpr int kFontScopeCombo = 1033;
+constexpr int kNumberFontName = 1034, kNumberFontSize = 1035, kNumberFontButton = 1036;
+constexpr int kPrefix = 1037, kSuffix = 1038;
+constexpr int kAnswerRequired = 1039, kStoreDIB = 1040, kShowInvisibles = 1041;
+constexpr int kStartCombo = 1042, kDefaultTab = 1043, kQuestionGap = 1044, kShowLeftMargin = 1045;
+
+constexpr int kMarginMin = 250, kMarginMax = 3500;
+constexpr int kColumnGapMax = 1000;
+constexpr int kQuestionGapMax = 4000;
+constexpr int kTabMax = 2000;
+// The editors show their item again, read from the store.
+constexpr int kReloadWithoutFocus = -4;
+
+const char* const kStartEntries[] = {"1st Question", "Last Question"};
+
+GkFont fontOf(const QWfixedText<64>& face, int16_t size, uint8_t style) {
+    return GkFont(face.view(), size, style & (GkFont::kBold | GkFont::kItalic | GkFont::kUnderline));
+}
+
+void setCheck(GkWindow* w, bool on) {
+    if (auto* box = gkCast<GkCheckBox>(w)) gk::setChecked(*box, on ? 1 : 0);
+}
+
+uint8_t checkOf(GkWindow* w) {
+    auto* box = gkCast<GkCheckBox>(w);
+    return box != nullptr && box->checked() ? 1 : 0;
+}
+
+std::array<uint8_t, kBankHeaderSize> bytesWith(const QWbankHeader& header, const QWlayoutRecord& layout) {
+    QWbankHeader h = header;
+    h.layout = layout;
+    std::array<uint8_t, kBankHeaderSize> bytes{};
+    QWencodeBankHeader(h, bytes.data());
+    return bytes;
+}
+
+// The replacement's view of the application.
+class ReplaceHost : public QWfontReplaceHost {
+public:
+    explicit ReplaceHost(QWAppView& app) : app_(app) {}
+    QWqBank& bank() override { return app_.bank(); }
+    void goToChapter(int position, int refreshKind) override { app_.goToChapter(position, refreshKind); }
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override {
+        return app_.openProgress(title, buttonText);
+    }
+
+private:
+    QWAppView& app_;
+};
+
+}  // namespace
+
+generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+    copy_ = app_.bank().header.layout;
+    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    questionFont_ = fontOf(copy_.questionFont, copy_.questionFontSize, copy_.questionFontStyle);
+    numberFont_ = fontOf(copy_.numberFont, copy_.numberFontSize, copy_.numberFontStyle);
+
+    QWshowInches(QWfindNamedControl(*this, kLeftMargin), copy_.leftMargin);
+    QWshowInches(QWfindNamedControl(*this, kRightMargin), copy_.rightMargin);
+    QWshowInches(QWfindNamedControl(*this, kTopMargin), copy_.topMargin);
+    QWshowInches(QWfindNamedControl(*this, kBottomMargin), copy_.bottomMargin);
+    setCheck(QWfindNamedControl(*this, kTwoColumns), copy_.twoColumns != 0);
+    QWshowInches(QWfindNamedControl(*this, kColumnGap), copy_.columnGap);
+    bindClick(gkCast<GkPushButton>(QWfindNamedControl(*this, kQuestionFontButton)),
+              GkMember(&generalLayoutDlg::questionFontClicked));
+    if (auto* scope = gkCast<GkComboBox>(QWfindNamedControl(*this, kFontScopeCombo))) {
+        gk::select(*scope, 0);
+        gk::hide(*scope);
+    }
+    bindClick(gkCast<GkPushButton>(QWfindNamedControl(*this, kNumberFontButton)),
+              GkMember(&generalLayoutDlg::numberFontClicked));
+    if (GkWindow* w = QWfindNamedControl(*this, kPrefix)) gk::setText(*w, copy_.numberPrefix.view());
+    if (GkWindow* w = QWfindNamedControl(*this, kSuffix)) gk::setText(*w, copy_.numberSuffix.view());
+    setCheck(QWfindNamedControl(*this, kAnswerRequired), copy_.answerRequired != 0);
+    setCheck(QWfindNamedControl(*this, kShowLeftMargin), copy_.showLeftMargin != 0);
+    setCheck(QWfindNamedControl(*this, kStoreDIB), copy_.storeAsDIB != 0);
+    if (GkWindow* w = QWfindNamedControl(*this, kShowInvisibles)) gk::hide(*w);
+    if (auto* start = gkCast<GkComboBox>(QWfindNamedControl(*this, kStartCombo))) {
+        gk::setEntries(*start, {kStartEntries[0], kStartEntries[1]});
+        fitListHeight(start);
+        gk::select(*start, copy_.startAtLastQuestion != 0 ? 1 : 0);
+    }
+    QWshowInches(QWfindNamedControl(*this, kDefaultTab), copy_.defaultTab);
+    QWshowInches(QWfindNamedControl(*this, kQuestionGap), copy_.questionGap);
+
+    if (auto* ok = gkCast<GkPushButton>(findChildByName("okButton"))) {
+        bindClick(ok, GkMember(&generalLayoutDlg::okClicked));
+        gk::setDefaultButton(*this, ok);
+    }
+    showFont(kQuestionFont);
+    showFont(kNumberFont);
+    run();
+}
+
+void generalLayoutDlg::showFont(int which) {
+    const GkFont& font = which == kQuestionFont ? questionFont_ : numberFont_;
+    GkWindow* name = QWfindNamedControl(*this, which == kQuestionFont ? kQuestionFontName : kNumberFontName);
+    GkWindow* size = QWfindNamedControl(*this, which == kQuestionFont ? kQuestionFontSize : kNumberFontSize);
+    if (name != nullptr) {
+        gk::setText(*name, font.faceName());
+        gk::setFont(*name, font);
+    }
+    if (size != nullptr) gk::setText(*size, std::to_string(font.pointSize()));
+}
+
+bool generalLayoutDlg::chooseFont(int which) {
+    GkFont& font = which == kQuestionFont ? questionFont_ : numberFont_;
+    if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, this)) return false;
+    showFont(which);
+    QWfixedText<64>& face = which == kQuestionFont ? copy_.questionFont : copy_.numberFont;
+    int16_t& size = which == kQuestionFont ? copy_.questionFontSize : copy_.numberFontSize;
+    uint8_t& style = which == kQuestionFont ? copy_.questionFontStyle : copy_.numberFontStyle;
+    if (font.faceName() != face.view()) face.set(font.faceName());
+    size = static_cast<int16_t>(font.pointSize());
+    style = static_cast<uint8_t>(font.style() & (GkFont::kBold | GkFont::kItalic | GkFont::kUnderline));
+    return true;
+}
+
+bool generalLayoutDlg::questionFontClicked(GkObject*) {
+    chooseFont(kQuestionFont);
+    return true;
+}
+
+bool generalLayoutDlg::numberFontClicked(GkObject*) {
+    chooseFont(kNumberFont);
+    return true;
+}
+
+bool generalLayoutDlg::okClicked(GkObject*) {
+    if (!checkThousandthsShort(QWfindNamedControl(*this, kLeftMargin), copy_.leftMargin, kMarginMin, kMarginMax) ||
+        !checkThousandthsShort(QWfindNamedControl(*this, kRightMargin), copy_.rightMargin, kMarginMin, kMarginMax) ||
+        !checkThousandthsShort(QWfindNamedControl(*this, kTopMargin), copy_.topMargin, kMarginMin, kMarginMax) ||
+        !checkThousandthsShort(QWfindNamedControl(*this, kBottomMargin), copy_.bottomMargin, kMarginMin,
+                               kMarginMax) ||
+        !checkThousandthsShort(QWfindNamedControl(*this, kColumnGap), copy_.columnGap, 0, kColumnGapMax) ||
+        !checkThousandthsShort(QWfindNamedControl(*this, kQuestionGap), copy_.questionGap, 0, kQuestionGapMax) ||
+        !checkThousandthsShort(QWfindNamedControl(*this, kDefaultTab), copy_.defaultTab, 0, kTabMax))
+        return true;
+    copy_.twoColumns = checkOf(QWfindNamedControl(*this, kTwoColumns));
+    copy_.answerRequired = checkOf(QWfindNamedControl(*this, kAnswerRequired));
+    copy_.showLeftMargin = checkOf(QWfindNamedControl(*this, kShowLeftMargin));
+    copy_.storeAsDIB = checkOf(QWfindNamedControl(*this, kStoreDIB));
+    copy_.showInvisibles = 0;
+    if (auto* start = gkCast<GkComboBox>(QWfindNamedControl(*this, kStartCombo)))
+        copy_.startAtLastQuestion = gk::selection(*start) == 1 ? 1 : 0;
+    if (!QWreadLayoutText(*this, QWfindNamedControl(*this, kPrefix), copy_.numberPrefix) ||
+        !QWreadLayoutText(*this, QWfindNamedControl(*this, kSuffix), copy_.numberSuffix))
+        return true;
+    endModal(0);
+
+    QWqBank& bank = app_.bank();
+    const QWlayoutRecord& stored = bank.header.layout;
+    // Only a new face or size is carried into the stored questions; a style
+    // alone is the record's.
+    if (copy_.questionFont.view() != stored.questionFont.view() ||
+        copy_.questionFontSize != stored.questionFontSize) {
+        ReplaceHost host(app_);
+        QWfontReplacer replacer(host, QWquestionFont{stored.questionFont.str(), stored.questionFontSize},
+                                QWquestionFont{copy_.questionFont.str(), copy_.questionFontSize});
+        const QWfontReplacer::Outcome done = replacer.run();
+        static_cast<void>(done);  // a failure was shown; what was stored stays
+        // The open editors show their items as the store now holds them,
+        // so that a later save does not bring the old font back.
+        for (int kind : {QWeditView::kQuestionEditor, QWeditView::kFigureEditor})
+            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kReloadWithoutFocus);
+    }
+    if (bytesWith(bank.header, copy_) != bytesWith(bank.header, stored)) {
+        bank.header.layout = copy_;
+        layoutChanged();
+    }
+    return true;
+}
