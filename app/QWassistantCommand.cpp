@@ -9,8 +9,8 @@ namespace {
 
 const GkNamedCallback gAssistant("QWAppView", "mHelpAssistant", GkMember(&QWAppView::mHelpAssistant));
 
-// The commits of every header editor and the question and figure editors,
-// the question editor kept on its item.
+// The question and figure editors are committed, the question editor kept
+// on its item.
 constexpr int kCommitBeforeAssistant = 0x10C;
 
 }  // namespace

@@ -54,7 +54,11 @@ headerDlog::~headerDlog() {
     // not stay bound to the editor that goes now.
     headerView_->releaseMenus();
     headerView_.reset();
-    if (savedEditor_ != nullptr && app_->editorWindow(savedEditor_->kind()) == savedEditor_)
+    // The saved editor is used only while it is still one of the frame's.
+    bool open = false;
+    for (int kind = QWeditView::kQuestionEditor; kind <= QWeditView::kAnswerSheetHeader && !open; ++kind)
+        open = savedEditor_ != nullptr && app_->editorWindow(kind) == savedEditor_;
+    if (open)
         savedEditor_->activated();
     else
         app_->setActiveEditor(nullptr);
