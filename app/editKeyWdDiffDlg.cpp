@@ -41,10 +41,8 @@ editKeyWdDiffDlg::editKeyWdDiffDlg(int kind, std::vector<std::string>& names) : 
     newRadio_ = gkCast<GkRadioButton>(findChildByName("newRadioBtn"));
     enterButton_ = gkCast<GkPushButton>(findChildByName("enterButton"));
     deleteButton_ = gkCast<GkPushButton>(findChildByName("deleteButton"));
-    if (listBox_ == nullptr || nameLine_ == nullptr) {
-        endModal(0);
-        return;
-    }
+    // A layout without its list or line cannot be used: not run, outcome 0.
+    if (listBox_ == nullptr || nameLine_ == nullptr) return;
     bindChoice(listBox_, GkMember(&editKeyWdDiffDlg::entrySelected));
     nameLine_->setClient(this);
     nameLine_->changedCallback().set(GkMember(&editKeyWdDiffDlg::textChanged));

@@ -1,5 +1,7 @@
 #include "bank/QWbankConverter.h"
 
+#include "bank/QWbankBatch.h"
+
 #include "bank/QWbankBusy.h"
 #include "bank/QWoldBankFormat.h"
 #include "bank/QWpieceCheck.h"
@@ -87,7 +89,12 @@ bool QWbankConverter::convert(std::string& path) {
         QWbankBusy busy(host_, QWbankBusy::Shows::ProgressWindow, "Quizwright 6.2.x Conversion Progress", "Stop");
         int64_t done = 0;
         completed = true;
-        for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);
+        {
+            // The copies reach the disk once, at the end, not item by item.
+            QWbankBatch batch(*target_);
+            for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);
+            if (!batch.finish() && completed) completed = (reportWriteFailure(), false);
+        }
         if (completed) completed = finish();
         if (!completed) abandon();
     }

@@ -30,6 +30,9 @@ int32_t QWblockFile::attach(FileHandle handle) {
     if (handle_ != nullptr || handle == nullptr) return status_ = kStatusRefused;
     access_ = Access::ReadWrite;
     handle_ = handle;
+    // Positioned calls leave the system's position alone: it is read once.
+    position_ = std::max<int64_t>(fileTell(handle), 0);
+    size_ = -1;
     return status_ = 0;
 }
 
@@ -39,6 +42,8 @@ int32_t QWblockFile::open(std::string_view path, Access access) {
     handle_ = access == Access::ReadShared ? fileOpenExisting(path, kAccessRead, kShareRead)
                                            : fileOpenExisting(path, kAccessReadWrite, kShareNone);
     status_ = handle_ != nullptr ? 0 : static_cast<int32_t>(lastError());
+    position_ = 0;
+    size_ = -1;
     return status_;
 }
 
@@ -46,6 +51,8 @@ int32_t QWblockFile::create(std::string_view path, const char*, const char*) {
     if (handle_ != nullptr) return status_ = kStatusRefused;
     access_ = Access::ReadWrite;
     handle_ = fileCreateNew(path, kAccessReadWrite, kShareNone);
+    position_ = 0;
+    size_ = 0;
     if (handle_ != nullptr) return status_ = 0;
     status_ = kStatusCreateFailed;
     return static_cast<int32_t>(lastError());
@@ -72,27 +79,56 @@ int32_t QWblockFile::close() {
     return 0;
 }
 
+// The size is asked of the system once and then kept: the file is held
+// exclusively (or shared with readers only), so only this object changes it.
 int32_t QWblockFile::size() {
-    int64_t n = fileSize(handle_);
-    if (n < 0) return 0;
-    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+    if (size_ < 0) {
+        if (handle_ == nullptr) return 0;
+        size_ = fileSize(handle_);
+        if (size_ < 0) {
+            size_ = -1;
+            return 0;
+        }
+    }
+    return static_cast<int32_t>(std::min<int64_t>(size_, INT32_MAX));
 }
 
 int32_t QWblockFile::tell() {
-    int64_t at = fileTell(handle_);
-    if (at < 0) {
+    if (handle_ == nullptr) {
+        setLastError(kErrInvalidHandle);
         status_ = kStatusSystemFailure;
         return -1;
     }
     status_ = 0;
-    return static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX));
+    return static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
 }
 
 int32_t QWblockFile::seek(int32_t offset) {
     status_ = 0;
     if (offset == -1) return 0;
-    if (fileSeek(handle_, offset, kSeekBegin) < 0) return failSystem();
+    if (handle_ == nullptr) {
+        setLastError(kErrInvalidHandle);
+        return failSystem();
+    }
+    if (offset < 0) {
+        setLastError(kErrNegativeSeek);
+        return failSystem();
+    }
+    position_ = offset;
     return 0;
+}
+
+// Where an access at offset begins (-1: the current position); -1 with the
+// status set when the offset cannot be used.
+int64_t QWblockFile::startOf(int32_t offset) {
+    if (offset == -1) offset = static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
+    if (seek(offset) != 0) return -1;
+    return position_;
+}
+
+void QWblockFile::wrote(int64_t at, uint32_t count) {
+    position_ = at + count;
+    if (size_ >= 0 && position_ > size_) size_ = position_;
 }
 
 // --- Direct access -------------------------------------------------------------
@@ -103,12 +139,14 @@ int32_t QWblockFile::readDirect(int32_t offset, int32_t count, void* buffer) {
         return status_ = kStatusSystemFailure;
     }
     if (dropCacheOver(offset, count) != 0) return status_;
-    if (seek(offset) != 0) return status_;
+    const int64_t at = startOf(offset);
+    if (at < 0) return status_;
     uint32_t got = 0;
-    if (!fileRead(handle_, buffer, static_cast<uint32_t>(count), &got)) {
+    if (!fileReadAt(handle_, at, buffer, static_cast<uint32_t>(count), &got)) {
         failSystem();
         return status_;
     }
+    position_ = at + got;
     return status_ = 0;
 }
 
@@ -118,17 +156,22 @@ int32_t QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buff
         return status_ = kStatusSystemFailure;
     }
     if (dropCacheOver(offset, count) != 0) return status_;
-    if (seek(offset) != 0) return status_;
+    const int64_t at = startOf(offset);
+    if (at < 0) return status_;
     uint32_t written = 0;
-    if (!fileWrite(handle_, buffer, static_cast<uint32_t>(count), &written) ||
+    if (!fileWriteAt(handle_, at, buffer, static_cast<uint32_t>(count), &written) ||
         written != static_cast<uint32_t>(count)) {
+        // What reached the file is not known: the size is asked again.
+        size_ = -1;
+        position_ = at + written;
         failSystem();
         return status_;
     }
+    wrote(at, written);
     status_ = 0;
-    if (fileTell(handle_) > knownEnd_) {
+    if (position_ > knownEnd_) {
         // The file grew: a flush that fails means the write may not last.
-        if (!fileFlush(handle_)) {
+        if (!fileFlushData(handle_)) {
             failSystem();
             return status_;
         }
@@ -140,7 +183,8 @@ int32_t QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buff
 int32_t QWblockFile::flush() {
     if (writeBack() != 0) return static_cast<int32_t>(lastError());
     status_ = 0;
-    if (!fileFlush(handle_)) return failSystem();
+    // The bytes and the size reach the disk; the file's times need not.
+    if (!fileFlushData(handle_)) return failSystem();
     return 0;
 }
 
@@ -166,13 +210,14 @@ bool QWblockFile::inWindow(int32_t offset, int32_t count) const {
 
 int32_t QWblockFile::writeBack() {
     if (dirty_ == 0) return 0;
-    if (seek(bufferStart_) != 0) return status_;
     uint32_t written = 0;
-    if (!fileWrite(handle_, buffer_.data(), static_cast<uint32_t>(dirty_), &written) ||
+    if (!fileWriteAt(handle_, bufferStart_, buffer_.data(), static_cast<uint32_t>(dirty_), &written) ||
         written != static_cast<uint32_t>(dirty_)) {
+        size_ = -1;
         failSystem();
         return status_;
     }
+    if (size_ >= 0) size_ = std::max<int64_t>(size_, int64_t(bufferStart_) + written);
     dirty_ = 0;
     return status_ = 0;
 }
@@ -181,17 +226,12 @@ int32_t QWblockFile::writeBack() {
 // forgets it, so neither side sees stale bytes.  Offset -1 keeps its meaning.
 int32_t QWblockFile::dropCacheOver(int32_t offset, int32_t count) {
     if (bufferValid_ == 0) return 0;
-    int64_t at = offset;
-    if (offset == -1) at = fileTell(handle_);
+    int64_t at = offset == -1 ? position_ : offset;
     if (at < 0) return 0;
     int64_t bufferEnd = static_cast<int64_t>(bufferStart_) + bufferValid_;
     if (at + count <= bufferStart_ || at >= bufferEnd) return 0;
     if (writeBack() != 0) return status_;
     bufferValid_ = 0;
-    if (offset == -1 && fileSeek(handle_, at, kSeekBegin) < 0) {
-        failSystem();
-        return status_;
-    }
     return 0;
 }
 
@@ -204,7 +244,7 @@ int32_t QWblockFile::rebaseBuffer(int32_t offset) {
     bufferValid_ = 0;
     if (seek(offset) != 0) return status_;
     uint32_t got = 0;
-    if (!fileRead(handle_, buffer_.data(), static_cast<uint32_t>(length), &got)) {
+    if (!fileReadAt(handle_, offset, buffer_.data(), static_cast<uint32_t>(length), &got)) {
         failSystem();
         return status_;
     }
@@ -222,6 +262,7 @@ int32_t QWblockFile::cachedRead(int32_t offset, int32_t count, void* buffer) {
     int64_t available = static_cast<int64_t>(bufferStart_) + bufferValid_ - offset;
     size_t n = static_cast<size_t>(std::clamp<int64_t>(available, 0, count));
     if (n > 0) std::memcpy(buffer, buffer_.data() + (offset - bufferStart_), n);
+    position_ = offset + static_cast<int64_t>(n);
     return status_ = 0;
 }
 
@@ -237,15 +278,18 @@ int32_t QWblockFile::cachedWrite(int32_t offset, int32_t count, const void* buff
     if (count > 0) std::memcpy(buffer_.data() + at, buffer, static_cast<size_t>(count));
     bufferValid_ = std::max(bufferValid_, at + count);
     dirty_ = std::max(dirty_, at + count);
+    position_ = static_cast<int64_t>(offset) + count;
     return status_ = 0;
 }
 
 int32_t QWblockFile::read(int32_t offset, int32_t count, void* buffer) {
+    if (offset == -1 && handle_ != nullptr) offset = static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
     if (count >= 0 && inWindow(offset, count)) return cachedRead(offset, count, buffer);
     return readDirect(offset, count, buffer);
 }
 
 int32_t QWblockFile::write(int32_t offset, int32_t count, const void* buffer) {
+    if (offset == -1 && handle_ != nullptr) offset = static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
     if (count >= 0 && inWindow(offset, count)) return cachedWrite(offset, count, buffer);
     return writeDirect(offset, count, buffer);
 }

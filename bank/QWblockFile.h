@@ -8,6 +8,8 @@
 //   1    after a failed create
 // A read that reaches the end of the file is not an error: fewer bytes
 // arrive, the rest of the buffer is left as it was, and the status is 0.
+// Each read and write is one positioned system call; the position and the
+// size are kept by the object.
 //
 // Also the two byte-order helpers for the big-endian bank and test records.
 #pragma once
@@ -96,11 +98,17 @@ private:
     int32_t dropCacheOver(int32_t offset, int32_t count);
     int32_t cachedRead(int32_t offset, int32_t count, void* buffer);
     int32_t cachedWrite(int32_t offset, int32_t count, const void* buffer);
+    int64_t startOf(int32_t offset);
+    void wrote(int64_t at, uint32_t count);
 
     qwsys::FileHandle handle_ = nullptr;
     Access access_ = Access::ReadWrite;
     int32_t status_ = 0;
     int32_t knownEnd_;
+    // Reads and writes are positioned calls: the position of offset -1 and
+    // the file's size are kept here, not asked of the system each time.
+    int64_t position_ = 0;
+    int64_t size_ = -1;  // -1: not known yet
     int32_t cacheStart_ = 0;
     int32_t cacheLength_ = 0;
     int32_t bufferStart_ = 0;

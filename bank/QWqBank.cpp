@@ -296,7 +296,12 @@ void QWqBank::clearCurrentArrays() {
 
 void QWqBank::close() {
     int32_t s = 0;
-    if (dataFile_.isOpen() && dataFile_.close() != 0) s = dataFile_.status();
+    // A batch still running ends here, its blocks freed and both files flushed.
+    if (batchDepth_ > 0) {
+        batchDepth_ = 1;
+        if (!endBatch()) s = status_;
+    }
+    if (dataFile_.isOpen() && dataFile_.close() != 0 && s == 0) s = dataFile_.status();
     if (ixIsOpen(&index_)) {
         int r = ixClose(&index_);
         if (r != 0 && s == 0) s = r;

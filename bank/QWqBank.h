@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,20 @@ public:
     // items flushes once per chapter, not once per item).
     void deferDataFlushes(bool deferred) { dataFlushDeferred_ = deferred; }
     [[nodiscard]] bool flushDataFile();
+    // A pass that stores many items runs as a batch (QWbankBatch.h): the
+    // index keeps its changes and the data file goes unflushed until a
+    // checkpoint, which flushes the data file and then the index, so the
+    // disk holds either the bank as it was at the last checkpoint or as it
+    // is at this one.  Blocks freed in a batch (an item's old body among
+    // them) are handed out again only after its next checkpoint: until
+    // then the index on the disk may still point at them.  Batches nest;
+    // only the outermost one flushes at its end.  A single save is a batch
+    // of its own that keeps a body which still fits in its place.
+    enum class Batch { Items, OneSave };
+    [[nodiscard]] bool beginBatch(Batch kind = Batch::Items);
+    [[nodiscard]] bool checkpointBatch();
+    [[nodiscard]] bool endBatch();
+    bool inBatch() const { return batchDepth_ > 0; }
     // Adds n (may be negative) to the header's QuickTime count and writes it.
     void addQuickTimeCount(int n);
     vlMemGlobals* getMemoryGlobals() const;
@@ -393,4 +408,19 @@ private:
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
     bool dataFlushDeferred_ = false;
     std::vector<UnreadableItem> unreadable_;
+    // The batch: its depth, the index's mode around it, the data file's
+    // flush setting before it and the extents freed since its checkpoint.
+    int batchDepth_ = 0;
+    bool batchMovesBodies_ = false;
+    std::unique_ptr<ixWriteBatch> batchIndex_;
+    bool dataDeferredBefore_ = false;
+    std::vector<QWfreeExtent> heldFrees_;
+    // Blocks freed now, whatever the batch.
+    [[nodiscard]] bool releaseBlocks(int32_t first, int32_t count);
+    // The held extents go to the free lists; the first failure, else 0.
+    int32_t releaseHeldFrees();
+    // The index's write mode for one operation of many updates, or nothing
+    // inside a batch, whose checkpoints flush the index.
+    std::optional<ixWriteBatch> operationBatch();
+    static int finishOperation(std::optional<ixWriteBatch>& batch) { return batch ? batch->finish() : 0; }
 };

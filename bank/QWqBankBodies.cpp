@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bank/QWbankBatch.h"
 #include "bank/QWbankBlocks.h"
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
@@ -313,15 +314,16 @@ bool QWqBank::flushDataFile() {
     return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false);
 }
 
+// The body reaches the disk before the record that points at it.
 bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
     int32_t countsFailure = 0;
-    if (!writeQuestionRecord(offset, size, elementCount, number, use, countsFailure) || !flushData()) return false;
+    if (!flushData() || !writeQuestionRecord(offset, size, elementCount, number, use, countsFailure)) return false;
     return countsFailure == 0 || (setStatus(countsFailure), false);
 }
 
 bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
     int32_t countsFailure = 0;
-    if (!writeFigureRecord(offset, size, elementCount, number, use, countsFailure) || !flushData()) return false;
+    if (!flushData() || !writeFigureRecord(offset, size, elementCount, number, use, countsFailure)) return false;
     return countsFailure == 0 || (setStatus(countsFailure), false);
 }
 
@@ -450,6 +452,8 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     if (QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
     table.chapterId = static_cast<int16_t>(id);
     const int32_t bytes = static_cast<int32_t>(size);
+    // The save's index changes reach the disk in one flush, after the body.
+    QWbankBatch save(*this, Batch::OneSave);
     int32_t lostFreeSpace = 0;
     int32_t offset = allocateBlocks(kind, isNew ? 0 : number, bytes, &lostFreeSpace);
     if (offset < 0) return false;
@@ -468,7 +472,7 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     }
     // Body and record are in place; a failure on the way (a flush, free
     // space that could not be recorded) is still reported.
-    if (!flushData()) return false;
+    if (!save.finish()) return false;
     if (lostFreeSpace != 0) return setStatus(lostFreeSpace), false;
     if (countsFailure != 0) return setStatus(countsFailure), false;
     return true;
@@ -535,7 +539,7 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
 }
 
 bool QWqBank::unlinkFigure(int chapterId, int number) {
-    ixWriteBatch batch(&index_);
+    std::optional<ixWriteBatch> batch = operationBatch();
     int32_t failure = 0;
     uint8_t q[QWquestionIndex::kSize];
     QWitemWalk walk = forEachItemRecord(kKeyQuestion, chapterId, q, sizeof q, [&](int, int) {
@@ -546,7 +550,7 @@ bool QWqBank::unlinkFigure(int chapterId, int number) {
         if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != 0) failure = status_;
     });
     if (failure == 0) failure = walk.status;
-    const int flushed = batch.finish();
+    const int flushed = finishOperation(batch);
     if (failure == 0) failure = flushed;
     setStatus(failure);
     return failure == 0;

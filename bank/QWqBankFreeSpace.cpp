@@ -76,7 +76,9 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
         // An extent outside the file (or in the header) is not the item's to give back.
         if (have && c > 0 && QWextentInFile(b, c, blocks)) {
             released = true;
-            if (c < needed) {
+            // In a batch of many items the old body stays where the index
+            // on the disk finds it until the next checkpoint.
+            if (c < needed || (inBatch() && batchMovesBodies_)) {
                 keep(freeBlocks(static_cast<int32_t>(b), static_cast<int32_t>(c)));
             } else {
                 result = b;
@@ -132,6 +134,14 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
 }
 
 bool QWqBank::freeBlocks(int32_t first, int32_t count) {
+    if (inBatch()) {
+        if (first >= kFirstBodyBlock && count > 0) heldFrees_.push_back({first, static_cast<int16_t>(std::min<int32_t>(count, kMaxBodyBlocks))});
+        return setStatus(0), true;
+    }
+    return releaseBlocks(first, count);
+}
+
+bool QWqBank::releaseBlocks(int32_t first, int32_t count) {
     const int64_t blocks = fileBlocks();
     // Nothing in the header, nothing beyond the end; an extent crossing the end is cut.
     if (first < kFirstBodyBlock || count <= 0 || first >= blocks) return true;

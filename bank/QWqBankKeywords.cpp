@@ -82,7 +82,7 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
         "Updating Question Bank", nullptr);
     int32_t failure = 0;
     int32_t done = 0;
-    ixWriteBatch batch(&index_);
+    std::optional<ixWriteBatch> batch = operationBatch();
     uint8_t buf[kLongestQuestionRecord];
     std::memset(buf, 0, sizeof buf);
     int r = ixStepTo(kKeyQuestion, kIxStepFirst, buf, sizeof buf);
@@ -102,7 +102,7 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
         busy.setProgress(++done, total);
     }
     if (r != kIxNotFound) failure = status_;
-    int f = batch.finish();
+    int f = finishOperation(batch);
     if (f != 0 && failure == 0) failure = f;
     readChapter(kCurrentChapter);
     setStatus(failure);

@@ -119,7 +119,8 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
     if (!plan.ok()) return setStatus(kBankBadRenumbering), false;
 
     bool ok = true;
-    ixWriteBatch batch(&index_);
+    // One flush for the whole renumbering, however many records move.
+    const bool batched = beginBatch();
     if (!plan.twoPhase) {
         for (const QWrenumberMove& m : plan.moves)
             if (!(ok = moveQuestion(m.from, m.to))) break;
@@ -153,8 +154,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
         }
     }
     int32_t failure = ok ? 0 : status_;
-    int f = batch.finish();
-    if (f != 0 && failure == 0) failure = f;
+    if (batched && !endBatch() && failure == 0) failure = status_;
     readChapter(kCurrentChapter);
     setStatus(failure);
     return failure == 0;
@@ -166,7 +166,7 @@ bool QWqBank::deleteChapter() {
     const int id = entry->record.chapterId;
     const int64_t blocks = fileBlocks();
     int32_t failure = 0;
-    ixWriteBatch batch(&index_);
+    std::optional<ixWriteBatch> batch = operationBatch();
 
     // Every question and figure record of the chapter goes, with its blocks;
     // also those the arrays do not show (numbers above 400), which nothing
@@ -213,7 +213,7 @@ bool QWqBank::deleteChapter() {
         failure = status_ != 0 ? status_ : kIxNotFound;
     }
 
-    int f = batch.finish();
+    int f = finishOperation(batch);
     if (f != 0 && failure == 0) failure = f;
     if (!loadChapterList() && failure == 0) failure = status_;
     header.chapterCount = chapterCount;

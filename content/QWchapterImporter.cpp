@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "bank/QWbankBatch.h"
 #include "bank/QWbankBusy.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWpieceCheck.h"
-#include "bank/index/ixFile.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "richtext/core/vlMemory.h"
@@ -130,7 +130,8 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
     }
     progress_ = host_.openProgress(kProgressTitle, "Stop");
     {
-        ixWriteBatch batch(&bank_.indexFile(), kIxWriteBatch);
+        // The items reach the disk together, at the end.
+        QWbankBatch batch(bank_);
         for (const QWplanEntry& e : plan.entries()) {
             if (e.source < 0 || e.source >= source_.chapterCount) continue;
             if (!importChapter(e) || stopped_) break;
@@ -139,8 +140,7 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
         // and the index and the data file are written.
         if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) fail(bank_.status());
         chapterOpen_ = false;
-        if (!bank_.flushDataFile()) fail(bank_.status());
-        if (const int r = batch.finish(); r != 0) fail(r);
+        if (!batch.finish()) fail(bank_.status());
     }
     progress_.reset();
     host_.importEnded();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "bank/QWbankBatch.h"
 #include "bank/QWbankBusy.h"
 #include "bank/QWelementTable.h"
-#include "bank/index/ixFile.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
@@ -32,34 +32,6 @@ bool hasRichText(const QWelementTable& table) {
         if (table.entries[i].pieceKind == kPieceRichText && table.entries[i].length != 0) return true;
     return false;
 }
-
-// A long pass writes the index and the data file once per chapter: both
-// are flushed, and the index's own mode restored, however the pass ends.
-class ChapterBatch {
-public:
-    explicit ChapterBatch(QWqBank& bank) : bank_(bank), index_(&bank.indexFile(), kIxWriteDeferred) {
-        bank_.deferDataFlushes(true);
-    }
-    ~ChapterBatch() {
-        static_cast<void>(flush());
-        bank_.deferDataFlushes(false);
-        // The index was flushed just now; restoring its mode is what is left.
-        static_cast<void>(index_.finish());
-    }
-    ChapterBatch(const ChapterBatch&) = delete;
-    ChapterBatch& operator=(const ChapterBatch&) = delete;
-    // 0, or the status of the flush that failed.
-    [[nodiscard]] int32_t flush() {
-        const bool data = bank_.flushDataFile();
-        const int32_t dataStatus = bank_.status();
-        const int index = ixFlush(&bank_.indexFile());
-        return !data ? dataStatus : index;
-    }
-
-private:
-    QWqBank& bank_;
-    ixWriteBatch index_;
-};
 
 }  // namespace
 
@@ -172,7 +144,8 @@ QWfontReplacer::Outcome QWfontReplacer::run() {
     const int previous = bank_.currentChapter;
     progress_ = host_.openProgress(QWgetString(kStrTitle), "Stop");
     {
-        ChapterBatch batch(bank_);
+        // Both files are flushed once per chapter, not once per item.
+        QWbankBatch batch(bank_);
         for (int c = 0; c < bank_.chapterCount && !stopped_ && !failed_; ++c) {
             bank_.readChapter(c);
             if (bank_.currentChapter != c) {
@@ -195,8 +168,9 @@ QWfontReplacer::Outcome QWfontReplacer::run() {
                 }
             }
             if (failed_) break;
-            if (const int32_t r = batch.flush(); r != 0) fail(r);
+            if (!batch.checkpoint()) fail(bank_.status());
         }
+        if (!batch.finish() && !failed_) fail(bank_.status());
     }
     progress_.reset();
     if (previous >= 0 && previous < bank_.chapterCount) host_.goToChapter(previous, QWfontReplaceHost::kRefreshGridOnly);

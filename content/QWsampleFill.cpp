@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bank/QWbankBatch.h"
 #include "bank/QWqBank.h"
 #include "content/QWbitMap.h"
 #include "content/QWclipboard.h"
@@ -151,16 +152,13 @@ bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng
 }
 
 bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* problem) {
+    // The whole fill is one batch: both files are flushed at its end.
+    QWbankBatch batch(bank);
     auto fail = [&](const std::string& what) {
         if (problem) *problem = what + " (status " + std::to_string(bank.status()) + ")";
-        (void)ixFlush(&bank.indexFile());
-        (void)ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);
         return false;
     };
     std::mt19937 rng(options.seed);
-    // Generated content is cheap to make again: the index is written at the
-    // end (or when its buffers are needed) rather than at every update.
-    if (ixSetWriteMode(&bank.indexFile(), kIxWriteDeferred) != 0) return fail("the index refused its batch mode");
     for (int c = 0; c < options.chapters; ++c) {
         int number = bank.nextChapterNumber();
         int position = bank.addChapter(number, "", sentence(rng, 3));
@@ -174,11 +172,6 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
                                        QWnumberUse::New, options.figures))
                 return fail("question " + std::to_string(q) + " of chapter " + std::to_string(number));
     }
-    int r = ixFlush(&bank.indexFile());
-    (void)ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);
-    if (r != 0) {
-        if (problem) *problem = "the index could not be flushed (status " + std::to_string(r) + ")";
-        return false;
-    }
+    if (!batch.finish()) return fail("the bank could not be flushed");
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "bank/QWbankBatch.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "content/QWtaggedKinds.h"
@@ -86,7 +87,16 @@ QWimportOutcome QWtextImporter::run(std::string_view path) {
         QWshowMessage(kMsgCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
         return QWimportOutcome::FileNotOpened;
     }
-    const QWimportOutcome outcome = start() ? importAll() : QWimportOutcome::Ended;
+    QWimportOutcome outcome = QWimportOutcome::Ended;
+    if (start()) {
+        // The questions reach the disk together at the end, not one by one.
+        QWbankBatch batch(bank_);
+        outcome = importAll();
+        if (!batch.finish() && endMessage_.id == 0) {
+            static_cast<void>(notStored(lastStored_));
+            outcome = QWimportOutcome::Ended;
+        }
+    }
     finish();
     return outcome;
 }
@@ -484,6 +494,7 @@ QWtextImporter::Step QWtextImporter::store(QWquestion& q, int type, int choices,
     if (!q.storeQuestion(static_cast<int8_t>(keyWord_), static_cast<int8_t>(difficulty_), 0,
                          static_cast<int8_t>(scramble_)))
         return notStored(number);
+    lastStored_ = number;
     // The names of the key words and difficulties stored are made at the end.
     highestKeyWord_ = std::max(highestKeyWord_, keyWord_);
     highestDifficulty_ = std::max(highestDifficulty_, difficulty_);

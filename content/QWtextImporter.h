@@ -164,5 +164,6 @@ private:
 
     std::unique_ptr<QWbankProgress> progress_;
     EndMessage endMessage_;
+    int lastStored_ = 0;  // the number of the last question stored
     bool finished_ = false;
 };

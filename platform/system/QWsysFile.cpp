@@ -65,6 +65,7 @@ struct FaultState {
     uint32_t failError[3] = {0, 0, 0};
     int calls[3] = {0, 0, 0};
     bool recording = false;
+    int crashAt = 0;  // the write count at which the process "dies"
 };
 FaultState gFaults;
 std::set<SysFile*> gOpenFiles;
@@ -75,6 +76,11 @@ bool injectedFault(fileFaults::Op op) {
     ++gFaults.calls[i];
     if (gFaults.failAt[i] != 0 && gFaults.calls[i] == gFaults.failAt[i]) {
         fail(gFaults.failError[i]);
+        return true;
+    }
+    if (op == fileFaults::Op::Write && gFaults.crashAt != 0 && gFaults.calls[i] == gFaults.crashAt) {
+        fileFaults::simulateCrash();
+        fail(kErrInvalidHandle);
         return true;
     }
     return false;
@@ -416,8 +422,9 @@ bool flushWith(FileHandle f, int (*sync)(int)) {
     }
     if (sync(f->fd) != 0) return failErrno();
     f->undo.clear();
+    // Only a crash simulation needs the size the disk now holds.
     struct stat st {};
-    if (::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
+    if (gFaults.recording && ::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
     tLastError = 0;
     return true;
 }
@@ -555,8 +562,17 @@ void reset() {
 
 void recordUnflushed(bool on) {
     gFaults.recording = on;
-    if (!on)
-        for (SysFile* f : gOpenFiles) f->undo.clear();
+    // What is in the files when recording starts counts as flushed.
+    for (SysFile* f : gOpenFiles) {
+        f->undo.clear();
+        struct stat st {};
+        if (on && ::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
+    }
+}
+
+void crashAtWrite(int n) {
+    gFaults.crashAt = n == 0 ? 0 : gFaults.calls[static_cast<int>(Op::Write)] + n;
+    if (n != 0) recordUnflushed(true);
 }
 
 void simulateCrash() {

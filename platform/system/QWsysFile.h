@@ -144,6 +144,10 @@ void reset();
 // them fails with 6).
 void recordUnflushed(bool on);
 void simulateCrash();
+// Records, and makes the n-th write from now (1 = the next) a crash:
+// simulateCrash() runs in its place, so neither it nor anything after it
+// reaches a file open now.  0 switches it off.
+void crashAtWrite(int n);
 }  // namespace fileFaults
 
 }  // namespace qwsys

@@ -130,11 +130,14 @@ TEST_F(BankFreeSpace, RewritingKeepsAnExtentThatIsLargeEnough) {
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'c'), QWnumberUse::Existing));
     EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
     expectFree(*bank, {{9, 3}});
-    // Larger: the old extent is freed and merged, the body goes to the best fit.
+    // Larger: the body goes to the best fit among the extents free before
+    // the save (none here: the end of the file); its old extent is freed
+    // and merged only with the save's record, so that a crash between the
+    // two never finds the old record over the new body.
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(500, 'd'), QWnumberUse::Existing));
-    EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
+    EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 13);
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 5);
-    expectFree(*bank, {});
+    expectFree(*bank, {{7, 5}});
     EXPECT_EQ(questionText(*bank, 1), std::string(500, 'd'));
     EXPECT_EQ(questionText(*bank, 2), "after");
     bank->close();

@@ -215,6 +215,24 @@ TEST_F(SysFileTest, SimulatedCrashLosesOnlyUnflushedWrites) {
     fileClose(again);
 }
 
+TEST_F(SysFileTest, ACrashAtAWriteKeepsOnlyWhatWasFlushedBeforeIt) {
+    std::string path = dir.file("dies.1");
+    qwtest::writeFile(path, "AAAA");
+    FileHandle f = fileOpenExisting(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    uint32_t n = 0;
+    fileFaults::crashAtWrite(3);
+    ASSERT_TRUE(fileWriteAt(f, 0, "B", 1, &n));
+    ASSERT_TRUE(fileFlushData(f));
+    ASSERT_TRUE(fileWriteAt(f, 1, "CCCCCC", 6, &n));  // unflushed, and the file grew
+    EXPECT_FALSE(fileWriteAt(f, 2, "D", 1, &n)) << "the third write is the crash";
+    EXPECT_FALSE(fileWriteAt(f, 3, "E", 1, &n)) << "nothing reaches the file after it";
+    EXPECT_EQ(lastError(), kErrInvalidHandle);
+    fileFaults::reset();
+    EXPECT_TRUE(fileClose(f));
+    EXPECT_EQ(qwtest::readFile(path), "BAAA");
+}
+
 TEST_F(SysFileTest, PathsAreSingleByteTextConvertedAtTheBoundary) {
     std::string ansiName = dir.file("Caf\xE9 \x80.1");  // "Café €.1" in Windows-1252
     FileHandle f = fileCreateNew(ansiName, kAccessReadWrite);

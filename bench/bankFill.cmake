@@ -1,0 +1,1 @@
+qw_bench(bankFill LIBS qw_content qw_bank)

@@ -1,0 +1,1 @@
+qw_bench(remapNames LIBS qw_content qw_bank)

@@ -1,0 +1,182 @@
+// Batches of stores: both files reach the disk once per checkpoint, and a
+// crash at any write of a batch leaves the bank verifying, as it was at the
+// last checkpoint (every item stored before the batch intact).
+#include "bank/QWbankBatch.h"
+
+#include <map>
+
+#include "bank/QWbankImage.h"
+#include "tests/bank/QWbankFixture.h"
+
+using namespace banktest;
+using qwsys::fileFaults::Op;
+
+namespace {
+
+std::string text(char c, int length) { return std::string(static_cast<size_t>(length), c); }
+
+// Question texts of chapter 1 by number; "" for a question it does not have.
+using Texts = std::map<int, std::string>;
+
+class BatchTest : public BankTest {
+protected:
+    // Questions 1-5, question 2 deleted again (free space), a figure.
+    void build() {
+        auto bank = newBank({{1, ""}});
+        for (int n = 1; n <= 5; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text(char('a' + n), 150 * n)));
+        ASSERT_TRUE(storeFigure(*bank, 1, "Fig", "figure"));
+        ASSERT_TRUE(bank->deleteQuestion(2));
+        bank->close();
+        data = qwtest::readFile(path);
+        index = qwtest::readFile(dir.file("bank.i"));
+    }
+    void restore() {
+        qwtest::writeFile(path, data);
+        qwtest::writeFile(dir.file("bank.i"), index);
+    }
+    Texts texts(QWqBank& bank) {
+        bank.readChapter(0);
+        Texts t;
+        for (int n = 1; n <= 12; ++n) t[n] = questionText(bank, n);
+        return t;
+    }
+    std::string data, index;
+};
+
+// What a case does to the open bank: each step a batch of stores (or one
+// plain save), the steps of one batch split by checkpoints.
+struct Case {
+    const char* what;
+    bool batched;
+    bool checkpoint;  // a checkpoint halfway
+};
+
+// New questions, rewrites that grow, shrink and keep their size, a
+// deletion: the first half before the checkpoint, the rest after it.
+bool firstHalf(QWqBank& bank) {
+    bool ok = storeQuestion(bank, 6, kTypeEssay, text('x', 300));
+    ok = storeQuestion(bank, 3, kTypeEssay, text('y', 900), QWnumberUse::Existing) && ok;
+    return bank.deleteQuestion(1) && ok;
+}
+bool secondHalf(QWqBank& bank) {
+    bool ok = storeQuestion(bank, 4, kTypeEssay, text('z', 100), QWnumberUse::Existing);
+    ok = storeQuestion(bank, 5, kTypeEssay, text('w', 750), QWnumberUse::Existing) && ok;
+    return storeQuestion(bank, 7, kTypeEssay, text('v', 2000)) && ok;
+}
+
+bool run(QWqBank& bank, const Case& c) {
+    bank.readChapter(0);
+    if (!c.batched) return storeQuestion(bank, 3, kTypeEssay, text('y', 900), QWnumberUse::Existing);
+    QWbankBatch batch(bank);
+    bool ok = firstHalf(bank);
+    if (c.checkpoint) ok = batch.checkpoint() && ok;
+    ok = secondHalf(bank) && ok;
+    return batch.finish() && ok;
+}
+
+}  // namespace
+
+TEST_F(BatchTest, ACrashAtAnyWriteLeavesTheBankAsAtItsLastCheckpoint) {
+    build();
+    const Case cases[] = {
+        {"one save outside a batch", false, false},
+        {"a batch", true, false},
+        {"a batch with a checkpoint", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The states the disk may hold: before, at the checkpoint, after.
+        restore();
+        Texts before, halfway, after;
+        int writes = 0;
+        {
+            auto bank = openBank(path);
+            before = texts(*bank);
+            if (c.batched && c.checkpoint) {
+                bank->readChapter(0);
+                ASSERT_TRUE(firstHalf(*bank));
+                halfway = texts(*bank);
+            }
+        }
+        restore();
+        {
+            auto bank = openBank(path);
+            qwsys::fileFaults::reset();
+            ASSERT_TRUE(run(*bank, c));
+            writes = qwsys::fileFaults::callCount(Op::Write);
+            qwsys::fileFaults::reset();
+            after = texts(*bank);
+        }
+        ASSERT_GT(writes, 5);
+        int sawHalfway = 0;
+        for (int n = 1; n <= writes; ++n) {
+            SCOPED_TRACE("crash at write " + std::to_string(n));
+            restore();
+            {
+                auto bank = openBank(path);
+                qwsys::fileFaults::reset();
+                qwsys::fileFaults::crashAtWrite(n);
+                static_cast<void>(run(*bank, c));
+                qwsys::fileFaults::reset();
+            }
+            EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
+            auto bank = openBank(path);
+            const Texts found = texts(*bank);
+            if (!c.batched) {
+                // The save is whole or not there; nothing else changes.
+                Texts saved = before;
+                saved[3] = after[3];
+                EXPECT_TRUE(found == before || found == saved);
+            } else if (c.checkpoint && found == halfway) {
+                ++sawHalfway;
+            } else {
+                EXPECT_TRUE(found == before) << "question 3: " << found.at(3).substr(0, 8);
+            }
+        }
+        if (c.checkpoint) {
+            EXPECT_GT(sawHalfway, 0) << "a crash after the checkpoint keeps its half";
+        }
+    }
+}
+
+TEST_F(BatchTest, ABatchFlushesEachFileOncePerCheckpoint) {
+    build();
+    restore();
+    auto bank = openBank(path);
+    bank->readChapter(0);
+    qwsys::fileFaults::reset();
+    {
+        QWbankBatch batch(*bank);
+        for (int n = 6; n <= 30; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text('q', 40 * n)));
+        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 0) << "nothing is flushed item by item";
+        ASSERT_TRUE(batch.checkpoint());
+        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 2) << "the data file, then the index";
+        ASSERT_TRUE(storeQuestion(*bank, 31, kTypeEssay, "last"));
+        ASSERT_TRUE(batch.finish());
+    }
+    EXPECT_LE(qwsys::fileFaults::callCount(Op::Flush), 5);
+    bank->close();
+    EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
+}
+
+TEST_F(BatchTest, BlocksFreedInABatchAreHandedOutOnlyAfterItsCheckpoint) {
+    build();
+    restore();
+    auto bank = openBank(path);
+    bank->readChapter(0);
+    const QWquestionIndex old = questionRecord(*bank, 3);
+    QWbankBatch batch(*bank);
+    ASSERT_TRUE(storeQuestion(*bank, 3, kTypeEssay, text('y', 100), QWnumberUse::Existing));
+    EXPECT_NE(questionRecord(*bank, 3).firstBlock, old.firstBlock) << "a rewrite in a batch moves";
+    ASSERT_TRUE(storeQuestion(*bank, 8, kTypeEssay, text('n', 100)));
+    EXPECT_NE(questionRecord(*bank, 8).firstBlock, old.firstBlock) << "the old body is not handed out yet";
+    ASSERT_TRUE(batch.checkpoint());
+    bool listed = false;
+    for (const QWfreeExtent& e : freeLists(*bank).byPlace)
+        listed = listed || (e.first <= old.firstBlock && old.firstBlock < e.first + e.count);
+    EXPECT_TRUE(listed) << "free after the checkpoint";
+    ASSERT_TRUE(storeQuestion(*bank, 9, kTypeEssay, text('m', 100)));
+    ASSERT_TRUE(batch.finish());
+    bank->close();
+    EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
+}
