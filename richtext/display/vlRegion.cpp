@@ -222,8 +222,9 @@ int32_t scaledLength(const vlDevice& d, int32_t length) {
 
 namespace {
 
-// The last band's bitmap, kept for the next band of the same globals, depth
-// and width and at most its rows: a redraw draws many bands of one size.
+// The last band's bitmap, kept for the next band of the same offscreen
+// drawing (same globals, depth and width, at most its rows): a tall
+// rectangle is drawn in many bands of one size.
 struct SpareBand {
     vlGlobals* owner = nullptr;
     vlHandle bitmap = nullptr;
@@ -369,6 +370,8 @@ int32_t vlEndOffscreen(vlDoc* doc, vlDevice*, const vlLineRecord* line, vlPoint*
         g->offscreenFull = full;
         return 0;
     }
+    // The last band: its bitmap goes with it.
+    vlDropSpareBand(g);
     return 1;
 }
 

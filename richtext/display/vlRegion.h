@@ -73,5 +73,5 @@ void vlEndRectClip(vlDevice* device, intptr_t value);
 // program's start-up sets as the globals' budget (never below 48000).
 int32_t vlDisplayOffscreenBudget();
 // Deletes the bitmap kept from the last offscreen band of the globals (all
-// globals: null), at shutdown.
+// globals: null): when an offscreen drawing ends, and at shutdown.
 void vlDropSpareBand(vlGlobals* g);
