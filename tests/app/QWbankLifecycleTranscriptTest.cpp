@@ -279,14 +279,16 @@ TEST_F(LifecycleTranscript, TheNewBanksDialogStoresItsTexts) {
     const std::string first(120, 'a'), second(62, 'b');
     qwtest::ProcessResult r = app("menu File/New Question Bank...\nset qBankEditLine " + std::string(80, 't') +
                                   "\nset publisherEditBox " + first + "\\r" + second + "\nclick okButton\nanswer ok\n"
+                                  "set qBankEditLine " + std::string(79, 't') + "\nclick okButton\nanswer ok\n"
                                   "set publisherEditBox Line one\\rLine two\nclick okButton\nchoose " + bank + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The title is checked first, then the publisher.
+    EXPECT_TRUE(hasLine(r.out, "message 259 \"Field contains 80 characters, only 79 are allowed.\"")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "message 259 \"Field contains 184 characters, only 183 are allowed.\"")) << r.out;
     for (const char* hidden : {"NZpubURL edit \"\" sel 0 0 hidden", "NZpubCode edit \"\" sel 0 0 hidden",
                                "answerLocComboBox combo 1 \"With Question #\" hidden"})
         EXPECT_TRUE(hasLine(r.out, std::string("field ") + hidden)) << hidden << "\n" << r.out;
     const std::string d = dump(bank);
-    // The title field holds 79 characters.
     EXPECT_TRUE(hasText(d, "title: \"" + std::string(79, 't') + "\"")) << d;
     EXPECT_TRUE(hasText(d, "publisher: \"Line one\rLine two\"")) << d;
 }
