@@ -96,6 +96,18 @@ public:
     bool mHelpSearch(GkObject* sender);
     bool mHelpWeb(GkObject* sender);
     bool mWindAbout(GkObject* sender);
+    // ---- the Quick Start assistant (app/QWassistantCommand.cpp) ----
+    // Where the assistant is started from: Help, the offers of New Test and
+    // New Bank, the Welcome window's two Quick Start buttons.
+    static constexpr int kAssistantFromHelp = 1, kAssistantFromNewTest = 2, kAssistantFromNewBank = 3,
+                         kAssistantTestWindow = 4, kAssistantBankWindow = 5;
+    // The open editors committed first (a refusal ends it, and the command
+    // that offered it, as handled); the welcome page unless the entry names
+    // a window, then the window chosen.  A cancelled window brings the
+    // start-up chooser back 100 ms later.  False when New Test or New Bank
+    // offered the page and neither was chosen: they go on.
+    bool runAssistant(int entry);
+    bool mHelpAssistant(GkObject* sender);
     // File > Print Test, Print Question Bank and Test to Disk
     // (app/QWprintCommands.cpp).
     bool mFilePrintTest(GkObject* sender);

@@ -182,6 +182,8 @@ bool QWAppView::mFileNewQbank(GkObject*) {
         bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
         bank_.header.windows[kind] = bank_.windows[kind];
     }
+    // The Quick Start assistant is offered first (never inside itself).
+    if (!skipQuickStartOffer_ && !assistantRunning_ && runAssistant(kAssistantFromNewBank)) return true;
     {
         createModifyQuestBankDlg dialog(bank_, true);
         if (dialog.outcome() != 1) return false;
@@ -238,6 +240,7 @@ bool QWAppView::mFileNewTest(GkObject*) {
     if (!bank_.isOpen()) return true;
     // The old test is saved or kept before the new one is named.
     if (!mFileCloseTest(nullptr)) return false;
+    if (!skipQuickStartOffer_ && !assistantRunning_ && runAssistant(kAssistantFromNewTest)) return true;
     std::string path;
     if (askTestFileName(path)) {
         test_ = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kCreate);

@@ -50,6 +50,9 @@ QWeditHeaderView::QWeditHeaderView(GkMdiAppView& frame, QWAppView& app, int kind
     loadItem(block());
 }
 
+QWeditHeaderView::QWeditHeaderView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind)
+    : QWeditView(app, host, pageFrame, kind) {}
+
 QWeditHeaderView::~QWeditHeaderView() = default;
 
 int QWeditHeaderView::block() const {

@@ -16,6 +16,9 @@ public:
 
     QWeditHeaderView();  // for the class registry
     QWeditHeaderView(GkMdiAppView& frame, QWAppView& app, int kind);
+    // A header editor without a window of its own, its page at the frame in
+    // host; it shows nothing until told its block (loadItem).
+    QWeditHeaderView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind);
     ~QWeditHeaderView() override;
 
     // The test's header block this window edits (16, 17, the current
@@ -36,6 +39,8 @@ public:
     void buttonClicked(int button) override;
 
     GkComboBox* printCombo() const { return print_; }
+    // The Print choice shown and stored with the header (null: none).
+    void setPrintCombo(GkComboBox* combo) { print_ = combo; }
 
 private:
     // The block entry goes (its space stays in the file) and the empty

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "app/QWAppView.h"
 #include "app/parFormatDlg.h"
@@ -95,8 +96,8 @@ std::string str(int id) { return std::string(QWgetString(id)); }
 // loading, the whole item) goes to the editor.
 class QWeditView::Page : public QWeditPage {
 public:
-    Page(QWeditView& editor, const GkRectangle& frame)
-        : QWeditPage(editor, frame, editor.bank(), editor.app()), editor_(editor) {}
+    Page(QWeditView& editor, GkWindow& parent, const GkRectangle& frame)
+        : QWeditPage(parent, frame, editor.bank(), editor.app()), editor_(editor) {}
 
     void saveAndStep(bool previous) override { editor_.saveAndStep(previous); }
     bool handleKey(int code, int character) override { return editor_.typeBesidePicture(code, character); }
@@ -133,7 +134,7 @@ QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int
     gk::setBackground(*this, gk::buttonFaceColor());
     const GkRectangle pageFrame{0, stripHeight, std::max(gk::clientWidth(*this), 1),
                                 std::max(gk::clientHeight(*this), stripHeight + 1)};
-    page_ = std::make_unique<Page>(*this, pageFrame);
+    page_ = std::make_unique<Page>(*this, *this, pageFrame);
     page_->setMenuBar(nullptr);
     // The page follows the window's size below the strip.
     GkWindow& scroller = page_->scroller();
@@ -141,6 +142,12 @@ QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int
     scroller.setAttachment(GkWindow::kLeft, GkAttachment::kParentEdge, 0);
     scroller.setAttachment(GkWindow::kRight, GkAttachment::kParentEdge, 0);
     scroller.setAttachment(GkWindow::kBottom, GkAttachment::kParentEdge, 0);
+}
+
+QWeditView::QWeditView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind)
+    : app_(&app), kind_(kind) {
+    page_ = std::make_unique<Page>(*this, host, pageFrame);
+    page_->setMenuBar(nullptr);
 }
 
 QWeditView::~QWeditView() {
@@ -153,12 +160,12 @@ QWeditView::~QWeditView() {
 
 // ---- building ----
 
-GkBitMapButton* QWeditView::makeButton(int index, int tooltip) {
+GkBitMapButton* QWeditView::makeButton(int index, int tooltip, GkWindow* parent) {
     auto b = std::make_unique<GkBitMapButton>();
     b->setFaces(3, 3);
     b->setClient(this);
     b->clickCallback().set(GkMember(&QWeditView::buttonCommand));
-    auto* button = static_cast<GkBitMapButton*>(addChild(std::move(b)));
+    auto* button = static_cast<GkBitMapButton*>((parent != nullptr ? *parent : *this).addChild(std::move(b)));
     gk::realize(*button);
     const GkBitMap* face = app_->editorBitmap(index);
     int w = 24, h = 22;
@@ -232,7 +239,7 @@ void QWeditView::createNavigationButtons(int gap) {
     }
 }
 
-void QWeditView::createEditButtons(int afterButton, GkWindow*) {
+void QWeditView::createEditButtons(int afterButton, GkWindow* parent) {
     int left = 2, bottom = -1;
     if (afterButton != 0x8000 && buttons_[static_cast<size_t>(afterButton)] != nullptr) {
         const GkRectangle f = gk::frame(*buttons_[static_cast<size_t>(afterButton)]);
@@ -240,7 +247,7 @@ void QWeditView::createEditButtons(int afterButton, GkWindow*) {
         bottom = f.bottom;
     }
     for (int i = kCut; i <= kSubscript; ++i) {
-        GkBitMapButton* b = makeButton(i, 1100 + (i - kCut));
+        GkBitMapButton* b = makeButton(i, 1100 + (i - kCut), parent);
         const GkRectangle f = gk::frame(*b);
         gk::move(*b, left, bottom < 0 ? 2 : bottom - f.height());
         left += f.width() + kButtonGap;
@@ -248,6 +255,13 @@ void QWeditView::createEditButtons(int afterButton, GkWindow*) {
 }
 
 void QWeditView::createInsetBox() { fitPage(); }
+
+void QWeditView::placePage(const GkRectangle& frame) {
+    GkWindow& scroller = page_->scroller();
+    gk::setFrame(scroller, frame);
+    gk::setFrame(page_->box(), GkRectangle::fromSize(0, 0, gk::clientWidth(scroller), gk::clientHeight(scroller)));
+    page_->box().updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterResize);
+}
 
 void QWeditView::fitPage() {
     gk::layoutChildren(*this);
@@ -637,6 +651,19 @@ void QWeditView::bindMenus() {
         for (size_t i = 0; i < 4; ++i) bind(aligns->item(i), GkMember(&QWeditView::alignCommand));
     bind(question->item(kMenuTextColor), GkMember(&QWeditView::colorCommand));
     bind(question->item(kMenuParagraph), GkMember(&QWeditView::paragraphCommand));
+}
+
+void QWeditView::releaseMenus() {
+    if (page_) page_->setMenuBar(nullptr);
+    GkMenu* bar = app_ != nullptr ? app_->menuBar() : nullptr;
+    if (bar == nullptr) return;
+    std::function<void(GkMenu&)> release = [&](GkMenu& menu) {
+        for (size_t i = 0; i < menu.entryCount(); ++i) {
+            if (GkMenuItem* item = menu.item(i); item != nullptr && item->client() == this) item->setClient(nullptr);
+            if (GkPopupMenu* popup = menu.popup(i)) release(*popup);
+        }
+    };
+    release(*bar);
 }
 
 bool QWeditView::pasteCommand(GkObject*) {

@@ -53,6 +53,10 @@ public:
 
     QWeditView();  // for the class registry
     QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind);
+    // An editor without a window of its own: its page stands at the frame in
+    // host (a modal window of the program's), which also takes the buttons
+    // made with it as parent.
+    QWeditView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind);
     ~QWeditView() override;
 
     // ---- what the editors give themselves ----
@@ -116,6 +120,10 @@ public:
     void chooseTextColor();
     // Binds the Edit and Format items of the menu bar to this window.
     void bindMenus();
+    // The items bound to this window are bound to none (it is going).
+    void releaseMenus();
+    // Moves the page to the frame in its window and fits its inset box.
+    void placePage(const GkRectangle& frame);
     // Starts the one-shot activation timer (once) when this is the active
     // editor.
     void startActivationTimer();
@@ -143,7 +151,7 @@ protected:
     void createInsetBox();
     // The page fills the window below the strip.
     void fitPage();
-    GkBitMapButton* makeButton(int index, int tooltip);
+    GkBitMapButton* makeButton(int index, int tooltip, GkWindow* parent = nullptr);
     // Strip controls (named for the tools' scripts; an empty name for a
     // label).
     GkTextBox* addTextBox(std::string_view name, std::string_view text, const GkRectangle& frame, int32_t alignment);

@@ -59,9 +59,14 @@ int QWAppView::startupChooser() {
                 closeApp(nullptr);
                 done = true;
                 break;
+            case kWelcomeQuickStartTest:
+                done = runAssistant(kAssistantTestWindow);
+                break;
+            case kWelcomeQuickStartBank:
+                done = runAssistant(kAssistantBankWindow);
+                break;
             default:
-                // Cancel, a window that could not be shown, and the Quick
-                // Start buttons (grey while the assistant is not there).
+                // Cancel and a window that could not be shown.
                 done = true;
                 break;
         }

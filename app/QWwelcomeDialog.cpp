@@ -148,9 +148,6 @@ bool QWwelcomeDialog::hookProc(GkOpenFileWindow& window, GkOpenFileWindow::Event
             pictures_[static_cast<size_t>(i)] = programPicture(kWelcomeLogo + i);
             window.setPicture(kWelcomeLogo + i, pictures_[static_cast<size_t>(i)].get());
         }
-        // The Quick Start buttons wait for the assistant.
-        for (int button : {kWelcomeQuickStartTestButton, kWelcomeQuickStartBankButton})
-            if (GkWindow* w = window.item(button)) gk::enable(*w, false);
         return true;
     }
     switch (id) {

@@ -74,6 +74,11 @@ void QWgridModel::layOut(int width, int height) {
     }
 }
 
+void QWgridModel::layOutColumns(int columns) {
+    columns_ = std::max(1, columns);
+    rows_ = ceilDiv(tileCount(), columns_);
+}
+
 QWgridModel::Tile QWgridModel::tile(int t) const {
     Tile out;
     if (host_ == nullptr || t < 0 || t >= tileCount()) return out;
@@ -229,23 +234,27 @@ bool QWgridView::tileLeft(int row, int column) {
 }
 
 void QWgridView::tileDoubleClicked(int row, int column) {
-    QWtest* test = host_->openTest();
-    if (test == nullptr || !test->isTestOpen()) return;
-    const QWgridModel::Tile shown = model_->tile(row * model_->columnCount() + column);
-    const QWqBank& bank = host_->bank();
+    if (QWtoggleTile(*host_, model_->tile(row * model_->columnCount() + column), nullptr)) host_->refreshInTestBox();
+}
+
+bool QWtoggleTile(QWtestHost& host, const QWgridModel::Tile& shown, QWtableView* view) {
+    QWtest* test = host.openTest();
+    if (test == nullptr || !test->isTestOpen()) return false;
+    const QWqBank& bank = host.bank();
     if (shown.kind == QWgridModel::Tile::kQuestion) {
         const int figure = bank.questions[static_cast<size_t>(shown.position)].figure;
         const int figurePosition = figure > 0 && figure <= kMaxFigureNumber ? bank.figurePosition[figure] : -1;
         if (figurePosition >= 0)
-            test->toggleFigureGroup(figurePosition, shown.position, nullptr);
+            test->toggleFigureGroup(figurePosition, shown.position, view);
         else
-            test->toggleQuestion(shown.position, QWtest::Refresh::Views, nullptr);
-    } else if (shown.kind == QWgridModel::Tile::kFigure) {
-        test->toggleFigureGroup(shown.position, -1, nullptr);
-    } else {
-        return;
+            test->toggleQuestion(shown.position, QWtest::Refresh::Views, view);
+        return true;
     }
-    host_->refreshInTestBox();
+    if (shown.kind == QWgridModel::Tile::kFigure) {
+        test->toggleFigureGroup(shown.position, -1, view);
+        return true;
+    }
+    return false;
 }
 
 // ---- the delete item ----

@@ -40,6 +40,9 @@ public:
     // size: as many columns as fit beside a vertical scroll bar, or without
     // one when every row then fits.
     void layOut(int width, int height);
+    // The current chapter's tiles in that many columns, as many rows as
+    // they need (the Quick Start selection window's fixed grid).
+    void layOutColumns(int columns);
     int headerHeight() const { return headerHeight_; }
     const GkFont& font() const { return font_; }
 
@@ -64,6 +67,12 @@ private:
     int rows_ = 0, columns_ = 1;
     GkFont font_{"Small Fonts", 6};
 };
+
+// A double-click on a tile: the question (with its figure's group when it
+// has one) or the figure's group goes into or out of the open test; view
+// is the table that shows the tile besides the chapter grid (may be null).
+// False when nothing changed hands (no test open, no tile there).
+bool QWtoggleTile(QWtestHost& host, const QWgridModel::Tile& tile, QWtableView* view);
 
 class QWgridView : public GkMdiView {
     GK_CLASS(QWgridView)

@@ -208,6 +208,10 @@ void scrollWindow(GkWindow& window, int dx, int dy) {
     if (GkNative* n = nat(window)) n->scroll(dx, dy);
 }
 
+void setTextColor(GkWindow& window, unsigned rgb) {
+    if (GkNative* n = nat(window)) n->setTextColor(rgb);
+}
+
 void setBackground(GkWindow& window, unsigned rgb) {
     if (GkNative* n = nat(window)) n->setBackground(rgb);
 }

@@ -100,6 +100,8 @@ void update(GkWindow& window);
 // Moves the client area's pixels and children (ScrollWindow).
 void scrollWindow(GkWindow& window, int dx, int dy);
 void setBackground(GkWindow& window, unsigned rgb);  // 0x00BBGGRR
+// The text colour of a control (0x00BBGGRR).
+void setTextColor(GkWindow& window, unsigned rgb);
 // The system's button-face colour (dialog backgrounds).
 unsigned buttonFaceColor();
 void setCursor(GkWindow& window, const GkMouseCursor* cursor);  // null: the arrow

@@ -1105,6 +1105,14 @@ void GkNative::setBackground(unsigned rgb) {
     }
 }
 
+void GkNative::setTextColor(unsigned rgb) {
+    if (!impl_->client || dynamic_cast<Canvas*>(impl_->client.data()) != nullptr) return;
+    QPalette pal = impl_->client->palette();
+    pal.setColor(QPalette::WindowText, colorOf(rgb));
+    pal.setColor(QPalette::Text, colorOf(rgb));
+    impl_->client->setPalette(pal);
+}
+
 void GkNative::captureMouse(bool on) {
     QWidget* c = impl_->client;
     if (!c) return;

@@ -111,6 +111,8 @@ public:
     // what was uncovered.
     void scroll(int dx, int dy);
     void setBackground(unsigned rgb);  // 0x00BBGGRR
+    // A control's text colour (0x00BBGGRR); nothing for a program-drawn window.
+    void setTextColor(unsigned rgb);
     void captureMouse(bool on);
     void trackMouse(bool on);  // move reports without a button held
 

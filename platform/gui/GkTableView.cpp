@@ -170,6 +170,12 @@ bool GkTableView::moveTo(int row, int column) {
     return true;
 }
 
+void GkTableView::clearCurrentCell() {
+    const int oldRow = currentRow_;
+    currentRow_ = currentColumn_ = -1;
+    if (oldRow >= 0 && oldRow < rows_) redrawRow(oldRow);
+}
+
 void GkTableView::doubleClick(int row, int column) {
     if (!moveTo(row, column)) return;
     if (cellDoubleClicked_) cellDoubleClicked_(row, column);

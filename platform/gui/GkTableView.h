@@ -85,6 +85,9 @@ public:
     bool moveTo(int row, int column);
     // Double-clicks the cell as the user does: it becomes current first.
     void doubleClick(int row, int column);
+    // No cell is current (no hook is called): the next move to any cell,
+    // the one that was current too, enters it.
+    void clearCurrentCell();
 
     // ---- scrolling ----
     int firstRow() const { return firstRow_; }

@@ -80,7 +80,8 @@ protected:
 TEST_F(LifecycleTranscript, ABankChapterQuestionsAndTestMadeFromNothingArePrinted) {
     const std::string bank = dir_.file("biology"), test = dir_.file("exam"), pdf = dir_.file("exam.pdf");
     const qwtest::ProcessResult r = app(
-        "menu File/New Question Bank...\n"
+        // The Quick Start page is offered first: the teacher goes on alone.
+        "menu File/New Question Bank...\nclick ManualPB\n"
         "set qBankEditLine Biology\nset authorEditLine Ms Smith\nclick okButton\n"
         "choose " + bank + "\n"
         "menu Chapter/New Chapter...\nset chapTitleEditLine Cells\nclick okButton\n"
@@ -89,7 +90,7 @@ TEST_F(LifecycleTranscript, ABankChapterQuestionsAndTestMadeFromNothingArePrinte
         "menu Question/True or False\nwait 300\ntype Mitochondria make energy.\nbutton 2\nwait 300\n"
         "menu Question/Multiple Choice\nwait 300\ntype Which organelle holds the DNA?\n"
         "key ctrl+TAB\ntype Nucleus\nkey ctrl+TAB\ntype Ribosome\nbutton 2\nwait 300\n"
-        "menu File/New Test...\nchoose " + test + "\n"
+        "menu File/New Test...\nclick ManualPB\nchoose " + test + "\n"
         "menu Window/Select Questions\ndoubletile 0\ndoubletile 1\ndoubletile 2\ngrid\n"
         "menu File/Save Test\n"
         "menu File/Print Test...\nclick printButton\nprint " + pdf + "\n"
@@ -191,7 +192,8 @@ TEST_F(LifecycleTranscript, AChangedTestIsAskedAboutBeforeTheBankCloses) {
     EXPECT_EQ(qwtest::readFile(test + ".tst"), before);
 
     // New Test: the old test's question first, then the chooser; Yes saves it.
-    r = app("open grid\ndoubletile 0\nmenu File/New Test...\nanswer yes\nchoose " + dir_.file("second") + "\n",
+    r = app("open grid\ndoubletile 0\nmenu File/New Test...\nanswer yes\nclick ManualPB\nchoose " +
+                dir_.file("second") + "\n",
             test + ".tst");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const int asked = lineIndex(r.out, "message 178 "), chooser = lineIndex(r.out, "chooser \"Name the New Test");
@@ -277,8 +279,9 @@ TEST_F(LifecycleTranscript, TheNewBanksDialogStoresItsTexts) {
     const std::string bank = dir_.file("info");
     // 120 and 62 characters: 183 in the field, 184 with the break as CR LF.
     const std::string first(120, 'a'), second(62, 'b');
-    qwtest::ProcessResult r = app("menu File/New Question Bank...\nset qBankEditLine " + std::string(80, 't') +
-                                  "\nset publisherEditBox " + first + "\\r" + second + "\nclick okButton\nanswer ok\n"
+    qwtest::ProcessResult r = app("menu File/New Question Bank...\nclick ManualPB\nset qBankEditLine " +
+                                  std::string(80, 't') + "\nset publisherEditBox " + first + "\\r" + second +
+                                  "\nclick okButton\nanswer ok\n"
                                   "set qBankEditLine " + std::string(79, 't') + "\nclick okButton\nanswer ok\n"
                                   "set publisherEditBox Line one\\rLine two\nclick okButton\nchoose " + bank + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -614,12 +614,12 @@ TEST_F(MenuTranscript, EachStateEnablesExactlyTheItemsThatCanAct) {
     }
 }
 
-TEST_F(MenuTranscript, HelpIsEnabledWithoutTheSplashTheAssistantAside) {
+TEST_F(MenuTranscript, HelpIsEnabledWithoutTheSplash) {
     const qwtest::ProcessResult r = app("menus\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(linesStarting(r.out, "Help/"),
               (std::vector<std::string>{"Help/Contents enabled", "Help/Index enabled", "Help/Search for Help On... enabled",
-                                        "Help/Quick Start... grey", "Help/Quizwright on the Web enabled",
+                                        "Help/Quick Start... enabled", "Help/Quizwright on the Web enabled",
                                         "Help/Quizwright on the Web/Home Page... enabled",
                                         "Help/Quizwright on the Web/Technical Support... enabled",
                                         "Help/Quizwright on the Web/Frequently Asked Questions... enabled",

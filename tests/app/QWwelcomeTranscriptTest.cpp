@@ -104,9 +104,9 @@ TEST_F(WelcomeTranscript, EachChoiceSetsTheOkButtonTheLabelAndTheFilesListed) {
                                         "welcome choice 1043 code 2 filter 0 result 99"}));
     EXPECT_EQ(linesStarting(r.out, "field 1043 radio 1 ").size(), 2u) << r.out;
     EXPECT_TRUE(hasLine(r.out, "field 1136 combo 1 \"Test\" hidden")) << r.out;
-    // The Quick Start buttons wait for the assistant.
-    EXPECT_TRUE(hasLine(r.out, "field 1046 button \"Create a Test...\" grey")) << r.out;
-    EXPECT_TRUE(hasLine(r.out, "field 1047 button \"Create a Question Bank...\" grey")) << r.out;
+    // The Quick Start buttons lead to the assistant.
+    EXPECT_TRUE(hasLine(r.out, "field 1046 button \"Create a Test...\"")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "field 1047 button \"Create a Question Bank...\"")) << r.out;
 }
 
 // Every result and what follows it; skip-quick-start reads (R < 96) after

@@ -333,8 +333,10 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
         gk::pressKey(dialog, key == "RETURN" ? 13 : 27);
         return;
     }
-    if (verb != "set" && verb != "click" && verb != "select" && verb != "doubleclick")
+    if (verb != "set" && verb != "click" && verb != "select" && verb != "doubleclick") {
+        if (dialogLine_ && dialogLine_(dialog, line)) return;
         refuse(line, "the dialog " + dialog.name() + " in front cannot take it");
+    }
     if (!(words >> name)) refuse(line, "a control's name is missing");
     GkWindow* w = dialog.findChildByName(name);
     if (w == nullptr) refuse(line, "the dialog has no control " + name);

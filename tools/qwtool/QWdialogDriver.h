@@ -101,6 +101,11 @@ public:
     QWdialogDriver& operator=(const QWdialogDriver&) = delete;
 
     void setOtherWindow(OtherWindow handler) { other_ = std::move(handler); }
+    const OtherWindow& otherWindow() const { return other_; }
+    // A line no dialog takes goes here first (a command's own verbs for its
+    // dialogs); true when it was taken.
+    using DialogLine = std::function<bool(GkDialog& dialog, const std::string& line)>;
+    void setDialogLine(DialogLine handler) { dialogLine_ = std::move(handler); }
     // What a dialog still open does when the script ends (a command that
     // goes on with the dialog's defaults, say); it is cancelled when it is
     // still open after that.
@@ -140,6 +145,7 @@ private:
     OtherWindow other_;
     ScriptEnd scriptEnd_;
     Closing closing_;
+    DialogLine dialogLine_;
     QWmessagePresenter* previousPresenter_ = nullptr;
     GkNotifier::ModalHook previousHook_;
     GkNotifier::PopupHook previousPopupHook_;

@@ -55,17 +55,7 @@ void printGrid(QWgridView& grid) {
     const QWgridModel& model = grid.model();
     out("grid " + std::to_string(model.columnCount()) + " " + std::to_string(model.rowCount()));
     const int current = grid.currentTile();
-    for (int t = 0; t < model.tileCount(); ++t) {
-        const QWgridModel::Tile tile = model.tile(t);
-        std::string line = "tile " + std::to_string(t);
-        if (tile.kind == QWgridModel::Tile::kQuestion)
-            line += " question " + std::to_string(tile.number) + " " + tile.typeCode + " " + tile.code;
-        else
-            line += " figure " + tile.label;
-        line += " " + colourText(tile.color);
-        if (t == current) line += " current";
-        out(line);
-    }
+    for (int t = 0; t < model.tileCount(); ++t) out(QWtileLine(model, t, t == current));
 }
 
 bool readNumber(std::istringstream& words, int last, int& n) {
@@ -74,6 +64,18 @@ bool readNumber(std::istringstream& words, int last, int& n) {
 }
 
 }  // namespace
+
+std::string QWtileLine(const QWgridModel& model, int t, bool current) {
+    const QWgridModel::Tile tile = model.tile(t);
+    std::string line = "tile " + std::to_string(t);
+    if (tile.kind == QWgridModel::Tile::kQuestion)
+        line += " question " + std::to_string(tile.number) + " " + tile.typeCode + " " + tile.code;
+    else
+        line += " figure " + tile.label;
+    line += " " + colourText(tile.color);
+    if (current) line += " current";
+    return line;
+}
 
 QWviewLine QWchapterViewLine(QWAppView& app, const std::string& verb, std::istringstream& words, std::string& why) {
     if (verb == "row") {

@@ -14,6 +14,10 @@
 #include <string>
 
 class QWAppView;
+class QWgridModel;
+
+// A tile's line as `grid` prints it.
+std::string QWtileLine(const QWgridModel& model, int tile, bool current);
 
 enum class QWviewLine { NotMine, Done, Refused };
 

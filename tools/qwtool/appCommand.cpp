@@ -1,4 +1,4 @@
-// qwtool app [--no-welcome] [--splash] [--ticks T] [FILE] SCRIPT: the program's frame,
+// qwtool app [--no-welcome] [--splash] [--ticks T] [--rsc FILE] [FILE] SCRIPT: the program's frame,
 // offscreen, opening FILE (a bank or a test) as the command line does, or
 // no file at all, replays a user's actions from the script (one a line, for
 // the window in front) and prints what happens; at the end it exits as
@@ -8,7 +8,9 @@
 // `wait` lets its time pass, and the Welcome window follows 100 ms after
 // it.  --no-welcome (without --splash): the empty frame, no chooser.
 // --ticks T: the system's tick count reads T throughout (the random draws
-// seeded from it repeat).
+// seeded from it repeat).  --rsc FILE: the resource file the program reads
+// and writes (its Quick Start setting); without it a temporary copy of the
+// program's own, so that a run never changes it.
 //
 // Lines for the frame (the active editor window, when one is open):
 //   open toc|grid|question|figure|page1|page2|section|sheet
@@ -35,8 +37,12 @@
 //   welcome                       the Welcome window's kept state
 //   state                         the open bank and test, the Quick Start
 //                                 flags and the pending one-shot timer
+// and in a Quick Start step window:
+//   assistant                     assistant NT|NQ step N marks M0 M1 M2 M3 M4
 // Message boxes, dialogs and choosers take the lines QWdialogDriver reads;
-// the print dialogs and the preview those of tools/qwtool/appPrinting.h.
+// the print dialogs and the preview those of tools/qwtool/appPrinting.h, the
+// Quick Start selection and header windows those of
+// tools/qwtool/appQuickStart.h.
 // The Welcome window is a dialog named "welcome" whose controls the lines
 // name by their ids (click 1041, set 1152 PATH, click 1, doubleclick 1121 I,
 // select 1137 I); its closing prints `outcome R` with the Welcome result,
@@ -73,9 +79,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/QWAppView.h"
 #include "app/QWeditView.h"
@@ -104,12 +113,13 @@
 #include "tools/qwtool/QWtoolEscapes.h"
 #include "tools/qwtool/appChapterViews.h"
 #include "tools/qwtool/appPrinting.h"
+#include "tools/qwtool/appQuickStart.h"
 #include "tools/qwtool/pageScript.h"
 
 namespace {
 
 int runApp(const QWtoolArgs& args);
-const QWtoolCommand appCommand{"app", "app [--no-welcome] [--splash] [--ticks T] [FILE] SCRIPT",
+const QWtoolCommand appCommand{"app", "app [--no-welcome] [--splash] [--ticks T] [--rsc FILE] [FILE] SCRIPT",
                                "run the program's frame offscreen from a script of a user's actions", runApp};
 
 const char* const kKindNames[] = {"toc", "grid", "question", "figure", "page1", "page2", "section", "sheet"};
@@ -491,10 +501,44 @@ private:
 struct AppStart {
     std::string file;  // empty: no file
     std::string script;
+    std::string rsc;  // empty: a copy of the program's
     bool splash = false;
     bool noWelcome = false;
     bool fixedTicks = false;
     uint32_t ticks = 0;
+};
+
+// A copy of the resource file in the temporary folder, removed with it.
+class TemporaryResourceFile {
+public:
+    TemporaryResourceFile() = default;
+    ~TemporaryResourceFile() {
+        if (path_.empty()) return;
+        QWsetResourceFilePath({});
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TemporaryResourceFile(const TemporaryResourceFile&) = delete;
+    TemporaryResourceFile& operator=(const TemporaryResourceFile&) = delete;
+
+    // Copies the file and points the program at the copy; a missing file
+    // leaves the program to report it.
+    bool make(const std::string& from) {
+        if (!qwsys::fileExists(from)) return true;
+        std::string name = (std::filesystem::temp_directory_path() / "qwtool-app-XXXXXX").string();
+        const int fd = mkstemp(name.data());
+        if (fd < 0) return false;
+        close(fd);
+        path_ = name;
+        std::error_code error;
+        std::filesystem::copy_file(from, path_, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) return false;
+        QWsetResourceFilePath(path_);
+        return true;
+    }
+
+private:
+    std::string path_;
 };
 
 // The tick count every draw seeded from it reads (--ticks).
@@ -507,6 +551,9 @@ bool parseStart(const QWtoolArgs& args, AppStart& start) {
         const std::string& a = args[i];
         if (a == "--splash") {
             start.splash = true;
+        } else if (a == "--rsc") {
+            if (i + 1 >= args.size()) return false;
+            start.rsc = args[++i];
         } else if (a == "--no-welcome") {
             start.noWelcome = true;
         } else if (a == "--ticks") {
@@ -539,6 +586,14 @@ int runApp(const QWtoolArgs& args) {
         const std::string built = QWprogramDirectory() + "/../app/QW630.vrf";
         if (qwsys::fileExists(built)) QWsetResourceFilePath(built);
     }
+    // The program writes its Quick Start setting into the resource file: a
+    // run works on the file named, else on a copy of its own.
+    TemporaryResourceFile copy;
+    if (!start.rsc.empty()) {
+        QWsetResourceFilePath(start.rsc);
+    } else if (!copy.make(QWresourceFilePath())) {
+        return QWtoolFail("the resource file could not be copied");
+    }
     // The editors' timers run on the script's clock (`wait`).
     GkTimer::setManualClock(true);
     if (start.fixedTicks) {
@@ -559,6 +614,7 @@ int runApp(const QWtoolArgs& args) {
             return true;
         });
         QWappPrintScript printing(script, driver, out);
+        QWappQuickStartScript quickStart(script, driver, out);
         try {
             QWAppView app(start.file.empty() ? nullptr : start.file.c_str());
             if (!app.constructed()) {

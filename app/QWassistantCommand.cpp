@@ -1,0 +1,46 @@
+// Help > Quick Start and the assistant's other ways in (New Test, New Bank,
+// the Welcome window's Quick Start buttons): the welcome page, then the
+// window that creates a test or a bank step by step.
+#include "app/QWAppView.h"
+#include "app/QWassistant.h"
+#include "resources/GkNamedCallback.h"
+
+namespace {
+
+const GkNamedCallback gAssistant("QWAppView", "mHelpAssistant", GkMember(&QWAppView::mHelpAssistant));
+
+// The question and figure editors are committed, the question editor kept
+// on its item.
+constexpr int kCommitBeforeAssistant = 0x10C;
+
+}  // namespace
+
+bool QWAppView::mHelpAssistant(GkObject*) {
+    static_cast<void>(runAssistant(kAssistantFromHelp));
+    return true;
+}
+
+bool QWAppView::runAssistant(int entry) {
+    // A refused commit ends the command that asked too: nothing more runs.
+    if (!commitEditors(kCommitBeforeAssistant)) return true;
+    assistantRunning_ = true;
+    int choice = entry == kAssistantTestWindow   ? kAssistantTest
+                 : entry == kAssistantBankWindow ? kAssistantBank
+                                                 : kAssistantNeither;
+    if (entry != kAssistantTestWindow && entry != kAssistantBankWindow) {
+        assistantDlg1 page(*this, entry);
+        choice = page.outcome();
+    }
+    bool restart = false;
+    if (choice == kAssistantTest) {
+        assistantDlgNT window(*this);
+        restart = window.outcome() == 0;
+    } else if (choice == kAssistantBank) {
+        assistantDlgNQ window(*this);
+        restart = window.outcome() == 0;
+    }
+    assistantRunning_ = false;
+    if (restart && oneShotKind() == OneShot::None) startChooserLater();
+    // Neither chosen on the page New Test or New Bank offered: they go on.
+    return !(choice == kAssistantNeither && (entry == kAssistantFromNewTest || entry == kAssistantFromNewBank));
+}

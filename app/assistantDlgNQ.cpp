@@ -1,0 +1,208 @@
+#include <cstring>
+#include <filesystem>
+
+#include "app/QWAppView.h"
+#include "app/QWassistant.h"
+#include "bank/QWqBank.h"
+#include "platform/gui/GkFileSelect.h"
+#include "platform/gui/GkFont.h"
+#include "platform/gui/GkFontSelect.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkGroups.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+
+GK_DEFINE_CLASS(assistantDlgNQ, assistantDlgParent)
+
+namespace {
+
+constexpr int kStrLayout = 1233;
+constexpr int kStrLeftInstructions = 1234;
+constexpr int kStrStatus = 1235;
+constexpr int kStrStatusBox = 1170;
+constexpr int kStrHelpAuthor = 1248;
+constexpr int kStrSaveTitle = 199;
+constexpr int kStrBankFilter = 210;
+constexpr int kStrStepButton = 1179;
+constexpr int kStrChapterCombo = 1182;
+constexpr int kStrTitleLabel = 1238, kStrTitleLine = 1239, kStrTitleNote = 1240, kStrAuthorLabel = 1241,
+              kStrAuthorLine = 1243, kStrAuthorNote = 1244, kStrAuthorHelp = 1245, kStrChapterList = 1247,
+              kStrTypes = 1263;
+constexpr int kStrTitleNoteText = 1242, kStrAuthorNoteText = 1246;
+constexpr int kStrNotSpecified = 1268, kStrUnknown = 1270;
+constexpr size_t kTextLimit = 79;
+constexpr int kEditorDelay = 100;
+
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
+
+std::string chapterLine(const QWchapterEntry& chapter) {
+    return std::string(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName)) + "  " +
+           std::string(chapter.record.title.view());
+}
+
+}  // namespace
+
+assistantDlgNQ::assistantDlgNQ() = default;
+
+assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
+    if (!load(kStrLayout, kStrLeftInstructions)) return;
+    title_ = gkCast<GkEditLine>(named(kStrTitleLine));
+    author_ = gkCast<GkEditLine>(named(kStrAuthorLine));
+    chapters_ = gkCast<GkListBox>(named(kStrChapterList));
+    types_ = gkCast<GkExclusiveGroup>(named(kStrTypes));
+    for (GkEditLine* line : {title_, author_}) {
+        if (line == nullptr) continue;
+        line->setClient(this);
+        line->changedCallback().set(GkMember(&assistantDlgNQ::titleChanged));
+    }
+    if (GkWindow* w = named(kStrTitleNote)) gk::setText(*w, str(kStrTitleNoteText));
+    if (GkWindow* w = named(kStrAuthorNote)) gk::setText(*w, str(kStrAuthorNoteText));
+    button(kStrAuthorHelp, kTagHelpA);
+    setStep(0, 1236, 1237, 0, 0, 1248,
+            {kStrTitleLabel, kStrTitleLine, kStrTitleNote, kStrAuthorLabel, kStrAuthorLine, kStrAuthorNote,
+             kStrAuthorHelp});
+    setStep(1, 1249, 1250, 1251, 1252, 1253, {kStrStepButton});
+    setStep(2, 1254, 1255, 1256, 1257, 1258, {kStrStepButton});
+    setStep(3, 1259, 1260, 1261, 1262, 1264, {kStrStepButton, kStrChapterList});
+    setStep(4, 1265, 1266, 1267, 0, 1269, {kStrChapterCombo, kStrTypes});
+    fillChapterCombo();
+    runWindow();
+}
+
+void assistantDlgNQ::storeTitleAndAuthor() {
+    QWqBank& bank = app().bank();
+    if (!bank.isOpen()) return;
+    std::string title = title_ != nullptr ? gk::text(*title_) : std::string();
+    std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
+    title.resize(std::min(title.size(), kTextLimit));
+    author.resize(std::min(author.size(), kTextLimit));
+    if (title == bank.header.bankTitle.view() && author == bank.header.bankAuthor.view()) return;
+    bank.header.bankTitle.set(title);
+    bank.header.bankAuthor.set(author);
+    // The store reports a header it cannot write.
+    static_cast<void>(bank.writeHeader());
+}
+
+bool assistantDlgNQ::titleChanged(GkObject*) {
+    storeTitleAndAuthor();
+    if (currentStep() == 0) {
+        updateNextButton();
+        updateStatus();
+    }
+    return true;
+}
+
+bool assistantDlgNQ::isStepDone(int k) {
+    QWAppView& a = app();
+    QWqBank& bank = a.bank();
+    switch (k) {
+        case 0:
+            return title_ != nullptr && !gk::text(*title_).empty();
+        case 1:
+            return bank.isOpen();
+        case 2:
+            a.setDefaultFont(bank.header.layout);
+            return true;
+        case 3:
+            return bank.isOpen() && bank.chapterCount > 0;
+        case 4:
+            return true;
+        case kHeading:
+            if (step(4).done != 0 && bank.isOpen()) {
+                bank.setDefaultQuestionType(types_ != nullptr ? std::max(0, types_->current()) : 0);
+                static_cast<void>(bank.writeHeader());
+                static_cast<void>(a.mWindSelectQs(nullptr));
+                a.openQuestionEditorLater(kEditorDelay);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void assistantDlgNQ::updateStatus() {
+    const QWqBank& bank = app().bank();
+    const std::string none = str(kStrNotSpecified);
+    std::string title = title_ != nullptr ? gk::text(*title_) : std::string();
+    std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
+    if (title.empty()) title = none;
+    if (author.empty()) author = none;
+    std::string file = none, font = str(kStrUnknown);
+    if (bank.isOpen()) {
+        file = std::filesystem::path(bank.dataPath()).filename().string();
+        font = std::string(bank.header.layout.questionFont.view()) + ", " +
+               std::to_string(bank.header.layout.questionFontSize);
+    }
+    const std::string text = QWfillPlaceholders(QWgetString(kStrStatus), {title, author, file, font}) +
+                             std::to_string(bank.isOpen() ? bank.chapterCount : 0);
+    if (GkWindow* status = named(kStrStatusBox)) gk::setText(*status, text);
+}
+
+void assistantDlgNQ::saveBankStep() {
+    QWAppView& a = app();
+    if (!a.closeTestAndBank(false)) return;
+    clearBankWasOpen();
+    QWqBank& bank = a.bank();
+    bank.setDefaults();
+    // As New Bank: the table of contents alone, every window at its tile.
+    for (int kind = 0; kind < kWindowKinds; ++kind) {
+        a.placeWindowDefault(kind, false);
+        bank.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
+        bank.header.windows[kind] = bank.windows[kind];
+    }
+    std::string path;
+    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrSaveTitle), path, &a, QWgetString(kStrBankFilter)))
+        return;
+    if (!bank.create(path)) return;
+    static_cast<void>(a.openBank(path));
+    // The title and author typed on the first step go into the new bank now.
+    storeTitleAndAuthor();
+    gk::bringToTop(*this);
+}
+
+void assistantDlgNQ::fontStep() {
+    QWqBank& bank = app().bank();
+    QWlayoutRecord& layout = bank.header.layout;
+    GkFont font(layout.questionFont.view(), layout.questionFontSize, layout.questionFontStyle & 7);
+    if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, this)) return;
+    layout.questionFont.set(font.faceName());
+    if (font.pointSize() > 0) layout.questionFontSize = static_cast<int16_t>(font.pointSize());
+    layout.questionFontStyle =
+        static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
+    if (bank.isOpen()) static_cast<void>(bank.writeHeader());
+}
+
+void assistantDlgNQ::chapterStep() {
+    QWAppView& a = app();
+    static_cast<void>(a.mChapNew(nullptr));
+    if (chapters_ != nullptr) {
+        gk::clearEntries(*chapters_);
+        for (const QWchapterEntry& chapter : a.bank().chapters) gk::addEntry(*chapters_, chapterLine(chapter));
+    }
+    fillChapterCombo();
+}
+
+void assistantDlgNQ::stepClicked(GkObject* sender) {
+    const int tag = tagOf(sender);
+    if (tag == kTagHelp) return showHelp(step(currentStep()).help);
+    if (tag == kTagHelpA) return showHelp(kStrHelpAuthor);
+    if (tag != kTagStep) return;
+    switch (currentStep()) {
+        case 1:
+            saveBankStep();
+            break;
+        case 2:
+            fontStep();
+            break;
+        case 3:
+            chapterStep();
+            break;
+        default:
+            break;
+    }
+}

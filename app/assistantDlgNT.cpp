@@ -1,0 +1,183 @@
+#include <filesystem>
+#include <memory>
+
+#include "app/QWAppView.h"
+#include "app/QWassistant.h"
+#include "app/headerDlog.h"
+#include "app/selectQdlog.h"
+#include "bank/QWqBank.h"
+#include "platform/gui/GkFileSelect.h"
+#include "platform/gui/GkLive.h"
+#include "resources/GkButtons.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+#include "selection/QWtest.h"
+
+GK_DEFINE_CLASS(assistantDlgNT, assistantDlgParent)
+
+namespace {
+
+constexpr int kStrLayout = 1171;
+constexpr int kStrLeftInstructions = 1178;
+constexpr int kStrStatus = 1180;
+constexpr int kStrStatusBox = 1170;
+constexpr int kMsgEmptyBank = 1189;
+constexpr int kStrOpenTitle = 200;
+constexpr int kStrBankFilter = 210;
+constexpr int kStrHelpOddEven = 1218;
+constexpr int kStrHelpManual = 1220;
+// Step 2's own controls: texts and their values, separators, buttons.
+constexpr int kStrSQ3aTB = 1217, kStrSQ3bTB = 1221, kStrSQ3cTB = 1227;
+constexpr int kStrSQ3aText = 1202, kStrSQ3bText = 1210, kStrSQ3cText = 1213;
+constexpr int kStrSQ3aSC = 1204, kStrSQ3bSC = 1205, kStrSQ3cSC = 1206, kStrSQ3dSC = 1207;
+constexpr int kStrOdd = 1208, kStrEven = 1209, kStrAll = 1211, kStrClear = 1212, kStrManual = 1214, kStrHelpA = 1215,
+              kStrHelpC = 1216;
+constexpr int kStrChapterCombo = 1182;
+constexpr int kStrNone = 1271;
+// The list buttons' tags: odd, even, all, clear, manual.
+constexpr int kTagOdd = 0, kTagEven = 1, kTagAll = 2, kTagClear = 3, kTagManual = 4;
+// Unselect the current chapter's questions in every section.
+constexpr int kUnselectChapter = 1;
+
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+assistantDlgNT::assistantDlgNT() = default;
+
+assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(app.test()) {
+    if (!load(kStrLayout, kStrLeftInstructions)) return;
+    for (auto [box, text] : {std::pair{kStrSQ3aTB, kStrSQ3aText}, std::pair{kStrSQ3bTB, kStrSQ3bText},
+                             std::pair{kStrSQ3cTB, kStrSQ3cText}})
+        if (GkWindow* w = named(box)) gk::setText(*w, str(text));
+    for (auto [name, tag] : {std::pair{kStrOdd, kTagOdd}, std::pair{kStrEven, kTagEven}, std::pair{kStrAll, kTagAll},
+                             std::pair{kStrClear, kTagClear}, std::pair{kStrManual, kTagManual},
+                             std::pair{kStrHelpA, kTagHelpA}, std::pair{kStrHelpC, kTagHelpC}})
+        button(name, tag);
+    setStep(0, 1184, 1185, 1186, 1187, 1188, {});
+    setStep(1, 1191, 1192, 1193, 1194, 1195, {});
+    setStep(2, 1197, 1198, 0, 1200, 1219,
+            {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrChapterCombo,
+             kStrOdd, kStrEven, kStrAll, kStrClear, kStrManual, kStrHelpA, kStrHelpC});
+    setStep(3, 1222, 1223, 1224, 1225, 1226, {});
+    setStep(4, 1228, 1229, 1230, 1231, 1232, {});
+    fillChapterCombo();
+    for (int k = 0; k <= 2; ++k) markStep(k);
+    runWindow();
+}
+
+bool assistantDlgNT::isStepDone(int k) {
+    const QWqBank& bank = app().bank();
+    switch (k) {
+        case 0:
+            return bank.isOpen() && bank.questionTotal > 0;
+        case 1:
+            return test_ != nullptr;
+        case 2:
+        case 3:
+            return test_ != nullptr && test_->header().numberInUse > 0;
+        case 4:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void assistantDlgNT::updateStatus() {
+    const QWqBank& bank = app().bank();
+    const std::string none = str(kStrNone);
+    const std::string text = QWfillPlaceholders(QWgetString(kStrStatus),
+                                                {test_ != nullptr ? std::to_string(test_->header().numberInUse) : "0",
+                                                 test_ != nullptr ? fileName(test_->path()) : none,
+                                                 bank.isOpen() ? fileName(bank.dataPath()) : none, std::string()});
+    if (GkWindow* status = named(kStrStatusBox)) gk::setText(*status, text);
+}
+
+void assistantDlgNT::openBankStep() {
+    QWAppView& a = app();
+    if (!a.closeTestAndBank(false)) return;
+    // The old test went with its bank, whatever the chooser gives now.
+    test_ = nullptr;
+    std::string path;
+    if (GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTitle), path, &a,
+                             QWgetString(kStrBankFilter))) {
+        clearBankWasOpen();
+        static_cast<void>(a.openBank(path));
+        gk::bringToTop(*this);
+        const QWqBank& bank = a.bank();
+        if (bank.isOpen() && bank.questionTotal <= 0)
+            QWshowMessage(kMsgEmptyBank, {fileName(bank.dataPath())}, QWbuttons::Ok, QWicon::Information);
+    }
+    fillChapterCombo();
+    markStep(1);
+}
+
+void assistantDlgNT::stepClicked(GkObject* sender) {
+    const int tag = tagOf(sender);
+    QWAppView& a = app();
+    QWtest* t = a.test();
+    switch (tag) {
+        case kTagOdd:
+        case kTagEven:
+        case kTagAll:
+            if (t != nullptr && !a.bank().questions.empty()) {
+                t->selectChapterQuestions(tag);
+                a.refreshInTestBox();
+            }
+            return;
+        case kTagClear: {
+            const int chapter = a.bank().currentChapter;
+            if (t != nullptr && chapter >= 0 && chapter < kMaxChapters &&
+                t->chapterCounts[static_cast<size_t>(chapter)] > 0)
+                t->unselect(kUnselectChapter, QWtest::Refresh::Views);
+            return;
+        }
+        case kTagManual:
+            if (a.bank().isOpen()) {
+                selectQdlog window(a);
+            }
+            if (chapterCombo() != nullptr) gk::select(*chapterCombo(), a.bank().currentChapter);
+            return;
+        case kTagHelp:
+            showHelp(step(currentStep()).help);
+            return;
+        case kTagHelpA:
+            showHelp(kStrHelpOddEven);
+            return;
+        case kTagHelpC:
+            showHelp(kStrHelpManual);
+            return;
+        case kTagStep:
+            break;
+        default:
+            return;
+    }
+    switch (currentStep()) {
+        case 0:
+            openBankStep();
+            break;
+        case 1:
+            static_cast<void>(a.mFileNewTest(nullptr));
+            test_ = a.test();
+            break;
+        case 2:
+            static_cast<void>(a.mSelAutoSelectQs(nullptr));
+            break;
+        case 3: {
+            auto window = std::make_unique<headerDlog>(a);
+            break;
+        }
+        case 4:
+            static_cast<void>(a.mFilePrintTest(nullptr));
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,258 @@
+#include <algorithm>
+#include <cstring>
+
+#include "app/QWAppView.h"
+#include "app/QWassistant.h"
+#include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
+#include "resources/GkBitMap.h"
+#include "resources/GkButtons.h"
+#include "resources/GkListBoxes.h"
+#include "resources/GkRscArchiver.h"
+#include "resources/GkTextControls.h"
+#include "resources/QWmessage.h"
+#include "resources/QWprogramResources.h"
+#include "resources/QWstringTable.h"
+
+GK_DEFINE_CLASS(assistantDlgParent, QWDialog)
+
+namespace {
+
+constexpr int kStrCheckMark = 1172;
+constexpr int kStrStepLabel = 1175;
+constexpr int kStrHeading = 1176;
+constexpr int kStrCancel = 674;
+// Names of the common controls.
+constexpr int kStrBack = 1168, kStrNext = 1169, kStrStatus = 1170, kStrHeadingBox = 1173, kStrRightInstructions = 1174,
+              kStrLeftInstructions = 1177, kStrStepButton = 1179, kStrHelpButton = 1181, kStrChapterCombo = 1182;
+constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {1183, 1190, 1196, 1201, 1203};
+constexpr int kMarkLeft = 12, kMarkTop = 83, kMarkPitch = 35, kMarkWidth = 26;
+constexpr int kPictureLeft = 456, kPictureTop = 30, kPictureSize = 32;
+constexpr int kButtonsTop = 334;
+constexpr GkColor kCurrentText = GkRgb(0x7F, 0x00, 0x7F);
+constexpr unsigned kGrey = 0xC0C0C0;
+
+std::string str(int id) {
+    return std::string(QWgetString(id));
+}
+
+}  // namespace
+
+assistantDlgParent::assistantDlgParent() = default;
+
+assistantDlgParent::assistantDlgParent(QWAppView& app)
+    : QWDialog(nullptr), app_(&app), bankWasOpen_(app.bank().isOpen()) {}
+
+assistantDlgParent::~assistantDlgParent() = default;
+
+bool assistantDlgParent::isStepDone(int) {
+    return false;
+}
+void assistantDlgParent::stepClicked(GkObject*) {}
+void assistantDlgParent::updateStatus() {}
+
+GkWindow* assistantDlgParent::named(int nameString) const {
+    return findChildByName(str(nameString));
+}
+
+GkPushButton* assistantDlgParent::button(int nameString, int tag) {
+    auto* b = gkCast<GkPushButton>(named(nameString));
+    if (b == nullptr) return nullptr;
+    bindClick(b, GkMember(&assistantDlgParent::buttonClicked));
+    tags_.emplace_back(b, tag);
+    return b;
+}
+
+int assistantDlgParent::tagOf(const GkObject* button) const {
+    for (const auto& [b, tag] : tags_)
+        if (b == button) return tag;
+    return -1;
+}
+
+bool assistantDlgParent::load(int layoutString, int leftInstructions) {
+    if (!loadLayoutByName(str(layoutString), nullptr)) return false;
+    back_ = gkCast<GkPushButton>(named(kStrBack));
+    next_ = gkCast<GkPushButton>(named(kStrNext));
+    cancel_ = gkCast<GkPushButton>(named(kStrCancel));
+    status_ = gkCast<GkTextBox>(named(kStrStatus));
+    heading_ = gkCast<GkTextBox>(named(kStrHeadingBox));
+    instructions_ = gkCast<GkTextBox>(named(kStrRightInstructions));
+    chapterCombo_ = gkCast<GkComboBox>(named(kStrChapterCombo));
+    stepButton_ = button(kStrStepButton, kTagStep);
+    helpButton_ = button(kStrHelpButton, kTagHelp);
+    if (back_ != nullptr) {
+        bindClick(back_, GkMember(&assistantDlgParent::backClicked));
+        gk::move(*back_, 365, kButtonsTop);
+    }
+    if (next_ != nullptr) {
+        bindClick(next_, GkMember(&assistantDlgParent::nextClicked));
+        gk::move(*next_, 446, kButtonsTop);
+    }
+    if (cancel_ != nullptr) {
+        bindClick(cancel_, GkMember(&assistantDlgParent::cancelClicked));
+        gk::move(*cancel_, 550, kButtonsTop);
+    }
+    if (chapterCombo_ != nullptr) bindChoice(chapterCombo_, GkMember(&assistantDlgParent::chapterChosen));
+    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructions))) gk::setText(*left, str(leftInstructions));
+    steps_[kHeading].label = heading_;
+    GkRscArchiver ar;
+    if (openResourceFile(ar, GkArchiver::kRead)) {
+        check_ = gkCast<GkBitMap>(ar.getResource(str(kStrCheckMark), &GkBitMap::staticClass()));
+        ar.close();
+    }
+    return true;
+}
+
+void assistantDlgParent::setStep(int k, int title, int firstPart, int secondPart, int caption, int help,
+                                 std::initializer_list<int> controls) {
+    QWassistantStep& s = steps_[static_cast<size_t>(k)];
+    s.title = static_cast<int16_t>(title);
+    s.firstPart = static_cast<int16_t>(firstPart);
+    s.secondPart = static_cast<int16_t>(secondPart);
+    s.caption = static_cast<int16_t>(caption);
+    s.help = static_cast<int16_t>(help);
+    s.label = gkCast<GkTextBox>(named(kStrStepLabels[k]));
+    if (s.label != nullptr)
+        gk::setText(*s.label, QWfillPlaceholders(QWgetString(kStrStepLabel),
+                                                 {std::to_string(k + 1), str(title), std::string(), std::string()}));
+    for (int name : controls) addControl(k, named(name));
+}
+
+void assistantDlgParent::addControl(int k, GkWindow* control) {
+    QWassistantStep& s = steps_[static_cast<size_t>(k)];
+    if (control != nullptr && s.controls.size() < QWassistantStep::kMaxControls) s.controls.push_back(control);
+}
+
+void assistantDlgParent::fillChapterCombo() {
+    if (chapterCombo_ == nullptr) return;
+    gk::clearEntries(*chapterCombo_);
+    const QWqBank& bank = app_->bank();
+    if (bank.isOpen()) {
+        for (const QWchapterEntry& chapter : bank.chapters)
+            gk::addEntry(*chapterCombo_,
+                         std::string(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName)) +
+                             "  " + std::string(chapter.record.title.view()));
+        gk::select(*chapterCombo_, bank.currentChapter);
+    }
+    fitListHeight(chapterCombo_);
+}
+
+bool assistantDlgParent::chapterChosen(GkObject*) {
+    const int chosen = chapterCombo_ != nullptr ? gk::selection(*chapterCombo_) : -1;
+    if (chosen >= 0) app_->goToChapter(chosen, QWtestHost::kRefreshAllViews);
+    return true;
+}
+
+void assistantDlgParent::highlightStep(int k, bool on) {
+    GkTextBox* label = steps_[static_cast<size_t>(k)].label;
+    if (label == nullptr) return;
+    // The label shows in purple on light grey while its step is current.
+    gk::setTextColor(*label, on ? static_cast<unsigned>(kCurrentText) : 0u);
+    gk::setBackground(*label, on ? kGrey : gk::buttonFaceColor());
+}
+
+void assistantDlgParent::goToStep(int n) {
+    if (current_ < 0) {
+        for (const QWassistantStep& s : steps_)
+            for (GkWindow* w : s.controls) gk::hide(*w);
+        highlightStep(kHeading, true);
+    } else {
+        highlightStep(current_, false);
+        for (GkWindow* w : steps_[static_cast<size_t>(current_)].controls) gk::hide(*w);
+        const GkRectangle picture = GkRectangle::fromSize(kPictureLeft, kPictureTop, kPictureSize, kPictureSize);
+        gk::invalidate(*this, &picture);
+    }
+    const QWassistantStep& s = steps_[static_cast<size_t>(n)];
+    highlightStep(n, true);
+    for (GkWindow* w : s.controls) {
+        gk::show(*w);
+        gk::refresh(*w);
+    }
+    if (heading_ != nullptr)
+        gk::setText(*heading_, QWfillPlaceholders(QWgetString(kStrHeading),
+                                                  {std::to_string(n + 1), str(s.title), std::string(), std::string()}));
+    if (instructions_ != nullptr)
+        gk::setText(*instructions_, str(s.firstPart) + (s.secondPart != 0 ? str(s.secondPart) : std::string()));
+    if (stepButton_ != nullptr && s.caption != 0) gk::setText(*stepButton_, str(s.caption));
+    if (back_ != nullptr) gk::enable(*back_, n != 0);
+    current_ = n;
+    updateStatus();
+    updateNextButton();
+    if (next_ != nullptr) gk::setDefaultButton(*this, next_);
+}
+
+void assistantDlgParent::updateNextButton() {
+    if (next_ == nullptr || current_ < 0) return;
+    gk::setText(*next_, current_ > 3 ? "Finished" : "Next");
+    gk::enable(*next_, markStep(current_));
+}
+
+bool assistantDlgParent::markStep(int k) {
+    const bool done = isStepDone(k);
+    QWassistantStep& s = steps_[static_cast<size_t>(k)];
+    if (static_cast<bool>(s.done) != done) {
+        s.done = done ? 1 : 0;
+        const GkRectangle area = GkRectangle::fromSize(kMarkLeft, kMarkTop + kMarkPitch * k, kMarkWidth, kMarkPitch);
+        gk::invalidate(*this, &area);
+    }
+    return done;
+}
+
+void assistantDlgParent::afterAction() {
+    if (current_ >= 0) markStep(current_);
+    updateStatus();
+    updateNextButton();
+}
+
+void assistantDlgParent::showHelp(int text) {
+    QWshowMessage(text, {}, QWbuttons::Ok, QWicon::Information);
+}
+
+bool assistantDlgParent::backClicked(GkObject*) {
+    if (current_ > 0) goToStep(current_ - 1);
+    return true;
+}
+
+bool assistantDlgParent::nextClicked(GkObject*) {
+    if (current_ < kSteps - 1) {
+        goToStep(current_ + 1);
+        return true;
+    }
+    endModal(1);
+    static_cast<void>(isStepDone(kHeading));
+    if (!bankWasOpen_) app_->reopenBankWindows();
+    return true;
+}
+
+bool assistantDlgParent::cancelClicked(GkObject*) {
+    endModal(0);
+    return true;
+}
+
+bool assistantDlgParent::buttonClicked(GkObject* sender) {
+    stepClicked(sender);
+    afterAction();
+    return true;
+}
+
+int assistantDlgParent::runWindow() {
+    goToStep(0);
+    return run();
+}
+
+bool assistantDlgParent::paint(const GkRectangle&) {
+    GkPort port;
+    if (!port.openOn(*this)) return false;
+    for (int k = 0; k < kSteps; ++k)
+        if (steps_[static_cast<size_t>(k)].done != 0 && check_ && check_->hasImage())
+            port.stretchBitmap(*check_, GkRectangle::fromSize(kMarkLeft, kMarkTop + kMarkPitch * k, check_->width(),
+                                                              check_->height()));
+    if (current_ >= 0)
+        if (const GkBitMap* picture = steps_[static_cast<size_t>(current_)].picture;
+            picture != nullptr && picture->hasImage())
+            port.stretchBitmap(*picture,
+                               GkRectangle::fromSize(kPictureLeft, kPictureTop, picture->width(), picture->height()));
+    port.close();
+    return true;
+}
