@@ -1,6 +1,7 @@
 #include "bank/QWlzwCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -92,10 +93,11 @@ private:
 };
 
 QWlzwCodec::QWlzwCodec()
-    : dict_(std::make_unique<uint64_t[]>(kDictSlots)),
+    : dict_(std::make_unique<uint32_t[]>(kDictSlots)),
       prefix_(std::make_unique<uint16_t[]>(kCodes)),
       suffix_(std::make_unique<uint8_t[]>(kCodes)),
       length_(std::make_unique<uint16_t[]>(kCodes)),
+      at_(std::make_unique<int32_t[]>(kCodes)),
       stack_(std::make_unique<uint8_t[]>(kCodes + 1)) {
     for (int c = 0; c < 256; ++c) length_[c] = 1;
 }
@@ -103,10 +105,7 @@ QWlzwCodec::QWlzwCodec()
 QWlzwCodec::~QWlzwCodec() = default;
 
 void QWlzwCodec::reset() {
-    if (++generation_ == 0) {
-        std::fill(dict_.get(), dict_.get() + kDictSlots, 0);
-        generation_ = 1;
-    }
+    std::memset(dict_.get(), 0, sizeof(uint32_t) * kDictSlots);
     nextCode_ = kFirstCode;
     width_ = 9;
     highestCode_ = 511;
@@ -114,10 +113,9 @@ void QWlzwCodec::reset() {
 
 int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
     const uint32_t pair = (uint32_t(prefix & 0xFFF) << 8) | byte;
-    const uint64_t tag = slotTag(generation_, pair);
-    for (uint32_t h = slotHash(pair);; h = (h + 1) & (kDictSlots - 1)) {
-        const uint64_t slot = dict_[h];
-        if ((slot >> 12) == tag || uint32_t(slot >> 32) != generation_) return int(h);
+    for (uint32_t h = slotHash(prefix & 0xFFFu, byte);; h = (h + 1) & (kDictSlots - 1)) {
+        const uint32_t slot = dict_[h];
+        if ((slot >> 12) == pair || slot == 0) return int(h);
     }
 }
 
@@ -127,8 +125,12 @@ int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
 template <bool InPlace>
 int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out) {
     reset();
-    uint64_t* const dict = dict_.get();
-    uint32_t generation = generation_;
+    uint32_t* const dict = dict_.get();
+    static constexpr auto byteHashes = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t b = 0; b < 256; ++b) t[b] = byteHash(b);
+        return t;
+    }();
     int next = kFirstCode, highest = 511, width = 9;
     uint64_t bitBuffer = 0;
     int bits = 0;
@@ -150,15 +152,14 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out) {
     for (int32_t i = 1; i < length; ++i) {
         const uint8_t c = in[i];  // read before any output lands on it
         const uint32_t pair = (uint32_t(prefix) << 8) | c;
-        const uint64_t tag = slotTag(generation, pair);
-        uint32_t h = slotHash(pair);
-        uint64_t slot;
-        while ((slot = dict[h]) >> 12 != tag && uint32_t(slot >> 32) == generation) h = (h + 1) & (kDictSlots - 1);
-        if (slot >> 12 == tag) {
+        uint32_t h = uint32_t(prefix) ^ byteHashes[c];
+        uint32_t slot;
+        while ((slot = dict[h]) >> 12 != pair && slot != 0) h = (h + 1) & (kDictSlots - 1);
+        if (slot != 0) {
             prefix = int(slot & 0xFFF);
             continue;
         }
-        dict[h] = (tag << 12) | uint32_t(next);
+        dict[h] = (pair << 12) | uint32_t(next);
         ++next;
         put(prefix);
         if (next > highest) {
@@ -169,7 +170,6 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out) {
             } else {
                 put(kResetCode);
                 reset();
-                generation = generation_;
                 next = kFirstCode;
                 width = 9;
                 highest = 511;
@@ -225,6 +225,7 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
     uint16_t* const prefixes = prefix_.get();
     uint8_t* const suffixes = suffix_.get();
     uint16_t* const lengths = length_.get();
+    int32_t* const places = at_.get();
     int code = 0;
     for (;;) {
         // Start, and start again after a reset code.
@@ -234,7 +235,8 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
         if (out.position() >= expandLimit_) return false;
         out.ensure(1);
         uint8_t first = static_cast<uint8_t>(code);
-        out.data()[out.position()] = first;
+        int32_t previousAt = out.position();
+        out.data()[previousAt] = first;
         out.advance(1);
         int previous = first;
         // While every code so far was at most the next code, every string's
@@ -259,20 +261,34 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
             if (code > next) sound = false;
             int c = unknown ? previous : code;
             uint8_t stringFirst;
+            int32_t stringAt = 0;
             if (sound) {
-                const int stringLength = lengths[c];
-                const int64_t total = stringLength + (unknown ? 1 : 0);
-                if (out.position() + total > expandLimit_) return false;
-                out.ensure(total);
-                uint8_t* p = out.data() + out.position() + stringLength;
-                while (c >= 256) {
-                    *--p = suffixes[c];
-                    c = prefixes[c];
+                // Every entry of the cycle is the previous string and one
+                // byte, and the output already holds it: the string is
+                // copied from where it last appeared.
+                const int32_t at = out.position();
+                const int32_t n = lengths[c] + (unknown ? 1 : 0);
+                if (int64_t(at) + n > expandLimit_) return false;
+                out.ensure(int64_t(n) + 16);
+                uint8_t* base = out.data();
+                if (c < 256) {
+                    base[at] = static_cast<uint8_t>(c);
+                    if (unknown) base[at + 1] = static_cast<uint8_t>(c);
+                    stringFirst = static_cast<uint8_t>(c);
+                } else {
+                    const int32_t from = unknown ? previousAt : places[c];
+                    stringFirst = base[from];
+                    if (from + n > at) {
+                        // The new entry's own code: it overlaps what it copies.
+                        for (int32_t k = 0; k < n; ++k) base[at + k] = base[from + k];
+                    } else if (n <= 16) {
+                        std::memmove(base + at, base + from, 16);  // the bytes past n are written over later
+                    } else {
+                        std::memcpy(base + at, base + from, static_cast<size_t>(n));
+                    }
                 }
-                *--p = static_cast<uint8_t>(c);
-                stringFirst = static_cast<uint8_t>(c);
-                if (unknown) p[stringLength] = first;
-                out.advance(static_cast<int32_t>(total));
+                stringAt = at;
+                out.advance(n);
             } else {
                 uint8_t* stack = stack_.get();
                 int depth = 0;
@@ -296,8 +312,10 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
             prefixes[next] = static_cast<uint16_t>(previous);
             suffixes[next] = stringFirst;
             lengths[next] = static_cast<uint16_t>(lengths[previous] + 1);
+            places[next] = previousAt;
             ++next;
             previous = code;
+            previousAt = stringAt;
             first = stringFirst;
         }
     }

@@ -67,24 +67,26 @@ public:
 private:
     class Writer;
 
-    // A dictionary slot: generation (high 32 bits), pair (prefix << 8 | byte,
-    // 20 bits) and code (12 bits).  A slot of another generation is empty,
-    // so a reset costs no clearing.
-    static constexpr uint64_t slotTag(uint32_t generation, uint32_t pair) {
-        return (uint64_t(generation) << 20) | pair;
-    }
-    static uint32_t slotHash(uint32_t pair) { return (pair * 0x9E3779B1u) >> 19; }
+    // A dictionary slot: pair (prefix << 8 | byte, 20 bits) above code (12
+    // bits); 0 is empty (no entry has code 0).  The table is 32 KB, small
+    // enough to stay in the nearest cache and to clear at each reset.  The
+    // hash is the prefix over a scattered 13-bit value of the byte: the
+    // byte's part is known before the prefix is, so finding the next
+    // prefix costs one exclusive or and one load.
+    static constexpr uint32_t byteHash(uint32_t byte) { return ((byte + 1) * 0x9E3779B1u) >> 19; }
+    static uint32_t slotHash(uint32_t prefix, uint32_t byte) { return prefix ^ byteHash(byte); }
 
     template <bool InPlace>
     int32_t encode(const uint8_t* in, int32_t length, uint8_t* out);
     bool decode(const uint8_t* in, int32_t length, Writer& out);
 
-    std::unique_ptr<uint64_t[]> dict_;
-    uint32_t generation_ = 0;
+    std::unique_ptr<uint32_t[]> dict_;
     // The expander's table, by code: prefix, last byte, string length.
     std::unique_ptr<uint16_t[]> prefix_;
     std::unique_ptr<uint8_t[]> suffix_;
     std::unique_ptr<uint16_t[]> length_;
+    // Where the output last holds each entry's string (sound streams).
+    std::unique_ptr<int32_t[]> at_;
     std::unique_ptr<uint8_t[]> stack_;  // reverses strings of damaged streams
     int16_t nextCode_ = kFirstCode;
     int16_t highestCode_ = 511;

@@ -2,18 +2,22 @@
 // next to ImageMagick's convert on the same bitmaps in the same run: the
 // time of `convert IN.bmp OUT.gif` less that of `convert IN.bmp OUT.bmp`
 // (reading the bitmap and starting the program left out).  Goal: the
-// writer within half of that time for every picture.
+// writer within half of that time for every picture.  Both sides are
+// processor time (the peer's user and system time from wait4, through
+// bench/benchPeerProcess.h), the best of three runs each.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "bench/benchPeerProcess.h"
 #include "content/QWbitMap.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
@@ -93,10 +97,16 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double seconds(const std::function<void()>& work) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuNow();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return cpuNow() - t0;
 }
 
 // The best of kRuns.
@@ -106,14 +116,14 @@ double best(const std::function<void()>& work) {
     return b;
 }
 
+// The peer's arguments go to it as they are: no shell reads them.
 double runConvert(const std::string& in, const std::string& out) {
-    return best([&] {
-        const std::string command = "convert '" + in + "' '" + out + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "convert failed: %s\n", command.c_str());
-            std::exit(1);
-        }
-    });
+    const double t = benchpeer::bestOf(kRuns, {"convert", in, out});
+    if (t < 0) {
+        std::fprintf(stderr, "convert failed on %s\n", in.c_str());
+        std::exit(1);
+    }
+    return t;
 }
 
 QWbitMap bitmapOf(const std::string& bmp) {

@@ -1,28 +1,25 @@
-// Throughput of the LZW codec: many small question-sized pieces (1-4 KB of
-// text) and one large input, each beside the classic compress/uncompress
-// (package ncompress) run on the same bytes in the same run.  The peer runs
-// as one process over all the pieces (one process per input would measure
-// process start-up); its time is wall time, files in the page cache, output
-// to /dev/null.  The counter vs_compress is this codec's time over the
-// peer's: at or below 1 the codec is at least as fast.  Both are measured in
-// processor time (the peer's user and system time from wait4), so other
-// work on the machine does not tilt the ratio.
+// Throughput of the LZW codec against an LZW of the classic compress kind
+// at 12 bits (bench/lzwPeer.h), both in memory, on the same bytes in the
+// same run: many small question-sized pieces (1-4 KB of text) and one 8 MB
+// input, compressed, and expanded from each coder's own output.  Each
+// case runs five pairs (this codec, then the peer, in processor time);
+// the counter ratio is the median of this codec's time over the peer's
+// (at or below 1: at least as fast), ratio_min and ratio_max the spread,
+// and bytes_ours and bytes_peer the compressed sizes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <time.h>
-#include <unistd.h>
 
 #include "bank/QWlzwCodec.h"
-#include "bench/benchPeerProcess.h"
+#include "bench/lzwPeer.h"
 #include "richtext/core/vlError.h"
 
 namespace {
@@ -62,145 +59,87 @@ struct Fixture {
     QWlzwCodec codec;
 };
 
-// ---- The peer --------------------------------------------------------------
-
-// The inputs as files for the peer, in a private folder removed at exit.
-class PeerFiles {
-public:
-    PeerFiles() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qwlzw-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
-        const std::vector<std::string> pieces = smallPieces();
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            std::string name = dir_ + "/piece" + std::to_string(i);
-            write(name, pieces[i]);
-            small_.push_back(name);
-            if (benchpeer::run({"compress", "-c", name}, name + ".Z") < 0) usable_ = false;
-            smallPacked_.push_back(name + ".Z");
-        }
-        large_ = dir_ + "/large";
-        write(large_, largeText());
-        if (benchpeer::run({"compress", "-c", large_}, large_ + ".Z") < 0) usable_ = false;
-    }
-    ~PeerFiles() { std::filesystem::remove_all(dir_); }
-
-    // Best of five runs over the small pieces or the large input.
-    double seconds(bool large, bool expand) const {
-        if (!usable_) return -1;
-        std::vector<std::string> args = {expand ? "uncompress" : "compress", "-c"};
-        if (large)
-            args.push_back(expand ? large_ + ".Z" : large_);
-        else
-            for (const std::string& f : expand ? smallPacked_ : small_) args.push_back(f);
-        return benchpeer::bestOf(5, args);
-    }
-
-private:
-    static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    std::string dir_, large_;
-    std::vector<std::string> small_, smallPacked_;
-    bool usable_ = true;
-};
-
-const PeerFiles& peerFiles() {
-    static PeerFiles files;
-    return files;
-}
-
-// The peer's time for one case, measured once per run.
-double peerSeconds(bool large, bool expand) {
-    static double cache[2][2] = {{0, 0}, {0, 0}};
-    double& t = cache[large][expand];
-    if (t == 0) t = peerFiles().seconds(large, expand);
-    return t;
-}
-
-void BM_Peer(benchmark::State& state, bool large, bool expand) {
-    for (auto _ : state) {
-        double t = peerFiles().seconds(large, expand);
-        if (t < 0) {
-            state.SkipWithError("compress (package ncompress) is not available");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-}
-
 double cpuNow() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-void reportAgainstPeer(benchmark::State& state, double seconds, bool large, bool expand) {
-    double peer = peerSeconds(large, expand);
-    if (peer > 0 && state.iterations() > 0)
-        state.counters["vs_compress"] = seconds / double(state.iterations()) / peer;
-}
+constexpr int kPairs = 5;
 
-// ---- This codec --------------------------------------------------------------
-
-// Each piece is compressed, or expanded from its compressed form, into one
-// reusable output reference, as the bank store does piece after piece.
-void BM_SmallPieces(benchmark::State& state, bool expand) {
+// One case: the inputs, and how many passes over them make one timing.
+void runPairs(benchmark::State& state, const std::vector<std::string>& texts, bool expand, int passes) {
     Fixture f;
-    std::vector<vlMemRef> inputs;
-    int64_t total = 0;
-    for (const std::string& p : smallPieces()) {
-        vlMemRef ref = f.bytes(p);
-        if (expand) {
-            vlMemRef packed = vlNewMemory(&f.globals, 1, 0, 512, 0);
-            f.codec.compress(ref, packed);
-            ref = packed;
-        }
-        inputs.push_back(ref);
-        total += static_cast<int64_t>(p.size());
-    }
-    vlMemRef out = vlNewMemory(&f.globals, 1, 0, 512, 0);
-    double seconds = 0;
-    for (auto _ : state) {
-        double start = cpuNow();
-        for (vlMemRef in : inputs)
-            benchmark::DoNotOptimize(expand ? f.codec.expand(in, out) : f.codec.compress(in, out));
-        seconds += cpuNow() - start;
-    }
-    state.SetBytesProcessed(state.iterations() * total);
-    reportAgainstPeer(state, seconds, false, expand);
-}
-
-// One 8 MB input; the output grows from empty every time.
-void BM_Large(benchmark::State& state, bool expand) {
-    const std::string text = largeText();
-    Fixture f;
-    vlMemRef in = f.bytes(text);
-    if (expand) {
+    static lzwpeer::Coder peer;
+    std::vector<vlMemRef> ours;
+    std::vector<std::vector<uint8_t>> theirs;
+    int64_t total = 0, oursBytes = 0, peerBytes = 0;
+    for (const std::string& t : texts) {
+        vlMemRef ref = f.bytes(t);
         vlMemRef packed = vlNewMemory(&f.globals, 1, 0, 512, 0);
-        f.codec.compress(in, packed);
-        in = packed;
+        if (f.codec.compress(ref, packed) != 0) std::abort();
+        oursBytes += vlGetMemoryByteSize(packed);
+        std::vector<uint8_t> p;
+        peer.compress(reinterpret_cast<const uint8_t*>(t.data()), t.size(), p);
+        peerBytes += static_cast<int64_t>(p.size());
+        // Each expands its own output, and gets the text back.
+        std::vector<uint8_t> back;
+        if (!peer.expand(p.data(), p.size(), back) || std::string(back.begin(), back.end()) != t) std::abort();
+        if (expand) {
+            vlDisposeMemory(ref);
+            ours.push_back(packed);
+        } else {
+            vlDisposeMemory(packed);
+            ours.push_back(ref);
+        }
+        theirs.push_back(expand ? std::move(p) : std::vector<uint8_t>(t.begin(), t.end()));
+        total += static_cast<int64_t>(t.size());
     }
-    double seconds = 0;
+    // One reused output on each side, as the bank store reuses its own.
+    vlMemRef out = vlNewMemory(&f.globals, 1, 0, 512, 0);
+    std::vector<uint8_t> peerOut;
+    std::vector<double> ratios;
+    double oursTotal = 0;
     for (auto _ : state) {
-        double start = cpuNow();
-        vlMemRef out = vlNewMemory(&f.globals, 1, 0, 512, 0);
-        benchmark::DoNotOptimize(expand ? f.codec.expand(in, out) : f.codec.compress(in, out));
-        vlDisposeMemory(out);
-        seconds += cpuNow() - start;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double start = cpuNow();
+            for (int r = 0; r < passes; ++r)
+                for (vlMemRef in : ours) benchmark::DoNotOptimize(expand ? f.codec.expand(in, out) : f.codec.compress(in, out));
+            const double oursSeconds = cpuNow() - start;
+            start = cpuNow();
+            for (int r = 0; r < passes; ++r)
+                for (const std::vector<uint8_t>& in : theirs) {
+                    if (expand)
+                        benchmark::DoNotOptimize(peer.expand(in.data(), in.size(), peerOut));
+                    else
+                        peer.compress(in.data(), in.size(), peerOut);
+                    benchmark::DoNotOptimize(peerOut.data());
+                }
+            const double peerSeconds = cpuNow() - start;
+            ratios.push_back(oursSeconds / peerSeconds);
+            oursTotal += oursSeconds;
+            std::fprintf(stderr, "%s pair %d: ours %.4f s, peer %.4f s, ratio %.3f\n", expand ? "expand" : "compress",
+                         pair + 1, oursSeconds, peerSeconds, ratios.back());
+        }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-    reportAgainstPeer(state, seconds, true, expand);
+    std::sort(ratios.begin(), ratios.end());
+    state.SetIterationTime(oursTotal / kPairs / passes);
+    state.SetBytesProcessed(state.iterations() * total);
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["bytes_in"] = static_cast<double>(total);
+    state.counters["bytes_ours"] = static_cast<double>(oursBytes);
+    state.counters["bytes_peer"] = static_cast<double>(peerBytes);
 }
 
-BENCHMARK_CAPTURE(BM_SmallPieces, compress, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Peer, small_compress, false, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SmallPieces, expand, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Peer, small_uncompress, false, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Large, compress, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Peer, large_compress, true, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Large, expand, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Peer, large_uncompress, true, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_SmallPieces(benchmark::State& state, bool expand) { runPairs(state, smallPieces(), expand, 20); }
+void BM_Large(benchmark::State& state, bool expand) { runPairs(state, {largeText()}, expand, 1); }
+
+BENCHMARK_CAPTURE(BM_SmallPieces, compress, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmallPieces, expand, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Large, compress, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Large, expand, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

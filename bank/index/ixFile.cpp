@@ -352,12 +352,10 @@ int ixFlush(ixFile* f) {
         if (f->core->headerDirty) st = ixWriteHeader(f);
         int written = ixWriteDirtyNodes(f);
         if (st == kIxOk) st = written;
-        // A flush that did not reach the disk is no flush.
+        // A flush that did not reach the disk is no flush.  The one flush
+        // pushes a grown file's size along with its bytes.
         if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
-        if (f->core->grown) {
-            if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
-            f->core->grown = false;
-        }
+        f->core->grown = false;
         return st;
     });
 }

@@ -311,13 +311,23 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut, const QRect& limit)
     return out;
 }
 
+// Moves the pixels in place: rows in the order that reads each before it
+// is written over, each row's own overlap left to memmove.
 void rasterScroll(QImage& image, const QRect& area, int dx, int dy) {
     QRect a = area.intersected(image.rect());
     QRect dst = a.translated(dx, dy).intersected(a);
     if (dst.isEmpty()) return;
-    QImage part = image.copy(dst.translated(-dx, -dy));
-    for (int y = 0; y < dst.height(); ++y)
-        std::memcpy(image.scanLine(dst.y() + y) + dst.x() * 4, part.constScanLine(y), dst.width() * 4);
+    uchar* bits = image.bits();
+    const qsizetype line = image.bytesPerLine();
+    const size_t bytes = static_cast<size_t>(dst.width()) * 4;
+    auto move = [&](int y) {
+        uchar* to = bits + (dst.y() + y) * line + dst.x() * 4;
+        std::memmove(to, to - dy * line - dx * 4, bytes);
+    };
+    if (dy > 0)
+        for (int y = dst.height() - 1; y >= 0; --y) move(y);
+    else
+        for (int y = 0; y < dst.height(); ++y) move(y);
 }
 
 // Back-end defaults in terms of the other calls.
@@ -627,9 +637,45 @@ void RasterBackend::paint(const QRegion& area, const DevicePaint& paint, const Q
     changed(a.boundingRect());
 }
 
+namespace {
+
+bool wordPixels(const QImage& image) {
+    const QImage::Format f = image.format();
+    return f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// A plain copy between two colour surfaces at the same size (the common
+// case: an offscreen band shown in its window) goes row by row, the result
+// the same as the sampling path's: each source pixel inside the source,
+// made opaque.
+bool plainCopy(QImage& target, const BlitOp& op, const QRegion& clip) {
+    if (op.rop != rop::kSrcCopy || !op.source || op.source == &target || op.sourceBits == 1 || op.targetBits == 1)
+        return false;
+    if (op.target.width() <= 0 || op.target.height() <= 0 || op.sourceRect.size() != op.target.size()) return false;
+    const QImage& source = *op.source;
+    if (!wordPixels(source) || !wordPixels(target)) return false;
+    // Target pixels whose source pixel lies in the source image.
+    const QPoint shift = op.sourceRect.topLeft() - op.target.topLeft();
+    const QRect reach = source.rect().translated(-shift).intersected(op.target);
+    const QRegion area = clip.intersected(target.rect()).intersected(reach);
+    for (const QRect& r : area)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left();
+            const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y + shift.y())) + r.left() + shift.x();
+            for (int x = 0; x < r.width(); ++x) row[x] = from[x] | 0xFF000000u;
+        }
+    return true;
+}
+
+}  // namespace
+
 void RasterBackend::blit(const BlitOp& op, const QRegion& clip) {
     QImage* img = image();
     if (!img) return;
+    if (plainCopy(*img, op, clip)) {
+        changed(clip.intersected(img->rect()).intersected(op.target).boundingRect());
+        return;
+    }
     BlitOp o = op;
     QImage sourceCopy;
     if (o.source == img) {  // overlapping copy within one surface

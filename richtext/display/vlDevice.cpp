@@ -7,6 +7,7 @@
 #include "platform/system/QWsysInfo.h"
 #include "richtext/core/vlError.h"
 #include "richtext/display/vlFont.h"
+#include "richtext/display/vlRegion.h"
 #include "richtext/display/vlShape.h"
 
 namespace {
@@ -30,6 +31,7 @@ void freePlatform(vlGlobals* g) {
         qwdraw::deleteObject(vlPlatformObject<qwdraw::FontHandle>(g->defaultAscentFont));
         g->defaultAscentFont = nullptr;
     }
+    vlDropSpareBand(g);
     if (g->sharedDevice.stateStack) vlCloseDevice(g, &g->sharedDevice);
     g->sharedDevice = vlDevice{};
     if (g->scratchShape) {

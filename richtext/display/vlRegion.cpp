@@ -218,6 +218,30 @@ int32_t scaledLength(const vlDevice& d, int32_t length) {
     return v;
 }
 
+}  // namespace
+
+namespace {
+
+// The last band's bitmap, kept for the next band of the same offscreen
+// drawing (same globals, depth and width, at most its rows): a tall
+// rectangle is drawn in many bands of one size.
+struct SpareBand {
+    vlGlobals* owner = nullptr;
+    vlHandle bitmap = nullptr;
+    int32_t width = 0, rows = 0, bits = 0;
+};
+SpareBand spareBand;
+
+}  // namespace
+
+void vlDropSpareBand(vlGlobals* g) {
+    if (spareBand.bitmap && (g == nullptr || spareBand.owner == g))
+        qwdraw::deleteObject(vlPlatformObject<qwdraw::BitmapHandle>(spareBand.bitmap));
+    if (g == nullptr || spareBand.owner == g) spareBand = SpareBand{};
+}
+
+namespace {
+
 // Makes the bitmap of a band of r, at most the budget's rows, and points the
 // offscreen device at it.
 void startBand(vlDoc* doc, const vlRect& r) {
@@ -242,10 +266,21 @@ void startBand(vlDoc* doc, const vlRect& r) {
     if (rowBytes > 0 && int64_t(rows) * rowBytes > budget) rows = std::max<int32_t>(1, budget / rowBytes);
     g->offscreenRect = vlRect{r.top, r.left, r.top + rows, r.right};
     int32_t bitmapWidth = std::max(1, scaledLength(d, width)), bitmapRows = std::max(1, scaledLength(d, rows) + 1);
-    qwdraw::BitmapHandle bitmap =
-        dc ? qwdraw::createCompatibleBitmap(*dc, bitmapWidth, bitmapRows) : qwdraw::BitmapHandle{};
+    const int32_t depth = dc ? bits : 0;
+    qwdraw::BitmapHandle bitmap{};
+    if (spareBand.bitmap && spareBand.owner == g && spareBand.width == bitmapWidth && spareBand.rows >= bitmapRows &&
+        spareBand.bits == depth) {
+        // Rows past the band are neither erased nor copied.
+        bitmap = vlPlatformObject<qwdraw::BitmapHandle>(spareBand.bitmap);
+        bitmapRows = spareBand.rows;
+        spareBand.bitmap = nullptr;
+    } else {
+        vlDropSpareBand(nullptr);
+        if (dc) bitmap = qwdraw::createCompatibleBitmap(*dc, bitmapWidth, bitmapRows);
+    }
     vlUnuseDeviceDC(&d);
     if (!bitmap) bitmap = qwdraw::createCompatibleBitmap(*memory, bitmapWidth, bitmapRows);
+    spareBand = SpareBand{g, nullptr, bitmapWidth, bitmapRows, depth};
     memory->selectBitmap(bitmap);
     g->offscreenBitmap = vlObjectHandle(bitmap);
     g->offscreenContext = memory.release();
@@ -280,7 +315,10 @@ void endBand(vlGlobals* g) {
     // The context goes first: a bitmap still selected into one cannot be
     // deleted, and would be kept for good.
     vlTakeContext(g->offscreenContext).reset();
-    qwdraw::deleteObject(vlPlatformObject<qwdraw::BitmapHandle>(g->offscreenBitmap));
+    if (spareBand.owner == g && !spareBand.bitmap)
+        spareBand.bitmap = g->offscreenBitmap;
+    else
+        qwdraw::deleteObject(vlPlatformObject<qwdraw::BitmapHandle>(g->offscreenBitmap));
     g->offscreenBitmap = nullptr;
     vlDevice& off = g->sharedDevice;
     off.context = g->offscreenSavedContext;
@@ -332,6 +370,8 @@ int32_t vlEndOffscreen(vlDoc* doc, vlDevice*, const vlLineRecord* line, vlPoint*
         g->offscreenFull = full;
         return 0;
     }
+    // The last band: its bitmap goes with it.
+    vlDropSpareBand(g);
     return 1;
 }
 

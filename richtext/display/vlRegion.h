@@ -72,3 +72,6 @@ void vlEndRectClip(vlDevice* device, intptr_t value);
 // The bytes of an offscreen bitmap as large as the display: what the
 // program's start-up sets as the globals' budget (never below 48000).
 int32_t vlDisplayOffscreenBudget();
+// Deletes the bitmap kept from the last offscreen band of the globals (all
+// globals: null): when an offscreen drawing ends, and at shutdown.
+void vlDropSpareBand(vlGlobals* g);

@@ -1,0 +1,1 @@
+qw_bench(fontReplace LIBS qw_content qw_bank)

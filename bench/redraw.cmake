@@ -1,0 +1,1 @@
+qw_bench(redraw LIBS qw_richtext_display Qt6::Gui)

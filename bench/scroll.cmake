@@ -1,0 +1,1 @@
+qw_bench(scroll LIBS qw_richtext_display Qt6::Gui)
