@@ -52,9 +52,10 @@ fuzz_one() {
     out+="   FOUND a failing input: $(ls -t "$crashes" | head -1) (log: $build/fuzz-$t.log)"$'\n'
   fi
   out+=$(grep -E "^stat::(number_of_executed_units|new_units_added|slowest_unit_time_sec|peak_rss_mb)" \
-      "$build/fuzz-$t.log" | sed 's/^/   /' || true)
+      "$build/fuzz-$t.log" | awk '!seen[$0]++' | sed 's/^/   /' || true)
   local slowest
-  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$build/fuzz-$t.log")
+  # A run that found an input prints its stats more than once: the largest.
+  slowest=$(sed -n 's/^stat::slowest_unit_time_sec: *//p' "$build/fuzz-$t.log" | sort -n | tail -1)
   if [[ -n $slowest && $slowest -ge 2 ]]; then out+=$'\n'"   SLOW: an input took $slowest s"; failed=1; fi
   echo "$out"
   return $failed

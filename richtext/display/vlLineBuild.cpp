@@ -911,10 +911,12 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
         if (hiddenStyle(doc, style)) rec->flags |= vlLineHidden;
         const vlTabRecord* tab = tabRecordAt(s, segEnd - 1, false);
         const vlTabRecord* gap = segEnd < end ? tabRecordAt(s, segEnd, true) : nullptr;
-        int32_t left = s->lineRect.left + P[pos] - P0 + extraBefore(s, pos, true);
+        // Stored indents and widths may be anything: the edges saturate.
+        int32_t left = vlSatAdd(vlSatAdd(s->lineRect.left, vlSatSub(P[pos], P0)), extraBefore(s, pos, true));
         int32_t rightPos = segEnd == end ? std::max(visibleEnd, pos) : segEnd;
-        int32_t right = s->lineRect.left + P[rightPos] - P0 + extraBefore(s, rightPos, false);
-        if (tab && (tab->type & vlTypeTab)) right = s->lineRect.left + tab->x + tab->width;
+        int32_t right =
+            vlSatAdd(vlSatAdd(s->lineRect.left, vlSatSub(P[rightPos], P0)), extraBefore(s, rightPos, false));
+        if (tab && (tab->type & vlTypeTab)) right = vlSatAdd(vlSatAdd(s->lineRect.left, tab->x), tab->width);
         if (rightPos < pos || right < left) right = left;
         rec->rect = vlRect{s->lineRect.top, left, s->lineRect.bottom, right};
         if (mark) rec->justify = 0x2000;
