@@ -145,12 +145,13 @@ void layoutCell(vlLineBuildState* s, vlParInfo* par) {
         vlGetCellBorderWidths(par, i + 1, after);
         if (after[1] > 0) insetRight = vlHalfRoundUp(widths[3]);
     }
-    s->nextArea.right = s->nextArea.left + width;
+    // Stored column widths and borders may be anything: the edges saturate.
+    s->nextArea.right = vlSatAdd(s->nextArea.left, width);
     s->cellRect.left = s->nextArea.left;
     s->cellRect.right = s->nextArea.right;
     s->tableRight = std::max(s->tableRight, s->cellRect.right);
-    s->nextArea.left += insetLeft;
-    s->nextArea.right -= insetRight;
+    s->nextArea.left = vlSatAdd(s->nextArea.left, insetLeft);
+    s->nextArea.right = vlSatSub(s->nextArea.right, insetRight);
     if (s->nextArea.right < s->nextArea.left) s->nextArea.right = s->nextArea.left;
 }
 
