@@ -64,7 +64,7 @@ bool QWAppView::mQuestGoToQnum(GkObject*) {
 bool QWAppView::mQuestScaleGraphic(GkObject*) {
     if (activeEditor_ == nullptr) return true;
     const int kind = activeEditor_->currentItemKind();
-    if (kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile) scaleGraphicDlg dialog(*activeEditor_);
+    if (QWpieceIsPicture(kind)) scaleGraphicDlg dialog(*activeEditor_);
     return true;
 }
 bool QWAppView::mTableInsertTable(GkObject*) {

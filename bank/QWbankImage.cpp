@@ -8,6 +8,7 @@
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbigEndian.h"
+#include "bank/QWbodyPieces.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/QWpieceCheck.h"
@@ -197,13 +198,12 @@ private:
         for (int i = 0; i < table.entryCount(); ++i) {
             int64_t len = std::llabs(static_cast<int64_t>(table.entries[i].length));
             if (pos + len > limit) return problem(name + ": piece " + std::to_string(i) + " runs past the file");
-            const uint8_t* stored = &img_.data[static_cast<size_t>(pos)];
-            std::string bytes;
-            if (table.entries[i].length > 0 && !QWexpandPiece(codec_, stored, len, contents_ ? &bytes : nullptr)) {
+            QWbodyPiece piece;
+            if (!QWtakeBodyPiece(codec_, table.entries[i], reinterpret_cast<const char*>(&img_.data[static_cast<size_t>(pos)]), len,
+                                 piece)) {
                 problem(name + ": piece " + std::to_string(i) + " does not expand");
             } else if (contents_) {
-                if (table.entries[i].length < 0) bytes.assign(reinterpret_cast<const char*>(stored), static_cast<size_t>(len));
-                std::string wrong = contents_(table.entries[i].pieceKind, bytes);
+                std::string wrong = contents_(table.entries[i].pieceKind, piece.bytes());
                 if (!wrong.empty()) problem(name + ": piece " + std::to_string(i) + ": " + wrong);
             }
             pos += len;

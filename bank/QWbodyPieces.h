@@ -29,8 +29,14 @@ struct QWstoredBody {
 };
 
 // Whether a piece is stored LZW-compressed: a positive length on a picture
-// or a rich-text piece.  Plain text and kinds kept as they are stay raw.
+// or a rich-text piece.  Plain text and kinds kept as they are stay raw
+// whatever the sign of their length.
 bool QWpieceIsCompressed(const QWelementEntry& entry);
+
+// One piece from its length stored bytes: kept, and expanded when it is
+// compressed.  False when a compressed piece does not expand.
+[[nodiscard]] bool QWtakeBodyPiece(QWlzwCodec& codec, const QWelementEntry& entry, const char* stored,
+                                   int64_t length, QWbodyPiece& piece);
 
 // Reads the pieces that follow body.table at piecesAt in the file (a
 // negative piecesAt: no stored body, every piece empty) and expands the
@@ -38,3 +44,5 @@ bool QWpieceIsCompressed(const QWelementEntry& entry);
 // read, or a compressed piece does not expand (damaged, or past the codec's
 // limit); body.pieces is then empty.
 [[nodiscard]] bool QWreadBodyPieces(QWblockFile& file, QWlzwCodec& codec, int32_t piecesAt, QWstoredBody& body);
+// The same over pieces held in memory, size bytes from pieces on.
+[[nodiscard]] bool QWreadBodyPieces(QWlzwCodec& codec, const uint8_t* pieces, int64_t size, QWstoredBody& body);

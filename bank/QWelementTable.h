@@ -19,6 +19,13 @@ enum QWpieceKind : uint8_t {
     kPieceQuickTime = 6,
 };
 
+// Pieces that hold text (rich or plain) and pieces that hold a picture; any
+// other kind is carried as it is stored.
+constexpr bool QWpieceIsText(int kind) { return kind == kPieceRichText || kind == kPiecePlainText; }
+constexpr bool QWpieceIsPicture(int kind) {
+    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
+}
+
 enum QWelementKind : uint8_t {
     kElementStem = 0,
     kElementRightFirst = 65,  // 1-63 choices or left items, 65-127 right items

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bank/QWbodyPieces.h"
 #include "bank/QWlzwCodec.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlMemory.h"
@@ -32,14 +33,11 @@ bool QWexpandPiece(QWlzwCodec& codec, const uint8_t* bytes, int64_t length, std:
 }
 
 bool QWbodyPiecesExpand(QWlzwCodec& codec, const QWelementTable& table, const uint8_t* body, int64_t size) {
-    int64_t pos = table.byteSize();
-    for (int i = 0; i < table.entryCount(); ++i) {
-        const int64_t length = std::llabs(static_cast<int64_t>(table.entries[i].length));
-        if (pos + length > size) return false;
-        if (table.entries[i].length > 0 && !QWpieceExpands(codec, body + pos, length)) return false;
-        pos += length;
-    }
-    return true;
+    const int64_t piecesAt = table.byteSize();
+    if (piecesAt > size) return false;
+    QWstoredBody read;
+    read.table = table;
+    return QWreadBodyPieces(codec, body + piecesAt, size - piecesAt, read);
 }
 
 bool QWbodyIsSound(QWlzwCodec& codec, vlMemRef body, int elementCount, int chapterId, int itemType) {

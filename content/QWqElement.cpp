@@ -15,10 +15,6 @@ GK_DEFINE_CLASS(QWqElement, GkObject)
 
 namespace {
 
-bool isPictureKind(int kind) {
-    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
-}
-
 // The characters of an item's text (empty for pictures and empty texts).
 std::string textOf(const QWqItem& item, int32_t limit = INT32_MAX) {
     std::string text;
@@ -31,7 +27,7 @@ std::string textOf(const QWqItem& item, int32_t limit = INT32_MAX) {
 }
 
 bool textItem(const QWqItem& item) {
-    return item.pieceKind() == kPieceRichText || item.pieceKind() == kPiecePlainText;
+    return QWpieceIsText(item.pieceKind());
 }
 
 }  // namespace
@@ -225,7 +221,7 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
     }
     bool byLines = false;
     for (const auto& item : items_) {
-        if (isPictureKind(item->pieceKind())) {
+        if (QWpieceIsPicture(item->pieceKind())) {
             out += "< pict >";
         } else if (item->document() != nullptr && layoutKind == 1) {
             // Split as the lines are laid out, each line ending in CR LF.

@@ -35,13 +35,6 @@ constexpr int32_t kFirstPageHeight = 425;
 // Text for a bitmap is measured at this resolution.
 constexpr int32_t kBitmapResolution = 96;
 
-bool isText(int kind) {
-    return kind == kPieceRichText || kind == kPiecePlainText;
-}
-bool isPicture(int kind) {
-    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
-}
-
 std::string bytesOf(vlMemRef ref) {
     if (ref == nullptr) return {};
     std::string s(static_cast<const char*>(vlUseMemory(ref)), static_cast<size_t>(vlGetMemoryCount(ref)));
@@ -243,7 +236,7 @@ bool QWqItem::load(const QWbodyPiece& piece, const QWelementTable& table, int en
         freePiece();
         return false;
     }
-    if (isPicture(pieceKind_)) {
+    if (QWpieceIsPicture(pieceKind_)) {
         sizeGraphic();
         makePictureView();
     }
@@ -446,7 +439,7 @@ int32_t QWqItem::layout(int32_t x, int32_t y, int32_t width) {
     y_ = y;
     elementX_ = x;
     elementWidth_ = width;
-    if (isPicture(pieceKind_)) {
+    if (QWpieceIsPicture(pieceKind_)) {
         sizeGraphic();
         setAlignment(alignment_, 0);
     } else if (document_ != nullptr) {
@@ -683,14 +676,14 @@ void QWqItem::createEmpty(int kind, const QWqItem* previous) {
     x_ = elementX_;
     width_ = elementWidth_;
     height_ = 0;
-    if (isText(kind) && engine_ != nullptr && engine_->mem != nullptr) {
+    if (QWpieceIsText(kind) && engine_ != nullptr && engine_->mem != nullptr) {
         pieceKind_ = storedKind_ = kPieceRichText;
         document_ = newDocument();
         if (document_ == nullptr) return;
         uint32_t attributes = vlGetDocAttributes(document_) | vlAttrQuestionText;
         if (bank_ != nullptr && bank_->header.layout.showInvisibles != 0) attributes |= kAttrShowInvisibles;
         vlSetDocAttributes(document_, attributes);
-    } else if (isPicture(kind)) {
+    } else if (QWpieceIsPicture(kind)) {
         makePictureView();
     }
     // Laid out in place; it takes no height until something is typed or pasted.

@@ -29,10 +29,6 @@ QWpageMetrics& defaultMetrics() {
     return metrics;
 }
 
-bool isPictureKind(int kind) {
-    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
-}
-
 bool isChoiceKind(int kind) {
     return kind >= 1 && kind <= 63;
 }
@@ -249,7 +245,7 @@ void QWquestion::dropEmptyPictures() {
         for (int i = e->itemCount() - 1; i >= 0; --i) {
             QWqItem* item = e->getItem(i);
             // A damaged picture keeps its stored bytes until it is replaced.
-            if (!isPictureKind(item->pieceKind()) || item->pictureDamaged()) continue;
+            if (!QWpieceIsPicture(item->pieceKind()) || item->pictureDamaged()) continue;
             int32_t w = 0, h = 0;
             item->getDisplaySize(&w, &h);
             if (w != 0 && h != 0) continue;

@@ -20,10 +20,6 @@ namespace {
 
 constexpr uint8_t kAbsoluteAlignment = 17;
 
-bool isPictureKind(int kind) {
-    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
-}
-
 // The height of the text from the offset to its end, in the document's pixels.
 int32_t heightFrom(vlDocRef doc, int32_t offset) {
     vlRect line{};
@@ -55,7 +51,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
     };
     for (int i = 0; i < itemCount(); ++i) {
         QWqItem& item = *items_[static_cast<size_t>(i)];
-        const bool picture = isPictureKind(item.pieceKind());
+        const bool picture = QWpieceIsPicture(item.pieceKind());
         if (top + used + item.height() > page.pageBottom() && !fresh) {
             bool breaks = picture;
             if (!picture && item.document() != nullptr) {

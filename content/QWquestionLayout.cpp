@@ -55,10 +55,6 @@ bool isChoiceKind(int kind) {
     return kind >= 1 && kind <= 63;
 }
 
-bool isPictureKind(int kind) {
-    return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile;
-}
-
 // A port for measuring labels: the caller's, or one opened on the target
 // (on a small bitmap when there is none).
 class LabelPort {
@@ -340,7 +336,7 @@ int32_t QWqElement::placeAt(int32_t x, int32_t width, GkPort& port, int mode, in
     (void)y;
     QWqItem* first = getItem(0);
     if (first == nullptr) return 0;
-    if (isPictureKind(first->pieceKind())) {
+    if (QWpieceIsPicture(first->pieceKind())) {
         if (first->width() > width) return 0;
         first->setAlignment(kAbsoluteAlignment, x - first->offsetX());
     } else if (!first->layoutAt(x, width, mode)) {

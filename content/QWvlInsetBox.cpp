@@ -26,9 +26,6 @@ constexpr int32_t kVisibleReach = 3200;
 // Questions (not figures or header items) have labels.
 constexpr int kFirstNonQuestionType = 8;
 
-bool isTextKind(int kind) { return kind == kPieceRichText || kind == kPiecePlainText; }
-bool isPictureKind(int kind) { return kind == kPiecePict || kind == kPieceGraphic || kind == kPieceMetafile; }
-
 }  // namespace
 
 // ---- QWvlScroller ----
@@ -219,9 +216,9 @@ void QWvlInsetBox::invalidate(const GkRectangle& area) {
 
 QWitemView* QWvlInsetBox::makeItemView(QWqItem& item) {
     std::unique_ptr<QWitemView> made;
-    if (isTextKind(item.pieceKind()))
+    if (QWpieceIsText(item.pieceKind()))
         made = std::make_unique<QWVellumView>(item, this, editor_, bank_, question_);
-    else if (isPictureKind(item.pieceKind()))
+    else if (QWpieceIsPicture(item.pieceKind()))
         made = std::make_unique<QWgraphicView>(item, this, editor_, bank_, question_);
     else
         return nullptr;

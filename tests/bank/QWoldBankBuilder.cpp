@@ -24,7 +24,7 @@ void copy(Bytes& to, int at, const Bytes& from, int fromAt, int length) {
 // A body: the element table (stem, a question's own elements, answer,
 // explanation; a figure only its stem) and the texts of the stem and the
 // elements as raw plain-text pieces (the stem damaged: its bytes claimed to
-// be compressed).  The table carries the type code it is given.
+// be compressed rich text).  The table carries the type code it is given.
 Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure, bool damaged = false,
            const Question& q = Question()) {
     QWelementTable t;
@@ -40,7 +40,7 @@ Bytes body(int type, uint16_t chapterId, const std::string& text, bool figure, b
         e.sequence = static_cast<uint8_t>(i);
         e.scaleX = e.scaleY = 1000;
     }
-    t.entries[0].pieceKind = kPiecePlainText;
+    t.entries[0].pieceKind = damaged ? kPieceRichText : kPiecePlainText;
     t.entries[0].length = (damaged ? 1 : -1) * static_cast<int32_t>(text.size());
     std::string pieces = text;
     for (int i = 1; i <= own; ++i) {

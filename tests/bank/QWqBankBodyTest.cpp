@@ -4,7 +4,9 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWbigEndian.h"
+#include "bank/QWbodyPieces.h"
 #include "bank/QWlzwCodec.h"
+#include "bank/QWpieceCheck.h"
 #include "tests/bank/QWbankFixture.h"
 
 using namespace banktest;
@@ -389,4 +391,46 @@ TEST_F(BankBodies, BodiesCopyBetweenTwoOpenBanks) {
     EXPECT_EQ(target.figures[0].title.str(), "Map");
     target.close();
     EXPECT_EQ(QWverifyBank(other.file("target.1")), std::vector<std::string>{});
+}
+
+// The sign of a stored length says "compressed" only for kinds that are ever
+// compressed: plain text and kinds kept as they are stay raw however stored,
+// and the check of a bank, of a copied body and the reader agree on it.
+TEST_F(BankBodies, OnlyRichTextAndPicturesAreCompressedWhateverTheSign) {
+    struct Case {
+        uint8_t kind;
+        bool sound;
+    } cases[] = {{kPiecePlainText, true}, {kPieceQuickTime, true}, {kPieceRichText, false}, {kPieceMetafile, false}};
+    auto bank = newBank();
+    std::vector<std::string> damaged;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        ++number;
+        QWelementTable table;
+        bank->initElementTable(kTypeEssay, table);
+        table.entries[0].pieceKind = c.kind;
+        std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
+        pieces[0] = {"stored as it is", true};  // a positive length, but not compressed bytes
+        bank->resetQuestionIndex(number);
+        bank->newQuestion.type = kTypeEssay;
+        ASSERT_TRUE(bank->storeBody(QWitemKind::Question, number, table, pieces, QWnumberUse::New));
+        if (!c.sound) damaged.push_back("question " + std::to_string(number) + " of chapter id 1: piece 0 does not expand");
+
+        QWstoredBody body;
+        EXPECT_EQ(bank->readQuestionBody(number, body, false), c.sound);
+        if (c.sound) {
+            ASSERT_EQ(body.pieces.size(), static_cast<size_t>(table.entryCount()));
+            EXPECT_FALSE(body.pieces[0].compressed);
+            EXPECT_EQ(body.pieces[0].bytes(), "stored as it is");
+        }
+        vlMemRef data = nullptr;
+        QWquestionIndex record;
+        ASSERT_TRUE(bank->readQuestionData(number, data, record));
+        EXPECT_EQ(QWbodyIsSound(bank->codec(), data, record.elementCount, bank->currentChapterId(), kTypeEssay),
+                  c.sound);
+        vlDisposeMemory(data);
+    }
+    bank->close();
+    EXPECT_EQ(QWverifyBank(path), damaged);
 }

@@ -480,8 +480,7 @@ int runShow(const PageScriptTarget& t, const PageStep&, std::string& out) {
             const std::string at = "item " + std::to_string(e) + " " + std::to_string(i) + " ";
             if (item->document() != nullptr) {
                 out += at + "text " + QWtoolQuoted(textOf(item->document())) + "\n";
-            } else if (item->pieceKind() == kPiecePict || item->pieceKind() == kPieceGraphic ||
-                       item->pieceKind() == kPieceMetafile) {
+            } else if (QWpieceIsPicture(item->pieceKind())) {
                 int32_t w = 0, h = 0;
                 item->getDisplaySize(&w, &h);
                 out += at + "picture " + pictureName(item->pieceKind()) + " " + std::to_string(w) + " " +
