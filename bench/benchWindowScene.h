@@ -1,7 +1,8 @@
-// The window the redraw and scroll benchmarks draw: 624 x 800 showing prose
-// in Times New Roman 12 points, laid out and painted once (the caret
-// hidden), beside a QTextDocument of the same text at the same width, laid
-// out too, for Qt's side of the pair.
+// The window the redraw, scroll and typing benchmarks draw: 624 x 800
+// showing prose in Times New Roman 12 points, laid out and painted once,
+// beside a QTextDocument of the same text at the same width, laid out too,
+// for Qt's side of a pair.  The caret is hidden unless the scene is for
+// typing (a hidden document takes no typing).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -22,14 +23,17 @@ public:
     static constexpr int32_t kColumn = 624;
     static constexpr int32_t kHeight = 800;
 
-    explicit BenchWindowScene(const std::string& text) : window_(kColumn, kHeight), font_("Times New Roman") {
+    enum class Caret { hidden, shown };
+
+    explicit BenchWindowScene(const std::string& text, Caret caret = Caret::hidden)
+        : window_(kColumn, kHeight), font_("Times New Roman") {
         ref = engine_.document(text, kColumn);
         vlDoc* doc = vlUseDoc(ref);
         own_ = doc->device;
         vlOpenDevice(&engine_.g, &window_, nullptr, &doc->device);
         vlRect visible{0, 0, kHeight, kColumn};
         vlSetShapeRect(doc->visible, &visible);
-        doc->attributes |= vlAttrHidden;  // no caret
+        if (caret == Caret::hidden) doc->attributes |= vlAttrHidden;
         vlUnuseDoc(ref);
         vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
 
