@@ -129,7 +129,7 @@ void BM_RedrawWindow(benchmark::State& state) {
     vlRect visible{0, 0, 800, kColumn};
     vlSetShapeRect(doc->visible, &visible);
     doc->attributes |= vlAttrHidden;  // no caret
-    auto mode = int16_t(state.range(0));
+    auto mode = static_cast<vlDrawMode>(state.range(0));
     vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, mode);
     for (auto _ : state) vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, mode);
     e.g.currentDevice = &e.g.sharedDevice;

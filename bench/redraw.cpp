@@ -47,7 +47,7 @@ double cpuNow() {
 }
 
 void BM_RedrawVsQt(benchmark::State& state) {
-    const auto mode = int16_t(state.range(0));
+    const auto mode = static_cast<vlDrawMode>(state.range(0));
     BenchEngine e;
     vlDocRef ref = e.document(bookText(), kColumn);
     qwdraw::WindowSurface window(kColumn, kHeight);

@@ -28,22 +28,22 @@ struct Engine : BenchEngine {
     }
 };
 
-void typeKey(vlDocRef doc, uint8_t key) { vlInsertText(doc, &key, 1, -1, vlInsertModeTyping, 0, 1); }
+void typeKey(vlDocRef doc, uint8_t key) { vlInsertText(doc, &key, 1, -1, vlInsertModeTyping, 0, vlDrawTyping); }
 
 // Types at the offset, taking the typed text out again now and then (not
 // timed) so that the paragraph keeps its size.
 void typeAt(benchmark::State& state, const std::string& text, int32_t offset) {
     Engine e;
     vlDocRef doc = e.document(text);
-    vlSetSelection(doc, offset, offset, 0, 0);
+    vlSetSelection(doc, offset, offset, 0, vlDrawNone);
     int typed = 0;
     for (auto _ : state) {
         typeKey(doc, 'x');
         if (++typed == 200) {
             state.PauseTiming();
             vlSelectPair back{offset, offset + typed};
-            vlDeleteText(doc, &back, 0);
-            vlSetSelection(doc, offset, offset, 0, 0);
+            vlDeleteText(doc, &back, vlDrawNone);
+            vlSetSelection(doc, offset, offset, 0, vlDrawNone);
             typed = 0;
             state.ResumeTiming();
         }
@@ -63,8 +63,8 @@ void backspaceAt(benchmark::State& state, const std::string& text, int32_t offse
         if (left == 0) {
             state.PauseTiming();
             vlInsertText(doc, reinterpret_cast<const uint8_t*>(refill.data()), int32_t(refill.size()), offset,
-                         vlInsertModeData, 0, 0);
-            vlSetSelection(doc, offset + int32_t(refill.size()), offset + int32_t(refill.size()), 0, 0);
+                         vlInsertModeData, 0, vlDrawNone);
+            vlSetSelection(doc, offset + int32_t(refill.size()), offset + int32_t(refill.size()), 0, vlDrawNone);
             {
                 vlUsing<vlDoc> d(doc);
                 vlLayoutAll(d.get());

@@ -314,7 +314,7 @@ bool QWqItem::loadText(vlMemRef bytes, const QWelementTable& table, int entry) {
         vlUsing<vlDoc> doc(document_);
         doc->info.pageFlags |= vlPageNeverClip;
     }
-    placeCaret(document_, 0, 0);
+    placeCaret(document_, 0, vlDrawNone);
     return true;
 }
 

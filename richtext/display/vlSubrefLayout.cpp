@@ -395,7 +395,7 @@ int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref) {
     return -1;
 }
 
-void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
+void vlRefreshSubrefMarks(vlDoc* doc, vlDrawMode drawMode) {
     std::vector<vlMemRef> entered = vlLeaveAllSubrefs(doc);
     if (entered.empty()) return;
     int32_t outerMark = -1;
@@ -405,9 +405,9 @@ void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
         if (mark >= 0) vlInvalidateRange(doc, mark, mark + 1);
         vlEnterSubref(doc, entered[k]);
     }
-    if (drawMode == 0 || outerMark < 0) return;
+    if (drawMode == vlDrawNone || outerMark < 0) return;
     vlLeaveAllSubrefs(doc);
-    vlRedrawRange(doc, nullptr, outerMark, -1, nullptr, nullptr, drawMode == 1 ? int16_t(5) : drawMode, false);
+    vlRedrawRange(doc, nullptr, outerMark, -1, nullptr, nullptr, vlFullRedrawMode(drawMode), false);
     vlRestoreSubrefs(doc, entered);
     if (doc->attributes & (vlAttrInactive | vlAttrHidden | vlAttrPrinting)) return;
     vlBeginDrawing(doc, nullptr, nullptr);

@@ -43,7 +43,7 @@ int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
 // After a change inside the entered nested text: every enclosing level lays
 // the mark of the level inside it out again, and with a draw mode the main
 // text is redrawn from the outermost mark's line and the selection shown.
-void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode);
+void vlRefreshSubrefMarks(vlDoc* doc, vlDrawMode drawMode);
 // Gives undo the nested-text procedures it keeps deleted marks' nested
 // texts with.
 void vlInstallSubrefUndo();

@@ -35,7 +35,7 @@ bool parseObject(std::istringstream& words, const std::string& line, EditStep* s
 }
 
 void insertObject(EditSession& s, vlMemRef object) {
-    vlInsertEmbedRef(s.doc, object, -1, 0, nullptr, 0, 1);
+    vlInsertEmbedRef(s.doc, object, -1, 0, nullptr, 0, vlDrawTyping);
 }
 
 int runObject(EditSession& s, const EditStep& step) {

@@ -303,7 +303,7 @@ int runSelect(const PageScriptTarget& t, const PageStep& step, std::string&) {
     if (v == nullptr) return notText(step);
     vlFlushTyping(v->document());
     const int32_t size = vlGetTextSize(v->document());
-    vlSetSelection(v->document(), std::min(step.numbers[0], size), std::min(step.numbers[1], size), 0, 1);
+    vlSetSelection(v->document(), std::min(step.numbers[0], size), std::min(step.numbers[1], size), 0, vlDrawTyping);
     settlePage();
     return 0;
 }
