@@ -101,6 +101,14 @@ void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineR
                   vlDrawMode hookMode);
 int32_t usedLines(const vlLineRecord* lines, int32_t count);
 
+// The segment's rectangle moved by at, and its baseline distance, both
+// scaled when the document is shown scaled.
+void vlScaleDrawRect(const vlScaleRecord* scale, const vlLineRecord* seg, vlPoint at, vlRect* r, int32_t* baseline) {
+    vlCopyScaledRect(scale, &seg->rect, r, &at);
+    *baseline = seg->baseline;
+    if (scale) vlScaleValue(scale->factor, 0, baseline);
+}
+
 // The text, tab leader and marks of one segment; at moves document
 // coordinates to drawing coordinates (the window, or the offscreen band).
 void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const uint8_t* text, vlLineRecord* seg,
@@ -108,9 +116,8 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
     vlDoc* doc = p.doc;
     vlSetWalkStyle(walk, block.begin + seg->start);
     vlRect r;
-    vlCopyScaledRect(p.scale, &seg->rect, &r, &at);
-    int32_t baseline = seg->baseline;
-    if (p.scale) vlScaleValue(p.scale->factor, 0, &baseline);
+    int32_t baseline;
+    vlScaleDrawRect(p.scale, seg, at, &r, &baseline);
     // A nested-text mark draws its nested text.
     if (seg->justify == 0x2000 && segEnd - seg->start == 1 && text[seg->start] == vlNestedMark) {
         if (vlMemRef subref = vlBlockSubref(&block, vlCountSubrefsBefore(&block, seg->start)))
@@ -649,6 +656,20 @@ int32_t vlCountPages(vlDoc* doc) {
     return int32_t(std::min<int64_t>(INT16_MAX, (extent - 1) / step + 1));
 }
 
+namespace {
+
+// Erases one page's area (page -1: every page-area rectangle) through the
+// page-area hook: what the page-decorations-only mode does with each page.
+void vlMarkPageArea(vlDoc* doc, const vlScaleRecord* scale, vlPoint window, int32_t page, vlPoint pageOffset) {
+    vlPagePos from{page, INT32_MIN}, to{page, INT32_MAX};
+    vlRect r = boundsOf(doc->page);
+    from.v = r.top + pageOffset.v;
+    to.v = r.bottom + pageOffset.v;
+    vlForEachPageArea(doc, scale, &window, page >= 0 ? &from : nullptr, page >= 0 ? &to : nullptr);
+}
+
+}  // namespace
+
 void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShape visible, vlDrawMode mode) {
     if (mode == vlDrawNone) return;
     vlShape savedVisible = doc->visible;
@@ -678,11 +699,7 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
     }
     auto decorate = [&](int32_t page, vlPoint pageOffset, int32_t counter) {
         if (mode == vlDrawPagesOnly) {
-            vlPagePos from{page, INT32_MIN}, to{page, INT32_MAX};
-            vlRect r = boundsOf(doc->page);
-            from.v = r.top + pageOffset.v;
-            to.v = r.bottom + pageOffset.v;
-            vlForEachPageArea(doc, scale, &window, page >= 0 ? &from : nullptr, page >= 0 ? &to : nullptr);
+            vlMarkPageArea(doc, scale, window, page, pageOffset);
             return;
         }
         if (!doc->hooks[vlGhPageBackground]) return;

@@ -10,6 +10,7 @@
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplay.h"
+#include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlUndo.h"
 
@@ -302,6 +303,18 @@ bool vlAlignSubrefGrid(vlDoc* doc, const vlTextBlock* block) {
     vlSetSubref(doc->currentSubref, grid);
     if (changed) vlInvalidateCharLocsInRange(doc, block->begin, block->end);
     return changed;
+}
+
+// --- Line building support ---------------------------------------------------------------------
+
+int32_t vlFindSubrefChar(const int16_t* types, int32_t count) {
+    for (int32_t k = 0; k < count; ++k)
+        if ((types[k] & vlTypeNestedMark) == vlTypeNestedMark) return k;
+    return std::max(count, 0);
+}
+
+vlMemRef vlGetSubrefAtChar(const vlLineBuildState* state, int32_t pos) {
+    return vlBlockSubref(state->block, vlCountSubrefsBefore(state->block, pos));
 }
 
 // --- Clicks -----------------------------------------------------------------------------------

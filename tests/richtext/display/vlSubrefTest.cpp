@@ -1119,3 +1119,21 @@ TEST_F(DamagedSubrefs, WhatMakesANestedTextStreamBad) {
 }
 
 }  // namespace
+
+// Only a type carrying both mark bits is a mark with a nested text: a plain
+// control character (0x40) or another control (0x80) is not.
+TEST(SubrefChars, TheFirstTypeWithBothMarkBitsIsFound) {
+    struct Case {
+        std::vector<int16_t> types;
+        int32_t expected;
+    } cases[] = {
+        {{}, 0},
+        {{0, 1, 0x40}, 3},
+        {{0x40, 0x80, 0xC0, 0xC0}, 2},
+        {{0xC1, 0}, 0},
+        {{0x400, 0x4C0}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vlFindSubrefChar(c.types.data(), int32_t(c.types.size())), c.expected)
+            << ::testing::PrintToString(c.types);
+}
