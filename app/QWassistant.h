@@ -17,6 +17,7 @@ class GkBitMap;
 class GkCheckBox;
 class GkComboBox;
 class GkEditLine;
+class GkFont;
 class GkExclusiveGroup;
 class GkListBox;
 class GkPushButton;
@@ -56,6 +57,8 @@ struct QWassistantStep {
     GkBitMap* picture = nullptr;
     // Controls shown on this step only.
     std::vector<GkWindow*> controls;
+    // The control that takes the focus when the step shows (null: none).
+    GkWindow* focus = nullptr;
 };
 
 class assistantDlgParent : public QWDialog {
@@ -94,6 +97,7 @@ protected:
     void setStep(int k, int title, int firstPart, int secondPart, int caption, int help,
                  std::initializer_list<int> controls);
     void addControl(int k, GkWindow* control);
+    void setStepFocus(int k, GkWindow* control) { steps_[static_cast<size_t>(k)].focus = control; }
     GkWindow* named(int nameString) const;
     GkPushButton* button(int nameString, int tag);
     void fillChapterCombo();
@@ -169,6 +173,8 @@ private:
     void saveBankStep();
     void fontStep();
     void chapterStep();
+    // The point size of the font as the screen makes it.
+    int measuredPointSize(const GkFont& font);
     // The title and author lines into the open bank's header, written when
     // they differ from what it holds.
     void storeTitleAndAuthor();

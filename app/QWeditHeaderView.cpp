@@ -50,8 +50,9 @@ QWeditHeaderView::QWeditHeaderView(GkMdiAppView& frame, QWAppView& app, int kind
     loadItem(block());
 }
 
-QWeditHeaderView::QWeditHeaderView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind)
-    : QWeditView(app, host, pageFrame, kind) {}
+QWeditHeaderView::QWeditHeaderView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind,
+                                   std::unique_ptr<QWvlScroller> scroller)
+    : QWeditView(app, host, pageFrame, kind, std::move(scroller)) {}
 
 QWeditHeaderView::~QWeditHeaderView() = default;
 

@@ -18,7 +18,8 @@ public:
     QWeditHeaderView(GkMdiAppView& frame, QWAppView& app, int kind);
     // A header editor without a window of its own, its page at the frame in
     // host; it shows nothing until told its block (loadItem).
-    QWeditHeaderView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind);
+    QWeditHeaderView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind,
+                     std::unique_ptr<QWvlScroller> scroller = nullptr);
     ~QWeditHeaderView() override;
 
     // The test's header block this window edits (16, 17, the current

@@ -96,8 +96,9 @@ std::string str(int id) { return std::string(QWgetString(id)); }
 // loading, the whole item) goes to the editor.
 class QWeditView::Page : public QWeditPage {
 public:
-    Page(QWeditView& editor, GkWindow& parent, const GkRectangle& frame)
-        : QWeditPage(parent, frame, editor.bank(), editor.app()), editor_(editor) {}
+    Page(QWeditView& editor, GkWindow& parent, const GkRectangle& frame,
+         std::unique_ptr<QWvlScroller> scroller = nullptr)
+        : QWeditPage(parent, frame, editor.bank(), editor.app(), std::move(scroller)), editor_(editor) {}
 
     void saveAndStep(bool previous) override { editor_.saveAndStep(previous); }
     bool handleKey(int code, int character) override { return editor_.typeBesidePicture(code, character); }
@@ -144,9 +145,10 @@ QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int
     scroller.setAttachment(GkWindow::kBottom, GkAttachment::kParentEdge, 0);
 }
 
-QWeditView::QWeditView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind)
+QWeditView::QWeditView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind,
+                       std::unique_ptr<QWvlScroller> scroller)
     : app_(&app), kind_(kind) {
-    page_ = std::make_unique<Page>(*this, host, pageFrame);
+    page_ = std::make_unique<Page>(*this, host, pageFrame, std::move(scroller));
     page_->setMenuBar(nullptr);
 }
 
@@ -259,15 +261,13 @@ void QWeditView::createInsetBox() { fitPage(); }
 void QWeditView::placePage(const GkRectangle& frame) {
     GkWindow& scroller = page_->scroller();
     gk::setFrame(scroller, frame);
-    gk::setFrame(page_->box(), GkRectangle::fromSize(0, 0, gk::clientWidth(scroller), gk::clientHeight(scroller)));
+    gk::setFrame(page_->box(), page_->scroller().boxFrame());
     page_->box().updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterResize);
 }
 
 void QWeditView::fitPage() {
     gk::layoutChildren(*this);
-    // The inset box fills what the scroller's bars leave.
-    GkWindow& scroller = page_->scroller();
-    gk::setFrame(page_->box(), GkRectangle::fromSize(0, 0, gk::clientWidth(scroller), gk::clientHeight(scroller)));
+    gk::setFrame(page_->box(), page_->scroller().boxFrame());
     page_->box().updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterResize);
 }
 

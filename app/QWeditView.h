@@ -55,8 +55,10 @@ public:
     QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind);
     // An editor without a window of its own: its page stands at the frame in
     // host (a modal window of the program's), which also takes the buttons
-    // made with it as parent.
-    QWeditView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind);
+    // made with it as parent.  scroller: one that frames the page as host
+    // wants (null: the editors' own).
+    QWeditView(QWAppView& app, GkWindow& host, const GkRectangle& pageFrame, int kind,
+               std::unique_ptr<QWvlScroller> scroller = nullptr);
     ~QWeditView() override;
 
     // ---- what the editors give themselves ----

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -8,6 +10,7 @@
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/GkListBoxes.h"
@@ -35,6 +38,7 @@ constexpr int kStrTitleNoteText = 1242, kStrAuthorNoteText = 1246;
 constexpr int kStrNotSpecified = 1268, kStrUnknown = 1270;
 constexpr size_t kTextLimit = 79;
 constexpr int kEditorDelay = 100;
+constexpr int kMaxPointSize = 1638;
 
 std::string str(int id) {
     return std::string(QWgetString(id));
@@ -70,6 +74,8 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
     setStep(2, 1254, 1255, 1256, 1257, 1258, {kStrStepButton});
     setStep(3, 1259, 1260, 1261, 1262, 1264, {kStrStepButton, kStrChapterList});
     setStep(4, 1265, 1266, 1267, 0, 1269, {kStrChapterCombo, kStrTypes});
+    // The first question type to make: the focus starts on the third button.
+    if (types_ != nullptr && types_->members().size() > 2) setStepFocus(4, types_->members()[2]);
     fillChapterCombo();
     runWindow();
 }
@@ -165,13 +171,32 @@ void assistantDlgNQ::saveBankStep() {
     gk::bringToTop(*this);
 }
 
+int assistantDlgNQ::measuredPointSize(const GkFont& font) {
+    GkPort port;
+    if (!port.openOn(*this)) return 0;
+    port.setFont(font);
+    qwdraw::TextMetrics metrics;
+    const int dpi = port.resolution();
+    const bool measured = port.context() != nullptr && port.context()->getTextMetrics(&metrics) && dpi > 0;
+    port.close();
+    if (!measured) return 0;
+    // The character height (the cell less its internal leading), in points.
+    const int64_t pixels = int64_t{metrics.height} - metrics.internalLeading;
+    return static_cast<int>((pixels * 72 + dpi / 2) / dpi);
+}
+
 void assistantDlgNQ::fontStep() {
     QWqBank& bank = app().bank();
     QWlayoutRecord& layout = bank.header.layout;
     GkFont font(layout.questionFont.view(), layout.questionFontSize, layout.questionFontStyle & 7);
     if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, this)) return;
     layout.questionFont.set(font.faceName());
-    if (font.pointSize() > 0) layout.questionFontSize = static_cast<int16_t>(font.pointSize());
+    // A chooser that gave no size leaves the font at the size it started
+    // from: measured as the screen makes it (its default when the layout
+    // held none), so the bank never keeps a size of 0.
+    int points = font.pointSize();
+    if (points <= 0) points = measuredPointSize(GkFont(font.faceName(), layout.questionFontSize, font.style()));
+    if (points > 0) layout.questionFontSize = static_cast<int16_t>(std::min(points, kMaxPointSize));
     layout.questionFontStyle =
         static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
     if (bank.isOpen()) static_cast<void>(bank.writeHeader());

@@ -180,6 +180,7 @@ void assistantDlgParent::goToStep(int n) {
     updateStatus();
     updateNextButton();
     if (next_ != nullptr) gk::setDefaultButton(*this, next_);
+    if (s.focus != nullptr) gk::setFocus(*s.focus);
 }
 
 void assistantDlgParent::updateNextButton() {

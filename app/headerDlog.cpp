@@ -27,10 +27,27 @@ constexpr GkColor kShadow = GkRgb(128, 128, 128);
 
 }  // namespace
 
+// ---- the page ----
+
+GkRectangle QWquickHeaderScroller::boxFrame() const {
+    return GkRectangle{kInset, kInset, std::max(kInset + 1, gk::clientWidth(*this) - kInset),
+                       std::max(kInset + 1, gk::clientHeight(*this) - kInset)};
+}
+
+bool QWquickHeaderScroller::paint(const GkRectangle&) {
+    GkPort port;
+    if (!port.openOn(*this)) return false;
+    const GkRectangle outer = gk::frame(*this);
+    port.frame(GkRectangle::fromSize(0, 0, outer.width(), outer.height()));
+    port.close();
+    return true;
+}
+
 // ---- the editor ----
 
 QWquickHeaderView::QWquickHeaderView(QWAppView& app, GkWindow& host)
-    : QWeditHeaderView(app, host, GkRectangle::fromSize(0, 0, 1, 1), kPageHeader1) {}
+    : QWeditHeaderView(app, host, GkRectangle::fromSize(0, 0, 1, 1), kPageHeader1,
+                       std::make_unique<QWquickHeaderScroller>()) {}
 
 // It has nowhere to go: there is one header.
 void QWquickHeaderView::updateNavigation(int, bool) {}

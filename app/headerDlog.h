@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/QWeditHeaderView.h"
+#include "content/QWvlInsetBox.h"
 #include "resources/GkViews.h"
 #include "resources/GkWindowEvents.h"
 
@@ -18,8 +19,16 @@ class QWbankHeader;
 class QWheaderQuestion;
 class QWqBank;
 class QWtest;
-class QWvlInsetBox;
-class QWvlScroller;
+
+// The header window's page: framed all round, its inset box 4 pixels inside
+// each side.
+class QWquickHeaderScroller : public QWvlScroller {
+public:
+    static constexpr int kInset = 4;
+    QWquickHeaderScroller() : QWvlScroller(GkRectangle{}, nullptr) {}
+    GkRectangle boxFrame() const override;
+    bool paint(const GkRectangle& area) override;
+};
 
 // The header window's editor: a header editor without navigation whose
 // page stands in the header window.

@@ -16,14 +16,21 @@
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 
-QWeditPage::QWeditPage(GkWindow& parent, const GkRectangle& frame, QWqBank& bank, const QWpageMetrics& metrics)
+QWeditPage::QWeditPage(GkWindow& parent, const GkRectangle& frame, QWqBank& bank, const QWpageMetrics& metrics,
+                       std::unique_ptr<QWvlScroller> scroller)
     : parent_(parent), bank_(bank), metrics_(metrics) {
-    scroller_ = static_cast<QWvlScroller*>(parent.addChild(std::make_unique<QWvlScroller>(frame, this)));
+    if (scroller) {
+        scroller->frame().set(frame.left, frame.top, frame.width(), frame.height());
+        scroller->setEditor(this);
+    } else {
+        scroller = std::make_unique<QWvlScroller>(frame, this);
+    }
+    scroller_ = static_cast<QWvlScroller*>(parent.addChild(std::move(scroller)));
     gk::realize(*scroller_);
     box_ = static_cast<QWvlInsetBox*>(
         scroller_->addChild(std::make_unique<QWvlInsetBox>(scroller_, this, &bank, &metrics)));
     gk::realize(*box_);
-    gk::setFrame(*box_, GkRectangle::fromSize(0, 0, gk::clientWidth(*scroller_), gk::clientHeight(*scroller_)));
+    gk::setFrame(*box_, scroller_->boxFrame());
     box_->takeScrollBars();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "content/QWinsetPage.h"
+#include "content/QWvlInsetBox.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "resources/GkRectangle.h"
 
@@ -26,16 +27,16 @@ class QWitemView;
 class QWpageMetrics;
 class QWqBank;
 class QWquestion;
-class QWvlInsetBox;
-class QWvlScroller;
 
 class QWeditPage : public QWitemEditor {
 public:
     enum class ItemKind { Question, Figure, Header };
 
     // The page fills frame in parent (which must be realized).  metrics:
-    // the printer's page and the screen's resolution.
-    QWeditPage(GkWindow& parent, const GkRectangle& frame, QWqBank& bank, const QWpageMetrics& metrics);
+    // the printer's page and the screen's resolution.  scroller: one of a
+    // window that frames its page otherwise (null: the editors' own).
+    QWeditPage(GkWindow& parent, const GkRectangle& frame, QWqBank& bank, const QWpageMetrics& metrics,
+               std::unique_ptr<QWvlScroller> scroller = nullptr);
     ~QWeditPage() override;
     QWeditPage(const QWeditPage&) = delete;
     QWeditPage& operator=(const QWeditPage&) = delete;

@@ -57,11 +57,14 @@ bool QWvlScroller::paint(const GkRectangle&) {
     return true;
 }
 
+GkRectangle QWvlScroller::boxFrame() const {
+    return GkRectangle::fromSize(0, 0, gk::clientWidth(*this), gk::clientHeight(*this));
+}
+
 bool QWvlScroller::resized() {
-    // The box fills what the scroll bars leave.
     for (const auto& child : children())
         if (auto* box = dynamic_cast<QWvlInsetBox*>(child.get()); box != nullptr && gk::realized(*box))
-            gk::setFrame(*box, GkRectangle::fromSize(0, 0, gk::clientWidth(*this), gk::clientHeight(*this)));
+            gk::setFrame(*box, boxFrame());
     return true;
 }
 

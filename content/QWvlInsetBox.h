@@ -32,6 +32,10 @@ public:
     QWvlScroller(const GkRectangle& frame, QWitemEditor* editor);
 
     QWitemEditor* editor() const { return editor_; }
+    void setEditor(QWitemEditor* editor) { editor_ = editor; }
+    // Where the inset box stands in the client area: here all of what the
+    // scroll bars leave.
+    virtual GkRectangle boxFrame() const;
 
     bool givenFocus() override;
     bool lostFocus() override;

@@ -101,4 +101,24 @@ TEST_F(MenuHandlers, EveryEnabledItemHasAHandlerToRun) {
     EXPECT_NE(std::find(withEditor.begin(), withEditor.end(), "Question/Style/Bold"), withEditor.end());
 }
 
+// Help > Quick Start is grey while the assistant runs, and acts again
+// after it.
+TEST_F(MenuHandlers, QuickStartIsGreyWhileTheAssistantRuns) {
+    ASSERT_TRUE(app_->constructed());
+    const auto quickStartEnabled = [this] {
+        const std::vector<std::string> names = enabledNow();
+        return std::find(names.begin(), names.end(), "Help/Quick Start...") != names.end();
+    };
+    EXPECT_TRUE(quickStartEnabled());
+    std::vector<bool> whileShown;
+    qwapptest::ModalHook hook([&](GkWindow* w) {
+        whileShown.push_back(quickStartEnabled());
+        // The welcome page's close gives neither choice.
+        gk::pressKey(*w, 27);
+    });
+    EXPECT_TRUE(app_->runAssistant(QWAppView::kAssistantFromHelp));
+    EXPECT_EQ(whileShown, std::vector<bool>{false});
+    EXPECT_TRUE(quickStartEnabled());
+}
+
 }  // namespace

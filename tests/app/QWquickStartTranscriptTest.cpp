@@ -237,6 +237,24 @@ TEST_F(QuickStartTranscript, TheBankWindowWritesItsChangesAsItGoes) {
     EXPECT_TRUE(hasLine(header, "516 questionFontSize 12")) << header;
 }
 
+// The bank window over an open bank: a font chooser that gives no size
+// leaves the size the font had, and the last step puts the focus on the
+// third question type.
+TEST_F(QuickStartTranscript, TheBankWindowsFontAndLastStepOverAnOpenBank) {
+    filled("bank", 1, 2);
+    const qwtest::ProcessResult r =
+        app("menu Help/Quick Start...\nclick QuickBankPB\nset QbankNameEL Economics\nclick NextBtn\nclick NextBtn\n"
+            "click GenericPB\nfont Arial 10\nclick GenericPB\nfont Courier 0\nclick NextBtn\nclick NextBtn\nfields\n"
+            "click cancelButton\n",
+            {"bank.1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "field QtypeEG group 2 focus 2")) << r.out;
+    EXPECT_TRUE(hasText(r.out, "Font name, size: Courier, 10")) << r.out;
+    const std::string header = tool({"bank", "header", dir_.file("bank")});
+    EXPECT_TRUE(hasLine(header, "452 questionFont \"Courier\"")) << header;
+    EXPECT_TRUE(hasLine(header, "516 questionFontSize 10")) << header;
+}
+
 // The selection window inside the test window: the grid's rows and width,
 // the preview, a chapter switch, an empty chapter, double-clicks and
 // Finished at once.

@@ -13,6 +13,7 @@
 #include "app/headerDlog.h"
 #include "content/QWitemView.h"
 #include "content/QWquestion.h"
+#include "platform/draw/QWdrawWindow.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "resources/GkButtons.h"
@@ -216,6 +217,38 @@ TEST_F(HeaderWindow, TheMenusGoBack) {
     run([](headerDlog&) {});
     EXPECT_EQ(app_->activeEditor(), nullptr);
     EXPECT_EQ(paste->client(), nullptr);
+}
+
+// The page is framed all round in the current pen, its inset box 4 pixels
+// inside each side, also once the scroller changes size.
+TEST_F(HeaderWindow, ThePageIsFramedWithItsBoxInside) {
+    run([](headerDlog& w) {
+        auto* scroller = dynamic_cast<QWquickHeaderScroller*>(&w.headerView()->page().scroller());
+        ASSERT_NE(scroller, nullptr);
+        const auto boxIsInside = [&] {
+            EXPECT_EQ(gk::frame(w.headerView()->page().box()),
+                      (GkRectangle{4, 4, gk::clientWidth(*scroller) - 4, gk::clientHeight(*scroller) - 4}));
+        };
+        boxIsInside();
+        gk::invalidate(*scroller);
+        gk::update(*scroller);
+        const qwdraw::WindowSurface* surface = gk::surface(*scroller);
+        ASSERT_NE(surface, nullptr);
+        const int width = gk::clientWidth(*scroller), height = gk::clientHeight(*scroller);
+        const qwdraw::ColorRef black = qwdraw::rgb(0, 0, 0);
+        // The outline's top and left edges, and the right one where no
+        // scroll bar covers it; the margin inside stays the background.
+        for (const GkPoint p : {GkPoint{0, 0}, GkPoint{width / 2, 0}, GkPoint{0, height / 2}, GkPoint{0, 3}})
+            EXPECT_EQ(surface->pixel(p.x, p.y), black) << p.x << "," << p.y;
+        if (width == gk::frame(*scroller).width()) {
+            EXPECT_EQ(surface->pixel(width - 1, 2), black);
+        }
+        EXPECT_NE(surface->pixel(2, 2), black);
+        const GkRectangle outer = gk::frame(*scroller);
+        gk::setFrame(*scroller, GkRectangle::fromSize(outer.left, outer.top, outer.width() - 40, outer.height() - 30));
+        GkNotifier::notifier().dispatchPending();
+        boxIsInside();
+    });
 }
 
 // The close box ends the window without storing anything.

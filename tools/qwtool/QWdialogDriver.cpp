@@ -115,6 +115,11 @@ void collectFields(const GkWindow& window, const GkWindow& dialog, std::vector<s
                 if (hiddenBelow(w, dialog)) line += " hidden";
                 if (auto* b = gkCast<GkPushButton>(const_cast<GkWindow*>(&w)); b && b->isDefault()) line += " default";
                 if (gk::hasFocus(w)) line += " focus";
+                // A group's button with the focus, by its index.
+                if (auto* group = gkCast<GkGroup>(const_cast<GkWindow*>(&w)))
+                    for (size_t k = 0; k < group->members().size(); ++k)
+                        if (group->members()[k] != nullptr && gk::hasFocus(*group->members()[k]))
+                            line += " focus " + std::to_string(k);
                 out.push_back(line);
                 if (auto* list = gkCast<GkListBox>(const_cast<GkWindow*>(&w)); list && !gkCast<GkComboBox>(list)) {
                     // A multiple-selection list marks each entry chosen.
@@ -218,8 +223,9 @@ bool QWdialogDriver::answerFontChooser(GkFont& font) {
     words >> verb >> name;
     if (verb != "font") refuse(line, "the font chooser is in front");
     if (name == "cancel") return false;
+    // A size of 0: a chooser that gives no size.
     int points = 0;
-    if (!numberWord(words, points) || points < 1 || points > 1638) refuse(line, "a point size is missing");
+    if (!numberWord(words, points) || points < 0 || points > 1638) refuse(line, "a point size is missing");
     int style = 0;
     for (std::string w; words >> w;) {
         if (w == "bold")

@@ -23,6 +23,7 @@
 //   choose PATH|cancel                         the file chooser
 //   color RRGGBB|cancel                        the colour picker
 //   font NAME PT [bold] [italic] [underline]|cancel   the font chooser
+//                         (PT 0: a chooser that gives no size)
 //
 // Output lines:
 //   dialog LAYOUT "TITLE"       a dialog opens; its fields follow
@@ -31,7 +32,8 @@
 //       radio 0|1 "CAPTION" | group I | combo I "TEXT" |
 //       list I N (then `entry NAME K "TEXT"` per entry, with " chosen"
 //       after a chosen entry of a multiple-selection list) | button "CAPTION"
-//     with " grey", " hidden", " default", " focus" appended
+//     with " grey", " hidden", " default", " focus" appended (a group's
+//     " focus K" when its button K has the focus)
 //   message ID "TEXT"           a message box, its text filled
 //   grey NAME                   the script acted on a disabled control
 //   outcome N                   the dialog closed
