@@ -23,6 +23,7 @@
 #include "bank/QWbankLabels.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWblockFile.h"
+#include "bank/QWbodyPieces.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/QWnameRemap.h"
@@ -180,6 +181,13 @@ public:
     // offset, -1 for a new or dropped question, whose table is built empty.
     [[nodiscard]] bool readQuestionTable(int number, QWelementTable& table, int32_t& offset);
     [[nodiscard]] bool readFigureTable(int number, QWelementTable& table, int32_t& offset);
+    // Question or figure n's whole body: its table (read as above, repaired
+    // when asked) and its pieces, expanded.  A new or dropped item gets a new
+    // item's table and empty pieces.  False when a stored body's pieces
+    // cannot be read or do not expand: the caller drops the item as
+    // unreadable (dropUnreadable), as it does a body whose pieces do not load.
+    [[nodiscard]] bool readQuestionBody(int number, QWstoredBody& body, bool repairTable);
+    [[nodiscard]] bool readFigureBody(int number, QWstoredBody& body);
     // Byte offset of question n's body, 0 when it has none (or a damaged one).
     int32_t questionOffset(int number);
     [[nodiscard]] bool writeElementTable(const QWelementTable& table, int32_t offset);

@@ -158,6 +158,20 @@ bool QWqBank::readFigureTable(int number, QWelementTable& table, int32_t& offset
     return readTable(QWitemKind::Figure, number, table, offset, TableRepair::no);
 }
 
+bool QWqBank::readQuestionBody(int number, QWstoredBody& body, bool repairTable) {
+    int32_t offset = repairTable ? 1 : 0;
+    if (!readQuestionTable(number, body.table, offset)) return false;
+    body.stored = offset >= 0;
+    return QWreadBodyPieces(dataFile_, *codec_, offset, body);
+}
+
+bool QWqBank::readFigureBody(int number, QWstoredBody& body) {
+    int32_t offset = 0;
+    if (!readFigureTable(number, body.table, offset)) return false;
+    body.stored = offset >= 0;
+    return QWreadBodyPieces(dataFile_, *codec_, offset, body);
+}
+
 int32_t QWqBank::questionOffset(int number) {
     int id = currentChapterId();
     if (id < 0) return 0;

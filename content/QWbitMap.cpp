@@ -77,20 +77,31 @@ QWbitMap::QWbitMap(std::string_view packedDib) {
 }
 
 bool QWbitMap::readBmp(QWblockFile* file, vlMemRef memory, std::string* why) {
-    GkDib image;
-    bool read = false;
     if (memory != nullptr) {
         const char* bytes = static_cast<const char*>(vlUseMemory(memory));
-        GkMemorySource in(std::string_view(bytes, static_cast<size_t>(vlGetMemoryByteSize(memory))));
-        read = GkDib::readBmp(in, image, why);
+        const bool read = readBmp(std::string_view(bytes, static_cast<size_t>(vlGetMemoryByteSize(memory))), why);
         vlUnuseMemory(memory);
-    } else if (file != nullptr && file->isOpen()) {
-        FileSource in(*file);
-        read = GkDib::readBmp(in, image, why);
-    } else if (why) {
-        *why = "nothing to read";
+        return read;
     }
-    if (!read) return false;
+    GkDib image;
+    if (file != nullptr && file->isOpen()) {
+        FileSource in(*file);
+        if (!GkDib::readBmp(in, image, why)) return false;
+    } else {
+        if (why) *why = "nothing to read";
+        return false;
+    }
+    return adopt(std::move(image), why);
+}
+
+bool QWbitMap::readBmp(std::string_view bytes, std::string* why) {
+    GkDib image;
+    GkMemorySource in(bytes);
+    if (!GkDib::readBmp(in, image, why)) return false;
+    return adopt(std::move(image), why);
+}
+
+bool QWbitMap::adopt(GkDib image, std::string* why) {
     // The device side is made from the image when it is first needed; an
     // image it cannot make (damaged run-length codes) is refused now.
     GkBitMap probe;

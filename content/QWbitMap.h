@@ -35,6 +35,8 @@ public:
     // the image.  Headers are checked before any size is used (see
     // GkDib::readBmp); false with the reason, leaving the bitmap as it was.
     [[nodiscard]] bool readBmp(QWblockFile* file, vlMemRef memory, std::string* why = nullptr);
+    // The same from bytes in hand.
+    [[nodiscard]] bool readBmp(std::string_view bytes, std::string* why = nullptr);
     // Writes the bitmap as a BMP image: into the memory reference (sized to
     // the image) when one is given, else at the file's current position.
     // The image's byte count, 0 on failure (no image, a short write, no
@@ -53,6 +55,8 @@ public:
     bool reduceToOneBit();
 
 private:
+    // Takes an image just read, once the device side can be made from it.
+    bool adopt(GkDib image, std::string* why);
     bool twoColors(uint32_t* first, uint32_t* second) const;
     // Calls row with each row's colours (0x00BBGGRR) from the top; false when
     // the pixels cannot be read or row says stop.

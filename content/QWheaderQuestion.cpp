@@ -4,6 +4,8 @@
 
 #include "bank/QWblockFile.h"
 #include "bank/QWbankRecords.h"
+#include "bank/QWbodyPieces.h"
+#include "bank/QWlzwCodec.h"
 
 QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target, GkWindow* owner,
                                    int16_t originX, int16_t originY)
@@ -17,14 +19,19 @@ bool QWheaderQuestion::loadHeader(int block, void* measuring) {
     number_ = static_cast<int16_t>(block);
     if (blocks_ == nullptr) return false;
     itemFile_ = blocks_->blockFile();
-    QWelementTable table;
+    QWstoredBody body;
     int32_t offset = -1;
-    if (!blocks_->readBlockTable(block, table, offset)) return false;
-    isNew_ = offset < 0;
+    if (!blocks_->readBlockTable(block, body.table, offset)) return false;
+    body.stored = offset >= 0;
+    isNew_ = !body.stored;
     modified_ = false;
-    type_ = table.itemType;
+    type_ = body.table.itemType;
     layoutOption_ = scrambleCount_ = answer_ = 0;
-    if (type_ != kTypeTestHeader || !buildElements(table, offset, itemFile_, true, measuring)) {
+    // The pieces are compressed as a bank's are; the codec keeps no state
+    // between streams, so the header reads with its own.
+    QWlzwCodec codec;
+    if (type_ != kTypeTestHeader || itemFile_ == nullptr || !QWreadBodyPieces(*itemFile_, codec, offset, body) ||
+        !buildElements(body, itemFile_, true, measuring)) {
         clear();
         return false;
     }

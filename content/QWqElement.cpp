@@ -41,8 +41,9 @@ QWqElement::QWqElement(int position, int kind, QWquestion* question, QWqBank* ba
 
 QWqElement::~QWqElement() = default;
 
-bool QWqElement::loadItems(QWblockFile* file, int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int first,
-                           int last, void* measuring) {
+bool QWqElement::loadItems(QWblockFile* file, const QWstoredBody& body, int first, int last, void* measuring) {
+    const QWelementTable& table = body.table;
+    if (first < 0 || last > static_cast<int>(body.pieces.size())) return false;
     for (int i = first; i < last; ++i) {
         auto item = std::make_unique<QWqItem>(file, position_, itemCount(), bank_,
                                               static_cast<uint8_t>(table.entries[i].elementKind));
@@ -51,7 +52,7 @@ bool QWqElement::loadItems(QWblockFile* file, int32_t& offset, int32_t bodyEnd, 
             item->setPage(question_->insetPage());
         }
         item->setElementBox(x_, y_, width_);
-        if (!item->load(offset, bodyEnd, table, i, measuring)) return false;
+        if (!item->load(body.pieces[static_cast<size_t>(i)], table, i, measuring)) return false;
         item->setElementIndex(position_);
         items_.push_back(std::move(item));
     }

@@ -43,10 +43,10 @@ public:
     QWqElement& operator=(const QWqElement&) = delete;
 
     // One item per table entry first..last-1 (the entries of this element),
-    // read from the file at the running offset, which advances over each
-    // piece.  False when a piece is damaged (the caller reports the item).
-    [[nodiscard]] bool loadItems(QWblockFile* file, int32_t& offset, int32_t bodyEnd, const QWelementTable& table,
-                                 int first, int last, void* measuring = nullptr);
+    // built from the body's pieces.  False when a piece is damaged (the
+    // caller reports the item).
+    [[nodiscard]] bool loadItems(QWblockFile* file, const QWstoredBody& body, int first, int last,
+                                 void* measuring = nullptr);
 
     // A new empty item of the piece kind at index (at most itemCount()).
     QWqItem* insertNewItem(int index, int pieceKind);

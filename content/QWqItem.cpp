@@ -176,17 +176,7 @@ void QWqItem::freePiece() {
     damaged_ = false;
 }
 
-vlMemRef QWqItem::expanded(vlMemRef stored) {
-    if (bank_ == nullptr) return nullptr;
-    vlMemRef out = vlNewMemory(memory(), 1, 0, 512, 0);
-    if (bank_->codec().expand(stored, out) != 0) {
-        vlDisposeMemory(out);
-        return nullptr;
-    }
-    return out;
-}
-
-bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry, void* measuring) {
+bool QWqItem::load(const QWbodyPiece& piece, const QWelementTable& table, int entry, void* measuring) {
     if (entry < 0 || entry >= table.entryCount()) return false;
     const QWelementEntry& e = table.entries[entry];
     freePrepared();
@@ -202,59 +192,38 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
     changed_ = false;
     width_ = height_ = 0;
 
-    // The piece takes |length| bytes whatever its kind; the offset moves past
-    // them even when the piece turns out damaged.
-    const int64_t length = std::llabs(static_cast<int64_t>(e.length));
-    const int64_t start = offset;
-    offset = static_cast<int32_t>(std::min<int64_t>(start + length, INT32_MAX));
-    if (length > 0) {
-        if (file_ == nullptr || start < 0 || start + length > bodyEnd || start + length > file_->size()) return false;
-    }
-
+    const std::string& all = piece.bytes();
     bool sound = false;
-    vlMemRef raw = nullptr, bytes = nullptr;
     uint16_t failed = vlCatchErrors(memory(), [&] {
-        raw = vlNewMemory(memory(), 1, static_cast<int32_t>(length), 512, 0);
-        if (length > 0 &&
-            file_->read(static_cast<int32_t>(start), static_cast<int32_t>(length), vlUseMemory(raw)) != 0) {
-            vlUnuseMemory(raw);
-            return;
-        }
-        if (length > 0) vlUnuseMemory(raw);
-        // Compressed pieces (positive length) of every kind but plain text.
-        bool lzw = e.length > 0 && e.pieceKind != kPiecePlainText && (isText(e.pieceKind) || isPicture(e.pieceKind));
-        bytes = lzw ? expanded(raw) : raw;
-        if (bytes == nullptr) return;
         switch (e.pieceKind) {
             case kPieceRichText:
             case kPiecePlainText:
-                sound = loadText(bytes, table, entry);
+                sound = loadText(all, table, entry);
                 break;
             case kPiecePict:
-                pict_ = bytesOf(bytes);
+                pict_ = all;
                 sound = pict_.empty() || pict_.size() >= kPictFrameBytes;
                 if (!sound) pict_.clear();
                 break;
             case kPieceGraphic:
                 sound = true;
-                if (length == 0) break;
+                if (piece.stored.empty()) break;
                 bitmap_ = std::make_unique<QWbitMap>();
-                if (!bitmap_->readBmp(nullptr, bytes)) {
+                if (!bitmap_->readBmp(all)) {
                     // Kept as stored and shown as an empty frame.
                     bitmap_.reset();
                     damaged_ = true;
-                    keptBytes_ = bytesOf(raw);
+                    keptBytes_ = piece.stored;
                 }
                 break;
             case kPieceMetafile: {
-                std::string all = bytesOf(bytes);
                 sound = true;
-                if (length == 0) break;
+                if (piece.stored.empty()) break;
                 if (all.size() < kMetafileHeaderBytes || !QWpictureDrawable(kPieceMetafile, all)) {
                     // Kept as stored and shown as an empty frame of the
                     // size its picture record gives.
                     damaged_ = true;
-                    keptBytes_ = bytesOf(raw);
+                    keptBytes_ = piece.stored;
                     if (all.size() < kMetafileHeaderBytes) break;
                 }
                 metafile_.mappingMode = le16(all.data());
@@ -265,13 +234,11 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
             }
             default:
                 // Kept as stored, to be written back unchanged.
-                keptBytes_ = bytesOf(raw);
+                keptBytes_ = piece.stored;
                 sound = true;
                 break;
         }
     });
-    if (bytes != raw) vlDisposeMemoryIfAny(bytes);
-    vlDisposeMemoryIfAny(raw);
     if (failed != 0 || !sound) {
         freePiece();
         return false;
@@ -284,12 +251,11 @@ bool QWqItem::load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table
     return true;
 }
 
-bool QWqItem::loadText(vlMemRef bytes, const QWelementTable& table, int entry) {
+bool QWqItem::loadText(const std::string& bytes, const QWelementTable& table, int entry) {
     const QWelementEntry& e = table.entries[entry];
     if (engine_ == nullptr || engine_->mem == nullptr) return false;
     document_ = newDocument();
     if (document_ == nullptr) return false;
-    int32_t count = vlGetMemoryCount(bytes);
     if (e.length == 0) {
         if (answerRebuilt(bank_, table, e.elementKind, itemsOfElement(table, e.sequence))) {
             auto label = static_cast<uint8_t>(bank_->answerLabel(table.itemType, table.answer) & 0xFF);
@@ -298,11 +264,15 @@ bool QWqItem::loadText(vlMemRef bytes, const QWelementTable& table, int entry) {
         }
     } else if (e.pieceKind == kPiecePlainText) {
         vlUsing<vlDoc> doc(document_);
-        vlInsertData(doc.get(), static_cast<const uint8_t*>(vlUseMemory(bytes)), count, 0);
-        vlUnuseMemory(bytes);
+        vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0);
     } else {
+        // The stored document is read from a memory reference, freed even
+        // when the reader raises an error.
+        std::unique_ptr<vlMemHandle, void (*)(vlMemRef)> source(vlNewMemory(memory(), 1, 0, 512, 0),
+                                                               vlDisposeMemoryIfAny);
+        putBytes(source.get(), bytes);
         int32_t position = 0;
-        if (vlReadDoc(document_, &position, nullptr, 0, vlMemoryReadProc, bytes) != 0) return false;
+        if (vlReadDoc(document_, &position, nullptr, 0, vlMemoryReadProc, source.get()) != 0) return false;
     }
     pieceKind_ = kPieceRichText;
     uint32_t attributes = vlGetDocAttributes(document_) | vlAttrQuestionText;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "bank/QWbodyPieces.h"
 #include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
 #include "content/QWdrawTarget.h"
@@ -69,14 +70,13 @@ public:
     // width up to date).
     void setElementBox(int32_t x, int32_t y, int32_t width);
 
-    // Reads piece `entry` of the table at the offset, which then advances
-    // past it by the piece's byte count whatever happens.  The piece must lie
-    // before bodyEnd.  False when it is damaged (outside its body, cut short,
-    // a bad compressed stream, text that does not read): nothing beyond the
-    // piece is read and the caller reports the item.  A picture that cannot
-    // be drawn loads as a damaged picture (pictureDamaged).  measuring: the
-    // device context text is measured on for a bitmap target.
-    [[nodiscard]] bool load(int32_t& offset, int32_t bodyEnd, const QWelementTable& table, int entry,
+    // Builds the item from piece `entry` of a body read whole (the piece's
+    // stored and expanded bytes).  False when the piece is damaged (text
+    // that does not read, a picture frame cut short): the caller reports the
+    // item.  A picture that cannot be drawn loads as a damaged picture
+    // (pictureDamaged).  measuring: the device context text is measured on
+    // for a bitmap target.
+    [[nodiscard]] bool load(const QWbodyPiece& piece, const QWelementTable& table, int entry,
                             void* measuring = nullptr);
     // Prepares the stored bytes; their count.  table: the question's
     // element table as it stands (its type and answer decide whether a
@@ -179,10 +179,9 @@ public:
     qwdraw::MetafilePicture metafilePicture() const;
 
 private:
-    bool loadText(vlMemRef bytes, const QWelementTable& table, int entry);
+    bool loadText(const std::string& bytes, const QWelementTable& table, int entry);
     bool prepareText(const QWelementTable* table);
     bool compressPrepared();
-    vlMemRef expanded(vlMemRef stored);
     vlMemGlobals* memory() const;
     void sizeGraphic();
     std::unique_ptr<QWbitMap> renderMetafile() const;

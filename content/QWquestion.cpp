@@ -51,7 +51,6 @@ QWquestion::QWquestion(QWqBank* bank, const QWdrawTarget& target, GkWindow* owne
         metrics_ = app != nullptr ? &app->pageMetrics() : &defaultMetrics();
     }
     header_ = bank_ != nullptr ? &bank_->header : nullptr;
-    itemFile_ = bank_ != nullptr ? &bank_->dataFile() : nullptr;
     if (header_ != nullptr) {
         const QWlayoutRecord& l = header_->layout;
         gapToFirstChoice_ = metrics_->thousandthsToScreen(l.mcGapToChoices);
@@ -79,16 +78,14 @@ void QWquestion::clear() {
 
 // --- Loading -----------------------------------------------------------------------
 
-bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
-                               void* measuring) {
+bool QWquestion::buildElements(const QWstoredBody& body, QWblockFile* file, bool oneElement, void* measuring) {
     clear();
+    const QWelementTable& table = body.table;
     const int n = table.entryCount();
     const int type = oneElement ? (table.itemType == 8 ? int(kTypeFigure) : int(table.itemType)) : table.itemType;
     if (!QWvalidElementTable(table, type)) return false;
-    // Pieces follow the table one after the other; an element's entries are
-    // next to each other, so the elements read them in table order.
-    const int32_t bodyEnd = offset < 0 ? 0 : static_cast<int32_t>(offset + table.pieceBytes());
-    int32_t at = offset < 0 ? 0 : offset;
+    // An element's entries are next to each other, so the elements take
+    // them in table order.
     int first = 0;
     while (first < n && (!oneElement || elements_.empty())) {
         int last = first + 1;
@@ -99,7 +96,7 @@ bool QWquestion::buildElements(const QWelementTable& table, int32_t offset, QWbl
         }
         const QWelementEntry& e = table.entries[first];
         auto element = std::make_unique<QWqElement>(elementCount(), e.elementKind, this, bank_);
-        if (!element->loadItems(file, at, bodyEnd, table, first, last, measuring)) {
+        if (!element->loadItems(file, body, first, last, measuring)) {
             clear();
             return false;
         }
@@ -119,17 +116,16 @@ bool QWquestion::loadQuestion(int number, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(number);
     if (bank_ == nullptr) return false;
-    QWelementTable table;
-    int32_t offset = target_.isWindow() ? 1 : 0;
-    if (!bank_->readQuestionTable(number, table, offset)) return false;
-    isNew_ = offset < 0;
+    QWstoredBody body;
+    const bool read = bank_->readQuestionBody(number, body, target_.isWindow());
+    const QWelementTable& table = body.table;
+    isNew_ = !body.stored;
     modified_ = false;
     type_ = table.itemType;
     layoutOption_ = table.layout;
     scrambleCount_ = table.scramble;
     answer_ = table.answer;
-    itemFile_ = &bank_->dataFile();
-    if (type_ > kTypeMatchingQuestion || !buildElements(table, offset, itemFile_, false, measuring)) {
+    if (!read || type_ > kTypeMatchingQuestion || !buildElements(body, itemFile_, false, measuring)) {
         bank_->dropUnreadable(QWitemKind::Question, number);
         return false;
     }
@@ -142,15 +138,13 @@ bool QWquestion::loadFigure(int number, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(number);
     if (bank_ == nullptr) return false;
-    QWelementTable table;
-    int32_t offset = 0;
-    if (!bank_->readFigureTable(number, table, offset)) return false;
-    isNew_ = offset < 0;
+    QWstoredBody body;
+    const bool read = bank_->readFigureBody(number, body);
+    isNew_ = !body.stored;
     modified_ = false;
     type_ = kTypeFigure;
     layoutOption_ = scrambleCount_ = answer_ = 0;
-    itemFile_ = &bank_->dataFile();
-    if (!buildElements(table, offset, itemFile_, true, measuring)) {
+    if (!read || !buildElements(body, itemFile_, true, measuring)) {
         bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;
     }

@@ -192,7 +192,8 @@ public:
     QWqBank* bank() const { return bank_; }
     QWbankHeader* header() const { return header_; }
     const QWpageMetrics& metrics() const { return *metrics_; }
-    // The file items are read from and written to.
+    // The file items write their pieces to: a test file's header blocks.  A
+    // bank's items have none; the bank stores their bodies whole.
     QWblockFile* itemFile() const { return itemFile_; }
 
     // Screen pixels to the target's vertical pixels.
@@ -200,11 +201,10 @@ public:
 
 protected:
     void clear();
-    // Builds the elements from a table whose pieces start at offset in file.
-    // False (nothing kept) when the table cannot be walked or a piece is
-    // damaged.
-    bool buildElements(const QWelementTable& table, int32_t offset, QWblockFile* file, bool oneElement,
-                       void* measuring);
+    // Builds the elements from a body read whole; their items write back to
+    // file.  False (nothing kept) when the table cannot be walked or a piece
+    // is damaged.
+    bool buildElements(const QWstoredBody& body, QWblockFile* file, bool oneElement, void* measuring);
     bool storeBody(QWitemKind kind, QWelementTable& table);
     // The table to store: header from the arguments, one entry per item.
     void prepareTable(QWelementTable& table, int type) const;

@@ -70,3 +70,11 @@ std::string ContentTest::compressed(const std::string& b) {
     vlDisposeMemory(out);
     return s;
 }
+
+bool ContentTest::loadPiece(QWqItem& item, const QWelementTable& table, int32_t at, int entry, void* measuring) {
+    QWstoredBody body;
+    body.table = table;
+    body.stored = true;
+    if (!QWreadBodyPieces(bank->dataFile(), bank->codec(), at, body)) return false;
+    return item.load(body.pieces[static_cast<size_t>(entry)], table, entry, measuring);
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bank/QWqBank.h"
+#include "content/QWqItem.h"
 #include "richtext/core/vlDoc.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -24,6 +25,9 @@ protected:
     static std::string contents(vlMemRef ref);
     // LZW output of the bytes, by the bank's codec.
     std::string compressed(const std::string& bytes);
+    // Loads item from piece `entry` of a table whose pieces were written at
+    // `at` in the bank's data file, the pieces read as the bank reads a body.
+    bool loadPiece(QWqItem& item, const QWelementTable& table, int32_t at, int entry = 0, void* measuring = nullptr);
 
     qwtest::TempDir dir;
     qwtest::MessageRecorder messages;

@@ -213,15 +213,13 @@ TEST_F(ItemLayoutTest, TextForABitmapIsMeasuredOnItsContext) {
     t.entries[0].length = -int32_t(text.size());
     QWbitMap bitmap(10, 10, GkBitDepth::Screen);
     qwdraw::RecordingSurface surface(100, 100, 96, 96);
-    QWqItem item(&b.dataFile(), 0, 0, &b, 1);
+    QWqItem item(nullptr, 0, 0, &b, 1);
     item.setTarget(QWdrawTarget(bitmap, metrics));
-    int32_t offset = 640;
-    ASSERT_TRUE(item.load(offset, 640 + int32_t(text.size()), t, 0, surface.context()));
+    ASSERT_TRUE(loadPiece(item, t, 640, 0, surface.context()));
     EXPECT_FALSE(vlSetMeasuringDevice(item.document(), surface.context())) << "already measured there";
 
-    QWqItem onScreen(&b.dataFile(), 0, 0, &b, 1);
-    offset = 640;
-    ASSERT_TRUE(onScreen.load(offset, 640 + int32_t(text.size()), t, 0, surface.context()));
+    QWqItem onScreen(nullptr, 0, 0, &b, 1);
+    ASSERT_TRUE(loadPiece(onScreen, t, 640, 0, surface.context()));
     EXPECT_TRUE(vlSetMeasuringDevice(onScreen.document(), surface.context())) << "only a bitmap target measures there";
 }
 

@@ -97,9 +97,8 @@ TEST_F(MetafilePictureTest, PastedMetafilesAreStoredAsMetafilesOrBitmaps) {
     EXPECT_GT(t.entries[0].length, 0) << "metafiles are stored compressed";
     std::string stored = item.preparedBytes();
     ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), 0);
-    QWqItem back(&b.dataFile(), 1, 0, &b, 1);
-    int32_t offset = 640;
-    ASSERT_TRUE(back.load(offset, 640 + int32_t(stored.size()), t, 0));
+    QWqItem back(nullptr, 1, 0, &b, 1);
+    ASSERT_TRUE(loadPiece(back, t, 640));
     EXPECT_EQ(back.metafile().mappingMode, qwdraw::kMapAnisotropic);
     EXPECT_EQ(back.metafile().xExtent, 2540);
     EXPECT_EQ(back.metafile().bits, qwdraw::metafileBytes(picture.metafile));

@@ -145,28 +145,23 @@ protected:
 
 TEST_F(ItemTest, EveryKindLoadsAndStoresBackByteForByte) {
     storeEveryKind();
-    QWelementTable t;
-    int32_t offset = 0;
-    ASSERT_TRUE(bank->readQuestionTable(1, t, offset));
-    ASSERT_GT(offset, 0);
+    QWstoredBody body;
+    ASSERT_TRUE(bank->readQuestionBody(1, body, false));
+    ASSERT_TRUE(body.stored);
+    const QWelementTable& t = body.table;
     ASSERT_EQ(t.entryCount(), 8);
-    const int32_t bodyEnd = static_cast<int32_t>(offset + t.pieceBytes());
+    ASSERT_EQ(body.pieces.size(), 8u);
     std::vector<std::unique_ptr<QWqItem>> items;
     for (int i = 0; i < t.entryCount(); ++i) {
         SCOPED_TRACE(i);
-        const int32_t at = offset;
-        auto item = std::make_unique<QWqItem>(&bank->dataFile(), t.entries[i].sequence, 0, bank.get(),
-                                              t.entries[i].elementKind);
+        const QWbodyPiece& piece = body.pieces[static_cast<size_t>(i)];
+        EXPECT_EQ(piece.stored.size(), static_cast<size_t>(std::abs(t.entries[i].length)));
+        auto item = std::make_unique<QWqItem>(nullptr, t.entries[i].sequence, 0, bank.get(), t.entries[i].elementKind);
         item->setElementBox(0, 0, 600);
-        ASSERT_TRUE(item->load(offset, bodyEnd, t, i));
-        EXPECT_EQ(offset, at + std::abs(t.entries[i].length));
+        ASSERT_TRUE(item->load(piece, t, i));
         ASSERT_GE(item->prepareStore(&t), 0);
         EXPECT_EQ(item->preparedEntry(), t.entries[i]);
-        std::string held(static_cast<size_t>(std::abs(t.entries[i].length)), '\0');
-        if (!held.empty()) {
-            ASSERT_EQ(bank->dataFile().read(at, int32_t(held.size()), held.data()), 0);
-        }
-        EXPECT_TRUE(item->preparedBytes() == held) << "stored back unchanged";
+        EXPECT_TRUE(item->preparedBytes() == piece.stored) << "stored back unchanged";
         items.push_back(std::move(item));
     }
 
@@ -276,10 +271,8 @@ TEST_F(ItemTest, OtherStoredFormsLoadAndStoreInTheProgramsForm) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
         QWelementTable t = onePiece(c.kind, c.lzw ? int32_t(c.stored.size()) : -int32_t(c.stored.size()));
-        QWqItem item(&b.dataFile(), 0, 0, &b, 1);
-        int32_t offset = start;
-        ASSERT_TRUE(item.load(offset, start + int32_t(c.stored.size()), t, 0));
-        EXPECT_EQ(offset, start + int32_t(c.stored.size()));
+        QWqItem item(nullptr, 0, 0, &b, 1);
+        ASSERT_TRUE(loadPiece(item, t, start));
         ASSERT_GT(item.prepareStore(nullptr), 0);
         QWelementEntry e = item.preparedEntry();
         EXPECT_EQ(e.pieceKind, c.kind);
@@ -305,7 +298,7 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
         {"cut LZW stream", kPieceRichText, badStream, int32_t(badStream.size())},
         {"LZW that is no stored document", kPieceRichText, compressed("plain words"), 1},
         {"raw rich text that is no stored document", kPieceRichText, "plain words", 0},
-        {"piece beyond the body", kPiecePlainText, "words", -500},
+        {"piece beyond the file", kPiecePlainText, "words", -1000000},
         {"most negative length", kPiecePlainText, "words", INT32_MIN},
     };
     const int32_t start = 5 * 128;
@@ -315,11 +308,8 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
         QWelementTable t = onePiece(c.kind, c.length == 0   ? -int32_t(c.bytes.size())
                                             : c.length == 1 ? int32_t(c.bytes.size())
                                                             : c.length);
-        QWqItem item(&b.dataFile(), 0, 0, &b, 1);
-        int32_t offset = start;
-        EXPECT_FALSE(item.load(offset, start + int32_t(c.bytes.size()), t, 0));
-        EXPECT_EQ(int64_t(offset), std::min<int64_t>(INT32_MAX, start + std::llabs(int64_t(t.entries[0].length))))
-            << "the offset moves past the piece";
+        QWqItem item(nullptr, 0, 0, &b, 1);
+        EXPECT_FALSE(loadPiece(item, t, start));
         EXPECT_EQ(item.document(), nullptr);
         EXPECT_EQ(item.bitmap(), nullptr);
     }
@@ -331,12 +321,10 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     t.entries[0].pieceKind = kPiecePict;
     t.entries[0].length = int32_t(big.size());
     b.codec().setExpandLimit(100000);
-    QWqItem item(&b.dataFile(), 0, 0, &b, 1);
-    int32_t offset = start;
-    EXPECT_FALSE(item.load(offset, start + int32_t(big.size()), t, 0));
+    QWqItem item(nullptr, 0, 0, &b, 1);
+    EXPECT_FALSE(loadPiece(item, t, start));
     b.codec().setExpandLimit(QWlzwCodec::kDefaultExpandLimit);
-    offset = start;
-    EXPECT_TRUE(item.load(offset, start + int32_t(big.size()), t, 0));
+    EXPECT_TRUE(loadPiece(item, t, start));
     EXPECT_EQ(item.pict().size(), 200000u);
 }
 
@@ -372,10 +360,9 @@ TEST_F(ItemTest, PicturesThatCannotBeDrawnKeepTheirBytesAndShowAsAFrame) {
         ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
         const int32_t length = c.length == 0 ? -int32_t(c.stored.size()) : int32_t(c.stored.size());
         QWelementTable t = onePiece(c.kind, length);
-        QWqItem item(&b.dataFile(), 0, 0, &b, 1);
+        QWqItem item(nullptr, 0, 0, &b, 1);
         item.setElementBox(0, 0, 600);
-        int32_t offset = start;
-        ASSERT_TRUE(item.load(offset, start + int32_t(c.stored.size()), t, 0));
+        ASSERT_TRUE(loadPiece(item, t, start));
         EXPECT_TRUE(item.pictureDamaged());
         EXPECT_EQ(item.bitmap(), nullptr);
         EXPECT_FALSE(item.metafilePicture().metafile) << "nothing to play";
@@ -444,9 +431,8 @@ TEST_F(ItemTest, OneCharacterAnswersSurvive) {
         t.entries[0] = item.preparedEntry();
         std::string stored = item.preparedBytes();
         ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), 0);
-        QWqItem back(&b.dataFile(), 0, 0, &b, kElementAnswer);
-        int32_t offset = 640;
-        ASSERT_TRUE(back.load(offset, 640 + n, t, 0));
+        QWqItem back(nullptr, 0, 0, &b, kElementAnswer);
+        ASSERT_TRUE(loadPiece(back, t, 640));
         EXPECT_EQ(textOf(back.document()), c.typed);
     }
     // An empty answer of an essay stays empty.
@@ -456,9 +442,8 @@ TEST_F(ItemTest, OneCharacterAnswersSurvive) {
     t.answer = 1;
     t.entries[0].elementKind = kElementAnswer;
     t.entries[0].pieceKind = kPiecePlainText;
-    QWqItem empty(&b.dataFile(), 0, 0, &b, kElementAnswer);
-    int32_t offset = 640;
-    ASSERT_TRUE(empty.load(offset, 640, t, 0));
+    QWqItem empty(nullptr, 0, 0, &b, kElementAnswer);
+    ASSERT_TRUE(loadPiece(empty, t, 640));
     EXPECT_EQ(textOf(empty.document()), "");
 }
 

@@ -398,18 +398,20 @@ int pieces(const QWtoolArgs& args) {
     const std::string what = std::string(figure ? "figure " : "question ") + args[3];
     if ((figure ? bank.figurePosition[n] : bank.questionPosition[n]) < 0)
         return QWtoolFail("chapter " + args[2] + " has no " + what);
-    QWelementTable table;
-    int32_t offset = 0;
-    const bool read = figure ? bank.readFigureTable(n, table, offset) : bank.readQuestionTable(n, table, offset);
-    if (!read || offset < 0) return QWtoolFail(what + " has no readable body");
-    // The bank has checked that the table and every piece lie in the extent.
-    const int32_t bodyEnd = static_cast<int32_t>(offset + table.pieceBytes());
-    bool damaged = false;
-    for (int i = 0; i < table.entryCount(); ++i) {
+    QWstoredBody body;
+    const bool read = figure ? bank.readFigureBody(n, body) : bank.readQuestionBody(n, body, false);
+    if (read && !body.stored) return QWtoolFail(what + " has no readable body");
+    bool damaged = !read;
+    if (damaged) {
+        std::fprintf(stderr, "%s: a piece cannot be read or does not expand\n", what.c_str());
+        exitCode = 1;
+    }
+    const QWelementTable& table = body.table;
+    for (int i = 0; read && i < table.entryCount(); ++i) {
         const QWelementEntry& e = table.entries[i];
-        const int32_t at = offset;
-        QWqItem item(&bank.dataFile(), e.sequence, i, &bank, e.elementKind);
-        bool loaded = item.load(offset, bodyEnd, table, i);
+        const QWbodyPiece& piece = body.pieces[static_cast<size_t>(i)];
+        QWqItem item(nullptr, e.sequence, i, &bank, e.elementKind);
+        bool loaded = item.load(piece, table, i);
         std::printf("piece %d kind %d element %d alignment %d offset %d scale %d %d stored %d loaded ", i, e.pieceKind,
                     e.sequence, e.alignment, e.offsetX, e.scaleX, e.scaleY, e.length);
         if (!loaded) {
@@ -420,10 +422,7 @@ int pieces(const QWtoolArgs& args) {
         }
         std::printf("%d", item.pieceKind());
         if (storeBack) {
-            std::string held(static_cast<size_t>(std::llabs(static_cast<int64_t>(e.length))), '\0');
-            bool read = held.empty() || bank.dataFile().read(at, static_cast<int32_t>(held.size()), held.data()) == 0;
-            bool same =
-                read && item.prepareStore(&table) >= 0 && item.preparedEntry() == e && item.preparedBytes() == held;
+            bool same = item.prepareStore(&table) >= 0 && item.preparedEntry() == e && item.preparedBytes() == piece.stored;
             std::printf(same ? " same" : " differs");
             if (!same) exitCode = 1;
         }
