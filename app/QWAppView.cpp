@@ -120,7 +120,7 @@ QWAppView::QWAppView(const char* path)
     measureScreen();
     // An offscreen band may cover the whole screen, so a paint takes one band.
     vlMainGlobals.offscreenBudget = vlDisplayOffscreenBudget();
-    updatePrinterMetrics(nullptr);
+    readPrinterWhenNeeded([](QWpageMetrics& metrics) { GkReadPrinterMetrics(metrics, nullptr); });
     std::string help = helpFilePath();
     std::error_code ec;
     if (!help.empty() && std::filesystem::is_regular_file(help, ec)) setHelpFile(help);

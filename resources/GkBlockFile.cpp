@@ -96,6 +96,13 @@ int32_t GkBlockFile::blockCount() const {
 
 bool GkBlockFile::readAt(int64_t pos, void* buffer, uint32_t count, uint32_t* got) {
     *got = 0;
+    if (whole_) {
+        if (pos < 0) return fail(kStatusIoError);
+        const int64_t have = std::max<int64_t>(0, static_cast<int64_t>(image_.size()) - pos);
+        *got = static_cast<uint32_t>(std::min<int64_t>(count, have));
+        if (*got > 0) std::memcpy(buffer, image_.data() + pos, *got);
+        return true;
+    }
     if (qwsys::fileSeek(file_, pos, qwsys::kSeekBegin) != pos) return fail(kStatusIoError);
     if (!qwsys::fileRead(file_, buffer, count, got)) return fail(kStatusIoError);
     return true;
@@ -133,6 +140,21 @@ bool GkBlockFile::open(int mode) {
     mode_ = mode == kCreate ? kReadWrite : mode;
     size_ = qwsys::fileSize(file_);
     if (size_ < 0) size_ = 0;
+    whole_ = false;
+    image_.clear();
+    if (mode_ == kRead && size_ <= kWholeReadLimit) {
+        image_.resize(static_cast<size_t>(size_));
+        uint32_t got = 0;
+        if (!qwsys::fileReadAt(file_, 0, image_.data(), static_cast<uint32_t>(size_), &got)) {
+            qwsys::fileClose(file_);
+            file_ = nullptr;
+            image_.clear();
+            return fail(kStatusIoError);
+        }
+        // A file that shrank since its size was taken reads as what is there.
+        image_.resize(got);
+        whole_ = true;
+    }
 
     if (signature_.empty()) signature_ = kSignature;
     formatVersion_ = kFormatVersion;
@@ -165,6 +187,8 @@ bool GkBlockFile::open(int mode) {
         qwsys::fileClose(file_);
         file_ = nullptr;
         signature_.clear();
+        whole_ = false;
+        std::string().swap(image_);
         return false;
     }
     return true;
@@ -181,6 +205,8 @@ bool GkBlockFile::close() {
     contexts_.clear();
     currentBlock_ = -1;
     cacheBlock_ = -1;
+    whole_ = false;
+    std::string().swap(image_);
     status_ = 0;
     return ok;
 }

@@ -171,4 +171,10 @@ private:
     // The used bytes of the block being read.
     int32_t cacheBlock_ = -1;
     std::string cache_;
+    // A file opened for reading only is read whole in one call when it is
+    // no larger than this, and its blocks are served from memory: the
+    // resource file is read at every start, in hundreds of small pieces.
+    static constexpr int64_t kWholeReadLimit = 16 << 20;
+    bool whole_ = false;
+    std::string image_;
 };

@@ -24,11 +24,11 @@ void QWpageMetrics::setConversionResolution(int32_t dpi) {
 }
 
 int32_t QWpageMetrics::screenToPrinter(int32_t value) const {
-    return low16(value) * printerResolution_ / conversionResolution_;
+    return low16(value) * printerResolution() / conversionResolution_;
 }
 
 int32_t QWpageMetrics::printerToScreen(int32_t value) const {
-    return low16(value) * conversionResolution_ / printerResolution_;
+    return low16(value) * conversionResolution_ / printerResolution();
 }
 
 int32_t QWpageMetrics::screenToThousandths(int32_t value) const {
@@ -52,8 +52,27 @@ std::string QWpageMetrics::formatThousandths(int32_t value, int minDigits) {
     return QWformatThousandths(value, minDigits);
 }
 
+void QWpageMetrics::readPrinterWhenNeeded(std::function<void(QWpageMetrics&)> reader) {
+    pendingPrinter_ = std::move(reader);
+}
+
+void QWpageMetrics::readPendingPrinter() const {
+    if (!pendingPrinter_) return;
+    std::function<void(QWpageMetrics&)> reader = std::move(pendingPrinter_);
+    pendingPrinter_ = nullptr;
+    // Only metrics that are not const themselves are ever given a reader.
+    auto& self = const_cast<QWpageMetrics&>(*this);
+    // Read as it would have been at the start: at the screen's resolution,
+    // even when the first need comes during a print run's conversion.
+    const int32_t conversion = conversionResolution_;
+    self.conversionResolution_ = screenResolution_;
+    reader(self);
+    self.conversionResolution_ = conversion;
+}
+
 void QWpageMetrics::setPrinterPage(int32_t printableWidth, int32_t printableHeight, const QWpageRect& paper,
                                    int32_t resolution) {
+    pendingPrinter_ = nullptr;
     if (resolution <= 0) {
         printerResolution_ = conversionResolution_;
         paperPage_ = {0, 0, printerResolution_ * 17 / 2, printerResolution_ * 11};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct QWpageRect {
@@ -26,7 +27,10 @@ public:
 
     int32_t screenResolution() const { return screenResolution_; }
     int32_t conversionResolution() const { return conversionResolution_; }
-    int32_t printerResolution() const { return printerResolution_; }
+    int32_t printerResolution() const {
+        readPendingPrinter();
+        return printerResolution_;
+    }
     // Measured at start-up; also resets the conversion resolution.
     void setScreenResolution(int32_t dpi);
     // A print run converts at 96 dots per inch and restores the screen's after.
@@ -43,15 +47,28 @@ public:
 
     // The printer's page in printer pixels, paper at (0, 0) and the printable
     // area relative to it.
-    const QWpageRect& printablePage() const { return printablePage_; }
-    const QWpageRect& paperPage() const { return paperPage_; }
+    const QWpageRect& printablePage() const {
+        readPendingPrinter();
+        return printablePage_;
+    }
+    const QWpageRect& paperPage() const {
+        readPendingPrinter();
+        return paperPage_;
+    }
     // Takes what a printer reported: its printable size from its origin, the
     // paper rectangle relative to that origin and its horizontal resolution.
     // Resolution 0 (no printer): the screen's resolution and an 8.5 x 11 inch
     // page without margins.
     void setPrinterPage(int32_t printableWidth, int32_t printableHeight, const QWpageRect& paper, int32_t resolution);
+    // The printer is asked for its page (reader calls setPrinterPage) when
+    // the page or the printer's resolution is first needed, not before:
+    // asking loads the printing support, a large share of a start.  A page
+    // set in the meantime wins and the reader is dropped.
+    void readPrinterWhenNeeded(std::function<void(QWpageMetrics&)> reader);
 
 private:
+    void readPendingPrinter() const;
+    mutable std::function<void(QWpageMetrics&)> pendingPrinter_;
     int32_t screenResolution_ = kFallbackResolution;
     int32_t conversionResolution_ = kFallbackResolution;
     int32_t printerResolution_ = kFallbackResolution;

@@ -53,17 +53,6 @@ protected:
         return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, args);
     }
 
-    // A bank of the tool's filling: chapters 1..C, Q questions each.
-    std::string filledBank(const std::string& name, int chapters, int questions) {
-        const std::string bank = dir_.file(name);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Filled"}).exitCode, 0);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
-                                     std::to_string(questions), "--seed", "5"})
-                      .exitCode,
-                  0);
-        return bank;
-    }
-
     std::string verify(const std::string& bank) { return qwtest::runQwtool({"bank", "verify", bank}).out; }
     std::string dump(const std::string& bank) { return qwtest::runQwtool({"bank", "dump", bank}).out; }
     std::string testDump(const std::string& test) { return qwtest::runQwtool({"test", "dump", test + ".tst"}).out; }
@@ -128,7 +117,7 @@ TEST_F(LifecycleTranscript, ABankChapterQuestionsAndTestMadeFromNothingArePrinte
 // A bank the program cannot take is refused with its message, and the
 // Welcome window comes back; nothing stays open.
 TEST_F(LifecycleTranscript, BanksOverTheLimitsAreRefusedAndTheWelcomeWindowReturns) {
-    const std::string bank = filledBank("limits", 2, 1);
+    const std::string bank = qwtest::filledBank(dir_.file("limits"), 2, 1, 5);
     const std::string good = qwtest::readFile(bank + ".1"), goodIndex = qwtest::readFile(bank + ".i");
     struct Case {
         const char* what;
@@ -175,7 +164,7 @@ TEST_F(LifecycleTranscript, BanksOverTheLimitsAreRefusedAndTheWelcomeWindowRetur
 // keeps the bank and the test open and shows no Welcome window.  New Test
 // asks before its chooser.
 TEST_F(LifecycleTranscript, AChangedTestIsAskedAboutBeforeTheBankCloses) {
-    const std::string bank = filledBank("changed", 1, 3), test = dir_.file("changed");
+    const std::string bank = qwtest::filledBank(dir_.file("changed"), 1, 3, 5), test = dir_.file("changed");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
     const std::string before = qwtest::readFile(test + ".tst");
     qwtest::ProcessResult r = app("open grid\ndoubletile 0\nmenu File/Close Question Bank\nanswer cancel\nwindows\n"
@@ -204,7 +193,7 @@ TEST_F(LifecycleTranscript, AChangedTestIsAskedAboutBeforeTheBankCloses) {
 // several goes and the one before it becomes current (240); the open test
 // loses the chapter's questions and counts as changed.
 TEST_F(LifecycleTranscript, DeletingChapters) {
-    const std::string only = filledBank("only", 1, 2);
+    const std::string only = qwtest::filledBank(dir_.file("only"), 1, 2, 5);
     qwtest::ProcessResult r = app("menu Chapter/Delete Chapter...\nanswer yes\ntoc\n", only + ".1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(hasLine(r.out, "message 241 \"Can't delete last chapter,\\x0Ajust delete all questions\\x0Ain chapter 1?\""))
@@ -213,7 +202,7 @@ TEST_F(LifecycleTranscript, DeletingChapters) {
     EXPECT_EQ(linesStarting(r.out, "row ").size(), 1u) << r.out;
     EXPECT_TRUE(hasText(r.out, "row 1 quests 0 ")) << r.out;
 
-    const std::string several = filledBank("several", 3, 2), test = dir_.file("several");
+    const std::string several = qwtest::filledBank(dir_.file("several"), 3, 2, 5), test = dir_.file("several");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, several}).exitCode, 0);
     ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "3", "--all"}).exitCode, 0);
     ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "1"}).exitCode, 0);
@@ -239,7 +228,7 @@ TEST_F(LifecycleTranscript, DeletingChapters) {
 // The chapter dialog proposes the first free number and checks its fields
 // in order; Modify Chapter keeps the chapter's questions.
 TEST_F(LifecycleTranscript, TheChapterDialogChecksItsFields) {
-    const std::string bank = filledBank("chapters", 3, 1);
+    const std::string bank = qwtest::filledBank(dir_.file("chapters"), 3, 1, 5);
     const qwtest::ProcessResult r = app(
         // Chapter 3 becomes 4.a, leaving 3 free.
         "row 2\nmenu Chapter/Modify Chapter...\nset chapNumberEditLine 4\nset chapSuffixEditLine a\n"
@@ -297,7 +286,8 @@ TEST_F(LifecycleTranscript, TheNewBanksDialogStoresItsTexts) {
 // pages one by one: Next, Dialog (back to the print dialog), Cancel, and
 // Print (the printer's dialog, here a PDF file of the pages asked for).
 TEST_F(LifecycleTranscript, PrintingAnswersItsDialogsAndThePreviewFromTheScript) {
-    const std::string bank = filledBank("printed", 1, 40), test = dir_.file("printed"), pdf = dir_.file("two.pdf");
+    const std::string bank = qwtest::filledBank(dir_.file("printed"), 1, 40, 5), test = dir_.file("printed"),
+                      pdf = dir_.file("two.pdf");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
     ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "--all"}).exitCode, 0);
     const qwtest::ProcessResult r = app(
@@ -324,13 +314,13 @@ TEST_F(LifecycleTranscript, PrintingAnswersItsDialogsAndThePreviewFromTheScript)
 // New Test from Template takes the template's sections and none of its
 // selection; Next and Previous Chapter stop at the ends.
 TEST_F(LifecycleTranscript, ImportTemplateAndChapterSteps) {
-    const std::string source = filledBank("source", 1, 12), template_ = dir_.file("template");
+    const std::string source = qwtest::filledBank(dir_.file("source"), 1, 12, 5), template_ = dir_.file("template");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", template_, source}).exitCode, 0);
     ASSERT_EQ(qwtest::runQwtool({"test", "select", template_ + ".tst", "1", "--all"}).exitCode, 0);
     ASSERT_EQ(qwtest::runQwtool({"test", "sections", template_ + ".tst", "--by-type"}).exitCode, 0);
     const std::string text = dir_.file("tagged.txt");
     ASSERT_EQ(qwtest::runQwtool({"test", "disk", template_ + ".tst", source, text, "--format", "tagged"}).exitCode, 0);
-    const std::string bank = filledBank("target", 3, 0), made = dir_.file("made");
+    const std::string bank = qwtest::filledBank(dir_.file("target"), 3, 0, 5), made = dir_.file("made");
     const qwtest::ProcessResult r = app(
         "menu File/Import Text...\nchoose " + text + "\n"
         "menu Chapter/Next Chapter\nmenu Chapter/Next Chapter\nmenu Chapter/Next Chapter\ntoc\n"
@@ -356,12 +346,13 @@ TEST_F(LifecycleTranscript, ImportTemplateAndChapterSteps) {
 // importer looks at Stop as it reads on, so Stop pressed as the window opens
 // keeps the question already read and nothing after it; the bank stays sound.
 TEST_F(LifecycleTranscript, ImportTextShowsTheProgressWindowAndStopEndsIt) {
-    const std::string source = filledBank("stopsource", 1, 12), test = dir_.file("stoptest");
+    const std::string source = qwtest::filledBank(dir_.file("stopsource"), 1, 12, 5), test = dir_.file("stoptest");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, source}).exitCode, 0);
     ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "--all"}).exitCode, 0);
     const std::string text = dir_.file("stop.txt");
     ASSERT_EQ(qwtest::runQwtool({"test", "disk", test + ".tst", source, text, "--format", "tagged"}).exitCode, 0);
-    const std::string stopped = filledBank("stopped", 1, 0), whole = filledBank("whole", 1, 0);
+    const std::string stopped = qwtest::filledBank(dir_.file("stopped"), 1, 0, 5);
+    const std::string whole = qwtest::filledBank(dir_.file("whole"), 1, 0, 5);
 
     const qwtest::ProcessResult s = app("menu File/Import Text...\nchoose " + text + "\nstop\n", stopped + ".1");
     ASSERT_EQ(s.exitCode, 0) << s.err;
@@ -378,7 +369,7 @@ TEST_F(LifecycleTranscript, ImportTextShowsTheProgressWindowAndStopEndsIt) {
 // window, which opens a test with its bank, or a bank, by the file named;
 // Cancel there leaves the frame empty.
 TEST_F(LifecycleTranscript, OpenAndCloseQuestionBankGoThroughTheWelcomeWindow) {
-    const std::string bank = filledBank("welcome", 1, 2), test = dir_.file("welcome");
+    const std::string bank = qwtest::filledBank(dir_.file("welcome"), 1, 2, 5), test = dir_.file("welcome");
     ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
     const qwtest::ProcessResult r =
         app("windows\nmenu File/Open Question Bank...\nclick 1042\nset 1152 " + test +

@@ -17,16 +17,6 @@ protected:
         return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {file});
     }
 
-    std::string filledBank(const std::string& name, int chapters, int questions) {
-        const std::string bank = dir_.file(name);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Filled"}).exitCode, 0);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
-                                     std::to_string(questions), "--figures", "1", "--seed", "5"})
-                      .exitCode,
-                  0);
-        return bank;
-    }
-
     static bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
     qwtest::TempDir dir_;
@@ -37,7 +27,8 @@ protected:
 // keeps itself open for 3 again, and takes 12.b; chapter 4 is planned and
 // taken off again; Continue imports the plan.
 TEST_F(ChapterImportTranscript, APlanWithAClashIsImported) {
-    const std::string source = filledBank("source", 5, 2), target = filledBank("target", 3, 1);
+    const std::string source = qwtest::filledBank(dir_.file("source"), 5, 2, 5, 1);
+    const std::string target = qwtest::filledBank(dir_.file("target"), 3, 1, 5, 1);
     const std::string sourceData = qwtest::readFile(source + ".1");
     const qwtest::ProcessResult r = app(
         "menu Chapter/Import Chapters...\nchoose " + source + ".1\n"
@@ -74,7 +65,8 @@ TEST_F(ChapterImportTranscript, APlanWithAClashIsImported) {
 // The import runs under its progress window; Stop pressed as it opens keeps
 // the first item copied, in its chapter, and the bank sound.
 TEST_F(ChapterImportTranscript, StopEndsTheImport) {
-    const std::string source = filledBank("source", 2, 2), target = filledBank("target", 1, 1);
+    const std::string source = qwtest::filledBank(dir_.file("source"), 2, 2, 5, 1);
+    const std::string target = qwtest::filledBank(dir_.file("target"), 1, 1, 5, 1);
     const qwtest::ProcessResult r = app(
         "menu Chapter/Import Chapters...\nchoose " + source + ".1\n"
         "select sourceListBox 1\nclick importButton\nclick continueButton\nstop\n",
@@ -88,7 +80,7 @@ TEST_F(ChapterImportTranscript, StopEndsTheImport) {
 
 // The open bank's own file is refused before any dialog opens.
 TEST_F(ChapterImportTranscript, TheOpenBankIsRefused) {
-    const std::string target = filledBank("target", 2, 1);
+    const std::string target = qwtest::filledBank(dir_.file("target"), 2, 1, 5, 1);
     const qwtest::ProcessResult r = app("menu Chapter/Import Chapters...\nchoose " + target + ".1\n", target + ".1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(qwtest::hasLine(r.out, "message 368 \"Can't import chapters from the Question Bank that is open.\""))

@@ -31,9 +31,8 @@ protected:
 
     // Runs the script on FILE (the bank when none is given).
     qwtest::ProcessResult app(const std::string& script, const std::string& file = "") {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", file.empty() ? bank_ + ".1" : file, path});
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script,
+                                    {file.empty() ? bank_ + ".1" : file});
     }
 
     std::string dump() { return qwtest::runQwtool({"bank", "dump", bank_}).out; }

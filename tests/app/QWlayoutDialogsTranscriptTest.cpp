@@ -49,9 +49,7 @@ protected:
     }
 
     qwtest::ProcessResult app(const std::string& path, const std::string& script) {
-        const std::string file = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(file, script);
-        return qwtest::runQwtool({"app", "--no-welcome", path + ".1", file});
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {path + ".1"});
     }
 
     static std::string header(const std::string& path) { return qwtest::runQwtool({"bank", "header", path}).out; }

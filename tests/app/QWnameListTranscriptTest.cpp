@@ -32,9 +32,7 @@ protected:
     }
 
     qwtest::ProcessResult app(const std::string& bank, const std::string& script) {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        return qwtest::runQwtool({"app", "--no-welcome", bank + ".1", path});
+        return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {bank + ".1"});
     }
 
     static std::string dump(const std::string& bank) { return qwtest::runQwtool({"bank", "dump", bank}).out; }

@@ -55,17 +55,6 @@ protected:
         return bank;
     }
 
-    // A bank of one chapter of questions 1..n.
-    std::string filled(int n) {
-        const std::string bank = dir_.file("full" + std::to_string(++copies_));
-        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Full"}).exitCode, 0);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", std::to_string(n),
-                                     "--seed", "7"})
-                      .exitCode,
-                  0);
-        return bank;
-    }
-
     qwtest::ProcessResult app(const std::string& file, const std::string& script) {
         return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {file});
     }
@@ -246,7 +235,7 @@ TEST_F(NavigationTranscript, RenumberRefusesWhatCannotBeDone) {
     EXPECT_EQ(questionNumbers(dump(bank)), (std::vector<int>{1, 3, 5, 6, 9}));
 
     // Twenty questions from 382 would end at 401: 381 is the highest start.
-    const std::string full = filled(20);
+    const std::string full = qwtest::filledBank(dir_.file("full"), 1, 20, 7);
     r = app(full + ".1", "menu Chapter/Renumber Questions...\nset beginningQnumEditLine 382\nclick renumberButton\n"
                          "answer ok\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -259,7 +248,7 @@ TEST_F(NavigationTranscript, RenumberRefusesWhatCannotBeDone) {
 // Questions 10-20 begun at 30 become 30-40, moved from the top down; the
 // bank stays sound.
 TEST_F(NavigationTranscript, RenumberingUpwardsMovesFromTheTop) {
-    const std::string bank = filled(20);
+    const std::string bank = qwtest::filledBank(dir_.file("full"), 1, 20, 7);
     const qwtest::ProcessResult r = app(bank + ".1", "menu Chapter/Renumber Questions...\n"
                                                      "set firstQnumEditLine 10\nset beginningQnumEditLine 30\n"
                                                      "click renumberButton\n");

@@ -45,28 +45,11 @@ protected:
         qwtest::writeFile(dir_.file("rsc.vrf"), qwtest::readFile(std::string(QW_BINARY_DIR) + "/app/QW630.vrf"));
     }
 
-    void filled(const std::string& name, int chapters, int questions) {
-        const std::string bank = dir_.file(name);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Filled"}).exitCode, 0);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
-                                     std::to_string(questions), "--seed", "3"})
-                      .exitCode,
-                  0);
-    }
-
     // Runs qwtool app in the test's folder on its resource file, with the
     // options and the script on standard input.
     qwtest::ProcessResult app(const std::string& script, const std::vector<std::string>& options = {}) {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        std::string command = "cd \"$0\" && exec \"$1\" app --rsc rsc.vrf";
-        std::vector<std::string> argv{"/bin/sh", "-c", "", dir_.path(), qwtest::qwtoolCommand({})[0], path};
-        for (size_t i = 0; i < options.size(); ++i) {
-            command += " \"$" + std::to_string(i + 3) + "\"";
-            argv.push_back(options[i]);
-        }
-        argv[2] = command + " - < \"$2\"";
-        return qwtest::runProcess(argv);
+        return qwtest::runAppInFolder(dir_.path(), dir_.file("script" + std::to_string(++scripts_)), script, options,
+                                      "rsc.vrf");
     }
 
     std::string tool(const std::vector<std::string>& args) {
@@ -81,7 +64,7 @@ protected:
 
 // The welcome page's three ways on, from where it is offered.
 TEST_F(QuickStartTranscript, TheWelcomePageAndWhatFollowsIt) {
-    filled("bank", 1, 3);
+    qwtest::filledBank(dir_.file("bank"), 1, 3, 3);
     struct Case {
         const char* what;
         std::vector<std::string> options;
@@ -123,7 +106,7 @@ TEST_F(QuickStartTranscript, TheWelcomePageAndWhatFollowsIt) {
 
 // The check box writes the setting; later New Test offers nothing.
 TEST_F(QuickStartTranscript, TheSettingIsWrittenAndKept) {
-    filled("bank", 1, 3);
+    qwtest::filledBank(dir_.file("bank"), 1, 3, 3);
     const qwtest::ProcessResult r =
         app("menu Help/Quick Start...\nclick NoWimpCB\nclick ManualPB\nstate\n", {"bank.1"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
@@ -148,7 +131,7 @@ TEST_F(QuickStartTranscript, TheSettingIsWrittenAndKept) {
 // The test window's first step: Next stays grey until a bank with a
 // question is open; an empty one gets 1189.
 TEST_F(QuickStartTranscript, TheTestWindowWaitsForABankWithQuestions) {
-    filled("bank", 2, 3);
+    qwtest::filledBank(dir_.file("bank"), 2, 3, 3);
     ASSERT_EQ(qwtest::runQwtool({"bank", "create", dir_.file("empty"), "Empty"}).exitCode, 0);
     const qwtest::ProcessResult r =
         app("click 1046\nassistant\nclick NextBtn\nclick GenericPB\nchoose empty.1\nanswer ok\nassistant\n"
@@ -193,7 +176,7 @@ TEST_F(QuickStartTranscript, ACancelledWindowBringsTheChooserBack) {
 // The test window forgets the test it had once its bank is closed, also
 // when the chooser then gives nothing.
 TEST_F(QuickStartTranscript, TheTestWindowForgetsAClosedTest) {
-    filled("bank", 1, 3);
+    qwtest::filledBank(dir_.file("bank"), 1, 3, 3);
     ASSERT_EQ(qwtest::runQwtool({"test", "create", dir_.file("exam"), dir_.file("bank")}).exitCode, 0);
     const qwtest::ProcessResult r =
         app("menu Help/Quick Start...\nclick QuickTestPB\nassistant\nclick GenericPB\nchoose cancel\nassistant\n"
@@ -211,7 +194,7 @@ TEST_F(QuickStartTranscript, TheTestWindowForgetsAClosedTest) {
 // A refused commit of the open question editor ends New Test: no page, no
 // chooser.
 TEST_F(QuickStartTranscript, ARefusedCommitEndsNewTest) {
-    filled("bank", 1, 3);
+    qwtest::filledBank(dir_.file("bank"), 1, 3, 3);
     const qwtest::ProcessResult r =
         app("open question\nwait 300\ntype Changed \nmenu File/New Test...\nanswer cancel\nstate\n", {"bank.1"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
@@ -241,7 +224,7 @@ TEST_F(QuickStartTranscript, TheBankWindowWritesItsChangesAsItGoes) {
 // leaves the size the font had, and the last step puts the focus on the
 // third question type.
 TEST_F(QuickStartTranscript, TheBankWindowsFontAndLastStepOverAnOpenBank) {
-    filled("bank", 1, 2);
+    qwtest::filledBank(dir_.file("bank"), 1, 2, 3);
     const qwtest::ProcessResult r =
         app("menu Help/Quick Start...\nclick QuickBankPB\nset QbankNameEL Economics\nclick NextBtn\nclick NextBtn\n"
             "click GenericPB\nfont Arial 10\nclick GenericPB\nfont Courier 0\nclick NextBtn\nclick NextBtn\nfields\n"
@@ -259,7 +242,7 @@ TEST_F(QuickStartTranscript, TheBankWindowsFontAndLastStepOverAnOpenBank) {
 // the preview, a chapter switch, an empty chapter, double-clicks and
 // Finished at once.
 TEST_F(QuickStartTranscript, TheSelectionWindowInTheTestWindow) {
-    filled("bank", 2, 40);
+    qwtest::filledBank(dir_.file("bank"), 2, 40, 3);
     const std::string start =
         "click 1046\nclick GenericPB\nchoose bank.1\nclick NextBtn\nclick GenericPB\n"
         "choose exam.tst\nclick NextBtn\nclick SQ3ManualPB\n";

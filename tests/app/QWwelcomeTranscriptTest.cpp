@@ -26,34 +26,16 @@ std::vector<std::string> entryLines(const std::string& out, int list) {
 class WelcomeTranscript : public ::testing::Test {
 protected:
     WelcomeTranscript() {
-        filled("bank", 1, 2);
+        qwtest::filledBank(dir_.file("bank"), 1, 2, 3);
         EXPECT_EQ(qwtest::runQwtool({"test", "create", dir_.file("exam"), dir_.file("bank")}).exitCode, 0);
         EXPECT_EQ(qwtest::runQwtool({"bank", "create", dir_.file("empty"), "Empty"}).exitCode, 0);
         std::filesystem::create_directory(dir_.file("sub"));
     }
 
-    void filled(const std::string& name, int chapters, int questions) {
-        const std::string bank = dir_.file(name);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Filled"}).exitCode, 0);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
-                                     std::to_string(questions), "--seed", "3"})
-                      .exitCode,
-                  0);
-    }
-
     // Runs qwtool app in the test's folder with the options and the script
     // on standard input.
     qwtest::ProcessResult app(const std::string& script, const std::vector<std::string>& options = {}) {
-        const std::string path = dir_.file("script" + std::to_string(++scripts_));
-        qwtest::writeFile(path, script);
-        std::string command = "cd \"$0\" && exec \"$1\" app";
-        std::vector<std::string> argv{"/bin/sh", "-c", "", dir_.path(), qwtest::qwtoolCommand({})[0], path};
-        for (size_t i = 0; i < options.size(); ++i) {
-            command += " \"$" + std::to_string(i + 3) + "\"";
-            argv.push_back(options[i]);
-        }
-        argv[2] = command + " - < \"$2\"";
-        return qwtest::runProcess(argv);
+        return qwtest::runAppInFolder(dir_.path(), dir_.file("script" + std::to_string(++scripts_)), script, options);
     }
 
     std::string path(const std::string& name) const {

@@ -43,8 +43,7 @@ protected:
     static void TearDownTestSuite() { made_.reset(); }
 
     void SetUp() override {
-        for (const char* ext : {".1", ".i"})
-            qwtest::writeFile(dir_.file("head") + ext, qwtest::readFile(made_->file(std::string("head") + ext)));
+        qwtest::copyBank(made_->file("head"), dir_.file("head"));
         test_ = dir_.file("exam.tst");
         ASSERT_EQ(qwtest::runQwtool({"test", "create", test_, dir_.file("head")}).exitCode, 0);
         app_ = std::make_unique<QWAppView>(nullptr);

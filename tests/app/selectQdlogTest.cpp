@@ -45,17 +45,6 @@ protected:
         return app;
     }
 
-    // A bank of one chapter of n questions.
-    std::string filled(const std::string& name, int chapters, int n) {
-        const std::string bank = dir_.file(name);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "create", bank, "Pick"}).exitCode, 0);
-        EXPECT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
-                                     std::to_string(n), "--seed", "7"})
-                      .exitCode,
-                  0);
-        return bank;
-    }
-
     // Runs the window with the steps done while it is up; Finished ends it
     // unless a step did.
     void run(QWAppView& app, const std::function<void(selectQdlog&)>& steps) {
@@ -81,7 +70,7 @@ TEST_F(SelectWindow, RowsAndWidthFollowTheChapter) {
     } cases[] = {{40, 3, false}, {68, 4, false}, {69, 5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.questions);
-        const std::string bank = filled("rows" + std::to_string(c.questions), 1, c.questions);
+        const std::string bank = qwtest::filledBank(dir_.file("rows" + std::to_string(c.questions)), 1, c.questions, 7);
         auto app = start(bank, false);
         run(*app, [&](selectQdlog& w) {
             EXPECT_EQ(w.model().columnCount(), 17);
@@ -94,7 +83,7 @@ TEST_F(SelectWindow, RowsAndWidthFollowTheChapter) {
 }
 
 TEST_F(SelectWindow, WithoutATestDoubleClicksDoNothing) {
-    const std::string bank = filled("notest", 1, 40);
+    const std::string bank = qwtest::filledBank(dir_.file("notest"), 1, 40, 7);
     auto app = start(bank, false);
     run(*app, [&](selectQdlog& w) {
         EXPECT_EQ(w.status(), "has 40 questions, 0 selected. Total in test: 0.");
@@ -106,7 +95,7 @@ TEST_F(SelectWindow, WithoutATestDoubleClicksDoNothing) {
 }
 
 TEST_F(SelectWindow, DoubleClicksSelectAndUnselectInTheTest) {
-    const std::string bank = filled("withtest", 1, 40);
+    const std::string bank = qwtest::filledBank(dir_.file("withtest"), 1, 40, 7);
     auto app = start(bank, true);
     ASSERT_NE(app->test(), nullptr);
     run(*app, [&](selectQdlog& w) {
@@ -127,7 +116,7 @@ TEST_F(SelectWindow, DoubleClicksSelectAndUnselectInTheTest) {
 }
 
 TEST_F(SelectWindow, AChapterSwitchPreviewsItsFirstTile) {
-    const std::string bank = filled("chapters", 2, 5);
+    const std::string bank = qwtest::filledBank(dir_.file("chapters"), 2, 5, 7);
     auto app = start(bank, false);
     run(*app, [&](selectQdlog& w) {
         auto* combo = gkCast<GkComboBox>(gk::findWindow("chapter"));
@@ -163,7 +152,7 @@ TEST_F(SelectWindow, AnEmptyChapterShowsNothing) {
 
 // Finished before the focus timer ticks: the tick never reaches the window.
 TEST_F(SelectWindow, FinishedAtOnceLeavesNoTickBehind) {
-    const std::string bank = filled("atonce", 1, 3);
+    const std::string bank = qwtest::filledBank(dir_.file("atonce"), 1, 3, 7);
     auto app = start(bank, false);
     const size_t before = GkTimer::pendingCount();
     run(*app, [&](selectQdlog& w) {
@@ -178,7 +167,7 @@ TEST_F(SelectWindow, FinishedAtOnceLeavesNoTickBehind) {
 
 // The tick gives the grid the focus and goes.
 TEST_F(SelectWindow, TheFocusTimerGivesTheGridTheFocus) {
-    const std::string bank = filled("focus", 1, 3);
+    const std::string bank = qwtest::filledBank(dir_.file("focus"), 1, 3, 7);
     auto app = start(bank, false);
     run(*app, [&](selectQdlog& w) {
         GkTimer::advanceClock(selectQdlog::kFocusDelay);

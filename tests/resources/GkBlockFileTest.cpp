@@ -108,6 +108,27 @@ TEST_F(BlockFileTest, ResourcesRoundTripAcrossBlocks) {
     EXPECT_EQ(f.directory()[1].timeStamp, 1000u);
 }
 
+// A file opened for reading only is read whole when it opens: what is on
+// disk afterwards does not change what it reads, while a file opened for
+// writing reads the disk.
+TEST_F(BlockFileTest, AFileOpenedForReadingIsReadWholeWhenItOpens) {
+    std::string big(1234, 'b');
+    make({{"one", "GkString", "hello"}, {"two", "GkBitMap", big}});
+    const std::string original = bytes();
+    GkBlockFile f(path);
+    ASSERT_TRUE(f.open(GkBlockFile::kRead));
+    qwtest::writeFile(path, std::string(original.size(), ' '));
+    EXPECT_EQ(readAll(f, "two", "GkBitMap"), big);
+    EXPECT_EQ(readAll(f, "one"), "hello");
+    EXPECT_TRUE(f.close());
+
+    qwtest::writeFile(path, original);
+    GkBlockFile g(path);
+    ASSERT_TRUE(g.open(GkBlockFile::kReadWrite));
+    qwtest::writeFile(path, std::string(original.size(), ' '));
+    EXPECT_NE(readAll(g, "two", "GkBitMap"), big);
+}
+
 TEST_F(BlockFileTest, LookupByClass) {
     make({{"r", "GkString", "string"}, {"r", "GkBitMap", "bitmap"}, {"plain", "", "plain"}});
     GkBlockFile f(path);

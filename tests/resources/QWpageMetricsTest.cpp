@@ -54,4 +54,33 @@ TEST(PageMetrics, FormatThousandths) {
     EXPECT_EQ(QWpageMetrics::formatThousandths(0), "0.0");
 }
 
+// The printer is asked once, when its page or resolution is first needed;
+// a page set before that wins.
+TEST(PageMetrics, ThePrinterIsAskedWhenFirstNeeded) {
+    int asked = 0;
+    auto reader = [&asked](QWpageMetrics& m) {
+        ++asked;
+        m.setPrinterPage(0, 0, {}, 0);
+    };
+    QWpageMetrics m;
+    m.setScreenResolution(120);
+    m.readPrinterWhenNeeded(reader);
+    EXPECT_EQ(m.thousandthsToScreen(1000), 120);
+    EXPECT_EQ(asked, 0) << "screen lengths need no printer";
+    // First needed during a print run's conversion: read at the screen's
+    // resolution as at the start, and the conversion kept.
+    m.setConversionResolution(96);
+    EXPECT_EQ(m.screenToPrinter(96), 120);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m.conversionResolution(), 96);
+    EXPECT_EQ(m.paperPage(), (QWpageRect{0, 0, 1020, 1320}));
+    EXPECT_EQ(asked, 1) << "asked once";
+
+    QWpageMetrics set;
+    set.readPrinterWhenNeeded(reader);
+    set.setPrinterPage(4800, 6300, {-150, -150, 4950, 6450}, 600);
+    EXPECT_EQ(set.printerResolution(), 600);
+    EXPECT_EQ(asked, 1) << "a page set first wins";
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace qwtest {
 
 TempDir::TempDir() {
@@ -136,6 +138,33 @@ ProcessResult runAppScript(const std::string& scriptPath, const std::string& scr
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(scriptPath);
     return runQwtool(argv);
+}
+
+ProcessResult runAppInFolder(const std::string& folder, const std::string& scriptPath, const std::string& script,
+                             const std::vector<std::string>& options, const std::string& resourceFile) {
+    writeFile(scriptPath, script);
+    // The shell enters the folder; every name goes to it as an argument.
+    std::vector<std::string> argv{"/bin/sh", "-c", "", folder, qwtoolCommand({})[0], scriptPath};
+    std::string command = "cd \"$0\" && exec \"$1\" app";
+    std::vector<std::string> words;
+    if (!resourceFile.empty()) words = {"--rsc", resourceFile};
+    words.insert(words.end(), options.begin(), options.end());
+    for (const std::string& word : words) {
+        command += " \"$" + std::to_string(argv.size() - 3) + "\"";
+        argv.push_back(word);
+    }
+    argv[2] = command + " - < \"$2\"";
+    return runProcess(argv);
+}
+
+std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures) {
+    EXPECT_EQ(runQwtool({"bank", "create", path, "Filled"}).exitCode, 0) << path;
+    std::vector<std::string> fill{"bank", "fill", path, "--chapters", std::to_string(chapters), "--questions",
+                                  std::to_string(questions)};
+    if (figures > 0) fill.insert(fill.end(), {"--figures", std::to_string(figures)});
+    fill.insert(fill.end(), {"--seed", std::to_string(seed)});
+    EXPECT_EQ(runQwtool(fill).exitCode, 0) << path;
+    return path;
 }
 
 bool hasLine(const std::string& out, const std::string& line) {

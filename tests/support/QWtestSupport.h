@@ -62,6 +62,15 @@ std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args);
 // Writes script to scriptPath and runs `qwtool app --no-welcome ARGS... scriptPath`.
 ProcessResult runAppScript(const std::string& scriptPath, const std::string& script,
                            const std::vector<std::string>& args = {});
+// Writes script to scriptPath and runs `qwtool app [--rsc RESOURCEFILE]
+// OPTIONS... -` in folder, the script on standard input: the names the
+// script and the options give are the folder's.
+ProcessResult runAppInFolder(const std::string& folder, const std::string& scriptPath, const std::string& script,
+                             const std::vector<std::string>& options = {}, const std::string& resourceFile = {});
+
+// A new bank at path (path.1, path.i) filled by the tool: chapters 1..C of
+// Q questions (and F figures) each, from the seed.  Returns path.
+std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures = 0);
 
 // A program's printed lines: whether one is exactly line; those starting
 // with start, in order.
