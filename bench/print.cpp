@@ -59,21 +59,33 @@ double ourPrint(vlDocRef ref, int* pages) {
         std::fprintf(stderr, "no printer: %s\n", error.c_str());
         std::exit(1);
     }
-    printer->startDoc("bench");
+    if (!printer->startDoc("bench")) {
+        std::fprintf(stderr, "the printer did not start the document\n");
+        std::exit(1);
+    }
     vlDevice device;
     vlOpenDevice(vlGetDocGlobals(ref), nullptr, printer->context(), &device);
     vlRect page{96, 96, 96 + kPageHeight, 96 + kColumn};
     int32_t offset = 0;
     *pages = 0;
     do {
-        printer->startPage();
+        if (!printer->startPage()) {
+            std::fprintf(stderr, "the printer did not start a page\n");
+            std::exit(1);
+        }
         offset = vlPrintPage(ref, &device, offset, &page, vlDrawTyping);
         printer->context()->setMapMode(qwdraw::kMapText);
-        printer->endPage();
+        if (!printer->endPage()) {
+            std::fprintf(stderr, "the printer did not end a page\n");
+            std::exit(1);
+        }
         ++*pages;
     } while (offset != 0);
     vlCloseDevice(vlGetDocGlobals(ref), &device);
-    printer->endDoc();
+    if (!printer->endDoc()) {
+        std::fprintf(stderr, "the printer did not end the document\n");
+        std::exit(1);
+    }
     double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::remove(settings.outputFile.c_str());
     return t;

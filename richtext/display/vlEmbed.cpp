@@ -1078,7 +1078,8 @@ void vlDrawEmbedPlaceholder(vlDoc* doc, const vlEmbedRef* o, const vlRect* targe
             if (o->data) vlDrawLockedPolygon(d, static_cast<vlMemRef>(o->data), target, std::max(o->extra & 0xFFFF, 1));
             break;
         case 9:
-            if (o->data) vlPlayEmbedMetafile(doc, o, target);
+            // A damaged metafile is framed, as an object without a picture is.
+            if (o->data && !vlPlayEmbedMetafile(doc, o, target)) vlFrameColorRect(d, target, kBlack, 1);
             break;
         case 11:
         case 13:

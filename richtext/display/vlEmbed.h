@@ -149,7 +149,7 @@ struct vlBitmapHeader {
     int32_t bitsPerPixel;
 };
 // The header's fields; false when the record is too short for its rows.
-bool vlReadBitmapHeader(const uint8_t* record, int32_t size, vlBitmapHeader* out);
+[[nodiscard]] bool vlReadBitmapHeader(const uint8_t* record, int32_t size, vlBitmapHeader* out);
 // A record of the size and depth with zero rows (row bytes padded to 16 bits).
 vlMemRef vlNewBitmapRecord(vlMemGlobals* mem, int32_t width, int32_t height, int32_t bitsPerPixel);
 
@@ -212,7 +212,7 @@ int32_t vlEmbedClick(vlDoc* doc, vlMemRef object, int32_t offset);
 void vlDrawEmbedPlaceholder(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
 void vlDrawEmbedBorder(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
 // Plays a metafile object into the target; false when the metafile is damaged.
-bool vlPlayEmbedMetafile(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
+[[nodiscard]] bool vlPlayEmbedMetafile(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
 // The blits of a bitmap record (vlDrawBitmapBits).
 void vlDrawBitmapBits(vlDevice* device, const uint8_t* bitmap, int32_t size, const vlRect* source,
                       const vlRect* target, int16_t mode);

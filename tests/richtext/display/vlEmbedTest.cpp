@@ -611,6 +611,35 @@ TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
     EXPECT_EQ(pixel(pictureRect.left + 5, pictureRect.top), 0u);
 }
 
+// A metafile that cannot be played shows as an empty frame, as an object
+// without a picture does, instead of leaving no trace.
+TEST_F(EmbedDrawing, AMetafileThatCannotPlayIsFramed) {
+    vlDocRef doc = docWith("ab", kW);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    auto rec = qwdraw::createMetafileContext();
+    vlMetafileDesc desc{};
+    qwdraw::MetafileHandle gone = qwdraw::closeMetafile(std::move(rec));
+    desc.metafile = vlObjectHandle(gone);
+    desc.frame = vlRect{0, 0, 30, 40};
+    desc.hScale = desc.vScale = 10;
+    vlInsertEmbedRef(doc, vlNewEmbedRef(&mem, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none), -1, 0, nullptr, 0, vlDrawNone);
+    vlRect r{};
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLayoutAll(d.get());
+        vlUsing<vlEmbedRef> o(objectAt(doc, 1));
+        ASSERT_NE(o->data, nullptr);
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 1, o.get(), &r));
+    }
+    // The handle goes bad under the object.
+    qwdraw::deleteObject(gone);
+    draw(doc);
+    EXPECT_EQ(pixel(r.left, r.top + 5), 0u);
+    EXPECT_EQ(pixel(r.right - 1, r.top + 5), 0u);
+    EXPECT_EQ(pixel(r.left + 5, r.bottom - 1), 0u);
+    EXPECT_EQ(pixel(r.left + 5, r.top + 5), 0xFFFFFFu);
+}
+
 class FloatingDrawing : public EmbedDrawing, public testing::WithParamInterface<bool> {};
 
 TEST_P(FloatingDrawing, FloatingObjectsAreDrawnWithThePage) {
