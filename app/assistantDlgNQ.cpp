@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 
 #include "app/QWAppView.h"
 #include "app/QWassistant.h"
+#include "app/QWquickWindow.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkFont.h"
@@ -42,11 +42,6 @@ constexpr int kMaxPointSize = 1638;
 
 std::string str(int id) {
     return std::string(QWgetString(id));
-}
-
-std::string chapterLine(const QWchapterEntry& chapter) {
-    return std::string(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName)) + "  " +
-           std::string(chapter.record.title.view());
 }
 
 }  // namespace
@@ -207,7 +202,7 @@ void assistantDlgNQ::chapterStep() {
     static_cast<void>(a.mChapNew(nullptr));
     if (chapters_ != nullptr) {
         gk::clearEntries(*chapters_);
-        for (const QWchapterEntry& chapter : a.bank().chapters) gk::addEntry(*chapters_, chapterLine(chapter));
+        for (const QWchapterEntry& chapter : a.bank().chapters) gk::addEntry(*chapters_, QWchapterLine(chapter));
     }
     fillChapterCombo();
 }

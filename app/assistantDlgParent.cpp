@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <cstring>
 
 #include "app/QWAppView.h"
 #include "app/QWassistant.h"
+#include "app/QWquickWindow.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -130,9 +130,7 @@ void assistantDlgParent::fillChapterCombo() {
     const QWqBank& bank = app_->bank();
     if (bank.isOpen()) {
         for (const QWchapterEntry& chapter : bank.chapters)
-            gk::addEntry(*chapterCombo_,
-                         std::string(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName)) +
-                             "  " + std::string(chapter.record.title.view()));
+            gk::addEntry(*chapterCombo_, QWchapterLine(chapter));
         gk::select(*chapterCombo_, bank.currentChapter);
     }
     fitListHeight(chapterCombo_);

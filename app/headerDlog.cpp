@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/QWAppView.h"
+#include "app/QWquickWindow.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWvlInsetBox.h"
 #include "platform/gui/GkLive.h"
@@ -20,7 +21,6 @@ const char* const kTitle = "Create Test Header";
 constexpr uint16_t kWindowStyle = 0x60;
 constexpr uint16_t kLabelStyle = 8;
 constexpr uint16_t kComboStyle = 64;
-constexpr int kButtonWidth = 90, kButtonHeight = 24;
 constexpr int kLabelWidth = 128, kLabelHeight = 18;
 constexpr int kComboWidth = 145, kComboHeight = 90;
 constexpr GkColor kShadow = GkRgb(128, 128, 128);
@@ -82,25 +82,14 @@ headerDlog::~headerDlog() {
 }
 
 void headerDlog::build() {
-    setTitle(kTitle);
     setStyle(kWindowStyle);
-    frame().set(0, 0, kWidth, kHeight);
-    gk::realize(*this);
-    gk::setBackground(*this, gk::buttonFaceColor());
-    const int width = gk::clientWidth(*this), height = gk::clientHeight(*this);
+    QWbuildQuickWindow(*this, kTitle);
+    const int width = gk::clientWidth(*this);
     savedEditor_ = app_->activeEditor();
     headerView_ = std::make_unique<QWquickHeaderView>(*app_, *this);
 
-    auto button = std::make_unique<GkPushButton>();
-    button->setName("finished");
-    button->setText("Finished");
-    button->setClient(this);
-    button->clickCallback().set(GkMember(&headerDlog::finishedClicked));
-    finished_ = static_cast<GkPushButton*>(addChild(std::move(button)));
-    gk::realize(*finished_);
-    const GkRectangle finishedFrame =
-        GkRectangle::fromSize(width - 4 - kButtonWidth, height - 6 - kButtonHeight, kButtonWidth, kButtonHeight);
-    gk::setFrame(*finished_, finishedFrame);
+    finished_ = &QWaddFinishedButton(*this, GkMember(&headerDlog::finishedClicked));
+    const GkRectangle finishedFrame = gk::frame(*finished_);
 
     headerView_->createEditButtonsIn(*this);
     const GkRectangle last = gk::frame(*headerView_->button(QWeditView::kSubscript));
@@ -127,10 +116,7 @@ void headerDlog::build() {
     // The page between the strip and Finished.
     headerView_->placePage(GkRectangle{14, labelFrame.bottom + 5, width - 10, finishedFrame.top - 5});
 
-    int workWidth = 0, workHeight = 0, workLeft = 0, workTop = 0;
-    QWAppView::getWorkArea(workWidth, workHeight, &workLeft, &workTop);
-    const GkRectangle outer = gk::frame(*this);
-    gk::move(*this, workLeft + (workWidth - outer.width()) / 2, workTop + (workHeight - outer.height()) / 4);
+    QWplaceOnWorkArea(*this);
 
     // The editor shows block 16 with its Print choice (an empty header when
     // the test has none yet).

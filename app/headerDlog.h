@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/QWeditHeaderView.h"
+#include "app/QWquickWindow.h"
 #include "content/QWvlInsetBox.h"
 #include "resources/GkViews.h"
 #include "resources/GkWindowEvents.h"
@@ -43,7 +44,7 @@ public:
 class headerDlog : public GkPopupWindow, public GkWindowEvents {
     GK_CLASS(headerDlog)
 public:
-    static constexpr int kWidth = 634, kHeight = 474;
+    static constexpr int kWidth = kQuickWindowWidth, kHeight = kQuickWindowHeight;
     static constexpr int kBlock = 16;
 
     headerDlog();  // for the class registry

@@ -1,9 +1,9 @@
 #include "app/selectQdlog.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/QWAppView.h"
+#include "app/QWquickWindow.h"
 #include "bank/QWqBank.h"
 #include "content/QWdrawTarget.h"
 #include "content/QWqElement.h"
@@ -29,16 +29,9 @@ const char* const kTitle = "Select Questions";
 const char* const kStatusPattern = "has ^0 questions, ^1 selected. Total in test: ^2.";
 const char* const kToggledPattern = "has ^0 questions, ^1 selected. Total question in test: ^2.";
 constexpr uint16_t kComboStyle = 64;
-constexpr int kButtonWidth = 90, kButtonHeight = 24;
 constexpr int kComboMaxWidth = 250;
 constexpr int kStatusWidth = 275, kStatusHeight = 18;
 constexpr GkColor kShadow = GkRgb(128, 128, 128);
-
-// A chapter's line: its display name, two spaces, its title.
-std::string chapterLine(const QWchapterEntry& chapter) {
-    return std::string(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName)) + "  " +
-           std::string(chapter.record.title.view());
-}
 
 }  // namespace
 
@@ -93,11 +86,8 @@ selectQdlog::~selectQdlog() {
 
 void selectQdlog::build() {
     QWqBank& bank = app_->bank();
-    setTitle(kTitle);
-    frame().set(0, 0, kWidth, kHeight);
-    gk::realize(*this);
-    gk::setBackground(*this, gk::buttonFaceColor());
-    const int width = gk::clientWidth(*this), height = gk::clientHeight(*this);
+    QWbuildQuickWindow(*this, kTitle);
+    const int width = gk::clientWidth(*this);
 
     // Four rows of tiles and the frame's pixels.
     gridHeight_ = (kHeight / (4 * QWgridModel::kTileHeight)) * QWgridModel::kTileHeight + 4;
@@ -110,16 +100,8 @@ void selectQdlog::build() {
     table_->onCellLeft([this](int row, int column) { return cellLeft(row, column); });
     table_->onCellDoubleClicked([this](int row, int column) { cellDoubleClicked(row, column); });
 
-    auto button = std::make_unique<GkPushButton>();
-    button->setName("finished");
-    button->setText("Finished");
-    button->setClient(this);
-    button->clickCallback().set(GkMember(&selectQdlog::finishedClicked));
-    finished_ = static_cast<GkPushButton*>(addChild(std::move(button)));
-    gk::realize(*finished_);
-    const GkRectangle finishedFrame =
-        GkRectangle::fromSize(width - 4 - kButtonWidth, height - 6 - kButtonHeight, kButtonWidth, kButtonHeight);
-    gk::setFrame(*finished_, finishedFrame);
+    finished_ = &QWaddFinishedButton(*this, GkMember(&selectQdlog::finishedClicked));
+    const GkRectangle finishedFrame = gk::frame(*finished_);
     gk::setDefaultButton(*finished_, true);
 
     auto combo = std::make_unique<GkComboBox>();
@@ -131,7 +113,7 @@ void selectQdlog::build() {
     gk::realize(*chapterCombo_);
     int widest = 0;
     for (const QWchapterEntry& chapter : bank.chapters) {
-        const std::string line = chapterLine(chapter);
+        const std::string line = QWchapterLine(chapter);
         gk::addEntry(*chapterCombo_, line);
         widest = std::max(widest, gk::textWidth(*chapterCombo_, line));
     }
@@ -163,10 +145,7 @@ void selectQdlog::build() {
 
     showChapter(bank.currentChapter);
 
-    int workWidth = 0, workHeight = 0, workLeft = 0, workTop = 0;
-    QWAppView::getWorkArea(workWidth, workHeight, &workLeft, &workTop);
-    const GkRectangle outer = gk::frame(*this);
-    gk::move(*this, workLeft + (workWidth - outer.width()) / 2, workTop + (workHeight - outer.height()) / 4);
+    QWplaceOnWorkArea(*this);
     focusTimer_ = std::make_unique<GkTimer>(kFocusDelay, this, &selectQdlog::focusTimerFired);
 }
 

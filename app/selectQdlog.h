@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/QWquickWindow.h"
 #include "content/QWvlInsetBox.h"
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkTimer.h"
@@ -43,7 +44,7 @@ public:
 class selectQdlog : public GkPopupWindow, public GkWindowEvents {
     GK_CLASS(selectQdlog)
 public:
-    static constexpr int kWidth = 634, kHeight = 474;
+    static constexpr int kWidth = kQuickWindowWidth, kHeight = kQuickWindowHeight;
     static constexpr int kColumns = 17;
     static constexpr int kGridLeft = 14, kGridTop = 34;
     static constexpr uint32_t kFocusDelay = 100;

@@ -526,12 +526,27 @@ int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) 
     return index;
 }
 
+void vlClampParMeasures(vlParInfo* par) {
+    for (int32_t* v : {&par->leftIndent, &par->rightIndent, &par->firstIndent, &par->lineValues[0],
+                       &par->lineValues[1], &par->lineValues[2], &par->spaceBefore, &par->spaceAfter,
+                       &par->distances[0], &par->distances[1], &par->defaultTab, &par->table.columnWidth,
+                       &par->table.minRowHeight})
+        *v = vlClampStoredMeasure(*v);
+    // Room inside a cell and beside its borders: never negative.
+    for (int32_t* v : {&par->table.borderSpacing, &par->table.cellInset})
+        *v = std::clamp(*v, 0, vlMaxStoredMeasure);
+    if (par->table.columnCount == 0)
+        for (int32_t k = 0; k < std::clamp<int32_t>(par->itemCount, 0, vlParItemCount); ++k)
+            par->items[k].tab.position = vlClampStoredMeasure(par->items[k].tab.position);
+}
+
 int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par) {
     if (!par->hooks[0]) std::memcpy(par->hooks, doc->globals->defaultPar.hooks, sizeof par->hooks);
     bool named = (par->flags & vlRecordSheetFlag) != 0;
     if (!named && par->parId > 0) par->parId = -par->parId;
-    // Indents are made sound before the search, so that equal paragraphs are
-    // kept once.
+    // Measures and indents are made sound before the search, so that equal
+    // paragraphs are kept once.
+    vlClampParMeasures(par);
     if (par->leftIndent < 0) par->leftIndent = 0;
     if (par->rightIndent < 0) par->rightIndent = 0;
     if (int64_t(par->leftIndent) + par->firstIndent < 0) par->firstIndent = -par->leftIndent;

@@ -381,7 +381,14 @@ void vlInsertFormatRuns(vlDoc* doc, int32_t style, int32_t par, int32_t offset);
 int32_t vlAddFont(vlDoc* doc, vlFontInfo* font);
 // Adds a style or finds an equal one; the record is completed in place.
 int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style);
+// Adds a paragraph record (its measures clamped) or finds an equal one.
 int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par);
+// Keeps a paragraph's lengths (indents, spacing, tab stops, the table's
+// measures) within +-vlMaxStoredMeasure (a table's insets not below 0),
+// wherever the record comes from, so that layout can add them up; a real
+// document's are far inside.  A table column's width is its word's low 16
+// bits and needs no clamping.
+void vlClampParMeasures(vlParInfo* par);
 // The style with its style sheet (the given id, or its word 21) laid over it.
 void vlGetEffectiveStyle(vlDoc* doc, const vlStyleInfo* style, vlStyleInfo* out, vlFontInfo* font, int32_t sheetId);
 void vlScaleStyleInfo(vlDoc* doc, vlStyleInfo* style, int16_t numerator, int16_t denominator);

@@ -15,6 +15,11 @@ int32_t saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, 
 }  // namespace
 
 int32_t vlClampStoredMeasure(int32_t v) { return std::clamp(v, -vlMaxStoredMeasure, vlMaxStoredMeasure); }
+
+void vlClampStoredRect(vlRect* r) {
+    for (int32_t* v : {&r->top, &r->left, &r->right}) *v = std::clamp(*v, 0, vlMaxStoredMeasure);
+    r->bottom = std::clamp(r->bottom, 0, vlUnlimited);
+}
 int32_t vlSatAdd(int32_t a, int32_t b) { return saturated(int64_t(a) + b); }
 int32_t vlSatSub(int32_t a, int32_t b) { return saturated(int64_t(a) - b); }
 int32_t vlSatMul(int32_t a, int32_t b) { return saturated(int64_t(a) * b); }

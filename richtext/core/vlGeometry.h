@@ -18,12 +18,17 @@ int32_t vlResolutionToPoints(int32_t value, int16_t resolution);
 // A 16.16 length in the document's vertical device units, as whole points.
 int32_t vlDeviceToPoints(const vlDoc* doc, int32_t value);
 
-// Measures from outside (stored documents) and arithmetic on them: a stored
-// measure is kept within +-vlMaxStoredMeasure when read, so that the sums
-// and small products layout makes of a few of them stay in range; the
-// saturating forms clamp at the 32-bit range where that is not enough.
+// Measures from outside (stored documents) and arithmetic on them: a
+// measure is kept within +-vlMaxStoredMeasure where it enters a document, so
+// that the sums layout makes of a few dozen of them stay in range; the
+// saturating forms are for sums with the open end of an unlimited area.
 inline constexpr int32_t vlMaxStoredMeasure = 1 << 24;
 int32_t vlClampStoredMeasure(int32_t v);
+// A rectangle of an area from outside: its edges at or past 0 (the program's
+// areas begin at the origin) and within the measure range, save the bottom,
+// which may reach the open end of a column (vlUnlimited) or the depth of a
+// long text: its height and the sums with it stay in range.
+void vlClampStoredRect(vlRect* r);
 int32_t vlSatAdd(int32_t a, int32_t b);
 int32_t vlSatSub(int32_t a, int32_t b);
 int32_t vlSatMul(int32_t a, int32_t b);

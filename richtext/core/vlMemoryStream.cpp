@@ -27,7 +27,12 @@ int32_t vlMemoryWriteProc(void* data, uint16_t verb, int32_t* position, int32_t*
     int32_t size = vlGetMemoryCount(file);
     int64_t at = *position >= 0 && *position < size ? *position : size;
     if (at + n > INT32_MAX) vlRaiseError(vlGetMemoryGlobals(file), vlErrNoMemory, reinterpret_cast<intptr_t>(file));
-    if (at + n > size) vlSetMemoryCount(file, static_cast<int32_t>(at + n));
+    if (at + n > size) {
+        // Written a piece at a time: the room grows geometrically, so that
+        // each byte is copied a bounded number of times.
+        vlReserveMemory(file, static_cast<int32_t>(at + n));
+        vlSetMemoryCount(file, static_cast<int32_t>(at + n));
+    }
     char* to = static_cast<char*>(vlUseMemory(file)) + at;
     if (from != nullptr) {
         std::memcpy(to, vlUseMemory(from), static_cast<size_t>(n));

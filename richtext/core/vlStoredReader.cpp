@@ -727,10 +727,30 @@ void notifyReadHandler(vlDoc* doc, vlMemRef list) {
 }
 
 
-// Keeps the measures a stream gave within what layout can add and multiply:
-// lengths within +-vlMaxStoredMeasure, the resolution they belong to within
-// what a device has.
+// Keeps the measures a stream gave within what layout can add up: lengths
+// within +-vlMaxStoredMeasure, the areas sound, the resolution they belong
+// to within what a device has.
 constexpr int32_t kMostDotsPerInch = 4800;
+
+// An area's rectangles clamped, none turned inside out, and its bounds
+// (record 0) holding every part, as layout takes them to.
+void clampStoredShape(vlShape shape) {
+    if (shape == nullptr) return;
+    vlUsing<vlRect> rects(shape);
+    if (rects.count() < 2) return;
+    vlRect& bounds = rects[0];
+    vlClampStoredRect(&bounds);
+    for (int32_t i = 1; i < rects.count(); ++i) {
+        vlRect& r = rects[i];
+        vlClampStoredRect(&r);
+        r.bottom = std::max(r.bottom, r.top);
+        r.right = std::max(r.right, r.left);
+        bounds.top = std::min(bounds.top, r.top);
+        bounds.left = std::min(bounds.left, r.left);
+        bounds.bottom = std::max(bounds.bottom, r.bottom);
+        bounds.right = std::max(bounds.right, r.right);
+    }
+}
 
 void clampStoredMeasures(vlDoc* doc) {
     auto clamp = [](int32_t& v) { v = vlClampStoredMeasure(v); };
@@ -738,21 +758,14 @@ void clampStoredMeasures(vlDoc* doc) {
                        &doc->visibleOrigin.h, &doc->visibleOrigin.v})
         clamp(*v);
     if ((doc->resolution >> 16) < 1 || (doc->resolution >> 16) > kMostDotsPerInch) doc->resolution = 0;
+    for (vlShape shape : {doc->visible, doc->page, doc->exclusion}) clampStoredShape(shape);
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
         for (int32_t i = 0; i < styles.count(); ++i)
             for (int32_t* v : {&styles[i].ascent, &styles[i].descent, &styles[i].leading}) clamp(*v);
     }
     vlUsing<vlParInfo> pars(doc->pars);
-    for (int32_t i = 0; i < pars.count(); ++i) {
-        vlParInfo& p = pars[i];
-        for (int32_t* v : {&p.leftIndent, &p.rightIndent, &p.firstIndent, &p.lineValues[0], &p.lineValues[1],
-                           &p.lineValues[2], &p.spaceBefore, &p.spaceAfter, &p.distances[0], &p.distances[1],
-                           &p.defaultTab, &p.table.columnWidth, &p.table.minRowHeight, &p.table.borderSpacing,
-                           &p.table.cellInset})
-            clamp(*v);
-        for (vlParItem& item : p.items) clamp(item.tab.position);
-    }
+    for (int32_t i = 0; i < pars.count(); ++i) vlClampParMeasures(&pars[i]);
 }
 
 // Makes a document read from a stream sound and consistent, whatever the

@@ -183,17 +183,9 @@ void vlReverseRtlRuns(vlLineRecord* first, int32_t count, const vlParInfo*) {
     }
 }
 
-namespace {
-
-// Where an edge lands mirrored in the area: the sum of the area's edges less
-// the edge.  Stored measures may be anything, so the sums saturate.
-int32_t mirroredEdge(const vlRect* area, int32_t edge) { return vlSatSub(vlSatAdd(area->left, area->right), edge); }
-
-}  // namespace
-
 void vlMirrorRectH(const vlRect* area, vlRect* rect) {
-    int32_t left = mirroredEdge(area, rect->right);
-    int32_t right = mirroredEdge(area, rect->left);
+    int32_t left = area->left + area->right - rect->right;
+    int32_t right = area->left + area->right - rect->left;
     rect->left = left;
     rect->right = right;
 }
@@ -203,7 +195,7 @@ int32_t vlMirrorRunShift(const vlRect* area, const vlLineRecord* record) {
     const vlLineRecord* start = record - (back - 1);
     int32_t left, right;
     vlRunExtent(start, vlCountDirRun(start, 0, false), &left, &right);
-    return vlSatSub(mirroredEdge(area, right), left);
+    return area->left + area->right - right - left;
 }
 
 void vlMirrorLineRuns(vlDoc*, const vlRect* area, vlLineRecord* first, int32_t count) {
@@ -213,7 +205,7 @@ void vlMirrorLineRuns(vlDoc*, const vlRect* area, vlLineRecord* first, int32_t c
         if (n <= 0) n = 1;
         int32_t left, right;
         vlRunExtent(&first[i], n, &left, &right);
-        int32_t shift = vlSatSub(mirroredEdge(area, right), left);
+        int32_t shift = area->left + area->right - right - left;
         for (int32_t k = i; k < i + n; ++k) vlOffsetRect(&first[k].rect, shift, 0);
         i += n;
     }

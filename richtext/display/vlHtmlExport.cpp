@@ -520,7 +520,7 @@ void vlHtmlExportFilter::openCharFormat() {
 // --- Paragraphs --------------------------------------------------------------------------------
 
 int32_t vlHtmlExportFilter::countBreaks(const uint8_t* p, int32_t left) {
-    auto level = [&](const vlParInfo& par) { return par.leftIndent / indentUnit_; };
+    auto level = [&](const vlParInfo& par) { return indentLevel(par); };
     int32_t n = 1;
     if (left > 1 && p[1] == '\r') n = 2;
     if (par_.spaceAfter >= 6) n += std::max(par_.spaceAfter / 16, 1);
@@ -546,8 +546,16 @@ void vlHtmlExportFilter::writeLineBreak(bool paragraph) {
     writeTag(kBlock, paragraph ? kP : kBr, true);
 }
 
+// One list level per indent unit, none for a negative indent, and no more
+// than a page's width holds: each level is a tag opened and closed, so that
+// a damaged indent would otherwise cost a tag per unit.
+int32_t vlHtmlExportFilter::indentLevel(const vlParInfo& par) const {
+    constexpr int32_t kMostLevels = 255;
+    return std::clamp(par.leftIndent / indentUnit_, 0, kMostLevels);
+}
+
 void vlHtmlExportFilter::indentLevels(const vlParInfo& par, int32_t* level, int32_t* kind) const {
-    *level = par.leftIndent / indentUnit_;
+    *level = indentLevel(par);
     *kind = par.bulletKind;
     if (*kind == 0 && *level > 0) *kind = 3;
     if (*kind == 3) *level += 1;

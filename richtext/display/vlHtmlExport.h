@@ -74,6 +74,7 @@ private:
     int32_t countBreaks(const uint8_t* p, int32_t left);
     void writeLineBreak(bool paragraph);
     void writeParagraphFormat();
+    int32_t indentLevel(const vlParInfo& par) const;
     void indentLevels(const vlParInfo& par, int32_t* level, int32_t* kind) const;
     void closeList();
     void writeListItem();

@@ -281,7 +281,11 @@ void vlInitLineState(vlDoc* doc, vlLineBuildState* s, int32_t startRecord) {
     if (s->pageLayout) {
         vlGetShapeBounds(doc->page, &bounds);
     } else {
+        // The open end has no mirror image: right-to-left lines of an
+        // unlimited area turn about an edge half as far out, so that
+        // every edge left of the area's mirrors in range too.
         bounds = s->ownPart;
+        bounds.right = vlUnlimited / 2;
     }
     s->mirrorArea = bounds;
     callLineState(doc, s, 0);
@@ -352,7 +356,7 @@ void vlAdvanceLine(vlDoc* doc, vlLineBuildState* s) {
     s->previousFlags = s->lastFlags;
     int32_t last = lastSegmentOfLine(s);
     s->lastFlags = s->records[last].flags;
-    int32_t nextTop = s->lineRect.bottom;
+    int32_t nextTop = std::min(s->lineRect.bottom, vlDeepestLineTop);
     int32_t limit = partBottomLimit(s, s->currentPart);
     s->lineStart = s->lineEnd;
     s->retries = 0;
@@ -922,12 +926,10 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
         if (hiddenStyle(doc, style)) rec->flags |= vlLineHidden;
         const vlTabRecord* tab = tabRecordAt(s, segEnd - 1, false);
         const vlTabRecord* gap = segEnd < end ? tabRecordAt(s, segEnd, true) : nullptr;
-        // Stored indents and widths may be anything: the edges saturate.
-        int32_t left = vlSatAdd(vlSatAdd(s->lineRect.left, vlSatSub(P[pos], P0)), extraBefore(s, pos, true));
+        int32_t left = s->lineRect.left + P[pos] - P0 + extraBefore(s, pos, true);
         int32_t rightPos = segEnd == end ? std::max(visibleEnd, pos) : segEnd;
-        int32_t right =
-            vlSatAdd(vlSatAdd(s->lineRect.left, vlSatSub(P[rightPos], P0)), extraBefore(s, rightPos, false));
-        if (tab && (tab->type & vlTypeTab)) right = vlSatAdd(vlSatAdd(s->lineRect.left, tab->x), tab->width);
+        int32_t right = s->lineRect.left + P[rightPos] - P0 + extraBefore(s, rightPos, false);
+        if (tab && (tab->type & vlTypeTab)) right = s->lineRect.left + tab->x + tab->width;
         if (rightPos < pos || right < left) right = left;
         rec->rect = vlRect{s->lineRect.top, left, s->lineRect.bottom, right};
         if (mark) rec->justify = 0x2000;

@@ -130,6 +130,10 @@ void vlEndLineState(vlDoc* doc, vlLineBuildState* state);
 void vlRestoreLineState(vlLineBuildState* state);
 // After an accepted line: the next line's position, part or page.
 void vlAdvanceLine(vlDoc* doc, vlLineBuildState* state);
+// The deepest a line or table row begins: what follows is piled there, so
+// that a line's bottom and the sums made of it stay in range however many
+// paragraphs of the largest spacing come before (a real text ends far above).
+inline constexpr int32_t vlDeepestLineTop = vlUnlimited / 2;
 // The box of a nested text on a segment around the segment's baseline.
 struct vlNestedBox {
     int32_t ascent;

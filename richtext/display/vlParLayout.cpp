@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlText.h"
@@ -153,11 +154,14 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
     if (inCell) {
         if (s->cellInsetLeft != 0)
             for (vlLineRecord* r = first; r <= last; ++r) vlOffsetRect(&r->rect, s->cellInsetLeft, 0);
-        right = vlSatSub(right, s->cellInsetRight);
+        right -= s->cellInsetRight;
     }
     if (alignment == 0 || alignment > 3) return count;
-    // Stored insets and widths may be anything: the slack saturates.
-    int32_t slack = vlSatSub(right, last->rect.right);
+    // An unlimited area has no right edge to align to: a line moves or
+    // spreads no more than a stored measure either way, so that it ends in
+    // range (the difference with the open end is taken in 64 bits).
+    int32_t slack = int32_t(
+        std::clamp<int64_t>(int64_t(right) - last->rect.right, -vlMaxStoredMeasure, vlMaxStoredMeasure));
     if (slack < 0 && par->alignment != 3) slack = 0;
     int32_t shift = 0;
     if (alignment == 1) {
@@ -169,20 +173,21 @@ int32_t vlDefaultLineAdjustProc(vlDoc* doc, vlLineBuildState* s, vlLineRecord* f
         bool spread = after < doc->textSize && !(last->flags & (vlLineParEnd | vlLineBreakEnd | 0x8 | 0x4)) && slack != 0;
         if (spread && count == 1) {
             first->justify = vlEncodeJustifyExtra(slack);
-            first->rect.right = vlSatAdd(first->rect.right, slack);
+            first->rect.right += slack;
         } else if (spread) {
             int32_t from = 0;
             for (int32_t k = 0; k < count; ++k)
                 if (first[k].flags & vlLineTab) from = k + 1;
             if (from < count) {
-                int32_t width = vlSatSub(last->rect.right, first[from].rect.left);
+                int32_t width = last->rect.right - first[from].rect.left;
                 int32_t sum = 0, fraction = 0;
                 bool previousBreak = false;
                 for (int32_t k = from; k < count; ++k) {
                     vlLineRecord& r = first[k];
                     vlOffsetRect(&r.rect, sum, 0);
-                    int32_t w = vlSatSub(r.rect.right, r.rect.left);
+                    int32_t w = r.rect.right - r.rect.left;
                     if (w == 0) continue;
+                    // A slack of 32768 units or more is past the 16.16 range.
                     int32_t share = vlFixMul(vlFixRatio(int16_t(w), int16_t(width)), vlSatMul(slack, 65536));
                     int32_t e = int16_t(share >> 16);
                     bool isBreak = (r.flags & vlLineInnerBreak) != 0;
@@ -468,4 +473,6 @@ void vlScaleParInfo(vlDoc* doc, vlParInfo* par, int16_t numerator, int16_t denom
     for (int32_t* v : {&par->defaultTab, &par->spaceBefore, &par->spaceAfter, &par->lineValues[0], &par->lineValues[1],
                        &par->lineValues[2], &par->distances[0], &par->distances[1]})
         vlScaleValue(factor, 0, v);
+    // A finer resolution may have grown them past the range layout adds up.
+    vlClampParMeasures(par);
 }

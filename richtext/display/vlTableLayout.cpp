@@ -111,7 +111,9 @@ int32_t computedDefaultWidth(const vlParInfo* par, int32_t rowWidth) {
     int64_t free = int64_t(rowWidth) - own;
     if (t.columnWidth < 0) free = free * -int64_t(t.columnWidth) / 100;
     if (without > 0) free /= without;
-    return int32_t(std::clamp<int64_t>(free, kMinColumnWidth, vlUnlimited / vlParItemCount));
+    // No wider than a stored measure, so that a row of them across an
+    // unlimited area still ends in range.
+    return int32_t(std::clamp<int64_t>(free, kMinColumnWidth, vlMaxStoredMeasure));
 }
 
 void setLayoutAlignment(vlLineBuildState* s, const vlParInfo* par, int32_t column) {
@@ -145,13 +147,12 @@ void layoutCell(vlLineBuildState* s, vlParInfo* par) {
         vlGetCellBorderWidths(par, i + 1, after);
         if (after[1] > 0) insetRight = vlHalfRoundUp(widths[3]);
     }
-    // Stored column widths and borders may be anything: the edges saturate.
-    s->nextArea.right = vlSatAdd(s->nextArea.left, width);
+    s->nextArea.right = s->nextArea.left + width;
     s->cellRect.left = s->nextArea.left;
     s->cellRect.right = s->nextArea.right;
     s->tableRight = std::max(s->tableRight, s->cellRect.right);
-    s->nextArea.left = vlSatAdd(s->nextArea.left, insetLeft);
-    s->nextArea.right = vlSatSub(s->nextArea.right, insetRight);
+    s->nextArea.left += insetLeft;
+    s->nextArea.right -= insetRight;
     if (s->nextArea.right < s->nextArea.left) s->nextArea.right = s->nextArea.left;
 }
 
@@ -184,7 +185,7 @@ void endRow(vlDoc* doc, vlLineBuildState* s) {
     s->cellInsetLeft = s->cellInsetRight = 0;
     s->page = s->rowLastPage;
     vlSetLinePageRect(doc, s);
-    s->nextArea.top = s->cellUnion.bottom;
+    s->nextArea.top = std::min(s->cellUnion.bottom, vlDeepestLineTop);
 }
 
 // The next cell, or the next line of the cell, judged by the line just built.
@@ -204,7 +205,7 @@ void nextCell(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
         s->page = s->rowPage = s->rowLastPage;
         if (id != s->tableMark) {
             // Another table follows at once: it starts below this one.
-            int32_t bottom = s->cellUnion.bottom;
+            int32_t bottom = std::min(s->cellUnion.bottom, vlDeepestLineTop);
             endRow(doc, s);
             s->nextArea.top = bottom;
             vlLineRecord probe{};
@@ -215,7 +216,7 @@ void nextCell(vlDoc* doc, vlLineBuildState* s, const vlParInfo* par) {
         }
         s->cellNumber = 1;
         s->tableColumns = par->table.columnCount;
-        s->rowRect.top = s->cellUnion.bottom;
+        s->rowRect.top = std::min(s->cellUnion.bottom, vlDeepestLineTop);
         s->rowRect.bottom = s->rowRect.top + 2;
         s->cellRect = s->rowRect;
         vlSetLinePageRect(doc, s);
@@ -264,7 +265,9 @@ int32_t vlGetTableAlignOffset(const vlParInfo* par, int32_t width) {
     int32_t visible = vlCountVisibleColumns(par);
     int64_t sum = 0;
     for (int32_t c = 0; c < visible; ++c) sum += vlGetColumnWidth(par, c);
-    int64_t slack = int64_t(width) - sum;
+    // An unlimited area has no right edge to align to: the row moves no
+    // further than a stored measure, so that its cells end in range.
+    int64_t slack = std::min<int64_t>(int64_t(width) - sum, vlMaxStoredMeasure);
     if (par->alignment == 1) return int32_t(slack / 2);
     if (par->alignment == 2) return int32_t(slack);
     return 0;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system/QWsysMemory.h"
 #include "richtext/core/vlError.h"
+#include "richtext/core/vlMemory.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -74,6 +76,29 @@ TEST_F(MemoryStreamTest, WritesOverwriteInsideAppendAtTheEndAndTruncate) {
     EXPECT_EQ(textOf(ref), "XYZlo");
     EXPECT_EQ(vlGetMemoryUseCount(from), 0);
     EXPECT_EQ(vlGetMemoryUseCount(ref), 0);
+}
+
+// An export writes its output a few bytes at a time: the room grows
+// geometrically, so that each byte is copied a bounded number of times
+// however long the output (growing by the block's step alone, 64K bytes
+// would take 128 growths, each copying everything before).
+TEST_F(MemoryStreamTest, ARunOfSmallWritesGrowsTheRoomGeometrically) {
+    vlMemRef ref = vlNewMemory(&g, 1, 0, 512, 0);
+    auto room = [&] {
+        auto* h = static_cast<vlMemHeader*>(qwsys::memLock(*ref));
+        int32_t allocated = h->allocated;
+        qwsys::memUnlock(*ref);
+        return allocated;
+    };
+    int32_t position = 0, growths = 0, last = room();
+    for (int i = 0; i < 65536; ++i) {
+        ASSERT_EQ(write(ref, position, "x"), 0);
+        if (room() != last) ++growths;
+        last = room();
+    }
+    EXPECT_EQ(vlGetMemoryCount(ref), 65536);
+    EXPECT_LE(growths, 12);
+    vlDisposeMemory(ref);
 }
 
 TEST_F(MemoryStreamTest, ReadsCopyAtMostWhatTheStreamHolds) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <regex>
 
+#include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlLinks.h"
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlSubref.h"
@@ -680,6 +681,29 @@ TEST_F(ExportTest, HtmlTabIntervalBelowOneStillEnds) {
     });
     std::string out = html(doc);
     EXPECT_NE(out.find(">a b</font>"), std::string::npos) << out;
+}
+
+// Each indent unit is a list opened and closed: a paragraph indented past
+// a page's width costs no more tags than one a page wide.
+TEST_F(ExportTest, HtmlListNestingStopsAtAPagesWidth) {
+    auto lists = [](const std::string& out) {
+        size_t n = 0;
+        for (size_t at = out.find("<dl>"); at != std::string::npos; at = out.find("<dl>", at + 1)) ++n;
+        return n;
+    };
+    std::vector<size_t> counts;
+    for (int32_t indent : {36 * 4, 36 * 255, 36 * 1000, vlMaxStoredMeasure}) {
+        vlDocRef doc = docOf("plain\rindented\rplain");
+        changePar(doc, 6, 14, [&](vlParInfo* v, vlParInfo* m) {
+            v->leftIndent = indent;
+            m->leftIndent = -1;
+        });
+        counts.push_back(lists(html(doc)));
+    }
+    EXPECT_EQ(counts[0], 3u);
+    EXPECT_EQ(counts[1], 128u);
+    EXPECT_EQ(counts[2], counts[1]);
+    EXPECT_EQ(counts[3], counts[1]);
 }
 
 TEST_F(ExportTest, HtmlAndRtfOutputComesIn4096BytePieces) {
