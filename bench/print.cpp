@@ -64,21 +64,27 @@ double ourPrint(vlDocRef ref, int* pages) {
         std::fprintf(stderr, "no printer: %s\n", error.c_str());
         std::exit(1);
     }
-    printer->startDoc("bench");
+    auto require = [](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "the printer failed: %s\n", what);
+            std::exit(1);
+        }
+    };
+    require(printer->startDoc("bench"), "startDoc");
     vlDevice device;
     vlOpenDevice(vlGetDocGlobals(ref), nullptr, printer->context(), &device);
     vlRect page{96, 96, 96 + kPageHeight, 96 + kColumn};
     int32_t offset = 0;
     *pages = 0;
     do {
-        printer->startPage();
+        require(printer->startPage(), "startPage");
         offset = vlPrintPage(ref, &device, offset, &page, vlDrawTyping);
         printer->context()->setMapMode(qwdraw::kMapText);
-        printer->endPage();
+        require(printer->endPage(), "endPage");
         ++*pages;
     } while (offset != 0);
     vlCloseDevice(vlGetDocGlobals(ref), &device);
-    printer->endDoc();
+    require(printer->endDoc(), "endDoc");
     const double seconds = benchCpuNow() - start;
     std::remove(settings.outputFile.c_str());
     return seconds;
