@@ -1,5 +1,7 @@
 // The shared pool of node buffers: recycling, write-back, two files at once,
 // growth of the file and the pool's own lifetime.
+#include <cstring>
+
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixPool.h"
 #include "tests/bank/index/ixTestHelpers.h"
@@ -167,6 +169,75 @@ TEST_F(PoolTest, NodesThePoolGaveUpComeBackFromTheCacheWithoutARead) {
     for (int32_t n = 0; n < 25; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
     EXPECT_EQ(f.stats.nodeReads, reads);
     closeAndVerify();
+}
+
+// Images of every fill, from an empty free node to a full leaf, come back
+// from the cache as the file holds them, header fields and entry bytes,
+// zeros past the entries included.
+TEST_F(PoolTest, ImagesOfEverySizeComeBackFromTheCacheAsTheFileHoldsThem) {
+    fill(30);
+    ixNode* node;
+    const int32_t nodes = f.core->header.highWater;
+    for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    const uint64_t reads = f.stats.nodeReads;
+    const std::string file = bytes();
+    for (int32_t n = 0; n < nodes; ++n) {
+        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        ixNode expected;
+        ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
+                     f.core->header.bigEndian);
+        EXPECT_EQ(node->leftChild, expected.leftChild) << n;
+        EXPECT_EQ(node->next, expected.next) << n;
+        EXPECT_EQ(node->prev, expected.prev) << n;
+        EXPECT_EQ(node->level, expected.level) << n;
+        EXPECT_EQ(node->count, expected.count) << n;
+        EXPECT_EQ(node->freeBytes, expected.freeBytes) << n;
+        EXPECT_EQ(std::memcmp(node->entries, expected.entries, sizeof expected.entries), 0) << n;
+    }
+    EXPECT_EQ(f.stats.nodeReads, reads) << "every node came from the pool or the cache";
+    closeAndVerify();
+}
+
+// More images than the cache has room for, by their number (nodes of one
+// entry) and by their bytes (full nodes): it gives older images up for new
+// ones and serves each node as the file holds it.
+TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
+    struct Fill {
+        const char* what;
+        int32_t nodes;
+        int entries;
+    };
+    for (const Fill& fill : {Fill{"more nodes than the cache has places", 17000, 1},
+                             Fill{"more bytes than the cache has room", 8000, 32}}) {
+        SCOPED_TRACE(fill.what);
+        FileBuilder b;
+        b.header.keyTypes[2] = kIxKeyLong;
+        for (int32_t n = 0; n < fill.nodes; ++n) {
+            std::vector<std::vector<uint8_t>> entries;
+            for (int i = 0; i < fill.entries; ++i)
+                entries.push_back(FileBuilder::leafEntry(2, FileBuilder::intKey(n * 100 + i), n + 1, 128,
+                                                         dataFor(n * 100 + i, 20)));
+            b.node(n, 0, entries);
+        }
+        b.write(path);
+        const ixKeyDesc keys[] = {{2, kIxKeyLong, nullptr}, {0, 0, nullptr}};
+        ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk);
+        ixNode* node;
+        for (int32_t n = 0; n < fill.nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        const uint64_t reads = f.stats.nodeReads;
+        // Last read first: the newest images are the ones still kept.
+        for (int32_t n = fill.nodes - 1; n >= 0; --n) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            const ixNode& expected = b.nodes[n];
+            ASSERT_EQ(node->count, expected.count) << n;
+            ASSERT_EQ(node->freeBytes, expected.freeBytes) << n;
+            ASSERT_EQ(node->level, expected.level) << n;
+            ASSERT_EQ(std::memcmp(node->entries, expected.entries, kIxEntryArea), 0) << n;
+        }
+        EXPECT_GT(f.stats.nodeReads, reads) << "the cache gave images up";
+        EXPECT_LT(f.stats.nodeReads - reads, uint64_t(fill.nodes)) << "and kept others";
+        ASSERT_EQ(ixClose(&f), kIxOk);
+    }
 }
 
 TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
