@@ -1,1 +1,1 @@
-qw_bench(fontReplace LIBS qw_content qw_bank)
+qw_bench(fontReplace LIBS qw_app qw_content qw_bank)

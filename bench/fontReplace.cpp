@@ -11,13 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "app/QWfontSubstitution.h"
 #include "bank/QWqBank.h"
 #include "content/QWchapterImporter.h"
 #include "content/QWchapterPlan.h"
@@ -51,28 +51,18 @@ public:
     // The full bank, made once.
     const std::string& fullBank() {
         if (full_.empty()) {
-            std::string path = file("full");  // create() makes it the data file's path
-            QWqBank maker(nullptr);
-            maker.setDefaults();
-            if (!maker.create(path)) std::abort();
+            // The questions are written in a new bank's font (Times New Roman
+            // 12), as the program writes them.
             QWqBank bank(nullptr);
-            if (!bank.open(path, QWbankOpen::Quiet) || !bank.loadChapterList()) std::abort();
-            // The questions are written in the bank's font (Times New Roman 12),
-            // as the program writes them.
             const QWlayoutRecord& l = bank.header.layout;
-            vlMainGlobals.defaultStyle.size = static_cast<int32_t>(static_cast<uint32_t>(l.questionFontSize) << 16);
-            const std::string_view face = l.questionFont.view();
-            char* name = vlMainGlobals.defaultFont.faceName;
-            std::memset(name, 0, sizeof vlMainGlobals.defaultFont.faceName);
-            name[0] = static_cast<char>(face.size());
-            std::memcpy(name + 1, face.data(), face.size());
-            vlMainGlobals.defaultFont.flags = static_cast<uint16_t>(vlMainGlobals.defaultFont.flags & ~vlFontNameZ);
+            QWsetEngineDefaultFont(&vlMainGlobals, l.questionFont.view(), l.questionFontSize, l.questionFontStyle,
+                                   static_cast<int32_t>(l.defaultTab * 96 / 1000));
             QWfillOptions options;
             options.chapters = kChapters;
             options.questions = kQuestions;
             options.figures = 4;
             std::string problem;
-            if (!QWfillBank(bank, options, &problem)) std::abort();
+            if (!QWcreateSampleBank(bank, file("full"), options, &problem)) std::abort();
             bank.close();
             full_ = file("full");
         }

@@ -1,84 +1,109 @@
-// The indexed-file engine on 100,000 records of int32 keys, added in key
-// order and in random order, then found, walked forwards and backwards,
-// updated and deleted, beside Berkeley DB's B-tree and SQLite on the same
-// records in the same run.  Each phase is timed on its own; the counters are
-// the node reads and writes and the disk flushes the phase cost, and
-// vs_bdb / vs_sqlite, the engine's time over the peer's (at or below 1 the
-// engine is at least as fast).  Batch phases count processor time (user and
-// system), so other work on the machine does not tilt the ratios.
+// The indexed-file engine beside Berkeley DB's B-tree and SQLite on the
+// same records (int32 keys, 14 bytes of data) in the same run, at 10,000,
+// 100,000 and 1,000,000 records, keys in order or shuffled.
 //
-// Arguments: key order (0 sequential, 1 random) and write mode (0 deferred,
-// 1 the bank store's batch mode, which flushes the disk once per change).
-// A batch ends with a flush (ixFlush, DB->sync, COMMIT without sync).
+// How the three are paired:
+// - Equal caches: the engine's node cache holds 8 MB (8192 nodes of 1 KB);
+//   Berkeley DB runs in an environment of its own with an 8 MB cache
+//   (DB_ENV->set_cachesize), SQLite with cache_size set to 8 MB.  Every
+//   timed run opens its file anew, so each side starts with an empty cache
+//   of its own (the system's file cache is warm for all three).
+// - Equal durability.  Batch phases (indexBatch): the engine in its deferred
+//   write mode, Berkeley DB without a log, SQLite without a journal; each
+//   phase ends with one flush to the disk (ixFlush, DB->sync, COMMIT with
+//   synchronous=FULL).  None of the three survives a crash mid-batch, and
+//   all three have everything on the disk after it.  They are timed in
+//   processor time (user and system), so other work on the machine does
+//   not tilt the ratios.  Durable changes (indexDurable): the engine in
+//   write mode 1 (the bank store's batch mode) or 3 (its normal mode), each
+//   flushing the disk once per change, beside Berkeley DB committing each
+//   change in a transaction of its own (log flushed at commit) and SQLite in
+//   WAL mode with synchronous=FULL committing each change; 200 adds into a
+//   file already holding the records, timed by the clock, as they wait for
+//   the disk, in a folder on the disk (QW_BENCH_DISK_DIR, else /var/tmp;
+//   never a RAM disk).
+// - Five pairs: each pair runs the engine, then Berkeley DB, then SQLite,
+//   on fresh files for adds and on a file built once per side for the
+//   other phases.  The counters vs_bdb and vs_sqlite are the median of the
+//   engine's time over the peer's (at or below 1 the engine is at least as
+//   fast), with _min and _max the spread over the pairs; nodeReads and
+//   nodeWrites are the engine's per run, the milliseconds each side's median.
 //
-// The durable add is the bank's add of one numbered record in write mode 3,
-// each on the disk when it returns, beside SQLite in WAL mode with full sync
-// committing one insert at a time; it is timed by the clock, as it waits for
-// the disk.
+// Goals: finds in random order at most 0.8 of both peers at every size;
+// random adds and finds of 100,000 records at most 0.6 of Berkeley DB.
+//
+// The batch files go to QW_BENCH_DIR when set, else the system's temporary
+// folder.
 #include <benchmark/benchmark.h>
 
 #include <db.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
 
 #include "bank/index/ixFile.h"
+#include "bench/benchPairs.h"
 
 namespace {
 
-constexpr int kRecords = 100000;
-constexpr int kDurableRecords = 300;
+constexpr int kPairs = 5;
+constexpr int kDurableChanges = 200;
 constexpr int kKeyNumber = 2;
 constexpr int kDataBytes = 14;
+constexpr uint32_t kCacheBytes = 8u << 20;
 const ixKeyDesc kKeys[] = {{kKeyNumber, kIxKeyLong, nullptr}, {0, 0, nullptr}};
 
 enum Phase { kAdd, kFind, kForward, kBackward, kUpdate, kDelete };
 
-std::vector<int32_t> keysInOrder(bool random) {
-    std::vector<int32_t> keys(kRecords);
+// Keys 1, 4, 7, ... (gaps between keys, as chapter ids leave them), in order
+// or shuffled.
+std::vector<int32_t> keysInOrder(int count, bool random) {
+    std::vector<int32_t> keys(size_t(count), 0);
     std::iota(keys.begin(), keys.end(), 0);
-    if (random) {
-        for (int32_t& k : keys) k = k * 3 + 1;  // gaps between keys, as chapter ids leave them
-        std::shuffle(keys.begin(), keys.end(), std::mt19937(12345));
-    }
+    for (int32_t& k : keys) k = k * 3 + 1;
+    if (random) std::shuffle(keys.begin(), keys.end(), std::mt19937(12345));
     return keys;
 }
 
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double wallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-// A private folder, removed when done.
+// A private folder under base, removed when done.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qwbench-XXXXXX").string();
+    explicit ScratchDir(const std::filesystem::path& base) {
+        std::string pattern = (base / "qwbench-index-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         dir_ = pattern;
     }
     ~ScratchDir() { std::filesystem::remove_all(dir_); }
-    std::string file(const char* name) const { return dir_ + "/" + name; }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
     std::string dir_;
 };
 
-// Keys as big-endian bytes, so that byte order is key order for the peers.
+std::filesystem::path batchBase() {
+    const char* base = std::getenv("QW_BENCH_DIR");
+    return base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+}
+
+std::filesystem::path diskBase() {
+    const char* base = std::getenv("QW_BENCH_DISK_DIR");
+    return base ? std::filesystem::path(base) : std::filesystem::path("/var/tmp");
+}
+
+// Keys as big-endian bytes, so that byte order is key order for Berkeley DB.
 void bigEndian(int32_t key, unsigned char out[4]) {
     out[0] = uint8_t(uint32_t(key) >> 24);
     out[1] = uint8_t(uint32_t(key) >> 16);
@@ -86,112 +111,199 @@ void bigEndian(int32_t key, unsigned char out[4]) {
     out[3] = uint8_t(key);
 }
 
-// ---- Berkeley DB -------------------------------------------------------------
+// One side of a pair: a store of key -> data records in a file.  Every call
+// answers false when something failed.
+class Side {
+public:
+    virtual ~Side() = default;
+    virtual const char* name() const = 0;
+    // A new file, or the existing one, opened with an empty cache; durable:
+    // each change reaches the disk before it returns.
+    virtual bool open(const std::string& path, bool create, bool durable) = 0;
+    virtual bool close() = 0;
+    virtual bool begin() { return true; }
+    virtual bool finish() = 0;  // the batch's end: everything on the disk
+    virtual bool add(int32_t key, const char* data) = 0;
+    virtual bool find(int32_t key) = 0;
+    virtual int walk(bool forward) = 0;  // records met, -1 on failure
+    virtual bool update(int32_t key, const char* data) = 0;
+    virtual bool remove(int32_t key) = 0;
+};
 
-// Seconds of processor time for one phase on a B-tree database without an
-// environment (its own cache), or -1 when a call failed.
-double bdbPhase(Phase phase, const std::vector<int32_t>& keys) {
-    ScratchDir dir;
-    const std::string path = dir.file("bench.db");
-    DB* db = nullptr;
-    if (db_create(&db, nullptr, 0) != 0) return -1;
-    if (db->open(db, nullptr, path.c_str(), nullptr, DB_BTREE, DB_CREATE, 0644) != 0) {
-        db->close(db, 0);
-        return -1;
+class OurSide : public Side {
+public:
+    explicit OurSide(int durableMode) : durableMode_(durableMode) {}
+    const char* name() const override { return "engine"; }
+    bool open(const std::string& path, bool create, bool durable) override {
+        int st = create ? ixCreate(&f_, path, 'E', kIxBigEndian, kKeys)
+                        : ixOpen(&f_, path, 'E', kIxAccessReadWrite, kKeys);
+        return st == kIxOk && ixSetWriteMode(&f_, durable ? durableMode_ : kIxWriteDeferred) == kIxOk;
     }
-    bool ok = true;
-    char data[kDataBytes] = {};
-    auto put = [&](int32_t key, uint32_t flags) {
+    bool close() override { return ixClose(&f_) == kIxOk; }
+    bool finish() override { return ixFlush(&f_) == kIxOk; }
+    bool add(int32_t key, const char* data) override {
+        int32_t record;
+        return ixAddNumbered(&f_, kKeyNumber, &key, data, kDataBytes, &record) == kIxOk;
+    }
+    bool find(int32_t key) override {
+        char buffer[64];
+        return found(ixFind(&f_, kKeyNumber, &key, 0, buffer, sizeof buffer));
+    }
+    int walk(bool forward) override {
+        char buffer[64];
+        int n = 0, st;
+        for (st = forward ? ixFirst(&f_, kKeyNumber, buffer, sizeof buffer) : ixLast(&f_, kKeyNumber, buffer, sizeof buffer);
+             st == kIxOk;
+             st = forward ? ixNext(&f_, kKeyNumber, buffer, sizeof buffer) : ixPrevious(&f_, kKeyNumber, buffer, sizeof buffer))
+            ++n;
+        return st == kIxNotFound ? n : -1;
+    }
+    bool update(int32_t key, const char* data) override {
+        return found(ixFind(&f_, kKeyNumber, &key, 0, nullptr, 0)) &&
+               ixUpdateCurrent(&f_, kKeyNumber, data, kDataBytes) == kIxOk;
+    }
+    bool remove(int32_t key) override {
+        return found(ixFind(&f_, kKeyNumber, &key, 0, nullptr, 0)) && ixDeleteCurrent(&f_, kKeyNumber) == kIxOk;
+    }
+    const ixStats& stats() const { return f_.stats; }
+
+private:
+    // Found under the record number given, or (record number 0) another.
+    static bool found(int st) { return st == kIxOk || st == kIxOtherRecord; }
+    ixFile f_;
+    int durableMode_;
+};
+
+class BdbSide : public Side {
+public:
+    const char* name() const override { return "Berkeley DB"; }
+    ~BdbSide() override { static_cast<void>(close()); }
+    bool open(const std::string& path, bool create, bool durable) override {
+        // The environment's home is the file's folder; its regions live in
+        // the process's memory.
+        const std::string home = std::filesystem::path(path).parent_path().string();
+        const std::string file = std::filesystem::path(path).filename().string();
+        if (db_env_create(&env_, 0) != 0) return false;
+        env_->set_errfile(env_, stderr);
+        if (env_->set_cachesize(env_, 0, kCacheBytes, 1) != 0) return false;
+        uint32_t flags = DB_CREATE | DB_PRIVATE | DB_INIT_MPOOL;
+        if (durable) flags |= DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK;
+        if (env_->open(env_, home.c_str(), flags, 0) != 0) return false;
+        if (db_create(&db_, env_, 0) != 0) return false;
+        const uint32_t openFlags = (create ? DB_CREATE : 0) | (durable ? DB_AUTO_COMMIT : 0);
+        return db_->open(db_, nullptr, file.c_str(), nullptr, DB_BTREE, openFlags, 0644) == 0;
+    }
+    bool close() override {
+        bool ok = true;
+        if (db_ != nullptr) ok = db_->close(db_, 0) == 0 && ok;
+        if (env_ != nullptr) ok = env_->close(env_, 0) == 0 && ok;
+        db_ = nullptr;
+        env_ = nullptr;
+        return ok;
+    }
+    bool finish() override { return db_->sync(db_, 0) == 0; }
+    bool add(int32_t key, const char* data) override { return put(key, data, DB_NOOVERWRITE); }
+    bool find(int32_t key) override {
+        unsigned char k[4];
+        bigEndian(key, k);
+        char buffer[64];
+        DBT dk{}, dd{};
+        dk.data = k;
+        dk.size = 4;
+        dd.data = buffer;
+        dd.ulen = sizeof buffer;
+        dd.flags = DB_DBT_USERMEM;
+        return db_->get(db_, nullptr, &dk, &dd, 0) == 0;
+    }
+    int walk(bool forward) override {
+        DBC* cursor = nullptr;
+        if (db_->cursor(db_, nullptr, &cursor, 0) != 0) return -1;
+        DBT dk{}, dd{};
+        int n = 0, st;
+        for (st = cursor->get(cursor, &dk, &dd, forward ? DB_FIRST : DB_LAST); st == 0;
+             st = cursor->get(cursor, &dk, &dd, forward ? DB_NEXT : DB_PREV))
+            ++n;
+        cursor->close(cursor);
+        return st == DB_NOTFOUND ? n : -1;
+    }
+    bool update(int32_t key, const char* data) override { return put(key, data, 0); }
+    bool remove(int32_t key) override {
+        unsigned char k[4];
+        bigEndian(key, k);
+        DBT dk{};
+        dk.data = k;
+        dk.size = 4;
+        return db_->del(db_, nullptr, &dk, 0) == 0;
+    }
+
+private:
+    bool put(int32_t key, const char* data, uint32_t flags) {
         unsigned char k[4];
         bigEndian(key, k);
         DBT dk{}, dd{};
         dk.data = k;
         dk.size = 4;
-        data[0] = char(key);
-        dd.data = data;
+        dd.data = const_cast<char*>(data);
         dd.size = kDataBytes;
-        if (db->put(db, nullptr, &dk, &dd, flags) != 0) ok = false;
-    };
-    if (phase != kAdd) {
-        for (int32_t key : keys) put(key, DB_NOOVERWRITE);
-        db->sync(db, 0);
+        return db_->put(db_, nullptr, &dk, &dd, flags) == 0;
     }
-    const double start = cpuNow();
-    switch (phase) {
-        case kAdd:
-            for (int32_t key : keys) put(key, DB_NOOVERWRITE);
-            break;
-        case kFind:
-            for (int32_t key : keys) {
-                unsigned char k[4];
-                bigEndian(key, k);
-                char buffer[64];
-                DBT dk{}, dd{};
-                dk.data = k;
-                dk.size = 4;
-                dd.data = buffer;
-                dd.ulen = sizeof buffer;
-                dd.flags = DB_DBT_USERMEM;
-                if (db->get(db, nullptr, &dk, &dd, 0) != 0) ok = false;
-            }
-            break;
-        case kForward:
-        case kBackward: {
-            DBC* cursor = nullptr;
-            if (db->cursor(db, nullptr, &cursor, 0) != 0) {
-                ok = false;
-                break;
-            }
-            DBT dk{}, dd{};
-            int n = 0;
-            for (int st = cursor->get(cursor, &dk, &dd, phase == kForward ? DB_FIRST : DB_LAST); st == 0;
-                 st = cursor->get(cursor, &dk, &dd, phase == kForward ? DB_NEXT : DB_PREV))
-                ++n;
-            if (n != kRecords) ok = false;
-            cursor->close(cursor);
-            break;
+    DB_ENV* env_ = nullptr;
+    DB* db_ = nullptr;
+};
+
+class SqliteSide : public Side {
+public:
+    const char* name() const override { return "SQLite"; }
+    ~SqliteSide() override { static_cast<void>(close()); }
+    bool open(const std::string& path, bool create, bool durable) override {
+        ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK;
+        exec(durable ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");
+        exec("PRAGMA synchronous=FULL");
+        exec(("PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024)).c_str());  // in KiB
+        if (create) exec("CREATE TABLE r(k INTEGER PRIMARY KEY, n INTEGER, d BLOB)");
+        insert_ = prepare("INSERT INTO r(d, k, n) VALUES(?1, ?2, ?2)");
+        find_ = prepare("SELECT n, d FROM r WHERE k = ?1");
+        forward_ = prepare("SELECT k, n, d FROM r ORDER BY k");
+        backward_ = prepare("SELECT k, n, d FROM r ORDER BY k DESC");
+        update_ = prepare("UPDATE r SET d = ?1 WHERE k = ?2");
+        remove_ = prepare("DELETE FROM r WHERE k = ?1");
+        return ok_;
+    }
+    bool close() override {
+        for (sqlite3_stmt** st : {&insert_, &find_, &forward_, &backward_, &update_, &remove_}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
         }
-        case kUpdate:
-            for (int32_t key : keys) put(key, 0);
-            break;
-        case kDelete:
-            for (int32_t key : keys) {
-                unsigned char k[4];
-                bigEndian(key, k);
-                DBT dk{};
-                dk.data = k;
-                dk.size = 4;
-                if (db->del(db, nullptr, &dk, 0) != 0) ok = false;
-            }
-            break;
+        if (db_ != nullptr && sqlite3_close(db_) != SQLITE_OK) ok_ = false;
+        db_ = nullptr;
+        return ok_;
     }
-    db->sync(db, 0);
-    const double seconds = cpuNow() - start;
-    db->close(db, 0);
-    return ok ? seconds : -1;
-}
-
-// ---- SQLite --------------------------------------------------------------
-
-struct Sqlite {
-    sqlite3* db = nullptr;
-    bool ok = true;
-    explicit Sqlite(const std::string& path, const char* sync) {
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) ok = false;
-        exec("PRAGMA journal_mode=WAL");
-        exec((std::string("PRAGMA synchronous=") + sync).c_str());
-        exec("CREATE TABLE r(k INTEGER PRIMARY KEY, n INTEGER, d BLOB)");
+    bool begin() override { return exec("BEGIN"); }
+    bool finish() override { return exec("COMMIT"); }
+    bool add(int32_t key, const char* data) override { return run(insert_, key, data) == 0; }
+    bool find(int32_t key) override { return run(find_, key, nullptr) == 1; }
+    int walk(bool forward) override {
+        sqlite3_stmt* st = forward ? forward_ : backward_;
+        sqlite3_reset(st);
+        int n = 0, rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++n;
+        return rc == SQLITE_DONE ? n : -1;
     }
-    ~Sqlite() { sqlite3_close(db); }
-    void exec(const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) ok = false;
+    bool update(int32_t key, const char* data) override { return run(update_, key, data) == 0 && changed(); }
+    bool remove(int32_t key) override { return run(remove_, key, nullptr) == 0 && changed(); }
+
+private:
+    bool exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) ok_ = false;
+        return ok_;
     }
     sqlite3_stmt* prepare(const char* sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) ok = false;
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) ok_ = false;
         return st;
     }
-    // Runs a prepared statement with a key (and data) to its end.
+    bool changed() { return sqlite3_changes(db_) == 1; }
+    // Runs a statement with a key (and data) to its end: the rows, -1 on failure.
     int run(sqlite3_stmt* st, int32_t key, const char* data) {
         sqlite3_reset(st);
         int column = 1;
@@ -199,262 +311,187 @@ struct Sqlite {
         sqlite3_bind_int(st, column, key);
         int rows = 0, rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
-        if (rc != SQLITE_DONE) ok = false;
-        return rows;
+        return rc == SQLITE_DONE ? rows : -1;
     }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt *insert_ = nullptr, *find_ = nullptr, *forward_ = nullptr, *backward_ = nullptr, *update_ = nullptr,
+                 *remove_ = nullptr;
+    bool ok_ = true;
 };
 
-// Seconds of processor time for one phase in one transaction without sync.
-double sqlitePhase(Phase phase, const std::vector<int32_t>& keys) {
-    ScratchDir dir;
-    Sqlite s(dir.file("bench.sqlite"), "OFF");
-    char data[kDataBytes] = {};
-    sqlite3_stmt* insert = s.prepare("INSERT INTO r(d, k, n) VALUES(?1, ?2, ?2)");
-    if (phase != kAdd) {
-        s.exec("BEGIN");
-        for (int32_t key : keys) s.run(insert, key, data);
-        s.exec("COMMIT");
+char* recordData(int32_t key) {
+    static char data[kDataBytes] = {};
+    data[0] = char(key);
+    data[1] = char(key >> 8);
+    return data;
+}
+
+bool addAll(Side& s, const std::vector<int32_t>& keys) {
+    for (int32_t key : keys)
+        if (!s.add(key, recordData(key))) return false;
+    return true;
+}
+
+// A file of the records, built and closed.
+bool build(Side& s, const std::string& path, const std::vector<int32_t>& keys, bool durable) {
+    if (!s.open(path, true, false) || !s.begin() || !addAll(s, keys) || !s.finish() || !s.close()) return false;
+    if (!durable) return true;
+    // A durable side's file is opened once as such before it is timed, so
+    // that its log or write-ahead file exists.
+    return s.open(path, false, true) && s.close();
+}
+
+// Processor seconds of one batch phase on the side, or -1 when a call
+// failed.  Adds go into a new file; the other phases open the file built at
+// path (built here first when missing).
+double batchRun(Side& s, Phase phase, const std::vector<int32_t>& keys, const std::string& path, bool& built,
+                ixStats* cost = nullptr) {
+    if (phase == kAdd) {
+        std::filesystem::remove(path);
+        if (!s.open(path, true, false)) return -1;
+    } else {
+        if (!built && !build(s, path, keys, false)) return -1;
+        built = true;
+        if (!s.open(path, false, false)) return -1;
     }
-    sqlite3_stmt* find = s.prepare("SELECT n, d FROM r WHERE k = ?1");
-    sqlite3_stmt* forward = s.prepare("SELECT k, n, d FROM r ORDER BY k");
-    sqlite3_stmt* backward = s.prepare("SELECT k, n, d FROM r ORDER BY k DESC");
-    sqlite3_stmt* update = s.prepare("UPDATE r SET d = ?1 WHERE k = ?2");
-    sqlite3_stmt* remove = s.prepare("DELETE FROM r WHERE k = ?1");
-    const double start = cpuNow();
-    s.exec("BEGIN");
+    auto* ours = dynamic_cast<OurSide*>(&s);
+    const ixStats before = ours ? ours->stats() : ixStats{};
+    const double start = benchCpuNow();
+    bool ok = s.begin();
     switch (phase) {
-        case kAdd:
-            for (int32_t key : keys) {
-                data[0] = char(key);
-                s.run(insert, key, data);
-            }
-            break;
+        case kAdd: ok = ok && addAll(s, keys); break;
         case kFind:
-            for (int32_t key : keys)
-                if (s.run(find, key, nullptr) != 1) s.ok = false;
+            for (int32_t key : keys) ok = s.find(key) && ok;
             break;
         case kForward:
-            sqlite3_reset(forward);
-            while (sqlite3_step(forward) == SQLITE_ROW) {
-            }
-            break;
-        case kBackward:
-            sqlite3_reset(backward);
-            while (sqlite3_step(backward) == SQLITE_ROW) {
-            }
-            break;
+        case kBackward: ok = ok && s.walk(phase == kForward) == int(keys.size()); break;
         case kUpdate:
-            for (int32_t key : keys) s.run(update, key, "new data bytes");
+            for (int32_t key : keys) ok = s.update(key, "new data bytes") && ok;
             break;
         case kDelete:
-            for (int32_t key : keys) s.run(remove, key, nullptr);
+            for (int32_t key : keys) ok = s.remove(key) && ok;
             break;
     }
-    s.exec("COMMIT");
-    const double seconds = cpuNow() - start;
-    for (sqlite3_stmt* st : {insert, find, forward, backward, update, remove}) sqlite3_finalize(st);
-    return s.ok ? seconds : -1;
-}
-
-// A peer's time for one phase, measured beside each run of the engine's, so
-// that each ratio pairs two runs under the same load of the machine.
-double peerSeconds(bool sqlite, Phase phase, bool random) {
-    const std::vector<int32_t> keys = keysInOrder(random);
-    return sqlite ? sqlitePhase(phase, keys) : bdbPhase(phase, keys);
-}
-
-// ---- The engine --------------------------------------------------------------
-
-void check(int status, benchmark::State& state, const char* what) {
-    if (status != kIxOk && status != kIxOtherRecord) state.SkipWithError(what);
-}
-
-void addAll(ixFile& f, const std::vector<int32_t>& keys, benchmark::State& state) {
-    char data[kDataBytes] = {};
-    int32_t record;
-    for (int32_t key : keys) {
-        data[0] = char(key);
-        check(ixAddNumbered(&f, kKeyNumber, &key, data, sizeof data, &record), state, "ixAddNumbered failed");
+    ok = s.finish() && ok;
+    const double seconds = benchCpuNow() - start;
+    if (ours != nullptr && cost != nullptr) {
+        cost->nodeReads += ours->stats().nodeReads - before.nodeReads;
+        cost->nodeWrites += ours->stats().nodeWrites - before.nodeWrites;
     }
+    ok = s.close() && ok;
+    if (phase == kDelete) {
+        std::filesystem::remove(path);
+        built = false;
+    }
+    return ok ? seconds : -1;
 }
 
-void runPhase(benchmark::State& state, Phase phase) {
-    const bool random = state.range(0) != 0;
-    const int mode = int(state.range(1));
-    const std::vector<int32_t> keys = keysInOrder(random);
+void reportSides(benchmark::State& state, const BenchPairs& bdb, const BenchPairs& sqlite) {
+    bdb.report(state, "vs_bdb_");
+    sqlite.report(state, "vs_sqlite_");
+    state.counters["ms_engine"] = bdb.ours() * 1000;
+    state.counters["ms_bdb"] = bdb.theirs() * 1000;
+    state.counters["ms_sqlite"] = sqlite.theirs() * 1000;
+}
+
+// Arguments: phase, records, random order.
+void indexBatch(benchmark::State& state) {
+    const auto phase = Phase(state.range(0));
+    const int records = int(state.range(1));
+    const std::vector<int32_t> keys = keysInOrder(records, state.range(2) != 0);
+    ScratchDir dir(batchBase());
+    BenchPairs bdbPairs, sqlitePairs;
     ixStats cost;
-    double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        ScratchDir dir;
-        const std::string path = dir.file("bench.i");
-        ixFile f;
-        check(ixCreate(&f, path, 'E', kIxBigEndian, kKeys), state, "ixCreate failed");
-        check(ixSetWriteMode(&f, kIxWriteDeferred), state, "ixSetWriteMode");
-        if (phase != kAdd) addAll(f, keys, state);
-        check(ixFlush(&f), state, "ixFlush");
-        check(ixSetWriteMode(&f, mode), state, "ixSetWriteMode");
-        const ixStats before = f.stats;
-        char buffer[64];
-        state.ResumeTiming();
-        const double start = cpuNow();
-
-        switch (phase) {
-            case kAdd: addAll(f, keys, state); break;
-            case kFind:
-                for (int32_t key : keys) check(ixFind(&f, kKeyNumber, &key, 0, buffer, sizeof buffer), state, "ixFind");
-                break;
-            case kForward:
-                for (int st = ixFirst(&f, kKeyNumber, buffer, sizeof buffer); st == kIxOk;
-                     st = ixNext(&f, kKeyNumber, buffer, sizeof buffer)) {
-                }
-                break;
-            case kBackward:
-                for (int st = ixLast(&f, kKeyNumber, buffer, sizeof buffer); st == kIxOk;
-                     st = ixPrevious(&f, kKeyNumber, buffer, sizeof buffer)) {
-                }
-                break;
-            case kUpdate:
-                for (int32_t key : keys) {
-                    check(ixFind(&f, kKeyNumber, &key, 0, nullptr, 0), state, "ixFind");
-                    check(ixUpdateCurrent(&f, kKeyNumber, "new data bytes", kDataBytes), state, "ixUpdateCurrent");
-                }
-                break;
-            case kDelete:
-                for (int32_t key : keys) {
-                    check(ixFind(&f, kKeyNumber, &key, 0, nullptr, 0), state, "ixFind");
-                    check(ixDeleteCurrent(&f, kKeyNumber), state, "ixDeleteCurrent");
-                }
-                break;
+        bool builtOurs = false, builtBdb = false, builtSqlite = false;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            OurSide ours(kIxWriteDeferred);
+            const double mine = batchRun(ours, phase, keys, dir.file("engine.i"), builtOurs, &cost);
+            BdbSide bdb;
+            const double bdbSeconds = batchRun(bdb, phase, keys, dir.file("bdb.db"), builtBdb);
+            SqliteSide sqlite;
+            const double sqliteSeconds = batchRun(sqlite, phase, keys, dir.file("sqlite.db"), builtSqlite);
+            if (mine < 0 || bdbSeconds < 0 || sqliteSeconds < 0) {
+                state.SkipWithError(mine < 0 ? "the engine failed" : bdbSeconds < 0 ? "Berkeley DB failed" : "SQLite failed");
+                return;
+            }
+            bdbPairs.add(mine, bdbSeconds);
+            sqlitePairs.add(mine, sqliteSeconds);
+            std::fprintf(stderr, "phase %d, %d records, pair %d: engine %.1f ms, Berkeley DB %.1f ms, SQLite %.1f ms\n",
+                         int(phase), records, pair + 1, mine * 1000, bdbSeconds * 1000, sqliteSeconds * 1000);
         }
-        check(ixFlush(&f), state, "ixFlush");
-
-        seconds += cpuNow() - start;
-        state.PauseTiming();
-        cost.nodeReads += f.stats.nodeReads - before.nodeReads;
-        cost.nodeWrites += f.stats.nodeWrites - before.nodeWrites;
-        cost.headerWrites += f.stats.headerWrites - before.headerWrites;
-        cost.flushes += f.stats.flushes - before.flushes;
-        cost.nodeLookups += f.stats.nodeLookups - before.nodeLookups;
-        check(ixClose(&f), state, "ixClose");
-        state.ResumeTiming();
     }
-    const double runs = double(state.iterations());
-    state.counters["nodeReads"] = double(cost.nodeReads) / runs;
-    state.counters["nodeWrites"] = double(cost.nodeWrites) / runs;
-    state.counters["headerWrites"] = double(cost.headerWrites) / runs;
-    state.counters["flushes"] = double(cost.flushes) / runs;
-    state.counters["poolLookups"] = double(cost.nodeLookups) / runs;
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
-    const double mine = seconds / runs;
-    const double bdb = peerSeconds(false, phase, random);
-    const double sqlite = peerSeconds(true, phase, random);
-    if (bdb > 0) state.counters["vs_bdb"] = mine / bdb;
-    if (sqlite > 0) state.counters["vs_sqlite"] = mine / sqlite;
+    state.counters["nodeReads"] = double(cost.nodeReads) / kPairs;
+    state.counters["nodeWrites"] = double(cost.nodeWrites) / kPairs;
+    reportSides(state, bdbPairs, sqlitePairs);
+    state.SetItemsProcessed(int64_t(records) * kPairs);
+}
+BENCHMARK(indexBatch)
+    ->ArgNames({"phase", "records", "random"})
+    ->ArgsProduct({{kAdd, kFind, kForward, kBackward, kUpdate, kDelete}, {10000, 100000, 1000000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// New keys in the gaps the file's keys leave, kDurableChanges for each
+// pair, in random order.
+std::vector<int32_t> gapKeys(int records) {
+    std::vector<int32_t> gaps(size_t(records) * 2);
+    for (size_t i = 0; i < gaps.size(); ++i) gaps[i] = int32_t(i / 2 * 3 + (i % 2 == 0 ? 0 : 2));
+    std::shuffle(gaps.begin(), gaps.end(), std::mt19937(54321));
+    gaps.resize(size_t(kPairs) * kDurableChanges);
+    return gaps;
 }
 
-void indexAdd(benchmark::State& s) { runPhase(s, kAdd); }
-void indexFind(benchmark::State& s) { runPhase(s, kFind); }
-void indexWalkForward(benchmark::State& s) { runPhase(s, kForward); }
-void indexWalkBackward(benchmark::State& s) { runPhase(s, kBackward); }
-void indexUpdate(benchmark::State& s) { runPhase(s, kUpdate); }
-void indexDelete(benchmark::State& s) { runPhase(s, kDelete); }
+// Wall seconds of kDurableChanges adds, each on the disk when it returns,
+// into the durable file at path (built on the first pair); -1 on failure.
+double durableRun(Side& s, const int32_t* adds, const std::vector<int32_t>& keys, const std::string& path,
+                  bool& built) {
+    if (!built && !build(s, path, keys, true)) return -1;
+    built = true;
+    if (!s.open(path, false, true)) return -1;
+    const double start = benchWallNow();
+    bool ok = true;
+    for (int i = 0; i < kDurableChanges; ++i) ok = s.add(adds[i], recordData(adds[i])) && ok;
+    const double seconds = benchWallNow() - start;
+    ok = s.close() && ok;
+    return ok ? seconds : -1;
+}
 
-#define QW_INDEX_BENCH(fn)                                                                        \
-    BENCHMARK(fn)->ArgNames({"random", "mode"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)    \
-        ->Unit(benchmark::kMillisecond)
-
-QW_INDEX_BENCH(indexAdd);
-QW_INDEX_BENCH(indexFind);
-QW_INDEX_BENCH(indexWalkForward);
-QW_INDEX_BENCH(indexWalkBackward);
-QW_INDEX_BENCH(indexUpdate);
-QW_INDEX_BENCH(indexDelete);
-
-// The peers alone, for their own rates.
-void peerPhase(benchmark::State& state, bool sqlite, Phase phase) {
-    const bool random = state.range(0) != 0;
-    const std::vector<int32_t> keys = keysInOrder(random);
+// Arguments: the engine's write mode (1 or 3), records already in the file.
+void indexDurable(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    const int records = int(state.range(1));
+    const std::vector<int32_t> keys = keysInOrder(records, true);
+    const std::vector<int32_t> adds = gapKeys(records);
+    ScratchDir dir(diskBase());
+    BenchPairs bdbPairs, sqlitePairs;
     for (auto _ : state) {
-        double t = sqlite ? sqlitePhase(phase, keys) : bdbPhase(phase, keys);
-        if (t < 0) {
-            state.SkipWithError("the peer failed");
-            break;
+        bool builtOurs = false, builtBdb = false, builtSqlite = false;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            OurSide ours(mode);
+            const double mine = durableRun(ours, &adds[size_t(pair) * kDurableChanges], keys, dir.file("engine.i"), builtOurs);
+            BdbSide bdb;
+            const double bdbSeconds = durableRun(bdb, &adds[size_t(pair) * kDurableChanges], keys, dir.file("bdb.db"), builtBdb);
+            SqliteSide sqlite;
+            const double sqliteSeconds = durableRun(sqlite, &adds[size_t(pair) * kDurableChanges], keys, dir.file("sqlite.db"), builtSqlite);
+            if (mine < 0 || bdbSeconds < 0 || sqliteSeconds < 0) {
+                state.SkipWithError(mine < 0 ? "the engine failed" : bdbSeconds < 0 ? "Berkeley DB failed" : "SQLite failed");
+                return;
+            }
+            bdbPairs.add(mine, bdbSeconds);
+            sqlitePairs.add(mine, sqliteSeconds);
+            std::fprintf(stderr, "durable mode %d, %d records, pair %d: engine %.1f ms, Berkeley DB %.1f ms, SQLite %.1f ms\n",
+                         mode, records, pair + 1, mine * 1000, bdbSeconds * 1000, sqliteSeconds * 1000);
         }
-        state.SetIterationTime(t);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    reportSides(state, bdbPairs, sqlitePairs);
+    state.SetItemsProcessed(int64_t(kDurableChanges) * kPairs);
 }
-
-#define QW_PEER_BENCH(name, sqlite, phase)                                                          \
-    BENCHMARK_CAPTURE(peerPhase, name, sqlite, phase)->ArgNames({"random"})->Arg(0)->Arg(1)->Iterations(1) \
-        ->UseManualTime()->Unit(benchmark::kMillisecond)
-
-QW_PEER_BENCH(bdbAdd, false, kAdd);
-QW_PEER_BENCH(bdbFind, false, kFind);
-QW_PEER_BENCH(bdbWalkForward, false, kForward);
-QW_PEER_BENCH(bdbWalkBackward, false, kBackward);
-QW_PEER_BENCH(bdbUpdate, false, kUpdate);
-QW_PEER_BENCH(bdbDelete, false, kDelete);
-QW_PEER_BENCH(sqliteAdd, true, kAdd);
-QW_PEER_BENCH(sqliteFind, true, kFind);
-QW_PEER_BENCH(sqliteWalkForward, true, kForward);
-QW_PEER_BENCH(sqliteWalkBackward, true, kBackward);
-QW_PEER_BENCH(sqliteUpdate, true, kUpdate);
-QW_PEER_BENCH(sqliteDelete, true, kDelete);
-
-// ---- Durable adds ------------------------------------------------------------
-
-double sqliteDurableSeconds() {
-    ScratchDir dir;
-    Sqlite s(dir.file("durable.sqlite"), "FULL");
-    sqlite3_stmt* insert = s.prepare("INSERT INTO r(d, k, n) VALUES(?1, ?2, ?2)");
-    char data[kDataBytes] = {};
-    const double start = wallNow();
-    for (int i = 0; i < kDurableRecords; ++i) s.run(insert, i * 7 + 1, data);
-    const double seconds = wallNow() - start;
-    sqlite3_finalize(insert);
-    return s.ok ? seconds : -1;
-}
-
-void indexDurableAdd(benchmark::State& state) {
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ScratchDir dir;
-        ixFile f;
-        check(ixCreate(&f, dir.file("durable.i"), 'E', kIxBigEndian, kKeys), state, "ixCreate failed");
-        char data[kDataBytes] = {};
-        int32_t record;
-        state.ResumeTiming();
-        const double start = wallNow();
-        for (int i = 0; i < kDurableRecords; ++i) {
-            int32_t key = i * 7 + 1;
-            check(ixAddNumbered(&f, kKeyNumber, &key, data, sizeof data, &record), state, "ixAddNumbered failed");
-        }
-        seconds += wallNow() - start;
-        state.PauseTiming();
-        check(ixClose(&f), state, "ixClose");
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDurableRecords);
-    const double sqlite = sqliteDurableSeconds();
-    if (sqlite > 0) state.counters["vs_sqlite_wal_full"] = seconds / double(state.iterations()) / sqlite;
-}
-BENCHMARK(indexDurableAdd)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void sqliteDurableAdd(benchmark::State& state) {
-    for (auto _ : state) {
-        double t = sqliteDurableSeconds();
-        if (t < 0) {
-            state.SkipWithError("the peer failed");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDurableRecords);
-}
-BENCHMARK(sqliteDurableAdd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(indexDurable)
+    ->ArgNames({"mode", "records"})
+    ->ArgsProduct({{kIxWriteBatch, kIxWriteThrough}, {10000, 100000, 1000000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,12 @@
-// Page printing: about 100 pages of prose (Times New Roman 12 points on
-// letter paper with one-inch margins) printed to a PDF at 600 dots per inch
-// through vlPrintPage, layout included, next to the same text printed by
-// Qt's QTextDocument::print to a PDF in the same run; and a full redraw of a
-// 624 x 800 window of text.
+// Page printing: about 100 pages of prose (Times New Roman 12 points in a
+// page box of 6.5 x 9 inches: letter paper with one-inch margins) printed
+// to a PDF at 600 dots per inch through vlPrintPage, layout included, beside
+// the same text printed by Qt's QTextDocument::print to a PDF on the same
+// paper in the same run.  Qt's document gets the same page box as its page
+// size, no document margin, so that it prints as it is paginated, without
+// the margins and page numbers it adds to a document of no page size.  Five
+// pairs in processor time; the ratio is the median of our time over Qt's
+// (goal at most 1.0), with its spread and both page counts.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -11,20 +15,20 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QSizeF>
 #include <QTextDocument>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "bench/benchPairs.h"
 #include "bench/benchQtText.h"
 #include "bench/benchText.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawPrinter.h"
-#include "platform/draw/QWdrawWindow.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlPagePrint.h"
@@ -33,6 +37,7 @@ namespace {
 
 constexpr int32_t kColumn = 624;  // 6.5 inches at 96 dots per inch
 constexpr int32_t kPageHeight = 864;  // 9 inches
+constexpr int kPairs = 5;
 
 const std::string& bookText() {
     static const std::string text = benchProse(400 * 1024, 600);
@@ -49,7 +54,7 @@ double ourPrint(vlDocRef ref, int* pages) {
         vlUsing<vlDoc> doc(ref);
         benchMarkAll(doc.get());
     }
-    auto t0 = std::chrono::steady_clock::now();
+    const double start = benchCpuNow();
     qwdraw::PrinterSettings settings;
     settings.outputFile = pdfPath("ours");
     settings.dpi = 600;
@@ -74,31 +79,36 @@ double ourPrint(vlDocRef ref, int* pages) {
     } while (offset != 0);
     vlCloseDevice(vlGetDocGlobals(ref), &device);
     printer->endDoc();
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = benchCpuNow() - start;
     std::remove(settings.outputFile.c_str());
-    return t;
+    return seconds;
 }
 
-// The same text printed by Qt: a new QTextDocument, printed whole to a PDF
-// on letter paper with one-inch margins at 600 dots per inch.
-double qtPrint(const QString& text) {
-    auto t0 = std::chrono::steady_clock::now();
+// The same text printed by Qt: a new QTextDocument paginated in the same
+// page box (6.5 x 9 inches at the 96 dots per inch its layout works in),
+// printed whole to a PDF on letter paper with one-inch margins at 600 dots
+// per inch; the seconds taken and the pages.
+double qtPrint(const QString& text, int* pages) {
+    const double start = benchCpuNow();
     std::string path = pdfPath("qt");
     {
         QTextDocument doc;
         QFont font("Times New Roman");
         font.setPointSize(12);
         doc.setDefaultFont(font);
+        doc.setDocumentMargin(0);
+        doc.setPageSize(QSizeF(kColumn, kPageHeight));
         doc.setPlainText(text);
         QPdfWriter writer(QString::fromStdString(path));
         writer.setResolution(600);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(72, 72, 72, 72),
                                          QPageLayout::Point));
         doc.print(&writer);
+        *pages = doc.pageCount();
     }
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = benchCpuNow() - start;
     std::remove(path.c_str());
-    return t;
+    return seconds;
 }
 
 void BM_PrintPages(benchmark::State& state) {
@@ -113,48 +123,31 @@ BENCHMARK(BM_PrintPages)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PrintPagesQt(benchmark::State& state) {
     QString text = benchQtText(bookText());
-    for (auto _ : state) state.SetIterationTime(qtPrint(text));
+    int pages = 0;
+    for (auto _ : state) state.SetIterationTime(qtPrint(text, &pages));
+    state.counters["pages"] = pages;
 }
 BENCHMARK(BM_PrintPagesQt)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A full redraw of a 624 x 800 window showing the top of the text, laid out
-// already (a paint after the window was covered), offscreen and straight.
-void BM_RedrawWindow(benchmark::State& state) {
-    BenchEngine e;
-    vlDocRef ref = e.document(bookText(), kColumn);
-    qwdraw::WindowSurface window(kColumn, 800);
-    vlDoc* doc = vlUseDoc(ref);
-    vlDevice own = doc->device;
-    vlOpenDevice(&e.g, &window, nullptr, &doc->device);
-    vlRect visible{0, 0, 800, kColumn};
-    vlSetShapeRect(doc->visible, &visible);
-    doc->attributes |= vlAttrHidden;  // no caret
-    auto mode = int16_t(state.range(0));
-    vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, mode);
-    for (auto _ : state) vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, mode);
-    e.g.currentDevice = &e.g.sharedDevice;
-    vlCloseDevice(&e.g, &doc->device);
-    doc->device = own;
-    vlUnuseDoc(ref);
-    vlDisposeDoc(ref);
-}
-BENCHMARK(BM_RedrawWindow)->Arg(vlDrawOffscreen)->Arg(vlDrawDirect)->Unit(benchmark::kMillisecond);
-
-// Both prints side by side, best of three, and their ratio.
+// Both prints in pairs, and their ratio.
 void reportRatio() {
     BenchEngine e;
     vlDocRef doc = e.document(bookText(), kColumn);
     QString text = benchQtText(bookText());
-    double ours = 1e9, theirs = 1e9;
-    int pages = 0;
-    for (int i = 0; i < 3; ++i) {
-        ours = std::min(ours, ourPrint(doc, &pages));
-        theirs = std::min(theirs, qtPrint(text));
+    BenchPairs pairs;
+    int ourPages = 0, qtPages = 0;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const double ours = ourPrint(doc, &ourPages);
+        const double theirs = qtPrint(text, &qtPages);
+        pairs.add(ours, theirs);
+        std::fprintf(stderr, "pair %d: ours %.0f ms, QTextDocument::print %.0f ms, ratio %.2f\n", pair + 1, ours * 1000,
+                     theirs * 1000, ours / theirs);
     }
     vlDisposeDoc(doc);
-    std::printf("printing %zu bytes (%d pages) to PDF: ours %.0f ms, QTextDocument::print %.0f ms, ratio %.2f "
-                "(goal at most 1.00)\n",
-                bookText().size(), pages, ours * 1000, theirs * 1000, ours / theirs);
+    std::printf("printing %zu bytes to PDF: ours %.0f ms (%d pages), QTextDocument::print %.0f ms (%d pages), "
+                "ratio %.2f (%.2f-%.2f over %d pairs; goal at most 1.00)\n",
+                bookText().size(), pairs.ours() * 1000, ourPages, pairs.theirs() * 1000, qtPages, pairs.ratio(),
+                pairs.ratioMin(), pairs.ratioMax(), kPairs);
 }
 
 }  // namespace

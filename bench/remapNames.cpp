@@ -73,16 +73,12 @@ private:
                ("qwbench-remap-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         std::string path = (dir_ / "full").string();
-        QWqBank maker(nullptr);
-        maker.setDefaults();
-        if (!maker.create(path)) std::abort();
         bank_ = std::make_unique<QWqBank>(nullptr);
-        if (!bank_->open(path, QWbankOpen::Quiet) || !bank_->loadChapterList()) std::abort();
         QWfillOptions options;
         options.chapters = kChapters;
         options.questions = kQuestions;
         std::string problem;
-        if (!QWfillBank(*bank_, options, &problem)) std::abort();
+        if (!QWcreateSampleBank(*bank_, path, options, &problem)) std::abort();
     }
     ~FullBank() {
         bank_.reset();

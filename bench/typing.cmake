@@ -1,1 +1,1 @@
-qw_bench(typing LIBS qw_richtext_display)
+qw_bench(typing LIBS qw_richtext_display Qt6::Gui)

@@ -1,112 +1,128 @@
-// Typing: the cost of one typed key (and of one backspace) as the text
-// views type them (one byte, typing mode, draw mode 1), layout and redraw
-// included, at the end of a 4 KB paragraph and in the middle of a document
-// of about 100 pages.
+// Typing: one typed key (and one backspace) as the text views type them
+// (one byte, typing mode, draw mode 1), layout and redraw included, into a
+// 624 x 800 window device with the caret shown, at a place the window shows
+// (the middle of a paragraph in the middle of the text, scrolled to near
+// the window's top), in a document of one page and in one of 1000 pages
+// (about 3 KB a page, Times New Roman 12 points).  Five pairs of 200 keys on
+// each document, in processor time; the counter ratio is the median of the
+// time at 1000 pages over the time at one page (typing stays flat: goal at
+// most 1.1), ratio_min and ratio_max the spread, us_1 and us_1000 the
+// median microseconds a key.  What a run types is taken out again (or put
+// back, after backspaces) untimed.
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "bench/benchText.h"
-#include "richtext/display/vlBlockLayout.h"
+#include "bench/benchPairs.h"
+#include "bench/benchWindowScene.h"
+#include "richtext/display/vlScroll.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 
 namespace {
 
-constexpr int32_t kColumn = 624;
+constexpr int kPairs = 5;
+constexpr int kKeys = 200;
+constexpr size_t kPageBytes = 3 * 1024;
 
-// The benchmarks' prose in Times New Roman 12 points in one column, shown
-// in a window-sized visible area and laid out.
-struct Engine : BenchEngine {
-    vlDocRef document(const std::string& text) {
-        vlDocRef ref = BenchEngine::document(text, kColumn);
-        vlUsing<vlDoc> doc(ref);
-        vlRect visible{0, 0, 800, kColumn};
-        vlSetShapeRect(doc->visible, &visible);
-        vlLayoutAll(doc.get());
-        return ref;
+// A document of the pages shown in the window, the caret in the middle of
+// a paragraph in the middle of the text and near the window's top.
+class TypingScene {
+public:
+    explicit TypingScene(int pages)
+        : text_(benchProse(kPageBytes * size_t(pages), 600)), scene_(text_, BenchWindowScene::Caret::shown) {
+        offset_ = middleOfAParagraph(int32_t(kPageBytes * size_t(pages) / 2));
+        vlSetSelection(scene_.ref, offset_, offset_, 0, vlDrawNone);
+        vlRect caret{};
+        vlGetCaretRect(scene_.ref, offset_, &caret);
+        {
+            vlUsing<vlDoc> doc(scene_.ref);
+            int32_t h = 0, v = -(caret.top - 100);
+            vlScrollByAmount(doc.get(), &h, &v, false, false, true, vlDrawOffscreen);
+        }
+        vlSetHiliteState(scene_.ref, 1, 1, true);
+        vlDisplay(scene_.ref, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+        vlGetCaretRect(scene_.ref, offset_, &caret);
+        if (caret.top < 0 || caret.bottom > BenchWindowScene::kHeight) {
+            std::fprintf(stderr, "the typing place is not in the window (caret at %d)\n", int(caret.top));
+            std::exit(1);
+        }
     }
+
+    // Processor seconds of kKeys typed keys, taken out again untimed.
+    double type() {
+        const double start = benchCpuNow();
+        for (int i = 0; i < kKeys; ++i) key('x');
+        const double seconds = benchCpuNow() - start;
+        const vlSelectPair typed{offset_, offset_ + kKeys};
+        vlDeleteText(scene_.ref, &typed, vlDrawTyping);
+        vlSetSelection(scene_.ref, offset_, offset_, 0, vlDrawTyping);
+        return seconds;
+    }
+    // Processor seconds of kKeys backspaces, the text put back untimed.
+    double backspace() {
+        const std::string refill(kKeys, 'y');
+        vlInsertText(scene_.ref, reinterpret_cast<const uint8_t*>(refill.data()), kKeys, offset_, vlInsertModeData, 0,
+                     vlDrawTyping);
+        vlSetSelection(scene_.ref, offset_ + kKeys, offset_ + kKeys, 0, vlDrawTyping);
+        const uint8_t code = uint8_t(vlGetDocGlobals(scene_.ref)->codes.backspace);
+        const double start = benchCpuNow();
+        for (int i = 0; i < kKeys; ++i) key(code);
+        return benchCpuNow() - start;
+    }
+
+private:
+    void key(uint8_t code) { vlInsertText(scene_.ref, &code, 1, -1, vlInsertModeTyping, 0, vlDrawTyping); }
+    // The offset halfway between the paragraph ends around near.
+    int32_t middleOfAParagraph(int32_t near) const {
+        const size_t before = text_.rfind('\r', size_t(near));
+        const size_t after = text_.find('\r', size_t(near));
+        if (before == std::string::npos || after == std::string::npos) return near;
+        return int32_t((before + after) / 2);
+    }
+
+    std::string text_;
+    BenchWindowScene scene_;
+    int32_t offset_ = 0;
 };
 
-void typeKey(vlDocRef doc, uint8_t key) { vlInsertText(doc, &key, 1, -1, vlInsertModeTyping, 0, 1); }
-
-// Types at the offset, taking the typed text out again now and then (not
-// timed) so that the paragraph keeps its size.
-void typeAt(benchmark::State& state, const std::string& text, int32_t offset) {
-    Engine e;
-    vlDocRef doc = e.document(text);
-    vlSetSelection(doc, offset, offset, 0, 0);
-    int typed = 0;
+void pairUp(benchmark::State& state, bool backspace) {
+    TypingScene one(1), thousand(1000);
+    BenchPairs pairs;
     for (auto _ : state) {
-        typeKey(doc, 'x');
-        if (++typed == 200) {
-            state.PauseTiming();
-            vlSelectPair back{offset, offset + typed};
-            vlDeleteText(doc, &back, 0);
-            vlSetSelection(doc, offset, offset, 0, 0);
-            typed = 0;
-            state.ResumeTiming();
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const double small = backspace ? one.backspace() : one.type();
+            const double large = backspace ? thousand.backspace() : thousand.type();
+            pairs.add(large, small);
+            std::fprintf(stderr, "%s pair %d: %.1f us a key at one page, %.1f us at 1000 pages, ratio %.2f\n",
+                         backspace ? "backspace" : "key", pair + 1, small * 1e6 / kKeys, large * 1e6 / kKeys,
+                         large / small);
         }
     }
-    vlDisposeDoc(doc);
+    state.SetIterationTime(pairs.ours() / kKeys);
+    pairs.report(state);
+    state.counters["us_1"] = pairs.theirs() * 1e6 / kKeys;
+    state.counters["us_1000"] = pairs.ours() * 1e6 / kKeys;
 }
 
-// Backspaces before the offset, typing the text back now and then (not
-// timed).
-void backspaceAt(benchmark::State& state, const std::string& text, int32_t offset) {
-    Engine e;
-    vlDocRef doc = e.document(text);
-    const uint8_t backspace = uint8_t(e.g.codes.backspace);
-    const std::string refill(200, 'y');
-    int left = 0;
-    for (auto _ : state) {
-        if (left == 0) {
-            state.PauseTiming();
-            vlInsertText(doc, reinterpret_cast<const uint8_t*>(refill.data()), int32_t(refill.size()), offset,
-                         vlInsertModeData, 0, 0);
-            vlSetSelection(doc, offset + int32_t(refill.size()), offset + int32_t(refill.size()), 0, 0);
-            {
-                vlUsing<vlDoc> d(doc);
-                vlLayoutAll(d.get());
-            }
-            left = int(refill.size());
-            state.ResumeTiming();
-        }
-        typeKey(doc, backspace);
-        --left;
-    }
-    vlDisposeDoc(doc);
-}
+void BM_TypeKey(benchmark::State& state) { pairUp(state, false); }
+BENCHMARK(BM_TypeKey)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-const std::string& paragraph4k() {
-    static const std::string text = benchProse(4096, 1 << 20) + "\r";
-    return text;
-}
-// About 100 pages of 3 KB.
-const std::string& hundredPages() {
-    static const std::string text = benchProse(300 * 1024, 600);
-    return text;
-}
-
-void BM_TypeAtParagraphEnd(benchmark::State& state) {
-    typeAt(state, paragraph4k(), int32_t(paragraph4k().size()) - 1);
-}
-BENCHMARK(BM_TypeAtParagraphEnd)->Unit(benchmark::kMicrosecond);
-
-void BM_TypeInMiddleOf100Pages(benchmark::State& state) {
-    typeAt(state, hundredPages(), int32_t(hundredPages().size() / 2));
-}
-BENCHMARK(BM_TypeInMiddleOf100Pages)->Unit(benchmark::kMicrosecond);
-
-void BM_BackspaceAtParagraphEnd(benchmark::State& state) {
-    backspaceAt(state, paragraph4k(), int32_t(paragraph4k().size()) - 1);
-}
-BENCHMARK(BM_BackspaceAtParagraphEnd)->Unit(benchmark::kMicrosecond);
-
-void BM_BackspaceInMiddleOf100Pages(benchmark::State& state) {
-    backspaceAt(state, hundredPages(), int32_t(hundredPages().size() / 2));
-}
-BENCHMARK(BM_BackspaceInMiddleOf100Pages)->Unit(benchmark::kMicrosecond);
+void BM_Backspace(benchmark::State& state) { pairUp(state, true); }
+BENCHMARK(BM_Backspace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

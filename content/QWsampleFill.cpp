@@ -175,3 +175,16 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
     if (!batch.finish()) return fail("the bank could not be flushed");
     return true;
 }
+
+bool QWcreateSampleBank(QWqBank& bank, std::string path, const QWfillOptions& options, std::string* problem) {
+    auto fail = [&](const std::string& what) {
+        if (problem) *problem = what + " (status " + std::to_string(bank.status()) + ")";
+        return false;
+    };
+    bank.setDefaults();
+    // create() turns the path into the data file's.
+    if (!bank.create(path)) return fail(path + " could not be created");
+    if (!bank.open(path, QWbankOpen::Quiet)) return fail("the new bank " + path + " does not open");
+    if (!bank.loadChapterList()) return fail("the chapters of the new bank " + path + " do not read");
+    return QWfillBank(bank, options, problem);
+}

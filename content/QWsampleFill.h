@@ -24,6 +24,11 @@ struct QWfillOptions {
 // False with the problem when a step fails; what was added stays.
 bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* problem);
 
+// Creates a new bank at the path (its data file's or its base name), opens
+// it into `bank`, reads its chapter list and fills it; the bank is left
+// open.  False with the problem when a step fails.
+bool QWcreateSampleBank(QWqBank& bank, std::string path, const QWfillOptions& options, std::string* problem);
+
 // Stores question n of the current chapter: a new one of the type, or the
 // stored one with its texts written anew, with about `words` words in its
 // stem.  figures: how many figures the chapter has to link to.

@@ -120,12 +120,8 @@ const std::map<int, int> kDifficulties = {{1, 2}, {2, 1}};
 
 // Creates the bank at path, opens it and fills it; it is left open.
 void createFilled(QWqBank& b, const std::string& path, const QWfillOptions& o) {
-    std::string made = path;
-    EXPECT_TRUE(b.create(made));
-    EXPECT_TRUE(b.open(path, QWbankOpen::Quiet));
-    EXPECT_TRUE(b.loadChapterList());
     std::string problem;
-    EXPECT_TRUE(QWfillBank(b, o, &problem)) << problem;
+    EXPECT_TRUE(QWcreateSampleBank(b, path, o, &problem)) << problem;
 }
 
 void names(QWqBank& bank, std::vector<std::string> keyWords, std::vector<std::string> difficulties) {

@@ -42,16 +42,12 @@ void EditPageTest::TearDown() {
 void EditPageTest::fillBank(int questions, int figures) {
     bank = std::make_unique<QWqBank>(nullptr);
     path = dir.file("bank.1");
-    bank->setDefaults();
-    ASSERT_TRUE(bank->create(path));
-    ASSERT_TRUE(bank->open(path, QWbankOpen::Quiet));
-    ASSERT_TRUE(bank->loadChapterList());
     QWfillOptions options;
     options.chapters = 1;
     options.questions = questions;
     options.figures = figures;
     std::string problem;
-    ASSERT_TRUE(QWfillBank(*bank, options, &problem)) << problem;
+    ASSERT_TRUE(QWcreateSampleBank(*bank, path, options, &problem)) << problem;
     bank->readChapter(0);
 }
 
