@@ -11,12 +11,12 @@
 // program's time over the peer's, ratio_min and ratio_max the spread.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/benchPairs.h"
 #include "bench/benchPeerProcess.h"
 #include "resources/QWprogramResources.h"
 
@@ -29,32 +29,31 @@ void BM_StartupVsQt(benchmark::State& state) {
     const std::string shown = dir + "/startupShown.txt";
     const std::vector<std::string> ours{dir + "/startupProgram"};
     const std::vector<std::string> peer{dir + "/startupPeer", shown};
+    // Qt's notices about the offscreen platform are left out of the output.
+    auto time = [](const std::vector<std::string>& args, const std::string& output = "/dev/null") {
+        return benchpeer::run(args, output, "/dev/null");
+    };
     // The program's side first: it writes what its frame showed.
-    if (benchpeer::run(ours, shown) < 0 || benchpeer::run(peer) < 0) {
+    if (time(ours, shown) <= 0 || time(peer) <= 0) {
         state.SkipWithError("a side did not run to its first paint");
         return;
     }
-    std::vector<double> ratios;
-    double oursTotal = 0;
+    BenchPairs pairs;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
-            const double o = benchpeer::run(ours);
-            const double p = benchpeer::run(peer);
+            const double o = time(ours);
+            const double p = time(peer);
             if (o <= 0 || p <= 0) {
                 state.SkipWithError("a side did not run to its first paint");
                 return;
             }
-            ratios.push_back(o / p);
-            oursTotal += o;
+            pairs.add(o, p);
             std::fprintf(stderr, "pair %d: program %.1f ms, Qt %.1f ms, ratio %.2f\n", pair + 1, o * 1000, p * 1000,
-                         ratios.back());
+                         o / p);
         }
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.SetIterationTime(oursTotal / kPairs);
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["ratio_min"] = ratios.front();
-    state.counters["ratio_max"] = ratios.back();
+    state.SetIterationTime(pairs.ours());
+    pairs.report(state);
 }
 BENCHMARK(BM_StartupVsQt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
