@@ -78,13 +78,13 @@ struct BenchEngine {
         std::strcpy(font.faceName, "Times New Roman");
         fontMask.faceName[0] = char(0xFF);
         vlSelectPair all{0, int32_t(text.size())};
-        vlSetFontInfo(ref, &all, &font, &fontMask, 0);
+        vlSetFontInfo(ref, &all, &font, &fontMask, vlDrawNone);
         vlStyleInfo style, styleMask;
         vlFillStyleInfo(&style, 0);
         vlFillStyleInfo(&styleMask, 0);
         style.size = 12 << 16;
         styleMask.size = -1;
-        vlSetStyleInfo(ref, &all, &style, &styleMask, 0);
+        vlSetStyleInfo(ref, &all, &style, &styleMask, vlDrawNone);
         return ref;
     }
 };

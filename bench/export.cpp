@@ -52,7 +52,7 @@ vlDocRef exportDocument(BenchEngine& e) {
             values.attr[word] = -1;
             mask.attr[word] = -1;
             vlSelectPair range{runStart, i};
-            vlSetStyleInfo(doc, &range, &values, &mask, 0);
+            vlSetStyleInfo(doc, &range, &values, &mask, vlDrawNone);
         }
         runStart = i + 1;
     }
@@ -72,13 +72,13 @@ vlDocRef exportDocument(BenchEngine& e) {
     vlTableFormat table{};
     table.columnCount = 3;
     int32_t end = vlGetTextSize(doc);
-    vlInsertTable(doc, end, &table, kTableRows, 0);
+    vlInsertTable(doc, end, &table, kTableRows, vlDrawNone);
     std::string cells;
     for (int r = 0; r < kTableRows; ++r) cells += "cell\tcell\tcell\r";
     int32_t at = end;
     for (char c : cells) {
         if (c != '\t' && c != '\r') {
-            vlInsertText(doc, reinterpret_cast<const uint8_t*>(&c), 1, at, vlInsertModeData, 0, 0);
+            vlInsertText(doc, reinterpret_cast<const uint8_t*>(&c), 1, at, vlInsertModeData, 0, vlDrawNone);
         }
         ++at;
     }

@@ -3,7 +3,8 @@
 // 100,000 and 1,000,000 records, keys in order or shuffled.
 //
 // How the three are paired:
-// - Equal caches: the engine's node cache holds 8 MB (8192 nodes of 1 KB);
+// - Equal caches: the engine's node cache takes 8 MB in all (the bytes the
+//   node images use, and its bookkeeping);
 //   Berkeley DB runs in an environment of its own with an 8 MB cache
 //   (DB_ENV->set_cachesize), SQLite with cache_size set to 8 MB.  Every
 //   timed run opens its file anew, so each side starts with an empty cache
@@ -24,10 +25,12 @@
 //   never a RAM disk).
 // - Five pairs: each pair runs the engine, then Berkeley DB, then SQLite,
 //   on fresh files for adds and on a file built once per side for the
-//   other phases.  The counters vs_bdb and vs_sqlite are the median of the
-//   engine's time over the peer's (at or below 1 the engine is at least as
-//   fast), with _min and _max the spread over the pairs; nodeReads and
-//   nodeWrites are the engine's per run, the milliseconds each side's median.
+//   other phases; below 300,000 records a pair repeats that in turn until
+//   300,000 records were handled, and sums each side's times.  The
+//   counters vs_bdb and vs_sqlite are the median of the engine's time over
+//   the peer's (at or below 1 the engine is at least as fast), with _min
+//   and _max the spread over the pairs; nodeReads and nodeWrites are the
+//   engine's per run, the milliseconds each side's median per pair.
 //
 // Goals: finds in random order at most 0.8 of both peers at every size;
 // random adds and finds of 100,000 records at most 0.6 of Berkeley DB.
@@ -402,29 +405,38 @@ void indexBatch(benchmark::State& state) {
     ScratchDir dir(batchBase());
     BenchPairs bdbPairs, sqlitePairs;
     ixStats cost;
+    // Small files run the phase several times a pair, so that a pair takes
+    // long enough for the clock and the machine's other work evens out.
+    const int runs = std::max(1, 300000 / records);
     for (auto _ : state) {
         bool builtOurs = false, builtBdb = false, builtSqlite = false;
         for (int pair = 0; pair < kPairs; ++pair) {
-            OurSide ours(kIxWriteDeferred);
-            const double mine = batchRun(ours, phase, keys, dir.file("engine.i"), builtOurs, &cost);
-            BdbSide bdb;
-            const double bdbSeconds = batchRun(bdb, phase, keys, dir.file("bdb.db"), builtBdb);
-            SqliteSide sqlite;
-            const double sqliteSeconds = batchRun(sqlite, phase, keys, dir.file("sqlite.db"), builtSqlite);
-            if (mine < 0 || bdbSeconds < 0 || sqliteSeconds < 0) {
-                state.SkipWithError(mine < 0 ? "the engine failed" : bdbSeconds < 0 ? "Berkeley DB failed" : "SQLite failed");
-                return;
+            double mine = 0, bdbSeconds = 0, sqliteSeconds = 0;
+            for (int run = 0; run < runs; ++run) {
+                OurSide ours(kIxWriteDeferred);
+                const double a = batchRun(ours, phase, keys, dir.file("engine.i"), builtOurs, &cost);
+                BdbSide bdb;
+                const double b = batchRun(bdb, phase, keys, dir.file("bdb.db"), builtBdb);
+                SqliteSide sqlite;
+                const double c = batchRun(sqlite, phase, keys, dir.file("sqlite.db"), builtSqlite);
+                if (a < 0 || b < 0 || c < 0) {
+                    state.SkipWithError(a < 0 ? "the engine failed" : b < 0 ? "Berkeley DB failed" : "SQLite failed");
+                    return;
+                }
+                mine += a;
+                bdbSeconds += b;
+                sqliteSeconds += c;
             }
             bdbPairs.add(mine, bdbSeconds);
             sqlitePairs.add(mine, sqliteSeconds);
-            std::fprintf(stderr, "phase %d, %d records, pair %d: engine %.1f ms, Berkeley DB %.1f ms, SQLite %.1f ms\n",
-                         int(phase), records, pair + 1, mine * 1000, bdbSeconds * 1000, sqliteSeconds * 1000);
+            std::fprintf(stderr, "phase %d, %d records x %d, pair %d: engine %.1f ms, Berkeley DB %.1f ms, SQLite %.1f ms\n",
+                         int(phase), records, runs, pair + 1, mine * 1000, bdbSeconds * 1000, sqliteSeconds * 1000);
         }
     }
-    state.counters["nodeReads"] = double(cost.nodeReads) / kPairs;
-    state.counters["nodeWrites"] = double(cost.nodeWrites) / kPairs;
+    state.counters["nodeReads"] = double(cost.nodeReads) / (kPairs * runs);
+    state.counters["nodeWrites"] = double(cost.nodeWrites) / (kPairs * runs);
     reportSides(state, bdbPairs, sqlitePairs);
-    state.SetItemsProcessed(int64_t(records) * kPairs);
+    state.SetItemsProcessed(int64_t(records) * kPairs * runs);
 }
 BENCHMARK(indexBatch)
     ->ArgNames({"phase", "records", "random"})

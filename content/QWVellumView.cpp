@@ -35,8 +35,6 @@ GK_DEFINE_CLASS(QWVellumView, QWitemView)
 
 namespace {
 
-constexpr int16_t kDrawn = vlDrawTyping;
-constexpr int16_t kNotDrawn = vlDrawNone;
 // Caret verbs of vlSetCaret.
 constexpr int16_t kCaretHide = 4;
 // Line spacing multiples (16.16) of the paragraph dialog's kinds 1 and 2.
@@ -166,7 +164,7 @@ void QWVellumView::undo() {
     vlMemRef redo = nullptr;
     guarded([&] {
         vlFlushTyping(document_);
-        redo = vlUndo(document_, pendingUndo_, vlUndoWithRedo, kDrawn);
+        redo = vlUndo(document_, pendingUndo_, vlUndoWithRedo, vlDrawTyping);
     });
     // A failed undo leaves the text and the record as they were.
     if (redo == nullptr) return;
@@ -210,7 +208,7 @@ void QWVellumView::formatChange(bool batch, Change&& change) {
     if (!batch) prepareUndo(vlUndoFormat);
     guarded([&] {
         vlFlushTyping(document_);
-        change(batch ? kNotDrawn : kDrawn);
+        change(batch ? vlDrawNone : vlDrawTyping);
     });
     if (batch)
         markChanged();
@@ -410,7 +408,7 @@ void QWVellumView::placeCaretAt(int where) {
     guarded([&] {
         vlFlushTyping(document_);
         const int32_t at = where == 0 ? 0 : vlGetTextSize(document_);
-        vlSetSelection(document_, at, at, 0, kDrawn);
+        vlSetSelection(document_, at, at, 0, vlDrawTyping);
     });
 }
 
@@ -423,7 +421,7 @@ vlDocRef QWVellumView::cutForPicture() {
         vlFlushTyping(document_);
         int32_t lo = 0, hi = 0;
         vlGetSelection(document_, &lo, &hi);
-        if (lo != hi) vlDeleteText(document_, nullptr, kDrawn);
+        if (lo != hi) vlDeleteText(document_, nullptr, vlDrawTyping);
         int32_t at = vlGetInsertOffset(document_);
         if (at >= vlGetTextSize(document_)) return;
         const vlKeyCodes& codes = vlGetDocGlobals(document_)->codes;
@@ -438,13 +436,13 @@ vlDocRef QWVellumView::cutForPicture() {
         else if (isBreak(at))
             gone = {at, at + 1};
         if (gone.begin >= 0) {
-            vlDeleteText(document_, &gone, kDrawn);
+            vlDeleteText(document_, &gone, vlDrawTyping);
             at = gone.begin;
         }
         const int32_t size = vlGetTextSize(document_);
         if (at >= size) return;
-        vlSetSelection(document_, at, size, 0, kNotDrawn);
-        tail = vlCut(document_, nullptr, kDrawn);
+        vlSetSelection(document_, at, size, 0, vlDrawNone);
+        tail = vlCut(document_, nullptr, vlDrawTyping);
     });
     afterChange(before);
     return tail;
@@ -455,8 +453,8 @@ bool QWVellumView::takeText(vlDocRef source) {
     const int32_t before = heightBefore();
     if (!guarded([&] {
             vlFlushTyping(document_);
-            vlPaste(document_, source, 0, 0, kDrawn);
-            vlSetSelection(document_, 0, 0, 0, kDrawn);
+            vlPaste(document_, source, 0, 0, vlDrawTyping);
+            vlSetSelection(document_, 0, 0, 0, vlDrawTyping);
         }))
         return false;
     afterChange(before);
@@ -468,10 +466,10 @@ void QWVellumView::selectAll(bool on) {
     guarded([&] {
         vlFlushTyping(document_);
         if (on) {
-            vlSetSelection(document_, 0, vlGetTextSize(document_), 0, kDrawn);
+            vlSetSelection(document_, 0, vlGetTextSize(document_), 0, vlDrawTyping);
             vlSetHiliteState(document_, 1, 1, true);
         } else {
-            placeCaret(document_, 1, kNotDrawn);
+            placeCaret(document_, 1, vlDrawNone);
             vlSetHiliteState(document_, 2, 2, false);
         }
     });
@@ -489,7 +487,7 @@ void QWVellumView::clear() {
     prepareUndo(vlUndoDelete);
     guarded([&] {
         vlFlushTyping(document_);
-        vlDeleteText(document_, nullptr, kDrawn);
+        vlDeleteText(document_, nullptr, vlDrawTyping);
     });
     afterChange(before);
 }
@@ -505,7 +503,7 @@ bool QWVellumView::cut() {
     vlDocRef taken = nullptr;
     guarded([&] {
         vlFlushTyping(document_);
-        taken = vlCut(document_, nullptr, kDrawn);
+        taken = vlCut(document_, nullptr, vlDrawTyping);
     });
     afterChange(before);
     if (taken == nullptr) return false;
@@ -536,7 +534,7 @@ bool QWVellumView::paste() {
     prepareUndo(vlUndoPaste, source);
     if (!guarded([&] {
             vlFlushTyping(document_);
-            vlPaste(document_, source, -1, 0, kDrawn);
+            vlPaste(document_, source, -1, 0, vlDrawTyping);
         }))
         return false;
     afterChange(before);
@@ -546,12 +544,12 @@ bool QWVellumView::paste() {
 // ---- formats ----
 
 void QWVellumView::setFont(std::string_view face, bool batch) {
-    formatChange(batch, [&](int16_t draw) { setTextFont(document_, face, nullptr, draw); });
+    formatChange(batch, [&](vlDrawMode draw) { setTextFont(document_, face, nullptr, draw); });
 }
 
 void QWVellumView::setFontInfo(const GkFont& font, bool batch) {
-    formatChange(batch, [&](int16_t draw) {
-        setTextFont(document_, font.faceName(), nullptr, kNotDrawn);
+    formatChange(batch, [&](vlDrawMode draw) {
+        setTextFont(document_, font.faceName(), nullptr, vlDrawNone);
         // The font's own bold, italic and underline, whatever the text had.
         vlStyleInfo style, mask;
         vlFillStyleInfo(&style, 0);
@@ -561,21 +559,21 @@ void QWVellumView::setFontInfo(const GkFont& font, bool batch) {
             style.attr[k] = (font.style() & bits[k]) ? -1 : 0;
             mask.attr[k] = -1;
         }
-        vlSetStyleInfo(document_, nullptr, &style, &mask, font.pointSize() > 0 ? kNotDrawn : draw);
+        vlSetStyleInfo(document_, nullptr, &style, &mask, font.pointSize() > 0 ? vlDrawNone : draw);
         if (font.pointSize() > 0) setTextSize(document_, font.pointSize(), nullptr, draw);
     });
 }
 
 void QWVellumView::setSize(int points, bool batch) {
-    formatChange(batch, [&](int16_t draw) { setTextSize(document_, points, nullptr, draw); });
+    formatChange(batch, [&](vlDrawMode draw) { setTextSize(document_, points, nullptr, draw); });
 }
 
 void QWVellumView::setStyle(uint32_t bits, uint32_t mask, bool batch) {
-    formatChange(batch, [&](int16_t draw) { setTextStyle(document_, bits, mask, nullptr, draw); });
+    formatChange(batch, [&](vlDrawMode draw) { setTextStyle(document_, bits, mask, nullptr, draw); });
 }
 
 void QWVellumView::setAlignment(int kind, bool batch) {
-    formatChange(batch, [&](int16_t draw) {
+    formatChange(batch, [&](vlDrawMode draw) {
         vlParInfo par, same, mask;
         vlGetParInfo(document_, nullptr, 0, &par, &same);
         vlFillParInfo(&mask, 0);
@@ -621,7 +619,7 @@ uint32_t QWVellumView::textColor() const {
 }
 
 void QWVellumView::setTextColor(uint32_t rgb, bool batch) {
-    formatChange(batch, [&](int16_t draw) {
+    formatChange(batch, [&](vlDrawMode draw) {
         vlStyleInfo colour, mask;
         vlFillStyleInfo(&colour, 0);
         vlFillStyleInfo(&mask, 0);
@@ -700,14 +698,14 @@ void QWVellumView::insertTable(const vlTableFormat& format, int rows, int32_t le
         int32_t start = 0, end = 0;
         vlGetSelection(document_, &start, &end);
         const bool indented = leftIndent != 0 || rightIndent != 0;
-        vlInsertTable(document_, -1, &format, rows, indented ? kNotDrawn : kDrawn);
+        vlInsertTable(document_, -1, &format, rows, indented ? vlDrawNone : vlDrawTyping);
         // Inside a paragraph a CR went in first: the table starts after it.
         int32_t caret = vlIsTableAt(document_, start) ? start : start + 1;
-        vlSetSelection(document_, caret, caret, 0, indented ? kNotDrawn : kDrawn);
+        vlSetSelection(document_, caret, caret, 0, indented ? vlDrawNone : vlDrawTyping);
         if (indented) {
             vlIndents indents{leftIndent, rightIndent, 0};
             vlIndents mask{leftIndent != 0 ? -1 : 0, rightIndent != 0 ? -1 : 0, 0};
-            vlSetIndents(document_, nullptr, &indents, &mask, kDrawn);
+            vlSetIndents(document_, nullptr, &indents, &mask, vlDrawTyping);
         }
     });
 }
@@ -726,7 +724,7 @@ void QWVellumView::getTableIndents(int32_t& left, int32_t& right) const {
 }
 
 void QWVellumView::setTableIndents(int32_t left, int32_t right) {
-    formatChange(false, [&](int16_t draw) {
+    formatChange(false, [&](vlDrawMode draw) {
         vlIndents indents{left, right, 0};
         vlIndents mask{-1, -1, 0};
         vlSetIndents(document_, nullptr, &indents, &mask, draw);
@@ -749,14 +747,14 @@ void QWVellumView::tableChange(Change&& change) {
 void QWVellumView::insertTableRow(TablePlace place) {
     tableChange([&] {
         const int32_t row = vlGetTableRowAt(document_, -1, nullptr);
-        if (row >= 0) vlInsertTableRow(document_, -1, place == TablePlace::Before ? row : row + 1, kDrawn);
+        if (row >= 0) vlInsertTableRow(document_, -1, place == TablePlace::Before ? row : row + 1, vlDrawTyping);
     });
 }
 
 void QWVellumView::deleteTableRow() {
     tableChange([&] {
         const int32_t row = vlGetTableRowAt(document_, -1, nullptr);
-        if (row >= 0) vlDeleteTableRow(document_, -1, row, kDrawn);
+        if (row >= 0) vlDeleteTableRow(document_, -1, row, vlDrawTyping);
     });
 }
 
@@ -765,19 +763,20 @@ void QWVellumView::insertTableColumn(TablePlace place) {
         const int32_t column = vlGetTableColumnAt(document_, -1);
         const vlTableColumn record{};
         if (column >= 0)
-            vlInsertTableColumn(document_, -1, place == TablePlace::Before ? column : column + 1, &record, kDrawn);
+            vlInsertTableColumn(document_, -1, place == TablePlace::Before ? column : column + 1, &record,
+                                vlDrawTyping);
     });
 }
 
 void QWVellumView::deleteTableColumn() {
     tableChange([&] {
         const int32_t column = vlGetTableColumnAt(document_, -1);
-        if (column >= 0) vlDeleteTableColumn(document_, -1, column, kDrawn);
+        if (column >= 0) vlDeleteTableColumn(document_, -1, column, vlDrawTyping);
     });
 }
 
 void QWVellumView::setTableColumnAlignment(int kind) {
-    formatChange(false, [&](int16_t draw) {
+    formatChange(false, [&](vlDrawMode draw) {
         const int32_t column = vlGetTableColumnAt(document_, -1);
         if (column >= 0) vlSetTableColumnAlign(document_, -1, column, static_cast<int16_t>(kind), draw);
     });
@@ -796,11 +795,11 @@ void QWVellumView::getTableColumnFormat(int32_t& width, int32_t& borders, int32_
 }
 
 void QWVellumView::setTableColumnFormat(int32_t width, int32_t borders, int32_t shading) {
-    formatChange(false, [&](int16_t draw) {
+    formatChange(false, [&](vlDrawMode draw) {
         const int32_t column = vlGetTableColumnAt(document_, -1);
         if (column < 0) return;
-        vlSetTableColumnWidth(document_, -1, column, static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF)), kNotDrawn);
-        vlSetTableColumnBorders(document_, -1, column, static_cast<uint32_t>(borders), kNotDrawn);
+        vlSetTableColumnWidth(document_, -1, column, static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF)), vlDrawNone);
+        vlSetTableColumnBorders(document_, -1, column, static_cast<uint32_t>(borders), vlDrawNone);
         vlSetTableColumnShading(document_, -1, column, shading, draw);
     });
 }
@@ -832,7 +831,7 @@ QWVellumView::ParagraphFormat QWVellumView::getParagraphFormat() const {
 
 void QWVellumView::setParagraphFormat(const ParagraphFormat& f, unsigned fields) {
     if ((fields & kParAllFields) == 0) return;
-    formatChange(false, [&](int16_t draw) {
+    formatChange(false, [&](vlDrawMode draw) {
         vlParInfo par, mask;
         vlFillParInfo(&par, 0);
         vlFillParInfo(&mask, 0);

@@ -81,11 +81,11 @@ void QWdoEditKey(vlDocRef ref, QWeditKey key, uint16_t modifiers) {
         code = engineCode(doc->globals->codes, key);
     }
     uint8_t b = uint8_t(code);
-    vlInsertText(ref, &b, 1, -1, vlInsertModeTyping, modifiers, 1);
+    vlInsertText(ref, &b, 1, -1, vlInsertModeTyping, modifiers, vlDrawTyping);
 }
 
 void QWtypeCharacter(vlDocRef ref, uint8_t character) {
-    vlInsertText(ref, &character, 1, -1, vlInsertModeTyping, 0, 1);
+    vlInsertText(ref, &character, 1, -1, vlInsertModeTyping, 0, vlDrawTyping);
 }
 
 void QWinstallTypeAhead() { vlSetTypeAheadQuery(typeAheadQuery); }

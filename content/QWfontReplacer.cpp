@@ -23,7 +23,6 @@ namespace {
 constexpr int kStrTitle = 1136;
 constexpr int kMsgFailed = 371;
 constexpr int32_t kOnePoint = 65536;
-constexpr int16_t kNotDrawn = vlDrawNone;
 
 // Whether an item has a rich-text piece, from its table alone.  A piece of
 // any stored length but 0 counts (raw text is stored with a negative one).
@@ -98,8 +97,8 @@ bool QWfontReplacer::replaceIn(QWquestion& q) {
                 vlFillStyleInfo(&mask, 0);
                 style.size = r.size;
                 mask.size = -1;
-                vlSetStyleInfo(doc, &pair, &style, &mask, kNotDrawn);
-                setTextFont(doc, new_.face, &pair, kNotDrawn);
+                vlSetStyleInfo(doc, &pair, &style, &mask, vlDrawNone);
+                setTextFont(doc, new_.face, &pair, vlDrawNone);
             }
         }
     }

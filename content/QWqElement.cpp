@@ -268,10 +268,10 @@ namespace {
 void replaceLeading(vlDocRef doc, int32_t count, const std::string& bytes) {
     if (count > 0) {
         const vlSelectPair range{0, count};
-        vlDeleteText(doc, &range, 0);
+        vlDeleteText(doc, &range, vlDrawNone);
     }
     vlInsertText(doc, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), 0,
-                 vlInsertModeData, 0, 0);
+                 vlInsertModeData, 0, vlDrawNone);
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ bool QWqItem::loadText(const std::string& bytes, const QWelementTable& table, in
         vlUsing<vlDoc> doc(document_);
         doc->info.pageFlags |= vlPageNeverClip;
     }
-    placeCaret(document_, 0, 0);
+    placeCaret(document_, 0, vlDrawNone);
     return true;
 }
 

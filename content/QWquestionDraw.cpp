@@ -114,7 +114,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
             vlRect r = pageRect(itemX());
             qwdraw::Context* context = port.context();
             const int saved = context != nullptr ? context->save() : 0;
-            const int32_t next = vlPrintPage(doc, device, start, &r, q.drawEnabled() ? 1 : 0);
+            const int32_t next = vlPrintPage(doc, device, start, &r, q.drawEnabled() ? vlDrawTyping : vlDrawNone);
             if (context != nullptr && saved > 0) context->restore(saved);
             if (next <= 0) {
                 used += start == 0 ? item.height() : q.toTarget(heightFrom(doc, start));
@@ -126,7 +126,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
                 vlUsing<vlDoc> d(doc);
                 if (vlByteAt(d.get(), next) == 13) {
                     const uint8_t space = ' ';
-                    vlInsertText(doc, &space, 1, next, vlInsertModeData, 0, 0);
+                    vlInsertText(doc, &space, 1, next, vlInsertModeData, 0, vlDrawNone);
                 }
             }
             start = next;

@@ -38,16 +38,16 @@ void putText(QWqItem* item, const std::string& text, std::mt19937& rng) {
     const int32_t old = vlGetTextSize(doc);
     if (old > 0) {
         const vlSelectPair all{0, old};
-        vlDeleteText(doc, &all, 0);
+        vlDeleteText(doc, &all, vlDrawNone);
     }
     const auto size = static_cast<int32_t>(text.size());
-    vlInsertText(doc, reinterpret_cast<const uint8_t*>(text.data()), size, 0, vlInsertModeData, 0, 0);
+    vlInsertText(doc, reinterpret_cast<const uint8_t*>(text.data()), size, 0, vlInsertModeData, 0, vlDrawNone);
     item->setChanged(true);
     if (size < 2 || rng() % 3 != 0) return;
     const auto begin = static_cast<int32_t>(rng() % static_cast<uint32_t>(size - 1));
     const vlSelectPair words{begin, std::min(size, begin + 1 + static_cast<int32_t>(rng() % 12))};
     const uint32_t bit = rng() % 2 == 0 ? kTextBold : kTextItalic;
-    setTextStyle(doc, bit, bit, &words, 0);
+    setTextStyle(doc, bit, bit, &words, vlDrawNone);
 }
 
 void putText(QWquestion& q, int element, const std::string& text, std::mt19937& rng) {

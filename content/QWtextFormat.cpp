@@ -25,7 +25,7 @@ bool all(int16_t maskWord) {
     return maskWord == -1;
 }
 
-void clearAttribute(vlDocRef doc, const vlSelectPair* range, int k, int16_t draw) {
+void clearAttribute(vlDocRef doc, const vlSelectPair* range, int k, vlDrawMode draw) {
     vlStyleInfo style, mask;
     vlFillStyleInfo(&style, 0);
     vlFillStyleInfo(&mask, 0);
@@ -35,7 +35,7 @@ void clearAttribute(vlDocRef doc, const vlSelectPair* range, int k, int16_t draw
 
 }  // namespace
 
-void setTextFont(vlDocRef doc, std::string_view face, const vlSelectPair* range, int16_t draw) {
+void setTextFont(vlDocRef doc, std::string_view face, const vlSelectPair* range, vlDrawMode draw) {
     vlFontInfo font, mask;
     vlFillFontInfo(&font, 0);
     vlFillFontInfo(&mask, 0xFF);
@@ -45,7 +45,7 @@ void setTextFont(vlDocRef doc, std::string_view face, const vlSelectPair* range,
     vlSetFontInfo(doc, range, &font, &mask, draw);
 }
 
-void setTextStyle(vlDocRef doc, uint32_t bits, uint32_t mask, const vlSelectPair* range, int16_t draw) {
+void setTextStyle(vlDocRef doc, uint32_t bits, uint32_t mask, const vlSelectPair* range, vlDrawMode draw) {
     vlStyleInfo style, current, same, masks;
     vlFillStyleInfo(&style, 0);
     vlFillStyleInfo(&current, 0);
@@ -80,7 +80,7 @@ void setTextStyle(vlDocRef doc, uint32_t bits, uint32_t mask, const vlSelectPair
     vlSetStyleInfo(doc, range, &style, &masks, draw);
 }
 
-void setTextSize(vlDocRef doc, int points, const vlSelectPair* range, int16_t draw) {
+void setTextSize(vlDocRef doc, int points, const vlSelectPair* range, vlDrawMode draw) {
     vlStyleInfo style, mask;
     vlFillStyleInfo(&style, 0);
     vlFillStyleInfo(&mask, 0);
@@ -96,7 +96,7 @@ bool getTextSize(vlDocRef doc, int* points) {
     return mask.size == -1;
 }
 
-void placeCaret(vlDocRef doc, int where, int16_t draw) {
+void placeCaret(vlDocRef doc, int where, vlDrawMode draw) {
     (void)draw;  // the caret is drawn by the view that shows the document
     vlUsing<vlDoc> d(doc);
     int32_t at = (where == 1 || where == 3) ? d->textSize : 0;

@@ -26,16 +26,16 @@ enum QWtextStyleBit : uint32_t {
 inline constexpr int kMaxStoredTextKeys = 9;
 
 // range null: the selection.  draw: the engine's draw mode.
-void setTextFont(vlDocRef doc, std::string_view face, const vlSelectPair* range, int16_t draw);
+void setTextFont(vlDocRef doc, std::string_view face, const vlSelectPair* range, vlDrawMode draw);
 // Sets (bits) the attributes that mask selects; a requested attribute that
 // is set over the whole range already is turned off instead, super- and
 // subscript exclude each other, as do the two case options.
-void setTextStyle(vlDocRef doc, uint32_t bits, uint32_t mask, const vlSelectPair* range, int16_t draw);
-void setTextSize(vlDocRef doc, int points, const vlSelectPair* range, int16_t draw);
+void setTextStyle(vlDocRef doc, uint32_t bits, uint32_t mask, const vlSelectPair* range, vlDrawMode draw);
+void setTextSize(vlDocRef doc, int points, const vlSelectPair* range, vlDrawMode draw);
 // The point size of the selection; true when it is the same over it.
 bool getTextSize(vlDocRef doc, int* points);
 // where: 0 or 2 the start of the text, 1 or 3 its end; nothing selected.
-void placeCaret(vlDocRef doc, int where, int16_t draw);
+void placeCaret(vlDocRef doc, int where, vlDrawMode draw);
 // The stored-format keys the document needs (document header, blocks and
 // text, then style, paragraph and font keys only where the text departs
 // from the defaults); the number of keys, 3 to 9.  Fewer than 4 means the

@@ -61,7 +61,7 @@ void appendText(QWquestion& q, int element, std::string_view text) {
     if (item == nullptr || item->document() == nullptr || text.empty()) return;
     vlDocRef doc = item->document();
     vlInsertText(doc, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
-                 vlGetTextSize(doc), vlInsertModeData, 0, 0);
+                 vlGetTextSize(doc), vlInsertModeData, 0, vlDrawNone);
     item->setChanged(true);
     q.setModified(true);
 }
@@ -393,7 +393,7 @@ QWtextImporter::Step QWtextImporter::addAnswerAndExplanation(QWquestion& q, int 
         QWqItem* item = q.getElement(answer)->getItem(0);
         if (item != nullptr && item->document() != nullptr && vlGetTextSize(item->document()) > 0) {
             const vlSelectPair first{0, 1};
-            vlDeleteText(item->document(), &first, 0);
+            vlDeleteText(item->document(), &first, vlDrawNone);
         }
     }
     if (tagPending_ && isAnswerLine(type)) {

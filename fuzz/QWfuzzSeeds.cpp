@@ -106,7 +106,7 @@ std::string storedDocumentOf(std::string_view text, Change change, const int16_t
         style.attr[vlWordBold] = -1;
         mask.attr[vlWordBold] = -1;
         vlSelectPair first{0, std::min<int32_t>(static_cast<int32_t>(text.size()), 5)};
-        vlSetStyleInfo(doc, &first, &style, &mask, 0);
+        vlSetStyleInfo(doc, &first, &style, &mask, vlDrawNone);
         change(doc);
         out = storedForm(doc, keys, count);
     });
@@ -133,7 +133,7 @@ std::string formattedDocument() {
         par.alignment = 1;
         parMask.alignment = -1;
         vlSelectPair second{8, 9};
-        vlSetParInfo(doc, &second, &par, &parMask, 0);
+        vlSetParInfo(doc, &second, &par, &parMask, vlDrawNone);
         vlLinkInfo link;
         vlInitSourceLink(doc, &link);
         link.begin = 27;
@@ -146,11 +146,11 @@ std::string formattedDocument() {
         vlMemRef bitmap = vlNewBitmapRecord(&vlMainMemGlobals, 3, 2, 24);
         vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 5, bitmap, 0, 0, 0, 0, vlEmbedHold::none);
         vlDisposeMemory(bitmap);
-        vlSetSelection(doc, 8, 8, 0, 0);
-        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlSetSelection(doc, 8, 8, 0, vlDrawNone);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
         vlTableFormat table{};
         table.columnCount = 2;
-        vlInsertTable(doc, vlGetTextSize(doc), &table, 2, 0);
+        vlInsertTable(doc, vlGetTextSize(doc), &table, 2, vlDrawNone);
     };
     return storedDocumentOf("Heading\rA <b> & c:d {e} \xE9 link\r", change, nullptr, 0);
 }
@@ -279,8 +279,8 @@ std::string documentWithPicture(qwdraw::MetafileHandle picture) {
         desc.frame = vlRect{0, 0, 80, 120};
         desc.hScale = desc.vScale = 10;
         vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
-        vlSetSelection(doc, 5, 5, 0, 0);
-        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlSetSelection(doc, 5, 5, 0, vlDrawNone);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
         out = clipboardForm(doc);
     });
     require(raised == 0, "making a document with a picture failed");

@@ -173,7 +173,7 @@ vlDocRef pictureDocument(const QWqItem& item) {
     if (error != 0 || object == nullptr) return nullptr;
     vlDocRef doc = vlNewDefaultDoc(QWprintJob::getEngineGlobals());
     if (doc == nullptr) return nullptr;
-    if (vlCatchErrors(&vlMainMemGlobals, [&] { vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0); }) != 0) {
+    if (vlCatchErrors(&vlMainMemGlobals, [&] { vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone); }) != 0) {
         vlDisposeDoc(doc);
         return nullptr;
     }

@@ -812,7 +812,7 @@ void QWtest::setDefaultHeaderText(int block, int stringIndex) {
                 vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size()), 0);
             }
             vlSelectPair all{0, static_cast<int32_t>(s.size())};
-            setTextStyle(text->document(), kTextBold, kTextBold, &all, 0);
+            setTextStyle(text->document(), kTextBold, kTextBold, &all, vlDrawNone);
             item.markItemChanged(0, 0);
             // The block stays absent when it could not be stored.
             int shown = writeErrorsShown_;

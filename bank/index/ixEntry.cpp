@@ -46,9 +46,13 @@ bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) 
         return fail("free bytes " + std::to_string(node.freeBytes));
     const bool interior = node.level > 0;
     const int used = node.usedBytes();
+    // The walk finds where each entry starts: a node that passes keeps that
+    // table, and its first search need not walk the entries again.
+    node.offsetsFor = -1;
     int p = 0;
     for (int i = 0; i < node.count; ++i) {
         if (p >= used) return fail("entries end before entry " + std::to_string(i));
+        node.offsets[i] = int16_t(p);
         const uint8_t* e = node.entries + p;
         int size = ixEntrySize(e);
         if (p + size > used) return fail("entry " + std::to_string(i) + " runs past the used bytes");
@@ -61,6 +65,8 @@ bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) 
     }
     if (p != used)
         return fail("entries take " + std::to_string(p) + " bytes, free-byte count says " + std::to_string(used));
+    node.offsets[node.count] = int16_t(p);
+    node.offsetsFor = node.count;
     return true;
 }
 

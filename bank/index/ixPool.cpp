@@ -64,9 +64,11 @@ void moveToFront(int i) {
 }
 
 int findBuffer(const ixFile* f, int32_t n) {
+    // The node number tells most buffers apart at once.
+    const uint64_t serial = f->core->serialNumber;
     for (int i = 0; i < kIxPoolSize; ++i) {
         const PoolBuffer* b = gPool.order[i];
-        if (b->owner == f && b->serial == f->core->serialNumber && b->number == n) return i;
+        if (b->number == n && b->owner == f && b->serial == serial) return i;
     }
     return -1;
 }

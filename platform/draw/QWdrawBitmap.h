@@ -102,12 +102,12 @@ int setDIBits(BitmapHandle h, int startScan, int scanCount, const void* bits, si
 // may be null to ask for the header alone.  Returns the rows read.
 int getDIBits(BitmapHandle h, int startScan, int scanCount, void* bits, BitmapInfoHeader& header, RgbQuad* colors);
 
-bool getBitmapInfo(BitmapHandle h, BitmapInfo* out);
+[[nodiscard]] bool getBitmapInfo(BitmapHandle h, BitmapInfo* out);
 // Pixels of one row from (x, y), count of them, as 0x00BBGGRR.  False when
 // the run leaves the bitmap.
-bool readBitmapRow(BitmapHandle h, int x, int y, int count, ColorRef* out);
+[[nodiscard]] bool readBitmapRow(BitmapHandle h, int x, int y, int count, ColorRef* out);
 
 // Writes the bitmap as a PNG file (for developers' tools and tests).
-bool writeBitmapPng(BitmapHandle h, const std::string& path);
+[[nodiscard]] bool writeBitmapPng(BitmapHandle h, const std::string& path);
 
 }  // namespace qwdraw

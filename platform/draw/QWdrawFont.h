@@ -144,7 +144,7 @@ struct TextMetrics {
 };
 
 FontHandle createFont(const LogFont& lf);
-bool getLogFont(FontHandle h, LogFont* out);
+[[nodiscard]] bool getLogFont(FontHandle h, LogFont* out);
 
 // The font every context starts with, and the engine's display font: Arial,
 // a 16-pixel cell at 96 dots per inch, normal weight.

@@ -128,7 +128,7 @@ Rect windowFrame(std::string_view b) {
     bool haveOrg = false, haveExt = false;
     Point org;
     Size ext;
-    walkMetafile(b, [&](const MetafileRecord& r) {
+    const bool walked = walkMetafile(b, [&](const MetafileRecord& r) {
         if (r.params.size() >= 4 && (r.function == meta::kSetWindowOrg || r.function == meta::kSetWindowExt)) {
             int y = static_cast<int16_t>(le16(r.params, 0)), x = static_cast<int16_t>(le16(r.params, 2));
             if (r.function == meta::kSetWindowOrg && !haveOrg) {
@@ -141,7 +141,7 @@ Rect windowFrame(std::string_view b) {
         }
         return !(haveOrg && haveExt);
     });
-    if (!haveExt) return Rect{};
+    if (!walked || !haveExt) return Rect{};
     return Rect{org.x, org.y, org.x + ext.cx, org.y + ext.cy};
 }
 

@@ -51,7 +51,7 @@ struct MetafileInfo {
     int unitsPerInch = 0;    // the placeable header's; 0 without one
     bool placeable = false;
 };
-bool getMetafileInfo(MetafileHandle h, MetafileInfo* out);
+[[nodiscard]] bool getMetafileInfo(MetafileHandle h, MetafileInfo* out);
 
 // One record as playing or walking meets it.
 struct MetafileRecord {
@@ -142,8 +142,8 @@ const char* metafileFunctionName(uint16_t function);
 // Calls visit for each record of a metafile's standard bytes up to the end
 // record (visit may stop the walk by answering false).  False with a
 // message when the header or a record's size does not fit the bytes.
-bool walkMetafile(std::string_view bytes, const std::function<bool(const MetafileRecord&)>& visit,
-                  std::string* error = nullptr);
+[[nodiscard]] bool walkMetafile(std::string_view bytes, const std::function<bool(const MetafileRecord&)>& visit,
+                                std::string* error = nullptr);
 
 // Which records play: true plays the record.  Records of other kinds
 // (escapes, comments, palettes, regions the player does not know) are
@@ -158,12 +158,12 @@ bool skipMappingRecords(const MetafileRecord& record);
 // stands.  The context's state is saved first and restored after, and the
 // objects the metafile made are deleted.  False when the metafile is
 // damaged (playback stopped at the damaged record) or the handle is bad.
-bool playMetafile(Context& dc, MetafileHandle h, const MetafileRecordFilter& filter = {});
+[[nodiscard]] bool playMetafile(Context& dc, MetafileHandle h, const MetafileRecordFilter& filter = {});
 
 // Whether the metafile plays to its end as playMetafile plays it, no record
 // met being damaged; false with a message when not.  Nothing is drawn
 // anywhere that shows.
-bool metafilePlaysSoundly(MetafileHandle h, std::string* error = nullptr);
+[[nodiscard]] bool metafilePlaysSoundly(MetafileHandle h, std::string* error = nullptr);
 
 // A picture as the clipboard's metafile format holds it: the mapping mode
 // to play it in and its extents (in mapping modes with fixed units the size
@@ -180,12 +180,12 @@ struct MetafilePicture {
 std::string metafilePictureBytes(const MetafilePicture& picture);
 // A picture with a new metafile from those bytes; false (and a message)
 // when they are not one.
-bool metafilePictureFromBytes(std::string_view bytes, MetafilePicture* out, std::string* error = nullptr);
+[[nodiscard]] bool metafilePictureFromBytes(std::string_view bytes, MetafilePicture* out, std::string* error = nullptr);
 // Plays a picture into target (logical units of the context): in text mode
 // the records that change the mapping are skipped and the picture is moved
 // to the target's top-left; in any other mode that mode is set and the
 // viewport is the target, and every record plays.
-bool playMetafilePicture(Context& dc, const MetafilePicture& picture, const Rect& target);
+[[nodiscard]] bool playMetafilePicture(Context& dc, const MetafilePicture& picture, const Rect& target);
 
 // A context that records what is drawn into it (at 96 dots per inch,
 // drawing nothing).  These calls are recorded: object selection, colours,

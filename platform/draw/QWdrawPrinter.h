@@ -60,10 +60,10 @@ public:
     Context* context();
     PageMetrics metrics() const;
 
-    bool startDoc(const std::string& documentName);
-    bool startPage();
-    bool endPage();
-    bool endDoc();
+    [[nodiscard]] bool startDoc(const std::string& documentName);
+    [[nodiscard]] bool startPage();
+    [[nodiscard]] bool endPage();
+    [[nodiscard]] bool endDoc();
     bool abortDoc();
     int pagesStarted() const;
 

@@ -86,7 +86,7 @@ public:
 
     // The pixel at (x, y) of the backing image; kInvalidColor outside.
     ColorRef pixel(int x, int y) const;
-    bool writePng(const char* path) const;
+    [[nodiscard]] bool writePng(const char* path) const;
 
     WindowStore& store() { return *store_; }
     const WindowStore& store() const { return *store_; }

@@ -20,10 +20,10 @@ namespace gk {
 
 // A blank (white) bitmap of that size and depth.  False for a size of 0 or
 // beyond 32767.
-bool createBitmap(GkBitMap& bitmap, int width, int height, GkBitDepth depth);
+[[nodiscard]] bool createBitmap(GkBitMap& bitmap, int width, int height, GkBitDepth depth);
 // The bitmap and its image from a packed DIB (the information header, its
 // colour table and the pixel rows); false when the bytes are not one.
-bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
+[[nodiscard]] bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
 // The bitmap's image parts as they stand now: read from the device bitmap
 // when it has one, else the parts it was given; empty without an image.
 GkDib getImage(const GkBitMap& bitmap);
@@ -35,7 +35,7 @@ std::string getDib(const GkBitMap& bitmap);
 int dibColorCount(std::string_view header);
 // count pixels of row y from x, as 0x00BBGGRR; false when they leave the
 // bitmap or it has no image.
-bool getPixelRow(const GkBitMap& bitmap, int x, int y, int count, uint32_t* colors);
+[[nodiscard]] bool getPixelRow(const GkBitMap& bitmap, int x, int y, int count, uint32_t* colors);
 // The drawing layer's bitmap (made from the image when there is none yet);
 // a null handle for a bitmap without an image.
 qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap);
@@ -50,6 +50,7 @@ public:
     // The source (or its part) stretched into the target (or its part); the
     // whole bitmaps when the rectangles are null.  False when either has no
     // image.
-    static bool stretchCopy(const GkBitMap& source, GkBitMap& target, const GkRectangle* sourceRect = nullptr,
-                            const GkRectangle* targetRect = nullptr);
+    [[nodiscard]] static bool stretchCopy(const GkBitMap& source, GkBitMap& target,
+                                          const GkRectangle* sourceRect = nullptr,
+                                          const GkRectangle* targetRect = nullptr);
 };

@@ -177,7 +177,10 @@ std::optional<qwdraw::MetafilePicture> GkClipboard::getMetafile() {
     if (!picture.metafile) return std::nullopt;
     // A placeable file's frame gives the picture's size in HIMETRIC units.
     qwdraw::MetafileInfo info;
-    qwdraw::getMetafileInfo(picture.metafile, &info);
+    if (!qwdraw::getMetafileInfo(picture.metafile, &info)) {
+        qwdraw::deleteObject(picture.metafile);
+        return std::nullopt;
+    }
     int units = info.unitsPerInch > 0 ? info.unitsPerInch : 96;
     picture.mapMode = qwdraw::kMapAnisotropic;
     picture.xExt = static_cast<int32_t>(int64_t{std::abs(info.frame.width())} * 2540 / units);

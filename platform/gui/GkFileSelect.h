@@ -27,8 +27,8 @@ public:
 
     // Asks for a path; path holds the one offered and receives the choice
     // (Windows-1252).  False when the user cancelled.
-    static bool choose(int flags, std::string_view title, std::string& path, GkWindow* parent,
-                       std::string_view filter = {});
+    [[nodiscard]] static bool choose(int flags, std::string_view title, std::string& path, GkWindow* parent,
+                                     std::string_view filter = {});
 
     // Answers: true with the path set, or false for cancel.
     using Responder = std::function<bool(const GkFileRequest& request, std::string& path)>;

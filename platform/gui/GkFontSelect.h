@@ -14,7 +14,7 @@ public:
     enum Flags { kScreenFonts = 1, kPrinterFonts = 2 };
 
     // Offers the font; on confirmation the font takes the choice (true).
-    static bool choose(GkFont& font, int flags, GkWindow* parent);
+    [[nodiscard]] static bool choose(GkFont& font, int flags, GkWindow* parent);
 
     using Responder = std::function<bool(GkFont& font, int flags)>;
     static Responder setResponder(Responder responder);

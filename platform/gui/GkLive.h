@@ -115,7 +115,7 @@ void setFont(GkWindow& window, const GkFont& font);
 
 // Draws the window (shown, its children laid out) into a PNG file as a
 // person would see it, with a caption bar for a top-level window.
-bool saveScreenshot(GkWindow& window, const std::string& path);
+[[nodiscard]] bool saveScreenshot(GkWindow& window, const std::string& path);
 
 // ---- typing ----
 // With type-ahead on, a program-drawn window's plain typed characters (no

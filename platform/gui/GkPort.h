@@ -47,10 +47,10 @@ public:
     GkPort(const GkPort&) = delete;
     GkPort& operator=(const GkPort&) = delete;
 
-    bool openOn(GkWindow& window);
+    [[nodiscard]] bool openOn(GkWindow& window);
     // The printer's page (its document and first page start when needed).
-    bool openOn(GkPrinter& printer);
-    bool openOn(GkBitMap& bitmap);
+    [[nodiscard]] bool openOn(GkPrinter& printer);
+    [[nodiscard]] bool openOn(GkBitMap& bitmap);
     void close();
     bool isOpen() const { return context_ != nullptr; }
     // The device context, for the rich-text engine and for calls the port
@@ -97,7 +97,7 @@ public:
     // its top-left with the metafile's own mapping records skipped, in any
     // other mode with the rectangle as the viewport.  False when the
     // metafile is damaged (what came before the damage is drawn).
-    bool playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r);
+    [[nodiscard]] bool playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r);
     // A picture that cannot be shown: a framed box with its diagonals.
     void drawPlaceholder(const GkRectangle& r);
     void setClip(const GkRectangle* r);  // null: no clip

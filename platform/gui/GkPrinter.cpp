@@ -83,18 +83,21 @@ bool GkPrinter::beginPage() {
 bool GkPrinter::newPage() {
     if (!surface_) return false;
     if (pageOpen_) {
-        surface_->endPage();
         pageOpen_ = false;
+        if (!surface_->endPage()) return false;
     }
     return beginPage();
 }
 
 bool GkPrinter::endDocument() {
     if (!surface_ || !docStarted_) return false;
-    if (pageOpen_) surface_->endPage();
+    // The document is ended even when its last page failed; either failure
+    // is the document's.
+    const bool pageEnded = !pageOpen_ || surface_->endPage();
     pageOpen_ = false;
     docStarted_ = false;
-    return surface_->endDoc();
+    const bool docEnded = surface_->endDoc();
+    return pageEnded && docEnded;
 }
 
 void GkPrinter::abortDocument() {

@@ -56,11 +56,11 @@ public:
     const GkPrintSettings& settings() const { return settings_; }
 
     // Starts the document and its first page when they have not started.
-    bool beginPage();
+    [[nodiscard]] bool beginPage();
     // Ends the page and starts the next.
-    bool newPage();
+    [[nodiscard]] bool newPage();
     // Ends the last page and the document (the output is complete).
-    bool endDocument();
+    [[nodiscard]] bool endDocument();
     // Abandons the document.
     void abortDocument();
     int pagesStarted() const;

@@ -418,7 +418,7 @@ static bool samePageFields(const vlDocInfo& a, const vlDocInfo& b) {
            a.reserved28 == b.reserved28 && a.reserved30 == b.reserved30;
 }
 
-void vlSetDocInfo(vlDocRef ref, const vlDocInfo* info, uint16_t invalidate, int16_t drawMode) {
+void vlSetDocInfo(vlDocRef ref, const vlDocInfo* info, uint16_t invalidate, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlDocInfo record = *info;
@@ -429,7 +429,7 @@ void vlSetDocInfo(vlDocRef ref, const vlDocInfo* info, uint16_t invalidate, int1
     if (invalidate && ds && ds->invalidateText) ds->invalidateText(doc);
     ownInfoStrings(doc, &record, &doc->info);
     doc->info = record;
-    if (drawMode != 0 && ds && ds->redrawText) ds->redrawText(doc, drawMode == 1 ? 5 : drawMode);
+    if (drawMode != vlDrawNone && ds && ds->redrawText) ds->redrawText(doc, vlFullRedrawMode(drawMode));
 }
 
 int32_t vlGetChangeCount(vlDocRef ref) {
@@ -458,7 +458,7 @@ int32_t vlGetDocHeight(vlDocRef ref, uint16_t recompute) {
 void vlWalkVisiblePages(vlDocRef ref, vlShape shape) {
     vlUsing<vlDoc> doc(ref);
     const vlDisplayServices* ds = services(doc.get());
-    if (ds && ds->walkPages) ds->walkPages(doc.get(), shape ? shape : doc->visible, -32);
+    if (ds && ds->walkPages) ds->walkPages(doc.get(), shape ? shape : doc->visible, vlDrawPagesOnly);
 }
 
 int64_t vlPurgeDocText(vlDoc* doc, vlMemRef keep) {

@@ -211,7 +211,7 @@ struct vlDoc {
     int32_t cachedOffsets[2];
     int32_t anchorOffset;    // fixed end of a shift-extended selection
     vlPoint caretPoint;      // cached caret point, reset by every change
-    int16_t typingDrawMode;
+    vlDrawMode typingDrawMode;
     int32_t insertedCount;   // bytes inserted since the last normalisation
     vlMemRef translate[2];   // 128-byte tables for characters 128-255, or null
     vlMemRef fileRef;        // file the text is loaded from on demand, or null
@@ -244,7 +244,7 @@ struct vlDoc {
     // Editing state.
     vlSelectPair anchorUnit;     // the unit around the anchor of a unit-extended drag
     vlSelectPair lastUnit;       // the unit the drag reached last
-    int16_t autoScrollDrawMode;  // passed to the auto-scroll hook
+    vlDrawMode autoScrollDrawMode;  // passed to the auto-scroll hook
     vlPoint previousScroll;      // the scroll position before the current scroll
     vlPoint heldScroll;          // the drawing scroll offset while attribute 0x10 holds it
     vlPoint caretPlace;          // the caret's place in the visible area, kept across a scroll
@@ -293,7 +293,7 @@ int32_t vlGetTextSize(vlDocRef doc);
 uint32_t vlGetDocAttributes(vlDocRef doc);
 int32_t vlSetDocAttributes(vlDocRef doc, uint32_t flags);
 void vlGetDocInfo(vlDocRef doc, vlDocInfo* out);
-void vlSetDocInfo(vlDocRef doc, const vlDocInfo* info, uint16_t invalidate, int16_t drawMode);
+void vlSetDocInfo(vlDocRef doc, const vlDocInfo* info, uint16_t invalidate, vlDrawMode drawMode);
 int32_t vlGetChangeCount(vlDocRef doc);
 void vlSetChangeCount(vlDocRef doc, int32_t count);
 vlGlobals* vlGetDocGlobals(vlDocRef doc);

@@ -120,7 +120,7 @@ decltype(auto) vlWithErrorFrame(vlMemGlobals* globals, Work&& work, Cleanup&& cl
 
 // Runs work inside a frame and returns 0, or the code raised to it.
 template <typename Work>
-uint16_t vlCatchErrors(vlMemGlobals* globals, Work&& work) {
+[[nodiscard]] uint16_t vlCatchErrors(vlMemGlobals* globals, Work&& work) {
     vlErrorFrame frame;
     try {
         vlDetail::FrameGuard guard(globals, &frame);

@@ -147,7 +147,7 @@ void useSecondName(vlFontInfo* font) {
 enum class ChangeCount { Count, InNestedText };
 
 // Invalidates, counts the change and redraws after a format change.
-void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, int16_t drawMode,
+void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, vlDrawMode drawMode,
                   ChangeCount count = ChangeCount::Count) {
     if (!changed && !(doc->attributes & vlAttrFormatChanged)) return;
     const vlDisplayServices* ds = services(doc);
@@ -163,7 +163,7 @@ void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool chang
         doc->attributes |= vlAttrFormatChanged;
         if (count == ChangeCount::Count) ++doc->changeCount;
     }
-    if (drawMode != 0 && ds->redrawText) ds->redrawText(doc, drawMode == 1 ? 5 : drawMode);
+    if (drawMode != vlDrawNone && ds->redrawText) ds->redrawText(doc, vlFullRedrawMode(drawMode));
 }
 
 void caret(vlDoc* doc, int16_t verb) {
@@ -321,7 +321,7 @@ int32_t remapStyle(void* context, vlStyleRun* run) {
 namespace {
 
 bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
-                     int16_t drawMode, ChangeCount count);
+                     vlDrawMode drawMode, ChangeCount count);
 
 }  // namespace
 
@@ -338,7 +338,7 @@ bool vlChangeStyleInSubrefs(vlDoc* doc, const std::vector<vlSelectPair>& pairs, 
             ~Leave() { vlLeaveSubref(doc); }
         } leave{doc};
         vlSelectPair whole{0, doc->textSize};
-        changed = changeStyleInfo(doc, &whole, style, mask, 0, ChangeCount::InNestedText) || changed;
+        changed = changeStyleInfo(doc, &whole, style, mask, vlDrawNone, ChangeCount::InNestedText) || changed;
     }
     return changed;
 }
@@ -346,7 +346,7 @@ bool vlChangeStyleInSubrefs(vlDoc* doc, const std::vector<vlSelectPair>& pairs, 
 namespace {
 
 bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
-                     int16_t drawMode, ChangeCount count) {
+                     vlDrawMode drawMode, ChangeCount count) {
     int32_t insertion = vlInsertionOffset(doc);
     StyleChange change{doc, style, mask};
     std::vector<vlSelectPair> pairs;
@@ -381,7 +381,7 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
             }
             vlCleanupFormats(doc, 1, 0);
             const vlDisplayServices* ds = services(doc);
-            bool showCaret = drawMode != 0 && doc->selectCount == 0;
+            bool showCaret = drawMode != vlDrawNone && doc->selectCount == 0;
             if (showCaret) caret(doc, 4);
             if (ds->layoutFirstBlock) ds->layoutFirstBlock(doc);
             if (showCaret) caret(doc, 3);
@@ -393,12 +393,12 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
 }  // namespace
 
 void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
-                       int16_t drawMode) {
+                       vlDrawMode drawMode) {
     changeStyleInfo(doc, range, style, mask, drawMode, ChangeCount::Count);
 }
 
 void vlSetStyleInfo(vlDocRef ref, const vlSelectPair* range, const vlStyleInfo* style, vlStyleInfo* mask,
-                    int16_t drawMode) {
+                    vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     int16_t fontMask = mask->fontIndex;
     mask->fontIndex = 0;
@@ -412,7 +412,7 @@ void vlSetStyleInfo(vlDocRef ref, const vlSelectPair* range, const vlStyleInfo* 
 }
 
 void vlSetFontInfo(vlDocRef ref, const vlSelectPair* range, const vlFontInfo* font, const vlFontInfo* mask,
-                   int16_t drawMode) {
+                   vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFontInfo f = recordAt<vlFontInfo>(doc->fonts, 0);
@@ -507,8 +507,8 @@ void widenToTables(vlDoc* doc, vlSelectPair* p) {
 }
 
 void changePars(vlDoc* doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask, int mode,
-                int16_t drawMode) {
-    if (drawMode != 0) caret(doc, 4);
+                vlDrawMode drawMode) {
+    if (drawMode != vlDrawNone) caret(doc, 4);
     std::vector<vlSelectPair> pairs;
     {
         PairList list(vlGetSelectPairs(doc, range, 1, 0));
@@ -529,13 +529,13 @@ void changePars(vlDoc* doc, const vlSelectPair* range, const vlParInfo* par, con
 }  // namespace
 
 void vlSetParInfo(vlDocRef ref, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
-                  int16_t drawMode) {
+                  vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     changePars(hold.get(), range, par, mask, 0, drawMode);
 }
 
 void vlSetParInfoEx(vlDocRef ref, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
-                    uint16_t tablesOnly, int16_t drawMode) {
+                    uint16_t tablesOnly, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     changePars(hold.get(), range, par, mask, tablesOnly ? 1 : 2, drawMode);
 }
@@ -563,7 +563,7 @@ void vlGetIndents(vlDocRef ref, const vlSelectPair* range, vlIndents* indents, v
 }
 
 void vlSetIndents(vlDocRef ref, const vlSelectPair* range, const vlIndents* indents, const vlIndents* mask,
-                  int16_t drawMode) {
+                  vlDrawMode drawMode) {
     vlParInfo par, parMask;
     vlFillParInfo(&par, 0);
     vlFillParInfo(&parMask, 0);

@@ -31,22 +31,22 @@ vlMemRef vlGetFontList(vlDocRef doc);
 // Setters change only the masked fields.  Draw mode 0 does not redraw; 1
 // stands for 5.
 void vlSetFontInfo(vlDocRef doc, const vlSelectPair* range, const vlFontInfo* font, const vlFontInfo* mask,
-                   int16_t drawMode);
+                   vlDrawMode drawMode);
 void vlSetStyleInfo(vlDocRef doc, const vlSelectPair* range, const vlStyleInfo* style, vlStyleInfo* mask,
-                    int16_t drawMode);
+                    vlDrawMode drawMode);
 void vlChangeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* style, const vlStyleInfo* mask,
-                       int16_t drawMode);
+                       vlDrawMode drawMode);
 // The same change over the whole text of every nested text whose mark lies
 // in one of the pairs (and so on inside them); true when a run changed.
 bool vlChangeStyleInSubrefs(vlDoc* doc, const std::vector<vlSelectPair>& pairs, const vlStyleInfo* style,
                             const vlStyleInfo* mask);
 void vlSetParInfo(vlDocRef doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
-                  int16_t drawMode);
+                  vlDrawMode drawMode);
 // With tablesOnly only the table rows of the range change, columns included;
 // without it every paragraph changes but table columns stay, and a range
 // touching a table first widens to the whole table.
 void vlSetParInfoEx(vlDocRef doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask,
-                    uint16_t tablesOnly, int16_t drawMode);
+                    uint16_t tablesOnly, vlDrawMode drawMode);
 
 // Indents: left, right, first line.
 struct vlIndents {
@@ -57,7 +57,7 @@ struct vlIndents {
 void vlGetIndents(vlDocRef doc, const vlSelectPair* range, vlIndents* indents, vlIndents* mask, int32_t* leftEdge,
                   int32_t* rightEdge);
 void vlSetIndents(vlDocRef doc, const vlSelectPair* range, const vlIndents* indents, const vlIndents* mask,
-                  int16_t drawMode);
+                  vlDrawMode drawMode);
 
 // Searches from *offset for the first style run whose style matches; the run's
 // start goes to *offset and the end of the matching runs to *end.

@@ -26,7 +26,8 @@ void vlDefaultLineStateProc(vlDoc*, vlLineBuildState*, int16_t) {}
 int32_t vlDefaultSegmentLimitProc(vlDoc*, vlLineBuildState*, const uint8_t*, vlLineRecord*, int32_t, int32_t count) {
     return count;
 }
-void vlDefaultScrollNotifyProc(vlDoc*, int32_t, int32_t, int16_t) {}
+void vlDefaultScrollNotifyProc(vlDoc*, int32_t, int32_t, vlDrawMode) {}
+void vlDefaultScrollRedrawProc(vlDoc*, int32_t, int32_t, int16_t) {}
 void vlDefaultOffscreenProc(vlDoc*, vlDevice*, int32_t, const vlRect*, const vlPoint*, intptr_t) {}
 void vlDefaultTextNotifyProc(vlDoc*, int32_t, int32_t, int32_t) {}
 void vlDefaultUndoNotifyProc(vlDoc*, intptr_t, intptr_t, intptr_t) {}
@@ -50,7 +51,7 @@ void vlInstallDefaultHooks(vlGlobals* g) {
     vlSetHook<vlGhLineState>(g, vlDefaultLineStateProc);
     vlSetHook<vlGhSegmentLimit>(g, vlDefaultSegmentLimitProc);
     vlSetHook<vlGhScrollNotify>(g, vlDefaultScrollNotifyProc);
-    vlSetHook<vlGhScrollNotify2>(g, vlDefaultScrollNotifyProc);
+    vlSetHook<vlGhScrollNotify2>(g, vlDefaultScrollRedrawProc);
     vlSetHook<vlGhOffscreen>(g, vlDefaultOffscreenProc);
     vlSetHook<vlGhTextNotify>(g, vlDefaultTextNotifyProc);
     vlSetHook<vlGhUndoNotify>(g, vlDefaultUndoNotifyProc);

@@ -16,6 +16,7 @@
 
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlFormatRecords.h"
+#include "richtext/core/vlDrawMode.h"
 #include "richtext/core/vlMemoryStream.h"
 
 struct vlDoc;
@@ -122,8 +123,10 @@ using vlPointToOffsetProc = void (*)(vlDoc*, const vlPoint* point, int16_t flags
 using vlFontInitProc = void (*)(vlDoc*, vlFontInfo*);
 using vlMarksProc = void (*)(vlDoc*, vlStyleWalk*, int32_t blockOffset, int32_t start, int32_t length, vlDrawState*,
                              int32_t location, intptr_t);
-using vlAutoScrollProc = void (*)(vlDoc*, int16_t horizontal, int16_t vertical, vlPoint* point, int16_t drawMode);
-using vlScrollNotifyProc = void (*)(vlDoc*, int32_t h, int32_t v, int16_t drawMode);
+using vlAutoScrollProc = void (*)(vlDoc*, int16_t horizontal, int16_t vertical, vlPoint* point, vlDrawMode drawMode);
+using vlScrollNotifyProc = void (*)(vlDoc*, int32_t h, int32_t v, vlDrawMode drawMode);
+// Told around the redraw of what a scroll uncovered: verb 0 before, 1 after.
+using vlScrollRedrawProc = void (*)(vlDoc*, int32_t h, int32_t v, int16_t verb);
 using vlPageDecorProc = void (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, int32_t verb);
 using vlOffscreenProc = void (*)(vlDoc*, vlDevice* offscreen, int32_t verb, const vlRect* area,
                                  const vlPoint* offset, intptr_t value);
@@ -166,7 +169,7 @@ using vlStyleSpareProc = int32_t (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intpt
 using vlCharClassProc = uint32_t (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t offset, int32_t start,
                                      int32_t end, int32_t position, uint32_t mask);
 using vlDrawTextProc = void (*)(vlDoc*, vlStyleWalk*, const uint8_t* text, int32_t start, int32_t length, vlDrawState*,
-                                int32_t extra, int16_t backgroundMode);
+                                int32_t extra, vlDrawMode mode);
 using vlStyleCreatedProc = void (*)(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleDeletedProc = void (*)(vlDoc*, vlGlobals*, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleReplacedProc = void (*)(vlDoc*, vlStyleInfo* old, vlStyleInfo* changed, vlStyleInfo* mask);
@@ -236,7 +239,7 @@ VL_HOOK_SLOT(vlGhFontInit, vlFontInitProc);
 VL_HOOK_SLOT(vlGhSpecialMarks, vlMarksProc);
 VL_HOOK_SLOT(vlGhAutoScroll, vlAutoScrollProc);
 VL_HOOK_SLOT(vlGhScrollNotify, vlScrollNotifyProc);
-VL_HOOK_SLOT(vlGhScrollNotify2, vlScrollNotifyProc);
+VL_HOOK_SLOT(vlGhScrollNotify2, vlScrollRedrawProc);
 VL_HOOK_SLOT(vlGhPageBackground, vlPageDecorProc);
 VL_HOOK_SLOT(vlGhOffscreen, vlOffscreenProc);
 VL_HOOK_SLOT(vlGhTextNotify, vlTextNotifyProc);
@@ -484,7 +487,8 @@ vlMemRef vlMakeHandlerList(vlGlobals* globals, const int16_t* keys, uint16_t cou
 void vlDefaultLineStateProc(vlDoc*, vlLineBuildState*, int16_t verb);
 int32_t vlDefaultSegmentLimitProc(vlDoc*, vlLineBuildState*, const uint8_t* text, vlLineRecord* record,
                                   int32_t start, int32_t count);
-void vlDefaultScrollNotifyProc(vlDoc*, int32_t h, int32_t v, int16_t drawMode);
+void vlDefaultScrollNotifyProc(vlDoc*, int32_t h, int32_t v, vlDrawMode drawMode);
+void vlDefaultScrollRedrawProc(vlDoc*, int32_t h, int32_t v, int16_t verb);
 void vlDefaultOffscreenProc(vlDoc*, vlDevice* offscreen, int32_t verb, const vlRect* area, const vlPoint* offset,
                             intptr_t value);
 void vlDefaultTextNotifyProc(vlDoc*, int32_t verb, int32_t a, int32_t b);

@@ -21,7 +21,7 @@ void redrawLinkText(vlDoc* doc, int32_t begin, int32_t end) {
     const vlDisplayServices* ds = doc->globals->display;
     if (ds == nullptr || ds->redrawRange == nullptr) return;
     int32_t from = ds->lineStartOffset != nullptr ? ds->lineStartOffset(doc, begin) : begin;
-    ds->redrawRange(doc, from, std::min(end, doc->textSize), 5);
+    ds->redrawRange(doc, from, std::min(end, doc->textSize), vlDrawOffscreen);
 }
 
 void callProc(vlDoc* doc, vlLinkInfo* copy, int16_t verb) {

@@ -40,8 +40,8 @@ int32_t vlMemoryReadProc(void* data, uint16_t verb, int32_t* position, int32_t* 
 
 // File procedures on platform file handles, at the current position.
 // 0 when at least one byte was read, else -1.
-int32_t vlReadFile(qwsys::FileHandle file, int32_t length, void* buffer);
+[[nodiscard]] int32_t vlReadFile(qwsys::FileHandle file, int32_t length, void* buffer);
 // 0 when every byte was written, else -1.
-int32_t vlWriteFile(qwsys::FileHandle file, int32_t length, const void* buffer);
+[[nodiscard]] int32_t vlWriteFile(qwsys::FileHandle file, int32_t length, const void* buffer);
 // Ends the file at the offset; 0, or -1 when that failed.
-int32_t vlSetFileEnd(qwsys::FileHandle file, int32_t offset);
+[[nodiscard]] int32_t vlSetFileEnd(qwsys::FileHandle file, int32_t offset);

@@ -42,7 +42,7 @@ struct vlDisplayServices {
     void (*cachePageBounds)(vlDoc*);
     void (*invalidateRange)(vlDoc*, int32_t begin, int32_t end);
     void (*invalidateText)(vlDoc*);
-    void (*redrawText)(vlDoc*, int16_t drawMode);
+    void (*redrawText)(vlDoc*, vlDrawMode drawMode);
     void (*flushCharLocs)(vlDoc*);
     void (*snapHiddenSelection)(vlDoc*);
     void (*layoutFirstBlock)(vlDoc*);
@@ -51,7 +51,7 @@ struct vlDisplayServices {
     void (*updateDocBounds)(vlDoc*);
     // Left and right edges the paragraph at the offset is laid out between.
     void (*paragraphEdges)(vlDoc*, int32_t offset, int32_t* left, int32_t* right);
-    void (*walkPages)(vlDoc*, vlShape, int16_t drawMode);
+    void (*walkPages)(vlDoc*, vlShape, vlDrawMode drawMode);
     void (*disposeFloatingObjects)(vlDoc*);
 
     // Tables and borders, for line building; null while tables are not laid
@@ -96,7 +96,7 @@ struct vlDisplayServices {
     // Hyperlink states: the start of the displayed line holding the offset,
     // and a redraw of [begin, end) with the draw mode.
     int32_t (*lineStartOffset)(vlDoc*, int32_t offset);
-    void (*redrawRange)(vlDoc*, int32_t begin, int32_t end, int16_t drawMode);
+    void (*redrawRange)(vlDoc*, int32_t begin, int32_t end, vlDrawMode drawMode);
 };
 
 // The table vlStartup takes; the display layer sets it.

@@ -82,7 +82,7 @@ enum : int16_t { vlSize16 = 1, vlSize32 = 2 };
 void vlFormatRecordHeader(char out[vlRecordHeaderSize], int16_t key, uint32_t length, int32_t aux);
 // Converts the 20 header characters; false when any is not a hexadecimal
 // digit (the header is damaged).  Lower-case digits are accepted.
-bool vlParseRecordHeader(const char in[vlRecordHeaderSize], int16_t* key, uint32_t* length, int32_t* aux);
+[[nodiscard]] bool vlParseRecordHeader(const char in[vlRecordHeaderSize], int16_t* key, uint32_t* length, int32_t* aux);
 
 // --- Packing -----------------------------------------------------------------------
 

@@ -31,13 +31,13 @@ inline constexpr int vlMaxNestedDepth = vlMaxSubrefDepth;
 // the engine's file read procedure.  Returns 0 or the code that ended
 // reading: 776 bad stream, -1 (0xFFFF) nothing to read or a failed read;
 // out of memory (256) is raised again to the caller's error frame.
-int32_t vlReadDoc(vlDocRef doc, int32_t* position, const int16_t* keys, uint16_t count, vlIoProc io,
-                  vlMemRef file);
+[[nodiscard]] int32_t vlReadDoc(vlDocRef doc, int32_t* position, const int16_t* keys, uint16_t count, vlIoProc io,
+                                vlMemRef file);
 // Reads and converts one record header; 776 when its characters are not
 // hexadecimal digits, -1 (0xFFFF) when fewer than 20 bytes could be read,
 // else the io procedure's code (16 bits).  length and aux may be null.
-int32_t vlReadRecordHeader(vlIoProc io, int32_t* position, vlMemRef file, int16_t* key, uint32_t* length,
-                           int32_t* aux);
+[[nodiscard]] int32_t vlReadRecordHeader(vlIoProc io, int32_t* position, vlMemRef file, int16_t* key, uint32_t* length,
+                                         int32_t* aux);
 // The standard read procedure: unpacks one record of its key into the
 // document.  0 only for a stream header that is not 0x77AA.  Key 22 is the
 // read-side error filter (768 and 1027 become 0).

@@ -21,11 +21,11 @@
 // null: the engine's file write procedure; docNumber: the auxiliary value of
 // key 0.  Returns 0 or the code that stopped writing; records written before
 // an error stay in the target.
-int32_t vlWriteDoc(vlDocRef doc, int32_t* position, const int16_t* keys, uint16_t count, vlIoProc io, vlMemRef file,
-                   int32_t docNumber);
+[[nodiscard]] int32_t vlWriteDoc(vlDocRef doc, int32_t* position, const int16_t* keys, uint16_t count, vlIoProc io,
+                                 vlMemRef file, int32_t docNumber);
 // Writes the end record after the last document.  Returns the io or filter
 // result.
-int32_t vlWriteDocEnd(vlDocRef doc, int32_t* position, vlIoProc io, vlMemRef file);
+[[nodiscard]] int32_t vlWriteDocEnd(vlDocRef doc, int32_t* position, vlIoProc io, vlMemRef file);
 // Writes one record: the header through headerIo, then the data through
 // dataIo (null: the engine's file write procedure).  A sink that produced
 // another length than it was given gets the header again with that length.

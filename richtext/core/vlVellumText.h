@@ -13,8 +13,8 @@ inline constexpr char vlVellumTextFormat[] = "Vellum text";
 // Writes the document into the byte reference (1-byte records), replacing
 // what it held; 0 or the code that stopped writing.  Out of memory (256) is
 // raised to the caller's error frame.
-int32_t vlWriteVellumText(vlDocRef doc, vlMemRef out);
+[[nodiscard]] int32_t vlWriteVellumText(vlDocRef doc, vlMemRef out);
 // Reads the bytes of the reference into the document; 0, 776 for a damaged
 // stream, -1 when there was nothing to read.  Out of memory (256) is raised
 // to the caller's error frame.
-int32_t vlReadVellumText(vlDocRef doc, vlMemRef bytes);
+[[nodiscard]] int32_t vlReadVellumText(vlDocRef doc, vlMemRef bytes);

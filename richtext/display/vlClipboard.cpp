@@ -248,7 +248,7 @@ void copyParFormats(vlDoc* source, int32_t begin, int32_t end, vlDoc* target, in
             bool ends = p.end <= targetEnd || (whole && end == source->textSize);
             if (allowed && ends) {
                 vlSelectPair range{p.begin, std::max(p.begin + 1, p.end - 1)};
-                vlSetParInfoEx(target->self, &range, &par, &mask, 0, 0);
+                vlSetParInfoEx(target->self, &range, &par, &mask, 0, vlDrawNone);
             }
             o = p.end;
         }
@@ -539,7 +539,7 @@ vlDocRef vlCopy(vlDocRef ref, vlMemRef ranges) {
     return copy;
 }
 
-vlDocRef vlCut(vlDocRef ref, vlMemRef ranges, int16_t drawMode) {
+vlDocRef vlCut(vlDocRef ref, vlMemRef ranges, vlDrawMode drawMode) {
     vlUsing<vlDoc> doc(ref);
     vlMemGlobals* mem = doc->globals->mem;
     vlDocRef copy = nullptr;
@@ -549,9 +549,9 @@ vlDocRef vlCut(vlDocRef ref, vlMemRef ranges, int16_t drawMode) {
         copy = list.empty() ? nullptr : vlCopy(ref, ranges);
         if (copy == nullptr) vlRaiseError(mem, vlErrNoMemory, 0);
         int32_t before = doc->changeCount;
-        if (drawMode == 1) drawMode = 5;
+        drawMode = vlFullRedrawMode(drawMode);
         // From the last range back, so that the earlier offsets stay put.
-        for (auto p = list.rbegin(); p != list.rend(); ++p) vlDeleteText(ref, &*p, 0);
+        for (auto p = list.rbegin(); p != list.rend(); ++p) vlDeleteText(ref, &*p, vlDrawNone);
         vlSetInsertOffset(doc.get(), list[0].begin);
         doc->changeCount = before + 1;
         vlRedrawChange(doc.get(), 0, -1, drawMode);
@@ -600,23 +600,24 @@ vlMemRef vlCopyText(vlDocRef ref, vlMemRef ranges, int16_t mode) {
     return bytes;
 }
 
-void vlPaste(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, int16_t drawMode) {
+void vlPaste(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, vlDrawMode drawMode) {
     vlPasteDoc(doc, source, offset, textOnly, drawMode, 0);
 }
 
-void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOnly, int16_t drawMode, int16_t undo) {
+void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOnly, vlDrawMode drawMode, int16_t undo) {
     vlUsing<vlDoc> doc(ref);
     vlUsing<vlDoc> source(sourceRef);
     vlMemGlobals* mem = doc->globals->mem;
     int32_t remembered = doc->changeCount;
-    if (drawMode == 1) drawMode = 5;
+    drawMode = vlFullRedrawMode(drawMode);
     int32_t heldStyle = -1;
     vlWithErrorFrame(
         mem,
         [&] {
             vlFlushTypingIn(doc.get());
-            if (drawMode != 0 && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) vlHideSelection(doc.get(), true);
-            if (doc->selectCount > 0) (void)vlDeleteRanges(doc.get(), nullptr, 0);
+            if (drawMode != vlDrawNone && !(doc->attributes & (vlAttrInactive | vlAttrHidden)))
+                vlHideSelection(doc.get(), true);
+            if (doc->selectCount > 0) (void)vlDeleteRanges(doc.get(), nullptr, vlDrawNone);
             int32_t base = vlResolveOffset(doc.get(), offset);
             vlUpdateInsertStyle(doc.get());
             int32_t total = source->textSize;

@@ -33,17 +33,17 @@ inline constexpr uint32_t vlDocWholeParagraphs = 0x200000;
 vlDocRef vlCopy(vlDocRef doc, vlMemRef ranges);
 // Copies like vlCopy, then deletes the ranges as one change.  Null when
 // nothing was copied or an error occurred.
-vlDocRef vlCut(vlDocRef doc, vlMemRef ranges, int16_t drawMode);
+vlDocRef vlCut(vlDocRef doc, vlMemRef ranges, vlDrawMode drawMode);
 // The bytes of the ranges kept by the mode (1-byte records), or null when
 // nothing is selected or the copy failed.
 vlMemRef vlCopyText(vlDocRef doc, vlMemRef ranges, int16_t mode);
 // Pastes the source into the document at the offset (-1: the selection,
 // which is replaced); with textOnly only the bytes go in, in the insertion
 // style.  Errors are raised to the caller's frame.
-void vlPaste(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, int16_t drawMode);
+void vlPaste(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, vlDrawMode drawMode);
 // The paste worker shared with undo, which passes undo 1 so that the first
 // pasted paragraph format applies even where a paragraph starts earlier.
-void vlPasteDoc(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, int16_t drawMode, int16_t undo);
+void vlPasteDoc(vlDocRef doc, vlDocRef source, int32_t offset, int16_t textOnly, vlDrawMode drawMode, int16_t undo);
 // The source's marked ranges when a paste may use them: begins from 0
 // ascending, no overlaps, lengths adding up to at most the source's text.
 // False (nothing written) otherwise.

@@ -40,7 +40,7 @@ vlRect boundsOf(vlShape shape) {
 // One paint: what the loop and the line drawing share.
 struct Paint {
     vlDoc* doc = nullptr;
-    int16_t mode = 0;           // after mapping: 2, 3, 4, 5, 6 or 7
+    vlDrawMode mode = vlDrawNone;  // after mapping: 2, 3, 4, 5, 6 or 7
     bool noErase = false;
     bool printing = false;
     vlRect visible{};           // window coordinates
@@ -97,20 +97,27 @@ void parBorders(vlDoc* doc, vlStyleWalk* walk, const Paint& p, vlLineRecord* lin
                             intptr_t(0), intptr_t(0), intptr_t(0), packOffset(at), intptr_t(0), verb);
 }
 
-void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
-                vlPoint at, int16_t hookMode);
+void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref, vlPoint at,
+                  vlDrawMode hookMode);
 int32_t usedLines(const vlLineRecord* lines, int32_t count);
+
+// The segment's rectangle moved by at, and its baseline distance, both
+// scaled when the document is shown scaled.
+void vlScaleDrawRect(const vlScaleRecord* scale, const vlLineRecord* seg, vlPoint at, vlRect* r, int32_t* baseline) {
+    vlCopyScaledRect(scale, &seg->rect, r, &at);
+    *baseline = seg->baseline;
+    if (scale) vlScaleValue(scale->factor, 0, baseline);
+}
 
 // The text, tab leader and marks of one segment; at moves document
 // coordinates to drawing coordinates (the window, or the offscreen band).
 void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const uint8_t* text, vlLineRecord* seg,
-                 int32_t segEnd, vlPoint at, int16_t hookMode) {
+                 int32_t segEnd, vlPoint at, vlDrawMode hookMode) {
     vlDoc* doc = p.doc;
     vlSetWalkStyle(walk, block.begin + seg->start);
     vlRect r;
-    vlCopyScaledRect(p.scale, &seg->rect, &r, &at);
-    int32_t baseline = seg->baseline;
-    if (p.scale) vlScaleValue(p.scale->factor, 0, &baseline);
+    int32_t baseline;
+    vlScaleDrawRect(p.scale, seg, at, &r, &baseline);
     // A nested-text mark draws its nested text.
     if (seg->justify == 0x2000 && segEnd - seg->start == 1 && text[seg->start] == vlNestedMark) {
         if (vlMemRef subref = vlBlockSubref(&block, vlCountSubrefsBefore(&block, seg->start)))
@@ -145,7 +152,7 @@ void drawSegment(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const ui
 }
 
 // Draws the entered nested text line by line, each block laid out first.
-void vlDrawNestedText(Paint& p, vlPoint at, int16_t hookMode) {
+void vlDrawNestedText(Paint& p, vlPoint at, vlDrawMode hookMode) {
     vlDoc* doc = p.doc;
     vlDocMemoryScope memory(doc);
     int32_t blockCount = vlGetMemoryCount(doc->blocks);
@@ -173,8 +180,8 @@ void vlDrawNestedText(Paint& p, vlPoint at, int16_t hookMode) {
 
 // Draws the nested text of a mark's segment: its laid-out lines are placed
 // in the segment (narrowed by the insets) and drawn there.
-void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref,
-                vlPoint at, int16_t hookMode) {
+void vlDrawSubref(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, vlLineRecord* seg, vlMemRef subref, vlPoint at,
+                  vlDrawMode hookMode) {
     vlDoc* doc = p.doc;
     vlSubref rec = vlGetSubref(subref);
     vlRect bounds = seg->rect;
@@ -273,7 +280,7 @@ int32_t vlDrawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const 
     }
     vlSectRect(&row, &p.visible, &row);
     bool offscreen = p.mode >= vlDrawOffscreen && p.mode <= vlDrawOffscreenPlain7 && !doc->currentSubref;
-    int16_t hookMode = offscreen ? int16_t(vlDrawPlain) : p.mode;
+    vlDrawMode hookMode = offscreen ? vlDrawPlain : p.mode;
     bool firstHidden = (lines[first].flags & vlLineHidden) != 0;
     int32_t drawn = 0;
     if (offscreen) {
@@ -396,7 +403,7 @@ void vlEndDrawing(vlDoc* doc, vlDevice* device) {
 // --- The paint loop ---------------------------------------------------------------------------
 
 int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible, const vlPoint* offset,
-                   int16_t mode, bool restoreSelection) {
+                   vlDrawMode mode, bool restoreSelection) {
     // Draw mode 0 draws nothing; a printed page still walks its lines in it
     // to learn where the page ends (pages laid out but not printed).
     if (mode == vlDrawNone && (!(doc->attributes & vlAttrPrinting) || doc->currentSubref)) return 0;
@@ -441,7 +448,7 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
     if (doc->attributes & vlAttrScaledClip) vlScaleRect(&doc->device.scale, nullptr, &p.visible);
 
     bool bracket = mode >= vlDrawBracketed && mode <= vlDrawBracketedHook;
-    if (bracket) mode = int16_t(mode - 6);
+    if (bracket) mode = vlDrawMode(mode - (vlDrawBracketed - vlDrawDirect));
     if (mode == vlDrawTyping) mode = vlDrawDirect;
     p.mode = mode;
     p.noErase = mode == vlDrawPlain || mode == vlDrawPlainHook || mode == vlDrawOffscreenPlain ||
@@ -575,15 +582,15 @@ int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlS
     return p.stopOffset;
 }
 
-int32_t vlRedrawRange(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible,
-                      const vlPoint* offset, int16_t mode, bool restoreSelection) {
+int32_t vlRedrawRange(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible, const vlPoint* offset,
+                      vlDrawMode mode, bool restoreSelection) {
     int32_t stop = vlDrawText(doc, device, begin, end, visible, offset, mode, restoreSelection);
     if (doc->docFlags & vlDocRedrawPages) vlDrawPageAreas(doc, device, offset, visible, mode);
     return stop;
 }
 
 void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, vlShape visible, vlShape page,
-                    const vlPoint* offset, int16_t mode) {
+                    const vlPoint* offset, vlDrawMode mode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     // The main text is drawn, its nested texts with it; an entered one is
@@ -631,7 +638,7 @@ void vlDisplayRange(vlDocRef ref, const vlSelectPair* range, vlDevice* device, v
     }
 }
 
-void vlDisplay(vlDocRef doc, vlDevice* device, vlShape visible, vlShape page, const vlPoint* offset, int16_t mode) {
+void vlDisplay(vlDocRef doc, vlDevice* device, vlShape visible, vlShape page, const vlPoint* offset, vlDrawMode mode) {
     vlDisplayRange(doc, nullptr, device, visible, page, offset, mode);
 }
 
@@ -649,7 +656,21 @@ int32_t vlCountPages(vlDoc* doc) {
     return int32_t(std::min<int64_t>(INT16_MAX, (extent - 1) / step + 1));
 }
 
-void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShape visible, int16_t mode) {
+namespace {
+
+// Erases one page's area (page -1: every page-area rectangle) through the
+// page-area hook: what the page-decorations-only mode does with each page.
+void vlMarkPageArea(vlDoc* doc, const vlScaleRecord* scale, vlPoint window, int32_t page, vlPoint pageOffset) {
+    vlPagePos from{page, INT32_MIN}, to{page, INT32_MAX};
+    vlRect r = boundsOf(doc->page);
+    from.v = r.top + pageOffset.v;
+    to.v = r.bottom + pageOffset.v;
+    vlForEachPageArea(doc, scale, &window, page >= 0 ? &from : nullptr, page >= 0 ? &to : nullptr);
+}
+
+}  // namespace
+
+void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShape visible, vlDrawMode mode) {
     if (mode == vlDrawNone) return;
     vlShape savedVisible = doc->visible;
     vlPoint savedScroll = doc->scroll, savedHeld = doc->heldScroll;
@@ -665,7 +686,7 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
     }
     vlBeginDrawing(doc, nullptr, nullptr);
     doc->pagesDrawn = int16_t(vlCountPages(doc));
-    if (mode == vlDrawTyping) mode = vlDrawOffscreen;
+    mode = vlFullRedrawMode(mode);
     vlPoint window = vlWindowPosition(doc);
     const vlScaleRecord* scale = doc->device.scale.factor != 0 ? &doc->device.scale : nullptr;
     std::vector<vlRect> parts;
@@ -678,11 +699,7 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
     }
     auto decorate = [&](int32_t page, vlPoint pageOffset, int32_t counter) {
         if (mode == vlDrawPagesOnly) {
-            vlPagePos from{page, INT32_MIN}, to{page, INT32_MAX};
-            vlRect r = boundsOf(doc->page);
-            from.v = r.top + pageOffset.v;
-            to.v = r.bottom + pageOffset.v;
-            vlForEachPageArea(doc, scale, &window, page >= 0 ? &from : nullptr, page >= 0 ? &to : nullptr);
+            vlMarkPageArea(doc, scale, window, page, pageOffset);
             return;
         }
         if (!doc->hooks[vlGhPageBackground]) return;
@@ -730,7 +747,7 @@ void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShap
 // --- Drawable length ---------------------------------------------------------------------------
 
 int32_t vlTrimLineEnd(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t blockBegin, int32_t blockLength,
-                      const vlLineRecord* segment, int32_t segmentEnd, int16_t mode) {
+                      const vlLineRecord* segment, int32_t segmentEnd, vlDrawMode mode) {
     int32_t start = segment->start;
     int32_t length = std::max(0, segmentEnd - start);
     if (mode == vlDrawNone || length == 0 || vlStyleUnitCount(walk->style) > 0) return length;
@@ -774,13 +791,13 @@ void vlDefaultRedrawStylesProc(vlDoc* doc, int16_t verb) {
     for (const vlSelectPair& r : ranges) vlRedrawRange(doc, nullptr, r.begin, r.end, nullptr, nullptr, vlDrawOffscreen, true);
 }
 
-void vlRedrawText(vlDoc* doc, int16_t mode) {
+void vlRedrawText(vlDoc* doc, vlDrawMode mode) {
     vlRedrawRange(doc, nullptr, 0, -1, nullptr, nullptr, mode, true);
 }
 
 void vlInvalidateText(vlDoc* doc) { vlInvalidateRange(doc, 0, doc->textSize); }
 
-void vlWalkPages(vlDoc* doc, vlShape shape, int16_t mode) { vlDrawPageAreas(doc, nullptr, nullptr, shape, mode); }
+void vlWalkPages(vlDoc* doc, vlShape shape, vlDrawMode mode) { vlDrawPageAreas(doc, nullptr, nullptr, shape, mode); }
 
 void vlSnapHiddenSelection(vlDoc* doc) {
     if (!(doc->attributes & vlAttrSkipHidden) || !doc->selection) return;

@@ -11,22 +11,7 @@
 #include <cstdint>
 
 #include "richtext/core/vlDoc.h"
-
-// Draw modes of every operation that may draw (0 draws nothing).
-enum vlDrawMode : int16_t {
-    vlDrawNone = 0,
-    vlDrawTyping = 1,        // drawn as vlDrawDirect
-    vlDrawDirect = 2,        // lines straight to the device, gaps erased, selection restored
-    vlDrawPlain = 3,         // lines straight to the device, nothing erased, selection untouched
-    vlDrawPlainHook = 4,     // as 3; the drawing hook sees 4
-    vlDrawOffscreen = 5,     // every line through an offscreen band, gaps erased, selection restored
-    vlDrawOffscreenPlain = 6,
-    vlDrawOffscreenPlain7 = 7,
-    vlDrawBracketed = 8,     // 8, 9, 10: drawn as 2, 3, 4 inside the offscreen hook's bracket
-    vlDrawBracketedPlain = 9,
-    vlDrawBracketedHook = 10,
-    vlDrawPagesOnly = -32,   // page decorations only: each visible page's area is erased
-};
+#include "richtext/core/vlDrawMode.h"
 
 // Document flags of the paint loop.
 enum : uint32_t {
@@ -37,21 +22,21 @@ enum : uint32_t {
 
 // Draws the whole text (vlDisplayRange over 0 to the end).  Null arguments
 // take the document's own device, areas and no offset.
-void vlDisplay(vlDocRef doc, vlDevice* device, vlShape visible, vlShape page, const vlPoint* offset, int16_t mode);
+void vlDisplay(vlDocRef doc, vlDevice* device, vlShape visible, vlShape page, const vlPoint* offset, vlDrawMode mode);
 // Draws the range (end -1: the text end) with the given device and areas put
 // in for the duration, then the page decorations.
 void vlDisplayRange(vlDocRef doc, const vlSelectPair* range, vlDevice* device, vlShape visible, vlShape page,
-                    const vlPoint* offset, int16_t mode);
+                    const vlPoint* offset, vlDrawMode mode);
 // Redraws from begin to end (-1: the text end), then the page decorations
 // when the document asks for them; the offset where painting stopped.
-int32_t vlRedrawRange(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible,
-                      const vlPoint* offset, int16_t mode, bool restoreSelection);
+int32_t vlRedrawRange(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible, const vlPoint* offset,
+                      vlDrawMode mode, bool restoreSelection);
 // The paint loop; the offset where painting stopped (the text length when it
 // reached the end).  While printing, painting stops at the first line that
 // does not fit wholly inside the visible bounds, except that the first line
 // of a page is drawn (clipped) whatever its height.
 int32_t vlDrawText(vlDoc* doc, vlDevice* device, int32_t begin, int32_t end, vlShape visible, const vlPoint* offset,
-                   int16_t mode, bool restoreSelection);
+                   vlDrawMode mode, bool restoreSelection);
 // Starts drawing on the device (null: the document's own) through the
 // device-state hook, with the clip of the visible area (or the shape) less
 // the exclusion area; returns the device.  End it with vlEndDrawing.
@@ -59,23 +44,23 @@ vlDevice* vlBeginDrawing(vlDoc* doc, vlDevice* device, vlShape clip);
 void vlEndDrawing(vlDoc* doc, vlDevice* device);
 // The page decorations of the visible pages through general hook 17, or, for
 // vlDrawPagesOnly, each visible page's area erased.
-void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShape visible, int16_t mode);
+void vlDrawPageAreas(vlDoc* doc, vlDevice* device, const vlPoint* offset, vlShape visible, vlDrawMode mode);
 // The pages the laid-out text takes (1 when the page area does not repeat).
 int32_t vlCountPages(vlDoc* doc);
 // How many characters of the segment the drawing hook is given: a final
 // control character of a segment that is not the last of its line, and the
 // trailing blanks of a line's last segment, are left out.
 int32_t vlTrimLineEnd(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t blockBegin, int32_t blockLength,
-                      const vlLineRecord* segment, int32_t segmentEnd, int16_t mode);
+                      const vlLineRecord* segment, int32_t segmentEnd, vlDrawMode mode);
 
 // General hook 10: verb 1 redraws the text of the styles that ask for it
 // (class flag 0x800) when the document is shown.
 void vlDefaultRedrawStylesProc(vlDoc* doc, int16_t verb);
 
 // The core's display services.
-void vlRedrawText(vlDoc* doc, int16_t mode);
+void vlRedrawText(vlDoc* doc, vlDrawMode mode);
 void vlInvalidateText(vlDoc* doc);
-void vlWalkPages(vlDoc* doc, vlShape shape, int16_t mode);
+void vlWalkPages(vlDoc* doc, vlShape shape, vlDrawMode mode);
 // Moves every selection point that lies inside hidden text forward to the
 // next text that is not hidden, and drops the ranges that become empty.
 void vlSnapHiddenSelection(vlDoc* doc);

@@ -648,11 +648,11 @@ vlMemRef vlFindSharedEmbedStyle(vlDoc* doc, vlMemRef ref, vlStyleInfo* style) {
 }
 
 int32_t vlInsertEmbedRef(vlDocRef docRef, vlMemRef ref, int32_t offset, int32_t value, vlEmbedProc proc,
-                         int32_t userValue, int16_t drawMode) {
+                         int32_t userValue, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(docRef);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
-    if (doc->selectCount != 0) vlDeleteRanges(doc, nullptr, 0);
+    if (doc->selectCount != 0) vlDeleteRanges(doc, nullptr, vlDrawNone);
     int32_t at = offset < 0 ? vlInsertionOffset(doc) : std::clamp(offset, 0, doc->textSize);
     vlStyleInfo style;
     vlFontInfo font;
@@ -837,10 +837,10 @@ int32_t callProc(vlDoc* doc, vlMemRef ref, vlStyleInfo* style, int16_t verb, int
 }  // namespace
 
 void vlEmbedDrawProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t start, int32_t length,
-                     vlDrawState* state, int32_t extra, int16_t backgroundMode) {
+                     vlDrawState* state, int32_t extra, vlDrawMode mode) {
     vlMemRef ref = vlEmbedOfStyle(walk->style);
     if (!ref) {
-        vlDefaultDrawTextProc(doc, walk, text, start, length, state, extra, backgroundMode);
+        vlDefaultDrawTextProc(doc, walk, text, start, length, state, extra, mode);
         return;
     }
     int32_t total = scaled(doc, objectTotal(doc, walk, ref, vlMeasureDraw));
@@ -861,7 +861,7 @@ void vlEmbedDrawProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t
             vlDrawState s = *state;
             s.h = r.left;
             vlDefaultDrawTextProc(doc, walk, reinterpret_cast<const uint8_t*>(t.data()), 0, int32_t(t.size()), &s, 0,
-                                  backgroundMode);
+                                  mode);
             continue;
         }
         vlDevice* d = drawingDevice(doc);
@@ -1078,7 +1078,8 @@ void vlDrawEmbedPlaceholder(vlDoc* doc, const vlEmbedRef* o, const vlRect* targe
             if (o->data) vlDrawLockedPolygon(d, static_cast<vlMemRef>(o->data), target, std::max(o->extra & 0xFFFF, 1));
             break;
         case 9:
-            if (o->data) vlPlayEmbedMetafile(doc, o, target);
+            // A damaged metafile is framed, as an object without a picture is.
+            if (o->data && !vlPlayEmbedMetafile(doc, o, target)) vlFrameColorRect(d, target, kBlack, 1);
             break;
         case 11:
         case 13:

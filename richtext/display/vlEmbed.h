@@ -149,7 +149,7 @@ struct vlBitmapHeader {
     int32_t bitsPerPixel;
 };
 // The header's fields; false when the record is too short for its rows.
-bool vlReadBitmapHeader(const uint8_t* record, int32_t size, vlBitmapHeader* out);
+[[nodiscard]] bool vlReadBitmapHeader(const uint8_t* record, int32_t size, vlBitmapHeader* out);
 // A record of the size and depth with zero rows (row bytes padded to 16 bits).
 vlMemRef vlNewBitmapRecord(vlMemGlobals* mem, int32_t width, int32_t height, int32_t bitsPerPixel);
 
@@ -167,7 +167,7 @@ void vlInitEmbedRef(vlMemRef object, const void* data, int32_t descent);
 // Inserts the object at the selection (a range is deleted first); the
 // object's use passes to its style.  Returns vlInsertText's result.
 int32_t vlInsertEmbedRef(vlDocRef doc, vlMemRef object, int32_t offset, int32_t value, vlEmbedProc proc,
-                         int32_t userValue, int16_t drawMode);
+                         int32_t userValue, vlDrawMode drawMode);
 // The dispose verb, then the record is freed.
 void vlDisposeEmbedRef(vlDoc* doc, vlMemRef object);
 // Ends one use of the object; the last disposes it.
@@ -212,7 +212,7 @@ int32_t vlEmbedClick(vlDoc* doc, vlMemRef object, int32_t offset);
 void vlDrawEmbedPlaceholder(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
 void vlDrawEmbedBorder(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
 // Plays a metafile object into the target; false when the metafile is damaged.
-bool vlPlayEmbedMetafile(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
+[[nodiscard]] bool vlPlayEmbedMetafile(vlDoc* doc, const vlEmbedRef* object, const vlRect* target);
 // The blits of a bitmap record (vlDrawBitmapBits).
 void vlDrawBitmapBits(vlDevice* device, const uint8_t* bitmap, int32_t size, const vlRect* source,
                       const vlRect* target, int16_t mode);
@@ -227,7 +227,7 @@ int32_t vlEmbedMeasureProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
 uint32_t vlEmbedCharClassProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t offset, int32_t start,
                               int32_t end, int32_t position, uint32_t mask);
 void vlEmbedDrawProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t start, int32_t length,
-                     vlDrawState* state, int32_t extra, int16_t backgroundMode);
+                     vlDrawState* state, int32_t extra, vlDrawMode mode);
 void vlEmbedStyleNewProc(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef list, vlStyleInfo* style);
 void vlEmbedStyleDeleteProc(vlDoc* doc, vlGlobals* g, int16_t verb, vlMemRef list, vlStyleInfo* style);
 int32_t vlEmbedInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t offset);

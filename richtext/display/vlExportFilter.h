@@ -115,12 +115,12 @@ public:
 protected:
     // --- The hooks (slots 1-5) ----------------------------------------------------------
     // Before the first run; non-zero skips the export.
-    virtual int32_t beginDocument();
+    [[nodiscard]] virtual int32_t beginDocument();
     // The current run (runText_, runLength_, the current records and the run's
     // link and object fields); false ends the export.
-    virtual bool writeRun();
+    [[nodiscard]] virtual bool writeRun();
     // After the last run when nothing failed; its result is the export's.
-    virtual int32_t endDocument();
+    [[nodiscard]] virtual int32_t endDocument();
     // The picture bytes of an embedded object and their count (0 and null
     // when it has none); *held gets what releasePictureData gives back.
     virtual const uint8_t* getPictureData(vlMemRef object, int32_t* count, vlMemRef* held);
@@ -141,7 +141,7 @@ protected:
     // Bytes sent straight to the output procedure (the same error rule).
     void writeOutput(const void* bytes, int32_t count);
     // Ends the output (verb 4); the procedure's answer.
-    int32_t endOutput();
+    [[nodiscard]] int32_t endOutput();
     // Bytes waiting in the buffer.
     int32_t pendingBytes() const { return pending_; }
 

@@ -710,12 +710,12 @@ int32_t vlHtmlExportFilter::beginDocument() {
             vlLineNumberToOffsets(docRef_, line, &start, &stop);
             if (stop <= 0 || stop >= doc_->textSize) continue;
             if (byteAt(stop) != ' ' || byteAt(stop - 1) == '\r') continue;
-            vlSetSelection(docRef_, stop, stop + 1, 0, 0);
+            vlSetSelection(docRef_, stop, stop + 1, 0, vlDrawNone);
             const uint8_t cr = '\r';
-            vlInsertText(docRef_, &cr, 1, -1, vlInsertModeData, 0, 0);
+            vlInsertText(docRef_, &cr, 1, -1, vlInsertModeData, 0, vlDrawNone);
         }
         vlSetDocAttributes(docRef_, attributes);
-        vlSetSelection(docRef_, begin, end, 0, 0);
+        vlSetSelection(docRef_, begin, end, 0, vlDrawNone);
     }
 
     preFont_ = codeFont_ = -1;

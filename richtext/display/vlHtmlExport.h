@@ -27,9 +27,9 @@ public:
     virtual std::string translateURL(std::string_view url);
 
 protected:
-    int32_t beginDocument() override;
-    bool writeRun() override;
-    int32_t endDocument() override;
+    [[nodiscard]] int32_t beginDocument() override;
+    [[nodiscard]] bool writeRun() override;
+    [[nodiscard]] int32_t endDocument() override;
     // Told before the formats change; write nothing here.
     virtual void styleChanged(const vlStyleInfo& open, const vlStyleInfo& run, int32_t offset);
     virtual void paragraphChanged(const vlParInfo& previous, const vlParInfo& current, int32_t offset);

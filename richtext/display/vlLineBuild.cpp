@@ -9,6 +9,7 @@
 #include "richtext/display/vlBreakRules.h"
 #include "richtext/display/vlCharClass.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlSubrefLayout.h"
 
 namespace {
 
@@ -816,7 +817,7 @@ bool nestedExtent(vlDoc* doc, vlLineBuildState* s, int32_t pos, vlNestedBox* box
     int32_t ascent = 0, descent = 0;
     ds->subrefExtent(doc, s->block, index, &ascent, &descent);
     *box = vlNestedBox{ascent, descent, 0, 0};
-    if (vlMemRef subref = vlBlockSubref(s->block, index)) {
+    if (vlMemRef subref = vlGetSubrefAtChar(s, pos)) {
         vlSubref rec = vlGetSubref(subref);
         box->baselineExtra = rec.baselineExtra;
         box->siblingAlign = rec.siblingAlign;
@@ -847,6 +848,15 @@ int32_t visibleEndOf(const vlDoc* doc, const vlLineBuildState* s, int32_t end) {
     return end;
 }
 
+// The first mark with a nested text in [from, to), or to.
+int32_t nextNestedMark(const vlLineBuildState* s, int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k) {
+        k += vlFindSubrefChar(s->types + k, to - k);
+        if (k < to && s->text[k] == vlNestedMark) return k;
+    }
+    return to;
+}
+
 // Cuts the scanned characters [start, end) into segments and gives each its
 // rectangle, flags and height.  The segment limit hook may end the line
 // earlier; scan.end follows it.
@@ -866,15 +876,15 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
     while (pos < end) {
         int32_t segEnd = std::min(end, nextRunChange(s, pos));
         if (segEnd <= pos) segEnd = end;
-        bool mark = (T[pos] & vlTypeNestedMark) == vlTypeNestedMark && s->text[pos] == 7;
+        // A mark with a nested text is a segment of its own; a tab stop
+        // ends a segment too.
+        const int32_t markAt = nextNestedMark(s, pos, segEnd);
+        const bool mark = markAt == pos;
         if (mark) {
             segEnd = pos + 1;
         } else {
-            for (int32_t k = pos; k < segEnd; ++k) {
-                if ((T[k] & vlTypeNestedMark) == vlTypeNestedMark && s->text[k] == 7) {
-                    segEnd = k;
-                    break;
-                }
+            int32_t k = pos;
+            for (; k < markAt; ++k) {
                 if ((T[k] & (vlTypeTab | vlTypeLineBreak | vlTypeSoftHyphen)) && tabRecordAt(s, k, false)) {
                     segEnd = k + 1;
                     break;
@@ -884,6 +894,7 @@ void cutSegments(vlDoc* doc, vlLineBuildState* s, ScanResult& scan, const vlParI
                     break;
                 }
             }
+            if (k == markAt) segEnd = markAt;
         }
         if (segEnd > end) segEnd = end;
         vlEnsureLineRecords(s, s->current + 2);

@@ -87,7 +87,7 @@ void vlPreparePrintDevice(vlDoc* doc, vlDevice* device, int32_t start, const vlR
     vlUnuseDeviceDC(device);
 }
 
-int32_t vlPrintPage(vlDocRef ref, vlDevice* device, int32_t start, const vlRect* pageRect, int16_t mode) {
+int32_t vlPrintPage(vlDocRef ref, vlDevice* device, int32_t start, const vlRect* pageRect, vlDrawMode mode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     // A page is of the whole document, whichever nested text is entered.

@@ -18,7 +18,7 @@
 // Draws the text from start into the page rectangle (in the document's units
 // once the device's mapping is set) on the device (null: the document's
 // own); the offset where the next page starts, or 0 when the text is done.
-int32_t vlPrintPage(vlDocRef doc, vlDevice* device, int32_t start, const vlRect* pageRect, int16_t mode);
+int32_t vlPrintPage(vlDocRef doc, vlDevice* device, int32_t start, const vlRect* pageRect, vlDrawMode mode);
 // Lays out enough text from start to fill the rectangle and maps the
 // device's context from the document's resolution to the device's.
 void vlPreparePrintDevice(vlDoc* doc, vlDevice* device, int32_t start, const vlRect* pageRect);

@@ -623,7 +623,8 @@ int32_t vlRtfExportFilter::writePicture(vlMemRef object) {
             vlBitmapHeader bitmap{};
             {
                 vlUsing<uint8_t> record(static_cast<vlMemRef>(o.data));
-                vlReadBitmapHeader(record.get(), record.count(), &bitmap);
+                // An unreadable header leaves the object's own size.
+                if (!vlReadBitmapHeader(record.get(), record.count(), &bitmap)) bitmap = {o.width, o.height, 0, 0};
             }
             controlWord(kDocument, kPict);
             lineBreak(false);

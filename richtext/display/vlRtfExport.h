@@ -42,14 +42,14 @@ public:
     static std::string escapedText(std::string_view text);
 
 protected:
-    int32_t beginDocument() override;
-    bool writeRun() override;
-    int32_t endDocument() override;
+    [[nodiscard]] int32_t beginDocument() override;
+    [[nodiscard]] bool writeRun() override;
+    [[nodiscard]] int32_t endDocument() override;
     // Hooks a subclass may fill; a non-zero result ends the export with it.
     virtual int32_t extendHeader() { return 0; }
     virtual int32_t extendHeaderEnd() { return 0; }
     // An embedded object's run.
-    virtual int32_t writePicture(vlMemRef object);
+    [[nodiscard]] virtual int32_t writePicture(vlMemRef object);
     virtual int32_t extendRunFormat() { return 0; }
 
 private:

@@ -181,7 +181,7 @@ void vlCaretFollowScroll(vlDoc* doc) {
     vlCaretVerb(doc, 8);
 }
 
-void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
+void vlApplyScroll(vlDoc* doc, bool notify, vlDrawMode drawMode) {
     doc->device.dirty |= kDirtyScrolled;
     vlDeviceStateScope drawing(doc);
     int32_t dv = doc->previousScroll.v - doc->scroll.v;
@@ -203,7 +203,7 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
         auto scrollAxis = [&](int32_t h, int32_t v) {
             if (h == 0 && v == 0) return;
             if (notify && vlGetHook<vlGhScrollNotify>(doc)) vlCallHook<vlGhScrollNotify>(doc, h, v, drawMode);
-            if (drawMode != 0) {
+            if (drawMode != vlDrawNone) {
                 vlRect strip{};
                 qwdraw::RegionHandle region = vlScrollDevice(doc, &visible, h, v, &strip);
                 if (!doc->device.clipRegion || region.id != reinterpret_cast<uintptr_t>(doc->device.clipRegion))
@@ -220,8 +220,8 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
         };
         scrollAxis(0, dv);
         scrollAxis(dh, 0);
-        if (drawMode != 0) {
-            const int16_t mode = drawMode == vlDrawTyping ? int16_t(vlDrawBracketedPlain) : drawMode;
+        if (drawMode != vlDrawNone) {
+            const vlDrawMode mode = drawMode == vlDrawTyping ? vlDrawBracketedPlain : drawMode;
             bool nestedEntered = false;
             {
                 // The main text is drawn, its nested texts with it; entered
@@ -258,11 +258,11 @@ void vlApplyScroll(vlDoc* doc, bool notify, int16_t drawMode) {
         }
     }
     doc->device.dirty |= kDirtyScrolled;
-    if (doc->selectCount == 0 && drawMode != 0) vlCaretFollowScroll(doc);
+    if (doc->selectCount == 0 && drawMode != vlDrawNone) vlCaretFollowScroll(doc);
 }
 
 void vlScrollByAmount(vlDoc* doc, int32_t* amountH, int32_t* amountV, bool hAtLimit, bool vAtLimit, bool notify,
-                      int16_t drawMode) {
+                      vlDrawMode drawMode) {
     int32_t limitH = 0, limitV = 0;
     vlGetScrollLimits(doc, &limitH, &limitV);
     if (!hAtLimit) *amountH = roundToGranularity(*amountH, doc->scrollMaskH);
@@ -282,11 +282,11 @@ void vlScrollByAmount(vlDoc* doc, int32_t* amountH, int32_t* amountV, bool hAtLi
     vlApplyScroll(doc, notify, drawMode);
 }
 
-void vlScrollBy(vlDocRef ref, int16_t horizontalVerb, int16_t verticalVerb, int16_t drawMode) {
+void vlScrollBy(vlDocRef ref, int16_t horizontalVerb, int16_t verticalVerb, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     doc->previousScroll = doc->scroll;
-    if (drawMode == 1) drawMode = 9;
+    if (drawMode == vlDrawTyping) drawMode = vlDrawBracketedPlain;
     int32_t limitH = 0, limitV = 0, h = 0, v = 0;
     {
         // Steps go by the main text's lines.
@@ -300,7 +300,7 @@ void vlScrollBy(vlDocRef ref, int16_t horizontalVerb, int16_t verticalVerb, int1
     vlScrollByAmount(doc, &h, &v, hAtLimit, vAtLimit, true, drawMode);
 }
 
-void vlDefaultAutoScrollProc(vlDoc* doc, int16_t horizontal, int16_t vertical, vlPoint* point, int16_t drawMode) {
+void vlDefaultAutoScrollProc(vlDoc* doc, int16_t horizontal, int16_t vertical, vlPoint* point, vlDrawMode drawMode) {
     vlPoint before = doc->scroll;
     vlScrollBy(doc->self, horizontal, vertical, drawMode);
     if (point && (doc->attributes & vlAttrResetScroll)) {

@@ -257,7 +257,7 @@ void vlUnitBounds(vlDoc* doc, int32_t offset, uint16_t modifiers, bool preferLef
     *end = e;
 }
 
-void vlSetSelection(vlDocRef ref, int32_t begin, int32_t end, uint16_t modifiers, int16_t drawMode) {
+void vlSetSelection(vlDocRef ref, int32_t begin, int32_t end, uint16_t modifiers, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     const bool endGivenAsInsertion = end == -1;
@@ -281,7 +281,7 @@ void vlSetSelection(vlDocRef ref, int32_t begin, int32_t end, uint16_t modifiers
         e = std::max(ne, b);
         if ((units & vlSelWords) && b != e) pointFlags |= vlPointByUnits;
     }
-    const bool draw = drawMode != 0 && shown(doc);
+    const bool draw = drawMode != vlDrawNone && shown(doc);
     if (draw) {
         vlDeviceStateScope scope(doc);
         vlHideSelection(doc, false);
@@ -694,8 +694,8 @@ void vlHideSelection(vlDoc* doc, bool beginDrawing) {
         callCaretHook(doc, 4);
 }
 
-void vlHideSelectionIfShown(vlDoc* doc, int16_t drawMode) {
-    if (drawMode == 0 || !shown(doc)) return;
+void vlHideSelectionIfShown(vlDoc* doc, vlDrawMode drawMode) {
+    if (drawMode == vlDrawNone || !shown(doc)) return;
     if (doc->selectCount > 0 || (doc->attributes & vlAttrCaretShown)) vlHideSelection(doc, true);
 }
 

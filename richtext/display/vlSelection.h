@@ -42,7 +42,7 @@ enum vlSelectionVerb : int16_t {
 
 // One range (or, with vlSelAddRange, one more); -1 is the insertion offset.
 // Unit bits widen the range to whole units.
-void vlSetSelection(vlDocRef doc, int32_t begin, int32_t end, uint16_t modifiers, int16_t drawMode);
+void vlSetSelection(vlDocRef doc, int32_t begin, int32_t end, uint16_t modifiers, vlDrawMode drawMode);
 // The lowest and highest offsets of the selection.
 void vlGetSelection(vlDocRef doc, int32_t* lowest, int32_t* highest);
 // Point 0 moves to the offset (an insertion point).
@@ -87,7 +87,7 @@ void vlRebuildHighlight(vlDoc* doc);
 // through the caret hook).
 void vlDrawSelection(vlDoc* doc, int16_t verb);
 void vlHideSelection(vlDoc* doc, bool beginDrawing);
-void vlHideSelectionIfShown(vlDoc* doc, int16_t drawMode);
+void vlHideSelectionIfShown(vlDoc* doc, vlDrawMode drawMode);
 // Active (1) or inactive (2), shown (1) or hidden (2); 0 leaves a state.
 void vlSetHiliteState(vlDocRef doc, int16_t active, int16_t show, bool draw);
 // Passes a caret verb to the caret hook while an insertion point shows.

@@ -10,6 +10,7 @@
 #include "richtext/display/vlCharLocs.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDisplay.h"
+#include "richtext/display/vlLineBuild.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlUndo.h"
 
@@ -304,6 +305,18 @@ bool vlAlignSubrefGrid(vlDoc* doc, const vlTextBlock* block) {
     return changed;
 }
 
+// --- Line building support ---------------------------------------------------------------------
+
+int32_t vlFindSubrefChar(const int16_t* types, int32_t count) {
+    for (int32_t k = 0; k < count; ++k)
+        if ((types[k] & vlTypeNestedMark) == vlTypeNestedMark) return k;
+    return std::max(count, 0);
+}
+
+vlMemRef vlGetSubrefAtChar(const vlLineBuildState* state, int32_t pos) {
+    return vlBlockSubref(state->block, vlCountSubrefsBefore(state->block, pos));
+}
+
 // --- Clicks -----------------------------------------------------------------------------------
 
 vlMemRef vlFindSubrefAtPoint(vlDoc* doc, vlPoint point) {
@@ -395,7 +408,7 @@ int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref) {
     return -1;
 }
 
-void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
+void vlRefreshSubrefMarks(vlDoc* doc, vlDrawMode drawMode) {
     std::vector<vlMemRef> entered = vlLeaveAllSubrefs(doc);
     if (entered.empty()) return;
     int32_t outerMark = -1;
@@ -405,9 +418,9 @@ void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode) {
         if (mark >= 0) vlInvalidateRange(doc, mark, mark + 1);
         vlEnterSubref(doc, entered[k]);
     }
-    if (drawMode == 0 || outerMark < 0) return;
+    if (drawMode == vlDrawNone || outerMark < 0) return;
     vlLeaveAllSubrefs(doc);
-    vlRedrawRange(doc, nullptr, outerMark, -1, nullptr, nullptr, drawMode == 1 ? int16_t(5) : drawMode, false);
+    vlRedrawRange(doc, nullptr, outerMark, -1, nullptr, nullptr, vlFullRedrawMode(drawMode), false);
     vlRestoreSubrefs(doc, entered);
     if (doc->attributes & (vlAttrInactive | vlAttrHidden | vlAttrPrinting)) return;
     vlBeginDrawing(doc, nullptr, nullptr);

@@ -43,7 +43,13 @@ int32_t vlGetSubrefMarkOffset(vlDoc* doc, vlMemRef subref);
 // After a change inside the entered nested text: every enclosing level lays
 // the mark of the level inside it out again, and with a draw mode the main
 // text is redrawn from the outermost mark's line and the selection shown.
-void vlRefreshSubrefMarks(vlDoc* doc, int16_t drawMode);
+void vlRefreshSubrefMarks(vlDoc* doc, vlDrawMode drawMode);
+// Line building: the index of the first of count character types that is a
+// mark with a nested text (both bits of vlTypeNestedMark), or count.
+int32_t vlFindSubrefChar(const int16_t* types, int32_t count);
+// The nested text of the mark at character index pos of the block being
+// built, or null when the mark has none.
+vlMemRef vlGetSubrefAtChar(const vlLineBuildState* state, int32_t pos);
 // Gives undo the nested-text procedures it keeps deleted marks' nested
 // texts with.
 void vlInstallSubrefUndo();

@@ -148,9 +148,9 @@ int32_t countRows(vlDoc* doc, const vlSelectPair& table) {
 
 // The selection becomes an insertion point at the offset (the highlight
 // taken away first when drawing).
-void vlCollapseSelection(vlDoc* doc, int32_t offset, int16_t drawMode) {
-    if (drawMode != 0) vlHideSelectionIfShown(doc, drawMode);
-    vlSetSelection(doc->self, offset, offset, 0, 0);
+void vlCollapseSelection(vlDoc* doc, int32_t offset, vlDrawMode drawMode) {
+    if (drawMode != vlDrawNone) vlHideSelectionIfShown(doc, drawMode);
+    vlSetSelection(doc->self, offset, offset, 0, vlDrawNone);
 }
 
 // Deletes [begin, end) block by block; the number of bytes deleted.
@@ -186,7 +186,8 @@ bool tableColumnAt(vlDoc* doc, int32_t offset, int32_t column, vlParInfo* par, v
 
 enum class ColumnField { Align, Width, Border, Shading };
 
-void setColumnField(vlDocRef ref, int32_t offset, int32_t column, ColumnField field, int32_t value, int16_t drawMode) {
+void setColumnField(vlDocRef ref, int32_t offset, int32_t column, ColumnField field, int32_t value,
+                    vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlParInfo par;
@@ -348,7 +349,7 @@ bool vlGetTableColumnInfo(vlDocRef ref, int32_t offset, int32_t column, vlTableC
 
 // --- Inserting a table ------------------------------------------------------------------------
 
-void vlInsertTable(vlDocRef ref, int32_t offset, const vlTableFormat* format, int32_t rows, int16_t drawMode) {
+void vlInsertTable(vlDocRef ref, int32_t offset, const vlTableFormat* format, int32_t rows, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
@@ -358,7 +359,7 @@ void vlInsertTable(vlDocRef ref, int32_t offset, const vlTableFormat* format, in
         int32_t n = vlGetWordAt(ref, offset - 1, before, int32_t(sizeof before));
         if (!(n == 1 && before[0] == kCR)) {
             const uint8_t cr = kCR;
-            vlInsertText(ref, &cr, 1, offset, vlInsertModeData, 0, 0);
+            vlInsertText(ref, &cr, 1, offset, vlInsertModeData, 0, vlDrawNone);
             ++offset;
         }
     }
@@ -386,43 +387,43 @@ void vlInsertTable(vlDocRef ref, int32_t offset, const vlTableFormat* format, in
         bytes.insert(bytes.end(), size_t(columns - 1), kTab);
         bytes.push_back(kCR);
     }
-    vlInsertText(ref, bytes.data(), int32_t(bytes.size()), offset, vlInsertModeData, 0, 0);
+    vlInsertText(ref, bytes.data(), int32_t(bytes.size()), offset, vlInsertModeData, 0, vlDrawNone);
     const int32_t end = offset + int32_t(bytes.size());
     vlParInfo all;
     vlFillParInfo(&all, 0xFF);
     vlSelectPair range{offset, end};
-    vlSetParInfo(ref, &range, &row, &all, 0);
+    vlSetParInfo(ref, &range, &row, &all, vlDrawNone);
 
     std::memset(&after.table, 0, sizeof after.table);
     std::copy(std::begin(doc->globals->defaultPar.hooks), std::end(doc->globals->defaultPar.hooks),
               std::begin(after.hooks));
     vlSelectPair behind{end, end};
-    vlSetParInfo(ref, &behind, &after, &all, 0);
-    if (drawMode != 0) vlRedrawChange(doc, offset, -1, 5);
+    vlSetParInfo(ref, &behind, &after, &all, vlDrawNone);
+    if (drawMode != vlDrawNone) vlRedrawChange(doc, offset, -1, vlDrawOffscreen);
 }
 
 // --- Column attributes ------------------------------------------------------------------------
 
-void vlSetTableColumnAlign(vlDocRef doc, int32_t offset, int32_t column, int16_t alignment, int16_t drawMode) {
+void vlSetTableColumnAlign(vlDocRef doc, int32_t offset, int32_t column, int16_t alignment, vlDrawMode drawMode) {
     setColumnField(doc, offset, column, ColumnField::Align, alignment, drawMode);
 }
 
-void vlSetTableColumnWidth(vlDocRef doc, int32_t offset, int32_t column, uint16_t width, int16_t drawMode) {
+void vlSetTableColumnWidth(vlDocRef doc, int32_t offset, int32_t column, uint16_t width, vlDrawMode drawMode) {
     setColumnField(doc, offset, column, ColumnField::Width, width, drawMode);
 }
 
-void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, vlBorderWord border, int16_t drawMode) {
+void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, vlBorderWord border, vlDrawMode drawMode) {
     setColumnField(doc, offset, column, ColumnField::Border, int32_t(border), drawMode);
 }
 
-void vlSetTableColumnShading(vlDocRef doc, int32_t offset, int32_t column, int32_t color, int16_t drawMode) {
+void vlSetTableColumnShading(vlDocRef doc, int32_t offset, int32_t column, int32_t color, vlDrawMode drawMode) {
     setColumnField(doc, offset, column, ColumnField::Shading, color, drawMode);
 }
 
 // --- Columns and rows -------------------------------------------------------------------------
 
 void vlInsertTableColumn(vlDocRef ref, int32_t offset, int32_t column, const vlTableColumn* record,
-                         int16_t drawMode) {
+                         vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
@@ -461,7 +462,7 @@ void vlInsertTableColumn(vlDocRef ref, int32_t offset, int32_t column, const vlT
     vlSetParInfoEx(ref, &table, &par, &mask, 1, drawMode);
 }
 
-void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, int16_t drawMode) {
+void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
@@ -493,7 +494,7 @@ void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, int16_t d
         }
         start = rowEnd;
     }
-    vlCollapseSelection(doc, table.begin, 0);
+    vlCollapseSelection(doc, table.begin, vlDrawNone);
     table = vlTableRangeOf(doc, table.begin);
     par.table.columnCount -= 1;
     vlParInfo mask;
@@ -509,7 +510,7 @@ void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, int16_t d
     vlSetParInfoEx(ref, &table, &par, &mask, 1, drawMode);
 }
 
-void vlInsertTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMode) {
+void vlInsertTableRow(vlDocRef ref, int32_t offset, int32_t row, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
@@ -532,7 +533,7 @@ void vlInsertTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMod
     vlInsertText(ref, bytes.data(), int32_t(bytes.size()), at, vlInsertModeData, 0, drawMode);
 }
 
-void vlDeleteTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMode) {
+void vlDeleteTableRow(vlDocRef ref, int32_t offset, int32_t row, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
@@ -540,17 +541,17 @@ void vlDeleteTableRow(vlDocRef ref, int32_t offset, int32_t row, int16_t drawMod
     vlSelectPair table = vlTableRangeOf(doc, offset);
     if (table.end <= table.begin || countRows(doc, table) < 2 || row < 0) return;
     ++doc->changeCount;
-    if (drawMode == 1) drawMode = 5;
+    drawMode = vlFullRedrawMode(drawMode);
     vlSelectPair place = vlGetTableRowRange(doc, table, row);
     if (place.end <= place.begin) return;
     vlCollapseSelection(doc, place.end, drawMode);
     deleteRange(doc, place.begin, place.end);
-    if (drawMode != 0) vlRedrawChange(doc, table.begin, -1, drawMode);
+    if (drawMode != vlDrawNone) vlRedrawChange(doc, table.begin, -1, drawMode);
 }
 
 // --- Editing inside tables --------------------------------------------------------------------
 
-void vlMoveToNextTableCell(vlDoc* doc, int16_t drawMode) {
+void vlMoveToNextTableCell(vlDoc* doc, vlDrawMode drawMode) {
     int32_t from = vlInsertionOffset(doc);
     if (from >= doc->textSize) return;
     int32_t to = vlNextCellStart(doc, from, false);

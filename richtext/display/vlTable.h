@@ -16,7 +16,7 @@
 // Creating and querying.  The column count is limited to 1..32 and the row
 // count to at least 1; a CR goes in first unless the offset starts a
 // paragraph.  The paragraph after the table keeps the format the offset had.
-void vlInsertTable(vlDocRef doc, int32_t offset, const vlTableFormat* format, int32_t rows, int16_t drawMode);
+void vlInsertTable(vlDocRef doc, int32_t offset, const vlTableFormat* format, int32_t rows, vlDrawMode drawMode);
 bool vlIsTableAt(vlDocRef doc, int32_t offset);
 // The whole table (0..0 outside a table).
 void vlGetTableRange(vlDocRef doc, int32_t offset, vlSelectPair* range);
@@ -32,19 +32,20 @@ bool vlGetTableColumnInfo(vlDocRef doc, int32_t offset, int32_t column, vlTableC
 
 // Column attributes of every row (a column the row does not have changes
 // nothing).  Alignment 0 left, 1 centre, 2 right (others: unset).
-void vlSetTableColumnAlign(vlDocRef doc, int32_t offset, int32_t column, int16_t alignment, int16_t drawMode);
-void vlSetTableColumnWidth(vlDocRef doc, int32_t offset, int32_t column, uint16_t width, int16_t drawMode);
-void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, vlBorderWord border, int16_t drawMode);
-void vlSetTableColumnShading(vlDocRef doc, int32_t offset, int32_t column, int32_t color, int16_t drawMode);
+void vlSetTableColumnAlign(vlDocRef doc, int32_t offset, int32_t column, int16_t alignment, vlDrawMode drawMode);
+void vlSetTableColumnWidth(vlDocRef doc, int32_t offset, int32_t column, uint16_t width, vlDrawMode drawMode);
+void vlSetTableColumnBorders(vlDocRef doc, int32_t offset, int32_t column, vlBorderWord border, vlDrawMode drawMode);
+void vlSetTableColumnShading(vlDocRef doc, int32_t offset, int32_t column, int32_t color, vlDrawMode drawMode);
 
 // Columns and rows.  A column goes in before column (column = the count
 // appends one); nothing happens at 32 columns, nor when the last column or
 // row would go.  A row goes in before row (at or past the count: after the
 // last row).
-void vlInsertTableColumn(vlDocRef doc, int32_t offset, int32_t column, const vlTableColumn* record, int16_t drawMode);
-void vlDeleteTableColumn(vlDocRef doc, int32_t offset, int32_t column, int16_t drawMode);
-void vlInsertTableRow(vlDocRef doc, int32_t offset, int32_t row, int16_t drawMode);
-void vlDeleteTableRow(vlDocRef doc, int32_t offset, int32_t row, int16_t drawMode);
+void vlInsertTableColumn(vlDocRef doc, int32_t offset, int32_t column, const vlTableColumn* record,
+                         vlDrawMode drawMode);
+void vlDeleteTableColumn(vlDocRef doc, int32_t offset, int32_t column, vlDrawMode drawMode);
+void vlInsertTableRow(vlDocRef doc, int32_t offset, int32_t row, vlDrawMode drawMode);
+void vlDeleteTableRow(vlDocRef doc, int32_t offset, int32_t row, vlDrawMode drawMode);
 
 // Editing inside tables, on the document record.
 // The cell holding the offset (between the separators around it, within its
@@ -52,7 +53,7 @@ void vlDeleteTableRow(vlDocRef doc, int32_t offset, int32_t row, int16_t drawMod
 bool vlGetTableCellRange(vlDoc* doc, int32_t offset, vlSelectPair* cell);
 // The Tab key in a table: the caret goes to the next cell's start (the next
 // row's start after a row's last cell).
-void vlMoveToNextTableCell(vlDoc* doc, int16_t drawMode);
+void vlMoveToNextTableCell(vlDoc* doc, vlDrawMode drawMode);
 // A range that starts in a cell ends at that cell's end at the latest; one
 // that runs from outside up to a table's start leaves the CR before it.
 void vlClampToTableCell(vlDoc* doc, int32_t begin, int32_t* end);

@@ -61,10 +61,10 @@ int32_t textAscent(qwdraw::Context* c) {
 
 // Draws one piece of a run at (x, baseline v); returns its width.
 int32_t drawPiece(vlDoc* doc, vlStyleWalk* walk, qwdraw::Context* c, const uint8_t* text, int32_t n, int32_t x,
-                  int32_t v, int32_t extra, int16_t mode, const vlDrawState* state) {
+                  int32_t v, int32_t extra, vlDrawMode mode, const vlDrawState* state) {
     const vlStyleInfo* style = walk->style;
     int32_t y = v - (textAscent(c) + 1);
-    c->setBkMode(mode == 2 ? qwdraw::kOpaque : qwdraw::kTransparent);
+    c->setBkMode(mode == vlDrawDirect ? qwdraw::kOpaque : qwdraw::kTransparent);
     c->setTextAlign(qwdraw::kTaLeft);
     int32_t breaks = extra != 0 ? vlCountBreakChars(c, text, n, 0) : 0;
     vlDevice& d = doc->device;
@@ -80,7 +80,7 @@ int32_t drawPiece(vlDoc* doc, vlStyleWalk* walk, qwdraw::Context* c, const uint8
         std::vector<int> dx(widths.begin(), widths.begin() + n);
         qwdraw::Rect opaque{};
         uint32_t options = 0;
-        if (mode == 2 && state->line) {
+        if (mode == vlDrawDirect && state->line) {
             const vlRect& r = state->line->rect;
             opaque = qwdraw::Rect{x, v - state->lineAscent, x + (r.right - r.left), v - state->lineAscent +
                                                                                           (r.bottom - r.top)};
@@ -190,11 +190,11 @@ void vlDrawTextBox(vlDoc* doc, vlStyleWalk* walk, vlDrawState* state) {
 }
 
 void vlDefaultDrawTextProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t start, int32_t length,
-                           vlDrawState* state, int32_t extra, int16_t mode) {
+                           vlDrawState* state, int32_t extra, vlDrawMode mode) {
     const vlStyleInfo* style = walk->style;
     if ((style->classFlags & kUnitChars) == kUnitChars) return;
     vlGlobals* g = doc->globals;
-    if (g->offscreenState == 1) mode = 3;
+    if (g->offscreenState == 1) mode = vlDrawPlain;
     int32_t x = vlClampCoord(state->h) - style->overhang / 2;
     int32_t v = vlClampCoord(state->v);
     const vlStyleInfo shown = selectFont(doc, walk);
@@ -203,7 +203,7 @@ void vlDefaultDrawTextProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, i
     bool background = !vlIsDefaultColor(g, &shown.backColor);
     if (background) {
         c->setBkColor(vlColorRefOf(&shown.backColor) | colorFlag(doc));
-        mode = 2;
+        mode = vlDrawDirect;
     }
     const uint8_t* run = text + start;
     int32_t startX = x;

@@ -35,7 +35,7 @@ inline constexpr uint16_t vlStyleEngineUnderline = 0x1000;
 uint16_t vlUnderlineKinds(const vlStyleInfo* style);
 // Style hook 5.
 void vlDefaultDrawTextProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t start, int32_t length,
-                           vlDrawState* state, int32_t extra, int16_t backgroundMode);
+                           vlDrawState* state, int32_t extra, vlDrawMode mode);
 // Paragraph hook 3: the tab's leader and underline.
 void vlDefaultTabDrawProc(vlDoc* doc, vlStyleWalk* walk, const vlTabStop* tab, const vlRect* area);
 // General hook 13: invisible marks (when shown) and the bullet.

@@ -31,13 +31,13 @@ void clearLineEndFlag(vlDoc* doc) {
 // Data bytes go in, in pieces of at most the block size; returns where the
 // redraw begins.
 int32_t insertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t at, int16_t insertMode,
-                   int16_t* drawMode, int32_t* redrawEnd) {
+                   vlDrawMode* drawMode, int32_t* redrawEnd) {
     int32_t piece = doc->globals->blockSize > 0 ? doc->globals->blockSize : 4096;
-    if (*drawMode == 1 && length > piece) *drawMode = 5;
-    if (*drawMode == 1) {
+    if (*drawMode == vlDrawTyping && length > piece) *drawMode = vlDrawOffscreen;
+    if (*drawMode == vlDrawTyping) {
         vlLineChange change{};
         vlInsertInBlock(doc, bytes, length, at, &change, insertMode);
-        *drawMode = (change.flags & vlChangeTypedOnly) ? 3 : 5;
+        *drawMode = (change.flags & vlChangeTypedOnly) ? vlDrawPlain : vlDrawOffscreen;
         *redrawEnd = change.end;
         return change.begin;
     }
@@ -73,13 +73,13 @@ bool vlRefusesTyping(const vlDoc* doc) {
     return (doc->attributes & kRefusingAttrs) || (doc->docFlags & vlDocMouseSelecting);
 }
 
-void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
+void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, vlDrawMode drawMode) {
     // A change inside a nested text changes the size of its mark.
     if (doc->currentSubref) {
         vlRefreshSubrefMarks(doc, drawMode);
         return;
     }
-    if (drawMode == 0) return;
+    if (drawMode == vlDrawNone) return;
     // Only the changed lines are drawn again; a typed key must not repaint
     // the whole text.
     vlRedrawRange(doc, nullptr, std::max(begin, 0), end, nullptr, nullptr, drawMode, true);
@@ -99,13 +99,13 @@ void vlRefreshNestedMarker(vlDoc* doc, int32_t offset, bool draw) {
         change = vlLineChange{0, blocks[index].begin, doc->textSize, -1, -1};
         vlRebuildLines(doc, &blocks[index], &change, 1);
     }
-    if (draw) vlRedrawChange(doc, change.begin, change.end, 5);
+    if (draw) vlRedrawChange(doc, change.begin, change.end, vlDrawOffscreen);
 }
 
 int32_t vlFlushTypingIn(vlDoc* doc) {
     int32_t n = vlGetMemoryCount(doc->typingBuffer);
     if (n == 0) {
-        doc->typingDrawMode = 0;
+        doc->typingDrawMode = vlDrawNone;
         return 0;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
@@ -113,14 +113,14 @@ int32_t vlFlushTypingIn(vlDoc* doc) {
         vlUsing<uint8_t> buffer(doc->typingBuffer);
         std::copy(buffer.get(), buffer.get() + n, bytes.begin());
     }
-    int16_t drawMode = doc->typingDrawMode;
+    vlDrawMode drawMode = doc->typingDrawMode;
     // Emptied before inserting, since the insertion flushes the buffer
     // itself.  An insertion refused whole puts the typed bytes back (the
     // buffer keeps its room, so that needs no allocation): nothing typed is
     // lost.  One that failed after its text went in (laying out or drawing)
     // has them in the text already.
     vlSetMemoryCount(doc->typingBuffer, 0);
-    doc->typingDrawMode = 0;
+    doc->typingDrawMode = vlDrawNone;
     const int32_t sizeBefore = doc->textSize;
     try {
         vlInsertText(doc->self, bytes.data(), n, -1, vlInsertModeNow, 0, drawMode);
@@ -140,7 +140,7 @@ int32_t vlFlushTyping(vlDocRef ref) {
     return vlFlushTypingIn(doc.get());
 }
 
-bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, int16_t drawMode) {
+bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, vlDrawMode drawMode) {
     // Tabs and CRs between table cells survive a deletion across cells.
     vlMemRef pairs = vlGetTableDeleteRanges(doc, range);
     if (!pairs) return false;
@@ -180,20 +180,20 @@ bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, int16_t drawMode) {
     }
     if (insertion >= 0) vlSetInsertOffset(doc, insertion);
     if (doc->selectCount == 0) doc->anchorOffset = vlInsertionOffset(doc);
-    vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
+    vlRedrawChange(doc, 0, -1, vlFullRedrawMode(drawMode));
     return true;
 }
 
-void vlDeleteText(vlDocRef ref, const vlSelectPair* range, int16_t drawMode) {
+void vlDeleteText(vlDocRef ref, const vlSelectPair* range, vlDrawMode drawMode) {
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
     vlFlushTypingIn(doc);
     ++doc->changeCount;
-    vlDeleteRanges(doc, range, drawMode == 1 ? 5 : drawMode);
+    vlDeleteRanges(doc, range, vlFullRedrawMode(drawMode));
 }
 
 int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t offset, int16_t insertMode,
-                     uint16_t modifiers, int16_t drawMode) {
+                     uint16_t modifiers, vlDrawMode drawMode) {
     if (length <= 0 || !bytes) return 0;
     vlUsing<vlDoc> hold(ref);
     vlDoc* doc = hold.get();
@@ -205,12 +205,12 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
         if (insertMode == vlInsertModeTyping && vlGetHook<vlGhTypeAhead>(doc))
             waiting = vlCallHook<vlGhTypeAhead>(doc, bytes, length) != 0;
         if (waiting && vlHasEditKey(doc, bytes, length)) waiting = false;
-        if (waiting && drawMode != 0 && modifiers == 0) {
+        if (waiting && drawMode != vlDrawNone && modifiers == 0) {
             int32_t n = vlGetMemoryCount(doc->typingBuffer);
             auto* to = static_cast<uint8_t*>(vlAppendMemory(doc->typingBuffer, length, 0));
             std::copy(bytes, bytes + length, to);
             vlUnuseMemory(doc->typingBuffer);
-            if (n == 0 || doc->typingDrawMode == 0) doc->typingDrawMode = drawMode;
+            if (n == 0 || doc->typingDrawMode == vlDrawNone) doc->typingDrawMode = drawMode;
             return 0;
         }
         int32_t flushed = vlFlushTypingIn(doc);
@@ -218,15 +218,16 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
         if (offset != -1) vlSetInsertOffset(doc, vlResolveOffset(doc, offset));
         vlTypeText(doc, bytes, length, modifiers, drawMode);
         vlCheckPageCount(doc, drawMode);
-        return drawMode != 0 || flushed != 0;
+        return drawMode != vlDrawNone || flushed != 0;
     }
     vlFlushTypingIn(doc);
-    if (drawMode != 0 && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) vlHideSelectionIfShown(doc, drawMode);
+    if (drawMode != vlDrawNone && !(doc->attributes & (vlAttrInactive | vlAttrHidden)))
+        vlHideSelectionIfShown(doc, drawMode);
     clearLineEndFlag(doc);
     ++doc->changeCount;
     int32_t at;
     if (offset == -1) {
-        if (doc->selectCount > 0) vlDeleteRanges(doc, nullptr, 0);
+        if (doc->selectCount > 0) vlDeleteRanges(doc, nullptr, vlDrawNone);
         at = vlInsertionOffset(doc);
     } else {
         at = vlResolveOffset(doc, offset);
@@ -239,5 +240,5 @@ int32_t vlInsertText(vlDocRef ref, const uint8_t* bytes, int32_t length, int32_t
     }
     vlRedrawChange(doc, from, redrawEnd, drawMode);
     vlCheckPageCount(doc, drawMode);
-    return drawMode != 0;
+    return drawMode != vlDrawNone;
 }

@@ -23,10 +23,10 @@ enum vlInsertMode : int16_t {
 // quotes).  Non-zero when something was drawn or the typing buffer flushed.
 // Modifier bit 0 keeps the selection shown while typing.
 int32_t vlInsertText(vlDocRef doc, const uint8_t* bytes, int32_t length, int32_t offset, int16_t insertMode,
-                     uint16_t modifiers, int16_t drawMode);
+                     uint16_t modifiers, vlDrawMode drawMode);
 // Deletes the range (null: the selection); the selection becomes an
 // insertion point where the deletion began.  Draw mode 1 is taken as 5.
-void vlDeleteText(vlDocRef doc, const vlSelectPair* range, int16_t drawMode);
+void vlDeleteText(vlDocRef doc, const vlSelectPair* range, vlDrawMode drawMode);
 // Inserts what waits in the typing buffer; 0 when it was empty.
 int32_t vlFlushTyping(vlDocRef doc);
 
@@ -34,7 +34,7 @@ int32_t vlFlushTyping(vlDocRef doc);
 int32_t vlFlushTypingIn(vlDoc* doc);
 // Deletes the ranges without flushing or counting a change (the selection
 // when range is null).  Returns false when there was nothing to delete.
-bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, int16_t drawMode);
+bool vlDeleteRanges(vlDoc* doc, const vlSelectPair* range, vlDrawMode drawMode);
 // Whether the document refuses typed input now (no typing, inactive,
 // hidden, or a mouse selection in progress).
 bool vlRefusesTyping(const vlDoc* doc);
@@ -44,4 +44,4 @@ bool vlRefusesTyping(const vlDoc* doc);
 void vlRefreshNestedMarker(vlDoc* doc, int32_t offset, bool draw);
 // Redraws the text from begin to end (-1: the text end) after a change,
 // with the draw mode (0: nothing).
-void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode);
+void vlRedrawChange(vlDoc* doc, int32_t begin, int32_t end, vlDrawMode drawMode);

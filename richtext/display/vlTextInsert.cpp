@@ -360,7 +360,7 @@ int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_
                         vlGetMemoryRecord(doc->styles, doc->insertStyle, &style);
                         vlFillStyleInfo(&mask, 0xFF);
                         vlSelectPair range{offset, offset + length};
-                        vlChangeStyleInfo(doc, &range, &style, &mask, 0);
+                        vlChangeStyleInfo(doc, &range, &style, &mask, vlDrawNone);
                     }
                     vlUpdateInsertStyle(doc);
                 }

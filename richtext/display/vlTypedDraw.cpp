@@ -77,7 +77,7 @@ void vlDrawTypedChars(vlDoc* doc, int32_t offset, int32_t count) {
                     vlSetWalkStyle(&scope.walk, offset);
                     if (scope.walk.style->hooks[vlShDraw])
                         vlCallHook<vlShDraw>(scope.walk.style, doc, &scope.walk, text.get(), from, count, &state,
-                                             int32_t(0), int16_t(vlDrawPlain));
+                                             int32_t(0), vlDrawPlain);
                 }
             }
             vlEndDrawing(doc, nullptr);
@@ -90,7 +90,7 @@ namespace {
 
 // Draws the page frames again; the pages dropped since the last drawing
 // are erased first.
-void redrawFrames(vlDoc* doc, int32_t pagesNow, int16_t drawMode) {
+void redrawFrames(vlDoc* doc, int32_t pagesNow, vlDrawMode drawMode) {
     const int32_t before = doc->pagesDrawn;
     if ((doc->info.pageFlags & vlPageRepeatDown) && pagesNow < before && before > 0) {
         // The pages the text no longer reaches are erased first.
@@ -111,7 +111,7 @@ void redrawFrames(vlDoc* doc, int32_t pagesNow, int16_t drawMode) {
 
 }  // namespace
 
-void vlCheckPageCount(vlDoc* doc, int16_t drawMode) {
+void vlCheckPageCount(vlDoc* doc, vlDrawMode drawMode) {
     if (drawMode == vlDrawNone || !(doc->info.pageFlags & vlPageRepeatDown)) return;
     // The pages are the main text's, also while a nested text is edited.
     vlMainTextScope main(doc);
@@ -122,7 +122,7 @@ void vlCheckPageCount(vlDoc* doc, int16_t drawMode) {
 
 int32_t vlLaidOutBottom(const vlDoc* doc) { return doc->bounds.bottom; }
 
-void vlRedrawFramesIfMoved(vlDoc* doc, int32_t bottomBefore, int16_t drawMode) {
+void vlRedrawFramesIfMoved(vlDoc* doc, int32_t bottomBefore, vlDrawMode drawMode) {
     if (drawMode == vlDrawNone) return;
     vlMainTextScope main(doc);
     vlUpdateDocBounds(doc, false);

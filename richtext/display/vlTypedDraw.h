@@ -22,11 +22,11 @@ void vlDrawTypedChars(vlDoc* doc, int32_t offset, int32_t count);
 // With a draw mode and a page area that repeats downward: when the pages
 // the text needs differ from the pages last drawn, the dropped pages' area
 // is erased and the page frames are drawn again.
-void vlCheckPageCount(vlDoc* doc, int16_t drawMode);
+void vlCheckPageCount(vlDoc* doc, vlDrawMode drawMode);
 // The bottom of the laid-out main text, noted before an edit for
 // vlRedrawFramesIfMoved.
 int32_t vlLaidOutBottom(const vlDoc* doc);
 // With a draw mode: when the bottom of the laid-out main text is no longer
 // bottomBefore, the page frames are drawn again with that draw mode (after
 // erasing the pages the text no longer reaches).
-void vlRedrawFramesIfMoved(vlDoc* doc, int32_t bottomBefore, int16_t drawMode);
+void vlRedrawFramesIfMoved(vlDoc* doc, int32_t bottomBefore, vlDrawMode drawMode);

@@ -62,7 +62,7 @@ void dragTo(vlDoc* doc, vlPoint docPoint, int16_t firstVerb, uint16_t modifiers)
 
 // Deletes [begin, end) block by block as a key does; returns the changed
 // range for the redraw.
-void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
+void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, vlDrawMode drawMode) {
     int32_t from = begin, to = begin;
     int32_t remaining = end - begin;
     while (remaining > 0) {
@@ -75,7 +75,7 @@ void deleteForKey(vlDoc* doc, int32_t begin, int32_t end, int16_t drawMode) {
         from = std::min(from, drawMode ? change.begin : redraw);
         to = std::max(to, drawMode ? change.end : doc->textSize);
     }
-    vlRedrawChange(doc, from, to, drawMode == 1 ? 5 : drawMode);
+    vlRedrawChange(doc, from, to, vlFullRedrawMode(drawMode));
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ bool vlKeyDeletionRange(vlDoc* doc, vlDeletingKey key, int32_t* begin, int32_t* 
     const bool back = key == vlKeyBackspace;
     const int32_t p = vlInsertionOffset(doc);
     if ((back && p == 0) || (!back && p >= doc->textSize)) return false;
-    int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, 0);
+    int32_t neighbour = vlMoveCaretBy(doc, back ? -1 : 1, 0, vlDrawNone);
     *begin = std::min(p, neighbour);
     *end = std::max(p, neighbour);
     if (*begin == *end || vlSkippedHiddenAt(doc, back ? p - 1 : p)) return false;
@@ -144,19 +144,19 @@ int32_t vlStepOffset(vlDoc* doc, int32_t offset, int32_t direction) {
     return std::clamp(at, 0, size);
 }
 
-int32_t vlMoveCaretBy(vlDoc* doc, int32_t delta, uint16_t modifiers, int16_t drawMode) {
+int32_t vlMoveCaretBy(vlDoc* doc, int32_t delta, uint16_t modifiers, vlDrawMode drawMode) {
     if (modifiers & vlSelWordSteps) {
         uint16_t verb = delta > 0 ? vlCaretNextWord : vlCaretPreviousWord;
         if (modifiers & vlSelExtend) verb |= vlCaretExtend;
-        vlMoveCaretVerb(doc->self, verb, drawMode != 0);
+        vlMoveCaretVerb(doc->self, verb, drawMode != vlDrawNone);
         return vlInsertionOffset(doc);
     }
     if (modifiers & vlSelExtend) {
-        vlExtendSelectionBy(doc->self, delta, modifiers, drawMode != 0);
+        vlExtendSelectionBy(doc->self, delta, modifiers, drawMode != vlDrawNone);
         return movingOffset(doc, modifiers, delta);
     }
     int32_t from = vlInsertionOffset(doc);
-    if (drawMode != 0 && doc->selectCount > 0) {
+    if (drawMode != vlDrawNone && doc->selectCount > 0) {
         int32_t lo, hi;
         selectionEnds(doc, &lo, &hi);
         vlHideSelectionIfShown(doc, drawMode);
@@ -164,7 +164,7 @@ int32_t vlMoveCaretBy(vlDoc* doc, int32_t delta, uint16_t modifiers, int16_t dra
         vlSetInsertOffset(doc, from);
     }
     int32_t target = vlStepOffset(doc, from + delta, delta);
-    if (drawMode != 0)
+    if (drawMode != vlDrawNone)
         vlSetSelection(doc->self, target, target, 0, drawMode);
     else
         vlUpdateInsertStyle(doc);
@@ -190,7 +190,7 @@ void vlExtendSelectionBy(vlDocRef ref, int32_t delta, uint16_t modifiers, bool d
         return;
     }
     int32_t anchor = doc->anchorOffset;
-    vlSetSelection(ref, std::min(anchor, target), std::max(anchor, target), 0, 0);
+    vlSetSelection(ref, std::min(anchor, target), std::max(anchor, target), 0, vlDrawNone);
     doc->anchorOffset = anchor;
 }
 
@@ -284,7 +284,7 @@ void vlMoveCaretLine(vlDoc* doc, uint16_t modifiers, int32_t direction) {
     dragTo(doc, p, vlMouseDown, modifiers);
 }
 
-void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modifiers, int16_t drawMode) {
+void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modifiers, vlDrawMode drawMode) {
     const vlKeyCodes& k = doc->globals->codes;
     const uint16_t key = bytes[index];
     clearLineEnd(doc);
@@ -295,8 +295,8 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
         const int32_t bottom = vlLaidOutBottom(doc);
         if (doc->selectCount > 0) {
             ++doc->changeCount;
-            vlDeleteRanges(doc, nullptr, 0);
-            vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
+            vlDeleteRanges(doc, nullptr, vlDrawNone);
+            vlRedrawChange(doc, 0, -1, vlFullRedrawMode(drawMode));
         } else {
             int32_t begin = 0, end = 0;
             if (!vlKeyDeletionRange(doc, back ? vlKeyBackspace : vlKeyForwardDelete, &begin, &end)) {
@@ -315,20 +315,20 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
             if (doc->selectCount > 0 && shift) {
                 bool moves = left ? doc->anchorOffset == 0 : doc->anchorOffset >= p;
                 if (!moves) return;
-                vlMoveCaretBy(doc, left ? -1 : 1, uint16_t(modifiers | vlSelKeyboard), 1);
+                vlMoveCaretBy(doc, left ? -1 : 1, uint16_t(modifiers | vlSelKeyboard), vlDrawTyping);
             } else if (doc->selectCount > 0) {
-                vlSetSelection(doc->self, edge, edge, 0, drawMode == 0 ? 0 : 1);
+                vlSetSelection(doc->self, edge, edge, 0, drawMode == vlDrawNone ? vlDrawNone : vlDrawTyping);
             } else {
                 vlCaretVerb(doc, 8);
                 return;
             }
         } else {
-            vlMoveCaretBy(doc, left ? -1 : 1, uint16_t(modifiers | vlSelKeyboard), 1);
+            vlMoveCaretBy(doc, left ? -1 : 1, uint16_t(modifiers | vlSelKeyboard), vlDrawTyping);
         }
     } else if (key == k.up || key == k.down) {
         vlMoveCaretLine(doc, uint16_t(modifiers | vlSelKeyboard | vlSelVertical), key == k.up ? -1 : 1);
     } else if (key == k.containerBreak && vlGetTableCellRange(doc, p, nullptr)) {
-        vlMoveToNextTableCell(doc, drawMode == 0 ? int16_t(0) : int16_t(1));
+        vlMoveToNextTableCell(doc, drawMode == vlDrawNone ? vlDrawNone : vlDrawTyping);
     } else {
         return;
     }
@@ -336,13 +336,13 @@ void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modif
     vlCaretVerb(doc, 8);
 }
 
-void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first, int32_t count, int16_t drawMode) {
+void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first, int32_t count, vlDrawMode drawMode) {
     if (count <= 0) return;
     ++doc->changeCount;
     const int32_t bottom = vlLaidOutBottom(doc);
     bool full = false;
     if (doc->selectCount > 0) {
-        vlDeleteRanges(doc, nullptr, 0);
+        vlDeleteRanges(doc, nullptr, vlDrawNone);
         full = true;
     }
     vlLineChange change{};
@@ -350,18 +350,18 @@ void vlInsertTypedRun(vlDoc* doc, uint16_t, const uint8_t* bytes, int32_t first,
     vlInsertInBlock(doc, bytes + first, count, at, drawMode ? &change : nullptr, vlInsertModeNow);
     clearLineEnd(doc);
     if (doc->insertedCount > 256 && !(doc->docFlags & vlDocNoNormalize) && vlNormalizeAfterEdit(doc)) full = true;
-    if (drawMode == 0) return;
+    if (drawMode == vlDrawNone) return;
     if (full)
-        vlRedrawChange(doc, 0, -1, drawMode == 1 ? 5 : drawMode);
+        vlRedrawChange(doc, 0, -1, vlFullRedrawMode(drawMode));
     else if (drawMode == 1 && vlCanDrawTypedChars(doc, change.flags))
         vlDrawTypedChars(doc, at, count);
     else
-        vlRedrawChange(doc, change.begin, change.end, drawMode == 1 ? 5 : drawMode);
+        vlRedrawChange(doc, change.begin, change.end, vlFullRedrawMode(drawMode));
     vlRedrawFramesIfMoved(doc, bottom, drawMode);
 }
 
-void vlTypeText(vlDoc* doc, const uint8_t* in, int32_t length, uint16_t modifiers, int16_t drawMode) {
-    if (doc->selectCount == 0 && (doc->attributes & vlAttrCaretShown) && drawMode != 0) vlCaretVerb(doc, 4);
+void vlTypeText(vlDoc* doc, const uint8_t* in, int32_t length, uint16_t modifiers, vlDrawMode drawMode) {
+    if (doc->selectCount == 0 && (doc->attributes & vlAttrCaretShown) && drawMode != vlDrawNone) vlCaretVerb(doc, 4);
     std::vector<uint8_t> bytes(in, in + length);
     const bool smart = (doc->attributes & vlAttrSmartTyping) != 0;
     int32_t start = 0;

@@ -9,13 +9,13 @@
 #include "richtext/core/vlDoc.h"
 
 // The typing handler of vlInsertText's typing modes.
-void vlTypeText(vlDoc* doc, const uint8_t* bytes, int32_t length, uint16_t modifiers, int16_t drawMode);
+void vlTypeText(vlDoc* doc, const uint8_t* bytes, int32_t length, uint16_t modifiers, vlDrawMode drawMode);
 // Inserts bytes[first, first + count) at the insertion point as typed text
 // (a selected range is replaced).
 void vlInsertTypedRun(vlDoc* doc, uint16_t insertStyle, const uint8_t* bytes, int32_t first, int32_t count,
-                      int16_t drawMode);
+                      vlDrawMode drawMode);
 // Performs the editing key at bytes[index].
-void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modifiers, int16_t drawMode);
+void vlDoEditKey(vlDoc* doc, const uint8_t* bytes, int32_t index, uint16_t modifiers, vlDrawMode drawMode);
 // True for an editing key; the byte may be rewritten for its place (offset
 // -1: no place rules).
 bool vlClassifyKey(vlDoc* doc, int32_t offset, uint8_t* byte);
@@ -36,7 +36,7 @@ int32_t vlStepOffset(vlDoc* doc, int32_t offset, int32_t direction);
 // Moves the caret one stop (delta ±1), by a word with vlSelWordSteps, or
 // the selection's moving end with shift; with draw mode 0 nothing moves and
 // the result is only the offset it would reach.
-int32_t vlMoveCaretBy(vlDoc* doc, int32_t delta, uint16_t modifiers, int16_t drawMode);
+int32_t vlMoveCaretBy(vlDoc* doc, int32_t delta, uint16_t modifiers, vlDrawMode drawMode);
 // Moves the caret (or with shift the moving end) one line up (-1) or down.
 void vlMoveCaretLine(vlDoc* doc, uint16_t modifiers, int32_t direction);
 // Moves the selection's moving end by delta; with draw through the mouse

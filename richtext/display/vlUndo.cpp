@@ -136,11 +136,12 @@ vlDocRef copyRanges(vlDoc* doc, const Pairs& pairs) {
 void selectPairs(vlDoc* doc, const Pairs& pairs, int32_t fallback) {
     Pairs list = normalised(doc, pairs);
     if (list.empty()) {
-        vlSetSelection(doc->self, fallback, fallback, 0, 0);
+        vlSetSelection(doc->self, fallback, fallback, 0, vlDrawNone);
         return;
     }
-    vlSetSelection(doc->self, list[0].begin, list[0].end, 0, 0);
-    for (size_t i = 1; i < list.size(); ++i) vlSetSelection(doc->self, list[i].begin, list[i].end, vlSelAddRange, 0);
+    vlSetSelection(doc->self, list[0].begin, list[0].end, 0, vlDrawNone);
+    for (size_t i = 1; i < list.size(); ++i)
+        vlSetSelection(doc->self, list[i].begin, list[i].end, vlSelAddRange, vlDrawNone);
 }
 
 // Grows the target's room to the source's count without changing it, so that
@@ -784,14 +785,14 @@ enum class After { SelectText, CaretAfter };
 void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, const Pairs* selectAfter,
                  After after = After::SelectText) {
     Pairs list = normalised(doc, ranges);
-    for (auto it = list.rbegin(); it != list.rend(); ++it) vlDeleteRanges(doc, &*it, 0);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) vlDeleteRanges(doc, &*it, vlDrawNone);
     at = std::clamp(at, 0, doc->textSize);
     vlSetInsertOffset(doc, at);
     Pairs placed = selectAfter ? *selectAfter : vlShiftRanges(text, at, doc->textSize);
-    if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, 0, 1);
+    if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, vlDrawNone, 1);
     if (after == After::CaretAfter) {
         int32_t caret = placed.empty() ? at : placed.back().end;
-        vlSetSelection(doc->self, caret, caret, 0, 0);
+        vlSetSelection(doc->self, caret, caret, 0, vlDrawNone);
         return;
     }
     selectPairs(doc, placed, at);
@@ -801,7 +802,7 @@ void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, con
 void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
     if (r.firstSelected < r.lastSelected) {
         vlSelectPair range{r.firstSelected, r.lastSelected};
-        vlDeleteRanges(doc, &range, 0);
+        vlDeleteRanges(doc, &range, vlDrawNone);
     }
     const int32_t begin = std::clamp(r.begin, 0, doc->textSize);
     int32_t at = begin;
@@ -847,7 +848,7 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
             vlFillParInfo(&mask, 0xFF);
             par.usage = 0;
             vlSelectPair range{at, at + int32_t(n)};
-            vlSetParInfoEx(doc->self, &range, &par, &mask, 0, 0);
+            vlSetParInfoEx(doc->self, &range, &par, &mask, 0, vlDrawNone);
         }
         at += int32_t(n);
         k += n;
@@ -858,7 +859,7 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         replaceText(doc, none, at, r.savedText, nullptr);
     } else {
         int32_t caret = r.performVerb == vlUndoBackspace ? at : begin;
-        vlSetSelection(doc->self, caret, caret, 0, 0);
+        vlSetSelection(doc->self, caret, caret, 0, vlDrawNone);
     }
     vlUpdateInsertStyle(doc);
 }
@@ -924,7 +925,7 @@ void restoreInfo(vlDoc* doc, const vlUndoRec& r) {
     vlDocInfo old = doc->info;
     doc->info = fresh;
     vlDocInfo same = fresh;
-    vlSetDocInfo(doc->self, &same, 1, 0);
+    vlSetDocInfo(doc->self, &same, 1, vlDrawNone);
     for (vlMemRef s : old.reserved228) vlDisposeMemoryIfAny(s);
     vlDisposeMemoryIfAny(old.reserved256);
     if (old.pageFlags != doc->info.pageFlags || old.repeatGap.v != doc->info.repeatGap.v ||
@@ -1016,10 +1017,10 @@ Backup takeBackup(vlDoc* doc) {
 void restoreBackup(vlDoc* doc, const Backup& b) {
     if (doc->textSize > 0) {
         vlSelectPair all{0, doc->textSize};
-        vlDeleteRanges(doc, &all, 0);
+        vlDeleteRanges(doc, &all, vlDrawNone);
     }
     vlSetInsertOffset(doc, 0);
-    if (b.copy) vlPasteDoc(doc->self, b.copy, 0, 0, 0, 1);
+    if (b.copy) vlPasteDoc(doc->self, b.copy, 0, 0, vlDrawNone, 1);
     selectPairs(doc, b.selection, b.insertion);
 }
 
@@ -1054,14 +1055,14 @@ vlUndoRef vlPrepareUndo(vlDocRef ref, int16_t verb, void* extra) {
     return made;
 }
 
-vlUndoRef vlUndo(vlDocRef ref, vlUndoRef record, vlUndoRedo redo, int16_t drawMode) {
+vlUndoRef vlUndo(vlDocRef ref, vlUndoRef record, vlUndoRedo redo, vlDrawMode drawMode) {
     if (record == nullptr) return nullptr;
     vlUsing<vlDoc> doc(ref);
     vlMemGlobals* mem = doc->globals->mem;
     const vlUndoRec r = readRecord(record);
     if (r.nestedContext != doc->currentSubref && nestedTexts && nestedTexts->enter)
         nestedTexts->enter(doc.get(), r.nestedContext);
-    if (drawMode == 1) drawMode = 5;
+    drawMode = vlFullRedrawMode(drawMode);
     const int32_t remembered = doc->changeCount;
     const uint32_t whole = doc->docFlags & vlDocWholeParagraphs;
     vlUndoRef made = nullptr;
@@ -1081,12 +1082,13 @@ vlUndoRef vlUndo(vlDocRef ref, vlUndoRef record, vlUndoRedo redo, int16_t drawMo
         }
         if (changesText(r.performVerb)) backup = takeBackup(doc.get());
         doc->docFlags = (doc->docFlags & ~vlDocWholeParagraphs) | whole;
-        if (drawMode != 0 && !(doc->attributes & (vlAttrInactive | vlAttrHidden))) vlHideSelection(doc.get(), true);
+        if (drawMode != vlDrawNone && !(doc->attributes & (vlAttrInactive | vlAttrHidden)))
+            vlHideSelection(doc.get(), true);
         performing = true;
         perform(doc.get(), r);
         if (r.selectBegin >= 0 && changesText(r.performVerb)) {
             int32_t b = std::clamp(r.selectBegin, 0, doc->textSize), e = std::clamp(r.selectEnd, 0, doc->textSize);
-            vlSetSelection(ref, b, e, 0, 0);
+            vlSetSelection(ref, b, e, 0, vlDrawNone);
         }
         vlCallHook<vlGhUndoNotify>(doc.get(), reinterpret_cast<intptr_t>(record), 0, 1);
     });

@@ -83,7 +83,7 @@ vlUndoRef vlPrepareUndo(vlDocRef doc, int16_t verb, void* extra);
 // Performs the record (which stays the caller's) and returns the redo
 // record when asked for one.  On a failure the document is left as it was,
 // the change counter too, and the result is null.
-vlUndoRef vlUndo(vlDocRef doc, vlUndoRef record, vlUndoRedo redo, int16_t drawMode);
+vlUndoRef vlUndo(vlDocRef doc, vlUndoRef record, vlUndoRedo redo, vlDrawMode drawMode);
 // The shown verb; 0 for null.
 int16_t vlGetUndoVerb(vlUndoRef record);
 // Frees the record and everything it holds; null is allowed.

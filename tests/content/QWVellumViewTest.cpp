@@ -42,16 +42,16 @@ public:
         ASSERT_NE(stem, nullptr);
         ASSERT_EQ(page->currentItemView(), stem) << "the first item gets the caret";
         // The text goes in as data: no typing, nothing to undo.
-        vlSetSelection(stem->document(), 0, vlGetTextSize(stem->document()), 0, 1);
+        vlSetSelection(stem->document(), 0, vlGetTextSize(stem->document()), 0, vlDrawTyping);
         vlInsertText(stem->document(), reinterpret_cast<const uint8_t*>(stemText.data()),
-                     static_cast<int32_t>(stemText.size()), -1, vlInsertModeData, 0, 1);
+                     static_cast<int32_t>(stemText.size()), -1, vlInsertModeData, 0, vlDrawTyping);
         stem->placeCaretAt(1);
         settle();
         ASSERT_EQ(text(kStem), stemText);
     }
     QWVellumView& stem() { return *textView(kStem); }
     void select(int32_t from, int32_t to) {
-        vlSetSelection(stem().document(), from, to, 0, 1);
+        vlSetSelection(stem().document(), from, to, 0, vlDrawTyping);
         settle();
     }
 };
@@ -171,7 +171,7 @@ TEST_F(VellumViewTest, BackspaceRemovesAnEmptyItemOnlyBesideAnother) {
     int explanation = q.elementCount() - 1;
     vlDocRef doc = textView(explanation)->document();
     vlSelectPair all{0, vlGetTextSize(doc)};
-    vlDeleteText(doc, &all, 0);
+    vlDeleteText(doc, &all, vlDrawNone);
     ASSERT_EQ(text(explanation), "");
     textView(explanation)->takeFocus();
     settle();
@@ -200,7 +200,7 @@ TEST_F(VellumViewTest, AWrappingKeystrokeReportsOneHeightChange) {
     auto& counting = static_cast<CountingPage&>(*page);
     QWVellumView& v = *textView(kStem);
     const QWqItem& item = *v.item();
-    vlSetSelection(v.document(), 0, vlGetTextSize(v.document()), 0, 1);
+    vlSetSelection(v.document(), 0, vlGetTextSize(v.document()), 0, vlDrawTyping);
     type("x");
     counting.deltas.clear();
     const int32_t oneLine = item.height();

@@ -162,12 +162,12 @@ TEST_F(DocView, EditingKeysMoveAndSelectAsTheProgramsViewsDo) {
     };
     open("alpha beta.");
     for (const Case& c : cases) {
-        vlSetSelection(doc, 5, 5, 0, 1);
+        vlSetSelection(doc, 5, 5, 0, vlDrawTyping);
         press(c.code);
         EXPECT_EQ(selection(), c.selection) << c.name;
         EXPECT_EQ(text(), "alpha beta.") << c.name;
     }
-    vlSetSelection(doc, 5, 5, 0, 1);
+    vlSetSelection(doc, 5, 5, 0, vlDrawTyping);
     press(kVkDelete);
     EXPECT_EQ(text(), "alphabeta.");
 }

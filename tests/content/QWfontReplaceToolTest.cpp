@@ -116,13 +116,13 @@ protected:
         int32_t at = 0;
         for (const Span& s : item.spans) {
             const vlSelectPair range{at, at + static_cast<int32_t>(s.text.size())};
-            setTextFont(doc, s.face, &range, 0);
-            setTextSize(doc, s.points, &range, 0);
+            setTextFont(doc, s.face, &range, vlDrawNone);
+            setTextSize(doc, s.points, &range, vlDrawNone);
             if (s.shift != Shift::plain) {
                 const uint32_t bit = s.shift == Shift::super ? kTextSuperscript : kTextSubscript;
-                setTextStyle(doc, bit, bit, &range, 0);
+                setTextStyle(doc, bit, bit, &range, vlDrawNone);
             }
-            if (s.bold) setTextStyle(doc, kTextBold, kTextBold, &range, 0);
+            if (s.bold) setTextStyle(doc, kTextBold, kTextBold, &range, vlDrawNone);
             at = range.end;
         }
         q.markItemChanged(0, 0);

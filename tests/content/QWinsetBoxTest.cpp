@@ -79,7 +79,7 @@ TEST_F(InsetBoxTest, TypingPastTheRightEdgeLeavesTheCaretThirtyPixelsInside) {
     open(1);
     auto* stem = dynamic_cast<QWVellumView*>(page->currentItemView());
     ASSERT_NE(stem, nullptr);
-    vlSetSelection(stem->document(), 0, vlGetTextSize(stem->document()), 0, 1);
+    vlSetSelection(stem->document(), 0, vlGetTextSize(stem->document()), 0, vlDrawTyping);
     const int width = gk::clientWidth(page->box());
     int typed = 0;
     while (page->box().scrollX() == 0 && typed < 300) {
@@ -130,7 +130,7 @@ TEST_F(InsetBoxTest, AResizeSetsTheBarsAndKeepsTheItemBeingTyped) {
     open(1);
     auto* stem = dynamic_cast<QWVellumView*>(page->currentItemView());
     ASSERT_NE(stem, nullptr);
-    vlSetSelection(stem->document(), 2, 5, 0, 1);
+    vlSetSelection(stem->document(), 2, 5, 0, vlDrawTyping);
     ASSERT_FALSE(bar(GkScrollAxis::Horizontal).shown);
 
     gk::resize(page->scroller(), 400, kPageHeight);

@@ -171,17 +171,17 @@ TEST_F(ItemLayoutTest, LabelsShareTheFirstBaseline) {
     const int leading24 = tm.internalLeading;
 
     auto item = textItem("Label me");
-    setTextFont(item->document(), face.faceName(), nullptr, 0);
+    setTextFont(item->document(), face.faceName(), nullptr, vlDrawNone);
     vlSelectPair all{0, 8};
-    setTextSize(item->document(), 24, &all, 0);
+    setTextSize(item->document(), 24, &all, vlDrawNone);
     item->layout(0, 0, 600);
     port.setFont(face);
     // The label's top lies above the line's baseline by its ascent (and one).
     EXPECT_EQ(item->baselineOffset(port), ascent24 - ascent12 - 1);
 
     auto printed = textItem("Label me", QWdrawTarget(*printer, metrics));
-    setTextFont(printed->document(), face.faceName(), nullptr, 0);
-    setTextSize(printed->document(), 24, &all, 0);
+    setTextFont(printed->document(), face.faceName(), nullptr, vlDrawNone);
+    setTextSize(printed->document(), 24, &all, vlDrawNone);
     printed->layout(0, 0, 600);
     port.setFont(GkFont("Times New Roman", 24));
     EXPECT_EQ(printed->baselineOffset(port), metrics.screenToPrinter(ascent24) - leading24 - 2 - ascent24 - 1);

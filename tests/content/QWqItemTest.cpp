@@ -89,7 +89,7 @@ protected:
             vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0);
         }
         vlSelectPair word{4, 8};
-        setTextStyle(stem.document(), kTextBold, kTextBold, &word, 0);
+        setTextStyle(stem.document(), kTextBold, kTextBold, &word, vlDrawNone);
         take(stem, 0);
         EXPECT_EQ(table.entries[0].pieceKind, kPieceRichText);
         EXPECT_GT(table.entries[0].length, 0);
@@ -247,7 +247,7 @@ TEST_F(ItemTest, OtherStoredFormsLoadAndStoreInTheProgramsForm) {
         vlInsertData(d.get(), reinterpret_cast<const uint8_t*>("Mitosis and meiosis"), 19, 0);
     }
     vlSelectPair word{0, 7};
-    setTextStyle(rich.document(), kTextItalic, kTextItalic, &word, 0);
+    setTextStyle(rich.document(), kTextItalic, kTextItalic, &word, vlDrawNone);
     ASSERT_GT(rich.prepareStore(nullptr), 0);
     const std::string storedDoc = expand(rich.preparedBytes());
     const std::string bmp = qwtest::buildBmp({"24 bits", 24, false, 0, false, 7, 5});

@@ -49,7 +49,7 @@ protected:
         int rows = 0;
         std::vector<uint32_t> row(static_cast<size_t>(page.width()));
         for (int y = 0; y < std::abs(page.height()); ++y) {
-            gk::getPixelRow(page, 0, y, page.width(), row.data());
+            EXPECT_TRUE(gk::getPixelRow(page, 0, y, page.width(), row.data()));
             for (uint32_t c : row)
                 if ((c & 0xFFFFFF) != 0xFFFFFF) {
                     ++rows;

@@ -198,7 +198,7 @@ TEST_F(QuestionEditTool, ATableWithIndentsARowAndAColumnFormatSavesAndReloadsThe
     // Tab went to the next cell: "b" stands in the second column, which the
     // column format changed.
     const auto second = static_cast<int32_t>(cell + 2);
-    vlSetSelection(v.document(), second, second, 0, 1);
+    vlSetSelection(v.document(), second, second, 0, vlDrawTyping);
     ASSERT_EQ(vlGetTableColumnAt(v.document(), -1), 1);
     ASSERT_TRUE(v.inTable());
     EXPECT_EQ(vlCountTableRows(v.document(), -1), 4);

@@ -448,7 +448,7 @@ TEST_F(QuestionTest, ADamagedPieceIsReportedAndTheQuestionLeavesTheChapter) {
         newQuestion(q, 2, kTypeEssay);
         setText(q, 0, "A stem with a bold word in it.");
         const vlSelectPair word{2, 6};
-        setTextStyle(q.getElement(0)->getItem(0)->document(), kTextBold, kTextBold, &word, 0);
+        setTextStyle(q.getElement(0)->getItem(0)->document(), kTextBold, kTextBold, &word, vlDrawNone);
         ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
     }
     QWelementTable table;

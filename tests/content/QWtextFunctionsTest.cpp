@@ -32,7 +32,7 @@ TEST_F(TextFunctionsTest, StoredKeysFollowWhatTheTextNeeds) {
     vlDocRef d = docWith("Plain words here.");
     EXPECT_EQ(keysOf(d), (Keys{0, 1, 2})) << "default font, size and colour: plain text";
     vlSelectPair word{6, 11};
-    setTextStyle(d, kTextBold, kTextBold, &word, 0);
+    setTextStyle(d, kTextBold, kTextBold, &word, vlDrawNone);
     EXPECT_EQ(keysOf(d), (Keys{0, 1, 2, 4, 6}));
     vlDisposeDoc(d);
 
@@ -43,18 +43,18 @@ TEST_F(TextFunctionsTest, StoredKeysFollowWhatTheTextNeeds) {
     par.alignment = 1;
     mask.alignment = -1;
     vlSelectPair all{0, 14};
-    vlSetParInfo(d, &all, &par, &mask, 0);
+    vlSetParInfo(d, &all, &par, &mask, vlDrawNone);
     EXPECT_EQ(keysOf(d), (Keys{0, 1, 2, 5, 7, 25})) << "centred: paragraph keys only";
     vlDisposeDoc(d);
 
     d = docWith("Another face.");
-    setTextFont(d, "Courier New", &all, 0);
+    setTextFont(d, "Courier New", &all, vlDrawNone);
     EXPECT_EQ(keysOf(d), (Keys{0, 1, 2, 4, 6, 8}));
     vlDisposeDoc(d);
 
     d = docWith("Bigger.");
     vlSelectPair some{0, 3};
-    setTextSize(d, 18, &some, 0);
+    setTextSize(d, 18, &some, vlDrawNone);
     EXPECT_EQ(keysOf(d), (Keys{0, 1, 2, 4, 6}));
     vlDisposeDoc(d);
 
@@ -84,10 +84,10 @@ TEST_F(TextFunctionsTest, SharedIndentsAndSpacingAreStored) {
         par.*c.field = c.value;
         mask.*c.field = -1;
         vlSelectPair all{0, vlGetTextSize(d)};
-        vlSetParInfo(d, &all, &par, &mask, 0);
+        vlSetParInfo(d, &all, &par, &mask, vlDrawNone);
         EXPECT_EQ(keysOf(d), (Keys{0, 1, 2, 5, 7, 25}));
         par.*c.field = vlGetDocGlobals(d)->defaultPar.*c.field;
-        vlSetParInfo(d, &all, &par, &mask, 0);
+        vlSetParInfo(d, &all, &par, &mask, vlDrawNone);
         EXPECT_EQ(keysOf(d), (Keys{0, 1, 2})) << "back to the document's own value";
         vlDisposeDoc(d);
     }
@@ -97,7 +97,7 @@ TEST_F(TextFunctionsTest, FontNamesAreCutTo63Characters) {
     auto faceAfter = [&](const std::string& name) {
         vlDocRef d = docWith("Face");
         vlSelectPair all{0, 4};
-        setTextFont(d, name, &all, 0);
+        setTextFont(d, name, &all, vlDrawNone);
         vlFontInfo font, mask;
         vlGetFontInfo(d, &all, 0, &font, &mask);
         vlDisposeDoc(d);
@@ -112,27 +112,27 @@ TEST_F(TextFunctionsTest, FontNamesAreCutTo63Characters) {
 TEST_F(TextFunctionsTest, StyleBitsToggleAndExcludeEachOther) {
     vlDocRef d = docWith("H2O and x2");
     vlSelectPair two{1, 2};
-    setTextStyle(d, kTextSubscript, kTextSubscript, &two, 0);
+    setTextStyle(d, kTextSubscript, kTextSubscript, &two, vlDrawNone);
     EXPECT_NE(styleAt(d, 1, 2).attr[13], 0);
-    setTextStyle(d, kTextSuperscript, kTextSuperscript, &two, 0);
+    setTextStyle(d, kTextSuperscript, kTextSuperscript, &two, vlDrawNone);
     EXPECT_EQ(styleAt(d, 1, 2).attr[13], 0) << "subscript removed first";
     EXPECT_EQ(styleAt(d, 1, 2).attr[12], 3);
-    setTextStyle(d, kTextSuperscript, kTextSuperscript, &two, 0);
+    setTextStyle(d, kTextSuperscript, kTextSuperscript, &two, vlDrawNone);
     EXPECT_EQ(styleAt(d, 1, 2).attr[12], 0) << "set again: removed";
 
     vlSelectPair word{4, 7};
-    setTextStyle(d, kTextBold, kTextBold, &word, 0);
+    setTextStyle(d, kTextBold, kTextBold, &word, vlDrawNone);
     EXPECT_NE(styleAt(d, 4, 7).attr[0], 0);
-    setTextStyle(d, kTextBold, kTextBold, &word, 0);
+    setTextStyle(d, kTextBold, kTextBold, &word, vlDrawNone);
     EXPECT_EQ(styleAt(d, 4, 7).attr[0], 0) << "bold over the whole range toggles off";
 
-    setTextStyle(d, kTextUnderline, kTextUnderline, &word, 0);
-    setTextStyle(d, kTextOverline, kTextOverline, &word, 0);
+    setTextStyle(d, kTextUnderline, kTextUnderline, &word, vlDrawNone);
+    setTextStyle(d, kTextOverline, kTextOverline, &word, vlDrawNone);
     EXPECT_EQ(styleAt(d, 4, 7).attr[2], 0) << "overline clears underline";
     EXPECT_NE(styleAt(d, 4, 7).attr[18], 0);
 
-    setTextStyle(d, kTextAllCaps, kTextAllCaps, &word, 0);
-    setTextStyle(d, kTextCaseOption, kTextCaseOption, &word, 0);
+    setTextStyle(d, kTextAllCaps, kTextAllCaps, &word, vlDrawNone);
+    setTextStyle(d, kTextCaseOption, kTextCaseOption, &word, vlDrawNone);
     EXPECT_EQ(styleAt(d, 4, 7).attr[15], 0) << "the case options exclude each other";
     EXPECT_NE(styleAt(d, 4, 7).attr[16], 0);
     vlDisposeDoc(d);
@@ -140,9 +140,9 @@ TEST_F(TextFunctionsTest, StyleBitsToggleAndExcludeEachOther) {
 
 TEST_F(TextFunctionsTest, SizesAndTheCaret) {
     vlDocRef d = docWith("Sized text");
-    placeCaret(d, 0, 0);
+    placeCaret(d, 0, vlDrawNone);
     vlSelectPair all{0, 10};
-    setTextSize(d, 14, &all, 0);
+    setTextSize(d, 14, &all, vlDrawNone);
     int points = 0;
     {
         vlUsing<vlDoc> doc(d);
@@ -153,10 +153,10 @@ TEST_F(TextFunctionsTest, SizesAndTheCaret) {
     EXPECT_TRUE(getTextSize(d, &points));
     EXPECT_EQ(points, 14);
     vlSelectPair part{0, 5};
-    setTextSize(d, 20, &part, 0);
+    setTextSize(d, 20, &part, vlDrawNone);
     EXPECT_FALSE(getTextSize(d, &points)) << "two sizes over the selection";
 
-    placeCaret(d, 3, 0);
+    placeCaret(d, 3, vlDrawNone);
     {
         vlUsing<vlDoc> doc(d);
         vlUsing<vlSelectPoint> p(doc->selection);
@@ -164,7 +164,7 @@ TEST_F(TextFunctionsTest, SizesAndTheCaret) {
         EXPECT_EQ(p[1].offset, 10);
         EXPECT_EQ(doc->selectCount, 0);
     }
-    placeCaret(d, 2, 0);
+    placeCaret(d, 2, vlDrawNone);
     {
         vlUsing<vlDoc> doc(d);
         vlUsing<vlSelectPoint> p(doc->selection);

@@ -359,7 +359,9 @@ TEST_F(PreviewTest, ALargerPageZoomsAroundTheClick) {
     EXPECT_TRUE(preview.mouseExit());
     EXPECT_EQ(preview.cursorId(), 0);
 
-    if (const char* shot = std::getenv("QW_PREVIEW_SHOT")) gk::saveScreenshot(preview, shot);
+    if (const char* shot = std::getenv("QW_PREVIEW_SHOT")) {
+        EXPECT_TRUE(gk::saveScreenshot(preview, shot));
+    }
     gk::click(*preview.zoomButton());
     EXPECT_FALSE(preview.zoomed());
     EXPECT_EQ(gk::text(*preview.zoomButton()), "Zoom");

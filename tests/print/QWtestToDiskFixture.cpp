@@ -25,7 +25,7 @@ void setText(QWquestion& q, int element, const std::string& text) {
     const int32_t size = vlGetTextSize(doc);
     if (size > 0) {
         const vlSelectPair all{0, size};
-        vlDeleteText(doc, &all, 0);
+        vlDeleteText(doc, &all, vlDrawNone);
     }
     {
         vlUsing<vlDoc> d(doc);

@@ -8,7 +8,7 @@
 namespace {
 
 int runCutOrCopy(EditSession& s, const EditStep& step) {
-    vlDocRef copy = step.verb == "cut" ? vlCut(s.doc, nullptr, 1) : vlCopy(s.doc, nullptr);
+    vlDocRef copy = step.verb == "cut" ? vlCut(s.doc, nullptr, vlDrawTyping) : vlCopy(s.doc, nullptr);
     if (copy == nullptr) return 0;
     bool put = QWputTextOnClipboard(copy);
     vlDisposeDoc(copy);
@@ -19,7 +19,7 @@ int runCutOrCopy(EditSession& s, const EditStep& step) {
 int runPaste(EditSession& s, const EditStep&) {
     vlDocRef pasted = QWtextFromClipboard(vlGetDocGlobals(s.doc));
     if (pasted != nullptr) {
-        vlPaste(s.doc, pasted, -1, 0, 1);
+        vlPaste(s.doc, pasted, -1, 0, vlDrawTyping);
         vlDisposeDoc(pasted);
     }
     return 0;

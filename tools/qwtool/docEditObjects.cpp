@@ -35,7 +35,7 @@ bool parseObject(std::istringstream& words, const std::string& line, EditStep* s
 }
 
 void insertObject(EditSession& s, vlMemRef object) {
-    vlInsertEmbedRef(s.doc, object, -1, 0, nullptr, 0, 1);
+    vlInsertEmbedRef(s.doc, object, -1, 0, nullptr, 0, vlDrawTyping);
 }
 
 int runObject(EditSession& s, const EditStep& step) {
@@ -127,7 +127,10 @@ int insertMetafile(EditSession& s, const std::string& path, const std::string& b
     qwdraw::MetafileHandle h = qwdraw::createMetafile(bytes, &why);
     if (!h.id) return QWtoolFail(path + ": damaged metafile: " + why);
     qwdraw::MetafileInfo info;
-    qwdraw::getMetafileInfo(h, &info);
+    if (!qwdraw::getMetafileInfo(h, &info)) {
+        qwdraw::deleteObject(h);
+        return QWtoolFail(path + ": the metafile's size cannot be read");
+    }
     int32_t w = info.frame.right - info.frame.left, hgt = info.frame.bottom - info.frame.top;
     if (info.unitsPerInch > 0) {
         w = int32_t(int64_t(w) * kScreenDpi / info.unitsPerInch);

@@ -32,7 +32,7 @@ void setParagraphs(EditSession& s, Change change) {
     vlFillParInfo(&values, 0);
     vlFillParInfo(&mask, 0);
     change(values, mask);
-    vlSetParInfo(s.doc, nullptr, &values, &mask, 1);
+    vlSetParInfo(s.doc, nullptr, &values, &mask, vlDrawTyping);
 }
 
 int runAlign(EditSession& s, const EditStep& step) {

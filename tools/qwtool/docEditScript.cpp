@@ -173,7 +173,7 @@ bool parseScript(const std::string& script, std::vector<EditStep>* steps, std::s
 vlPoint pointAt(const EditStep& step, size_t i) { return vlPoint{step.numbers[i + 1], step.numbers[i]}; }
 
 int runSelect(EditSession& s, const EditStep& step) {
-    vlSetSelection(s.doc, step.numbers[0], step.numbers[1], 0, 1);
+    vlSetSelection(s.doc, step.numbers[0], step.numbers[1], 0, vlDrawTyping);
     return 0;
 }
 
@@ -214,7 +214,7 @@ int runKey(EditSession& s, const EditStep& step) {
 int runScroll(EditSession& s, const EditStep& step) {
     vlUsing<vlDoc> doc(s.doc);
     int32_t h = 0, v = -step.numbers[0];
-    vlScrollByAmount(doc.get(), &h, &v, false, false, true, 1);
+    vlScrollByAmount(doc.get(), &h, &v, false, false, true, vlDrawTyping);
     return 0;
 }
 

@@ -42,7 +42,7 @@ int runStyle(EditSession& s, const EditStep& step) {
         values.attr[w] = -1;
         mask.attr[w] = -1;
     }
-    vlSetStyleInfo(s.doc, nullptr, &values, &mask, 1);
+    vlSetStyleInfo(s.doc, nullptr, &values, &mask, vlDrawTyping);
     return 0;
 }
 
@@ -54,7 +54,7 @@ int runFont(EditSession& s, const EditStep& step) {
     font.flags = vlFontNameZ;
     std::strncpy(font.faceName, step.text.c_str(), sizeof font.faceName - 1);
     mask.faceName[0] = char(0xFF);
-    vlSetFontInfo(s.doc, nullptr, &font, &mask, 1);
+    vlSetFontInfo(s.doc, nullptr, &font, &mask, vlDrawTyping);
     return 0;
 }
 
@@ -65,7 +65,7 @@ int runSize(EditSession& s, const EditStep& step) {
     vlFillStyleInfo(&mask, 0);
     values.size = step.numbers[0] << 16;
     mask.size = -1;
-    vlSetStyleInfo(s.doc, nullptr, &values, &mask, 1);
+    vlSetStyleInfo(s.doc, nullptr, &values, &mask, vlDrawTyping);
     return 0;
 }
 

@@ -53,11 +53,11 @@ int runTable(EditSession& s, const EditStep& step) {
     vlTableFormat format{};
     format.columnCount = step.numbers[1];
     int32_t at = vlGetInsertOffset(s.doc);
-    vlInsertTable(s.doc, at, &format, step.numbers[0], 1);
+    vlInsertTable(s.doc, at, &format, step.numbers[0], vlDrawTyping);
     // The caret goes to the first cell (after the CR put in before the
     // table inside a paragraph).
     if (!vlIsTableAt(s.doc, at)) ++at;
-    vlSetSelection(s.doc, at, at, 0, 1);
+    vlSetSelection(s.doc, at, at, 0, vlDrawTyping);
     return 0;
 }
 
@@ -67,19 +67,19 @@ int runTablePart(EditSession& s, const EditStep& step) {
     const int32_t n = step.numbers[0];
     if (step.verb == "row") {
         if (step.text == "insert")
-            vlInsertTableRow(s.doc, -1, n, 1);
+            vlInsertTableRow(s.doc, -1, n, vlDrawTyping);
         else
-            vlDeleteTableRow(s.doc, -1, n, 1);
+            vlDeleteTableRow(s.doc, -1, n, vlDrawTyping);
     } else if (step.text == "insert") {
-        vlInsertTableColumn(s.doc, -1, n, nullptr, 1);
+        vlInsertTableColumn(s.doc, -1, n, nullptr, vlDrawTyping);
     } else if (step.text == "delete") {
-        vlDeleteTableColumn(s.doc, -1, n, 1);
+        vlDeleteTableColumn(s.doc, -1, n, vlDrawTyping);
     } else if (step.text == "width") {
-        vlSetTableColumnWidth(s.doc, -1, n, uint16_t(step.numbers[1]), 1);
+        vlSetTableColumnWidth(s.doc, -1, n, uint16_t(step.numbers[1]), vlDrawTyping);
     } else if (step.text == "border") {
-        vlSetTableColumnBorders(s.doc, -1, n, uint32_t(step.numbers[1]), 1);
+        vlSetTableColumnBorders(s.doc, -1, n, uint32_t(step.numbers[1]), vlDrawTyping);
     } else {
-        vlSetTableColumnShading(s.doc, -1, n, step.numbers[1], 1);
+        vlSetTableColumnShading(s.doc, -1, n, step.numbers[1], vlDrawTyping);
     }
     return 0;
 }

@@ -73,7 +73,7 @@ void finish(EditSession& s) {
 int runUndo(EditSession& s, const EditStep&) {
     vlUndoRef& held = kept(s);
     if (held == nullptr) return 0;
-    vlUndoRef redo = vlUndo(s.doc, held, vlUndoWithRedo, 1);
+    vlUndoRef redo = vlUndo(s.doc, held, vlUndoWithRedo, vlDrawTyping);
     if (redo == nullptr) return QWtoolFail("undo: the change could not be undone");
     vlDisposeUndo(held);
     held = redo;

@@ -76,7 +76,11 @@ bool pictureOnClipboard(const std::string& bytes, QWclipboard& clipboard, std::s
     picture.metafile = qwdraw::createMetafile(bytes, why);
     if (!picture.metafile) return false;
     qwdraw::MetafileInfo info;
-    qwdraw::getMetafileInfo(picture.metafile, &info);
+    if (!qwdraw::getMetafileInfo(picture.metafile, &info)) {
+        qwdraw::deleteObject(picture.metafile);
+        *why = "the metafile's size cannot be read";
+        return false;
+    }
     const int64_t fw = std::abs(int64_t{info.frame.width()}), fh = std::abs(int64_t{info.frame.height()});
     const int64_t units = info.unitsPerInch > 0 ? info.unitsPerInch : 96;
     // Extents in hundredths of a millimetre, rounded up so that the picture

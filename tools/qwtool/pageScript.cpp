@@ -303,7 +303,7 @@ int runSelect(const PageScriptTarget& t, const PageStep& step, std::string&) {
     if (v == nullptr) return notText(step);
     vlFlushTyping(v->document());
     const int32_t size = vlGetTextSize(v->document());
-    vlSetSelection(v->document(), std::min(step.numbers[0], size), std::min(step.numbers[1], size), 0, 1);
+    vlSetSelection(v->document(), std::min(step.numbers[0], size), std::min(step.numbers[1], size), 0, vlDrawTyping);
     settlePage();
     return 0;
 }
@@ -402,7 +402,10 @@ int runClip(const PageScriptTarget&, const PageStep& step, std::string&) {
     qwdraw::MetafileHandle h = qwdraw::createMetafile(bytes, &error);
     if (!h) return QWtoolFail(step.text + ": neither a BMP file nor a metafile (" + error + ")");
     qwdraw::MetafileInfo info;
-    qwdraw::getMetafileInfo(h, &info);
+    if (!qwdraw::getMetafileInfo(h, &info)) {
+        qwdraw::deleteObject(h);
+        return QWtoolFail(step.text + ": the metafile's size cannot be read");
+    }
     const int units = info.unitsPerInch > 0 ? info.unitsPerInch : 96;
     qwdraw::MetafilePicture picture;
     picture.mapMode = qwdraw::kMapAnisotropic;

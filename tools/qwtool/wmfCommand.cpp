@@ -52,12 +52,15 @@ int dump(const std::string& path) {
     std::string error;
     MetafileHandle h = open(path, &error);
     if (!h) return QWtoolFail(error);
-    walkMetafile(metafileBytes(h), [](const MetafileRecord& r) {
-        std::printf("%u %u 0x%04X %s\n", r.offset, r.size, r.function, metafileFunctionName(r.function));
-        return true;
-    });
+    const bool walked = walkMetafile(
+        metafileBytes(h),
+        [](const MetafileRecord& r) {
+            std::printf("%u %u 0x%04X %s\n", r.offset, r.size, r.function, metafileFunctionName(r.function));
+            return true;
+        },
+        &error);
     deleteObject(h);
-    return 0;
+    return walked ? 0 : QWtoolFail(path + ": " + error);
 }
 
 int render(const std::string& in, const std::string& out, int width) {
@@ -65,7 +68,10 @@ int render(const std::string& in, const std::string& out, int width) {
     MetafileHandle h = open(in, &error);
     if (!h) return QWtoolFail(error);
     MetafileInfo info;
-    getMetafileInfo(h, &info);
+    if (!getMetafileInfo(h, &info)) {
+        deleteObject(h);
+        return QWtoolFail(in + ": the metafile's size cannot be read");
+    }
     Rect frame = info.frame;
     int units = info.unitsPerInch > 0 ? info.unitsPerInch : 96;
     int64_t fw = std::abs(int64_t{frame.width()}), fh = std::abs(int64_t{frame.height()});

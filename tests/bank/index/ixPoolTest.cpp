@@ -1,5 +1,7 @@
 // The shared pool of node buffers: recycling, write-back, two files at once,
 // growth of the file and the pool's own lifetime.
+#include <cstring>
+
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixPool.h"
 #include "tests/bank/index/ixTestHelpers.h"
@@ -166,6 +168,33 @@ TEST_F(PoolTest, NodesThePoolGaveUpComeBackFromTheCacheWithoutARead) {
     const uint64_t reads = f.stats.nodeReads;
     for (int32_t n = 0; n < 25; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
     EXPECT_EQ(f.stats.nodeReads, reads);
+    closeAndVerify();
+}
+
+// Images of every fill, from an empty free node to a full leaf, come back
+// from the cache as the file holds them, header fields and entry bytes,
+// zeros past the entries included.
+TEST_F(PoolTest, ImagesOfEverySizeComeBackFromTheCacheAsTheFileHoldsThem) {
+    fill(30);
+    ixNode* node;
+    const int32_t nodes = f.core->header.highWater;
+    for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    const uint64_t reads = f.stats.nodeReads;
+    const std::string file = bytes();
+    for (int32_t n = 0; n < nodes; ++n) {
+        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        ixNode expected;
+        ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
+                     f.core->header.bigEndian);
+        EXPECT_EQ(node->leftChild, expected.leftChild) << n;
+        EXPECT_EQ(node->next, expected.next) << n;
+        EXPECT_EQ(node->prev, expected.prev) << n;
+        EXPECT_EQ(node->level, expected.level) << n;
+        EXPECT_EQ(node->count, expected.count) << n;
+        EXPECT_EQ(node->freeBytes, expected.freeBytes) << n;
+        EXPECT_EQ(std::memcmp(node->entries, expected.entries, sizeof expected.entries), 0) << n;
+    }
+    EXPECT_EQ(f.stats.nodeReads, reads) << "every node came from the pool or the cache";
     closeAndVerify();
 }
 

@@ -82,9 +82,9 @@ TEST(Bitmap, OneBitBlackAndWhiteImagesMakeMonochromeBitmaps) {
     BitmapInfo info;
     BitmapHandle mono = createDIBitmap(header(1, 1, 1), bw, data, 4);
     BitmapHandle colour = createDIBitmap(header(1, 1, 1), other, data, 4);
-    getBitmapInfo(mono, &info);
+    EXPECT_TRUE(getBitmapInfo(mono, &info));
     EXPECT_EQ(info.bitsPerPixel, 1);
-    getBitmapInfo(colour, &info);
+    EXPECT_TRUE(getBitmapInfo(colour, &info));
     EXPECT_EQ(info.bitsPerPixel, 24);
     EXPECT_EQ(row(colour, 0, 1), (std::vector<ColorRef>{rgb(255, 0, 0)}));
     deleteObject(mono);
@@ -185,7 +185,7 @@ TEST(Bitmap, DeviceBitsAndCompatibleDepths) {
     EXPECT_EQ(top[9], kWhite);
     EXPECT_EQ(row(b, 1, 10), std::vector<ColorRef>(10, kBlack));
     BitmapInfo info;
-    getBitmapInfo(b, &info);
+    EXPECT_TRUE(getBitmapInfo(b, &info));
     EXPECT_EQ(info.widthBytes, 2);
     deleteObject(b);
 
@@ -199,16 +199,16 @@ TEST(Bitmap, DeviceBitsAndCompatibleDepths) {
     BitmapHandle fromDisplay = createCompatibleBitmap(*display, 4, 4);
     BitmapHandle fromMemory = createCompatibleBitmap(*memory, 4, 4);
     BitmapHandle empty = createCompatibleBitmap(*display, 0, 5);
-    getBitmapInfo(fromDisplay, &info);
+    EXPECT_TRUE(getBitmapInfo(fromDisplay, &info));
     EXPECT_EQ(info.bitsPerPixel, 24);
-    getBitmapInfo(fromMemory, &info);
+    EXPECT_TRUE(getBitmapInfo(fromMemory, &info));
     EXPECT_EQ(info.bitsPerPixel, 1);  // the fresh memory context's one-bit bitmap
-    getBitmapInfo(empty, &info);
+    EXPECT_TRUE(getBitmapInfo(empty, &info));
     EXPECT_EQ(info.width, 1);
     EXPECT_EQ(info.bitsPerPixel, 1);
     memory->selectBitmap(fromDisplay);
     BitmapHandle again = createCompatibleBitmap(*memory, 2, 2);
-    getBitmapInfo(again, &info);
+    EXPECT_TRUE(getBitmapInfo(again, &info));
     EXPECT_EQ(info.bitsPerPixel, 24);
     memory.reset();
     for (BitmapHandle h : {fromDisplay, fromMemory, empty, again}) EXPECT_TRUE(deleteObject(h));

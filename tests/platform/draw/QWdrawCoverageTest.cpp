@@ -337,7 +337,7 @@ TEST(Coverage, MonochromeSourceTakesTextAndBackgroundColours) {
     dst.dc().setBkColor(rgb(0, 0, 200));
     mono->bitBlt(0, 0, 4, 1, &dst.dc(), 0, 0, rop::kSrcCopy);
     ColorRef row[4];
-    readBitmapRow(bm, 0, 0, 4, row);
+    ASSERT_TRUE(readBitmapRow(bm, 0, 0, 4, row));
     EXPECT_EQ(row[0], kWhite);
     EXPECT_EQ(row[1], kBlack);
     mono.reset();

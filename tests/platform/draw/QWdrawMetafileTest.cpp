@@ -156,7 +156,7 @@ int baseline() {
         stockPen(StockPen::Null);
         stockBrush(StockBrush::Null);
         MetafileHandle h = closeMetafile(std::move(rec));
-        playMetafile(warm.dc(), h);
+        EXPECT_TRUE(playMetafile(warm.dc(), h));
         deleteObject(h);
     }
     return liveObjectCount();

@@ -100,7 +100,7 @@ TEST_F(Pdf, PagesOfTextPrintAndReadBack) {
 
     ASSERT_TRUE(printer->startPage());
     dc.textOut(600, 600, "Second page");
-    printer->endPage();
+    EXPECT_TRUE(printer->endPage());
     EXPECT_EQ(printer->pagesStarted(), 2);
     ASSERT_TRUE(printer->endDoc());
     dc.selectFont(systemFont());
@@ -118,7 +118,7 @@ TEST_F(Pdf, PagesOfTextPrintAndReadBack) {
 
 TEST_F(Pdf, AbortingRemovesTheFile) {
     ASSERT_TRUE(printer->startDoc("x"));
-    printer->startPage();
+    ASSERT_TRUE(printer->startPage());
     printer->context()->textOut(100, 100, "gone");
     EXPECT_TRUE(printer->abortDoc());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pdf")));
@@ -158,7 +158,7 @@ TEST(Printer, RasterOperationsTakeThePageAsWhiteBeneath) {
     ASSERT_NE(printer, nullptr);
     Context& dc = *printer->context();
     ASSERT_TRUE(printer->startDoc("ops"));
-    printer->startPage();
+    ASSERT_TRUE(printer->startPage());
     BrushHandle red = createSolidBrush(rgb(255, 0, 0));
     dc.fillRect(Rect{0, 0, 40, 10}, red);
     deleteObject(red);
@@ -176,7 +176,7 @@ TEST(Printer, RasterOperationsTakeThePageAsWhiteBeneath) {
     dc.invertRect(Rect{50, 0, 60, 10});
     memory.reset();
     deleteObject(bm);
-    printer->endPage();
+    EXPECT_TRUE(printer->endPage());
     ASSERT_TRUE(printer->endDoc());
 
     Rendered page = render(dir.file("ops.pdf"), dir.file("ops"));

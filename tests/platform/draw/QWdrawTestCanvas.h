@@ -43,7 +43,8 @@ public:
 
     qwdraw::ColorRef at(int x, int y) const {
         qwdraw::ColorRef c = qwdraw::kInvalidColor;
-        qwdraw::readBitmapRow(bitmap_, x, y, 1, &c);
+        // A point off the bitmap reads as no colour.
+        if (!qwdraw::readBitmapRow(bitmap_, x, y, 1, &c)) return qwdraw::kInvalidColor;
         return c;
     }
 

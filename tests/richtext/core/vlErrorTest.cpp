@@ -75,7 +75,7 @@ TEST_F(ErrorFrameTest, RaiseUnlessIgnoresZeroAndTheIgnoredCode) {
 }
 
 TEST_F(ErrorFrameTest, OtherExceptionsLeaveTheChainSound) {
-    EXPECT_THROW(vlCatchErrors(&g, [] { throw std::runtime_error("not ours"); }), std::runtime_error);
+    EXPECT_THROW((void)vlCatchErrors(&g, [] { throw std::runtime_error("not ours"); }), std::runtime_error);
     EXPECT_EQ(g.errorFrames, nullptr);
 }
 

@@ -126,7 +126,7 @@ TEST_F(CharLocsTest, ACharacterWiderThanAChunkIsMeasuredOneAtATime) {
     style.charSpacing = 0x7FFF << 16;
     mask.charSpacing = -1;
     vlSelectPair all{0, 3};
-    vlSetStyleInfo(ref, &all, &style, &mask, 0);
+    vlSetStyleInfo(ref, &all, &style, &mask, vlDrawNone);
     {
         vlUsing<vlDoc> doc(ref);
         vlWalkScope scope(doc.get(), 0, false);

@@ -64,7 +64,7 @@ TEST_F(ClipboardTest, NothingSelectedCopiesNothing) {
     EXPECT_EQ(vlCopy(doc, nullptr), nullptr);
     EXPECT_EQ(vlCopyText(doc, nullptr, vlCopyAll), nullptr);
     int32_t before = vlGetChangeCount(doc);
-    EXPECT_EQ(vlCut(doc, nullptr, 0), nullptr);
+    EXPECT_EQ(vlCut(doc, nullptr, vlDrawNone), nullptr);
     EXPECT_EQ(textOf(doc), "hello");
     EXPECT_EQ(vlGetChangeCount(doc), before);
 }
@@ -104,7 +104,7 @@ TEST_F(ClipboardTest, TwoRangesPasteAtTheirDistanceWithTheirStyles) {
     EXPECT_EQ(marked[1].end, 7);
 
     vlDocRef target = docWith("0123456789");
-    vlPaste(target, copy, 1, 0, 0);
+    vlPaste(target, copy, 1, 0, vlDrawNone);
     // "aB" at 1, "DD" at 1 + 5 in the text that already holds "aB".
     EXPECT_EQ(textOf(target), "0aB123DD456789");
     EXPECT_EQ(boldMap(target), "..B...BB......");
@@ -122,7 +122,7 @@ TEST_F(ClipboardTest, PasteAtTheSelectionReplacesItAndCountsOneChange) {
     select(target, 4, 7);
     int32_t stylesBefore = styleCount(target);
     int32_t before = vlGetChangeCount(target);
-    vlPaste(target, copy, -1, 0, 1);
+    vlPaste(target, copy, -1, 0, vlDrawTyping);
     EXPECT_EQ(textOf(target), "one HI three");
     EXPECT_EQ(boldMap(target), "....BB......");
     EXPECT_EQ(vlGetChangeCount(target), before + 1);
@@ -131,7 +131,7 @@ TEST_F(ClipboardTest, PasteAtTheSelectionReplacesItAndCountsOneChange) {
     // Pasting again adds no record: the runs use the one there.
     int32_t stylesAfterFirst = styleCount(target);
     EXPECT_GE(stylesAfterFirst, stylesBefore);
-    vlPaste(target, copy, 0, 0, 0);
+    vlPaste(target, copy, 0, 0, vlDrawNone);
     EXPECT_EQ(textOf(target), "HIone HI three");
     EXPECT_EQ(styleCount(target), stylesAfterFirst);
     checkInvariants(target);
@@ -145,7 +145,7 @@ TEST_F(ClipboardTest, TextOnlyPasteTakesTheInsertionStyle) {
     ASSERT_NE(copy, nullptr);
     docs.push_back(copy);
     vlDocRef target = docWith("ab");
-    vlPaste(target, copy, 1, 1, 0);
+    vlPaste(target, copy, 1, 1, vlDrawNone);
     EXPECT_EQ(textOf(target), "aBOLDb");
     EXPECT_EQ(boldMap(target), "......");
     checkInvariants(target);
@@ -176,7 +176,7 @@ TEST_F(ClipboardTest, UnsoundMarkedRangesPasteTheWholeText) {
         vlDocRef source = docWith("ABCDEF");
         setMarked(source, c.marked);
         vlDocRef target = docWith("0123");
-        vlPaste(target, source, 2, 0, 0);
+        vlPaste(target, source, 2, 0, vlDrawNone);
         EXPECT_EQ(textOf(target), c.expected);
         checkInvariants(target);
         dispose(target);
@@ -203,7 +203,7 @@ TEST_F(ClipboardTest, CutDeletesTheRangesAsOneChange) {
     changeStyle(doc, 5, 8, bold);
     int32_t before = vlGetChangeCount(doc);
     vlMemRef list = pairList({{5, 9}, {14, 18}});
-    vlDocRef copy = vlCut(doc, list, 0);
+    vlDocRef copy = vlCut(doc, list, vlDrawNone);
     vlDisposeMemory(list);
     ASSERT_NE(copy, nullptr);
     docs.push_back(copy);
@@ -262,7 +262,7 @@ TEST_F(ClipboardTest, LongCopiesReportProgress) {
     ASSERT_FALSE(verbs.empty());
     EXPECT_EQ(verbs.front(), 1);
     verbs.clear();
-    vlPaste(doc, copy, 0, 0, 0);
+    vlPaste(doc, copy, 0, 0, vlDrawNone);
     ASSERT_FALSE(verbs.empty());
     EXPECT_EQ(verbs.back(), 2);
     EXPECT_EQ(vlGetTextSize(doc), 30000) << "the selection was replaced";

@@ -154,7 +154,7 @@ TEST_F(Display, DrawModesGiveTheSameImage) {
         m->attr[vlWordUnderline] = -1;
     });
     struct Case {
-        int16_t mode;
+        vlDrawMode mode;
         int32_t budget;
     } cases[] = {{vlDrawDirect, 48000},       {vlDrawPlain, 48000},       {vlDrawOffscreen, 48000},
                  {vlDrawOffscreen, 700},      {vlDrawOffscreenPlain, 1},  {vlDrawBracketed, 48000},
@@ -390,9 +390,9 @@ TEST_F(RecordedDisplay, SettingDocumentInformationWithADrawModeRedraws) {
     makeRecorded("hello");
     vlDocInfo info;
     vlGetDocInfo(ref, &info);
-    vlSetDocInfo(ref, &info, 1, 0);
+    vlSetDocInfo(ref, &info, 1, vlDrawNone);
     EXPECT_TRUE(log().empty());
-    vlSetDocInfo(ref, &info, 1, 3);
+    vlSetDocInfo(ref, &info, 1, vlDrawPlain);
     EXPECT_EQ(drawnText(log()), "hello ");
 }
 
@@ -595,7 +595,7 @@ TEST_F(Printing, DrawModeZeroFindsThePageEndsWithoutDrawing) {
     vlOpenDevice(&g, nullptr, printer.context(), &device);
     const vlRect page{50, 60, 250, 560};
     // The page ends a measuring pass finds are those a drawing pass finds.
-    auto ends = [&](int16_t mode) {
+    auto ends = [&](vlDrawMode mode) {
         std::vector<int32_t> out;
         int32_t offset = 0;
         do {

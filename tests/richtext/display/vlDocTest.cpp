@@ -102,12 +102,12 @@ TEST_F(DocTest, AttributesAndInformation) {
     vlDocInfo info;
     vlGetDocInfo(ref, &info);
     info.pageFlags = vlPageNeverClip;
-    vlSetDocInfo(ref, &info, 0, 0);
+    vlSetDocInfo(ref, &info, 0, vlDrawNone);
     vlGetDocInfo(ref, &info);
     EXPECT_EQ(info.pageFlags, uint32_t(vlPageNeverClip | vlPageNoClip)) << "0x40 added without 0x4";
     EXPECT_TRUE(vlGetDocAttributes(ref) & vlAttrMeasurePages) << "page flags changed";
     info.pageFlags = vlPageNoForce40;
-    vlSetDocInfo(ref, &info, 0, 0);
+    vlSetDocInfo(ref, &info, 0, vlDrawNone);
     vlGetDocInfo(ref, &info);
     EXPECT_EQ(info.pageFlags, uint32_t(vlPageNoForce40));
     vlSetChangeCount(ref, 41);
@@ -123,7 +123,7 @@ TEST_F(DocTest, InformationStringsBelongToTheDocument) {
     vlDocInfo info;
     vlGetDocInfo(a, &info);
     info.reserved228[0] = title;
-    vlSetDocInfo(a, &info, 0, 0);
+    vlSetDocInfo(a, &info, 0, vlDrawNone);
     vlDisposeMemory(title);  // the document keeps its own copy
     vlDocRef b = vlDuplicateDoc(a);
     docs.push_back(b);
@@ -155,7 +155,7 @@ TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
     vlGetDocInfo(a, &info);
     vlMemRef title = text("Title"), author = text("Author"), other = text("Other");
     info.reserved228[0] = title;
-    vlSetDocInfo(a, &info, 0, 0);
+    vlSetDocInfo(a, &info, 0, vlDrawNone);
     int refused = 0;
     mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
     for (int n = 1; n < 10; ++n) {
@@ -164,7 +164,7 @@ TEST_F(DocTest, AFailedInformationChangeKeepsTheOldStrings) {
         next.reserved228[0] = author;
         next.reserved256 = other;
         qwsys::memFaults::failNthAlloc(n);
-        uint16_t code = vlCatchErrors(&mem, [&] { vlSetDocInfo(a, &next, 0, 0); });
+        uint16_t code = vlCatchErrors(&mem, [&] { vlSetDocInfo(a, &next, 0, vlDrawNone); });
         qwsys::memFaults::reset();
         vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
         vlDocInfo now;

@@ -110,8 +110,8 @@ protected:
 
 TEST_F(EmbedTest, ABitmapTakesTwoCharactersSharingItsWidthAndInsets) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, bitmap(100, 50), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, bitmap(100, 50), -1, 0, nullptr, 0, vlDrawNone);
     EXPECT_EQ(textOf(doc), "a[]b");
     EXPECT_EQ(advances(doc, 1, 3), (std::vector<int32_t>{51, 51}));
     vlMemRef obj = objectAt(doc, 1);
@@ -126,9 +126,9 @@ TEST_F(EmbedTest, ABitmapTakesTwoCharactersSharingItsWidthAndInsets) {
 
 TEST_F(EmbedTest, TypingAfterAnObjectIsPlainText) {
     vlDocRef doc = docWith("");
-    vlInsertEmbedRef(doc, frame(20, 10), -1, 0, nullptr, 0, 0);
+    vlInsertEmbedRef(doc, frame(20, 10), -1, 0, nullptr, 0, vlDrawNone);
     const uint8_t x[1] = {'x'};
-    vlInsertText(doc, x, 1, -1, vlInsertModeData, 0, 0);
+    vlInsertText(doc, x, 1, -1, vlInsertModeData, 0, vlDrawNone);
     EXPECT_EQ(textOf(doc), "[]x");
     EXPECT_EQ(objectAt(doc, 2), nullptr);
     checkInvariants(doc);
@@ -136,17 +136,17 @@ TEST_F(EmbedTest, TypingAfterAnObjectIsPlainText) {
 
 TEST_F(EmbedTest, EqualSharedObjectsAreOneObjectCountedByItsStyles) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, frame(20, 10, vlEmbedShared), -1, 0, nullptr, 0, 0);
-    vlSetSelection(doc, 4, 4, 0, 0);
-    vlInsertEmbedRef(doc, frame(20, 10, vlEmbedShared), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(20, 10, vlEmbedShared), -1, 0, nullptr, 0, vlDrawNone);
+    vlSetSelection(doc, 4, 4, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(20, 10, vlEmbedShared), -1, 0, nullptr, 0, vlDrawNone);
     EXPECT_EQ(textOf(doc), "a[]b[]");
     vlMemRef obj = objectAt(doc, 1);
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(objectAt(doc, 4), obj);
     EXPECT_EQ(uses(obj), 2);
     vlSelectPair second{4, 6};
-    vlDeleteText(doc, &second, 0);
+    vlDeleteText(doc, &second, vlDrawNone);
     {
         vlUsing<vlDoc> d(doc);
         vlCleanupFormats(d.get(), 1, 0);
@@ -155,7 +155,7 @@ TEST_F(EmbedTest, EqualSharedObjectsAreOneObjectCountedByItsStyles) {
     EXPECT_EQ(uses(obj), 1);
     vlSelectPair first{1, 3};
     size_t before = qwsys::memBlocksLive();
-    vlDeleteText(doc, &first, 0);
+    vlDeleteText(doc, &first, vlDrawNone);
     {
         vlUsing<vlDoc> d(doc);
         vlCleanupFormats(d.get(), 1, 0);
@@ -165,7 +165,7 @@ TEST_F(EmbedTest, EqualSharedObjectsAreOneObjectCountedByItsStyles) {
     // The object went with its last style.
     EXPECT_LT(qwsys::memBlocksLive(), before);
     const uint8_t x[1] = {'x'};
-    vlInsertText(doc, x, 1, 1, vlInsertModeData, 0, 0);
+    vlInsertText(doc, x, 1, 1, vlInsertModeData, 0, vlDrawNone);
     EXPECT_EQ(objectAt(doc, 1), nullptr) << "typing where an object was is plain";
 }
 
@@ -275,8 +275,8 @@ TEST_F(EmbedTest, DuplicatesShareOrCopyTheirDataAndTheLastFreesIt) {
 
 TEST_F(EmbedTest, AClickInsideSelectsThePairAndOutsideDoesNot) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, vlDrawNone);
     vlMemRef obj = objectAt(doc, 1);
     vlRect r{};
     {
@@ -294,7 +294,7 @@ TEST_F(EmbedTest, AClickInsideSelectsThePairAndOutsideDoesNot) {
     EXPECT_EQ(b, 1);
     EXPECT_EQ(e, 3);
     // Above the object but on its line: no object click.
-    vlSetSelection(doc, 0, 0, 0, 0);
+    vlSetSelection(doc, 0, 0, 0, vlDrawNone);
     vlDragSelect(doc, vlPoint{r.top - 2, r.left + 5}, vlMouseDown, 0, 0, 0);
     vlDragSelect(doc, vlPoint{r.top - 2, r.left + 5}, vlMouseUp, 0, 0, 0);
     vlGetSelection(doc, &b, &e);
@@ -304,17 +304,17 @@ TEST_F(EmbedTest, AClickInsideSelectsThePairAndOutsideDoesNot) {
 TEST_F(EmbedTest, CopiedAndPastedObjectsAreSharedOrDuplicatedAndFreedOnce) {
     for (uint32_t flags : {0u, uint32_t(vlEmbedDuplicateOnCopy)}) {
         vlDocRef doc = docWith("ab");
-        vlSetSelection(doc, 1, 1, 0, 0);
-        vlInsertEmbedRef(doc, bitmap(10, 10), -1, 0, nullptr, 0, 0);
+        vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+        vlInsertEmbedRef(doc, bitmap(10, 10), -1, 0, nullptr, 0, vlDrawNone);
         {
             vlUsing<vlEmbedRef> o(objectAt(doc, 1));
             o->kind |= flags;
         }
-        vlSetSelection(doc, 1, 3, 0, 0);
+        vlSetSelection(doc, 1, 3, 0, vlDrawNone);
         vlDocRef scrap = vlCopy(doc, nullptr);
         ASSERT_NE(scrap, nullptr);
         vlDocRef other = docWith("xy");
-        vlPaste(other, scrap, 1, 0, 0);
+        vlPaste(other, scrap, 1, 0, vlDrawNone);
         EXPECT_EQ(textOf(other), "x[]y");
         vlMemRef mine = objectAt(doc, 1), theirs = objectAt(other, 1);
         ASSERT_NE(theirs, nullptr);
@@ -329,10 +329,10 @@ TEST_F(EmbedTest, CopiedAndPastedObjectsAreSharedOrDuplicatedAndFreedOnce) {
 
 TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, bitmap(30, 20), -1, 0, nullptr, 0, 0);
-    vlSetSelection(doc, 4, 4, 0, 0);
-    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, bitmap(30, 20), -1, 0, nullptr, 0, vlDrawNone);
+    vlSetSelection(doc, 4, 4, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, vlDrawNone);
     std::string stored = storedForm(doc);
     vlDocRef copy = readStoredForm(stored);
     EXPECT_EQ(textOf(copy), "a[]b[]");
@@ -357,14 +357,14 @@ TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
         EXPECT_EQ(record(again, key), record(stored, key)) << "written back as it was read: key " << key;
     }
     const uint8_t x[1] = {'x'};
-    vlInsertText(copy, x, 1, 6, vlInsertModeData, 0, 0);
+    vlInsertText(copy, x, 1, 6, vlInsertModeData, 0, vlDrawNone);
     EXPECT_EQ(objectAt(copy, 6), nullptr);
 }
 
 TEST_F(EmbedTest, AStoredObjectPositionIsNeverTakenForALiveLink) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, vlDrawNone);
     // The styles as stored, the object's style naming a position far past
     // the objects there are, as large as an address.
     std::string styles;
@@ -396,10 +396,10 @@ TEST_F(EmbedTest, AStoredObjectPositionIsNeverTakenForALiveLink) {
 
 TEST_F(EmbedTest, ObjectsStopWhereTheRecordsValuesEnd) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
-    vlSetSelection(doc, 4, 4, 0, 0);
-    vlInsertEmbedRef(doc, picture(30, 10), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, vlDrawNone);
+    vlSetSelection(doc, 4, 4, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, picture(30, 10), -1, 0, nullptr, 0, vlDrawNone);
     std::string stored = storedForm(doc);
     // The values of two objects under a count of sixty thousand.
     std::string stream = withRecord(stored, vlKeyObjects, recordData(stored, vlKeyObjects), 60000);
@@ -422,8 +422,8 @@ TEST_F(EmbedTest, ObjectsStopWhereTheRecordsValuesEnd) {
 
 TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, vlDrawNone);
     std::string stored = storedForm(doc);
     // The metafile's header claims more words than it has.
     size_t at = stored.find(std::string("\x01\x00\x09\x00", 4));
@@ -588,10 +588,10 @@ protected:
 
 TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
     vlDocRef doc = docWith("ab", kW);
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
-    vlSetSelection(doc, 3, 3, 0, 0);
-    vlInsertEmbedRef(doc, picture(20, 10), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, vlDrawNone);
+    vlSetSelection(doc, 3, 3, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, picture(20, 10), -1, 0, nullptr, 0, vlDrawNone);
     vlRect frameRect{}, pictureRect{};
     {
         vlUsing<vlDoc> d(doc);
@@ -609,6 +609,35 @@ TEST_F(EmbedDrawing, AFrameAndAPictureAreDrawnInTheirRectangles) {
     // The recorded rectangle played into the picture's frame.
     EXPECT_EQ(pixel(pictureRect.left, pictureRect.top + 3), 0u);
     EXPECT_EQ(pixel(pictureRect.left + 5, pictureRect.top), 0u);
+}
+
+// A metafile that cannot be played shows as an empty frame, as an object
+// without a picture does, instead of leaving no trace.
+TEST_F(EmbedDrawing, AMetafileThatCannotPlayIsFramed) {
+    vlDocRef doc = docWith("ab", kW);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    auto rec = qwdraw::createMetafileContext();
+    vlMetafileDesc desc{};
+    qwdraw::MetafileHandle gone = qwdraw::closeMetafile(std::move(rec));
+    desc.metafile = vlObjectHandle(gone);
+    desc.frame = vlRect{0, 0, 30, 40};
+    desc.hScale = desc.vScale = 10;
+    vlInsertEmbedRef(doc, vlNewEmbedRef(&mem, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none), -1, 0, nullptr, 0, vlDrawNone);
+    vlRect r{};
+    {
+        vlUsing<vlDoc> d(doc);
+        vlLayoutAll(d.get());
+        vlUsing<vlEmbedRef> o(objectAt(doc, 1));
+        ASSERT_NE(o->data, nullptr);
+        ASSERT_TRUE(vlEmbedObjectRect(d.get(), 1, o.get(), &r));
+    }
+    // The handle goes bad under the object.
+    qwdraw::deleteObject(gone);
+    draw(doc);
+    EXPECT_EQ(pixel(r.left, r.top + 5), 0u);
+    EXPECT_EQ(pixel(r.right - 1, r.top + 5), 0u);
+    EXPECT_EQ(pixel(r.left + 5, r.bottom - 1), 0u);
+    EXPECT_EQ(pixel(r.left + 5, r.top + 5), 0xFFFFFFu);
 }
 
 class FloatingDrawing : public EmbedDrawing, public testing::WithParamInterface<bool> {};
@@ -648,8 +677,8 @@ INSTANTIATE_TEST_SUITE_P(BuiltAndStored, FloatingDrawing, testing::Bool());
 
 TEST_F(EmbedTest, ScalingAStyleRescalesItsObjectOnce) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
-    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(40, 30), -1, 0, nullptr, 0, vlDrawNone);
     vlMemRef obj = objectAt(doc, 1);
     // A second style of the same object (bold over the second character).
     changeStyle(doc, 2, 3, [](vlStyleInfo* v, vlStyleInfo* m) {

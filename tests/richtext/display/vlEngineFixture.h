@@ -211,7 +211,7 @@ protected:
         vlFillStyleInfo(&mask, 0);
         change(&values, &mask);
         vlSelectPair range{begin, end};
-        vlSetStyleInfo(doc, &range, &values, &mask, 0);
+        vlSetStyleInfo(doc, &range, &values, &mask, vlDrawNone);
     }
     template <typename Change>  // (vlParInfo* values, vlParInfo* mask)
     void changePar(vlDocRef doc, int32_t begin, int32_t end, Change change) {
@@ -220,7 +220,7 @@ protected:
         vlFillParInfo(&mask, 0);
         change(&values, &mask);
         vlSelectPair range{begin, end};
-        vlSetParInfo(doc, &range, &values, &mask, 0);
+        vlSetParInfo(doc, &range, &values, &mask, vlDrawNone);
     }
     // A font record naming a face (or only a second name).
     static vlFontInfo fontNamed(const char* name, bool second = false) {
@@ -236,7 +236,7 @@ protected:
         vlFillFontInfo(&mask, 0);
         mask.faceName[0] = char(0xFF);
         vlSelectPair range{begin, end};
-        vlSetFontInfo(doc, &range, &font, &mask, 0);
+        vlSetFontInfo(doc, &range, &font, &mask, vlDrawNone);
     }
 
     // Selects [begin, end) directly in the selection points.

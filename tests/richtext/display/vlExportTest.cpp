@@ -146,7 +146,7 @@ TEST_F(ExportTest, ATableRowKeepsItsLineEnd) {
     attribute(doc, 0, 2, vlWordBold);
     vlTableFormat table{};
     table.columnCount = 2;
-    vlInsertTable(doc, 3, &table, 1, 0);
+    vlInsertTable(doc, 3, &table, 1, vlDrawNone);
     RecordingFilter f(vlFeatureStyleRuns | vlFeatureParRuns | vlFeatureLineEnds);
     EXPECT_EQ(run(f, doc).code, 0);
     ASSERT_GE(f.runs.size(), 2u);
@@ -527,8 +527,8 @@ TEST_F(ExportTest, RtfTableRowsDefineTheirCells) {
         }
         vlTableFormat table{};
         table.columnCount = 3;
-        vlInsertTable(doc, 2, &table, 2, 0);
-        if (c.firstWidth) vlSetTableColumnWidth(doc, 2, 0, c.firstWidth, 0);
+        vlInsertTable(doc, 2, &table, 2, vlDrawNone);
+        if (c.firstWidth) vlSetTableColumnWidth(doc, 2, 0, c.firstWidth, vlDrawNone);
         std::string out = rtf(doc);
         size_t first = out.find(std::string("\\trowd ") + c.cells);
         EXPECT_NE(first, std::string::npos) << out;
@@ -615,7 +615,7 @@ protected:
             o->height = height;
         }
         select(doc, 1, 1);
-        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, 0);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
         return doc;
     }
 };

@@ -276,7 +276,7 @@ TEST_F(FontTest, TheFontCacheIsBoundedAndKeepsTheFontsInUse) {
         values.size = (13 + i) << 16;
         mask.size = -1;
         vlSelectPair range{0, 7};
-        vlSetStyleInfo(doc, &range, &values, &mask, 0);
+        vlSetStyleInfo(doc, &range, &values, &mask, vlDrawNone);
         EXPECT_GT(measure(doc, 0, 7).back(), 0);
         dispose(doc);
         ASSERT_LE(vlGetMemoryCount(g.fontCache), vlFontCacheLimit) << i;

@@ -32,7 +32,7 @@ protected:
         s.size = points << 16;
         m.size = -1;
         vlSelectPair range{begin, end};
-        vlSetStyleInfo(doc, &range, &s, &m, 0);
+        vlSetStyleInfo(doc, &range, &s, &m, vlDrawNone);
     }
     int32_t styleCount(vlDocRef ref) {
         vlUsing<vlDoc> doc(ref);
@@ -146,7 +146,7 @@ TEST_F(FormatTest, SettingWhatIsAlreadySetChangesNothing) {
     insert(doc, "bold text");
     vlStyleInfo bold = boldValues(), mask = maskOf(1);
     vlSelectPair range{0, 4};
-    vlSetStyleInfo(doc, &range, &bold, &mask, 0);
+    vlSetStyleInfo(doc, &range, &bold, &mask, vlDrawNone);
     checkInvariants(doc);
     int32_t changes = vlGetChangeCount(doc);
     int32_t styles = styleCount(doc);
@@ -156,7 +156,7 @@ TEST_F(FormatTest, SettingWhatIsAlreadySetChangesNothing) {
         before = runsOf(d->styleRuns);
         d->attributes &= ~uint32_t(vlAttrFormatChanged);
     }
-    vlSetStyleInfo(doc, &range, &bold, &mask, 0);
+    vlSetStyleInfo(doc, &range, &bold, &mask, vlDrawNone);
     EXPECT_EQ(vlGetChangeCount(doc), changes);
     EXPECT_EQ(styleCount(doc), styles);
     vlUsing<vlDoc> d(doc);
@@ -172,7 +172,7 @@ TEST_F(FormatTest, SettingWhatIsAlreadySetChangesNothing) {
 TEST_F(FormatTest, SettingWithoutRangeChangesTheInsertionStyle) {
     vlDocRef doc = newDoc();
     vlStyleInfo bold = boldValues(), mask = maskOf(1);
-    vlSetStyleInfo(doc, nullptr, &bold, &mask, 0);
+    vlSetStyleInfo(doc, nullptr, &bold, &mask, vlDrawNone);
     {
         vlUsing<vlDoc> d(doc);
         vlStyleInfo insertion;
@@ -193,7 +193,7 @@ TEST_F(FormatTest, SettingWithoutRangeChangesTheInsertionStyle) {
     // In a text, a style set with nothing selected changes no run.
     vlDocRef other = newDoc();
     insert(other, "plain");
-    vlSetStyleInfo(other, nullptr, &bold, &mask, 0);
+    vlSetStyleInfo(other, nullptr, &bold, &mask, vlDrawNone);
     vlSelectPair range{0, 5};
     vlGetStyleInfo(other, &range, 0, &style, &got);
     EXPECT_EQ(style.attr[vlWordBold], 0);
@@ -209,7 +209,7 @@ TEST_F(FormatTest, InsertedTextTakesTheInsertionStyle) {
         points[0].offset = points[1].offset = 2;
     }
     vlStyleInfo bold = boldValues(), mask = maskOf(1);
-    vlSetStyleInfo(doc, nullptr, &bold, &mask, 0);
+    vlSetStyleInfo(doc, nullptr, &bold, &mask, vlDrawNone);
     insert(doc, "CD", 2);
     std::vector<int> map = styleMap(doc);
     ASSERT_EQ(map.size(), 4u);
@@ -225,7 +225,7 @@ TEST_F(FormatTest, SettingAFontByItsSecondName) {
     vlFontInfo font = fontNamed("Courier New", true), mask;
     vlFillFontInfo(&mask, 0);
     vlSelectPair all{0, 3};
-    vlSetFontInfo(doc, &all, &font, &mask, 0);
+    vlSetFontInfo(doc, &all, &font, &mask, vlDrawNone);
     vlFontInfo got, gotMask;
     vlGetFontInfo(doc, &all, 0, &got, &gotMask);
     EXPECT_EQ(vlFontName(&got, false).length, 0) << "no face name";
@@ -273,7 +273,7 @@ TEST_F(FormatTest, ParagraphFormatsWidenToWholeParagraphs) {
     EXPECT_EQ(gotMask.leftIndent, -1);
 
     vlIndents indents{30, 10, -40}, indentMask{-1, -1, -1};
-    vlSetIndents(doc, &first, &indents, &indentMask, 0);
+    vlSetIndents(doc, &first, &indents, &indentMask, vlDrawNone);
     vlIndents gotIndents, gotIndentMask;
     int32_t left = -1, right = -1;
     vlGetIndents(doc, &first, &gotIndents, &gotIndentMask, &left, &right);
@@ -296,7 +296,7 @@ TEST_F(FormatTest, TableRowsKeepTheirColumns) {
     row.items[1].column.width = 150;
     row.defaultTab = 24;
     vlSelectPair rows{7, 22};
-    vlSetParInfo(doc, &rows, &row, &rowMask, 0);
+    vlSetParInfo(doc, &rows, &row, &rowMask, vlDrawNone);
     checkInvariants(doc);
 
     vlParInfo indent, indentMask;
@@ -306,7 +306,7 @@ TEST_F(FormatTest, TableRowsKeepTheirColumns) {
     indentMask.leftIndent = -1;
     indentMask.itemCount = -1;  // would clear the columns of a plain paragraph
     vlSelectPair inFirstRow{8, 9};
-    vlSetParInfoEx(doc, &inFirstRow, &indent, &indentMask, 0, 0);
+    vlSetParInfoEx(doc, &inFirstRow, &indent, &indentMask, 0, vlDrawNone);
     checkInvariants(doc);
     vlParInfo got, gotMask;
     vlSelectPair secondRow{15, 16};
@@ -322,7 +322,7 @@ TEST_F(FormatTest, TableRowsKeepTheirColumns) {
 
     // Tables only: a range without tables changes nothing.
     int32_t changes = vlGetChangeCount(doc);
-    vlSetParInfoEx(doc, &before, &indent, &indentMask, 1, 0);
+    vlSetParInfoEx(doc, &before, &indent, &indentMask, 1, vlDrawNone);
     EXPECT_EQ(vlGetChangeCount(doc), changes);
     vlGetParInfo(doc, &before, 0, &got, &gotMask);
     EXPECT_EQ(got.leftIndent, 0);
@@ -392,7 +392,7 @@ TEST_F(FormatTest, FindStyleInfo) {
     insert(doc, "aaabbbcccddd");
     vlStyleInfo bold = boldValues(), mask = maskOf(1);
     vlSelectPair b{3, 9};
-    vlSetStyleInfo(doc, &b, &bold, &mask, 0);
+    vlSetStyleInfo(doc, &b, &bold, &mask, vlDrawNone);
     setSize(doc, 6, 9, 20);
     int32_t offset = 0, end = 0;
     vlStyleInfo values = boldValues();
@@ -480,7 +480,7 @@ TEST_F(FormatTest, RandomOperationsKeepTheRunInvariants) {
             case 0: {
                 vlStyleInfo s = boldValues(), m = maskOf(1);
                 s.attr[vlWordBold] = (rng() % 2) ? -1 : 0;
-                vlSetStyleInfo(doc, &range, &s, &m, 0);
+                vlSetStyleInfo(doc, &range, &s, &m, vlDrawNone);
                 break;
             }
             case 1:
@@ -489,7 +489,7 @@ TEST_F(FormatTest, RandomOperationsKeepTheRunInvariants) {
             case 2: {
                 vlStyleInfo s = boldValues(), m = maskOf(1u << vlWordSmallCaps);
                 s.attr[vlWordSmallCaps] = (rng() % 2) ? -1 : 0;
-                vlSetStyleInfo(doc, &range, &s, &m, 0);
+                vlSetStyleInfo(doc, &range, &s, &m, vlDrawNone);
                 break;
             }
             case 3: {

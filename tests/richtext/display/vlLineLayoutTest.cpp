@@ -1146,7 +1146,7 @@ TEST_F(LineLayoutTest, EmptyLineOfARightToLeftParagraphStandsAtTheRight) {
         values.direction = direction;
         mask.direction = -1;
         vlSelectPair all{0, 0};
-        vlSetParInfo(doc, &all, &values, &mask, 0);
+        vlSetParInfo(doc, &all, &values, &mask, vlDrawNone);
         std::vector<vlLineRecord> segs = segmentsOf(doc);
         ASSERT_EQ(segs.size(), 1u);
         EXPECT_EQ(segs[0].rect.left, direction < 0 ? 200 : 0);
@@ -1173,7 +1173,7 @@ TEST_F(LineLayoutTest, EmptyLineIsPlacedBesideAnExclusion) {
         values.alignment = c.alignment;
         mask.alignment = -1;
         vlSelectPair all{0, 0};
-        vlSetParInfo(doc, &all, &values, &mask, 0);
+        vlSetParInfo(doc, &all, &values, &mask, vlDrawNone);
         setExclusion(doc, c.exclusion);
         std::vector<vlLineRecord> segs = segmentsOf(doc);
         ASSERT_EQ(segs.size(), 1u);

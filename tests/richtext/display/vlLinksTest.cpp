@@ -123,12 +123,12 @@ protected:
         return name.get();
     }
     void insertAt(vlDocRef doc, int32_t offset, const std::string& text) {
-        vlInsertText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), offset,
-                     vlInsertModeData, 0, 0);
+        vlInsertText(doc, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), offset, vlInsertModeData,
+                     0, vlDrawNone);
     }
     void erase(vlDocRef doc, int32_t begin, int32_t end) {
         vlSelectPair range{begin, end};
-        vlDeleteText(doc, &range, 0);
+        vlDeleteText(doc, &range, vlDrawNone);
     }
     // Window point in the middle of the character at the offset (one line).
     vlPoint pointAt(int32_t offset) { return vlPoint{5, offset * 10 + 3}; }
@@ -232,15 +232,15 @@ TEST_F(LinksTest, ADeletionOverSeveralLinksDeletesEachAndMovesTheRest) {
 TEST_F(LinksTest, TypingMovesLinksLikeData) {
     vlDocRef doc = docWith(kDigits);
     addLink(doc, vlSourceLinks, 3, 7);
-    vlSetSelection(doc, 3, 3, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, vlDrawNone);
     const uint8_t typed[] = {'a', 'b'};
-    vlInsertText(doc, typed, 2, -1, vlInsertModeNow, 0, 0);
+    vlInsertText(doc, typed, 2, -1, vlInsertModeNow, 0, vlDrawNone);
     EXPECT_EQ(rangesOf(doc), (std::vector<Range>{{5, 9}})) << "typing at the first character stays outside";
-    vlSetSelection(doc, 9, 9, 0, 0);
-    vlInsertText(doc, typed, 2, -1, vlInsertModeNow, 0, 0);
+    vlSetSelection(doc, 9, 9, 0, vlDrawNone);
+    vlInsertText(doc, typed, 2, -1, vlInsertModeNow, 0, vlDrawNone);
     EXPECT_EQ(rangesOf(doc), (std::vector<Range>{{5, 9}})) << "typing after the last character too";
-    vlSetSelection(doc, 6, 6, 0, 0);
-    vlInsertText(doc, typed, 2, -1, vlInsertModeNow, 0, 0);
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
+    vlInsertText(doc, typed, 2, -1, vlInsertModeNow, 0, vlDrawNone);
     EXPECT_EQ(rangesOf(doc), (std::vector<Range>{{5, 11}})) << "typing inside widens it";
 }
 
@@ -500,7 +500,7 @@ TEST_F(LinksTest, AClickPassesTheLinksNameToItsProcedure) {
         // A double click selects the word (all ten digits here), so the
         // double-click verb is offered directly.
         vlUsing<vlDoc> d(doc);
-        vlSetSelection(doc, 7, 7, 0, 0);
+        vlSetSelection(doc, 7, 7, 0, vlDrawNone);
         bool taken = false;
         vlClickLink(d.get(), vlMouseDown, vlSelWords, d->targetLinks, &taken);
         EXPECT_TRUE(taken);
@@ -554,8 +554,8 @@ TEST_F(LinksTest, CopiedAndPastedLinksGetNewIdsAndTheirOwnNames) {
 
     vlDocRef target = docWith("abcdef");
     addLink(target, vlSourceLinks, 0, 1, "first");
-    vlPaste(target, copy, 2, 0, 0);
-    vlPaste(target, copy, 10, 0, 0);
+    vlPaste(target, copy, 2, 0, vlDrawNone);
+    vlPaste(target, copy, 10, 0, vlDrawNone);
     EXPECT_EQ(textOf(target), "ab234567cd234567ef");
     EXPECT_EQ(rangesOf(target), (std::vector<Range>{{0, 1}, {2, 3}, {4, 6}, {10, 11}, {12, 14}}));
     std::vector<int32_t> ids;
@@ -574,11 +574,11 @@ TEST_F(LinksTest, CopiedAndPastedLinksGetNewIdsAndTheirOwnNames) {
     addLink(inside, vlSourceLinks, 1, 3, "around");
     vlDocRef piece = vlCopy(target, nullptr);
     EXPECT_EQ(piece, nullptr) << "nothing selected";
-    vlSetSelection(target, 2, 6, 0, 0);
+    vlSetSelection(target, 2, 6, 0, vlDrawNone);
     piece = vlCopy(target, nullptr);
     ASSERT_NE(piece, nullptr);
     docs.push_back(piece);
-    vlPaste(inside, piece, 2, 0, 0);
+    vlPaste(inside, piece, 2, 0, vlDrawNone);
     EXPECT_EQ(rangesOf(inside), (std::vector<Range>{{1, 7}}));
 }
 
@@ -591,11 +591,11 @@ TEST_F(LinksTest, PastedLinksKeepTheirStylesInTheTarget) {
     vlFillStyleInfo(&sheet, 0);
     sheet.attr[vlWordBold] = -1;
     ASSERT_EQ(vlAddStyleSheet(target, &sheet, nullptr), link.stateStyle[0]);
-    vlSetSelection(source, 0, 10, 0, 0);
+    vlSetSelection(source, 0, 10, 0, vlDrawNone);
     vlDocRef copy = vlCopy(source, nullptr);
     ASSERT_NE(copy, nullptr);
     docs.push_back(copy);
-    vlPaste(target, copy, 1, 0, 0);
+    vlPaste(target, copy, 1, 0, vlDrawNone);
     std::vector<vlLinkInfo> pasted = linksOf(target);
     ASSERT_EQ(pasted.size(), 1u);
     EXPECT_EQ((Range{pasted[0].begin, pasted[0].end}), (Range{3, 5}));
@@ -614,12 +614,12 @@ TEST_F(LinksTest, PastedLinksKeepTheirStylesInTheTarget) {
 TEST_F(LinksTest, TextOnlyPastesBringNoLinks) {
     vlDocRef source = docWith(kDigits);
     addLink(source, vlSourceLinks, 1, 3);
-    vlSetSelection(source, 0, 5, 0, 0);
+    vlSetSelection(source, 0, 5, 0, vlDrawNone);
     vlDocRef copy = vlCopy(source, nullptr);
     ASSERT_NE(copy, nullptr);
     docs.push_back(copy);
     vlDocRef target = docWith("ab");
-    vlPaste(target, copy, 1, 1, 0);
+    vlPaste(target, copy, 1, 1, vlDrawNone);
     EXPECT_TRUE(rangesOf(target).empty());
 }
 

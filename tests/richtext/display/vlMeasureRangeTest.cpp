@@ -89,7 +89,7 @@ protected:
         mask.alignment = mask.direction = -1;
         mask.items[0].tab.kind = -1;
         vlSelectPair all{0, vlGetTextSize(ref)};
-        vlSetParInfo(ref, &all, &values, &mask, 0);
+        vlSetParInfo(ref, &all, &values, &mask, vlDrawNone);
     }
     // The same, written straight into the records of a document that is
     // then stored and read back.

@@ -142,7 +142,7 @@ TEST_F(NamedStyleTest, NamedStylesByNameAndNumber) {
     vlFillStyleInfo(&mask, 0);
     mask.namedStyle = -1;
     vlSelectPair all{0, 3};
-    vlSetStyleInfo(doc, &all, &applied, &mask, 0);
+    vlSetStyleInfo(doc, &all, &applied, &mask, vlDrawNone);
     select(doc, 0, 3);
     EXPECT_EQ(vlFindNamedStyle(doc, nullptr), 1);
     select(doc, 0, 0);

@@ -21,7 +21,7 @@
 namespace {
 
 int gNotified = 0;
-void countNotify(vlDoc*, int32_t, int32_t, int16_t) { ++gNotified; }
+void countNotify(vlDoc*, int32_t, int32_t, vlDrawMode) { ++gNotified; }
 
 // 40 lines of 16 units and the empty line after the last paragraph end, in
 // a visible area 100 wide and 160 high (ten lines).
@@ -52,7 +52,7 @@ public:
     }
     void select(vlDocRef doc, int32_t begin, int32_t end) {
         vlSetHiliteState(doc, 1, 1, false);
-        vlSetSelection(doc, begin, end, 0, 0);
+        vlSetSelection(doc, begin, end, 0, vlDrawNone);
     }
     void setFaceOf(vlDocRef doc, int32_t begin, int32_t end) { setFace(doc, begin, end, kTestFace); }
     void setScroll(vlDocRef ref, int32_t v) {
@@ -81,7 +81,7 @@ TEST_F(ScrollTest, LimitsAndSteps) {
     };
     for (const Case& c : cases) {
         setScroll(doc, c.from);
-        vlScrollBy(doc, 0, c.verb, 0);
+        vlScrollBy(doc, 0, c.verb, vlDrawNone);
         EXPECT_EQ(scrollV(doc), c.to) << c.from << " verb " << c.verb;
     }
 }
@@ -90,22 +90,22 @@ TEST_F(ScrollTest, AmountsAreLimitedToTheRoomLeft) {
     vlDocRef doc = tenLineView();
     vlUsing<vlDoc> d(doc);
     int32_t h = 0, v = -10000;
-    vlScrollByAmount(d.get(), &h, &v, false, false, true, 0);
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawNone);
     EXPECT_EQ(v, -496) << "the smaller amount is reported";
     EXPECT_EQ(d->scroll.v, 496);
     EXPECT_EQ(d->previousScroll.v, 0);
     EXPECT_EQ(gNotified, 2) << "told before and after the move";
     v = 50;
-    vlScrollByAmount(d.get(), &h, &v, false, false, true, 5);
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawOffscreen);
     EXPECT_EQ(d->scroll.v, 446);
     EXPECT_EQ(gNotified, 4);
     v = 0;
     h = 10;
-    vlScrollByAmount(d.get(), &h, &v, false, false, true, 5);
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawOffscreen);
     EXPECT_EQ(h, 0) << "no room to the side";
     d->scrollMaskV = ~int32_t(31);
     v = 5;
-    vlScrollByAmount(d.get(), &h, &v, false, false, true, 0);
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawNone);
     EXPECT_EQ(v, 32) << "rounded up to the granularity";
 }
 
@@ -137,7 +137,7 @@ TEST_F(ScrollTest, WithAttribute0x10TheDrawingOffsetStaysAndTheDraggedPointMoves
     EXPECT_EQ(d->scroll.v, 0) << "setting the attribute resets the scroll position";
     gNotified = 0;
     int32_t h = 0, v = -32;
-    vlScrollByAmount(d.get(), &h, &v, false, false, true, 5);
+    vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawOffscreen);
     EXPECT_EQ(d->scroll.v, 32);
     EXPECT_EQ(vlDrawScroll(d.get()).v, 0) << "the host moves its view; drawing keeps its offset";
     EXPECT_EQ(vlWindowPosition(d.get()).v, d->device.originV);
@@ -147,7 +147,7 @@ TEST_F(ScrollTest, WithAttribute0x10TheDrawingOffsetStaysAndTheDraggedPointMoves
     EXPECT_EQ(caret.top, 16) << "the second line where it is drawn";
     // The auto-scroll hook moves the dragged point by the scroll change.
     vlPoint point{170, 5};
-    vlDefaultAutoScrollProc(d.get(), 0, -vlScrollLine, &point, 0);
+    vlDefaultAutoScrollProc(d.get(), 0, -vlScrollLine, &point, vlDrawNone);
     EXPECT_EQ(d->scroll.v, 48);
     EXPECT_EQ(point.v, 186);
     // Without the attribute drawing follows the scroll position again.
@@ -174,15 +174,15 @@ TEST_F(ScrollTest, WithInformationFlag0x400TheCaretKeepsItsPlaceInTheWindow) {
     for (const Case& c : cases) {
         vlDocRef doc = tenLineView(&window);
         vlSetHiliteState(doc, 1, 1, true);
-        vlSetSelection(doc, 15, 15, 0, 1);  // the fourth line
+        vlSetSelection(doc, 15, 15, 0, vlDrawTyping);  // the fourth line
         {
             vlUsing<vlDoc> d(doc);
             if (c.keepPlace) d->info.pageFlags |= vlPageCaretScroll;
             int32_t h = 0, v = -32;
-            vlScrollByAmount(d.get(), &h, &v, false, false, true, 1);
+            vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawTyping);
             if (c.amount > 0) {
                 v = c.amount;
-                vlScrollByAmount(d.get(), &h, &v, false, false, true, 1);
+                vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawTyping);
             }
         }
         int32_t lo = -1, hi = -1;
@@ -236,13 +236,13 @@ TEST_F(ScrollTest, AScrollDrawsThePagesDecorationsAndWithMode5ErasesBelowTheText
     };
     struct Case {
         const char* name;
-        int16_t drawMode;
+        vlDrawMode drawMode;
         bool decorated, erasedBelow;
     };
-    const Case cases[] = {{"draw mode 0", 0, false, false},
-                          {"draw mode 1", 1, true, false},
-                          {"draw mode 5", 5, true, true},
-                          {"draw mode 1 again", 1, true, false}};
+    const Case cases[] = {{"draw mode 0", vlDrawNone, false, false},
+                          {"draw mode 1", vlDrawTyping, true, false},
+                          {"draw mode 5", vlDrawOffscreen, true, true},
+                          {"draw mode 1 again", vlDrawTyping, true, false}};
     for (const Case& c : cases) {
         gDecorated = 0;
         gErased.clear();
@@ -272,7 +272,7 @@ TEST_F(ScrollTest, AScrollWhileANestedTextIsEditedDrawsTheMainTextAboveIt) {
         vlUsing<vlDoc> d(doc);
         vlEnterSubref(d.get(), sub);
         int32_t h = 0, v = 64;
-        vlScrollByAmount(d.get(), &h, &v, false, false, true, 1);
+        vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawTyping);
         EXPECT_EQ(d->scroll.v, 336);
         EXPECT_EQ(d->currentSubref, sub) << "still inside the nested text";
     }
@@ -349,35 +349,36 @@ TEST_F(ScrollTest, AScrolledViewShowsWhatAFreshDrawingAtThatPositionShows) {
         Pages pages;
         bool nested;
         int32_t amount;  // positive: toward the top
-        int16_t drawMode;
+        vlDrawMode drawMode;
         bool range = false;  // lines 12 to 26 selected, or the nested text's "in"
         int32_t from = 200;
         int32_t amountH = 0, fromH = 0;  // positive: toward the left edge
     };
     const Case cases[] = {
-        {"line down", Pages::Column, false, -16, 1},
-        {"line up", Pages::Column, false, 16, 1},
-        {"page down", Pages::Column, false, -160, 1},
-        {"page up", Pages::Column, false, 160, 1},
-        {"part of a line down, mode 5", Pages::Column, false, -7, 5},
-        {"line down, nested text entered", Pages::Column, true, -16, 1},
-        {"line up, nested text entered", Pages::Column, true, 16, 5},
-        {"page up, nested text entered", Pages::Column, true, 160, 1},
-        {"line down, repeating pages", Pages::Repeating, false, -16, 1},
-        {"line up, repeating pages", Pages::Repeating, false, 16, 1},
-        {"page down, repeating pages, mode 5", Pages::Repeating, false, -160, 5},
-        {"three lines up, repeating pages, mode 5", Pages::Repeating, false, 48, 5},
-        {"line down, two page parts", Pages::TwoParts, false, -16, 1},
-        {"line up, two page parts, mode 5", Pages::TwoParts, false, 16, 5},
-        {"page down, two page parts", Pages::TwoParts, false, -160, 5},
-        {"line down, a range selected", Pages::Column, false, -16, 1, true},
-        {"line up, a range selected, mode 5", Pages::Column, false, 16, 5, true},
-        {"page down, a range selected, mode 5", Pages::Column, false, -160, 5, true},
-        {"part of a line down, a range selected in the nested text", Pages::Column, true, -7, 1, true, 8},
-        {"line up, a range selected in the nested text, mode 5", Pages::Column, true, 16, 5, true, 176},
-        {"line up, a range selected in the nested text", Pages::Column, true, 16, 1, true, 176},
-        {"up and to the left, wide page", Pages::Wide, false, 16, 1, false, 200, 16, 16},
-        {"down and to the left, wide page, a range selected, mode 5", Pages::Wide, false, -16, 5, true, 200, 8, 12},
+        {"line down", Pages::Column, false, -16, vlDrawTyping},
+        {"line up", Pages::Column, false, 16, vlDrawTyping},
+        {"page down", Pages::Column, false, -160, vlDrawTyping},
+        {"page up", Pages::Column, false, 160, vlDrawTyping},
+        {"part of a line down, mode 5", Pages::Column, false, -7, vlDrawOffscreen},
+        {"line down, nested text entered", Pages::Column, true, -16, vlDrawTyping},
+        {"line up, nested text entered", Pages::Column, true, 16, vlDrawOffscreen},
+        {"page up, nested text entered", Pages::Column, true, 160, vlDrawTyping},
+        {"line down, repeating pages", Pages::Repeating, false, -16, vlDrawTyping},
+        {"line up, repeating pages", Pages::Repeating, false, 16, vlDrawTyping},
+        {"page down, repeating pages, mode 5", Pages::Repeating, false, -160, vlDrawOffscreen},
+        {"three lines up, repeating pages, mode 5", Pages::Repeating, false, 48, vlDrawOffscreen},
+        {"line down, two page parts", Pages::TwoParts, false, -16, vlDrawTyping},
+        {"line up, two page parts, mode 5", Pages::TwoParts, false, 16, vlDrawOffscreen},
+        {"page down, two page parts", Pages::TwoParts, false, -160, vlDrawOffscreen},
+        {"line down, a range selected", Pages::Column, false, -16, vlDrawTyping, true},
+        {"line up, a range selected, mode 5", Pages::Column, false, 16, vlDrawOffscreen, true},
+        {"page down, a range selected, mode 5", Pages::Column, false, -160, vlDrawOffscreen, true},
+        {"part of a line down, a range selected in the nested text", Pages::Column, true, -7, vlDrawTyping, true, 8},
+        {"line up, a range selected in the nested text, mode 5", Pages::Column, true, 16, vlDrawOffscreen, true, 176},
+        {"line up, a range selected in the nested text", Pages::Column, true, 16, vlDrawTyping, true, 176},
+        {"up and to the left, wide page", Pages::Wide, false, 16, vlDrawTyping, false, 200, 16, 16},
+        {"down and to the left, wide page, a range selected, mode 5", Pages::Wide, false, -16, vlDrawOffscreen, true, 200, 8,
+         12},
     };
     for (const Case& c : cases) {
         qwdraw::WindowSurface scrolled(100, 160), fresh(100, 160);
@@ -430,14 +431,14 @@ TEST_F(ScrollTest, AOneLineScrollDrawsOnlyTheLinesOfTheUncoveredStrip) {
     struct Case {
         const char* name;
         int32_t amount;
-        int16_t drawMode;
+        vlDrawMode drawMode;
         std::vector<int32_t> lines;
         bool pagesErasedFirst;  // drawing that does not erase gets the pages' areas erased first
     };
     const Case cases[] = {
-        {"down", -16, 1, {8, 9, 10}, true},
-        {"down, mode 5", -16, 5, {8, 9, 10}, false},
-        {"up", 16, 1, {7, 8, 9}, true},
+        {"down", -16, vlDrawTyping, {8, 9, 10}, true},
+        {"down, mode 5", -16, vlDrawOffscreen, {8, 9, 10}, false},
+        {"up", 16, vlDrawTyping, {7, 8, 9}, true},
     };
     for (const Case& c : cases) {
         qwdraw::WindowSurface window(100, 160);

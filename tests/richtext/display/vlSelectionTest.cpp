@@ -24,7 +24,7 @@ void recordCaret(vlDoc*, vlSelectPoint*, int16_t verb) { gCaretVerbs.push_back(v
 int gHighlights = 0;
 void recordHighlight(vlDoc*, vlShape) { ++gHighlights; }
 std::vector<std::pair<int16_t, int16_t>> gScrolls;
-void recordAutoScroll(vlDoc*, int16_t h, int16_t v, vlPoint*, int16_t) { gScrolls.push_back({h, v}); }
+void recordAutoScroll(vlDoc*, int16_t h, int16_t v, vlPoint*, vlDrawMode) { gScrolls.push_back({h, v}); }
 
 class SelectionTest : public TestFaceEngineTest {
 protected:
@@ -69,11 +69,11 @@ protected:
     }
     void key(vlDocRef ref, uint16_t code, uint16_t modifiers = 0) {
         uint8_t b = uint8_t(code);
-        vlInsertText(ref, &b, 1, -1, vlInsertModeNow, modifiers, 1);
+        vlInsertText(ref, &b, 1, -1, vlInsertModeNow, modifiers, vlDrawTyping);
     }
     void type(vlDocRef ref, const std::string& text) {
         vlInsertText(ref, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), -1, vlInsertModeNow, 0,
-                     1);
+                     vlDrawTyping);
     }
     const vlKeyCodes& keys() { return g.codes; }
 };
@@ -89,14 +89,14 @@ TEST_F(SelectionTest, SetSelectionTableOfCases) {
         {6, 7, 0x2, 5, 10, 1}, {1, 12, 0x4, 0, 14, 1}, {12, 12, 0x8, 10, 14, 1}, {2, 2, 0x2, 0, 5, 1},
     };
     for (const Case& c : cases) {
-        vlSetSelection(doc, c.begin, c.end, c.modifiers, 0);
+        vlSetSelection(doc, c.begin, c.end, c.modifiers, vlDrawNone);
         EXPECT_EQ(selection(doc), std::make_pair(c.lo, c.hi)) << c.begin << ".." << c.end << " " << c.modifiers;
         EXPECT_EQ(rangeCount(doc), c.ranges) << c.begin << ".." << c.end;
     }
-    vlSetSelection(doc, 6, 6, 0, 0);
-    vlSetSelection(doc, -1, -1, 0, 0);
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
+    vlSetSelection(doc, -1, -1, 0, vlDrawNone);
     EXPECT_EQ(selection(doc), std::make_pair(6, 6)) << "-1 is the insertion offset";
-    vlSetSelection(doc, 6, 7, 0x2, 0);
+    vlSetSelection(doc, 6, 7, 0x2, vlDrawNone);
     EXPECT_TRUE(point(doc, 0).flags & vlPointByUnits);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SelectionTest, EndsInsideTwoByteCharactersSnap) {
         vlSnapToCharBoundary(doc.get(), c.direction, &at);
         EXPECT_EQ(at, c.expect) << c.offset << " " << c.direction;
     }
-    vlSetSelection(ref, 3, 5, 0, 0);
+    vlSetSelection(ref, 3, 5, 0, vlDrawNone);
     EXPECT_EQ(selection(ref), std::make_pair(4, 6));
 }
 
@@ -141,11 +141,11 @@ TEST_F(SelectionTest, TheHighlightEndsAtTheRangeOnALineOfSeveralRuns) {
     for (auto [begin, end] : ranges) {
         SCOPED_TRACE(std::to_string(begin) + "-" + std::to_string(end));
         // Where a caret at either end would stand.
-        vlSetSelection(doc, begin, begin, 0, 0);
+        vlSetSelection(doc, begin, begin, 0, vlDrawNone);
         vlRect from{}, to{};
         ASSERT_TRUE(vlGetCaretRect(doc, begin, &from));
         ASSERT_TRUE(vlGetCaretRect(doc, end, &to));
-        vlSetSelection(doc, begin, end, 0, 0);
+        vlSetSelection(doc, begin, end, 0, vlDrawNone);
         vlUsing<vlDoc> d(doc);
         vlRect none{0, 0, 0, 0};
         vlSetShapeRect(d->scratch[0], &none);
@@ -253,7 +253,7 @@ TEST_F(SelectionTest, ClickDragAndRelease) {
 
 TEST_F(SelectionTest, AddedRangeWithoutMovingIsRemoved) {
     vlDocRef doc = docWith(kText);
-    vlSetSelection(doc, 1, 3, 0, 0);
+    vlSetSelection(doc, 1, 3, 0, vlDrawNone);
     vlDragSelect(doc, vlPoint{5, 85}, vlMouseDown, vlSelAddRange, 0, 1);
     EXPECT_EQ(rangeCount(doc), 2);
     vlDragSelect(doc, vlPoint{5, 85}, vlMouseUp, vlSelAddRange, 0, 1);
@@ -265,7 +265,7 @@ TEST_F(SelectionTest, AddedRangeWithoutMovingIsRemoved) {
     vlDragSelect(doc, vlPoint{5, 85}, vlMouseUp, vlSelAddRange, 0, 0);
     EXPECT_EQ(rangeCount(doc), 2);
     EXPECT_EQ(selection(doc), std::make_pair(1, 9));
-    vlDeleteText(doc, nullptr, 0);
+    vlDeleteText(doc, nullptr, vlDrawNone);
     EXPECT_EQ(textOf(doc), "ad ef mnop") << "both ranges deleted";
 }
 
@@ -295,7 +295,7 @@ TEST_F(SelectionTest, DraggingOutsideTheVisibleAreaAsksToScroll) {
 
 TEST_F(SelectionTest, HiliteStateAndCaretRect) {
     vlDocRef doc = docWith(kText);
-    vlSetSelection(doc, 1, 3, 0, 0);
+    vlSetSelection(doc, 1, 3, 0, vlDrawNone);
     vlSetHiliteState(doc, 2, 0, true);
     EXPECT_EQ(gHighlights, 1) << "the range is inverted once more";
     vlSetHiliteState(doc, 2, 0, true);
@@ -308,7 +308,7 @@ TEST_F(SelectionTest, HiliteStateAndCaretRect) {
     EXPECT_EQ(r.bottom, 32);
     EXPECT_EQ(r.left, 20);
     EXPECT_EQ(r.right, 21);
-    vlSetSelection(doc, 2, 2, 0, 0);
+    vlSetSelection(doc, 2, 2, 0, vlDrawNone);
     EXPECT_TRUE(vlGetCaretRect(doc, -1, &r));
     EXPECT_EQ(r.left, 20);
     EXPECT_EQ(r.top, 0);
@@ -329,7 +329,7 @@ TEST_F(SelectionTest, SmartQuotes) {
             vlUsing<vlDoc> d(doc);
             d->attributes |= vlAttrSmartTyping;
         }
-        vlSetSelection(doc, 99, 99, 0, 0);
+        vlSetSelection(doc, 99, 99, 0, vlDrawNone);
         type(doc, c.typed);
         std::string text = textOf(doc);
         ASSERT_EQ(text.size(), std::strlen(c.text) + 1) << c.text;
@@ -337,29 +337,29 @@ TEST_F(SelectionTest, SmartQuotes) {
         dispose(doc);
     }
     vlDocRef plain = docWith("a");
-    vlSetSelection(plain, 1, 1, 0, 0);
+    vlSetSelection(plain, 1, 1, 0, vlDrawNone);
     type(plain, "'");
     EXPECT_EQ(textOf(plain), "a'") << "no smart typing: the straight quote";
 }
 
 TEST_F(SelectionTest, DeletionKeys) {
     vlDocRef doc = docWith("abcdef");
-    vlSetSelection(doc, 0, 0, 0, 0);
+    vlSetSelection(doc, 0, 0, 0, vlDrawNone);
     gCaretVerbs.clear();
     key(doc, keys().backspace);
     EXPECT_EQ(textOf(doc), "abcdef");
     ASSERT_FALSE(gCaretVerbs.empty());
     EXPECT_EQ(gCaretVerbs.back(), 8) << "only the caret refreshed";
-    vlSetSelection(doc, 6, 6, 0, 0);
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
     key(doc, keys().forwardDelete);
     EXPECT_EQ(textOf(doc), "abcdef");
     key(doc, keys().backspace);
     EXPECT_EQ(textOf(doc), "abcde");
-    vlSetSelection(doc, 1, 1, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
     key(doc, keys().forwardDelete);
     EXPECT_EQ(textOf(doc), "acde");
     EXPECT_EQ(selection(doc), std::make_pair(1, 1));
-    vlSetSelection(doc, 1, 3, 0, 0);
+    vlSetSelection(doc, 1, 3, 0, vlDrawNone);
     key(doc, keys().backspace);
     EXPECT_EQ(textOf(doc), "ae") << "the range only";
     EXPECT_EQ(selection(doc), std::make_pair(1, 1));
@@ -371,7 +371,7 @@ TEST_F(SelectionTest, DeletionKeysTakeWholeCharactersAndSpareHiddenText) {
         v->unitCount = 1;
         m->unitCount = -1;
     });
-    vlSetSelection(doc, 6, 6, 0, 0);
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
     key(doc, keys().backspace);
     EXPECT_EQ(textOf(doc), "abcdgh") << "both bytes of the character";
     key(doc, keys().forwardDelete);
@@ -385,7 +385,7 @@ TEST_F(SelectionTest, DeletionKeysTakeWholeCharactersAndSpareHiddenText) {
         vlUsing<vlDoc> d(hidden);
         d->attributes |= vlAttrSkipHidden;
     }
-    vlSetSelection(hidden, 3, 3, 0, 0);
+    vlSetSelection(hidden, 3, 3, 0, vlDrawNone);
     key(hidden, keys().backspace);
     EXPECT_EQ(textOf(hidden), "abcdef") << "hidden text is not deleted";
 }
@@ -414,14 +414,14 @@ TEST_F(SelectionTest, ArrowKeys) {
         {2, 2, keys().down, vlSelExtend, 2, 12},
     };
     for (const Case& c : cases) {
-        vlSetSelection(doc, c.begin, c.end, 0, 0);
+        vlSetSelection(doc, c.begin, c.end, 0, vlDrawNone);
         key(doc, c.key, c.modifiers);
         EXPECT_EQ(selection(doc), std::make_pair(c.lo, c.hi))
             << c.begin << ".." << c.end << " key " << c.key << " modifiers " << c.modifiers;
     }
     EXPECT_EQ(textOf(doc), kText) << "keys change no text";
     // Extending twice keeps the anchor.
-    vlSetSelection(doc, 5, 5, 0, 0);
+    vlSetSelection(doc, 5, 5, 0, vlDrawNone);
     key(doc, keys().right, vlSelExtend);
     key(doc, keys().right, vlSelExtend);
     EXPECT_EQ(selection(doc), std::make_pair(5, 7));
@@ -433,7 +433,7 @@ TEST_F(SelectionTest, ArrowKeys) {
 
 TEST_F(SelectionTest, TypingReplacesTheSelectionAndMovesTheCaret) {
     vlDocRef doc = docWith(kText);
-    vlSetSelection(doc, 5, 9, 0, 0);
+    vlSetSelection(doc, 5, 9, 0, vlDrawNone);
     type(doc, "XY\rZ");
     EXPECT_EQ(textOf(doc), "abcd XY\rZ mnop");
     EXPECT_EQ(selection(doc), std::make_pair(9, 9));
@@ -474,7 +474,7 @@ TEST_F(SelectionTest, ArrowKeysAtTheTextsEdgesDependOnTheAnchor) {
         {"shift+down then shift+up comes back", 2, 0, keys().down, vlSelExtend, 2, 12},
     };
     for (const Case& c : cases) {
-        vlSetSelection(doc, c.caret, c.caret, 0, 0);
+        vlSetSelection(doc, c.caret, c.caret, 0, vlDrawNone);
         for (int32_t i = 0; i < std::abs(c.extendBy); ++i)
             key(doc, c.extendBy > 0 ? keys().right : keys().left, vlSelExtend);
         key(doc, c.key, c.modifiers);

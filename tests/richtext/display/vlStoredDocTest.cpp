@@ -201,7 +201,7 @@ protected:
         font.flags = vlFontNameZ;
         std::strcpy(font.faceName, face);
         mask.faceName[0] = char(0xFF);
-        vlSetFontInfo(doc, &range, &font, &mask, 0);
+        vlSetFontInfo(doc, &range, &font, &mask, vlDrawNone);
     }
     template <typename F>
     void setStyle(vlDocRef doc, vlSelectPair range, F f) {
@@ -209,7 +209,7 @@ protected:
         vlFillStyleInfo(&s, 0);
         vlFillStyleInfo(&m, 0);
         f(s, m);
-        vlSetStyleInfo(doc, &range, &s, &m, 0);
+        vlSetStyleInfo(doc, &range, &s, &m, vlDrawNone);
     }
     template <typename F>
     void setPar(vlDocRef doc, vlSelectPair range, F f) {
@@ -217,7 +217,7 @@ protected:
         vlFillParInfo(&p, 0);
         vlFillParInfo(&m, 0);
         f(p, m);
-        vlSetParInfo(doc, &range, &p, &m, 0);
+        vlSetParInfo(doc, &range, &p, &m, vlDrawNone);
     }
     // Inserts a link before the list's end entry.
     void addLink(vlDoc* doc, vlMemRef list, int32_t begin, int32_t end, const char* name, int32_t id) {

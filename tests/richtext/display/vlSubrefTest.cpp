@@ -163,7 +163,7 @@ protected:
         values.attr[vlWordBold] = value;
         mask.attr[vlWordBold] = -1;
         vlSelectPair range{begin, end};
-        vlSetStyleInfo(ref, &range, &values, &mask, 0);
+        vlSetStyleInfo(ref, &range, &values, &mask, vlDrawNone);
     }
 
     // The text of the current text with each nested text's text in brackets.
@@ -242,7 +242,7 @@ TEST_F(Subrefs, LeavingTheMainTextChangesNothing) {
 
 TEST_F(Subrefs, EnteringTwoLevelsAndLeavingThemRestoresTheMainText) {
     Sample s = sample();
-    vlSetSelection(s.doc, 1, 3, 0, 0);
+    vlSetSelection(s.doc, 1, 3, 0, vlDrawNone);
     vlUsing<vlDoc> d(s.doc);
     int32_t size = d->textSize;
     vlMemRef blocks = d->blocks;
@@ -369,7 +369,7 @@ protected:
         par.table.cellInset = 7;
         mask.table.cellInset = -1;
         vlSelectPair all{0, d->textSize};
-        vlSetParInfo(d->self, &all, &par, &mask, 0);
+        vlSetParInfo(d->self, &all, &par, &mask, vlDrawNone);
         vlLeaveSubref(d.get());
         vlLayoutAll(d.get());
     }
@@ -473,7 +473,7 @@ TEST_F(Subrefs, LoweringByTheDescentLowersTheTextHoldingTheMark) {
             values.attr[vlWordSubscript] = c.subscript;
             mask.attr[vlWordSubscript] = -1;
             vlSelectPair mark{2, 3};
-            vlSetStyleInfo(d->self, &mark, &values, &mask, 0);
+            vlSetStyleInfo(d->self, &mark, &values, &mask, vlDrawNone);
             vlInvalidateText(d.get());
         }
         vlLeaveSubref(d.get());
@@ -717,7 +717,7 @@ TEST_F(Subrefs, DeletingARangeDisposesExactlyItsNestedTexts) {
     appendNested(ref, "four");
     int64_t before = mem.bytesInUse;
     vlSelectPair range{2, 6};
-    vlDeleteText(ref, &range, 0);
+    vlDeleteText(ref, &range, vlDrawNone);
     EXPECT_EQ(tree(ref), "0[one]3[four]");
     EXPECT_LT(mem.bytesInUse, before);
 }
@@ -728,17 +728,17 @@ TEST_F(Subrefs, ABackspacedMarkComesBackWithItsNestedTextOnUndo) {
     appendNested(ref, "one");
     appendNested(ref, "two");
     appendText(ref, "b");
-    vlSetSelection(ref, 2, 2, 0, 0);
+    vlSetSelection(ref, 2, 2, 0, vlDrawNone);
     vlUndoRef rec = vlPrepareUndo(ref, vlUndoBackspace, nullptr);
     ASSERT_NE(rec, nullptr);
     const uint8_t backspace = 8;
-    vlInsertText(ref, &backspace, 1, -1, vlInsertModeTyping, 0, 0);
+    vlInsertText(ref, &backspace, 1, -1, vlInsertModeTyping, 0, vlDrawNone);
     EXPECT_EQ(tree(ref), "a[two]b") << "the other mark keeps its nested text";
-    vlUndoRef redo = vlUndo(ref, rec, vlUndoWithRedo, 0);
+    vlUndoRef redo = vlUndo(ref, rec, vlUndoWithRedo, vlDrawNone);
     vlDisposeUndo(rec);
     EXPECT_EQ(tree(ref), "a[one][two]b");
     ASSERT_NE(redo, nullptr);
-    vlUndoRef again = vlUndo(ref, redo, vlUndoWithRedo, 0);
+    vlUndoRef again = vlUndo(ref, redo, vlUndoWithRedo, vlDrawNone);
     vlDisposeUndo(redo);
     vlDisposeUndo(again);
     EXPECT_EQ(tree(ref), "a[two]b");
@@ -776,7 +776,7 @@ TEST_F(Subrefs, ABareMarkPutBeforeNestedTextsLeavesThemWithTheirMarks) {
     for (int32_t at = 0; at <= 5; ++at) {
         vlDocRef ref = makeDoc();
         ASSERT_EQ(tree(ref), plain);
-        vlInsertText(ref, reinterpret_cast<const uint8_t*>(bare.data()), 1, at, vlInsertModeData, 0, 0);
+        vlInsertText(ref, reinterpret_cast<const uint8_t*>(bare.data()), 1, at, vlInsertModeData, 0, vlDrawNone);
         std::string want = plain;
         want.insert(size_t(at == 0 ? 0 : at == 1 ? 1 : at == 2 ? 6 : at == 3 ? 7 : at == 4 ? 12 : 13), bare);
         EXPECT_EQ(tree(ref), want) << "inserted at " << at;
@@ -803,19 +803,19 @@ TEST_F(Subrefs, ABareMarkPutBeforeNestedTextsLeavesThemWithTheirMarks) {
     vlDocRef source = newDoc();
     appendText(source, "x" + bare + "y");
     vlDocRef ref = makeDoc();
-    vlSetSelection(ref, 1, 1, 0, 0);
-    vlPaste(ref, source, 1, 0, 0);
+    vlSetSelection(ref, 1, 1, 0, vlDrawNone);
+    vlPaste(ref, source, 1, 0, vlDrawNone);
     EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]c" + bare);
     // Copied and pasted back with the nested texts around it.
     vlDocRef copy = copyOf(ref, vlSelectPair{0, 8});
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(tree(copy), "ax" + bare + "y[one]b[two]c");
-    vlSetSelection(ref, 0, 0, 0, 0);
-    vlPaste(ref, copy, 0, 0, 0);
+    vlSetSelection(ref, 0, 0, 0, vlDrawNone);
+    vlPaste(ref, copy, 0, 0, vlDrawNone);
     EXPECT_EQ(tree(ref), "ax" + bare + "y[one]b[two]cax" + bare + "y[one]b[two]c" + bare);
     // Deleting the bare mark gives the others back their places.
     vlSelectPair mark{2, 3};
-    vlDeleteText(ref, &mark, 0);
+    vlDeleteText(ref, &mark, vlDrawNone);
     EXPECT_EQ(tree(ref), "axy[one]b[two]cax" + bare + "y[one]b[two]c" + bare);
 }
 
@@ -860,7 +860,7 @@ TEST_F(Subrefs, CopyAndPasteCarryTheNestedTexts) {
     EXPECT_EQ(tree(copy), "p [x [inner] y] end [[a][widecell]\r[bb][c]]");
     vlDocRef target = newDoc();
     appendText(target, "<>");
-    vlPaste(target, copy, 1, 0, 0);
+    vlPaste(target, copy, 1, 0, vlDrawNone);
     EXPECT_EQ(tree(target), "<p [x [inner] y] end [[a][widecell]\r[bb][c]]>");
     // The copies are the target's own: the source can go.
     dispose(s.doc);
@@ -880,7 +880,7 @@ TEST_F(StyledSubrefs, AStyleChangeReachesTheNestedTextsWhoseMarksAreInItsRange) 
     ASSERT_EQ(boldTree(s.doc), plain);
     auto before = allRuns(s.doc);
     int32_t changes = vlGetChangeCount(s.doc);
-    vlSetSelection(s.doc, 2, 6, 0, 0);
+    vlSetSelection(s.doc, 2, 6, 0, vlDrawNone);
     vlUndoRef undo = vlPrepareUndo(s.doc, vlUndoFormat, nullptr);
     ASSERT_NE(undo, nullptr);
     setBold(s.doc, 2, 6);
@@ -899,12 +899,12 @@ TEST_F(StyledSubrefs, AStyleChangeReachesTheNestedTextsWhoseMarksAreInItsRange) 
     EXPECT_EQ(boldTree(back), bold);
     EXPECT_EQ(tree(back), tree(s.doc));
     // Undo puts every level back, redo changes them again.
-    vlUndoRef redo = vlUndo(s.doc, undo, vlUndoWithRedo, 0);
+    vlUndoRef redo = vlUndo(s.doc, undo, vlUndoWithRedo, vlDrawNone);
     vlDisposeUndo(undo);
     EXPECT_EQ(boldTree(s.doc), plain);
     EXPECT_EQ(allRuns(s.doc), before) << "every text's runs and the style list as they were";
     ASSERT_NE(redo, nullptr);
-    vlUndoRef again = vlUndo(s.doc, redo, vlUndoWithRedo, 0);
+    vlUndoRef again = vlUndo(s.doc, redo, vlUndoWithRedo, vlDrawNone);
     vlDisposeUndo(redo);
     vlDisposeUndo(again);
     EXPECT_EQ(boldTree(s.doc), bold);
@@ -1119,3 +1119,21 @@ TEST_F(DamagedSubrefs, WhatMakesANestedTextStreamBad) {
 }
 
 }  // namespace
+
+// Only a type carrying both mark bits is a mark with a nested text: a plain
+// control character (0x40) or another control (0x80) is not.
+TEST(SubrefChars, TheFirstTypeWithBothMarkBitsIsFound) {
+    struct Case {
+        std::vector<int16_t> types;
+        int32_t expected;
+    } cases[] = {
+        {{}, 0},
+        {{0, 1, 0x40}, 3},
+        {{0x40, 0x80, 0xC0, 0xC0}, 2},
+        {{0xC1, 0}, 0},
+        {{0x400, 0x4C0}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vlFindSubrefChar(c.types.data(), int32_t(c.types.size())), c.expected)
+            << ::testing::PrintToString(c.types);
+}

@@ -35,11 +35,11 @@ protected:
         vlTableFormat f{};
         f.columnCount = 3;
         f.columnWidth = kColumn;
-        vlInsertTable(doc, kTableStart, &f, 3, 0);
-        vlSetSelection(doc, kTableStart, kTableStart, 0, 0);
+        vlInsertTable(doc, kTableStart, &f, 3, vlDrawNone);
+        vlSetSelection(doc, kTableStart, kTableStart, 0, vlDrawNone);
         const std::string cells = "a1\tb1\tc1\ta2\tb2\tc2\ta3\tb3\tc3";
-        vlInsertText(doc, reinterpret_cast<const uint8_t*>(cells.data()), int32_t(cells.size()), -1,
-                     vlInsertModeNow, 0, 0);
+        vlInsertText(doc, reinterpret_cast<const uint8_t*>(cells.data()), int32_t(cells.size()), -1, vlInsertModeNow, 0,
+                     vlDrawNone);
         insert(doc, "outro", kTableEnd);
         ASSERT_EQ(textOf(doc), "intro\ra1\tb1\tc1\ra2\tb2\tc2\ra3\tb3\tc3\routro");
         setFace(doc, 0, vlGetTextSize(doc), kTestFace);
@@ -148,7 +148,7 @@ TEST_F(TableSelectionTest, ClicksDragsAndShiftClicksInsideTheTable) {
     const vlRect table = tableRect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vlSetSelection(doc, 0, 0, 0, 0);
+        vlSetSelection(doc, 0, 0, 0, vlDrawNone);
         vlPoint last{};
         for (const Step& s : c.steps) {
             vlPoint p = inCell(s.row, s.column, s.x);
@@ -201,7 +201,7 @@ TEST_F(TableSelectionTest, SelectionsFromOutsideIntoTheTable) {
     const vlRect table = tableRect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vlSetSelection(doc, 0, 0, 0, 0);
+        vlSetSelection(doc, 0, 0, 0, vlDrawNone);
         drag(c.from, c.to);
         int32_t lo = -1, hi = -1;
         vlGetSelection(doc, &lo, &hi);

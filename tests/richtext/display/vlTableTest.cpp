@@ -46,7 +46,7 @@ protected:
     }
     void table(vlDocRef doc, int32_t offset, int32_t rows, int32_t columns, uint32_t border = 0) {
         vlTableFormat f = format(columns, border);
-        vlInsertTable(doc, offset, &f, rows, 0);
+        vlInsertTable(doc, offset, &f, rows, vlDrawNone);
     }
     void faceAll(vlDocRef doc) {
         int32_t n = vlGetTextSize(doc);
@@ -54,9 +54,9 @@ protected:
     }
     void type(vlDocRef doc, const std::string& keys) {
         vlInsertText(doc, reinterpret_cast<const uint8_t*>(keys.data()), int32_t(keys.size()), -1, vlInsertModeNow, 0,
-                     0);
+                     vlDrawNone);
     }
-    void caret(vlDocRef doc, int32_t offset) { vlSetSelection(doc, offset, offset, 0, 0); }
+    void caret(vlDocRef doc, int32_t offset) { vlSetSelection(doc, offset, offset, 0, vlDrawNone); }
     vlParInfo parAt(vlDocRef ref, int32_t offset) {
         vlUsing<vlDoc> doc(ref);
         vlParInfo* p = vlUseParAtOffset(doc.get(), offset);
@@ -276,7 +276,7 @@ TEST_F(TableTest, DeletionsAcrossCellsKeepTheSeparators) {
         type(doc, "ab\tcd\tef\tgh");
         ASSERT_EQ(textOf(doc), text);
         vlSelectPair range{c.begin, c.end};
-        vlDeleteText(doc, &range, 0);
+        vlDeleteText(doc, &range, vlDrawNone);
         EXPECT_EQ(textOf(doc), c.want) << c.begin << ".." << c.end;
         checkInvariants(doc);
     }
@@ -362,9 +362,9 @@ TEST_F(TableEditTest, ColumnsGoInAndOutOfEveryRow) {
         vlDocRef doc = typedTable();
         vlTableColumn record{1, 77, 0, 0};
         if (c.insert)
-            vlInsertTableColumn(doc, 5, c.column, &record, 0);
+            vlInsertTableColumn(doc, 5, c.column, &record, vlDrawNone);
         else
-            vlDeleteTableColumn(doc, 5, c.column, 0);
+            vlDeleteTableColumn(doc, 5, c.column, vlDrawNone);
         EXPECT_EQ(textOf(doc), c.want) << c.what;
         for (int32_t o : {0, vlGetTextSize(doc) - 1}) {
             vlParInfo par = parAt(doc, o);
@@ -382,12 +382,12 @@ TEST_F(TableEditTest, LimitsOfColumnsAndRows) {
     vlDocRef wide = docWith("");
     table(wide, 0, 1, 32);
     std::string before = textOf(wide);
-    vlInsertTableColumn(wide, 0, 0, nullptr, 0);
+    vlInsertTableColumn(wide, 0, 0, nullptr, vlDrawNone);
     EXPECT_EQ(textOf(wide), before) << "32 columns take no more";
     vlDocRef single = docWith("");
     table(single, 0, 1, 1);
-    vlDeleteTableColumn(single, 0, 0, 0);
-    vlDeleteTableRow(single, 0, 0, 0);
+    vlDeleteTableColumn(single, 0, 0, vlDrawNone);
+    vlDeleteTableRow(single, 0, 0, vlDrawNone);
     EXPECT_EQ(textOf(single), "\r") << "the only column and the only row stay";
 }
 
@@ -403,7 +403,7 @@ TEST_F(TableEditTest, RowsGoInBeforeARowOrAfterTheLast) {
     };
     for (const Case& c : cases) {
         vlDocRef doc = typedTable();
-        vlInsertTableRow(doc, 0, c.row, 0);
+        vlInsertTableRow(doc, 0, c.row, vlDrawNone);
         EXPECT_EQ(textOf(doc), c.want) << c.row;
         EXPECT_EQ(vlCountTableRows(doc, 0), 4);
         int32_t last = vlGetTextSize(doc) - 1;
@@ -411,21 +411,21 @@ TEST_F(TableEditTest, RowsGoInBeforeARowOrAfterTheLast) {
         checkInvariants(doc);
     }
     vlDocRef doc = typedTable();
-    vlDeleteTableRow(doc, 0, 1, 0);
+    vlDeleteTableRow(doc, 0, 1, vlDrawNone);
     EXPECT_EQ(textOf(doc), "a1\ta2\ta3\ta4\rc1\tc2\tc3\tc4\r");
-    vlDeleteTableRow(doc, 0, 5, 0);
+    vlDeleteTableRow(doc, 0, 5, vlDrawNone);
     EXPECT_EQ(vlCountTableRows(doc, 0), 2) << "a row past the count is none";
 }
 
 TEST_F(TableEditTest, ColumnAttributesGoToEveryRow) {
     vlDocRef doc = typedTable();
-    vlSetTableColumnWidth(doc, 0, 1, 90, 0);
-    vlSetTableColumnBorders(doc, 0, 1, 0x01010101, 0);
-    vlSetTableColumnShading(doc, 0, 1, 0x00C0C0C0, 0);
-    vlSetTableColumnAlign(doc, 0, 2, 1, 0);
-    vlSetTableColumnWidth(doc, 0, 4, 50, 0);   // no such column
-    vlSetTableColumnWidth(doc, 0, -1, 50, 0);
-    vlSetTableColumnWidth(doc, 0, 32, 50, 0);
+    vlSetTableColumnWidth(doc, 0, 1, 90, vlDrawNone);
+    vlSetTableColumnBorders(doc, 0, 1, 0x01010101, vlDrawNone);
+    vlSetTableColumnShading(doc, 0, 1, 0x00C0C0C0, vlDrawNone);
+    vlSetTableColumnAlign(doc, 0, 2, 1, vlDrawNone);
+    vlSetTableColumnWidth(doc, 0, 4, 50, vlDrawNone);  // no such column
+    vlSetTableColumnWidth(doc, 0, -1, 50, vlDrawNone);
+    vlSetTableColumnWidth(doc, 0, 32, 50, vlDrawNone);
     for (int32_t offset : {0, 12, 30}) {
         vlTableColumn c;
         ASSERT_TRUE(vlGetTableColumnInfo(doc, offset, 1, &c));
@@ -455,9 +455,9 @@ TEST_F(TableEditTest, AForeignRowWithMoreTabsThanColumnsIsLaidOutAndEdited) {
     for (const Line& l : all)
         if (l.offset < 24 && (l.record.flags & vlLineFirst)) ++cells;
     EXPECT_EQ(cells, 10);
-    vlInsertTableColumn(doc, 0, 4, nullptr, 0);
-    vlDeleteTableColumn(doc, 0, 1, 0);
-    vlInsertTableRow(doc, 0, 9, 0);
+    vlInsertTableColumn(doc, 0, 4, nullptr, vlDrawNone);
+    vlDeleteTableColumn(doc, 0, 1, vlDrawNone);
+    vlInsertTableRow(doc, 0, 9, vlDrawNone);
     std::string text = textOf(doc);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 4);
     checkInvariants(doc);
@@ -470,13 +470,13 @@ TEST_F(TableEditTest, PastedTextFillsTheCells) {
     table(doc, 0, 2, 2);
     vlDocRef source = docWith("one\ttwo\rthree\tfour\tfive\rsix\rseven");
     caret(doc, 0);
-    vlPaste(doc, source, -1, 0, 0);
+    vlPaste(doc, source, -1, 0, vlDrawNone);
     EXPECT_EQ(textOf(doc), "one\ttwo\rthree\tfour\r") << "what is left past the table is dropped";
     EXPECT_EQ(vlGetInsertOffset(doc), 18) << "after the last byte that went in";
     checkInvariants(doc);
     vlDocRef plain = docWith("ab");
     caret(plain, 1);
-    vlPaste(plain, source, -1, 0, 0);
+    vlPaste(plain, source, -1, 0, vlDrawNone);
     EXPECT_EQ(textOf(plain), "aone\ttwo\rthree\tfour\tfive\rsix\rsevenb") << "outside tables as ever";
 }
 
@@ -496,7 +496,7 @@ TEST_F(TableEditTest, PastedTextKeepsItsStylesInEachCell) {
         m->attr[vlWordBold] = -1;
     });
     caret(doc, 1);
-    vlPaste(doc, source, -1, 0, 0);
+    vlPaste(doc, source, -1, 0, vlDrawNone);
     ASSERT_EQ(textOf(doc), "axyb\tzw\r\t\r");
     EXPECT_EQ(boldMap(doc), ".B...BB...");
     checkInvariants(doc);
@@ -504,7 +504,7 @@ TEST_F(TableEditTest, PastedTextKeepsItsStylesInEachCell) {
     vlDocRef plain = docWith("");
     table(plain, 0, 2, 2);
     caret(plain, 0);
-    vlPaste(plain, source, -1, 1, 0);
+    vlPaste(plain, source, -1, 1, vlDrawNone);
     EXPECT_EQ(boldMap(plain), "........");
     checkInvariants(plain);
 }
@@ -525,8 +525,8 @@ TEST_F(TableTest, DefaultWidthsShareTheRow) {
         vlDocRef doc = docWith("", 600);
         vlTableFormat f = format(3);
         f.columnWidth = c.defaultWidth;
-        vlInsertTable(doc, 0, &f, 1, 0);
-        if (c.own) vlSetTableColumnWidth(doc, 0, 0, uint16_t(c.own), 0);
+        vlInsertTable(doc, 0, &f, 1, vlDrawNone);
+        if (c.own) vlSetTableColumnWidth(doc, 0, 0, uint16_t(c.own), vlDrawNone);
         faceAll(doc);
         std::vector<Line> all = lines(doc);
         const vlLineRecord* second = lineAt(all, 1);
@@ -580,7 +580,7 @@ TEST_F(TableTest, AMinimumRowHeightPadsAboveAndBelowTheText) {
     values.table.minRowHeight = natural + 20;
     mask.table.minRowHeight = -1;
     vlSelectPair range{0, 2};
-    vlSetParInfoEx(doc, &range, &values, &mask, 1, 0);
+    vlSetParInfoEx(doc, &range, &values, &mask, 1, vlDrawNone);
     std::vector<Line> all = lines(doc);
     EXPECT_EQ(all[0].record.rect.bottom - all[0].record.rect.top, natural + 20);
     EXPECT_EQ(all[0].record.baseline, baseline + 10) << "half of the growth lies below the text";
@@ -775,7 +775,7 @@ class TableDrawing : public TableTest {
 protected:
     static constexpr int kWidth = 300, kHeight = 120;
     // Draws the document on a white window.
-    void draw(vlDocRef doc, qwdraw::WindowSurface& window, int16_t mode) {
+    void draw(vlDocRef doc, qwdraw::WindowSurface& window, vlDrawMode mode) {
         window.setBackground(qwdraw::rgb(255, 255, 255));
         {
             vlUsing<vlDoc> d(doc);
@@ -794,11 +794,11 @@ protected:
 };
 
 TEST_F(TableDrawing, BordersAndShadingAreDrawnWhereLayoutPutsThem) {
-    for (int16_t mode : {vlDrawPlain, vlDrawDirect, vlDrawOffscreen}) {
+    for (vlDrawMode mode : {vlDrawPlain, vlDrawDirect, vlDrawOffscreen}) {
         vlDocRef doc = docWith("", kWidth);
         vlTableFormat f = format(3, 0x01010101);
-        vlInsertTable(doc, 0, &f, 2, 0);
-        vlSetTableColumnShading(doc, 0, 2, 0x0000FF, 0);  // red
+        vlInsertTable(doc, 0, &f, 2, vlDrawNone);
+        vlSetTableColumnShading(doc, 0, 2, 0x0000FF, vlDrawNone);  // red
         faceAll(doc);
         qwdraw::WindowSurface window(kWidth, kHeight);
         draw(doc, window, mode);
@@ -828,9 +828,9 @@ TEST_F(TableDrawing, BordersAndShadingAreDrawnWhereLayoutPutsThem) {
 
 TEST_F(TableEditTest, TablesSurviveTheStoredRoundTrip) {
     vlDocRef doc = typedTable();
-    vlSetTableColumnWidth(doc, 0, 1, 90, 0);
-    vlSetTableColumnBorders(doc, 0, 2, 0x01020304, 0);
-    vlSetTableColumnShading(doc, 0, 3, 0x123456, 0);
+    vlSetTableColumnWidth(doc, 0, 1, 90, vlDrawNone);
+    vlSetTableColumnBorders(doc, 0, 2, 0x01020304, vlDrawNone);
+    vlSetTableColumnShading(doc, 0, 3, 0x123456, vlDrawNone);
     vlMemRef out = vlNewMemory(&mem, 1, 0, 256, 0);
     int32_t position = 0;
     ASSERT_EQ(vlWriteDoc(doc, &position, nullptr, 0, vlMemoryWriteProc, out, 0), 0);

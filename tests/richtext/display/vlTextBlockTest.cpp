@@ -43,7 +43,7 @@ protected:
         row.table.columnCount = 1;
         mask.table.columnCount = -1;
         vlSelectPair range{begin, end};
-        vlSetParInfo(doc, &range, &row, &mask, 0);
+        vlSetParInfo(doc, &range, &row, &mask, vlDrawNone);
     }
 };
 

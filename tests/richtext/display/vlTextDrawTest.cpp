@@ -48,7 +48,7 @@ protected:
         line.rect = vlRect{v - 12, h, v + 4, h + 300};
         line.flags = vlLineFirst | vlLineLast;
         state = vlDrawState{v, h, 0, 0, start, 12, &line, length};
-        vlDefaultDrawTextProc(doc, &scope.walk, bytes.data(), start, length, &state, extra, 3);
+        vlDefaultDrawTextProc(doc, &scope.walk, bytes.data(), start, length, &state, extra, vlDrawPlain);
     }
     std::vector<int32_t> measured(int32_t length, int32_t extra, int32_t breaks) {
         vlWalkScope scope(doc, 0, false);

@@ -33,7 +33,7 @@ protected:
         return doc;
     }
     void insertText(vlDocRef doc, const std::string& bytes, int32_t offset, int16_t mode = vlInsertModeData,
-                    int16_t drawMode = 0) {
+                    vlDrawMode drawMode = vlDrawNone) {
         vlInsertText(doc, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), offset, mode, 0,
                      drawMode);
     }
@@ -62,7 +62,7 @@ protected:
 TEST_F(TextEditTest, EmptyInsertionChangesNothing) {
     vlDocRef doc = docWith("abc");
     int32_t before = changes(doc);
-    EXPECT_EQ(vlInsertText(doc, reinterpret_cast<const uint8_t*>("x"), 0, 1, vlInsertModeData, 0, 1), 0);
+    EXPECT_EQ(vlInsertText(doc, reinterpret_cast<const uint8_t*>("x"), 0, 1, vlInsertModeData, 0, vlDrawTyping), 0);
     EXPECT_EQ(changes(doc), before);
     EXPECT_EQ(textOf(doc), "abc");
 }
@@ -86,7 +86,7 @@ TEST_F(TextEditTest, LargeInsertionIsSplitIntoBlocks) {
     vlDocRef doc = docWith("ab");
     std::string big;
     for (int i = 0; i < 10000; ++i) big += char(i % 50 == 49 ? ' ' : 'a' + i % 26);
-    insertText(doc, big, 1, vlInsertModeData, 1);
+    insertText(doc, big, 1, vlInsertModeData, vlDrawTyping);
     std::string expect = "a" + big + "b";
     EXPECT_EQ(textOf(doc), expect);
     vlUsing<vlDoc> d(doc);
@@ -101,7 +101,7 @@ TEST_F(TextEditTest, InsertingOverASelectedRangeReplacesIt) {
         v->attr[vlWordBold] = -1;
         m->attr[vlWordBold] = -1;
     });
-    vlSetSelection(doc, 4, 7, 0, 0);
+    vlSetSelection(doc, 4, 7, 0, vlDrawNone);
     insertText(doc, "2", -1);
     EXPECT_EQ(textOf(doc), "one 2 three");
     EXPECT_EQ(insertion(doc), 5);
@@ -125,7 +125,7 @@ TEST_F(TextEditTest, DeletionTableOfCases) {
         vlDocRef doc = docWith(c.text);
         int32_t before = changes(doc);
         vlSelectPair range{c.begin, c.end};
-        vlDeleteText(doc, &range, 0);
+        vlDeleteText(doc, &range, vlDrawNone);
         EXPECT_EQ(textOf(doc), c.expect) << c.text << " " << c.begin << ".." << c.end;
         EXPECT_EQ(changes(doc), before + 1);
         checkInvariants(doc);
@@ -140,7 +140,7 @@ TEST_F(TextEditTest, DeletingAParagraphEndJoinsTheParagraphs) {
         m->alignment = -1;
     });
     vlSelectPair range{4, 5};
-    vlDeleteText(doc, &range, 0);
+    vlDeleteText(doc, &range, vlDrawNone);
     EXPECT_EQ(textOf(doc), "leftright");
     checkInvariants(doc);
     vlUsing<vlDoc> d(doc);
@@ -149,8 +149,8 @@ TEST_F(TextEditTest, DeletingAParagraphEndJoinsTheParagraphs) {
 
 TEST_F(TextEditTest, DeletingTheSelectionLeavesAnInsertionPoint) {
     vlDocRef doc = docWith("abcdefgh");
-    vlSetSelection(doc, 2, 5, 0, 0);
-    vlDeleteText(doc, nullptr, 1);
+    vlSetSelection(doc, 2, 5, 0, vlDrawNone);
+    vlDeleteText(doc, nullptr, vlDrawTyping);
     EXPECT_EQ(textOf(doc), "abfgh");
     int32_t lo = -1, hi = -1;
     vlGetSelection(doc, &lo, &hi);
@@ -159,7 +159,7 @@ TEST_F(TextEditTest, DeletingTheSelectionLeavesAnInsertionPoint) {
     vlUsing<vlDoc> d(doc);
     EXPECT_EQ(d->selectCount, 0);
     EXPECT_EQ(d->anchorOffset, 2);
-    vlDeleteText(doc, nullptr, 0);
+    vlDeleteText(doc, nullptr, vlDrawNone);
     EXPECT_EQ(textOf(doc), "abfgh") << "nothing selected, nothing deleted";
 }
 
@@ -187,7 +187,7 @@ TEST_F(TextEditTest, TwoRangesInOneCallAcrossABlockBoundary) {
         }
         d->selectCount = 2;
     }
-    vlDeleteText(doc, nullptr, 0);
+    vlDeleteText(doc, nullptr, vlDrawNone);
     std::string expect = text;
     expect.erase(size_t(boundary - 5), 10);
     expect.erase(10, 10);
@@ -209,7 +209,7 @@ TEST_F(TextEditTest, EmptiedBlocksMerge) {
     }
     // The whole first block goes.
     vlSelectPair range{first.begin, first.end};
-    vlDeleteText(doc, &range, 0);
+    vlDeleteText(doc, &range, vlDrawNone);
     EXPECT_EQ(textOf(doc), text.substr(size_t(first.end)));
     EXPECT_EQ(blockCount(doc), before - 1);
     checkInvariants(doc);
@@ -236,15 +236,15 @@ TEST_F(TextEditTest, AnEmptiedLastBlockGoesAndThePreviousOneEndsTheText) {
         }
         if (c.kind == 0) {
             vlSelectPair range{last.begin, last.end};
-            vlDeleteText(doc, &range, 0);
+            vlDeleteText(doc, &range, vlDrawNone);
         } else {
             // One byte is left in the last block; a key takes it.
             vlSelectPair range{last.begin, last.end - 1};
-            vlDeleteText(doc, &range, 0);
+            vlDeleteText(doc, &range, vlDrawNone);
             ASSERT_EQ(blockCount(doc), before) << c.name;
-            vlSetSelection(doc, c.kind == 1 ? last.begin + 1 : last.begin, c.kind == 1 ? last.begin + 1 : last.begin,
-                           0, 0);
-            insertText(doc, c.kind == 1 ? "\b" : "\x7f", -1, vlInsertModeNow, 0);
+            vlSetSelection(doc, c.kind == 1 ? last.begin + 1 : last.begin, c.kind == 1 ? last.begin + 1 : last.begin, 0,
+                           vlDrawNone);
+            insertText(doc, c.kind == 1 ? "\b" : "\x7f", -1, vlInsertModeNow, vlDrawNone);
         }
         EXPECT_EQ(textOf(doc), text.substr(0, size_t(last.begin))) << c.name;
         EXPECT_EQ(blockCount(doc), before - 1) << c.name;
@@ -257,8 +257,8 @@ TEST_F(TextEditTest, AnEmptiedLastBlockGoesAndThePreviousOneEndsTheText) {
         checkInvariants(doc);
         lineStarts(doc);
         // Typing goes on at the end of the text.
-        vlSetSelection(doc, last.begin, last.begin, 0, 0);
-        insertText(doc, "z", -1, vlInsertModeNow, 0);
+        vlSetSelection(doc, last.begin, last.begin, 0, vlDrawNone);
+        insertText(doc, "z", -1, vlInsertModeNow, vlDrawNone);
         EXPECT_EQ(textOf(doc), text.substr(0, size_t(last.begin)) + "z") << c.name;
         checkInvariants(doc);
         dispose(doc);
@@ -271,15 +271,15 @@ TEST_F(TextEditTest, Code31TypedIsTheDownArrowAndStoredIsASoftHyphen) {
     const uint8_t code = 31;
     {
         vlDocRef doc = docWith(text);
-        vlSetSelection(doc, 1, 1, 0, 0);
-        vlInsertText(doc, &code, 1, -1, vlInsertModeNow, 0, 0);
+        vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+        vlInsertText(doc, &code, 1, -1, vlInsertModeNow, 0, vlDrawNone);
         EXPECT_EQ(textOf(doc), text) << "typed, the code stores nothing";
         EXPECT_EQ(insertion(doc), 4) << "the caret went down a line";
         dispose(doc);
     }
     for (int16_t mode : {int16_t(vlInsertModeData), int16_t(7)}) {
         vlDocRef doc = docWith(text);
-        vlInsertText(doc, &code, 1, 1, mode, 0, 0);
+        vlInsertText(doc, &code, 1, 1, mode, 0, vlDrawNone);
         EXPECT_EQ(textOf(doc), "a\x1f" "b\rcd") << "stored as data";
         vlUsing<vlDoc> d(doc);
         EXPECT_TRUE(vlCharClassAt(d.get(), 1, vlClsSoftHyphen) & vlClsSoftHyphen);
@@ -288,7 +288,7 @@ TEST_F(TextEditTest, Code31TypedIsTheDownArrowAndStoredIsASoftHyphen) {
     vlDocRef copied = copyOf(docWith("x\x1fy"), vlSelectPair{0, 3});
     ASSERT_NE(copied, nullptr);
     vlDocRef doc = docWith(text);
-    vlPaste(doc, copied, 2, 0, 0);
+    vlPaste(doc, copied, 2, 0, vlDrawNone);
     EXPECT_EQ(textOf(doc), "abx\x1fy\rcd");
 }
 
@@ -299,26 +299,26 @@ TEST_F(TextEditTest, TypedCharactersWaitWhileMoreTypingIsQueued) {
         vlUsing<vlDoc> d(doc);
         vlSetHook<vlGhTypeAhead>(d.get(), +[](vlDoc*, const uint8_t*, int32_t) { return waiting; });
     }
-    vlSetSelection(doc, 1, 1, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
     int32_t before = changes(doc);
-    insertText(doc, "x", -1, vlInsertModeTyping, 1);
-    insertText(doc, "y", -1, vlInsertModeTyping, 1);
+    insertText(doc, "x", -1, vlInsertModeTyping, vlDrawTyping);
+    insertText(doc, "y", -1, vlInsertModeTyping, vlDrawTyping);
     EXPECT_EQ(textOf(doc), "ab") << "held in the typing buffer";
     EXPECT_EQ(changes(doc), before);
     // A data insertion elsewhere flushes the buffer first, at its old place.
     insertText(doc, "Z", 0);
     EXPECT_EQ(textOf(doc), "Zaxyb");
-    insertText(doc, "q", -1, vlInsertModeTyping, 1);
+    insertText(doc, "q", -1, vlInsertModeTyping, vlDrawTyping);
     vlSelectPair range{0, 1};
-    vlDeleteText(doc, &range, 0);
+    vlDeleteText(doc, &range, vlDrawNone);
     EXPECT_EQ(textOf(doc), "axyqb") << "a deletion inserts what waits first";
-    vlSetSelection(doc, 4, 4, 0, 0);
-    insertText(doc, "r", -1, vlInsertModeTyping, 1);
+    vlSetSelection(doc, 4, 4, 0, vlDrawNone);
+    insertText(doc, "r", -1, vlInsertModeTyping, vlDrawTyping);
     vlDragSelect(doc, vlPoint{5, 0}, vlMouseDown, 0, 0, 0);
     vlDragSelect(doc, vlPoint{5, 0}, vlMouseUp, 0, 0, 0);
     EXPECT_EQ(textOf(doc), "axyqrb") << "so does a click";
     waiting = 0;
-    insertText(doc, "s", -1, vlInsertModeTyping, 1);
+    insertText(doc, "s", -1, vlInsertModeTyping, vlDrawTyping);
     EXPECT_EQ(textOf(doc), "saxyqrb") << "nothing more waiting: typed at once";
     EXPECT_EQ(vlFlushTyping(doc), 0);
     waiting = 1;
@@ -331,9 +331,9 @@ TEST_F(TextEditTest, AFailedFlushKeepsWhatWasTyped) {
         vlUsing<vlDoc> d(doc);
         vlSetHook<vlGhTypeAhead>(d.get(), +[](vlDoc*, const uint8_t*, int32_t) { return waiting; });
     }
-    vlSetSelection(doc, 1, 1, 0, 0);
-    insertText(doc, "x", -1, vlInsertModeTyping, 1);
-    insertText(doc, "y", -1, vlInsertModeTyping, 1);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    insertText(doc, "x", -1, vlInsertModeTyping, vlDrawTyping);
+    insertText(doc, "y", -1, vlInsertModeTyping, vlDrawTyping);
     ASSERT_EQ(textOf(doc), "ab") << "held in the typing buffer";
     int refused = 0;
     mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
@@ -360,12 +360,12 @@ TEST_F(TextEditTest, AFailedFlushKeepsWhatWasTyped) {
 TEST_F(TextEditTest, TypingIsRefusedWhileAMouseSelectionRuns) {
     vlDocRef doc = docWith("ab");
     vlDragSelect(doc, vlPoint{5, 0}, vlMouseDown, 0, 0, 0);
-    insertText(doc, "x", -1, vlInsertModeNow, 0);
+    insertText(doc, "x", -1, vlInsertModeNow, vlDrawNone);
     EXPECT_EQ(textOf(doc), "ab");
-    insertText(doc, "x", -1, vlInsertModeData, 0);
+    insertText(doc, "x", -1, vlInsertModeData, vlDrawNone);
     EXPECT_EQ(textOf(doc), "xab") << "data is not refused";
     vlDragSelect(doc, vlPoint{5, 0}, vlMouseUp, 0, 0, 0);
-    insertText(doc, "y", -1, vlInsertModeNow, 0);
+    insertText(doc, "y", -1, vlInsertModeNow, vlDrawNone);
     EXPECT_EQ(textOf(doc), "xyab") << "typed at the caret, which moved with the data";
 }
 
@@ -374,7 +374,7 @@ TEST_F(TextEditTest, NoOpBytesAreNotStoredButTheirLineIsLaidOutAgain) {
     g.codes.noOpChar = 1;
     const uint8_t bytes[] = {1, 1};
     for (int16_t mode : {vlInsertModeTyping, vlInsertModeHeld, vlInsertModeNow}) {
-        vlInsertText(doc, bytes, 2, 1, mode, 0, 0);
+        vlInsertText(doc, bytes, 2, 1, mode, 0, vlDrawNone);
         EXPECT_EQ(textOf(doc), "abc") << mode;
     }
     {
@@ -421,7 +421,7 @@ TEST_F(TextEditTest, FailedEditsLeaveTheDocumentAsItWas) {
         v->attr[vlWordItalic] = -1;
         m->attr[vlWordItalic] = -1;
     });
-    vlSetSelection(doc, 3, 3, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, vlDrawNone);
     {
         vlUsing<vlDoc> d(doc);
         d->insertStyle = 0;  // typing at 3 gives the inserted text a style of its own
@@ -433,7 +433,8 @@ TEST_F(TextEditTest, FailedEditsLeaveTheDocumentAsItWas) {
     mem.purgeHook = [](vlMemGlobals*, vlMemRef, int64_t) -> int64_t { return 10; };
     for (int n = 1; n < 60; ++n) {
         qwsys::memFaults::failNthAlloc(n);
-        uint16_t code = vlCatchErrors(&mem, [&] { insertText(doc, std::string(300, 'z'), 3, vlInsertModeNow, 0); });
+        uint16_t code =
+            vlCatchErrors(&mem, [&] { insertText(doc, std::string(300, 'z'), 3, vlInsertModeNow, vlDrawNone); });
         qwsys::memFaults::reset();
         vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));  // makes the reserve again
         if (code == 0) break;
@@ -447,7 +448,7 @@ TEST_F(TextEditTest, FailedEditsLeaveTheDocumentAsItWas) {
     for (int n = 1; n < 60; ++n) {
         qwsys::memFaults::failNthAlloc(n);
         vlSelectPair range{2, 200};
-        uint16_t code = vlCatchErrors(&mem, [&] { vlDeleteText(doc, &range, 0); });
+        uint16_t code = vlCatchErrors(&mem, [&] { vlDeleteText(doc, &range, vlDrawNone); });
         qwsys::memFaults::reset();
         vlDisposeMemory(vlNewMemory(&mem, 1, 1, 0, 0));
         if (code == 0) break;
@@ -508,17 +509,17 @@ TEST_F(TextEditTest, RandomEditsMatchAModelAndAFullLayout) {
         if (what == 0) {
             static const char* pieces[] = {"x", " ", "ab cd", "\r", "wwwwwwwwwwwwwwwwwwwwwwwwwww"};
             std::string piece = next(30) == 0 ? std::string(4500, 'm') : std::string(pieces[next(5)]);
-            insertText(doc, piece, at, vlInsertModeData, 0);
+            insertText(doc, piece, at, vlInsertModeData, vlDrawNone);
             model.insert(size_t(at), piece);
         } else if (what == 1) {
-            vlSetSelection(doc, at, at, 0, 0);
+            vlSetSelection(doc, at, at, 0, vlDrawNone);
             std::string piece = next(2) ? "t" : " ";
-            insertText(doc, piece, -1, vlInsertModeNow, 1);
+            insertText(doc, piece, -1, vlInsertModeNow, vlDrawTyping);
             model.insert(size_t(at), piece);
         } else {
             int32_t end = std::min<int32_t>(int32_t(model.size()), at + int32_t(next(what == 3 ? 3000 : 12)));
             vlSelectPair range{at, end};
-            vlDeleteText(doc, &range, 0);
+            vlDeleteText(doc, &range, vlDrawNone);
             model.erase(size_t(at), size_t(end - at));
         }
         ASSERT_EQ(textOf(doc), model) << "round " << round;

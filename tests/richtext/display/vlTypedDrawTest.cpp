@@ -34,7 +34,7 @@ int32_t gPageFrames = 0;
 int32_t gErased = 0;
 
 void recordingDraw(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t start, int32_t length,
-                   vlDrawState* state, int32_t extra, int16_t mode) {
+                   vlDrawState* state, int32_t extra, vlDrawMode mode) {
     (void)start;
     gDrawn.push_back({state->offset, length});
     vlDefaultDrawTextProc(doc, walk, text, start, length, state, extra, mode);
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(TypedDrawTest, TypingAtALinesEndDrawsOnlyTheNewCharacters) {
     vlDocRef doc = windowDoc("one\rabc");
-    vlSetSelection(doc, 7, 7, 0, 0);
+    vlSetSelection(doc, 7, 7, 0, vlDrawNone);
     recordDrawing(doc);
     type(doc, "d");
     EXPECT_EQ(textOf(doc), "one\rabcd");
@@ -133,7 +133,7 @@ TEST_F(TypedDrawTest, WhatElseMovesOnTheLineIsRedrawnWithIt) {
             vlUsing<vlDoc> d(doc);
             d->attributes |= c.attributes;
         }
-        vlSetSelection(doc, c.at, c.at, 0, 0);
+        vlSetSelection(doc, c.at, c.at, 0, vlDrawNone);
         recordDrawing(doc);
         type(doc, "x");
         ASSERT_FALSE(gDrawn.empty()) << c.name;
@@ -143,7 +143,7 @@ TEST_F(TypedDrawTest, WhatElseMovesOnTheLineIsRedrawnWithIt) {
 
 TEST_F(TypedDrawTest, ACharacterTypedBeforeBlanksIsDrawnAlone) {
     vlDocRef doc = windowDoc("ab   \rnext");
-    vlSetSelection(doc, 2, 2, 0, 0);
+    vlSetSelection(doc, 2, 2, 0, vlDrawNone);
     recordDrawing(doc);
     type(doc, "Z");
     EXPECT_EQ(textOf(doc), "abZ   \rnext");
@@ -164,7 +164,7 @@ TEST_F(TypedDrawTest, PageFramesFollowTheNumberOfPages) {
         return std::make_pair(vlCountPages(d.get()), int32_t(d->pagesDrawn));
     };
     ASSERT_EQ(pages().first, 1);
-    vlSetSelection(doc, 3, 3, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, vlDrawNone);
     type(doc, "x");
     EXPECT_EQ(gPageFrames, 0) << "the same number of pages: no frames drawn";
     // Lines of 16 pixels: the fourth line starts a second page.
@@ -220,7 +220,7 @@ TEST_F(TypedDrawTest, PageFramesAreRedrawnWhenTheBottomOfTheTextMoves) {
             repeatPages(d.get(), 100, framingDecor);
         }
         vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
-        vlSetSelection(doc, c.selBegin, c.selEnd, 0, 0);
+        vlSetSelection(doc, c.selBegin, c.selEnd, 0, vlDrawNone);
         int32_t bottom;
         {
             vlUsing<vlDoc> d(doc);
@@ -252,7 +252,7 @@ TEST_F(TypedDrawTest, TheFrameOfAnAreaThatEndsWithTheTextFollowsItsBottom) {
     // Two lines of 16 pixels in a column of 200.
     ASSERT_EQ(window.pixel(100, 31), black) << "the frame's bottom under the text";
     ASSERT_NE(window.pixel(100, 47), black);
-    vlSetSelection(doc, 7, 7, 0, 0);
+    vlSetSelection(doc, 7, 7, 0, vlDrawNone);
     type(doc, "\r");
     EXPECT_EQ(window.pixel(100, 47), black) << "the frame's bottom moved down with the new line";
     EXPECT_EQ(window.pixel(199, 40), black) << "its side reaches down to it";
@@ -280,7 +280,7 @@ TEST_F(TypedDrawTest, TypingInANestedTextChecksThePagesOfTheMainText) {
         bottom = d->bounds.bottom;
         vlEnterSubref(d.get(), sub);
     }
-    vlSetSelection(doc, 2, 2, 0, 0);
+    vlSetSelection(doc, 2, 2, 0, vlDrawNone);
     gPageFrames = 0;
     type(doc, "x");
     vlUsing<vlDoc> d(doc);
@@ -311,7 +311,7 @@ TEST_F(TypedDrawTest, AKeyTypedInALongParagraphReLaysOutOnlyTheLinesItChanged) {
             vlUsing<vlDoc> d(doc);
             vlLayoutAll(d.get());
         }
-        vlSetSelection(doc, c.at, c.at, 0, 0);
+        vlSetSelection(doc, c.at, c.at, 0, vlDrawNone);
         gLinesCut = 0;
         type(doc, "x");
         EXPECT_GT(gLinesCut, 0) << c.name;

@@ -25,7 +25,7 @@ protected:
     vlDocRef docWith(const std::string& text) {
         vlDocRef doc = newDoc();
         if (!text.empty()) insert(doc, text);
-        vlSetSelection(doc, 0, 0, 0, 0);
+        vlSetSelection(doc, 0, 0, 0, vlDrawNone);
         return doc;
     }
     // Keeps the record as the program's editors do: the one given back
@@ -38,7 +38,7 @@ protected:
     }
     void typeKey(vlDocRef doc, vlUndoRef* rec, int16_t verb, uint8_t byte) {
         keep(rec, vlPrepareUndo(doc, verb, *rec));
-        vlInsertText(doc, &byte, 1, -1, vlInsertModeTyping, 0, 0);
+        vlInsertText(doc, &byte, 1, -1, vlInsertModeTyping, 0, vlDrawNone);
     }
     void type(vlDocRef doc, vlUndoRef* rec, const std::string& text) {
         for (char c : text) typeKey(doc, rec, vlUndoTyping, uint8_t(c));
@@ -47,7 +47,7 @@ protected:
     void forwardDelete(vlDocRef doc, vlUndoRef* rec) { typeKey(doc, rec, vlUndoForwardDelete, 127); }
     // Undoes the held record and holds its redo record.
     void undo(vlDocRef doc, vlUndoRef* rec) {
-        vlUndoRef redo = vlUndo(doc, *rec, vlUndoWithRedo, 0);
+        vlUndoRef redo = vlUndo(doc, *rec, vlUndoWithRedo, vlDrawNone);
         ASSERT_NE(redo, nullptr);
         vlDisposeUndo(*rec);
         *rec = redo;
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(UndoTest, ThreeTypedCharactersUndoAsOneStep) {
     vlDocRef doc = docWith("ab");
-    vlSetSelection(doc, 1, 1, 0, 0);
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
     vlUndoRef rec = nullptr;
     type(doc, &rec, "xyz");
     ASSERT_NE(rec, nullptr);
@@ -99,7 +99,7 @@ TEST_F(UndoTest, ACaretMoveStartsANewRecord) {
     vlDocRef doc = docWith("abc");
     vlUndoRef rec = nullptr;
     type(doc, &rec, "x");
-    vlSetSelection(doc, 3, 3, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, vlDrawNone);
     type(doc, &rec, "y");
     vlUndoRec r = fields(rec);
     EXPECT_EQ(r.begin, 3);
@@ -112,7 +112,7 @@ TEST_F(UndoTest, ACaretMoveStartsANewRecord) {
 TEST_F(UndoTest, TypingOverASelectionPutsTheSelectionBack) {
     vlDocRef doc = docWith("one BIG two");
     changeStyle(doc, 4, 7, bold);
-    vlSetSelection(doc, 4, 7, 0, 0);
+    vlSetSelection(doc, 4, 7, 0, vlDrawNone);
     vlUndoRef rec = nullptr;
     type(doc, &rec, "small");
     EXPECT_EQ(textOf(doc), "one small two");
@@ -143,7 +143,7 @@ TEST_F(UndoTest, BackspaceAndForwardDeleteBurstsUndoAsOneStep) {
     for (const Case& c : cases) {
         vlDocRef doc = docWith("abcdefghi");
         changeStyle(doc, 1, 4, bold);
-        vlSetSelection(doc, c.caret, c.caret, 0, 0);
+        vlSetSelection(doc, c.caret, c.caret, 0, vlDrawNone);
         vlUndoRef rec = nullptr;
         for (int i = 0; i < c.presses; ++i) typeKey(doc, &rec, c.verb, c.verb == vlUndoBackspace ? 8 : 127);
         EXPECT_EQ(textOf(doc), c.after);
@@ -166,7 +166,7 @@ TEST_F(UndoTest, BackspaceAtTheStartKeepsTheRecord) {
     vlDocRef doc = docWith("abc");
     vlUndoRef rec = nullptr;
     type(doc, &rec, "x");
-    vlSetSelection(doc, 0, 0, 0, 0);
+    vlSetSelection(doc, 0, 0, 0, vlDrawNone);
     vlUndoRef same = vlPrepareUndo(doc, vlUndoBackspace, rec);
     EXPECT_EQ(same, rec);
     EXPECT_EQ(vlGetUndoVerb(same), vlUndoTyping) << "the old record, unchanged";
@@ -185,7 +185,7 @@ TEST_F(UndoTest, BackspaceOverADoubleByteCharacter) {
             fonts[i].scriptFlags = uint16_t((fonts[i].scriptFlags & ~0xFFF) | vlScriptDoubleByte | 128);
         }
     }
-    vlSetSelection(doc, 3, 3, 0, 0);
+    vlSetSelection(doc, 3, 3, 0, vlDrawNone);
     vlUndoRef rec = nullptr;
     backspace(doc, &rec);
     EXPECT_EQ(textOf(doc), "ab") << "one key deletes both bytes";
@@ -203,9 +203,9 @@ TEST_F(UndoTest, BackspaceOverADoubleByteCharacter) {
 
 TEST_F(UndoTest, UndoRedoUndoAndTheChangeCounter) {
     vlDocRef doc = docWith("hello world");
-    vlSetSelection(doc, 5, 11, 0, 0);
+    vlSetSelection(doc, 5, 11, 0, vlDrawNone);
     vlUndoRef rec = vlPrepareUndo(doc, vlUndoDelete, nullptr);
-    vlDocRef cut = vlCut(doc, nullptr, 0);
+    vlDocRef cut = vlCut(doc, nullptr, vlDrawNone);
     ASSERT_NE(cut, nullptr);
     vlDisposeDoc(cut);
     EXPECT_EQ(textOf(doc), "hello");
@@ -241,10 +241,10 @@ TEST_F(UndoTest, PasteUndoesToTheReplacedSelectionAndRedoes) {
     docs.push_back(copy);
 
     vlDocRef doc = docWith("0123456789");
-    vlSetSelection(doc, 1, 2, 0, 0);
+    vlSetSelection(doc, 1, 2, 0, vlDrawNone);
     vlUndoRef rec = vlPrepareUndo(doc, vlUndoPaste, copy);
     ASSERT_NE(rec, nullptr);
-    vlPaste(doc, copy, -1, 0, 0);
+    vlPaste(doc, copy, -1, 0, vlDrawNone);
     const std::string pasted = textOf(doc), pastedBold = boldMap(doc);
     EXPECT_EQ(pasted, "0aB234DD56789");
     EXPECT_EQ(pastedBold, "..B...BB.....") << "both ranges keep their styles";
@@ -289,10 +289,10 @@ TEST_F(UndoTest, PastesOfOddMarkedRangesUndoSoundly) {
             }
         }
         vlDocRef doc = docWith("0123");
-        vlSetSelection(doc, 2, 3, 0, 0);
+        vlSetSelection(doc, 2, 3, 0, vlDrawNone);
         vlUndoRef rec = vlPrepareUndo(doc, vlUndoPaste, source);
         ASSERT_NE(rec, nullptr);
-        vlPaste(doc, source, -1, 0, 0);
+        vlPaste(doc, source, -1, 0, vlDrawNone);
         const std::string pasted = textOf(doc);
         undo(doc, &rec);
         EXPECT_EQ(textOf(doc), "0123");
@@ -312,10 +312,10 @@ TEST_F(UndoTest, EditsInTableCellsUndoWithTheirRows) {
     vlDocRef doc = docWith("intro\r");
     vlTableFormat f{};
     f.columnCount = 2;
-    vlInsertTable(doc, 6, &f, 2, 0);
+    vlInsertTable(doc, 6, &f, 2, vlDrawNone);
     const std::string start = textOf(doc);
     ASSERT_EQ(start, "intro\r\t\r\t\r");
-    vlSetSelection(doc, 6, 6, 0, 0);
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
     vlUndoRef rec = nullptr;
     type(doc, &rec, "ab");
     backspace(doc, &rec);
@@ -325,11 +325,11 @@ TEST_F(UndoTest, EditsInTableCellsUndoWithTheirRows) {
     EXPECT_EQ(vlCountTableRows(doc, 6), 2);
     vlDisposeUndo(rec);
     rec = nullptr;
-    vlSetSelection(doc, 6, 6, 0, 0);
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
     type(doc, &rec, "xy");
-    vlSetSelection(doc, 2, 8, 0, 0);
+    vlSetSelection(doc, 2, 8, 0, vlDrawNone);
     vlUndoRef cut = vlPrepareUndo(doc, vlUndoDelete, nullptr);
-    vlDeleteText(doc, nullptr, 0);
+    vlDeleteText(doc, nullptr, vlDrawNone);
     const std::string afterCut = textOf(doc);
     undo(doc, &cut);
     EXPECT_EQ(textOf(doc), "intro\rxy\t\r\t\r");
@@ -348,7 +348,7 @@ TEST_F(UndoTest, EditsInTableCellsUndoWithTheirRows) {
 
 TEST_F(UndoTest, FormatChangesUndoAndRedo) {
     vlDocRef doc = docWith("plain text\rsecond\r");
-    vlSetSelection(doc, 2, 8, 0, 0);
+    vlSetSelection(doc, 2, 8, 0, vlDrawNone);
     vlUndoRef rec = vlPrepareUndo(doc, vlUndoFormat, nullptr);
     ASSERT_NE(rec, nullptr);
     changeStyle(doc, 2, 8, bold);
@@ -373,11 +373,11 @@ TEST_F(UndoTest, FormatChangesUndoAndRedo) {
 
 TEST_F(UndoTest, InsertionsAndBreaksUndoAsRanges) {
     vlDocRef doc = docWith("abcdef");
-    vlSetSelection(doc, 2, 4, 0, 0);
+    vlSetSelection(doc, 2, 4, 0, vlDrawNone);
     int32_t length = 3;
     vlUndoRef rec = vlPrepareUndo(doc, vlUndoInsert, &length);
     const uint8_t bytes[] = {'X', 'Y', 'Z'};
-    vlInsertText(doc, bytes, 3, -1, vlInsertModeData, 0, 0);
+    vlInsertText(doc, bytes, 3, -1, vlInsertModeData, 0, vlDrawNone);
     EXPECT_EQ(textOf(doc), "abXYZef");
     undo(doc, &rec);
     EXPECT_EQ(textOf(doc), "abcdef");
@@ -388,7 +388,7 @@ TEST_F(UndoTest, InsertionsAndBreaksUndoAsRanges) {
     int32_t at = 1;
     rec = vlPrepareUndo(doc, vlUndoContainerBreak, &at);
     const uint8_t brk[] = {14, 13};
-    vlInsertText(doc, brk, 2, 1, vlInsertModeData, 0, 0);
+    vlInsertText(doc, brk, 2, 1, vlInsertModeData, 0, vlDrawNone);
     undo(doc, &rec);
     EXPECT_EQ(textOf(doc), "abXYZef");
     vlDisposeUndo(rec);
@@ -397,14 +397,14 @@ TEST_F(UndoTest, InsertionsAndBreaksUndoAsRanges) {
     rec = vlPrepareUndo(doc, vlUndoColumnBreak, column);
     EXPECT_EQ(vlGetUndoVerb(rec), vlUndoColumnBreak);
     EXPECT_EQ(fields(rec).performVerb, vlUndoInsert);
-    vlInsertText(doc, brk, 1, 0, vlInsertModeData, 0, 0);
+    vlInsertText(doc, brk, 1, 0, vlInsertModeData, 0, vlDrawNone);
     undo(doc, &rec);
     EXPECT_EQ(textOf(doc), "abXYZef");
     vlDisposeUndo(rec);
 
     rec = vlPrepareUndo(doc, vlUndoPageBreak, nullptr);
     ASSERT_NE(rec, nullptr);
-    vlUndoRef redo = vlUndo(doc, rec, vlUndoWithRedo, 0);
+    vlUndoRef redo = vlUndo(doc, rec, vlUndoWithRedo, vlDrawNone);
     EXPECT_EQ(textOf(doc), "abXYZef") << "a page-break record undoes to nothing";
     vlDisposeUndo(redo);
     records.push_back(rec);
@@ -431,7 +431,7 @@ TEST_F(UndoTest, AreaAndInformationChangesAreRestored) {
     vlDocInfo changed = info;
     changed.eraseColor = 77;
     changed.reserved228[0] = vlNewMemory(&mem, 1, 3, 0, 1);
-    vlSetDocInfo(doc, &changed, 1, 0);
+    vlSetDocInfo(doc, &changed, 1, vlDrawNone);
     vlDisposeMemory(changed.reserved228[0]);
     undo(doc, &rec);
     vlDocInfo back;
@@ -478,7 +478,7 @@ TEST_F(UndoTest, DisposingABackspaceRecordTellsItsStylesAndParagraphs) {
     vlSetHook<vlPhDeleted>(&g.defaultPar, countParGone);
     vlDocRef doc = docWith("abcdef");
     changeStyle(doc, 2, 4, bold);
-    vlSetSelection(doc, 5, 5, 0, 0);
+    vlSetSelection(doc, 5, 5, 0, vlDrawNone);
     vlUndoRef rec = nullptr;
     for (int i = 0; i < 4; ++i) backspace(doc, &rec);
     EXPECT_EQ(textOf(doc), "af");
@@ -501,12 +501,12 @@ TEST_F(UndoTest, CopiesTellStylesThatKeepDataWithTheirText) {
             vlSetHook<vlShTextCopy>(&styles[i], countCopy);
         }
     }
-    vlSetSelection(doc, 1, 4, 0, 0);
+    vlSetSelection(doc, 1, 4, 0, vlDrawNone);
     vlDocRef copy = vlCopy(doc, nullptr);
     ASSERT_NE(copy, nullptr);
     docs.push_back(copy);
     EXPECT_EQ(told.copies, 3);
-    vlPaste(doc, copy, 6, 0, 0);
+    vlPaste(doc, copy, 6, 0, vlDrawNone);
     EXPECT_EQ(told.copies, 6);
 }
 
@@ -521,16 +521,17 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
     };
     const Change changes[] = {
         {"cut", [](vlDocRef d, vlDocRef) { return vlPrepareUndo(d, vlUndoDelete, nullptr); },
-         [](vlDocRef d, vlDocRef) { vlDeleteText(d, nullptr, 0); }},
+         [](vlDocRef d, vlDocRef) { vlDeleteText(d, nullptr, vlDrawNone); }},
         {"paste", [](vlDocRef d, vlDocRef x) { return vlPrepareUndo(d, vlUndoPaste, x); },
-         [](vlDocRef d, vlDocRef x) { vlPaste(d, x, -1, 0, 0); }},
-        {"backspace", [](vlDocRef d, vlDocRef) {
-             vlSetSelection(d, 6, 6, 0, 0);
+         [](vlDocRef d, vlDocRef x) { vlPaste(d, x, -1, 0, vlDrawNone); }},
+        {"backspace",
+         [](vlDocRef d, vlDocRef) {
+             vlSetSelection(d, 6, 6, 0, vlDrawNone);
              return vlPrepareUndo(d, vlUndoBackspace, nullptr);
          },
          [](vlDocRef d, vlDocRef) {
              uint8_t b = 8;
-             vlInsertText(d, &b, 1, -1, vlInsertModeTyping, 0, 0);
+             vlInsertText(d, &b, 1, -1, vlInsertModeTyping, 0, vlDrawNone);
          }},
         {"format", [](vlDocRef d, vlDocRef) { return vlPrepareUndo(d, vlUndoFormat, nullptr); },
          [](vlDocRef d, vlDocRef) {
@@ -539,12 +540,12 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
              vlFillStyleInfo(&mask, 0);
              values.attr[vlWordItalic] = 1;
              mask.attr[vlWordItalic] = -1;
-             vlSetStyleInfo(d, nullptr, &values, &mask, 0);
+             vlSetStyleInfo(d, nullptr, &values, &mask, vlDrawNone);
          }},
     };
     vlDocRef pasted = docWith("new\rtext");
     changeStyle(pasted, 0, 2, bold);
-    vlSetSelection(pasted, 0, 8, 0, 0);
+    vlSetSelection(pasted, 0, 8, 0, vlDrawNone);
     vlDocRef clip = vlCopy(pasted, nullptr);
     ASSERT_NE(clip, nullptr);
     docs.push_back(clip);
@@ -560,7 +561,7 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
         for (int n = 1; n < 400 && n - lastFailure < 40; ++n) {
             vlDocRef doc = docWith(start);
             changeStyle(doc, 4, 7, bold);
-            vlSetSelection(doc, 2, 9, 0, 0);
+            vlSetSelection(doc, 2, 9, 0, vlDrawNone);
             failNth(n);
             vlUndoRef rec = c.prepare(doc, clip);
             qwsys::memFaults::reset();
@@ -576,7 +577,7 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
             const std::string changedBold = boldMap(doc);
             const int32_t count = vlGetChangeCount(doc);
             failNth(n);
-            vlUndoRef redo = vlUndo(doc, rec, vlUndoWithRedo, 0);
+            vlUndoRef redo = vlUndo(doc, rec, vlUndoWithRedo, vlDrawNone);
             qwsys::memFaults::reset();
             if (redo == nullptr) {
                 ++undosFailed;
@@ -585,7 +586,7 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
                 EXPECT_EQ(vlGetChangeCount(doc), count);
                 EXPECT_EQ(boldMap(doc), changedBold);
                 checkInvariants(doc);
-                redo = vlUndo(doc, rec, vlUndoWithRedo, 0);
+                redo = vlUndo(doc, rec, vlUndoWithRedo, vlDrawNone);
                 ASSERT_NE(redo, nullptr) << "the record is still usable";
             }
             EXPECT_EQ(textOf(doc), start) << c.name << ", allocation " << n;
@@ -613,7 +614,7 @@ TEST_F(UndoTest, AFailedExtensionKeepsTheTypingRecord) {
             v->attr[vlWordItalic] = 1;
             m->attr[vlWordItalic] = -1;
         });
-        vlSetSelection(doc, 4, 4, 0, 0);
+        vlSetSelection(doc, 4, 4, 0, vlDrawNone);
         vlUndoRef rec = nullptr;
         backspace(doc, &rec);
         backspace(doc, &rec);
