@@ -198,6 +198,48 @@ TEST_F(PoolTest, ImagesOfEverySizeComeBackFromTheCacheAsTheFileHoldsThem) {
     closeAndVerify();
 }
 
+// More images than the cache has room for, by their number (nodes of one
+// entry) and by their bytes (full nodes): it gives older images up for new
+// ones and serves each node as the file holds it.
+TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
+    struct Fill {
+        const char* what;
+        int32_t nodes;
+        int entries;
+    };
+    for (const Fill& fill : {Fill{"more nodes than the cache has places", 17000, 1},
+                             Fill{"more bytes than the cache has room", 8000, 32}}) {
+        SCOPED_TRACE(fill.what);
+        FileBuilder b;
+        b.header.keyTypes[2] = kIxKeyLong;
+        for (int32_t n = 0; n < fill.nodes; ++n) {
+            std::vector<std::vector<uint8_t>> entries;
+            for (int i = 0; i < fill.entries; ++i)
+                entries.push_back(FileBuilder::leafEntry(2, FileBuilder::intKey(n * 100 + i), n + 1, 128,
+                                                         dataFor(n * 100 + i, 20)));
+            b.node(n, 0, entries);
+        }
+        b.write(path);
+        const ixKeyDesc keys[] = {{2, kIxKeyLong, nullptr}, {0, 0, nullptr}};
+        ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk);
+        ixNode* node;
+        for (int32_t n = 0; n < fill.nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        const uint64_t reads = f.stats.nodeReads;
+        // Last read first: the newest images are the ones still kept.
+        for (int32_t n = fill.nodes - 1; n >= 0; --n) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            const ixNode& expected = b.nodes[n];
+            ASSERT_EQ(node->count, expected.count) << n;
+            ASSERT_EQ(node->freeBytes, expected.freeBytes) << n;
+            ASSERT_EQ(node->level, expected.level) << n;
+            ASSERT_EQ(std::memcmp(node->entries, expected.entries, kIxEntryArea), 0) << n;
+        }
+        EXPECT_GT(f.stats.nodeReads, reads) << "the cache gave images up";
+        EXPECT_LT(f.stats.nodeReads - reads, uint64_t(fill.nodes)) << "and kept others";
+        ASSERT_EQ(ixClose(&f), kIxOk);
+    }
+}
+
 TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
     fill(30);
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);

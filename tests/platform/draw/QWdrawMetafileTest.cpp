@@ -3,6 +3,7 @@
 // tool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -969,6 +970,96 @@ TEST(Play, AnisotropicPictureFillsItsTarget) {
     deleteObject(copy);
     deleteObject(back.metafile);
     deleteObject(pict.metafile);
+}
+
+// ---------------------------------------------------------------------------
+// Drawings made by another program: LibreOffice Draw's WMF export of the
+// SVG files beside them (soffice --headless --convert-to
+// wmf:draw_wmf_Export).  Each is played at its placeable frame at 96 dots per
+// inch, as a document shows it at full size; a shape's pixels land where its
+// records put them, so a wrong scale or origin moves or cuts them.
+
+struct OtherProgramsDrawing {
+    const char* file;
+    int width, height;  // the frame at 96 dots per inch
+    ColorRef color;     // the pixels whose extent is checked
+    Rect extent;        // where they lie, to a pixel
+};
+
+const OtherProgramsDrawing kOtherProgramsDrawings[] = {
+    // A filled rectangle with a black border; an ellipse.
+    {"shapes.wmf", 373, 273, rgb(0x33, 0x66, 0xCC), {8, 8, 165, 105}},
+    {"shapes.wmf", 373, 273, rgb(0xCC, 0x33, 0x33), {186, 126, 366, 246}},
+    // A bar chart: bars at their heights; its title and axis labels lie
+    // outside the frame the exporter declared and its own clipping.
+    {"chart.wmf", 468, 288, rgb(0x44, 0x72, 0xC4), {54, 104, 114, 264}},
+    {"chart.wmf", 468, 288, rgb(0xED, 0x7D, 0x31), {154, 44, 214, 264}},
+    {"chart.wmf", 468, 288, rgb(0xFF, 0xC0, 0x00), {354, 74, 414, 264}},
+    // A star drawn as a polyline (exported as outline polygons whose mitred
+    // points pass the frame's top and sides).
+    {"star.wmf", 277, 277, rgb(0x00, 0x00, 0x80), {0, 0, 277, 259}},
+    // Text beside a star.
+    {"text.wmf", 284, 104, rgb(0x00, 0x80, 0x00), {138, 0, 246, 95}},
+};
+
+class OtherProgramsDrawingTest : public ::testing::TestWithParam<OtherProgramsDrawing> {};
+
+TEST_P(OtherProgramsDrawingTest, PlaysAtItsFramesScale) {
+    const OtherProgramsDrawing& d = GetParam();
+    std::string bytes = qwtest::readFile(std::string(QW_SOURCE_DIR) + "/tests/platform/draw/metafiles/" + d.file);
+    ASSERT_FALSE(bytes.empty()) << d.file;
+    std::string error;
+    MetafileHandle h = createMetafile(bytes, &error);
+    ASSERT_TRUE(h) << d.file << ": " << error;
+    MetafileInfo info;
+    ASSERT_TRUE(getMetafileInfo(h, &info));
+    ASSERT_TRUE(info.placeable);
+    EXPECT_EQ((info.frame.width() * 96 + info.unitsPerInch / 2) / info.unitsPerInch, d.width);
+    EXPECT_EQ((info.frame.height() * 96 + info.unitsPerInch / 2) / info.unitsPerInch, d.height);
+    // The picture's extents in hundredths of a millimetre, as a document holds them.
+    MetafilePicture pict{kMapAnisotropic, info.frame.width() * 2540 / info.unitsPerInch,
+                         info.frame.height() * 2540 / info.unitsPerInch, h};
+    Canvas c(d.width, d.height);
+    EXPECT_TRUE(playMetafilePicture(c.dc(), pict, Rect{0, 0, d.width, d.height}));
+    Rect found{d.width, d.height, 0, 0};
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+            if (c.at(x, y) == d.color) {
+                found.left = std::min(found.left, x);
+                found.top = std::min(found.top, y);
+                found.right = std::max(found.right, x + 1);
+                found.bottom = std::max(found.bottom, y + 1);
+            }
+    // Edges that fall between pixels may round either way.
+    EXPECT_NEAR(found.left, d.extent.left, 1) << d.file;
+    EXPECT_NEAR(found.top, d.extent.top, 1) << d.file;
+    EXPECT_NEAR(found.right, d.extent.right, 1) << d.file;
+    EXPECT_NEAR(found.bottom, d.extent.bottom, 1) << d.file;
+    deleteObject(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreOfficeDraw, OtherProgramsDrawingTest, ::testing::ValuesIn(kOtherProgramsDrawings));
+
+// A placeable frame smaller than the window the records set: the window is
+// mapped onto the frame, whatever its origin.
+TEST(Play, AWindowLargerThanTheFrameIsFittedToIt) {
+    for (int origin : {0, 1000}) {
+        std::string body = Wmf()
+                               .rec(meta::kSetWindowOrg, {int16_t(origin), int16_t(origin)})
+                               .rec(meta::kSetWindowExt, {2540, 5080})
+                               .raw(meta::kCreateBrushIndirect, brush(0, 0, 0))
+                               .rec(meta::kSelectObject, {0})
+                               .colorRec(meta::kPatBlt, rop::kPatCopy,
+                                         {2540, 5080, int16_t(origin), int16_t(origin)})
+                               .bytes();
+        MetafileHandle h = createMetafile(Wmf::placeable(body, 0, 0, 2540, 1270, 2540));
+        ASSERT_TRUE(h);
+        MetafilePicture pict{kMapAnisotropic, 2540, 1270, h};
+        Canvas c(100, 50);
+        EXPECT_TRUE(playMetafilePicture(c.dc(), pict, Rect{0, 0, 96, 48}));
+        EXPECT_EQ(c.marks(), marksOf(100, 50, {{0, 0, 96, 48}})) << origin;
+        deleteObject(h);
+    }
 }
 
 // ---------------------------------------------------------------------------
