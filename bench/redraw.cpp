@@ -25,7 +25,7 @@ constexpr int kPairs = 5;
 constexpr int kRedraws = 20;
 
 void BM_RedrawVsQt(benchmark::State& state) {
-    const auto mode = int16_t(state.range(0));
+    const auto mode = vlDrawMode(state.range(0));
     BenchWindowScene scene(benchProse(64 * 1024, 600));
     vlDisplay(scene.ref, nullptr, nullptr, nullptr, nullptr, mode);
     QImage image(BenchWindowScene::kColumn, BenchWindowScene::kHeight, QImage::Format_RGB32);
