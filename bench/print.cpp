@@ -64,27 +64,27 @@ double ourPrint(vlDocRef ref, int* pages) {
         std::fprintf(stderr, "no printer: %s\n", error.c_str());
         std::exit(1);
     }
-    auto check = [](bool ok, const char* what) {
+    auto require = [](bool ok, const char* what) {
         if (!ok) {
-            std::fprintf(stderr, "the printer failed at %s\n", what);
+            std::fprintf(stderr, "the printer failed: %s\n", what);
             std::exit(1);
         }
     };
-    check(printer->startDoc("bench"), "the document's start");
+    require(printer->startDoc("bench"), "startDoc");
     vlDevice device;
     vlOpenDevice(vlGetDocGlobals(ref), nullptr, printer->context(), &device);
     vlRect page{96, 96, 96 + kPageHeight, 96 + kColumn};
     int32_t offset = 0;
     *pages = 0;
     do {
-        check(printer->startPage(), "a page's start");
+        require(printer->startPage(), "startPage");
         offset = vlPrintPage(ref, &device, offset, &page, vlDrawTyping);
         printer->context()->setMapMode(qwdraw::kMapText);
-        check(printer->endPage(), "a page's end");
+        require(printer->endPage(), "endPage");
         ++*pages;
     } while (offset != 0);
     vlCloseDevice(vlGetDocGlobals(ref), &device);
-    check(printer->endDoc(), "the document's end");
+    require(printer->endDoc(), "endDoc");
     const double seconds = benchCpuNow() - start;
     std::remove(settings.outputFile.c_str());
     return seconds;
