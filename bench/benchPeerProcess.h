@@ -15,16 +15,18 @@ extern char** environ;
 
 namespace benchpeer {
 
-// Runs the program (found on PATH) with its standard output to the file;
-// its processor time in seconds, or a negative number when it could not run
-// or failed.
-inline double run(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
+// Runs the program (found on PATH) with its standard output to the file
+// (and its standard error too, when one is named for it); its processor
+// time in seconds, or a negative number when it could not run or failed.
+inline double run(const std::vector<std::string>& args, const std::string& output = "/dev/null",
+                  const std::string& errors = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!errors.empty()) posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -6,15 +6,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
-#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bench/benchQtMain.h"
 #include "bench/benchQtText.h"
 #include "bench/benchText.h"
 #include "richtext/core/vlDoc.h"
@@ -130,12 +129,4 @@ void reportRatio() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    reportRatio();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchMainWithQt(argc, argv, reportRatio); }

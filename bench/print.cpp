@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -25,6 +24,7 @@
 #include <unistd.h>
 
 #include "bench/benchPairs.h"
+#include "bench/benchQtMain.h"
 #include "bench/benchQtText.h"
 #include "bench/benchText.h"
 #include "platform/draw/QWdrawContext.h"
@@ -158,12 +158,4 @@ void reportRatio() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    reportRatio();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchMainWithQt(argc, argv, reportRatio); }

@@ -8,15 +8,14 @@
 // engine's time over Qt's, ratio_min and ratio_max the spread.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "bench/benchPairs.h"
+#include "bench/benchQtMain.h"
 #include "bench/benchWindowScene.h"
 
 namespace {
@@ -58,11 +57,4 @@ BENCHMARK(BM_RedrawVsQt)->Arg(vlDrawOffscreen)->Arg(vlDrawDirect)->Iterations(1)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchMainWithQt(argc, argv); }

@@ -8,15 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "bench/benchPairs.h"
+#include "bench/benchQtMain.h"
 #include "bench/benchWindowScene.h"
 #include "richtext/display/vlScroll.h"
 
@@ -74,11 +73,4 @@ BENCHMARK(BM_ScrollLineVsQt)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchMainWithQt(argc, argv); }

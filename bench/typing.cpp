@@ -11,7 +11,6 @@
 // back, after backspaces) untimed.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "bench/benchPairs.h"
+#include "bench/benchQtMain.h"
 #include "bench/benchWindowScene.h"
 #include "richtext/display/vlScroll.h"
 #include "richtext/display/vlSelection.h"
@@ -118,11 +118,4 @@ BENCHMARK(BM_Backspace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicros
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchMainWithQt(argc, argv); }

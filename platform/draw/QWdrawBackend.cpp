@@ -495,12 +495,16 @@ void RasterBackend::fill(const QRegion& area, QRgb color, const QRegion& clip) {
     if (!img) return;
     QRegion a = area.intersected(clip).intersected(img->rect());
     if (a.isEmpty()) return;
-    QRgb c = opaque(surfaceColor(color));
-    for (const QRect& r : a)
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
-            std::fill(row + r.left(), row + r.right() + 1, c);
+    const QRgb c = opaque(surfaceColor(color));
+    uchar* bits = img->bits();
+    const qsizetype line = img->bytesPerLine();
+    for (const QRect& r : a) {
+        const int left = r.left(), width = r.width();
+        for (int y = r.top(), bottom = r.bottom(); y <= bottom; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+            std::fill(row, row + width, c);
         }
+    }
     changed(a.boundingRect());
 }
 
@@ -509,11 +513,15 @@ void RasterBackend::invert(const QRegion& area, const QRegion& clip) {
     if (!img) return;
     QRegion a = area.intersected(clip).intersected(img->rect());
     if (a.isEmpty()) return;
-    for (const QRect& r : a)
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img->scanLine(y));
-            for (int x = r.left(); x <= r.right(); ++x) row[x] ^= 0x00FFFFFF;
+    uchar* bits = img->bits();
+    const qsizetype line = img->bytesPerLine();
+    for (const QRect& r : a) {
+        const int left = r.left(), width = r.width();
+        for (int y = r.top(), bottom = r.bottom(); y <= bottom; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+            for (int x = 0; x < width; ++x) row[x] ^= 0x00FFFFFF;
         }
+    }
     changed(a.boundingRect());
 }
 
@@ -658,12 +666,20 @@ bool plainCopy(QImage& target, const BlitOp& op, const QRegion& clip) {
     const QPoint shift = op.sourceRect.topLeft() - op.target.topLeft();
     const QRect reach = source.rect().translated(-shift).intersected(op.target);
     const QRegion area = clip.intersected(target.rect()).intersected(reach);
-    for (const QRect& r : area)
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left();
-            const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y + shift.y())) + r.left() + shift.x();
-            for (int x = 0; x < r.width(); ++x) row[x] = from[x] | 0xFF000000u;
+    uchar* to = target.bits();
+    const uchar* from = source.constBits();
+    const qsizetype toLine = target.bytesPerLine(), fromLine = source.bytesPerLine();
+    for (const QRect& r : area) {
+        // Bounds in locals and rows that cannot overlap (two images) let the
+        // row copy go many pixels a step.
+        const int width = r.width(), left = r.left();
+        for (int y = r.top(), bottom = r.bottom(); y <= bottom; ++y) {
+            QRgb* __restrict row = reinterpret_cast<QRgb*>(to + y * toLine) + left;
+            const QRgb* __restrict in =
+                reinterpret_cast<const QRgb*>(from + (y + shift.y()) * fromLine) + left + shift.x();
+            for (int x = 0; x < width; ++x) row[x] = in[x] | 0xFF000000u;
         }
+    }
     return true;
 }
 

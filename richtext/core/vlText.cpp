@@ -1,10 +1,16 @@
 #include "richtext/core/vlText.h"
 
+#include <algorithm>
+
 int32_t vlFindBlockIndex(vlDoc* doc, int32_t offset) {
     vlUsing<vlTextBlock> blocks(doc->blocks);
-    int32_t n = blocks.count();
-    for (int32_t i = 0; i < n; ++i)
-        if (blocks[i].end > offset) return i;
+    const int32_t n = blocks.count();
+    // The blocks follow one another, so their ends never fall: the first
+    // that ends past the offset is found by halving, whatever the length.
+    const vlTextBlock* first = blocks.get();
+    const vlTextBlock* found =
+        std::partition_point(first, first + n, [offset](const vlTextBlock& b) { return b.end <= offset; });
+    if (found != first + n) return int32_t(found - first);
     return n > 0 ? n - 1 : 0;
 }
 

@@ -1,12 +1,15 @@
 // qwtool without a display: the commands that start the window system draw
-// offscreen, and nothing is said of a missing runtime folder.
+// offscreen, and nothing is said of a missing runtime folder; the commands
+// that draw nothing do not even load it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/system/QWsysFile.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -58,4 +61,34 @@ TEST(QwtoolHeadless, BankAndTestCommandsRunWithoutADisplay) {
             EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
         }
     }
+}
+
+// The commands that draw nothing start without the window system's
+// libraries: the tool that runs them does not name one to the loader.
+TEST(QwtoolHeadless, TheToolItselfLoadsNoWindowSystemLibrary) {
+    const std::string tool = qwtest::qwtoolCommand({})[0];
+    std::string bytes;
+    ASSERT_EQ(qwsys::readWholeFile(tool, bytes, int64_t{1} << 30), qwsys::ReadWhole::kOk);
+    EXPECT_EQ(bytes.find("libQt"), std::string::npos);
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("a.txt"), "abcabcabcabc");
+    qwtest::ProcessResult r = qwtest::runQwtool({"lzw", "compress", dir.file("a.txt"), dir.file("a.lzw")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A command that needs the window system says so when the program that runs
+// it is not there, and the tool's own commands still run.
+TEST(QwtoolHeadless, AWindowedCommandWithoutItsProgramIsAFailureWithTheReason) {
+    qwtest::TempDir dir;
+    std::string bytes;
+    ASSERT_EQ(qwsys::readWholeFile(qwtest::qwtoolCommand({})[0], bytes, int64_t{1} << 30), qwsys::ReadWhole::kOk);
+    const std::string alone = dir.file("qwtool");
+    qwtest::writeFile(alone, bytes);
+    ASSERT_EQ(chmod(alone.c_str(), 0755), 0);
+    qwtest::ProcessResult r = qwtest::runProcess({alone, "bank", "verify", dir.file("b")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot run " + dir.file("qwtool-gui")), std::string::npos) << r.err;
+    r = qwtest::runProcess({alone, "lzw"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("usage: qwtool lzw"), std::string::npos) << r.err;
 }

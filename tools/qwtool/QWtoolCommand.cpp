@@ -15,6 +15,8 @@ std::vector<const QWtoolCommand*>& commands() {
 }
 }  // namespace
 
+const std::vector<const QWtoolCommand*>& QWtoolCommands() { return commands(); }
+
 QWtoolCommand::QWtoolCommand(const char* n, const char* u, const char* s, int (*r)(const QWtoolArgs&))
     : name(n), usage(u), summary(s), run(r) {
     commands().push_back(this);

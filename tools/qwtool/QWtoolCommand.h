@@ -29,6 +29,8 @@ int QWtoolUsage(const QWtoolCommand& command);
 int QWtoolFail(const std::string& message);
 // A whole argument as a decimal number in low..high.
 bool QWtoolNumber(const std::string& text, int low, int high, int& out);
+// Every registered command, in the order they registered.
+const std::vector<const QWtoolCommand*>& QWtoolCommands();
 // Runs the command the first word names with the words after it (no words:
 // the list of commands) and returns its exit code.
 int QWtoolRun(const QWtoolArgs& words);

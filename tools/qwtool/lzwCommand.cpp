@@ -15,28 +15,42 @@ int runLzw(const QWtoolArgs& args);
 
 QWtoolCommand lzwCommand{"lzw", "lzw compress|expand IN OUT", "LZW codec of stored pieces on whole files", runLzw};
 
-// Reads a whole file into a new byte reference; false with a message.
+// Reads a whole file into a new byte reference, in one read straight into
+// it; false with a message.
 bool readInto(const std::string& path, vlMemGlobals* g, vlMemRef* out, std::string* error) {
-    std::string bytes;
-    switch (qwsys::readWholeFile(qwsys::utf8ToAnsi(path), bytes,
-                                 vlMaxBlockBytes - static_cast<int64_t>(vlMemRecordOffset))) {
-        case qwsys::ReadWhole::kOk:
-            break;
-        case qwsys::ReadWhole::kTooLarge:
-            *error = path + ": too large";
-            return false;
-        case qwsys::ReadWhole::kCannotOpen:
-        case qwsys::ReadWhole::kCannotRead:
-            *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-            return false;
+    auto systemError = [&] {
+        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
+        return false;
+    };
+    qwsys::OwnedFile f(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead));
+    if (!f) return systemError();
+    const int64_t size = qwsys::fileSize(f.get());
+    bool ok = size >= 0;
+    if (!ok) systemError();
+    if (ok && size > vlMaxBlockBytes - static_cast<int64_t>(vlMemRecordOffset)) {
+        *error = path + ": too large";
+        ok = false;
     }
     vlMemRef ref = nullptr;
-    if (vlCatchErrors(g, [&] { ref = vlNewMemory(g, 1, static_cast<int32_t>(bytes.size()), 0, 0); }) != 0) {
+    if (ok && vlCatchErrors(g, [&] { ref = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0); }) != 0) {
         *error = path + ": out of memory";
+        ok = false;
+    }
+    if (ok && size > 0) {
+        uint32_t got = 0;
+        ok = qwsys::fileReadAt(f.get(), 0, vlUseMemory(ref), static_cast<uint32_t>(size), &got);
+        vlUnuseMemory(ref);
+        if (!ok) {
+            systemError();
+        } else if (got != size) {
+            *error = path + ": changed while it was read";
+            ok = false;
+        }
+    }
+    if (!ok) {
+        if (ref != nullptr) vlDisposeMemory(ref);
         return false;
     }
-    if (!bytes.empty()) std::memcpy(vlUseMemory(ref), bytes.data(), bytes.size());
-    vlUnuseMemory(ref);
     *out = ref;
     return true;
 }

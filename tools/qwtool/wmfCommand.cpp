@@ -4,13 +4,14 @@
 // qwtool wmf render IN.wmf OUT.png [--width PX]: plays the metafile into a
 // white picture of its frame's size at 96 dots per inch (or PX wide, the
 // height in proportion).
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawMetafile.h"
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysText.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 using namespace qwdraw;
@@ -24,10 +25,7 @@ QWtoolCommand wmf{"wmf", "wmf dump IN.wmf | wmf render IN.wmf OUT.png [--width P
                   "list a metafile's records, or play it into a PNG", runWmf};
 
 bool readAll(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return qwsys::readWholeFile(qwsys::utf8ToAnsi(path), *out, INT32_MAX) == qwsys::ReadWhole::kOk;
 }
 
 // The metafile of a file, checked record by record; 0 with a message.
