@@ -113,7 +113,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
     // refuse such a chapter.
     const bool damaged = old.number < 1 || old.number > kMaxChapterNumber;
     int added = damaged ? -1 : target_->addChapter(old.number, source.chapterSuffix(position), old.record.title.view());
-    if (added < 0 && !damaged && target_->status() != kIxNotFound) return reportWriteFailure(), false;
+    if (added < 0 && !damaged && target_->status() != ixCode(kIxKeyExists)) return reportWriteFailure(), false;
     if (added < 0) {
         // The new bank has a chapter of that name already (an old name too
         // long for a display name), or the key is damaged: its items are put
@@ -190,7 +190,7 @@ bool QWbankConverter::copyCarriedRecords(int number) {
     for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
         std::vector<uint8_t> data;
         if (source_->readRecord(key, from, number, data) &&
-            target_->addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != 0)
+            target_->addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != kIxOk)
             return false;
     }
     return true;

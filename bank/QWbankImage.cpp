@@ -51,15 +51,15 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     ixFile ix;
     static const ixKeyDesc kNoKeys[] = {{0, 0, nullptr}};
     std::string indexPath = QWbankFilePath(dataPath, "i");
-    int r = ixOpen(&ix, indexPath, 'D', kIxAccessRead, kNoKeys);
-    if (r != 0) {
-        if (problem) *problem = "cannot open the index " + indexPath + " (status " + std::to_string(r) + ")";
+    ixStatus r = ixOpen(&ix, indexPath, 'D', kIxAccessRead, kNoKeys);
+    if (r != kIxOk) {
+        if (problem) *problem = "cannot open the index " + indexPath + " (index status " + std::to_string(ixCode(r)) + ")";
         return false;
     }
     std::memcpy(image.keyTypes, ixFileHeader(&ix).keyTypes, sizeof image.keyTypes);
     uint8_t buf[256];
     auto walk = [&](int key, auto&& take) {
-        for (int s = ixFirst(&ix, key, buf, sizeof buf); s == 0 || s == kIxBadSegments;
+        for (ixStatus s = ixFirst(&ix, key, buf, sizeof buf); s == kIxOk || s == kIxBadSegments;
              s = ixNext(&ix, key, buf, sizeof buf))
             take();
     };
@@ -302,7 +302,7 @@ void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std
 std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded, const QWpieceContentCheck& contents) {
     std::vector<std::string> problems;
     std::string indexProblem;
-    if (ixVerifyFile(QWbankFilePath(dataPath, "i"), &indexProblem) != 0) problems.push_back("index: " + indexProblem);
+    if (ixVerifyFile(QWbankFilePath(dataPath, "i"), &indexProblem) != kIxOk) problems.push_back("index: " + indexProblem);
     QWbankImage local;
     QWbankImage& image = loaded != nullptr ? *loaded : local;
     std::string problem;

@@ -79,8 +79,8 @@ bool QWqBank::create(std::string& path) {
     if (r != 0) return fail(r);
     dataMade = true;
     if (QWblockFile::exists(index)) QWblockFile::remove(index);
-    r = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
-    if (r != 0) return fail(r);
+    const ixStatus made = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
+    if (made != kIxOk) return fail(ixCode(made));
     indexMade = true;
     if (!writeHeader()) return fail(status_);
     if (dataFile_.seek(kBankHeaderSize) != 0 || !padDataFile()) return fail(dataFile_.status());
@@ -209,8 +209,8 @@ bool QWqBank::openIndex(int access) {
     static const ixKeyDesc kNone[] = {{0, 0, nullptr}};
     // A reader that stays a reader shares the file with other readers and
     // keeps writers out ('D'); one that goes on to write opens it alone.
-    int r = ixOpen(&index_, indexPath_, access == kIxAccessRead ? 'D' : 'E', kIxAccessRead, kNone);
-    if (r != 0) return setStatus(r), false;
+    ixStatus r = ixOpen(&index_, indexPath_, access == kIxAccessRead ? 'D' : 'E', kIxAccessRead, kNone);
+    if (r != kIxOk) return keepIndexStatus(r), false;
     bool undefined = false;
     int32_t refusal = 0;
     for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
@@ -235,7 +235,7 @@ bool QWqBank::openIndex(int access) {
         if (!keyMatches(key)) continue;
         const int64_t limit = int64_t(ixFileHeader(&index_).nodeCount + 1) * 143;
         int64_t steps = 0;
-        int s = ixStep(&index_, key, kIxStepFirst);
+        ixStatus s = ixStep(&index_, key, kIxStepFirst);
         while ((s == kIxOk || s == kIxBadSegments) && ++steps <= limit) s = ixStep(&index_, key, kIxStepNext);
         if (s != kIxNotFound && s != kIxOk && s != kIxBadSegments) refusal = kBankDamaged;
     }
@@ -247,7 +247,7 @@ bool QWqBank::openIndex(int access) {
     if (access == kIxAccessRead) return setStatus(0), true;
     static_cast<void>(ixClose(&index_));
     r = ixOpen(&index_, indexPath_, 'E', access, kNone);
-    if (r == 0 && undefined) {
+    if (r == kIxOk && undefined) {
         // An empty key number of another type takes the bank's.
         ixKeyDesc keys[12];
         int n = 0;
@@ -255,9 +255,9 @@ bool QWqBank::openIndex(int access) {
         for (const ixKeyDesc* d = buildKeyDescriptor(); d->keyNumber != 0; ++d) keys[n++] = *d;
         keys[n] = {0, 0, nullptr};
         r = ixDefineKeys(&index_, keys);
-        if (r != 0) static_cast<void>(ixClose(&index_));
+        if (r != kIxOk) static_cast<void>(ixClose(&index_));
     }
-    return setStatus(r), r == 0;
+    return keepIndexStatus(r), r == kIxOk;
 }
 
 void QWqBank::finishOpen(QWbankOpen how) {
@@ -272,7 +272,7 @@ void QWqBank::finishOpen(QWbankOpen how) {
 void QWqBank::readNameList(int key, std::vector<std::string>& names) {
     names.clear();
     char buffer[47];
-    for (int r = ixStepTo(key, kIxStepFirst, buffer, sizeof buffer); r == 0 || r == kIxBadSegments;
+    for (ixStatus r = ixStepTo(key, kIxStepFirst, buffer, sizeof buffer); r == kIxOk || r == kIxBadSegments;
          r = ixStepTo(key, kIxStepNext, buffer, sizeof buffer)) {
         int n = currentDataLength();
         names.emplace_back(buffer, static_cast<size_t>(n < 0 ? 0 : n > 47 ? 47 : n));
@@ -303,8 +303,8 @@ void QWqBank::close() {
     }
     if (dataFile_.isOpen() && dataFile_.close() != 0 && s == 0) s = dataFile_.status();
     if (ixIsOpen(&index_)) {
-        int r = ixClose(&index_);
-        if (r != 0 && s == 0) s = r;
+        ixStatus r = ixClose(&index_);
+        if (r != kIxOk && s == 0) s = ixCode(r);
     }
     setStatus(s);
     clearLists();

@@ -133,12 +133,13 @@ public:
     static ConvertProc convertProc;
 
     // --- Index records ----------------------------------------------------------
-    // ixFind on key (high * 65536 + low), record number 0.  The status (0 or
-    // 1 found; -12 for a record whose segments are out of order) is also the
-    // bank's; length receives the stored data length.
-    [[nodiscard]] int findRecord(int key, int high, int low, void* buffer, int size, int* length = nullptr);
+    // ixFind on key (high * 65536 + low), record number 0.  The status
+    // (kIxOk or kIxOtherRecord found; kIxBadSegments for a record whose
+    // segments are out of order) is also the bank's; length receives the
+    // stored data length.
+    [[nodiscard]] ixStatus findRecord(int key, int high, int low, void* buffer, int size, int* length = nullptr);
     // Adds a record under a new record number.
-    [[nodiscard]] int addRecord(int key, int high, int low, const void* data, int length);
+    [[nodiscard]] ixStatus addRecord(int key, int high, int low, const void* data, int length);
     // The bank's key numbers and types, ended by key number 0 (key 1 keeps
     // the engine's string type).
     static const ixKeyDesc* buildKeyDescriptor();
@@ -338,6 +339,12 @@ private:
     [[nodiscard]] bool openIndex(int access = kIxAccessReadWrite);
     void readNameList(int key, std::vector<std::string>& names);
     int32_t setStatus(int32_t s) { return status_ = s; }
+    // An index status becomes the bank's (its number, as messages show it).
+    void keepIndexStatus(ixStatus s) { status_ = ixCode(s); }
+    ixStatus keptIndexStatus(ixStatus s) {
+        keepIndexStatus(s);
+        return s;
+    }
     [[nodiscard]] bool flushData();
     // The record itself; a failure of the chapter counts' update after it
     // goes to countsFailure (left 0 when none).
@@ -369,7 +376,7 @@ private:
     // gets each number and stored length with the data in the buffer.
     struct QWitemWalk {
         bool any;        // the chapter has records of the key
-        int32_t status;  // 0, or the failure that ended the walk early
+        ixStatus status;  // kIxOk, or the failure that ended the walk early
     };
     [[nodiscard]] QWitemWalk forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
                            const std::function<void(int number, int length)>& take);
@@ -394,12 +401,12 @@ private:
     bool keyUsable(int key) const { return !ixIsOpen(&index_) || keyMatches(key); }
 
     // The index calls, each keeping its status as the bank's.
-    [[nodiscard]] int ixFind32(int key, int32_t value, void* buffer, int size);
-    [[nodiscard]] int ixFindBytes(int key, const void* value, void* buffer, int size);
-    [[nodiscard]] int ixStepTo(int key, int direction, void* buffer, int size);
-    [[nodiscard]] int ixDelete(int key);
-    [[nodiscard]] int ixUpdate(int key, const void* data, int length);
-    [[nodiscard]] int ixAddNew(int key, const void* value, const void* data, int length);
+    [[nodiscard]] ixStatus ixFind32(int key, int32_t value, void* buffer, int size);
+    [[nodiscard]] ixStatus ixFindBytes(int key, const void* value, void* buffer, int size);
+    [[nodiscard]] ixStatus ixStepTo(int key, int direction, void* buffer, int size);
+    [[nodiscard]] ixStatus ixDelete(int key);
+    [[nodiscard]] ixStatus ixUpdate(int key, const void* data, int length);
+    [[nodiscard]] ixStatus ixAddNew(int key, const void* value, const void* data, int length);
     int32_t currentKey32() const;
     const uint8_t* currentKeyBytes() const;
     int currentDataLength() const;
@@ -430,5 +437,5 @@ private:
     // The index's write mode for one operation of many updates, or nothing
     // inside a batch, whose checkpoints flush the index.
     std::optional<ixWriteBatch> operationBatch();
-    static int finishOperation(std::optional<ixWriteBatch>& batch) { return batch ? batch->finish() : 0; }
+    static ixStatus finishOperation(std::optional<ixWriteBatch>& batch) { return batch ? batch->finish() : kIxOk; }
 };

@@ -19,7 +19,7 @@ int32_t QWqBank::releaseHeldFrees() {
     held.swap(heldFrees_);
     int32_t failure = 0;
     for (const QWfreeExtent& e : held)
-        if (!releaseBlocks(e.first, e.count) && failure == 0) failure = status_ != 0 ? status_ : kIxWriteFailed;
+        if (!releaseBlocks(e.first, e.count) && failure == 0) failure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
     return failure;
 }
 
@@ -30,8 +30,8 @@ bool QWqBank::checkpointBatch() {
     int32_t failure = flushDataFile() ? 0 : status_;
     const int32_t released = releaseHeldFrees();
     if (failure == 0) failure = released;
-    const int flushed = ixFlush(&index_);
-    if (failure == 0) failure = flushed;
+    const ixStatus flushed = ixFlush(&index_);
+    if (failure == 0) failure = ixCode(flushed);
     setStatus(failure);
     return failure == 0;
 }
@@ -43,9 +43,9 @@ bool QWqBank::endBatch() {
     const int32_t released = releaseHeldFrees();
     if (failure == 0) failure = released;
     // Flushes the index and gives it back its own mode.
-    const int finished = batchIndex_ ? batchIndex_->finish() : 0;
+    const ixStatus finished = batchIndex_ ? batchIndex_->finish() : kIxOk;
     batchIndex_.reset();
-    if (failure == 0) failure = finished;
+    if (failure == 0) failure = ixCode(finished);
     dataFlushDeferred_ = dataDeferredBefore_;
     setStatus(failure);
     return failure == 0;

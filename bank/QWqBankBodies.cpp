@@ -13,8 +13,7 @@
 
 namespace {
 
-bool found(int r) { return r == 0 || r == 1; }
-bool foundFigure(int r) { return r == 0 || r == 1 || r == kIxBadSegments; }
+bool foundFigure(ixStatus r) { return ixFound(r) || r == kIxBadSegments; }
 
 constexpr int32_t kFirstBodyByte = kFirstBodyBlock * kBlockSize;
 
@@ -111,7 +110,7 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
             QWfigureIndex r = QWfigureIndex::decode(buf, currentDataLength());
             first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount;
         } else {
-            have = found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
+            have = ixFound(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
             QWquestionIndex r = QWquestionIndex::decode(buf);
             first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount, layout = r.layout;
             itemType = r.type;
@@ -176,7 +175,7 @@ int32_t QWqBank::questionOffset(int number) {
     int id = currentChapterId();
     if (id < 0) return 0;
     uint8_t buf[QWquestionIndex::kSize] = {};
-    if (!found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, sizeof buf))) return 0;
+    if (!ixFound(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, sizeof buf))) return 0;
     QWquestionIndex r = QWquestionIndex::decode(buf);
     if (!QWextentInFile(r.firstBlock, r.blockCount, fileBlocks())) return 0;
     return r.firstBlock * kBlockSize;
@@ -210,8 +209,8 @@ bool QWqBank::dropStaleQuestionRecords(int number) {
     // Records a deleted question of the same number left behind.
     int id = currentChapterId();
     for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
-        int r = ixFind32(key, QWitemKey(id, number), nullptr, 0);
-        if ((r == 0 || r == 1 || r == kIxBadSegments) && ixDelete(key) != 0) return false;
+        ixStatus r = ixFind32(key, QWitemKey(id, number), nullptr, 0);
+        if ((r == kIxOk || r == kIxOtherRecord || r == kIxBadSegments) && ixDelete(key) != kIxOk) return false;
     }
     return true;
 }
@@ -220,10 +219,10 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
                                   int32_t& countsFailure) {
     const bool isNew = use == QWnumberUse::New;
     auto counted = [&](bool ok) {
-        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : kIxWriteFailed;
+        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
     };
     const int id = currentChapterId();
-    if (id < 0 || number < 1 || number > kMaxQuestionNumber) return setStatus(kIxNotFound), false;
+    if (id < 0 || number < 1 || number > kMaxQuestionNumber) return keepIndexStatus(kIxNotFound), false;
     const int32_t key = QWitemKey(id, number);
     QWquestionIndex rec;
     uint8_t buf[QWquestionIndex::kSize] = {};
@@ -234,7 +233,7 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
         rec.elementCount = static_cast<uint8_t>(elementCount);
     } else {
         // The stored extent stays; the record is found again by its key.
-        if (!found(ixFind32(kKeyQuestion, key, buf, sizeof buf))) return false;
+        if (!ixFound(ixFind32(kKeyQuestion, key, buf, sizeof buf))) return false;
         rec = QWquestionIndex::decode(buf);
         oldType = rec.type;
         located = true;
@@ -249,10 +248,10 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
     rec.reserved7 = 0;
     rec.encode(buf);
 
-    int32_t result;
+    ixStatus result;
     if (isNew) {
         result = ixAddNew(kKeyQuestion, &key, buf, QWquestionIndex::kSize);
-        if (result == 0) {
+        if (result == kIxOk) {
             counted(dropStaleQuestionRecords(number));
             ++questionTotal;
             counted(adjustChapterCounts(rec.type, 1));
@@ -261,17 +260,17 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
     } else {
         if (!located) {
             uint8_t old[QWquestionIndex::kSize] = {};
-            if (!found(ixFind32(kKeyQuestion, key, old, sizeof old))) return false;
+            if (!ixFound(ixFind32(kKeyQuestion, key, old, sizeof old))) return false;
             oldType = QWquestionIndex::decode(old).type;
         }
         result = ixUpdate(kKeyQuestion, buf, QWquestionIndex::kSize);
-        if (result == 0 && oldType != rec.type) {
+        if (result == kIxOk && oldType != rec.type) {
             // Keep the per-type counts true when a question changes type.
             counted(adjustChapterCounts(oldType, -1));
             counted(adjustChapterCounts(rec.type, 1));
         }
     }
-    if (result != 0) return setStatus(result), false;
+    if (result != kIxOk) return keepIndexStatus(result), false;
     return setStatus(0), true;
 }
 
@@ -279,10 +278,10 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
                                 int32_t& countsFailure) {
     const bool isNew = use == QWnumberUse::New;
     auto counted = [&](bool ok) {
-        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : kIxWriteFailed;
+        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
     };
     const int id = currentChapterId();
-    if (id < 0 || number < 1 || number > kMaxFigureNumber) return setStatus(kIxNotFound), false;
+    if (id < 0 || number < 1 || number > kMaxFigureNumber) return keepIndexStatus(kIxNotFound), false;
     const int32_t key = QWitemKey(id, number);
     QWfigureIndex rec;
     uint8_t buf[QWfigureIndex::kBufferSize] = {};
@@ -291,7 +290,7 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
         if (!newExtent(offset, size, rec.firstBlock, rec.blockCount)) return false;
         rec.elementCount = static_cast<uint8_t>(elementCount);
     } else {
-        if (!existing) return setStatus(kIxNotFound), false;
+        if (!existing) return keepIndexStatus(kIxNotFound), false;
         rec = QWfigureIndex::decode(buf, currentDataLength());
     }
     const QWfigureEntry& a = figureEntry(number);
@@ -302,20 +301,20 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
     rec.encode(buf);
     const int length = std::min(rec.storedLength(), QWfigureIndex::kBufferSize);
 
-    int32_t result;
+    ixStatus result;
     if (isNew) {
         result = ixAddNew(kKeyFigure, &key, buf, length);
-        if (result == 0) {
+        if (result == kIxOk) {
             ++figureTotal;
             counted(adjustChapterCounts(kTypeFigure, 1));
             readChapter(kCurrentChapter);
         }
     } else {
         uint8_t old[QWfigureIndex::kBufferSize];
-        if (!foundFigure(ixFind32(kKeyFigure, key, old, sizeof old))) return setStatus(kIxNotFound), false;
+        if (!foundFigure(ixFind32(kKeyFigure, key, old, sizeof old))) return keepIndexStatus(kIxNotFound), false;
         result = ixUpdate(kKeyFigure, buf, length);
     }
-    if (result != 0) return setStatus(result), false;
+    if (result != kIxOk) return keepIndexStatus(result), false;
     return setStatus(0), true;
 }
 
@@ -361,9 +360,9 @@ bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
 
 bool QWqBank::readQuestionData(int number, vlMemRef& data, QWquestionIndex& record) {
     int id = currentChapterId();
-    if (id < 0) return setStatus(kIxNotFound), false;
+    if (id < 0) return keepIndexStatus(kIxNotFound), false;
     uint8_t buf[QWquestionIndex::kSize] = {};
-    if (!found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, sizeof buf))) return false;
+    if (!ixFound(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, sizeof buf))) return false;
     record = QWquestionIndex::decode(buf);
     if (!QWextentInFile(record.firstBlock, record.blockCount, fileBlocks())) return setStatus(kBankDamaged), false;
     return readWholeBody(record.firstBlock, record.blockCount, data);
@@ -371,7 +370,7 @@ bool QWqBank::readQuestionData(int number, vlMemRef& data, QWquestionIndex& reco
 
 bool QWqBank::readFigureData(int number, vlMemRef& data, QWfigureIndex& record) {
     int id = currentChapterId();
-    if (id < 0) return setStatus(kIxNotFound), false;
+    if (id < 0) return keepIndexStatus(kIxNotFound), false;
     uint8_t buf[QWfigureIndex::kBufferSize] = {};
     if (!foundFigure(ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf))) return false;
     record = QWfigureIndex::decode(buf, currentDataLength());
@@ -383,7 +382,7 @@ bool QWqBank::addBody(QWitemKind kind, int number, vlMemRef data, int32_t& first
     const bool figure = kind == QWitemKind::Figure;
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > (figure ? kMaxFigureNumber : kMaxQuestionNumber))
-        return setStatus(kIxNotFound), false;
+        return keepIndexStatus(kIxNotFound), false;
     if (blocks < 1 || blocks > kMaxBodyBlocks) return setStatus(kBankTooLarge), false;
     const int32_t extent = blocks * kBlockSize;
     int32_t offset = allocateBlocks(kind, 0, extent);
@@ -420,7 +419,7 @@ bool QWqBank::addQuestionData(int number, vlMemRef data, QWquestionIndex& record
     record.firstBlock = first;
     uint8_t buf[QWquestionIndex::kSize];
     record.encode(buf);
-    if (addRecord(kKeyQuestion, currentChapterId(), number, buf, sizeof buf) != 0) {
+    if (addRecord(kKeyQuestion, currentChapterId(), number, buf, sizeof buf) != kIxOk) {
         freeBlocksAfterFailure(first, record.blockCount);
         return false;
     }
@@ -438,7 +437,7 @@ bool QWqBank::addFigureData(int number, vlMemRef data, QWfigureIndex& record) {
     uint8_t buf[QWfigureIndex::kBufferSize];
     record.encode(buf);
     int length = std::min(record.storedLength(), QWfigureIndex::kBufferSize);
-    if (addRecord(kKeyFigure, currentChapterId(), number, buf, length) != 0) {
+    if (addRecord(kKeyFigure, currentChapterId(), number, buf, length) != kIxOk) {
         freeBlocksAfterFailure(first, record.blockCount);
         return false;
     }
@@ -453,8 +452,8 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     const bool figure = kind == QWitemKind::Figure;
     const bool isNew = use == QWnumberUse::New;
     const int id = currentChapterId();
-    if (id < 0) return setStatus(kIxNotFound), false;
-    if (static_cast<int>(pieces.size()) != table.entryCount()) return setStatus(kIxBadArgument), false;
+    if (id < 0) return keepIndexStatus(kIxNotFound), false;
+    if (static_cast<int>(pieces.size()) != table.entryCount()) return keepIndexStatus(kIxBadArgument), false;
     int64_t size = table.byteSize();
     for (size_t i = 0; i < pieces.size(); ++i) {
         int64_t n = static_cast<int64_t>(pieces[i].bytes.size());
@@ -514,7 +513,7 @@ void QWqBank::freeBlocksAfterFailure(int32_t first, int32_t count) {
 bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts counts) {
     const bool figure = kind == QWitemKind::Figure;
     const int id = currentChapterId();
-    if (id < 0) return setStatus(kIxNotFound), false;
+    if (id < 0) return keepIndexStatus(kIxNotFound), false;
     uint8_t buf[QWfigureIndex::kBufferSize] = {};
     int64_t first = 0, count = 0;
     uint8_t type = 0;
@@ -523,7 +522,7 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
         QWfigureIndex r = QWfigureIndex::decode(buf, currentDataLength());
         first = r.firstBlock, count = r.blockCount;
     } else {
-        if (!found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize))) return false;
+        if (!ixFound(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize))) return false;
         QWquestionIndex r = QWquestionIndex::decode(buf);
         first = r.firstBlock, count = r.blockCount, type = r.type;
     }
@@ -531,10 +530,10 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
     // failure on the way leaves the figure in place, never a link to nothing
     // (which a later figure of the number would take over).
     if (figure && !questions.empty() && !unlinkFigure(id, number)) return false;
-    if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != 0) return false;
+    if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != kIxOk) return false;
     int32_t failure = 0;
     auto note = [&](bool ok) {
-        if (!ok && failure == 0) failure = status_ != 0 ? status_ : kIxWriteFailed;
+        if (!ok && failure == 0) failure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
     };
     if (counts == Counts::adjust) {
         if (figure) {
@@ -561,11 +560,11 @@ bool QWqBank::unlinkFigure(int chapterId, int number) {
         if (r.figure != number || failure != 0) return;
         r.figure = 0;
         r.encode(q);
-        if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != 0) failure = status_;
+        if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != kIxOk) failure = status_;
     });
-    if (failure == 0) failure = walk.status;
-    const int flushed = finishOperation(batch);
-    if (failure == 0) failure = flushed;
+    if (failure == 0) failure = ixCode(walk.status);
+    const ixStatus flushed = finishOperation(batch);
+    if (failure == 0) failure = ixCode(flushed);
     setStatus(failure);
     return failure == 0;
 }

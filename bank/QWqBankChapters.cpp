@@ -29,8 +29,8 @@ bool QWqBank::loadChapterList() {
     questionTotal = 0;
     figureTotal = 0;
     uint8_t buffer[QWchapterRecord::kSize];
-    int r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
-    for (; r == 0 || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
+    ixStatus r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
+    for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
         QWchapterEntry e;
         // An old bank's records are shorter: its four type counts take the
         // first four places.
@@ -46,7 +46,7 @@ bool QWqBank::loadChapterList() {
         chapters.push_back(std::move(e));
     }
     chapterCount = static_cast<int16_t>(std::min<size_t>(chapters.size(), INT16_MAX));
-    bool ok = r == kIxNotFound;
+    bool ok = r == kIxNoMoreRecords;
     // The list was rebuilt: whatever was current must be read again.
     currentChapter = -1;
     readChapter(0);
@@ -120,9 +120,9 @@ void QWqBank::readChapter(int position) {
     });
     if (!figureWalk.any) resetFigureIndex(1);
     // A walk cut short leaves the arrays short: nothing is repaired from them.
-    if (questionWalk.status != 0 || figureWalk.status != 0) {
+    if (questionWalk.status != kIxOk || figureWalk.status != kIxOk) {
         currentChapter = static_cast<int16_t>(c);
-        setStatus(questionWalk.status != 0 ? questionWalk.status : figureWalk.status);
+        keepIndexStatus(questionWalk.status != kIxOk ? questionWalk.status : figureWalk.status);
         return;
     }
 
@@ -161,7 +161,7 @@ void QWqBank::readChapter(int position) {
 }
 
 int QWqBank::addChapter(int number, std::string_view suffix, std::string_view title) {
-    if (!open_) return setStatus(-3), -1;
+    if (!open_) return keepIndexStatus(kIxNotOpen), -1;
     // A bank of more than 250 chapters could no longer be opened.
     if (chapterCount >= kMaxChapters) return setStatus(kBankTooManyChapters), -1;
     QWchapterRecord record;
@@ -170,7 +170,7 @@ int QWqBank::addChapter(int number, std::string_view suffix, std::string_view ti
     uint8_t data[QWchapterRecord::kSize];
     record.encode(data);
     std::string key = QWchapterKey(number, suffix);
-    if (ixAddNew(kKeyChapter, key.c_str(), data, record.storedLength()) != 0) return -1;
+    if (ixAddNew(kKeyChapter, key.c_str(), data, record.storedLength()) != kIxOk) return -1;
     ++header.nextChapterId;
     ++header.chapterCount;
     bool ok = writeHeader();
@@ -183,26 +183,26 @@ int QWqBank::addChapter(int number, std::string_view suffix, std::string_view ti
 
 int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view title) {
     QWchapterEntry* e = currentChapterEntry();
-    if (e == nullptr) return setStatus(kIxNotFound), -1;
+    if (e == nullptr) return keepIndexStatus(kIxNotFound), -1;
     std::string oldKey = QWchapterKey(e->number, e->suffix);
     std::string newKey = QWchapterKey(number, suffix);
     uint8_t data[QWchapterRecord::kSize];
-    int r = ixFindBytes(kKeyChapter, oldKey.c_str(), data, sizeof data);
-    if (r != 0 && r != 1) return -1;
+    ixStatus r = ixFindBytes(kKeyChapter, oldKey.c_str(), data, sizeof data);
+    if (!ixFound(r)) return -1;
     QWchapterRecord record = QWchapterRecord::decode(data, currentDataLength());
     record.title.set(title);
     record.encode(data);
     int length = std::min(record.storedLength(), QWchapterRecord::kSize);
     if (newKey == oldKey) {
-        if (ixUpdate(kKeyChapter, data, length) != 0) return -1;
+        if (ixUpdate(kKeyChapter, data, length) != kIxOk) return -1;
     } else {
         // The new key must be free, and the chapter is added under it before
         // its old record goes, so that a failure never loses it.
         r = ixFindBytes(kKeyChapter, newKey.c_str(), nullptr, 0);
-        if (r == 0 || r == 1) return setStatus(kIxNotFound), -1;
-        if (ixAddNew(kKeyChapter, newKey.c_str(), data, length) != 0) return -1;
+        if (ixFound(r)) return keepIndexStatus(kIxKeyExists), -1;
+        if (ixAddNew(kKeyChapter, newKey.c_str(), data, length) != kIxOk) return -1;
         r = ixFindBytes(kKeyChapter, oldKey.c_str(), nullptr, 0);
-        if ((r == 0 || r == 1) && ixDelete(kKeyChapter) != 0) {
+        if ((r == kIxOk || r == kIxOtherRecord) && ixDelete(kKeyChapter) != kIxOk) {
             // Both records stand; the list shows them until the next try.
             int32_t failure = status_;
             static_cast<void>(loadChapterList());
@@ -247,7 +247,7 @@ int QWqBank::nextChapterNumber() const {
 
 bool QWqBank::adjustChapterCounts(int type, int delta) {
     QWchapterEntry* e = currentChapterEntry();
-    if (e == nullptr) return setStatus(kIxNotFound), false;
+    if (e == nullptr) return keepIndexStatus(kIxNotFound), false;
     QWchapterRecord& r = e->record;
     if (type == kTypeFigure) {
         r.figureCount = static_cast<uint8_t>(std::clamp(r.figureCount + delta, 0, 255));
@@ -260,7 +260,7 @@ bool QWqBank::adjustChapterCounts(int type, int delta) {
     uint8_t data[QWchapterRecord::kSize];
     r.encode(data);
     std::string key = QWchapterKey(e->number, e->suffix);
-    int s = ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0);
-    if (s != 0 && s != 1) return false;
-    return ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) == 0;
+    ixStatus s = ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0);
+    if (!ixFound(s)) return false;
+    return ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) == kIxOk;
 }

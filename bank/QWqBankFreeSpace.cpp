@@ -12,8 +12,6 @@
 
 namespace {
 
-bool found(int r) { return r == 0 || r == 1; }
-
 // A free extent worth keeping: after the header, starting inside the file,
 // with a count an extent can have.
 bool soundFree(const QWfreeExtent& e, int64_t fileBlocks) {
@@ -27,12 +25,12 @@ int64_t QWqBank::fileBlocks() { return QWfileBlocks(dataFile_.size()); }
 bool QWqBank::findFreeTwin(const QWfreeExtent& e) {
     uint8_t key[kFreeBySizeKeyLength];
     QWencodeFreeBySizeKey(e, key);
-    return found(ixFindBytes(kKeyFreeBySize, key, nullptr, 0));
+    return ixFound(ixFindBytes(kKeyFreeBySize, key, nullptr, 0));
 }
 
 bool QWqBank::deleteFreeExtent(const QWfreeExtent& e) {
-    if (findFreeTwin(e) && ixDelete(kKeyFreeBySize) != 0) return false;
-    if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0)) && ixDelete(kKeyFreeByPlace) != 0) return false;
+    if (findFreeTwin(e) && ixDelete(kKeyFreeBySize) != kIxOk) return false;
+    if (ixFound(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0)) && ixDelete(kKeyFreeByPlace) != kIxOk) return false;
     return true;
 }
 
@@ -48,13 +46,13 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
     // out twice: the allocation goes on and the caller hears of it.
     int32_t upkeep = 0;
     auto keep = [&](bool ok) {
-        if (!ok && upkeep == 0) upkeep = status_ != 0 ? status_ : kIxWriteFailed;
+        if (!ok && upkeep == 0) upkeep = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
         return ok;
     };
     // Drops the by-size record the search stands on, and its twin by place.
     auto dropFreeRecords = [&](const QWfreeExtent& e, auto& noted) {
-        if (!noted(ixDelete(kKeyFreeBySize) == 0)) return false;
-        return !found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0)) || noted(ixDelete(kKeyFreeByPlace) == 0);
+        if (!noted(ixDelete(kKeyFreeBySize) == kIxOk)) return false;
+        return !ixFound(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0)) || noted(ixDelete(kKeyFreeByPlace) == kIxOk);
     };
 
     // 1. The item's own extent, when it is large enough.
@@ -64,12 +62,12 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
         int64_t b = 0, c = 0;
         bool have;
         if (figure) {
-            int r = ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf);
-            have = found(r) || r == kIxBadSegments;
+            ixStatus r = ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf);
+            have = ixFound(r) || r == kIxBadSegments;
             QWfigureIndex rec = QWfigureIndex::decode(buf, currentDataLength());
             b = rec.firstBlock, c = rec.blockCount;
         } else {
-            have = found(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
+            have = ixFound(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
             QWquestionIndex rec = QWquestionIndex::decode(buf);
             b = rec.firstBlock, c = rec.blockCount;
         }
@@ -92,8 +90,8 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
     for (int tries = 0; result < 0 && tries < 64; ++tries) {
         uint8_t key[kFreeBySizeKeyLength];
         QWencodeFreeBySizeKey({0, static_cast<int16_t>(needed)}, key);
-        int r = ixFindBytes(kKeyFreeBySize, key, nullptr, 0);
-        if (r != 0 && r != 1 && r != 2) break;
+        ixStatus r = ixFindBytes(kKeyFreeBySize, key, nullptr, 0);
+        if (ixFailed(r)) break;
         QWfreeExtent e = QWdecodeFreeBySizeKey(currentKeyBytes());
         // A record that cannot be dropped ends the search: the body goes to
         // the end of the file and the caller hears of the failure.
@@ -111,7 +109,7 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
     if (result < 0) {
         result = blocks;
         uint8_t data[kFreeByPlaceDataLength] = {};
-        if (ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data) == 0) {
+        if (ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data) == kIxOk) {
             QWfreeExtent last = QWdecodeFreeByPlace(currentKey32(), data);
             // Only a tail whose records are gone may be built on.
             if (soundFree(last, blocks) && last.first + last.count >= blocks && findFreeTwin(last) &&
@@ -152,22 +150,22 @@ bool QWqBank::releaseBlocks(int32_t first, int32_t count) {
     uint8_t data[kFreeByPlaceDataLength] = {};
     QWfreeExtent next{}, prev{};
     bool hasNext = false, hasPrev = false;
-    int r = ixFind32(kKeyFreeByPlace, static_cast<int32_t>(b), data, sizeof data);
-    if (found(r)) return setStatus(kIxNotFound), false;  // already free there
-    if (r == 2) {
+    ixStatus r = ixFind32(kKeyFreeByPlace, static_cast<int32_t>(b), data, sizeof data);
+    if (ixFound(r)) return keepIndexStatus(kIxNotFound), false;  // already free there
+    if (r == kIxGreaterKey) {
         next = QWdecodeFreeByPlace(currentKey32(), data);
         hasNext = true;
         r = ixStepTo(kKeyFreeByPlace, kIxStepPrevious, data, sizeof data);
     } else {
         r = ixStepTo(kKeyFreeByPlace, kIxStepLast, data, sizeof data);
     }
-    if (r == 0) {
+    if (r == kIxOk) {
         prev = QWdecodeFreeByPlace(currentKey32(), data);
         hasPrev = prev.first < b;
     }
     // An extent that overlaps a free one would hand the same blocks out twice.
     if ((hasNext && next.first < b + c) || (hasPrev && prev.first + static_cast<int64_t>(prev.count) > b))
-        return setStatus(kIxNotFound), false;
+        return keepIndexStatus(kIxNotFound), false;
 
     // Neighbours merge when they touch, their twin is there, and the sum
     // still fits an extent's count.
@@ -184,27 +182,27 @@ bool QWqBank::releaseBlocks(int32_t first, int32_t count) {
     uint8_t countData[kFreeByPlaceDataLength];
     QWencodeFreeByPlaceData(e, countData);
     int32_t placeKey = e.first;
-    if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != 0) return false;
+    if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != kIxOk) return false;
     uint8_t sizeKey[kFreeBySizeKeyLength];
     QWencodeFreeBySizeKey(e, sizeKey);
-    return ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0) == 0;
+    return ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0) == kIxOk;
 }
 
 bool QWqBank::checkFreeLists() {
     const int64_t blocks = fileBlocks();
     // A record that could not be dropped stays; the next check tries again.
     int32_t failure = 0;
-    auto note = [&](int r) {
-        if (r != 0 && failure == 0) failure = r;
+    auto note = [&](ixStatus r) {
+        if (r != kIxOk && failure == 0) failure = ixCode(r);
     };
     std::vector<QWfreeExtent> byPlace;
     std::vector<QWfreeExtent> bySize;
     uint8_t data[kFreeByPlaceDataLength];
-    for (int r = ixStepTo(kKeyFreeByPlace, kIxStepFirst, data, sizeof data); r == 0;
+    for (ixStatus r = ixStepTo(kKeyFreeByPlace, kIxStepFirst, data, sizeof data); r == kIxOk;
          r = ixStepTo(kKeyFreeByPlace, kIxStepNext, data, sizeof data))
         byPlace.push_back(currentDataLength() >= kFreeByPlaceDataLength ? QWdecodeFreeByPlace(currentKey32(), data)
                                                                         : QWfreeExtent{currentKey32(), -1});
-    for (int r = ixStepTo(kKeyFreeBySize, kIxStepFirst, nullptr, 0); r == 0;
+    for (ixStatus r = ixStepTo(kKeyFreeBySize, kIxStepFirst, nullptr, 0); r == kIxOk;
          r = ixStepTo(kKeyFreeBySize, kIxStepNext, nullptr, 0))
         bySize.push_back(QWdecodeFreeBySizeKey(currentKeyBytes()));
 
@@ -223,7 +221,7 @@ bool QWqBank::checkFreeLists() {
             continue;
         }
         if (twin && findFreeTwin(e)) note(ixDelete(kKeyFreeBySize));
-        if (found(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) note(ixDelete(kKeyFreeByPlace));
+        if (ixFound(ixFind32(kKeyFreeByPlace, e.first, nullptr, 0))) note(ixDelete(kKeyFreeByPlace));
     }
     // By size: whatever has no kept twin goes.
     for (const QWfreeExtent& e : bySize) {

@@ -29,77 +29,77 @@ bool QWqBank::keyMatches(int key) const {
     return type >= 0 && (ixFileHeader(&index_).keyTypes[key] & 31) == type;
 }
 
-int QWqBank::findRecord(int key, int high, int low, void* buffer, int size, int* length) {
-    int r = ixFind32(key, QWitemKey(high, low), buffer, size);
-    if (length != nullptr) *length = r >= 0 || r == kIxBadSegments ? index_.totalLength : 0;
+ixStatus QWqBank::findRecord(int key, int high, int low, void* buffer, int size, int* length) {
+    ixStatus r = ixFind32(key, QWitemKey(high, low), buffer, size);
+    if (length != nullptr) *length = !ixFailed(r) || r == kIxBadSegments ? index_.totalLength : 0;
     return r;
 }
 
-int QWqBank::addRecord(int key, int high, int low, const void* data, int length) {
+ixStatus QWqBank::addRecord(int key, int high, int low, const void* data, int length) {
     int32_t k = QWitemKey(high, low);
     return ixAddNew(key, &k, data, length);
 }
 
-int QWqBank::ixFind32(int key, int32_t value, void* buffer, int size) {
-    if (!keyUsable(key)) return setStatus(kIxNotFound);
-    return setStatus(ixFind(&index_, key, &value, 0, buffer, size));
+ixStatus QWqBank::ixFind32(int key, int32_t value, void* buffer, int size) {
+    if (!keyUsable(key)) return keptIndexStatus(kIxNotFound);
+    return keptIndexStatus(ixFind(&index_, key, &value, 0, buffer, size));
 }
 
-int QWqBank::ixFindBytes(int key, const void* value, void* buffer, int size) {
-    if (!keyUsable(key)) return setStatus(kIxNotFound);
-    return setStatus(ixFind(&index_, key, value, 0, buffer, size));
+ixStatus QWqBank::ixFindBytes(int key, const void* value, void* buffer, int size) {
+    if (!keyUsable(key)) return keptIndexStatus(kIxNotFound);
+    return keptIndexStatus(ixFind(&index_, key, value, 0, buffer, size));
 }
 
-int QWqBank::ixStepTo(int key, int direction, void* buffer, int size) {
-    if (!keyUsable(key)) return setStatus(kIxNotFound);
+ixStatus QWqBank::ixStepTo(int key, int direction, void* buffer, int size) {
+    if (!keyUsable(key)) return keptIndexStatus(kIxNotFound);
     switch (direction) {
         case kIxStepFirst:
-            return setStatus(ixFirst(&index_, key, buffer, size));
+            return keptIndexStatus(ixFirst(&index_, key, buffer, size));
         case kIxStepLast:
-            return setStatus(ixLast(&index_, key, buffer, size));
+            return keptIndexStatus(ixLast(&index_, key, buffer, size));
         case kIxStepNext:
-            return setStatus(ixNext(&index_, key, buffer, size));
+            return keptIndexStatus(ixNext(&index_, key, buffer, size));
         default:
-            return setStatus(ixPrevious(&index_, key, buffer, size));
+            return keptIndexStatus(ixPrevious(&index_, key, buffer, size));
     }
 }
 
-int QWqBank::ixDelete(int key) {
-    if (!keyUsable(key)) return setStatus(kIxNotFound);
-    return setStatus(ixDeleteCurrent(&index_, key));
+ixStatus QWqBank::ixDelete(int key) {
+    if (!keyUsable(key)) return keptIndexStatus(kIxNotFound);
+    return keptIndexStatus(ixDeleteCurrent(&index_, key));
 }
 
-int QWqBank::ixUpdate(int key, const void* data, int length) {
-    if (!keyUsable(key)) return setStatus(kIxNotFound);
-    return setStatus(ixUpdateCurrent(&index_, key, data, length));
+ixStatus QWqBank::ixUpdate(int key, const void* data, int length) {
+    if (!keyUsable(key)) return keptIndexStatus(kIxNotFound);
+    return keptIndexStatus(ixUpdateCurrent(&index_, key, data, length));
 }
 
-int QWqBank::ixAddNew(int key, const void* value, const void* data, int length) {
-    if (!keyUsable(key)) return setStatus(kIxNotFound);
+ixStatus QWqBank::ixAddNew(int key, const void* value, const void* data, int length) {
+    if (!keyUsable(key)) return keptIndexStatus(kIxNotFound);
     int32_t record = -1;
-    int r = ixAddNumbered(&index_, key, value, data, length, &record);
-    if (record < 0) return setStatus(r);
-    if (r < 0 && r != kIxNotFound) {
+    ixStatus r = ixAddNumbered(&index_, key, value, data, length, &record);
+    if (record < 0) return keptIndexStatus(r);
+    if (ixFailed(r) && r != kIxKeyExists) {
         // A failed add must leave no record behind, whatever the engine kept.
         // The add's failure is the one reported; this only tidies up after it.
-        if (ixFind(&index_, key, value, record, nullptr, 0) == 0) static_cast<void>(ixDeleteCurrent(&index_, key));
+        if (ixFind(&index_, key, value, record, nullptr, 0) == kIxOk) static_cast<void>(ixDeleteCurrent(&index_, key));
     }
-    return setStatus(r);
+    return keptIndexStatus(r);
 }
 
 QWqBank::QWitemWalk QWqBank::forEachItemRecord(int key, int chapterId, uint8_t* buffer, int size,
                                                const std::function<void(int number, int length)>& take) {
-    QWitemWalk walk{false, 0};
+    QWitemWalk walk{false, kIxOk};
     std::memset(buffer, 0, static_cast<size_t>(size));
-    int r = ixFind32(key, QWitemKey(chapterId, 0), buffer, size);
-    for (; (r == 0 || r == 1 || r == 2 || r == kIxBadSegments) && QWkeyHigh(currentKey32()) == chapterId;
+    ixStatus r = ixFind32(key, QWitemKey(chapterId, 0), buffer, size);
+    for (; (!ixFailed(r) || r == kIxBadSegments) && QWkeyHigh(currentKey32()) == chapterId;
          std::memset(buffer, 0, static_cast<size_t>(size)), r = ixStepTo(key, kIxStepNext, buffer, size)) {
         walk.any = true;
         take(QWkeyLow(currentKey32()), currentDataLength());
     }
     // Running off the end of the key, or into the next chapter, ends a walk;
     // anything else cut it short.
-    if (r < 0 && r != kIxNotFound && r != kIxBadSegments) walk.status = r;
+    if (ixFailed(r) && r != kIxNoMoreRecords && r != kIxBadSegments) walk.status = r;
     return walk;
 }
 

@@ -9,10 +9,6 @@
 
 namespace {
 
-bool found(int r) {
-    return r == 0 || r == 1;
-}
-
 // Banks this large show a progress window while every question is rewritten.
 constexpr int kProgressWindowQuestions = 200;
 
@@ -31,7 +27,7 @@ void QWqBank::writeDifficulties(const QWnameRemap* remap) {
 }
 
 void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, const QWnameRemap* remap) {
-    if (!open_) return void(setStatus(kIxNotOpen));
+    if (!open_) return void(keepIndexStatus(kIxNotOpen));
     const int count = static_cast<int>(std::min<size_t>(names.size(), INT16_MAX));
     auto nameBytes = [&](int position) {
         const std::string& s = names[static_cast<size_t>(position - 1)];
@@ -45,18 +41,18 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, co
     std::vector<bool> kept(static_cast<size_t>(count) + 1, false);
     int32_t failure = 0;
     int position = 0;
-    int r = ixStepTo(key, kIxStepFirst, nullptr, 0);
-    for (; r == 0 || r == kIxBadSegments; r = ixStepTo(key, kIxStepNext, nullptr, 0)) {
+    ixStatus r = ixStepTo(key, kIxStepFirst, nullptr, 0);
+    for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(key, kIxStepNext, nullptr, 0)) {
         ++position;
         int16_t stored = 0;
         std::memcpy(&stored, currentKeyBytes(), sizeof stored);
         if (position <= count && stored == position && !kept[static_cast<size_t>(position)]) {
             std::string_view name = nameBytes(position);
-            if (ixUpdate(key, name.data(), static_cast<int>(name.size())) == 0)
+            if (ixUpdate(key, name.data(), static_cast<int>(name.size())) == kIxOk)
                 kept[static_cast<size_t>(position)] = true;
             else
                 failure = status_;
-        } else if (ixDelete(key) != 0) {
+        } else if (ixDelete(key) != kIxOk) {
             failure = status_;
         }
     }
@@ -65,7 +61,7 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, co
         if (kept[static_cast<size_t>(p)]) continue;
         int16_t k = static_cast<int16_t>(p);
         std::string_view name = nameBytes(p);
-        if (ixAddNew(key, &k, name.data(), static_cast<int>(name.size())) != 0) failure = status_;
+        if (ixAddNew(key, &k, name.data(), static_cast<int>(name.size())) != kIxOk) failure = status_;
     }
     setStatus(failure);
 
@@ -85,8 +81,8 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     std::optional<ixWriteBatch> batch = operationBatch();
     uint8_t buf[kLongestQuestionRecord];
     std::memset(buf, 0, sizeof buf);
-    int r = ixStepTo(kKeyQuestion, kIxStepFirst, buf, sizeof buf);
-    for (; r == 0 || r == kIxBadSegments; r = ixStepTo(kKeyQuestion, kIxStepNext, buf, sizeof buf)) {
+    ixStatus r = ixStepTo(kKeyQuestion, kIxStepFirst, buf, sizeof buf);
+    for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(kKeyQuestion, kIxStepNext, buf, sizeof buf)) {
         const int length = index_.totalLength;
         if (length >= QWquestionIndex::kSize && length <= kLongestQuestionRecord) {
             QWquestionIndex q = QWquestionIndex::decode(buf);
@@ -95,15 +91,15 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
             if (now != name) {
                 name = now;
                 q.encode(buf);
-                if (ixUpdate(kKeyQuestion, buf, length) != 0) failure = status_;
+                if (ixUpdate(kKeyQuestion, buf, length) != kIxOk) failure = status_;
             }
         }
         std::memset(buf, 0, sizeof buf);
         busy.setProgress(++done, total);
     }
     if (r != kIxNotFound) failure = status_;
-    int f = finishOperation(batch);
-    if (f != 0 && failure == 0) failure = f;
+    ixStatus f = finishOperation(batch);
+    if (f != kIxOk && failure == 0) failure = ixCode(f);
     readChapter(kCurrentChapter);
     setStatus(failure);
 }
@@ -139,7 +135,7 @@ int QWqBank::rightColumnLabel(int type, int n) const {
 
 bool QWqBank::readItemStats(int chapterId, int number, QWitemStats& record) {
     uint8_t buf[QWitemStats::kSize] = {};
-    if (open_ && found(findRecord(kKeyItemStats, chapterId, number, buf, sizeof buf))) {
+    if (open_ && ixFound(findRecord(kKeyItemStats, chapterId, number, buf, sizeof buf))) {
         record = QWitemStats::decode(buf);
         return true;
     }
@@ -149,20 +145,20 @@ bool QWqBank::readItemStats(int chapterId, int number, QWitemStats& record) {
 }
 
 bool QWqBank::writeItemStats(int chapterId, int number, const QWitemStats& record) {
-    if (!open_) return setStatus(kIxNotOpen), false;
+    if (!open_) return keepIndexStatus(kIxNotOpen), false;
     uint8_t buf[QWitemStats::kSize];
     record.encode(buf);
-    if (found(findRecord(kKeyItemStats, chapterId, number, nullptr, 0)))
-        return ixUpdate(kKeyItemStats, buf, sizeof buf) == 0;
-    return addRecord(kKeyItemStats, chapterId, number, buf, sizeof buf) == 0;
+    if (ixFound(findRecord(kKeyItemStats, chapterId, number, nullptr, 0)))
+        return ixUpdate(kKeyItemStats, buf, sizeof buf) == kIxOk;
+    return addRecord(kKeyItemStats, chapterId, number, buf, sizeof buf) == kIxOk;
 }
 
 bool QWqBank::deleteItemStats(int chapterId, int number, QWitemStats& record) {
     record = QWitemStats{};
     record.lastUsed = QWitemStats::kNoDate;
-    if (!open_) return setStatus(kIxNotOpen), false;
-    if (!found(findRecord(kKeyItemStats, chapterId, number, nullptr, 0))) return false;
-    return ixDelete(kKeyItemStats) == 0;
+    if (!open_) return keepIndexStatus(kIxNotOpen), false;
+    if (!ixFound(findRecord(kKeyItemStats, chapterId, number, nullptr, 0))) return false;
+    return ixDelete(kKeyItemStats) == kIxOk;
 }
 
 int32_t QWqBank::discriminationIndex(const QWitemStats& record) {

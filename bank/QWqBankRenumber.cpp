@@ -10,11 +10,8 @@
 
 namespace {
 
-bool found(int r) {
-    return r == 0 || r == 1;
-}
-bool foundRecord(int r) {
-    return r == 0 || r == 1 || r == kIxBadSegments;
+bool foundRecord(ixStatus r) {
+    return ixFound(r) || r == kIxBadSegments;
 }
 
 // The records that belong to one question, the question's own record first.
@@ -35,7 +32,7 @@ bool QWqBank::readRecord(int key, int high, int low, std::vector<uint8_t>& data)
     int32_t length = index_.totalLength;
     if (length <= 0) return true;
     data.assign(static_cast<size_t>(length), 0);
-    if (!foundRecord(setStatus(ixReadCurrent(&index_, key, data.data(), length)))) return false;
+    if (!foundRecord(keptIndexStatus(ixReadCurrent(&index_, key, data.data(), length)))) return false;
     data.resize(static_cast<size_t>(std::clamp(index_.dataLength, 0, length)));
     return true;
 }
@@ -51,7 +48,7 @@ bool QWqBank::hasRecord(int key, int id, int number) {
 
 bool QWqBank::removeRecord(int key, int id, int number) {
     if (!foundRecord(ixFind32(key, QWitemKey(id, number), nullptr, 0))) return true;
-    return ixDelete(key) == 0 || !hasRecord(key, id, number);
+    return ixDelete(key) == kIxOk || !hasRecord(key, id, number);
 }
 
 // A key value holds one record at most, so each key moves at most one.
@@ -64,7 +61,7 @@ bool QWqBank::moveRecord(int key, int id, int from, int to) {
     // Added under the new number before it goes from the old one, and never
     // left under both.
     int32_t failure = 0;
-    if (addRecord(key, id, to, data.data(), static_cast<int>(data.size())) != 0) {
+    if (addRecord(key, id, to, data.data(), static_cast<int>(data.size())) != kIxOk) {
         failure = status_;
         if (!hasRecord(key, id, to)) return false;
     }
@@ -82,10 +79,10 @@ bool QWqBank::moveQuestion(int from, int to) {
     if (from == to) return true;
     const int id = currentChapterId();
     if (id < 0 || from < 1 || to < 1 || from > kLastTemporaryNumber || to > kLastTemporaryNumber)
-        return setStatus(kIxNotFound), false;
+        return keepIndexStatus(kIxNotFound), false;
     // The question must exist and its new number must be free.
-    if (!found(ixFind32(kKeyQuestion, QWitemKey(id, from), nullptr, 0))) return false;
-    if (found(ixFind32(kKeyQuestion, QWitemKey(id, to), nullptr, 0))) return setStatus(kIxNotFound), false;
+    if (!ixFound(ixFind32(kKeyQuestion, QWitemKey(id, from), nullptr, 0))) return false;
+    if (ixFound(ixFind32(kKeyQuestion, QWitemKey(id, to), nullptr, 0))) return keepIndexStatus(kIxNotFound), false;
     // Records at the new number belong to no question: they would be taken
     // for this one's.
     for (int key : kCarriedKeys)
@@ -106,13 +103,13 @@ bool QWqBank::moveQuestion(int from, int to) {
 
 int QWqBank::freeTemporaryNumber(int id, int after) {
     for (int n = after + 1; n <= kLastTemporaryNumber; ++n)
-        if (!found(ixFind32(kKeyQuestion, QWitemKey(id, n), nullptr, 0))) return n;
+        if (!ixFound(ixFind32(kKeyQuestion, QWitemKey(id, n), nullptr, 0))) return n;
     return -1;
 }
 
 bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& table) {
     const int id = currentChapterId();
-    if (id < 0) return setStatus(kIxNotFound), false;
+    if (id < 0) return keepIndexStatus(kIxNotFound), false;
     bool present[kRenumberEntries] = {};
     for (int n = 1; n <= kMaxQuestionNumber; ++n) present[n] = questionPosition[n] >= 0;
     QWrenumberPlan plan = QWplanRenumber(first, last, table, present);
@@ -144,7 +141,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
             // show it: back to its old number, else on to its new one.
             int32_t failure = status_;
             for (size_t i = 0; i < plan.moves.size(); ++i) {
-                if (parked[i] == 0 || !found(ixFind32(kKeyQuestion, QWitemKey(id, parked[i]), nullptr, 0))) continue;
+                if (parked[i] == 0 || !ixFound(ixFind32(kKeyQuestion, QWitemKey(id, parked[i]), nullptr, 0))) continue;
                 if (moveQuestion(parked[i], plan.moves[i].from)) continue;
                 // The first failure is the one reported; this is the last way out.
                 const bool moved = moveQuestion(parked[i], plan.moves[i].to);
@@ -162,7 +159,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
 
 bool QWqBank::deleteChapter() {
     QWchapterEntry* entry = currentChapterEntry();
-    if (entry == nullptr) return setStatus(kIxNotFound), false;
+    if (entry == nullptr) return keepIndexStatus(kIxNotFound), false;
     const int id = entry->record.chapterId;
     const int64_t blocks = fileBlocks();
     int32_t failure = 0;
@@ -175,8 +172,8 @@ bool QWqBank::deleteChapter() {
         uint8_t buf[QWfigureIndex::kBufferSize];
         for (int guard = 0; guard < 0x10000; ++guard) {
             std::memset(buf, 0, sizeof buf);
-            int r = ixFind32(key, QWitemKey(id, 0), buf, sizeof buf);
-            if (!(r == 0 || r == 1 || r == 2 || r == kIxBadSegments) || QWkeyHigh(currentKey32()) != id) break;
+            ixStatus r = ixFind32(key, QWitemKey(id, 0), buf, sizeof buf);
+            if (!(r == kIxOk || r == kIxOtherRecord || r == kIxGreaterKey || r == kIxBadSegments) || QWkeyHigh(currentKey32()) != id) break;
             int64_t first = 0, count = 0;
             if (key == kKeyQuestion) {
                 QWquestionIndex q = QWquestionIndex::decode(buf);
@@ -185,7 +182,7 @@ bool QWqBank::deleteChapter() {
                 QWfigureIndex f = QWfigureIndex::decode(buf, currentDataLength());
                 first = f.firstBlock, count = f.blockCount;
             }
-            if (ixDelete(key) != 0) {
+            if (ixDelete(key) != kIxOk) {
                 failure = status_;
                 break;
             }
@@ -198,23 +195,23 @@ bool QWqBank::deleteChapter() {
     // The last chapter stays, emptied; any other goes.
     std::string key = QWchapterKey(entry->number, entry->suffix);
     uint8_t data[QWchapterRecord::kSize];
-    if (found(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data))) {
+    if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data))) {
         if (chapterCount <= 1) {
             QWchapterRecord r = QWchapterRecord::decode(data, currentDataLength());
             r.questionCount = 0;
             for (int16_t& n : r.typeCounts) n = 0;
             r.figureCount = 0;
             r.encode(data);
-            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != 0) failure = status_;
-        } else if (ixDelete(kKeyChapter) != 0) {
+            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != kIxOk) failure = status_;
+        } else if (ixDelete(kKeyChapter) != kIxOk) {
             failure = status_;
         }
     } else if (failure == 0) {
-        failure = status_ != 0 ? status_ : kIxNotFound;
+        failure = status_ != 0 ? status_ : ixCode(kIxNotFound);
     }
 
-    int f = finishOperation(batch);
-    if (f != 0 && failure == 0) failure = f;
+    ixStatus f = finishOperation(batch);
+    if (f != kIxOk && failure == 0) failure = ixCode(f);
     if (!loadChapterList() && failure == 0) failure = status_;
     header.chapterCount = chapterCount;
     if (!writeHeader() && failure == 0) failure = status_;

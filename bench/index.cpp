@@ -138,7 +138,7 @@ public:
     explicit OurSide(int durableMode) : durableMode_(durableMode) {}
     const char* name() const override { return "engine"; }
     bool open(const std::string& path, bool create, bool durable) override {
-        int st = create ? ixCreate(&f_, path, 'E', kIxBigEndian, kKeys)
+        ixStatus st = create ? ixCreate(&f_, path, 'E', kIxBigEndian, kKeys)
                         : ixOpen(&f_, path, 'E', kIxAccessReadWrite, kKeys);
         return st == kIxOk && ixSetWriteMode(&f_, durable ? durableMode_ : kIxWriteDeferred) == kIxOk;
     }
@@ -154,12 +154,13 @@ public:
     }
     int walk(bool forward) override {
         char buffer[64];
-        int n = 0, st;
+        int n = 0;
+        ixStatus st;
         for (st = forward ? ixFirst(&f_, kKeyNumber, buffer, sizeof buffer) : ixLast(&f_, kKeyNumber, buffer, sizeof buffer);
              st == kIxOk;
              st = forward ? ixNext(&f_, kKeyNumber, buffer, sizeof buffer) : ixPrevious(&f_, kKeyNumber, buffer, sizeof buffer))
             ++n;
-        return st == kIxNotFound ? n : -1;
+        return st == kIxNoMoreRecords ? n : -1;
     }
     bool update(int32_t key, const char* data) override {
         return found(ixFind(&f_, kKeyNumber, &key, 0, nullptr, 0)) &&
@@ -172,7 +173,7 @@ public:
 
 private:
     // Found under the record number given, or (record number 0) another.
-    static bool found(int st) { return st == kIxOk || st == kIxOtherRecord; }
+    static bool found(ixStatus st) { return ixFound(st); }
     ixFile f_;
     int durableMode_;
 };

@@ -80,7 +80,7 @@ void makeTest(BenchApp& app, const Layout& layout) {
     QWqBank& bank = app.store;
     bank.setDefaults();
     if (!bank.create(bankPath) || !bank.openAndCheck(bankPath, QWbankOpen::Quiet)) fail("no bank");
-    if (ixSetWriteMode(&bank.indexFile(), kIxWriteDeferred) != 0) fail("no batch mode");
+    if (ixSetWriteMode(&bank.indexFile(), kIxWriteDeferred) != kIxOk) fail("no batch mode");
     const int perChapter = kQuestions / layout.chapters;
     for (int c = 0; c < layout.chapters; ++c) {
         const int position = bank.addChapter(c + 1, "", "Chapter");
@@ -93,7 +93,7 @@ void makeTest(BenchApp& app, const Layout& layout) {
             if (!QWstoreSampleQuestion(bank, n, i % 8, 10 + i % 30, rng, QWnumberUse::New)) fail("no question");
         }
     }
-    if (ixFlush(&bank.indexFile()) != 0) fail("index not flushed");
+    if (ixFlush(&bank.indexFile()) != kIxOk) fail("index not flushed");
     (void)ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);
 
     app.test = std::make_unique<QWtest>(app, folder() + "/" + layout.name + ".tst", nullptr, QWtest::kCreate);

@@ -34,14 +34,15 @@ int rewriteKeyWords(QWqBank& bank, F keyWordOf) {
     ixFile* f = &bank.indexFile();
     ixWriteBatch batch(f);
     uint8_t buf[kLongestRecord] = {};
-    int place = 0, r = ixFirst(f, kKeyQuestion, buf, sizeof buf);
-    for (; r == 0; r = ixNext(f, kKeyQuestion, buf, sizeof buf), ++place) {
+    int place = 0;
+    ixStatus r = ixFirst(f, kKeyQuestion, buf, sizeof buf);
+    for (; r == kIxOk; r = ixNext(f, kKeyQuestion, buf, sizeof buf), ++place) {
         QWquestionIndex q = QWquestionIndex::decode(buf);
         q.keyWord = keyWordOf(place, q.keyWord);
         q.encode(buf);
-        if (ixUpdateCurrent(f, kKeyQuestion, buf, f->totalLength) != 0) std::abort();
+        if (ixUpdateCurrent(f, kKeyQuestion, buf, f->totalLength) != kIxOk) std::abort();
     }
-    if (batch.finish() != 0) std::abort();
+    if (batch.finish() != kIxOk) std::abort();
     return place;
 }
 

@@ -230,8 +230,8 @@ bool QWchapterImporter::copyCarriedRecords(int from, int to, int number) {
         std::vector<uint8_t> data;
         if (!source_.readRecord(key, from, number, data)) continue;
         // Statistics whose pieces are out of order are not statistics.
-        if (key == kKeyItemStats && source_.status() == kIxBadSegments) continue;
-        if (bank_.addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != 0) return false;
+        if (key == kKeyItemStats && source_.status() == ixCode(kIxBadSegments)) continue;
+        if (bank_.addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != kIxOk) return false;
     }
     return true;
 }

@@ -165,9 +165,9 @@ void makeOldBank(const std::string& path) {
     writeWhole(path, data);
     ixFile ix;
     const std::string index = QWbankFilePath(path, "i");
-    require(ixOpen(&ix, index, 'E', kIxAccessReadWrite, QWqBank::buildKeyDescriptor()) == 0, "no index");
+    require(ixOpen(&ix, index, 'E', kIxAccessReadWrite, QWqBank::buildKeyDescriptor()) == kIxOk, "no index");
     uint8_t buffer[QWchapterRecord::kSize];
-    for (int r = ixFirst(&ix, kKeyChapter, buffer, sizeof buffer); r == 0; r = ixNext(&ix, kKeyChapter, buffer, sizeof buffer)) {
+    for (ixStatus r = ixFirst(&ix, kKeyChapter, buffer, sizeof buffer); r == kIxOk; r = ixNext(&ix, kKeyChapter, buffer, sizeof buffer)) {
         QWchapterRecord now = QWchapterRecord::decode(buffer, ix.dataLength);
         QWoldChapterRecord old;
         old.chapterId = now.chapterId;
@@ -177,18 +177,18 @@ void makeOldBank(const std::string& path) {
         old.title = now.title;
         uint8_t out[QWoldChapterRecord::kSize];
         old.encode(out);
-        require(ixUpdateCurrent(&ix, kKeyChapter, out, old.storedLength()) == 0, "chapter record not rewritten");
+        require(ixUpdateCurrent(&ix, kKeyChapter, out, old.storedLength()) == kIxOk, "chapter record not rewritten");
     }
     uint8_t q[QWquestionIndex::kSize];
     std::vector<int32_t> bodies;
-    for (int r = ixFirst(&ix, kKeyQuestion, q, sizeof q); r == 0; r = ixNext(&ix, kKeyQuestion, q, sizeof q)) {
+    for (ixStatus r = ixFirst(&ix, kKeyQuestion, q, sizeof q); r == kIxOk; r = ixNext(&ix, kKeyQuestion, q, sizeof q)) {
         QWquestionIndex record = QWquestionIndex::decode(q);
         bodies.push_back(record.firstBlock);
         record.type = 0;
         record.encode(q);
-        require(ixUpdateCurrent(&ix, kKeyQuestion, q, sizeof q) == 0, "question record not rewritten");
+        require(ixUpdateCurrent(&ix, kKeyQuestion, q, sizeof q) == kIxOk, "question record not rewritten");
     }
-    require(ixClose(&ix) == 0, "index not closed");
+    require(ixClose(&ix) == kIxOk, "index not closed");
     // The bodies' tables name the old type too.
     data = readWhole(path);
     for (int32_t first : bodies)

@@ -49,10 +49,10 @@ int indexFile(const uint8_t* data, size_t size) {
         for (const ixKeyDesc& d : keys) {
             if (d.keyNumber == 0) break;
             int guard = 0;
-            for (int r = ixFirst(&ix, d.keyNumber, buffer, sizeof buffer); (r == kIxOk || r == kIxBadSegments) && ++guard < 5000;
+            for (ixStatus r = ixFirst(&ix, d.keyNumber, buffer, sizeof buffer); (r == kIxOk || r == kIxBadSegments) && ++guard < 5000;
                  r = ixNext(&ix, d.keyNumber, buffer, sizeof buffer)) {
             }
-            for (int r = ixLast(&ix, d.keyNumber, buffer, 8); (r == kIxOk || r == kIxBadSegments) && ++guard < 10000;
+            for (ixStatus r = ixLast(&ix, d.keyNumber, buffer, 8); (r == kIxOk || r == kIxBadSegments) && ++guard < 10000;
                  r = ixPrevious(&ix, d.keyNumber, buffer, 8)) {
             }
         }

@@ -22,11 +22,11 @@ void ixSetTags(ixFile* f, char state) {
     f->state = state;
 }
 
-int ixBeginRead(ixFile* f) {
-    int st = ixCreatePool();
+ixStatus ixBeginRead(ixFile* f) {
+    ixStatus st = ixCreatePool();
     if (st != kIxOk) return st;
     if (f->core->readDepth == 0 && f->core->updateDepth == 0) {
-        f->deferredError = 0;
+        f->deferredError = kIxOk;
         if (ixShared(f)) {
             st = ixShareBeginRead(f);
             if (st != kIxOk) return st;
@@ -36,7 +36,7 @@ int ixBeginRead(ixFile* f) {
     return kIxOk;
 }
 
-int ixEndRead(ixFile* f) {
+ixStatus ixEndRead(ixFile* f) {
     if (f->core->readDepth > 0) --f->core->readDepth;
     if (f->core->readDepth == 0 && f->core->updateDepth == 0) {
         if (ixShared(f)) ixShareEndRead(f);
@@ -45,11 +45,11 @@ int ixEndRead(ixFile* f) {
     return kIxOk;
 }
 
-int ixBeginUpdate(ixFile* f) {
-    int st = ixCreatePool();
+ixStatus ixBeginUpdate(ixFile* f) {
+    ixStatus st = ixCreatePool();
     if (st != kIxOk) return st;
     if (f->core->updateDepth == 0) {
-        if (f->core->readDepth == 0) f->deferredError = 0;
+        if (f->core->readDepth == 0) f->deferredError = kIxOk;
         // Another opener's change is taken in before this one is counted.
         if (ixShared(f)) {
             st = ixShareBeginUpdate(f);
@@ -81,21 +81,21 @@ int ixBeginUpdate(ixFile* f) {
     return kIxOk;
 }
 
-int ixEndUpdate(ixFile* f) {
-    int st = kIxOk;
+ixStatus ixEndUpdate(ixFile* f) {
+    ixStatus st = kIxOk;
     if (f->core->updateDepth == 1) {
         if (ixShared(f) && f->core->writeMode != kIxWriteMarked) {
             // Other openers read the file itself: all of the change goes there.
             if (f->core->headerDirty) st = ixWriteHeader(f);
-            int w = ixWriteDirtyNodes(f);
+            ixStatus w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
             static_cast<void>(ixFlushDisk(f));
             f->core->grown = false;
         } else if (f->core->writeMode == kIxWriteMarked) {
             if (f->core->headerDirty) st = ixWriteHeader(f);
-            int w = ixWriteDirtyNodes(f);
+            ixStatus w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
-            int flushed = ixFlushDisk(f);
+            ixStatus flushed = ixFlushDisk(f);
             if (st == kIxOk) st = flushed;
             if (st == kIxOk && f->core->markerWritten) {
                 st = ixWriteMarker(f, 0);
@@ -113,9 +113,9 @@ int ixEndUpdate(ixFile* f) {
             static_cast<void>(ixFlushDisk(f));
             f->core->grown = false;
         }
-        const int journalled = ixJournalEnd(f);
+        const ixStatus journalled = ixJournalEnd(f);
         if (st == kIxOk) st = journalled;
-        if (f->core->readDepth == 0 && f->deferredError != 0) st = f->deferredError;
+        if (f->core->readDepth == 0 && f->deferredError != kIxOk) st = f->deferredError;
         if (ixShared(f)) {
             ixShareEndUpdate(f);
             // A read bracket around the update keeps its reader byte.

@@ -9,35 +9,35 @@
 bool ixUsable(const ixFile* f);
 void ixSetTags(ixFile* f, char state);
 
-[[nodiscard]] int ixBeginRead(ixFile* f);
+[[nodiscard]] ixStatus ixBeginRead(ixFile* f);
 // Returns the deferred error at the outermost end, else 0.
-[[nodiscard]] int ixEndRead(ixFile* f);
-[[nodiscard]] int ixBeginUpdate(ixFile* f);
+[[nodiscard]] ixStatus ixEndRead(ixFile* f);
+[[nodiscard]] ixStatus ixBeginUpdate(ixFile* f);
 // Returns a write failure of the end, or the deferred error, else 0.
-[[nodiscard]] int ixEndUpdate(ixFile* f);
+[[nodiscard]] ixStatus ixEndUpdate(ixFile* f);
 
 // Runs body inside an update or read bracket; a failure of the bracket's
 // end replaces the body's result.  The result is also left in lastStatus.
 enum class ixBracketKind { Read, Update };
 template <typename Body>
-[[nodiscard]] int ixInBracket(ixFile* f, ixBracketKind kind, Body body) {
+[[nodiscard]] ixStatus ixInBracket(ixFile* f, ixBracketKind kind, Body body) {
     const bool update = kind == ixBracketKind::Update;
-    int st = update ? ixBeginUpdate(f) : ixBeginRead(f);
-    if (st == 0) {
+    ixStatus st = update ? ixBeginUpdate(f) : ixBeginRead(f);
+    if (st == kIxOk) {
         st = body();
-        int end = update ? ixEndUpdate(f) : ixEndRead(f);
-        if (end != 0) st = end;
+        ixStatus end = update ? ixEndUpdate(f) : ixEndRead(f);
+        if (end != kIxOk) st = end;
     }
     f->lastStatus = st;
     return st;
 }
 
 template <typename Body>
-[[nodiscard]] int ixInRead(ixFile* f, Body body) {
+[[nodiscard]] ixStatus ixInRead(ixFile* f, Body body) {
     return ixInBracket(f, ixBracketKind::Read, body);
 }
 
 template <typename Body>
-[[nodiscard]] int ixInUpdate(ixFile* f, Body body) {
+[[nodiscard]] ixStatus ixInUpdate(ixFile* f, Body body) {
     return ixInBracket(f, ixBracketKind::Update, body);
 }

@@ -89,7 +89,7 @@ void ixClearCurrent(ixFile* f, int k) {
     f->recordNumber = 0;
     setKeyBuffer(f, nullptr, 0);
     f->key = f->core->keyBuffer;
-    f->lastStatus = kIxNotFound;
+    f->lastStatus = kIxNoCurrentRecord;
     ixSaveEntry(f, f->core->cursors[k], nullptr);
 }
 
@@ -97,18 +97,18 @@ namespace {
 
 // The walk ran off an end of the chain: the cursor stays at that end, its
 // key number reached moves one past the key number it was in.
-int ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
+ixStatus ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
     ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
     c.index = index;
     c.keyReached += direction;
     c.deleted = false;
     ixClearCurrent(f, k);
-    return kIxNotFound;
+    return kIxNoMoreRecords;
 }
 
 // The walk reached an entry: the cursor stands on it and it is current.
-int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
+ixStatus land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
     ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
     c.index = index;
@@ -118,8 +118,8 @@ int land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
 
 }  // namespace
 
-int ixReadLeaf(ixFile* f, int32_t n, ixNode** out) {
-    int st = ixReadNode(f, &ixLeafBuffer(), n, out);
+ixStatus ixReadLeaf(ixFile* f, int32_t n, ixNode** out) {
+    ixStatus st = ixReadNode(f, &ixLeafBuffer(), n, out);
     if (st != kIxOk) return st == kIxNegativeNode || st == kIxBeyondHighWater ? kIxDamaged : st;
     if ((*out)->level != 0) return kIxDamaged;
     return kIxOk;
@@ -150,10 +150,10 @@ void readAhead(ixFile* f, int32_t leaf, int direction) {
 
 }  // namespace
 
-int ixStepForward(ixFile* f, int k) {
+ixStatus ixStepForward(ixFile* f, int k) {
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
-    int st = ixReadLeaf(f, c.leaf, &node);
+    ixStatus st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
     int32_t leaf = c.leaf;
     int index = c.index < -1 ? 0 : c.index + 1;
@@ -172,10 +172,10 @@ int ixStepForward(ixFile* f, int k) {
     return land(f, k, leaf, *node, index);
 }
 
-int ixStepBack(ixFile* f, int k) {
+ixStatus ixStepBack(ixFile* f, int k) {
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
-    int st = ixReadLeaf(f, c.leaf, &node);
+    ixStatus st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
     if (c.deleted && c.index >= 0) {
         // After a removal the cursor stands on the entry before it.
@@ -208,10 +208,10 @@ int ixStepBack(ixFile* f, int k) {
     return land(f, k, leaf, *node, index);
 }
 
-int ixReread(ixFile* f, int k) {
+ixStatus ixReread(ixFile* f, int k) {
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
-    int st = ixReadLeaf(f, c.leaf, &node);
+    ixStatus st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return f->lastStatus = st;
     if (c.deleted || c.index < 0 || c.index >= node->count ||
         !ixIsSavedEntry(f, c, ixEntryAt(*node, c.index))) {

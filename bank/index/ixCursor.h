@@ -28,10 +28,10 @@ void ixClearCurrent(ixFile* f, int k);
 
 // 0 with the next or previous entry current; -1 at the end (current cleared);
 // -30 when the leaf chain is damaged.
-[[nodiscard]] int ixStepForward(ixFile* f, int k);
-[[nodiscard]] int ixStepBack(ixFile* f, int k);
+[[nodiscard]] ixStatus ixStepForward(ixFile* f, int k);
+[[nodiscard]] ixStatus ixStepBack(ixFile* f, int k);
 // Makes the cursor's entry current again: -1 when it was removed or is gone.
-[[nodiscard]] int ixReread(ixFile* f, int k);
+[[nodiscard]] ixStatus ixReread(ixFile* f, int k);
 
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k);
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k);
@@ -39,4 +39,4 @@ void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right);
 
 // Reads a leaf of the chain into the leaf buffer; read failures and nodes
 // that are not leaves count as damage (-30).
-[[nodiscard]] int ixReadLeaf(ixFile* f, int32_t n, ixNode** out);
+[[nodiscard]] ixStatus ixReadLeaf(ixFile* f, int32_t n, ixNode** out);

@@ -165,7 +165,7 @@ int ixCompareEntry(ixFile* f, const uint8_t* e, ixEntryKind kind, const ixSearch
         } else if (!ixTypeCompares(type)) {
             // No order is defined: remembered and reported when the bracket ends.
             f->core->noCompareKey = k;
-            if (f->deferredError == 0) f->deferredError = kIxNoComparison;
+            if (f->deferredError == kIxOk) f->deferredError = kIxNoComparison;
             keyOnly = 0;
         } else {
             int length = ixEntryKeyLength(f, e, kind);

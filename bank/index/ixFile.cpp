@@ -19,7 +19,7 @@ bool hookForcesExclusive(const ixFile*) { return false; }
 
 uint64_t gOpenings = 0;  // numbers every opening, for the pool's owner checks
 
-int finish(ixFile* f, int st) {
+ixStatus finish(ixFile* f, ixStatus st) {
     f->lastStatus = st;
     return st;
 }
@@ -30,8 +30,8 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->core->open = false;
     f->core->readDepth = 0;
     f->core->updateDepth = 0;
-    f->deferredError = 0;
-    f->stopStatus = 0;
+    f->deferredError = kIxOk;
+    f->stopStatus = kIxOk;
     f->core->growStep = 10;
     f->core->compareMode = 0;
     f->core->currentTree = 0;
@@ -63,7 +63,7 @@ void resetBlock(ixFile* f, std::string_view path) {
 // Closes the handle without writing anything (a failed open or create).
 void dropHandle(ixFile* f) {
     ixForgetFile(f);
-    ixReleaseUserSlot(f);
+    static_cast<void>(ixReleaseUserSlot(f));  // closing the handle gives its locks back anyway
     if (f->core->handle != nullptr) qwsys::fileClose(f->core->handle);
     f->core->handle = nullptr;
     if (f->core->open) ixNoteClosed();
@@ -87,16 +87,16 @@ void markOpen(ixFile* f, qwsys::FileHandle handle) {
     ixNoteOpened();
 }
 
-int checkDescriptor(ixFile* f, const ixKeyDesc* keys) {
+ixStatus checkDescriptor(ixFile* f, const ixKeyDesc* keys) {
     if (keys == nullptr) {
         for (int k = 0; k < 15; ++k)
             if (ixTypeCode(f->core->header.keyTypes[k]) != 0) return kIxKeyTypeMismatch;
         return kIxOk;
     }
-    int error = kIxOk;
+    ixStatus error = kIxOk;
     for (int i = 0; i < 20 && keys[i].keyNumber != 0; ++i) {
         const ixKeyDesc& d = keys[i];
-        int st = kIxOk;
+        ixStatus st = kIxOk;
         if (d.keyNumber >= 16)
             st = kIxBadKeyNumber;
         else if (d.keyType > 20 || d.keyType != ixTypeCode(f->core->header.keyTypes[d.keyNumber]))
@@ -126,16 +126,16 @@ ixFile::~ixFile() {
     if (core->open) dropHandle(this);
 }
 
-int ixFreeBuffers(ixFile* f) {
-    int st = ixDestroyPool();
+ixStatus ixFreeBuffers(ixFile* f) {
+    ixStatus st = ixDestroyPool();
     if (f != nullptr) f->lastStatus = st;
     return st;
 }
 
-int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys) {
+ixStatus ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys) {
     if (f == nullptr) return kIxNotOpen;
     if (ixUsable(f)) {
-        int st = ixClose(f);
+        ixStatus st = ixClose(f);
         if (st != kIxOk) return finish(f, st);
     }
     if (byteOrder != kIxLittleEndian && byteOrder != kIxBigEndian && byteOrder != kIxMachineOrder)
@@ -143,7 +143,7 @@ int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const i
     resetBlock(f, path);
     f->core->mode = 'E';
     f->core->access = kIxAccessReadWrite;
-    int st = ixCreatePool();
+    ixStatus st = ixCreatePool();
     if (st != kIxOk) return finish(f, st);
 
     if (qwsys::FileHandle probe = qwsys::fileOpenExisting(path, qwsys::kAccessReadWrite, qwsys::kShareRead)) {
@@ -153,14 +153,14 @@ int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const i
     qwsys::FileHandle handle = qwsys::fileCreateNew(path, qwsys::kAccessReadWrite);
     if (handle == nullptr) {
         f->systemError = qwsys::lastError();
-        return finish(f, kIxNotFound);
+        return finish(f, kIxFileCallFailed);
     }
 
     f->core->header = ixHeader{};
     f->core->header.bigEndian = byteOrder == kIxBigEndian || (byteOrder == kIxMachineOrder && ixMachineBigEndian());
     f->core->header.keyTypes[20] = kIxKeyBytes;  // the engine's own key number
     markOpen(f, handle);
-    auto fail = [&](int status) {
+    auto fail = [&](ixStatus status) {
         dropHandle(f);
         qwsys::fileDelete(path);
         return finish(f, status);
@@ -192,15 +192,15 @@ int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const i
     return finish(f, kIxOk);
 }
 
-int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys) {
+ixStatus ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys) {
     if (f == nullptr) return kIxNotOpen;
     if (ixUsable(f)) {
-        int st = ixClose(f);
+        ixStatus st = ixClose(f);
         if (st != kIxOk) return finish(f, st);
     }
     resetBlock(f, path);
     f->core->access = access == kIxAccessRead ? kIxAccessRead : kIxAccessReadWrite;
-    int st = ixCreatePool();
+    ixStatus st = ixCreatePool();
     if (st != kIxOk) return finish(f, st);
     // Mode 'E' opens exclusively (the bank store's way); any other mode
     // shares the file with other openers, or falls back to exclusive.
@@ -260,7 +260,7 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
         if (st == kIxOk && marker == kIxMarkerValue) st = kIxInProgress;
     }
     if (st == kIxOk) st = checkDescriptor(f, keys);
-    int end = ixEndRead(f);
+    ixStatus end = ixEndRead(f);
     if (st == kIxOk) st = end;
     if (st != kIxOk) {
         dropHandle(f);
@@ -277,13 +277,13 @@ int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyD
     }
     // A mode 'D' reader keeps every writer out, so it needs no locks.
     if (f->core->mode == 'D' && f->core->access == kIxAccessRead) {
-        ixReleaseUserSlot(f);
+        static_cast<void>(ixReleaseUserSlot(f));  // a slot still held only keeps one of 209 taken
         f->core->mode = 'E';
     }
     return finish(f, kIxOk);
 }
 
-int ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
+ixStatus ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
     if (f->core->access == kIxAccessRead) return finish(f, kIxReadOnly);
     return ixInUpdate(f, [&] {
@@ -293,12 +293,12 @@ int ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
             if (d.keyNumber >= 16) return kIxBadKeyNumber;
             if (d.keyType > 20) return kIxKeyTypeMismatch;
             if (d.keyType == ixTypeCode(f->core->header.keyTypes[d.keyNumber])) continue;
-            int probe = ixStep(f, d.keyNumber, kIxStepFirst);
+            ixStatus probe = ixStep(f, d.keyNumber, kIxStepFirst);
             if (probe == kIxOk) return kIxKeyInUse;
-            if (probe != kIxNotFound) return probe;
+            if (probe != kIxNoMoreRecords) return probe;
             if (d.elements != nullptr && !goodElements(d.elements)) return kIxBadElements;
             f->core->header.keyTypes[d.keyNumber] = d.keyType;
-            int st = ixWriteHeader(f);
+            ixStatus st = ixWriteHeader(f);
             if (st != kIxOk) return st;
         }
         std::memset(f->core->elements, 0, sizeof f->core->elements);
@@ -307,19 +307,19 @@ int ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
     });
 }
 
-int ixClose(ixFile* f) {
+ixStatus ixClose(ixFile* f) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
     const bool writes = f->core->access != kIxAccessRead;
-    int st = writes ? ixBeginUpdate(f) : ixBeginRead(f);
+    ixStatus st = writes ? ixBeginUpdate(f) : ixBeginRead(f);
     if (st != kIxOk) return finish(f, st);
-    int failure = kIxOk;
+    ixStatus failure = kIxOk;
     if (writes) {
         // Locks that cannot be released now are stale once the slot is given up.
         static_cast<void>(ixReleaseKeyLocks(f));
         f->stopStatus = kIxOk;
         if (f->core->headerDirty) failure = ixWriteHeader(f);
     }
-    int released = ixReleaseFile(f);
+    ixStatus released = ixReleaseFile(f);
     if (failure == kIxOk) failure = released;
     if (failure != kIxOk) {
         // Nothing is given up: the caller may close again once the disk has room.
@@ -327,10 +327,10 @@ int ixClose(ixFile* f) {
         f->stopStatus = failure;
         return finish(f, kIxCloseFailed);
     }
-    int end = writes ? ixEndUpdate(f) : ixEndRead(f);
+    ixStatus end = writes ? ixEndUpdate(f) : ixEndRead(f);
     if (end != kIxOk) return finish(f, end);
     ixForgetFile(f);
-    ixReleaseUserSlot(f);
+    static_cast<void>(ixReleaseUserSlot(f));  // closing the handle gives its locks back anyway
     bool closed = qwsys::fileClose(f->core->handle);
     if (!closed) f->systemError = qwsys::lastError();
     f->core->handle = nullptr;
@@ -340,29 +340,29 @@ int ixClose(ixFile* f) {
     ixResetCursors(f);
     f->beforeImages = nullptr;
     f->beforeImageHook = nullptr;
-    return finish(f, closed ? kIxOk : kIxNotFound);
+    return finish(f, closed ? kIxOk : kIxFileCallFailed);
 }
 
-int ixFlush(ixFile* f) {
+ixStatus ixFlush(ixFile* f) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
     if (f->core->access == kIxAccessRead) return finish(f, kIxReadOnly);
     f->stopStatus = kIxOk;
     return ixInUpdate(f, [&] {
-        int st = kIxOk;
+        ixStatus st = kIxOk;
         if (f->core->headerDirty) st = ixWriteHeader(f);
-        int written = ixWriteDirtyNodes(f);
+        ixStatus written = ixWriteDirtyNodes(f);
         if (st == kIxOk) st = written;
         // A flush that did not reach the disk is no flush.  The one flush
         // pushes a grown file's size along with its bytes.
-        if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxNotFound;
+        if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;
         f->core->grown = false;
         return st;
     });
 }
 
-int ixSetWriteMode(ixFile* f, int mode) {
+ixStatus ixSetWriteMode(ixFile* f, int mode) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
-    if (mode < kIxWriteDeferred || mode > kIxWriteMarked) return finish(f, kIxNotFound);
+    if (mode < kIxWriteDeferred || mode > kIxWriteMarked) return finish(f, kIxUnknownWriteMode);
     // A shared file writes everything at the end of each update anyway.
     if (ixShared(f) && (mode == kIxWriteLeaves || mode == kIxWriteThrough)) mode = kIxWriteBatch;
     f->core->writeMode = mode;
@@ -382,10 +382,10 @@ ixWriteBatch::~ixWriteBatch() {
     if (f_ != nullptr) static_cast<void>(finish());
 }
 
-int ixWriteBatch::finish() {
+ixStatus ixWriteBatch::finish() {
     if (f_ == nullptr) return status_;
-    const int flushed = ixFlush(f_);
-    const int restored = ixSetWriteMode(f_, saved_);
+    const ixStatus flushed = ixFlush(f_);
+    const ixStatus restored = ixSetWriteMode(f_, saved_);
     f_ = nullptr;
     if (status_ == kIxOk) status_ = flushed != kIxOk ? flushed : restored;
     return status_;

@@ -1,8 +1,9 @@
 // The indexed-file engine: a B-tree file of 1024-byte nodes holding records
 // under key numbers 1 to 20.  Callers own an ixFile control block, hand it to
 // every ix function and read results from its result fields.  Every function
-// returns 0 or one of the statuses below (ixFind and the positioning calls
-// also 1 and 2) and leaves the same value in lastStatus.
+// returns kIxOk or one of the statuses of ixStatus.h (ixFind and the
+// positioning calls also kIxOtherRecord and kIxGreaterKey) and leaves the
+// same value in lastStatus.
 //
 // Typical use (the bank store's):
 //
@@ -12,7 +13,7 @@
 //   ixNewRecordNumber(&ix);                               // ix.recordNumber
 //   int32_t key = 196620;
 //   ixAdd(&ix, 2, &key, ix.recordNumber, data, 14);
-//   ixFind(&ix, 2, &key, 0, buffer, sizeof buffer);       // 0 or 1: found
+//   ixFind(&ix, 2, &key, 0, buffer, sizeof buffer);       // kIxOk or kIxOtherRecord: found
 //   ixClose(&ix);
 //
 // Batches of changes run in a cheaper write mode inside an ixWriteBatch,
@@ -23,52 +24,10 @@
 #include <memory>
 #include <string_view>
 
+#include "bank/index/ixStatus.h"
+
 struct ixFileCore;
 struct ixHeader;
-
-// Statuses.
-inline constexpr int kIxOk = 0;
-inline constexpr int kIxOtherRecord = 1;      // ixFind: the key value exists under another record number
-inline constexpr int kIxNoComparison = 1;     // a bracket ended after comparing keys of a type without comparison
-inline constexpr int kIxGreaterKey = 2;       // ixFind: positioned on the next greater key value
-inline constexpr int kIxNotFound = -1;        // not found, no more records, key exists (ixAdd), no current record,
-                                              // failed seek/read/close, unknown write mode, pool still in use
-inline constexpr int kIxBadArgument = -2;     // key number outside 1-20, negative length, key over 242 bytes,
-                                              // data over 128 segments, unknown ixStep direction
-inline constexpr int kIxNotOpen = -3;         // control block not open or not valid
-inline constexpr int kIxCloseFailed = -4;     // write-back at close failed; segments not removed; node allocation failed
-inline constexpr int kIxNotIndexFile = -5;    // the header's tag letters are wrong
-inline constexpr int kIxWriteFailed = -8;     // a write failed or was short
-inline constexpr int kIxShortRead = -9;       // a read returned fewer bytes than asked
-inline constexpr int kIxBadSegments = -12;    // a record's segments are not numbered consecutively
-inline constexpr int kIxBadKeyNumber = -27;   // key number 16 or more in a key descriptor
-inline constexpr int kIxFileExists = -29;     // ixCreate on an existing file
-inline constexpr int kIxDamaged = -30;        // damaged tree or node
-inline constexpr int kIxAboveHighWater = -31; // an allocated node lies above the high-water mark
-inline constexpr int kIxBadByteOrder = -32;   // unknown byte-order option
-inline constexpr int kIxReadOnly = -33;       // change on a file opened for reading only
-inline constexpr int kIxOutOfMemory = -34;
-inline constexpr int kIxKeyTypeMismatch = -35;  // key type differs, is above 20, or no descriptor
-inline constexpr int kIxKeyInUse = -36;       // ixDefineKeys would retype a key number that has records
-inline constexpr int kIxBadElements = -37;    // bad compound element list
-inline constexpr int kIxInProgress = -40;     // the in-progress marker is set
-inline constexpr int kIxNegativeNode = -43;   // negative node number at the file layer
-inline constexpr int kIxBeyondHighWater = -47;  // node number at or above the high-water mark
-inline constexpr int kIxCannotOpen = -101;    // the file could not be opened (see ixFile::systemError)
-// Statuses of shared files.
-inline constexpr int kIxStaleLost = -16;      // a stale cursor's record could not be found again
-inline constexpr int kIxLockFailed = -102;    // a lock, gate, slot or header reload failed
-inline constexpr int kIxLockedByOther = -104; // the record is locked by another live user
-inline constexpr int kIxLockedByMe = -105;    // the record is already locked by this user
-inline constexpr int kIxLockEntry = -106;     // the lock entry was added (a lock granted), or is absent
-inline constexpr int kIxNotLocked = -107;     // change of a record whose key number this user has not locked
-inline constexpr int kIxNoUserSlot = -109;    // every user slot is taken
-inline constexpr int kIxGateQueueFailed = -110;  // a reader could not get past the gate of a shared file
-inline constexpr int kIxLockOthers = -111;    // lock check: held by another live user
-inline constexpr int kIxLockMineOrFree = -112;  // lock check: held by this user, or by nobody alive
-inline constexpr int kIxLockTableEmpty = -113;  // lock check: the lock table has no entries
-inline constexpr int kIxKeyLockFailed = -116; // the key number is locked, but not on this record by this user
-inline constexpr int kIxStaleSlot = -302;     // a reader's user slot carries locks of an opener that died
 
 // Key types (the low five bits of the type byte count).
 inline constexpr uint8_t kIxKeyString = 0;        // NUL-terminated, compared as unsigned bytes
@@ -147,9 +106,9 @@ struct ixFile {
     int32_t dataLength = 0;        // bytes copied into the caller's buffer
     char state = 'C';              // 'O' open, 'C' closed
     int32_t totalLength = 0;       // whole data length of the record read (0 when no data asked)
-    int32_t lastStatus = 0;
-    int32_t stopStatus = 0;        // failure that ended a multi-segment write, growth or close
-    int32_t deferredError = 0;     // returned when the outermost bracket ends
+    ixStatus lastStatus = kIxOk;
+    ixStatus stopStatus = kIxOk;      // failure that ended a multi-segment write, growth or close
+    ixStatus deferredError = kIxOk;    // returned when the outermost bracket ends
     uint32_t systemError = 0;      // system error number of a failed open or create
     ixStats stats;
     char tagL = 0;
@@ -180,7 +139,7 @@ struct ixFile {
 };
 
 // The shared pool of node buffers.  -1 while a file still owns buffers.
-[[nodiscard]] int ixFreeBuffers(ixFile* f);
+[[nodiscard]] ixStatus ixFreeBuffers(ixFile* f);
 
 // Whether the block holds an open file, and that file's header fields
 // (ixFormat.h), read when it was opened and kept current since.
@@ -188,15 +147,15 @@ bool ixIsOpen(const ixFile* f);
 const ixHeader& ixFileHeader(const ixFile* f);
 
 // Creates a new file and leaves it open for reading and writing.
-[[nodiscard]] int ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys);
+[[nodiscard]] ixStatus ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, const ixKeyDesc* keys);
 // Opens an existing file and checks the declared key types (keys may be null).
-[[nodiscard]] int ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys);
+[[nodiscard]] ixStatus ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys);
 // Enters key types the file does not have yet (key numbers without records).
-[[nodiscard]] int ixDefineKeys(ixFile* f, const ixKeyDesc* keys);
-[[nodiscard]] int ixClose(ixFile* f);
+[[nodiscard]] ixStatus ixDefineKeys(ixFile* f, const ixKeyDesc* keys);
+[[nodiscard]] ixStatus ixClose(ixFile* f);
 // Writes the header and every kept node and flushes the file.
-[[nodiscard]] int ixFlush(ixFile* f);
-[[nodiscard]] int ixSetWriteMode(ixFile* f, int mode);
+[[nodiscard]] ixStatus ixFlush(ixFile* f);
+[[nodiscard]] ixStatus ixSetWriteMode(ixFile* f, int mode);
 
 // A batch of updates in a cheaper write mode.  finish() flushes, restores
 // the mode the file had and returns the first failure (setting the mode
@@ -208,36 +167,36 @@ public:
     ~ixWriteBatch();
     ixWriteBatch(const ixWriteBatch&) = delete;
     ixWriteBatch& operator=(const ixWriteBatch&) = delete;
-    [[nodiscard]] int finish();
+    [[nodiscard]] ixStatus finish();
 
 private:
     ixFile* f_;
     int saved_;
-    int status_;
+    ixStatus status_;
 };
 
 // Record operations.  Keys are passed in native order; a buffer size of 0
 // reads no data.  After a successful positioning or reading call, key,
 // recordNumber, dataLength and totalLength describe the record reached and
 // the key number's cursor stands on it.
-[[nodiscard]] int ixAdd(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, const void* data,
+[[nodiscard]] ixStatus ixAdd(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, const void* data,
           int32_t dataLength);
-[[nodiscard]] int ixFind(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, void* buffer,
+[[nodiscard]] ixStatus ixFind(ixFile* f, int keyNumber, const void* key, int32_t recordNumber, void* buffer,
            int32_t bufferSize);
-[[nodiscard]] int ixNext(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-[[nodiscard]] int ixPrevious(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-[[nodiscard]] int ixFirst(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-[[nodiscard]] int ixLast(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-[[nodiscard]] int ixReadCurrent(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
-[[nodiscard]] int ixDeleteCurrent(ixFile* f, int keyNumber);
-[[nodiscard]] int ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
+[[nodiscard]] ixStatus ixNext(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] ixStatus ixPrevious(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] ixStatus ixFirst(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] ixStatus ixLast(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] ixStatus ixReadCurrent(ixFile* f, int keyNumber, void* buffer, int32_t bufferSize);
+[[nodiscard]] ixStatus ixDeleteCurrent(ixFile* f, int keyNumber);
+[[nodiscard]] ixStatus ixUpdateCurrent(ixFile* f, int keyNumber, const void* data, int32_t dataLength);
 // Hands out the next serial record number in recordNumber.
-[[nodiscard]] int ixNewRecordNumber(ixFile* f);
+[[nodiscard]] ixStatus ixNewRecordNumber(ixFile* f);
 // Adds a record under a new serial record number: ixNewRecordNumber, then
 // ixAdd, two updates as the two calls make them (both counted, both written
 // as the write mode asks), with one disk flush at the end for both.
 // *record is the number drawn, -1 when none was; recordNumber holds it too.
-[[nodiscard]] int ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
+[[nodiscard]] ixStatus ixAddNumbered(ixFile* f, int keyNumber, const void* key, const void* data, int32_t dataLength,
                   int32_t* record);
 // Record locks of a shared file, kept in key number 20: the current record
 // of a key number is locked (-106 granted, -105 already this user's, -104
@@ -250,8 +209,8 @@ private:
 // except in key numbers 16, 18 and 20 or with allowUnlockedChange.  An
 // exclusive opening has nobody to lock against: locking and releasing give
 // -106 and change nothing.
-[[nodiscard]] int ixLockCurrent(ixFile* f, int keyNumber);
-[[nodiscard]] int ixUnlockCurrent(ixFile* f, int keyNumber);
-[[nodiscard]] int ixCheckLock(ixFile* f, int keyNumber);
+[[nodiscard]] ixStatus ixLockCurrent(ixFile* f, int keyNumber);
+[[nodiscard]] ixStatus ixUnlockCurrent(ixFile* f, int keyNumber);
+[[nodiscard]] ixStatus ixCheckLock(ixFile* f, int keyNumber);
 // Moves the cursor as ixNext, ixPrevious, ixFirst or ixLast without reading data.
-[[nodiscard]] int ixStep(ixFile* f, int keyNumber, int direction);
+[[nodiscard]] ixStatus ixStep(ixFile* f, int keyNumber, int direction);

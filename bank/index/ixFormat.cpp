@@ -71,7 +71,7 @@ void ixEncodeHeader(const ixHeader& h, uint8_t* r) {
     for (const Tag& t : kTags) ixPut32(r + t.offset, t.letter, big);
 }
 
-int ixDecodeHeader(const uint8_t* r, ixHeader& h) {
+ixStatus ixDecodeHeader(const uint8_t* r, ixHeader& h) {
     const bool big = r[8] != 1;
     for (const Tag& t : kTags)
         if (ixGet32(r + t.offset, big) != t.letter) return kIxNotIndexFile;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bank/index/ixStatus.h"
+
 inline constexpr int kIxBlockSize = 1024;
 inline constexpr int kIxEntryArea = 1006;    // entry bytes of a node
 inline constexpr int kIxOverflowRoom = 275;  // an insertion may run this far past the area before a split
@@ -97,7 +99,7 @@ void ixDecodeNode(const uint8_t* block, ixNode& node, bool big);
 // The header record.  Decoding reads the byte order from offset 8 and
 // refuses a record without the eight tag letters (-5).
 void ixEncodeHeader(const ixHeader& h, uint8_t* record);
-[[nodiscard]] int ixDecodeHeader(const uint8_t* record, ixHeader& h);
+[[nodiscard]] ixStatus ixDecodeHeader(const uint8_t* record, ixHeader& h);
 
 // The root and levels of a tree (0 the main tree, 1-20 the extra ones).
 int32_t ixTreeRoot(const ixHeader& h, int tree);

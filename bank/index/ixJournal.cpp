@@ -45,19 +45,19 @@ bool wants(const ixFile* f, int type) {
 }
 
 // Journal nodes go straight to the file; the pool never holds them.
-int writeJournalNode(ixFile* f, const ixNode& node, int32_t n) {
+ixStatus writeJournalNode(ixFile* f, const ixNode& node, int32_t n) {
     uint8_t block[kIxBlockSize];
     ixEncodeNode(node, block, f->core->header.bigEndian);
-    int st = ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
+    ixStatus st = ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
     if (st == kIxOk) ++f->stats.nodeWrites;
     return st;
 }
 
 // The image of the journal's last node, saved once per update before it changes.
-int saveJournalImage(ixFile* f) {
+ixStatus saveJournalImage(ixFile* f) {
     ixWork& jb = ixJournalBuffer();
     if (f->core->journal.stamp == f->core->header.changeCounter) return kIxOk;
-    int st = ixSaveBeforeImage(f, jb.number, jb.node, ixImageOf::Written);
+    ixStatus st = ixSaveBeforeImage(f, jb.number, jb.node, ixImageOf::Written);
     if (st == kIxOk) f->core->journal.stamp = f->core->header.changeCounter;
     return st;
 }
@@ -65,11 +65,11 @@ int saveJournalImage(ixFile* f) {
 // A node for the journal, from the free list or above the high-water mark,
 // its old image saved first.  The pool never goes near it: a journal item
 // may be written while the pool is taking a buffer.
-int newJournalNode(ixFile* f, int32_t* out) {
+ixStatus newJournalNode(ixFile* f, int32_t* out) {
     ixHeader& h = f->core->header;
     int32_t n;
     ixNode old;
-    int st;
+    ixStatus st;
     if (h.freeHead != -1) {
         n = h.freeHead;
         if (n < 0 || n >= h.highWater) return kIxAboveHighWater;
@@ -103,13 +103,13 @@ ixNode emptyJournalNode(int32_t previous) {
 
 // Loads the journal's last node into the journal buffer, starting the
 // journal when the file has none.
-int findEnd(ixFile* f) {
+ixStatus findEnd(ixFile* f) {
     ixWork& jb = ixJournalBuffer();
     if (f->core->journal.node != -1 && jb.holds(f, f->core->journal.node)) return kIxOk;
     f->core->journal.node = -1;
     if (f->core->header.journalNode == -1) {
         int32_t n;
-        int st = newJournalNode(f, &n);
+        ixStatus st = newJournalNode(f, &n);
         if (st != kIxOk) return st;
         jb.node = emptyJournalNode(-1);
         jb.hold(f, n);
@@ -128,7 +128,7 @@ int findEnd(ixFile* f) {
     }
     std::vector<ixJournalItem> items;
     std::vector<int32_t> nodes;
-    int st = ixReadJournalChain(
+    ixStatus st = ixReadJournalChain(
         f->core->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
         &items, &nodes);
     if (st != kIxOk) return st;
@@ -144,9 +144,9 @@ int findEnd(ixFile* f) {
     return kIxOk;
 }
 
-int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
+ixStatus appendItem(ixFile* f, int type, const uint8_t* body, int length) {
     ixWork& jb = ixJournalBuffer();
-    int st = findEnd(f);
+    ixStatus st = findEnd(f);
     if (st != kIxOk) return st;
     const bool big = f->core->header.bigEndian;
     const int size = kIxJournalHead + length;
@@ -191,7 +191,7 @@ int appendItem(ixFile* f, int type, const uint8_t* body, int length) {
 
 }  // namespace
 
-int ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items) {
+ixStatus ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items) {
     return ixReadJournalChain(
         f->core->header, [&](int32_t n, uint8_t* block) { return ixFileRead(f, nodeOffset(n), block, kIxBlockSize); },
         items, nullptr);
@@ -200,16 +200,16 @@ int ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items) {
 namespace {
 
 // One journal node read from the file.
-int readJournalNode(ixFile* f, int32_t n, ixNode& node) {
+ixStatus readJournalNode(ixFile* f, int32_t n, ixNode& node) {
     uint8_t block[kIxBlockSize];
-    int st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
     if (st != kIxOk) return st;
     node = ixNode{};
     ixDecodeNode(block, node, f->core->header.bigEndian);
     return node.level == kIxJournalLevel ? kIxOk : kIxDamaged;
 }
 
-int trim(ixFile* f, int32_t keepFrom, int* dropped) {
+ixStatus trim(ixFile* f, int32_t keepFrom, int* dropped) {
     const bool big = f->core->header.bigEndian;
     std::vector<int32_t> nodes;
     std::vector<int32_t> firstSequence;  // of each node's first item; INT32_MAX when it has none
@@ -219,7 +219,7 @@ int trim(ixFile* f, int32_t keepFrom, int* dropped) {
     for (int32_t n = f->core->header.journalNode; n != -1;) {
         if (n < 0 || n >= f->core->header.highWater || ++hops > f->core->header.nodeCount) return kIxDamaged;
         ixNode node;
-        int st = readJournalNode(f, n, node);
+        ixStatus st = readJournalNode(f, n, node);
         if (st != kIxOk) return st;
         std::vector<ixJournalItem> items;
         if (!ixjournal::parseNode(node, big, &items)) return kIxDamaged;
@@ -242,7 +242,7 @@ int trim(ixFile* f, int32_t keepFrom, int* dropped) {
     ixWork& jb = ixJournalBuffer();
     for (size_t i = 0; i < start; ++i) {
         ixNode node;
-        int st = readJournalNode(f, nodes[i], node);
+        ixStatus st = readJournalNode(f, nodes[i], node);
         if (st != kIxOk) return st;
         count += node.count;
         if (jb.holds(f, nodes[i])) {
@@ -254,7 +254,7 @@ int trim(ixFile* f, int32_t keepFrom, int* dropped) {
     }
     // Read again: freeing nodes may have added items to it.
     ixNode first;
-    int st = readJournalNode(f, nodes[start], first);
+    ixStatus st = readJournalNode(f, nodes[start], first);
     if (st != kIxOk) return st;
     ixNode kept = first;
     kept.prev = -1;
@@ -288,7 +288,7 @@ int trim(ixFile* f, int32_t keepFrom, int* dropped) {
 
 }  // namespace
 
-int ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped) {
+ixStatus ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped) {
     if (dropped != nullptr) *dropped = 0;
     if (!ixUsable(f)) return kIxNotOpen;
     if (f->core->access == kIxAccessRead) {
@@ -298,15 +298,15 @@ int ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped) {
     return ixInUpdate(f, [&] { return trim(f, keepFrom, dropped); });
 }
 
-int ixJournalEntry(ixFile* f, int type, const uint8_t* entry) {
+ixStatus ixJournalEntry(ixFile* f, int type, const uint8_t* entry) {
     if (!wants(f, type) || ixEntryKeyNumber(entry) == 20) return kIxOk;
     return appendItem(f, type, entry, ixEntrySize(entry));
 }
 
-int ixJournalBegin(ixFile* f) {
+ixStatus ixJournalBegin(ixFile* f) {
     f->core->journal.count = 0;
     if (!wants(f, kIxItemBegun)) return kIxOk;
-    int st = appendItem(f, kIxItemBegun, nullptr, 0);
+    ixStatus st = appendItem(f, kIxItemBegun, nullptr, 0);
     if (st != kIxOk) return st;
     f->core->journal.begun = true;
     // The item is on the disk before any change of the update (in the write
@@ -315,32 +315,32 @@ int ixJournalBegin(ixFile* f) {
     return ixFlushDisk(f);
 }
 
-int ixJournalEnd(ixFile* f) {
+ixStatus ixJournalEnd(ixFile* f) {
     if (!f->core->journal.begun) return kIxOk;
     f->core->journal.begun = false;
-    int st = appendItem(f, kIxItemEnded, nullptr, 0);
+    ixStatus st = appendItem(f, kIxItemEnded, nullptr, 0);
     if (st != kIxOk || (f->core->writeMode == kIxWriteDeferred && !ixShared(f))) return st;
     return ixFlushDisk(f);
 }
 
-int ixJournalNodeWritten(ixFile* f, int32_t n) {
+ixStatus ixJournalNodeWritten(ixFile* f, int32_t n) {
     if (!wants(f, kIxItemNodeWritten)) return kIxOk;
     uint8_t body[4];
     ixPut32(body, n, f->core->header.bigEndian);
     return appendItem(f, kIxItemNodeWritten, body, 4);
 }
 
-int ixBeforeImagesRefresh(ixFile* f) {
+ixStatus ixBeforeImagesRefresh(ixFile* f) {
     ixFile* images = f->beforeImages;
     if (images == nullptr) return kIxOk;
     f->core->journal.images = 0;
     images->core->header = f->core->header;
-    int st = ixWriteHeader(images);
+    ixStatus st = ixWriteHeader(images);
     f->core->journal.imagesUnflushed = true;
     return st;
 }
 
-int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state) {
+ixStatus ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state) {
     ixFile* images = f->beforeImages;
     if (images == nullptr || f->core->updateDepth == 0) return kIxOk;
     const bool big = f->core->header.bigEndian;
@@ -350,7 +350,7 @@ int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state) 
     ixPut32(record + 20, f->core->header.changeCounter, big);
     ixEncodeNode(old, record + 24, big);
     if (f->beforeImageHook != nullptr && f->beforeImageHook(f, record) != 0) return kIxOk;
-    int st = ixFileWrite(images, kIxBlockSize + int64_t(f->core->journal.images) * kIxImageRecord, record, kIxImageRecord);
+    ixStatus st = ixFileWrite(images, kIxBlockSize + int64_t(f->core->journal.images) * kIxImageRecord, record, kIxImageRecord);
     if (st != kIxOk) return st;
     ++f->core->journal.images;
     ++f->core->journal.imagesTotal;
@@ -358,7 +358,7 @@ int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state) 
     return kIxOk;
 }
 
-int ixBeforeImagesFlush(ixFile* f) {
+ixStatus ixBeforeImagesFlush(ixFile* f) {
     if (!f->core->journal.imagesUnflushed) return kIxOk;
     if (f->beforeImages == nullptr || f->beforeImages->core->handle == nullptr ||
         !qwsys::fileFlushData(f->beforeImages->core->handle))
@@ -379,20 +379,20 @@ struct RestoreFiles {
     }
 };
 
-int readAt(qwsys::FileHandle h, int64_t at, void* buffer, uint32_t count) {
+ixStatus readAt(qwsys::FileHandle h, int64_t at, void* buffer, uint32_t count) {
     uint32_t got = 0;
-    if (!qwsys::fileReadAt(h, at, buffer, count, &got)) return kIxNotFound;
+    if (!qwsys::fileReadAt(h, at, buffer, count, &got)) return kIxFileCallFailed;
     return got < count ? kIxShortRead : kIxOk;
 }
 
-int writeAt(qwsys::FileHandle h, int64_t at, const void* buffer, uint32_t count) {
+ixStatus writeAt(qwsys::FileHandle h, int64_t at, const void* buffer, uint32_t count) {
     uint32_t written = 0;
     return qwsys::fileWriteAt(h, at, buffer, count, &written) && written == count ? kIxOk : kIxWriteFailed;
 }
 
 }  // namespace
 
-int ixRestoreBeforeImages(std::string_view path, std::string_view imagesPath, int* restored) {
+ixStatus ixRestoreBeforeImages(std::string_view path, std::string_view imagesPath, int* restored) {
     *restored = 0;
     RestoreFiles files;
     files.file = qwsys::fileOpenExisting(path, qwsys::kAccessReadWrite, qwsys::kShareNone);
@@ -401,7 +401,7 @@ int ixRestoreBeforeImages(std::string_view path, std::string_view imagesPath, in
     if (files.images == nullptr) return kIxCannotOpen;
 
     uint8_t record[kIxHeaderRecord];
-    int st = readAt(files.file, 0, record, kIxHeaderRecord);
+    ixStatus st = readAt(files.file, 0, record, kIxHeaderRecord);
     if (st != kIxOk) return st;
     ixHeader h;
     st = ixDecodeHeader(record, h);

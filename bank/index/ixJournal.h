@@ -60,10 +60,10 @@ struct ixJournalItem {
 
 // The items of the file's journal, oldest first: 0, or -30 when the chain
 // is damaged (a node that is not a journal node, a loop, a bad item).
-[[nodiscard]] int ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items);
+[[nodiscard]] ixStatus ixReadJournal(ixFile* f, std::vector<ixJournalItem>* items);
 // The same on a header and a way to read node blocks (for files not open).
 template <typename ReadBlock>
-[[nodiscard]] int ixReadJournalChain(const ixHeader& h, ReadBlock read, std::vector<ixJournalItem>* items,
+[[nodiscard]] ixStatus ixReadJournalChain(const ixHeader& h, ReadBlock read, std::vector<ixJournalItem>* items,
                                      std::vector<int32_t>* nodes);
 
 // Trims the journal of an open file: the items numbered below keepFrom go
@@ -71,30 +71,30 @@ template <typename ReadBlock>
 // without items go back to the free list, the first node kept becomes the
 // journal's first (header offset 344) and its items left of keepFrom are
 // cut off.  Runs as an update of its own.  *dropped counts the items gone.
-[[nodiscard]] int ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped);
+[[nodiscard]] ixStatus ixTrimJournal(ixFile* f, int32_t keepFrom, int* dropped);
 
 // Journal items of the engine's operations; each does nothing when the
 // journal mode leaves its item out.
-[[nodiscard]] int ixJournalEntry(ixFile* f, int type, const uint8_t* entry);
-[[nodiscard]] int ixJournalBegin(ixFile* f);  // at the start of an outermost update
-[[nodiscard]] int ixJournalEnd(ixFile* f);    // at its end, once its writes are flushed
-[[nodiscard]] int ixJournalNodeWritten(ixFile* f, int32_t n);
+[[nodiscard]] ixStatus ixJournalEntry(ixFile* f, int type, const uint8_t* entry);
+[[nodiscard]] ixStatus ixJournalBegin(ixFile* f);  // at the start of an outermost update
+[[nodiscard]] ixStatus ixJournalEnd(ixFile* f);    // at its end, once its writes are flushed
+[[nodiscard]] ixStatus ixJournalNodeWritten(ixFile* f, int32_t n);
 
 // Before-images.  Refresh at the start of each outermost update; save an
 // image of node n as it stands before its first change of the update.
-[[nodiscard]] int ixBeforeImagesRefresh(ixFile* f);
+[[nodiscard]] ixStatus ixBeforeImagesRefresh(ixFile* f);
 // Whether the image is of a buffer holding changes not yet written to the file.
 enum class ixImageOf { Written, Unwritten };
-[[nodiscard]] int ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state);
+[[nodiscard]] ixStatus ixSaveBeforeImage(ixFile* f, int32_t n, const ixNode& old, ixImageOf state);
 // Flushes what the before-image file was given, before the file is written.
-[[nodiscard]] int ixBeforeImagesFlush(ixFile* f);
+[[nodiscard]] ixStatus ixBeforeImagesFlush(ixFile* f);
 
 // Undoes an update of the file at path that began but never ended, from its
 // journal and the before-image file at imagesPath.  Neither file may be
 // open.  0 with *restored the number of nodes written back (0 when the last
 // update ended); -101 when a file cannot be opened; -30 when the journal is
 // damaged or the images do not belong to that update; file layer statuses.
-[[nodiscard]] int ixRestoreBeforeImages(std::string_view path, std::string_view imagesPath, int* restored);
+[[nodiscard]] ixStatus ixRestoreBeforeImages(std::string_view path, std::string_view imagesPath, int* restored);
 
 // ---- template ----------------------------------------------------------------
 
@@ -104,13 +104,13 @@ bool parseNode(const ixNode& node, bool big, std::vector<ixJournalItem>* items);
 }  // namespace ixjournal
 
 template <typename ReadBlock>
-int ixReadJournalChain(const ixHeader& h, ReadBlock read, std::vector<ixJournalItem>* items,
+ixStatus ixReadJournalChain(const ixHeader& h, ReadBlock read, std::vector<ixJournalItem>* items,
                        std::vector<int32_t>* nodes) {
     int32_t hops = 0;
     for (int32_t n = h.journalNode; n != -1;) {
         if (n < 0 || n >= h.highWater || ++hops > h.nodeCount) return kIxDamaged;
         uint8_t block[kIxBlockSize];
-        int st = read(n, block);
+        ixStatus st = read(n, block);
         if (st != kIxOk) return st;
         ixNode node;
         ixDecodeNode(block, node, h.bigEndian);

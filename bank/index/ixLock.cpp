@@ -11,16 +11,16 @@ namespace {
 
 constexpr int kLockTable = 20;
 
-int finish(ixFile* f, int st) {
+ixStatus finish(ixFile* f, ixStatus st) {
     f->lastStatus = st;
     return st;
 }
 
-int checkCall(ixFile* f, int k) {
+ixStatus checkCall(ixFile* f, int k) {
     if (!ixUsable(f)) return kIxNotOpen;
     if (k < 1 || k > 20) return kIxBadArgument;
     const ixCursor& c = f->core->cursors[k];
-    if (c.keyReached != k || c.deleted) return kIxNotFound;
+    if (c.keyReached != k || c.deleted) return kIxNoCurrentRecord;
     return kIxOk;
 }
 
@@ -37,15 +37,16 @@ bool lockKey(const ixFile* f, int k, uint8_t* out) {
 
 int lockKeyLength(const uint8_t* key) { return key[0] + 1; }
 
-// Finds the lock entry of a lock key: 1 with its slot, 0 when there is none,
-// or a failure.
-int findLock(ixFile* f, const uint8_t* key, int* slot) {
+// Finds the lock entry of a lock key: 0 with its slot in *slot, or -1 there
+// when there is none; or a failure.
+ixStatus findLock(ixFile* f, const uint8_t* key, int* slot) {
+    *slot = -1;
     uint8_t data[2] = {};
-    int st = ixFind(f, kLockTable, key, 0, data, 2);
-    if (st == kIxGreaterKey || st == kIxNotFound) return 0;
+    ixStatus st = ixFind(f, kLockTable, key, 0, data, 2);
+    if (st == kIxGreaterKey || st == kIxNotFound) return kIxOk;
     if (st != kIxOk && st != kIxOtherRecord) return st;
     *slot = ixGet16(data, f->core->header.bigEndian);
-    return 1;
+    return kIxOk;
 }
 
 // Whether another opener holds the user slot (a lock of a slot nobody holds
@@ -56,7 +57,7 @@ bool liveOther(ixFile* f, int slot) {
     return qwsys::lastError() != qwsys::kErrNone;
 }
 
-int addLock(ixFile* f, const uint8_t* key, int32_t record) {
+ixStatus addLock(ixFile* f, const uint8_t* key, int32_t record) {
     uint8_t data[2];
     ixPut16(data, int16_t(f->core->userSlot), f->core->header.bigEndian);
     return ixAdd(f, kLockTable, key, record, data, 2);
@@ -64,19 +65,19 @@ int addLock(ixFile* f, const uint8_t* key, int32_t record) {
 
 // Removes this user's lock of a key: 0, -106 when there is none, -104 when
 // another live user holds it (a stale one goes).
-int removeLock(ixFile* f, const uint8_t* key) {
+ixStatus removeLock(ixFile* f, const uint8_t* key) {
     int slot = -1;
-    int found = findLock(f, key, &slot);
-    if (found < 0) return found;
-    if (found == 0) return kIxLockEntry;
+    ixStatus found = findLock(f, key, &slot);
+    if (ixFailed(found)) return found;
+    if (slot < 0) return kIxLockEntry;
     if (liveOther(f, slot)) return kIxLockedByOther;
     return ixDeleteCurrent(f, kLockTable);
 }
 
-int releaseHeld(ixFile* f, int k) {
+ixStatus releaseHeld(ixFile* f, int k) {
     if (f->core->keyLocks[k] != 'L') return kIxOk;
     f->core->keyLocks[k] = 'U';
-    int st = removeLock(f, f->core->heldLocks[k].key);
+    ixStatus st = removeLock(f, f->core->heldLocks[k].key);
     return st == kIxLockEntry ? kIxOk : st;
 }
 
@@ -88,9 +89,9 @@ bool isHeld(const ixFile* f, int k, const uint8_t* key) {
 
 // Walks the lock table; visit(slot) answers whether to remove the entry.
 template <typename Visit>
-int walkLocks(ixFile* f, Visit visit) {
+ixStatus walkLocks(ixFile* f, Visit visit) {
     uint8_t data[2] = {};
-    int st = ixFirst(f, kLockTable, data, 2);
+    ixStatus st = ixFirst(f, kLockTable, data, 2);
     while (st == kIxOk) {
         if (visit(int(ixGet16(data, f->core->header.bigEndian)))) {
             st = ixDeleteCurrent(f, kLockTable);
@@ -98,13 +99,13 @@ int walkLocks(ixFile* f, Visit visit) {
         }
         st = ixNext(f, kLockTable, data, 2);
     }
-    return st == kIxNotFound ? kIxOk : st;
+    return st == kIxNoMoreRecords ? kIxOk : st;
 }
 
 // The checks of locking and releasing: 0 with the lock key made, else the
 // status to give.
-int lockCall(ixFile* f, int k, uint8_t* key) {
-    int st = checkCall(f, k);
+ixStatus lockCall(ixFile* f, int k, uint8_t* key) {
+    ixStatus st = checkCall(f, k);
     if (st != kIxOk) return st;
     if (f->core->access == kIxAccessRead) return kIxReadOnly;
     if (!ixShared(f)) return kIxLockEntry;
@@ -113,29 +114,29 @@ int lockCall(ixFile* f, int k, uint8_t* key) {
 
 }  // namespace
 
-int ixLockCurrent(ixFile* f, int k) {
+ixStatus ixLockCurrent(ixFile* f, int k) {
     uint8_t key[256];
-    int st = lockCall(f, k, key);
+    ixStatus st = lockCall(f, k, key);
     if (st != kIxOk) return finish(f, st);
     const int32_t record = f->core->cursors[k].recordNumber;
     return ixInUpdate(f, [&] {
         // The record must still be there (another user may have removed it).
-        int here = ixReadCurrent(f, k, nullptr, 0);
+        ixStatus here = ixReadCurrent(f, k, nullptr, 0);
         if (here != kIxOk) return here;
         if (isHeld(f, k, key)) return kIxLockedByMe;
         int slot = -1;
-        int found = findLock(f, key, &slot);
-        if (found < 0) return found;
-        if (found == 1) {
+        ixStatus found = findLock(f, key, &slot);
+        if (ixFailed(found)) return found;
+        if (slot >= 0) {
             // A stale lock, or one of this slot held as no key number's lock, is taken over.
             if (liveOther(f, slot)) return kIxLockedByOther;
-            int removed = ixDeleteCurrent(f, kLockTable);
+            ixStatus removed = ixDeleteCurrent(f, kLockTable);
             if (removed != kIxOk) return removed;
         }
         // A key number holds one lock: the one before goes.
-        int released = releaseHeld(f, k);
+        ixStatus released = releaseHeld(f, k);
         if (released != kIxOk && released != kIxLockedByOther) return released;
-        int added = addLock(f, key, record);
+        ixStatus added = addLock(f, key, record);
         if (added != kIxOk) return added;
         f->core->keyLocks[k] = 'L';
         std::memcpy(f->core->heldLocks[k].key, key, static_cast<size_t>(lockKeyLength(key)));
@@ -144,9 +145,9 @@ int ixLockCurrent(ixFile* f, int k) {
     });
 }
 
-int ixUnlockCurrent(ixFile* f, int k) {
+ixStatus ixUnlockCurrent(ixFile* f, int k) {
     uint8_t key[256];
-    int st = lockCall(f, k, key);
+    ixStatus st = lockCall(f, k, key);
     if (st != kIxOk) return finish(f, st);
     return ixInUpdate(f, [&] {
         if (isHeld(f, k, key)) f->core->keyLocks[k] = 'U';
@@ -154,31 +155,31 @@ int ixUnlockCurrent(ixFile* f, int k) {
     });
 }
 
-int ixCheckLock(ixFile* f, int k) {
-    int st = checkCall(f, k);
+ixStatus ixCheckLock(ixFile* f, int k) {
+    ixStatus st = checkCall(f, k);
     if (st != kIxOk) return finish(f, st);
     uint8_t key[256];
     if (!lockKey(f, k, key)) return finish(f, kIxBadArgument);
     return ixInRead(f, [&] {
-        int any = ixStep(f, kLockTable, kIxStepFirst);
-        if (any == kIxNotFound) return kIxLockTableEmpty;
+        ixStatus any = ixStep(f, kLockTable, kIxStepFirst);
+        if (any == kIxNoMoreRecords) return kIxLockTableEmpty;
         if (any != kIxOk) return any;
         int slot = -1;
-        int found = findLock(f, key, &slot);
-        if (found < 0) return found;
-        return found == 1 && liveOther(f, slot) ? kIxLockOthers : kIxLockMineOrFree;
+        ixStatus found = findLock(f, key, &slot);
+        if (ixFailed(found)) return found;
+        return slot >= 0 && liveOther(f, slot) ? kIxLockOthers : kIxLockMineOrFree;
     });
 }
 
-int ixChangeAllowed(ixFile* f, int k) {
+ixStatus ixChangeAllowed(ixFile* f, int k) {
     if (!ixShared(f) || f->allowUnlockedChange || k == 16 || k == 18 || k == kLockTable) return kIxOk;
     if (f->core->keyLocks[k] != 'L') return kIxNotLocked;
     uint8_t key[256];
     if (!lockKey(f, k, key) || !isHeld(f, k, key)) return kIxKeyLockFailed;
     int slot = -1;
-    int found = findLock(f, key, &slot);
-    if (found < 0) return found;
-    return found == 1 && slot == f->core->userSlot ? kIxOk : kIxKeyLockFailed;
+    ixStatus found = findLock(f, key, &slot);
+    if (ixFailed(found)) return found;
+    return slot >= 0 && slot == f->core->userSlot ? kIxOk : kIxKeyLockFailed;
 }
 
 bool ixHoldsCurrentLock(const ixFile* f, int k) {
@@ -186,21 +187,21 @@ bool ixHoldsCurrentLock(const ixFile* f, int k) {
     return f->core->keyLocks[k] == 'L' && lockKey(f, k, key) && isHeld(f, k, key);
 }
 
-int ixReleaseKeyLock(ixFile* f, int k) {
-    int st = releaseHeld(f, k);
+ixStatus ixReleaseKeyLock(ixFile* f, int k) {
+    ixStatus st = releaseHeld(f, k);
     return st == kIxLockedByOther ? kIxOk : st;
 }
 
-int ixReleaseKeyLocks(ixFile* f) {
-    int first = kIxOk;
+ixStatus ixReleaseKeyLocks(ixFile* f) {
+    ixStatus first = kIxOk;
     for (int k = 1; k < 20; ++k) {
-        int st = releaseHeld(f, k);
+        ixStatus st = releaseHeld(f, k);
         if (st != kIxOk && st != kIxLockedByOther && first == kIxOk) first = st;
     }
     return first;
 }
 
-int ixPurgeSlotLocks(ixFile* f, int* removed) {
+ixStatus ixPurgeSlotLocks(ixFile* f, int* removed) {
     *removed = 0;
     return walkLocks(f, [&](int slot) {
         if (slot != f->core->userSlot) return false;
@@ -209,7 +210,7 @@ int ixPurgeSlotLocks(ixFile* f, int* removed) {
     });
 }
 
-int ixSlotHasLocks(ixFile* f, bool* any) {
+ixStatus ixSlotHasLocks(ixFile* f, bool* any) {
     *any = false;
     return walkLocks(f, [&](int slot) {
         if (slot == f->core->userSlot) *any = true;

@@ -8,15 +8,15 @@
 
 // Whether this user may change the current record of key number k (inside
 // the change's update): 0, -107 or -116.
-[[nodiscard]] int ixChangeAllowed(ixFile* f, int k);
+[[nodiscard]] ixStatus ixChangeAllowed(ixFile* f, int k);
 // Whether this user's lock of key number k is on k's current record.
 bool ixHoldsCurrentLock(const ixFile* f, int k);
 // Releases this user's lock of key number k (its record was deleted).
-[[nodiscard]] int ixReleaseKeyLock(ixFile* f, int k);
+[[nodiscard]] ixStatus ixReleaseKeyLock(ixFile* f, int k);
 // Every lock this user holds is released (closing).
-[[nodiscard]] int ixReleaseKeyLocks(ixFile* f);
+[[nodiscard]] ixStatus ixReleaseKeyLocks(ixFile* f);
 // Removes the entries carrying this user's slot (left by an opener of the
 // same slot that died): 0 or a failure; *removed counts them.
-[[nodiscard]] int ixPurgeSlotLocks(ixFile* f, int* removed);
+[[nodiscard]] ixStatus ixPurgeSlotLocks(ixFile* f, int* removed);
 // Whether entries carry this user's slot.
-[[nodiscard]] int ixSlotHasLocks(ixFile* f, bool* any);
+[[nodiscard]] ixStatus ixSlotHasLocks(ixFile* f, bool* any);

@@ -74,9 +74,9 @@ int findBuffer(const ixFile* f, int32_t n) {
 }
 
 // The first write of an update in write mode 4 raises the in-progress marker.
-int raiseMarker(ixFile* f) {
+ixStatus raiseMarker(ixFile* f) {
     if (f->core->writeMode != kIxWriteMarked || f->core->updateDepth == 0 || f->core->markerWritten) return kIxOk;
-    int st = ixWriteMarker(f, kIxMarkerValue);
+    ixStatus st = ixWriteMarker(f, kIxMarkerValue);
     if (st != kIxOk) return st;
     f->core->markerWritten = true;
     return ixFlushDisk(f);
@@ -84,13 +84,13 @@ int raiseMarker(ixFile* f) {
 
 // The engine's hooks; each does nothing and answers 0 (go on).
 int hookBeforePool() { return 0; }
-int hookAfterWriteBack(ixFile*, int32_t) { return 0; }
+ixStatus hookAfterWriteBack(ixFile*, int32_t) { return kIxOk; }
 
-int writeBack(PoolBuffer* b) {
+ixStatus writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
     uint8_t block[kIxBlockSize];
     ixEncodeNode(b->node, block, f->core->header.bigEndian);
-    int st = ixFileWrite(f, nodeOffset(b->number), block, kIxBlockSize);
+    ixStatus st = ixFileWrite(f, nodeOffset(b->number), block, kIxBlockSize);
     if (st != kIxOk) return st;
     ++f->stats.nodeWrites;
     b->dirty = false;
@@ -104,12 +104,12 @@ int writeBack(PoolBuffer* b) {
 // to the front and given up by its node.  When a write-back fails the buffer
 // keeps its node and the next one up is tried; the first failure is returned
 // when none can be had.
-int takeBuffer(PoolBuffer** out) {
-    int firstError = kIxOk;
+ixStatus takeBuffer(PoolBuffer** out) {
+    ixStatus firstError = kIxOk;
     for (int i = kIxPoolSize - 1; i >= 0; --i) {
         PoolBuffer* b = gPool.order[i];
         if (b->dirty) {
-            int st = writeBack(b);
+            ixStatus st = writeBack(b);
             if (st != kIxOk) {
                 if (firstError == kIxOk) firstError = st;
                 continue;
@@ -128,7 +128,7 @@ int takeBuffer(PoolBuffer** out) {
 
 // The buffer of node n of f moved to the front (*found), or a buffer taken
 // for it.
-int lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
+ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
     int i = findBuffer(f, n);
     *found = i >= 0;
     if (!*found) return takeBuffer(out);
@@ -155,7 +155,7 @@ ixWork& ixLeafBuffer() { return gLeaf; }
 ixWork& ixSplitBuffer() { return gSplit; }
 ixWork& ixJournalBuffer() { return gJournal; }
 
-int ixCreatePool() {
+ixStatus ixCreatePool() {
     if (gPool.created) return kIxOk;
     if (hookBeforePool() != 0) return kIxOutOfMemory;
     for (int i = 0; i < kIxPoolSize; ++i) {
@@ -184,10 +184,10 @@ void ixNoteClosed() {
     if (gPool.openFiles > 0) --gPool.openFiles;
 }
 
-int ixDestroyPool() {
-    if (gPool.openFiles > 0) return kIxNotFound;
+ixStatus ixDestroyPool() {
+    if (gPool.openFiles > 0) return kIxPoolInUse;
     for (PoolBuffer* b : gPool.order)
-        if (b != nullptr && b->owner != nullptr) return kIxNotFound;
+        if (b != nullptr && b->owner != nullptr) return kIxPoolInUse;
     if (!gPool.created) return kIxOk;
     for (int i = 0; i < kIxPoolSize; ++i) {
         gPool.order[i] = nullptr;
@@ -203,7 +203,7 @@ int ixDestroyPool() {
     return kIxOk;
 }
 
-int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
+ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     ++f->stats.nodeLookups;
     if (n < 0) return kIxNegativeNode;
     if (n >= f->core->header.highWater) return kIxBeyondHighWater;
@@ -213,7 +213,7 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     }
     PoolBuffer* b;
     bool found;
-    int st = lookUp(f, n, &b, &found);
+    ixStatus st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
     if (!found) {
         if (!ixCacheLoad(f, n, b->node)) {
@@ -238,11 +238,11 @@ int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     return kIxOk;
 }
 
-int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
+ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     if (image.freeBytes < 0 || image.count < 0) return kIxDamaged;
     if (n < 0) return kIxNegativeNode;
     if (n >= f->core->header.nodeCount) return kIxDamaged;
-    int st = raiseMarker(f);
+    ixStatus st = raiseMarker(f);
     if (st != kIxOk) return st;
     f->core->headerDirty = true;
     // A working buffer holding an older image of this node no longer may be used.
@@ -280,7 +280,7 @@ int ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     return kIxOk;
 }
 
-int ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
+ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
     int i = findBuffer(f, n);
     if (i >= 0) {
         copyNode(out, gPool.order[i]->node);
@@ -288,7 +288,7 @@ int ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
     }
     if (ixCacheLoad(f, n, out)) return kIxOk;
     uint8_t block[kIxBlockSize];
-    int st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
     if (st != kIxOk) return st;
     ixDecodeNode(block, out, f->core->header.bigEndian);
     return kIxOk;
@@ -311,26 +311,26 @@ void ixDropNode(ixFile* f, int32_t n) {
     ixCacheDrop(f, n);
 }
 
-int ixWriteDirtyNodes(ixFile* f) {
-    int first = kIxOk;
+ixStatus ixWriteDirtyNodes(ixFile* f) {
+    ixStatus first = kIxOk;
     for (PoolBuffer* b : gPool.order) {
         if (b == nullptr || b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
-        int st = writeBack(b);
+        ixStatus st = writeBack(b);
         if (st != kIxOk && first == kIxOk) first = st;
     }
     return first;
 }
 
-int ixFlushFile(ixFile* f) {
-    int st = ixWriteDirtyNodes(f);
+ixStatus ixFlushFile(ixFile* f) {
+    ixStatus st = ixWriteDirtyNodes(f);
     // Closing and recycling need the nodes written; ixFlush is the call
     // that answers for the disk.
     static_cast<void>(ixFlushDisk(f));
     return st;
 }
 
-int ixReleaseFile(ixFile* f) {
-    int st = ixFlushFile(f);
+ixStatus ixReleaseFile(ixFile* f) {
+    ixStatus st = ixFlushFile(f);
     if (st != kIxOk) return st;
     ixForgetFile(f);
     return kIxOk;
@@ -349,15 +349,15 @@ void ixForgetFile(ixFile* f) {
     ixCacheDropFile(f);
 }
 
-int ixReadHeader(ixFile* f, ixHeader& out) {
+ixStatus ixReadHeader(ixFile* f, ixHeader& out) {
     uint8_t record[kIxHeaderRecord];
-    int st = ixFileRead(f, 0, record, kIxHeaderRecord);
+    ixStatus st = ixFileRead(f, 0, record, kIxHeaderRecord);
     if (st != kIxOk) return st;
     return ixDecodeHeader(record, out);
 }
 
-int ixWriteHeader(ixFile* f) {
-    int st = raiseMarker(f);
+ixStatus ixWriteHeader(ixFile* f) {
+    ixStatus st = raiseMarker(f);
     if (st != kIxOk) return st;
     if (f->core->header.changeCounter == 0) f->core->header.changeCounter = 1;
     uint8_t record[kIxHeaderRecord];
@@ -375,19 +375,19 @@ int ixWriteHeader(ixFile* f) {
     return kIxOk;
 }
 
-int ixHeaderChanged(ixFile* f) {
+ixStatus ixHeaderChanged(ixFile* f) {
     if (f->core->writeMode >= kIxWriteBatch && f->core->writeMode <= kIxWriteThrough) return ixWriteHeader(f);
     f->core->headerDirty = true;
     return kIxOk;
 }
 
-int ixGrowFile(ixFile* f) {
+ixStatus ixGrowFile(ixFile* f) {
     int levels = ixTreeLevels(f->core->header, f->core->currentTree);
     int64_t spare = int64_t(f->core->header.nodeCount) - f->core->header.highWater;
     if (spare >= levels + 1) return kIxOk;
     int64_t add = levels + 1 - spare;
     if (add < f->core->growStep) add = f->core->growStep;
-    int st = kIxOk;
+    ixStatus st = kIxOk;
     if (int64_t(f->core->header.nodeCount) + add > INT32_MAX - 1) {
         st = kIxWriteFailed;
     } else {
@@ -420,7 +420,7 @@ int ixGrowFile(ixFile* f) {
     f->core->headerDirty = true;
     if (st == kIxOk && f->core->writeMode >= kIxWriteBatch && f->core->writeMode <= kIxWriteThrough) {
         if (ixFlushDisk(f) != kIxOk) {
-            st = kIxNotFound;
+            st = kIxFileCallFailed;
         } else {
             f->core->grown = false;
             st = ixWriteHeader(f);
@@ -430,39 +430,39 @@ int ixGrowFile(ixFile* f) {
     return st;
 }
 
-int ixReadMarker(ixFile* f, int16_t* value) {
+ixStatus ixReadMarker(ixFile* f, int16_t* value) {
     uint8_t bytes[2];
-    int st = ixFileRead(f, kIxMarkerOffset, bytes, 2);
+    ixStatus st = ixFileRead(f, kIxMarkerOffset, bytes, 2);
     if (st != kIxOk) return st;
     *value = ixGet16(bytes, f->core->header.bigEndian);
     return kIxOk;
 }
 
-int ixWriteMarker(ixFile* f, int16_t value) {
+ixStatus ixWriteMarker(ixFile* f, int16_t value) {
     uint8_t bytes[2];
     ixPut16(bytes, value, f->core->header.bigEndian);
     return ixFileWrite(f, kIxMarkerOffset, bytes, 2);
 }
 
-int ixFlushDisk(ixFile* f) {
+ixStatus ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
     f->core->flushOwed = false;
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) qwsys::fileFlushData(f->mirror->core->handle);
     // The data and the file's size reach the disk; its times need not.
-    return qwsys::fileFlushData(f->core->handle) ? kIxOk : kIxNotFound;
+    return qwsys::fileFlushData(f->core->handle) ? kIxOk : kIxFileCallFailed;
 }
 
-int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
+ixStatus ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
     uint32_t got = 0;
-    if (!qwsys::fileReadAt(f->core->handle, offset, buffer, count, &got)) return kIxNotFound;
+    if (!qwsys::fileReadAt(f->core->handle, offset, buffer, count, &got)) return kIxFileCallFailed;
     return got < count ? kIxShortRead : kIxOk;
 }
 
-int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
+ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
     // Nothing of an update reaches the file before the images that undo it.
-    int st = ixBeforeImagesFlush(f);
+    ixStatus st = ixBeforeImagesFlush(f);
     if (st != kIxOk) return st;
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;

@@ -39,50 +39,50 @@ ixWork& ixLeafBuffer();
 ixWork& ixSplitBuffer();
 ixWork& ixJournalBuffer();  // the last node of a file's change journal
 
-[[nodiscard]] int ixCreatePool();     // -34 when a buffer cannot be had
+[[nodiscard]] ixStatus ixCreatePool();     // -34 when a buffer cannot be had
 bool ixPoolCreated();
 void ixNoteOpened();    // open files keep the pool alive
 void ixNoteClosed();
-[[nodiscard]] int ixDestroyPool();    // -1 while a file is open
+[[nodiscard]] ixStatus ixDestroyPool();    // -1 while a file is open
 
 // Makes node n current: into dest (a working buffer) when given, else into a
 // pool buffer; *out designates the image.  Nodes are checked when they come
 // from the file; a damaged one is refused with -30.
-[[nodiscard]] int ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out);
+[[nodiscard]] ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out);
 // Hands a node image to the pool; the write mode decides whether it is
 // written now.  Refuses an image with negative counts and node numbers
 // outside the file (-30).
-[[nodiscard]] int ixWriteNode(ixFile* f, const ixNode& image, int32_t n);
+[[nodiscard]] ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n);
 
 // A copy of node n as this opening knows it (its pool buffer, else the
 // cache, else the file) without taking a buffer; unchecked.
-[[nodiscard]] int ixPeekNode(ixFile* f, int32_t n, ixNode& out);
+[[nodiscard]] ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out);
 // Whether the pool holds node n of this opening.
 bool ixPoolHolds(const ixFile* f, int32_t n);
 // The pool, the cache and the working buffers let go of node n unwritten
 // (it is about to be written past them).
 void ixDropNode(ixFile* f, int32_t n);
 
-[[nodiscard]] int ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
-[[nodiscard]] int ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
-[[nodiscard]] int ixReleaseFile(ixFile* f);      // as flush; the buffers are given up once all are written
+[[nodiscard]] ixStatus ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
+[[nodiscard]] ixStatus ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
+[[nodiscard]] ixStatus ixReleaseFile(ixFile* f);      // as flush; the buffers are given up once all are written
 void ixForgetFile(ixFile* f);      // gives the buffers up without writing
 
-[[nodiscard]] int ixReadHeader(ixFile* f, ixHeader& out);
-[[nodiscard]] int ixWriteHeader(ixFile* f);
+[[nodiscard]] ixStatus ixReadHeader(ixFile* f, ixHeader& out);
+[[nodiscard]] ixStatus ixWriteHeader(ixFile* f);
 // A structural change (new node, new root, growth, serial number): written at
 // once in write modes 1 to 3, else marked for writing.
-[[nodiscard]] int ixHeaderChanged(ixFile* f);
+[[nodiscard]] ixStatus ixHeaderChanged(ixFile* f);
 
 // Grows the file by zero nodes so that more nodes than the current tree has
 // levels remain beyond the high-water mark.
-[[nodiscard]] int ixGrowFile(ixFile* f);
+[[nodiscard]] ixStatus ixGrowFile(ixFile* f);
 
-[[nodiscard]] int ixReadMarker(ixFile* f, int16_t* value);
-[[nodiscard]] int ixWriteMarker(ixFile* f, int16_t value);
+[[nodiscard]] ixStatus ixReadMarker(ixFile* f, int16_t* value);
+[[nodiscard]] ixStatus ixWriteMarker(ixFile* f, int16_t value);
 // Asks the system to push the file to the disk: 0, or -1 when it failed.
-[[nodiscard]] int ixFlushDisk(ixFile* f);
+[[nodiscard]] ixStatus ixFlushDisk(ixFile* f);
 
 // The file layer: 0, -1 (seek or read failed), -9 (short read), -8 (write).
-[[nodiscard]] int ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count);
-[[nodiscard]] int ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count);
+[[nodiscard]] ixStatus ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count);
+[[nodiscard]] ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t count);

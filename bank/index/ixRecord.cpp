@@ -28,16 +28,16 @@ bool sameRecord(const ixFile* f, const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
-int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     if (size <= 0 || f->dataLength == 0) {
         f->totalLength = 0;
         return kIxOk;
     }
     const ixCursor& c = f->core->cursors[k];
     ixNode* node;
-    int st = ixReadLeaf(f, c.leaf, &node);
+    ixStatus st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return st;
-    if (c.index < 0 || c.index >= node->count) return kIxNotFound;
+    if (c.index < 0 || c.index >= node->count) return kIxNoCurrentRecord;
     int index = c.index;
     // The segments follow one another: each entry starts where the last ended.
     int offset = ixEntryOffset(*node, index);
@@ -47,7 +47,7 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     int32_t total = 0, copied = 0;
     int expected = 0;
     int32_t hops = 0;
-    int result = kIxOk;
+    ixStatus result = kIxOk;
     for (;;) {
         const uint8_t* e = node->entries + offset;
         const uint8_t segment = ixEntrySegment(e);
@@ -96,21 +96,21 @@ int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size) {
     return result;
 }
 
-int ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed) {
+ixStatus ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed) {
     if (owed != nullptr) *owed = false;
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
-    int st = ixReadLeaf(f, c.leaf, &node);
+    ixStatus st = ixReadLeaf(f, c.leaf, &node);
     if (st != kIxOk) return st;
-    if (c.index < 0 || c.index >= node->count) return kIxNotFound;
+    if (c.index < 0 || c.index >= node->count) return kIxNoCurrentRecord;
     const int32_t homeLeaf = c.leaf;
     const int homeIndex = c.index;
     int32_t leaf = c.leaf;
     int index = c.index;
     uint8_t first[256];
     std::memcpy(first, ixEntryAt(*node, index), ixEntrySize(ixEntryAt(*node, index)));
-    int writeError = kIxOk;
-    int result = kIxOk;
+    ixStatus writeError = kIxOk;
+    ixStatus result = kIxOk;
     int removed = 0;
     int previous = 0;
     bool previousLast = false;
@@ -147,7 +147,7 @@ int ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed) {
             if (ixSequence(segment) < previous) break;
             if (ixSequence(segment) == 0 && !previousLast) break;
         }
-        int journalled = ixJournalEntry(f, kIxItemRemoved, e);
+        ixStatus journalled = ixJournalEntry(f, kIxItemRemoved, e);
         if (journalled != kIxOk) {
             result = journalled;
             break;
@@ -177,7 +177,7 @@ int ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed) {
     return result != kIxOk ? result : writeError;
 }
 
-int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
+ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
                   int32_t length) {
     ixSearch s;
     s.keyNumber = k;
@@ -188,7 +188,7 @@ int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t re
     const int segments = length == 0 ? 1 : (length + room - 1) / room;
     f->stopStatus = kIxOk;
     int written = 0;
-    int st = kIxOk;
+    ixStatus st = kIxOk;
     for (int i = 0; i < segments; ++i) {
         const int offset = i * room;
         const int part = length == 0 ? 0 : std::min(room, length - offset);
@@ -212,11 +212,11 @@ int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t re
         int index;
         int saved = f->core->compareMode;
         f->core->compareMode = 0;
-        int found = ixDescend(f, s, &index);
+        ixStatus found = ixDescend(f, s, &index);
         f->core->compareMode = saved;
         if (found == kIxOk && f->core->lastFull == 0) {
-            int removal = ixRemoveRecord(f, k);
-            if (removal != kIxOk && removal != kIxNotFound) st = removal;
+            ixStatus removal = ixRemoveRecord(f, k);
+            if (removal != kIxOk && removal != kIxNoCurrentRecord) st = removal;
         }
     }
     f->stopStatus = st;
@@ -230,7 +230,7 @@ namespace {
 // Whether a call only reads the file or changes it.
 enum class CallKind { Reads, Changes };
 
-int checkCall(ixFile* f, int k, CallKind kind) {
+ixStatus checkCall(ixFile* f, int k, CallKind kind) {
     if (!ixUsable(f)) return kIxNotOpen;
     f->keyNumber = k;
     if (k < 1 || k > 20) return kIxBadArgument;
@@ -238,30 +238,30 @@ int checkCall(ixFile* f, int k, CallKind kind) {
     return kIxOk;
 }
 
-int refuse(ixFile* f, int st) {
+ixStatus refuse(ixFile* f, ixStatus st) {
     if (f != nullptr) f->lastStatus = st;
     return st;
 }
 
 // The length checks of every write: key of at most 242 bytes, data of at
 // most 128 segments.
-int checkRecordSize(int keyLength, int32_t length) {
+ixStatus checkRecordSize(int keyLength, int32_t length) {
     if (length < 0 || keyLength > kIxMaxKey) return kIxBadArgument;
     if (int64_t(length) > int64_t(kIxMaxSegments) * (kIxSegmentRoom - keyLength)) return kIxBadArgument;
     return kIxOk;
 }
 
-int findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
+ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, key, holder);
     f->core->compareMode = 0;
-    int st = ixPosition(f, k, holder, record);
-    if (st < 0) return st;
+    ixStatus st = ixPosition(f, k, holder, record);
+    if (ixFailed(st)) return st;
     if (f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
         return kIxNotFound;
     }
-    int rd = ixReadRecordData(f, k, buffer, size);
+    ixStatus rd = ixReadRecordData(f, k, buffer, size);
     return rd != kIxOk ? rd : st;
 }
 
@@ -304,7 +304,7 @@ void nextKeyValue(const ixFile* f, int k, ixKeyHolder& key) {
 // after them.  0, 1 or 2 as positioning gives, -1 past the key number.
 enum class StalePlace { At, After };
 
-int placeStale(ixFile* f, int k, StalePlace place) {
+ixStatus placeStale(ixFile* f, int k, StalePlace place) {
     ixCursor& c = f->core->cursors[k];
     ixKeyHolder key;
     ixHoldStoredKey(c.savedKey, c.savedKeyLength, key);
@@ -321,28 +321,28 @@ int placeStale(ixFile* f, int k, StalePlace place) {
     return ixPosition(f, k, key, record);
 }
 
-int firstIn(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus firstIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, nullptr, holder);
     f->core->compareMode = -1;
-    int st = ixPosition(f, k, holder, 0);
+    ixStatus st = ixPosition(f, k, holder, 0);
     f->core->compareMode = 0;
     if (st == kIxDamaged) return st;
-    if (st < 0 || f->core->cursors[k].keyReached != k) {
+    if (ixFailed(st) || f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
-        return kIxNotFound;
+        return kIxNoMoreRecords;
     }
     return ixReadRecordData(f, k, buffer, size);
 }
 
-int lastIn(ixFile* f, int k, void* buffer, int32_t size);
+ixStatus lastIn(ixFile* f, int k, void* buffer, int32_t size);
 
-int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus previousIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixCursor& c = f->core->cursors[k];
     if (c.keyReached == -1 || c.keyReached < k) {
         ixClearCurrent(f, k);
         c.recordNumber = -1;
-        return kIxNotFound;
+        return kIxNoMoreRecords;
     }
     if (c.stale && ixShared(f)) {
         // From the saved record's place, or from the end after running past it.
@@ -359,50 +359,50 @@ int previousIn(ixFile* f, int k, void* buffer, int32_t size) {
         if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
         c.deleted = false;
     }
-    int st = kIxOk;
+    ixStatus st = kIxOk;
     // A record has at most 128 segments; more steps mean a damaged chain.
     for (int steps = 0;; ++steps) {
         if (steps > kIxMaxSegments) return kIxDamaged;
         st = ixStepBack(f, k);
         if (st != kIxOk || ixSequence(uint8_t(c.segment)) == 0) break;
     }
-    if (st == kIxNotFound || (st == kIxOk && c.keyReached != k)) {
+    if (st == kIxNoMoreRecords || (st == kIxOk && c.keyReached != k)) {
         ixClearCurrent(f, k);
         c.recordNumber = -1;
-        return kIxNotFound;
+        return kIxNoMoreRecords;
     }
     if (st != kIxOk) return st;
     return ixReadRecordData(f, k, buffer, size);
 }
 
-int lastIn(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus lastIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixKeyHolder holder;
     ixHoldKey(f, k, nullptr, holder);
     f->core->compareMode = 1;
-    int st = ixPosition(f, k, holder, 0);
+    ixStatus st = ixPosition(f, k, holder, 0);
     f->core->compareMode = 0;
     if (st == kIxDamaged) return st;
     return previousIn(f, k, buffer, size);
 }
 
-int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus nextIn(ixFile* f, int k, void* buffer, int32_t size) {
     ixCursor& c = f->core->cursors[k];
     if (c.keyReached == -1) return firstIn(f, k, buffer, size);
     if (c.keyReached > k) {
         ixClearCurrent(f, k);
-        return kIxNotFound;
+        return kIxNoMoreRecords;
     }
     if (c.stale && ixShared(f)) {
         if (c.keyReached < k) return firstIn(f, k, buffer, size);
-        int st = placeStale(f, k, StalePlace::After);
-        if (st < 0) return st;
+        ixStatus st = placeStale(f, k, StalePlace::After);
+        if (ixFailed(st)) return st;
         if (c.keyReached != k) {
             ixClearCurrent(f, k);
-            return kIxNotFound;
+            return kIxNoMoreRecords;
         }
         return ixReadRecordData(f, k, buffer, size);
     }
-    int st = kIxOk;
+    ixStatus st = kIxOk;
     for (int steps = 0;; ++steps) {
         if (steps > kIxMaxSegments) return kIxDamaged;
         const uint8_t left = uint8_t(c.segment);
@@ -412,19 +412,19 @@ int nextIn(ixFile* f, int k, void* buffer, int32_t size) {
     if (st != kIxOk) return st;
     if (c.keyReached != k) {
         ixClearCurrent(f, k);
-        return kIxNotFound;
+        return kIxNoMoreRecords;
     }
     return ixReadRecordData(f, k, buffer, size);
 }
 
-int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
     const ixCursor& c = f->core->cursors[k];
     if (c.keyReached != k || c.deleted) {
         ixClearCurrent(f, k);
-        return kIxNotFound;
+        return kIxNoCurrentRecord;
     }
     if (c.stale && ixShared(f)) {
-        int st = placeStale(f, k, StalePlace::At);
+        ixStatus st = placeStale(f, k, StalePlace::At);
         if (st == kIxDamaged) return st;
         if (st != kIxOk || c.keyReached != k) {
             ixClearCurrent(f, k);
@@ -432,14 +432,14 @@ int readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
         }
         return ixReadRecordData(f, k, buffer, size);
     }
-    int st = ixReread(f, k);
+    ixStatus st = ixReread(f, k);
     if (st != kIxOk) return st;
     return ixReadRecordData(f, k, buffer, size);
 }
 
 // Places the cursor of k on its saved record again (its first segment in the
 // leaf buffer): 0, or -1 when the record is not there any more.
-int findSaved(ixFile* f, int k) {
+ixStatus findSaved(ixFile* f, int k) {
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
     if (ixReadLeaf(f, c.leaf, &node) == kIxOk && c.index >= 0 && c.index < node->count &&
@@ -462,73 +462,73 @@ int findSaved(ixFile* f, int k) {
 
 // A reading call: the common checks, then the body in a read bracket.
 template <typename Body>
-int readCall(ixFile* f, int k, Body body) {
-    int st = checkCall(f, k, CallKind::Reads);
+ixStatus readCall(ixFile* f, int k, Body body) {
+    ixStatus st = checkCall(f, k, CallKind::Reads);
     if (st != kIxOk) return refuse(f, st);
     return ixInRead(f, body);
 }
 
 }  // namespace
 
-int ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
-    int st = checkCall(f, k, CallKind::Changes);
+ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
+    ixStatus st = checkCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     ixKeyHolder holder;
     ixHoldKey(f, k, key, holder);
     st = checkRecordSize(holder.length, length);
     if (st != kIxOk) return refuse(f, st);
     return ixInUpdate(f, [&] {
-        int found = ixInRead(f, [&] { return findIn(f, k, key, 0, nullptr, 0); });
-        if (found == kIxOk || found == kIxOtherRecord) return kIxNotFound;
-        if (found < kIxNotFound) return found;
-        int written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length);
+        ixStatus found = ixInRead(f, [&] { return findIn(f, k, key, 0, nullptr, 0); });
+        if (found == kIxOk || found == kIxOtherRecord) return kIxKeyExists;
+        if (ixFailed(found) && found != kIxNotFound) return found;
+        ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length);
         f->dataLength = length;
         return written;
     });
 }
 
-int ixFind(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
+ixStatus ixFind(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
     return readCall(f, k, [&] { return findIn(f, k, key, record, buffer, size); });
 }
 
-int ixNext(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus ixNext(ixFile* f, int k, void* buffer, int32_t size) {
     return readCall(f, k, [&] { return nextIn(f, k, buffer, size); });
 }
 
-int ixPrevious(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus ixPrevious(ixFile* f, int k, void* buffer, int32_t size) {
     return readCall(f, k, [&] { return previousIn(f, k, buffer, size); });
 }
 
-int ixFirst(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus ixFirst(ixFile* f, int k, void* buffer, int32_t size) {
     return readCall(f, k, [&] { return firstIn(f, k, buffer, size); });
 }
 
-int ixLast(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus ixLast(ixFile* f, int k, void* buffer, int32_t size) {
     return readCall(f, k, [&] { return lastIn(f, k, buffer, size); });
 }
 
-int ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
+ixStatus ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
     return readCall(f, k, [&] { return readCurrentIn(f, k, buffer, size); });
 }
 
-int ixDeleteCurrent(ixFile* f, int k) {
-    int st = checkCall(f, k, CallKind::Changes);
+ixStatus ixDeleteCurrent(ixFile* f, int k) {
+    ixStatus st = checkCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     const ixCursor& c = f->core->cursors[k];
     // A removed record is gone; deleting "again" must not take its neighbour.
-    if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
+    if (c.keyReached != k || c.deleted) return refuse(f, kIxNoCurrentRecord);
     return ixInUpdate(f, [&] {
-        int allowed = ixChangeAllowed(f, k);
+        ixStatus allowed = ixChangeAllowed(f, k);
         if (allowed != kIxOk) return allowed;
         const bool locked = ixHoldsCurrentLock(f, k);
-        int found = findSaved(f, k);
+        ixStatus found = findSaved(f, k);
         if (found != kIxOk) return found;
         f->core->cursors[k].stale = false;
         // The removed record's place, for merging the leaf it leaves empty.
         ixKeyHolder place;
         ixHoldStoredKey(f->core->cursors[k].savedKey, f->core->cursors[k].savedKeyLength, place);
         const int32_t record = f->core->cursors[k].recordNumber;
-        int removed = ixRemoveRecord(f, k);
+        ixStatus removed = ixRemoveRecord(f, k);
         if (removed == kIxOk && f->mergeOnDelete) {
             ixSearch s;
             s.keyNumber = k;
@@ -539,30 +539,30 @@ int ixDeleteCurrent(ixFile* f, int k) {
         }
         // The record's lock goes with it.
         if (removed == kIxOk && locked) removed = ixReleaseKeyLock(f, k);
-        return removed == kIxWriteFailed || removed == kIxNotFound ? kIxCloseFailed : removed;
+        return removed == kIxWriteFailed || removed == kIxNoCurrentRecord ? kIxCloseFailed : removed;
     });
 }
 
-int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
-    int st = checkCall(f, k, CallKind::Changes);
+ixStatus ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
+    ixStatus st = checkCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     const ixCursor& c = f->core->cursors[k];
-    if (c.keyReached != k || c.deleted) return refuse(f, kIxNotFound);
+    if (c.keyReached != k || c.deleted) return refuse(f, kIxNoCurrentRecord);
     st = checkRecordSize(c.savedKeyLength, length);
     if (st != kIxOk) return refuse(f, st);
     return ixInUpdate(f, [&] {
-        int allowed = ixChangeAllowed(f, k);
+        ixStatus allowed = ixChangeAllowed(f, k);
         if (allowed != kIxOk) return allowed;
         // Room for the longest record, made once per opening.
         std::vector<uint8_t>& old = f->core->oldData;
         old.resize(size_t(kIxMaxSegments) * kIxSegmentRoom);
-        int current = ixInRead(f, [&] { return readCurrentIn(f, k, old.data(), int32_t(old.size())); });
+        ixStatus current = ixInRead(f, [&] { return readCurrentIn(f, k, old.data(), int32_t(old.size())); });
         if (current != kIxOk && current != kIxBadSegments) return current;
         const int32_t oldLength = f->dataLength;
         const int32_t record = f->recordNumber;
         ixKeyHolder holder;
         ixHoldStoredKey(f->core->cursors[k].savedKey, f->core->cursors[k].savedKeyLength, holder);
-        int written = ixWriteRecord(f, kIxInsertUpdate, k, holder, record, static_cast<const uint8_t*>(data), length);
+        ixStatus written = ixWriteRecord(f, kIxInsertUpdate, k, holder, record, static_cast<const uint8_t*>(data), length);
         if (written != kIxOk && written != kIxNotFound) {
             // The old data is put back when the failure took the record away.
             ixSearch s;
@@ -572,7 +572,7 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
             s.record = record;
             int index;
             if (ixDescend(f, s, &index) == kIxOk && f->core->lastFull != 0) {
-                int saved = f->stopStatus;
+                ixStatus saved = f->stopStatus;
                 // Best effort: the failure being reported is the first one.
                 static_cast<void>(ixWriteRecord(f, kIxInsertAdd, k, holder, record, old.data(), oldLength));
                 f->stopStatus = saved;
@@ -583,7 +583,7 @@ int ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
     });
 }
 
-int ixNewRecordNumber(ixFile* f) {
+ixStatus ixNewRecordNumber(ixFile* f) {
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
     if (f->core->access == kIxAccessRead) return refuse(f, kIxReadOnly);
     return ixInUpdate(f, [&] {
@@ -593,12 +593,12 @@ int ixNewRecordNumber(ixFile* f) {
     });
 }
 
-int ixStep(ixFile* f, int k, int direction) {
-    int st = checkCall(f, k, CallKind::Reads);
+ixStatus ixStep(ixFile* f, int k, int direction) {
+    ixStatus st = checkCall(f, k, CallKind::Reads);
     if (st != kIxOk) return refuse(f, st);
     if (direction < kIxStepNext || direction > kIxStepLast) return refuse(f, kIxBadArgument);
     return ixInRead(f, [&] {
-        int r;
+        ixStatus r;
         switch (direction) {
             case kIxStepNext: r = nextIn(f, k, nullptr, 0); break;
             case kIxStepPrevious: r = previousIn(f, k, nullptr, 0); break;
@@ -610,12 +610,12 @@ int ixStep(ixFile* f, int k, int direction) {
     });
 }
 
-int ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t length, int32_t* record) {
+ixStatus ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int32_t length, int32_t* record) {
     *record = -1;
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
     // A journal of updates wants each update's own flush before its end item.
     f->core->holdFlush = f->core->writeMode != kIxWriteMarked && (f->journalMode & 2) == 0;
-    int st = ixNewRecordNumber(f);
+    ixStatus st = ixNewRecordNumber(f);
     f->core->holdFlush = false;
     if (st == kIxOk) {
         *record = f->recordNumber;

@@ -10,7 +10,7 @@
 // Joins the segments of the record whose first segment the cursor of k
 // stands on into the buffer.  -12 when the segments do not run 0, 1, 2 ...
 // to a last one (the data read so far is delivered).
-[[nodiscard]] int ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size);
+[[nodiscard]] ixStatus ixReadRecordData(ixFile* f, int k, void* buffer, int32_t size);
 
 // Who writes the leaf a removal started in when the whole record was there.
 enum class ixHomeLeafWrite {
@@ -21,10 +21,10 @@ enum class ixHomeLeafWrite {
 // Removes the record whose first segment the cursor of k stands on; the
 // cursor is left just before its place.  With kByCaller, *owed tells
 // whether the leaf in the leaf buffer was left for the caller to write.
-[[nodiscard]] int ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite = ixHomeLeafWrite::kNow,
+[[nodiscard]] ixStatus ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite = ixHomeLeafWrite::kNow,
                                  bool* owed = nullptr);
 
 // Writes a record segment by segment; on any failure the segments already
 // written are removed again.
-[[nodiscard]] int ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
+[[nodiscard]] ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
                   int32_t length);

@@ -34,7 +34,7 @@ qwsys::LockKind slotLockKind(const ixFile* f) {
 
 }  // namespace
 
-int ixTakeSharing(ixFile* f) {
+ixStatus ixTakeSharing(ixFile* f) {
     const bool writes = f->core->access != kIxAccessRead;
     const bool deniesWriters = f->core->mode == 'D';
     if (writes && !qwsys::fileLockRange(f->core->handle, kIxWriterByte, 1, qwsys::LockKind::Shared))
@@ -47,7 +47,7 @@ int ixTakeSharing(ixFile* f) {
     return kIxOk;
 }
 
-int ixTakeUserSlot(ixFile* f, int from) {
+ixStatus ixTakeUserSlot(ixFile* f, int from) {
     for (int slot = from; slot < kIxSlotCount; ++slot) {
         if (qwsys::fileLockRange(f->core->handle, kIxSlotBytes + slot, 1, slotLockKind(f))) {
             // A shared lock of a reader may sit beside another reader's.
@@ -64,17 +64,17 @@ int ixTakeUserSlot(ixFile* f, int from) {
     return kIxNoUserSlot;
 }
 
-int ixReleaseUserSlot(ixFile* f) {
+ixStatus ixReleaseUserSlot(ixFile* f) {
     if (f->core->userSlot < 0 || f->core->handle == nullptr) return kIxOk;
     const bool released = qwsys::fileUnlockRange(f->core->handle, kIxSlotBytes + f->core->userSlot, 1);
     f->core->userSlot = -1;
     return released ? kIxOk : kIxLockFailed;
 }
 
-int ixSlotWithoutStaleLocks(ixFile* f) {
+ixStatus ixSlotWithoutStaleLocks(ixFile* f) {
     for (;;) {
         bool stale = false;
-        int st = ixSlotHasLocks(f, &stale);
+        ixStatus st = ixSlotHasLocks(f, &stale);
         if (st != kIxOk || !stale) return st;
         const int next = f->core->userSlot + 1;
         if (ixReleaseUserSlot(f) != kIxOk) return kIxLockFailed;
@@ -83,7 +83,7 @@ int ixSlotWithoutStaleLocks(ixFile* f) {
     }
 }
 
-int ixShareRefresh(ixFile* f) {
+ixStatus ixShareRefresh(ixFile* f) {
     uint8_t bytes[4];
     if (ixFileRead(f, 0, bytes, 4) != kIxOk) return kIxLockFailed;
     if (ixGet32(bytes, f->core->header.bigEndian) == f->core->header.changeCounter) return kIxOk;
@@ -97,7 +97,7 @@ int ixShareRefresh(ixFile* f) {
     return kIxOk;
 }
 
-int ixShareBeginRead(ixFile* f) {
+ixStatus ixShareBeginRead(ixFile* f) {
     // The gate queue: a reader passes the gate before it takes its byte, so
     // a writer that holds the gate while it waits for the readers inside to
     // leave is not kept waiting by readers that come after it.  Readers pass
@@ -107,7 +107,7 @@ int ixShareBeginRead(ixFile* f) {
     qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
     if (!entered) return kIxLockFailed;
     f->core->lockState = 2;
-    int st = ixShareRefresh(f);
+    ixStatus st = ixShareRefresh(f);
     if (st != kIxOk) ixShareEndRead(f);
     return st;
 }
@@ -117,14 +117,14 @@ void ixShareEndRead(ixFile* f) {
     f->core->lockState = 1;
 }
 
-int ixShareBeginUpdate(ixFile* f) {
+ixStatus ixShareBeginUpdate(ixFile* f) {
     if (!lockWaiting(f, kIxGateByte, 1, qwsys::LockKind::Exclusive)) return kIxLockFailed;
     if (!lockWaiting(f, kIxReaderBytes, kIxSlotCount, qwsys::LockKind::Exclusive)) {
         qwsys::fileUnlockRange(f->core->handle, kIxGateByte, 1);
         return kIxLockFailed;
     }
     f->core->lockState = 3;
-    int st = ixShareRefresh(f);
+    ixStatus st = ixShareRefresh(f);
     if (st != kIxOk) ixShareEndUpdate(f);
     return st;
 }

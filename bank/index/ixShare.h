@@ -28,27 +28,27 @@ inline bool ixShared(const ixFile* f) { return f->core->mode != 'E'; }
 // The sharing a shared opening asks for: a mode 'D' opening lets others
 // only read (so a mode 'D' reader may read without locks); 0, or -102 when
 // another opening's sharing refuses this one.
-[[nodiscard]] int ixTakeSharing(ixFile* f);
+[[nodiscard]] ixStatus ixTakeSharing(ixFile* f);
 
 // Takes the first free user slot from slot `from` on: 0, -109 when all are
 // taken, -102 when a lock call failed.
-[[nodiscard]] int ixTakeUserSlot(ixFile* f, int from = 0);
+[[nodiscard]] ixStatus ixTakeUserSlot(ixFile* f, int from = 0);
 // 0, or -102 when the slot's lock could not be given back.
-int ixReleaseUserSlot(ixFile* f);
+ixStatus ixReleaseUserSlot(ixFile* f);
 // A read-only opener whose slot carries locks of an opener that died (which
 // only a writer may remove) moves on to the next free slot.
-[[nodiscard]] int ixSlotWithoutStaleLocks(ixFile* f);
+[[nodiscard]] ixStatus ixSlotWithoutStaleLocks(ixFile* f);
 
 // The locks of the outermost read and update brackets of a shared file.  A
 // reader waits at the gate (-110 when it cannot get past it), then takes
 // its byte (-102); a writer takes the gate and then every reader byte
 // (-102), so readers queue behind a writer that waits for the readers
 // already inside.
-int ixShareBeginRead(ixFile* f);
+ixStatus ixShareBeginRead(ixFile* f);
 void ixShareEndRead(ixFile* f);
-int ixShareBeginUpdate(ixFile* f);
+ixStatus ixShareBeginUpdate(ixFile* f);
 void ixShareEndUpdate(ixFile* f);
 
 // Reloads the header and forgets the kept nodes when another opener changed
 // the file since this one last saw it.
-int ixShareRefresh(ixFile* f);
+ixStatus ixShareRefresh(ixFile* f);

@@ -125,8 +125,8 @@ int32_t childOf(const ixFile* f, const ixNode& node, int m) {
 }
 
 // Reads a node of the tree; every failure is damage to the caller.
-int readTreeNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
-    int st = ixReadNode(f, dest, n, out);
+ixStatus readTreeNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
+    ixStatus st = ixReadNode(f, dest, n, out);
     return st == kIxOk ? kIxOk : kIxDamaged;
 }
 
@@ -138,7 +138,7 @@ void forgetWork(ixFile* f) {
 
 }  // namespace
 
-int ixDescend(ixFile* f, const ixSearch& s, int* index) {
+ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     const int k = s.keyNumber;
     const int tree = f->core->header.treeMap[k - 1];
     if (tree > 20) return kIxDamaged;
@@ -224,7 +224,7 @@ int ixDescend(ixFile* f, const ixSearch& s, int* index) {
     return kIxOk;
 }
 
-int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
+ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -259,19 +259,19 @@ int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
         }
     }
     c.deleted = false;
+    int full = -1;  // how the entry reached compares with the search; -1: none reached
     if (entry != nullptr) {
-        int full = f->core->lastFull;
+        full = f->core->lastFull;
         ixMakeCurrent(f, k, entry);
-        f->lastStatus = full;
     } else {
         ixClearCurrent(f, k);
     }
-    if (f->lastStatus < 0) return kIxNotFound;
-    if (f->lastStatus == 0) return kIxOk;
+    if (full < 0) return kIxNotFound;
+    if (full == 0) return kIxOk;
     return f->core->lastKeyOnly != 0 ? kIxGreaterKey : kIxOtherRecord;
 }
 
-int ixAllocateNode(ixFile* f, int32_t* out, int* writeError) {
+ixStatus ixAllocateNode(ixFile* f, int32_t* out, ixStatus* writeError) {
     ixHeader& h = f->core->header;
     int32_t n;
     if (h.freeHead != -1) {
@@ -295,7 +295,7 @@ int ixAllocateNode(ixFile* f, int32_t* out, int* writeError) {
         if (h.highWater >= h.nodeCount) return kIxCloseFailed;
         n = h.highWater++;
     }
-    int st = ixHeaderChanged(f);
+    ixStatus st = ixHeaderChanged(f);
     if (st != kIxOk && *writeError == kIxOk) *writeError = st;
     *out = n;
     return kIxOk;
@@ -343,12 +343,12 @@ int splitNode(ixFile* f, int32_t n, int32_t d) {
 // descent path and writes what changed.  Write failures leave the nodes
 // kept in the pool and are reported after the tree is whole again; a node
 // that cannot be read or allocated stops the climb.
-int settle(ixFile* f, int32_t n) {
+ixStatus settle(ixFile* f, int32_t n) {
     ixWork& work = ixLeafBuffer();
     ixWork& split = ixSplitBuffer();
     const bool big = f->core->header.bigEndian;
-    int writeError = kIxOk;
-    auto note = [&](int st) {
+    ixStatus writeError = kIxOk;
+    auto note = [&](ixStatus st) {
         if (st != kIxOk && writeError == kIxOk) writeError = st;
     };
     bool didSplit = false;
@@ -358,7 +358,7 @@ int settle(ixFile* f, int32_t n) {
         // A failure stays in the stop status; nodes were set aside before.
         if (didSplit) static_cast<void>(ixGrowFile(f));
         int32_t d;
-        int st = ixAllocateNode(f, &d, &writeError);
+        ixStatus st = ixAllocateNode(f, &d, &writeError);
         if (st != kIxOk) {
             forgetWork(f);
             return st;
@@ -436,7 +436,7 @@ int settle(ixFile* f, int32_t n) {
 
 }  // namespace
 
-int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted) {
+ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted) {
     const int k = s.keyNumber;
     *inserted = false;
     int index;
@@ -447,9 +447,9 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     // A removal that left its leaf's write to this insertion, which writes it
     // when it ends; an insertion that stops before writes it here.
     bool owed = false;
-    auto stop = [&](int st) {
+    auto stop = [&](ixStatus st) {
         if (owed) {
-            const int written = ixWriteNode(f, work.node, leaf);
+            const ixStatus written = ixWriteNode(f, work.node, leaf);
             if (written != kIxOk) return written;
         }
         return st;
@@ -457,7 +457,7 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     if (ixSequence(s.segment) == 0) {
         const bool exact = f->core->lastFull == 0;
         if ((kind == kIxInsertReplace || kind == kIxInsertUpdate) && !exact) return kIxNotFound;
-        if (kind == kIxInsertNew && exact) return kIxNotFound;
+        if (kind == kIxInsertNew && exact) return kIxKeyExists;
         if (exact && (kind == kIxInsertReplace || kind == kIxInsertPut || kind == kIxInsertUpdate)) {
             if (ixRemoveRecord(f, k, ixHomeLeafWrite::kByCaller, &owed) != kIxOk) return kIxCloseFailed;
             ixNode* node;
@@ -469,13 +469,13 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     uint8_t entry[256];
     const int size = ixBuildLeafEntry(entry, k, s.key, s.keyLength, s.record, s.segment, data, dataLength,
                                       f->core->header.bigEndian);
-    int journalled = ixJournalEntry(f, kIxItemInserted, entry);
+    ixStatus journalled = ixJournalEntry(f, kIxItemInserted, entry);
     if (journalled != kIxOk) return stop(journalled);
     if (work.node.freeBytes < size) {
         // The leaf will split: the nodes for the whole climb are set aside first,
         // so that nothing has changed when that fails.
         if (ixTreeLevels(f->core->header, f->core->currentTree) >= kIxMaxLevels) return stop(kIxCloseFailed);
-        int st = ixGrowFile(f);
+        ixStatus st = ixGrowFile(f);
         if (st != kIxOk) return stop(st);
     }
     ixInsertEntry(work.node, ixEntryOffset(work.node, index), entry);
@@ -489,7 +489,7 @@ int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data,
     return settle(f, leaf);
 }
 
-int ixFreeNode(ixFile* f, int32_t n) {
+ixStatus ixFreeNode(ixFile* f, int32_t n) {
     ixNode node;
     node.level = -1;
     node.leftChild = -1;
@@ -499,7 +499,7 @@ int ixFreeNode(ixFile* f, int32_t n) {
     for (;;) {
         const int32_t head = f->core->header.freeHead;
         node.next = head;
-        int st = ixWriteNode(f, node, n);
+        ixStatus st = ixWriteNode(f, node, n);
         if (st != kIxOk) return st;
         if (f->core->header.freeHead == head) break;
     }
@@ -519,9 +519,9 @@ int childPosition(const ixFile* f, const ixNode& node, int32_t c) {
 }
 
 // A copy of node n (the pool's image may be recycled by the next read).
-int copyOf(ixFile* f, int32_t n, ixNode& out) {
+ixStatus copyOf(ixFile* f, int32_t n, ixNode& out) {
     ixNode* node;
-    int st = ixReadNode(f, nullptr, n, &node);
+    ixStatus st = ixReadNode(f, nullptr, n, &node);
     if (st != kIxOk) return st;
     out = *node;
     return kIxOk;
@@ -559,14 +559,14 @@ struct Departure {
 };
 
 // Takes node n (level `level`) out of its level's chain.
-int unlinkNode(ixFile* f, int32_t n, int level, int32_t* before, int32_t* after) {
+ixStatus unlinkNode(ixFile* f, int32_t n, int level, int32_t* before, int32_t* after) {
     ixNode node, side;
-    int st = copyOf(f, n, node);
+    ixStatus st = copyOf(f, n, node);
     if (st != kIxOk) return st;
     *before = node.prev;
     *after = node.next;
-    int first = kIxOk;
-    auto note = [&](int result) {
+    ixStatus first = kIxOk;
+    auto note = [&](ixStatus result) {
         if (result != kIxOk && first == kIxOk) first = result;
     };
     // Each neighbour's link to the node leads past it.
@@ -585,9 +585,9 @@ int unlinkNode(ixFile* f, int32_t n, int level, int32_t* before, int32_t* after)
 }
 
 // Frees a leaf out of the chain; cursors standing in it go to its neighbours.
-int freeLeaf(ixFile* f, int32_t leaf) {
+ixStatus freeLeaf(ixFile* f, int32_t leaf) {
     int32_t before = -1, after = -1;
-    int first = unlinkNode(f, leaf, 0, &before, &after);
+    ixStatus first = unlinkNode(f, leaf, 0, &before, &after);
     int32_t landing = before != -1 ? before : after;
     int32_t landingIndex = -1;
     ixNode side;
@@ -597,7 +597,7 @@ int freeLeaf(ixFile* f, int32_t leaf) {
         c.leaf = landing;
         c.index = landingIndex;
     }
-    int st = ixFreeNode(f, leaf);
+    ixStatus st = ixFreeNode(f, leaf);
     return first != kIxOk ? first : st;
 }
 
@@ -620,9 +620,9 @@ bool planRewrite(const ixFile* f, int32_t n, const ixNode& node, int index, cons
     return true;
 }
 
-int applyRewrite(ixFile* f, const Rewrite& r) {
+ixStatus applyRewrite(ixFile* f, const Rewrite& r) {
     ixNode node;
-    int st = copyOf(f, r.node, node);
+    ixStatus st = copyOf(f, r.node, node);
     if (st != kIxOk) return st;
     const int offset = ixEntryOffset(node, r.index);
     ixRemoveEntry(node, offset);
@@ -645,7 +645,7 @@ bool sameSeparatorKey(const uint8_t* a, const uint8_t* b) {
 // the right one takes the keys, which moves no boundary.  0 with *done
 // false when the layout does not allow it (a rewritten separator that does
 // not fit, a grandparent left with one child): nothing changes then.
-int mergeUnderEmptiedParent(ixFile* f, int32_t leaf, int levels, bool* done) {
+ixStatus mergeUnderEmptiedParent(ixFile* f, int32_t leaf, int levels, bool* done) {
     *done = false;
     const int32_t* path = f->core->descentPath;
     if (levels < 3) return kIxOk;
@@ -702,8 +702,8 @@ int mergeUnderEmptiedParent(ixFile* f, int32_t leaf, int levels, bool* done) {
         }
     }
 
-    int firstError = kIxOk;
-    auto note = [&](int result) {
+    ixStatus firstError = kIxOk;
+    auto note = [&](ixStatus result) {
         if (result != kIxOk && firstError == kIxOk) firstError = result;
     };
     note(freeLeaf(f, leaf));
@@ -725,13 +725,13 @@ int mergeUnderEmptiedParent(ixFile* f, int32_t leaf, int levels, bool* done) {
 
 }  // namespace
 
-int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
+ixStatus ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     const int k = s.keyNumber;
     const ixCursor saved = f->core->cursors[k];
     int index;
     const int saveMode = f->core->compareMode;
     f->core->compareMode = 0;
-    int st = ixDescend(f, s, &index);
+    ixStatus st = ixDescend(f, s, &index);
     f->core->compareMode = saveMode;
     f->core->cursors[k] = saved;
     if (st != kIxOk) return kIxOk;  // nothing merged; the tree stays as it is
@@ -782,7 +782,7 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
             // Only the leaf's own parent can be here: nodes that go further up are rightmost.
             if (level != 0 || d.position != 0) return kIxOk;
             bool done = false;
-            const int st = mergeUnderEmptiedParent(f, leaf, levels, &done);
+            const ixStatus st = mergeUnderEmptiedParent(f, leaf, levels, &done);
             if (done) {
                 f->core->lastDescentKey = 0;
                 f->core->headerDirty = true;
@@ -796,8 +796,8 @@ int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
         x = d.parent;
     }
 
-    int firstError = kIxOk;
-    auto note = [&](int result) {
+    ixStatus firstError = kIxOk;
+    auto note = [&](ixStatus result) {
         if (result != kIxOk && firstError == kIxOk) firstError = result;
     };
     for (int i = 0; i < steps; ++i) {

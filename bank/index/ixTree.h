@@ -22,21 +22,21 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 
 // Descends to the leaf of the search position (left in the leaf buffer) and
 // sets the key number's cursor there.  0, or -30 for a damaged tree.
-[[nodiscard]] int ixDescend(ixFile* f, const ixSearch& s, int* index);
+[[nodiscard]] ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index);
 
 // Descends and makes the entry found current (following the leaf chain past
 // the end of the leaf): 0 exact, 1 same key under another record number,
 // 2 a greater key, -1 nothing at or after, -30 damaged.
-[[nodiscard]] int ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record);
+[[nodiscard]] ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record);
 
 // Inserts one segment at its place and splits what overflows.  *inserted
 // tells whether the segment went into the tree, which a failure to write it
 // out does not undo.
-[[nodiscard]] int ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted);
+[[nodiscard]] ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted);
 
 // Hands out a node for a split or a new root.  A header write that fails is
 // reported in *writeError; the node is still handed out.
-[[nodiscard]] int ixAllocateNode(ixFile* f, int32_t* out, int* writeError);
+[[nodiscard]] ixStatus ixAllocateNode(ixFile* f, int32_t* out, ixStatus* writeError);
 
 // Node merging on delete (off unless the control block asks for it): the
 // leaf that holds the search position's place, emptied by a removal, is
@@ -52,7 +52,7 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // empty, as without merging).  A layout this engine does not make leaves
 // the tree as it is.  Cursors standing in the freed leaf move to the end of
 // the leaf before it (or the start of the one after).
-[[nodiscard]] int ixMergeEmptyLeaf(ixFile* f, const ixSearch& s);
+[[nodiscard]] ixStatus ixMergeEmptyLeaf(ixFile* f, const ixSearch& s);
 // Marks node n free and puts it at the head of the free list.
-[[nodiscard]] int ixFreeNode(ixFile* f, int32_t n);
+[[nodiscard]] ixStatus ixFreeNode(ixFile* f, int32_t n);
 

@@ -12,8 +12,8 @@ namespace {
 constexpr int64_t kMaxImage = int64_t(1) << 30;
 }  // namespace
 
-int ixLoadImage(std::string_view path, ixImage& image, std::string* problem) {
-    auto fail = [&](int status, const std::string& text) {
+ixStatus ixLoadImage(std::string_view path, ixImage& image, std::string* problem) {
+    auto fail = [&](ixStatus status, const std::string& text) {
         if (problem) *problem = text;
         return status;
     };
@@ -317,7 +317,7 @@ private:
 
 }  // namespace
 
-int ixVerifyImage(const ixImage& image, std::string* problem, ixVerifyReport* report) {
+ixStatus ixVerifyImage(const ixImage& image, std::string* problem, ixVerifyReport* report) {
     ixVerifyReport local;
     Checker checker(image, report ? *report : local);
     if (checker.run()) return kIxOk;
@@ -325,9 +325,9 @@ int ixVerifyImage(const ixImage& image, std::string* problem, ixVerifyReport* re
     return kIxDamaged;
 }
 
-int ixVerifyFile(std::string_view path, std::string* problem, ixVerifyReport* report) {
+ixStatus ixVerifyFile(std::string_view path, std::string* problem, ixVerifyReport* report) {
     ixImage image;
-    int st = ixLoadImage(path, image, problem);
+    ixStatus st = ixLoadImage(path, image, problem);
     if (st != kIxOk) return st;
     return ixVerifyImage(image, problem, report);
 }

@@ -19,7 +19,7 @@ struct ixImage {
 
 // Reads the file: 0, -101 (cannot open or read), -9 (shorter than the
 // header), -5 (no tag letters).
-[[nodiscard]] int ixLoadImage(std::string_view path, ixImage& image, std::string* problem);
+[[nodiscard]] ixStatus ixLoadImage(std::string_view path, ixImage& image, std::string* problem);
 
 // Node n of the image, checked as the engine checks a node it loads.
 bool ixImageNode(const ixImage& image, int32_t n, ixNode& node, std::string* problem);
@@ -37,5 +37,5 @@ struct ixVerifyReport {
 // structure, levels, key order inside and across nodes, separators, the leaf
 // and sibling chains, records' segments, the free list, and every node
 // accounted for.  Else -30 (or the load status) with the first problem.
-[[nodiscard]] int ixVerifyImage(const ixImage& image, std::string* problem, ixVerifyReport* report);
-[[nodiscard]] int ixVerifyFile(std::string_view path, std::string* problem, ixVerifyReport* report = nullptr);
+[[nodiscard]] ixStatus ixVerifyImage(const ixImage& image, std::string* problem, ixVerifyReport* report);
+[[nodiscard]] ixStatus ixVerifyFile(std::string_view path, std::string* problem, ixVerifyReport* report = nullptr);

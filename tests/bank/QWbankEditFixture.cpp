@@ -108,7 +108,7 @@ std::vector<std::pair<int, std::string>> storedNames(QWqBank& bank, int key) {
     std::vector<std::pair<int, std::string>> names;
     ixFile& ix = bank.indexFile();
     char buffer[256];
-    for (int r = ixFirst(&ix, key, buffer, sizeof buffer); r == 0; r = ixNext(&ix, key, buffer, sizeof buffer)) {
+    for (ixStatus r = ixFirst(&ix, key, buffer, sizeof buffer); r == kIxOk; r = ixNext(&ix, key, buffer, sizeof buffer)) {
         int16_t k;
         std::memcpy(&k, ix.key, sizeof k);
         names.emplace_back(k, std::string(buffer, static_cast<size_t>(ix.dataLength)));
@@ -118,14 +118,14 @@ std::vector<std::pair<int, std::string>> storedNames(QWqBank& bank, int key) {
 
 void addName(QWqBank& bank, int key, int16_t number, const std::string& name) {
     ixFile& ix = bank.indexFile();
-    ASSERT_EQ(ixNewRecordNumber(&ix), 0);
-    ASSERT_EQ(ixAdd(&ix, key, &number, ix.recordNumber, name.data(), static_cast<int32_t>(name.size())), 0);
+    ASSERT_EQ(ixNewRecordNumber(&ix), kIxOk);
+    ASSERT_EQ(ixAdd(&ix, key, &number, ix.recordNumber, name.data(), static_cast<int32_t>(name.size())), kIxOk);
 }
 
 int countRecords(QWqBank& bank, int key) {
     ixFile& ix = bank.indexFile();
     int n = 0;
-    for (int r = ixFirst(&ix, key, nullptr, 0); r == 0; r = ixNext(&ix, key, nullptr, 0)) ++n;
+    for (ixStatus r = ixFirst(&ix, key, nullptr, 0); r == kIxOk; r = ixNext(&ix, key, nullptr, 0)) ++n;
     return n;
 }
 
@@ -134,7 +134,7 @@ std::vector<std::pair<int, std::string>> itemRecords(QWqBank& bank, int key, int
     ixFile& ix = bank.indexFile();
     std::vector<char> buffer(4096);
     int32_t start = QWitemKey(chapterId, 0);
-    for (int r = ixFind(&ix, key, &start, 0, buffer.data(), static_cast<int32_t>(buffer.size())); r >= 0;
+    for (ixStatus r = ixFind(&ix, key, &start, 0, buffer.data(), static_cast<int32_t>(buffer.size())); !ixFailed(r);
          r = ixNext(&ix, key, buffer.data(), static_cast<int32_t>(buffer.size()))) {
         int32_t k;
         std::memcpy(&k, ix.key, sizeof k);
@@ -145,7 +145,7 @@ std::vector<std::pair<int, std::string>> itemRecords(QWqBank& bank, int key, int
 }
 
 void addItemRecord(QWqBank& bank, int key, int chapterId, int number, const std::string& data) {
-    ASSERT_EQ(bank.addRecord(key, chapterId, number, data.data(), static_cast<int>(data.size())), 0);
+    ASSERT_EQ(bank.addRecord(key, chapterId, number, data.data(), static_cast<int>(data.size())), kIxOk);
 }
 
 }  // namespace banktest

@@ -82,10 +82,10 @@ bool storeFigure(QWqBank& bank, int number, const std::string& title, const std:
 FreeLists freeLists(QWqBank& bank) {
     FreeLists lists;
     ixFile& ix = bank.indexFile();
-    for (int r = ixFirst(&ix, kKeyFreeBySize, nullptr, 0); r == 0; r = ixNext(&ix, kKeyFreeBySize, nullptr, 0))
+    for (ixStatus r = ixFirst(&ix, kKeyFreeBySize, nullptr, 0); r == kIxOk; r = ixNext(&ix, kKeyFreeBySize, nullptr, 0))
         lists.bySize.push_back(QWdecodeFreeBySizeKey(ix.key));
     uint8_t data[2];
-    for (int r = ixFirst(&ix, kKeyFreeByPlace, data, 2); r == 0; r = ixNext(&ix, kKeyFreeByPlace, data, 2)) {
+    for (ixStatus r = ixFirst(&ix, kKeyFreeByPlace, data, 2); r == kIxOk; r = ixNext(&ix, kKeyFreeByPlace, data, 2)) {
         int32_t first;
         std::memcpy(&first, ix.key, 4);
         lists.byPlace.push_back({first, qwbe::get16(data)});
@@ -98,14 +98,14 @@ void addFree(QWqBank& bank, int32_t first, int16_t count, bool bySize, bool byPl
     if (byPlace) {
         uint8_t data[2];
         qwbe::put16(data, count);
-        ASSERT_EQ(ixNewRecordNumber(&ix), 0);
-        ASSERT_EQ(ixAdd(&ix, kKeyFreeByPlace, &first, ix.recordNumber, data, 2), 0);
+        ASSERT_EQ(ixNewRecordNumber(&ix), kIxOk);
+        ASSERT_EQ(ixAdd(&ix, kKeyFreeByPlace, &first, ix.recordNumber, data, 2), kIxOk);
     }
     if (bySize) {
         uint8_t key[6];
         QWencodeFreeBySizeKey({first, count}, key);
-        ASSERT_EQ(ixNewRecordNumber(&ix), 0);
-        ASSERT_EQ(ixAdd(&ix, kKeyFreeBySize, key, ix.recordNumber, nullptr, 0), 0);
+        ASSERT_EQ(ixNewRecordNumber(&ix), kIxOk);
+        ASSERT_EQ(ixAdd(&ix, kKeyFreeBySize, key, ix.recordNumber, nullptr, 0), kIxOk);
     }
 }
 
@@ -130,27 +130,27 @@ std::string questionText(QWqBank& bank, int number) {
 
 QWquestionIndex questionRecord(QWqBank& bank, int number) {
     uint8_t buf[QWquestionIndex::kSize] = {};
-    int r = bank.findRecord(kKeyQuestion, bank.currentChapterId(), number, buf, sizeof buf);
-    EXPECT_TRUE(r == 0 || r == 1) << "question " << number;
+    ixStatus r = bank.findRecord(kKeyQuestion, bank.currentChapterId(), number, buf, sizeof buf);
+    EXPECT_TRUE(ixFound(r)) << "question " << number;
     return QWquestionIndex::decode(buf);
 }
 
 void putQuestionRecord(QWqBank& bank, int number, const QWquestionIndex& record) {
     uint8_t buf[QWquestionIndex::kSize];
     record.encode(buf);
-    int r = bank.findRecord(kKeyQuestion, bank.currentChapterId(), number, nullptr, 0);
-    if (r == 0 || r == 1)
-        ASSERT_EQ(ixUpdateCurrent(&bank.indexFile(), kKeyQuestion, buf, sizeof buf), 0);
+    ixStatus r = bank.findRecord(kKeyQuestion, bank.currentChapterId(), number, nullptr, 0);
+    if (ixFound(r))
+        ASSERT_EQ(ixUpdateCurrent(&bank.indexFile(), kKeyQuestion, buf, sizeof buf), kIxOk);
     else
-        ASSERT_EQ(bank.addRecord(kKeyQuestion, bank.currentChapterId(), number, buf, sizeof buf), 0);
+        ASSERT_EQ(bank.addRecord(kKeyQuestion, bank.currentChapterId(), number, buf, sizeof buf), kIxOk);
 }
 
 QWchapterRecord chapterRecord(QWqBank& bank, int number, const char* suffix) {
     std::string key = QWchapterKey(number, suffix);
     uint8_t buf[QWchapterRecord::kSize] = {};
     ixFile& ix = bank.indexFile();
-    int r = ixFind(&ix, kKeyChapter, key.c_str(), 0, buf, sizeof buf);
-    EXPECT_TRUE(r == 0 || r == 1) << "chapter " << number;
+    ixStatus r = ixFind(&ix, kKeyChapter, key.c_str(), 0, buf, sizeof buf);
+    EXPECT_TRUE(ixFound(r)) << "chapter " << number;
     return QWchapterRecord::decode(buf, ix.dataLength);
 }
 
@@ -159,9 +159,9 @@ void putChapterRecord(QWqBank& bank, int number, const char* suffix, const QWcha
     uint8_t buf[QWchapterRecord::kSize];
     record.encode(buf);
     ixFile& ix = bank.indexFile();
-    int r = ixFind(&ix, kKeyChapter, key.c_str(), 0, nullptr, 0);
-    ASSERT_TRUE(r == 0 || r == 1);
-    ASSERT_EQ(ixUpdateCurrent(&ix, kKeyChapter, buf, length < 0 ? record.storedLength() : length), 0);
+    ixStatus r = ixFind(&ix, kKeyChapter, key.c_str(), 0, nullptr, 0);
+    ASSERT_TRUE(ixFound(r));
+    ASSERT_EQ(ixUpdateCurrent(&ix, kKeyChapter, buf, length < 0 ? record.storedLength() : length), kIxOk);
 }
 
 }  // namespace banktest

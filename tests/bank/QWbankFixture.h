@@ -10,6 +10,7 @@
 
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
+#include "tests/support/QWstatusPrinters.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace banktest {

@@ -73,8 +73,8 @@ std::pair<int32_t, int16_t> append(Bytes& file, const Bytes& b) {
     return {first, static_cast<int16_t>(b.size() / 128)};
 }
 
-void check(int status, const char* what) {
-    ASSERT_EQ(status, 0) << what;
+void check(ixStatus status, const char* what) {
+    ASSERT_EQ(status, kIxOk) << what;
 }
 
 void add(ixFile& ix, int key, const void* value, const void* data, int length) {

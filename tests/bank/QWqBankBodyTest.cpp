@@ -290,19 +290,19 @@ TEST_F(BankBodies, ANewQuestionTakesNoStatisticsOfADeletedOne) {
     int id = bank->currentChapterId();
     uint8_t stats[16] = {0, 50};
     uint8_t extra[64] = {1};
-    ASSERT_EQ(bank->addRecord(kKeyItemStats, id, 4, stats, 16), 0);
-    ASSERT_EQ(bank->addRecord(kKeyQuestionExtra, id, 4, extra, 64), 0);
-    ASSERT_EQ(bank->addRecord(kKeyQuestionExtra2, id, 4, extra, 64), 0);
-    ASSERT_EQ(bank->addRecord(kKeyItemStats, id, 5, stats, 16), 0);
+    ASSERT_EQ(bank->addRecord(kKeyItemStats, id, 4, stats, 16), kIxOk);
+    ASSERT_EQ(bank->addRecord(kKeyQuestionExtra, id, 4, extra, 64), kIxOk);
+    ASSERT_EQ(bank->addRecord(kKeyQuestionExtra2, id, 4, extra, 64), kIxOk);
+    ASSERT_EQ(bank->addRecord(kKeyItemStats, id, 5, stats, 16), kIxOk);
     ASSERT_TRUE(bank->deleteQuestion(4));
     // Deleting leaves them.
-    EXPECT_EQ(bank->findRecord(kKeyItemStats, id, 4, nullptr, 0), 1);
+    EXPECT_EQ(bank->findRecord(kKeyItemStats, id, 4, nullptr, 0), kIxOtherRecord);
     ASSERT_TRUE(storeQuestion(*bank, 4, kTypeEssay, "new"));
     for (int key : {kKeyItemStats, kKeyQuestionExtra, kKeyQuestionExtra2}) {
-        int r = bank->findRecord(key, id, 4, nullptr, 0);
-        EXPECT_TRUE(r != 0 && r != 1) << key;
+        ixStatus r = bank->findRecord(key, id, 4, nullptr, 0);
+        EXPECT_TRUE(!ixFound(r)) << key;
     }
-    EXPECT_EQ(bank->findRecord(kKeyItemStats, id, 5, nullptr, 0), 1);
+    EXPECT_EQ(bank->findRecord(kKeyItemStats, id, 5, nullptr, 0), kIxOtherRecord);
 }
 
 TEST_F(BankBodies, FiguresCarryTitleAndAttributes) {
@@ -318,12 +318,12 @@ TEST_F(BankBodies, FiguresCarryTitleAndAttributes) {
     EXPECT_EQ(chapterRecord(*bank, 1).figureCount, 1);
     uint8_t buf[34];
     int len = 0;
-    const int found = bank->findRecord(kKeyFigure, bank->currentChapterId(), 2, buf, 34, &len);
-    EXPECT_TRUE(found == 0 || found == 1) << found;
+    const ixStatus found = bank->findRecord(kKeyFigure, bank->currentChapterId(), 2, buf, 34, &len);
+    EXPECT_TRUE(ixFound(found)) << ixCode(found);
     EXPECT_EQ(len, 34);
     // A third attribute above 1 reads as 0.
     buf[3] = 7;
-    ASSERT_EQ(ixUpdateCurrent(&bank->indexFile(), kKeyFigure, buf, len), 0);
+    ASSERT_EQ(ixUpdateCurrent(&bank->indexFile(), kKeyFigure, buf, len), kIxOk);
     bank->readChapter(kCurrentChapter);
     EXPECT_EQ(bank->figures[0].notPrintBefore, 0);
     // Attributes alone.

@@ -166,8 +166,8 @@ TEST_F(BankChapters, NumbersWithoutAPlaceInTheMapsAreSkippedNotDeleted) {
     EXPECT_EQ(bank->questions.size(), 1u);
     EXPECT_TRUE(messages.ids().empty());
     uint8_t buf[14];
-    EXPECT_EQ(bank->findRecord(kKeyQuestion, bank->currentChapterId(), 401, buf, 14), 1);
-    EXPECT_EQ(bank->findRecord(kKeyQuestion, bank->currentChapterId(), 0, buf, 14), 1);
+    EXPECT_EQ(bank->findRecord(kKeyQuestion, bank->currentChapterId(), 401, buf, 14), kIxOtherRecord);
+    EXPECT_EQ(bank->findRecord(kKeyQuestion, bank->currentChapterId(), 0, buf, 14), kIxOtherRecord);
 }
 
 TEST_F(BankChapters, AnExtentOutsideTheFileIsReportedAndItsQuestionDeleted) {
@@ -197,8 +197,8 @@ TEST_F(BankChapters, AnExtentOutsideTheFileIsReportedAndItsQuestionDeleted) {
         ASSERT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
         EXPECT_EQ(messages.messages()[0].text, "Question 2 can't be read from disk. It will be deleted.");
         EXPECT_EQ(bank->questions.size(), 2u) << c.what;
-        int found = bank->findRecord(kKeyQuestion, bank->currentChapterId(), 2, nullptr, 0);
-        EXPECT_TRUE(found != 0 && found != 1) << c.what;
+        ixStatus found = bank->findRecord(kKeyQuestion, bank->currentChapterId(), 2, nullptr, 0);
+        EXPECT_TRUE(!ixFound(found)) << c.what;
         EXPECT_EQ(bank->chapters[0].record.questionCount, 2) << c.what;
         EXPECT_EQ(bank->questionTotal, 2) << c.what;
         EXPECT_EQ(freeLists(*bank).byPlace, before.byPlace) << c.what << ": nothing freed";
@@ -213,11 +213,11 @@ TEST_F(BankChapters, AFigureOutsideTheFileIsReportedWithItsLabel) {
     ASSERT_TRUE(storeFigure(*bank, 28, "B", "f"));
     uint8_t buf[34];
     int len = 0;
-    ASSERT_EQ(bank->findRecord(kKeyFigure, bank->currentChapterId(), 28, buf, 34, &len), 1);
+    ASSERT_EQ(bank->findRecord(kKeyFigure, bank->currentChapterId(), 28, buf, 34, &len), kIxOtherRecord);
     QWfigureIndex f = QWfigureIndex::decode(buf, len);
     f.firstBlock = 99999;
     f.encode(buf);
-    ASSERT_EQ(ixUpdateCurrent(&bank->indexFile(), kKeyFigure, buf, len), 0);
+    ASSERT_EQ(ixUpdateCurrent(&bank->indexFile(), kKeyFigure, buf, len), kIxOk);
     messages.clear();
     bank->readChapter(kCurrentChapter);
     ASSERT_EQ(messages.ids(), std::vector<int>{190});

@@ -131,13 +131,13 @@ TEST_F(BankLifecycle, OpenReadsTheHeaderAndNames) {
         ixFile& ix = bank->indexFile();
         const char* words[] = {"energy", "force"};
         for (int16_t k = 1; k <= 2; ++k) {
-            ASSERT_EQ(ixNewRecordNumber(&ix), 0);
-            ASSERT_EQ(ixAdd(&ix, kKeyKeyWord, &k, ix.recordNumber, words[k - 1], int32_t(strlen(words[k - 1]))), 0);
+            ASSERT_EQ(ixNewRecordNumber(&ix), kIxOk);
+            ASSERT_EQ(ixAdd(&ix, kKeyKeyWord, &k, ix.recordNumber, words[k - 1], int32_t(strlen(words[k - 1]))), kIxOk);
         }
         std::string longName(60, 'd');
         int16_t k = 1;
-        ASSERT_EQ(ixNewRecordNumber(&ix), 0);
-        ASSERT_EQ(ixAdd(&ix, kKeyDifficulty, &k, ix.recordNumber, longName.data(), 60), 0);
+        ASSERT_EQ(ixNewRecordNumber(&ix), kIxOk);
+        ASSERT_EQ(ixAdd(&ix, kKeyDifficulty, &k, ix.recordNumber, longName.data(), 60), kIxOk);
     }
     auto bank = openBank(path);
     EXPECT_EQ(bank->header.bankTitle.str(), "Physics");
@@ -291,8 +291,8 @@ TEST_F(BankLifecycle, AnIndexLackingAKeyTypeGetsIt) {
     keys.push_back({0, 0, nullptr});
     {
         ixFile ix;
-        ASSERT_EQ(ixCreate(&ix, dir.file("bank.i"), 'E', kIxBigEndian, keys.data()), 0);
-        ASSERT_EQ(ixClose(&ix), 0);
+        ASSERT_EQ(ixCreate(&ix, dir.file("bank.i"), 'E', kIxBigEndian, keys.data()), kIxOk);
+        ASSERT_EQ(ixClose(&ix), kIxOk);
     }
     QWqBank bank(&host);
     ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet)) << bank.status();
@@ -458,8 +458,8 @@ TEST_F(BankLifecycle, AReadOnlyOpenReportsUnreadableItemsKeepsThemAndWritesNothi
         EXPECT_TRUE(qwtest::readFile(path) == data) << c.what;
         EXPECT_TRUE(qwtest::readFile(dir.file("bank.i")) == index) << c.what;
         bank = openBank(path, QWbankOpen::ReadOnly);
-        const int found = bank->findRecord(kKeyQuestion, bank->chapters[0].record.chapterId, 2, nullptr, 0);
-        EXPECT_TRUE(found == 0 || found == 1) << c.what << ": the record stays";
+        const ixStatus found = bank->findRecord(kKeyQuestion, bank->chapters[0].record.chapterId, 2, nullptr, 0);
+        EXPECT_TRUE(ixFound(found)) << c.what << ": the record stays";
         bank->close();
     }
 }

@@ -7,8 +7,8 @@ void check(QWqBank& bank, ixFile* f, QWelementTable& table) {
 #if QW_CHECK_CASE == 0
     bool ok = bank.deleteFigure(1) && bank.writeHeader();
     ok = bank.storeBody(QWitemKind::Figure, 1, table, {}, QWnumberUse::New) && ok;
-    int st = ixFlush(f);
-    st = ixUpdateCurrent(f, 1, "x", 1) != 0 ? st : ixSetWriteMode(f, 3);
+    ixStatus st = ixFlush(f);
+    st = ixUpdateCurrent(f, 1, "x", 1) != kIxOk ? st : ixSetWriteMode(f, 3);
     (void)ok, (void)st;
 #elif QW_CHECK_CASE == 1
     bank.deleteFigure(1);

@@ -278,8 +278,8 @@ protected:
                                             -1));
             }
             const std::vector<uint8_t> extra(64, static_cast<uint8_t>(0x30 + c));
-            EXPECT_EQ(b.addRecord(kKeyQuestionExtra, id, 3, extra.data(), 64), 0);
-            EXPECT_EQ(b.addRecord(kKeyQuestionExtra2, id, 3, extra.data(), 64), 0);
+            EXPECT_EQ(b.addRecord(kKeyQuestionExtra, id, 3, extra.data(), 64), kIxOk);
+            EXPECT_EQ(b.addRecord(kKeyQuestionExtra2, id, 3, extra.data(), 64), kIxOk);
             QWitemStats stats;
             stats.students = static_cast<int16_t>(20 + c);
             stats.upperCorrect = 7;

@@ -10,12 +10,12 @@ class CursorTest : public IndexTest {
 protected:
     std::vector<int32_t> walkForward(int k) {
         std::vector<int32_t> keys;
-        for (int st = ixFirst(&f, k, nullptr, 0); st == kIxOk; st = ixNext(&f, k, nullptr, 0)) keys.push_back(currentKey());
+        for (ixStatus st = ixFirst(&f, k, nullptr, 0); st == kIxOk; st = ixNext(&f, k, nullptr, 0)) keys.push_back(currentKey());
         return keys;
     }
     std::vector<int32_t> walkBackward(int k) {
         std::vector<int32_t> keys;
-        for (int st = ixLast(&f, k, nullptr, 0); st == kIxOk; st = ixPrevious(&f, k, nullptr, 0)) keys.push_back(currentKey());
+        for (ixStatus st = ixLast(&f, k, nullptr, 0); st == kIxOk; st = ixPrevious(&f, k, nullptr, 0)) keys.push_back(currentKey());
         return keys;
     }
 };

@@ -34,7 +34,7 @@ protected:
         ixPut32(reinterpret_cast<uint8_t*>(file.data()) + offset, value, true);
         qwtest::writeFile(path, file);
     }
-    int openFile() { return ixOpen(&f, path, 'E', kIxAccessReadWrite, kIntKeys); }
+    ixStatus openFile() { return ixOpen(&f, path, 'E', kIxAccessReadWrite, kIntKeys); }
     // The leaf holding key 0 and the node holding the string record.
     int32_t firstLeaf() const { return 0; }
     int32_t stringLeaf() const {
@@ -175,7 +175,7 @@ TEST_F(DamageTest, AFreeListThatNamesALiveNodeIsNotUsed) {
     build();
     damageHeader(60, 0);
     ASSERT_EQ(openFile(), kIxOk);
-    int st = kIxOk;
+    ixStatus st = kIxOk;
     for (int32_t key = 1; key < 400 && st == kIxOk; key += 10) st = add(key, dataFor(key, 40));
     EXPECT_EQ(st, kIxDamaged);
     for (int32_t key = 0; key < 80; ++key) ASSERT_EQ(find(10 * key), kIxOtherRecord) << key;
@@ -184,14 +184,14 @@ TEST_F(DamageTest, AFreeListThatNamesALiveNodeIsNotUsed) {
 namespace {
 
 // What the engine may answer about a damaged file: a status it defines.
-::testing::AssertionResult known(int st) {
-    static const int kKnown[] = {kIxOk,           kIxOtherRecord, kIxGreaterKey,   kIxNotFound,    kIxBadArgument,
+::testing::AssertionResult known(ixStatus st) {
+    static const ixStatus kKnown[] = {kIxOk,           kIxOtherRecord, kIxGreaterKey,   kIxNotFound,    kIxBadArgument,
                                  kIxNotOpen,      kIxCloseFailed, kIxNotIndexFile, kIxWriteFailed, kIxShortRead,
                                  kIxBadSegments,  kIxDamaged,     kIxAboveHighWater, kIxOutOfMemory, kIxInProgress,
                                  kIxNegativeNode, kIxBeyondHighWater, kIxKeyTypeMismatch};
-    for (int k : kKnown)
+    for (ixStatus k : kKnown)
         if (st == k) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "unknown status " << st;
+    return ::testing::AssertionFailure() << "unknown status " << ixCode(st);
 }
 
 }  // namespace
@@ -219,20 +219,20 @@ TEST_F(DamageTest, RandomlyDamagedFilesNeverCrashTheEngine) {
         }
         qwtest::writeFile(path, file);
         std::string problem;
-        const int verified = ixVerifyFile(path, &problem);
+        const ixStatus verified = ixVerifyFile(path, &problem);
         EXPECT_TRUE(known(verified));
         EXPECT_EQ(verified == kIxOk, problem.empty()) << problem;
         if (ixOpen(&f, path, 'E', kIxAccessReadWrite, kIntKeys) != kIxOk) continue;
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
         std::vector<char> buffer(2000);
         int steps = 0;
-        for (int st = ixFirst(&f, 2, buffer.data(), 2000); st >= 0 && steps < 500; ++steps)
+        for (ixStatus st = ixFirst(&f, 2, buffer.data(), 2000); !ixFailed(st) && steps < 500; ++steps)
             st = ixNext(&f, 2, buffer.data(), 2000);
         steps = 0;
-        for (int st = ixLast(&f, 2, buffer.data(), 2000); st >= 0 && steps < 500; ++steps)
+        for (ixStatus st = ixLast(&f, 2, buffer.data(), 2000); !ixFailed(st) && steps < 500; ++steps)
             st = ixPrevious(&f, 2, buffer.data(), 2000);
         for (int32_t key = 0; key < 360; key += 17) {
-            find(key);
+            static_cast<void>(find(key));  // any outcome will do; the calls after it are checked
             if (key % 2) {
                 EXPECT_TRUE(known(ixUpdateCurrent(&f, 2, buffer.data(), 300)));
             }

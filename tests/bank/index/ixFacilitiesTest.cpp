@@ -24,14 +24,14 @@ protected:
         for (int32_t key = 0; key < records * 10; key += 10) ASSERT_EQ(add(key, dataFor(key, 30)), kIxOk);
         ASSERT_EQ(ixClose(&f), kIxOk);
     }
-    static int addTo(ixFile& file, int32_t key) {
+    static ixStatus addTo(ixFile& file, int32_t key) {
         int32_t record;
         std::string data = dataFor(key, 30);
         return ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
     }
     // Locks the record first, as a shared file asks.
-    static int removeFrom(ixFile& file, int32_t key) {
-        int st = ixFind(&file, 2, &key, 0, nullptr, 0);
+    static ixStatus removeFrom(ixFile& file, int32_t key) {
+        ixStatus st = ixFind(&file, 2, &key, 0, nullptr, 0);
         if (st != kIxOk && st != kIxOtherRecord) return st;
         st = ixLockCurrent(&file, 2);
         if (st != kIxLockEntry) return st;
@@ -253,7 +253,7 @@ TEST_F(SharedTest, ModeDLetsOthersOnlyRead) {
         const std::string p = path;
         EXPECT_EQ(inChild([&] {
                       ixFile theirs;
-                      int st = ixOpen(&theirs, p, c.second.mode, c.second.access, kIntKeys);
+                      ixStatus st = ixOpen(&theirs, p, c.second.mode, c.second.access, kIntKeys);
                       return st == kIxOk && ixClose(&theirs) == kIxOk;
                   }),
                   c.opens);
@@ -400,8 +400,8 @@ protected:
         ASSERT_GE(f.core->header.levels, 2);
         f.mergeOnDelete = true;
     }
-    int remove(int32_t key) {
-        int st = find(key);
+    ixStatus remove(int32_t key) {
+        ixStatus st = find(key);
         if (st != kIxOk && st != kIxOtherRecord) return st;
         return ixDeleteCurrent(&f, 2);
     }
@@ -496,8 +496,8 @@ protected:
         }
         f.mergeOnDelete = true;
     }
-    int remove(int i) {
-        int st = ixFind(&f, 3, keyFor(i).c_str(), 0, nullptr, 0);
+    ixStatus remove(int i) {
+        ixStatus st = ixFind(&f, 3, keyFor(i).c_str(), 0, nullptr, 0);
         if (st != kIxOtherRecord) return st == kIxOk ? kIxBadArgument : st;
         return ixDeleteCurrent(&f, 3);
     }
@@ -535,8 +535,8 @@ TEST_F(DeepMergeTest, DeletesInRandomOrderFreeNodesLevelByLevel) {
         ASSERT_EQ(ixFirst(&f, 3, nullptr, 0), kIxOk);
         for (int i : left) {
             ASSERT_EQ(std::string(reinterpret_cast<const char*>(f.key)), keyFor(i));
-            int st = ixNext(&f, 3, nullptr, 0);
-            ASSERT_TRUE(st == kIxOk || (st == kIxNotFound && i == *left.rbegin())) << st;
+            ixStatus st = ixNext(&f, 3, nullptr, 0);
+            ASSERT_TRUE(st == kIxOk || (st == kIxNoMoreRecords && i == *left.rbegin())) << ixCode(st);
         }
         int survivor = *std::next(left.begin(), int(left.size() / 2));
         ASSERT_EQ(ixFind(&f, 3, keyFor(survivor).c_str(), 0, nullptr, 0), kIxOtherRecord);
@@ -615,14 +615,14 @@ protected:
     uint64_t lookups = 0;  // node lookups of the calls of key number 2
     // What a call answered: status, record reached, its key and data.
     struct Answer {
-        int status;
+        ixStatus status;
         int32_t record;
         int32_t key;
         std::string data;
         bool operator==(const Answer&) const = default;
     };
-    Answer answer(int status, const std::vector<char>& buffer) {
-        if (status < 0) return {status, 0, 0, ""};
+    Answer answer(ixStatus status, const std::vector<char>& buffer) {
+        if (ixFailed(status)) return {status, 0, 0, ""};
         return {status, f.recordNumber, currentKey(), std::string(buffer.data(), size_t(f.dataLength))};
     }
     // A fixed run of finds and steps over the file, each after a find of
@@ -634,7 +634,7 @@ protected:
         int32_t near = 3000;
         for (int i = 0; i < 1500; ++i) {
             int32_t key = rng() % 4 == 0 ? int32_t(rng() % 6100) - 50 : near + int32_t(rng() % 40) - 20;
-            int st;
+            ixStatus st;
             if (otherFirst) findOther();
             const uint64_t before = f.stats.nodeLookups;
             switch (rng() % 6) {
@@ -647,7 +647,7 @@ protected:
             lookups += f.stats.nodeLookups - before;
             out.push_back(answer(st, buffer));
 
-            if (st >= 0) near = currentKey();
+            if (!ixFailed(st)) near = currentKey();
         }
         return out;
     }
@@ -708,7 +708,7 @@ TEST_F(FastPathTest, AWalkReadsLeavesAhead) {
         f.readAhead = ahead;
         int steps = 0, records = 0;
         uint64_t reads = f.stats.nodeReads;
-        for (int st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0)) {
+        for (ixStatus st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0)) {
             ++records;
             if (f.stats.nodeReads != reads) ++steps;
             reads = f.stats.nodeReads;

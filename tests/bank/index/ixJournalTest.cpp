@@ -25,8 +25,8 @@ protected:
         for (const ixJournalItem& item : items) out.push_back(item.type);
         return out;
     }
-    int remove(int32_t key) {
-        int st = find(key);
+    ixStatus remove(int32_t key) {
+        ixStatus st = find(key);
         if (st != kIxOk && st != kIxOtherRecord) return st;
         return ixDeleteCurrent(&f, 2);
     }

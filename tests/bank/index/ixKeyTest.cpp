@@ -141,40 +141,40 @@ TEST_F(KeyFileTest, RecordsOfEachTypeComeBackInKeyOrder) {
     for (int order : {kIxBigEndian, kIxLittleEndian}) {
         create(keys, order);
         int32_t record = 1;
-        for (const char* s : {"pear", "Apple", "\xe9t\xe9", "banana"}) ASSERT_EQ(ixAdd(&f, 1, s, record++, s, 1), 0);
-        for (int16_t v : {5, -3, 300, -300}) ASSERT_EQ(ixAdd(&f, 2, &v, record++, nullptr, 0), 0);
-        for (int16_t v : {5, -3, 300}) ASSERT_EQ(ixAdd(&f, 3, &v, record++, nullptr, 0), 0);
-        for (double v : {2.5, -1.0, 1e10}) ASSERT_EQ(ixAdd(&f, 4, &v, record++, nullptr, 0), 0);
-        for (Bytes v : {Bytes{2, 1, 2}, Bytes{1, 9}, Bytes{3, 1, 2, 0}}) ASSERT_EQ(ixAdd(&f, 5, v.data(), record++, nullptr, 0), 0);
+        for (const char* s : {"pear", "Apple", "\xe9t\xe9", "banana"}) ASSERT_EQ(ixAdd(&f, 1, s, record++, s, 1), kIxOk);
+        for (int16_t v : {5, -3, 300, -300}) ASSERT_EQ(ixAdd(&f, 2, &v, record++, nullptr, 0), kIxOk);
+        for (int16_t v : {5, -3, 300}) ASSERT_EQ(ixAdd(&f, 3, &v, record++, nullptr, 0), kIxOk);
+        for (double v : {2.5, -1.0, 1e10}) ASSERT_EQ(ixAdd(&f, 4, &v, record++, nullptr, 0), kIxOk);
+        for (Bytes v : {Bytes{2, 1, 2}, Bytes{1, 9}, Bytes{3, 1, 2, 0}}) ASSERT_EQ(ixAdd(&f, 5, v.data(), record++, nullptr, 0), kIxOk);
         reopen(keys);
 
         std::vector<std::string> strings;
-        for (int st = ixFirst(&f, 1, nullptr, 0); st == 0; st = ixNext(&f, 1, nullptr, 0))
+        for (ixStatus st = ixFirst(&f, 1, nullptr, 0); st == kIxOk; st = ixNext(&f, 1, nullptr, 0))
             strings.emplace_back(reinterpret_cast<const char*>(f.key));
         EXPECT_EQ(strings, (std::vector<std::string>{"\xe9t\xe9", "Apple", "banana", "pear"}));
         std::vector<int> shorts;
-        for (int st = ixFirst(&f, 2, nullptr, 0); st == 0; st = ixNext(&f, 2, nullptr, 0)) {
+        for (ixStatus st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0)) {
             int16_t v;
             std::memcpy(&v, f.key, 2);
             shorts.push_back(v);
         }
         EXPECT_EQ(shorts, (std::vector<int>{-300, -3, 5, 300}));
         std::vector<int> unsignedShorts;
-        for (int st = ixFirst(&f, 3, nullptr, 0); st == 0; st = ixNext(&f, 3, nullptr, 0)) {
+        for (ixStatus st = ixFirst(&f, 3, nullptr, 0); st == kIxOk; st = ixNext(&f, 3, nullptr, 0)) {
             uint16_t v;
             std::memcpy(&v, f.key, 2);
             unsignedShorts.push_back(v);
         }
         EXPECT_EQ(unsignedShorts, (std::vector<int>{5, 300, 65533}));
         std::vector<double> doubles;
-        for (int st = ixLast(&f, 4, nullptr, 0); st == 0; st = ixPrevious(&f, 4, nullptr, 0)) {
+        for (ixStatus st = ixLast(&f, 4, nullptr, 0); st == kIxOk; st = ixPrevious(&f, 4, nullptr, 0)) {
             double v;
             std::memcpy(&v, f.key, 8);
             doubles.push_back(v);
         }
         EXPECT_EQ(doubles, (std::vector<double>{1e10, 2.5, -1.0}));
         std::vector<int> lengths;
-        for (int st = ixFirst(&f, 5, nullptr, 0); st == 0; st = ixNext(&f, 5, nullptr, 0)) lengths.push_back(f.key[0]);
+        for (ixStatus st = ixFirst(&f, 5, nullptr, 0); st == kIxOk; st = ixNext(&f, 5, nullptr, 0)) lengths.push_back(f.key[0]);
         EXPECT_EQ(lengths, (std::vector<int>{2, 3, 1}));  // {1,2} < {1,2,0} < {9}
         ASSERT_EQ(ixClose(&f), kIxOk);
         qwsys::fileDelete(path);
@@ -196,7 +196,7 @@ TEST_F(KeyFileTest, CompoundKeysFollowTheDeclaredElements) {
     for (auto [a, s] : {std::pair{2, "a"}, {1, "a"}, {1, "b"}, {300, "z"}})
         ASSERT_EQ(ixAdd(&f, 3, key(a, s).data(), record++, nullptr, 0), kIxOk);
     std::vector<std::pair<int32_t, std::string>> seen;
-    for (int st = ixFirst(&f, 3, nullptr, 0); st == 0; st = ixNext(&f, 3, nullptr, 0)) {
+    for (ixStatus st = ixFirst(&f, 3, nullptr, 0); st == kIxOk; st = ixNext(&f, 3, nullptr, 0)) {
         int32_t a;
         std::memcpy(&a, f.key + 1, 4);
         seen.emplace_back(a, reinterpret_cast<const char*>(f.key + 5));

@@ -90,7 +90,7 @@ TEST_F(LifecycleTest, AFileIsOpenedByOneControlBlockAtATime) {
 TEST_F(LifecycleTest, EveryOperationOnABlockNeverOpenedIsRefused) {
     ixFile never;
     char buffer[8];
-    const std::vector<std::function<int()>> calls = {
+    const std::vector<std::function<ixStatus()>> calls = {
         [&] { return ixClose(&never); },
         [&] { return ixFlush(&never); },
         [&] { return ixSetWriteMode(&never, 1); },

@@ -118,7 +118,7 @@ TEST_F(RecordTest, BadArgumentsAreRefused) {
     const std::string tooLong(243, 'k');
     const std::string longest(241, 'k');
     const std::string bigData(128 * 240 + 1, 'd');
-    const std::vector<std::pair<const char*, std::function<int()>>> calls = {
+    const std::vector<std::pair<const char*, std::function<ixStatus()>>> calls = {
         {"key number 0", [&] { return ixAdd(&f, 0, "abcd", 1, nullptr, 0); }},
         {"key number 21", [&] { return ixFind(&f, 21, "abcd", 0, nullptr, 0); }},
         {"negative length", [&] { return ixAdd(&f, 2, "abcd", 1, "x", -1); }},
@@ -206,7 +206,7 @@ TEST_F(RecordTest, AWriteThatFailsPartWayLeavesNoPartOfTheRecord) {
         int32_t key = 41;
         ASSERT_EQ(ixNewRecordNumber(&f), kIxOk);
         qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, nth);
-        int st = ixAdd(&f, 2, &key, f.recordNumber, data.data(), int32_t(data.size()));
+        ixStatus st = ixAdd(&f, 2, &key, f.recordNumber, data.data(), int32_t(data.size()));
         qwsys::fileFaults::reset();
         std::string back;
         if (st == kIxOk) {
@@ -231,7 +231,7 @@ TEST_F(RecordTest, AnUpdateThatFailsKeepsTheOldData) {
         for (int nth = 1;; ++nth) {
             ASSERT_EQ(find(20), kIxOtherRecord);
             qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, nth);
-            int st = ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size()));
+            ixStatus st = ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size()));
             qwsys::fileFaults::reset();
             std::string back;
             ASSERT_EQ(find(20, &back), kIxOtherRecord) << "write " << nth;

@@ -22,7 +22,7 @@ TEST_F(StressTest, RandomInsertsAndDeletesLeaveASoundTree) {
         int32_t key = int32_t(rng() % 60000) - 30000;
         if (rng() % 10 < 6) {
             int length = rng() % 50 == 0 ? int(rng() % 2000) : int(rng() % 40);
-            int st = add(key, dataFor(key, length));
+            ixStatus st = add(key, dataFor(key, length));
             if (model.count(key)) {
                 ASSERT_EQ(st, kIxNotFound) << op;
             } else {
@@ -30,7 +30,7 @@ TEST_F(StressTest, RandomInsertsAndDeletesLeaveASoundTree) {
                 model[key] = length;
             }
         } else {
-            int st = find(key);
+            ixStatus st = find(key);
             if (model.count(key)) {
                 ASSERT_EQ(st, kIxOtherRecord) << op;
                 ASSERT_EQ(ixDeleteCurrent(&f, 2), kIxOk) << op;
@@ -54,7 +54,7 @@ TEST_F(StressTest, RandomInsertsAndDeletesLeaveASoundTree) {
         ASSERT_EQ(data, dataFor(key, length)) << key;
     }
     auto it = model.begin();
-    for (int st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0), ++it) {
+    for (ixStatus st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0), ++it) {
         ASSERT_NE(it, model.end());
         ASSERT_EQ(currentKey(), it->first);
     }
@@ -73,8 +73,8 @@ TEST_F(StressTest, AddsAmongUpdatesAndDeletesFromAFreshFileStaySound) {
         int32_t key = int32_t(rng() % 100000);
         int32_t record;
         const std::string data = dataFor(key, int(rng() % 40));
-        int st = ixAddNumbered(&f, 2, &key, data.data(), int32_t(data.size()), &record);
-        ASSERT_TRUE(st == kIxOk || st == kIxNotFound) << i << " " << st;
+        ixStatus st = ixAddNumbered(&f, 2, &key, data.data(), int32_t(data.size()), &record);
+        ASSERT_TRUE(st == kIxOk || st == kIxKeyExists) << i << " " << ixCode(st);
         if (st == kIxOk) keys.push_back(key);
         if (i % 7 == 3) {
             int32_t k = keys[rng() % keys.size()];
@@ -107,7 +107,7 @@ TEST_F(StressTest, SequentialAndReversedKeysFillNodesAndWalkBothWays) {
         ASSERT_EQ(ixFlush(&f), kIxOk);
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteThrough), kIxOk);
         int32_t expected = reversed ? 5000 : 4999;
-        for (int st = ixLast(&f, 2, nullptr, 0); st == kIxOk; st = ixPrevious(&f, 2, nullptr, 0))
+        for (ixStatus st = ixLast(&f, 2, nullptr, 0); st == kIxOk; st = ixPrevious(&f, 2, nullptr, 0))
             ASSERT_EQ(currentKey(), expected--);
         EXPECT_EQ(expected, reversed ? 0 : -1);
         closeAndVerify();
@@ -134,7 +134,7 @@ TEST_F(StressTest, FilesOfEitherByteOrderReadBack) {
             ASSERT_EQ(data, dataFor(key, 50));
         }
         int16_t word = 0;
-        for (int st = ixFirst(&f, 5, nullptr, 0); st == kIxOk; st = ixNext(&f, 5, nullptr, 0)) {
+        for (ixStatus st = ixFirst(&f, 5, nullptr, 0); st == kIxOk; st = ixNext(&f, 5, nullptr, 0)) {
             int16_t got;
             std::memcpy(&got, f.key, 2);
             ASSERT_EQ(got, ++word);

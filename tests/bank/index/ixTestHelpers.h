@@ -15,6 +15,7 @@
 #include "bank/index/ixVerify.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysMemory.h"
+#include "tests/support/QWstatusPrinters.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace ixtest {
@@ -65,14 +66,14 @@ protected:
         ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk);
     }
 
-    int add(int32_t key, const std::string& data, int k = 2) {
-        int st = ixNewRecordNumber(&f);
+    ixStatus add(int32_t key, const std::string& data, int k = 2) {
+        ixStatus st = ixNewRecordNumber(&f);
         if (st != kIxOk) return st;
         return ixAdd(&f, k, &key, f.recordNumber, data.data(), int32_t(data.size()));
     }
-    int find(int32_t key, std::string* data = nullptr, int k = 2) {
+    ixStatus find(int32_t key, std::string* data = nullptr, int k = 2) {
         std::vector<char> buffer(40000);
-        int st = ixFind(&f, k, &key, 0, buffer.data(), int32_t(buffer.size()));
+        ixStatus st = ixFind(&f, k, &key, 0, buffer.data(), int32_t(buffer.size()));
         if (data) data->assign(buffer.data(), size_t(f.dataLength));
         return st;
     }

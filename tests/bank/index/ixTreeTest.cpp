@@ -150,7 +150,7 @@ TEST_F(TreeTest, AGrowthThatFailsBeforeASplitChangesNothing) {
     while (failedKey < 0 && key < 2000) {
         if (f.core->header.nodeCount - f.core->header.highWater < f.core->header.levels + 1)
             qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
-        int st = add(key, dataFor(key, 20));
+        ixStatus st = add(key, dataFor(key, 20));
         if (st != kIxOk) {
             EXPECT_EQ(st, kIxWriteFailed);
             failedKey = key;
@@ -190,9 +190,9 @@ TEST_F(TreeTest, TheLastLeafAnswersAsAWalkFromTheRootWould) {
         std::vector<std::string> outcomes;  // of every call, in turn
 
         // The status, and for finds and adds the record number and data length they set.
-        void note(int st, bool reached = true) {
-            outcomes.push_back(std::to_string(st) + (reached ? " " + std::to_string(file.recordNumber) + " " +
-                                                                  std::to_string(st >= 0 ? file.dataLength : 0)
+        void note(ixStatus st, bool reached = true) {
+            outcomes.push_back(std::to_string(ixCode(st)) + (reached ? " " + std::to_string(file.recordNumber) + " " +
+                                                                  std::to_string(!ixFailed(st) ? file.dataLength : 0)
                                                             : ""));
         }
         void other() {
@@ -201,30 +201,30 @@ TEST_F(TreeTest, TheLastLeafAnswersAsAWalkFromTheRootWould) {
             char buffer[8];
             ASSERT_EQ(ixFind(&file, 3, &key, 0, buffer, sizeof buffer), kIxOtherRecord);
         }
-        int find(int32_t key, std::string& data) {
+        ixStatus find(int32_t key, std::string& data) {
             other();
             char buffer[600];
-            const int st = ixFind(&file, 2, &key, 0, buffer, sizeof buffer);
-            data.assign(buffer, size_t(st >= 0 ? file.dataLength : 0));
+            const ixStatus st = ixFind(&file, 2, &key, 0, buffer, sizeof buffer);
+            data.assign(buffer, size_t(!ixFailed(st) ? file.dataLength : 0));
             note(st);
             return st;
         }
-        int add(int32_t key, const std::string& data) {
+        ixStatus add(int32_t key, const std::string& data) {
             other();
             int32_t record;
-            const int st = ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
+            const ixStatus st = ixAddNumbered(&file, 2, &key, data.data(), int32_t(data.size()), &record);
             note(st);
             return st;
         }
-        int update(const std::string& data) {
+        ixStatus update(const std::string& data) {
             other();
-            const int st = ixUpdateCurrent(&file, 2, data.data(), int32_t(data.size()));
+            const ixStatus st = ixUpdateCurrent(&file, 2, data.data(), int32_t(data.size()));
             note(st, false);
             return st;
         }
-        int remove() {
+        ixStatus remove() {
             other();
-            const int st = ixDeleteCurrent(&file, 2);
+            const ixStatus st = ixDeleteCurrent(&file, 2);
             note(st, false);
             return st;
         }
@@ -254,7 +254,7 @@ TEST_F(TreeTest, TheLastLeafAnswersAsAWalkFromTheRootWould) {
             else
                 key = random() % 2 ? std::clamp(key + int32_t(random() % 81) - 40, 0, 6400) : int32_t(random() % 6400);
             std::string found;
-            const int st = side.find(key, found);
+            const ixStatus st = side.find(key, found);
             auto it = model.lower_bound(key);
             ASSERT_EQ(st, it == model.end() ? kIxNotFound : it->first == key ? kIxOtherRecord : kIxGreaterKey) << key;
             if (it != model.end()) {

@@ -1,0 +1,8 @@
+// How the typed statuses show in a failed expectation: by their number.
+#pragma once
+
+#include <ostream>
+
+#include "bank/index/ixStatus.h"
+
+inline void PrintTo(ixStatus s, std::ostream* os) { *os << "index status " << ixCode(s); }
