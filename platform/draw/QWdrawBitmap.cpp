@@ -161,9 +161,15 @@ struct Decoder {
                     out[x] = qRgb(r.value(v), g.value(v), b.value(v));
                 }
                 break;
-            case 24:
-                for (int x = 0; x < width; ++x) out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+            case 24: {
+                // Blue, green, red read as one little-endian word are the
+                // colour's low three bytes; the last pixel is read alone so
+                // that no byte past the row is touched.
+                int x = 0;
+                for (; x + 1 < width; ++x) out[x] = 0xFF000000u | (le32(src + 3 * x) & 0xFFFFFFu);
+                for (; x < width; ++x) out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
                 break;
+            }
             case 32:
                 for (int x = 0; x < width; ++x) {
                     uint32_t v = le32(src + 4 * x);

@@ -155,6 +155,10 @@ int averageWidthOf(FaceFile& file, const QRawFont& raw) {
 
 }  // namespace
 
+uint8_t realizedCharset(uint8_t asked) {
+    return asked == kDefaultCharset || asked == kSymbolCharset || asked == kOemCharset ? kAnsiCharset : asked;
+}
+
 int RealFont::scaleAdvance(int design) const {
     return static_cast<int>(
         roundDiv(static_cast<int64_t>(design) * em * widthNum_, static_cast<int64_t>(upem_) * widthDen_));
@@ -289,8 +293,7 @@ std::shared_ptr<const RealFont> realizeFont(const LogFont& lf, bool hinted) {
         f->widthDen_ = natural;
     }
 
-    uint8_t charSet = lf.charSet;
-    if (charSet == kDefaultCharset || charSet == kSymbolCharset || charSet == kOemCharset) charSet = kAnsiCharset;
+    const uint8_t charSet = realizedCharset(lf.charSet);
     f->codePage = codePageOfCharset(charSet);
 
     TextMetrics& tm = f->tm;
