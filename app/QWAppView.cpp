@@ -97,8 +97,6 @@ QWAppView::QWAppView(const char* path)
     constructed_ = true;
     showToolBar(false);
     showStatusBar(false);
-    fillFontMenu();
-    gk::syncMenu(*menuBar());
 
     // An engine already running in the process (a tool's, a fuzz run's) is
     // used as it is: starting it again would lose the memory it holds.  The
@@ -166,6 +164,8 @@ void QWAppView::readResources() {
     if (bar) {
         QWnumberMainMenu(*bar);
         bindMenuHandlers(*bar);
+        // Filled before the bar is shown, so that the native menus are built once.
+        fillFontMenu(*bar);
         setMenuBar(std::move(bar));
         for (int i = 0; i < kEditorBitmaps; ++i)
             editorBitmaps_[static_cast<size_t>(i)] = gkCast<GkBitMap>(
@@ -195,13 +195,16 @@ void QWAppView::bindMenuHandlers(GkMenu& menu) {
 }
 
 GkPopupMenu* QWAppView::fontMenu() const {
-    GkMenu* bar = menuBar();
+    return fontMenuOf(menuBar());
+}
+
+GkPopupMenu* QWAppView::fontMenuOf(const GkMenu* bar) {
     GkPopupMenu* question = bar ? bar->popup(3) : nullptr;
     return question ? question->popup(11) : nullptr;
 }
 
-void QWAppView::fillFontMenu() {
-    GkPopupMenu* menu = fontMenu();
+void QWAppView::fillFontMenu(GkMenu& bar) {
+    GkPopupMenu* menu = fontMenuOf(&bar);
     if (menu == nullptr) return;
     const size_t first = menu->entryCount();
     QWfillFontMenu(*menu, this);

@@ -78,9 +78,10 @@ public:
     void endSplash();
     // Starts the one-shot timer that runs the start-up chooser in 100 ms.
     void startChooserLater();
-    void fillFontMenu();
+    void fillFontMenu(GkMenu& bar);
     // The menu that holds the Font submenu (entry 11 of the menu at place 3).
     GkPopupMenu* fontMenu() const;
+    static GkPopupMenu* fontMenuOf(const GkMenu* bar);
 
     // ---- page metrics (the conversions come from QWpageMetrics) ----
     void updatePrinterMetrics(GkPrinter* printer);

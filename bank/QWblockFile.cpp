@@ -26,47 +26,44 @@ bool QWblockFile::remove(std::string_view path) {
     return fileDelete(path);
 }
 
-int32_t QWblockFile::attach(FileHandle handle) {
-    if (handle_ != nullptr || handle == nullptr) return status_ = kStatusRefused;
+QWblockStatus QWblockFile::attach(FileHandle handle) {
+    if (handle_ != nullptr || handle == nullptr) return settle(kBlockRefused);
     access_ = Access::ReadWrite;
     handle_ = handle;
     // Positioned calls leave the system's position alone: it is read once.
     position_ = std::max<int64_t>(fileTell(handle), 0);
     size_ = -1;
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
-int32_t QWblockFile::open(std::string_view path, Access access) {
-    if (handle_ != nullptr) return status_ = kStatusRefused;
+QWblockStatus QWblockFile::open(std::string_view path, Access access) {
+    if (handle_ != nullptr) return settle(kBlockRefused);
     access_ = access;
     handle_ = access == Access::ReadShared ? fileOpenExisting(path, kAccessRead, kShareRead)
                                            : fileOpenExisting(path, kAccessReadWrite, kShareNone);
-    status_ = handle_ != nullptr ? 0 : static_cast<int32_t>(lastError());
     position_ = 0;
     size_ = -1;
-    return status_;
+    return handle_ != nullptr ? settle(kBlockOk) : failSystem();
 }
 
-int32_t QWblockFile::create(std::string_view path, const char*, const char*) {
-    if (handle_ != nullptr) return status_ = kStatusRefused;
+QWblockStatus QWblockFile::create(std::string_view path, const char*, const char*) {
+    if (handle_ != nullptr) return settle(kBlockRefused);
     access_ = Access::ReadWrite;
     handle_ = fileCreateNew(path, kAccessReadWrite, kShareNone);
     position_ = 0;
     size_ = 0;
-    if (handle_ != nullptr) return status_ = 0;
-    status_ = kStatusCreateFailed;
-    return static_cast<int32_t>(lastError());
+    return handle_ != nullptr ? settle(kBlockOk) : failSystem(kBlockCreateFailed);
 }
 
-int32_t QWblockFile::failSystem() {
-    status_ = kStatusSystemFailure;
-    return static_cast<int32_t>(lastError());
+QWblockStatus QWblockFile::failSystem(QWblockStatus s) {
+    systemError_ = lastError();
+    return status_ = s;
 }
 
-int32_t QWblockFile::close() {
-    status_ = 0;
-    if (handle_ == nullptr) return 0;
-    if (writeBack() != 0) return static_cast<int32_t>(lastError());
+QWblockStatus QWblockFile::close() {
+    clearStatus();
+    if (handle_ == nullptr) return kBlockOk;
+    if (writeBack() != kBlockOk) return status_;
     // The system releases the handle even when closing reports a failure, so
     // it is never kept.
     FileHandle h = handle_;
@@ -76,7 +73,7 @@ int32_t QWblockFile::close() {
     capacity_ = 0;
     bufferValid_ = 0;
     if (!fileClose(h)) return failSystem();
-    return 0;
+    return kBlockOk;
 }
 
 // The size is asked of the system once and then kept: the file is held
@@ -96,16 +93,16 @@ int32_t QWblockFile::size() {
 int32_t QWblockFile::tell() {
     if (handle_ == nullptr) {
         setLastError(kErrInvalidHandle);
-        status_ = kStatusSystemFailure;
+        static_cast<void>(failSystem());  // tell answers -1 and leaves the status
         return -1;
     }
-    status_ = 0;
+    clearStatus();
     return static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
 }
 
-int32_t QWblockFile::seek(int32_t offset) {
-    status_ = 0;
-    if (offset == -1) return 0;
+QWblockStatus QWblockFile::seek(int32_t offset) {
+    clearStatus();
+    if (offset == -1) return kBlockOk;
     if (handle_ == nullptr) {
         setLastError(kErrInvalidHandle);
         return failSystem();
@@ -115,14 +112,14 @@ int32_t QWblockFile::seek(int32_t offset) {
         return failSystem();
     }
     position_ = offset;
-    return 0;
+    return kBlockOk;
 }
 
 // Where an access at offset begins (-1: the current position); -1 with the
 // status set when the offset cannot be used.
 int64_t QWblockFile::startOf(int32_t offset) {
     if (offset == -1) offset = static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
-    if (seek(offset) != 0) return -1;
+    if (seek(offset) != kBlockOk) return -1;
     return position_;
 }
 
@@ -133,29 +130,26 @@ void QWblockFile::wrote(int64_t at, uint32_t count) {
 
 // --- Direct access -------------------------------------------------------------
 
-int32_t QWblockFile::readDirect(int32_t offset, int32_t count, void* buffer) {
+QWblockStatus QWblockFile::readDirect(int32_t offset, int32_t count, void* buffer) {
     if (count < 0) {
         setLastError(kErrInvalidParameter);
-        return status_ = kStatusSystemFailure;
+        return failSystem();
     }
-    if (dropCacheOver(offset, count) != 0) return status_;
+    if (dropCacheOver(offset, count) != kBlockOk) return status_;
     const int64_t at = startOf(offset);
     if (at < 0) return status_;
     uint32_t got = 0;
-    if (!fileReadAt(handle_, at, buffer, static_cast<uint32_t>(count), &got)) {
-        failSystem();
-        return status_;
-    }
+    if (!fileReadAt(handle_, at, buffer, static_cast<uint32_t>(count), &got)) return failSystem();
     position_ = at + got;
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
-int32_t QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buffer) {
+QWblockStatus QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buffer) {
     if (count < 0) {
         setLastError(kErrInvalidParameter);
-        return status_ = kStatusSystemFailure;
+        return failSystem();
     }
-    if (dropCacheOver(offset, count) != 0) return status_;
+    if (dropCacheOver(offset, count) != kBlockOk) return status_;
     const int64_t at = startOf(offset);
     if (at < 0) return status_;
     uint32_t written = 0;
@@ -164,35 +158,31 @@ int32_t QWblockFile::writeDirect(int32_t offset, int32_t count, const void* buff
         // What reached the file is not known: the size is asked again.
         size_ = -1;
         position_ = at + written;
-        failSystem();
-        return status_;
+        return failSystem();
     }
     wrote(at, written);
-    status_ = 0;
+    clearStatus();
     if (position_ > knownEnd_) {
         // The file grew: a flush that fails means the write may not last.
-        if (!fileFlushData(handle_)) {
-            failSystem();
-            return status_;
-        }
+        if (!fileFlushData(handle_)) return failSystem();
         if (knownEnd_ != 0) knownEnd_ = size();
     }
     return status_;
 }
 
-int32_t QWblockFile::flush() {
-    if (writeBack() != 0) return static_cast<int32_t>(lastError());
-    status_ = 0;
+QWblockStatus QWblockFile::flush() {
+    if (writeBack() != kBlockOk) return status_;
+    clearStatus();
     // The bytes and the size reach the disk; the file's times need not.
     if (!fileFlushData(handle_)) return failSystem();
-    return 0;
+    return kBlockOk;
 }
 
 // --- The cache window -------------------------------------------------------------
 
-int32_t QWblockFile::setCacheWindow(int32_t start, int32_t length, int32_t capacity) {
-    if (start < 0 || length < 0 || capacity < 0) return status_ = kStatusRefused;
-    if (writeBack() != 0) return status_;
+QWblockStatus QWblockFile::setCacheWindow(int32_t start, int32_t length, int32_t capacity) {
+    if (start < 0 || length < 0 || capacity < 0) return settle(kBlockRefused);
+    if (writeBack() != kBlockOk) return status_;
     cacheStart_ = start;
     cacheLength_ = capacity > 0 ? length : 0;
     capacity_ = cacheLength_ > 0 ? capacity : 0;
@@ -200,7 +190,7 @@ int32_t QWblockFile::setCacheWindow(int32_t start, int32_t length, int32_t capac
     bufferStart_ = 0;
     bufferValid_ = 0;
     dirty_ = 0;
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
 bool QWblockFile::inWindow(int32_t offset, int32_t count) const {
@@ -208,70 +198,66 @@ bool QWblockFile::inWindow(int32_t offset, int32_t count) const {
            static_cast<int64_t>(offset) + count <= static_cast<int64_t>(cacheStart_) + cacheLength_;
 }
 
-int32_t QWblockFile::writeBack() {
-    if (dirty_ == 0) return 0;
+QWblockStatus QWblockFile::writeBack() {
+    if (dirty_ == 0) return kBlockOk;
     uint32_t written = 0;
     if (!fileWriteAt(handle_, bufferStart_, buffer_.data(), static_cast<uint32_t>(dirty_), &written) ||
         written != static_cast<uint32_t>(dirty_)) {
         size_ = -1;
-        failSystem();
-        return status_;
+        return failSystem();
     }
     if (size_ >= 0) size_ = std::max<int64_t>(size_, int64_t(bufferStart_) + written);
     dirty_ = 0;
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
 // A direct access over the buffered range first writes the buffer back and
 // forgets it, so neither side sees stale bytes.  Offset -1 keeps its meaning.
-int32_t QWblockFile::dropCacheOver(int32_t offset, int32_t count) {
-    if (bufferValid_ == 0) return 0;
+QWblockStatus QWblockFile::dropCacheOver(int32_t offset, int32_t count) {
+    if (bufferValid_ == 0) return kBlockOk;
     int64_t at = offset == -1 ? position_ : offset;
-    if (at < 0) return 0;
+    if (at < 0) return kBlockOk;
     int64_t bufferEnd = static_cast<int64_t>(bufferStart_) + bufferValid_;
-    if (at + count <= bufferStart_ || at >= bufferEnd) return 0;
-    if (writeBack() != 0) return status_;
+    if (at + count <= bufferStart_ || at >= bufferEnd) return kBlockOk;
+    if (writeBack() != kBlockOk) return status_;
     bufferValid_ = 0;
-    return 0;
+    return kBlockOk;
 }
 
 // Writes the buffer back and loads it afresh from the file at offset.  A
 // write re-bases with the file's bytes too, so what lies between written
 // ranges is written back unchanged.
-int32_t QWblockFile::rebaseBuffer(int32_t offset) {
-    if (writeBack() != 0) return status_;
+QWblockStatus QWblockFile::rebaseBuffer(int32_t offset) {
+    if (writeBack() != kBlockOk) return status_;
     int64_t length = std::min<int64_t>(static_cast<int64_t>(cacheStart_) + cacheLength_ - offset, capacity_);
     bufferValid_ = 0;
-    if (seek(offset) != 0) return status_;
+    if (seek(offset) != kBlockOk) return status_;
     uint32_t got = 0;
-    if (!fileReadAt(handle_, offset, buffer_.data(), static_cast<uint32_t>(length), &got)) {
-        failSystem();
-        return status_;
-    }
+    if (!fileReadAt(handle_, offset, buffer_.data(), static_cast<uint32_t>(length), &got)) return failSystem();
     bufferStart_ = offset;
     bufferValid_ = static_cast<int32_t>(got);
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
-int32_t QWblockFile::cachedRead(int32_t offset, int32_t count, void* buffer) {
+QWblockStatus QWblockFile::cachedRead(int32_t offset, int32_t count, void* buffer) {
     int64_t end = static_cast<int64_t>(offset) + count;
     if (offset < bufferStart_ || end > static_cast<int64_t>(bufferStart_) + bufferValid_) {
-        if (rebaseBuffer(offset) != 0) return status_;
+        if (rebaseBuffer(offset) != kBlockOk) return status_;
     }
     // Short at the end of the file, like a direct read.
     int64_t available = static_cast<int64_t>(bufferStart_) + bufferValid_ - offset;
     size_t n = static_cast<size_t>(std::clamp<int64_t>(available, 0, count));
     if (n > 0) std::memcpy(buffer, buffer_.data() + (offset - bufferStart_), n);
     position_ = offset + static_cast<int64_t>(n);
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
-int32_t QWblockFile::cachedWrite(int32_t offset, int32_t count, const void* buffer) {
+QWblockStatus QWblockFile::cachedWrite(int32_t offset, int32_t count, const void* buffer) {
     int64_t windowEnd = static_cast<int64_t>(cacheStart_) + cacheLength_;
     int64_t span = bufferValid_ > 0 || dirty_ > 0 ? std::min<int64_t>(windowEnd - bufferStart_, capacity_) : 0;
     int64_t end = static_cast<int64_t>(offset) + count;
     if (offset < bufferStart_ || end > bufferStart_ + span) {
-        if (rebaseBuffer(offset) != 0) return status_;
+        if (rebaseBuffer(offset) != kBlockOk) return status_;
     }
     int32_t at = offset - bufferStart_;
     if (at > bufferValid_) std::memset(buffer_.data() + bufferValid_, 0, static_cast<size_t>(at - bufferValid_));
@@ -279,16 +265,16 @@ int32_t QWblockFile::cachedWrite(int32_t offset, int32_t count, const void* buff
     bufferValid_ = std::max(bufferValid_, at + count);
     dirty_ = std::max(dirty_, at + count);
     position_ = static_cast<int64_t>(offset) + count;
-    return status_ = 0;
+    return settle(kBlockOk);
 }
 
-int32_t QWblockFile::read(int32_t offset, int32_t count, void* buffer) {
+QWblockStatus QWblockFile::read(int32_t offset, int32_t count, void* buffer) {
     if (offset == -1 && handle_ != nullptr) offset = static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
     if (count >= 0 && inWindow(offset, count)) return cachedRead(offset, count, buffer);
     return readDirect(offset, count, buffer);
 }
 
-int32_t QWblockFile::write(int32_t offset, int32_t count, const void* buffer) {
+QWblockStatus QWblockFile::write(int32_t offset, int32_t count, const void* buffer) {
     if (offset == -1 && handle_ != nullptr) offset = static_cast<int32_t>(std::min<int64_t>(position_, INT32_MAX));
     if (count >= 0 && inWindow(offset, count)) return cachedWrite(offset, count, buffer);
     return writeDirect(offset, count, buffer);

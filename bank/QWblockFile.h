@@ -1,13 +1,12 @@
 // QWblockFile: the program's random-access file.  A thin object over one
 // system file handle that reads and writes byte ranges at absolute offsets
-// (offset -1: the current position) and reports through a status word:
-//   0    success
-//   -99  a system call failed (the operation returns the system error code
-//        where it says so; qwsys::lastError() has it otherwise)
-//   -43  attach (or open on an object that holds a file) refused
-//   1    after a failed create
+// (offset -1: the current position) and reports through a status word, a
+// QWblockStatus (below).  When a system call fails, the status says so and
+// the file keeps the system's error code beside it (lastSystemError), so
+// that a status is never a system number and a system number never passes
+// for a status.
 // A read that reaches the end of the file is not an error: fewer bytes
-// arrive, the rest of the buffer is left as it was, and the status is 0.
+// arrive, the rest of the buffer is left as it was, and the status is kBlockOk.
 // Each read and write is one positioned system call; the position and the
 // size are kept by the object.
 //
@@ -20,12 +19,20 @@
 
 #include "platform/system/QWsysFile.h"
 
+// A status of the block file: a type of its own, neither compared with nor
+// handed on as a code of another layer (the index engine's, the bank's, the
+// system's) without QWblockCode, which gives the number messages show.
+enum class [[nodiscard]] QWblockStatus : int32_t {};
+
+constexpr int32_t QWblockCode(QWblockStatus s) { return static_cast<int32_t>(s); }
+
+inline constexpr QWblockStatus kBlockOk{0};
+inline constexpr QWblockStatus kBlockRefused{-43};        // attach (or open, create on an object that holds a file)
+inline constexpr QWblockStatus kBlockSystemFailure{-99};  // a system call failed: see lastSystemError
+inline constexpr QWblockStatus kBlockCreateFailed{1};     // create failed: see lastSystemError
+
 class QWblockFile {
 public:
-    static constexpr int32_t kStatusRefused = -43;
-    static constexpr int32_t kStatusSystemFailure = -99;
-    static constexpr int32_t kStatusCreateFailed = 1;
-
     QWblockFile();
     // Closes a file still held, so that its exclusive open is released.
     virtual ~QWblockFile();
@@ -38,53 +45,55 @@ public:
     // Deletes the file; true on success.
     static bool remove(std::string_view path);  // best effort: callers tidy up with it
 
-    // Takes over an open handle; -43 when a file is already held or the handle
-    // is null, else 0.
-    [[nodiscard]] int32_t attach(qwsys::FileHandle handle);
+    // Takes over an open handle; kBlockRefused when a file is already held or
+    // the handle is null.
+    [[nodiscard]] QWblockStatus attach(qwsys::FileHandle handle);
     // How open() takes the file.
     enum class Access {
         ReadWrite,   // reading and writing, no other opener beside it
         ReadShared,  // reading only, beside other readers; writers are kept out
     };
-    // Opens an existing file.  Returns 0 or the system error code (also the
-    // status); the handle stays null on failure.  -43 when a file is already
-    // held.  A file opened for reading refuses every write (the system's
-    // error).
-    [[nodiscard]] int32_t open(std::string_view path, Access access = Access::ReadWrite);
+    // Opens an existing file; kBlockSystemFailure with the system's error
+    // code kept when it cannot, the handle left null.  kBlockRefused when a
+    // file is already held.  A file opened for reading refuses every write
+    // (the system's error).
+    [[nodiscard]] QWblockStatus open(std::string_view path, Access access = Access::ReadWrite);
     // Creates a new file (fails when it exists), opened as open() does.  The
-    // type and creator codes are the Macintosh ones and are not used.  Returns
-    // 0 or the system error code; on failure the status is 1.
-    [[nodiscard]] int32_t create(std::string_view path, const char* typeCode, const char* creatorCode);
-    // Writes back cached bytes and closes; 0 or the system error code (status
-    // -99).  Nothing to do when no file is held.
-    [[nodiscard]] int32_t close();
+    // type and creator codes are the Macintosh ones and are not used.  On
+    // failure kBlockCreateFailed, with the system's error code kept.
+    [[nodiscard]] QWblockStatus create(std::string_view path, const char* typeCode, const char* creatorCode);
+    // Writes back cached bytes and closes; kBlockSystemFailure when either
+    // fails.  Nothing to do when no file is held.
+    [[nodiscard]] QWblockStatus close();
 
     // The file size, 0 when it cannot be read.
     int32_t size();
-    // The current position; -1 with status -99 when it cannot be read.
+    // The current position; -1 with kBlockSystemFailure when it cannot be read.
     int32_t tell();
-    // Moves to the offset (-1 leaves the position).  0 or the system error
-    // code with status -99.
-    [[nodiscard]] int32_t seek(int32_t offset);
+    // Moves to the offset (-1 leaves the position).
+    [[nodiscard]] QWblockStatus seek(int32_t offset);
 
-    [[nodiscard]] int32_t readDirect(int32_t offset, int32_t count, void* buffer);
-    [[nodiscard]] int32_t read(int32_t offset, int32_t count, void* buffer);
-    [[nodiscard]] int32_t writeDirect(int32_t offset, int32_t count, const void* buffer);
-    [[nodiscard]] int32_t write(int32_t offset, int32_t count, const void* buffer);
-    // Writes back cached bytes and pushes the file to the disk; 0, or the
-    // system error code with status -99.
-    [[nodiscard]] int32_t flush();
+    [[nodiscard]] QWblockStatus readDirect(int32_t offset, int32_t count, void* buffer);
+    [[nodiscard]] QWblockStatus read(int32_t offset, int32_t count, void* buffer);
+    [[nodiscard]] QWblockStatus writeDirect(int32_t offset, int32_t count, const void* buffer);
+    [[nodiscard]] QWblockStatus write(int32_t offset, int32_t count, const void* buffer);
+    // Writes back cached bytes and pushes the file to the disk.
+    [[nodiscard]] QWblockStatus flush();
 
     // A range of the file to serve from a memory buffer of the given capacity
     // (length 0 switches the cache off after writing it back).  The program
     // itself sets none.
-    [[nodiscard]] int32_t setCacheWindow(int32_t start, int32_t length, int32_t capacity);
+    [[nodiscard]] QWblockStatus setCacheWindow(int32_t start, int32_t length, int32_t capacity);
     // A size threshold: a direct write ending beyond it flushes the file and
     // re-reads the size into it (when it is not 0).  INT32_MAX at start.
     void setKnownEnd(int32_t end) { knownEnd_ = end; }
     int32_t knownEnd() const { return knownEnd_; }
 
-    int32_t status() const { return status_; }
+    // The status of the last operation, overwritten by each.
+    QWblockStatus status() const { return status_; }
+    // The system's error code behind a status of kBlockSystemFailure or
+    // kBlockCreateFailed (0 after any other): what messages show of it.
+    uint32_t lastSystemError() const { return systemError_; }
     qwsys::FileHandle handle() const { return handle_; }
     bool isOpen() const { return handle_ != nullptr; }
     // How the file held was opened (a created or attached one: ReadWrite).
@@ -92,18 +101,26 @@ public:
 
 private:
     bool inWindow(int32_t offset, int32_t count) const;
-    int32_t failSystem();
-    int32_t writeBack();
-    int32_t rebaseBuffer(int32_t offset);
-    int32_t dropCacheOver(int32_t offset, int32_t count);
-    int32_t cachedRead(int32_t offset, int32_t count, void* buffer);
-    int32_t cachedWrite(int32_t offset, int32_t count, const void* buffer);
+    // The status of an operation that did not fail in the system.
+    QWblockStatus settle(QWblockStatus s) {
+        systemError_ = 0;
+        return status_ = s;
+    }
+    void clearStatus() { static_cast<void>(settle(kBlockOk)); }
+    // Keeps the system's error code of the call that just failed.
+    QWblockStatus failSystem(QWblockStatus s = kBlockSystemFailure);
+    QWblockStatus writeBack();
+    QWblockStatus rebaseBuffer(int32_t offset);
+    QWblockStatus dropCacheOver(int32_t offset, int32_t count);
+    QWblockStatus cachedRead(int32_t offset, int32_t count, void* buffer);
+    QWblockStatus cachedWrite(int32_t offset, int32_t count, const void* buffer);
     int64_t startOf(int32_t offset);
     void wrote(int64_t at, uint32_t count);
 
     qwsys::FileHandle handle_ = nullptr;
     Access access_ = Access::ReadWrite;
-    int32_t status_ = 0;
+    QWblockStatus status_ = kBlockOk;
+    uint32_t systemError_ = 0;
     int32_t knownEnd_;
     // Reads and writes are positioned calls: the position of offset -1 and
     // the file's size are kept here, not asked of the system each time.

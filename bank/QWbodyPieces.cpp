@@ -51,7 +51,7 @@ bool QWreadBodyPieces(QWblockFile& file, QWlzwCodec& codec, int32_t piecesAt, QW
         return true;
     }
     return readPieces(codec, piecesAt, file.size(), body, [&](int64_t at, int64_t length, char* to) {
-        return file.read(static_cast<int32_t>(at), static_cast<int32_t>(length), to) == 0;
+        return file.read(static_cast<int32_t>(at), static_cast<int32_t>(length), to) == kBlockOk;
     });
 }
 

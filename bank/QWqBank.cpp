@@ -75,16 +75,16 @@ bool QWqBank::create(std::string& path) {
         return false;
     };
 
-    int32_t r = dataFile_.create(data, "ZQDB", "QWRT");
-    if (r != 0) return fail(r);
+    const QWblockStatus created = dataFile_.create(data, "ZQDB", "QWRT");
+    if (created != kBlockOk) return fail(dataOpenFailure(created));
     dataMade = true;
     if (QWblockFile::exists(index)) QWblockFile::remove(index);
     const ixStatus made = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
     if (made != kIxOk) return fail(ixCode(made));
     indexMade = true;
     if (!writeHeader()) return fail(status_);
-    if (dataFile_.seek(kBankHeaderSize) != 0 || !padDataFile()) return fail(dataFile_.status());
-    if (dataFile_.flush() != 0) return fail(dataFile_.status());
+    if (dataFile_.seek(kBankHeaderSize) != kBlockOk || !padDataFile()) return fail(QWblockCode(dataFile_.status()));
+    if (dataFile_.flush() != kBlockOk) return fail(QWblockCode(dataFile_.status()));
     open_ = true;
     close();
     if (status_ != 0) return fail(status_);
@@ -103,16 +103,17 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     dataPath_ = std::string(path);
     indexPath_ = QWbankFilePath(path, "i");
     const bool readOnly = how == QWbankOpen::ReadOnly;
-    int32_t r = dataFile_.open(dataPath_, readOnly ? QWblockFile::Access::ReadShared : QWblockFile::Access::ReadWrite);
-    if (r != 0) {
-        setStatus(r);
+    const QWblockStatus opened =
+        dataFile_.open(dataPath_, readOnly ? QWblockFile::Access::ReadShared : QWblockFile::Access::ReadWrite);
+    if (opened != kBlockOk) {
+        setStatus(dataOpenFailure(opened));
         finishOpen(how);
         return false;
     }
 
     // Every whole-record read is checked against the file's size first.
     uint8_t versionBytes[2];
-    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != 0) return failOpen(kBankDamaged);
+    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != kBlockOk) return failOpen(kBankDamaged);
     int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
     if (version != kBankVersion) {
         failOpen(version);
@@ -128,7 +129,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
     uint8_t raw[kBankHeaderSize];
     if (dataFile_.size() < kBankHeaderSize) return failOpen(kBankDamaged);
-    if (dataFile_.read(0, kBankHeaderSize, raw) != 0) return failOpen(dataFile_.status());
+    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWblockCode(dataFile_.status()));
     header = QWdecodeBankHeader(raw);
     for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
     if (header.chapterCount > kMaxChapters) return failOpen(kBankTooManyChapters);
@@ -301,7 +302,7 @@ void QWqBank::close() {
         batchDepth_ = 1;
         if (!endBatch()) s = status_;
     }
-    if (dataFile_.isOpen() && dataFile_.close() != 0 && s == 0) s = dataFile_.status();
+    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && s == 0) s = QWblockCode(dataFile_.status());
     if (ixIsOpen(&index_)) {
         ixStatus r = ixClose(&index_);
         if (r != kIxOk && s == 0) s = ixCode(r);
@@ -321,7 +322,7 @@ bool QWqBank::writeHeader() {
     header.currentChapter = currentChapter;
     uint8_t raw[kBankHeaderSize];
     QWencodeBankHeader(header, raw);
-    return dataFile_.write(0, kBankHeaderSize, raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
 }
 
 void QWqBank::addQuickTimeCount(int n) {
@@ -338,5 +339,5 @@ bool QWqBank::padDataFile() {
     int32_t pad = (kBlockSize - at % kBlockSize) % kBlockSize;
     if (pad == 0) return setStatus(0), true;
     static const uint8_t kZeros[kBlockSize] = {};
-    return dataFile_.write(-1, pad, kZeros) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(-1, pad, kZeros) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
 }

@@ -352,7 +352,17 @@ private:
                                            int32_t& countsFailure);
     [[nodiscard]] bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
                                          int32_t& countsFailure);
-    int32_t dataStatus() { return setStatus(dataFile_.status()); }
+    // A block-file status becomes the bank's (its number, as messages show it).
+    void keepBlockStatus(QWblockStatus s) { status_ = QWblockCode(s); }
+    int32_t dataStatus() {
+        keepBlockStatus(dataFile_.status());
+        return status_;
+    }
+    // What a failed open or create of the data file reports: the system's
+    // error code it met, or the block file's refusal.
+    int32_t dataOpenFailure(QWblockStatus s) const {
+        return s == kBlockRefused ? QWblockCode(s) : static_cast<int32_t>(dataFile_.lastSystemError());
+    }
     QWtableDefaults tableDefaults() const;
     // Whether reading a question's table appends a missing explanation entry.
     enum class TableRepair { no, yes };

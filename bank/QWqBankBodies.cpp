@@ -122,7 +122,7 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
         // The whole table must be in the file and in the extent.
         uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
         if (tableBytes <= count * kBlockSize && at + tableBytes <= dataFile_.size() &&
-            dataFile_.read(static_cast<int32_t>(at), tableBytes, raw) == 0) {
+            dataFile_.read(static_cast<int32_t>(at), tableBytes, raw) == kBlockOk) {
             table = QWdecodeElementTable(raw);
             for (int i = 0; i < table.entryCount(); ++i)
                 if (table.entries[i].pieceKind == kPieceQuickTime) ++quickTime;
@@ -186,14 +186,14 @@ bool QWqBank::writeElementTable(const QWelementTable& table, int32_t offset) {
     if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
     uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries];
     QWencodeElementTable(table, raw);
-    return dataFile_.write(offset, table.byteSize(), raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(offset, table.byteSize(), raw) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
 }
 
 bool QWqBank::writeElementTableHeader(const QWelementTable& table, int32_t offset) {
     if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
     uint8_t raw[kElementTableHeaderSize];
     QWencodeElementTableHeader(table, raw);
-    return dataFile_.write(offset, kElementTableHeaderSize, raw) == 0 ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(offset, kElementTableHeaderSize, raw) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
 }
 
 bool QWqBank::newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count) {
@@ -324,7 +324,7 @@ bool QWqBank::flushData() {
 }
 
 bool QWqBank::flushDataFile() {
-    return dataFile_.flush() == 0 ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.flush() == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
 }
 
 // The body reaches the disk before the record that points at it.
@@ -352,9 +352,10 @@ bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
     int64_t inFile = std::clamp<int64_t>(dataFile_.size() - first * kBlockSize, 0, bytes);
     uint8_t* p = static_cast<uint8_t*>(vlUseMemory(data));
     std::memset(p, 0, static_cast<size_t>(bytes));
-    int32_t r = inFile > 0 ? dataFile_.read(static_cast<int32_t>(first * kBlockSize), static_cast<int32_t>(inFile), p) : 0;
+    const QWblockStatus r =
+        inFile > 0 ? dataFile_.read(static_cast<int32_t>(first * kBlockSize), static_cast<int32_t>(inFile), p) : kBlockOk;
     vlUnuseMemory(data);
-    if (r != 0) return dataStatus(), false;
+    if (r != kBlockOk) return dataStatus(), false;
     return setStatus(0), true;
 }
 
@@ -395,17 +396,17 @@ bool QWqBank::addBody(QWitemKind kind, int number, vlMemRef data, int32_t& first
         p[6] = static_cast<uint8_t>(static_cast<uint16_t>(id) >> 8);
         p[7] = static_cast<uint8_t>(id);
     }
-    bool ok = copied <= 0 || dataFile_.write(offset, copied, p) == 0;
+    bool ok = copied <= 0 || dataFile_.write(offset, copied, p) == kBlockOk;
     if (p != nullptr) vlUnuseMemory(data);
     // The whole extent is written, so the file always covers it.
     static const uint8_t kZeros[kBlockSize] = {};
     for (int32_t at = copied; ok && at < extent;) {
         int32_t n = std::min<int32_t>(kBlockSize - at % kBlockSize, extent - at);
-        ok = dataFile_.write(offset + at, n, kZeros) == 0;
+        ok = dataFile_.write(offset + at, n, kZeros) == kBlockOk;
         at += n;
     }
     if (!ok) {
-        setStatus(dataFile_.status());
+        dataStatus();
         freeBlocksAfterFailure(offset / kBlockSize, blocks);
         return false;
     }
@@ -473,7 +474,7 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     bool ok = writeElementTable(table, offset);
     for (size_t i = 0; ok && i < pieces.size(); ++i)
         if (!pieces[i].bytes.empty())
-            ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == 0;
+            ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == kBlockOk;
     if (!ok) dataStatus();
     ok = ok && padDataFile() && writeElementTable(table, offset);
     int32_t countsFailure = 0;

@@ -120,7 +120,7 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
 
     // 4. Position the file there.
     int64_t offset = result * kBlockSize;
-    if (offset + static_cast<int64_t>(needed) * kBlockSize > INT32_MAX || dataFile_.seek(static_cast<int32_t>(offset)) != 0) {
+    if (offset + static_cast<int64_t>(needed) * kBlockSize > INT32_MAX || dataFile_.seek(static_cast<int32_t>(offset)) != kBlockOk) {
         int32_t failure = offset > INT32_MAX - static_cast<int64_t>(needed) * kBlockSize ? kBankTooLarge : dataStatus();
         // The item's old blocks may have gone back already: its record must not keep them.
         if (released && removeItem(kind, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);

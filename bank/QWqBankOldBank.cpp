@@ -10,12 +10,12 @@ bool QWqBank::openOldBank(std::string_view path) {
     if (open_) close();
     dataPath_ = std::string(path);
     indexPath_ = QWbankFilePath(path, "i");
-    int32_t r = dataFile_.open(dataPath_, QWblockFile::Access::ReadShared);
-    if (r != 0) return setStatus(r), false;
+    const QWblockStatus opened = dataFile_.open(dataPath_, QWblockFile::Access::ReadShared);
+    if (opened != kBlockOk) return setStatus(dataOpenFailure(opened)), false;
 
     uint8_t raw[kBankHeaderSize];
     if (dataFile_.size() < kBankHeaderSize) return failOpen(kBankDamaged);
-    if (dataFile_.read(0, kBankHeaderSize, raw) != 0) return failOpen(dataFile_.status());
+    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWblockCode(dataFile_.status()));
     int16_t version = static_cast<int16_t>(raw[0] << 8 | raw[1]);
     if (!QWupgradeOldHeader(raw)) return failOpen(version);
     header = QWdecodeBankHeader(raw);

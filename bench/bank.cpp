@@ -152,7 +152,7 @@ void BM_LoadQuestionsAcrossChapters(benchmark::State& state) {
         if (!bank.readQuestionTable(n, table, offset)) state.SkipWithError("readQuestionTable");
         pieces.resize(static_cast<size_t>(table.pieceBytes()));
         if (offset > 0 && !pieces.empty() &&
-            bank.dataFile().read(offset, static_cast<int32_t>(pieces.size()), pieces.data()) != 0)
+            bank.dataFile().read(offset, static_cast<int32_t>(pieces.size()), pieces.data()) != kBlockOk)
             state.SkipWithError("read");
         benchmark::DoNotOptimize(pieces.data());
     }

@@ -26,7 +26,7 @@ public:
         auto* out = static_cast<char*>(bytes);
         while (n > 0) {
             int32_t part = static_cast<int32_t>(std::min<size_t>(n, kChunk));
-            if (file_.read(-1, part, out) != 0) return false;
+            if (file_.read(-1, part, out) != kBlockOk) return false;
             out += part;
             n -= static_cast<size_t>(part);
             left_ -= static_cast<uint64_t>(part);
@@ -134,7 +134,7 @@ int32_t QWbitMap::writeBmp(QWblockFile* file, vlMemRef memory) const {
     if (file == nullptr || !file->isOpen()) return 0;
     for (int32_t at = 0; at < size; at += kChunk) {
         int32_t part = std::min(kChunk, size - at);
-        if (file->write(-1, part, bmp.data() + at) != 0) return 0;
+        if (file->write(-1, part, bmp.data() + at) != kBlockOk) return 0;
     }
     return size;
 }

@@ -56,13 +56,13 @@ bool QWheaderQuestion::storeHeader() {
     // they write their pieces behind it; then the table goes in again.
     std::vector<uint8_t> raw(static_cast<size_t>(table.byteSize()));
     QWencodeElementTable(table, raw.data(), QWtableOrder::kLittleEndian);
-    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != 0) return false;
+    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != kBlockOk) return false;
     int32_t position = location + table.byteSize();
     int entry = 0;
     for (const auto& e : elements_)
         if (!e->storeItems(position, table, entry)) return false;
     QWencodeElementTable(table, raw.data(), QWtableOrder::kLittleEndian);
-    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != 0) return false;
+    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != kBlockOk) return false;
     if (!blocks_->recordBlock(number_, table.count, location, static_cast<int32_t>(size))) return false;
     isNew_ = modified_ = false;
     return true;

@@ -424,9 +424,9 @@ bool QWqItem::store(int32_t& position, QWelementTable& table, int entry) {
     table.entries[entry] = preparedEntry();
     if (preparedSize_ > 0) {
         if (file_ == nullptr) return false;
-        int32_t status = file_->write(position, preparedSize_, vlUseMemory(prepared_));
+        const QWblockStatus status = file_->write(position, preparedSize_, vlUseMemory(prepared_));
         vlUnuseMemory(prepared_);
-        if (status != 0) return false;
+        if (status != kBlockOk) return false;
         position += preparedSize_;
     }
     freePrepared();

@@ -151,9 +151,8 @@ QWgifWriter::Result QWgifWriter::writeHeader(std::string_view path) {
     tableSize_ = 1 << bitsFor(colorCount_);
     minCodeSize_ = std::max(2, bitsFor(tableSize_));
 
-    const int32_t created = create(path, "GIFf", "QWrt");
-    if (created != 0) {
-        fail(kNotCreated, created > 0 ? static_cast<uint32_t>(created) : qwsys::lastError());
+    if (create(path, "GIFf", "QWrt") != kBlockOk) {
+        fail(kNotCreated, lastSystemError());
         return kNotCreated;
     }
     std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[static_cast<size_t>(tableSize_) * 3]);
@@ -219,9 +218,9 @@ QWgifWriter::Result QWgifWriter::writeImageData() {
 QWgifWriter::Result QWgifWriter::writeTrailer() {
     const char trailer = 0x3B;
     const bool wrote = emit(&trailer, 1) && flushOutput();
-    const int32_t closed = close();
-    if (closed != 0) fail(kWriteFailed, closed > 0 ? static_cast<uint32_t>(closed) : qwsys::lastError());
-    return wrote && closed == 0 ? kWritten : kWriteFailed;
+    const bool closed = close() == kBlockOk;
+    if (!closed) fail(kWriteFailed, lastSystemError());
+    return wrote && closed ? kWritten : kWriteFailed;
 }
 
 QWgifWriter::Result QWgifWriter::compressPixels(int minCodeSize) {
@@ -378,11 +377,10 @@ bool QWgifWriter::flushOutput() {
         return false;
     }
     if (output_.empty()) return true;
-    const int32_t written = write(-1, static_cast<int32_t>(output_.size()), output_.data());
-    if (written != 0) {
+    if (write(-1, static_cast<int32_t>(output_.size()), output_.data()) != kBlockOk) {
         writeFailed_ = true;
         output_.clear();
-        fail(kWriteFailed, written > 0 ? static_cast<uint32_t>(written) : qwsys::lastError());
+        fail(kWriteFailed, lastSystemError());
         return false;
     }
     bytesWritten_ += static_cast<int64_t>(output_.size());

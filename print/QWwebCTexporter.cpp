@@ -181,9 +181,8 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
 bool QWwebCTexporter::openQuestionFile(const std::string& name) {
     const std::string path = folder_ + "/" + name;
     if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
-    const int32_t created = create(path, "TEXT", "QWrt");
-    if (created != 0) {
-        fail(created > 0 ? static_cast<uint32_t>(created) : qwsys::lastError());
+    if (create(path, "TEXT", "QWrt") != kBlockOk) {
+        fail(lastSystemError());
         return false;
     }
     position_ = 0;
@@ -195,8 +194,7 @@ bool QWwebCTexporter::openQuestionFile(const std::string& name) {
 bool QWwebCTexporter::closeQuestionFile() {
     if (!isOpen()) return !failed_;
     static_cast<void>(flushLines());
-    const int32_t closed = close();
-    if (closed != 0) fail(closed > 0 ? static_cast<uint32_t>(closed) : qwsys::lastError());
+    if (close() != kBlockOk) fail(lastSystemError());
     return !failed_;
 }
 
@@ -213,9 +211,8 @@ void QWwebCTexporter::writeBytes(std::string_view bytes) {
 
 bool QWwebCTexporter::flushLines() {
     if (failed_ || buffer_.empty()) return !failed_;
-    const int32_t wrote = write(position_, static_cast<int32_t>(buffer_.size()), buffer_.data());
-    if (wrote != 0) {
-        fail(wrote > 0 ? static_cast<uint32_t>(wrote) : qwsys::lastError());
+    if (write(position_, static_cast<int32_t>(buffer_.size()), buffer_.data()) != kBlockOk) {
+        fail(lastSystemError());
         return false;
     }
     position_ += static_cast<int32_t>(buffer_.size());

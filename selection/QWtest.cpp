@@ -117,22 +117,22 @@ void terminate(QWfixedText<N>& t) {
 // flushed or has failed and been reported): what closing says changes nothing.
 void closeFile(QWblockFile& file) { (void)file.close(); }
 
-// The system's error code of a failed file call (the status otherwise).
+// The system's error code of a failed file call (the status's number
+// otherwise).
 int32_t errorCode(const QWblockFile& file) {
-    if (file.status() == QWblockFile::kStatusSystemFailure || file.status() == QWblockFile::kStatusCreateFailed)
-        return static_cast<int32_t>(qwsys::lastError());
-    return file.status();
+    if (file.status() == kBlockSystemFailure || file.status() == kBlockCreateFailed)
+        return static_cast<int32_t>(file.lastSystemError());
+    return QWblockCode(file.status());
 }
 
 // Opens the file and reads its header record; a short file's missing tail
 // reads as zero.  0 or the system error code (the file closed again).
 int32_t openAndReadHeader(QWblockFile& file, std::string_view path, uint8_t* raw, int32_t& size) {
-    int32_t r = file.open(path);
-    if (r != 0) return r;
+    if (file.open(path) != kBlockOk) return errorCode(file);
     size = file.size();
     std::memset(raw, 0, kTestHeaderSize);
-    if (size > 0 && file.read(0, std::min(size, kTestHeaderSize), raw) != 0) {
-        r = errorCode(file);
+    if (size > 0 && file.read(0, std::min(size, kTestHeaderSize), raw) != kBlockOk) {
+        const int32_t r = errorCode(file);
         closeFile(file);
         return r != 0 ? r : static_cast<int32_t>(qwsys::kErrReadFault);
     }
@@ -313,9 +313,8 @@ bool QWtest::createFile(std::string& path) {
         if (a != kAnswerOk) return false;
         QWblockFile::remove(path);
     }
-    int32_t r = QWblockFile::create(path, "TEST", "QWRT");
-    if (r != 0) {
-        QWshowMessage(kMsgCreateError, {number(r)});
+    if (QWblockFile::create(path, "TEST", "QWRT") != kBlockOk) {
+        QWshowMessage(kMsgCreateError, {number(errorCode(*this))});
         return false;
     }
     return true;
@@ -373,12 +372,12 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
     int32_t failed = 0;
     for (QWblockEntry& b : header_.blocks) {
         if (!b.hasBlock()) continue;
-        if (source.read(b.offset, b.size, bytes) != 0) {
+        if (source.read(b.offset, b.size, bytes) != kBlockOk) {
             failed = errorCode(source);
             QWshowMessage(kMsgReadError, {number(failed)});
             break;
         }
-        if (write(place, b.size, bytes) != 0) {
+        if (write(place, b.size, bytes) != kBlockOk) {
             failed = errorCode(*this);
             reportWriteError(failed);
             break;
@@ -577,7 +576,7 @@ void QWtest::reportWriteError(int32_t code) {
 bool QWtest::writeHeader(const QWtestHeader& h) {
     uint8_t raw[kTestHeaderSize];
     QWencodeTestHeader(h, raw);
-    return write(0, kTestHeaderSize, raw) == 0 && flush() == 0;
+    return write(0, kTestHeaderSize, raw) == kBlockOk && flush() == kBlockOk;
 }
 
 bool QWtest::save() {
@@ -618,15 +617,15 @@ bool QWtest::convertBlocksOnDisk(QWtestHeader& h) {
         QWblockEntry& e = h.blocks[b];
         if (!blockBigEndian_[static_cast<size_t>(b)] || !e.hasBlock()) continue;
         std::vector<uint8_t> bytes(static_cast<size_t>(e.size));
-        if (read(e.offset, e.size, bytes.data()) != 0) return false;
+        if (read(e.offset, e.size, bytes.data()) != kBlockOk) return false;
         swapTableBytes(bytes.data(), tableEntries(e));
         int32_t place = QWfirstFitBlock(h, e.size, held);
-        if (write(place, e.size, bytes.data()) != 0) return false;
+        if (write(place, e.size, bytes.data()) != kBlockOk) return false;
         held.push_back({place, e.size});
         e.offset = place;
         moved = true;
     }
-    return !moved || flush() == 0;
+    return !moved || flush() == kBlockOk;
 }
 
 bool QWtest::close() {
@@ -685,7 +684,7 @@ bool QWtest::readBlockTable(int block, QWelementTable& table, int32_t& piecesAt)
     int entries = tableEntries(e);
     int32_t bytes = QWelementTableSize(e.elementCount);
     uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
-    if (bytes > e.size || read(e.offset, bytes, raw) != 0) return false;
+    if (bytes > e.size || read(e.offset, bytes, raw) != kBlockOk) return false;
     bool big = blockBigEndian_[static_cast<size_t>(block)];
     table = QWdecodeElementTable(raw, big ? QWtableOrder::kBigEndian : QWtableOrder::kLittleEndian);
     // Entries past those stored were not read.
@@ -710,7 +709,7 @@ bool QWtest::readBlock(int block, vlMemRef& data, QWblockEntry& entry) {
     });
     if (err != 0 || data == nullptr) return false;
     auto* bytes = static_cast<uint8_t*>(vlUseMemory(data));
-    bool ok = read(entry.offset, entry.size, bytes) == 0;
+    bool ok = read(entry.offset, entry.size, bytes) == kBlockOk;
     // Handed out in the file's own order, as every block is stored.
     if (ok && blockBigEndian_[static_cast<size_t>(block)]) swapTableBytes(bytes, tableEntries(entry));
     vlUnuseMemory(data);
@@ -727,7 +726,7 @@ bool QWtest::writeBlock(int block, vlMemRef data, const QWblockEntry& entry) {
     if (offset < 0) return false;
     auto* bytes = static_cast<uint8_t*>(vlUseMemory(data));
     bytes[1] = kTypeTestHeader;
-    bool ok = write(offset, n, bytes) == 0;
+    bool ok = write(offset, n, bytes) == kBlockOk;
     vlUnuseMemory(data);
     if (!ok) {
         reportWriteError(errorCode(*this));

@@ -74,6 +74,7 @@ struct ixFileCore {
     ixJournalState journal;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
+    int cacheOpening = -1;       // the node cache's number for this opening's images (ixCache.cpp)
     std::string path;
     uint8_t keyBuffer[256] = {}; // key then data of the entry reached, zeros after them
     int keyBufferUsed = 0;       // bytes of keyBuffer that may not be zero

@@ -125,6 +125,9 @@ struct Decoder {
             b = Field(le32(raw + 8));
         } else {
             for (int i = 0; i < n; ++i) table.push_back(quadColor(colors[i]));
+            // Indices past the colours used are black: every byte value has
+            // its entry, so a row needs no check per pixel.
+            if (header.bitCount <= 8) table.resize(std::max<size_t>(table.size(), 256), qRgb(0, 0, 0));
         }
         if (header.compression != kBiBitfields && header.bitCount == 16) {
             r = Field(0x7C00);
@@ -150,7 +153,7 @@ struct Decoder {
                 for (int x = 0; x < width; ++x) out[x] = indexed((src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
                 break;
             case 8:
-                for (int x = 0; x < width; ++x) out[x] = indexed(src[x]);
+                for (int x = 0; x < width; ++x) out[x] = table[src[x]];
                 break;
             case 16:
                 for (int x = 0; x < width; ++x) {
@@ -158,9 +161,15 @@ struct Decoder {
                     out[x] = qRgb(r.value(v), g.value(v), b.value(v));
                 }
                 break;
-            case 24:
-                for (int x = 0; x < width; ++x) out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+            case 24: {
+                // Blue, green, red read as one little-endian word are the
+                // colour's low three bytes; the last pixel is read alone so
+                // that no byte past the row is touched.
+                int x = 0;
+                for (; x + 1 < width; ++x) out[x] = 0xFF000000u | (le32(src + 3 * x) & 0xFFFFFFu);
+                for (; x < width; ++x) out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
                 break;
+            }
             case 32:
                 for (int x = 0; x < width; ++x) {
                     uint32_t v = le32(src + 4 * x);
@@ -268,14 +277,20 @@ int decodeInto(QImage& img, int startScan, int scanCount, const void* bitsIn, si
     size_t rowBytes = static_cast<size_t>(dibRowBytes(h.width, h.bitCount));
     int wanted = std::max(0, std::min(scanCount, dibHeight - startScan));
     if (static_cast<size_t>(wanted) * rowBytes > size) return -1;
-    std::vector<QRgb> line(h.width);
+    // Decoded pixels are opaque: a row that fits the image goes straight in.
+    const bool direct = h.width <= img.width();
+    std::vector<QRgb> line(direct ? 0 : h.width);
     for (int k = 0; k < wanted; ++k) {
         int scan = startScan + k;
         int y = bottomUp ? img.height() - 1 - scan : scan;
         if (y < 0 || y >= img.height()) continue;
-        dec.row(bits + k * rowBytes, line.data(), h.width);
         auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) out[x] = opaque(line[x]);
+        if (direct) {
+            dec.row(bits + k * rowBytes, out, h.width);
+        } else {
+            dec.row(bits + k * rowBytes, line.data(), h.width);
+            std::copy_n(line.data(), w, out);
+        }
         ++rows;
     }
     return rows;

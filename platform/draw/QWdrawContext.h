@@ -289,7 +289,10 @@ public:
     // without justification.
     bool getCharWidths(unsigned first, unsigned last, int* widths) const;
     bool getTextMetrics(TextMetrics* tm) const;
+    // The selected font's face and character set, as getTextMetrics would
+    // give them; answered from the font's description, without realising it.
     std::string textFace() const;
+    uint8_t textCharset() const;
     // Language flags of the font: always 0 (no kerning, reordering or
     // diacritic handling is done).
     uint32_t fontLanguageInfo() const;

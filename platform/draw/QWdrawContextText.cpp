@@ -24,10 +24,15 @@ namespace {
 // any size; beyond this nothing sensible shows anyway).
 constexpr int kMaxFontPixels = 16384;
 
+// The description of the selected font, in logical units.
+LogFont selectedLogFont(const ContextData& d) {
+    const FontObject* fo = lookup(d.state.font.get());
+    return fo ? fo->logFont : displayLogFont();
+}
+
 // The selected font at this context's device size.
 const RealFont* realFont(const ContextData& d) {
-    const FontObject* fo = lookup(d.state.font.get());
-    LogFont lf = fo ? fo->logFont : displayLogFont();
+    LogFont lf = selectedLogFont(d);
     const DcState& s = d.state;
     if (lf.height == 0)
         lf.height = -static_cast<int>(roundDiv(int64_t{12} * d.dpiY, 72));
@@ -234,7 +239,16 @@ bool Context::getTextMetrics(TextMetrics* tm) const {
     return true;
 }
 
-std::string Context::textFace() const { return realFont(*d_)->faceName; }
+std::string Context::textFace() const {
+    const SyntheticFace* synthetic = nullptr;
+    std::string name;
+    chooseFace(selectedLogFont(*d_), &synthetic, &name);
+    return name;
+}
+
+uint8_t Context::textCharset() const {
+    return realizedCharset(selectedLogFont(*d_).charSet);
+}
 
 uint32_t Context::fontLanguageInfo() const { return 0; }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -63,7 +64,8 @@ struct FaceFile {
     int upem = 2048;
     int winAscent = 0, winDescent = 0;
     int ascender = 0, descender = 0, lineGap = 0;
-    int advanceWidthMax = 0, avgCharWidth = 0, weightClass = 400;
+    int advanceWidthMax = 0, weightClass = 400;
+    int averageWidth = -1;  // design units; -1 until first realised
     int underlinePosition = 0, underlineThickness = 0;
     int strikeoutPosition = 0, strikeoutSize = 0;
     int numberOfHMetrics = 0;
@@ -77,7 +79,28 @@ struct FaceFile {
 
 namespace {
 
-const FaceFile* faceFile(const char* fileName, const char* family) {
+// A table of a TrueType file as the file holds it (empty when missing or cut
+// short).  Read here rather than through a font object, so that the start
+// makes no font engine for the file's own measures.
+QByteArray sfntTable(const QByteArray& data, const char tag[4]) {
+    auto u32 = [&](int off) {
+        return (uint32_t{static_cast<uint8_t>(data[off])} << 24) | (uint32_t{static_cast<uint8_t>(data[off + 1])} << 16) |
+               (uint32_t{static_cast<uint8_t>(data[off + 2])} << 8) | uint32_t{static_cast<uint8_t>(data[off + 3])};
+    };
+    if (data.size() < 12) return {};
+    const int tables = u16(data, 4);
+    for (int i = 0; i < tables; ++i) {
+        const int record = 12 + i * 16;
+        if (record + 16 > data.size()) return {};
+        if (std::memcmp(data.constData() + record, tag, 4) != 0) continue;
+        const uint32_t offset = u32(record + 8), length = u32(record + 12);
+        if (offset > static_cast<uint32_t>(data.size()) || length > static_cast<uint32_t>(data.size()) - offset) return {};
+        return data.mid(static_cast<qsizetype>(offset), static_cast<qsizetype>(length));
+    }
+    return {};
+}
+
+FaceFile* faceFile(const char* fileName, const char* family) {
     static auto* files = &qwsys::makeForProcess<std::map<std::string, std::unique_ptr<FaceFile>>>();
     auto found = files->find(fileName);
     if (found != files->end()) return found->second.get();
@@ -88,13 +111,11 @@ const FaceFile* faceFile(const char* fileName, const char* family) {
     if (!in.open(QIODevice::ReadOnly)) return nullptr;
     auto f = std::make_unique<FaceFile>();
     f->data = in.readAll();
-    QRawFont probe(f->data, 16);
-    if (!probe.isValid()) return nullptr;
-    f->head = probe.fontTable("head");
-    QByteArray hhea = probe.fontTable("hhea");
-    QByteArray os2 = probe.fontTable("OS/2");
-    QByteArray post = probe.fontTable("post");
-    f->hmtx = probe.fontTable("hmtx");
+    f->head = sfntTable(f->data, "head");
+    QByteArray hhea = sfntTable(f->data, "hhea");
+    QByteArray os2 = sfntTable(f->data, "OS/2");
+    QByteArray post = sfntTable(f->data, "post");
+    f->hmtx = sfntTable(f->data, "hmtx");
     if (f->head.size() < 54 || hhea.size() < 36 || os2.size() < 78 || post.size() < 12) return nullptr;
     f->upem = u16(f->head, 18);
     if (f->upem <= 0) return nullptr;
@@ -103,7 +124,6 @@ const FaceFile* faceFile(const char* fileName, const char* family) {
     f->lineGap = s16(hhea, 8);
     f->advanceWidthMax = u16(hhea, 10);
     f->numberOfHMetrics = u16(hhea, 34);
-    f->avgCharWidth = s16(os2, 2);
     f->weightClass = u16(os2, 4);
     f->strikeoutSize = s16(os2, 26);
     f->strikeoutPosition = s16(os2, 28);
@@ -111,13 +131,6 @@ const FaceFile* faceFile(const char* fileName, const char* family) {
     f->winDescent = u16(os2, 76);
     f->underlinePosition = s16(post, 8);
     f->underlineThickness = s16(post, 10);
-    // The average width the classic way: lower-case letters and the space
-    // weighted by their frequency in English text (per thousand).
-    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
-                                    56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
-    int64_t weighted = 0;
-    for (int i = 0; i < 27; ++i) weighted += int64_t{f->advanceOf(glyphFor(probe, i < 26 ? 'a' + i : ' '))} * weights[i];
-    f->avgCharWidth = static_cast<int>(weighted / 1000);
     f->family = QString::fromUtf8(family);
     // Registered by path, so that printing can embed the face as text.
     QFontDatabase::addApplicationFont(path);
@@ -125,7 +138,26 @@ const FaceFile* faceFile(const char* fileName, const char* family) {
     return slot.get();
 }
 
+// The average width the classic way: lower-case letters and the space
+// weighted by their frequency in English text (per thousand), in design
+// units.  Glyph numbers do not depend on the size, so any realisation of
+// the face answers; worked out once per face.
+int averageWidthOf(FaceFile& file, const QRawFont& raw) {
+    if (file.averageWidth >= 0) return file.averageWidth;
+    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                    56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+    int64_t weighted = 0;
+    for (int i = 0; i < 27; ++i) weighted += int64_t{file.advanceOf(glyphFor(raw, i < 26 ? 'a' + i : ' '))} * weights[i];
+    const int average = static_cast<int>(weighted / 1000);
+    if (raw.isValid()) file.averageWidth = average;
+    return average;
+}
+
 }  // namespace
+
+uint8_t realizedCharset(uint8_t asked) {
+    return asked == kDefaultCharset || asked == kSymbolCharset || asked == kOemCharset ? kAnsiCharset : asked;
+}
 
 int RealFont::scaleAdvance(int design) const {
     return static_cast<int>(
@@ -183,7 +215,7 @@ std::shared_ptr<const RealFont> realizeFont(const LogFont& lf, bool hinted) {
     const CatalogFace* face = chooseFace(lf, &syn, &f->faceName);
     bool bold = lf.weight >= 600;
     bool italic = lf.italic != 0;
-    const FaceFile* file = nullptr;
+    FaceFile* file = nullptr;
     if (!syn) {
         ensureApplication();
         file = faceFile(face->files[(bold ? 1 : 0) + (italic ? 2 : 0)], face->family);
@@ -220,7 +252,7 @@ std::shared_ptr<const RealFont> realizeFont(const LogFont& lf, bool hinted) {
         desc = file->descender;
         gap = file->lineGap;
         maxAdv = file->advanceWidthMax;
-        avg = file->avgCharWidth;
+        avg = 0;  // from the glyphs, once the face is realised below
         ulPos = file->underlinePosition;
         ulTh = file->underlineThickness;
         stPos = file->strikeoutPosition;
@@ -242,14 +274,26 @@ std::shared_ptr<const RealFont> realizeFont(const LogFont& lf, bool hinted) {
     int descent = static_cast<int>(ceilDiv(static_cast<int64_t>(winD) * em, upem));
     int extGap = gap - ((winA + winD) - (asc - desc));
     int external = std::max<int>(0, static_cast<int>(ceilDiv(static_cast<int64_t>(extGap) * em, upem)));
+
+    if (file) {
+        QFont::HintingPreference hinting = hinted ? QFont::PreferVerticalHinting : QFont::PreferNoHinting;
+        QFont qf(file->family);
+        qf.setPixelSize(em);
+        qf.setWeight(bold ? QFont::Bold : QFont::Normal);
+        qf.setItalic(italic);
+        qf.setHintingPreference(hinting);
+        qf.setStyleStrategy(QFont::NoFontMerging);
+        f->raw_ = QRawFont::fromFont(qf);
+        if (!f->raw_.isValid() || f->raw_.fontTable("head") != file->head) f->raw_ = QRawFont(file->data, em, hinting);
+        avg = averageWidthOf(*file, f->raw_);
+    }
     int natural = static_cast<int>(roundDiv(static_cast<int64_t>(avg) * em, upem));
     if (lf.width > 0 && natural > 0) {
         f->widthNum_ = lf.width;
         f->widthDen_ = natural;
     }
 
-    uint8_t charSet = lf.charSet;
-    if (charSet == kDefaultCharset || charSet == kSymbolCharset || charSet == kOemCharset) charSet = kAnsiCharset;
+    const uint8_t charSet = realizedCharset(lf.charSet);
     f->codePage = codePageOfCharset(charSet);
 
     TextMetrics& tm = f->tm;
@@ -277,18 +321,6 @@ std::shared_ptr<const RealFont> realizeFont(const LogFont& lf, bool hinted) {
     f->underlineThickness = std::max(1, static_cast<int>(roundDiv(static_cast<int64_t>(ulTh) * em, upem)));
     f->strikeOffset = -static_cast<int>(roundDiv(static_cast<int64_t>(stPos) * em, upem));
     f->strikeThickness = std::max(1, static_cast<int>(roundDiv(static_cast<int64_t>(stTh) * em, upem)));
-
-    if (file) {
-        QFont::HintingPreference hinting = hinted ? QFont::PreferVerticalHinting : QFont::PreferNoHinting;
-        QFont qf(file->family);
-        qf.setPixelSize(em);
-        qf.setWeight(bold ? QFont::Bold : QFont::Normal);
-        qf.setItalic(italic);
-        qf.setHintingPreference(hinting);
-        qf.setStyleStrategy(QFont::NoFontMerging);
-        f->raw_ = QRawFont::fromFont(qf);
-        if (!f->raw_.isValid() || f->raw_.fontTable("head") != file->head) f->raw_ = QRawFont(file->data, em, hinting);
-    }
 
     bool dbcs = qwsys::isDoubleByteCodePage(f->codePage);
     for (int b = 0; b < 256; ++b) {

@@ -69,6 +69,8 @@ private:
 // synthetic faces makes new ones.
 constexpr size_t kKeptRealFonts = 256;
 std::shared_ptr<const RealFont> realizeFont(const LogFont& deviceFont, bool hinted);
+// The character set a realised font reports for the one its description asks.
+uint8_t realizedCharset(uint8_t asked);
 
 // The catalog (QWdrawFont.cpp).
 struct CatalogFace {

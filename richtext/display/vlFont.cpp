@@ -153,8 +153,8 @@ void vlDefaultFontRecord(vlGlobals* g, vlFontInfo* font) {
     if (font->quality == 0) font->quality = 1;
     if (font->charSet == 0) font->charSet = 1;
     font->codePage = int16_t(qwsys::systemFacts().ansiCodePage);
-    qwdraw::TextMetrics tm;
-    int32_t displaySet = display && display->getTextMetrics(&tm) ? tm.charSet : 0;
+    // From the description only: the start realises no font.
+    int32_t displaySet = display ? display->textCharset() : 0;
     font->scriptFlags = uint16_t(displaySet & vlScriptCharSetMask);
     font->flags |= vlFontNotFound2;
     vlGetFontLanguage(font, display);

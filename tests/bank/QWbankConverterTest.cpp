@@ -78,7 +78,7 @@ std::vector<std::string> elementTexts(QWqBank& bank, int number, QWelementTable&
     for (int i = 0; i < table.entryCount(); ++i) {
         std::string text(static_cast<size_t>(std::llabs(table.entries[i].length)), '\0');
         if (!text.empty()) {
-            EXPECT_EQ(bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()), 0);
+            EXPECT_EQ(bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()), kBlockOk);
         }
         offset += static_cast<int32_t>(text.size());
         texts.push_back(text);

@@ -113,7 +113,7 @@ void growFile(QWqBank& bank, int64_t blocks) {
     std::vector<uint8_t> zeros(kBlockSize, 0);
     int64_t have = bank.fileBlocks();
     for (int64_t b = have; b < blocks; ++b)
-        ASSERT_EQ(bank.dataFile().write(static_cast<int32_t>(b * kBlockSize), kBlockSize, zeros.data()), 0);
+        ASSERT_EQ(bank.dataFile().write(static_cast<int32_t>(b * kBlockSize), kBlockSize, zeros.data()), kBlockOk);
 }
 
 std::string questionText(QWqBank& bank, int number) {
@@ -123,7 +123,7 @@ std::string questionText(QWqBank& bank, int number) {
     if (offset < 0) return {};
     std::string text(static_cast<size_t>(std::llabs(table.entries[0].length)), '\0');
     if (!text.empty()) {
-        EXPECT_EQ(bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()), 0);
+        EXPECT_EQ(bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()), kBlockOk);
     }
     return text;
 }

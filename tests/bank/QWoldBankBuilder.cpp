@@ -206,9 +206,9 @@ void write(const std::string& dataPath, const Bank& bank) {
     check(ixClose(&ix), "close index");
 
     QWblockFile f;
-    ASSERT_EQ(f.create(dataPath, "ZQDB", "QWRT"), 0);
-    ASSERT_EQ(f.write(0, static_cast<int32_t>(file.size()), file.data()), 0);
-    ASSERT_EQ(f.close(), 0);
+    ASSERT_EQ(f.create(dataPath, "ZQDB", "QWRT"), kBlockOk);
+    ASSERT_EQ(f.write(0, static_cast<int32_t>(file.size()), file.data()), kBlockOk);
+    ASSERT_EQ(f.close(), kBlockOk);
 }
 
 Bank sampleBank(int version) {

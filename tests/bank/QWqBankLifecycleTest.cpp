@@ -216,7 +216,7 @@ TEST_F(BankLifecycle, MissingOrLockedFilesReportTheirStatus) {
     EXPECT_EQ(bank.status(), -43);
     // The data file was let go again.
     QWblockFile f;
-    EXPECT_EQ(f.open(path), 0);
+    EXPECT_EQ(f.open(path), kBlockOk);
 }
 
 TEST_F(BankLifecycle, DisplayOptionsFollowTheToolBarFlag) {

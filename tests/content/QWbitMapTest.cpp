@@ -158,8 +158,8 @@ TEST_F(BitMapTest, ReadsFromAFileAtItsPositionAndWritesThere) {
     std::string a = buildBmp({"24 bits", 24}), bsrc = buildBmp({"RLE4", 4, false, 2, false, 37, 9});
     qwtest::writeFile(dir.file("two.bin"), "lead" + a + bsrc + "tail");
     QWblockFile f;
-    ASSERT_EQ(f.open(dir.file("two.bin")), 0);
-    ASSERT_EQ(f.seek(4), 0);
+    ASSERT_EQ(f.open(dir.file("two.bin")), kBlockOk);
+    ASSERT_EQ(f.seek(4), kBlockOk);
     QWbitMap first(f);
     ASSERT_TRUE(first.hasImage());
     EXPECT_EQ(f.tell(), static_cast<int32_t>(4 + a.size())) << "the position moves past the image";
@@ -171,9 +171,9 @@ TEST_F(BitMapTest, ReadsFromAFileAtItsPositionAndWritesThere) {
     EXPECT_FALSE(none.hasImage()) << "\"tail\" is no image";
 
     // Written at the end of the file, in the file's own bytes.
-    ASSERT_EQ(f.seek(f.size()), 0);
+    ASSERT_EQ(f.seek(f.size()), kBlockOk);
     EXPECT_EQ(first.writeBmp(&f, nullptr), static_cast<int32_t>(a.size()));
-    ASSERT_EQ(f.close(), 0);
+    ASSERT_EQ(f.close(), kBlockOk);
     EXPECT_EQ(qwtest::readFile(dir.file("two.bin")), "lead" + a + bsrc + "tail" + a);
 }
 

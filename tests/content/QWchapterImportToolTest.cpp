@@ -141,7 +141,7 @@ void damageFigure(QWqBank& bank, const std::string& chapter, int n) {
     ASSERT_TRUE(bank.readFigureData(n, data, r));
     vlDisposeMemory(data);
     const uint8_t wrong[2] = {0x7F, 0x7F};
-    ASSERT_EQ(bank.dataFile().write(r.firstBlock * 128 + 6, 2, wrong), 0);
+    ASSERT_EQ(bank.dataFile().write(r.firstBlock * 128 + 6, 2, wrong), kBlockOk);
     ASSERT_TRUE(bank.flushDataFile());
 }
 
@@ -219,7 +219,7 @@ const ImportCase kCases[] = {
      {},
      [](QWqBank&, QWqBank& source) {
          const uint8_t version13[2] = {0, 13};
-         ASSERT_EQ(source.dataFile().write(0, 2, version13), 0);
+         ASSERT_EQ(source.dataFile().write(0, 2, version13), kBlockOk);
          ASSERT_TRUE(source.flushDataFile());
      },
      false,

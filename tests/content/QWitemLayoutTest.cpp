@@ -206,7 +206,7 @@ TEST_F(ItemLayoutTest, ShiftGrowsTheChangedItemAndMovesTheOthers) {
 TEST_F(ItemLayoutTest, TextForABitmapIsMeasuredOnItsContext) {
     QWqBank& b = newBank();
     const std::string text = "measured";
-    ASSERT_EQ(b.dataFile().write(640, int32_t(text.size()), text.data()), 0);
+    ASSERT_EQ(b.dataFile().write(640, int32_t(text.size()), text.data()), kBlockOk);
     QWelementTable t;
     t.count = 1;
     t.entries[0].pieceKind = kPiecePlainText;

@@ -96,7 +96,7 @@ TEST_F(MetafilePictureTest, PastedMetafilesAreStoredAsMetafilesOrBitmaps) {
     t.entries[0] = item.preparedEntry();
     EXPECT_GT(t.entries[0].length, 0) << "metafiles are stored compressed";
     std::string stored = item.preparedBytes();
-    ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), 0);
+    ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), kBlockOk);
     QWqItem back(nullptr, 1, 0, &b, 1);
     ASSERT_TRUE(loadPiece(back, t, 640));
     EXPECT_EQ(back.metafile().mappingMode, qwdraw::kMapAnisotropic);

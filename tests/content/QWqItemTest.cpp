@@ -187,7 +187,7 @@ TEST_F(ItemTest, EveryKindLoadsAndStoresBackByteForByte) {
 
     // Stored with store(): the entries and bytes at a position of a file.
     QWblockFile out;
-    ASSERT_EQ(out.create(dir.file("pieces.bin"), "", ""), 0);
+    ASSERT_EQ(out.create(dir.file("pieces.bin"), "", ""), kBlockOk);
     QWelementTable written = t;
     int32_t position = 0;
     std::string expected;
@@ -199,7 +199,7 @@ TEST_F(ItemTest, EveryKindLoadsAndStoresBackByteForByte) {
         EXPECT_FALSE(items[static_cast<size_t>(i)]->changed());
         expected += pieces[static_cast<size_t>(i)].bytes;
     }
-    ASSERT_EQ(out.close(), 0);
+    ASSERT_EQ(out.close(), kBlockOk);
     EXPECT_EQ(position, static_cast<int32_t>(t.pieceBytes()));
     EXPECT_TRUE(qwtest::readFile(dir.file("pieces.bin")) == expected);
     for (int i = 0; i < t.entryCount(); ++i) EXPECT_EQ(written.entries[i], t.entries[i]) << i;
@@ -269,7 +269,7 @@ TEST_F(ItemTest, OtherStoredFormsLoadAndStoreInTheProgramsForm) {
     const int32_t start = 6 * 128;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
+        ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), kBlockOk);
         QWelementTable t = onePiece(c.kind, c.lzw ? int32_t(c.stored.size()) : -int32_t(c.stored.size()));
         QWqItem item(nullptr, 0, 0, &b, 1);
         ASSERT_TRUE(loadPiece(item, t, start));
@@ -304,7 +304,7 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     const int32_t start = 5 * 128;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(b.dataFile().write(start, int32_t(c.bytes.size()), c.bytes.data()), 0);
+        ASSERT_EQ(b.dataFile().write(start, int32_t(c.bytes.size()), c.bytes.data()), kBlockOk);
         QWelementTable t = onePiece(c.kind, c.length == 0   ? -int32_t(c.bytes.size())
                                             : c.length == 1 ? int32_t(c.bytes.size())
                                                             : c.length);
@@ -315,7 +315,7 @@ TEST_F(ItemTest, DamagedPiecesAreRefused) {
     }
     // Expansion is capped: a stream that would grow past the limit is damaged.
     std::string big = compressed(std::string(200000, 'x'));
-    ASSERT_EQ(b.dataFile().write(start, int32_t(big.size()), big.data()), 0);
+    ASSERT_EQ(b.dataFile().write(start, int32_t(big.size()), big.data()), kBlockOk);
     QWelementTable t;
     t.count = 1;
     t.entries[0].pieceKind = kPiecePict;
@@ -357,7 +357,7 @@ TEST_F(ItemTest, PicturesThatCannotBeDrawnKeepTheirBytesAndShowAsAFrame) {
     const int32_t start = 5 * 128;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), 0);
+        ASSERT_EQ(b.dataFile().write(start, int32_t(c.stored.size()), c.stored.data()), kBlockOk);
         const int32_t length = c.length == 0 ? -int32_t(c.stored.size()) : int32_t(c.stored.size());
         QWelementTable t = onePiece(c.kind, length);
         QWqItem item(nullptr, 0, 0, &b, 1);
@@ -430,7 +430,7 @@ TEST_F(ItemTest, OneCharacterAnswersSurvive) {
         EXPECT_EQ(n, c.stored ? 1 : 0);
         t.entries[0] = item.preparedEntry();
         std::string stored = item.preparedBytes();
-        ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), 0);
+        ASSERT_EQ(b.dataFile().write(640, int32_t(stored.size()), stored.data()), kBlockOk);
         QWqItem back(nullptr, 0, 0, &b, kElementAnswer);
         ASSERT_TRUE(loadPiece(back, t, 640));
         EXPECT_EQ(textOf(back.document()), c.typed);

@@ -6,9 +6,9 @@
 
 FileHeaderBlocks::FileHeaderBlocks(const std::string& path) {
     QWblockFile::remove(path);
-    EXPECT_EQ(file.create(path, "TEST", "QWRT"), 0);
+    EXPECT_EQ(file.create(path, "TEST", "QWRT"), kBlockOk);
     std::string zero(kFirstBlock, '\0');
-    EXPECT_EQ(file.write(0, kFirstBlock, zero.data()), 0);
+    EXPECT_EQ(file.write(0, kFirstBlock, zero.data()), kBlockOk);
 }
 
 FileHeaderBlocks::~FileHeaderBlocks() {
@@ -24,7 +24,7 @@ bool FileHeaderBlocks::readBlockTable(int block, QWelementTable& table, int32_t&
     }
     uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
     int32_t bytes = QWelementTableSize(static_cast<uint8_t>(e.count));
-    if (file.read(e.offset, bytes, raw) != 0) return false;
+    if (file.read(e.offset, bytes, raw) != kBlockOk) return false;
     table = QWdecodeElementTable(raw, QWtableOrder::kLittleEndian);
     offset = e.offset + table.byteSize();
     return true;

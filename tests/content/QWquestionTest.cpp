@@ -205,13 +205,13 @@ TEST_F(QuestionTest, OnlyANewScrambleCountRewritesTheTableHeaderAlone) {
     const int32_t offset = bank->questionOffset(1);
     ASSERT_GT(offset, 0);
     std::string before(512, '\0');
-    ASSERT_EQ(bank->dataFile().read(offset, 512, before.data()), 0);
+    ASSERT_EQ(bank->dataFile().read(offset, 512, before.data()), kBlockOk);
     QWquestion q(bank.get());
     ASSERT_TRUE(q.loadQuestion(1));
     ASSERT_TRUE(q.storeQuestion(-1, -1, -1, 3));
     EXPECT_EQ(bank->questionOffset(1), offset);
     std::string after(512, '\0');
-    ASSERT_EQ(bank->dataFile().read(offset, 512, after.data()), 0);
+    ASSERT_EQ(bank->dataFile().read(offset, 512, after.data()), kBlockOk);
     std::string expected = before;
     expected[3] = 3;
     EXPECT_EQ(after, expected);
@@ -357,7 +357,7 @@ TEST_F(QuestionTest, HeaderItemsStoreInTheirBlockAndComeBack) {
     EXPECT_EQ(e.count, 1);
     // The table is little-endian with type 10; the plain text piece follows it.
     std::string raw(static_cast<size_t>(e.size), '\0');
-    ASSERT_EQ(blocks.file.read(e.offset, e.size, raw.data()), 0);
+    ASSERT_EQ(blocks.file.read(e.offset, e.size, raw.data()), kBlockOk);
     EXPECT_EQ(raw[0], 1);
     EXPECT_EQ(raw[1], 10);
     const int32_t length = static_cast<uint8_t>(raw[8]) | static_cast<uint8_t>(raw[9]) << 8 |
@@ -415,12 +415,12 @@ TEST_P(DamagedHeaderTable, IsRefusedWithoutReadingPastIt) {
     }
     FileHeaderBlocks::Entry& e = blocks.entries[2];
     std::string raw(static_cast<size_t>(QWelementTableSize(2)), '\0');
-    ASSERT_EQ(blocks.file.read(e.offset, static_cast<int32_t>(raw.size()), raw.data()), 0);
+    ASSERT_EQ(blocks.file.read(e.offset, static_cast<int32_t>(raw.size()), raw.data()), kBlockOk);
     QWelementTable t = QWdecodeElementTable(reinterpret_cast<const uint8_t*>(raw.data()), QWtableOrder::kLittleEndian);
     GetParam().spoil(t);
     std::string spoilt(static_cast<size_t>(t.byteSize()), '\0');
     QWencodeElementTable(t, reinterpret_cast<uint8_t*>(spoilt.data()), QWtableOrder::kLittleEndian);
-    ASSERT_EQ(blocks.file.write(e.offset, static_cast<int32_t>(raw.size()), spoilt.data()), 0);
+    ASSERT_EQ(blocks.file.write(e.offset, static_cast<int32_t>(raw.size()), spoilt.data()), kBlockOk);
     e.count = t.count;
     QWheaderQuestion back(bank.get(), &blocks);
     EXPECT_FALSE(back.loadHeader(2));
@@ -458,7 +458,7 @@ TEST_F(QuestionTest, ADamagedPieceIsReportedAndTheQuestionLeavesTheChapter) {
     ASSERT_EQ(table.entries[0].pieceKind, kPieceRichText);
     ASSERT_GT(table.entries[0].length, 8);
     const std::string garbage(8, '\xFF');
-    ASSERT_EQ(bank->dataFile().write(offset, 8, garbage.data()), 0);
+    ASSERT_EQ(bank->dataFile().write(offset, 8, garbage.data()), kBlockOk);
     messages.clear();
     QWquestion q(bank.get());
     EXPECT_FALSE(q.loadQuestion(2));

@@ -140,7 +140,7 @@ void damageBody(QWqBank& bank, int n, bool figure) {
     const int32_t start = offset - 8 - 14 * table.count;
     ASSERT_GE(start, 0);
     const std::string garbage(8, '\xFF');
-    ASSERT_EQ(bank.dataFile().write(start, 8, garbage.data()), 0);
+    ASSERT_EQ(bank.dataFile().write(start, 8, garbage.data()), kBlockOk);
 }
 
 std::vector<std::string> crlfLines(const std::string& text) {

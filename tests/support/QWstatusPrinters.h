@@ -3,6 +3,8 @@
 
 #include <ostream>
 
+#include "bank/QWblockFile.h"
 #include "bank/index/ixStatus.h"
 
 inline void PrintTo(ixStatus s, std::ostream* os) { *os << "index status " << ixCode(s); }
+inline void PrintTo(QWblockStatus s, std::ostream* os) { *os << "block-file status " << QWblockCode(s); }

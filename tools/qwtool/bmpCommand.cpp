@@ -65,7 +65,7 @@ int runBmp(const QWtoolArgs& args) {
         (void)file.close();
         return QWtoolFail(error);
     }
-    if (file.flush() != 0 || file.close() != 0) return QWtoolFail(systemError(args[2]));
+    if (file.flush() != kBlockOk || file.close() != kBlockOk) return QWtoolFail(systemError(args[2]));
     return 0;
 }
 

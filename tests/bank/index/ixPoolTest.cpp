@@ -207,7 +207,7 @@ TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
         int32_t nodes;
         int entries;
     };
-    for (const Fill& fill : {Fill{"more nodes than the cache has places", 17000, 1},
+    for (const Fill& fill : {Fill{"more nodes than the cache has places", 22000, 1},
                              Fill{"more bytes than the cache has room", 8000, 32}}) {
         SCOPED_TRACE(fill.what);
         FileBuilder b;
@@ -237,6 +237,36 @@ TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
         EXPECT_GT(f.stats.nodeReads, reads) << "the cache gave images up";
         EXPECT_LT(f.stats.nodeReads - reads, uint64_t(fill.nodes)) << "and kept others";
         ASSERT_EQ(ixClose(&f), kIxOk);
+    }
+}
+
+// The cache tells openings apart: a file opened after another was closed
+// (or beside it) gets its own images, whatever node numbers the two share.
+TEST_F(PoolTest, AnOpeningNeverGetsTheImagesOfAnother) {
+    fill(20, 0);
+    ixNode* node;
+    for (int32_t n = 0; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    const std::string first = path;
+    for (const char* name : {"second.i", "third.i"}) {
+        SCOPED_TRACE(name);
+        path = dir.file(name);
+        fill(20, 500000);
+        for (int32_t n = 0; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        const std::string file = bytes();
+        ixFile other;
+        ASSERT_EQ(ixOpen(&other, first, 'E', kIxAccessReadWrite, kIntKeys), kIxOk);
+        for (int32_t n = 0; n < 20; ++n) ASSERT_EQ(ixReadNode(&other, nullptr, n, &node), kIxOk);
+        for (int32_t n = 0; n < 20; ++n) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            ixNode expected;
+            ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
+                         f.core->header.bigEndian);
+            EXPECT_EQ(node->count, expected.count) << n;
+            EXPECT_EQ(std::memcmp(node->entries, expected.entries, kIxEntryArea), 0) << n;
+        }
+        ASSERT_EQ(ixClose(&other), kIxOk);
+        closeAndVerify();
     }
 }
 
