@@ -98,9 +98,9 @@ bool GkBlockFile::readAt(int64_t pos, void* buffer, uint32_t count, uint32_t* go
     *got = 0;
     if (whole_) {
         if (pos < 0) return fail(kStatusIoError);
-        const int64_t have = std::max<int64_t>(0, static_cast<int64_t>(image_.size()) - pos);
+        const int64_t have = std::max<int64_t>(0, static_cast<int64_t>(imageSize_) - pos);
         *got = static_cast<uint32_t>(std::min<int64_t>(count, have));
-        if (*got > 0) std::memcpy(buffer, image_.data() + pos, *got);
+        if (*got > 0) std::memcpy(buffer, image_.get() + pos, *got);
         return true;
     }
     if (qwsys::fileSeek(file_, pos, qwsys::kSeekBegin) != pos) return fail(kStatusIoError);
@@ -141,18 +141,18 @@ bool GkBlockFile::open(int mode) {
     size_ = qwsys::fileSize(file_);
     if (size_ < 0) size_ = 0;
     whole_ = false;
-    image_.clear();
+    dropImage();
     if (mode_ == kRead && size_ <= kWholeReadLimit) {
-        image_.resize(static_cast<size_t>(size_));
+        image_ = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size_));
         uint32_t got = 0;
-        if (!qwsys::fileReadAt(file_, 0, image_.data(), static_cast<uint32_t>(size_), &got)) {
+        if (!qwsys::fileReadAt(file_, 0, image_.get(), static_cast<uint32_t>(size_), &got)) {
             qwsys::fileClose(file_);
             file_ = nullptr;
-            image_.clear();
+            dropImage();
             return fail(kStatusIoError);
         }
         // A file that shrank since its size was taken reads as what is there.
-        image_.resize(got);
+        imageSize_ = got;
         whole_ = true;
     }
 
@@ -188,7 +188,7 @@ bool GkBlockFile::open(int mode) {
         file_ = nullptr;
         signature_.clear();
         whole_ = false;
-        std::string().swap(image_);
+        dropImage();
         return false;
     }
     return true;
@@ -206,7 +206,7 @@ bool GkBlockFile::close() {
     currentBlock_ = -1;
     cacheBlock_ = -1;
     whole_ = false;
-    std::string().swap(image_);
+    dropImage();
     status_ = 0;
     return ok;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,5 +177,11 @@ private:
     // resource file is read at every start, in hundreds of small pieces.
     static constexpr int64_t kWholeReadLimit = 16 << 20;
     bool whole_ = false;
-    std::string image_;
+    // The whole file's bytes (not zero-filled before the read).
+    std::unique_ptr<char[]> image_;
+    size_t imageSize_ = 0;
+    void dropImage() {
+        image_.reset();
+        imageSize_ = 0;
+    }
 };
