@@ -15,7 +15,7 @@ namespace {
 constexpr int kQuestionKind = 12;
 constexpr int kFigureKind = 13;
 // Sharing violation: what creating over a file in use gives.
-constexpr int kFileInUse = 32;
+constexpr uint32_t kFileInUse = 32;
 
 // Whether a body read from the old bank is the item its record describes:
 // the table fits the body and names the record's entry count, chapter and
@@ -64,11 +64,11 @@ bool QWbankConverter::convertBank(QWqBank& target, std::string& path) {
 }
 
 bool QWbankConverter::convert(std::string& path) {
-    status_ = 0;
+    status_ = kStatusOk;
     writeFailed_ = false;
     std::string chosen = path;
     if (host_ == nullptr || !host_->chooseSaveFile(chosen)) return false;
-    if (!source_->openOldBank(path)) return status_ = source_->status(), false;
+    if (!source_->openOldBank(path)) return status_ = source_->statusWord(), false;
 
     // Making the new bank under the old one's name would delete the old one.
     std::string newData = QWbankFilePath(chosen, "1");
@@ -76,12 +76,12 @@ bool QWbankConverter::convert(std::string& path) {
     if (qwsys::fileSamePath(newData, source_->dataPath()) || qwsys::fileSamePath(newIndex, source_->indexPath()) ||
         qwsys::fileSamePath(newData, source_->indexPath()) || qwsys::fileSamePath(newIndex, source_->dataPath())) {
         QWshowMessage(186, {std::to_string(kFileInUse)}, QWbuttons::Ok, QWicon::Stop);
-        return status_ = kFileInUse, false;
+        return status_ = QWstatusWord::system(kFileInUse), false;
     }
     if (target_->isOpen()) target_->close();
     std::string made = chosen;
     if (!target_->create(made) || !target_->open(made, QWbankOpen::ApplyBarSettings))
-        return status_ = target_->status(), false;
+        return status_ = target_->statusWord(), false;
 
     const int64_t total = static_cast<int64_t>(source_->figureTotal) + source_->questionTotal;
     bool completed;
@@ -113,7 +113,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
     // refuse such a chapter.
     const bool damaged = old.number < 1 || old.number > kMaxChapterNumber;
     int added = damaged ? -1 : target_->addChapter(old.number, source.chapterSuffix(position), old.record.title.view());
-    if (added < 0 && !damaged && target_->status() != ixCode(kIxKeyExists)) return reportWriteFailure(), false;
+    if (added < 0 && !damaged && target_->statusWord() != QWstatusWord::index(kIxKeyExists)) return reportWriteFailure(), false;
     if (added < 0) {
         // The new bank has a chapter of that name already (an old name too
         // long for a display name), or the key is damaged: its items are put
@@ -246,6 +246,6 @@ void QWbankConverter::reportSkipped(int kind, int number) {
 void QWbankConverter::reportWriteFailure() {
     if (writeFailed_) return;
     writeFailed_ = true;
-    status_ = target_->status();
+    status_ = target_->statusWord();
     QWshowMessage(196, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok, QWicon::Stop);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bank/QWbankRecords.h"
+#include "bank/QWstatusWord.h"
 
 class QWqBank;
 class QWbankBusy;
@@ -33,8 +34,10 @@ public:
     bool convert(std::string& path);
 
     // Why the last conversion did not finish: the status of the bank (old
-    // or new) that failed; 0 when it was cancelled or stopped.
-    int32_t status() const { return status_; }
+    // or new) that failed, with its layer; 0 when it was cancelled or
+    // stopped.
+    int32_t status() const { return status_.code; }
+    QWstatusWord statusWord() const { return status_; }
 
     // For the bank store's conversion offer.
     static bool convertBank(QWqBank& target, std::string& path);
@@ -54,5 +57,5 @@ private:
     QWbankHost* host_;
     bool writeFailed_ = false;
     bool figureCopied_[kMaxFigureNumber + 1] = {};  // of the chapter being copied, by number
-    int32_t status_ = 0;
+    QWstatusWord status_;
 };

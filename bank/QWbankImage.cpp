@@ -53,7 +53,7 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     std::string indexPath = QWbankFilePath(dataPath, "i");
     ixStatus r = ixOpen(&ix, indexPath, 'D', kIxAccessRead, kNoKeys);
     if (r != kIxOk) {
-        if (problem) *problem = "cannot open the index " + indexPath + " (index status " + std::to_string(ixCode(r)) + ")";
+        if (problem) *problem = "cannot open the index " + indexPath + " " + QWstatusNote(QWstatusWord::index(r));
         return false;
     }
     std::memcpy(image.keyTypes, ixFileHeader(&ix).keyTypes, sizeof image.keyTypes);
@@ -270,11 +270,11 @@ private:
 void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std::string>& problems) {
     QWqBank bank(nullptr);
     if (!bank.open(dataPath, QWbankOpen::ReadOnly)) {
-        problems.push_back("the bank store cannot open the bank (status " + std::to_string(bank.status()) + ")");
+        problems.push_back("the bank store cannot open the bank " + QWstatusNote(bank.statusWord()));
         return;
     }
     if (!bank.loadChapterList()) {
-        problems.push_back("the bank store cannot read the chapter list (status " + std::to_string(bank.status()) + ")");
+        problems.push_back("the bank store cannot read the chapter list " + QWstatusNote(bank.statusWord()));
         return;
     }
     std::map<int, int> questions, figures;

@@ -62,7 +62,7 @@ bool QWqBank::create(std::string& path) {
 
     bool dataMade = false;
     bool indexMade = false;
-    auto fail = [&](int32_t s) {
+    auto fail = [&](QWstatusWord s) {
         setStatus(s);
         // Leave nothing half made behind: close both and delete what this call created.
         // Whatever closing says, the files are removed next.
@@ -71,7 +71,7 @@ bool QWqBank::create(std::string& path) {
         if (dataMade) QWblockFile::remove(data);
         if (indexMade) QWblockFile::remove(index);
         open_ = false;
-        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s))}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s.code))}, QWbuttons::Ok, QWicon::Stop);
         return false;
     };
 
@@ -80,19 +80,20 @@ bool QWqBank::create(std::string& path) {
     dataMade = true;
     if (QWblockFile::exists(index)) QWblockFile::remove(index);
     const ixStatus made = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
-    if (made != kIxOk) return fail(ixCode(made));
+    if (made != kIxOk) return fail(QWstatusWord::index(made));
     indexMade = true;
     if (!writeHeader()) return fail(status_);
-    if (dataFile_.seek(kBankHeaderSize) != kBlockOk || !padDataFile()) return fail(QWblockCode(dataFile_.status()));
-    if (dataFile_.flush() != kBlockOk) return fail(QWblockCode(dataFile_.status()));
+    if (dataFile_.seek(kBankHeaderSize) != kBlockOk) return fail(dataStatus());
+    if (!padDataFile()) return fail(status_);
+    if (dataFile_.flush() != kBlockOk) return fail(dataStatus());
     open_ = true;
     close();
-    if (status_ != 0) return fail(status_);
+    if (status_.failed()) return fail(status_);
     path = data;
     return true;
 }
 
-bool QWqBank::failOpen(int32_t s) {
+bool QWqBank::failOpen(QWstatusWord s) {
     if (dataFile_.isOpen()) static_cast<void>(dataFile_.close());  // s is what the caller hears of
     setStatus(s);
     return false;
@@ -113,26 +114,27 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
 
     // Every whole-record read is checked against the file's size first.
     uint8_t versionBytes[2];
-    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != kBlockOk) return failOpen(kBankDamaged);
+    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != kBlockOk)
+        return failOpen(QWstatusWord::bank(kBankDamaged));
     int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
     if (version != kBankVersion) {
-        failOpen(version);
+        failOpen(QWstatusWord::bank(version));
         if (version >= 12 && version <= 14 && !readOnly) {
             QWanswer a = QWshowMessage(193, {}, QWbuttons::YesNo, QWicon::Question);
             if (a == kAnswerYes && convertProc != nullptr) {
                 std::string converted(path);
                 if (convertProc(*this, converted)) return open(converted, how);
             }
-            setStatus(version);
+            setStatus(QWstatusWord::bank(version));
         }
         return false;
     }
     uint8_t raw[kBankHeaderSize];
-    if (dataFile_.size() < kBankHeaderSize) return failOpen(kBankDamaged);
-    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWblockCode(dataFile_.status()));
+    if (dataFile_.size() < kBankHeaderSize) return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWstatusWord::block(dataFile_.status()));
     header = QWdecodeBankHeader(raw);
     for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
-    if (header.chapterCount > kMaxChapters) return failOpen(kBankTooManyChapters);
+    if (header.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
 
     // Display options: with the tool bar shown, the bars and the slots return
     // to their defaults at each open; the header is not written for it.
@@ -143,7 +145,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
 
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
-        failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
+        failOpen(QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged : kBankIndexNotOpened));
         finishOpen(how);
         return false;
     }
@@ -159,7 +161,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         const bool checked = checkFreeLists();
         static_cast<void>(checked);
     }
-    setStatus(0);
+    clearStatus();
     finishOpen(how);
     return open_;
 }
@@ -169,15 +171,15 @@ bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
         bool unopened = false;
         for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
                            qwsys::kErrSharingViolation})
-            unopened = unopened || status_ == static_cast<int32_t>(e);
+            unopened = unopened || status_ == QWstatusWord::system(e);
         if (unopened) {
             // The data file could not be opened at all: say why, not that
             // the bank cannot be processed.
-            qwsys::setLastError(static_cast<uint32_t>(status_));
+            qwsys::setLastError(static_cast<uint32_t>(status_.code));
             std::string why = qwsys::lastErrorText();
             if (!why.empty() && why.back() == '.') why.pop_back();
             QWshowMessage(187, {std::string(path) + "\n" + why});
-        } else if (status_ == kBankTooManyChapters)
+        } else if (status_ == QWstatusWord::bank(kBankTooManyChapters))
             QWshowMessage(182, {std::to_string(header.chapterCount), std::to_string(kMaxChapters)});
         else
             QWshowMessage(181, {""});
@@ -243,9 +245,9 @@ bool QWqBank::openIndex(int access) {
     if (refusal != 0) {
         // Nothing was written on the reading open; the refusal is what counts.
         static_cast<void>(ixClose(&index_));
-        return setStatus(refusal), false;
+        return setStatus(QWstatusWord::bank(refusal)), false;
     }
-    if (access == kIxAccessRead) return setStatus(0), true;
+    if (access == kIxAccessRead) return clearStatus(), true;
     static_cast<void>(ixClose(&index_));
     r = ixOpen(&index_, indexPath_, 'E', access, kNone);
     if (r == kIxOk && undefined) {
@@ -296,16 +298,16 @@ void QWqBank::clearCurrentArrays() {
 }
 
 void QWqBank::close() {
-    int32_t s = 0;
+    QWstatusWord s;
     // A batch still running ends here, its blocks freed and both files flushed.
     if (batchDepth_ > 0) {
         batchDepth_ = 1;
         if (!endBatch()) s = status_;
     }
-    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && s == 0) s = QWblockCode(dataFile_.status());
+    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed()) s = QWstatusWord::block(dataFile_.status());
     if (ixIsOpen(&index_)) {
         ixStatus r = ixClose(&index_);
-        if (r != kIxOk && s == 0) s = ixCode(r);
+        if (r != kIxOk && !s.failed()) s = QWstatusWord::index(r);
     }
     setStatus(s);
     clearLists();
@@ -322,7 +324,7 @@ bool QWqBank::writeHeader() {
     header.currentChapter = currentChapter;
     uint8_t raw[kBankHeaderSize];
     QWencodeBankHeader(header, raw);
-    return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
 }
 
 void QWqBank::addQuickTimeCount(int n) {
@@ -337,7 +339,7 @@ bool QWqBank::padDataFile() {
     int32_t at = dataFile_.tell();
     if (at < 0) return dataStatus(), false;
     int32_t pad = (kBlockSize - at % kBlockSize) % kBlockSize;
-    if (pad == 0) return setStatus(0), true;
+    if (pad == 0) return clearStatus(), true;
     static const uint8_t kZeros[kBlockSize] = {};
-    return dataFile_.write(-1, pad, kZeros) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(-1, pad, kZeros) == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
 }

@@ -7,7 +7,8 @@
 //
 // Every operation leaves its result in the bank's status word (a system
 // error, an index status, a block-file status or one of the bank codes
-// below), which a caller reads after a failed call.
+// below, with the layer it comes from), which a caller reads after a failed
+// call.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "bank/QWlzwCodec.h"
 #include "bank/QWnameRemap.h"
 #include "bank/QWrenumberTable.h"
+#include "bank/QWstatusWord.h"
 #include "bank/index/ixFile.h"
 #include "richtext/core/vlMemory.h"
 
@@ -37,6 +39,7 @@ enum QWbankStatus : int32_t {
     kBankDamaged = 1998,          // a record or the header is cut short or lies outside the file
     kBankTooLarge = 1997,         // a body of more than 16384 blocks
     kBankBadRenumbering = 1996,   // a renumber table that would put two questions on one number
+    kBankIndexNotOpened = -43,    // the index file could not be opened
 };
 
 // What opening a bank does besides opening it: the application's open
@@ -95,7 +98,10 @@ public:
     bool isOpen() const { return open_; }
     // Opened to be read only (QWbankOpen::ReadOnly, or an old bank).
     bool readOnly() const { return readOnly_; }
-    int32_t status() const { return status_; }
+    // The status word's number, and the word with its layer (for messages:
+    // QWstatusNote).
+    int32_t status() const { return status_.code; }
+    QWstatusWord statusWord() const { return status_; }
     // Stores the current chapter's position and writes the header.
     [[nodiscard]] bool writeHeader();
     // While deferred, stores leave the data file's flush to the caller, who
@@ -293,9 +299,10 @@ public:
     // Where a body of size bytes goes (figure or question n, 0 for a new
     // one); the data file is positioned there.  -1 when refused or failed.
     // lostFreeSpace (may be null) gets the failure of recording free space
-    // on the way (0 none): the blocks are then lost to the bank, the
+    // on the way (kStatusOk none): the blocks are then lost to the bank, the
     // allocation itself is sound.
-    [[nodiscard]] int32_t allocateBlocks(QWitemKind kind, int number, int32_t size, int32_t* lostFreeSpace = nullptr);
+    [[nodiscard]] int32_t allocateBlocks(QWitemKind kind, int number, int32_t size,
+                                         QWstatusWord* lostFreeSpace = nullptr);
     // False when the extent could not be recorded as free (it is then lost
     // to the bank, never handed out twice).
     [[nodiscard]] bool freeBlocks(int32_t first, int32_t count);
@@ -333,35 +340,38 @@ public:
 private:
     void clearLists();
     void clearCurrentArrays();
-    bool failOpen(int32_t status);  // always false
+    bool failOpen(QWstatusWord status);  // always false
     void finishOpen(QWbankOpen how);
     // Read access opens the index shared with other readers.
     [[nodiscard]] bool openIndex(int access = kIxAccessReadWrite);
     void readNameList(int key, std::vector<std::string>& names);
-    int32_t setStatus(int32_t s) { return status_ = s; }
-    // An index status becomes the bank's (its number, as messages show it).
-    void keepIndexStatus(ixStatus s) { status_ = ixCode(s); }
+    QWstatusWord setStatus(QWstatusWord s) { return status_ = s; }
+    QWstatusWord setStatus(QWbankStatus s) { return status_ = QWstatusWord::bank(s); }
+    void clearStatus() { status_ = kStatusOk; }
+    // An index status becomes the bank's.
+    void keepIndexStatus(ixStatus s) { status_ = QWstatusWord::index(s); }
     ixStatus keptIndexStatus(ixStatus s) {
         keepIndexStatus(s);
         return s;
     }
     [[nodiscard]] bool flushData();
     // The record itself; a failure of the chapter counts' update after it
-    // goes to countsFailure (left 0 when none).
+    // goes to countsFailure (left kStatusOk when none).
     [[nodiscard]] bool writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
-                                           int32_t& countsFailure);
+                                           QWstatusWord& countsFailure);
     [[nodiscard]] bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
-                                         int32_t& countsFailure);
-    // A block-file status becomes the bank's (its number, as messages show it).
-    void keepBlockStatus(QWblockStatus s) { status_ = QWblockCode(s); }
-    int32_t dataStatus() {
-        keepBlockStatus(dataFile_.status());
-        return status_;
-    }
+                                         QWstatusWord& countsFailure);
+    // The data file's status becomes the bank's.
+    QWstatusWord dataStatus() { return status_ = QWstatusWord::block(dataFile_.status()); }
     // What a failed open or create of the data file reports: the system's
     // error code it met, or the block file's refusal.
-    int32_t dataOpenFailure(QWblockStatus s) const {
-        return s == kBlockRefused ? QWblockCode(s) : static_cast<int32_t>(dataFile_.lastSystemError());
+    QWstatusWord dataOpenFailure(QWblockStatus s) const {
+        return s == kBlockRefused ? QWstatusWord::block(s) : QWstatusWord::system(dataFile_.lastSystemError());
+    }
+    // The status of a failed step, or the index's write failure when the
+    // step left none.
+    QWstatusWord failureOrWriteFailed() const {
+        return status_.failed() ? status_ : QWstatusWord::index(kIxWriteFailed);
     }
     QWtableDefaults tableDefaults() const;
     // Whether reading a question's table appends a missing explanation entry.
@@ -423,7 +433,7 @@ private:
 
     QWblockFile dataFile_;
     bool open_ = false;
-    int32_t status_ = 0;
+    QWstatusWord status_;
     std::string indexPath_;
     std::string dataPath_;
     ixFile index_;
@@ -442,8 +452,8 @@ private:
     std::vector<QWfreeExtent> heldFrees_;
     // Blocks freed now, whatever the batch.
     [[nodiscard]] bool releaseBlocks(int32_t first, int32_t count);
-    // The held extents go to the free lists; the first failure, else 0.
-    int32_t releaseHeldFrees();
+    // The held extents go to the free lists; the first failure, else kStatusOk.
+    QWstatusWord releaseHeldFrees();
     // The index's write mode for one operation of many updates, or nothing
     // inside a batch, whose checkpoints flush the index.
     std::optional<ixWriteBatch> operationBatch();

@@ -4,51 +4,51 @@
 #include "bank/QWqBank.h"
 
 bool QWqBank::beginBatch(Batch kind) {
-    if (batchDepth_++ > 0) return setStatus(0), true;
+    if (batchDepth_++ > 0) return clearStatus(), true;
     batchMovesBodies_ = kind == Batch::Items;
     dataDeferredBefore_ = dataFlushDeferred_;
     dataFlushDeferred_ = true;
     heldFrees_.clear();
     // The index keeps its nodes until the checkpoint asks for them.
     batchIndex_ = std::make_unique<ixWriteBatch>(&index_, kIxWriteDeferred);
-    return setStatus(0), true;
+    return clearStatus(), true;
 }
 
-int32_t QWqBank::releaseHeldFrees() {
+QWstatusWord QWqBank::releaseHeldFrees() {
     std::vector<QWfreeExtent> held;
     held.swap(heldFrees_);
-    int32_t failure = 0;
+    QWstatusWord failure;
     for (const QWfreeExtent& e : held)
-        if (!releaseBlocks(e.first, e.count) && failure == 0) failure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
+        if (!releaseBlocks(e.first, e.count) && !failure.failed()) failure = failureOrWriteFailed();
     return failure;
 }
 
 bool QWqBank::checkpointBatch() {
-    if (batchDepth_ == 0) return setStatus(0), true;
+    if (batchDepth_ == 0) return clearStatus(), true;
     // The data first: the index that reaches the disk after it points only
     // at bytes already there.
-    int32_t failure = flushDataFile() ? 0 : status_;
-    const int32_t released = releaseHeldFrees();
-    if (failure == 0) failure = released;
+    QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
+    const QWstatusWord released = releaseHeldFrees();
+    if (!failure.failed()) failure = released;
     const ixStatus flushed = ixFlush(&index_);
-    if (failure == 0) failure = ixCode(flushed);
+    if (!failure.failed()) failure = QWstatusWord::index(flushed);
     setStatus(failure);
-    return failure == 0;
+    return !failure.failed();
 }
 
 bool QWqBank::endBatch() {
-    if (batchDepth_ == 0) return setStatus(0), true;
-    if (--batchDepth_ > 0) return setStatus(0), true;
-    int32_t failure = flushDataFile() ? 0 : status_;
-    const int32_t released = releaseHeldFrees();
-    if (failure == 0) failure = released;
+    if (batchDepth_ == 0) return clearStatus(), true;
+    if (--batchDepth_ > 0) return clearStatus(), true;
+    QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
+    const QWstatusWord released = releaseHeldFrees();
+    if (!failure.failed()) failure = released;
     // Flushes the index and gives it back its own mode.
     const ixStatus finished = batchIndex_ ? batchIndex_->finish() : kIxOk;
     batchIndex_.reset();
-    if (failure == 0) failure = ixCode(finished);
+    if (!failure.failed()) failure = QWstatusWord::index(finished);
     dataFlushDeferred_ = dataDeferredBefore_;
     setStatus(failure);
-    return failure == 0;
+    return !failure.failed();
 }
 
 std::optional<ixWriteBatch> QWqBank::operationBatch() {

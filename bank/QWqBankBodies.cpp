@@ -186,14 +186,14 @@ bool QWqBank::writeElementTable(const QWelementTable& table, int32_t offset) {
     if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
     uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries];
     QWencodeElementTable(table, raw);
-    return dataFile_.write(offset, table.byteSize(), raw) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(offset, table.byteSize(), raw) == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
 }
 
 bool QWqBank::writeElementTableHeader(const QWelementTable& table, int32_t offset) {
     if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
     uint8_t raw[kElementTableHeaderSize];
     QWencodeElementTableHeader(table, raw);
-    return dataFile_.write(offset, kElementTableHeaderSize, raw) == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.write(offset, kElementTableHeaderSize, raw) == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
 }
 
 bool QWqBank::newExtent(int32_t offset, int32_t size, int32_t& first, int16_t& count) {
@@ -216,10 +216,10 @@ bool QWqBank::dropStaleQuestionRecords(int number) {
 }
 
 bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
-                                  int32_t& countsFailure) {
+                                  QWstatusWord& countsFailure) {
     const bool isNew = use == QWnumberUse::New;
     auto counted = [&](bool ok) {
-        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
+        if (!ok && !countsFailure.failed()) countsFailure = failureOrWriteFailed();
     };
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > kMaxQuestionNumber) return keepIndexStatus(kIxNotFound), false;
@@ -271,14 +271,14 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
         }
     }
     if (result != kIxOk) return keepIndexStatus(result), false;
-    return setStatus(0), true;
+    return clearStatus(), true;
 }
 
 bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
-                                int32_t& countsFailure) {
+                                QWstatusWord& countsFailure) {
     const bool isNew = use == QWnumberUse::New;
     auto counted = [&](bool ok) {
-        if (!ok && countsFailure == 0) countsFailure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
+        if (!ok && !countsFailure.failed()) countsFailure = failureOrWriteFailed();
     };
     const int id = currentChapterId();
     if (id < 0 || number < 1 || number > kMaxFigureNumber) return keepIndexStatus(kIxNotFound), false;
@@ -315,29 +315,29 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
         result = ixUpdate(kKeyFigure, buf, length);
     }
     if (result != kIxOk) return keepIndexStatus(result), false;
-    return setStatus(0), true;
+    return clearStatus(), true;
 }
 
 bool QWqBank::flushData() {
-    if (dataFlushDeferred_) return setStatus(0), true;
+    if (dataFlushDeferred_) return clearStatus(), true;
     return flushDataFile();
 }
 
 bool QWqBank::flushDataFile() {
-    return dataFile_.flush() == kBlockOk ? (setStatus(0), true) : (dataStatus(), false);
+    return dataFile_.flush() == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
 }
 
 // The body reaches the disk before the record that points at it.
 bool QWqBank::writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
-    int32_t countsFailure = 0;
+    QWstatusWord countsFailure;
     if (!flushData() || !writeQuestionRecord(offset, size, elementCount, number, use, countsFailure)) return false;
-    return countsFailure == 0 || (setStatus(countsFailure), false);
+    return !countsFailure.failed() || (setStatus(countsFailure), false);
 }
 
 bool QWqBank::writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use) {
-    int32_t countsFailure = 0;
+    QWstatusWord countsFailure;
     if (!flushData() || !writeFigureRecord(offset, size, elementCount, number, use, countsFailure)) return false;
-    return countsFailure == 0 || (setStatus(countsFailure), false);
+    return !countsFailure.failed() || (setStatus(countsFailure), false);
 }
 
 bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
@@ -348,7 +348,7 @@ bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
         else
             vlSetMemoryCount(data, bytes);
     });
-    if (err != 0) return setStatus(err), false;
+    if (err != 0) return setStatus(QWstatusWord::memory(err)), false;
     int64_t inFile = std::clamp<int64_t>(dataFile_.size() - first * kBlockSize, 0, bytes);
     uint8_t* p = static_cast<uint8_t*>(vlUseMemory(data));
     std::memset(p, 0, static_cast<size_t>(bytes));
@@ -356,7 +356,7 @@ bool QWqBank::readWholeBody(int64_t first, int64_t count, vlMemRef& data) {
         inFile > 0 ? dataFile_.read(static_cast<int32_t>(first * kBlockSize), static_cast<int32_t>(inFile), p) : kBlockOk;
     vlUnuseMemory(data);
     if (r != kBlockOk) return dataStatus(), false;
-    return setStatus(0), true;
+    return clearStatus(), true;
 }
 
 bool QWqBank::readQuestionData(int number, vlMemRef& data, QWquestionIndex& record) {
@@ -468,7 +468,7 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     const int32_t bytes = static_cast<int32_t>(size);
     // The save's index changes reach the disk in one flush, after the body.
     QWbankBatch save(*this, Batch::OneSave);
-    int32_t lostFreeSpace = 0;
+    QWstatusWord lostFreeSpace;
     int32_t offset = allocateBlocks(kind, isNew ? 0 : number, bytes, &lostFreeSpace);
     if (offset < 0) return false;
     bool ok = writeElementTable(table, offset);
@@ -477,7 +477,7 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
             ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == kBlockOk;
     if (!ok) dataStatus();
     ok = ok && padDataFile() && writeElementTable(table, offset);
-    int32_t countsFailure = 0;
+    QWstatusWord countsFailure;
     ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, use, countsFailure)
                        : writeQuestionRecord(offset, bytes, table.count, number, use, countsFailure));
     if (!ok) {
@@ -487,14 +487,14 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     // Body and record are in place; a failure on the way (a flush, free
     // space that could not be recorded) is still reported.
     if (!save.finish()) return false;
-    if (lostFreeSpace != 0) return setStatus(lostFreeSpace), false;
-    if (countsFailure != 0) return setStatus(countsFailure), false;
+    if (lostFreeSpace.failed()) return setStatus(lostFreeSpace), false;
+    if (countsFailure.failed()) return setStatus(countsFailure), false;
     return true;
 }
 
 void QWqBank::discardFailedBody(QWitemKind kind, int number, int32_t offset, int32_t size, QWnumberUse use) {
     const bool isNew = use == QWnumberUse::New;
-    int32_t failure = status_;
+    QWstatusWord failure = status_;
     // The new blocks hold nothing usable, and the item's old blocks were
     // freed or written over: neither may stay with the item's record.
     freeBlocksAfterFailure(offset / kBlockSize, static_cast<int32_t>(QWblocksFor(size)));
@@ -503,7 +503,7 @@ void QWqBank::discardFailedBody(QWitemKind kind, int number, int32_t offset, int
 }
 
 void QWqBank::freeBlocksAfterFailure(int32_t first, int32_t count) {
-    const int32_t failure = status_;
+    const QWstatusWord failure = status_;
     // Blocks that cannot be recorded as free are lost to the bank, never
     // handed out twice; the failure reported stays the first one.
     const bool recorded = freeBlocks(first, count);
@@ -532,9 +532,9 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
     // (which a later figure of the number would take over).
     if (figure && !questions.empty() && !unlinkFigure(id, number)) return false;
     if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != kIxOk) return false;
-    int32_t failure = 0;
+    QWstatusWord failure;
     auto note = [&](bool ok) {
-        if (!ok && failure == 0) failure = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
+        if (!ok && !failure.failed()) failure = failureOrWriteFailed();
     };
     if (counts == Counts::adjust) {
         if (figure) {
@@ -549,25 +549,25 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
     if (blocks == Blocks::free && count > 0 && QWextentInFile(first, count, fileBlocks()))
         note(freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)));
     setStatus(failure);
-    return failure == 0;
+    return !failure.failed();
 }
 
 bool QWqBank::unlinkFigure(int chapterId, int number) {
     std::optional<ixWriteBatch> batch = operationBatch();
-    int32_t failure = 0;
+    QWstatusWord failure;
     uint8_t q[QWquestionIndex::kSize];
     QWitemWalk walk = forEachItemRecord(kKeyQuestion, chapterId, q, sizeof q, [&](int, int) {
         QWquestionIndex r = QWquestionIndex::decode(q);
-        if (r.figure != number || failure != 0) return;
+        if (r.figure != number || failure.failed()) return;
         r.figure = 0;
         r.encode(q);
         if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != kIxOk) failure = status_;
     });
-    if (failure == 0) failure = ixCode(walk.status);
+    if (!failure.failed()) failure = QWstatusWord::index(walk.status);
     const ixStatus flushed = finishOperation(batch);
-    if (failure == 0) failure = ixCode(flushed);
+    if (!failure.failed()) failure = QWstatusWord::index(flushed);
     setStatus(failure);
-    return failure == 0;
+    return !failure.failed();
 }
 
 bool QWqBank::deleteQuestion(int number) {

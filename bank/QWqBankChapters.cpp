@@ -50,7 +50,7 @@ bool QWqBank::loadChapterList() {
     // The list was rebuilt: whatever was current must be read again.
     currentChapter = -1;
     readChapter(0);
-    if (ok) setStatus(0);
+    if (ok) clearStatus();
     return ok;
 }
 
@@ -204,12 +204,12 @@ int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view
         r = ixFindBytes(kKeyChapter, oldKey.c_str(), nullptr, 0);
         if ((r == kIxOk || r == kIxOtherRecord) && ixDelete(kKeyChapter) != kIxOk) {
             // Both records stand; the list shows them until the next try.
-            int32_t failure = status_;
+            QWstatusWord failure = status_;
             static_cast<void>(loadChapterList());
             return setStatus(failure), -1;
         }
     }
-    int32_t s = status_;
+    QWstatusWord s = status_;
     if (!loadChapterList()) return -1;
     setStatus(s);
     return findChapter(record.chapterId);

@@ -34,7 +34,7 @@ bool QWqBank::deleteFreeExtent(const QWfreeExtent& e) {
     return true;
 }
 
-int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32_t* lostFreeSpace) {
+int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, QWstatusWord* lostFreeSpace) {
     const bool figure = kind == QWitemKind::Figure;
     // A body of more than 16384 blocks cannot be described by its record.
     if (size <= 0 || QWblocksFor(size) > kMaxBodyBlocks) return setStatus(kBankTooLarge), -1;
@@ -44,9 +44,9 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
     bool released = false;
     // Free space that could not be recorded is lost to the bank, not handed
     // out twice: the allocation goes on and the caller hears of it.
-    int32_t upkeep = 0;
+    QWstatusWord upkeep;
     auto keep = [&](bool ok) {
-        if (!ok && upkeep == 0) upkeep = status_ != 0 ? status_ : ixCode(kIxWriteFailed);
+        if (!ok && !upkeep.failed()) upkeep = failureOrWriteFailed();
         return ok;
     };
     // Drops the by-size record the search stands on, and its twin by place.
@@ -121,20 +121,22 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, int32
     // 4. Position the file there.
     int64_t offset = result * kBlockSize;
     if (offset + static_cast<int64_t>(needed) * kBlockSize > INT32_MAX || dataFile_.seek(static_cast<int32_t>(offset)) != kBlockOk) {
-        int32_t failure = offset > INT32_MAX - static_cast<int64_t>(needed) * kBlockSize ? kBankTooLarge : dataStatus();
+        const QWstatusWord failure = offset > INT32_MAX - static_cast<int64_t>(needed) * kBlockSize
+                                         ? QWstatusWord::bank(kBankTooLarge)
+                                         : dataStatus();
         // The item's old blocks may have gone back already: its record must not keep them.
         if (released && removeItem(kind, number, Blocks::keep, Counts::adjust)) readChapter(kCurrentChapter);
         return setStatus(failure), -1;
     }
     if (lostFreeSpace != nullptr) *lostFreeSpace = upkeep;
-    setStatus(0);
+    clearStatus();
     return static_cast<int32_t>(offset);
 }
 
 bool QWqBank::freeBlocks(int32_t first, int32_t count) {
     if (inBatch()) {
         if (first >= kFirstBodyBlock && count > 0) heldFrees_.push_back({first, static_cast<int16_t>(std::min<int32_t>(count, kMaxBodyBlocks))});
-        return setStatus(0), true;
+        return clearStatus(), true;
     }
     return releaseBlocks(first, count);
 }
@@ -191,9 +193,9 @@ bool QWqBank::releaseBlocks(int32_t first, int32_t count) {
 bool QWqBank::checkFreeLists() {
     const int64_t blocks = fileBlocks();
     // A record that could not be dropped stays; the next check tries again.
-    int32_t failure = 0;
+    QWstatusWord failure;
     auto note = [&](ixStatus r) {
-        if (r != kIxOk && failure == 0) failure = ixCode(r);
+        if (r != kIxOk && !failure.failed()) failure = QWstatusWord::index(r);
     };
     std::vector<QWfreeExtent> byPlace;
     std::vector<QWfreeExtent> bySize;
@@ -229,5 +231,5 @@ bool QWqBank::checkFreeLists() {
         if (k != kept.end() && k->second == e.count) continue;
         if (findFreeTwin(e)) note(ixDelete(kKeyFreeBySize));
     }
-    return setStatus(failure) == 0;
+    return !setStatus(failure).failed();
 }

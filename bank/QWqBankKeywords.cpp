@@ -39,7 +39,7 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, co
     // the names other numbers at the next open.  Everything else goes and is
     // added again under the right key.
     std::vector<bool> kept(static_cast<size_t>(count) + 1, false);
-    int32_t failure = 0;
+    QWstatusWord failure;
     int position = 0;
     ixStatus r = ixStepTo(key, kIxStepFirst, nullptr, 0);
     for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(key, kIxStepNext, nullptr, 0)) {
@@ -67,7 +67,7 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, co
 
     if (remap != nullptr) {
         remapQuestions(key, *remap);
-        if (failure != 0) setStatus(failure);
+        if (failure.failed()) setStatus(failure);
     }
 }
 
@@ -76,7 +76,7 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     QWbankBusy busy(
         host_, total >= kProgressWindowQuestions ? QWbankBusy::Shows::ProgressWindow : QWbankBusy::Shows::WaitCursor,
         "Updating Question Bank", nullptr);
-    int32_t failure = 0;
+    QWstatusWord failure;
     int32_t done = 0;
     std::optional<ixWriteBatch> batch = operationBatch();
     uint8_t buf[kLongestQuestionRecord];
@@ -99,7 +99,7 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     }
     if (r != kIxNotFound) failure = status_;
     ixStatus f = finishOperation(batch);
-    if (f != kIxOk && failure == 0) failure = ixCode(f);
+    if (f != kIxOk && !failure.failed()) failure = QWstatusWord::index(f);
     readChapter(kCurrentChapter);
     setStatus(failure);
 }

@@ -14,15 +14,16 @@ bool QWqBank::openOldBank(std::string_view path) {
     if (opened != kBlockOk) return setStatus(dataOpenFailure(opened)), false;
 
     uint8_t raw[kBankHeaderSize];
-    if (dataFile_.size() < kBankHeaderSize) return failOpen(kBankDamaged);
-    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWblockCode(dataFile_.status()));
+    if (dataFile_.size() < kBankHeaderSize) return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWstatusWord::block(dataFile_.status()));
     int16_t version = static_cast<int16_t>(raw[0] << 8 | raw[1]);
-    if (!QWupgradeOldHeader(raw)) return failOpen(version);
+    if (!QWupgradeOldHeader(raw)) return failOpen(QWstatusWord::bank(version));
     header = QWdecodeBankHeader(raw);
     for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
-    if (header.chapterCount > kMaxChapters) return failOpen(kBankTooManyChapters);
+    if (header.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
 
-    if (!openIndex(kIxAccessRead)) return failOpen(status_ == kBankDamaged ? kBankDamaged : -43);
+    if (!openIndex(kIxAccessRead))
+        return failOpen(QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged : kBankIndexNotOpened));
     clearLists();
     readNameList(kKeyKeyWord, keyWords);
     readNameList(kKeyDifficulty, difficultyNames);
@@ -30,11 +31,11 @@ bool QWqBank::openOldBank(std::string_view path) {
     oldSource_ = true;
     readOnly_ = true;
     if (!loadChapterList()) {
-        int32_t failure = status_;
+        const QWstatusWord failure = status_;
         close();
         return failOpen(failure);
     }
-    setStatus(0);
+    clearStatus();
     return true;
 }
 

@@ -40,7 +40,7 @@ bool QWqBank::readRecord(int key, int high, int low, std::vector<uint8_t>& data)
 // A failed index write may still have changed the index in memory, so the
 // outcome of each step is checked by looking.
 bool QWqBank::hasRecord(int key, int id, int number) {
-    int32_t s = status_;
+    QWstatusWord s = status_;
     bool has = foundRecord(ixFind32(key, QWitemKey(id, number), nullptr, 0));
     setStatus(s);
     return has;
@@ -56,11 +56,11 @@ bool QWqBank::moveRecord(int key, int id, int from, int to) {
     std::vector<uint8_t> data;
     if (!readRecord(key, id, from, data)) {
         if (hasRecord(key, id, from)) return false;
-        return setStatus(0), true;
+        return clearStatus(), true;
     }
     // Added under the new number before it goes from the old one, and never
     // left under both.
-    int32_t failure = 0;
+    QWstatusWord failure;
     if (addRecord(key, id, to, data.data(), static_cast<int>(data.size())) != kIxOk) {
         failure = status_;
         if (!hasRecord(key, id, to)) return false;
@@ -72,7 +72,7 @@ bool QWqBank::moveRecord(int key, int id, int from, int to) {
         static_cast<void>(undone);
         return setStatus(failure), false;
     }
-    return setStatus(failure), failure == 0;
+    return setStatus(failure), !failure.failed();
 }
 
 bool QWqBank::moveQuestion(int from, int to) {
@@ -90,7 +90,7 @@ bool QWqBank::moveQuestion(int from, int to) {
     // The question's own record first: when a later record fails to move,
     // the question has still moved whole or not at all.
     bool ok = true;
-    int32_t failure = 0;
+    QWstatusWord failure;
     for (int key : kQuestionKeys) {
         if (!moveRecord(key, id, from, to)) {
             if (key == kKeyQuestion) return false;
@@ -139,7 +139,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
         if (!ok) {
             // Nothing may stay at a temporary number, where no window would
             // show it: back to its old number, else on to its new one.
-            int32_t failure = status_;
+            QWstatusWord failure = status_;
             for (size_t i = 0; i < plan.moves.size(); ++i) {
                 if (parked[i] == 0 || !ixFound(ixFind32(kKeyQuestion, QWitemKey(id, parked[i]), nullptr, 0))) continue;
                 if (moveQuestion(parked[i], plan.moves[i].from)) continue;
@@ -150,11 +150,11 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
             setStatus(failure);
         }
     }
-    int32_t failure = ok ? 0 : status_;
-    if (batched && !endBatch() && failure == 0) failure = status_;
+    QWstatusWord failure = ok ? kStatusOk : status_;
+    if (batched && !endBatch() && !failure.failed()) failure = status_;
     readChapter(kCurrentChapter);
     setStatus(failure);
-    return failure == 0;
+    return !failure.failed();
 }
 
 bool QWqBank::deleteChapter() {
@@ -162,7 +162,7 @@ bool QWqBank::deleteChapter() {
     if (entry == nullptr) return keepIndexStatus(kIxNotFound), false;
     const int id = entry->record.chapterId;
     const int64_t blocks = fileBlocks();
-    int32_t failure = 0;
+    QWstatusWord failure;
     std::optional<ixWriteBatch> batch = operationBatch();
 
     // Every question and figure record of the chapter goes, with its blocks;
@@ -187,7 +187,7 @@ bool QWqBank::deleteChapter() {
                 break;
             }
             if (count > 0 && QWextentInFile(first, count, blocks) &&
-                !freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)) && failure == 0)
+                !freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)) && !failure.failed())
                 failure = status_;
         }
     }
@@ -206,17 +206,17 @@ bool QWqBank::deleteChapter() {
         } else if (ixDelete(kKeyChapter) != kIxOk) {
             failure = status_;
         }
-    } else if (failure == 0) {
-        failure = status_ != 0 ? status_ : ixCode(kIxNotFound);
+    } else if (!failure.failed()) {
+        failure = status_.failed() ? status_ : QWstatusWord::index(kIxNotFound);
     }
 
     ixStatus f = finishOperation(batch);
-    if (f != kIxOk && failure == 0) failure = ixCode(f);
-    if (!loadChapterList() && failure == 0) failure = status_;
+    if (f != kIxOk && !failure.failed()) failure = QWstatusWord::index(f);
+    if (!loadChapterList() && !failure.failed()) failure = status_;
     header.chapterCount = chapterCount;
-    if (!writeHeader() && failure == 0) failure = status_;
+    if (!writeHeader() && !failure.failed()) failure = status_;
     currentChapter = -1;
     clearCurrentArrays();
     setStatus(failure);
-    return failure == 0;
+    return !failure.failed();
 }

@@ -25,10 +25,10 @@ struct BodyBuffer {
     ~BodyBuffer() { vlDisposeMemoryIfAny(ref); }
 };
 
-bool unopened(int32_t status) {
+bool unopened(QWstatusWord status) {
     for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
                        qwsys::kErrSharingViolation})
-        if (status == static_cast<int32_t>(e)) return true;
+        if (status == QWstatusWord::system(e)) return true;
     return false;
 }
 
@@ -46,7 +46,7 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
     // through the application, which acts on the open bank.
     auto source = std::make_unique<QWqBank>(nullptr);
     if (!source->open(data, QWbankOpen::ReadOnly)) {
-        if (unopened(source->status()))
+        if (unopened(source->statusWord()))
             QWshowMessage(kMsgCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
         else
             QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
@@ -230,7 +230,7 @@ bool QWchapterImporter::copyCarriedRecords(int from, int to, int number) {
         std::vector<uint8_t> data;
         if (!source_.readRecord(key, from, number, data)) continue;
         // Statistics whose pieces are out of order are not statistics.
-        if (key == kKeyItemStats && source_.status() == ixCode(kIxBadSegments)) continue;
+        if (key == kKeyItemStats && source_.statusWord() == QWstatusWord::index(kIxBadSegments)) continue;
         if (bank_.addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != kIxOk) return false;
     }
     return true;

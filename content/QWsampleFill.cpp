@@ -155,7 +155,7 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
     // The whole fill is one batch: both files are flushed at its end.
     QWbankBatch batch(bank);
     auto fail = [&](const std::string& what) {
-        if (problem) *problem = what + " (status " + std::to_string(bank.status()) + ")";
+        if (problem) *problem = what + " " + QWstatusNote(bank.statusWord());
         return false;
     };
     std::mt19937 rng(options.seed);
@@ -178,7 +178,7 @@ bool QWfillBank(QWqBank& bank, const QWfillOptions& options, std::string* proble
 
 bool QWcreateSampleBank(QWqBank& bank, std::string path, const QWfillOptions& options, std::string* problem) {
     auto fail = [&](const std::string& what) {
-        if (problem) *problem = what + " (status " + std::to_string(bank.status()) + ")";
+        if (problem) *problem = what + " " + QWstatusNote(bank.statusWord());
         return false;
     };
     bank.setDefaults();

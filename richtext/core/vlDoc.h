@@ -130,6 +130,19 @@ enum vlReadPositions : uint32_t {
 inline const vlHandle vlFocusWindow = nullptr;
 inline const vlHandle vlSharedDeviceWindow = reinterpret_cast<vlHandle>(intptr_t(-1));
 
+// The edges of a document's laid-out text kept as its blocks change
+// (richtext/core/vlBlockEdges.h).
+struct vlKeptEdges {
+    vlMemRef list;        // the block list they are of; another list: not known
+    int32_t open;         // blocks taken out for a change and not yet back
+    const void* changes;  // the innermost of those changes
+    int32_t blocks;       // blocks counted
+    int32_t built;        // of them built
+    int32_t left, right;  // leftmost left and rightmost right of the built blocks
+    int32_t bottom;       // lowest bottom of all blocks
+    int32_t leftCount, rightCount, bottomCount;  // blocks at each; 0: taken again when asked for
+};
+
 struct vlDoc {
     vlGlobals* globals;
     int32_t version;         // 0x30002
@@ -226,6 +239,7 @@ struct vlDoc {
     vlMemRef lastSubref;     // the nested text entered last (redrawn after clicks)
     vlRect pageBounds;       // top, left and right of the page area's bounds (bottom unused)
     int32_t deepestBottom;   // the lowest block bottom of the laid-out text
+    vlKeptEdges keptEdges;
     vlMemRef storedObjects;  // embedded objects read, until the read links them
     uint32_t readPositions;  // vlReadPositions: lists the read in progress took from the stream
     int32_t uniqueIds;       // the last id vlNewUniqueId gave

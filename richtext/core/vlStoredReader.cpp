@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlGlobals.h"
@@ -185,6 +186,7 @@ void disposeBlockMemory(vlTextBlock& b, vlMemGlobals* mem) {
 }
 
 void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* budget) {
+    vlDropTextEdges(doc);
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
         for (int32_t i = 0; i < blocks.count(); ++i) disposeBlockMemory(blocks[i], doc->globals->mem);
@@ -209,6 +211,7 @@ void readBlocks(vlDoc* doc, vlFieldUnpacker& io, int32_t count, vlReadBudget* bu
 // The block whose text begins at the offset; a new one, in offset order,
 // when no block begins there.
 int32_t blockForText(vlDoc* doc, int32_t offset, vlReadBudget* budget) {
+    vlDropTextEdges(doc);
     int32_t n = vlGetMemoryCount(doc->blocks);
     int32_t at = n;
     {
@@ -516,6 +519,7 @@ void fixUpSubrefs(vlDoc* doc, vlMemRef blocks, int32_t styles, int32_t pars) {
 // Every block gets a text; blocks past the block limit are cut into parts;
 // empty blocks go (but one); ranges and the text size follow the text.
 void makeBlocksSound(vlDoc* doc) {
+    vlDropTextEdges(doc);
     vlGlobals* g = doc->globals;
     int32_t limit = g->blockSize > 0 && g->blockSize <= vlMaxBlockLength ? g->blockSize : vlMaxBlockLength;
     for (int32_t i = 0; i < vlGetMemoryCount(doc->blocks); ++i) {

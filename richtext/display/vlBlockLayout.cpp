@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
@@ -64,24 +65,24 @@ int32_t recordsInUse(const vlLineRecord* records, int32_t count) {
 // One build of a block: the text, lines, walk and positions held for its
 // duration and given back on every path.  A build that fails leaves the
 // block to be built fully at the next request, with no half-built lines.
+// Without positions (lines moved as they are) the characters are measured
+// only when measure() asks for them.
 class BlockBuild {
 public:
-    BlockBuild(vlDoc* doc, int32_t index) : doc_(doc), index_(index) {
+    BlockBuild(vlDoc* doc, int32_t index, bool positions = true) : doc_(doc), index_(index) {
         vlLoadBlock(doc, index);
         block_ = blockAt(doc, index);
         block_->textFlags |= vlTextBuilding;
         if (block_->text) textUse_ = vlUsing<uint8_t>(block_->text).release();
         static const uint8_t kNone = 0;
         const uint8_t* text = textUse_ ? textUse_ : &kNone;
-        locs_ = std::make_unique<vlCharLocs>(doc, block_);
         walk_ = std::make_unique<vlWalkScope>(doc, block_->begin, true);
         vlLineBuildState& s = state;
         s.block = block_;
         s.walk = &walk_->walk;
         s.text = text;
         s.textLength = block_->end - block_->begin;
-        s.positions = locs_->positions();
-        s.types = locs_->types();
+        if (positions) measure();
         if (vlGetMemoryCount(block_->lines) < 2) vlSetMemoryCount(block_->lines, 2);
         s.records = static_cast<vlLineRecord*>(vlUseMemory(block_->lines));
         s.recordCount = vlGetMemoryCount(block_->lines);
@@ -123,6 +124,12 @@ public:
         stateOpen_ = false;
     }
     void finish() { done_ = true; }
+    void measure() {
+        if (locs_) return;
+        locs_ = std::make_unique<vlCharLocs>(doc_, block_);
+        state.positions = locs_->positions();
+        state.types = locs_->types();
+    }
     vlTextBlock* block() const { return block_; }
     int32_t index() const { return index_; }
 
@@ -628,12 +635,18 @@ void vlRepaginateLines(vlDoc* doc, vlTextBlock* block, vlLineBuildState& s, int3
 void vlMoveBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
     int32_t first = 0, last = 0;
     {
-        BlockBuild b(doc, index);
+        // Lines moved down or up as they are need no character positions
+        // (measuring every moved block would also push the blocks being
+        // typed in out of the positions kept); a line-state hook of the
+        // program's own is given them all the same.
+        const bool plainHook = vlGetHook<vlGhLineState>(doc) == vlDefaultLineStateProc;
+        BlockBuild b(doc, index, !plainHook);
         vlTextBlock* block = b.block();
         vlLineBuildState& s = b.state;
         b.open(0);
         int32_t n = recordsInUse(s.records, s.recordCount);
         bool simple = !s.repeating && s.partCount == 1;
+        if (!simple) b.measure();
         if (n == 0) {
         } else if (simple) {
             int32_t dv = s.nextArea.top - s.records[0].rect.top;
@@ -668,7 +681,10 @@ void vlMoveBlockLines(vlDoc* doc, int32_t index, vlLineChange* change) {
 uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, int16_t build) {
     if (!(target->flags & 0x0883)) return target->flags;
     if ((build == 0 && !(target->flags & (vlBlockRebuild | vlBlockNeedsMove))) || !(target->flags & 0x0083)) {
-        if (target->flags & vlBlockBounds) vlRecomputeBlockBounds(doc, target);
+        if (target->flags & vlBlockBounds) {
+            vlBlockEdgesChange edges(doc, target);
+            vlRecomputeBlockBounds(doc, target);
+        }
         return target->flags;
     }
     vlDocMemoryScope memory(doc);
@@ -700,6 +716,7 @@ uint16_t vlRebuildLines(vlDoc* doc, vlTextBlock* target, vlLineChange* change, i
     };
     for (int32_t i = first; i <= index; ++i) {
         notify(i - first);
+        vlBlockEdgesChange edges(doc, i);
         hold[i].flags &= uint16_t(~vlBlockExclusions);
         if (lazy && (i != index || !build) && (hold[i].flags & vlBlockEstimate)) {
             estimateBlock(doc, i, lineHeight);

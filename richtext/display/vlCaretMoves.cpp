@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
@@ -348,6 +349,7 @@ void vlInvalidateRange(vlDoc* doc, int32_t begin, int32_t end) {
         vlUsing<vlTextBlock> blocks(doc->blocks);
         int32_t from = vlFindBlockIndex(doc, begin);
         for (int32_t i = from; i < blocks.count(); ++i) {
+            vlBlockEdgesChange edges(doc, i);
             blocks[i].flags = uint16_t((blocks[i].flags & (vlBlockRebuildFully | vlBlockPastPages)) | vlBlockNew);
             if (firstBegin < 0) firstBegin = blocks[i].begin;
             if (blocks[i].end >= end) break;

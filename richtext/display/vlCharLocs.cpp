@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlServices.h"
@@ -462,7 +463,6 @@ int32_t vlLineMaxDescent(vlDoc* doc, const vlTextBlock* block, int32_t line) {
 }
 
 int32_t vlMarkChangedLines(vlDoc* doc, vlTextBlock* block, int32_t offset, int32_t length) {
-    (void)doc;
     if (!(block->flags & vlBlockBuilt) || (block->flags & vlBlockRebuildFully)) return block->begin;
     block->flags |= vlBlockNew;
     vlUsing<vlLineRecord> lines(block->lines);
@@ -492,7 +492,10 @@ int32_t vlMarkChangedLines(vlDoc* doc, vlTextBlock* block, int32_t offset, int32
     int32_t firstStale = 0;
     while (firstStale < count && (lines[firstStale].flags & vlLineBuilt)) ++firstStale;
     if (firstStale >= count) firstStale = count - 1;
-    if (firstStale == 0 && b >= blockLength) block->flags &= uint16_t(~vlBlockBuilt);
+    if (firstStale == 0 && b >= blockLength) {
+        vlBlockEdgesChange edges(doc, block);
+        block->flags &= uint16_t(~vlBlockBuilt);
+    }
     return block->begin + lines[firstStale].start;
 }
 

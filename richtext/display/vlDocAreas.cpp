@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
 #include "richtext/display/vlBlockLayout.h"
@@ -63,26 +64,28 @@ void vlCachePageBounds(vlDoc* doc) {
 }
 
 void vlUpdateDocBounds(vlDoc* doc, bool rebuild) {
-    vlUsing<vlTextBlock> blocks(doc->blocks);
-    int32_t n = blocks.count();
-    if (n == 0) return;
-    if (rebuild) vlRebuildLines(doc, &blocks[n - 1], nullptr, 1);
-    // Blocks never laid out have no bounds to go by yet.
-    int32_t last = n - 1;
-    while (last > 0 && !(blocks[last].flags & vlBlockBuilt)) --last;
-    int32_t top = blocks[0].bounds.top, bottom = blocks[last].bounds.bottom, deepest = bottom;
-    if (vlGetShapeLayoutFlags(doc->page) & 0x1E)
-        for (int32_t i = 0; i <= last; ++i) deepest = std::max(deepest, blocks[i].bounds.bottom);
-    bool any = false;
-    for (int32_t i = 0; i <= last; ++i) {
-        if (!(blocks[i].flags & vlBlockBuilt)) continue;
-        doc->bounds.left = any ? std::min(doc->bounds.left, blocks[i].bounds.left) : blocks[i].bounds.left;
-        doc->bounds.right = any ? std::max(doc->bounds.right, blocks[i].bounds.right) : blocks[i].bounds.right;
-        any = true;
+    int32_t top, bottom;
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        int32_t n = blocks.count();
+        if (n == 0) return;
+        if (rebuild) vlRebuildLines(doc, &blocks[n - 1], nullptr, 1);
+        top = blocks[0].bounds.top;
+    }
+    // Blocks never laid out have no bounds to go by yet: the text ends with
+    // the last built block, and its sides are those of the built blocks.
+    const vlTextEdges edges = vlTextEdgesOf(doc, (vlGetShapeLayoutFlags(doc->page) & 0x1E) != 0);
+    {
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        bottom = blocks[edges.last].bounds.bottom;
+    }
+    if (edges.any) {
+        doc->bounds.left = edges.left;
+        doc->bounds.right = edges.right;
     }
     doc->bounds.top = top;
     doc->bounds.bottom = bottom;
-    doc->deepestBottom = deepest;
+    doc->deepestBottom = edges.deepest;
     if (!(doc->info.pageFlags & vlPageNoForce40) && doc->page) {
         // An area that does not repeat ends where the text ends.
         vlShapeIter it;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlServices.h"
@@ -275,6 +276,7 @@ void forceBreakAt(vlDoc* doc, int32_t offset, int32_t blockIndex, vlLineChange* 
             vlTextBlock& b = blocks[i];
             b.flags |= vlBlockRebuild;
             if (i != from || !(b.flags & vlBlockBuilt)) {
+                vlBlockEdgesChange edges(doc, i);
                 b.flags &= uint16_t(~vlBlockBuilt);
                 continue;
             }

@@ -222,9 +222,10 @@ int32_t scaledLength(const vlDevice& d, int32_t length) {
 
 namespace {
 
-// The last band's bitmap, kept for the next band of the same offscreen
-// drawing (same globals, depth and width, at most its rows): a tall
-// rectangle is drawn in many bands of one size.
+// The last band's bitmap, kept for the next band (same globals, depth and
+// width, at most its rows): a tall rectangle is drawn in many bands of one
+// size, and a paint draws each line through bands of the window's width.
+// It goes when the globals shut down, or for a band it does not fit.
 struct SpareBand {
     vlGlobals* owner = nullptr;
     vlHandle bitmap = nullptr;
@@ -370,8 +371,6 @@ int32_t vlEndOffscreen(vlDoc* doc, vlDevice*, const vlLineRecord* line, vlPoint*
         g->offscreenFull = full;
         return 0;
     }
-    // The last band: its bitmap goes with it.
-    vlDropSpareBand(g);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlSubref.h"
@@ -175,6 +176,7 @@ void vlSplitBlockAt(vlDoc* doc, int32_t index, int32_t position) {
     added.textFlags |= vlTextChanged;
     added.bounds = vlRect{old.bounds.bottom, old.bounds.left, old.bounds.bottom, old.bounds.right};
     vlMoveNestedRefs(&old, &added);
+    vlDropTextEdges(doc);
     setBlock(doc, index, old);
     auto* slot = static_cast<vlTextBlock*>(vlInsertMemory(doc->blocks, index + 1, 1));
     *slot = added;
@@ -198,6 +200,7 @@ bool vlForceSplitBlock(vlDoc* doc, int32_t index) {
 
 static void mergeIntoNext(vlDoc* doc, int32_t index) {
     vlMarkSelectPoints(doc);
+    vlDropTextEdges(doc);
     vlTextBlock b = blockAt(doc, index);
     if (b.end > b.begin) {
         vlLoadBlock(doc, index);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "richtext/core/vlBlockEdges.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlLinks.h"
@@ -37,13 +38,26 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
         vlUsing<vlTextBlock> blocks(doc->blocks);
         int32_t n = blocks.count();
         if (block >= 0 && block < n) blocks[block].end += delta;
+        // Cached positions of the blocks that move stay theirs: each kept
+        // block is found among the moving blocks by its begin (the blocks
+        // follow one another) and its line list.
+        const vlTextBlock* const all = blocks.get();
+        for (vlCharLocSlot& c : doc->globals->charLocs) {
+            if (c.docId != doc->memoryId) continue;
+            int32_t from = std::max(block + 1, 0);
+            while (from < n) {
+                const int32_t at = int32_t(
+                    std::partition_point(all + from, all + n, [&](const vlTextBlock& b) { return b.begin < c.block; }) -
+                    all);
+                int32_t k = at;
+                while (k < n && all[k].begin == c.block && all[k].lines != c.lines) ++k;
+                if (k >= n || all[k].begin != c.block) break;
+                c.block += delta;
+                c.ownerEnd += delta;
+                from = k + 1;
+            }
+        }
         for (int32_t i = block + 1; i < n; ++i) {
-            // Cached positions of the blocks that move stay theirs.
-            for (vlCharLocSlot& c : doc->globals->charLocs)
-                if (c.docId == doc->memoryId && c.block == blocks[i].begin && c.lines == blocks[i].lines) {
-                    c.block += delta;
-                    c.ownerEnd += delta;
-                }
             blocks[i].begin += delta;
             blocks[i].end += delta;
         }
@@ -142,6 +156,7 @@ void undoBlockInsert(vlDoc* doc, int32_t i, int32_t pos, int32_t length) {
     vlShiftPositions(doc, i, pos, -length, false, false, false);
     doc->textSize -= length;
     vlInvalidateCharLocsInRange(doc, b.begin, b.end);
+    vlBlockEdgesChange edges(doc, i);
     vlUsing<vlTextBlock> blocks(doc->blocks);
     blocks[i].flags = uint16_t((blocks[i].flags & ~vlBlockBuilt) | vlBlockRebuild);
 }
@@ -439,6 +454,7 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
         vlInvalidateCharLocsInRange(doc, b.begin, b.end);
         restoreFormats();
         {
+            vlBlockEdgesChange edges(doc, i);
             vlUsing<vlTextBlock> blocks(doc->blocks);
             blocks[i].flags = uint16_t((blocks[i].flags | vlBlockNew) & ~vlBlockBuilt);
             if (!lastBlock) blocks[i].flags |= vlBlockMergeNext;

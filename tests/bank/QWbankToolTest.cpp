@@ -90,7 +90,7 @@ TEST_F(BankTool, CommandsThatOnlyLookReadBesideAnotherReaderWhileWritersWait) {
     }
     auto fill = tool({"fill", p, "--chapters", "1", "--questions", "1"});
     EXPECT_EQ(fill.exitCode, 1);
-    EXPECT_NE(fill.err.find("(status 32)"), std::string::npos) << fill.err;
+    EXPECT_NE(fill.err.find("(system error 32)"), std::string::npos) << fill.err;
 }
 
 TEST_F(BankTool, CommandsThatOnlyLookReadABankOnReadOnlyFiles) {

@@ -4,7 +4,9 @@
 #include <ostream>
 
 #include "bank/QWblockFile.h"
+#include "bank/QWstatusWord.h"
 #include "bank/index/ixStatus.h"
 
 inline void PrintTo(ixStatus s, std::ostream* os) { *os << "index status " << ixCode(s); }
 inline void PrintTo(QWblockStatus s, std::ostream* os) { *os << "block-file status " << QWblockCode(s); }
+inline void PrintTo(QWstatusWord s, std::ostream* os) { *os << QWstatusNote(s); }

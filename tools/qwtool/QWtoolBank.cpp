@@ -73,12 +73,12 @@ std::string QWtoolBankPath(const std::string& arg) {
 bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode,
                        QWbankOpen how) {
     if (!bank.open(QWtoolBankPath(path), how)) {
-        exitCode = QWtoolFail("cannot open " + path + " (status " + std::to_string(bank.status()) + ")");
+        exitCode = QWtoolFail("cannot open " + path + " " + QWstatusNote(bank.statusWord()));
         return false;
     }
     if (!bank.loadChapterList()) {
         exitCode =
-            QWtoolFail("cannot read the chapters of " + path + " (status " + std::to_string(bank.status()) + ")");
+            QWtoolFail("cannot read the chapters of " + path + " " + QWstatusNote(bank.statusWord()));
         return false;
     }
     int position = bank.findChapterByName(QWtoolToProgram(chapter));

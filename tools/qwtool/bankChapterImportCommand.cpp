@@ -115,9 +115,9 @@ int QWtoolBankImportChapters(const QWtoolArgs& args) {
     QWtoolMessagePrinter messages;
     QWqBank bank(nullptr);
     if (!bank.open(QWtoolBankPath(o.bank), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + o.bank + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot open " + o.bank + " " + QWstatusNote(bank.statusWord()));
     if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + o.bank + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot read the chapters of " + o.bank + " " + QWstatusNote(bank.statusWord()));
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
     std::unique_ptr<QWqBank> source = QWchapterImporter::openSource(bank, QWtoolBankPath(o.other));
     if (!source) return QWtoolFail("cannot import from " + o.other);
@@ -143,6 +143,6 @@ int QWtoolBankImportChapters(const QWtoolArgs& args) {
     source->close();
     bank.close();
     if (outcome == QWchapterImporter::Outcome::Failed) return 1;
-    if (bank.status() != 0) return QWtoolFail("cannot close " + o.bank + " (status " + std::to_string(bank.status()) + ")");
+    if (bank.status() != 0) return QWtoolFail("cannot close " + o.bank + " " + QWstatusNote(bank.statusWord()));
     return 0;
 }

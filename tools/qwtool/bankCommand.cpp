@@ -144,7 +144,7 @@ int create(const QWtoolArgs& args) {
     bank.setDefaults();
     if (args.size() == 3) bank.header.bankTitle.set(toProgram(args[2]));
     std::string path = toProgram(args[1]);
-    if (!bank.create(path)) return QWtoolFail("cannot create " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+    if (!bank.create(path)) return QWtoolFail("cannot create " + args[1] + " " + QWstatusNote(bank.statusWord()));
     std::printf("created %s\n", toTerminal(path).c_str());
     return 0;
 }
@@ -264,9 +264,9 @@ int fill(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
     if (!bank.open(bankPath(args[1]), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot open " + args[1] + " " + QWstatusNote(bank.statusWord()));
     if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot read the chapters of " + args[1] + " " + QWstatusNote(bank.statusWord()));
     std::string problem;
     bool ok = QWfillBank(bank, options, &problem);
     int chapters = bank.chapterCount;
@@ -307,7 +307,7 @@ int convert(const QWtoolArgs& args) {
     std::string path = bankPath(args[1]);
     QWbankConverter converter(target);
     if (!converter.convert(path))
-        return QWtoolFail("conversion of " + args[1] + " failed (status " + std::to_string(converter.status()) + ")");
+        return QWtoolFail("conversion of " + args[1] + " failed " + QWstatusNote(converter.statusWord()));
     std::printf("converted %s to %s\n", args[1].c_str(), toTerminal(path).c_str());
     return 0;
 }
@@ -320,7 +320,7 @@ bool openChapter(QWqBank& bank, const std::string& path, const std::string& chap
 // Closes the bank after a change, which writes what is still held.
 int closeAfter(QWqBank& bank, const std::string& path, const std::string& done) {
     bank.close();
-    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " (status " + std::to_string(bank.status()) + ")");
+    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " " + QWstatusNote(bank.statusWord()));
     std::printf("%s\n", done.c_str());
     return 0;
 }
@@ -346,9 +346,9 @@ int renumber(const QWtoolArgs& args) {
         if (table[n] != 0 && bank.questionPosition[n] < 0)
             return QWtoolFail("chapter " + args[2] + " has no question " + std::to_string(n));
     if (!bank.renumberQuestions(first, last, table)) {
-        if (bank.status() == kBankBadRenumbering)
+        if (bank.statusWord() == QWstatusWord::bank(kBankBadRenumbering))
             return QWtoolFail("refused: two questions would share a number; nothing moved");
-        return QWtoolFail("renumbering failed (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("renumbering failed " + QWstatusNote(bank.statusWord()));
     }
     std::string done = "chapter " + args[2] + ": questions";
     for (const QWquestionEntry& q : bank.questions) done += " " + std::to_string(q.number);
@@ -370,7 +370,7 @@ int deleteItems(const QWtoolArgs& args) {
     std::string what = "chapter " + args[2];
     if (n != 0) what = (figure ? "figure " : "question ") + args[4] + " of " + what;
     bool ok = n == 0 ? bank.deleteChapter() : figure ? bank.deleteFigure(n) : bank.deleteQuestion(n);
-    if (!ok) return QWtoolFail("cannot delete " + what + " (status " + std::to_string(bank.status()) + ")");
+    if (!ok) return QWtoolFail("cannot delete " + what + " " + QWstatusNote(bank.statusWord()));
     return closeAfter(bank, args[1], "deleted " + what);
 }
 

@@ -54,9 +54,9 @@ int QWtoolBankReplaceFont(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
     if (!bank.open(QWtoolBankPath(args[1]), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot open " + args[1] + " " + QWstatusNote(bank.statusWord()));
     if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot read the chapters of " + args[1] + " " + QWstatusNote(bank.statusWord()));
     QWtoolUseBankFont(bank);
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
 
@@ -78,6 +78,6 @@ int QWtoolBankReplaceFont(const QWtoolArgs& args) {
     const bool written = bank.writeHeader();
     bank.close();
     if (!written || bank.status() != 0)
-        return QWtoolFail("cannot write " + args[1] + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot write " + args[1] + " " + QWstatusNote(bank.statusWord()));
     return outcome == QWfontReplacer::Outcome::Failed ? 1 : 0;
 }

@@ -110,10 +110,9 @@ int QWtoolBankImport(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWqBank bank(nullptr);
     if (!bank.open(QWtoolBankPath(options.bank), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + options.bank + " (status " + std::to_string(bank.status()) + ")");
+        return QWtoolFail("cannot open " + options.bank + " " + QWstatusNote(bank.statusWord()));
     if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + options.bank + " (status " + std::to_string(bank.status()) +
-                          ")");
+        return QWtoolFail("cannot read the chapters of " + options.bank + " " + QWstatusNote(bank.statusWord()));
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
     ToolHost host(bank, options.duplicates);
     QWimportOutcome outcome = QWimportOutcome::Ended;
@@ -129,6 +128,6 @@ int QWtoolBankImport(const QWtoolArgs& args) {
                     q.choices);
     bank.close();
     if (outcome == QWimportOutcome::FileNotOpened) return QWtoolFail("cannot open " + options.file);
-    if (bank.status() != 0) return QWtoolFail("cannot close " + options.bank + " (status " + std::to_string(bank.status()) + ")");
+    if (bank.status() != 0) return QWtoolFail("cannot close " + options.bank + " " + QWstatusNote(bank.statusWord()));
     return 0;
 }

@@ -577,7 +577,7 @@ int runPng(const PageScriptTarget& t, const PageStep& step, std::string&) {
 int runSave(const PageScriptTarget& t, const PageStep&, std::string& out) {
     const int16_t result = t.page->store();
     if (result < 0)
-        return QWtoolFail("the bank could not store the item (status " + std::to_string(t.page->bank().status()) + ")");
+        return QWtoolFail("the bank could not store the item " + QWstatusNote(t.page->bank().statusWord()));
     if (result == 0) {
         out += "stored\n";
     } else {

@@ -169,7 +169,9 @@ TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
         lastTop = band.top;
     }
     EXPECT_EQ(bands, 16);
-    EXPECT_EQ(qwdraw::liveObjectCount(), objects) << "every band's bitmap is gone again";
+    EXPECT_EQ(qwdraw::liveObjectCount(), objects + 1) << "one band's bitmap kept for the next drawing";
+    vlDropSpareBand(&g);
+    EXPECT_EQ(qwdraw::liveObjectCount(), objects) << "and gone with the globals";
     EXPECT_EQ(countPrefix(log(), "blit "), 16);
     EXPECT_EQ(log()[1], "blit 0,0,600,26 from 0,0,600,26 rop 0x00CC0020") << "after the erase of the band";
     EXPECT_EQ(g.currentDevice, &doc->device);
