@@ -14,7 +14,7 @@
 // draws the same lines again below it on both sides (the program prints the
 // height of text each window shows below the typing place).
 //
-// Five pairs of 200 keys on each document, in processor time; the counter
+// Nine pairs of 200 keys on each document, in processor time; the counter
 // ratio is the median of the time at 1000 pages over the time at one page
 // (typing stays flat: goal at most 1.1), ratio_min and ratio_max the
 // spread, us_1 and us_1000 the median microseconds a key.  What a run types
@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kPairs = 5;
+constexpr int kPairs = 9;
 constexpr int kKeys = 200;
 constexpr size_t kPageBytes = 3 * 1024;
 
