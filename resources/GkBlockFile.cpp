@@ -473,6 +473,15 @@ bool GkBlockFile::seekDirectory() {
 }
 
 uint32_t GkBlockFile::read(void* buffer, uint32_t n) {
+    // Most reads are a few bytes of the block loaded already (a loaded block
+    // means an open file).
+    if (n > 0 && currentBlock_ >= 0 && cacheBlock_ == currentBlock_ && n <= static_cast<uint32_t>(count_) &&
+        static_cast<size_t>(count_) <= cache_.size()) {
+        std::memcpy(buffer, cache_.data() + (cache_.size() - static_cast<size_t>(count_)), n);
+        count_ -= static_cast<int32_t>(n);
+        remaining_ -= std::min<uint64_t>(remaining_, n);
+        return n;
+    }
     if (!isOpen()) return fail(kStatusNotOpen), 0;
     if (currentBlock_ < 0) return fail(kStatusNoCurrent), 0;
     auto* out = static_cast<char*>(buffer);
