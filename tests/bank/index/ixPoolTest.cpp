@@ -1,6 +1,7 @@
 // The shared pool of node buffers: recycling, write-back, two files at once,
 // growth of the file and the pool's own lifetime.
 #include <cstring>
+#include <random>
 
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixCache.h"
@@ -248,6 +249,41 @@ TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
         EXPECT_LT(f.stats.nodeReads - reads, uint64_t(fill.nodes)) << "and kept others";
         ASSERT_EQ(ixClose(&f), kIxOk);
     }
+}
+
+// A node looked up again and again stays in the cache while more nodes than
+// it holds pass through; one looked up once goes.
+TEST_F(PoolTest, ANodeInUseOutlastsNodesReadOnce) {
+    constexpr int32_t kNodes = 10000;  // of about 1 KB each: more than the cache holds
+    std::mt19937 random(7);
+    FileBuilder b;
+    b.header.keyTypes[2] = kIxKeyLong;
+    for (int32_t n = 0; n < kNodes; ++n) {
+        std::vector<std::vector<uint8_t>> entries;
+        for (int i = 0; i < 32; ++i) {
+            std::string data(20, '\0');
+            for (char& c : data) c = char(random());
+            entries.push_back(FileBuilder::leafEntry(2, FileBuilder::intKey(n * 100 + i), n + 1, 128, data));
+        }
+        b.node(n, 0, entries);
+    }
+    b.write(path);
+    const ixKeyDesc keys[] = {{2, kIxKeyLong, nullptr}, {0, 0, nullptr}};
+    ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk);
+    ixNode* node;
+    for (int32_t n = 0; n < kNodes; ++n) {
+        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        if (n % 50 == 0) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, 0, &node), kIxOk);
+        }
+    }
+    EXPECT_EQ(f.stats.nodeReads, uint64_t(kNodes)) << "node 0 was read from the file once";
+    ASSERT_EQ(ixReadNode(&f, nullptr, 0, &node), kIxOk);
+    EXPECT_EQ(f.stats.nodeReads, uint64_t(kNodes));
+    ASSERT_EQ(ixReadNode(&f, nullptr, 1, &node), kIxOk);
+    EXPECT_EQ(f.stats.nodeReads, uint64_t(kNodes) + 1) << "node 1 was given up";
+    EXPECT_EQ(std::memcmp(node->entries, b.nodes[1].entries, kIxEntryArea), 0);
+    ASSERT_EQ(ixClose(&f), kIxOk);
 }
 
 // The cache tells openings apart: a file opened after another was closed
