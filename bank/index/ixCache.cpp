@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bank/index/ixCacheCoder.h"
+#include "bank/index/ixEntry.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ int home(uint64_t name) { return int(((name & kNameBits) * 0x9E3779B97F4A7C15ull
 
 // An image in the ring: its name, marks, how its entries are kept, its size
 // (kAlign units rounded up) and the entry bytes before the file's zeros;
-// then the node's header fields and the entries.
+// then the node's header fields and the entries (and, kept as they are,
+// where each starts).
 constexpr int kAtNode = 0;      // int32
 constexpr int kAtOpening = 4;   // uint16
 constexpr int kAtMarks = 6;     // uint8
@@ -47,7 +49,9 @@ constexpr uint8_t kUsed = 1;    // looked up since the tail last passed it
 constexpr uint8_t kGone = 2;    // dropped, or the filler before the ring's end
 constexpr uint8_t kBytes = 0;   // entries as the node holds them
 constexpr uint8_t kShared = 1;  // each entry by what it adds to the one before (ixCacheCoder.h)
-constexpr int kLongestImage = (kAtEntries + kIxEntryArea + kAlign - 1) / kAlign * kAlign;
+constexpr uint8_t kStarts = 2;  // entries as the node holds them, then where each starts
+constexpr int kStartsBytes = int(sizeof(int16_t)) * (kIxMaxEntries + 1);
+constexpr int kLongestImage = (kAtEntries + kIxEntryArea + kStartsBytes + kAlign - 1) / kAlign * kAlign;
 
 uint16_t get16(const uint8_t* p) {
     uint16_t v;
@@ -70,6 +74,26 @@ int keptOf(const ixNode& node, ixTailIs tail) {
     }
     while (kept > used && node.entries[kept - 1] == 0) --kept;
     return kept;
+}
+
+// Where each entry of the node starts, and where the last ends: false when
+// the entries do not walk exactly to the used bytes' end.  A search needs
+// the table; keeping it saves the walk each time the image comes back.
+bool startsOf(const ixNode& node, int16_t* starts) {
+    const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
+    if (node.count < 0 || node.count > kIxMaxEntries) return false;
+    if (node.offsetsFor == node.count) {
+        std::memcpy(starts, node.offsets, sizeof(int16_t) * size_t(node.count + 1));
+        return starts[node.count] == used;
+    }
+    int p = 0;
+    for (int i = 0; i < node.count; ++i) {
+        if (p >= used) return false;
+        starts[i] = int16_t(p);
+        p += ixEntrySize(node.entries + p);
+    }
+    starts[node.count] = int16_t(p);
+    return p == used;
 }
 
 struct Cache {
@@ -239,11 +263,16 @@ bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
     std::memcpy(&node.count, head + 14, 2);
     std::memcpy(&node.freeBytes, head + 16, 2);
     const int kept = get16(image + kAtKept);
-    if (image[kAtCoding] == kShared) {
+    const uint8_t coding = image[kAtCoding];
+    if (coding == kShared) {
         ixUnshareEntries(image + kAtEntries, node, kept);
     } else {
         ixCopyBytes(node.entries, image + kAtEntries, size_t(kept));
         node.offsetsFor = -1;
+        if (coding == kStarts) {
+            std::memcpy(node.offsets, image + kAtEntries + kept, sizeof(int16_t) * size_t(node.count + 1));
+            node.offsetsFor = node.count;
+        }
     }
     ixClearBytes(node.entries + kept, size_t(kIxEntryArea + kIxOverflowRoom - kept));
     return true;
@@ -259,14 +288,17 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     const int kept = keptOf(node, tail);
     uint8_t shared[kIxEntryArea];
     const int sharedBytes = gCache.pressed ? ixShareEntries(node, kept, shared) : 0;
+    int16_t starts[kIxMaxEntries + 1];
+    const bool withStarts = sharedBytes == 0 && startsOf(node, starts);
+    const int startsBytes = withStarts ? int(sizeof(int16_t)) * (node.count + 1) : 0;
     const int bytes = sharedBytes > 0 ? sharedBytes : kept;
-    const int size = (kAtEntries + bytes + kAlign - 1) / kAlign * kAlign;
+    const int size = (kAtEntries + bytes + startsBytes + kAlign - 1) / kAlign * kAlign;
     const int place = gCache.makeRoom(size);
     uint8_t* image = gCache.at(place);
     std::memcpy(image + kAtNode, &n, 4);
     put16(image + kAtOpening, id);
     image[kAtMarks] = 0;
-    image[kAtCoding] = sharedBytes > 0 ? kShared : kBytes;
+    image[kAtCoding] = sharedBytes > 0 ? kShared : withStarts ? kStarts : kBytes;
     put16(image + kAtSize, size);
     put16(image + kAtKept, kept);
     uint8_t* head = image + kAtHeader;
@@ -277,6 +309,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     std::memcpy(head + 14, &node.count, 2);
     std::memcpy(head + 16, &node.freeBytes, 2);
     ixCopyBytes(image + kAtEntries, sharedBytes > 0 ? shared : node.entries, size_t(bytes));
+    if (withStarts) std::memcpy(image + kAtEntries + bytes, starts, size_t(startsBytes));
     gCache.insert(wordOf(name, place));
     ++gCache.images;
 }
