@@ -21,6 +21,11 @@ namespace qwdraw {
 // What a window surface keeps.
 struct WindowStore {
     QImage image;  // Format_RGB32, the client area
+    // Once the window has scrolled, image views rows top .. top + height of
+    // a taller block of rows, so that a scroll of the whole width moves the
+    // view rather than the pixels (see QWdrawWindow.cpp).  Null before.
+    std::shared_ptr<std::vector<QRgb>> rows;
+    int top = 0;
     QRgb background = 0xFFFFFFFF;
     WindowObserver* observer = nullptr;
     QRegion update;

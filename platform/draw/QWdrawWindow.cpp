@@ -1,6 +1,7 @@
 #include "platform/draw/QWdrawWindow.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawQt.h"
@@ -12,12 +13,86 @@ using namespace detail;
 
 namespace {
 
+// Scrolling by moving the view.  A line scroll of a text window moves
+// nearly all of its pixels; with the client area a view of rows inside a
+// taller block, the same scroll shifts the view by the distance and copies
+// back only the rows the scroll must leave where they were (those outside
+// the scrolled band, and the uncovered strip, which keeps its old pixels as
+// a scroll leaves them).  The block is twice the window's height; when the
+// view reaches its end it is moved back to the middle once.
+
+// The view's memory stays alive while any copy of the view does.
+void releaseRows(void* info) { delete static_cast<std::shared_ptr<std::vector<QRgb>>*>(info); }
+
+void viewRows(WindowStore& s, int width, int height) {
+    uchar* first = reinterpret_cast<uchar*>(s.rows->data() + size_t(s.top) * size_t(width));
+    s.image = QImage(first, width, height, qsizetype(width) * 4, QImage::Format_RGB32, releaseRows,
+                     new std::shared_ptr<std::vector<QRgb>>(s.rows));
+}
+
+bool viewingRows(const WindowStore& s) {
+    return s.rows && s.image.isDetached() &&
+           s.image.constBits() == reinterpret_cast<const uchar*>(s.rows->data() + size_t(s.top) * size_t(s.image.width())) &&
+           s.rows->size() == size_t(s.image.width()) * size_t(2 * s.image.height());
+}
+
+// A fresh block (a copy of the view elsewhere may still show the old one).
+void adoptRows(WindowStore& s) {
+    const int w = s.image.width(), h = s.image.height();
+    auto rows = std::make_shared<std::vector<QRgb>>(size_t(w) * size_t(2 * h));
+    const int top = h / 2;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y)), w, rows->data() + size_t(top + y) * size_t(w));
+    s.rows = std::move(rows);
+    s.top = top;
+    viewRows(s, w, h);
+}
+
+bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
+    const int w = s.image.width(), h = s.image.height();
+    const QRect a = area.intersected(s.image.rect());
+    const int d = std::abs(dy);
+    if (dx != 0 || d == 0 || a.left() != 0 || a.width() != w || d >= a.height()) return false;
+    // Rows that must stay put are copied back; past half the window moving
+    // the band itself costs less.
+    if (2 * (h - (a.height() - d)) > h) return false;
+    if (!s.image.isDetached()) return false;  // a copy of the pixels is held: it must keep them
+    if (!viewingRows(s)) adoptRows(s);
+    QRgb* rows = s.rows->data();
+    auto row = [&](int index) { return rows + size_t(index) * size_t(w); };
+    const int slack = h;
+    if (s.top - dy < 0 || s.top - dy > slack) {
+        const int middle = slack / 2;
+        std::memmove(row(middle), row(s.top), size_t(w) * size_t(h) * sizeof(QRgb));
+        s.top = middle;
+    }
+    const int top = s.top - dy;  // the view after the scroll; the old rows sit dy lower in it
+    const int a0 = a.top(), a1 = a.bottom() + 1;
+    if (dy > 0) {
+        // Kept: every row but those the band moved into, each from d rows on.
+        for (int r = 0; r < h; ++r)
+            if (r < a0 + d || r >= a1) std::copy_n(row(top + r + d), w, row(top + r));
+    } else {
+        for (int r = h - 1; r >= 0; --r)
+            if (r < a0 || r >= a1 - d) std::copy_n(row(top + r - d), w, row(top + r));
+    }
+    s.top = top;
+    viewRows(s, w, h);
+    return true;
+}
+
 // Draws into the window's backing image and remembers what it changed.
 class WindowBackend : public RasterBackend {
 public:
     explicit WindowBackend(WindowStore* store) : store_(store) {}
     int bitsPerPixel() const override { return qwsys::systemFacts().bitsPerPixel; }
     QRect takeChanged() { return std::exchange(changed_, QRect()); }
+
+    bool scroll(const QRect& area, int dx, int dy) override {
+        if (!scrollByView(*store_, area, dx, dy)) return RasterBackend::scroll(area, dx, dy);
+        changed(area.intersected(store_->image.rect()));
+        return true;
+    }
 
 protected:
     QImage* image() override { return &store_->image; }
@@ -77,6 +152,8 @@ void WindowSurface::resize(int width, int height) {
     for (int y = 0; y < keep.height(); ++y)
         std::copy_n(reinterpret_cast<const QRgb*>(old.constScanLine(y)), keep.width(),
                     reinterpret_cast<QRgb*>(store_->image.scanLine(y)));
+    store_->rows.reset();
+    store_->top = 0;
     store_->update = store_->update.intersected(store_->image.rect());
     addUpdate(*store_, QRegion(store_->image.rect()).subtracted(QRegion(keep)));
 }
@@ -158,7 +235,7 @@ int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* 
     area = area.intersected(s.image.rect());
     QRegion uncovered;
     if (!area.isEmpty()) {
-        rasterScroll(s.image, area, dx, dy);
+        if (!scrollByView(s, area, dx, dy)) rasterScroll(s.image, area, dx, dy);
         QRegion inside = s.update.intersected(area);
         s.update = s.update.subtracted(QRegion(area)).united(inside.translated(dx, dy).intersected(area));
         uncovered = QRegion(area).subtracted(QRegion(area.translated(dx, dy).intersected(area)));

@@ -341,7 +341,9 @@ void vlDeleteCharLocs(vlDoc* doc, const vlTextBlock* block, int32_t position, in
     vlDeleteMemory(c.positions, position + 1, count);
     vlDeleteMemory(c.kinds, position, count);
     vlUsing<int32_t> P(c.positions);
-    for (int32_t i = position + 1; i < P.count(); ++i) P[i] -= removed;
+    // The count is read once: each reading locks the array's memory.
+    const int32_t n = P.count();
+    for (int32_t i = position + 1; i < n; ++i) P[i] -= removed;
     c.ownerEnd -= count;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawWindow.h"
@@ -103,6 +104,71 @@ TEST_F(Window, ScrollWindowMovesTheUpdateRegionAndInvalidatesTheUncoveredArea) {
     EXPECT_EQ(observer.changed, (std::vector<Rect>{{0, 0, 100, 30}}));
     deleteObject(update);
     deleteObject(now);
+}
+
+// Every pixel of the window its own colour, and what a scroll must leave:
+// pixels of the band move, all else (the uncovered strip too) stays.
+std::vector<ColorRef> paintDistinct(WindowSurface& window) {
+    Context* dc = window.getContext();
+    std::vector<ColorRef> model;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            ColorRef c = rgb(x, y, (x * 7 + y * 13) & 0xFF);
+            dc->setPixel(x, y, c);
+            model.push_back(c);
+        }
+    window.releaseContext(dc);
+    return model;
+}
+
+void scrollModel(std::vector<ColorRef>& model, int top, int bottom, int dy) {
+    std::vector<ColorRef> old = model;
+    for (int y = top; y < bottom; ++y)
+        if (y - dy >= top && y - dy < bottom)
+            for (int x = 0; x < 100; ++x) model[size_t(y * 100 + x)] = old[size_t((y - dy) * 100 + x)];
+}
+
+void expectWindowIs(const WindowSurface& window, const std::vector<ColorRef>& model, const std::string& step) {
+    int wrong = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (window.pixel(x, y) != model[size_t(y * 100 + x)] && ++wrong <= 3)
+                ADD_FAILURE() << step << ": pixel " << x << "," << y;
+}
+
+TEST_F(Window, ScrollsOfEveryKindLeaveWhatMovingThePixelsLeaves) {
+    struct Step {
+        int top, bottom, dy;  // the band scrolled, the distance
+        int repeat;
+    };
+    // Whole-window line scrolls both ways, many in one direction (past the
+    // room kept above and below), bands near the whole height and bands far
+    // from it, the longest and the shortest distances.
+    const Step steps[] = {{0, 50, -10, 1}, {0, 50, 7, 1},  {0, 50, -3, 12}, {0, 50, 3, 30}, {0, 50, -25, 2},
+                          {0, 50, 25, 3},  {0, 50, 49, 1}, {3, 48, 4, 5},   {3, 48, -4, 7}, {0, 30, 15, 1},
+                          {20, 50, -6, 2}, {0, 50, -1, 60}};
+    std::vector<ColorRef> model = paintDistinct(window);
+    int n = 0;
+    for (const Step& s : steps)
+        for (int i = 0; i < s.repeat; ++i) {
+            Context* dc = window.getContext();
+            Rect band{0, s.top, 100, s.bottom};
+            ASSERT_TRUE(dc->scrollDC(0, s.dy, &band, nullptr, {}, nullptr));
+            window.releaseContext(dc);
+            scrollModel(model, s.top, s.bottom, s.dy);
+            expectWindowIs(window, model, "scroll " + std::to_string(++n));
+            // Drawing after a scroll lands where the window shows it.
+            dc = window.getContext();
+            dc->setPixel(n % 100, n % 50, rgb(255, 0, n % 256));
+            model[size_t((n % 50) * 100 + n % 100)] = rgb(255, 0, n % 256);
+            window.releaseContext(dc);
+        }
+    window.scrollWindow(0, -5, nullptr, nullptr, {}, nullptr, false);
+    scrollModel(model, 0, 50, -5);
+    expectWindowIs(window, model, "scrollWindow");
+    window.resize(100, 60);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; x += 33) ASSERT_EQ(window.pixel(x, y), model[size_t(y * 100 + x)]);
 }
 
 TEST_F(Window, BeginPaintClipsToTheUpdateRegionAndEmptiesIt) {
