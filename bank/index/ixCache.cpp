@@ -103,9 +103,11 @@ struct Cache {
     int head = 0;    // where the next image goes
     int tail = 0;    // the oldest image
     int filled = 0;  // bytes from the tail to the head
+    int live = 0;    // bytes of the images kept, the dropped ones not counted
     int images = 0;
     // Entries are kept by what they add only once the ring has had to give
-    // an image up: while everything fits, copying is the cheaper way back.
+    // an image in use up (not only dropped ones): while everything fits,
+    // copying is the cheaper way back.
     bool pressed = false;
 
     bool ready() {
@@ -118,7 +120,7 @@ struct Cache {
             release();
             return false;
         }
-        head = tail = filled = images = 0;
+        head = tail = filled = live = images = 0;
         pressed = false;
         return true;
     }
@@ -126,7 +128,7 @@ struct Cache {
         table.reset();
         openings.reset();
         ring.reset();
-        head = tail = filled = images = 0;
+        head = tail = filled = live = images = 0;
         pressed = false;
     }
     uint8_t* at(int place) { return ring.get() + place; }
@@ -175,7 +177,9 @@ struct Cache {
     // The image at table place i goes; its bytes are taken back when the
     // tail passes them.
     void drop(int i) {
-        at(placeOf(table[i]))[kAtMarks] |= kGone;
+        uint8_t* image = at(placeOf(table[i]));
+        image[kAtMarks] |= kGone;
+        live -= get16(image + kAtSize);
         erase(i);
         --images;
     }
@@ -202,14 +206,17 @@ struct Cache {
         if (head == kRing) head = 0;
         return place;
     }
-    // The image at the tail goes, or, when looked up since the tail last
-    // passed it, moves to the head.
-    void passTail() {
+    // The image at the tail goes, or moves to the head when it was looked up
+    // since the tail last passed it or when dropped images hold more than an
+    // eighth of the ring (rewritten nodes leave their old images behind):
+    // then moving the images kept gathers the room.  Room for an image
+    // count, not bytes, needs an image to go.
+    void passTail(bool forCount) {
         uint8_t* image = at(tail);
         const int size = get16(image + kAtSize);
         const uint8_t marks = image[kAtMarks];
         alignas(8) uint8_t kept[kLongestImage];
-        const bool again = marks == kUsed;
+        const bool again = marks == kUsed || (marks == 0 && !forCount && live <= kRing - kRing / 8);
         if (again) std::memcpy(kept, image, size_t(size));
         int place = -1;
         if ((marks & kGone) == 0) {
@@ -226,6 +233,8 @@ struct Cache {
         if (to < 0) {
             erase(place);
             --images;
+            live -= size;
+            pressed = true;
             return;
         }
         kept[kAtMarks] = 0;
@@ -235,10 +244,10 @@ struct Cache {
     // Room for an image of `size` bytes and a table place: its place.
     int makeRoom(int size) {
         for (;;) {
-            const int place = images < kMostImages ? claim(size) : -1;
+            const bool forCount = images >= kMostImages;
+            const int place = forCount ? -1 : claim(size);
             if (place >= 0) return place;
-            pressed = true;
-            passTail();
+            passTail(forCount);
         }
     }
 };
@@ -312,6 +321,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     if (withStarts) std::memcpy(image + kAtEntries + bytes, starts, size_t(startsBytes));
     gCache.insert(wordOf(name, place));
     ++gCache.images;
+    gCache.live += size;
 }
 
 void ixCacheDrop(const ixFile* f, int32_t n) {
@@ -339,7 +349,7 @@ void ixCacheDropFile(const ixFile* f) {
     f->core->cacheOpening = -1;
     // With the last image gone the ring starts afresh.
     if (gCache.images == 0) {
-        gCache.head = gCache.tail = gCache.filled = 0;
+        gCache.head = gCache.tail = gCache.filled = gCache.live = 0;
         gCache.pressed = false;
     }
 }
