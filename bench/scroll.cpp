@@ -2,9 +2,12 @@
 // 12 points), scrolled a line down and back up by the engine (vlScrollBy,
 // offscreen band mode, as the text views scroll), beside the same two
 // steps done the Qt way: QPixmap::scroll of the window's pixmap by a line
-// and QTextDocument::drawContents of the uncovered strip.  Five pairs of
-// 100 steps each, in processor time; the counter ratio is the median of the
-// engine's time over Qt's, ratio_min and ratio_max the spread.
+// and QTextDocument::drawContents of the uncovered strip.  Each side takes
+// two steps untimed first, as the Qt side's pixmap is made and filled
+// untimed (the window's surface sets itself up for scrolling on its first
+// scroll).  Nine pairs of 100 steps each, in processor time; the counter
+// ratio is the median of the engine's time over Qt's, ratio_min and
+// ratio_max the spread.
 #include <benchmark/benchmark.h>
 
 #include <QFontMetrics>
@@ -21,7 +24,7 @@
 
 namespace {
 
-constexpr int kPairs = 5;
+constexpr int kPairs = 9;
 constexpr int kSteps = 100;  // down and up, one line each
 
 void BM_ScrollLineVsQt(benchmark::State& state) {
@@ -48,6 +51,9 @@ void BM_ScrollLineVsQt(benchmark::State& state) {
         p.translate(0, -top);
         scene.qt.drawContents(&p, QRectF(strip.translated(0, top)));
     };
+
+    for (int dy : {-int(vlScrollLine), int(vlScrollLine)}) vlScrollBy(scene.ref, vlScrollNone, int16_t(dy), vlDrawOffscreen);
+    for (int dy : {line, -line}) qtStep(dy);
 
     BenchPairs pairs;
     double oursTotal = 0;

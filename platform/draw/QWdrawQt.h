@@ -18,13 +18,21 @@ class QPrinter;
 
 namespace qwdraw {
 
+// Rows of pixels a window's client area is a view of, twice its height.
+struct WindowRows {
+    WindowRows(int w, int h) : width(w), height(2 * h), pixels(new QRgb[size_t(w) * size_t(2 * h)]) {}
+    QRgb* row(int y) { return pixels.get() + size_t(y) * size_t(width); }
+    const int width, height;
+    const std::unique_ptr<QRgb[]> pixels;  // not cleared: only rows of the view are ever read
+};
+
 // What a window surface keeps.
 struct WindowStore {
     QImage image;  // Format_RGB32, the client area
     // Once the window has scrolled, image views rows top .. top + height of
     // a taller block of rows, so that a scroll of the whole width moves the
     // view rather than the pixels (see QWdrawWindow.cpp).  Null before.
-    std::shared_ptr<std::vector<QRgb>> rows;
+    std::shared_ptr<WindowRows> rows;
     int top = 0;
     QRgb background = 0xFFFFFFFF;
     WindowObserver* observer = nullptr;

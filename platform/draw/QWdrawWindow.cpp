@@ -22,30 +22,28 @@ namespace {
 // view reaches its end it is moved back to the middle once.
 
 // The view's memory stays alive while any copy of the view does.
-void releaseRows(void* info) { delete static_cast<std::shared_ptr<std::vector<QRgb>>*>(info); }
+void releaseRows(void* info) { delete static_cast<std::shared_ptr<WindowRows>*>(info); }
 
-void viewRows(WindowStore& s, int width, int height) {
-    uchar* first = reinterpret_cast<uchar*>(s.rows->data() + size_t(s.top) * size_t(width));
-    s.image = QImage(first, width, height, qsizetype(width) * 4, QImage::Format_RGB32, releaseRows,
-                     new std::shared_ptr<std::vector<QRgb>>(s.rows));
+void viewRows(WindowStore& s) {
+    WindowRows& rows = *s.rows;
+    s.image = QImage(reinterpret_cast<uchar*>(rows.row(s.top)), rows.width, rows.height / 2, qsizetype(rows.width) * 4,
+                     QImage::Format_RGB32, releaseRows, new std::shared_ptr<WindowRows>(s.rows));
 }
 
 bool viewingRows(const WindowStore& s) {
-    return s.rows && s.image.isDetached() &&
-           s.image.constBits() == reinterpret_cast<const uchar*>(s.rows->data() + size_t(s.top) * size_t(s.image.width())) &&
-           s.rows->size() == size_t(s.image.width()) * size_t(2 * s.image.height());
+    return s.rows && s.image.isDetached() && s.image.constBits() == reinterpret_cast<const uchar*>(s.rows->row(s.top)) &&
+           s.rows->width == s.image.width() && s.rows->height == 2 * s.image.height();
 }
 
 // A fresh block (a copy of the view elsewhere may still show the old one).
 void adoptRows(WindowStore& s) {
     const int w = s.image.width(), h = s.image.height();
-    auto rows = std::make_shared<std::vector<QRgb>>(size_t(w) * size_t(2 * h));
+    auto rows = std::make_shared<WindowRows>(w, h);
     const int top = h / 2;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y)), w, rows->data() + size_t(top + y) * size_t(w));
+    for (int y = 0; y < h; ++y) std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y)), w, rows->row(top + y));
     s.rows = std::move(rows);
     s.top = top;
-    viewRows(s, w, h);
+    viewRows(s);
 }
 
 bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
@@ -58,8 +56,8 @@ bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
     if (2 * (h - (a.height() - d)) > h) return false;
     if (!s.image.isDetached()) return false;  // a copy of the pixels is held: it must keep them
     if (!viewingRows(s)) adoptRows(s);
-    QRgb* rows = s.rows->data();
-    auto row = [&](int index) { return rows + size_t(index) * size_t(w); };
+    WindowRows& rows = *s.rows;
+    auto row = [&](int index) { return rows.row(index); };
     const int slack = h;
     if (s.top - dy < 0 || s.top - dy > slack) {
         const int middle = slack / 2;
@@ -77,7 +75,7 @@ bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
             if (r < a0 || r >= a1 - d) std::copy_n(row(top + r - d), w, row(top + r));
     }
     s.top = top;
-    viewRows(s, w, h);
+    viewRows(s);
     return true;
 }
 

@@ -432,6 +432,7 @@ struct vlGlobals {
     int32_t offscreenDepth;      // nesting of offscreen begin and end
     vlRect offscreenRect;        // the band being drawn
     vlRect offscreenFull;        // the whole rectangle asked for
+    bool offscreenOutside;       // the bands lie outside the visible bounds: drawn for the hooks, never shown
     vlHandle offscreenBitmap;
     vlHandle offscreenContext;   // the memory context of the band
     vlDoc* offscreenDoc;         // the document the band is copied to

@@ -770,11 +770,14 @@ void vlRebuildLinesBefore(vlDocRef ref, int32_t offset, bool noBuild) {
 }
 
 void vlLayoutAll(vlDoc* doc) {
-    int32_t n = blockCount(doc);
+    const int32_t n = blockCount(doc);
+    // Blocks already laid out are passed over under one lock (this runs on
+    // every scroll); the array is taken again after each rebuild.
     for (int32_t i = 0; i < n; ++i) {
         vlUsing<vlTextBlock> blocks(doc->blocks);
-        if (blocks[i].flags & (vlBlockRebuild | vlBlockNeedsMove | vlBlockRebuildFully))
-            vlRebuildLines(doc, &blocks[i], nullptr, 1);
+        while (i < n && !(blocks[i].flags & (vlBlockRebuild | vlBlockNeedsMove | vlBlockRebuildFully))) ++i;
+        if (i == n) break;
+        vlRebuildLines(doc, &blocks[i], nullptr, 1);
     }
 }
 

@@ -278,7 +278,7 @@ int32_t vlDrawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const 
         row.left = std::min(row.left, part.left);
         row.right = std::max(row.right, part.right);
     }
-    vlSectRect(&row, &p.visible, &row);
+    const bool rowShows = vlSectRect(&row, &p.visible, &row);
     bool offscreen = p.mode >= vlDrawOffscreen && p.mode <= vlDrawOffscreenPlain7 && !doc->currentSubref;
     vlDrawMode hookMode = offscreen ? vlDrawPlain : p.mode;
     bool firstHidden = (lines[first].flags & vlLineHidden) != 0;
@@ -286,6 +286,9 @@ int32_t vlDrawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const 
     if (offscreen) {
         vlRect band;
         vlPoint shift;
+        // A line drawn for the slack above the visible bounds: its band
+        // clips its glyphs to itself, so none of them could show.
+        doc->globals->offscreenOutside = !rowShows;
         vlBeginOffscreen(doc, &row, &band, &shift, &lines[first], 0);
         do {
             vlPoint at{p.window.v + shift.v, p.window.h + shift.h};
@@ -298,6 +301,7 @@ int32_t vlDrawLine(Paint& p, vlStyleWalk* walk, const vlTextBlock& block, const 
             }
             parBorders(doc, walk, p, &lines[first], at, 0);
         } while (vlEndOffscreen(doc, &doc->device, &lines[first], &shift, &band, 0) == 0);
+        doc->globals->offscreenOutside = false;
         if (!doc->currentSubref) parBorders(doc, walk, p, &lines[first], p.window, 1);
         return drawn;
     }

@@ -299,6 +299,9 @@ void startBand(vlDoc* doc, const vlRect& r) {
     g->offscreenState = 1;
     if (g->scratchShape) vlSetShapeRect(g->scratchShape, nullptr);
     vlContextOf(g->offscreenContext)->setBkColor(vlColorRefOf(&doc->background));
+    // Nothing of a band outside the visible bounds would show: its drawing
+    // is clipped away (the hooks still run) and it is not copied.
+    if (g->offscreenOutside) vlContextOf(g->offscreenContext)->intersectClipRect(qwdraw::Rect{0, 0, 0, 0});
     vlRect whole{0, 0, rows, width};
     vlEraseRect(g, &whole, nullptr, nullptr);
 }
@@ -309,7 +312,7 @@ void endBand(vlGlobals* g) {
     auto* memory = vlContextOf(g->offscreenContext);
     const vlRect& band = g->offscreenRect;
     qwdraw::Context* dc = vlUseDeviceDC(&d);
-    if (dc)
+    if (dc && !g->offscreenOutside)
         dc->bitBlt(band.left, band.top, band.right - band.left, band.bottom - band.top, memory, 0, 0,
                    qwdraw::rop::kSrcCopy);
     vlUnuseDeviceDC(&d);

@@ -459,6 +459,32 @@ TEST_F(ScrollTest, AOneLineScrollDrawsOnlyTheLinesOfTheUncoveredStrip) {
 }
 
 
+TEST_F(ScrollTest, LinesAboveTheStripDrawnOffscreenNeverReachTheWindow) {
+    // In mode 5 the two lines above an uncovered strip are still drawn (their
+    // hooks run, as above) but their bands show nothing outside the visible
+    // bounds, even for a document that never clips.
+    for (bool neverClip : {false, true}) {
+        qwdraw::WindowSurface window(100, 160);
+        vlDocRef doc = tenLineView(&window);
+        vlDisplay(doc, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
+        qwdraw::Context* dc = window.getContext();
+        qwdraw::BrushHandle marker = qwdraw::createSolidBrush(qwdraw::rgb(0, 200, 0));
+        dc->fillRect(qwdraw::Rect{0, 0, 100, 160}, marker);
+        qwdraw::deleteObject(marker);
+        window.releaseContext(dc);
+        vlUsing<vlDoc> d(doc);
+        if (neverClip) d->info.pageFlags |= vlPageNeverClip;
+        vlSetHook<vlGhSpecialMarks>(d.get(), recordLine);
+        gDrawnLines.clear();
+        int32_t h = 0, v = -16;
+        vlScrollByAmount(d.get(), &h, &v, false, false, true, vlDrawOffscreen);
+        EXPECT_EQ(gDrawnLines, (std::vector<int32_t>{8, 9, 10})) << neverClip;
+        for (int y = 0; y < 144; y += 7)
+            for (int x = 0; x < 100; x += 9) ASSERT_EQ(window.pixel(x, y), qwdraw::rgb(0, 200, 0)) << x << "," << y << " " << neverClip;
+        vlSetHook<vlGhSpecialMarks>(d.get(), nullptr);
+    }
+}
+
 TEST_F(ScrollTest, AScrollPastTheTextsEndErasesBelowItInAPageAreaThatDoesNotRepeat) {
     // The column's bottom follows the text; the view scrolls 100 units past
     // the text's end (at 656), without the device scroll filling the strip.
