@@ -61,11 +61,22 @@ bool rleEnds(std::string_view bits, bool four) {
 
 bool readString(GkByteSource& in, std::string& out, uint64_t n) {
     if (n > in.left()) return false;
-    out.assign(static_cast<size_t>(n), '\0');
-    return n == 0 || in.read(out.data(), static_cast<size_t>(n));
+    return in.readString(out, static_cast<size_t>(n));
 }
 
 }  // namespace
+
+bool GkByteSource::readString(std::string& out, size_t n) {
+    out.assign(n, '\0');
+    return n == 0 || read(out.data(), n);
+}
+
+bool GkMemorySource::readString(std::string& out, size_t n) {
+    if (n > left()) return false;
+    out.assign(bytes_.substr(pos_, n));
+    pos_ += n;
+    return true;
+}
 
 bool GkMemorySource::read(void* bytes, size_t n) {
     if (n > left()) return false;

@@ -18,6 +18,8 @@ public:
     virtual ~GkByteSource() = default;
     virtual bool read(void* bytes, size_t n) = 0;
     virtual uint64_t left() const = 0;
+    // The next n bytes in place of out's (false when fewer are left).
+    virtual bool readString(std::string& out, size_t n);
 };
 
 class GkMemorySource : public GkByteSource {
@@ -25,6 +27,8 @@ public:
     explicit GkMemorySource(std::string_view bytes) : bytes_(bytes) {}
     bool read(void* bytes, size_t n) override;
     uint64_t left() const override { return bytes_.size() - pos_; }
+    // Copied straight from the bytes, not into a zero-filled string first.
+    bool readString(std::string& out, size_t n) override;
 
 private:
     std::string_view bytes_;

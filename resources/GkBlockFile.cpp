@@ -110,6 +110,7 @@ bool GkBlockFile::readAt(int64_t pos, void* buffer, uint32_t count, uint32_t* go
 
 bool GkBlockFile::writeAt(int64_t pos, const void* buffer, uint32_t count) {
     cacheBlock_ = -1;
+    headerBlock_ = -1;
     if (mode_ == kRead) return fail(kStatusIoError);
     uint32_t written = 0;
     if (qwsys::fileSeek(file_, pos, qwsys::kSeekBegin) != pos) return fail(kStatusIoError);
@@ -168,6 +169,7 @@ bool GkBlockFile::open(int mode) {
     directory_.clear();
     contexts_.clear();
     cacheBlock_ = -1;
+    headerBlock_ = -1;
     dirty_ = true;
 
     bool ok;
@@ -205,6 +207,7 @@ bool GkBlockFile::close() {
     contexts_.clear();
     currentBlock_ = -1;
     cacheBlock_ = -1;
+    headerBlock_ = -1;
     whole_ = false;
     dropImage();
     status_ = 0;
@@ -290,6 +293,11 @@ bool GkBlockFile::writeBlockHeader(int32_t n, int32_t used, int32_t next) {
 }
 
 bool GkBlockFile::readBlockHeader(int32_t n, int32_t* used, int32_t* next) {
+    if (n == headerBlock_) {
+        *used = headerUsed_;
+        *next = headerNext_;
+        return true;
+    }
     if (!inFile(n)) return fail(kStatusIoError);
     std::string h(kBlockHeaderSize, '\0');
     uint32_t got = 0;
@@ -302,6 +310,9 @@ bool GkBlockFile::readBlockHeader(int32_t n, int32_t* used, int32_t* next) {
     if (x != kNoBlock && (x < 0 || x >= blockCount())) return fail(kStatusIoError);
     *used = static_cast<int32_t>(u);
     *next = static_cast<int32_t>(x);
+    headerBlock_ = n;
+    headerUsed_ = *used;
+    headerNext_ = *next;
     return true;
 }
 
@@ -506,14 +517,33 @@ int GkBlockFile::getChar() {
     return read(&c, 1) == 1 ? c : 0xFF;
 }
 
+bool GkBlockFile::appendLine(std::string& line, size_t max) {
+    while (line.size() < max) {
+        if (currentBlock_ < 0) return false;
+        if (count_ > 0 && cacheBlock_ == currentBlock_ && static_cast<size_t>(count_) <= cache_.size()) {
+            const char* from = cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+            size_t k = std::min(static_cast<size_t>(count_), max - line.size());
+            const void* newline = std::memchr(from, '\n', k);
+            if (newline) k = static_cast<size_t>(static_cast<const char*>(newline) - from) + 1;
+            line.append(from, k);
+            count_ -= static_cast<int32_t>(k);
+            remaining_ -= std::min<uint64_t>(remaining_, k);
+            if (newline) return true;
+            continue;
+        }
+        // A block not read yet, or the chain's next: read loads it, steps
+        // on and reports damage.
+        char c = 0;
+        if (read(&c, 1) != 1) return false;
+        line += c;
+        if (c == '\n') return true;
+    }
+    return true;
+}
+
 std::string GkBlockFile::readLine(size_t max) {
     std::string line;
-    while (line.size() < max && currentBlock_ >= 0) {
-        char c = 0;
-        if (read(&c, 1) != 1) break;
-        line += c;
-        if (c == '\n') break;
-    }
+    (void)appendLine(line, max);  // a line cut short by the chain's end is what there is
     while (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
 }
@@ -579,16 +609,7 @@ bool GkBlockFile::readDirectory() {
     int32_t blocks = blockCount();
     for (;;) {
         std::string line;
-        bool ended = false;
-        while (line.size() < kMaxDirectoryLine) {
-            char c = 0;
-            if (currentBlock_ < 0 || read(&c, 1) != 1) {
-                ended = true;
-                break;
-            }
-            line += c;
-            if (c == '\n') break;
-        }
+        const bool ended = !appendLine(line, kMaxDirectoryLine);
         if (status_ != 0) return false;
         if (!ended && line.back() != '\n') return fail(kStatusIoError);  // longer than any entry can be
         if (line.size() <= 1) break;

@@ -132,6 +132,9 @@ private:
     int64_t dataStart(int32_t n) const { return blockStart(n) + kBlockHeaderSize; }
     bool inFile(int32_t n) const { return n >= 0 && n < blockCount(); }
     bool readAt(int64_t pos, void* buffer, uint32_t count, uint32_t* got);
+    // Appends the bytes up to and including the next newline, at most max
+    // in all, a cached block at a time; false when the chain ended first.
+    [[nodiscard]] bool appendLine(std::string& line, size_t max);
     bool writeAt(int64_t pos, const void* buffer, uint32_t count);
 
     bool writeHeader();
@@ -172,6 +175,11 @@ private:
     // The used bytes of the block being read.
     int32_t cacheBlock_ = -1;
     std::string cache_;
+    // The block header read last (stepping to a block and loading it read
+    // the same header); any write forgets it.
+    int32_t headerBlock_ = -1;
+    int32_t headerUsed_ = 0;
+    int32_t headerNext_ = kNoBlock;
     // A file opened for reading only is read whole in one call when it is
     // no larger than this, and its blocks are served from memory: the
     // resource file is read at every start, in hundreds of small pieces.

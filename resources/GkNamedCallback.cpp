@@ -70,8 +70,9 @@ GkMember GkCallbackList::findMember(const std::string& className, const std::str
     if (index) *index = -1;
     if (className.empty() || methodName.empty()) return {};
     bool indexedMode = indexed_ != nullptr;
+    // The method's name first: most records share their class with many.
     for (GkNamedCallback* p = indexedMode ? indexed_ : plain_; p; p = p->next_) {
-        if (p->className_ == className && p->methodName_ == methodName) {
+        if (p->methodName_ == methodName && p->className_ == className) {
             if (indexedMode && index) *index = p->index_;
             return p->member_;
         }

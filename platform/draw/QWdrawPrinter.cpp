@@ -6,12 +6,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 
 #include "platform/draw/QWdrawBackend.h"
+#include "platform/draw/QWdrawPrintSupport.h"
 #include "platform/draw/QWdrawQt.h"
 
 namespace qwdraw {
@@ -20,7 +19,7 @@ using namespace detail;
 
 struct PrinterData {
     std::unique_ptr<QPdfWriter> pdf;
-    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<printsupport::SystemPrinter> printer;
     QString pdfPath;
     QPainter painter;
     std::unique_ptr<Context> context;
@@ -30,7 +29,7 @@ struct PrinterData {
     int pages = 0;
 
     QPagedPaintDevice* device() const {
-        return pdf ? static_cast<QPagedPaintDevice*>(pdf.get()) : static_cast<QPagedPaintDevice*>(printer.get());
+        return pdf ? static_cast<QPagedPaintDevice*>(pdf.get()) : printer->device();
     }
 };
 
@@ -189,19 +188,15 @@ std::unique_ptr<PrinterSurface> PrinterSurface::open(const PrinterSettings& sett
         data->metrics = metricsOf(data->pdf->pageLayout(), dpi, true);
         return finish(std::move(data));
     }
-    QPrinterInfo info = settings.printerName.empty()
-                            ? QPrinterInfo::defaultPrinter()
-                            : QPrinterInfo::printerInfo(QString::fromStdString(settings.printerName));
-    if (info.isNull()) {
-        if (error) *error = settings.printerName.empty() ? "no printer is installed" : "no such printer";
-        return nullptr;
-    }
-    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    printer->setResolution(dpi);
-    printer->setPageSize(size);
-    printer->setPageOrientation(orientation);
-    printer->setCopyCount(std::max(1, settings.copies));
-    return qt::printerSurface(std::move(printer));
+    printsupport::Module* support = printsupport::module(error);
+    if (support == nullptr) return nullptr;
+    printsupport::PrinterRequest request;
+    request.name = QString::fromStdString(settings.printerName);
+    request.dpi = dpi;
+    request.size = size;
+    request.orientation = orientation;
+    request.copies = std::max(1, settings.copies);
+    return qt::printerSurface(support->openPrinter(request, kMaxPrinterDpi, error));
 }
 
 PrinterSurface::PrinterSurface(std::unique_ptr<PrinterData> data) : d_(std::move(data)) {}
@@ -264,22 +259,18 @@ int PrinterSurface::pagesStarted() const { return d_->pages; }
 std::vector<std::string> printerNames() {
     qt::ensureApplication();
     std::vector<std::string> out;
-    QString def = QPrinterInfo::defaultPrinterName();
-    if (!def.isEmpty()) out.push_back(def.toStdString());
-    for (const QString& n : QPrinterInfo::availablePrinterNames())
-        if (n != def) out.push_back(n.toStdString());
+    printsupport::Module* support = printsupport::module(nullptr);
+    if (support == nullptr) return out;
+    for (const QString& n : support->printerNames()) out.push_back(n.toStdString());
     return out;
 }
 
 namespace qt {
 
-std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<QPrinter> printer) {
+std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<printsupport::SystemPrinter> printer) {
     if (!printer) return nullptr;
     auto data = std::make_unique<PrinterData>();
-    printer->setFullPage(false);
-    if (printer->resolution() > kMaxPrinterDpi) printer->setResolution(kMaxPrinterDpi);
-    int dpi = printer->resolution();
-    data->metrics = metricsOf(printer->pageLayout(), dpi, false);
+    data->metrics = metricsOf(printer->pageLayout(), printer->resolution(), false);
     data->printer = std::move(printer);
     return finish(std::move(data));
 }

@@ -76,4 +76,12 @@ private:
 // The system's printers; the default one first.  Empty when there are none.
 std::vector<std::string> printerNames();
 
+// The system's printers come from the printer support module, loaded the
+// first time one is asked for (platform/draw/QWdrawPrintSupport.h); a PDF
+// file needs none.  Whether it has been loaded:
+bool printerSupportLoaded();
+// Loads it from the first of the paths that loads; false with the reason in
+// why when none does.
+[[nodiscard]] bool loadPrinterSupportFrom(const std::vector<std::string>& paths, std::string* why);
+
 }  // namespace qwdraw

@@ -10,11 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/draw/QWdrawPrintSupport.h"
 #include "platform/draw/QWdrawPrinter.h"
 #include "platform/draw/QWdrawTypes.h"
 #include "platform/draw/QWdrawWindow.h"
-
-class QPrinter;
 
 namespace qwdraw {
 
@@ -71,9 +70,9 @@ const QImage& windowImage(const WindowSurface& window);
 QImage bitmapImage(BitmapHandle h);
 // A bitmap of an image's pixels (of the display's depth).
 BitmapHandle bitmapFromImage(const QImage& image);
-// A printer surface on a printer that a print dialog has set up; the surface
-// takes the printer over.
-std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<QPrinter> printer);
+// A printer surface on a system printer (one a print dialog has set up);
+// the surface takes the printer over.  Null for a null printer.
+std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<printsupport::SystemPrinter> printer);
 
 }  // namespace qt
 }  // namespace qwdraw

@@ -96,7 +96,9 @@ void fill(Bar& b, GkNativeMenu& target, GkMenu& menu) {
             target.insertItem(pos, item->text(), item->accelerator(), [bp, item] {
                 if (contains(*bp->menu, item) && !item->disabled()) item->fire();
             });
-            showState(*item, target, pos);
+            // The text went in with the entry.
+            target.setItemEnabled(pos, !item->disabled());
+            target.setItemChecked(pos, item->checked());
             b.items[item] = {&target, pos};
         }
     }

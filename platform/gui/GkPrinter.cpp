@@ -1,13 +1,10 @@
 #include "platform/gui/GkPrinter.h"
 
-#include <QPageSetupDialog>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-
 #include <algorithm>
 
+#include "platform/draw/QWdrawPrintSupport.h"
 #include "platform/draw/QWdrawQt.h"
+#include "platform/gui/GkAlert.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
 #include "resources/QWpageMetrics.h"
@@ -22,6 +19,15 @@ std::string& pdfPath() {
 GkPrintDialog::Responder& responder() {
     static GkPrintDialog::Responder r;
     return r;
+}
+
+// Says once that the printer support could not be loaded: every later
+// printer stays unconnected, as on a machine without printers.
+void reportNoPrintSupport(const std::string& why) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    GkAlert::showMessage("Printing is not available: " + why + ".");
 }
 
 }  // namespace
@@ -52,6 +58,7 @@ void GkPrinter::connect() {
     s.landscape = settings_.landscape;
     std::string why;
     surface_ = qwdraw::PrinterSurface::open(s, &why);
+    if (!surface_ && !qwdraw::printsupport::module(nullptr)) reportNoPrintSupport(why);
 }
 
 qwdraw::Context* GkPrinter::context() const {
@@ -130,30 +137,25 @@ namespace {
 std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_view name, GkWindow* parent,
                                        GkPrintSettings& settings) {
     qwgui::ensureApplication();
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(qwgui::toQt(name));
-    if (!pdfPath().empty()) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(pdfPath()));
+    std::string why;
+    qwdraw::printsupport::Module* support = qwdraw::printsupport::module(&why);
+    if (support == nullptr) {
+        reportNoPrintSupport(why);
+        return nullptr;
     }
-    QWidget* owner = qwgui::widgetOf(parent);
-    bool ok;
-    if (kind == GkPrintRequest::kPrint) {
-        QPrintDialog dialog(printer.get(), owner);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        ok = dialog.exec() == QDialog::Accepted;
-    } else {
-        QPageSetupDialog dialog(printer.get(), owner);
-        ok = dialog.exec() == QDialog::Accepted;
+    qwdraw::printsupport::DialogChoice choice;
+    auto printer = support->runDialog(
+        kind == GkPrintRequest::kPrint ? qwdraw::printsupport::DialogKind::Print
+                                       : qwdraw::printsupport::DialogKind::PageSetup,
+        qwgui::toQt(name), QString::fromStdString(pdfPath()), qwgui::widgetOf(parent), qwdraw::kMaxPrinterDpi, choice);
+    if (!printer) return nullptr;
+    if (choice.firstPage > 0) {
+        settings.firstPage = choice.firstPage;
+        settings.lastPage = choice.lastPage > 0 ? choice.lastPage : GkPrintSettings::kAllPages;
     }
-    if (!ok) return nullptr;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
-        settings.firstPage = printer->fromPage();
-        settings.lastPage = printer->toPage() > 0 ? printer->toPage() : GkPrintSettings::kAllPages;
-    }
-    settings.copies = printer->copyCount();
-    settings.printerName = printer->printerName().toStdString();
-    settings.pdfFile = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName().toStdString() : "";
+    settings.copies = choice.copies;
+    settings.printerName = choice.printerName.toStdString();
+    settings.pdfFile = choice.pdfFile.toStdString();
     auto surface = qwdraw::qt::printerSurface(std::move(printer));
     if (!surface) return nullptr;
     return std::make_unique<GkPrinter>(std::move(surface), settings, name);

@@ -121,6 +121,13 @@ QFont qtFont(const GkFont& font) {
 }
 
 QString toQt(std::string_view ansi) {
+    // Windows-1252 is Latin-1 but for the bytes 0x80-0x9F: text without
+    // them (nearly all) goes over directly.
+    const bool latin1 = std::none_of(ansi.begin(), ansi.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 && b < 0xA0;
+    });
+    if (latin1) return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
     return QString::fromStdString(qwsys::ansiToUtf8(ansi));
 }
 

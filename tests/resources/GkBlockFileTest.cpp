@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "resources/GkBlockFile.h"
 #include "tests/support/QWtestSupport.h"
@@ -127,6 +129,53 @@ TEST_F(BlockFileTest, AFileOpenedForReadingIsReadWholeWhenItOpens) {
     ASSERT_TRUE(g.open(GkBlockFile::kReadWrite));
     qwtest::writeFile(path, std::string(original.size(), ' '));
     EXPECT_NE(readAll(g, "two", "GkBitMap"), big);
+}
+
+// Lines come whole inside a block and across two or three, a line longer
+// than the limit in pieces of the limit, the last one without its newline
+// at the chain's end; bytes read between lines and the bytes left keep
+// step.  A file read whole and one read from the disk read alike.
+TEST_F(BlockFileTest, LinesAreReadAcrossBlocks) {
+    const std::string text = "short\n" + std::string(495, 'a') + "\n" + std::string(1100, 'b') + "\n\nxyz" +
+                             std::string(20, 'c') + "\ntail";
+    make({{"lines", "GkString", text}});
+    struct Step {
+        int bytes;  // read() this many bytes, or else
+        size_t max;  // readLine(max)
+        std::string expected;
+    };
+    const std::vector<Step> steps{
+        {0, 100, "short"},
+        {0, 1000, std::string(495, 'a')},  // into the second block
+        {0, 600, std::string(600, 'b')},   // cut at the limit
+        {0, 600, std::string(500, 'b')},   // the rest, into the fourth block
+        {0, 10, ""},                       // an empty line
+        {3, 0, "xyz"},
+        {0, 100, std::string(20, 'c')},
+        {0, 100, "tail"},                  // the chain's end, no newline
+        {0, 100, ""},
+    };
+    for (int mode : {GkBlockFile::kRead, GkBlockFile::kReadWrite}) {
+        GkBlockFile f(path);
+        ASSERT_TRUE(f.open(mode));
+        ASSERT_TRUE(f.seekResource(GkBlockFileDirItem("lines", "")));
+        size_t at = 0;
+        for (const Step& step : steps) {
+            std::string got;
+            if (step.bytes > 0) {
+                got.resize(static_cast<size_t>(step.bytes));
+                EXPECT_EQ(f.read(got.data(), static_cast<uint32_t>(step.bytes)), static_cast<uint32_t>(step.bytes));
+                at += got.size();
+            } else {
+                got = f.readLine(step.max);
+                at = std::min(text.size(), at + got.size() + (got.size() < step.max ? 1 : 0));
+            }
+            EXPECT_EQ(got, step.expected) << "mode " << mode << " at " << at;
+            EXPECT_EQ(f.bytesLeft(), text.size() - at) << "mode " << mode << " after \"" << step.expected << "\"";
+        }
+        EXPECT_EQ(f.getChar(), 0xFF);
+        EXPECT_TRUE(f.close());
+    }
 }
 
 TEST_F(BlockFileTest, LookupByClass) {

@@ -75,6 +75,33 @@ TEST_P(DibRoundTrip, ComesOutAsItWentIn) {
 INSTANTIATE_TEST_SUITE_P(Cases, DibRoundTrip, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 24-bit rows of every width up to a few groups of four pixels, each pixel
+// of its own colour: every pixel comes out, the last ones of a row too
+// (the buffer ends with the last row, so a read past it would be caught).
+TEST(Bitmap, TwentyFourBitRowsOfEveryWidthKeepEachPixel) {
+    for (int width = 1; width <= 21; ++width) {
+        const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> data(rowBytes * 2, 0xEE);
+        auto colour = [](int x, int y) { return rgb(x * 11 + y, 255 - x * 7, x * 3 + 100 * y); };
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                const ColorRef c = colour(x, y);
+                uint8_t* p = &data[static_cast<size_t>(1 - y) * rowBytes + static_cast<size_t>(x) * 3];  // bottom-up
+                p[0] = static_cast<uint8_t>(blueOf(c));
+                p[1] = static_cast<uint8_t>(greenOf(c));
+                p[2] = static_cast<uint8_t>(redOf(c));
+            }
+        BitmapHandle b = createDIBitmap(header(width, 2, 24), nullptr, data.data(), data.size());
+        ASSERT_TRUE(b) << width;
+        for (int y = 0; y < 2; ++y) {
+            std::vector<ColorRef> expected;
+            for (int x = 0; x < width; ++x) expected.push_back(colour(x, y));
+            EXPECT_EQ(row(b, y, width), expected) << "width " << width << " row " << y;
+        }
+        deleteObject(b);
+    }
+}
+
 TEST(Bitmap, OneBitBlackAndWhiteImagesMakeMonochromeBitmaps) {
     RgbQuad bw[2] = {quad(0, 0, 0), quad(255, 255, 255)};
     RgbQuad other[2] = {quad(0, 0, 0), quad(255, 0, 0)};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -195,7 +197,49 @@ TEST(Printer, AMissingPrinterIsReported) {
     s.printerName = "No Such Printer Anywhere";
     std::string error;
     EXPECT_EQ(PrinterSurface::open(s, &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "no such printer");
+}
+
+std::string mappedFiles() {
+    std::ifstream in("/proc/self/maps");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The system's printers come from the printer support module, which brings
+// Qt's print support library in with it; a PDF file needs neither.
+TEST(Printer, TheSystemsPrintersComeFromTheModuleLoadedWhenFirstAsked) {
+    const std::vector<std::string> names = printerNames();
+    EXPECT_TRUE(printerSupportLoaded());
+    const std::string maps = mappedFiles();
+    EXPECT_NE(maps.find("libqw_print_support.so"), std::string::npos);
+    EXPECT_NE(maps.find("libQt6PrintSupport"), std::string::npos);
+    // Where the build put it.
+    std::string why;
+    EXPECT_TRUE(loadPrinterSupportFrom({QW_BINARY_DIR "/platform/printsupport/libqw_print_support.so"}, &why)) << why;
+    // The default printer first, each once.
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+// A module that is not there, or a library that is not the module, is
+// refused with its reason.
+TEST(Printer, AModuleThatCannotBeLoadedIsReportedWithItsReason) {
+    std::string why;
+    EXPECT_FALSE(loadPrinterSupportFrom({}, &why));
+    EXPECT_EQ(why, "the printer support module (libqw_print_support.so) could not be loaded: it is not beside "
+                   "the program");
+    qwtest::TempDir dir;
+    const std::string notALibrary = dir.file("libqw_print_support.so");
+    qwtest::writeFile(notALibrary, "not a library");
+    EXPECT_FALSE(loadPrinterSupportFrom({dir.file("missing.so"), notALibrary}, &why));
+    EXPECT_NE(why.find("could not be loaded: " + notALibrary), std::string::npos) << why;
+    const std::string otherLibrary = "/lib/x86_64-linux-gnu/libz.so.1";
+    if (std::filesystem::exists(otherLibrary)) {
+        EXPECT_FALSE(loadPrinterSupportFrom({otherLibrary}, &why));
+        EXPECT_NE(why.find(otherLibrary + " is not a printer support module of this version"), std::string::npos)
+            << why;
+    }
 }
 
 }  // namespace

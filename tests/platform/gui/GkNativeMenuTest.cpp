@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 
 #include <string>
@@ -92,4 +93,33 @@ TEST_F(Menus, ChecksEnablingRemovalAndChoosing) {
     EXPECT_EQ(bar->popupAt(0), file.get());
     file.reset();  // a pop-up that goes leaves its bar
     EXPECT_EQ(bar->count(), 0);
+}
+
+// Item texts are Windows-1252: Latin-1 text and text with the bytes
+// 0x80-0x9F (the euro sign, dashes, curly quotes) show as their characters
+// and read back byte for byte.
+TEST_F(Menus, ItemTextsKeepEveryWindows1252Byte) {
+    std::string latin1 = "Caf\xE9 \xA0\xBF\xFF";
+    std::string others = "\x80 \x96 \x93quoted\x94 \x81";
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    file->insertItem(4, latin1, 0, nullptr);
+    file->insertItem(5, others, 0, nullptr);
+    file->insertItem(6, all, 0, nullptr);
+    EXPECT_EQ(file->itemText(4), latin1);
+    EXPECT_EQ(file->itemText(5), others);
+    EXPECT_EQ(file->itemText(6), all);
+    auto frame =
+        GkNative::create(GkNativeKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
+    bar->attachTo(frame.get());
+    auto* main = qobject_cast<QMainWindow*>(frame->impl()->outer.data());
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->menuBar()->actions().size(), 1);
+    QMenu* menu = main->menuBar()->actions()[0]->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 7);
+    EXPECT_EQ(menu->actions().at(4)->text(), QString::fromUtf8("Caf\u00E9 \u00A0\u00BF\u00FF"));
+    EXPECT_EQ(menu->actions().at(5)->text(), QString::fromUtf8("\u20AC \u2013 \u201Cquoted\u201D \u0081"));
+    bar->attachTo(nullptr);
+    frame.reset();
 }
