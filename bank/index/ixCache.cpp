@@ -5,73 +5,133 @@
 #include <memory>
 #include <new>
 
+#include "bank/index/ixCacheCoder.h"
+#include "bank/index/ixEntry.h"
+
 namespace {
 
 // The lookup table: open addressing (linear probing, removal by shifting
-// back), one 64-bit word an image, which names the node, the opening and
-// the image's first chunk, so that a lookup touches the table and then the
-// image and nothing between.  Second-chance replacement runs over the
-// table: a hit marks its image, and the hand passes over a marked image once
-// before it takes it.
-constexpr int kTable = 32768;               // a power of two
-constexpr int kMostImages = kTable * 5 / 8;  // keeps the probe runs short
-constexpr int kOpenings = 4096;              // openings with images at once
-constexpr int kHeaderBytes = 18;             // leftChild, next, prev, level, count, freeBytes
+// back), one 64-bit word an image, which names the node and the opening and
+// says where the image lies, so that a lookup touches the table and then the
+// image and nothing between.
+constexpr int kTable = 32768;  // a power of two
+constexpr int kMostImages = kIxCacheMostImages;
+static_assert(kMostImages <= kTable * 3 / 4, "keeps the probe runs short");
+constexpr int kOpenings = 4096;  // openings with images at once
+constexpr int kAlign = 16;       // images start on these boundaries
 constexpr int kBookkeeping = kTable * int(sizeof(uint64_t)) + kOpenings * int(sizeof(uint64_t));
-constexpr int kChunks = (kIxCacheBytes - kBookkeeping) / (kIxCacheChunk + int(sizeof(uint16_t)));
-static_assert(kChunks <= 65535, "chunk numbers are 16 bits, 0xFFFF ends a chain");
-constexpr uint16_t kNoChunk = 0xFFFF;
+constexpr int kRing = (kIxCacheBytes - kBookkeeping) / kAlign * kAlign;
+static_assert(kRing / kAlign <= (1 << 19), "places are 19 bits");
 
-// A table word: node number (bits 0-31), opening (32-43), first chunk
-// (44-59), marked (60), in use (61); 0 is an empty place.
-constexpr uint64_t kInUse = uint64_t(1) << 61;
-constexpr uint64_t kMarked = uint64_t(1) << 60;
+// A table word: node number (bits 0-31), opening (32-43), place in the ring
+// in kAlign units (44-62), in use (63); 0 is an empty place.
+constexpr uint64_t kInUse = uint64_t(1) << 63;
 constexpr uint64_t kNameBits = (uint64_t(1) << 44) - 1;  // node and opening
 uint64_t nameOf(int id, int32_t n) { return uint64_t(uint32_t(n)) | uint64_t(id) << 32; }
-uint16_t chunkOf(uint64_t word) { return uint16_t(word >> 44); }
+int placeOf(uint64_t word) { return int(word >> 44 & ((uint64_t(1) << 19) - 1)) * kAlign; }
+uint64_t wordOf(uint64_t name, int at) { return name | uint64_t(at / kAlign) << 44 | kInUse; }
 int openingOf(uint64_t word) { return int(word >> 32) & (kOpenings - 1); }
 int home(uint64_t name) { return int(((name & kNameBits) * 0x9E3779B97F4A7C15ull) >> 40) & (kTable - 1); }
 
-// The bytes an image takes: its header fields and the entry bytes in use.
-constexpr int usedOf(int16_t freeBytes) { return std::clamp(kIxEntryArea - freeBytes, 0, kIxEntryArea); }
-constexpr int chunksFor(int bytes) { return (bytes + kIxCacheChunk - 1) / kIxCacheChunk; }
+// An image in the ring: its name, marks, how its entries are kept, its size
+// (kAlign units rounded up) and the entry bytes before the file's zeros;
+// then the node's header fields and the entries (and, kept as they are,
+// where each starts).
+constexpr int kAtNode = 0;      // int32
+constexpr int kAtOpening = 4;   // uint16
+constexpr int kAtMarks = 6;     // uint8
+constexpr int kAtCoding = 7;    // uint8
+constexpr int kAtSize = 8;      // uint16
+constexpr int kAtKept = 10;     // uint16
+constexpr int kAtHeader = 12;   // leftChild, next, prev, level, count, freeBytes
+constexpr int kAtEntries = 30;
+constexpr uint8_t kUsed = 1;    // looked up since the tail last passed it
+constexpr uint8_t kGone = 2;    // dropped, or the filler before the ring's end
+constexpr uint8_t kBytes = 0;   // entries as the node holds them
+constexpr uint8_t kShared = 1;  // each entry by what it adds to the one before (ixCacheCoder.h)
+constexpr uint8_t kStarts = 2;  // entries as the node holds them, then where each starts
+constexpr int kStartsBytes = int(sizeof(int16_t)) * (kIxMaxEntries + 1);
+constexpr int kLongestImage = (kAtEntries + kIxEntryArea + kStartsBytes + kAlign - 1) / kAlign * kAlign;
+
+uint16_t get16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+void put16(uint8_t* p, int v) {
+    const uint16_t u = uint16_t(v);
+    std::memcpy(p, &u, 2);
+}
+
+// The entry bytes of a node the file holds before nothing but zeros.
+int keptOf(const ixNode& node, ixTailIs tail) {
+    const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
+    if (tail == ixTailIs::Zeros) return used;
+    int kept = kIxEntryArea;
+    for (uint64_t word; kept - 8 >= used; kept -= 8) {
+        std::memcpy(&word, node.entries + kept - 8, 8);
+        if (word != 0) break;
+    }
+    while (kept > used && node.entries[kept - 1] == 0) --kept;
+    return kept;
+}
+
+// Where each entry of the node starts, and where the last ends: false when
+// the entries do not walk exactly to the used bytes' end.  A search needs
+// the table; keeping it saves the walk each time the image comes back.
+bool startsOf(const ixNode& node, int16_t* starts) {
+    const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
+    if (node.count < 0 || node.count > kIxMaxEntries) return false;
+    if (node.offsetsFor == node.count) {
+        std::memcpy(starts, node.offsets, sizeof(int16_t) * size_t(node.count + 1));
+        return starts[node.count] == used;
+    }
+    int p = 0;
+    for (int i = 0; i < node.count; ++i) {
+        if (p >= used) return false;
+        starts[i] = int16_t(p);
+        p += ixEntrySize(node.entries + p);
+    }
+    starts[node.count] = int16_t(p);
+    return p == used;
+}
 
 struct Cache {
     std::unique_ptr<uint64_t[]> table;
     std::unique_ptr<uint64_t[]> openings;  // the serial number of each opening that has images; 0 free
-    std::unique_ptr<uint8_t[]> bytes;      // the chunks
-    std::unique_ptr<uint16_t[]> links;     // each chunk's successor in its image or in the free chain
-    uint16_t freeChunk = kNoChunk;
-    int chunksLeft = 0;
+    std::unique_ptr<uint8_t[]> ring;
+    int head = 0;    // where the next image goes
+    int tail = 0;    // the oldest image
+    int filled = 0;  // bytes from the tail to the head
+    int live = 0;    // bytes of the images kept, the dropped ones not counted
     int images = 0;
-    int hand = 0;
+    // Entries are kept by what they add only once the ring has had to give
+    // an image in use up (not only dropped ones): while everything fits,
+    // copying is the cheaper way back.
+    bool pressed = false;
 
     bool ready() {
         if (table) return true;
         try {
             table = std::make_unique<uint64_t[]>(kTable);
             openings = std::make_unique<uint64_t[]>(kOpenings);
-            bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(kChunks) * kIxCacheChunk);
-            links = std::make_unique_for_overwrite<uint16_t[]>(kChunks);
+            ring = std::make_unique_for_overwrite<uint8_t[]>(kRing);
         } catch (const std::bad_alloc&) {
             release();
             return false;
         }
-        for (int i = 0; i < kChunks; ++i) links[i] = i + 1 < kChunks ? uint16_t(i + 1) : kNoChunk;
-        freeChunk = 0;
-        chunksLeft = kChunks;
-        images = hand = 0;
+        head = tail = filled = live = images = 0;
+        pressed = false;
         return true;
     }
     void release() {
         table.reset();
         openings.reset();
-        bytes.reset();
-        links.reset();
-        freeChunk = kNoChunk;
-        chunksLeft = images = hand = 0;
+        ring.reset();
+        head = tail = filled = live = images = 0;
+        pressed = false;
     }
-    uint8_t* chunk(uint16_t c) { return bytes.get() + size_t(c) * kIxCacheChunk; }
+    uint8_t* at(int place) { return ring.get() + place; }
 
     // The number this opening's images go by: -1 when it has none (and
     // `assign` is false) or every number is taken.
@@ -96,6 +156,11 @@ struct Cache {
             if ((word & kNameBits) == name) return i;
         }
     }
+    void insert(uint64_t word) {
+        int i = home(word & kNameBits);
+        while (table[i] != 0) i = (i + 1) & (kTable - 1);
+        table[i] = word;
+    }
     // Empties table place i; later words of its run move up into the hole
     // where their home allows.
     void erase(int i) {
@@ -109,33 +174,80 @@ struct Cache {
         }
         table[i] = 0;
     }
-    // The image at table place i goes; its chunks return to the free chain.
+    // The image at table place i goes; its bytes are taken back when the
+    // tail passes them.
     void drop(int i) {
-        const uint16_t first = chunkOf(table[i]);
+        uint8_t* image = at(placeOf(table[i]));
+        image[kAtMarks] |= kGone;
+        live -= get16(image + kAtSize);
         erase(i);
-        uint16_t last = first;
-        int n = 1;
-        while (links[last] != kNoChunk) {
-            last = links[last];
-            ++n;
-        }
-        links[last] = freeChunk;
-        freeChunk = first;
-        chunksLeft += n;
         --images;
     }
-    // Frees images until `need` chunks and a table place are left.
-    void makeRoom(int need) {
-        while (images >= kMostImages || chunksLeft < need) {
-            const uint64_t word = table[hand];
-            if (word == 0) {
-                hand = (hand + 1) & (kTable - 1);
-            } else if ((word & kMarked) != 0) {
-                table[hand] = word & ~kMarked;
-                hand = (hand + 1) & (kTable - 1);
-            } else {
-                drop(hand);  // a word moved up into the hand's place is looked at next
+    // Bytes for an image at the head, without giving any image up: its
+    // place, or -1.  When the ring's end is too near, the rest of it is
+    // filled and the image goes to the start.
+    int claim(int size) {
+        if (filled == 0) head = tail = 0;
+        if (head > tail || filled == 0) {
+            if (kRing - head < size) {
+                if (tail < size) return -1;
+                uint8_t* filler = at(head);
+                filler[kAtMarks] = kGone;
+                put16(filler + kAtSize, kRing - head);
+                filled += kRing - head;
+                head = 0;
             }
+        } else if (tail - head < size) {
+            return -1;
+        }
+        const int place = head;
+        head += size;
+        filled += size;
+        if (head == kRing) head = 0;
+        return place;
+    }
+    // The image at the tail goes, or moves to the head when it was looked up
+    // since the tail last passed it or when dropped images hold more than an
+    // eighth of the ring (rewritten nodes leave their old images behind):
+    // then moving the images kept gathers the room.  Room for an image
+    // count, not bytes, needs an image to go.
+    void passTail(bool forCount) {
+        uint8_t* image = at(tail);
+        const int size = get16(image + kAtSize);
+        const uint8_t marks = image[kAtMarks];
+        alignas(8) uint8_t kept[kLongestImage];
+        const bool again = marks == kUsed || (marks == 0 && !forCount && live <= kRing - kRing / 8);
+        if (again) std::memcpy(kept, image, size_t(size));
+        int place = -1;
+        if ((marks & kGone) == 0) {
+            int32_t n;
+            std::memcpy(&n, image + kAtNode, 4);
+            place = find(nameOf(get16(image + kAtOpening), n));
+        }
+        tail += size;
+        filled -= size;
+        if (tail == kRing) tail = 0;
+        if (place < 0) return;
+        // The room just freed takes it again.
+        const int to = again ? claim(size) : -1;
+        if (to < 0) {
+            erase(place);
+            --images;
+            live -= size;
+            pressed = true;
+            return;
+        }
+        kept[kAtMarks] = 0;
+        std::memcpy(at(to), kept, size_t(size));
+        table[place] = wordOf(table[place] & kNameBits, to);
+    }
+    // Room for an image of `size` bytes and a table place: its place.
+    int makeRoom(int size) {
+        for (;;) {
+            const bool forCount = images >= kMostImages;
+            const int place = forCount ? -1 : claim(size);
+            if (place >= 0) return place;
+            passTail(forCount);
         }
     }
 };
@@ -148,77 +260,68 @@ bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
     if (!gCache.table) return false;
     const int id = gCache.openingNumber(f, false);
     if (id < 0) return false;
-    const int place = gCache.find(nameOf(id, n));
-    if (place < 0) return false;
-    gCache.table[place] |= kMarked;
-    uint16_t k = chunkOf(gCache.table[place]);
-    // The image's chunks lie anywhere: each is asked for before the first is
-    // read, so that their loads overlap.
-    uint16_t chain[chunksFor(kHeaderBytes + kIxEntryArea)];
-    int chunks = 0;
-    for (uint16_t c = k; c != kNoChunk && chunks < int(std::size(chain)); c = gCache.links[c]) {
-        chain[chunks++] = c;
-        __builtin_prefetch(gCache.chunk(c));
-        __builtin_prefetch(gCache.chunk(c) + 64);
-    }
-    const uint8_t* head = gCache.chunk(k);
+    const int i = gCache.find(nameOf(id, n));
+    if (i < 0) return false;
+    uint8_t* image = gCache.at(placeOf(gCache.table[i]));
+    image[kAtMarks] = kUsed;
+    const uint8_t* head = image + kAtHeader;
     std::memcpy(&node.leftChild, head, 4);
     std::memcpy(&node.next, head + 4, 4);
     std::memcpy(&node.prev, head + 8, 4);
     std::memcpy(&node.level, head + 12, 2);
     std::memcpy(&node.count, head + 14, 2);
     std::memcpy(&node.freeBytes, head + 16, 2);
-    const int used = usedOf(node.freeBytes);
-    // Entry bytes follow the header in the first chunk and fill the rest.
-    int at = std::min(used, kIxCacheChunk - kHeaderBytes);
-    ixCopyBytes(node.entries, head + kHeaderBytes, size_t(at));
-    for (int c = 1; at < used && c < chunks; ++c) {
-        const int m = std::min(kIxCacheChunk, used - at);
-        ixCopyBytes(node.entries + at, gCache.chunk(chain[c]), size_t(m));
-        at += m;
+    const int kept = get16(image + kAtKept);
+    const uint8_t coding = image[kAtCoding];
+    if (coding == kShared) {
+        ixUnshareEntries(image + kAtEntries, node, kept);
+    } else {
+        ixCopyBytes(node.entries, image + kAtEntries, size_t(kept));
+        node.offsetsFor = -1;
+        if (coding == kStarts) {
+            std::memcpy(node.offsets, image + kAtEntries + kept, sizeof(int16_t) * size_t(node.count + 1));
+            node.offsetsFor = node.count;
+        }
     }
-    ixClearBytes(node.entries + used, size_t(kIxEntryArea + kIxOverflowRoom - used));
-    node.offsetsFor = -1;
+    ixClearBytes(node.entries + kept, size_t(kIxEntryArea + kIxOverflowRoom - kept));
     return true;
 }
 
-void ixCachePut(const ixFile* f, int32_t n, const ixNode& node) {
+void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     if (!gCache.ready()) return;  // without memory the pool reads from the file
     const int id = gCache.openingNumber(f, true);
     if (id < 0) return;
     const uint64_t name = nameOf(id, n);
     const int old = gCache.find(name);
     if (old >= 0) gCache.drop(old);
-    const int used = usedOf(node.freeBytes);
-    const int need = chunksFor(kHeaderBytes + used);
-    gCache.makeRoom(need);
-    // Takes `need` chunks off the free chain, in order.
-    const uint16_t first = gCache.freeChunk;
-    uint16_t k = first;
-    for (int j = 1; j < need; ++j) k = gCache.links[k];
-    gCache.freeChunk = gCache.links[k];
-    gCache.links[k] = kNoChunk;
-    gCache.chunksLeft -= need;
-    uint8_t* head = gCache.chunk(first);
+    const int kept = keptOf(node, tail);
+    uint8_t shared[kIxEntryArea];
+    const int sharedBytes = gCache.pressed ? ixShareEntries(node, kept, shared) : 0;
+    int16_t starts[kIxMaxEntries + 1];
+    const bool withStarts = sharedBytes == 0 && startsOf(node, starts);
+    const int startsBytes = withStarts ? int(sizeof(int16_t)) * (node.count + 1) : 0;
+    const int bytes = sharedBytes > 0 ? sharedBytes : kept;
+    const int size = (kAtEntries + bytes + startsBytes + kAlign - 1) / kAlign * kAlign;
+    const int place = gCache.makeRoom(size);
+    uint8_t* image = gCache.at(place);
+    std::memcpy(image + kAtNode, &n, 4);
+    put16(image + kAtOpening, id);
+    image[kAtMarks] = 0;
+    image[kAtCoding] = sharedBytes > 0 ? kShared : withStarts ? kStarts : kBytes;
+    put16(image + kAtSize, size);
+    put16(image + kAtKept, kept);
+    uint8_t* head = image + kAtHeader;
     std::memcpy(head, &node.leftChild, 4);
     std::memcpy(head + 4, &node.next, 4);
     std::memcpy(head + 8, &node.prev, 4);
     std::memcpy(head + 12, &node.level, 2);
     std::memcpy(head + 14, &node.count, 2);
     std::memcpy(head + 16, &node.freeBytes, 2);
-    int at = std::min(used, kIxCacheChunk - kHeaderBytes);
-    ixCopyBytes(head + kHeaderBytes, node.entries, size_t(at));
-    k = first;
-    while (at < used) {
-        k = gCache.links[k];
-        const int m = std::min(kIxCacheChunk, used - at);
-        ixCopyBytes(gCache.chunk(k), node.entries + at, size_t(m));
-        at += m;
-    }
-    int i = home(name);
-    while (gCache.table[i] != 0) i = (i + 1) & (kTable - 1);
-    gCache.table[i] = name | uint64_t(first) << 44 | kInUse;
+    ixCopyBytes(image + kAtEntries, sharedBytes > 0 ? shared : node.entries, size_t(bytes));
+    if (withStarts) std::memcpy(image + kAtEntries + bytes, starts, size_t(startsBytes));
+    gCache.insert(wordOf(name, place));
     ++gCache.images;
+    gCache.live += size;
 }
 
 void ixCacheDrop(const ixFile* f, int32_t n) {
@@ -244,6 +347,11 @@ void ixCacheDropFile(const ixFile* f) {
     }
     gCache.openings[id] = 0;
     f->core->cacheOpening = -1;
+    // With the last image gone the ring starts afresh.
+    if (gCache.images == 0) {
+        gCache.head = gCache.tail = gCache.filled = gCache.live = 0;
+        gCache.pressed = false;
+    }
 }
 
 void ixCacheRelease() { gCache.release(); }

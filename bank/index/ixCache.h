@@ -5,11 +5,14 @@
 // is closed, or whose file another opener changed, loses all its images.
 // Images are keyed by the opening, as the pool's buffers are.
 //
-// The cache takes kIxCacheBytes in all, its bookkeeping included.  Of each
-// image it keeps the node's header fields and only the entry bytes in use
-// (the file holds zeros after them), in chunks of kIxCacheChunk bytes:
-// nodes filled to two thirds, as random insertions leave them, fit about a
-// quarter again as many as whole images would.
+// The cache takes kIxCacheBytes in all, its bookkeeping included.  Each
+// image lies in one piece in a ring of bytes, newest at the head; room is
+// made at the tail, where an image looked up since the tail last passed it
+// gets a second round instead of going.  An image keeps the node's header
+// fields and its entry bytes up to the zeros that end the node in the file.
+// Once the ring has had to give images up, the entries of a node that
+// shares enough between neighbouring entries are kept in the short form of
+// ixCacheCoder.h, which fits about twice as many leaves.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +21,16 @@
 #include "bank/index/ixFormat.h"
 
 inline constexpr int kIxCacheBytes = 8 << 20;
-inline constexpr int kIxCacheChunk = 128;
+inline constexpr int kIxCacheMostImages = 24576;  // images kept at most, however small
+
+// What the file holds after a node's entries: zeros (an image the engine
+// wrote), or the bytes the image holds there (an image read from the file).
+enum class ixTailIs { Zeros, AsHeld };
 
 // Copies the clean image of node n into node: false when it is not kept.
 bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node);
 // Keeps an image that equals the node's bytes in the file.
-void ixCachePut(const ixFile* f, int32_t n, const ixNode& node);
+void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail);
 void ixCacheDrop(const ixFile* f, int32_t n);
 void ixCacheDropFile(const ixFile* f);
 // Gives the memory back (with the pool).

@@ -94,7 +94,7 @@ ixStatus writeBack(PoolBuffer* b) {
     if (st != kIxOk) return st;
     ++f->stats.nodeWrites;
     b->dirty = false;
-    ixCachePut(f, b->number, b->node);
+    ixCachePut(f, b->number, b->node, ixTailIs::Zeros);
     st = ixJournalNodeWritten(f, b->number);
     if (st != kIxOk) return st;
     return hookAfterWriteBack(f, b->number);
@@ -223,7 +223,7 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
             ++f->stats.nodeReads;
             ixDecodeNode(block, b->node, f->core->header.bigEndian);
             if (!ixCheckNode(b->node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
-            ixCachePut(f, n, b->node);
+            ixCachePut(f, n, b->node, ixTailIs::AsHeld);
         }
         own(b, f, n);
         b->dirty = false;

@@ -68,23 +68,28 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
         const int32_t key = ixGet32(s.key, big);
         const int sequence = ixSequence(s.segment);
         const int head = ixEntryOverhead(kind);
-        return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
-            const int kn = ixEntryKeyNumber(e);
-            if (kn != k) return *keyOnly = kn > k ? 1 : -1;
-            if (e[0] - head < 4) {
-                // A key too short for its type: the general comparison.
-                const int r = ixCompareEntry(f, e, kind, s);
-                *keyOnly = f->core->lastKeyOnly;
-                return r;
-            }
-            const int32_t a = ixGet32(ixEntryKey(e), big);
-            if (a != key) return *keyOnly = a > key ? 1 : -1;
-            *keyOnly = 0;
-            const int32_t r = ixEntryRecord(e, big);
-            if (r != s.record) return r > s.record ? 1 : -1;
-            const int q = ixSequence(ixEntrySegment(e));
-            return q > sequence ? 1 : q < sequence ? -1 : 0;
-        });
+        // One search for each byte order, so that the numbers are read
+        // without asking which order each time.
+        auto search = [&]<bool kBig>() {
+            return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
+                const int kn = ixEntryKeyNumber(e);
+                if (kn != k) return *keyOnly = kn > k ? 1 : -1;
+                if (e[0] - head < 4) {
+                    // A key too short for its type: the general comparison.
+                    const int r = ixCompareEntry(f, e, kind, s);
+                    *keyOnly = f->core->lastKeyOnly;
+                    return r;
+                }
+                const int32_t a = ixGet32(ixEntryKey(e), kBig);
+                if (a != key) return *keyOnly = a > key ? 1 : -1;
+                *keyOnly = 0;
+                const int32_t r = ixEntryRecord(e, kBig);
+                if (r != s.record) return r > s.record ? 1 : -1;
+                const int q = ixSequence(ixEntrySegment(e));
+                return q > sequence ? 1 : q < sequence ? -1 : 0;
+            });
+        };
+        return big ? search.template operator()<true>() : search.template operator()<false>();
     }
     return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
         const int r = ixCompareEntry(f, e, kind, s);

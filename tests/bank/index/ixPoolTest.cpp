@@ -1,8 +1,10 @@
 // The shared pool of node buffers: recycling, write-back, two files at once,
 // growth of the file and the pool's own lifetime.
 #include <cstring>
+#include <random>
 
 #include "bank/index/ixBracket.h"
+#include "bank/index/ixCache.h"
 #include "bank/index/ixPool.h"
 #include "tests/bank/index/ixTestHelpers.h"
 
@@ -200,14 +202,16 @@ TEST_F(PoolTest, ImagesOfEverySizeComeBackFromTheCacheAsTheFileHoldsThem) {
 
 // More images than the cache has room for, by their number (nodes of one
 // entry) and by their bytes (full nodes): it gives older images up for new
-// ones and serves each node as the file holds it.
+// ones and serves each node as the file holds it, the bytes after its
+// entries included, whether it keeps the entries as they are or in their
+// short form.
 TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
     struct Fill {
         const char* what;
         int32_t nodes;
         int entries;
     };
-    for (const Fill& fill : {Fill{"more nodes than the cache has places", 22000, 1},
+    for (const Fill& fill : {Fill{"more nodes than the cache has places", kIxCacheMostImages + 2000, 1},
                              Fill{"more bytes than the cache has room", 8000, 32}}) {
         SCOPED_TRACE(fill.what);
         FileBuilder b;
@@ -219,7 +223,10 @@ TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
                                                          dataFor(n * 100 + i, 20)));
             b.node(n, 0, entries);
         }
-        b.write(path);
+        // Some nodes hold bytes after their entries in the file.
+        std::string file = b.bytes();
+        for (int32_t n = 0; n < fill.nodes; n += 7) file[size_t(n + 2) * kIxBlockSize - 1 - size_t(n % 5)] = char(n | 1);
+        qwtest::writeFile(path, file);
         const ixKeyDesc keys[] = {{2, kIxKeyLong, nullptr}, {0, 0, nullptr}};
         ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk);
         ixNode* node;
@@ -228,7 +235,11 @@ TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
         // Last read first: the newest images are the ones still kept.
         for (int32_t n = fill.nodes - 1; n >= 0; --n) {
             ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
-            const ixNode& expected = b.nodes[n];
+            ixNode expected;
+            ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected, true);
+            ASSERT_EQ(node->leftChild, expected.leftChild) << n;
+            ASSERT_EQ(node->next, expected.next) << n;
+            ASSERT_EQ(node->prev, expected.prev) << n;
             ASSERT_EQ(node->count, expected.count) << n;
             ASSERT_EQ(node->freeBytes, expected.freeBytes) << n;
             ASSERT_EQ(node->level, expected.level) << n;
@@ -238,6 +249,41 @@ TEST_F(PoolTest, ACacheOutgrownByTheFileServesOnlyTheFilesImages) {
         EXPECT_LT(f.stats.nodeReads - reads, uint64_t(fill.nodes)) << "and kept others";
         ASSERT_EQ(ixClose(&f), kIxOk);
     }
+}
+
+// A node looked up again and again stays in the cache while more nodes than
+// it holds pass through; one looked up once goes.
+TEST_F(PoolTest, ANodeInUseOutlastsNodesReadOnce) {
+    constexpr int32_t kNodes = 10000;  // of about 1 KB each: more than the cache holds
+    std::mt19937 random(7);
+    FileBuilder b;
+    b.header.keyTypes[2] = kIxKeyLong;
+    for (int32_t n = 0; n < kNodes; ++n) {
+        std::vector<std::vector<uint8_t>> entries;
+        for (int i = 0; i < 32; ++i) {
+            std::string data(20, '\0');
+            for (char& c : data) c = char(random());
+            entries.push_back(FileBuilder::leafEntry(2, FileBuilder::intKey(n * 100 + i), n + 1, 128, data));
+        }
+        b.node(n, 0, entries);
+    }
+    b.write(path);
+    const ixKeyDesc keys[] = {{2, kIxKeyLong, nullptr}, {0, 0, nullptr}};
+    ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk);
+    ixNode* node;
+    for (int32_t n = 0; n < kNodes; ++n) {
+        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        if (n % 50 == 0) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, 0, &node), kIxOk);
+        }
+    }
+    EXPECT_EQ(f.stats.nodeReads, uint64_t(kNodes)) << "node 0 was read from the file once";
+    ASSERT_EQ(ixReadNode(&f, nullptr, 0, &node), kIxOk);
+    EXPECT_EQ(f.stats.nodeReads, uint64_t(kNodes));
+    ASSERT_EQ(ixReadNode(&f, nullptr, 1, &node), kIxOk);
+    EXPECT_EQ(f.stats.nodeReads, uint64_t(kNodes) + 1) << "node 1 was given up";
+    EXPECT_EQ(std::memcmp(node->entries, b.nodes[1].entries, kIxEntryArea), 0);
+    ASSERT_EQ(ixClose(&f), kIxOk);
 }
 
 // The cache tells openings apart: a file opened after another was closed
