@@ -550,6 +550,26 @@ bool GkBlockFile::appendLine(std::string& line, size_t max) {
     return true;
 }
 
+bool GkBlockFile::lineInBlock(size_t max, std::string_view& line) {
+    if (max == 0 || currentBlock_ < 0 || count_ <= 0 || cacheBlock_ != currentBlock_ ||
+        static_cast<size_t>(count_) > cache_.size())
+        return false;
+    const char* from = cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+    size_t k = std::min(static_cast<size_t>(count_), max);
+    const void* newline = std::memchr(from, '\n', k);
+    size_t length = k;
+    if (newline) {
+        length = static_cast<size_t>(static_cast<const char*>(newline) - from);
+        k = length + 1;
+    } else if (k < max) {
+        return false;  // the line goes on in the next block
+    }
+    line = std::string_view(from, length);
+    count_ -= static_cast<int32_t>(k);
+    remaining_ -= std::min<uint64_t>(remaining_, k);
+    return true;
+}
+
 std::string GkBlockFile::readLine(size_t max) {
     std::string line;
     (void)appendLine(line, max);  // a line cut short by the chain's end is what there is
