@@ -17,6 +17,11 @@ struct PoolBuffer {
     uint64_t serial = 0;
     int32_t number = -1;
     bool dirty = false;
+    // The buffer holds its node for the pool, but the image is still where
+    // a working buffer got it from (the cache), to be loaded when the pool's
+    // own copy is asked for: most nodes read into a working buffer are
+    // written back from it before that.
+    bool pending = false;
     int32_t stamp = 0;
     // Entry bytes an image brought in from the cache or the file may hold
     // past its used ones; beyond those and this the node holds zeros.
@@ -167,6 +172,7 @@ ixStatus takeBuffer(PoolBuffer** out) {
         b->owner = nullptr;
         b->serial = 0;
         b->number = -1;
+        b->pending = false;
         b->stamp = 0;
         *out = b;
         return kIxOk;
@@ -189,6 +195,37 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
     b->owner = f;
     b->serial = f->core->serialNumber;
     b->number = n;
+}
+
+// Node n into the buffer's image: from the cache, else from the file, where
+// it is checked (a damaged node is refused with -30) and given to the cache.
+ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n) {
+    const int had = std::max(b->tail, takenBytes(b->node));
+    b->tail = ixCacheLoad(f, n, b->node, had);
+    if (b->tail >= 0) return kIxOk;
+    uint8_t block[kIxBlockSize];
+    ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    if (st != kIxOk) return st;
+    ++f->stats.nodeReads;
+    ixDecodeNode(block, b->node, f->core->header.bigEndian);
+    b->tail = kIxEntryArea;
+    if (!ixCheckNode(b->node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
+    ixCachePut(f, n, b->node, ixTailIs::AsHeld);
+    return kIxOk;
+}
+
+// A pending image loaded now; when that fails the buffer gives its node up.
+ixStatus settle(PoolBuffer* b) {
+    if (!b->pending) return kIxOk;
+    b->pending = false;
+    ixStatus st = loadImage(b->owner, b, b->number);
+    if (st != kIxOk) {
+        b->owner = nullptr;
+        b->serial = 0;
+        b->number = -1;
+        b->stamp = 0;
+    }
+    return st;
 }
 
 void forgetWork(const ixFile* f) {
@@ -264,21 +301,29 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     bool found;
     ixStatus st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
-    if (!found) {
-        const int had = std::max(b->tail, takenBytes(b->node));
-        b->tail = ixCacheLoad(f, n, b->node, had);
-        if (b->tail < 0) {
-            uint8_t block[kIxBlockSize];
-            st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
-            if (st != kIxOk) return st;
-            ++f->stats.nodeReads;
-            ixDecodeNode(block, b->node, f->core->header.bigEndian);
-            b->tail = kIxEntryArea;
-            if (!ixCheckNode(b->node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
-            ixCachePut(f, n, b->node, ixTailIs::AsHeld);
+    if (!found && dest != nullptr) {
+        // A kept image goes straight into the working buffer, which past its
+        // used bytes holds zeros; the pool's buffer loads it when asked.
+        const int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node));
+        if (kept >= 0) {
+            const int used = takenBytes(dest->node);
+            if (kept > used) ixClearBytes(dest->node.entries + used, size_t(kept - used));
+            own(b, f, n);
+            b->dirty = false;
+            b->pending = true;
+            dest->hold(f, n);
+            *out = &dest->node;
+            return kIxOk;
         }
+    }
+    if (!found) {
+        st = loadImage(f, b, n);
+        if (st != kIxOk) return st;
         own(b, f, n);
         b->dirty = false;
+    } else {
+        st = settle(b);
+        if (st != kIxOk) return st;
     }
     if (dest != nullptr) {
         copyNode(dest->node, b->node);
@@ -312,7 +357,9 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         // The node as the update found it, once per update.
         if (!found || b->stamp != f->core->header.changeCounter) {
             if (found) {
-                st = ixSaveBeforeImage(f, n, b->node, b->dirty ? ixImageOf::Unwritten : ixImageOf::Written);
+                st = settle(b);
+                if (st == kIxOk)
+                    st = ixSaveBeforeImage(f, n, b->node, b->dirty ? ixImageOf::Unwritten : ixImageOf::Written);
             } else {
                 ixNode old;
                 st = ixPeekNode(f, n, old);
@@ -324,6 +371,7 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
+    b->pending = false;
     // The cache keeps only what the file holds; it let go of a node already
     // dirty here when the node became so.
     if (!found || !b->dirty) ixCacheDrop(f, n);
@@ -336,8 +384,12 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
 ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
     int i = findBuffer(f, n);
     if (i >= 0) {
-        copyNode(out, inOrder(i)->node);
-        return kIxOk;
+        PoolBuffer* b = inOrder(i);
+        ixStatus st = settle(b);
+        if (st == kIxOk) {
+            copyNode(out, b->node);
+            return kIxOk;
+        }
     }
     if (ixCacheLoad(f, n, out, kIxEntryArea + kIxOverflowRoom) >= 0) return kIxOk;
     uint8_t block[kIxBlockSize];
@@ -357,6 +409,7 @@ void ixDropNode(ixFile* f, int32_t n) {
         b->serial = 0;
         b->number = -1;
         b->dirty = false;
+        b->pending = false;
         b->stamp = 0;
     }
     for (ixWork* w : {&gLeaf, &gSplit})
@@ -397,6 +450,7 @@ void ixForgetFile(ixFile* f) {
         b->serial = 0;
         b->number = -1;
         b->dirty = false;
+        b->pending = false;
         b->stamp = 0;
     }
     forgetWork(f);
