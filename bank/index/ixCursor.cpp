@@ -1,6 +1,8 @@
 #include "bank/index/ixCursor.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <cstring>
 
 #include "bank/index/ixEntry.h"
@@ -71,7 +73,7 @@ void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
     const int keyLength = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
     const int dataLength = ixEntryDataLength(e, keyLength);
     setKeyBuffer(f, ixEntryKey(e), keyLength + dataLength);
-    if (f->core->header.bigEndian != ixMachineBigEndian())
+    if (f->core->header.bigEndian != (std::endian::native == std::endian::big))
         ixSwapKey(ixTypeCode(f->core->header.keyTypes[kn]), f->core->elements[kn], f->core->keyBuffer, keyLength);
     f->key = f->core->keyBuffer;
     f->recordNumber = ixEntryRecord(e, f->core->header.bigEndian);
@@ -223,10 +225,10 @@ ixStatus ixReread(ixFile* f, int k) {
 }
 
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
-    for (int j = 1; j < 22; ++j) {
-        ixCursor& c = f->core->cursors[j];
-        if (j != k && c.leaf == leaf && c.index >= index) ++c.index;
-    }
+    // Most cursors stand in other leaves: their leaf alone decides.
+    ixCursor* const inserting = &f->core->cursors[k];
+    for (ixCursor* c = &f->core->cursors[1]; c != std::end(f->core->cursors); ++c)
+        if (c->leaf == leaf && c->index >= index && c != inserting) ++c->index;
 }
 
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {

@@ -1,6 +1,7 @@
 #include "bank/index/ixKey.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "bank/index/ixFormat.h"
@@ -118,6 +119,14 @@ int ixZeroKeyLength(int type) {
 }
 
 void ixSwapKey(int type, const ixKeyElement* elements, uint8_t* key, int length) {
+    if ((type == kIxKeyInt32 || type == kIxKeyLong || type == kIxKeyFloat) && length >= 4) {
+        // The common keys: one reversal of four bytes.
+        uint32_t v;
+        std::memcpy(&v, key, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(key, &v, 4);
+        return;
+    }
     if (type == kIxKeyCompound) {
         if (elements == nullptr || length < 1) return;
         int rem = std::min<int>(key[0], length - 1);
@@ -197,7 +206,7 @@ void ixHoldKey(const ixFile* f, int k, const void* key, ixKeyHolder& out) {
         return;
     }
     std::memcpy(out.buffer, p, static_cast<size_t>(out.length));
-    if (f->core->header.bigEndian != ixMachineBigEndian()) ixSwapKey(type, f->core->elements[k], out.buffer, out.length);
+    if (f->core->header.bigEndian != (std::endian::native == std::endian::big)) ixSwapKey(type, f->core->elements[k], out.buffer, out.length);
     out.bytes = out.buffer;
 }
 

@@ -251,9 +251,7 @@ ixStatus checkRecordSize(int keyLength, int32_t length) {
     return kIxOk;
 }
 
-ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
-    ixKeyHolder holder;
-    ixHoldKey(f, k, key, holder);
+ixStatus findHeld(ixFile* f, int k, const ixKeyHolder& holder, int32_t record, void* buffer, int32_t size) {
     f->core->compareMode = 0;
     ixStatus st = ixPosition(f, k, holder, record);
     if (ixFailed(st)) return st;
@@ -263,6 +261,12 @@ ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer,
     }
     ixStatus rd = ixReadRecordData(f, k, buffer, size);
     return rd != kIxOk ? rd : st;
+}
+
+ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
+    ixKeyHolder holder;
+    ixHoldKey(f, k, key, holder);
+    return findHeld(f, k, holder, record, buffer, size);
 }
 
 // The smallest key value above a key in the file's order, for placing a
@@ -478,7 +482,7 @@ ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* da
     st = checkRecordSize(holder.length, length);
     if (st != kIxOk) return refuse(f, st);
     return ixInUpdate(f, [&] {
-        ixStatus found = ixInRead(f, [&] { return findIn(f, k, key, 0, nullptr, 0); });
+        ixStatus found = ixInRead(f, [&] { return findHeld(f, k, holder, 0, nullptr, 0); });
         if (found == kIxOk || found == kIxOtherRecord) return kIxKeyExists;
         if (ixFailed(found) && found != kIxNotFound) return found;
         ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length);

@@ -51,6 +51,72 @@ int searchWith(ixFile* f, const ixNode& node, Compare compare) {
     return result;
 }
 
+// Whether entries stand below a search position, and how the entry a
+// search ends on compares with it.  int32 keys under the normal compare
+// mode, the common search, are compared in place; everything else goes
+// through ixCompareEntry.
+class EntryOrder {
+public:
+    EntryOrder(ixFile* f, ixEntryKind kind, const ixSearch& s)
+        : f_(f), s_(s), kind_(kind), head_(ixEntryOverhead(kind)), big_(f->core->header.bigEndian) {
+        const int type = ixTypeCode(f->core->header.keyTypes[s.keyNumber]);
+        inPlace_ = f->core->compareMode == 0 && (type == kIxKeyInt32 || type == kIxKeyLong) && s.keyLength >= 4;
+        if (inPlace_) key_ = ixGet32(s.key, big_);
+        sequence_ = ixSequence(s.segment);
+    }
+
+    bool below(const uint8_t* e) const {
+        if (!inPlace_) return ixCompareEntry(f_, e, kind_, s_) < 0;
+        const int kn = ixEntryKeyNumber(e);
+        if (kn != s_.keyNumber) return kn < s_.keyNumber;
+        // A key too short for its type: the general comparison.
+        if (e[0] - head_ < 4) return ixCompareEntry(f_, e, kind_, s_) < 0;
+        const int32_t a = ixGet32(ixEntryKey(e), big_);
+        if (a != key_) return a < key_;
+        const int32_t r = ixEntryRecord(e, big_);
+        if (r != s_.record) return r < s_.record;
+        return ixSequence(ixEntrySegment(e)) < sequence_;
+    }
+
+    // Leaves the full and the key-only comparison of entry e (null: past the
+    // last entry, -1 both) in the control block.
+    void leave(const uint8_t* e) const {
+        ixFileCore& core = *f_->core;
+        if (e == nullptr) {
+            core.lastFull = core.lastKeyOnly = -1;
+            return;
+        }
+        const int kn = ixEntryKeyNumber(e);
+        if (!inPlace_ || (kn == s_.keyNumber && e[0] - head_ < 4)) {
+            static_cast<void>(ixCompareEntry(f_, e, kind_, s_));
+            return;
+        }
+        if (kn != s_.keyNumber) {
+            core.lastFull = core.lastKeyOnly = kn > s_.keyNumber ? 1 : -1;
+            return;
+        }
+        const int32_t a = ixGet32(ixEntryKey(e), big_);
+        if (a != key_) {
+            core.lastFull = core.lastKeyOnly = a > key_ ? 1 : -1;
+            return;
+        }
+        core.lastKeyOnly = 0;
+        const int32_t r = ixEntryRecord(e, big_);
+        const int q = ixSequence(ixEntrySegment(e));
+        core.lastFull = r != s_.record ? (r > s_.record ? 1 : -1) : q > sequence_ ? 1 : q < sequence_ ? -1 : 0;
+    }
+
+private:
+    ixFile* f_;
+    const ixSearch& s_;
+    ixEntryKind kind_;
+    int head_;
+    bool big_;
+    bool inPlace_ = false;
+    int32_t key_ = 0;
+    int sequence_ = 0;
+};
+
 }  // namespace
 
 int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
@@ -100,28 +166,32 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
 
 namespace {
 
-// ixSearchNode in a leaf, trying first the places at and after a hint (the
-// cursor's index): when the entry before one is below the position and the
-// entry there is not, that is the answer the binary search would give, with
-// the same comparison results.
-int searchLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
+// Where the last descent's leaf answers a search without a walk from the
+// root: the index ixSearchNode would give, with its comparison results, or
+// -1 when the answer lies outside the leaf (before its first entry while a
+// leaf precedes it, after its last while one follows).  A hint (the
+// cursor's index) is tried first: the entry before it below the position
+// and the one there not, or the same one place on.
+int searchHeldLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
+    const EntryOrder order(f, ixEntryKind::Leaf, s);
     const int count = node.count;
-    if (hint < 0 || hint >= count) return ixSearchNode(f, node, s);
-    const int r = ixCompareEntry(f, ixEntryAt(node, hint), ixEntryKind::Leaf, s);
-    if (r >= 0) {
-        const int full = f->core->lastFull, keyOnly = f->core->lastKeyOnly;
-        if (hint == 0 || ixCompareEntry(f, ixEntryAt(node, hint - 1), ixEntryKind::Leaf, s) < 0) {
-            f->core->lastFull = full;
-            f->core->lastKeyOnly = keyOnly;
-            return hint;
-        }
-    } else if (hint + 1 == count) {
-        f->core->lastFull = f->core->lastKeyOnly = -1;
-        return count;
-    } else if (ixCompareEntry(f, ixEntryAt(node, hint + 1), ixEntryKind::Leaf, s) >= 0) {
-        return hint + 1;
+    const int16_t* offsets = ixNodeOffsets(node);
+    auto at = [&](int i) { return node.entries + offsets[i]; };
+    int i;
+    if (order.below(at(count - 1))) {
+        if (node.next != -1) return -1;
+        i = count;
+    } else if (node.prev != -1 && !order.below(at(0))) {
+        return -1;
+    } else if (hint >= 0 && hint < count && (hint == 0 || order.below(at(hint - 1))) && !order.below(at(hint))) {
+        i = hint;
+    } else if (hint >= 0 && hint + 1 < count && order.below(at(hint)) && !order.below(at(hint + 1))) {
+        i = hint + 1;
+    } else {
+        return ixSearchNode(f, node, s);
     }
-    return ixSearchNode(f, node, s);
+    order.leave(i < count ? at(i) : nullptr);
+    return i;
 }
 
 int32_t childOf(const ixFile* f, const ixNode& node, int m) {
@@ -143,7 +213,7 @@ void forgetWork(ixFile* f) {
 
 }  // namespace
 
-ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
+ixStatus ixLocate(ixFile* f, const ixSearch& s, int32_t* leaf, int* index) {
     const int k = s.keyNumber;
     const int tree = f->core->header.treeMap[k - 1];
     if (tree > 20) return kIxDamaged;
@@ -164,10 +234,9 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
                               node->level == 0 && node->count > 0;
     if (lastLeafHeld) {
         const ixCursor& c = f->core->cursors[k];
-        int i = searchLeaf(f, *node, s, c.leaf == f->core->descentPath[0] ? c.index : -1);
-        const bool inside = (i > 0 || node->prev == -1) && i < node->count;
-        if (inside || (i == node->count && node->next == -1)) {
-            ixCursorFromSearch(f, k, f->core->descentPath[0], *node, i);
+        const int i = searchHeldLeaf(f, *node, s, c.leaf == f->core->descentPath[0] ? c.index : -1);
+        if (i >= 0) {
+            *leaf = f->core->descentPath[0];
             *index = i;
             return kIxOk;
         }
@@ -181,17 +250,17 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
         int32_t candidates[] = {f->core->cursors[k].leaf, f->core->lastDescentKey != 0 ? f->core->descentPath[0] : -1};
         if (candidates[1] == candidates[0]) candidates[1] = -1;
         // The last descent's leaf, searched above already, answers no better here.
-        for (int32_t& leaf : candidates)
-            if (lastLeafHeld && leaf == f->core->descentPath[0]) leaf = -1;
-        for (int32_t leaf : candidates) {
-            if (leaf < 0 || !(leafBuffer.holds(f, leaf) || ixPoolHolds(f, leaf))) continue;
-            if (ixReadNode(f, &leafBuffer, leaf, &node) != kIxOk || node->level != 0 || node->count == 0) continue;
+        for (int32_t& candidate : candidates)
+            if (lastLeafHeld && candidate == f->core->descentPath[0]) candidate = -1;
+        for (int32_t candidate : candidates) {
+            if (candidate < 0 || !(leafBuffer.holds(f, candidate) || ixPoolHolds(f, candidate))) continue;
+            if (ixReadNode(f, &leafBuffer, candidate, &node) != kIxOk || node->level != 0 || node->count == 0) continue;
             int i = ixSearchNode(f, *node, s);
             // Entries before the leaf are below the position, and the answer
             // is in it: inside it, or at an end of the whole chain.
             if ((i > 0 || node->prev == -1) && (i < node->count || node->next == -1)) {
-                if (leaf != f->core->descentPath[0]) f->core->lastDescentKey = 0;
-                ixCursorFromSearch(f, k, leaf, *node, i);
+                if (candidate != f->core->descentPath[0]) f->core->lastDescentKey = 0;
+                *leaf = candidate;
                 *index = i;
                 return kIxOk;
             }
@@ -223,9 +292,15 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     }
     f->core->descentPath[0] = n;
     f->core->lastDescentKey = k;
-    int i = ixSearchNode(f, *node, s);
-    ixCursorFromSearch(f, k, n, *node, i);
-    *index = i;
+    *leaf = n;
+    *index = ixSearchNode(f, *node, s);
+    return kIxOk;
+}
+
+ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
+    int32_t leaf;
+    if (ixLocate(f, s, &leaf, index) != kIxOk) return kIxDamaged;
+    ixCursorFromSearch(f, s.keyNumber, leaf, ixLeafBuffer().node, *index);
     return kIxOk;
 }
 
@@ -236,14 +311,20 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     s.keyLength = key.length;
     s.record = record;
     s.segment = 0;
+    int32_t leaf;
     int index;
-    if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+    if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
     ixCursor& c = f->core->cursors[k];
     ixNode* node = &ixLeafBuffer().node;
     const uint8_t* entry = nullptr;
     if (index < node->count) {
+        // The entry is made current below, which saves it in the cursor.
+        c.stale = false;
+        c.leaf = leaf;
+        c.index = index;
         entry = ixEntryAt(*node, index);
     } else {
+        ixCursorFromSearch(f, k, leaf, *node, index);
         int32_t hops = 0;
         while (node->next != -1) {
             if (++hops > f->core->header.nodeCount) return kIxDamaged;
@@ -444,22 +525,28 @@ ixStatus settle(ixFile* f, int32_t n) {
 ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted) {
     const int k = s.keyNumber;
     *inserted = false;
+    int32_t leaf;
     int index;
-    if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+    if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
     ixWork& work = ixLeafBuffer();
     ixCursor& c = f->core->cursors[k];
-    int32_t leaf = c.leaf;
+    // A record's first segment, unless added, is checked against what the
+    // place holds, with the cursor standing there; a segment that goes in
+    // at once sets the cursor when it is in, or where it stopped.
+    const bool checked = ixSequence(s.segment) == 0 && kind != kIxInsertAdd;
     // A removal that left its leaf's write to this insertion, which writes it
     // when it ends; an insertion that stops before writes it here.
     bool owed = false;
     auto stop = [&](ixStatus st) {
+        if (!checked) ixCursorFromSearch(f, k, leaf, work.node, index);
         if (owed) {
             const ixStatus written = ixWriteNode(f, work.node, leaf);
             if (written != kIxOk) return written;
         }
         return st;
     };
-    if (ixSequence(s.segment) == 0) {
+    if (checked) {
+        ixCursorFromSearch(f, k, leaf, work.node, index);
         const bool exact = f->core->lastFull == 0;
         if ((kind == kIxInsertReplace || kind == kIxInsertUpdate) && !exact) return kIxNotFound;
         if (kind == kIxInsertNew && exact) return kIxKeyExists;
@@ -485,6 +572,7 @@ ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* 
     }
     ixInsertEntry(work.node, ixEntryOffset(work.node, index), entry);
     *inserted = true;
+    c.stale = false;
     c.leaf = leaf;
     c.index = index;
     c.keyReached = k;

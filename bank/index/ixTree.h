@@ -23,6 +23,9 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // Descends to the leaf of the search position (left in the leaf buffer) and
 // sets the key number's cursor there.  0, or -30 for a damaged tree.
 [[nodiscard]] ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index);
+// The same descent without touching the cursor: the leaf and the index
+// there, for callers that set the cursor themselves.
+[[nodiscard]] ixStatus ixLocate(ixFile* f, const ixSearch& s, int32_t* leaf, int* index);
 
 // Descends and makes the entry found current (following the leaf chain past
 // the end of the leaf): 0 exact, 1 same key under another record number,
