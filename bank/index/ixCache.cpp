@@ -76,24 +76,22 @@ int keptOf(const ixNode& node, ixTailIs tail) {
     return kept;
 }
 
-// Where each entry of the node starts, and where the last ends: false when
-// the entries do not walk exactly to the used bytes' end.  A search needs
-// the table; keeping it saves the walk each time the image comes back.
-bool startsOf(const ixNode& node, int16_t* starts) {
+// Where each entry of the node starts, and where the last ends: the node's
+// own table when it has one, else worked out into `room`; null when the
+// entries do not walk exactly to the used bytes' end.  A search needs the
+// table; keeping it saves the walk each time the image comes back.
+const int16_t* startsOf(const ixNode& node, int16_t* room) {
     const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
-    if (node.count < 0 || node.count > kIxMaxEntries) return false;
-    if (node.offsetsFor == node.count) {
-        std::memcpy(starts, node.offsets, sizeof(int16_t) * size_t(node.count + 1));
-        return starts[node.count] == used;
-    }
+    if (node.count < 0 || node.count > kIxMaxEntries) return nullptr;
+    if (node.offsetsFor == node.count) return node.offsets[node.count] == used ? node.offsets : nullptr;
     int p = 0;
     for (int i = 0; i < node.count; ++i) {
-        if (p >= used) return false;
-        starts[i] = int16_t(p);
+        if (p >= used) return nullptr;
+        room[i] = int16_t(p);
         p += ixEntrySize(node.entries + p);
     }
-    starts[node.count] = int16_t(p);
-    return p == used;
+    room[node.count] = int16_t(p);
+    return p == used ? room : nullptr;
 }
 
 struct Cache {
@@ -256,12 +254,12 @@ Cache gCache;
 
 }  // namespace
 
-bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
-    if (!gCache.table) return false;
+int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had) {
+    if (!gCache.table) return -1;
     const int id = gCache.openingNumber(f, false);
-    if (id < 0) return false;
+    if (id < 0) return -1;
     const int i = gCache.find(nameOf(id, n));
-    if (i < 0) return false;
+    if (i < 0) return -1;
     uint8_t* image = gCache.at(placeOf(gCache.table[i]));
     image[kAtMarks] = kUsed;
     const uint8_t* head = image + kAtHeader;
@@ -283,8 +281,10 @@ bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node) {
             node.offsetsFor = node.count;
         }
     }
-    ixClearBytes(node.entries + kept, size_t(kIxEntryArea + kIxOverflowRoom - kept));
-    return true;
+    // Only what the node held before past these bytes needs clearing.
+    had = std::min(had, kIxEntryArea + kIxOverflowRoom);
+    if (had > kept) ixClearBytes(node.entries + kept, size_t(had - kept));
+    return kept;
 }
 
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
@@ -297,8 +297,9 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     const int kept = keptOf(node, tail);
     uint8_t shared[kIxEntryArea];
     const int sharedBytes = gCache.pressed ? ixShareEntries(node, kept, shared) : 0;
-    int16_t starts[kIxMaxEntries + 1];
-    const bool withStarts = sharedBytes == 0 && startsOf(node, starts);
+    int16_t room[kIxMaxEntries + 1];
+    const int16_t* starts = sharedBytes == 0 ? startsOf(node, room) : nullptr;
+    const bool withStarts = starts != nullptr;
     const int startsBytes = withStarts ? int(sizeof(int16_t)) * (node.count + 1) : 0;
     const int bytes = sharedBytes > 0 ? sharedBytes : kept;
     const int size = (kAtEntries + bytes + startsBytes + kAlign - 1) / kAlign * kAlign;

@@ -27,8 +27,10 @@ inline constexpr int kIxCacheMostImages = 24576;  // images kept at most, howeve
 // wrote), or the bytes the image holds there (an image read from the file).
 enum class ixTailIs { Zeros, AsHeld };
 
-// Copies the clean image of node n into node: false when it is not kept.
-bool ixCacheLoad(const ixFile* f, int32_t n, ixNode& node);
+// Copies the clean image of node n into node, whose entry bytes from `had`
+// on are zeros: the entry bytes that may be other than zeros past the used
+// ones then, or -1 when the image is not kept.
+int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had);
 // Keeps an image that equals the node's bytes in the file.
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail);
 void ixCacheDrop(const ixFile* f, int32_t n);

@@ -17,14 +17,33 @@ struct PoolBuffer {
     uint64_t serial = 0;
     int32_t number = -1;
     bool dirty = false;
+    // The buffer holds its node for the pool, but the image is still where
+    // a working buffer got it from (the cache), to be loaded when the pool's
+    // own copy is asked for: most nodes read into a working buffer are
+    // written back from it before that.
+    bool pending = false;
     int32_t stamp = 0;
+    // Entry bytes an image brought in from the cache or the file may hold
+    // past its used ones; beyond those and this the node holds zeros.
+    int32_t tail = 0;
     ixNode node;
 };
+
+static_assert(kIxPoolSize <= 16, "the order keeps a buffer in four bits");
+
+constexpr uint64_t firstOrder() {
+    uint64_t order = 0;
+    for (int i = kIxPoolSize - 1; i >= 0; --i) order = order << 4 | uint64_t(i);
+    return order;
+}
 
 struct Pool {
     bool created = false;
     qwsys::MemHandle blocks[kIxPoolSize] = {};
-    PoolBuffer* order[kIxPoolSize] = {};  // most recently used first
+    PoolBuffer* buffers[kIxPoolSize] = {};
+    // The buffers by use, most recent first: four bits each, the most recent
+    // lowest, so that bringing one to the front moves no memory.
+    uint64_t order = firstOrder();
     int openFiles = 0;
 };
 
@@ -39,6 +58,9 @@ constexpr int64_t kGrowBatch = 32;  // zero nodes written by one call
 
 // Entry bytes a node image takes, overflow included.
 int takenBytes(const ixNode& node) { return std::clamp(node.usedBytes(), 0, kIxEntryArea + kIxOverflowRoom); }
+
+// The buffer at place i of the order (0 the most recently used).
+PoolBuffer* inOrder(int i) { return gPool.buffers[gPool.order >> (4 * i) & 15]; }
 
 void copyNode(ixNode& to, const ixNode& from) {
     // Past its entries an image holds zeros: only the entries move, and
@@ -58,16 +80,18 @@ void copyNode(ixNode& to, const ixNode& from) {
 }
 
 void moveToFront(int i) {
-    PoolBuffer* b = gPool.order[i];
-    for (; i > 0; --i) gPool.order[i] = gPool.order[i - 1];
-    gPool.order[0] = b;
+    const uint64_t order = gPool.order;
+    const uint64_t below = (uint64_t(1) << (4 * i)) - 1;
+    const uint64_t above = ~((below << 4) | 15);
+    gPool.order = (order & above) | (order & below) << 4 | (order >> (4 * i) & 15);
 }
 
 int findBuffer(const ixFile* f, int32_t n) {
     // The node number tells most buffers apart at once.
     const uint64_t serial = f->core->serialNumber;
-    for (int i = 0; i < kIxPoolSize; ++i) {
-        const PoolBuffer* b = gPool.order[i];
+    uint64_t order = gPool.order;
+    for (int i = 0; i < kIxPoolSize; ++i, order >>= 4) {
+        const PoolBuffer* b = gPool.buffers[order & 15];
         if (b->number == n && b->owner == f && b->serial == serial) return i;
     }
     return -1;
@@ -86,11 +110,40 @@ ixStatus raiseMarker(ixFile* f) {
 int hookBeforePool() { return 0; }
 ixStatus hookAfterWriteBack(ixFile*, int32_t) { return kIxOk; }
 
+// What a node's block is encoded from, for the file layer to encode it where
+// the bytes go.
+struct BlockSource {
+    const ixNode* node;
+    bool big;
+};
+
+void encodeBlock(const void* source, char* to) {
+    const auto* s = static_cast<const BlockSource*>(source);
+    ixEncodeNode(*s->node, reinterpret_cast<uint8_t*>(to), s->big);
+}
+
+// The node's block into the file as ixFileWrite would put it, encoded
+// straight into the file's mapping where writes go through one.
+ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node) {
+    const bool big = f->core->header.bigEndian;
+    if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
+        uint8_t block[kIxBlockSize];
+        ixEncodeNode(node, block, big);
+        return ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
+    }
+    ixStatus st = ixBeforeImagesFlush(f);
+    if (st != kIxOk) return st;
+    const BlockSource source{&node, big};
+    uint32_t written = 0;
+    if (!qwsys::fileWriteFilled(f->core->handle, nodeOffset(n), kIxBlockSize, encodeBlock, &source, &written) ||
+        written < kIxBlockSize)
+        return kIxWriteFailed;
+    return kIxOk;
+}
+
 ixStatus writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
-    uint8_t block[kIxBlockSize];
-    ixEncodeNode(b->node, block, f->core->header.bigEndian);
-    ixStatus st = ixFileWrite(f, nodeOffset(b->number), block, kIxBlockSize);
+    ixStatus st = writeBlock(f, b->number, b->node);
     if (st != kIxOk) return st;
     ++f->stats.nodeWrites;
     b->dirty = false;
@@ -107,7 +160,7 @@ ixStatus writeBack(PoolBuffer* b) {
 ixStatus takeBuffer(PoolBuffer** out) {
     ixStatus firstError = kIxOk;
     for (int i = kIxPoolSize - 1; i >= 0; --i) {
-        PoolBuffer* b = gPool.order[i];
+        PoolBuffer* b = inOrder(i);
         if (b->dirty) {
             ixStatus st = writeBack(b);
             if (st != kIxOk) {
@@ -119,6 +172,7 @@ ixStatus takeBuffer(PoolBuffer** out) {
         b->owner = nullptr;
         b->serial = 0;
         b->number = -1;
+        b->pending = false;
         b->stamp = 0;
         *out = b;
         return kIxOk;
@@ -133,7 +187,7 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
     *found = i >= 0;
     if (!*found) return takeBuffer(out);
     moveToFront(i);
-    *out = gPool.order[0];
+    *out = inOrder(0);
     return kIxOk;
 }
 
@@ -141,6 +195,37 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
     b->owner = f;
     b->serial = f->core->serialNumber;
     b->number = n;
+}
+
+// Node n into the buffer's image: from the cache, else from the file, where
+// it is checked (a damaged node is refused with -30) and given to the cache.
+ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n) {
+    const int had = std::max(b->tail, takenBytes(b->node));
+    b->tail = ixCacheLoad(f, n, b->node, had);
+    if (b->tail >= 0) return kIxOk;
+    uint8_t block[kIxBlockSize];
+    ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
+    if (st != kIxOk) return st;
+    ++f->stats.nodeReads;
+    ixDecodeNode(block, b->node, f->core->header.bigEndian);
+    b->tail = kIxEntryArea;
+    if (!ixCheckNode(b->node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
+    ixCachePut(f, n, b->node, ixTailIs::AsHeld);
+    return kIxOk;
+}
+
+// A pending image loaded now; when that fails the buffer gives its node up.
+ixStatus settle(PoolBuffer* b) {
+    if (!b->pending) return kIxOk;
+    b->pending = false;
+    ixStatus st = loadImage(b->owner, b, b->number);
+    if (st != kIxOk) {
+        b->owner = nullptr;
+        b->serial = 0;
+        b->number = -1;
+        b->stamp = 0;
+    }
+    return st;
 }
 
 void forgetWork(const ixFile* f) {
@@ -170,7 +255,8 @@ ixStatus ixCreatePool() {
         }
     }
     for (int i = 0; i < kIxPoolSize; ++i)
-        gPool.order[i] = std::construct_at(static_cast<PoolBuffer*>(qwsys::memLock(gPool.blocks[i])));
+        gPool.buffers[i] = std::construct_at(static_cast<PoolBuffer*>(qwsys::memLock(gPool.blocks[i])));
+    gPool.order = firstOrder();
     gLeaf.forget();
     gSplit.forget();
     gJournal.forget();
@@ -186,11 +272,11 @@ void ixNoteClosed() {
 
 ixStatus ixDestroyPool() {
     if (gPool.openFiles > 0) return kIxPoolInUse;
-    for (PoolBuffer* b : gPool.order)
+    for (PoolBuffer* b : gPool.buffers)
         if (b != nullptr && b->owner != nullptr) return kIxPoolInUse;
     if (!gPool.created) return kIxOk;
     for (int i = 0; i < kIxPoolSize; ++i) {
-        gPool.order[i] = nullptr;
+        gPool.buffers[i] = nullptr;
         qwsys::memUnlock(gPool.blocks[i]);
         qwsys::memFree(gPool.blocks[i]);
         gPool.blocks[i] = nullptr;
@@ -215,18 +301,29 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     bool found;
     ixStatus st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
-    if (!found) {
-        if (!ixCacheLoad(f, n, b->node)) {
-            uint8_t block[kIxBlockSize];
-            st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
-            if (st != kIxOk) return st;
-            ++f->stats.nodeReads;
-            ixDecodeNode(block, b->node, f->core->header.bigEndian);
-            if (!ixCheckNode(b->node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
-            ixCachePut(f, n, b->node, ixTailIs::AsHeld);
+    if (!found && dest != nullptr) {
+        // A kept image goes straight into the working buffer, which past its
+        // used bytes holds zeros; the pool's buffer loads it when asked.
+        const int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node));
+        if (kept >= 0) {
+            const int used = takenBytes(dest->node);
+            if (kept > used) ixClearBytes(dest->node.entries + used, size_t(kept - used));
+            own(b, f, n);
+            b->dirty = false;
+            b->pending = true;
+            dest->hold(f, n);
+            *out = &dest->node;
+            return kIxOk;
         }
+    }
+    if (!found) {
+        st = loadImage(f, b, n);
+        if (st != kIxOk) return st;
         own(b, f, n);
         b->dirty = false;
+    } else {
+        st = settle(b);
+        if (st != kIxOk) return st;
     }
     if (dest != nullptr) {
         copyNode(dest->node, b->node);
@@ -260,7 +357,9 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         // The node as the update found it, once per update.
         if (!found || b->stamp != f->core->header.changeCounter) {
             if (found) {
-                st = ixSaveBeforeImage(f, n, b->node, b->dirty ? ixImageOf::Unwritten : ixImageOf::Written);
+                st = settle(b);
+                if (st == kIxOk)
+                    st = ixSaveBeforeImage(f, n, b->node, b->dirty ? ixImageOf::Unwritten : ixImageOf::Written);
             } else {
                 ixNode old;
                 st = ixPeekNode(f, n, old);
@@ -272,9 +371,11 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
+    b->pending = false;
+    // The cache keeps only what the file holds; it let go of a node already
+    // dirty here when the node became so.
+    if (!found || !b->dirty) ixCacheDrop(f, n);
     b->dirty = true;
-    // The cache keeps only what the file holds.
-    ixCacheDrop(f, n);
     bool now = f->core->writeMode == kIxWriteThrough || (f->core->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
     return kIxOk;
@@ -283,10 +384,14 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
 ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
     int i = findBuffer(f, n);
     if (i >= 0) {
-        copyNode(out, gPool.order[i]->node);
-        return kIxOk;
+        PoolBuffer* b = inOrder(i);
+        ixStatus st = settle(b);
+        if (st == kIxOk) {
+            copyNode(out, b->node);
+            return kIxOk;
+        }
     }
-    if (ixCacheLoad(f, n, out)) return kIxOk;
+    if (ixCacheLoad(f, n, out, kIxEntryArea + kIxOverflowRoom) >= 0) return kIxOk;
     uint8_t block[kIxBlockSize];
     ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
     if (st != kIxOk) return st;
@@ -299,11 +404,12 @@ bool ixPoolHolds(const ixFile* f, int32_t n) { return findBuffer(f, n) >= 0; }
 void ixDropNode(ixFile* f, int32_t n) {
     int i = findBuffer(f, n);
     if (i >= 0) {
-        PoolBuffer* b = gPool.order[i];
+        PoolBuffer* b = inOrder(i);
         b->owner = nullptr;
         b->serial = 0;
         b->number = -1;
         b->dirty = false;
+        b->pending = false;
         b->stamp = 0;
     }
     for (ixWork* w : {&gLeaf, &gSplit})
@@ -313,8 +419,9 @@ void ixDropNode(ixFile* f, int32_t n) {
 
 ixStatus ixWriteDirtyNodes(ixFile* f) {
     ixStatus first = kIxOk;
-    for (PoolBuffer* b : gPool.order) {
-        if (b == nullptr || b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
+    for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
+        PoolBuffer* b = inOrder(i);
+        if ( b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
         ixStatus st = writeBack(b);
         if (st != kIxOk && first == kIxOk) first = st;
     }
@@ -337,12 +444,13 @@ ixStatus ixReleaseFile(ixFile* f) {
 }
 
 void ixForgetFile(ixFile* f) {
-    for (PoolBuffer* b : gPool.order) {
+    for (PoolBuffer* b : gPool.buffers) {
         if (b == nullptr || b->owner != f) continue;
         b->owner = nullptr;
         b->serial = 0;
         b->number = -1;
         b->dirty = false;
+        b->pending = false;
         b->stamp = 0;
     }
     forgetWork(f);

@@ -312,7 +312,13 @@ bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint
     return transfer(count, got, [&](uint32_t done) { return ::pread(f->fd, p + done, count - done, offset + done); });
 }
 
-bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written) {
+namespace {
+
+// A positioned write of count bytes: those at `bytes`, or, when that is
+// null, those `fill` makes from `source`, put straight into the mapping when
+// the write goes there.
+bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, const void* bytes, FillBytes fill,
+             const void* source) {
     if (written) *written = 0;
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
@@ -323,13 +329,28 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
         // A flush gave the map up; it comes back with the next write.
         if (f->map == nullptr && !mapFile(f, f->mappedEnd)) unmapFile(f);
         if (f->map != nullptr && writtenBefore(f, offset, count)) {
-            std::memcpy(f->map + offset, buffer, count);
+            if (bytes != nullptr)
+                std::memcpy(f->map + offset, bytes, count);
+            else
+                fill(source, f->map + offset);
             if (written) *written = count;
             tLastError = 0;
             return true;
         }
     }
-    auto* p = static_cast<const char*>(buffer);
+    constexpr uint32_t kNear = 4096;
+    char local[kNear];
+    std::vector<char> far;
+    if (bytes == nullptr) {
+        char* to = local;
+        if (count > kNear) {
+            far.resize(count);
+            to = far.data();
+        }
+        fill(source, to);
+        bytes = to;
+    }
+    auto* p = static_cast<const char*>(bytes);
     uint32_t moved = 0;
     bool ok = transfer(count, &moved,
                        [&](uint32_t done) { return ::pwrite(f->fd, p + done, count - done, offset + done); });
@@ -346,6 +367,17 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
         }
     }
     return ok;
+}
+
+}  // namespace
+
+bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written) {
+    return writeAt(f, offset, count, written, buffer, nullptr, nullptr);
+}
+
+bool fileWriteFilled(FileHandle f, int64_t offset, uint32_t count, FillBytes fill, const void* source,
+                     uint32_t* written) {
+    return writeAt(f, offset, count, written, nullptr, fill, source);
 }
 
 bool fileMapWrites(FileHandle f, WriteWay way) {

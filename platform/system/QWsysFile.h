@@ -64,6 +64,12 @@ bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* writt
 // it was.
 bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint32_t* got);
 bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t count, uint32_t* written);
+// As fileWriteAt, the count bytes made by fill(source, to) where they are
+// to go: straight into the mapping when the write goes through it (a copy
+// fewer), else into a buffer that is then written.
+using FillBytes = void (*)(const void* source, char* to);
+bool fileWriteFilled(FileHandle f, int64_t offset, uint32_t count, FillBytes fill, const void* source,
+                     uint32_t* written);
 // With kMapWrites, later fileWriteAt calls that stay inside the file's
 // present size go through a shared mapping of it, without a system call
 // each: the same bytes, seen at once by every open of the file and pushed to

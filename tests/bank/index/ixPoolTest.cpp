@@ -200,6 +200,46 @@ TEST_F(PoolTest, ImagesOfEverySizeComeBackFromTheCacheAsTheFileHoldsThem) {
     closeAndVerify();
 }
 
+// A node read into a working buffer is the pool's too: asked of the pool
+// afterwards it is the file's image, also when the cache has let that go
+// in between (then it is read again).
+TEST_F(PoolTest, ANodeReadIntoAWorkingBufferIsHeldByThePoolAsTheFileHoldsIt) {
+    fill(30);
+    ixNode* node;
+    const int32_t nodes = f.core->header.highWater;
+    for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    const std::string file = bytes();
+    const auto expectFileImage = [&](const ixNode& seen, int32_t n) {
+        ixNode expected;
+        ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
+                     f.core->header.bigEndian);
+        EXPECT_EQ(seen.leftChild, expected.leftChild) << n;
+        EXPECT_EQ(seen.next, expected.next) << n;
+        EXPECT_EQ(seen.prev, expected.prev) << n;
+        EXPECT_EQ(seen.level, expected.level) << n;
+        EXPECT_EQ(seen.count, expected.count) << n;
+        EXPECT_EQ(seen.freeBytes, expected.freeBytes) << n;
+        EXPECT_EQ(std::memcmp(seen.entries, expected.entries, sizeof expected.entries), 0) << n;
+    };
+    constexpr int32_t kRead = kIxPoolSize - 2;
+    const uint64_t reads = f.stats.nodeReads;
+    for (int32_t n = 0; n < kRead; ++n) {
+        ASSERT_EQ(ixReadNode(&f, &ixLeafBuffer(), n, &node), kIxOk);
+        expectFileImage(*node, n);
+    }
+    for (int32_t n = 0; n < kRead; n += 2) ixCacheDrop(&f, n);
+    for (int32_t n = kRead - 1; n >= 0; --n) {
+        ASSERT_TRUE(ixPoolHolds(&f, n)) << n;
+        ixNode peeked;
+        ASSERT_EQ(ixPeekNode(&f, n, peeked), kIxOk);
+        expectFileImage(peeked, n);
+        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        expectFileImage(*node, n);
+    }
+    EXPECT_EQ(f.stats.nodeReads - reads, uint64_t(kRead / 2)) << "the images the cache let go";
+    closeAndVerify();
+}
+
 // More images than the cache has room for, by their number (nodes of one
 // entry) and by their bytes (full nodes): it gives older images up for new
 // ones and serves each node as the file holds it, the bytes after its

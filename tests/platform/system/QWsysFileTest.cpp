@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -294,10 +296,12 @@ TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
     EXPECT_EQ(std::string(buffer, n), "gend");
     ASSERT_TRUE(fileMapWrites(f, kCallWrites));
     ASSERT_TRUE(fileWriteAt(f, 4101, "!", 1, &n));
-    // A fault switch still fails the chosen write.
+    // A fault switch still fails the chosen write, of either kind.
     ASSERT_TRUE(fileMapWrites(f, kMapWrites));
     fileFaults::failNth(fileFaults::Op::Write, 1);
     EXPECT_FALSE(fileWriteAt(f, 0, "X", 1, &n));
+    fileFaults::failNth(fileFaults::Op::Write, 1);
+    EXPECT_FALSE(fileWriteFilled(f, 0, 1, [](const void*, char* to) { *to = 'X'; }, nullptr, &n));
     ASSERT_TRUE(fileClose(f));
     fileClose(other);
     const std::string bytes = qwtest::readFile(path);
@@ -309,7 +313,8 @@ TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
 
 // A place written once goes by a call and a place written again through the
 // mapping; either way, and for writes that straddle the two, the bytes are
-// the file's at once, also once a flush has given the mapping up.
+// the file's at once, also once a flush has given the mapping up.  Bytes
+// made where they go (fileWriteFilled) land as written ones do.
 TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
     std::string path = dir.file("rewritten.i");
     FileHandle f = nullptr, other = nullptr;
@@ -318,10 +323,12 @@ TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
         int64_t at;
         std::string bytes;
         bool flushFirst;
+        bool filled;
     } writes[] = {
-        {2000, "first", false},  {2000, "again", false},     {2002, "XY", false},
-        {1020, "straddle", false}, {1020, "STRADDLE", false}, {5000, "flushed", true},
-        {2000, "later", false},   {2000, "LATER", true},      {8190, "ok", false},
+        {2000, "first", false, false},    {2000, "again", false, true},     {2002, "XY", false, false},
+        {1020, "straddle", false, true},  {1020, "STRADDLE", false, true},  {5000, "flushed", true, true},
+        {2000, "later", false, false},    {2000, "LATER", true, false},     {8190, "ok", false, true},
+        {3000, "fresh", false, true},     {3000, "FRESH", false, false},    {6000, std::string(5000, 'w'), false, true},
     };
     std::string expected(8192, '.');
     for (const Write& w : writes) {
@@ -329,11 +336,19 @@ TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
             ASSERT_TRUE(fileFlushData(f));
         }
         uint32_t n = 0;
-        ASSERT_TRUE(fileWriteAt(f, w.at, w.bytes.data(), uint32_t(w.bytes.size()), &n));
+        const FillBytes copy = [](const void* source, char* to) {
+            const auto* bytes = static_cast<const std::string*>(source);
+            std::memcpy(to, bytes->data(), bytes->size());
+        };
+        if (w.filled)
+            ASSERT_TRUE(fileWriteFilled(f, w.at, uint32_t(w.bytes.size()), copy, &w.bytes, &n));
+        else
+            ASSERT_TRUE(fileWriteAt(f, w.at, w.bytes.data(), uint32_t(w.bytes.size()), &n));
         EXPECT_EQ(n, w.bytes.size());
+        expected.resize(std::max(expected.size(), size_t(w.at) + w.bytes.size()), '.');
         expected.replace(size_t(w.at), w.bytes.size(), w.bytes);
-        std::string seen(8192, '\0');
-        ASSERT_TRUE(fileReadAt(other, 0, seen.data(), 8192, &n));
+        std::string seen(expected.size(), '\0');
+        ASSERT_TRUE(fileReadAt(other, 0, seen.data(), uint32_t(seen.size()), &n));
         EXPECT_EQ(seen, expected) << "after writing " << w.bytes;
     }
     ASSERT_TRUE(fileClose(f));
