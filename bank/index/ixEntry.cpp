@@ -77,7 +77,10 @@ int ixBuildLeafEntry(uint8_t* out, int keyNumber, const uint8_t* key, int keyLen
     out[1] = uint8_t(keyNumber);
     out[2] = segment;
     ixPut32(out + 3, record, big);
-    if (keyLength > 0) std::memcpy(out + 7, key, static_cast<size_t>(keyLength));
+    if (keyLength == 4)
+        std::memcpy(out + 7, key, 4);  // the common int32 keys, without a call
+    else if (keyLength > 0)
+        std::memcpy(out + 7, key, static_cast<size_t>(keyLength));
     if (dataLength > 0) std::memcpy(out + 7 + keyLength, data, static_cast<size_t>(dataLength));
     return keyLength + dataLength + 7;
 }

@@ -306,7 +306,7 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     return kIxOk;
 }
 
-ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
+ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -350,7 +350,12 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     int full = -1;  // how the entry reached compares with the search; -1: none reached
     if (entry != nullptr) {
         full = f->core->lastFull;
-        ixMakeCurrent(f, k, entry);
+        if (passed != nullptr && full > 0 && f->core->lastKeyOnly != 0) {
+            ixCopyBytes(passed, entry, size_t(ixEntrySize(entry)));
+            ixPlaceCursor(f, k, entry);
+        } else {
+            ixMakeCurrent(f, k, entry);
+        }
     } else {
         ixClearCurrent(f, k);
     }
