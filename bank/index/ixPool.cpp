@@ -421,7 +421,7 @@ ixStatus ixWriteDirtyNodes(ixFile* f) {
     ixStatus first = kIxOk;
     for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
         PoolBuffer* b = inOrder(i);
-        if ( b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
+        if (b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
         ixStatus st = writeBack(b);
         if (st != kIxOk && first == kIxOk) first = st;
     }
