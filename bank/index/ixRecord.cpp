@@ -203,8 +203,15 @@ ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32
         }
     }
     if (st == kIxOk) {
-        // Back to the record's first segment.
-        if (segments == 1) st = ixReread(f, k);
+        // Back to the record's first segment.  A record of one segment
+        // stands in the leaf that took it, still at hand unless a split
+        // went on from it.
+        const ixCursor& c = f->core->cursors[k];
+        const ixWork& leaf = ixLeafBuffer();
+        if (segments == 1 && leaf.holds(f, c.leaf) && c.index >= 0 && c.index < leaf.node.count)
+            ixMakeCurrent(f, k, ixEntryAt(leaf.node, c.index));
+        else if (segments == 1)
+            st = ixReread(f, k);
         for (int i = 1; i < segments && st == kIxOk; ++i) st = ixStepBack(f, k);
     } else if (written > 0) {
         // No half-written record stays behind.
