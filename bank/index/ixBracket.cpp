@@ -5,11 +5,6 @@
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 
-bool ixUsable(const ixFile* f) {
-    return f != nullptr && f->tagV == 'V' && f->tagA1 == 'A' && f->tagL == 'L' && f->core->tagI == 'I' && f->core->tagD == 'D' &&
-           f->core->tagA2 == 'A' && f->core->tagT == 'T' && f->core->tagE == 'E' && f->state == 'O' && f->core->open && f->core->handle != nullptr;
-}
-
 void ixSetTags(ixFile* f, char state) {
     f->tagV = 'V';
     f->tagA1 = 'A';

@@ -6,7 +6,11 @@
 #include "bank/index/ixFileCore.h"
 
 // Whether the block carries its tag letters and is open.
-bool ixUsable(const ixFile* f);
+inline bool ixUsable(const ixFile* f) {
+    return f != nullptr && f->tagV == 'V' && f->tagA1 == 'A' && f->tagL == 'L' && f->core->tagI == 'I' &&
+           f->core->tagD == 'D' && f->core->tagA2 == 'A' && f->core->tagT == 'T' && f->core->tagE == 'E' &&
+           f->state == 'O' && f->core->open && f->core->handle != nullptr;
+}
 void ixSetTags(ixFile* f, char state);
 
 [[nodiscard]] ixStatus ixBeginRead(ixFile* f);

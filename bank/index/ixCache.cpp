@@ -52,6 +52,7 @@ constexpr uint8_t kShared = 1;  // each entry by what it adds to the one before 
 constexpr uint8_t kStarts = 2;  // entries as the node holds them, then where each starts
 constexpr int kStartsBytes = int(sizeof(int16_t)) * (kIxMaxEntries + 1);
 constexpr int kLongestImage = (kAtEntries + kIxEntryArea + kStartsBytes + kAlign - 1) / kAlign * kAlign;
+constexpr int kRoomToGrow = 64;  // past a written node's image: what its next rewrites add
 
 uint16_t get16(const uint8_t* p) {
     uint16_t v;
@@ -293,7 +294,6 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     if (id < 0) return;
     const uint64_t name = nameOf(id, n);
     const int old = gCache.find(name);
-    if (old >= 0) gCache.drop(old);
     const int kept = keptOf(node, tail);
     uint8_t shared[kIxEntryArea];
     const int sharedBytes = gCache.pressed ? ixShareEntries(node, kept, shared) : 0;
@@ -303,13 +303,30 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     const int startsBytes = withStarts ? int(sizeof(int16_t)) * (node.count + 1) : 0;
     const int bytes = sharedBytes > 0 ? sharedBytes : kept;
     const int size = (kAtEntries + bytes + startsBytes + kAlign - 1) / kAlign * kAlign;
-    const int place = gCache.makeRoom(size);
-    uint8_t* image = gCache.at(place);
-    std::memcpy(image + kAtNode, &n, 4);
-    put16(image + kAtOpening, id);
-    image[kAtMarks] = 0;
+    uint8_t* image;
+    if (old >= 0 && !gCache.pressed && size <= get16(gCache.at(placeOf(gCache.table[old])) + kAtSize)) {
+        // The node's older image has the room: the new one takes its place,
+        // as one just looked up.  Not once the ring gives images up: there
+        // an old place is near the tail, and the new image goes to the head.
+        image = gCache.at(placeOf(gCache.table[old]));
+        image[kAtMarks] = kUsed;
+    } else {
+        if (old >= 0) gCache.drop(old);
+        // A node the pool wrote is likely written again, a little longer:
+        // while everything fits, its image gets room to take that in place.
+        const int allotted =
+            tail == ixTailIs::Zeros && !gCache.pressed ? std::min(size + kRoomToGrow, kLongestImage) : size;
+        const int place = gCache.makeRoom(allotted);
+        image = gCache.at(place);
+        std::memcpy(image + kAtNode, &n, 4);
+        put16(image + kAtOpening, id);
+        image[kAtMarks] = 0;
+        put16(image + kAtSize, allotted);
+        gCache.insert(wordOf(name, place));
+        ++gCache.images;
+        gCache.live += allotted;
+    }
     image[kAtCoding] = sharedBytes > 0 ? kShared : withStarts ? kStarts : kBytes;
-    put16(image + kAtSize, size);
     put16(image + kAtKept, kept);
     uint8_t* head = image + kAtHeader;
     std::memcpy(head, &node.leftChild, 4);
@@ -320,9 +337,6 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     std::memcpy(head + 16, &node.freeBytes, 2);
     ixCopyBytes(image + kAtEntries, sharedBytes > 0 ? shared : node.entries, size_t(bytes));
     if (withStarts) std::memcpy(image + kAtEntries + bytes, starts, size_t(startsBytes));
-    gCache.insert(wordOf(name, place));
-    ++gCache.images;
-    gCache.live += size;
 }
 
 void ixCacheDrop(const ixFile* f, int32_t n) {

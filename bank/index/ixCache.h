@@ -1,18 +1,21 @@
 // A bounded cache of clean node images under the pool of node buffers: a
 // node the pool gives up is copied back from here instead of being read from
-// the file again.  It holds only images equal to the file's bytes: a node the
-// pool makes dirty leaves the cache until it is written, and an opening that
-// is closed, or whose file another opener changed, loses all its images.
-// Images are keyed by the opening, as the pool's buffers are.
+// the file again.  It holds only images equal to the file's bytes: the image
+// of a node the pool makes dirty stays what the file holds (and is not asked
+// for while the pool holds the node) until the write replaces it, and an
+// opening that is closed, or whose file another opener changed, loses all
+// its images.  Images are keyed by the opening, as the pool's buffers are.
 //
 // The cache takes kIxCacheBytes in all, its bookkeeping included.  Each
 // image lies in one piece in a ring of bytes, newest at the head; room is
 // made at the tail, where an image looked up since the tail last passed it
-// gets a second round instead of going.  An image keeps the node's header
-// fields and its entry bytes up to the zeros that end the node in the file.
-// Once the ring has had to give images up, the entries of a node that
-// shares enough between neighbouring entries are kept in the short form of
-// ixCacheCoder.h, which fits about twice as many leaves.
+// gets a second round instead of going; while everything fits, an image
+// the pool wrote is given room to grow, so that the node's next writes take
+// its place again.  An image keeps the node's header fields and its entry
+// bytes up to the zeros that end the node in the file.  Once the ring has
+// had to give images up, the entries of a node that shares enough between
+// neighbouring entries are kept in the short form of ixCacheCoder.h, which
+// fits about twice as many leaves.
 #pragma once
 
 #include <cstdint>

@@ -21,7 +21,10 @@ void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
         return;
     }
     int length = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
-    if (length <= int(sizeof c.savedKey)) {
+    if (length == 4) {
+        std::memcpy(c.savedKey, ixEntryKey(e), 4);  // the common int32 keys, without a call
+        c.savedKeyLength = length;
+    } else if (length <= int(sizeof c.savedKey)) {
         std::memcpy(c.savedKey, ixEntryKey(e), static_cast<size_t>(length));
         c.savedKeyLength = length;
     } else {
@@ -68,7 +71,7 @@ void setKeyBuffer(ixFile* f, const uint8_t* bytes, int count) {
 
 }  // namespace
 
-void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
+void ixTakeCurrentData(ixFile* f, const uint8_t* e) {
     const int kn = ixEntryKeyNumber(e);
     const int keyLength = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
     const int dataLength = ixEntryDataLength(e, keyLength);
@@ -79,10 +82,18 @@ void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
     f->recordNumber = ixEntryRecord(e, f->core->header.bigEndian);
     f->dataLength = dataLength;
     f->lastStatus = kIxOk;
+}
+
+void ixPlaceCursor(ixFile* f, int k, const uint8_t* e) {
     ixCursor& c = f->core->cursors[k];
-    c.keyReached = kn;
+    c.keyReached = ixEntryKeyNumber(e);
     c.deleted = false;
     ixSaveEntry(f, c, e);
+}
+
+void ixMakeCurrent(ixFile* f, int k, const uint8_t* e) {
+    ixTakeCurrentData(f, e);
+    ixPlaceCursor(f, k, e);
 }
 
 void ixClearCurrent(ixFile* f, int k) {

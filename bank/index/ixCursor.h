@@ -22,6 +22,9 @@ bool ixIsSavedEntry(const ixFile* f, const ixCursor& c, const uint8_t* entry);
 // Reads a leaf entry into the control block (record number, key in native
 // order, data) and makes it the cursor's current entry.
 void ixMakeCurrent(ixFile* f, int k, const uint8_t* entry);
+// Its two halves: the control block's part, and the cursor's.
+void ixTakeCurrentData(ixFile* f, const uint8_t* entry);
+void ixPlaceCursor(ixFile* f, int k, const uint8_t* entry);
 // No current entry: results emptied, last status -1, the cursor's saved entry
 // emptied.
 void ixClearCurrent(ixFile* f, int k);

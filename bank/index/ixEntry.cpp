@@ -1,5 +1,6 @@
 #include "bank/index/ixEntry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bank/index/ixKey.h"
@@ -76,7 +77,10 @@ int ixBuildLeafEntry(uint8_t* out, int keyNumber, const uint8_t* key, int keyLen
     out[1] = uint8_t(keyNumber);
     out[2] = segment;
     ixPut32(out + 3, record, big);
-    if (keyLength > 0) std::memcpy(out + 7, key, static_cast<size_t>(keyLength));
+    if (keyLength == 4)
+        std::memcpy(out + 7, key, 4);  // the common int32 keys, without a call
+    else if (keyLength > 0)
+        std::memcpy(out + 7, key, static_cast<size_t>(keyLength));
     if (dataLength > 0) std::memcpy(out + 7 + keyLength, data, static_cast<size_t>(dataLength));
     return keyLength + dataLength + 7;
 }
@@ -107,12 +111,13 @@ int indexAt(const ixNode& node, int offset) {
 
 }  // namespace
 
-void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
+namespace {
+
+// Puts the entry at offset, where entry `at` of a current table of entry
+// starts (-1: the table is not current and is given up).
+void insertAt(ixNode& node, int offset, int at, const uint8_t* entry) {
     int size = ixEntrySize(entry);
     int used = node.usedBytes();
-    // The table of entry starts follows the insertion rather than being
-    // worked out again from the first entry.
-    const int at = node.count < kOffsetRoom ? indexAt(node, offset) : -1;
     std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
     std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
     node.count = int16_t(node.count + 1);
@@ -121,8 +126,22 @@ void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
         node.offsetsFor = -1;
         return;
     }
+    // The table of entry starts follows the insertion rather than being
+    // worked out again from the first entry.
     for (int i = node.count; i > at; --i) node.offsets[i] = int16_t(node.offsets[i - 1] + size);
     node.offsetsFor = node.count;
+}
+
+}  // namespace
+
+void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
+    insertAt(node, offset, node.count < kOffsetRoom ? indexAt(node, offset) : -1, entry);
+}
+
+void ixInsertEntryAt(ixNode& node, int index, const uint8_t* entry) {
+    const int offset = ixEntryOffset(node, index);
+    const bool current = node.offsetsFor == node.count && node.count >= 0 && node.count < kOffsetRoom;
+    insertAt(node, offset, current ? std::clamp(index, 0, int(node.count)) : -1, entry);
 }
 
 void ixRemoveEntry(ixNode& node, int offset) {

@@ -74,6 +74,8 @@ int ixBuildLeafEntry(uint8_t* out, int keyNumber, const uint8_t* key, int keyLen
 int ixBuildSeparator(uint8_t* out, const uint8_t* entry, int keyLength, int32_t child, bool big);
 
 void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry);
+// The same at entry index (count or beyond: after the last).
+void ixInsertEntryAt(ixNode& node, int index, const uint8_t* entry);
 void ixRemoveEntry(ixNode& node, int offset);
 
 // A position searched for: key number, key (file order), record, segment.

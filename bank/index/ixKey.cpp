@@ -200,6 +200,16 @@ void ixHoldKey(const ixFile* f, int k, const void* key, ixKeyHolder& out) {
         return;
     }
     const auto* p = static_cast<const uint8_t*>(key);
+    if (type == kIxKeyInt32 || type == kIxKeyLong) {
+        // The common keys: four bytes, in the file's order at once.
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (f->core->header.bigEndian != (std::endian::native == std::endian::big)) v = __builtin_bswap32(v);
+        std::memcpy(out.buffer, &v, 4);
+        out.length = 4;
+        out.bytes = out.buffer;
+        return;
+    }
     out.length = ixCallerKeyLength(type, p);
     if (type == kIxKeyString || type == kIxKeyStringNoCase) {
         out.bytes = p;  // no byte order applies; may be longer than any stored key

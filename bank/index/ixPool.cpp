@@ -144,7 +144,11 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node) {
 ixStatus writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
     ixStatus st = writeBlock(f, b->number, b->node);
-    if (st != kIxOk) return st;
+    if (st != kIxOk) {
+        // Part of the block may have reached the file.
+        ixCacheDrop(f, b->number);
+        return st;
+    }
     ++f->stats.nodeWrites;
     b->dirty = false;
     ixCachePut(f, b->number, b->node, ixTailIs::Zeros);
@@ -372,9 +376,8 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->pending = false;
-    // The cache keeps only what the file holds; it let go of a node already
-    // dirty here when the node became so.
-    if (!found || !b->dirty) ixCacheDrop(f, n);
+    // The cache's image stays the file's until the write-back replaces it,
+    // and is not asked for while the pool holds the node.
     b->dirty = true;
     bool now = f->core->writeMode == kIxWriteThrough || (f->core->writeMode == kIxWriteLeaves && image.level == 0);
     if (now) return writeBack(b);
@@ -421,7 +424,7 @@ ixStatus ixWriteDirtyNodes(ixFile* f) {
     ixStatus first = kIxOk;
     for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
         PoolBuffer* b = inOrder(i);
-        if ( b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
+        if (b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
         ixStatus st = writeBack(b);
         if (st != kIxOk && first == kIxOk) first = st;
     }

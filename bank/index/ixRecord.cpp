@@ -203,8 +203,15 @@ ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32
         }
     }
     if (st == kIxOk) {
-        // Back to the record's first segment.
-        if (segments == 1) st = ixReread(f, k);
+        // Back to the record's first segment.  A record of one segment
+        // stands in the leaf that took it, still at hand unless a split
+        // went on from it.
+        const ixCursor& c = f->core->cursors[k];
+        const ixWork& leaf = ixLeafBuffer();
+        if (segments == 1 && leaf.holds(f, c.leaf) && c.index >= 0 && c.index < leaf.node.count)
+            ixMakeCurrent(f, k, ixEntryAt(leaf.node, c.index));
+        else if (segments == 1)
+            st = ixReread(f, k);
         for (int i = 1; i < segments && st == kIxOk; ++i) st = ixStepBack(f, k);
     } else if (written > 0) {
         // No half-written record stays behind.
@@ -251,7 +258,9 @@ ixStatus checkRecordSize(int keyLength, int32_t length) {
     return kIxOk;
 }
 
-ixStatus findHeld(ixFile* f, int k, const ixKeyHolder& holder, int32_t record, void* buffer, int32_t size) {
+ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
+    ixKeyHolder holder;
+    ixHoldKey(f, k, key, holder);
     f->core->compareMode = 0;
     ixStatus st = ixPosition(f, k, holder, record);
     if (ixFailed(st)) return st;
@@ -263,10 +272,21 @@ ixStatus findHeld(ixFile* f, int k, const ixKeyHolder& holder, int32_t record, v
     return rd != kIxOk ? rd : st;
 }
 
-ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
-    ixKeyHolder holder;
-    ixHoldKey(f, k, key, holder);
-    return findHeld(f, k, holder, record, buffer, size);
+// The find of an add (record number 0, no data), which reads the entry
+// reached into the control block only when it holds the key value: an add
+// that goes on makes its own record current.  *passedOver tells that the
+// entry reached, of a greater key, was copied to `passed` instead.
+ixStatus findForAdd(ixFile* f, int k, const ixKeyHolder& holder, uint8_t* passed, bool* passedOver) {
+    f->core->compareMode = 0;
+    ixStatus st = ixPosition(f, k, holder, 0, passed);
+    if (ixFailed(st)) return st;
+    if (f->core->cursors[k].keyReached != k) {
+        ixClearCurrent(f, k);
+        return kIxNotFound;
+    }
+    *passedOver = st == kIxGreaterKey;
+    f->totalLength = 0;  // no data asked for
+    return st;
 }
 
 // The smallest key value above a key in the file's order, for placing a
@@ -482,10 +502,14 @@ ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* da
     st = checkRecordSize(holder.length, length);
     if (st != kIxOk) return refuse(f, st);
     return ixInUpdate(f, [&] {
-        ixStatus found = ixInRead(f, [&] { return findHeld(f, k, holder, 0, nullptr, 0); });
+        uint8_t passed[256];
+        bool passedOver = false;
+        ixStatus found = ixInRead(f, [&] { return findForAdd(f, k, holder, passed, &passedOver); });
         if (found == kIxOk || found == kIxOtherRecord) return kIxKeyExists;
         if (ixFailed(found) && found != kIxNotFound) return found;
         ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length);
+        // A write that fails leaves current what the find reached.
+        if (written != kIxOk && passedOver) ixTakeCurrentData(f, passed);
         f->dataLength = length;
         return written;
     });

@@ -65,7 +65,7 @@ public:
         sequence_ = ixSequence(s.segment);
     }
 
-    bool below(const uint8_t* e) const {
+    [[gnu::always_inline]] bool below(const uint8_t* e) const {
         if (!inPlace_) return ixCompareEntry(f_, e, kind_, s_) < 0;
         const int kn = ixEntryKeyNumber(e);
         if (kn != s_.keyNumber) return kn < s_.keyNumber;
@@ -170,21 +170,23 @@ namespace {
 // root: the index ixSearchNode would give, with its comparison results, or
 // -1 when the answer lies outside the leaf (before its first entry while a
 // leaf precedes it, after its last while one follows).  A hint (the
-// cursor's index) is tried first: the entry before it below the position
-// and the one there not, or the same one place on.
+// cursor's index) is tried first: when the entry before it is below the
+// position and the one there is not, the answer is the hint, inside the
+// leaf; else the leaf's ends tell whether the answer is in it.
 int searchHeldLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
     const EntryOrder order(f, ixEntryKind::Leaf, s);
     const int count = node.count;
     const int16_t* offsets = ixNodeOffsets(node);
     auto at = [&](int i) { return node.entries + offsets[i]; };
     int i;
-    if (order.below(at(count - 1))) {
+    if (hint > 0 && hint < count && order.below(at(hint - 1)) && !order.below(at(hint))) {
+        i = hint;
+    } else if (order.below(at(count - 1))) {
         if (node.next != -1) return -1;
         i = count;
-    } else if (node.prev != -1 && !order.below(at(0))) {
-        return -1;
-    } else if (hint >= 0 && hint < count && (hint == 0 || order.below(at(hint - 1))) && !order.below(at(hint))) {
-        i = hint;
+    } else if (!order.below(at(0))) {
+        if (node.prev != -1) return -1;
+        i = 0;
     } else if (hint >= 0 && hint + 1 < count && order.below(at(hint)) && !order.below(at(hint + 1))) {
         i = hint + 1;
     } else {
@@ -304,7 +306,7 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     return kIxOk;
 }
 
-ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
+ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -348,7 +350,12 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record) {
     int full = -1;  // how the entry reached compares with the search; -1: none reached
     if (entry != nullptr) {
         full = f->core->lastFull;
-        ixMakeCurrent(f, k, entry);
+        if (passed != nullptr && full > 0 && f->core->lastKeyOnly != 0) {
+            ixCopyBytes(passed, entry, size_t(ixEntrySize(entry)));
+            ixPlaceCursor(f, k, entry);
+        } else {
+            ixMakeCurrent(f, k, entry);
+        }
     } else {
         ixClearCurrent(f, k);
     }
@@ -570,7 +577,7 @@ ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* 
         ixStatus st = ixGrowFile(f);
         if (st != kIxOk) return stop(st);
     }
-    ixInsertEntry(work.node, ixEntryOffset(work.node, index), entry);
+    ixInsertEntryAt(work.node, index, entry);
     *inserted = true;
     c.stale = false;
     c.leaf = leaf;

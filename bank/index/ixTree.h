@@ -30,7 +30,11 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // Descends and makes the entry found current (following the leaf chain past
 // the end of the leaf): 0 exact, 1 same key under another record number,
 // 2 a greater key, -1 nothing at or after, -30 damaged.
-[[nodiscard]] ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record);
+// With `passed` given, an entry reached under a greater key is not read into
+// the control block: the cursor stands on it, and its bytes are copied
+// there (up to 256).
+[[nodiscard]] ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record,
+                                  uint8_t* passed = nullptr);
 
 // Inserts one segment at its place and splits what overflows.  *inserted
 // tells whether the segment went into the tree, which a failure to write it

@@ -53,8 +53,12 @@ TEST(EntryTable, FollowsInsertionsAndRemovalsAnywhere) {
         const int index = int(random() % (model.size() + (insert ? 1 : 0)));
         if (insert) {
             // Small entries, so that the node reaches its most entries.
+            // By offset and by index in turn.
             std::vector<uint8_t> e = leafEntry(step, int(random() % 2));
-            ixInsertEntry(node, ixEntryOffset(node, index), e.data());
+            if (step % 2 == 0)
+                ixInsertEntry(node, ixEntryOffset(node, index), e.data());
+            else
+                ixInsertEntryAt(node, index, e.data());
             model.insert(model.begin() + index, e);
         } else {
             ixRemoveEntry(node, ixEntryOffset(node, index));
@@ -84,5 +88,11 @@ TEST(EntryTable, AStaleTableIsWorkedOutAgain) {
     EXPECT_EQ(node.offsetsFor, node.count);
     ixRemoveEntry(node, ixEntryOffset(node, 3));
     model.erase(model.begin() + 3);
+    ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true));
+    // An insertion by index works the table out first and keeps it.
+    node.offsetsFor = -1;
+    const std::vector<uint8_t> last = leafEntry(12, 4);
+    ixInsertEntryAt(node, node.count, last.data());
+    model.push_back(last);
     ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true));
 }

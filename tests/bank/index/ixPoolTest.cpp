@@ -240,6 +240,40 @@ TEST_F(PoolTest, ANodeReadIntoAWorkingBufferIsHeldByThePoolAsTheFileHoldsIt) {
     closeAndVerify();
 }
 
+// A node written again and again, a little longer each time, comes back
+// from the cache as the file holds it after each write, whether its new
+// image took the older one's place or a new one.
+TEST_F(PoolTest, ANodeWrittenAgainAndAgainComesBackFromTheCacheAsWritten) {
+    fill(30);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    ixNode* node;
+    int32_t key = 1000000;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(add(key, dataFor(key, 5 + round)), kIxOk);
+        ++key;
+        ASSERT_EQ(ixFlush(&f), kIxOk);
+        const int32_t nodes = f.core->header.highWater;
+        // Twice over, so that the pool gives every node up and the second
+        // reading comes from the cache alone.
+        for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        const uint64_t reads = f.stats.nodeReads;
+        const std::string file = bytes();
+        for (int32_t n = 0; n < nodes; ++n) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            ixNode expected;
+            ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
+                         f.core->header.bigEndian);
+            ASSERT_EQ(node->next, expected.next) << n;
+            ASSERT_EQ(node->count, expected.count) << n;
+            ASSERT_EQ(node->freeBytes, expected.freeBytes) << n;
+            ASSERT_EQ(std::memcmp(node->entries, expected.entries, sizeof expected.entries), 0) << n;
+        }
+        EXPECT_EQ(f.stats.nodeReads, reads);
+    }
+    closeAndVerify();
+}
+
 // More images than the cache has room for, by their number (nodes of one
 // entry) and by their bytes (full nodes): it gives older images up for new
 // ones and serves each node as the file holds it, the bytes after its

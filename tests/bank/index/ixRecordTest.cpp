@@ -1,5 +1,6 @@
 // Record operations: add, find, read, update and delete; segments; record
 // numbers; refusals; and what is left after a write fails part-way.
+#include <cstdio>
 #include <functional>
 
 #include "tests/bank/index/ixTestHelpers.h"
@@ -220,6 +221,36 @@ TEST_F(RecordTest, AWriteThatFailsPartWayLeavesNoPartOfTheRecord) {
         ASSERT_LT(nth, 50);
     }
     closeAndVerify();
+}
+
+// The add's find reaches the record of the next key; when the write fails,
+// that record is the current one, as after a find of the key, in the file's
+// order and in the other.
+TEST_F(RecordTest, AFailedAddLeavesCurrentWhatItsFindReached) {
+    for (int order : {kIxBigEndian, kIxLittleEndian}) {
+        create(kIntKeys, order);
+        for (int32_t key = 0; key < 40; ++key) ASSERT_EQ(add(2 * key, dataFor(key, 20)), kIxOk);
+        ASSERT_EQ(find(42), kIxOtherRecord);
+        const int32_t next = f.recordNumber;
+        ASSERT_EQ(find(0), kIxOtherRecord);
+        ASSERT_EQ(ixNewRecordNumber(&f), kIxOk);
+        const int32_t record = f.recordNumber;
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+        int32_t key = 41;
+        const ixStatus st = ixAdd(&f, 2, &key, record, "late", 4);
+        qwsys::fileFaults::reset();
+        ASSERT_EQ(st, kIxWriteFailed);
+        EXPECT_EQ(currentKey(), 42);
+        EXPECT_EQ(f.recordNumber, next);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.key) + 4, 20), dataFor(21, 20));
+        // An add that goes well makes its own record current.
+        ASSERT_EQ(ixAdd(&f, 2, &key, record, "late", 4), kIxOk);
+        EXPECT_EQ(currentKey(), 41);
+        EXPECT_EQ(f.recordNumber, record);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.key) + 4, 4), "late");
+        closeAndVerify();
+        std::remove(path.c_str());
+    }
 }
 
 // In each write mode the bank uses: in the batch mode the removal of the
