@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/draw/QWdrawRows.h"
+
 namespace qwdraw::detail {
 
 namespace {
@@ -501,8 +503,7 @@ void RasterBackend::fill(const QRegion& area, QRgb color, const QRegion& clip) {
     for (const QRect& r : a) {
         const int left = r.left(), width = r.width();
         for (int y = r.top(), bottom = r.bottom(); y <= bottom; ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(bits + y * line) + left;
-            std::fill(row, row + width, c);
+            fillRow(reinterpret_cast<QRgb*>(bits + y * line) + left, width, c);
         }
     }
     changed(a.boundingRect());
@@ -677,7 +678,7 @@ bool plainCopy(QImage& target, const BlitOp& op, const QRegion& clip) {
             QRgb* __restrict row = reinterpret_cast<QRgb*>(to + y * toLine) + left;
             const QRgb* __restrict in =
                 reinterpret_cast<const QRgb*>(from + (y + shift.y()) * fromLine) + left + shift.x();
-            for (int x = 0; x < width; ++x) row[x] = in[x] | 0xFF000000u;
+            copyRowOpaque(row, in, width);
         }
     }
     return true;

@@ -7,13 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawObjects.h"
+#include "platform/draw/QWdrawRows.h"
 #include "platform/system/QWsysInfo.h"
 
 namespace qwdraw {
@@ -102,28 +99,6 @@ std::vector<RgbQuad> defaultPaletteTable(int bits) {
 
 uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 
-#if defined(__x86_64__)
-// Blue, green and red bytes of 24-bit pixels to opaque 32-bit pixels, four
-// at a time by one byte shuffle.  16 bytes are read for each four pixels,
-// none past the row's own: the last few pixels (under six) are left for the
-// caller.  Returns the pixels done.
-__attribute__((target("ssse3"))) int rgb24RowShuffled(const uint8_t* src, QRgb* out, int width) {
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    int x = 0;
-    for (; x + 6 <= width; x += 4) {
-        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
-    }
-    return x;
-}
-
-bool shuffleAvailable() {
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available;
-}
-#endif
-
 // A colour channel from a bit-field mask, scaled to 0-255.
 struct Field {
     uint32_t mask = 0;
@@ -191,10 +166,7 @@ struct Decoder {
                 // Blue, green, red read as one little-endian word are the
                 // colour's low three bytes; the last pixel is read alone so
                 // that no byte past the row is touched.
-                int x = 0;
-#if defined(__x86_64__)
-                if (shuffleAvailable()) x = rgb24RowShuffled(src, out, width);
-#endif
+                int x = rgb24RowVector(src, out, width);
                 for (; x + 1 < width; ++x) out[x] = 0xFF000000u | (le32(src + 3 * x) & 0xFFFFFFu);
                 for (; x < width; ++x) out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
                 break;

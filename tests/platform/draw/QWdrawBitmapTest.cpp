@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DibRoundTrip, ::testing::ValuesIn(kRoundTrips),
 // of its own colour: every pixel comes out, the last ones of a row too
 // (the buffer ends with the last row, so a read past it would be caught).
 TEST(Bitmap, TwentyFourBitRowsOfEveryWidthKeepEachPixel) {
-    for (int width = 1; width <= 21; ++width) {
+    for (int width = 1; width <= 40; ++width) {
         const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
         std::vector<uint8_t> data(rowBytes * 2, 0xEE);
         auto colour = [](int x, int y) { return rgb(x * 11 + y, 255 - x * 7, x * 3 + 100 * y); };
