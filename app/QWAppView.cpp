@@ -153,7 +153,20 @@ QWAppView::~QWAppView() {
 }
 
 GkBitMap* QWAppView::editorBitmap(int i) const {
-    return i >= 0 && i < kEditorBitmaps ? editorBitmaps_[static_cast<size_t>(i)].get() : nullptr;
+    if (i < 0 || i >= kEditorBitmaps || !constructed_) return nullptr;
+    if (!editorBitmapsRead_) readEditorBitmaps();
+    return editorBitmaps_[static_cast<size_t>(i)].get();
+}
+
+// Not on the start path: no editor shows before the frame's first paint.
+void QWAppView::readEditorBitmaps() const {
+    editorBitmapsRead_ = true;
+    GkRscArchiver ar;
+    if (!openResourceFile(ar, GkArchiver::kRead)) return;
+    for (int i = 0; i < kEditorBitmaps; ++i)
+        editorBitmaps_[static_cast<size_t>(i)] = gkCast<GkBitMap>(
+            ar.getResource(std::string(QWgetString(kStrEditorBitmaps + i)), &GkBitMap::staticClass()));
+    ar.close();
 }
 
 void QWAppView::readResources() {
@@ -167,9 +180,6 @@ void QWAppView::readResources() {
         // Filled before the bar is shown, so that the native menus are built once.
         fillFontMenu(*bar);
         setMenuBar(std::move(bar));
-        for (int i = 0; i < kEditorBitmaps; ++i)
-            editorBitmaps_[static_cast<size_t>(i)] = gkCast<GkBitMap>(
-                ar.getResource(std::string(QWgetString(kStrEditorBitmaps + i)), &GkBitMap::staticClass()));
     }
     ar.close();
 }

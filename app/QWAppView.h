@@ -58,6 +58,8 @@ public:
     bool constructed() const { return constructed_; }
     QWqBank& bank() override { return bank_; }
     QWtest* test() const { return test_.get(); }
+    // The editors' button faces, read from the resource file the first time
+    // one is wanted (null when it has none).
     GkBitMap* editorBitmap(int i) const;
     bool skipQuickStartOffer() const { return skipQuickStartOffer_; }
     void setSkipQuickStartOffer(bool skip) { skipQuickStartOffer_ = skip; }
@@ -355,13 +357,15 @@ public:
 
 private:
     void readResources();
+    void readEditorBitmaps() const;
     void bindMenuHandlers(GkMenu& menu);
     void measureScreen();
     void openCommandLineFile(const char* path);
     enum class HelpPage { Contents, Search };
     void showHelp(HelpPage page);
 
-    std::array<std::unique_ptr<GkBitMap>, kEditorBitmaps> editorBitmaps_;
+    mutable std::array<std::unique_ptr<GkBitMap>, kEditorBitmaps> editorBitmaps_;
+    mutable bool editorBitmapsRead_ = false;
     QWqBank bank_;
     std::unique_ptr<QWtest> test_;
     void childWindowClosed(int kind);

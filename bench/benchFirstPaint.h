@@ -2,6 +2,8 @@
 // to paint has drawn its whole first pass.  The process then writes what it
 // showed (the window's size and its menus, one line each: item count and
 // title) to standard output and ends at once, without tearing anything down.
+// A side whose menus make their items when first opened is asked to open
+// each menu before it counts (an untimed run: the opening is not free).
 #pragma once
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdio>
@@ -18,6 +21,7 @@
 
 class BenchFirstPaintExit : public QObject {
 public:
+    explicit BenchFirstPaintExit(bool openMenus) : openMenus_(openMenus) {}
     bool eventFilter(QObject* object, QEvent* event) override {
         if (window_ == nullptr && event->type() == QEvent::Paint && object->isWidgetType()) {
             window_ = static_cast<QWidget*>(object)->window();
@@ -31,16 +35,25 @@ private:
     void finish() {
         std::printf("%d %d\n", window_->width(), window_->height());
         if (const QMenuBar* bar = window_->findChild<QMenuBar*>()) {
-            for (QAction* a : bar->actions())
-                if (a->menu() != nullptr)
-                    std::printf("%d %s\n", int(a->menu()->actions().size()), qPrintable(a->text()));
+            for (QAction* a : bar->actions()) {
+                QMenu* menu = a->menu();
+                if (menu == nullptr) continue;
+                if (openMenus_) {
+                    menu->popup(QPoint(0, 0));
+                    menu->hide();
+                }
+                std::printf("%d %s\n", int(menu->actions().size()), qPrintable(a->text()));
+            }
         }
         std::fflush(stdout);
         _exit(0);
     }
 
     QWidget* window_ = nullptr;
+    bool openMenus_ = false;
 };
 
 // Call once the application object exists, before anything is shown.
-inline void benchExitAfterFirstPaint() { qApp->installEventFilter(new BenchFirstPaintExit); }
+inline void benchExitAfterFirstPaint(bool openMenus = false) {
+    qApp->installEventFilter(new BenchFirstPaintExit(openMenus));
+}

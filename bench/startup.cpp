@@ -5,8 +5,10 @@
 // the frame from the resource file, shown, the splash) and ends once the
 // frame's first paint is drawn; startupPeer makes a QApplication and a
 // QMainWindow with a menu bar of the same menus and item counts at the
-// frame's size, shows it and ends once its first paint is drawn.  Both end
-// the same way (bench/benchFirstPaint.h).  A first run of each warms the
+// frame's size, shows it and ends once its first paint is drawn (the
+// program's menus make their items when first opened, the peer's at once:
+// the first run of the program opens each to count them).  Both end the
+// same way (bench/benchFirstPaint.h).  A first run of each warms the
 // file cache; then nine pairs; the counter ratio is the median of the
 // program's time over the peer's, ratio_min and ratio_max the spread.
 #include <benchmark/benchmark.h>
@@ -33,8 +35,9 @@ void BM_StartupVsQt(benchmark::State& state) {
     auto time = [](const std::vector<std::string>& args, const std::string& output = "/dev/null") {
         return benchpeer::run(args, output, "/dev/null");
     };
-    // The program's side first: it writes what its frame showed.
-    if (time(ours, shown) <= 0 || time(peer) <= 0) {
+    // The program's side first: it writes what its frame showed, each menu
+    // opened to count its items.
+    if (time({ours[0], "--open-menus"}, shown) <= 0 || time(peer) <= 0) {
         state.SkipWithError("a side did not run to its first paint");
         return;
     }

@@ -1,8 +1,10 @@
 // The program's own start (the steps of its main: the application object,
 // the frame read from the resource file beside this file, shown, the
 // splash), ended by the start-up benchmark once the frame's first paint is
-// drawn.
+// drawn.  With --open-menus it opens each menu of the frame before it writes
+// what it showed (the frame's menus make their items when first opened).
 #include <memory>
+#include <string_view>
 
 #include "app/QWAppView.h"
 #include "bench/benchFirstPaint.h"
@@ -15,7 +17,7 @@ int main(int argc, char** argv) {
     GkNotifier& notifier = GkNotifier::notifier();
     if (notifier.previousInstance()) return 1;
     GkAlert::install();
-    benchExitAfterFirstPaint();
+    benchExitAfterFirstPaint(argc > 1 && std::string_view(argv[1]) == "--open-menus");
     auto app = std::make_unique<QWAppView>(nullptr);
     if (!app->menuBar()) return 1;
     gk::show(*app);

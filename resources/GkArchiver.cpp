@@ -21,9 +21,9 @@ std::string withClass(const char* pattern, const std::string& cls) {
     return out;
 }
 
-// A decimal number as a C library scan reads it: blanks, a sign, digits;
-// the rest ignored, no number reads as 0.  Values beyond 32 bits saturate.
-int32_t parseDecimal(const std::string& s) {
+}  // namespace
+
+int32_t GkArchiver::parseDecimal(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f')) ++i;
     bool negative = false;
@@ -36,8 +36,6 @@ int32_t parseDecimal(const std::string& s) {
     if (negative) return static_cast<int32_t>(-v);
     return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
-
-}  // namespace
 
 GkArchiver::GkArchiver() {
     // Whoever archives needs the library's classes registered.
@@ -335,7 +333,7 @@ int32_t GkArchiver::getInt() {
     if (!open_) return 0;
     if (textMode_) {
         if (!needBytes(1)) return 0;
-        return parseDecimal(readLine(20));
+        return readNumberLine(20);
     }
     unsigned char b[4];
     if (!needBytes(4) || rawRead(b, 4) != 4) return setError(kErrPosition), 0;

@@ -76,9 +76,16 @@ public:
     virtual int64_t rawRead(void* bytes, size_t n) = 0;
     virtual int64_t rawWrite(const void* bytes, size_t n) = 0;
     virtual std::string readLine(size_t max) = 0;
+    // A line of at most max bytes read as a decimal number (parseDecimal);
+    // a stream that can read it in place does so.
+    virtual int32_t readNumberLine(size_t max) { return parseDecimal(readLine(max)); }
     virtual bool writeLine(std::string_view text) = 0;
     // Bytes left to read in the stream.
     virtual uint64_t bytesLeft() const = 0;
+
+    // A decimal number as a C library scan reads it: blanks, a sign, digits;
+    // the rest ignored, no number reads as 0.  Values beyond 32 bits saturate.
+    static int32_t parseDecimal(std::string_view s);
 
     // Records the error and shows it (the first one of a resource only).
     void setError(int code, std::string_view text = {});

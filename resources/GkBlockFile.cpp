@@ -473,6 +473,15 @@ bool GkBlockFile::seekDirectory() {
 }
 
 uint32_t GkBlockFile::read(void* buffer, uint32_t n) {
+    // Most reads are a few bytes of the block loaded already (a loaded block
+    // means an open file).
+    if (n > 0 && currentBlock_ >= 0 && cacheBlock_ == currentBlock_ && n <= static_cast<uint32_t>(count_) &&
+        static_cast<size_t>(count_) <= cache_.size()) {
+        std::memcpy(buffer, cache_.data() + (cache_.size() - static_cast<size_t>(count_)), n);
+        count_ -= static_cast<int32_t>(n);
+        remaining_ -= std::min<uint64_t>(remaining_, n);
+        return n;
+    }
     if (!isOpen()) return fail(kStatusNotOpen), 0;
     if (currentBlock_ < 0) return fail(kStatusNoCurrent), 0;
     auto* out = static_cast<char*>(buffer);
@@ -538,6 +547,26 @@ bool GkBlockFile::appendLine(std::string& line, size_t max) {
         line += c;
         if (c == '\n') return true;
     }
+    return true;
+}
+
+bool GkBlockFile::lineInBlock(size_t max, std::string_view& line) {
+    if (max == 0 || currentBlock_ < 0 || count_ <= 0 || cacheBlock_ != currentBlock_ ||
+        static_cast<size_t>(count_) > cache_.size())
+        return false;
+    const char* from = cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+    size_t k = std::min(static_cast<size_t>(count_), max);
+    const void* newline = std::memchr(from, '\n', k);
+    size_t length = k;
+    if (newline) {
+        length = static_cast<size_t>(static_cast<const char*>(newline) - from);
+        k = length + 1;
+    } else if (k < max) {
+        return false;  // the line goes on in the next block
+    }
+    line = std::string_view(from, length);
+    count_ -= static_cast<int32_t>(k);
+    remaining_ -= std::min<uint64_t>(remaining_, k);
     return true;
 }
 

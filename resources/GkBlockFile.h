@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/QWsysFile.h"
@@ -105,6 +106,9 @@ public:
     int getChar();
     // A line of at most max bytes, without its newline.
     std::string readLine(size_t max);
+    // The same line seen in place when it lies whole in the block loaded
+    // (valid until the next call); false, with nothing read, when it does not.
+    bool lineInBlock(size_t max, std::string_view& line);
     // Flag 0 marks resource data: the resource's time stamp is renewed.  The
     // first write after positioning empties the resource first.
     uint32_t write(const void* buffer, uint32_t count, int flag = 0);

@@ -137,6 +137,13 @@ std::string GkRscArchiver::readLine(size_t max) {
     return file_.readLine(max);
 }
 
+int32_t GkRscArchiver::readNumberLine(size_t max) {
+    if (!usable()) return 0;
+    std::string_view line;
+    if (file_.lineInBlock(max, line)) return parseDecimal(line);
+    return parseDecimal(file_.readLine(max));
+}
+
 bool GkRscArchiver::writeLine(std::string_view text) {
     if (!usable()) return false;
     std::string s(text);

@@ -49,6 +49,7 @@ public:
     int64_t rawRead(void* bytes, size_t n) override;
     int64_t rawWrite(const void* bytes, size_t n) override;
     std::string readLine(size_t max) override;
+    int32_t readNumberLine(size_t max) override;
     bool writeLine(std::string_view text) override;
     uint64_t bytesLeft() const override;
 

@@ -21,6 +21,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkMouseCursor.h"
+#include "platform/gui/GkNativeMenu_p.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
@@ -353,6 +354,7 @@ bool saveScreenshot(GkWindow& window, const std::string& path) {
     auto bars = w->findChildren<QMenuBar*>();
     if (!bars.isEmpty()) {
         QMenuBar* bar = bars.front();
+        qwgui::fillMenus(bar);
         std::vector<std::pair<int, QPixmap>> menus;
         int width = page.width(), height = page.height();
         for (QAction* a : bar->actions()) {

@@ -11,31 +11,45 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkNativeMenu_p.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkQt_p.h"
 
 struct GkNativeMenu::Impl {
+    // An entry keeps its own state; its Qt action is made once the menu
+    // holding it is shown (a bar's at once, a pop-up's when it first opens).
     struct Entry {
         QPointer<QAction> action;
+        std::string text;  // an item's; a pop-up's title is its own
         int accelerator = 0;
+        bool separator = false;
+        bool enabled = true;
+        bool checkable = false;
         bool checked = false;
         std::function<void()> chosen;
         GkNativeMenu* popup = nullptr;
     };
     GkNativeMenu* self = nullptr;
     QPointer<QMenuBar> bar;
-    std::unique_ptr<QMenu> menu;  // a pop-up's: no Qt parent ever owns it
+    std::unique_ptr<QMenu> menu;  // a pop-up's, once it stands in a shown menu: no Qt parent ever owns it
+    bool filled = false;          // a pop-up's actions are made
+    std::string title;            // a pop-up's
     QPointer<QMainWindow> frame;  // where a bar stands
     std::vector<Entry> entries;
     std::function<void()> openHandler;
     GkNativeMenu* parent = nullptr;  // the menu a pop-up stands in
 
-    QWidget* container() const { return bar ? static_cast<QWidget*>(bar.data()) : menu.get(); }
+    // Where the entries' actions stand, or null while a pop-up's wait.
+    QWidget* container() const {
+        if (bar) return bar.data();
+        return filled ? menu.get() : nullptr;
+    }
     Entry* entry(int position) {
         return position >= 0 && position < static_cast<int>(entries.size()) ? &entries[static_cast<size_t>(position)]
                                                                             : nullptr;
@@ -48,6 +62,65 @@ struct GkNativeMenu::Impl {
     }
     void runOpenHandler() {
         if (openHandler) GkNotifier::notifier().guard(openHandler);
+    }
+    QMenu* ensureMenu() {
+        if (!menu) {
+            menu = std::make_unique<QMenu>(qwgui::toQt(title));
+            // Its items are made before the program's handler enables them.
+            QObject::connect(menu.get(), &QMenu::aboutToShow, menu.get(), [this] {
+                fill();
+                runOpenHandler();
+            });
+        }
+        return menu.get();
+    }
+    // Makes the pop-up's actions from its entries (once).
+    void fill() {
+        if (bar || filled) return;
+        QMenu* m = ensureMenu();
+        filled = true;
+        QList<QAction*> actions;
+        actions.reserve(static_cast<qsizetype>(entries.size()));
+        for (Entry& e : entries) actions.push_back(makeAction(e, m));
+        m->addActions(actions);
+    }
+    // The action of an entry, not yet added to the container c.
+    QAction* makeAction(Entry& e, QWidget* c) {
+        QAction* a = nullptr;
+        if (e.popup) {
+            a = e.popup->impl_->ensureMenu()->menuAction();
+        } else {
+            a = new QAction(qwgui::toQt(e.text), c);
+            if (e.separator) a->setSeparator(true);
+            if (e.checkable) {
+                a->setCheckable(true);
+                a->setChecked(e.checked);
+            }
+            QObject::connect(a, &QAction::triggered, a, [this, a] {
+                for (auto& en : entries) {
+                    if (en.action != a) continue;
+                    a->setChecked(en.checked);  // the program keeps the check marks
+                    run(en);
+                    return;
+                }
+            });
+        }
+        if (!e.enabled) a->setEnabled(false);
+        e.action = a;
+        return a;
+    }
+    static void run(const Entry& e) {
+        if (e.chosen) {
+            auto handler = e.chosen;  // the handler may change the menu
+            GkNotifier::notifier().guard(handler);
+        }
+    }
+    // Whether the entry that opens this pop-up in its menu is enabled.
+    bool reachable() const {
+        if (!parent) return true;
+        for (const Entry& e : parent->impl_->entries)
+            if (e.popup == self) return e.enabled;
+        return true;
     }
 };
 
@@ -127,9 +200,7 @@ std::unique_ptr<GkNativeMenu> GkNativeMenu::createBar() {
 std::unique_ptr<GkNativeMenu> GkNativeMenu::createPopup(std::string_view title) {
     qwgui::ensureApplication();
     auto m = std::make_unique<GkNativeMenu>(Key{});
-    Impl* d = m->impl_.get();
-    d->menu = std::make_unique<QMenu>(qwgui::toQt(title));
-    QObject::connect(d->menu.get(), &QMenu::aboutToShow, d->menu.get(), [d] { d->runOpenHandler(); });
+    m->impl_->title = std::string(title);
     return m;
 }
 
@@ -154,11 +225,13 @@ bool GkNativeMenu::isBar() const {
 }
 
 void GkNativeMenu::setTitle(std::string_view title) {
+    if (impl_->bar || impl_->title == title) return;
+    impl_->title = std::string(title);
     if (impl_->menu) impl_->menu->setTitle(qwgui::toQt(title));
 }
 
 std::string GkNativeMenu::title() const {
-    return impl_->menu ? qwgui::fromQt(impl_->menu->title()) : std::string();
+    return impl_->title;
 }
 
 void GkNativeMenu::setOpenHandler(std::function<void()> handler) {
@@ -168,36 +241,23 @@ void GkNativeMenu::setOpenHandler(std::function<void()> handler) {
 void GkNativeMenu::insertItem(int position, std::string_view text, int accelerator, std::function<void()> chosen) {
     Impl* d = impl_.get();
     position = std::clamp(position, 0, count());
-    auto* a = new QAction(qwgui::toQt(text), d->container());
-    if (text.empty()) a->setSeparator(true);
     Impl::Entry e;
-    e.action = a;
+    e.text = std::string(text);
+    e.separator = text.empty();
     e.accelerator = accelerator;
     e.chosen = std::move(chosen);
-    d->insertAction(position, a);
+    if (QWidget* c = d->container()) d->insertAction(position, d->makeAction(e, c));
     d->entries.insert(d->entries.begin() + position, std::move(e));
-    QObject::connect(a, &QAction::triggered, a, [d, a] {
-        for (auto& en : d->entries) {
-            if (en.action != a) continue;
-            a->setChecked(en.checked);  // the program keeps the check marks
-            if (en.chosen) {
-                auto run = en.chosen;  // the handler may change the menu
-                GkNotifier::notifier().guard(run);
-            }
-            return;
-        }
-    });
 }
 
 void GkNativeMenu::insertPopup(int position, GkNativeMenu* popup) {
-    if (popup == nullptr || popup->impl_->menu == nullptr) return;
+    if (popup == nullptr || popup->impl_->bar) return;
     Impl* d = impl_.get();
     position = std::clamp(position, 0, count());
     Impl::Entry e;
-    e.action = popup->impl_->menu->menuAction();
     e.popup = popup;
     popup->impl_->parent = this;
-    d->insertAction(position, e.action);
+    if (QWidget* c = d->container()) d->insertAction(position, d->makeAction(e, c));
     d->entries.insert(d->entries.begin() + position, std::move(e));
 }
 
@@ -206,7 +266,7 @@ void GkNativeMenu::remove(int position) {
     Impl::Entry* e = d->entry(position);
     if (!e) return;
     if (e->action) {
-        d->container()->removeAction(e->action);
+        if (QWidget* c = d->container()) c->removeAction(e->action);
         if (!e->popup) delete e->action.data();
     }
     if (e->popup) e->popup->impl_->parent = nullptr;
@@ -223,33 +283,42 @@ GkNativeMenu* GkNativeMenu::popupAt(int position) const {
 }
 
 void GkNativeMenu::setItemText(int position, std::string_view text) {
-    if (Impl::Entry* e = impl_->entry(position); e && e->action) {
-        if (e->popup)
-            e->popup->setTitle(text);
-        else
-            e->action->setText(qwgui::toQt(text));
+    Impl::Entry* e = impl_->entry(position);
+    if (!e) return;
+    if (e->popup) {
+        e->popup->setTitle(text);
+    } else if (e->text != text) {
+        e->text = std::string(text);
+        if (e->action) e->action->setText(qwgui::toQt(text));
     }
 }
 
 std::string GkNativeMenu::itemText(int position) const {
     const Impl::Entry* e = impl_->entry(position);
-    return e && e->action ? qwgui::fromQt(e->action->text()) : std::string();
+    if (!e) return {};
+    return e->popup ? e->popup->title() : e->text;
 }
 
 void GkNativeMenu::setItemEnabled(int position, bool enabled) {
-    if (Impl::Entry* e = impl_->entry(position); e && e->action) e->action->setEnabled(enabled);
+    if (Impl::Entry* e = impl_->entry(position)) {
+        e->enabled = enabled;
+        if (e->action) e->action->setEnabled(enabled);
+    }
 }
 
 bool GkNativeMenu::itemEnabled(int position) const {
     const Impl::Entry* e = impl_->entry(position);
-    return e && e->action && e->action->isEnabled();
+    return e && e->enabled;
 }
 
 void GkNativeMenu::setItemChecked(int position, bool checked) {
-    if (Impl::Entry* e = impl_->entry(position); e && e->action && !e->popup) {
+    if (Impl::Entry* e = impl_->entry(position); e && !e->popup) {
         e->checked = checked;
-        e->action->setCheckable(checked || e->action->isCheckable());
-        e->action->setChecked(checked);
+        e->checkable = checked || e->checkable;
+        if (e->action) {
+            e->action->setCheckable(e->checkable);
+            e->action->setChecked(checked);
+        }
     }
 }
 
@@ -289,13 +358,17 @@ void GkNativeMenu::attachTo(GkNative* frame) {
 }
 
 void GkNativeMenu::open() {
+    impl_->fill();
     impl_->runOpenHandler();
 }
 
 void GkNativeMenu::choose(int position) {
     Impl::Entry* e = impl_->entry(position);
-    if (!e || e->popup || !e->action || !e->action->isEnabled() || e->action->isSeparator()) return;
-    e->action->trigger();
+    if (!e || e->popup || !e->enabled || e->separator) return;
+    if (e->action)
+        e->action->trigger();
+    else
+        Impl::run(*e);
 }
 
 bool GkNativeMenu::pressAccelerator(int accelerator) {
@@ -308,7 +381,19 @@ bool GkNativeMenu::pressAccelerator(int accelerator) {
     if (!findAccelerator(this, accelerator, chain, position)) return true;
     GkNativeMenu* owner = chain.empty() ? this : chain.back();
     for (GkNativeMenu* m : chain)
-        if (m->impl_->menu && !m->impl_->menu->menuAction()->isEnabled()) return true;
+        if (!m->impl_->reachable()) return true;
     owner->choose(position);
     return true;
 }
+
+namespace qwgui {
+
+void fillMenus(QMenuBar* bar) {
+    for (GkNativeMenu* b : attachedBars()) {
+        if (b->impl()->bar != bar) continue;
+        for (auto& e : b->impl()->entries)
+            if (e.popup) e.popup->impl()->fill();
+    }
+}
+
+}  // namespace qwgui

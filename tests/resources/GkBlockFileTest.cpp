@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/GkBlockFile.h"
@@ -134,7 +135,9 @@ TEST_F(BlockFileTest, AFileOpenedForReadingIsReadWholeWhenItOpens) {
 // Lines come whole inside a block and across two or three, a line longer
 // than the limit in pieces of the limit, the last one without its newline
 // at the chain's end; bytes read between lines and the bytes left keep
-// step.  A file read whole and one read from the disk read alike.
+// step.  A file read whole and one read from the disk read alike, and so
+// does a reader that takes a line in place whenever it lies whole in the
+// block loaded.
 TEST_F(BlockFileTest, LinesAreReadAcrossBlocks) {
     const std::string text = "short\n" + std::string(495, 'a') + "\n" + std::string(1100, 'b') + "\n\nxyz" +
                              std::string(20, 'c') + "\ntail";
@@ -155,27 +158,44 @@ TEST_F(BlockFileTest, LinesAreReadAcrossBlocks) {
         {0, 100, "tail"},                  // the chain's end, no newline
         {0, 100, ""},
     };
-    for (int mode : {GkBlockFile::kRead, GkBlockFile::kReadWrite}) {
-        GkBlockFile f(path);
-        ASSERT_TRUE(f.open(mode));
-        ASSERT_TRUE(f.seekResource(GkBlockFileDirItem("lines", "")));
-        size_t at = 0;
-        for (const Step& step : steps) {
-            std::string got;
-            if (step.bytes > 0) {
-                got.resize(static_cast<size_t>(step.bytes));
-                EXPECT_EQ(f.read(got.data(), static_cast<uint32_t>(step.bytes)), static_cast<uint32_t>(step.bytes));
-                at += got.size();
-            } else {
-                got = f.readLine(step.max);
+    for (int mode : {GkBlockFile::kRead, GkBlockFile::kReadWrite})
+        for (bool inPlace : {false, true}) {
+            GkBlockFile f(path);
+            ASSERT_TRUE(f.open(mode));
+            ASSERT_TRUE(f.seekResource(GkBlockFileDirItem("lines", "")));
+            size_t at = 0;
+            int taken = 0, declined = 0;
+            for (const Step& step : steps) {
+                std::string got;
+                std::string_view line;
+                if (step.bytes > 0) {
+                    got.resize(static_cast<size_t>(step.bytes));
+                    EXPECT_EQ(f.read(got.data(), static_cast<uint32_t>(step.bytes)),
+                              static_cast<uint32_t>(step.bytes));
+                    at += got.size();
+                    EXPECT_EQ(got, step.expected);
+                    EXPECT_EQ(f.bytesLeft(), text.size() - at);
+                    continue;
+                }
+                if (inPlace && f.lineInBlock(step.max, line)) {
+                    got = line;
+                    ++taken;
+                } else {
+                    declined += inPlace;
+                    got = f.readLine(step.max);
+                }
                 at = std::min(text.size(), at + got.size() + (got.size() < step.max ? 1 : 0));
+                EXPECT_EQ(got, step.expected) << "mode " << mode << " in place " << inPlace << " at " << at;
+                EXPECT_EQ(f.bytesLeft(), text.size() - at)
+                    << "mode " << mode << " in place " << inPlace << " after \"" << step.expected << "\"";
             }
-            EXPECT_EQ(got, step.expected) << "mode " << mode << " at " << at;
-            EXPECT_EQ(f.bytesLeft(), text.size() - at) << "mode " << mode << " after \"" << step.expected << "\"";
+            if (inPlace) {
+                EXPECT_GT(taken, 0);
+                EXPECT_GT(declined, 0) << "lines across blocks and the chain's end are not in place";
+            }
+            EXPECT_EQ(f.getChar(), 0xFF);
+            EXPECT_TRUE(f.close());
         }
-        EXPECT_EQ(f.getChar(), 0xFF);
-        EXPECT_TRUE(f.close());
-    }
 }
 
 TEST_F(BlockFileTest, LookupByClass) {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 
 #include <string>
 #include <vector>
@@ -117,9 +118,87 @@ TEST_F(Menus, ItemTextsKeepEveryWindows1252Byte) {
     ASSERT_EQ(main->menuBar()->actions().size(), 1);
     QMenu* menu = main->menuBar()->actions()[0]->menu();
     ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(0, 0));
+    menu->hide();
     ASSERT_EQ(menu->actions().size(), 7);
     EXPECT_EQ(menu->actions().at(4)->text(), QString::fromUtf8("Caf\u00E9 \u00A0\u00BF\u00FF"));
     EXPECT_EQ(menu->actions().at(5)->text(), QString::fromUtf8("\u20AC \u2013 \u201Cquoted\u201D \u0081"));
+    bar->attachTo(nullptr);
+    frame.reset();
+}
+
+// A pop-up's items are made when it first opens, each as the program last
+// set it; until then accelerators, choosing and the states work on its
+// entries, a sub-menu's too.
+TEST_F(Menus, AMenuMakesItsItemsWhenFirstOpenedAndAnswersBefore) {
+    auto recent = GkNativeMenu::createPopup("&Recent");
+    recent->insertItem(0, "&One\tCtrl+1", kAccelControl | '1', [this] { log.push_back("one"); });
+    recent->insertItem(1, "&Two", 0, [this] { log.push_back("two"); });
+    recent->setOpenHandler([this] { log.push_back("recent"); });
+    file->insertPopup(4, recent.get());
+    file->setItemText(0, "&Open a file...\tCtrl+O");
+    file->setItemChecked(3, true);
+    file->setItemEnabled(4, false);
+    recent->setItemEnabled(1, false);
+    auto frame =
+        GkNative::create(GkNativeKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
+    bar->attachTo(frame.get());
+    frame->show();
+    auto* main = qobject_cast<QMainWindow*>(frame->impl()->outer.data());
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->menuBar()->actions().size(), 1);
+    EXPECT_EQ(main->menuBar()->actions()[0]->text(), "&File");
+    QMenu* menu = main->menuBar()->actions()[0]->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().isEmpty()) << "nothing is made before the menu opens";
+
+    EXPECT_EQ(file->itemText(0), "&Open a file...\tCtrl+O");
+    EXPECT_EQ(file->itemText(4), "&Recent");
+    EXPECT_FALSE(file->itemEnabled(4));
+    EXPECT_TRUE(bar->pressAccelerator(kAccelControl | '1'));
+    EXPECT_EQ(log, (std::vector<std::string>{"enable", "recent"})) << "the sub-menu's entry is disabled";
+    file->setItemEnabled(4, true);
+    EXPECT_TRUE(bar->pressAccelerator(kAccelControl | '1'));
+    EXPECT_EQ(log, (std::vector<std::string>{"enable", "recent", "enable", "recent", "one"}));
+    log.clear();
+    file->choose(3);
+    recent->choose(1);
+    EXPECT_EQ(log, std::vector<std::string>{"exit"}) << "a disabled item is not chosen";
+    EXPECT_TRUE(file->itemChecked(3));
+
+    log.clear();
+    menu->popup(QPoint(0, 0));
+    EXPECT_EQ(log, std::vector<std::string>{"enable"});
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_EQ(menu->actions()[0]->text(), "&Open a file...\tCtrl+O");
+    EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "the handler disabled Save";
+    EXPECT_TRUE(menu->actions()[2]->isSeparator());
+    EXPECT_TRUE(menu->actions()[3]->isChecked());
+    QMenu* sub = menu->actions()[4]->menu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->title(), "&Recent");
+    EXPECT_TRUE(menu->actions()[4]->isEnabled());
+    EXPECT_TRUE(sub->actions().isEmpty()) << "a sub-menu waits for its own opening";
+    sub->popup(QPoint(0, 0));
+    EXPECT_EQ(log.back(), "recent");
+    ASSERT_EQ(sub->actions().size(), 2);
+    EXPECT_EQ(sub->actions()[0]->text(), "&One\tCtrl+1");
+    EXPECT_FALSE(sub->actions()[1]->isEnabled());
+    sub->hide();
+    menu->hide();
+
+    // Once made, the items follow the program's changes and fire as before.
+    file->setItemChecked(3, false);
+    EXPECT_FALSE(menu->actions()[3]->isChecked());
+    file->setItemText(3, "&Quit");
+    EXPECT_EQ(menu->actions()[3]->text(), "&Quit");
+    file->insertItem(1, "&New", 0, [this] { log.push_back("new"); });
+    ASSERT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(menu->actions()[1]->text(), "&New");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(log.back(), "new");
+    file->choose(0);
+    EXPECT_EQ(log.back(), "open");
     bar->attachTo(nullptr);
     frame.reset();
 }

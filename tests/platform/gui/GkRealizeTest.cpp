@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 #include <QWidget>
 
 #include <algorithm>
@@ -367,17 +368,21 @@ TEST_F(Realize, AMenuFromResourcesShowsItsItemsAndAcceleratorsAndADisabledOneDoe
     ASSERT_EQ(bars[0]->actions().size(), 1);
     QMenu* fileMenu = bars[0]->actions()[0]->menu();
     ASSERT_NE(fileMenu, nullptr);
-    ASSERT_EQ(fileMenu->actions().size(), 3);
-    EXPECT_EQ(fileMenu->actions()[0]->text(), "&Open...\tCtrl+O");
 
     EXPECT_TRUE(gk::pressAccelerator(*frame.menuBar(), 0x2000 + 'S'));
     EXPECT_EQ(frame.log, std::vector<std::string>{"enable"}) << "Save is disabled by the open callback";
+    // The menu shows its items, as they stand, once it opens.
+    fileMenu->popup(QPoint(0, 0));
+    fileMenu->hide();
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"enable", "enable"}));
+    ASSERT_EQ(fileMenu->actions().size(), 3);
+    EXPECT_EQ(fileMenu->actions()[0]->text(), "&Open...\tCtrl+O");
     EXPECT_FALSE(fileMenu->actions()[1]->isEnabled());
     frame.saveEnabled = true;
     gk::show(frame);
     QKeyEvent ctrlS(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, "\x13");
     QApplication::sendEvent(main, &ctrlS);
-    EXPECT_EQ(frame.log, (std::vector<std::string>{"enable", "enable", "save"}));
+    EXPECT_EQ(frame.log, (std::vector<std::string>{"enable", "enable", "enable", "save"}));
     gk::chooseItem(*file->item(0));
     EXPECT_EQ(frame.log.back(), "open");
 
