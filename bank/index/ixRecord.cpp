@@ -178,7 +178,7 @@ ixStatus ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed)
 }
 
 ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
-                  int32_t length) {
+                  int32_t length, const ixPlace* firstPlace) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -194,7 +194,7 @@ ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32
         const int part = length == 0 ? 0 : std::min(room, length - offset);
         s.segment = uint8_t(i | (i == segments - 1 ? 0x80 : 0));
         bool inserted = false;
-        st = ixInsertSegment(f, kind, s, data + offset, part, &inserted);
+        st = ixInsertSegment(f, kind, s, data + offset, part, &inserted, i == 0 ? firstPlace : nullptr);
         if (inserted) ++written;
         if (st != kIxOk) break;
         if (f->stopStatus != kIxOk) {
@@ -507,7 +507,13 @@ ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* da
         ixStatus found = ixInRead(f, [&] { return findForAdd(f, k, holder, passed, &passedOver); });
         if (found == kIxOk || found == kIxOtherRecord) return kIxKeyExists;
         if (ixFailed(found) && found != kIxNotFound) return found;
-        ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length);
+        // No entry holds the key value: the record goes where the find's
+        // position did, which the cursor's place tells while the last
+        // descent's leaf holds it between two entries.
+        ixPlace place;
+        const bool placed = ixHeldPlace(f, k, &place);
+        ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length,
+                                         placed ? &place : nullptr);
         // A write that fails leaves current what the find reached.
         if (written != kIxOk && passedOver) ixTakeCurrentData(f, passed);
         f->dataLength = length;

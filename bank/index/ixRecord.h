@@ -6,6 +6,7 @@
 
 #include "bank/index/ixFileCore.h"
 #include "bank/index/ixKey.h"
+#include "bank/index/ixTree.h"
 
 // Joins the segments of the record whose first segment the cursor of k
 // stands on into the buffer.  -12 when the segments do not run 0, 1, 2 ...
@@ -25,6 +26,7 @@ enum class ixHomeLeafWrite {
                                  bool* owed = nullptr);
 
 // Writes a record segment by segment; on any failure the segments already
-// written are removed again.
+// written are removed again.  The first segment's place may come known
+// (ixInsertSegment).
 [[nodiscard]] ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32_t record, const uint8_t* data,
-                  int32_t length);
+                  int32_t length, const ixPlace* firstPlace = nullptr);

@@ -529,18 +529,38 @@ ixStatus settle(ixFile* f, int32_t n) {
 
 }  // namespace
 
-ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted) {
+bool ixHeldPlace(const ixFile* f, int k, ixPlace* out) {
+    const ixCursor& c = f->core->cursors[k];
+    const ixWork& held = ixLeafBuffer();
+    if (f->core->lastDescentKey != k || c.leaf != f->core->descentPath[0] || !held.holds(f, c.leaf) ||
+        held.node.level != 0 || c.deleted || c.stale)
+        return false;
+    const ixNode& node = held.node;
+    const int i = c.index;
+    if (i < 0 || i > node.count || (i == 0 && node.prev != -1) || (i == node.count && node.next != -1)) return false;
+    out->leaf = c.leaf;
+    out->index = i;
+    return true;
+}
+
+ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted,
+                         const ixPlace* known) {
     const int k = s.keyNumber;
     *inserted = false;
-    int32_t leaf;
-    int index;
-    if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
-    ixWork& work = ixLeafBuffer();
-    ixCursor& c = f->core->cursors[k];
     // A record's first segment, unless added, is checked against what the
     // place holds, with the cursor standing there; a segment that goes in
     // at once sets the cursor when it is in, or where it stopped.
     const bool checked = ixSequence(s.segment) == 0 && kind != kIxInsertAdd;
+    int32_t leaf;
+    int index;
+    if (known != nullptr && !checked) {
+        leaf = known->leaf;
+        index = known->index;
+    } else if (ixLocate(f, s, &leaf, &index) != kIxOk) {
+        return kIxDamaged;
+    }
+    ixWork& work = ixLeafBuffer();
+    ixCursor& c = f->core->cursors[k];
     // A removal that left its leaf's write to this insertion, which writes it
     // when it ends; an insertion that stops before writes it here.
     bool owed = false;

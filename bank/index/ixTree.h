@@ -36,10 +36,25 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 [[nodiscard]] ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record,
                                   uint8_t* passed = nullptr);
 
+// A place in the leaf chain: a leaf and an index there.
+struct ixPlace {
+    int32_t leaf = -1;
+    int index = 0;
+};
+
+// The place of the cursor of k when it stands in the last descent's leaf,
+// still in the leaf buffer, between two of its entries or at an end of the
+// whole chain: a descent to any position that belongs between those
+// entries ends there too.  False otherwise.
+bool ixHeldPlace(const ixFile* f, int k, ixPlace* out);
+
 // Inserts one segment at its place and splits what overflows.  *inserted
 // tells whether the segment went into the tree, which a failure to write it
-// out does not undo.
-[[nodiscard]] ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted);
+// out does not undo.  A segment inserted without checks (an add, or a
+// record's later segment) may come with its place known (ixHeldPlace):
+// then there is no descent.
+[[nodiscard]] ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength,
+                                       bool* inserted, const ixPlace* known = nullptr);
 
 // Hands out a node for a split or a new root.  A header write that fails is
 // reported in *writeError; the node is still handed out.

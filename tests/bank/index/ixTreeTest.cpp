@@ -53,6 +53,31 @@ TEST_F(TreeTest, TheFirstSplitMakesNodeOneTheRightLeafAndNodeTwoTheRoot) {
     closeAndVerify();
 }
 
+// A separator outlives the record it was copied from: an add of that key
+// under a greater record number belongs right of it, in the next leaf,
+// though the add's find of the key stops at the end of the leaf before.
+TEST_F(TreeTest, AnAddGoesWhereTheSeparatorsLeadNotWhereItsFindStopped) {
+    create();
+    const int32_t last = 1006 / kEntry - 1;  // the left leaf's last key, and the separator's
+    for (int32_t key = 0; key <= last + 1; ++key) ASSERT_EQ(add(key, dataFor(key, 20)), kIxOk);
+    ASSERT_EQ(find(last), kIxOtherRecord);
+    ASSERT_EQ(ixDeleteCurrent(&f, 2), kIxOk);
+    ASSERT_EQ(find(last), kIxGreaterKey);
+    ASSERT_EQ(add(last, dataFor(7, 20)), kIxOk);
+    const int32_t record = f.recordNumber;
+    std::string data;
+    ASSERT_EQ(find(last, &data), kIxOtherRecord);
+    EXPECT_EQ(f.recordNumber, record);
+    EXPECT_EQ(data, dataFor(7, 20));
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ixImage img = image();
+    ASSERT_EQ(img.header.levels, 2);
+    ixNode right = nodeOf(img, 1);
+    ASSERT_EQ(right.count, 2);
+    EXPECT_EQ(ixGet32(ixEntryKey(right.entries), true), last) << "the new record leads the right leaf";
+    closeAndVerify();
+}
+
 TEST_F(TreeTest, ALeafWithARightSiblingSplitsNearItsMiddle) {
     create();
     int32_t key = 0;
