@@ -23,6 +23,35 @@ protected:
         reopen();
     }
     std::string nodeBytes(int32_t n) const { return qwtest::readFile(path).substr(size_t(n + 1) * kIxBlockSize, 1024); }
+    // The image seen of node n against the file's bytes (`file`, read
+    // whole): header fields and entry bytes, zeros past the entries included.
+    void expectAsTheFileHolds(const ixNode& seen, int32_t n, const std::string& file) const {
+        ixNode expected;
+        ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
+                     f.core->header.bigEndian);
+        EXPECT_EQ(seen.leftChild, expected.leftChild) << n;
+        EXPECT_EQ(seen.next, expected.next) << n;
+        EXPECT_EQ(seen.prev, expected.prev) << n;
+        EXPECT_EQ(seen.level, expected.level) << n;
+        EXPECT_EQ(seen.count, expected.count) << n;
+        EXPECT_EQ(seen.freeBytes, expected.freeBytes) << n;
+        EXPECT_EQ(std::memcmp(seen.entries, expected.entries, sizeof expected.entries), 0) << n;
+    }
+    // Every node read twice over, so that the pool gives each up and the
+    // second reading comes from the pool or the cache alone, as the file
+    // holds it.
+    void expectEveryNodeBackFromMemoryAsTheFileHoldsIt() {
+        ixNode* node;
+        const int32_t nodes = f.core->header.highWater;
+        for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        const uint64_t reads = f.stats.nodeReads;
+        const std::string file = bytes();
+        for (int32_t n = 0; n < nodes; ++n) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            expectAsTheFileHolds(*node, n, file);
+        }
+        EXPECT_EQ(f.stats.nodeReads, reads) << "every node came from the pool or the cache";
+    }
 };
 
 TEST_F(PoolTest, AKeptNodeIsWrittenWhenItsBufferIsTakenForTheEleventhNode) {
@@ -178,25 +207,7 @@ TEST_F(PoolTest, NodesThePoolGaveUpComeBackFromTheCacheWithoutARead) {
 // zeros past the entries included.
 TEST_F(PoolTest, ImagesOfEverySizeComeBackFromTheCacheAsTheFileHoldsThem) {
     fill(30);
-    ixNode* node;
-    const int32_t nodes = f.core->header.highWater;
-    for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
-    const uint64_t reads = f.stats.nodeReads;
-    const std::string file = bytes();
-    for (int32_t n = 0; n < nodes; ++n) {
-        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
-        ixNode expected;
-        ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
-                     f.core->header.bigEndian);
-        EXPECT_EQ(node->leftChild, expected.leftChild) << n;
-        EXPECT_EQ(node->next, expected.next) << n;
-        EXPECT_EQ(node->prev, expected.prev) << n;
-        EXPECT_EQ(node->level, expected.level) << n;
-        EXPECT_EQ(node->count, expected.count) << n;
-        EXPECT_EQ(node->freeBytes, expected.freeBytes) << n;
-        EXPECT_EQ(std::memcmp(node->entries, expected.entries, sizeof expected.entries), 0) << n;
-    }
-    EXPECT_EQ(f.stats.nodeReads, reads) << "every node came from the pool or the cache";
+    expectEveryNodeBackFromMemoryAsTheFileHoldsIt();
     closeAndVerify();
 }
 
@@ -209,32 +220,20 @@ TEST_F(PoolTest, ANodeReadIntoAWorkingBufferIsHeldByThePoolAsTheFileHoldsIt) {
     const int32_t nodes = f.core->header.highWater;
     for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
     const std::string file = bytes();
-    const auto expectFileImage = [&](const ixNode& seen, int32_t n) {
-        ixNode expected;
-        ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
-                     f.core->header.bigEndian);
-        EXPECT_EQ(seen.leftChild, expected.leftChild) << n;
-        EXPECT_EQ(seen.next, expected.next) << n;
-        EXPECT_EQ(seen.prev, expected.prev) << n;
-        EXPECT_EQ(seen.level, expected.level) << n;
-        EXPECT_EQ(seen.count, expected.count) << n;
-        EXPECT_EQ(seen.freeBytes, expected.freeBytes) << n;
-        EXPECT_EQ(std::memcmp(seen.entries, expected.entries, sizeof expected.entries), 0) << n;
-    };
     constexpr int32_t kRead = kIxPoolSize - 2;
     const uint64_t reads = f.stats.nodeReads;
     for (int32_t n = 0; n < kRead; ++n) {
         ASSERT_EQ(ixReadNode(&f, &ixLeafBuffer(), n, &node), kIxOk);
-        expectFileImage(*node, n);
+        expectAsTheFileHolds(*node, n, file);
     }
     for (int32_t n = 0; n < kRead; n += 2) ixCacheDrop(&f, n);
     for (int32_t n = kRead - 1; n >= 0; --n) {
         ASSERT_TRUE(ixPoolHolds(&f, n)) << n;
         ixNode peeked;
         ASSERT_EQ(ixPeekNode(&f, n, peeked), kIxOk);
-        expectFileImage(peeked, n);
+        expectAsTheFileHolds(peeked, n, file);
         ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
-        expectFileImage(*node, n);
+        expectAsTheFileHolds(*node, n, file);
     }
     EXPECT_EQ(f.stats.nodeReads - reads, uint64_t(kRead / 2)) << "the images the cache let go";
     closeAndVerify();
@@ -246,30 +245,14 @@ TEST_F(PoolTest, ANodeReadIntoAWorkingBufferIsHeldByThePoolAsTheFileHoldsIt) {
 TEST_F(PoolTest, ANodeWrittenAgainAndAgainComesBackFromTheCacheAsWritten) {
     fill(30);
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
-    ixNode* node;
     int32_t key = 1000000;
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(add(key, dataFor(key, 5 + round)), kIxOk);
         ++key;
         ASSERT_EQ(ixFlush(&f), kIxOk);
-        const int32_t nodes = f.core->header.highWater;
-        // Twice over, so that the pool gives every node up and the second
-        // reading comes from the cache alone.
-        for (int32_t n = 0; n < nodes; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
-        const uint64_t reads = f.stats.nodeReads;
-        const std::string file = bytes();
-        for (int32_t n = 0; n < nodes; ++n) {
-            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
-            ixNode expected;
-            ixDecodeNode(reinterpret_cast<const uint8_t*>(file.data()) + size_t(n + 1) * kIxBlockSize, expected,
-                         f.core->header.bigEndian);
-            ASSERT_EQ(node->next, expected.next) << n;
-            ASSERT_EQ(node->count, expected.count) << n;
-            ASSERT_EQ(node->freeBytes, expected.freeBytes) << n;
-            ASSERT_EQ(std::memcmp(node->entries, expected.entries, sizeof expected.entries), 0) << n;
-        }
-        EXPECT_EQ(f.stats.nodeReads, reads);
+        ASSERT_NO_FATAL_FAILURE(expectEveryNodeBackFromMemoryAsTheFileHoldsIt());
+        if (HasFailure()) break;
     }
     closeAndVerify();
 }
