@@ -472,14 +472,23 @@ bool GkBlockFile::seekDirectory() {
     return true;
 }
 
+const char* GkBlockFile::loadedRest() const {
+    if (currentBlock_ < 0 || cacheBlock_ != currentBlock_ || count_ < 0 || static_cast<size_t>(count_) > cache_.size())
+        return nullptr;
+    return cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+}
+
+void GkBlockFile::takeLoaded(size_t k) {
+    count_ -= static_cast<int32_t>(k);
+    remaining_ -= std::min<uint64_t>(remaining_, k);
+}
+
 uint32_t GkBlockFile::read(void* buffer, uint32_t n) {
     // Most reads are a few bytes of the block loaded already (a loaded block
     // means an open file).
-    if (n > 0 && currentBlock_ >= 0 && cacheBlock_ == currentBlock_ && n <= static_cast<uint32_t>(count_) &&
-        static_cast<size_t>(count_) <= cache_.size()) {
-        std::memcpy(buffer, cache_.data() + (cache_.size() - static_cast<size_t>(count_)), n);
-        count_ -= static_cast<int32_t>(n);
-        remaining_ -= std::min<uint64_t>(remaining_, n);
+    if (const char* from = loadedRest(); from != nullptr && n > 0 && n <= static_cast<uint32_t>(count_)) {
+        std::memcpy(buffer, from, n);
+        takeLoaded(n);
         return n;
     }
     if (!isOpen()) return fail(kStatusNotOpen), 0;
@@ -500,9 +509,8 @@ uint32_t GkBlockFile::read(void* buffer, uint32_t n) {
             }
             uint32_t k = std::min<uint32_t>(static_cast<uint32_t>(count_), n - got);
             std::memcpy(out + got, cache_.data() + (cache_.size() - static_cast<size_t>(count_)), k);
-            count_ -= static_cast<int32_t>(k);
+            takeLoaded(k);
             got += k;
-            remaining_ -= std::min<uint64_t>(remaining_, k);
             continue;
         }
         if (next_ == kNoBlock || ++steps > blockCount()) {
@@ -529,14 +537,12 @@ int GkBlockFile::getChar() {
 bool GkBlockFile::appendLine(std::string& line, size_t max) {
     while (line.size() < max) {
         if (currentBlock_ < 0) return false;
-        if (count_ > 0 && cacheBlock_ == currentBlock_ && static_cast<size_t>(count_) <= cache_.size()) {
-            const char* from = cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+        if (const char* from = loadedRest(); from != nullptr && count_ > 0) {
             size_t k = std::min(static_cast<size_t>(count_), max - line.size());
             const void* newline = std::memchr(from, '\n', k);
             if (newline) k = static_cast<size_t>(static_cast<const char*>(newline) - from) + 1;
             line.append(from, k);
-            count_ -= static_cast<int32_t>(k);
-            remaining_ -= std::min<uint64_t>(remaining_, k);
+            takeLoaded(k);
             if (newline) return true;
             continue;
         }
@@ -551,10 +557,8 @@ bool GkBlockFile::appendLine(std::string& line, size_t max) {
 }
 
 bool GkBlockFile::lineInBlock(size_t max, std::string_view& line) {
-    if (max == 0 || currentBlock_ < 0 || count_ <= 0 || cacheBlock_ != currentBlock_ ||
-        static_cast<size_t>(count_) > cache_.size())
-        return false;
-    const char* from = cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+    const char* from = loadedRest();
+    if (max == 0 || from == nullptr || count_ <= 0) return false;
     size_t k = std::min(static_cast<size_t>(count_), max);
     const void* newline = std::memchr(from, '\n', k);
     size_t length = k;
@@ -565,8 +569,7 @@ bool GkBlockFile::lineInBlock(size_t max, std::string_view& line) {
         return false;  // the line goes on in the next block
     }
     line = std::string_view(from, length);
-    count_ -= static_cast<int32_t>(k);
-    remaining_ -= std::min<uint64_t>(remaining_, k);
+    takeLoaded(k);
     return true;
 }
 

@@ -139,6 +139,10 @@ private:
     // Appends the bytes up to and including the next newline, at most max
     // in all, a cached block at a time; false when the chain ended first.
     [[nodiscard]] bool appendLine(std::string& line, size_t max);
+    // The loaded block's bytes not read yet (count_ of them) when the current
+    // block is the one loaded, else null; takeLoaded marks k of them read.
+    const char* loadedRest() const;
+    void takeLoaded(size_t k);
     bool writeAt(int64_t pos, const void* buffer, uint32_t count);
 
     bool writeHeader();

@@ -1,7 +1,6 @@
 #include "bank/index/ixCursor.h"
 
 #include <algorithm>
-#include <bit>
 #include <iterator>
 #include <cstring>
 
@@ -76,7 +75,7 @@ void ixTakeCurrentData(ixFile* f, const uint8_t* e) {
     const int keyLength = ixEntryKeyLength(f, e, ixEntryKind::Leaf);
     const int dataLength = ixEntryDataLength(e, keyLength);
     setKeyBuffer(f, ixEntryKey(e), keyLength + dataLength);
-    if (f->core->header.bigEndian != (std::endian::native == std::endian::big))
+    if (f->core->header.bigEndian != ixMachineBigEndian())
         ixSwapKey(ixTypeCode(f->core->header.keyTypes[kn]), f->core->elements[kn], f->core->keyBuffer, keyLength);
     f->key = f->core->keyBuffer;
     f->recordNumber = ixEntryRecord(e, f->core->header.bigEndian);

@@ -5,8 +5,6 @@
 
 #include "bank/index/ixFile.h"
 
-bool ixMachineBigEndian() { return std::endian::native == std::endian::big; }
-
 // Out of line, so that the compiler knows neither size nor alignment here
 // and calls the library.
 void ixCopyBytes(void* to, const void* from, size_t count) { std::memcpy(to, from, count); }

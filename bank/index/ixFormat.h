@@ -2,6 +2,7 @@
 // 352-byte header record of block 0 and the 1024-byte node blocks.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,7 +60,7 @@ struct ixNode {
     int usedBytes() const { return kIxEntryArea - freeBytes; }
 };
 
-bool ixMachineBigEndian();
+inline constexpr bool ixMachineBigEndian() { return std::endian::native == std::endian::big; }
 
 // Byte copies and clears of node, entry and key images, through the C
 // library's routines: the string instructions a compiler puts in their place

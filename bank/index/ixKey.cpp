@@ -1,7 +1,6 @@
 #include "bank/index/ixKey.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "bank/index/ixFormat.h"
@@ -204,7 +203,7 @@ void ixHoldKey(const ixFile* f, int k, const void* key, ixKeyHolder& out) {
         // The common keys: four bytes, in the file's order at once.
         uint32_t v;
         std::memcpy(&v, p, 4);
-        if (f->core->header.bigEndian != (std::endian::native == std::endian::big)) v = __builtin_bswap32(v);
+        if (f->core->header.bigEndian != ixMachineBigEndian()) v = __builtin_bswap32(v);
         std::memcpy(out.buffer, &v, 4);
         out.length = 4;
         out.bytes = out.buffer;
@@ -216,7 +215,7 @@ void ixHoldKey(const ixFile* f, int k, const void* key, ixKeyHolder& out) {
         return;
     }
     std::memcpy(out.buffer, p, static_cast<size_t>(out.length));
-    if (f->core->header.bigEndian != (std::endian::native == std::endian::big)) ixSwapKey(type, f->core->elements[k], out.buffer, out.length);
+    if (f->core->header.bigEndian != ixMachineBigEndian()) ixSwapKey(type, f->core->elements[k], out.buffer, out.length);
     out.bytes = out.buffer;
 }
 

@@ -86,6 +86,17 @@ void moveToFront(int i) {
     gPool.order = (order & above) | (order & below) << 4 | (order >> (4 * i) & 15);
 }
 
+// The buffer belongs to no node (unwritten: its caller wrote it or gives
+// it up).
+void disown(PoolBuffer* b) {
+    b->owner = nullptr;
+    b->serial = 0;
+    b->number = -1;
+    b->dirty = false;
+    b->pending = false;
+    b->stamp = 0;
+}
+
 int findBuffer(const ixFile* f, int32_t n) {
     // The node number tells most buffers apart at once.
     const uint64_t serial = f->core->serialNumber;
@@ -173,11 +184,7 @@ ixStatus takeBuffer(PoolBuffer** out) {
             }
         }
         moveToFront(i);
-        b->owner = nullptr;
-        b->serial = 0;
-        b->number = -1;
-        b->pending = false;
-        b->stamp = 0;
+        disown(b);
         *out = b;
         return kIxOk;
     }
@@ -223,12 +230,7 @@ ixStatus settle(PoolBuffer* b) {
     if (!b->pending) return kIxOk;
     b->pending = false;
     ixStatus st = loadImage(b->owner, b, b->number);
-    if (st != kIxOk) {
-        b->owner = nullptr;
-        b->serial = 0;
-        b->number = -1;
-        b->stamp = 0;
-    }
+    if (st != kIxOk) disown(b);
     return st;
 }
 
@@ -406,15 +408,7 @@ bool ixPoolHolds(const ixFile* f, int32_t n) { return findBuffer(f, n) >= 0; }
 
 void ixDropNode(ixFile* f, int32_t n) {
     int i = findBuffer(f, n);
-    if (i >= 0) {
-        PoolBuffer* b = inOrder(i);
-        b->owner = nullptr;
-        b->serial = 0;
-        b->number = -1;
-        b->dirty = false;
-        b->pending = false;
-        b->stamp = 0;
-    }
+    if (i >= 0) disown(inOrder(i));
     for (ixWork* w : {&gLeaf, &gSplit})
         if (w->holds(f, n)) w->forget();
     ixCacheDrop(f, n);
@@ -447,15 +441,8 @@ ixStatus ixReleaseFile(ixFile* f) {
 }
 
 void ixForgetFile(ixFile* f) {
-    for (PoolBuffer* b : gPool.buffers) {
-        if (b == nullptr || b->owner != f) continue;
-        b->owner = nullptr;
-        b->serial = 0;
-        b->number = -1;
-        b->dirty = false;
-        b->pending = false;
-        b->stamp = 0;
-    }
+    for (PoolBuffer* b : gPool.buffers)
+        if (b != nullptr && b->owner == f) disown(b);
     forgetWork(f);
     ixCacheDropFile(f);
 }

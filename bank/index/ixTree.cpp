@@ -301,7 +301,8 @@ ixStatus ixLocate(ixFile* f, const ixSearch& s, int32_t* leaf, int* index) {
 
 ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     int32_t leaf;
-    if (ixLocate(f, s, &leaf, index) != kIxOk) return kIxDamaged;
+    const ixStatus st = ixLocate(f, s, &leaf, index);
+    if (st != kIxOk) return st;
     ixCursorFromSearch(f, s.keyNumber, leaf, ixLeafBuffer().node, *index);
     return kIxOk;
 }
