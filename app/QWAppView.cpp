@@ -283,11 +283,11 @@ void QWAppView::openCommandLineFile(const char* path) {
 // ---- splash ----
 
 void QWAppView::showSplash() {
-    // The picture's rows go straight from the program file into the
-    // bitmap's pixels: no copy of them is held besides.
+    // The view draws the picture straight from the program file at each
+    // paint: no bitmap of it is held besides the window's own pixels.
     std::string_view bytes = QWprogramImageBytes("splash");
-    splashBitmap_ = std::make_unique<GkBitMap>();
-    if (bytes.empty() || !gk::bmpToBitmap(*splashBitmap_, bytes)) {
+    int w = 0, h = 0;
+    if (bytes.empty() || !gk::bmpFileSize(bytes, w, h)) {
         endSplash();
         return;
     }
@@ -298,8 +298,8 @@ void QWAppView::showSplash() {
         endSplash();
         return;
     }
-    gk::setViewBitmap(*splashView_, splashBitmap_.get());
-    int w = splashBitmap_->width() - 6, h = splashBitmap_->height();
+    gk::setViewBmpFile(*splashView_, bytes);
+    w -= 6;
     int W = 0, H = 0;
     getWorkArea(W, H);
     gk::setFrame(*splashView_, GkRectangle::fromSize((W - w) / 2, (H - h) / 4, w, h));
@@ -312,11 +312,10 @@ void QWAppView::showSplash() {
 void QWAppView::endSplash() {
     oneShotTimer_.reset();
     if (splashView_) {
-        gk::setViewBitmap(*splashView_, nullptr);
+        gk::setViewBmpFile(*splashView_, {});
         removeChild(splashView_);
         splashView_ = nullptr;
     }
-    splashBitmap_.reset();
     // The destructor comes here too, with constructed_ cleared: nothing starts.
     if (constructed_ && !bank_.isOpen()) startChooserLater();
 }

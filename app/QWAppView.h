@@ -389,7 +389,6 @@ private:
     bool assistantRunning_ = false;
     bool skipQuickStartOffer_ = false;
     GkBitMapView* splashView_ = nullptr;
-    std::unique_ptr<GkBitMap> splashBitmap_;
     std::unique_ptr<GkTimer> oneShotTimer_;
     OneShot oneShotKind_ = OneShot::None;
     std::unique_ptr<QWhelpWindow> help_;

@@ -138,6 +138,58 @@ bool bmpToBitmap(GkBitMap& bitmap, std::string_view file) {
     return true;
 }
 
+bool bmpFileSize(std::string_view file, int& width, int& height) {
+    GkDib parts;
+    std::string_view rows;
+    if (!GkDib::fromBmpFileLeavingRows(file, parts, rows)) return false;
+    width = parts.width();
+    height = parts.height() < 0 ? -parts.height() : parts.height();
+    return true;
+}
+
+bool drawBmpFile(qwdraw::Context& dc, std::string_view file, int x, int y) {
+    GkDib parts;
+    std::string_view rows;
+    if (!GkDib::fromBmpFileLeavingRows(file, parts, rows)) return false;
+    auto blit = [&](qwdraw::BitmapHandle h, int top, int w, int n) {
+        auto src = qwdraw::createMemoryContext(&dc);
+        qwdraw::BitmapHandle old = src->selectBitmap(h);
+        int mode = dc.setStretchBltMode(qwdraw::kColorOnColor);
+        dc.stretchBlt(x, y + top, w, n, src.get(), 0, 0, w, n, qwdraw::rop::kSrcCopy);
+        dc.setStretchBltMode(mode);
+        src->selectBitmap(old);
+        qwdraw::deleteObject(h);
+    };
+    const int width = parts.width();
+    const bool topDown = parts.height() < 0;
+    const int height = topDown ? -parts.height() : parts.height();
+    // Run-length coded rows cannot be cut into bands: the whole picture goes.
+    if (parts.compression() == qwdraw::kBiRle8 || parts.compression() == qwdraw::kBiRle4) {
+        qwdraw::BitmapHandle h = makeDevice(parts, rows);
+        if (!h) return false;
+        blit(h, 0, width, height);
+        return true;
+    }
+    // A band of rows at a time, each a small bitmap of its own, so that the
+    // whole picture never stands in memory beside the target's pixels.  The
+    // rows go through the same decoding and copy as the whole image would.
+    constexpr int kBandRows = 16;
+    const size_t rowBytes = static_cast<size_t>(qwdraw::dibRowBytes(width, parts.bitCount()));
+    GkDib band = parts;
+    for (int top = 0; top < height; top += kBandRows) {
+        const int n = std::min(kBandRows, height - top);
+        // Rows of a bottom-up file run from the picture's last row up.
+        const size_t first = topDown ? static_cast<size_t>(top) : static_cast<size_t>(height - top - n);
+        const int32_t bandHeight = topDown ? -n : n;
+        for (int i = 0; i < 4; ++i)
+            band.header[8 + i] = static_cast<char>((static_cast<uint32_t>(bandHeight) >> (8 * i)) & 0xFF);
+        qwdraw::BitmapHandle h = makeDevice(band, rows.substr(first * rowBytes, static_cast<size_t>(n) * rowBytes));
+        if (!h) return false;
+        blit(h, top, width, n);
+    }
+    return true;
+}
+
 void syncImage(GkBitMap& bitmap) {
     BitmapPeer* p = peerOf(bitmap);
     if (!p) return;

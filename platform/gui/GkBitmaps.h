@@ -16,6 +16,10 @@
 class GkBitMap;
 struct GkDib;
 
+namespace qwdraw {
+class Context;
+}
+
 namespace gk {
 
 // A blank (white) bitmap of that size and depth.  False for a size of 0 or
@@ -29,6 +33,14 @@ namespace gk {
 // only (getImage and getDib read the rows back).  False when the bytes are
 // not a BMP image.
 [[nodiscard]] bool bmpToBitmap(GkBitMap& bitmap, std::string_view file);
+// The size of a BMP file image's picture; false when the bytes are not a
+// BMP image.
+[[nodiscard]] bool bmpFileSize(std::string_view file, int& width, int& height);
+// Draws a BMP file image's picture with its top-left at (x, y), as
+// stretchBitmap would draw the bitmap made of it at its own size, without
+// ever holding the whole picture: uncompressed rows go a band at a time.
+// False when the bytes are not a BMP image.
+[[nodiscard]] bool drawBmpFile(qwdraw::Context& dc, std::string_view file, int x, int y);
 // The bitmap's image parts as they stand now: read from the device bitmap
 // when it has one, else the parts it was given; empty without an image.
 GkDib getImage(const GkBitMap& bitmap);

@@ -610,6 +610,13 @@ void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
     }
 }
 
+void setViewBmpFile(GkWindow& view, std::string_view file) {
+    if (GkWindowPeer* p = GkWindowPeer::of(view)) {
+        p->shownFile = file;
+        p->native().invalidate();
+    }
+}
+
 void setScrollRange(GkScrollBar& bar, int minimum, int maximum) {
     bar.setRange(minimum, maximum);
     if (GkNative* n = nat(bar)) n->setScrollRange(minimum, maximum);

@@ -246,6 +246,10 @@ void GkPort::stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, cons
     src->selectBitmap(old);
 }
 
+bool GkPort::drawBmpFile(std::string_view file, int x, int y) {
+    return context_ && gk::drawBmpFile(*context_, file, x, y);
+}
+
 bool GkPort::playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r) {
     if (!context_) return false;
     return qwdraw::playMetafilePicture(*context_, picture, rect(r));

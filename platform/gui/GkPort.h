@@ -93,6 +93,10 @@ public:
     int textInRect(std::string_view text, const GkRectangle& r, uint32_t format);
     // The bitmap (or part of it) stretched into the rectangle.
     void stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, const GkRectangle* source = nullptr);
+    // A BMP file image's picture at its own size with its top-left at
+    // (x, y), as stretchBitmap draws the bitmap made of it; false when the
+    // bytes are not a BMP image.
+    [[nodiscard]] bool drawBmpFile(std::string_view file, int x, int y);
     // A metafile picture played into the rectangle: in text mode moved to
     // its top-left with the metafile's own mapping records skipped, in any
     // other mode with the rectangle as the viewport.  False when the

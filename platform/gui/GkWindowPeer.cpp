@@ -134,7 +134,14 @@ bool GkWindowPeer::erased(const GkRectangle& a) {
     return events() && events()->erased(a);
 }
 bool GkWindowPeer::paint(const GkRectangle& a) {
-    if (shown) {
+    if (!shownFile.empty()) {
+        GkPort port;
+        if (port.openOn(window_)) {
+            int x = native_->scrollPosition(GkScrollAxis::Horizontal),
+                y = native_->scrollPosition(GkScrollAxis::Vertical);
+            static_cast<void>(port.drawBmpFile(shownFile, -x, -y));
+        }
+    } else if (shown) {
         qwdraw::BitmapInfo info;
         qwdraw::BitmapHandle h = gk::deviceBitmap(*shown);
         if (h && qwdraw::getBitmapInfo(h, &info)) {
@@ -230,7 +237,7 @@ void GkWindowPeer::notice(GkNotice notice, long value) {
             if (auto* edit = gkCast<GkEditBox>(&w)) edit->fire(edit->fullCallback());
             break;
         case GkNotice::Scrolled:
-            if (shown) native_->invalidate();
+            if (shown || !shownFile.empty()) native_->invalidate();
             if (auto* bar = gkCast<GkScrollBar>(&w)) {
                 bar->setPosition(static_cast<int32_t>(value));
                 bar->fire(bar->scrollCallback(), value);
@@ -240,7 +247,7 @@ void GkWindowPeer::notice(GkNotice notice, long value) {
             }
             break;
         case GkNotice::HScrolled:
-            if (shown) native_->invalidate();
+            if (shown || !shownFile.empty()) native_->invalidate();
             if (onHScroll) {
                 auto handler = onHScroll;
                 handler(static_cast<int>(value));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/gui/GkNative.h"
@@ -49,6 +50,8 @@ public:
     std::function<void(int)> onVScroll, onHScroll;
     // A bitmap the view shows at its scroll position (not owned).
     const GkBitMap* shown = nullptr;
+    // Or a BMP file image it shows the same way (not owned either).
+    std::string_view shownFile;
 
 private:
     GkWindowEvents* events() const;

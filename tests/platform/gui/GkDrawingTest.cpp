@@ -315,6 +315,70 @@ TEST_F(Drawing, ABitmapFromABmpFileHasItsRowsOnlyOnTheDeviceSide) {
     EXPECT_FALSE(refused.hasImage());
 }
 
+TEST_F(Drawing, AViewShowingABmpFileDrawsWhatItsBitmapWouldDraw) {
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    auto bmp = [&](int width, int height, int bits, const std::string& table, uint32_t compression = 0,
+                   std::string rows = {}) {
+        const uint32_t stride = (uint32_t(width) * uint32_t(bits) + 31) / 32 * 4;
+        const uint32_t rowCount = uint32_t(height < 0 ? -height : height);
+        if (rows.empty())
+            for (uint32_t i = 0; i < stride * rowCount; ++i) rows += char(i * 37 + i / stride * 5 + 11);
+        const uint32_t offBits = 14 + 40 + uint32_t(table.size());
+        std::string f = "BM" + le32(offBits + uint32_t(rows.size())) + le32(0) + le32(offBits);
+        f += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) + le16(uint16_t(bits));
+        f += le32(compression) + le32(compression ? uint32_t(rows.size()) : 0) + le32(3780) + le32(3780);
+        f += le32(uint32_t(table.size() / 4)) + le32(0);
+        return f + table + rows;
+    };
+    std::string table, blackWhite = std::string{0, 0, 0, 0} + std::string{'\xff', '\xff', '\xff', 0};
+    for (int i = 0; i < 256; ++i) table += std::string{char(i), char(255 - i), char(i * 7), '\0'};
+    std::string rle;  // 8-bit run-length rows: a run and literal pixels each, then the end code
+    for (int y = 0; y < 21; ++y) rle += std::string{char(20), char(y * 9), 0, 5, char(y), char(y + 40), 7, 8, 9, 0} +
+                                        std::string{0, 0};
+    rle += std::string{0, 1};
+    // Heights that leave a short last band, bottom-up and top-down rows.
+    const std::vector<std::string> files = {bmp(57, 45, 24, ""), bmp(33, -38, 24, ""), bmp(41, 50, 8, table),
+                                            bmp(70, 19, 1, blackWhite), bmp(25, 21, 8, table, 1, rle),
+                                            bmp(9, 3, 32, "")};
+    for (size_t k = 0; k < files.size(); ++k) {
+        const std::string& file = files[k];
+        int w = 0, h = 0;
+        ASSERT_TRUE(gk::bmpFileSize(file, w, h)) << k;
+        GkBitMap bitmap;
+        ASSERT_TRUE(gk::bmpToBitmap(bitmap, file)) << k;
+        EXPECT_EQ(w, bitmap.width());
+        EXPECT_EQ(h, bitmap.height() < 0 ? -bitmap.height() : bitmap.height());
+        GkPopupWindow frame;
+        frame.frame().set(0, 0, 300, 200);
+        ASSERT_TRUE(gk::realize(frame));
+        GkWindow* views[2];
+        for (GkWindow*& view : views) {
+            auto v = std::make_unique<GkBitMapView>();
+            v->frame().set(0, 0, 60, 40);
+            v->setStyle(GkWindow::kHorizontalScroll | GkWindow::kVerticalScroll);
+            view = frame.addChild(std::move(v));
+            ASSERT_TRUE(gk::realize(*view));
+        }
+        gk::show(frame);
+        gk::setViewBitmap(*views[0], &bitmap);
+        gk::setViewBmpFile(*views[1], file);
+        for (GkWindow* view : views) {
+            gk::setViewScroll(*view, GkScrollAxis::Vertical, {0, 100, 1, 10, 3, true});
+            gk::setViewScroll(*view, GkScrollAxis::Horizontal, {0, 100, 1, 10, 2, true});
+            gk::update(*view);
+        }
+        const qwdraw::Size size = qwgui::surfaceOf(gk::native(*views[0]))->size();
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                ASSERT_EQ(pixel(*views[1], x, y), pixel(*views[0], x, y)) << "file " << k << " at " << x << ", " << y;
+        gk::setViewBitmap(*views[0], nullptr);
+        gk::setViewBmpFile(*views[1], {});
+    }
+    int w = 0, h = 0;
+    EXPECT_FALSE(gk::bmpFileSize(files[0].substr(0, 60), w, h));
+}
+
 TEST_F(Drawing, QwtoolShowLayoutDrawsALayoutAsAPicture) {
     qwtest::TempDir dir;
     std::string vrf = dir.file("t.vrf");
