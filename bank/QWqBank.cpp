@@ -20,7 +20,7 @@ int32_t now() { return static_cast<int32_t>(std::time(nullptr)); }
 
 }  // namespace
 
-QWqBank::QWqBank(QWbankHost* host) : host_(host), codec_(std::make_unique<QWlzwCodec>()) {
+QWqBank::QWqBank(QWbankHost* host) : host_(host) {
     setDefaults();
     resetQuestionIndex(1);
     resetFigureIndex(1);

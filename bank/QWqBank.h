@@ -130,7 +130,12 @@ public:
     const std::string& indexPath() const { return indexPath_; }
     QWblockFile& dataFile() { return dataFile_; }
     ixFile& indexFile() { return index_; }
-    QWlzwCodec& codec() { return *codec_; }
+    // Made when first asked for: its tables are not needed before a piece
+    // is packed or unpacked.
+    QWlzwCodec& codec() {
+        if (!codec_) codec_ = std::make_unique<QWlzwCodec>();
+        return *codec_;
+    }
 
     // Converts a bank of an older version (12-14) at the path into a new
     // one, leaving the new data file's path in `path`: the converter's; null
@@ -438,7 +443,7 @@ private:
     std::string dataPath_;
     ixFile index_;
     QWbankHost* host_;
-    std::unique_ptr<QWlzwCodec> codec_;
+    std::unique_ptr<QWlzwCodec> codec_;  // null until codec() is first called
     bool oldSource_ = false;  // opened with openOldBank: read only
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
     bool dataFlushDeferred_ = false;

@@ -161,14 +161,14 @@ bool QWqBank::readQuestionBody(int number, QWstoredBody& body, bool repairTable)
     int32_t offset = repairTable ? 1 : 0;
     if (!readQuestionTable(number, body.table, offset)) return false;
     body.stored = offset >= 0;
-    return QWreadBodyPieces(dataFile_, *codec_, offset, body);
+    return QWreadBodyPieces(dataFile_, codec(), offset, body);
 }
 
 bool QWqBank::readFigureBody(int number, QWstoredBody& body) {
     int32_t offset = 0;
     if (!readFigureTable(number, body.table, offset)) return false;
     body.stored = offset >= 0;
-    return QWreadBodyPieces(dataFile_, *codec_, offset, body);
+    return QWreadBodyPieces(dataFile_, codec(), offset, body);
 }
 
 int32_t QWqBank::questionOffset(int number) {
