@@ -606,6 +606,7 @@ int textWidth(const GkWindow& window, std::string_view text) {
 void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
     if (GkWindowPeer* p = GkWindowPeer::of(view)) {
         p->shown = bitmap;
+        p->shownFile = {};
         p->native().invalidate();
     }
 }
@@ -613,6 +614,7 @@ void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
 void setViewBmpFile(GkWindow& view, std::string_view file) {
     if (GkWindowPeer* p = GkWindowPeer::of(view)) {
         p->shownFile = file;
+        p->shown = nullptr;
         p->native().invalidate();
     }
 }

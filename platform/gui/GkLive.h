@@ -211,9 +211,9 @@ int textHeight(const GkWindow& window, int width);
 // position); null shows none.  The view does not own it: take it away
 // before deleting the bitmap.
 void setViewBitmap(GkWindow& view, const GkBitMap* bitmap);
-// A BMP file image a view shows the same way, drawn from the bytes at each
-// paint (no bitmap of it is kept); empty shows none.  The bytes must stay
-// until they are taken away.
+// A BMP file image a view shows the same way, in place of any bitmap, drawn
+// from the bytes at each paint (no bitmap of it is kept); empty shows none.
+// The bytes must stay until they are taken away.
 void setViewBmpFile(GkWindow& view, std::string_view file);
 
 // ---- scroll bars ----
