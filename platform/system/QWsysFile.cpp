@@ -170,6 +170,25 @@ bool writtenBefore(FileHandle f, int64_t offset, uint32_t count) {
     return all;
 }
 
+// The pages a write just grew the file by, made present in the map
+// writable in one call and marked written: the engine grows its files ahead
+// of the writes that fill them, and a fault on each of those pages later
+// costs more than the call.  The pages are dirty already (the write put
+// them there), so nothing more goes to the disk.  Without the call (older
+// systems) the marks stay off and the first write of each place goes by a
+// call as before.
+void prefaultGrown(FileHandle f, int64_t offset, int64_t end) {
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int64_t from = offset / page * page;
+    const int64_t to = std::min((end + page - 1) / page * page, f->mapLength);
+    if (f->map == nullptr || to <= from) return;
+#ifdef MADV_POPULATE_WRITE
+    if (::madvise(f->map + from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0) return;
+    if (f->written.empty()) f->written.assign(static_cast<size_t>((f->mapLength / kMapUnit + 64) / 64), 0);
+    for (int64_t u = from / kMapUnit; u < to / kMapUnit; ++u) f->written[size_t(u / 64)] |= uint64_t(1) << (u % 64);
+#endif
+}
+
 std::atomic<uint64_t> gMapsMade{0};
 
 // Maps the file with room to grow: twice what it holds, 1 MB at least.
@@ -370,6 +389,7 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
             if (!mapFile(f, offset + moved)) unmapFile(f);
             tLastError = error;
         }
+        prefaultGrown(f, offset, offset + moved);
     }
     return ok;
 }

@@ -311,8 +311,8 @@ TEST_F(SysFileTest, MappedWritesAreTheFilesBytesAtOnce) {
     EXPECT_EQ(bytes[0], '.');
 }
 
-// A place written once goes by a call and a place written again through the
-// mapping; either way, and for writes that straddle the two, the bytes are
+// A place written once goes by a call and a place written again, or one
+// the file has just grown by, through the mapping; either way, and for writes that straddle the two, the bytes are
 // the file's at once, also once a flush has given the mapping up.  Bytes
 // made where they go (fileWriteFilled) land as written ones do.
 TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
@@ -329,6 +329,9 @@ TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
         {1020, "straddle", false, true},  {1020, "STRADDLE", false, true},  {5000, "flushed", true, true},
         {2000, "later", false, false},    {2000, "LATER", true, false},     {8190, "ok", false, true},
         {3000, "fresh", false, true},     {3000, "FRESH", false, false},    {6000, std::string(5000, 'w'), false, true},
+        // Inside what that write grew the file by, and across its old end.
+        {10000, "grown", false, true},    {8180, "across", false, false},   {10998, "tail", false, true},
+        {10000, "GROWN", true, false},
     };
     std::string expected(8192, '.');
     for (const Write& w : writes) {
