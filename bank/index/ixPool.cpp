@@ -161,13 +161,6 @@ MappedBlock mappedBlock(ixFile* f, int32_t n) {
     return {reinterpret_cast<const uint8_t*>(at), &core.checkedNodes[word], uint64_t(1) << (n % 64)};
 }
 
-// Asks for the lines of a mapped block ahead of their use: a node's block
-// in the mapping is mostly out of the processor's caches when it is read
-// or written back, and the wait overlaps other work this way.
-void prefetchBlock(const uint8_t* block) {
-    for (int at = 0; at < kIxBlockSize; at += 64) __builtin_prefetch(block + at, 1);
-}
-
 // A node read from the mapping into `node`: checked unless it was since
 // the mapping was made; a damaged one is refused with -30.
 ixStatus checkOnce(const ixFile* f, const MappedBlock& m, const ixNode& node) {
@@ -184,21 +177,49 @@ void forgetChecked(ixFile* f, int32_t n) {
     if (n >= 0 && size_t(n) / 64 < bits.size()) bits[size_t(n) / 64] &= ~(uint64_t(1) << (n % 64));
 }
 
-// Decodes a block into a working buffer, whose entry bytes past its used
-// ones are zeros and stay so: only the used bytes are copied, and only
-// what the old entries took beyond the new ones is cleared.
-void decodeIntoWork(const uint8_t* block, ixNode& node, bool big) {
-    const int had = takenBytes(node);
+// Decodes a mapped block into a node whose entry bytes from `had` on are
+// zeros.  With `whole` every entry byte comes over (a pool buffer holds the
+// file's bytes past the entries too), else only the used ones and the rest
+// stay zeros (a working buffer).  Where each entry starts, which every
+// search needs, is worked out on the way, from the block: the copy has just
+// brought its lines in, while the copy's own stores may not have landed.
+void decodeMapped(const uint8_t* block, ixNode& node, int had, bool whole, bool big) {
     node.leftChild = ixGet32(block + 0, big);
     node.next = ixGet32(block + 4, big);
     node.prev = ixGet32(block + 8, big);
     node.level = ixGet16(block + 12, big);
     node.count = ixGet16(block + 14, big);
     node.freeBytes = ixGet16(block + 16, big);
+    const uint8_t* entries = block + 18;
     const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
-    ixCopyBytes(node.entries, block + 18, size_t(used));
-    if (had > used) ixClearBytes(node.entries + used, size_t(had - used));
+    const int copied = whole ? kIxEntryArea : used;
+    ixCopyBytes(node.entries, entries, size_t(copied));
+    had = std::min(had, kIxEntryArea + kIxOverflowRoom);
+    if (had > copied) ixClearBytes(node.entries + copied, size_t(had - copied));
     node.offsetsFor = -1;
+    if (node.count < 1 || node.count > kIxMaxEntries) return;
+    // Entries of one size (keys and data of fixed lengths make them) are
+    // seen as such in one pass of independent reads, not a walk from entry
+    // to entry.
+    const int size = ixEntrySize(entries);
+    if (size * node.count == used) {
+        bool same = true;
+        for (int i = 1; i < node.count; ++i) same &= entries[i * size] == entries[0];
+        if (same) {
+            for (int i = 0; i <= node.count; ++i) node.offsets[i] = int16_t(i * size);
+            node.offsetsFor = node.count;
+            return;
+        }
+    }
+    int p = 0;
+    for (int i = 0; i < node.count; ++i) {
+        if (p >= used) return;  // left to the node's check, or to the search's own walk
+        node.offsets[i] = int16_t(p);
+        p += ixEntrySize(entries + p);
+    }
+    if (p != used) return;
+    node.offsets[node.count] = int16_t(p);
+    node.offsetsFor = node.count;
 }
 
 // The node's block into the file as ixFileWrite would put it, encoded
@@ -260,12 +281,6 @@ ixStatus takeBuffer(PoolBuffer** out) {
         moveToFront(i);
         disown(b);
         *out = b;
-        // The next buffer to go is written back first when changed.
-        PoolBuffer* next = inOrder(kIxPoolSize - 1);
-        if (next->dirty) {
-            if (const MappedBlock m = mappedBlock(next->owner, next->number); m.bytes != nullptr)
-                prefetchBlock(m.bytes);
-        }
         return kIxOk;
     }
     return firstError;
@@ -293,7 +308,7 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
 // with -30) and given to the cache.
 ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n) {
     if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
-        ixDecodeNode(m.bytes, b->node, f->core->header.bigEndian);
+        decodeMapped(m.bytes, b->node, std::max(b->tail, takenBytes(b->node)), true, f->core->header.bigEndian);
         b->tail = kIxEntryArea;
         return checkOnce(f, m, b->node);
     }
@@ -389,11 +404,6 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         *out = &dest->node;
         return kIxOk;
     }
-    // A node the pool does not hold comes after a buffer is taken for it
-    // (and maybe written back): its block is asked for first.
-    const bool held = findBuffer(f, n) >= 0;
-    const MappedBlock mapped = held ? MappedBlock{} : mappedBlock(f, n);
-    if (mapped.bytes != nullptr) prefetchBlock(mapped.bytes);
     PoolBuffer* b;
     bool found;
     ixStatus st = lookUp(f, n, &b, &found);
@@ -403,7 +413,7 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         // which past its used bytes holds zeros; the pool's buffer loads it
         // when asked.
         if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
-            decodeIntoWork(m.bytes, dest->node, f->core->header.bigEndian);
+            decodeMapped(m.bytes, dest->node, takenBytes(dest->node), false, f->core->header.bigEndian);
             st = checkOnce(f, m, dest->node);
             if (st != kIxOk) {
                 dest->forget();
