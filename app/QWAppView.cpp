@@ -15,6 +15,7 @@
 #include "content/QWdocView.h"
 #include "content/QWfontMenu.h"
 #include "platform/draw/QWdrawFont.h"
+#include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrinter.h"
@@ -282,14 +283,14 @@ void QWAppView::openCommandLineFile(const char* path) {
 // ---- splash ----
 
 void QWAppView::showSplash() {
-    GkDib dib;
+    // The picture's rows go straight from the program file into the
+    // bitmap's pixels: no copy of them is held besides.
     std::string_view bytes = QWprogramImageBytes("splash");
-    if (bytes.empty() || !GkDib::fromBmpFile(bytes, dib)) {
+    splashBitmap_ = std::make_unique<GkBitMap>();
+    if (bytes.empty() || !gk::bmpToBitmap(*splashBitmap_, bytes)) {
         endSplash();
         return;
     }
-    splashBitmap_ = std::make_unique<GkBitMap>();
-    splashBitmap_->setImage(std::move(dib));
     auto view = std::make_unique<GkBitMapView>();
     view->frame().set(0, 0, 1, 1);
     splashView_ = static_cast<GkBitMapView*>(addChild(std::move(view)));

@@ -11,8 +11,10 @@
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/system/QWsysHeap.h"
 
 int main(int argc, char** argv) {
+    qwsys::keepFreedMemoryForReuse();
     GkNotifier::startup(argc, argv);
     GkNotifier& notifier = GkNotifier::notifier();
     if (notifier.previousInstance()) return 1;

@@ -111,7 +111,20 @@ bool GkDib::fromBmpFile(std::string_view file, GkDib& out, std::string* why) {
     return readBmp(in, out, why);
 }
 
-bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
+bool GkDib::fromBmpFileLeavingRows(std::string_view file, GkDib& out, std::string_view& rows, std::string* why) {
+    GkMemorySource in(file);
+    GkDib d;
+    uint64_t size = 0;
+    if (!readParts(in, d, size, why)) return false;
+    // The parts checked that the bits lie within what is left.
+    const std::string_view bits = file.substr(file.size() - in.left(), size);
+    if (!d.rowsEnd(bits)) return failWith(why, "compressed image without an end code");
+    out = std::move(d);
+    rows = bits;
+    return true;
+}
+
+bool GkDib::readParts(GkByteSource& in, GkDib& out, uint64_t& bitsSize, std::string* why) {
     unsigned char fh[kFileHeader];
     if (in.left() < kFileHeader || !in.read(fh, kFileHeader)) return failWith(why, "truncated file header");
     if (fh[0] != 'B' || fh[1] != 'M') return failWith(why, "not a BMP image");
@@ -199,9 +212,6 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
     if (size > in.left() || size > std::numeric_limits<uint32_t>::max()) return failWith(why, "bits beyond the data");
     if ((compression == kRle8 || compression == kRle4) && size * kRlePixelsPerByte < static_cast<uint64_t>(width) * rows)
         return failWith(why, "compressed image too small for its size");
-    if (!readString(in, d.bits, size)) return failWith(why, "bits beyond the data");
-    if ((compression == kRle8 || compression == kRle4) && !rleEnds(d.bits, compression == kRle4))
-        return failWith(why, "compressed image without an end code");
     put32(d.header, 20, static_cast<uint32_t>(size));
 
     // A profile that lay beyond the bits is not kept.
@@ -213,6 +223,22 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
             put32(d.header, 116, 0);
         }
     }
+    out = std::move(d);
+    bitsSize = size;
+    return true;
+}
+
+bool GkDib::rowsEnd(std::string_view bits) const {
+    const uint32_t c = compression();
+    return (c != kRle8 && c != kRle4) || rleEnds(bits, c == kRle4);
+}
+
+bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
+    GkDib d;
+    uint64_t size = 0;
+    if (!readParts(in, d, size, why)) return false;
+    if (!readString(in, d.bits, size)) return failWith(why, "bits beyond the data");
+    if (!d.rowsEnd(d.bits)) return failWith(why, "compressed image without an end code");
     out = std::move(d);
     return true;
 }

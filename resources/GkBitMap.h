@@ -65,8 +65,18 @@ struct GkDib {
     // the bytes left; false with the reason.
     static bool readBmp(GkByteSource& in, GkDib& out, std::string* why = nullptr);
     static bool fromBmpFile(std::string_view file, GkDib& out, std::string* why = nullptr);
+    // The same reading and checks, but the pixel rows are left in the file:
+    // out.bits stays empty and rows is where they lie in it.
+    static bool fromBmpFileLeavingRows(std::string_view file, GkDib& out, std::string_view& rows,
+                                       std::string* why = nullptr);
 
 private:
+    // Everything up to the rows, with the header's image size filled in;
+    // bitsSize is how many bytes of rows follow in the source (checked to be
+    // there).
+    static bool readParts(GkByteSource& in, GkDib& out, uint64_t& bitsSize, std::string* why);
+    // False for run-length coded rows without their end code.
+    bool rowsEnd(std::string_view bits) const;
     int32_t field32(size_t at) const;
     int32_t field16(size_t at) const;
 };

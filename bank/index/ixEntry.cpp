@@ -25,6 +25,20 @@ int ixEntryOffsets(const ixNode& node, int* offsets) {
 const int16_t* ixMakeNodeOffsets(const ixNode& node) {
     constexpr int kRoom = int(sizeof node.offsets / sizeof node.offsets[0]) - 1;
     const int count = node.count < 0 ? 0 : node.count > kRoom ? kRoom : node.count;
+    // Entries all of one size (int32 keys with data of one length, the
+    // common leaf): each length byte is compared with the first's, reads
+    // that do not wait on one another, where the walk waits for each entry's
+    // length before it can read the next.  The table is the walk's.
+    const int size = count > 0 ? ixEntrySize(node.entries) : 0;
+    if (count > 1 && size * count <= int(sizeof node.entries)) {
+        bool same = true;
+        for (int i = 1; i < count; ++i) same &= ixEntrySize(node.entries + i * size) == size;
+        if (same) {
+            for (int i = 0; i <= count; ++i) node.offsets[i] = int16_t(i * size);
+            node.offsetsFor = count == node.count ? node.count : int16_t(-1);
+            return node.offsets;
+        }
+    }
     int p = 0;
     for (int i = 0; i < count; ++i) {
         node.offsets[i] = int16_t(p);

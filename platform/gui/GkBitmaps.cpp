@@ -84,20 +84,9 @@ bool readImage(qwdraw::BitmapHandle h, GkDib& out) {
     return true;
 }
 
-void fillWhite(qwdraw::BitmapHandle h, int width, int height) {
-    auto dc = qwdraw::createMemoryContext(nullptr);
-    qwdraw::BitmapHandle old = dc->selectBitmap(h);
-    dc->patBlt(0, 0, width, height, qwdraw::rop::kWhiteness);
-    dc->selectBitmap(old);
-}
-
-}  // namespace
-
-namespace gk {
-
-qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
-    if (BitmapPeer* p = peerOf(bitmap)) return p->handle;
-    const GkDib& d = bitmap.image();
+// A device bitmap of the image parts' header and colours with those rows;
+// null when they do not make one.
+qwdraw::BitmapHandle makeDevice(const GkDib& d, std::string_view bits) {
     if (d.empty() || d.header.size() < 40) return {};
     qwdraw::BitmapInfoHeader header = headerOf(d.header);
     // A header longer than the basic one holds the bit-field masks itself;
@@ -114,11 +103,39 @@ qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
         colors[i].reserved = static_cast<uint8_t>(table[i * 4 + 3]);
     }
     if (static_cast<int>(colors.size()) < qwdraw::dibColorCount(header)) return {};
-    qwdraw::BitmapHandle h = qwdraw::createDIBitmap(header, colors.data(), d.bits.data(), d.bits.size());
+    return qwdraw::createDIBitmap(header, colors.data(), bits.data(), bits.size());
+}
+
+void fillWhite(qwdraw::BitmapHandle h, int width, int height) {
+    auto dc = qwdraw::createMemoryContext(nullptr);
+    qwdraw::BitmapHandle old = dc->selectBitmap(h);
+    dc->patBlt(0, 0, width, height, qwdraw::rop::kWhiteness);
+    dc->selectBitmap(old);
+}
+
+}  // namespace
+
+namespace gk {
+
+qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
+    if (BitmapPeer* p = peerOf(bitmap)) return p->handle;
+    const GkDib& d = bitmap.image();
+    qwdraw::BitmapHandle h = makeDevice(d, d.bits);
     if (!h) return {};
     // The peer is the bitmap's cache of its device side.
     const_cast<GkBitMap&>(bitmap).setPeer(std::make_unique<BitmapPeer>(h));
     return h;
+}
+
+bool bmpToBitmap(GkBitMap& bitmap, std::string_view file) {
+    GkDib parts;
+    std::string_view rows;
+    if (!GkDib::fromBmpFileLeavingRows(file, parts, rows)) return false;
+    qwdraw::BitmapHandle h = makeDevice(parts, rows);
+    if (!h) return false;
+    bitmap.setPeer(std::make_unique<BitmapPeer>(h));
+    bitmap.setImage(std::move(parts));
+    return true;
 }
 
 void syncImage(GkBitMap& bitmap) {

@@ -24,6 +24,11 @@ namespace gk {
 // The bitmap and its image from a packed DIB (the information header, its
 // colour table and the pixel rows); false when the bytes are not one.
 [[nodiscard]] bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
+// The bitmap from a BMP file image, its rows decoded straight from the file
+// into the device bitmap: the image parts keep the header and colour table
+// only (getImage and getDib read the rows back).  False when the bytes are
+// not a BMP image.
+[[nodiscard]] bool bmpToBitmap(GkBitMap& bitmap, std::string_view file);
 // The bitmap's image parts as they stand now: read from the device bitmap
 // when it has one, else the parts it was given; empty without an image.
 GkDib getImage(const GkBitMap& bitmap);

@@ -301,6 +301,32 @@ TEST(BmpImages, RunLengthImagesMustEndAndCoverAFairShareOfTheirPixels) {
     EXPECT_EQ(why, "compressed image too small for its size");
 }
 
+TEST(BmpImages, RowsLeftInTheFileAreTheRowsReadOtherwise) {
+    std::string file = rsctest::smallDib().bmpFile();
+    GkDib whole, parts;
+    std::string_view rows;
+    ASSERT_TRUE(GkDib::fromBmpFile(file, whole));
+    ASSERT_TRUE(GkDib::fromBmpFileLeavingRows(file, parts, rows));
+    EXPECT_EQ(parts.header, whole.header);
+    EXPECT_EQ(parts.colours, whole.colours);
+    EXPECT_TRUE(parts.bits.empty());
+    EXPECT_EQ(rows, whole.bits);
+    EXPECT_EQ(rows.data(), file.data() + file.size() - rows.size()) << "a view of the file's own bytes";
+
+    // The same checks refuse the same files, for the same reasons.
+    std::string rle = "BM";
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    rle += le32(0) + le32(0) + le32(14 + 40 + 8);
+    rle += le32(40) + le32(4) + le32(2) + std::string("\x01\0\x08\0", 4) + le32(1) + le32(6);
+    rle += le32(0) + le32(0) + le32(2) + le32(0) + std::string(8, '\0') + std::string("\x04\x01\0\0\x04\x01", 6);
+    for (const std::string& bad : {file.substr(0, file.size() - 1), file.substr(0, 20), rle}) {
+        std::string why, whyLeaving;
+        EXPECT_FALSE(GkDib::fromBmpFile(bad, whole, &why));
+        EXPECT_FALSE(GkDib::fromBmpFileLeavingRows(bad, parts, rows, &whyLeaving));
+        EXPECT_EQ(whyLeaving, why);
+    }
+}
+
 TEST_F(RecordsTest, BitmapButtonsLoadTheirFaces) {
     GkRscArchiver ar;
     ASSERT_TRUE(ar.open(GkArchiver::kCreate, path));

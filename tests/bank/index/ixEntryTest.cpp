@@ -96,3 +96,35 @@ TEST(EntryTable, AStaleTableIsWorkedOutAgain) {
     model.push_back(last);
     ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true));
 }
+
+// A table worked out anew is the walk's, whether the entries are all of one
+// size or one of them is not (first, inside, last), and whether a data byte
+// where an entry of the common size would start happens to hold that size.
+TEST(EntryTable, ATableWorkedOutAnewIsTheWalks) {
+    struct Layout {
+        const char* what;
+        std::vector<int> data;  // data bytes of each entry
+    } layouts[] = {
+        {"one entry", {4}},
+        {"all of one size", std::vector<int>(40, 14)},
+        {"the most entries", std::vector<int>(size_t(kIxMaxEntries), 0)},
+        {"the first longer", {15, 14, 14, 14, 14}},
+        {"one inside shorter", {14, 14, 14, 13, 14, 14}},
+        {"the last longer", {14, 14, 14, 14, 20}},
+        {"two sizes alternating", {14, 7, 14, 7, 14, 7}},
+    };
+    for (const Layout& layout : layouts) {
+        ixNode node;
+        std::vector<std::vector<uint8_t>> model;
+        for (size_t i = 0; i < layout.data.size(); ++i) {
+            std::vector<uint8_t> e = leafEntry(int(i), layout.data[i]);
+            // Every data byte holds the common entry's length byte.
+            for (size_t b = 7; b < e.size(); ++b) e[b] = uint8_t(7 + 14 - 1);
+            model.push_back(e);
+            ixInsertEntry(node, node.usedBytes(), e.data());
+        }
+        node.offsetsFor = -1;
+        ASSERT_NO_FATAL_FAILURE(expectNode(node, model, false)) << layout.what;
+        EXPECT_EQ(node.offsetsFor, node.count) << layout.what;
+    }
+}
