@@ -180,9 +180,7 @@ void forgetChecked(ixFile* f, int32_t n) {
 // Decodes a mapped block into a node whose entry bytes from `had` on are
 // zeros.  With `whole` every entry byte comes over (a pool buffer holds the
 // file's bytes past the entries too), else only the used ones and the rest
-// stay zeros (a working buffer).  Where each entry starts, which every
-// search needs, is worked out on the way, from the block: the copy has just
-// brought its lines in, while the copy's own stores may not have landed.
+// stay zeros (a working buffer).
 void decodeMapped(const uint8_t* block, ixNode& node, int had, bool whole, bool big) {
     node.leftChild = ixGet32(block + 0, big);
     node.next = ixGet32(block + 4, big);
@@ -190,36 +188,12 @@ void decodeMapped(const uint8_t* block, ixNode& node, int had, bool whole, bool 
     node.level = ixGet16(block + 12, big);
     node.count = ixGet16(block + 14, big);
     node.freeBytes = ixGet16(block + 16, big);
-    const uint8_t* entries = block + 18;
     const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
     const int copied = whole ? kIxEntryArea : used;
-    ixCopyBytes(node.entries, entries, size_t(copied));
+    ixCopyBytes(node.entries, block + 18, size_t(copied));
     had = std::min(had, kIxEntryArea + kIxOverflowRoom);
     if (had > copied) ixClearBytes(node.entries + copied, size_t(had - copied));
     node.offsetsFor = -1;
-    if (node.count < 1 || node.count > kIxMaxEntries) return;
-    // Entries of one size (keys and data of fixed lengths make them) are
-    // seen as such in one pass of independent reads, not a walk from entry
-    // to entry.
-    const int size = ixEntrySize(entries);
-    if (size * node.count == used) {
-        bool same = true;
-        for (int i = 1; i < node.count; ++i) same &= entries[i * size] == entries[0];
-        if (same) {
-            for (int i = 0; i <= node.count; ++i) node.offsets[i] = int16_t(i * size);
-            node.offsetsFor = node.count;
-            return;
-        }
-    }
-    int p = 0;
-    for (int i = 0; i < node.count; ++i) {
-        if (p >= used) return;  // left to the node's check, or to the search's own walk
-        node.offsets[i] = int16_t(p);
-        p += ixEntrySize(entries + p);
-    }
-    if (p != used) return;
-    node.offsets[node.count] = int16_t(p);
-    node.offsetsFor = node.count;
 }
 
 // The node's block into the file as ixFileWrite would put it, encoded
