@@ -8,7 +8,13 @@
 //   Berkeley DB runs in an environment of its own with an 8 MB cache
 //   (DB_ENV->set_cachesize), SQLite with cache_size set to 8 MB.  Every
 //   timed run opens its file anew, so each side starts with an empty cache
-//   of its own (the system's file cache is warm for all three).
+//   of its own (the system's file cache is warm for all three).  In the
+//   batch phases the engine's file is mapped (its deferred write mode), and
+//   its nodes are read from the mapping, that is from the system's file
+//   cache, not from its own: there its cache holds nothing, and no node
+//   costs it a read call, however large the file.  The peers read the
+//   pages their 8 MB caches do not hold from that same warm file cache, by
+//   a call each (once the file outgrows 8 MB, at 1,000,000 records).
 // - Equal durability.  Batch phases (indexBatch): the engine in its deferred
 //   write mode, Berkeley DB without a log, SQLite without a journal; each
 //   phase ends with one flush to the disk (ixFlush, DB->sync, COMMIT with
@@ -29,8 +35,9 @@
 //   300,000 records were handled, and sums each side's times.  The
 //   counters vs_bdb and vs_sqlite are the median of the engine's time over
 //   the peer's (at or below 1 the engine is at least as fast), with _min
-//   and _max the spread over the pairs; nodeReads and nodeWrites are the
-//   engine's per run, the milliseconds each side's median per pair.
+//   and _max the spread over the pairs; nodeReads (read calls, those
+//   through the mapping not counted) and nodeWrites are the engine's per
+//   run, the milliseconds each side's median per pair.
 //
 // Goals: finds in random order at most 0.8 of both peers at every size;
 // random adds and finds of 100,000 records at most 0.6 of Berkeley DB.

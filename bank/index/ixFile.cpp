@@ -372,7 +372,10 @@ ixStatus ixSetWriteMode(ixFile* f, int mode) {
     // update, which a mapping makes dearer (every page written must be
     // fenced off again), so they write with calls.
     const bool mapped = mode == kIxWriteDeferred && !ixShared(f) && f->core->access == kIxAccessReadWrite;
-    static_cast<void>(qwsys::fileMapWrites(f->core->handle, mapped ? qwsys::kMapWrites : qwsys::kCallWrites));
+    const bool madeMap = qwsys::fileMapWrites(f->core->handle, mapped ? qwsys::kMapWrites : qwsys::kCallWrites);
+    // A mapped file's nodes come back from the mapping: the cache's images
+    // of them would only take room.
+    if (mapped && madeMap) ixDropCachedImages(f);
     return finish(f, kIxOk);
 }
 

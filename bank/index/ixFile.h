@@ -83,7 +83,7 @@ struct ixKeyDesc {
 // Counters for tests and benchmarks.
 struct ixStats {
     uint64_t nodeLookups = 0;  // node reads asked of the pool
-    uint64_t nodeReads = 0;    // nodes read from the file
+    uint64_t nodeReads = 0;    // nodes read from the file by a call (not through its mapping)
     uint64_t nodeWrites = 0;   // nodes written to the file
     uint64_t headerWrites = 0;
     uint64_t flushes = 0;      // flushes to the disk

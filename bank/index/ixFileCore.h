@@ -75,6 +75,11 @@ struct ixFileCore {
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     int cacheOpening = -1;       // the node cache's number for this opening's images (ixCache.cpp)
+    // Nodes checked, or written by the pool, since the file's mapping
+    // numbered checkedMapping was made (one bit each): read through that
+    // mapping they need no check (ixPool.cpp).
+    std::vector<uint64_t> checkedNodes;
+    uint64_t checkedMapping = 0;
     std::string path;
     uint8_t keyBuffer[256] = {}; // key then data of the entry reached, zeros after them
     int keyBufferUsed = 0;       // bytes of keyBuffer that may not be zero

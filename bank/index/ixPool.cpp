@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bank/index/ixCache.h"
 #include "bank/index/ixEntry.h"
@@ -133,6 +134,68 @@ void encodeBlock(const void* source, char* to) {
     ixEncodeNode(*s->node, reinterpret_cast<uint8_t*>(to), s->big);
 }
 
+// A node's bytes in the file's mapping, where the file is mapped (its
+// writes go through one: the deferred write mode of an exclusive file).
+// There the mapping is the memory the node comes back from: the cache keeps
+// none of the file's images (the system's file cache holds the bytes
+// already), and a node read there is checked the first time only.  `bit`
+// in `*word` says it was checked, or written by the pool, since the mapping
+// was made; a new mapping starts with none.
+struct MappedBlock {
+    const uint8_t* bytes = nullptr;
+    uint64_t* word = nullptr;
+    uint64_t bit = 0;
+};
+
+MappedBlock mappedBlock(ixFile* f, int32_t n) {
+    uint64_t mapping = 0;
+    const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize, &mapping);
+    if (at == nullptr) return {};
+    ixFileCore& core = *f->core;
+    if (core.checkedMapping != mapping) {
+        std::fill(core.checkedNodes.begin(), core.checkedNodes.end(), 0);
+        core.checkedMapping = mapping;
+    }
+    const size_t word = size_t(n) / 64;
+    if (word >= core.checkedNodes.size()) core.checkedNodes.resize(word + word / 2 + 1, 0);
+    return {reinterpret_cast<const uint8_t*>(at), &core.checkedNodes[word], uint64_t(1) << (n % 64)};
+}
+
+// A node read from the mapping into `node`: checked unless it was since
+// the mapping was made; a damaged one is refused with -30.
+ixStatus checkOnce(const ixFile* f, const MappedBlock& m, const ixNode& node) {
+    if ((*m.word & m.bit) != 0) return kIxOk;
+    if (!ixCheckNode(node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
+    *m.word |= m.bit;
+    return kIxOk;
+}
+
+// Node n is no longer known to be sound in the mapping (written past the
+// pool, or maybe only in part).
+void forgetChecked(ixFile* f, int32_t n) {
+    std::vector<uint64_t>& bits = f->core->checkedNodes;
+    if (n >= 0 && size_t(n) / 64 < bits.size()) bits[size_t(n) / 64] &= ~(uint64_t(1) << (n % 64));
+}
+
+// Decodes a mapped block into a node whose entry bytes from `had` on are
+// zeros.  With `whole` every entry byte comes over (a pool buffer holds the
+// file's bytes past the entries too), else only the used ones and the rest
+// stay zeros (a working buffer).
+void decodeMapped(const uint8_t* block, ixNode& node, int had, bool whole, bool big) {
+    node.leftChild = ixGet32(block + 0, big);
+    node.next = ixGet32(block + 4, big);
+    node.prev = ixGet32(block + 8, big);
+    node.level = ixGet16(block + 12, big);
+    node.count = ixGet16(block + 14, big);
+    node.freeBytes = ixGet16(block + 16, big);
+    const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
+    const int copied = whole ? kIxEntryArea : used;
+    ixCopyBytes(node.entries, block + 18, size_t(copied));
+    had = std::min(had, kIxEntryArea + kIxOverflowRoom);
+    if (had > copied) ixClearBytes(node.entries + copied, size_t(had - copied));
+    node.offsetsFor = -1;
+}
+
 // The node's block into the file as ixFileWrite would put it, encoded
 // straight into the file's mapping where writes go through one.
 ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node) {
@@ -158,11 +221,17 @@ ixStatus writeBack(PoolBuffer* b) {
     if (st != kIxOk) {
         // Part of the block may have reached the file.
         ixCacheDrop(f, b->number);
+        forgetChecked(f, b->number);
         return st;
     }
     ++f->stats.nodeWrites;
     b->dirty = false;
-    ixCachePut(f, b->number, b->node, ixTailIs::Zeros);
+    if (const MappedBlock m = mappedBlock(f, b->number); m.bytes != nullptr) {
+        *m.word |= m.bit;
+        ixCacheDrop(f, b->number);  // nothing to drop unless the cache had an image from before the mapping
+    } else {
+        ixCachePut(f, b->number, b->node, ixTailIs::Zeros);
+    }
     st = ixJournalNodeWritten(f, b->number);
     if (st != kIxOk) return st;
     return hookAfterWriteBack(f, b->number);
@@ -208,9 +277,15 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
     b->number = n;
 }
 
-// Node n into the buffer's image: from the cache, else from the file, where
-// it is checked (a damaged node is refused with -30) and given to the cache.
+// Node n into the buffer's image: from the file's mapping, else from the
+// cache, else from the file, where it is checked (a damaged node is refused
+// with -30) and given to the cache.
 ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n) {
+    if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
+        decodeMapped(m.bytes, b->node, std::max(b->tail, takenBytes(b->node)), true, f->core->header.bigEndian);
+        b->tail = kIxEntryArea;
+        return checkOnce(f, m, b->node);
+    }
     const int had = std::max(b->tail, takenBytes(b->node));
     b->tail = ixCacheLoad(f, n, b->node, had);
     if (b->tail >= 0) return kIxOk;
@@ -308,8 +383,23 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     ixStatus st = lookUp(f, n, &b, &found);
     if (st != kIxOk) return st;
     if (!found && dest != nullptr) {
-        // A kept image goes straight into the working buffer, which past its
-        // used bytes holds zeros; the pool's buffer loads it when asked.
+        // A mapped or kept image goes straight into the working buffer,
+        // which past its used bytes holds zeros; the pool's buffer loads it
+        // when asked.
+        if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
+            decodeMapped(m.bytes, dest->node, takenBytes(dest->node), false, f->core->header.bigEndian);
+            st = checkOnce(f, m, dest->node);
+            if (st != kIxOk) {
+                dest->forget();
+                return st;
+            }
+            own(b, f, n);
+            b->dirty = false;
+            b->pending = true;
+            dest->hold(f, n);
+            *out = &dest->node;
+            return kIxOk;
+        }
         const int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node));
         if (kept >= 0) {
             const int used = takenBytes(dest->node);
@@ -396,6 +486,10 @@ ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
             return kIxOk;
         }
     }
+    if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
+        ixDecodeNode(m.bytes, out, f->core->header.bigEndian);
+        return kIxOk;
+    }
     if (ixCacheLoad(f, n, out, kIxEntryArea + kIxOverflowRoom) >= 0) return kIxOk;
     uint8_t block[kIxBlockSize];
     ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
@@ -412,6 +506,7 @@ void ixDropNode(ixFile* f, int32_t n) {
     for (ixWork* w : {&gLeaf, &gSplit})
         if (w->holds(f, n)) w->forget();
     ixCacheDrop(f, n);
+    forgetChecked(f, n);
 }
 
 ixStatus ixWriteDirtyNodes(ixFile* f) {
@@ -445,7 +540,11 @@ void ixForgetFile(ixFile* f) {
         if (b != nullptr && b->owner == f) disown(b);
     forgetWork(f);
     ixCacheDropFile(f);
+    f->core->checkedNodes.clear();
+    f->core->checkedMapping = 0;
 }
+
+void ixDropCachedImages(ixFile* f) { ixCacheDropFile(f); }
 
 ixStatus ixReadHeader(ixFile* f, ixHeader& out) {
     uint8_t record[kIxHeaderRecord];

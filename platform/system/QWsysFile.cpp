@@ -1,6 +1,7 @@
 #include "platform/system/QWsysFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +106,7 @@ public:
     bool mapWrites = false;
     // Units of kMapUnit bytes written since the map was made (one bit each).
     std::vector<uint64_t> written;
+    uint64_t mapNumber = 0;  // of the map now made (fileMappedBytes)
 };
 
 uint32_t lastError() { return tLastError; }
@@ -187,6 +189,8 @@ void prefaultGrown(FileHandle f, int64_t offset, int64_t end) {
 #endif
 }
 
+std::atomic<uint64_t> gMapsMade{0};
+
 // Maps the file with room to grow: twice what it holds, 1 MB at least.
 // The pages past its end are never touched until it reaches them.
 bool mapFile(FileHandle f, int64_t end) {
@@ -201,6 +205,7 @@ bool mapFile(FileHandle f, int64_t end) {
     f->mappedEnd = end;
     f->mapWrites = true;
     f->written.clear();
+    f->mapNumber = ++gMapsMade;
     return true;
 }
 
@@ -421,6 +426,17 @@ bool fileMapWrites(FileHandle f, WriteWay way) {
     if (!mapFile(f, st.st_size)) return false;
     tLastError = 0;
     return true;
+}
+
+const char* fileMappedBytes(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping) {
+    if (f == nullptr || !f->mapWrites || f->dead || offset < 0 || offset + count > f->mappedEnd) return nullptr;
+    // A flush gave the map up; reading brings it back as writing does.
+    if (f->map == nullptr && !mapFile(f, f->mappedEnd)) {
+        unmapFile(f);
+        return nullptr;
+    }
+    if (mapping != nullptr) *mapping = f->mapNumber;
+    return f->map + offset;
 }
 
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin) {

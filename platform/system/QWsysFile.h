@@ -79,6 +79,14 @@ bool fileWriteFilled(FileHandle f, int64_t offset, uint32_t count, FillBytes fil
 // kCallWrites gives the mapping up.
 enum WriteWay { kCallWrites, kMapWrites };
 bool fileMapWrites(FileHandle f, WriteWay way);
+// Where writes go through the mapping (kMapWrites), the mapped bytes of
+// [offset, offset + count) when all of them are in the file, else null:
+// the file's bytes, read without a call.  They stay there until the next
+// call that writes, flushes, cuts or maps the file.  *mapping, when given,
+// is the number of the mapping they are in; each mapping made gets a new
+// one (a flush gives the mapping up, and the next read or write through it
+// makes another).
+const char* fileMappedBytes(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping = nullptr);
 // Moves the position; returns the new position or -1 with lastError set.
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin);
 int64_t fileTell(FileHandle f);

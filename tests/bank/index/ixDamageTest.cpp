@@ -72,6 +72,27 @@ TEST_P(NodeDamageTest, ALeafThatDoesNotHoldTogetherIsRefused) {
     EXPECT_NE(problem.find("node 0"), std::string::npos) << problem;
 }
 
+// In the deferred write mode nodes are read through the file's mapping: a
+// damaged leaf is refused there too, by every way in, and again once a
+// flush has made the mapping anew.
+TEST_P(NodeDamageTest, ALeafThatDoesNotHoldTogetherIsRefusedThroughTheMapping) {
+    build();
+    damageNode(firstLeaf(), GetParam().change);
+    ASSERT_EQ(openFile(), kIxOk);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(find(0), kIxDamaged);
+        EXPECT_EQ(ixFirst(&f, 2, nullptr, 0), kIxDamaged);
+        EXPECT_EQ(add(5, "x"), kIxDamaged);
+        EXPECT_EQ(find(790), kIxOtherRecord);
+        ASSERT_EQ(ixFlush(&f), kIxOk);
+    }
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    std::string problem;
+    EXPECT_EQ(ixVerifyFile(path, &problem), kIxDamaged);
+}
+
 // Entry 0 of a leaf of int32 keys starts at block offset 18.
 INSTANTIATE_TEST_SUITE_P(
     Damage, NodeDamageTest,

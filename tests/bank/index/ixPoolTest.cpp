@@ -404,6 +404,64 @@ TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
 
 namespace {
 
+// In the deferred write mode an exclusive file's nodes come back from its
+// mapping: as the file holds them, without a read call, whether they were
+// read into a pool buffer, a working buffer or peeked at, and after flushes
+// that give the mapping up.  The cache keeps none of its images meanwhile.
+class MappedNodesTest : public PoolTest {};
+
+TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
+    fill(30);
+    ixNode* node;
+    for (int32_t n = 0; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);  // images in the cache
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    const int32_t keys = f.core->header.serial - 1;  // the file holds keys 0 to keys - 1
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        // Records changed all over the file, so that nodes are pushed out of
+        // the pool through the mapping; every other round a flush.
+        for (int32_t i = 0; i < 40; ++i) {
+            const int32_t key = (i * 7919 + round * 31) % keys;
+            const std::string data = dataFor(key, 5 + round * 20);
+            ASSERT_EQ(find(key), kIxOtherRecord) << key;  // found, under a record number not asked for
+            ASSERT_EQ(ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size())), kIxOk) << key;
+        }
+        if (round % 2 == 0) {
+            ASSERT_EQ(ixFlush(&f), kIxOk);
+        }
+        ASSERT_EQ(ixWriteDirtyNodes(&f), kIxOk);
+        const std::string file = bytes();
+        const int32_t nodes = f.core->header.highWater;
+        const uint64_t reads = f.stats.nodeReads;
+        for (int32_t n = 0; n < nodes; ++n) {
+            ixNode dropped;
+            EXPECT_LT(ixCacheLoad(&f, n, dropped, 0), 0) << n;
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            expectAsTheFileHolds(*node, n, file);
+        }
+        for (int32_t n = nodes - 1; n >= 0; --n) {
+            ASSERT_EQ(ixReadNode(&f, &ixLeafBuffer(), n, &node), kIxOk);
+            expectAsTheFileHolds(*node, n, file);
+            ixNode peeked;
+            ASSERT_EQ(ixPeekNode(&f, n, peeked), kIxOk);
+            expectAsTheFileHolds(peeked, n, file);
+        }
+        EXPECT_EQ(f.stats.nodeReads, reads) << "no node read by a call";
+        if (HasFailure()) break;
+    }
+    // Back to writes by calls: the nodes come from the file and the cache
+    // again, as the file holds them.
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteThrough), kIxOk);
+    const std::string file = bytes();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t n = 0; n < f.core->header.highWater; ++n) {
+            ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            expectAsTheFileHolds(*node, n, file);
+        }
+    }
+    closeAndVerify();
+}
+
 // A numbered add is the two updates of a new record number and an add, with
 // one disk flush for both: the same bytes and change counter as the calls
 // one after the other.

@@ -359,6 +359,52 @@ TEST_F(SysFileTest, RewrittenPlacesAreTheFilesBytesAtOnce) {
     EXPECT_EQ(qwtest::readFile(path), expected);
 }
 
+// The mapped bytes of a range are the file's, whichever way they were
+// written, and only where writes go through the mapping and the whole range
+// is in the file.  A flush gives the mapping up; the next read makes
+// another, under a new number.
+TEST_F(SysFileTest, MappedBytesAreTheFilesOwn) {
+    std::string path = dir.file("read.i");
+    FileHandle f = nullptr, other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMappedWithReader(path, 8192, &f, &other));
+    uint64_t first = 0;
+    const char* at = fileMappedBytes(f, 100, 6, &first);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(std::string(at, 6), "......");
+    uint32_t n = 0;
+    ASSERT_TRUE(fileWriteAt(f, 100, "called", 6, &n));  // the first write of a place goes by a call
+    ASSERT_TRUE(fileWriteAt(f, 106, "mapped", 6, &n));
+    ASSERT_TRUE(fileWriteAt(f, 106, "MAPPED", 6, &n));
+    at = fileMappedBytes(f, 100, 12);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(std::string(at, 12), "calledMAPPED");
+    EXPECT_NE(fileMappedBytes(f, 8192 - 4, 4), nullptr);
+    EXPECT_EQ(fileMappedBytes(f, 8192 - 4, 5), nullptr) << "past the end";
+    EXPECT_EQ(fileMappedBytes(f, -1, 4), nullptr);
+    // Grown by a call: the new bytes are there at once.
+    ASSERT_TRUE(fileWriteAt(f, 8192, "grown", 5, &n));
+    at = fileMappedBytes(f, 8190, 7);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(std::string(at, 7), "..grown");
+    ASSERT_TRUE(fileFlushData(f));
+    uint64_t second = 0;
+    at = fileMappedBytes(f, 100, 12, &second);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(std::string(at, 12), "calledMAPPED");
+    EXPECT_NE(second, first) << "a new mapping";
+    // Cut back: what is no longer in the file is not offered.
+    ASSERT_EQ(fileSeek(f, 4096, kSeekBegin), 4096);
+    ASSERT_TRUE(fileSetEnd(f));
+    EXPECT_EQ(fileMappedBytes(f, 4096, 1), nullptr);
+    EXPECT_NE(fileMappedBytes(f, 4095, 1), nullptr);
+    // Writes by calls: nothing is mapped.
+    ASSERT_TRUE(fileMapWrites(f, kCallWrites));
+    EXPECT_EQ(fileMappedBytes(f, 100, 6), nullptr);
+    EXPECT_EQ(fileMappedBytes(other, 100, 6), nullptr);
+    ASSERT_TRUE(fileClose(f));
+    fileClose(other);
+}
+
 TEST_F(SysFileTest, MappedWritesNeedReadingAndWriting) {
     std::string path = dir.file("readonly.i");
     qwtest::writeFile(path, std::string(64, '.'));
