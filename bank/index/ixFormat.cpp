@@ -24,13 +24,17 @@ void ixEncodeNode(const ixNode& node, uint8_t* block, bool big) {
     ixClearBytes(block + 18 + used, size_t(kIxEntryArea - used));
 }
 
-void ixDecodeNode(const uint8_t* block, ixNode& node, bool big) {
+void ixDecodeNodeHeader(const uint8_t* block, ixNode& node, bool big) {
     node.leftChild = ixGet32(block + 0, big);
     node.next = ixGet32(block + 4, big);
     node.prev = ixGet32(block + 8, big);
     node.level = ixGet16(block + 12, big);
     node.count = ixGet16(block + 14, big);
     node.freeBytes = ixGet16(block + 16, big);
+}
+
+void ixDecodeNode(const uint8_t* block, ixNode& node, bool big) {
+    ixDecodeNodeHeader(block, node, big);
     ixCopyBytes(node.entries, block + 18, kIxEntryArea);
     ixClearBytes(node.entries + kIxEntryArea, kIxOverflowRoom);
     node.offsetsFor = -1;

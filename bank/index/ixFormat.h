@@ -96,6 +96,8 @@ inline void ixPut16(uint8_t* p, int16_t v, bool big) {
 // Node blocks.  Encoding writes the used entry bytes and zeroes the rest.
 void ixEncodeNode(const ixNode& node, uint8_t* block, bool big);
 void ixDecodeNode(const uint8_t* block, ixNode& node, bool big);
+// The node's header fields alone, for a decoder that moves the entries itself.
+void ixDecodeNodeHeader(const uint8_t* block, ixNode& node, bool big);
 
 // The header record.  Decoding reads the byte order from offset 8 and
 // refuses a record without the eight tag letters (-5).

@@ -182,12 +182,7 @@ void forgetChecked(ixFile* f, int32_t n) {
 // file's bytes past the entries too), else only the used ones and the rest
 // stay zeros (a working buffer).
 void decodeMapped(const uint8_t* block, ixNode& node, int had, bool whole, bool big) {
-    node.leftChild = ixGet32(block + 0, big);
-    node.next = ixGet32(block + 4, big);
-    node.prev = ixGet32(block + 8, big);
-    node.level = ixGet16(block + 12, big);
-    node.count = ixGet16(block + 14, big);
-    node.freeBytes = ixGet16(block + 16, big);
+    ixDecodeNodeHeader(block, node, big);
     const int used = std::clamp(node.usedBytes(), 0, kIxEntryArea);
     const int copied = whole ? kIxEntryArea : used;
     ixCopyBytes(node.entries, block + 18, size_t(copied));
