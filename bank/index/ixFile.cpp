@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bank/index/ixBracket.h"
+#include "bank/index/ixCache.h"
 #include "bank/index/ixFileCore.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixFormat.h"
@@ -375,7 +376,7 @@ ixStatus ixSetWriteMode(ixFile* f, int mode) {
     const bool madeMap = qwsys::fileMapWrites(f->core->handle, mapped ? qwsys::kMapWrites : qwsys::kCallWrites);
     // A mapped file's nodes come back from the mapping: the cache's images
     // of them would only take room.
-    if (mapped && madeMap) ixDropCachedImages(f);
+    if (mapped && madeMap) ixCacheDropFile(f);
     return finish(f, kIxOk);
 }
 

@@ -381,6 +381,7 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         // A mapped or kept image goes straight into the working buffer,
         // which past its used bytes holds zeros; the pool's buffer loads it
         // when asked.
+        bool loaded = false;
         if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
             decodeMapped(m.bytes, dest->node, takenBytes(dest->node), false, f->core->header.bigEndian);
             st = checkOnce(f, m, dest->node);
@@ -388,17 +389,13 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
                 dest->forget();
                 return st;
             }
-            own(b, f, n);
-            b->dirty = false;
-            b->pending = true;
-            dest->hold(f, n);
-            *out = &dest->node;
-            return kIxOk;
-        }
-        const int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node));
-        if (kept >= 0) {
+            loaded = true;
+        } else if (const int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node)); kept >= 0) {
             const int used = takenBytes(dest->node);
             if (kept > used) ixClearBytes(dest->node.entries + used, size_t(kept - used));
+            loaded = true;
+        }
+        if (loaded) {
             own(b, f, n);
             b->dirty = false;
             b->pending = true;
@@ -538,8 +535,6 @@ void ixForgetFile(ixFile* f) {
     f->core->checkedNodes.clear();
     f->core->checkedMapping = 0;
 }
-
-void ixDropCachedImages(ixFile* f) { ixCacheDropFile(f); }
 
 ixStatus ixReadHeader(ixFile* f, ixHeader& out) {
     uint8_t record[kIxHeaderRecord];

@@ -67,8 +67,6 @@ void ixDropNode(ixFile* f, int32_t n);
 [[nodiscard]] ixStatus ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
 [[nodiscard]] ixStatus ixReleaseFile(ixFile* f);      // as flush; the buffers are given up once all are written
 void ixForgetFile(ixFile* f);      // gives the buffers up without writing
-// The cache's images of the file go (its nodes come from its mapping now).
-void ixDropCachedImages(ixFile* f);
 
 [[nodiscard]] ixStatus ixReadHeader(ixFile* f, ixHeader& out);
 [[nodiscard]] ixStatus ixWriteHeader(ixFile* f);

@@ -127,15 +127,14 @@ qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
     return h;
 }
 
-bool bmpToBitmap(GkBitMap& bitmap, std::string_view file) {
-    GkDib parts;
-    std::string_view rows;
-    if (!GkDib::fromBmpFileLeavingRows(file, parts, rows)) return false;
-    qwdraw::BitmapHandle h = makeDevice(parts, rows);
-    if (!h) return false;
-    bitmap.setPeer(std::make_unique<BitmapPeer>(h));
-    bitmap.setImage(std::move(parts));
-    return true;
+void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangle& dest, const GkRectangle& source) {
+    auto src = qwdraw::createMemoryContext(&dc);
+    qwdraw::BitmapHandle old = src->selectBitmap(h);
+    int mode = dc.setStretchBltMode(qwdraw::kColorOnColor);
+    dc.stretchBlt(dest.left, dest.top, dest.width(), dest.height(), src.get(), source.left, source.top, source.width(),
+                  source.height(), qwdraw::rop::kSrcCopy);
+    dc.setStretchBltMode(mode);
+    src->selectBitmap(old);
 }
 
 bool bmpFileSize(std::string_view file, int& width, int& height) {
@@ -152,12 +151,7 @@ bool drawBmpFile(qwdraw::Context& dc, std::string_view file, int x, int y) {
     std::string_view rows;
     if (!GkDib::fromBmpFileLeavingRows(file, parts, rows)) return false;
     auto blit = [&](qwdraw::BitmapHandle h, int top, int w, int n) {
-        auto src = qwdraw::createMemoryContext(&dc);
-        qwdraw::BitmapHandle old = src->selectBitmap(h);
-        int mode = dc.setStretchBltMode(qwdraw::kColorOnColor);
-        dc.stretchBlt(x, y + top, w, n, src.get(), 0, 0, w, n, qwdraw::rop::kSrcCopy);
-        dc.setStretchBltMode(mode);
-        src->selectBitmap(old);
+        stretchDevice(dc, h, GkRectangle::fromSize(x, y + top, w, n), GkRectangle::fromSize(0, 0, w, n));
         qwdraw::deleteObject(h);
     };
     const int width = parts.width();

@@ -28,11 +28,9 @@ namespace gk {
 // The bitmap and its image from a packed DIB (the information header, its
 // colour table and the pixel rows); false when the bytes are not one.
 [[nodiscard]] bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
-// The bitmap from a BMP file image, its rows decoded straight from the file
-// into the device bitmap: the image parts keep the header and colour table
-// only (getImage and getDib read the rows back).  False when the bytes are
-// not a BMP image.
-[[nodiscard]] bool bmpToBitmap(GkBitMap& bitmap, std::string_view file);
+// A device bitmap (or the source part of it) stretched into dest of the
+// context, colour on colour.
+void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangle& dest, const GkRectangle& source);
 // The size of a BMP file image's picture; false when the bytes are not a
 // BMP image.
 [[nodiscard]] bool bmpFileSize(std::string_view file, int& width, int& height);

@@ -236,14 +236,7 @@ void GkPort::stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, cons
     qwdraw::BitmapHandle h = gk::deviceBitmap(bitmap);
     qwdraw::BitmapInfo info;
     if (!h || !qwdraw::getBitmapInfo(h, &info)) return;
-    GkRectangle s = source ? *source : GkRectangle::fromSize(0, 0, info.width, info.height);
-    auto src = qwdraw::createMemoryContext(context_);
-    qwdraw::BitmapHandle old = src->selectBitmap(h);
-    int mode = context_->setStretchBltMode(qwdraw::kColorOnColor);
-    context_->stretchBlt(dest.left, dest.top, dest.width(), dest.height(), src.get(), s.left, s.top, s.width(),
-                         s.height(), qwdraw::rop::kSrcCopy);
-    context_->setStretchBltMode(mode);
-    src->selectBitmap(old);
+    gk::stretchDevice(*context_, h, dest, source ? *source : GkRectangle::fromSize(0, 0, info.width, info.height));
 }
 
 bool GkPort::drawBmpFile(std::string_view file, int x, int y) {

@@ -134,23 +134,16 @@ bool GkWindowPeer::erased(const GkRectangle& a) {
     return events() && events()->erased(a);
 }
 bool GkWindowPeer::paint(const GkRectangle& a) {
-    if (!shownFile.empty()) {
-        GkPort port;
-        if (port.openOn(window_)) {
-            int x = native_->scrollPosition(GkScrollAxis::Horizontal),
-                y = native_->scrollPosition(GkScrollAxis::Vertical);
-            static_cast<void>(port.drawBmpFile(shownFile, -x, -y));
-        }
-    } else if (shown) {
+    // A picture the view shows, at its scroll position; the port closes
+    // before the window's own painting.
+    if (GkPort port; (!shownFile.empty() || shown) && port.openOn(window_)) {
+        const int x = native_->scrollPosition(GkScrollAxis::Horizontal),
+                  y = native_->scrollPosition(GkScrollAxis::Vertical);
         qwdraw::BitmapInfo info;
-        qwdraw::BitmapHandle h = gk::deviceBitmap(*shown);
-        if (h && qwdraw::getBitmapInfo(h, &info)) {
-            GkPort port;
-            if (port.openOn(window_)) {
-                int x = native_->scrollPosition(GkScrollAxis::Horizontal),
-                    y = native_->scrollPosition(GkScrollAxis::Vertical);
-                port.stretchBitmap(*shown, GkRectangle::fromSize(-x, -y, info.width, info.height));
-            }
+        if (!shownFile.empty()) {
+            static_cast<void>(port.drawBmpFile(shownFile, -x, -y));
+        } else if (qwdraw::BitmapHandle h = gk::deviceBitmap(*shown); h && qwdraw::getBitmapInfo(h, &info)) {
+            port.stretchBitmap(*shown, GkRectangle::fromSize(-x, -y, info.width, info.height));
         }
     }
     return events() && events()->paint(a);

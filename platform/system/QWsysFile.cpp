@@ -157,12 +157,19 @@ void unmapFile(FileHandle f) {
 // call: the first write into a page of a map costs a fault, dearer than
 // the call.  A place written again goes through the map, where that fault
 // is paid once for all the writes that follow.
+// The map's marks of units written, one bit each, sized to the map when
+// first wanted.
+std::vector<uint64_t>& writtenMarks(FileHandle f) {
+    if (f->written.empty()) f->written.assign(static_cast<size_t>((f->mapLength / kMapUnit + 64) / 64), 0);
+    return f->written;
+}
+
 bool writtenBefore(FileHandle f, int64_t offset, uint32_t count) {
     const int64_t first = offset / kMapUnit, last = (offset + count - 1) / kMapUnit;
-    if (f->written.empty()) f->written.assign(static_cast<size_t>((f->mapLength / kMapUnit + 64) / 64), 0);
+    std::vector<uint64_t>& marks = writtenMarks(f);
     bool all = true;
     for (int64_t u = first; u <= last; ++u) {
-        uint64_t& word = f->written[size_t(u / 64)];
+        uint64_t& word = marks[size_t(u / 64)];
         const uint64_t bit = uint64_t(1) << (u % 64);
         if ((word & bit) == 0) all = false;
         word |= bit;
@@ -184,8 +191,8 @@ void prefaultGrown(FileHandle f, int64_t offset, int64_t end) {
     if (f->map == nullptr || to <= from) return;
 #ifdef MADV_POPULATE_WRITE
     if (::madvise(f->map + from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE) != 0) return;
-    if (f->written.empty()) f->written.assign(static_cast<size_t>((f->mapLength / kMapUnit + 64) / 64), 0);
-    for (int64_t u = from / kMapUnit; u < to / kMapUnit; ++u) f->written[size_t(u / 64)] |= uint64_t(1) << (u % 64);
+    std::vector<uint64_t>& marks = writtenMarks(f);
+    for (int64_t u = from / kMapUnit; u < to / kMapUnit; ++u) marks[size_t(u / 64)] |= uint64_t(1) << (u % 64);
 #endif
 }
 

@@ -274,47 +274,6 @@ TEST_F(Drawing, ABitmapViewShowsItsBitmapAtItsScrollPosition) {
     gk::setViewBitmap(*view, nullptr);
 }
 
-TEST_F(Drawing, ABitmapFromABmpFileHasItsRowsOnlyOnTheDeviceSide) {
-    // 24 bits, 5 pixels wide (rows padded), and 8 bits with a colour table.
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    auto bmp = [&](int width, int height, int bits, const std::string& table) {
-        const uint32_t stride = (uint32_t(width) * uint32_t(bits) + 31) / 32 * 4;
-        std::string rows;
-        for (uint32_t i = 0; i < stride * uint32_t(height); ++i) rows += char(i * 37 + 11);
-        const uint32_t offBits = 14 + 40 + uint32_t(table.size());
-        std::string f = "BM" + le32(offBits + uint32_t(rows.size())) + le32(0) + le32(offBits);
-        f += le32(40) + le32(uint32_t(width)) + le32(uint32_t(height)) + le16(1) + le16(uint16_t(bits)) + le32(0);
-        f += le32(0) + le32(3780) + le32(3780) + le32(uint32_t(table.size() / 4)) + le32(0);
-        return f + table + rows;
-    };
-    std::string table;
-    for (int i = 0; i < 256; ++i) table += std::string{char(i), char(255 - i), char(i * 7), '\0'};
-    for (const std::string& file : {bmp(5, 3, 24, ""), bmp(7, 4, 8, table)}) {
-        GkDib dib;
-        ASSERT_TRUE(GkDib::fromBmpFile(file, dib));
-        GkBitMap copied;
-        copied.setImage(dib);
-        ASSERT_TRUE(gk::deviceBitmap(copied)) << "both then read their rows back from the device side";
-        GkBitMap direct;
-        ASSERT_TRUE(gk::bmpToBitmap(direct, file));
-        EXPECT_TRUE(direct.image().bits.empty()) << "no copy of the rows beside the device bitmap";
-        EXPECT_EQ(direct.image().header, dib.header);
-        EXPECT_EQ(direct.width(), dib.width());
-        EXPECT_EQ(direct.height(), dib.height());
-        EXPECT_EQ(gk::getDib(direct), gk::getDib(copied));
-        std::vector<uint32_t> a(size_t(dib.width())), b(a.size());
-        for (int y = 0; y < dib.height(); ++y) {
-            ASSERT_TRUE(gk::getPixelRow(direct, 0, y, dib.width(), a.data()));
-            ASSERT_TRUE(gk::getPixelRow(copied, 0, y, dib.width(), b.data()));
-            EXPECT_EQ(a, b) << "row " << y;
-        }
-    }
-    GkBitMap refused;
-    EXPECT_FALSE(gk::bmpToBitmap(refused, bmp(5, 3, 24, "").substr(0, 60)));
-    EXPECT_FALSE(refused.hasImage());
-}
-
 TEST_F(Drawing, AViewShowingABmpFileDrawsWhatItsBitmapWouldDraw) {
     auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
@@ -345,8 +304,10 @@ TEST_F(Drawing, AViewShowingABmpFileDrawsWhatItsBitmapWouldDraw) {
         const std::string& file = files[k];
         int w = 0, h = 0;
         ASSERT_TRUE(gk::bmpFileSize(file, w, h)) << k;
+        GkDib dib;
+        ASSERT_TRUE(GkDib::fromBmpFile(file, dib)) << k;
         GkBitMap bitmap;
-        ASSERT_TRUE(gk::bmpToBitmap(bitmap, file)) << k;
+        bitmap.setImage(std::move(dib));
         EXPECT_EQ(w, bitmap.width());
         EXPECT_EQ(h, bitmap.height() < 0 ? -bitmap.height() : bitmap.height());
         GkPopupWindow frame;
