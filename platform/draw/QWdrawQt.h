@@ -38,6 +38,12 @@ struct WindowStore {
     QRegion update;
     std::vector<std::unique_ptr<Context>> contexts;  // fetched and not yet released
     Context* painting = nullptr;                     // between beginPaint and endPaint
+    // A surface that keeps no pixels (WindowSurface::dropPixels): image is
+    // null but during a paint onto the screen's image, when it is a view of
+    // that image; area is the client area's size meanwhile.
+    bool pixelless = false;
+    bool paintingOnto = false;
+    QSize area;
 };
 
 namespace qt {
@@ -66,6 +72,14 @@ void ensureApplication();
 void setApplicationMaker(void (*maker)());
 
 const QImage& windowImage(const WindowSurface& window);
+// BeginPaint for a surface that keeps no pixels: the context draws onto
+// target, a view of the screen's image at the window's place of the
+// surface's size (Format_RGB32; handed over, so that it is the only image
+// of those pixels and drawing never copies them), clipped to area (device
+// units), which leaves the update region.  endPaint ends it and reports
+// nothing: the pixels are where they show.  Null when the surface keeps
+// pixels or the sizes differ.
+Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& area, Rect* paintRect);
 // A copy of a bitmap's pixels (a null image for a bad handle).
 QImage bitmapImage(BitmapHandle h);
 // A bitmap of an image's pixels (of the display's depth).

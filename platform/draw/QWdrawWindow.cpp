@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawQt.h"
@@ -47,6 +48,7 @@ void adoptRows(WindowStore& s) {
 }
 
 bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
+    if (s.pixelless) return false;  // the image is a view of the screen's
     const int w = s.image.width(), h = s.image.height();
     const QRect a = area.intersected(s.image.rect());
     const int d = std::abs(dy);
@@ -114,9 +116,12 @@ void report(WindowStore& s, const QRect& r) {
     if (!c.isEmpty() && s.observer) s.observer->pixelsChanged(fromQRect(c));
 }
 
+// The client area, whether or not the surface keeps its pixels.
+QRect clientRect(const WindowStore& s) { return s.pixelless ? QRect(QPoint(0, 0), s.area) : s.image.rect(); }
+
 void addUpdate(WindowStore& s, const QRegion& r) {
     bool wasEmpty = s.update.isEmpty();
-    s.update = s.update.united(r.intersected(s.image.rect()));
+    s.update = s.update.united(r.intersected(clientRect(s)));
     if (wasEmpty && !s.update.isEmpty() && s.observer) s.observer->updateRequested();
 }
 
@@ -141,9 +146,19 @@ WindowSurface::~WindowSurface() {
     store_->contexts.clear();
 }
 
-Size WindowSurface::size() const { return Size{store_->image.width(), store_->image.height()}; }
+Size WindowSurface::size() const {
+    const QRect r = clientRect(*store_);
+    return Size{r.width(), r.height()};
+}
 
 void WindowSurface::resize(int width, int height) {
+    if (store_->pixelless) {
+        const QRect keep = clientRect(*store_).intersected(QRect(0, 0, std::max(width, 0), std::max(height, 0)));
+        store_->area = QSize(std::max(width, 0), std::max(height, 0));
+        store_->update = store_->update.intersected(clientRect(*store_));
+        addUpdate(*store_, QRegion(clientRect(*store_)).subtracted(QRegion(keep)));
+        return;
+    }
     QImage old = store_->image;
     store_->image = blank(width, height, store_->background);
     QRect keep = old.rect().intersected(store_->image.rect());
@@ -160,7 +175,35 @@ void WindowSurface::setBackground(ColorRef color) { store_->background = toQRgb(
 ColorRef WindowSurface::background() const { return fromQRgb(store_->background); }
 void WindowSurface::setObserver(WindowObserver* observer) { store_->observer = observer; }
 
+bool WindowSurface::dropPixels() {
+    WindowStore& s = *store_;
+    if (!s.contexts.empty()) return false;
+    if (!s.pixelless) {
+        s.area = s.image.size();
+        s.pixelless = true;
+        s.image = QImage();
+        s.rows.reset();
+        s.top = 0;
+    }
+    addUpdate(s, QRegion(clientRect(s)));
+    return true;
+}
+
+bool WindowSurface::keepsPixels() const { return !store_->pixelless; }
+
+void WindowSurface::keepPixels() {
+    WindowStore& s = *store_;
+    // While a paint draws onto the screen its view stays: the contexts of
+    // that paint draw there.
+    if (!s.pixelless || s.paintingOnto) return;
+    s.image = blank(s.area.width(), s.area.height(), s.background);
+    s.pixelless = false;
+    s.area = QSize();
+    addUpdate(s, QRegion(s.image.rect()));
+}
+
 Context* WindowSurface::getContext() {
+    keepPixels();
     const qwsys::SystemFacts& f = qwsys::systemFacts();
     auto ctx = makeContext(ContextKind::Window, std::make_unique<WindowBackend>(store_.get()), f.dpiX, f.dpiY);
     ctx->data().owner = this;
@@ -173,14 +216,23 @@ bool WindowSurface::releaseContext(Context* context) {
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == context; });
     if (it == list.end()) return false;
     QRect changed = static_cast<WindowBackend&>(*(*it)->data().backend).takeChanged();
+    const bool endsPaintOnto = store_->paintingOnto && context == store_->painting;
     if (context == store_->painting) store_->painting = nullptr;
     list.erase(it);
+    if (endsPaintOnto) {
+        // Its pixels are on the screen already.  Contexts fetched during
+        // the paint and still held draw on pixels of the surface's own.
+        store_->paintingOnto = false;
+        store_->image = QImage();
+        if (!list.empty()) keepPixels();
+        return true;
+    }
     report(*store_, changed);
     return true;
 }
 
 Context* WindowSurface::beginPaint(Rect* paintRect) {
-    Context* c = getContext();
+    Context* c = getContext();  // which gives a surface without pixels its own
     ContextData& d = c->data();
     d.hasSystemClip = true;
     d.systemClip = store_->update;
@@ -190,15 +242,12 @@ Context* WindowSurface::beginPaint(Rect* paintRect) {
     return c;
 }
 
-bool WindowSurface::endPaint(Context* context) {
-    if (context == store_->painting) store_->painting = nullptr;
-    return releaseContext(context);
-}
+bool WindowSurface::endPaint(Context* context) { return releaseContext(context); }
 
 Context* WindowSurface::paintContext() const { return store_->painting; }
 
 void WindowSurface::invalidateRect(const Rect* r) {
-    addUpdate(*store_, r ? QRegion(toQRect(*r)) : QRegion(store_->image.rect()));
+    addUpdate(*store_, r ? QRegion(toQRect(*r)) : QRegion(clientRect(*store_)));
 }
 
 void WindowSurface::invalidateRegion(RegionHandle region) {
@@ -227,6 +276,7 @@ int WindowSurface::getUpdateRegion(RegionHandle h) const {
 
 int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* clip, RegionHandle update,
                                 Rect* updateRect, bool invalidate) {
+    keepPixels();
     WindowStore& s = *store_;
     QRect area = scroll ? toQRect(*scroll) : s.image.rect();
     if (clip) area = area.intersected(toQRect(*clip));
@@ -250,11 +300,17 @@ int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* 
 }
 
 ColorRef WindowSurface::pixel(int x, int y) const {
-    if (!store_->image.rect().contains(x, y)) return kInvalidColor;
-    return fromQRgb(store_->image.pixel(x, y));
+    const WindowStore& s = *store_;
+    if (!clientRect(s).contains(x, y)) return kInvalidColor;
+    if (s.pixelless && !s.paintingOnto) return fromQRgb(s.background);
+    return fromQRgb(s.image.pixel(x, y));
 }
 
-bool WindowSurface::writePng(const char* path) const { return store_->image.save(QString::fromUtf8(path), "PNG"); }
+bool WindowSurface::writePng(const char* path) const {
+    const WindowStore& s = *store_;
+    const QImage image = s.pixelless && !s.paintingOnto ? blank(s.area.width(), s.area.height(), s.background) : s.image;
+    return image.save(QString::fromUtf8(path), "PNG");
+}
 
 bool createCaret(WindowSurface* window, int width, int height) {
     if (!window) return false;
@@ -309,6 +365,22 @@ void setFocusWindow(WindowSurface* window) { focus = window; }
 namespace qt {
 
 const QImage& windowImage(const WindowSurface& window) { return window.store().image; }
+
+Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& area, Rect* paintRect) {
+    WindowStore& s = window.store();
+    if (!s.pixelless || s.paintingOnto || target.size() != s.area || target.format() != QImage::Format_RGB32)
+        return nullptr;
+    s.image = std::move(target);  // the only reference: drawing must not detach it
+    s.paintingOnto = true;
+    Context* c = window.getContext();
+    ContextData& d = c->data();
+    d.hasSystemClip = true;
+    d.systemClip = area.intersected(s.image.rect());
+    if (paintRect) *paintRect = fromQRect(d.systemClip.boundingRect());
+    s.update = s.update.subtracted(d.systemClip);
+    s.painting = c;
+    return c;
+}
 
 }  // namespace qt
 

@@ -48,6 +48,19 @@ public:
     ColorRef background() const;
     void setObserver(WindowObserver* observer);
 
+    // A window drawn only in its paint calls need not keep pixels: its
+    // paints go straight onto the screen's image (qt::beginPaintOnto), and
+    // the memory of a surface the window never reads is not spent.  The
+    // whole client area joins the update region; false (nothing changes)
+    // while a context is fetched.
+    bool dropPixels();
+    bool keepsPixels() const;
+    // Pixels again, in the background colour, the whole client area in the
+    // update region.  Anything that reads or draws on the surface outside a
+    // paint onto the screen calls it first; until then reads see the
+    // background.
+    void keepPixels();
+
     // A context on the whole client area (GetDC).  The surface owns it until
     // releaseContext; contexts still fetched when the surface is destroyed
     // end with it.

@@ -615,6 +615,9 @@ void setViewBmpFile(GkWindow& view, std::string_view file) {
     if (GkWindowPeer* p = GkWindowPeer::of(view)) {
         p->shownFile = file;
         p->shown = nullptr;
+        // The picture is drawn from the file at each paint: the view needs
+        // no pixels of its own.
+        if (!file.empty()) qwgui::dropPixels(&p->native());
         p->native().invalidate();
     }
 }

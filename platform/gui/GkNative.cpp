@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -223,8 +225,34 @@ public:
     void paintPending() {
         qwdraw::Rect box;
         if (!surface.getUpdateRect(&box) || painting != nullptr || !isVisible()) return;
+        if (!surface.keepsPixels()) {
+            keepPixels();  // which paints
+            return;
+        }
         qwdraw::Rect area;
         qwdraw::Context* dc = surface.beginPaint(&area);
+        paintWith(dc, area);
+        update(QRect(area.left, area.top, area.width(), area.height()));
+    }
+
+    // A window drawn only in its paint calls (a view showing a picture)
+    // keeps no pixels of its own: each paint draws straight onto the
+    // window's image on the screen.
+    void dropPixels() {
+        if (painting == nullptr) static_cast<void>(surface.dropPixels());
+    }
+    // Once anything else wants the surface, it gets pixels, painted now
+    // as they would have been.  (During a paint its contexts draw where
+    // the paint does.)
+    void keepPixels() {
+        if (surface.keepsPixels() || painting != nullptr || surface.paintContext() != nullptr) return;
+        surface.keepPixels();
+        paintPending();
+    }
+
+private:
+    // The erase and paint calls on a context from beginPaint, ended here.
+    void paintWith(qwdraw::Context* dc, const qwdraw::Rect& area) {
         GkRectangle a{area.left, area.top, area.right, area.bottom};
         if (!deliver(peer, this, [&](GkWindowEvents& s) { return s.erased(a); })) {
             qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
@@ -235,11 +263,47 @@ public:
         deliver(peer, this, [&](GkWindowEvents& s) { return s.paint(a); });
         painting = nullptr;
         surface.endPaint(dc);
-        update(QRect(area.left, area.top, area.width(), area.height()));
+    }
+
+    // The paint of a surface without pixels, onto the window's backing
+    // store where Qt has the widget paint: only when that is an image of
+    // one device pixel per pixel that holds the whole widget; false leaves
+    // the paint to the surface.  (A widget rendered elsewhere, as by
+    // grab(), paints onto another device.)
+    bool paintOntoScreen(const QPaintEvent& e) {
+        QBackingStore* store = backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (device == nullptr || device->devType() != QInternal::Image) return false;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 || !image->isDetached())
+            return false;
+        if (qwdraw::caretState().owner == &surface) return false;
+        QPoint at;
+        QRegion allowed;
+        {
+            QPainter probe(this);
+            if (!probe.isActive() || probe.paintEngine()->paintDevice() != device) return false;
+            const QTransform t = probe.deviceTransform();
+            if (t.type() != QTransform::TxTranslate && t.type() != QTransform::TxNone) return false;
+            at = QPoint(int(t.dx()), int(t.dy()));
+            if (at.x() != t.dx() || at.y() != t.dy()) return false;
+            allowed = probe.paintEngine()->systemClip().translated(-at);
+        }
+        if (!image->rect().contains(QRect(at, size())) || allowed.isEmpty()) return false;
+        const qsizetype stride = image->bytesPerLine();
+        QImage view(image->bits() + at.y() * stride + at.x() * 4, width(), height(), stride, QImage::Format_RGB32);
+        qwdraw::Rect area;
+        qwdraw::Context* dc =
+            qwdraw::qt::beginPaintOnto(surface, std::move(view), e.region().intersected(allowed), &area);
+        if (dc == nullptr) return false;
+        paintWith(dc, area);
+        return true;
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
+        if (!surface.keepsPixels() && painting == nullptr && paintOntoScreen(*e)) return;
+        keepPixels();
         paintPending();
         QPainter p(this);
         const QImage& image = qwdraw::qt::windowImage(surface);
@@ -620,7 +684,17 @@ bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEve
 
 qwdraw::WindowSurface* surfaceOf(GkNative* peer) {
     auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
+    if (c) c->keepPixels();
     return c ? &c->surface : nullptr;
+}
+
+void dropPixels(GkNative* peer) {
+    if (auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data())) c->dropPixels();
+}
+
+bool keepsPixels(GkNative* peer) {
+    auto* c = dynamic_cast<Canvas*>(peer->impl()->client.data());
+    return c == nullptr || c->surface.keepsPixels();
 }
 
 qwdraw::Context* paintContext(GkNative* peer) {
@@ -1087,6 +1161,7 @@ void GkNative::scroll(int dx, int dy) {
         if (impl_->client) impl_->client->scroll(dx, dy);
         return;
     }
+    c->keepPixels();
     c->surface.scrollWindow(dx, dy, nullptr, nullptr, {}, nullptr, true);
     for (QWidget* child : c->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->move(child->pos() + QPoint(dx, dy));

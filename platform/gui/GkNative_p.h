@@ -45,6 +45,12 @@ bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEve
 // and the context of the paint call in progress (null outside one).
 qwdraw::WindowSurface* surfaceOf(GkNative* peer);
 qwdraw::Context* paintContext(GkNative* peer);
+// A program-drawn window drawn only in its paint calls keeps no pixels of
+// its own (its paints go straight to the screen) until something asks for
+// its surface (surfaceOf gives it pixels, painted).
+void dropPixels(GkNative* peer);
+// False while a program-drawn window keeps no pixels of its own.
+bool keepsPixels(GkNative* peer);
 // Type-ahead of a program-drawn window (see gk::setTypeAhead), and whether
 // typed characters wait for the window of that surface.
 void setTypeAhead(GkNative* peer, bool on);

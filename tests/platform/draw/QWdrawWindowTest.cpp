@@ -281,3 +281,29 @@ TEST_F(Window, StartsInTheSystemWindowColour) {
     EXPECT_EQ(w.pixel(3, 3), qwdraw::rgb(0xEE, 0xDD, 0xCC));
     EXPECT_EQ(w.background(), qwdraw::rgb(0xEE, 0xDD, 0xCC));
 }
+
+TEST_F(Window, ASurfaceWithoutPixelsReadsAsItsBackgroundUntilItKeepsThemAgain) {
+    paintRows();
+    window.validateRect(nullptr);
+    window.setBackground(rgb(0, 0, 200));
+    ASSERT_TRUE(window.dropPixels());
+    EXPECT_FALSE(window.keepsPixels());
+    Rect box;
+    ASSERT_TRUE(window.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{0, 0, 100, 50})) << "nothing kept: the whole window is to paint";
+    EXPECT_EQ(window.pixel(0, 7), rgb(0, 0, 200));
+    EXPECT_EQ(window.pixel(100, 0), kInvalidColor);
+    window.resize(120, 40);
+    EXPECT_EQ(window.size(), (Size{120, 40}));
+    EXPECT_FALSE(window.keepsPixels()) << "a resize needs no pixels";
+    // A context fetched outside a paint draws on pixels of the surface's own.
+    Context* dc = window.getContext();
+    EXPECT_TRUE(window.keepsPixels());
+    EXPECT_FALSE(window.dropPixels()) << "not while a context is held";
+    dc->setPixel(110, 30, kBlack);
+    EXPECT_TRUE(window.releaseContext(dc));
+    EXPECT_EQ(window.pixel(110, 30), kBlack);
+    EXPECT_EQ(window.pixel(0, 7), rgb(0, 0, 200));
+    ASSERT_TRUE(window.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{0, 0, 120, 40}));
+}

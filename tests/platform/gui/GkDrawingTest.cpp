@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QKeyEvent>
 
 #include <string>
@@ -314,12 +316,12 @@ TEST_F(Drawing, AViewShowingABmpFileDrawsWhatItsBitmapWouldDraw) {
         frame.frame().set(0, 0, 300, 200);
         ASSERT_TRUE(gk::realize(frame));
         GkWindow* views[2];
-        for (GkWindow*& view : views) {
+        for (int i = 0; i < 2; ++i) {
             auto v = std::make_unique<GkBitMapView>();
-            v->frame().set(0, 0, 60, 40);
+            v->frame().set(i * 100, 0, 60, 40);
             v->setStyle(GkWindow::kHorizontalScroll | GkWindow::kVerticalScroll);
-            view = frame.addChild(std::move(v));
-            ASSERT_TRUE(gk::realize(*view));
+            views[i] = frame.addChild(std::move(v));
+            ASSERT_TRUE(gk::realize(*views[i]));
         }
         gk::show(frame);
         gk::setViewBitmap(*views[0], &bitmap);
@@ -327,8 +329,31 @@ TEST_F(Drawing, AViewShowingABmpFileDrawsWhatItsBitmapWouldDraw) {
         for (GkWindow* view : views) {
             gk::setViewScroll(*view, GkScrollAxis::Vertical, {0, 100, 1, 10, 3, true});
             gk::setViewScroll(*view, GkScrollAxis::Horizontal, {0, 100, 1, 10, 2, true});
-            gk::update(*view);
         }
+        // The view of the file keeps no pixels: Qt's paint draws it straight
+        // onto the window's image, as the other view's pixels are copied there.
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_FALSE(qwgui::keepsPixels(gk::native(*views[1]))) << k;
+        {
+            QWidget* top = gk::native(frame)->impl()->outer;
+            QWidget* shown[2] = {gk::native(*views[0])->impl()->client, gk::native(*views[1])->impl()->client};
+            ASSERT_EQ(shown[0]->size(), shown[1]->size());
+            ASSERT_TRUE(top->backingStore() && top->backingStore()->paintDevice()->devType() == QInternal::Image);
+            const QImage screen = *static_cast<QImage*>(top->backingStore()->paintDevice());
+            const QPoint at[2] = {shown[0]->mapTo(top, QPoint()), shown[1]->mapTo(top, QPoint())};
+            for (int y = 0; y < shown[0]->height(); ++y)
+                for (int x = 0; x < shown[0]->width(); ++x)
+                    ASSERT_EQ(screen.pixel(at[1] + QPoint(x, y)), screen.pixel(at[0] + QPoint(x, y)))
+                        << "file " << k << " on the screen at " << x << ", " << y;
+            // Rendered elsewhere, the view paints its pixels of its own.
+            const QImage grabbed = shown[1]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_TRUE(qwgui::keepsPixels(gk::native(*views[1]))) << k;
+            for (int y = 0; y < shown[0]->height(); ++y)
+                for (int x = 0; x < shown[0]->width(); ++x)
+                    ASSERT_EQ(grabbed.pixel(x, y), screen.pixel(at[0] + QPoint(x, y)))
+                        << "file " << k << " grabbed at " << x << ", " << y;
+        }
+        for (GkWindow* view : views) gk::update(*view);
         const qwdraw::Size size = qwgui::surfaceOf(gk::native(*views[0]))->size();
         for (int y = 0; y < size.cy; ++y)
             for (int x = 0; x < size.cx; ++x)
