@@ -9,7 +9,9 @@
 // program's menus make their items when first opened, the peer's at once:
 // the first run of the program opens each to count them).  Both end the
 // same way (bench/benchFirstPaint.h).  A first run of each warms the
-// file cache; then nine pairs; the counter ratio is the median of the
+// file cache; then fifteen pairs, the side that runs first taking turns
+// (a side that runs right after the other, or after a pause, is not
+// favoured by the order); the counter ratio is the median of the
 // program's time over the peer's, ratio_min and ratio_max the spread.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int kPairs = 9;
+constexpr int kPairs = 15;
 
 void BM_StartupVsQt(benchmark::State& state) {
     const std::string dir = QWprogramDirectory();
@@ -44,8 +46,14 @@ void BM_StartupVsQt(benchmark::State& state) {
     BenchPairs pairs;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
-            const double o = time(ours);
-            const double p = time(peer);
+            double o = 0, p = 0;
+            if (pair % 2 == 0) {
+                o = time(ours);
+                p = time(peer);
+            } else {
+                p = time(peer);
+                o = time(ours);
+            }
             if (o <= 0 || p <= 0) {
                 state.SkipWithError("a side did not run to its first paint");
                 return;
