@@ -169,24 +169,26 @@ namespace {
 // Where the last descent's leaf answers a search without a walk from the
 // root: the index ixSearchNode would give, with its comparison results, or
 // -1 when the answer lies outside the leaf (before its first entry while a
-// leaf precedes it, after its last while one follows).  A hint (the
-// cursor's index) is tried first: when the entry before it is below the
-// position and the one there is not, the answer is the hint, inside the
-// leaf; else the leaf's ends tell whether the answer is in it.
+// leaf precedes it, after its last while one follows).  The leaf's ends are
+// asked first, as both at once: a position elsewhere in the tree (random
+// adds and finds) is turned away on one branch.  Inside the leaf a hint
+// (the cursor's index) is tried: when the entry before it is below the
+// position and the one there is not, the answer is the hint.
 int searchHeldLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
     const EntryOrder order(f, ixEntryKind::Leaf, s);
     const int count = node.count;
     const int16_t* offsets = ixNodeOffsets(node);
     auto at = [&](int i) { return node.entries + offsets[i]; };
+    const bool afterLast = order.below(at(count - 1));
+    const bool atFirst = !order.below(at(0));
+    if ((afterLast & (node.next != -1)) | (atFirst & (node.prev != -1))) return -1;
     int i;
-    if (hint > 0 && hint < count && order.below(at(hint - 1)) && !order.below(at(hint))) {
-        i = hint;
-    } else if (order.below(at(count - 1))) {
-        if (node.next != -1) return -1;
+    if (afterLast) {
         i = count;
-    } else if (!order.below(at(0))) {
-        if (node.prev != -1) return -1;
+    } else if (atFirst) {
         i = 0;
+    } else if (hint > 0 && hint < count && order.below(at(hint - 1)) && !order.below(at(hint))) {
+        i = hint;
     } else if (hint >= 0 && hint + 1 < count && order.below(at(hint)) && !order.below(at(hint + 1))) {
         i = hint + 1;
     } else {
