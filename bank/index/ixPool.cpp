@@ -267,12 +267,27 @@ ixStatus takeBuffer(PoolBuffer** out) {
     return firstError;
 }
 
+// Asks the processor for the lines of node n's block in the file's mapping,
+// when the file has one, without waiting for them: a mapped block that has
+// not been touched for a while costs a long wait at its first touch, and the
+// prefetch lets that wait run beside the write-back the take does first.  A
+// prefetch never faults, and only the mapped bytes are asked for.
+void prefetchMapped(ixFile* f, int32_t n) {
+    const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize);
+    if (at == nullptr) return;
+    for (int line = 0; line < kIxBlockSize; line += 64) __builtin_prefetch(at + line, 0, 3);
+}
+
 // The buffer of node n of f moved to the front (*found), or a buffer taken
-// for it.
-ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found) {
+// for it.  A node to be read is read right after the take's write-back, so
+// its block is asked for before that write-back starts.
+ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, bool toRead) {
     int i = findBuffer(f, n);
     *found = i >= 0;
-    if (!*found) return takeBuffer(out);
+    if (!*found) {
+        if (toRead) prefetchMapped(f, n);
+        return takeBuffer(out);
+    }
     moveToFront(i);
     *out = inOrder(0);
     return kIxOk;
@@ -387,7 +402,7 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     }
     PoolBuffer* b;
     bool found;
-    ixStatus st = lookUp(f, n, &b, &found);
+    ixStatus st = lookUp(f, n, &b, &found, true);
     if (st != kIxOk) return st;
     if (!found && dest != nullptr) {
         // A mapped or kept image goes straight into the working buffer,
@@ -451,7 +466,7 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     }
     PoolBuffer* b;
     bool found;
-    st = lookUp(f, n, &b, &found);
+    st = lookUp(f, n, &b, &found, false);
     if (st != kIxOk) return st;
     if (f->beforeImages != nullptr && f->core->updateDepth > 0) {
         // The node as the update found it, once per update.
