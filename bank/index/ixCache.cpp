@@ -279,6 +279,7 @@ int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had) {
         node.offsetsFor = -1;
         if (coding == kStarts) {
             std::memcpy(node.offsets, image + kAtEntries + kept, sizeof(int16_t) * size_t(node.count + 1));
+            node.oneSize = 0;
             node.offsetsFor = node.count;
         }
     }

@@ -113,6 +113,7 @@ void ixUnshareEntries(const uint8_t* in, ixNode& node, int kept) {
         prevSize = size;
     }
     node.offsets[count] = int16_t(p);
+    node.oneSize = 0;
     node.offsetsFor = int16_t(count);
     ixCopyBytes(node.entries + p, in, size_t(kept - p));
 }

@@ -24,6 +24,13 @@ int ixEntryOffsets(const ixNode& node, int* offsets) {
 
 const int16_t* ixMakeNodeOffsets(const ixNode& node) {
     constexpr int kRoom = int(sizeof node.offsets / sizeof node.offsets[0]) - 1;
+    if (ixNodeOneSized(node) && node.count <= kRoom) {
+        // The size is known: no length byte needs reading.
+        const int size = node.oneSize;
+        for (int i = 0; i <= node.count; ++i) node.offsets[i] = int16_t(i * size);
+        node.offsetsFor = node.count;
+        return node.offsets;
+    }
     const int count = node.count < 0 ? 0 : node.count > kRoom ? kRoom : node.count;
     // Entries all of one size (int32 keys with data of one length, the
     // common leaf): each length byte is compared with the first's, reads
@@ -35,6 +42,7 @@ const int16_t* ixMakeNodeOffsets(const ixNode& node) {
         for (int i = 1; i < count; ++i) same &= ixEntrySize(node.entries + i * size) == size;
         if (same) {
             for (int i = 0; i <= count; ++i) node.offsets[i] = int16_t(i * size);
+            node.oneSize = int16_t(size);
             node.offsetsFor = count == node.count ? node.count : int16_t(-1);
             return node.offsets;
         }
@@ -45,9 +53,18 @@ const int16_t* ixMakeNodeOffsets(const ixNode& node) {
         p += ixEntrySize(node.entries + p);
     }
     node.offsets[count] = int16_t(p);
+    node.oneSize = int16_t(count == 1 ? size : 0);
     // A count beyond the table is never taken as current.
     node.offsetsFor = count == node.count ? node.count : int16_t(-1);
     return node.offsets;
+}
+
+void ixNodeTakeOneSize(const ixNode& node, int size) {
+    if (size <= 0 || node.count < 0 || node.offsetsFor == node.count || node.count * size != node.usedBytes() ||
+        (node.count > 0 && ixEntrySize(node.entries) != size))
+        return;
+    node.oneSize = int16_t(size);
+    node.offsetsFor = int16_t(-2 - node.count);
 }
 
 bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) {
@@ -65,11 +82,13 @@ bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) 
     // table, and its first search need not walk the entries again.
     node.offsetsFor = -1;
     int p = 0;
+    int oneSize = node.count > 0 ? ixEntrySize(node.entries) : 0;
     for (int i = 0; i < node.count; ++i) {
         if (p >= used) return fail("entries end before entry " + std::to_string(i));
         node.offsets[i] = int16_t(p);
         const uint8_t* e = node.entries + p;
         int size = ixEntrySize(e);
+        if (size != oneSize) oneSize = 0;
         if (p + size > used) return fail("entry " + std::to_string(i) + " runs past the used bytes");
         if (e[1] < 1 || e[1] > 20) return fail("entry " + std::to_string(i) + " has key number " + std::to_string(e[1]));
         int room = e[0] - (interior ? 10 : 6);
@@ -81,6 +100,7 @@ bool ixCheckNode(const ixNode& node, const uint8_t* keyTypes, std::string* why) 
     if (p != used)
         return fail("entries take " + std::to_string(p) + " bytes, free-byte count says " + std::to_string(used));
     node.offsets[node.count] = int16_t(p);
+    node.oneSize = int16_t(oneSize);
     node.offsetsFor = node.count;
     return true;
 }
@@ -132,6 +152,7 @@ namespace {
 void insertAt(ixNode& node, int offset, int at, const uint8_t* entry) {
     int size = ixEntrySize(entry);
     int used = node.usedBytes();
+    const int oneSize = node.count == 0 ? size : node.oneSize == size ? size : 0;
     std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
     std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
     node.count = int16_t(node.count + 1);
@@ -143,22 +164,51 @@ void insertAt(ixNode& node, int offset, int at, const uint8_t* entry) {
     // The table of entry starts follows the insertion rather than being
     // worked out again from the first entry.
     for (int i = node.count; i > at; --i) node.offsets[i] = int16_t(node.offsets[i - 1] + size);
+    node.oneSize = int16_t(oneSize);
     node.offsetsFor = node.count;
+}
+
+// A node of entries of one size known without a table stays so when an
+// entry of that size goes in or comes out at an entry's start: true when
+// done so.  Otherwise the table is made, for the change to follow.
+bool changeOneSized(ixNode& node, int offset, const uint8_t* entry, bool insert) {
+    if (!ixNodeOneSized(node)) return false;
+    const int size = node.oneSize;
+    const int used = node.usedBytes();
+    if (offset < 0 || offset % size != 0 || offset > used - (insert ? 0 : size) ||
+        (insert && ixEntrySize(entry) != size)) {
+        ixMakeNodeOffsets(node);
+        return false;
+    }
+    if (insert) {
+        std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
+        std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
+    } else {
+        std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
+        std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
+    }
+    node.count = int16_t(node.count + (insert ? 1 : -1));
+    node.freeBytes = int16_t(node.freeBytes + (insert ? -size : size));
+    node.offsetsFor = int16_t(-2 - node.count);
+    return true;
 }
 
 }  // namespace
 
 void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
+    if (changeOneSized(node, offset, entry, true)) return;
     insertAt(node, offset, node.count < kOffsetRoom ? indexAt(node, offset) : -1, entry);
 }
 
 void ixInsertEntryAt(ixNode& node, int index, const uint8_t* entry) {
     const int offset = ixEntryOffset(node, index);
+    if (changeOneSized(node, offset, entry, true)) return;
     const bool current = node.offsetsFor == node.count && node.count >= 0 && node.count < kOffsetRoom;
     insertAt(node, offset, current ? std::clamp(index, 0, int(node.count)) : -1, entry);
 }
 
 void ixRemoveEntry(ixNode& node, int offset) {
+    if (changeOneSized(node, offset, nullptr, false)) return;
     int size = ixEntrySize(node.entries + offset);
     int used = node.usedBytes();
     const int at = indexAt(node, offset);

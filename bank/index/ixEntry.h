@@ -56,10 +56,24 @@ inline const int16_t* ixNodeOffsets(const ixNode& node) {
     return node.offsetsFor == node.count && node.count >= 0 ? node.offsets : ixMakeNodeOffsets(node);
 }
 
+// Whether the node's entries are known to be all of one size (oneSize)
+// without a table: entry i starts at i * oneSize.
+inline bool ixNodeOneSized(const ixNode& node) { return node.offsetsFor == -2 - node.count && node.count >= 0; }
+// The size every entry of the node is known to have, 0 when not known.
+inline int ixNodeKnownSize(const ixNode& node) {
+    return node.count >= 0 && (node.offsetsFor == node.count || node.offsetsFor == -2 - node.count) ? node.oneSize : 0;
+}
+// A node whose table is not current takes the size every entry is known to
+// have (from before the node left memory) in place of a table.  A size of
+// 0, or one that the entry count, the used bytes and the first entry do not
+// agree with, leaves the node as it was.
+void ixNodeTakeOneSize(const ixNode& node, int size);
+
 // Offset of entry `index` (the end of the entries for index >= count).
 inline int ixEntryOffset(const ixNode& node, int index) {
-    const int16_t* offsets = ixNodeOffsets(node);
-    return offsets[index < node.count ? (index < 0 ? 0 : index) : node.count];
+    const int i = index < node.count ? (index < 0 ? 0 : index) : node.count;
+    if (ixNodeOneSized(node)) return i * node.oneSize;
+    return ixNodeOffsets(node)[i];
 }
 inline const uint8_t* ixEntryAt(const ixNode& node, int index) { return node.entries + ixEntryOffset(node, index); }
 

@@ -80,6 +80,9 @@ struct ixFileCore {
     // mapping they need no check (ixPool.cpp).
     std::vector<uint64_t> checkedNodes;
     uint64_t checkedMapping = 0;
+    // By node, while its bit above is set: the size every entry of its
+    // mapped image has, 0 when they differ or nobody knows (ixPool.cpp).
+    std::vector<int16_t> checkedOneSizes;
     std::string path;
     uint8_t keyBuffer[256] = {}; // key then data of the entry reached, zeros after them
     int keyBufferUsed = 0;       // bytes of keyBuffer that may not be zero

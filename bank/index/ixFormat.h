@@ -56,6 +56,11 @@ struct ixNode {
     // entries sets offsetsFor to -1.  Never part of the file.
     mutable int16_t offsetsFor = -1;
     mutable int16_t offsets[kIxMaxEntries + 8];
+    // The size every entry has, 0 when they differ or nobody knows: told
+    // with the table (whoever makes the table current sets it), or instead
+    // of it while offsetsFor is -2 - count, the entries then starting at
+    // multiples of it without a table.
+    mutable int16_t oneSize = 0;
 
     int usedBytes() const { return kIxEntryArea - freeBytes; }
 };

@@ -76,6 +76,7 @@ void copyNode(ixNode& to, const ixNode& from) {
     ixCopyBytes(to.entries, from.entries, static_cast<size_t>(used));
     if (had > used) ixClearBytes(to.entries + used, static_cast<size_t>(had - used));
     to.offsetsFor = from.offsetsFor;
+    to.oneSize = from.oneSize;
     if (from.offsetsFor >= 0)
         ixCopyBytes(to.offsets, from.offsets, sizeof from.offsets[0] * static_cast<size_t>(from.offsetsFor + 1));
 }
@@ -140,11 +141,14 @@ void encodeBlock(const void* source, char* to) {
 // none of the file's images (the system's file cache holds the bytes
 // already), and a node read there is checked the first time only.  `bit`
 // in `*word` says it was checked, or written by the pool, since the mapping
-// was made; a new mapping starts with none.
+// was made; a new mapping starts with none.  With the bit, `*oneSize` tells
+// the size every entry of the node has (0: not known), so that a node read
+// again needs no table of entry starts for a search.
 struct MappedBlock {
     const uint8_t* bytes = nullptr;
     uint64_t* word = nullptr;
     uint64_t bit = 0;
+    int16_t* oneSize = nullptr;
 };
 
 MappedBlock mappedBlock(ixFile* f, int32_t n) {
@@ -158,15 +162,22 @@ MappedBlock mappedBlock(ixFile* f, int32_t n) {
     }
     const size_t word = size_t(n) / 64;
     if (word >= core.checkedNodes.size()) core.checkedNodes.resize(word + word / 2 + 1, 0);
-    return {reinterpret_cast<const uint8_t*>(at), &core.checkedNodes[word], uint64_t(1) << (n % 64)};
+    if (core.checkedOneSizes.size() < core.checkedNodes.size() * 64)
+        core.checkedOneSizes.resize(core.checkedNodes.size() * 64, 0);
+    return {reinterpret_cast<const uint8_t*>(at), &core.checkedNodes[word], uint64_t(1) << (n % 64),
+            &core.checkedOneSizes[size_t(n)]};
 }
 
 // A node read from the mapping into `node`: checked unless it was since
 // the mapping was made; a damaged one is refused with -30.
 ixStatus checkOnce(const ixFile* f, const MappedBlock& m, const ixNode& node) {
-    if ((*m.word & m.bit) != 0) return kIxOk;
+    if ((*m.word & m.bit) != 0) {
+        ixNodeTakeOneSize(node, *m.oneSize);
+        return kIxOk;
+    }
     if (!ixCheckNode(node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
     *m.word |= m.bit;
+    *m.oneSize = int16_t(ixNodeKnownSize(node));
     return kIxOk;
 }
 
@@ -223,6 +234,7 @@ ixStatus writeBack(PoolBuffer* b) {
     b->dirty = false;
     if (const MappedBlock m = mappedBlock(f, b->number); m.bytes != nullptr) {
         *m.word |= m.bit;
+        *m.oneSize = int16_t(ixNodeKnownSize(b->node));
         ixCacheDrop(f, b->number);  // nothing to drop unless the cache had an image from before the mapping
     } else {
         ixCachePut(f, b->number, b->node, ixTailIs::Zeros);

@@ -10,19 +10,37 @@
 
 namespace {
 
-// The binary search of a node under an ordering of its entries: compare(e,
-// &keyOnly) gives the full and the key-only comparison of entry e with the
-// search position.
-template <typename Compare>
-int searchWith(ixFile* f, const ixNode& node, Compare compare) {
-    const int count = node.count;
-    const int16_t* offsets = ixNodeOffsets(node);
+// Where the entries of a node start: at multiples of the one size they are
+// known to have, else by the node's table.
+struct OneSizeStarts {
+    const uint8_t* entries;
+    int size;
+    const uint8_t* operator[](int i) const { return entries + i * size; }
+};
+struct TableStarts {
+    const uint8_t* entries;
+    const int16_t* offsets;
+    const uint8_t* operator[](int i) const { return entries + offsets[i]; }
+};
+
+// Calls use(starts) with the node's entry starts.
+template <typename Use>
+decltype(auto) withStarts(const ixNode& node, Use use) {
+    if (ixNodeOneSized(node)) return use(OneSizeStarts{node.entries, node.oneSize});
+    return use(TableStarts{node.entries, ixNodeOffsets(node)});
+}
+
+// The binary search of `count` entries starting at[i] under an ordering of
+// them: compare(e, &keyOnly) gives the full and the key-only comparison of
+// entry e with the search position.
+template <typename Starts, typename Compare>
+int searchIn(ixFile* f, int count, const Starts& at, Compare compare) {
     // The first probe is the last entry: appends are the common case.
     int lo = 0, hi = count - 1, probe = hi, result = count;
     int foundFull = -1, foundKeyOnly = -1;
     for (;;) {
         int keyOnly;
-        int r = compare(node.entries + offsets[probe], &keyOnly);
+        int r = compare(at[probe], &keyOnly);
         if (r < 0) {
             lo = probe + 1;
             if (probe == hi) {
@@ -49,6 +67,11 @@ int searchWith(ixFile* f, const ixNode& node, Compare compare) {
     f->core->lastFull = foundFull;
     f->core->lastKeyOnly = foundKeyOnly;
     return result;
+}
+
+template <typename Compare>
+int searchWith(ixFile* f, const ixNode& node, Compare compare) {
+    return withStarts(node, [&](const auto& at) { return searchIn(f, node.count, at, compare); });
 }
 
 // Whether entries stand below a search position, and how the entry a
@@ -169,24 +192,25 @@ namespace {
 // Where the last descent's leaf answers a search without a walk from the
 // root: the index ixSearchNode would give, with its comparison results, or
 // -1 when the answer lies outside the leaf (before its first entry while a
-// leaf precedes it, after its last while one follows).  A hint (the
-// cursor's index) is tried first: when the entry before it is below the
-// position and the one there is not, the answer is the hint, inside the
-// leaf; else the leaf's ends tell whether the answer is in it.
+// leaf precedes it, after its last while one follows).  The leaf's ends are
+// asked first, as both at once: a position elsewhere in the tree (random
+// adds and finds) is turned away on one branch.  Inside the leaf a hint
+// (the cursor's index) is tried: when the entry before it is below the
+// position and the one there is not, the answer is the hint.
 int searchHeldLeaf(ixFile* f, const ixNode& node, const ixSearch& s, int hint) {
     const EntryOrder order(f, ixEntryKind::Leaf, s);
     const int count = node.count;
-    const int16_t* offsets = ixNodeOffsets(node);
-    auto at = [&](int i) { return node.entries + offsets[i]; };
+    auto at = [&](int i) { return node.entries + ixEntryOffset(node, i); };
+    const bool afterLast = order.below(at(count - 1));
+    const bool atFirst = !order.below(at(0));
+    if ((afterLast & (node.next != -1)) | (atFirst & (node.prev != -1))) return -1;
     int i;
-    if (hint > 0 && hint < count && order.below(at(hint - 1)) && !order.below(at(hint))) {
-        i = hint;
-    } else if (order.below(at(count - 1))) {
-        if (node.next != -1) return -1;
+    if (afterLast) {
         i = count;
-    } else if (!order.below(at(0))) {
-        if (node.prev != -1) return -1;
+    } else if (atFirst) {
         i = 0;
+    } else if (hint > 0 && hint < count && order.below(at(hint - 1)) && !order.below(at(hint))) {
+        i = hint;
     } else if (hint >= 0 && hint + 1 < count && order.below(at(hint)) && !order.below(at(hint + 1))) {
         i = hint + 1;
     } else {

@@ -128,3 +128,130 @@ TEST(EntryTable, ATableWorkedOutAnewIsTheWalks) {
         EXPECT_EQ(node.offsetsFor, node.count) << layout.what;
     }
 }
+
+namespace {
+
+// A node of `count` entries of one size, known without a table.
+ixNode oneSizedNode(int count, int data, std::vector<std::vector<uint8_t>>& model) {
+    ixNode node;
+    for (int i = 0; i < count; ++i) {
+        model.push_back(leafEntry(i, data));
+        ixInsertEntry(node, node.usedBytes(), model.back().data());
+    }
+    node.offsetsFor = -1;
+    ixNodeTakeOneSize(node, 7 + data);
+    return node;
+}
+
+}  // namespace
+
+// A node whose entries are known to be of one size finds them without a
+// table, and stays so through insertions and removals of that size at
+// either end and in the middle: each time its starts are those a table made
+// anew gives.
+TEST(EntryTable, OneSizeIsKeptThroughChangesOfThatSize) {
+    std::vector<std::vector<uint8_t>> model;
+    ixNode node = oneSizedNode(20, 14, model);
+    ASSERT_TRUE(ixNodeOneSized(node));
+    std::mt19937 random(99);
+    for (int step = 0; step < 200; ++step) {
+        const bool insert = model.size() < 30 && (model.size() < 2 || random() % 2 == 0);
+        // The first entry, the last and one inside in turn.
+        const int place = step % 3;
+        const int end = int(model.size()) - (insert ? 0 : 1);
+        const int index = place == 0 ? 0 : place == 1 ? end : int(random() % (model.size() - 1)) + 1;
+        if (insert) {
+            const std::vector<uint8_t> e = leafEntry(100 + step, 14);
+            if (step % 2 == 0)
+                ixInsertEntry(node, ixEntryOffset(node, index), e.data());
+            else
+                ixInsertEntryAt(node, index, e.data());
+            model.insert(model.begin() + index, e);
+        } else {
+            ixRemoveEntry(node, ixEntryOffset(node, index));
+            model.erase(model.begin() + index);
+        }
+        ASSERT_TRUE(ixNodeOneSized(node)) << "step " << step;
+        EXPECT_EQ(ixNodeKnownSize(node), 21);
+        for (int i = 0; i <= node.count; ++i) ASSERT_EQ(ixEntryOffset(node, i), i * 21) << "step " << step;
+        // A copy asked for its table gets the walk's, and keeps the size.
+        const ixNode tabled = node;
+        ASSERT_NO_FATAL_FAILURE(expectNode(tabled, model, false)) << "step " << step;
+        EXPECT_EQ(tabled.offsetsFor, tabled.count);
+        EXPECT_EQ(ixNodeKnownSize(tabled), 21);
+    }
+}
+
+// An entry of another size put into a node known to be of one size makes
+// its table, at either end and in the middle, and the node is no longer
+// taken to be of one size; a table kept through changes says so too.
+TEST(EntryTable, AnotherSizeEndsTheOneSize) {
+    for (int index : {0, 5, 10}) {
+        std::vector<std::vector<uint8_t>> model;
+        ixNode node = oneSizedNode(10, 14, model);
+        const std::vector<uint8_t> e = leafEntry(50, 9);
+        if (index == 5)
+            ixInsertEntryAt(node, index, e.data());
+        else
+            ixInsertEntry(node, ixEntryOffset(node, index), e.data());
+        model.insert(model.begin() + index, e);
+        EXPECT_FALSE(ixNodeOneSized(node)) << index;
+        EXPECT_EQ(ixNodeKnownSize(node), 0) << index;
+        ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true)) << index;
+        // Taking the other entry out again leaves an unknown size, never a wrong one.
+        ixRemoveEntry(node, ixEntryOffset(node, index));
+        model.erase(model.begin() + index);
+        EXPECT_EQ(ixNodeKnownSize(node), 0) << index;
+        ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true)) << index;
+    }
+    // A table made anew or kept through insertions tells the one size.
+    std::vector<std::vector<uint8_t>> model;
+    ixNode node;
+    ixNodeOffsets(node);
+    for (int i = 0; i < 6; ++i) {
+        model.push_back(leafEntry(i, 3));
+        ixInsertEntryAt(node, i / 2, model.back().data());
+        EXPECT_EQ(ixNodeKnownSize(node), 10) << i;
+    }
+    node.offsetsFor = -1;
+    ixNodeOffsets(node);
+    EXPECT_EQ(ixNodeKnownSize(node), 10);
+}
+
+// A size is taken only where the entry count, the used bytes and the first
+// entry agree with it, and only in place of a table that is not current.
+TEST(EntryTable, ASizeThatDoesNotFitIsNotTaken) {
+    std::vector<std::vector<uint8_t>> model;
+    ixNode node = oneSizedNode(8, 14, model);
+    node.offsetsFor = -1;
+    for (int size : {0, 20, 22, 42}) {
+        ixNodeTakeOneSize(node, size);
+        EXPECT_FALSE(ixNodeOneSized(node)) << size;
+        EXPECT_EQ(ixNodeKnownSize(node), 0) << size;
+    }
+    ixNodeOffsets(node);
+    ixNodeTakeOneSize(node, 21);
+    EXPECT_EQ(node.offsetsFor, node.count) << "a current table stays";
+}
+
+// The check of a node read from a file tells the size of its entries, or
+// that they differ, with the table it makes.
+TEST(EntryTable, TheCheckTellsTheOneSize) {
+    uint8_t types[22] = {};
+    types[2] = kIxKeyLong;
+    std::vector<std::vector<uint8_t>> model;
+    ixNode node = oneSizedNode(8, 14, model);
+    node.offsetsFor = -1;
+    ASSERT_TRUE(ixCheckNode(node, types, nullptr));
+    EXPECT_EQ(node.offsetsFor, node.count);
+    EXPECT_EQ(ixNodeKnownSize(node), 21);
+    for (int index : {0, 4, 8}) {
+        ixNode mixed = node;
+        const std::vector<uint8_t> e = leafEntry(9, 9);
+        ixInsertEntryAt(mixed, index, e.data());
+        mixed.offsetsFor = -1;
+        ASSERT_TRUE(ixCheckNode(mixed, types, nullptr)) << index;
+        EXPECT_EQ(mixed.offsetsFor, mixed.count) << index;
+        EXPECT_EQ(ixNodeKnownSize(mixed), 0) << index;
+    }
+}

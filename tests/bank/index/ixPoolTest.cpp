@@ -36,6 +36,19 @@ protected:
         EXPECT_EQ(seen.count, expected.count) << n;
         EXPECT_EQ(seen.freeBytes, expected.freeBytes) << n;
         EXPECT_EQ(std::memcmp(seen.entries, expected.entries, sizeof expected.entries), 0) << n;
+        // What the image knows of where its entries start (its table, or
+        // one size for all) holds for the file's entries.
+        int walked[kIxMaxOffsets];
+        const int count = ixEntryOffsets(expected, walked);
+        const int size = ixNodeKnownSize(seen);
+        for (int i = 0; i <= count && seen.count == count; ++i) {
+            if (size != 0) {
+                EXPECT_EQ(walked[i], i * size) << n << " entry " << i;
+            }
+            if (seen.offsetsFor == seen.count) {
+                EXPECT_EQ(seen.offsets[i], walked[i]) << n << " entry " << i;
+            }
+        }
     }
     // Every node read twice over, so that the pool gives each up and the
     // second reading comes from the pool or the cache alone, as the file
@@ -416,6 +429,7 @@ TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
     for (int32_t n = 0; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);  // images in the cache
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
     const int32_t keys = f.core->header.serial - 1;  // the file holds keys 0 to keys - 1
+    int oneSized = 0;  // nodes back with the one size of their entries, and no table
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         // Records changed all over the file, so that nodes are pushed out of
@@ -437,6 +451,7 @@ TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
             ixNode dropped;
             EXPECT_LT(ixCacheLoad(&f, n, dropped, 0), 0) << n;
             ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+            oneSized += ixNodeOneSized(*node) ? 1 : 0;
             expectAsTheFileHolds(*node, n, file);
         }
         for (int32_t n = nodes - 1; n >= 0; --n) {
@@ -449,6 +464,7 @@ TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
         EXPECT_EQ(f.stats.nodeReads, reads) << "no node read by a call";
         if (HasFailure()) break;
     }
+    EXPECT_GT(oneSized, 0);
     // Back to writes by calls: the nodes come from the file and the cache
     // again, as the file holds them.
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteThrough), kIxOk);
