@@ -38,6 +38,22 @@ void expectNode(const ixNode& node, const std::vector<std::vector<uint8_t>>& mod
     for (int i = at; i < kIxEntryArea + kIxOverflowRoom; ++i) ASSERT_EQ(node.entries[i], 0) << "byte " << i;
 }
 
+// Puts entry e in at index (by offset on even steps, by index on odd ones)
+// or takes the entry at index out, in the node and in its model alike.
+void changeAt(ixNode& node, std::vector<std::vector<uint8_t>>& model, int step, int index,
+              const std::vector<uint8_t>* e) {
+    if (e != nullptr) {
+        if (step % 2 == 0)
+            ixInsertEntry(node, ixEntryOffset(node, index), e->data());
+        else
+            ixInsertEntryAt(node, index, e->data());
+        model.insert(model.begin() + index, *e);
+    } else {
+        ixRemoveEntry(node, ixEntryOffset(node, index));
+        model.erase(model.begin() + index);
+    }
+}
+
 }  // namespace
 
 // Insertions and removals anywhere in a node keep its table of entry starts
@@ -51,19 +67,9 @@ TEST(EntryTable, FollowsInsertionsAndRemovalsAnywhere) {
     for (int step = 0; step < 600; ++step) {
         const bool insert = model.empty() || (model.size() < size_t(kIxMaxEntries) && random() % 3 != 0);
         const int index = int(random() % (model.size() + (insert ? 1 : 0)));
-        if (insert) {
-            // Small entries, so that the node reaches its most entries.
-            // By offset and by index in turn.
-            std::vector<uint8_t> e = leafEntry(step, int(random() % 2));
-            if (step % 2 == 0)
-                ixInsertEntry(node, ixEntryOffset(node, index), e.data());
-            else
-                ixInsertEntryAt(node, index, e.data());
-            model.insert(model.begin() + index, e);
-        } else {
-            ixRemoveEntry(node, ixEntryOffset(node, index));
-            model.erase(model.begin() + index);
-        }
+        // Small entries, so that the node reaches its most entries.
+        const std::vector<uint8_t> e = insert ? leafEntry(step, int(random() % 2)) : std::vector<uint8_t>{};
+        changeAt(node, model, step, index, insert ? &e : nullptr);
         ASSERT_NO_FATAL_FAILURE(expectNode(node, model, true)) << "step " << step;
         most = std::max(most, model.size());
     }
@@ -160,17 +166,8 @@ TEST(EntryTable, OneSizeIsKeptThroughChangesOfThatSize) {
         const int place = step % 3;
         const int end = int(model.size()) - (insert ? 0 : 1);
         const int index = place == 0 ? 0 : place == 1 ? end : int(random() % (model.size() - 1)) + 1;
-        if (insert) {
-            const std::vector<uint8_t> e = leafEntry(100 + step, 14);
-            if (step % 2 == 0)
-                ixInsertEntry(node, ixEntryOffset(node, index), e.data());
-            else
-                ixInsertEntryAt(node, index, e.data());
-            model.insert(model.begin() + index, e);
-        } else {
-            ixRemoveEntry(node, ixEntryOffset(node, index));
-            model.erase(model.begin() + index);
-        }
+        const std::vector<uint8_t> e = leafEntry(100 + step, 14);
+        changeAt(node, model, step, index, insert ? &e : nullptr);
         ASSERT_TRUE(ixNodeOneSized(node)) << "step " << step;
         EXPECT_EQ(ixNodeKnownSize(node), 21);
         for (int i = 0; i <= node.count; ++i) ASSERT_EQ(ixEntryOffset(node, i), i * 21) << "step " << step;
