@@ -147,16 +147,31 @@ int indexAt(const ixNode& node, int offset) {
 
 namespace {
 
+// The entry's bytes put in at offset, the entries after it moved up, and the
+// counts told; the table of entry starts is the caller's.
+void putBytes(ixNode& node, int offset, const uint8_t* entry, int size) {
+    std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(node.usedBytes() - offset));
+    std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
+    node.count = int16_t(node.count + 1);
+    node.freeBytes = int16_t(node.freeBytes - size);
+}
+
+// The `size` bytes of the entry at offset taken out, the entries after it
+// moved down, zeros left behind, and the counts told.
+void takeBytes(ixNode& node, int offset, int size) {
+    const int used = node.usedBytes();
+    std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
+    std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
+    node.count = int16_t(node.count - 1);
+    node.freeBytes = int16_t(node.freeBytes + size);
+}
+
 // Puts the entry at offset, where entry `at` of a current table of entry
 // starts (-1: the table is not current and is given up).
 void insertAt(ixNode& node, int offset, int at, const uint8_t* entry) {
     int size = ixEntrySize(entry);
-    int used = node.usedBytes();
     const int oneSize = node.count == 0 ? size : node.oneSize == size ? size : 0;
-    std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
-    std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
-    node.count = int16_t(node.count + 1);
-    node.freeBytes = int16_t(node.freeBytes - size);
+    putBytes(node, offset, entry, size);
     if (at < 0) {
         node.offsetsFor = -1;
         return;
@@ -180,15 +195,10 @@ bool changeOneSized(ixNode& node, int offset, const uint8_t* entry, bool insert)
         ixMakeNodeOffsets(node);
         return false;
     }
-    if (insert) {
-        std::memmove(node.entries + offset + size, node.entries + offset, static_cast<size_t>(used - offset));
-        std::memcpy(node.entries + offset, entry, static_cast<size_t>(size));
-    } else {
-        std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
-        std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
-    }
-    node.count = int16_t(node.count + (insert ? 1 : -1));
-    node.freeBytes = int16_t(node.freeBytes + (insert ? -size : size));
+    if (insert)
+        putBytes(node, offset, entry, size);
+    else
+        takeBytes(node, offset, size);
     node.offsetsFor = int16_t(-2 - node.count);
     return true;
 }
@@ -212,10 +222,7 @@ void ixRemoveEntry(ixNode& node, int offset) {
     int size = ixEntrySize(node.entries + offset);
     int used = node.usedBytes();
     const int at = indexAt(node, offset);
-    std::memmove(node.entries + offset, node.entries + offset + size, static_cast<size_t>(used - offset - size));
-    std::memset(node.entries + used - size, 0, static_cast<size_t>(size));
-    node.count = int16_t(node.count - 1);
-    node.freeBytes = int16_t(node.freeBytes + size);
+    takeBytes(node, offset, size);
     if (at < 0 || at > node.count) {
         node.offsetsFor = -1;
         return;

@@ -119,6 +119,18 @@ void report(WindowStore& s, const QRect& r) {
 // The client area, whether or not the surface keeps its pixels.
 QRect clientRect(const WindowStore& s) { return s.pixelless ? QRect(QPoint(0, 0), s.area) : s.image.rect(); }
 
+// Context c made the paint's: clipped to clip, which leaves the update
+// region.
+Context* openPaint(WindowStore& s, Context* c, const QRegion& clip, Rect* paintRect) {
+    ContextData& d = c->data();
+    d.hasSystemClip = true;
+    d.systemClip = clip;
+    if (paintRect) *paintRect = fromQRect(clip.boundingRect());
+    s.update = s.update.subtracted(clip);
+    s.painting = c;
+    return c;
+}
+
 void addUpdate(WindowStore& s, const QRegion& r) {
     bool wasEmpty = s.update.isEmpty();
     s.update = s.update.united(r.intersected(clientRect(s)));
@@ -233,13 +245,8 @@ bool WindowSurface::releaseContext(Context* context) {
 
 Context* WindowSurface::beginPaint(Rect* paintRect) {
     Context* c = getContext();  // which gives a surface without pixels its own
-    ContextData& d = c->data();
-    d.hasSystemClip = true;
-    d.systemClip = store_->update;
-    if (paintRect) *paintRect = fromQRect(store_->update.boundingRect());
-    store_->update = QRegion();
-    store_->painting = c;
-    return c;
+    const QRegion update = store_->update;
+    return openPaint(*store_, c, update, paintRect);
 }
 
 bool WindowSurface::endPaint(Context* context) { return releaseContext(context); }
@@ -372,14 +379,7 @@ Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& are
         return nullptr;
     s.image = std::move(target);  // the only reference: drawing must not detach it
     s.paintingOnto = true;
-    Context* c = window.getContext();
-    ContextData& d = c->data();
-    d.hasSystemClip = true;
-    d.systemClip = area.intersected(s.image.rect());
-    if (paintRect) *paintRect = fromQRect(d.systemClip.boundingRect());
-    s.update = s.update.subtracted(d.systemClip);
-    s.painting = c;
-    return c;
+    return openPaint(s, window.getContext(), area.intersected(s.image.rect()), paintRect);
 }
 
 }  // namespace qt
