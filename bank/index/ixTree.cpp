@@ -348,6 +348,7 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
         // The entry is made current below, which saves it in the cursor.
         c.stale = false;
         c.leaf = leaf;
+        ixNotePlaced(f, c);
         c.index = index;
         entry = ixEntryAt(*node, index);
     } else {
@@ -360,6 +361,7 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
             f->core->lastDescentKey = 0;
             if (node->count > 0) {
                 c.leaf = next;
+                ixNotePlaced(f, c);
                 c.index = 0;
                 entry = ixEntryAt(*node, 0);
                 ixCompareEntry(f, entry, ixEntryKind::Leaf, s);
@@ -626,6 +628,7 @@ ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* 
     *inserted = true;
     c.stale = false;
     c.leaf = leaf;
+    ixNotePlaced(f, c);
     c.index = index;
     c.keyReached = k;
     c.deleted = false;
@@ -740,6 +743,7 @@ ixStatus freeLeaf(ixFile* f, int32_t leaf) {
     for (ixCursor& c : f->core->cursors) {
         if (c.leaf != leaf) continue;
         c.leaf = landing;
+        ixNotePlaced(f, c);
         c.index = landingIndex;
     }
     ixStatus st = ixFreeNode(f, leaf);
@@ -879,6 +883,7 @@ ixStatus ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     ixStatus st = ixDescend(f, s, &index);
     f->core->compareMode = saveMode;
     f->core->cursors[k] = saved;
+    ixNotePlaced(f, f->core->cursors[k]);
     if (st != kIxOk) return kIxOk;  // nothing merged; the tree stays as it is
     const int levels = ixTreeLevels(f->core->header, f->core->currentTree);
     const int32_t leaf = f->core->descentPath[0];
