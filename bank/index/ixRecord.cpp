@@ -282,10 +282,11 @@ ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer,
 // The find of an add (record number 0, no data), which reads the entry
 // reached into the control block only when it holds the key value: an add
 // that goes on makes its own record current.  *passedOver tells that the
-// entry reached, of a greater key, was copied to `passed` instead.
-ixStatus findForAdd(ixFile* f, int k, const ixKeyHolder& holder, uint8_t* passed, bool* passedOver) {
+// entry reached, of a greater key, was copied to `passed` instead; *place
+// is where the descent ended while the leaf buffer still holds that leaf.
+ixStatus findForAdd(ixFile* f, int k, const ixKeyHolder& holder, uint8_t* passed, bool* passedOver, ixPlace* place) {
     f->core->compareMode = 0;
-    ixStatus st = ixPosition(f, k, holder, 0, passed);
+    ixStatus st = ixPosition(f, k, holder, 0, passed, place);
     if (ixFailed(st)) return st;
     if (f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
@@ -514,16 +515,16 @@ ixStatus addToOpen(ixFile* f, int k, const void* key, int32_t record, const void
     return ixInUpdate(f, [&] {
         uint8_t passed[256];
         bool passedOver = false;
+        ixPlace place;
         // The update's bracket covers the find: a read bracket inside it
         // would change nothing.
-        ixStatus found = findForAdd(f, k, holder, passed, &passedOver);
+        ixStatus found = findForAdd(f, k, holder, passed, &passedOver, &place);
         if (found == kIxOk || found == kIxOtherRecord) return kIxKeyExists;
         if (ixFailed(found) && found != kIxNotFound) return found;
         // No entry holds the key value: the record goes where the find's
-        // position did, which the cursor's place tells while the last
-        // descent's leaf holds it between two entries.
-        ixPlace place;
-        const bool placed = ixHeldPlace(f, k, &place);
+        // descent ended (its record number and segment part no entry of the
+        // key there), unless the find walked on to the next leaf.
+        const bool placed = place.leaf >= 0;
         ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length,
                                          placed ? &place : nullptr);
         // A write that fails leaves current what the find reached.

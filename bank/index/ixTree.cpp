@@ -331,7 +331,7 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     return kIxOk;
 }
 
-ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed) {
+ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed, ixPlace* descended) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -340,7 +340,9 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
     s.segment = 0;
     int32_t leaf;
     int index;
+    if (descended != nullptr) descended->leaf = -1;
     if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
+    if (descended != nullptr) *descended = ixPlace{leaf, index};
     ixCursor& c = f->core->cursors[k];
     ixNode* node = &ixLeafBuffer().node;
     const uint8_t* entry = nullptr;
@@ -357,6 +359,8 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
         while (node->next != -1) {
             if (++hops > f->core->header.nodeCount) return kIxDamaged;
             int32_t next = node->next;
+            // The leaf buffer holds the descent's leaf no more.
+            if (descended != nullptr) descended->leaf = -1;
             if (ixReadLeaf(f, next, &node) != kIxOk) return kIxDamaged;
             f->core->lastDescentKey = 0;
             if (node->count > 0) {
@@ -555,20 +559,6 @@ ixStatus settle(ixFile* f, int32_t n) {
 }
 
 }  // namespace
-
-bool ixHeldPlace(const ixFile* f, int k, ixPlace* out) {
-    const ixCursor& c = f->core->cursors[k];
-    const ixWork& held = ixLeafBuffer();
-    if (f->core->lastDescentKey != k || c.leaf != f->core->descentPath[0] || !held.holds(f, c.leaf) ||
-        held.node.level != 0 || c.deleted || c.stale)
-        return false;
-    const ixNode& node = held.node;
-    const int i = c.index;
-    if (i < 0 || i > node.count || (i == 0 && node.prev != -1) || (i == node.count && node.next != -1)) return false;
-    out->leaf = c.leaf;
-    out->index = i;
-    return true;
-}
 
 ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted,
                          const ixPlace* known) {
