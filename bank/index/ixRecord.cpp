@@ -187,7 +187,8 @@ ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32
     s.keyLength = key.length;
     s.record = record;
     const int room = kIxSegmentRoom - key.length;
-    const int segments = length == 0 ? 1 : (length + room - 1) / room;
+    // Most records take one segment: no division for them.
+    const int segments = length <= room ? 1 : (length + room - 1) / room;
     f->stopStatus = kIxOk;
     int written = 0;
     ixStatus st = kIxOk;
