@@ -331,7 +331,7 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     return kIxOk;
 }
 
-ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed) {
+ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed, ixPlace* descended) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -340,7 +340,9 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
     s.segment = 0;
     int32_t leaf;
     int index;
+    if (descended != nullptr) descended->leaf = -1;
     if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
+    if (descended != nullptr) *descended = ixPlace{leaf, index};
     ixCursor& c = f->core->cursors[k];
     ixNode* node = &ixLeafBuffer().node;
     const uint8_t* entry = nullptr;
@@ -348,6 +350,7 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
         // The entry is made current below, which saves it in the cursor.
         c.stale = false;
         c.leaf = leaf;
+        ixNotePlaced(f, c);
         c.index = index;
         entry = ixEntryAt(*node, index);
     } else {
@@ -356,10 +359,13 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
         while (node->next != -1) {
             if (++hops > f->core->header.nodeCount) return kIxDamaged;
             int32_t next = node->next;
+            // The leaf buffer holds the descent's leaf no more.
+            if (descended != nullptr) descended->leaf = -1;
             if (ixReadLeaf(f, next, &node) != kIxOk) return kIxDamaged;
             f->core->lastDescentKey = 0;
             if (node->count > 0) {
                 c.leaf = next;
+                ixNotePlaced(f, c);
                 c.index = 0;
                 entry = ixEntryAt(*node, 0);
                 ixCompareEntry(f, entry, ixEntryKind::Leaf, s);
@@ -554,20 +560,6 @@ ixStatus settle(ixFile* f, int32_t n) {
 
 }  // namespace
 
-bool ixHeldPlace(const ixFile* f, int k, ixPlace* out) {
-    const ixCursor& c = f->core->cursors[k];
-    const ixWork& held = ixLeafBuffer();
-    if (f->core->lastDescentKey != k || c.leaf != f->core->descentPath[0] || !held.holds(f, c.leaf) ||
-        held.node.level != 0 || c.deleted || c.stale)
-        return false;
-    const ixNode& node = held.node;
-    const int i = c.index;
-    if (i < 0 || i > node.count || (i == 0 && node.prev != -1) || (i == node.count && node.next != -1)) return false;
-    out->leaf = c.leaf;
-    out->index = i;
-    return true;
-}
-
 ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted,
                          const ixPlace* known) {
     const int k = s.keyNumber;
@@ -626,6 +618,7 @@ ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* 
     *inserted = true;
     c.stale = false;
     c.leaf = leaf;
+    ixNotePlaced(f, c);
     c.index = index;
     c.keyReached = k;
     c.deleted = false;
@@ -740,6 +733,7 @@ ixStatus freeLeaf(ixFile* f, int32_t leaf) {
     for (ixCursor& c : f->core->cursors) {
         if (c.leaf != leaf) continue;
         c.leaf = landing;
+        ixNotePlaced(f, c);
         c.index = landingIndex;
     }
     ixStatus st = ixFreeNode(f, leaf);
@@ -879,6 +873,7 @@ ixStatus ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     ixStatus st = ixDescend(f, s, &index);
     f->core->compareMode = saveMode;
     f->core->cursors[k] = saved;
+    ixNotePlaced(f, f->core->cursors[k]);
     if (st != kIxOk) return kIxOk;  // nothing merged; the tree stays as it is
     const int levels = ixTreeLevels(f->core->header, f->core->currentTree);
     const int32_t leaf = f->core->descentPath[0];
