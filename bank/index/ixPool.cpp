@@ -1,6 +1,7 @@
 #include "bank/index/ixPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace {
 
 struct PoolBuffer {
+    int place = 0;  // in the pool's buffers and numbers
     ixFile* owner = nullptr;
     uint64_t serial = 0;
     int32_t number = -1;
@@ -42,13 +44,19 @@ struct Pool {
     bool created = false;
     qwsys::MemHandle blocks[kIxPoolSize] = {};
     PoolBuffer* buffers[kIxPoolSize] = {};
+    // Each buffer's node number (-1 when it holds none) side by side, so
+    // that looking for a node compares numbers without visiting a buffer.
+    int32_t numbers[kIxPoolSize] = {};
+    constexpr Pool() {
+        for (int32_t& n : numbers) n = -1;
+    }
     // The buffers by use, most recent first: four bits each, the most recent
     // lowest, so that bringing one to the front moves no memory.
     uint64_t order = firstOrder();
     int openFiles = 0;
 };
 
-Pool gPool;
+constinit Pool gPool;
 ixWork gLeaf;
 ixWork gSplit;
 ixWork gJournal;
@@ -62,6 +70,19 @@ int takenBytes(const ixNode& node) { return std::clamp(node.usedBytes(), 0, kIxE
 
 // The buffer at place i of the order (0 the most recently used).
 PoolBuffer* inOrder(int i) { return gPool.buffers[gPool.order >> (4 * i) & 15]; }
+
+// Where buffer k stands in the order: the lowest four bits of the order
+// equal to k, found at once by the lowest zero nibble of order ^ k's.
+int orderOf(int k) {
+    constexpr uint64_t ones = 0x1111111111111111, highs = 0x8888888888888888;
+    const uint64_t x = gPool.order ^ (ones * uint64_t(k));
+    return std::countr_zero((x - ones) & ~x & highs) / 4;
+}
+
+void setNumber(PoolBuffer* b, int32_t n) {
+    b->number = n;
+    gPool.numbers[b->place] = n;
+}
 
 void copyNode(ixNode& to, const ixNode& from) {
     // Past its entries an image holds zeros: only the entries move, and
@@ -93,19 +114,20 @@ void moveToFront(int i) {
 void disown(PoolBuffer* b) {
     b->owner = nullptr;
     b->serial = 0;
-    b->number = -1;
+    setNumber(b, -1);
     b->dirty = false;
     b->pending = false;
     b->stamp = 0;
 }
 
+// The place in the order of the buffer of node n of f, or -1.
 int findBuffer(const ixFile* f, int32_t n) {
+    if (n < 0) return -1;
     // The node number tells most buffers apart at once.
-    const uint64_t serial = f->core->serialNumber;
-    uint64_t order = gPool.order;
-    for (int i = 0; i < kIxPoolSize; ++i, order >>= 4) {
-        const PoolBuffer* b = gPool.buffers[order & 15];
-        if (b->number == n && b->owner == f && b->serial == serial) return i;
+    for (int k = 0; k < kIxPoolSize; ++k) {
+        if (gPool.numbers[k] != n) continue;
+        const PoolBuffer* b = gPool.buffers[k];
+        if (b->owner == f && b->serial == f->core->serialNumber) return orderOf(k);
     }
     return -1;
 }
@@ -139,45 +161,61 @@ void encodeBlock(const void* source, char* to) {
 // writes go through one: the deferred write mode of an exclusive file).
 // There the mapping is the memory the node comes back from: the cache keeps
 // none of the file's images (the system's file cache holds the bytes
-// already), and a node read there is checked the first time only.  `bit`
-// in `*word` says it was checked, or written by the pool, since the mapping
-// was made; a new mapping starts with none.  With the bit, `*oneSize` tells
-// the size every entry of the node has (0: not known), so that a node read
-// again needs no table of entry starts for a search.
+// already), and a node read there is checked the first time only: its bit
+// in checkedNodes says it was checked, or written by the pool, since the
+// mapping was made; a new mapping starts with none.  With the bit, its
+// checkedOneSizes tells the size every entry of the node has (0: not
+// known), so that a node read again needs no table of entry starts for a
+// search.
 struct MappedBlock {
     const uint8_t* bytes = nullptr;
-    uint64_t* word = nullptr;
-    uint64_t bit = 0;
-    int16_t* oneSize = nullptr;
+    uint64_t mapping = 0;  // the number of the mapping the bytes are in
+    int32_t n = -1;
 };
 
-MappedBlock mappedBlock(ixFile* f, int32_t n) {
-    uint64_t mapping = 0;
-    const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize, &mapping);
-    if (at == nullptr) return {};
-    ixFileCore& core = *f->core;
+// The marks of the file's nodes made ready for node n of the mapping
+// numbered `mapping`: a new mapping starts with none, and they grow to hold n.
+[[gnu::noinline]] void remakeMarks(ixFileCore& core, uint64_t mapping, int32_t n) {
     if (core.checkedMapping != mapping) {
         std::fill(core.checkedNodes.begin(), core.checkedNodes.end(), 0);
         core.checkedMapping = mapping;
     }
     const size_t word = size_t(n) / 64;
-    if (word >= core.checkedNodes.size()) core.checkedNodes.resize(word + word / 2 + 1, 0);
-    if (core.checkedOneSizes.size() < core.checkedNodes.size() * 64)
+    if (word >= core.checkedNodes.size()) {
+        core.checkedNodes.resize(word + word / 2 + 1, 0);
         core.checkedOneSizes.resize(core.checkedNodes.size() * 64, 0);
-    return {reinterpret_cast<const uint8_t*>(at), &core.checkedNodes[word], uint64_t(1) << (n % 64),
-            &core.checkedOneSizes[size_t(n)]};
+    }
+}
+
+inline void readyMarks(ixFileCore& core, uint64_t mapping, int32_t n) {
+    if (core.checkedMapping != mapping || size_t(n) / 64 >= core.checkedNodes.size()) remakeMarks(core, mapping, n);
+}
+
+// Node n known sound in the mapping, its entries all of oneSize bytes (0:
+// not known); its marks are ready.
+void markChecked(ixFileCore& core, int32_t n, int oneSize) {
+    core.checkedNodes[size_t(n) / 64] |= uint64_t(1) << (n % 64);
+    core.checkedOneSizes[size_t(n)] = int16_t(oneSize);
+}
+
+MappedBlock mappedBlock(ixFile* f, int32_t n) {
+    uint64_t mapping = 0;
+    const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize, &mapping);
+    if (at == nullptr) return {};
+    readyMarks(*f->core, mapping, n);
+    return {reinterpret_cast<const uint8_t*>(at), mapping, n};
 }
 
 // A node read from the mapping into `node`: checked unless it was since
 // the mapping was made; a damaged one is refused with -30.
 ixStatus checkOnce(const ixFile* f, const MappedBlock& m, const ixNode& node) {
-    if ((*m.word & m.bit) != 0) {
-        ixNodeTakeOneSize(node, *m.oneSize);
+    ixFileCore& core = *f->core;
+    if ((core.checkedNodes[size_t(m.n) / 64] >> (m.n % 64) & 1) != 0) {
+        ixNodeTakeOneSize(node, core.checkedOneSizes[size_t(m.n)]);
         return kIxOk;
     }
-    if (!ixCheckNode(node, f->core->header.keyTypes, nullptr)) return kIxDamaged;
-    *m.word |= m.bit;
-    *m.oneSize = int16_t(ixNodeKnownSize(node));
+    if (!ixCheckNode(node, core.header.keyTypes, nullptr)) return kIxDamaged;
+    markChecked(core, m.n, ixNodeKnownSize(node));
     return kIxOk;
 }
 
@@ -203,9 +241,11 @@ void decodeMapped(const uint8_t* block, ixNode& node, int had, bool whole, bool 
 }
 
 // The node's block into the file as ixFileWrite would put it, encoded
-// straight into the file's mapping where writes go through one.
-ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node) {
+// straight into the file's mapping where writes go through one; *mapping
+// is then the mapping's number, else 0.
+ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping) {
     const bool big = f->core->header.bigEndian;
+    *mapping = 0;
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         uint8_t block[kIxBlockSize];
         ixEncodeNode(node, block, big);
@@ -213,6 +253,11 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node) {
     }
     ixStatus st = ixBeforeImagesFlush(f);
     if (st != kIxOk) return st;
+    // Most write-backs of a mapped file go here, without the call's checks.
+    if (char* to = qwsys::fileMappedWrite(f->core->handle, nodeOffset(n), kIxBlockSize, mapping)) {
+        ixEncodeNode(node, reinterpret_cast<uint8_t*>(to), big);
+        return kIxOk;
+    }
     const BlockSource source{&node, big};
     uint32_t written = 0;
     if (!qwsys::fileWriteFilled(f->core->handle, nodeOffset(n), kIxBlockSize, encodeBlock, &source, &written) ||
@@ -223,7 +268,8 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node) {
 
 ixStatus writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
-    ixStatus st = writeBlock(f, b->number, b->node);
+    uint64_t mapping = 0;
+    ixStatus st = writeBlock(f, b->number, b->node, &mapping);
     if (st != kIxOk) {
         // Part of the block may have reached the file.
         ixCacheDrop(f, b->number);
@@ -232,9 +278,10 @@ ixStatus writeBack(PoolBuffer* b) {
     }
     ++f->stats.nodeWrites;
     b->dirty = false;
-    if (const MappedBlock m = mappedBlock(f, b->number); m.bytes != nullptr) {
-        *m.word |= m.bit;
-        *m.oneSize = int16_t(ixNodeKnownSize(b->node));
+    if (mapping == 0) mapping = mappedBlock(f, b->number).mapping;
+    if (mapping != 0) {
+        readyMarks(*f->core, mapping, b->number);
+        markChecked(*f->core, b->number, ixNodeKnownSize(b->node));
         ixCacheDrop(f, b->number);  // nothing to drop unless the cache had an image from before the mapping
     } else {
         ixCachePut(f, b->number, b->node, ixTailIs::Zeros);
@@ -267,26 +314,31 @@ ixStatus takeBuffer(PoolBuffer** out) {
     return firstError;
 }
 
-// Asks the processor for the lines of node n's block in the file's mapping,
-// when the file has one, without waiting for them: a mapped block that has
-// not been touched for a while costs a long wait at its first touch, and the
-// prefetch lets that wait run beside the write-back the take does first.  A
-// prefetch never faults, and only the mapped bytes are asked for.
-void prefetchMapped(ixFile* f, int32_t n) {
-    const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize);
-    if (at == nullptr) return;
-    for (int line = 0; line < kIxBlockSize; line += 64) __builtin_prefetch(at + line, 0, 3);
+// Asks the processor for the lines of a mapped block without waiting for
+// them: a mapped block that has not been touched for a while costs a long
+// wait at its first touch, and the prefetch lets that wait run beside the
+// write-back the take does first.  A prefetch never faults.
+void prefetchMapped(const MappedBlock& m) {
+    if (m.bytes == nullptr) return;
+    for (int line = 0; line < kIxBlockSize; line += 64) __builtin_prefetch(m.bytes + line, 0, 3);
 }
 
 // The buffer of node n of f moved to the front (*found), or a buffer taken
-// for it.  A node to be read is read right after the take's write-back, so
-// its block is asked for before that write-back starts.
-ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, bool toRead) {
+// for it.  A node to be read (`toRead` given) is read right after the
+// take's write-back, so its mapped block is found and asked for before that
+// write-back starts, and kept in *toRead.
+ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, MappedBlock* toRead) {
     int i = findBuffer(f, n);
     *found = i >= 0;
     if (!*found) {
-        if (toRead) prefetchMapped(f, n);
-        return takeBuffer(out);
+        if (toRead == nullptr) return takeBuffer(out);
+        *toRead = mappedBlock(f, n);
+        prefetchMapped(*toRead);
+        ixStatus st = takeBuffer(out);
+        // The write-back may have given the mapping up or made another.
+        if (toRead->bytes == nullptr || qwsys::fileMapping(f->core->handle) != toRead->mapping)
+            *toRead = mappedBlock(f, n);
+        return st;
     }
     moveToFront(i);
     *out = inOrder(0);
@@ -296,14 +348,14 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, bool toRead
 void own(PoolBuffer* b, ixFile* f, int32_t n) {
     b->owner = f;
     b->serial = f->core->serialNumber;
-    b->number = n;
+    setNumber(b, n);
 }
 
-// Node n into the buffer's image: from the file's mapping, else from the
-// cache, else from the file, where it is checked (a damaged node is refused
-// with -30) and given to the cache.
-ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n) {
-    if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
+// Node n into the buffer's image: from the file's mapping (m, its mapped
+// block when it has one), else from the cache, else from the file, where it
+// is checked (a damaged node is refused with -30) and given to the cache.
+ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n, const MappedBlock& m) {
+    if (m.bytes != nullptr) {
         decodeMapped(m.bytes, b->node, std::max(b->tail, takenBytes(b->node)), true, f->core->header.bigEndian);
         b->tail = kIxEntryArea;
         return checkOnce(f, m, b->node);
@@ -326,7 +378,7 @@ ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n) {
 ixStatus settle(PoolBuffer* b) {
     if (!b->pending) return kIxOk;
     b->pending = false;
-    ixStatus st = loadImage(b->owner, b, b->number);
+    ixStatus st = loadImage(b->owner, b, b->number, mappedBlock(b->owner, b->number));
     if (st != kIxOk) disown(b);
     return st;
 }
@@ -357,8 +409,11 @@ ixStatus ixCreatePool() {
             return kIxOutOfMemory;
         }
     }
-    for (int i = 0; i < kIxPoolSize; ++i)
+    for (int i = 0; i < kIxPoolSize; ++i) {
         gPool.buffers[i] = std::construct_at(static_cast<PoolBuffer*>(qwsys::memLock(gPool.blocks[i])));
+        gPool.buffers[i]->place = i;
+        gPool.numbers[i] = -1;
+    }
     gPool.order = firstOrder();
     gLeaf.forget();
     gSplit.forget();
@@ -402,14 +457,15 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     }
     PoolBuffer* b;
     bool found;
-    ixStatus st = lookUp(f, n, &b, &found, true);
+    MappedBlock m;
+    ixStatus st = lookUp(f, n, &b, &found, &m);
     if (st != kIxOk) return st;
     if (!found && dest != nullptr) {
         // A mapped or kept image goes straight into the working buffer,
         // which past its used bytes holds zeros; the pool's buffer loads it
         // when asked.
         bool loaded = false;
-        if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
+        if (m.bytes != nullptr) {
             decodeMapped(m.bytes, dest->node, takenBytes(dest->node), false, f->core->header.bigEndian);
             st = checkOnce(f, m, dest->node);
             if (st != kIxOk) {
@@ -432,7 +488,7 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         }
     }
     if (!found) {
-        st = loadImage(f, b, n);
+        st = loadImage(f, b, n, m);
         if (st != kIxOk) return st;
         own(b, f, n);
         b->dirty = false;
@@ -466,7 +522,7 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
     }
     PoolBuffer* b;
     bool found;
-    st = lookUp(f, n, &b, &found, false);
+    st = lookUp(f, n, &b, &found, nullptr);
     if (st != kIxOk) return st;
     if (f->beforeImages != nullptr && f->core->updateDepth > 0) {
         // The node as the update found it, once per update.

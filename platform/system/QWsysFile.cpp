@@ -164,6 +164,16 @@ std::vector<uint64_t>& writtenMarks(FileHandle f) {
     return f->written;
 }
 
+// Whether every unit of [offset, offset + count) was written since the map
+// was made, marking none.
+bool writtenAlready(FileHandle f, int64_t offset, uint32_t count) {
+    if (f->written.empty()) return false;
+    const int64_t first = offset / kMapUnit, last = (offset + count - 1) / kMapUnit;
+    for (int64_t u = first; u <= last; ++u)
+        if ((f->written[size_t(u / 64)] & uint64_t(1) << (u % 64)) == 0) return false;
+    return true;
+}
+
 bool writtenBefore(FileHandle f, int64_t offset, uint32_t count) {
     const int64_t first = offset / kMapUnit, last = (offset + count - 1) / kMapUnit;
     std::vector<uint64_t>& marks = writtenMarks(f);
@@ -443,6 +453,20 @@ const char* fileMappedBytes(FileHandle f, int64_t offset, uint32_t count, uint64
         return nullptr;
     }
     if (mapping != nullptr) *mapping = f->mapNumber;
+    return f->map + offset;
+}
+
+uint64_t fileMapping(FileHandle f) { return f != nullptr && f->map != nullptr && !f->dead ? f->mapNumber : 0; }
+
+char* fileMappedWrite(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping) {
+    // Fault injection and crash recording see every write by the full path.
+    if (gFaults.recording || gFaults.crashAt != 0 || gFaults.failAt[int(fileFaults::Op::Write)] != 0) return nullptr;
+    if (f == nullptr || f->map == nullptr || f->dead || offset < 0 || count == 0 || offset + count > f->mappedEnd)
+        return nullptr;
+    if (!writtenAlready(f, offset, count)) return nullptr;
+    ++gFaults.calls[int(fileFaults::Op::Write)];
+    *mapping = f->mapNumber;
+    tLastError = 0;
     return f->map + offset;
 }
 

@@ -87,6 +87,17 @@ bool fileMapWrites(FileHandle f, WriteWay way);
 // one (a flush gives the mapping up, and the next read or write through it
 // makes another).
 const char* fileMappedBytes(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping = nullptr);
+// The number of the mapping fileMappedBytes now reads from, 0 when there is
+// none: while it stays, bytes it gave are where they were (unless the file
+// was cut short of them).
+uint64_t fileMapping(FileHandle f);
+// Where a write of count bytes at offset can be put straight into the
+// mapping, as fileWriteFilled would put it (the write is counted as made,
+// and *mapping is the mapping's number): the mapped bytes, for the caller to
+// fill at once.  Null when the write must go by fileWriteAt or
+// fileWriteFilled: the place is not mapped or not written since the map was
+// made, or a test switch watches writes.
+char* fileMappedWrite(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping);
 // Moves the position; returns the new position or -1 with lastError set.
 int64_t fileSeek(FileHandle f, int64_t offset, SeekOrigin origin);
 int64_t fileTell(FileHandle f);

@@ -405,6 +405,59 @@ TEST_F(SysFileTest, MappedBytesAreTheFilesOwn) {
     fileClose(other);
 }
 
+// A write made straight in the mapping (fileMappedWrite) is offered only
+// where a written one would go through the mapping: a place written since
+// the map was made, inside the file, with no test switch watching writes.
+// It counts as a write and lands as one does; the mapping's number tells
+// when its bytes moved.
+TEST_F(SysFileTest, WritesMadeInTheMappingLandAsWrittenOnes) {
+    std::string path = dir.file("made.i");
+    FileHandle f = nullptr, other = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMappedWithReader(path, 8192, &f, &other));
+    uint64_t mapping = 0;
+    EXPECT_EQ(fileMappedWrite(f, 2048, 1024, &mapping), nullptr) << "not written since the map was made";
+    const std::string block(1024, 'b');
+    uint32_t n = 0;
+    ASSERT_TRUE(fileWriteAt(f, 2048, block.data(), 1024, &n));
+    const int calls = fileFaults::callCount(fileFaults::Op::Write);
+    char* to = fileMappedWrite(f, 2048, 1024, &mapping);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(fileFaults::callCount(fileFaults::Op::Write), calls + 1);
+    EXPECT_NE(mapping, 0u);
+    EXPECT_EQ(fileMapping(f), mapping);
+    EXPECT_EQ(fileMapping(other), 0u) << "the reader writes by calls";
+    std::memcpy(to + 10, "inside", 6);
+    char buffer[16] = {};
+    ASSERT_TRUE(fileReadAt(other, 2056, buffer, 10, &n));
+    EXPECT_EQ(std::string(buffer, n), "bbinsidebb");
+    EXPECT_EQ(fileMappedWrite(f, 2048 + 512, 1024, &mapping), nullptr) << "half of it never written";
+    ASSERT_TRUE(fileWriteAt(f, 8192 - 1024, block.data(), 1024, &n));
+    EXPECT_NE(fileMappedWrite(f, 8192 - 1024, 1024, &mapping), nullptr);
+    EXPECT_EQ(fileMappedWrite(f, 8192 - 1023, 1024, &mapping), nullptr) << "past the end";
+    // A fault switch or crash recording sees every write by the full path.
+    fileFaults::failNth(fileFaults::Op::Write, 1);
+    EXPECT_EQ(fileMappedWrite(f, 2048, 1024, &mapping), nullptr);
+    EXPECT_FALSE(fileWriteAt(f, 2048, "X", 1, &n));
+    fileFaults::recordUnflushed(true);
+    EXPECT_EQ(fileMappedWrite(f, 2048, 1024, &mapping), nullptr);
+    fileFaults::reset();
+    // A flush gives the mapping up; the next is another, written nowhere yet.
+    ASSERT_TRUE(fileFlushData(f));
+    EXPECT_EQ(fileMapping(f), 0u);
+    EXPECT_EQ(fileMappedWrite(f, 2048, 1024, &mapping), nullptr);
+    ASSERT_NE(fileMappedBytes(f, 2048, 1024), nullptr);
+    EXPECT_NE(fileMapping(f), 0u);
+    EXPECT_NE(fileMapping(f), mapping);
+    EXPECT_EQ(fileMappedWrite(f, 2048, 1024, &mapping), nullptr);
+    ASSERT_TRUE(fileClose(f));
+    fileClose(other);
+    std::string expected(8192, '.');
+    expected.replace(2048, 1024, block);
+    expected.replace(2058, 6, "inside");
+    expected.replace(8192 - 1024, 1024, block);
+    EXPECT_EQ(qwtest::readFile(path), expected);
+}
+
 TEST_F(SysFileTest, MappedWritesNeedReadingAndWriting) {
     std::string path = dir.file("readonly.i");
     qwtest::writeFile(path, std::string(64, '.'));
