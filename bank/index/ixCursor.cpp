@@ -1,7 +1,7 @@
 #include "bank/index/ixCursor.h"
 
 #include <algorithm>
-#include <iterator>
+#include <bit>
 #include <cstring>
 
 #include "bank/index/ixEntry.h"
@@ -10,6 +10,7 @@
 
 void ixResetCursors(ixFile* f) {
     for (ixCursor& c : f->core->cursors) c = ixCursor{};
+    f->core->placedCursors = 0;
 }
 
 void ixSaveEntry(ixFile* f, ixCursor& c, const uint8_t* e) {
@@ -37,6 +38,7 @@ void ixCursorFromSearch(ixFile* f, int k, int32_t leaf, const ixNode& node, int 
     ixCursor& c = f->core->cursors[k];
     c.stale = false;
     c.leaf = leaf;
+    ixNotePlaced(f, c);
     c.index = index;
     if (index < node.count) {
         const uint8_t* e = ixEntryAt(node, index);
@@ -112,6 +114,7 @@ namespace {
 ixStatus ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
     ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
+    ixNotePlaced(f, c);
     c.index = index;
     c.keyReached += direction;
     c.deleted = false;
@@ -123,6 +126,7 @@ ixStatus ranOff(ixFile* f, int k, int32_t leaf, int index, int direction) {
 ixStatus land(ixFile* f, int k, int32_t leaf, const ixNode& node, int index) {
     ixCursor& c = f->core->cursors[k];
     c.leaf = leaf;
+    ixNotePlaced(f, c);
     c.index = index;
     ixMakeCurrent(f, k, ixEntryAt(node, index));
     return kIxOk;
@@ -234,27 +238,36 @@ ixStatus ixReread(ixFile* f, int k) {
     return kIxOk;
 }
 
+namespace {
+
+// Calls use(cursor) for each cursor but `skipped` that may stand in a leaf.
+template <typename Use>
+void forPlaced(ixFile* f, int skipped, Use use) {
+    uint32_t placed = f->core->placedCursors & ~(uint32_t(1) << skipped) & ~uint32_t(1);
+    for (; placed != 0; placed &= placed - 1) use(f->core->cursors[std::countr_zero(placed)]);
+}
+
+}  // namespace
+
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k) {
     // Most cursors stand in other leaves: their leaf alone decides.
-    ixCursor* const inserting = &f->core->cursors[k];
-    for (ixCursor* c = &f->core->cursors[1]; c != std::end(f->core->cursors); ++c)
-        if (c->leaf == leaf && c->index >= index && c != inserting) ++c->index;
+    forPlaced(f, k, [&](ixCursor& c) {
+        if (c.leaf == leaf && c.index >= index) ++c.index;
+    });
 }
 
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k) {
     f->core->cursors[k].deleted = true;
-    for (int j = 1; j < 22; ++j) {
-        ixCursor& c = f->core->cursors[j];
+    forPlaced(f, 0, [&](ixCursor& c) {
         if (c.leaf == leaf && c.index >= index) --c.index;
-    }
+    });
 }
 
 void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right) {
-    for (int j = 1; j < 22; ++j) {
-        ixCursor& c = f->core->cursors[j];
+    forPlaced(f, 0, [&](ixCursor& c) {
         if (c.leaf == leaf && c.index >= kept) {
             c.leaf = right;
             c.index -= kept;
         }
-    }
+    });
 }

@@ -36,6 +36,12 @@ void ixClearCurrent(ixFile* f, int k);
 // Makes the cursor's entry current again: -1 when it was removed or is gone.
 [[nodiscard]] ixStatus ixReread(ixFile* f, int k);
 
+// Notes that a cursor may stand in a leaf from now on: every place that
+// sets a cursor's leaf calls it.
+inline void ixNotePlaced(ixFile* f, const ixCursor& c) {
+    f->core->placedCursors |= uint32_t(1) << (&c - f->core->cursors);
+}
+
 void ixShiftAfterInsert(ixFile* f, int32_t leaf, int index, int k);
 void ixShiftAfterRemove(ixFile* f, int32_t leaf, int index, int k);
 void ixMoveAfterSplit(ixFile* f, int32_t leaf, int kept, int32_t right);

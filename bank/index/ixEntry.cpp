@@ -185,12 +185,14 @@ void insertAt(ixNode& node, int offset, int at, const uint8_t* entry) {
 
 // A node of entries of one size known without a table stays so when an
 // entry of that size goes in or comes out at an entry's start: true when
-// done so.  Otherwise the table is made, for the change to follow.
-bool changeOneSized(ixNode& node, int offset, const uint8_t* entry, bool insert) {
+// done so.  Otherwise the table is made, for the change to follow.  An
+// offset worked out from an entry index (byIndex) starts an entry already:
+// it needs no division to tell.
+bool changeOneSized(ixNode& node, int offset, const uint8_t* entry, bool insert, bool byIndex = false) {
     if (!ixNodeOneSized(node)) return false;
     const int size = node.oneSize;
     const int used = node.usedBytes();
-    if (offset < 0 || offset % size != 0 || offset > used - (insert ? 0 : size) ||
+    if (offset < 0 || (!byIndex && offset % size != 0) || offset > used - (insert ? 0 : size) ||
         (insert && ixEntrySize(entry) != size)) {
         ixMakeNodeOffsets(node);
         return false;
@@ -212,7 +214,7 @@ void ixInsertEntry(ixNode& node, int offset, const uint8_t* entry) {
 
 void ixInsertEntryAt(ixNode& node, int index, const uint8_t* entry) {
     const int offset = ixEntryOffset(node, index);
-    if (changeOneSized(node, offset, entry, true)) return;
+    if (changeOneSized(node, offset, entry, true, true)) return;
     const bool current = node.offsetsFor == node.count && node.count >= 0 && node.count < kOffsetRoom;
     insertAt(node, offset, current ? std::clamp(index, 0, int(node.count)) : -1, entry);
 }

@@ -93,6 +93,9 @@ struct ixFileCore {
     int readAheadLeft = 0;       // leaves loaded ahead of a walk and not yet reached
     char tagT = 0;
     ixCursor cursors[22];        // by key number 1-21
+    // Bit k: cursor k may stand in a leaf (placed since the cursors were
+    // last reset); the shifts after a change look at these cursors only.
+    uint32_t placedCursors = 0;
     std::vector<uint8_t> oldData; // a replaced record's data, kept to put back when the write fails
     char tagE = 0;
 };

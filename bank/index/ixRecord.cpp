@@ -135,6 +135,7 @@ ixStatus ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed)
                 break;
             }
             c.leaf = leaf;
+            ixNotePlaced(f, c);
             c.index = 0;
             index = 0;
             continue;
@@ -172,6 +173,7 @@ ixStatus ixRemoveRecord(ixFile* f, int k, ixHomeLeafWrite homeWrite, bool* owed)
         if (st != kIxOk && writeError == kIxOk) writeError = st;
     }
     c.leaf = homeLeaf;
+    ixNotePlaced(f, c);
     c.index = homeIndex - 1;
     c.deleted = true;
     return result != kIxOk ? result : writeError;
@@ -185,7 +187,8 @@ ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32
     s.keyLength = key.length;
     s.record = record;
     const int room = kIxSegmentRoom - key.length;
-    const int segments = length == 0 ? 1 : (length + room - 1) / room;
+    // Most records take one segment: no division for them.
+    const int segments = length <= room ? 1 : (length + room - 1) / room;
     f->stopStatus = kIxOk;
     int written = 0;
     ixStatus st = kIxOk;
@@ -205,11 +208,11 @@ ixStatus ixWriteRecord(ixFile* f, int kind, int k, const ixKeyHolder& key, int32
     if (st == kIxOk) {
         // Back to the record's first segment.  A record of one segment
         // stands in the leaf that took it, still at hand unless a split
-        // went on from it.
+        // went on from it; the insertion left the cursor on it already.
         const ixCursor& c = f->core->cursors[k];
         const ixWork& leaf = ixLeafBuffer();
         if (segments == 1 && leaf.holds(f, c.leaf) && c.index >= 0 && c.index < leaf.node.count)
-            ixMakeCurrent(f, k, ixEntryAt(leaf.node, c.index));
+            ixTakeCurrentData(f, ixEntryAt(leaf.node, c.index));
         else if (segments == 1)
             st = ixReread(f, k);
         for (int i = 1; i < segments && st == kIxOk; ++i) st = ixStepBack(f, k);
@@ -237,12 +240,17 @@ namespace {
 // Whether a call only reads the file or changes it.
 enum class CallKind { Reads, Changes };
 
-ixStatus checkCall(ixFile* f, int k, CallKind kind) {
-    if (!ixUsable(f)) return kIxNotOpen;
+// The checks of a call on a block known to be usable.
+ixStatus checkOpenCall(ixFile* f, int k, CallKind kind) {
     f->keyNumber = k;
     if (k < 1 || k > 20) return kIxBadArgument;
     if (kind == CallKind::Changes && f->core->access == kIxAccessRead) return kIxReadOnly;
     return kIxOk;
+}
+
+ixStatus checkCall(ixFile* f, int k, CallKind kind) {
+    if (!ixUsable(f)) return kIxNotOpen;
+    return checkOpenCall(f, k, kind);
 }
 
 ixStatus refuse(ixFile* f, ixStatus st) {
@@ -275,10 +283,11 @@ ixStatus findIn(ixFile* f, int k, const void* key, int32_t record, void* buffer,
 // The find of an add (record number 0, no data), which reads the entry
 // reached into the control block only when it holds the key value: an add
 // that goes on makes its own record current.  *passedOver tells that the
-// entry reached, of a greater key, was copied to `passed` instead.
-ixStatus findForAdd(ixFile* f, int k, const ixKeyHolder& holder, uint8_t* passed, bool* passedOver) {
+// entry reached, of a greater key, was copied to `passed` instead; *place
+// is where the descent ended while the leaf buffer still holds that leaf.
+ixStatus findForAdd(ixFile* f, int k, const ixKeyHolder& holder, uint8_t* passed, bool* passedOver, ixPlace* place) {
     f->core->compareMode = 0;
-    ixStatus st = ixPosition(f, k, holder, 0, passed);
+    ixStatus st = ixPosition(f, k, holder, 0, passed, place);
     if (ixFailed(st)) return st;
     if (f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
@@ -494,8 +503,11 @@ ixStatus readCall(ixFile* f, int k, Body body) {
 
 }  // namespace
 
-ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
-    ixStatus st = checkCall(f, k, CallKind::Changes);
+namespace {
+
+// ixAdd on a block known to be usable.
+ixStatus addToOpen(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
+    ixStatus st = checkOpenCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     ixKeyHolder holder;
     ixHoldKey(f, k, key, holder);
@@ -504,14 +516,16 @@ ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* da
     return ixInUpdate(f, [&] {
         uint8_t passed[256];
         bool passedOver = false;
-        ixStatus found = ixInRead(f, [&] { return findForAdd(f, k, holder, passed, &passedOver); });
+        ixPlace place;
+        // The update's bracket covers the find: a read bracket inside it
+        // would change nothing.
+        ixStatus found = findForAdd(f, k, holder, passed, &passedOver, &place);
         if (found == kIxOk || found == kIxOtherRecord) return kIxKeyExists;
         if (ixFailed(found) && found != kIxNotFound) return found;
         // No entry holds the key value: the record goes where the find's
-        // position did, which the cursor's place tells while the last
-        // descent's leaf holds it between two entries.
-        ixPlace place;
-        const bool placed = ixHeldPlace(f, k, &place);
+        // descent ended (its record number and segment part no entry of the
+        // key there), unless the find walked on to the next leaf.
+        const bool placed = place.leaf >= 0;
         ixStatus written = ixWriteRecord(f, kIxInsertAdd, k, holder, record, static_cast<const uint8_t*>(data), length,
                                          placed ? &place : nullptr);
         // A write that fails leaves current what the find reached.
@@ -519,6 +533,23 @@ ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* da
         f->dataLength = length;
         return written;
     });
+}
+
+// ixNewRecordNumber on a block known to be usable.
+ixStatus newNumberInOpen(ixFile* f) {
+    if (f->core->access == kIxAccessRead) return refuse(f, kIxReadOnly);
+    return ixInUpdate(f, [&] {
+        f->recordNumber = f->core->header.serial;
+        f->core->header.serial = int32_t(uint32_t(f->core->header.serial) + 1);
+        return ixHeaderChanged(f);
+    });
+}
+
+}  // namespace
+
+ixStatus ixAdd(ixFile* f, int k, const void* key, int32_t record, const void* data, int32_t length) {
+    if (!ixUsable(f)) return refuse(f, kIxNotOpen);
+    return addToOpen(f, k, key, record, data, length);
 }
 
 ixStatus ixFind(ixFile* f, int k, const void* key, int32_t record, void* buffer, int32_t size) {
@@ -619,12 +650,7 @@ ixStatus ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
 
 ixStatus ixNewRecordNumber(ixFile* f) {
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
-    if (f->core->access == kIxAccessRead) return refuse(f, kIxReadOnly);
-    return ixInUpdate(f, [&] {
-        f->recordNumber = f->core->header.serial;
-        f->core->header.serial = int32_t(uint32_t(f->core->header.serial) + 1);
-        return ixHeaderChanged(f);
-    });
+    return newNumberInOpen(f);
 }
 
 ixStatus ixStep(ixFile* f, int k, int direction) {
@@ -649,11 +675,12 @@ ixStatus ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int3
     if (!ixUsable(f)) return refuse(f, kIxNotOpen);
     // A journal of updates wants each update's own flush before its end item.
     f->core->holdFlush = f->core->writeMode != kIxWriteMarked && (f->journalMode & 2) == 0;
-    ixStatus st = ixNewRecordNumber(f);
+    // Neither call opens or closes the file: the block stays usable.
+    ixStatus st = newNumberInOpen(f);
     f->core->holdFlush = false;
     if (st == kIxOk) {
         *record = f->recordNumber;
-        st = ixAdd(f, k, key, *record, data, length);
+        st = addToOpen(f, k, key, *record, data, length);
         f->recordNumber = *record;
     }
     // The add ends with the flush of both; when it never began, it is done here.

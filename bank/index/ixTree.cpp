@@ -1,5 +1,6 @@
 #include "bank/index/ixTree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bank/index/ixCursor.h"
@@ -140,6 +141,82 @@ private:
     int sequence_ = 0;
 };
 
+// Dense keys (record numbers, question numbers) stand about where a
+// straight line between a node's first and last keys puts them.  For int32
+// keys of one key number in entries of one size, the search guesses the
+// place so and counts the keys below the position in a window of entries
+// around the guess, without a branch for each (a bisection mispredicts
+// about every other probe).  A window that holds neither end of the keys
+// equal to the position's moves along, a few times at most; then, as where
+// the node does not qualify, -1 leaves the search to the bisection.
+constexpr int kGuessWindow = 8;
+constexpr int kGuessMoves = 2;
+
+template <bool kBig>
+int searchByGuess(const ixNode& node, int head, int k, int32_t key, int32_t record, int sequence) {
+    const int count = node.count;
+    const int size = ixNodeKnownSize(node);
+    if (count < kGuessWindow || size - 1 - head < 4) return -1;
+    const uint8_t* entries = node.entries;
+    const uint8_t* last = entries + (count - 1) * size;
+    // Entries are ordered by key number first: with the first and the last
+    // of key number k, all are.
+    if (ixEntryKeyNumber(entries) != k || ixEntryKeyNumber(last) != k) return -1;
+    const int32_t low = ixGet32(ixEntryKey(entries), kBig), high = ixGet32(ixEntryKey(last), kBig);
+    if (key < low) return 0;
+    if (key > high) return count;
+    if (low == high) return -1;
+    const int guess = int((int64_t(key) - low) * (count - 1) / (int64_t(high) - low));
+    int lo = std::clamp(guess + 1 - kGuessWindow / 2, 0, count - kGuessWindow);
+    for (int moves = 0;; ++moves) {
+        int less = 0;
+        const uint8_t* e = ixEntryKey(entries + lo * size);
+        for (int j = 0; j < kGuessWindow; ++j, e += size) less += ixGet32(e, kBig) < key;
+        const bool startsIn = less > 0 || lo == 0;
+        const bool endsIn = less < kGuessWindow || lo + kGuessWindow == count;
+        if (startsIn && endsIn) {
+            // Among keys equal to the position's, the record number and the
+            // sequence decide: compare(at) orders an entry not below on its
+            // key against the position.
+            int i = lo + less;
+            auto compare = [&](int at) {
+                const uint8_t* x = entries + at * size;
+                if (ixGet32(ixEntryKey(x), kBig) != key) return 1;
+                const int32_t r = ixEntryRecord(x, kBig);
+                const int q = ixSequence(ixEntrySegment(x));
+                return r != record ? (r > record ? 1 : -1) : q > sequence ? 1 : q < sequence ? -1 : 0;
+            };
+            while (i < count && compare(i) < 0) ++i;
+            // Two entries alike: which one the bisection stops on is its own.
+            if (i + 1 < count && compare(i) == 0 && compare(i + 1) == 0) return -1;
+            return i;
+        }
+        if (moves == kGuessMoves) return -1;
+        lo = startsIn ? std::min(lo + kGuessWindow - 1, count - kGuessWindow) : std::max(lo - kGuessWindow + 1, 0);
+    }
+}
+
+// Leaves the comparisons of entry i of a node searched by guess (past the
+// last entry: -1 both) in the control block, as the bisection would.
+template <bool kBig>
+void leaveGuessed(ixFile* f, const ixNode& node, int i, int32_t key, int32_t record, int sequence) {
+    ixFileCore& core = *f->core;
+    if (i == node.count) {
+        core.lastFull = core.lastKeyOnly = -1;
+        return;
+    }
+    const uint8_t* e = node.entries + i * ixNodeKnownSize(node);
+    const int32_t a = ixGet32(ixEntryKey(e), kBig);
+    if (a != key) {
+        core.lastFull = core.lastKeyOnly = a > key ? 1 : -1;
+        return;
+    }
+    core.lastKeyOnly = 0;
+    const int32_t r = ixEntryRecord(e, kBig);
+    const int q = ixSequence(ixEntrySegment(e));
+    core.lastFull = r != record ? (r > record ? 1 : -1) : q > sequence ? 1 : q < sequence ? -1 : 0;
+}
+
 }  // namespace
 
 int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
@@ -160,6 +237,11 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
         // One search for each byte order, so that the numbers are read
         // without asking which order each time.
         auto search = [&]<bool kBig>() {
+            const int guessed = searchByGuess<kBig>(node, head, k, key, s.record, sequence);
+            if (guessed >= 0) {
+                leaveGuessed<kBig>(f, node, guessed, key, s.record, sequence);
+                return guessed;
+            }
             return searchWith(f, node, [&](const uint8_t* e, int* keyOnly) {
                 const int kn = ixEntryKeyNumber(e);
                 if (kn != k) return *keyOnly = kn > k ? 1 : -1;
@@ -331,7 +413,7 @@ ixStatus ixDescend(ixFile* f, const ixSearch& s, int* index) {
     return kIxOk;
 }
 
-ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed) {
+ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, uint8_t* passed, ixPlace* descended) {
     ixSearch s;
     s.keyNumber = k;
     s.key = key.bytes;
@@ -340,7 +422,9 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
     s.segment = 0;
     int32_t leaf;
     int index;
+    if (descended != nullptr) descended->leaf = -1;
     if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
+    if (descended != nullptr) *descended = ixPlace{leaf, index};
     ixCursor& c = f->core->cursors[k];
     ixNode* node = &ixLeafBuffer().node;
     const uint8_t* entry = nullptr;
@@ -348,6 +432,7 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
         // The entry is made current below, which saves it in the cursor.
         c.stale = false;
         c.leaf = leaf;
+        ixNotePlaced(f, c);
         c.index = index;
         entry = ixEntryAt(*node, index);
     } else {
@@ -356,10 +441,13 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
         while (node->next != -1) {
             if (++hops > f->core->header.nodeCount) return kIxDamaged;
             int32_t next = node->next;
+            // The leaf buffer holds the descent's leaf no more.
+            if (descended != nullptr) descended->leaf = -1;
             if (ixReadLeaf(f, next, &node) != kIxOk) return kIxDamaged;
             f->core->lastDescentKey = 0;
             if (node->count > 0) {
                 c.leaf = next;
+                ixNotePlaced(f, c);
                 c.index = 0;
                 entry = ixEntryAt(*node, 0);
                 ixCompareEntry(f, entry, ixEntryKind::Leaf, s);
@@ -554,20 +642,6 @@ ixStatus settle(ixFile* f, int32_t n) {
 
 }  // namespace
 
-bool ixHeldPlace(const ixFile* f, int k, ixPlace* out) {
-    const ixCursor& c = f->core->cursors[k];
-    const ixWork& held = ixLeafBuffer();
-    if (f->core->lastDescentKey != k || c.leaf != f->core->descentPath[0] || !held.holds(f, c.leaf) ||
-        held.node.level != 0 || c.deleted || c.stale)
-        return false;
-    const ixNode& node = held.node;
-    const int i = c.index;
-    if (i < 0 || i > node.count || (i == 0 && node.prev != -1) || (i == node.count && node.next != -1)) return false;
-    out->leaf = c.leaf;
-    out->index = i;
-    return true;
-}
-
 ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength, bool* inserted,
                          const ixPlace* known) {
     const int k = s.keyNumber;
@@ -626,6 +700,7 @@ ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* 
     *inserted = true;
     c.stale = false;
     c.leaf = leaf;
+    ixNotePlaced(f, c);
     c.index = index;
     c.keyReached = k;
     c.deleted = false;
@@ -740,6 +815,7 @@ ixStatus freeLeaf(ixFile* f, int32_t leaf) {
     for (ixCursor& c : f->core->cursors) {
         if (c.leaf != leaf) continue;
         c.leaf = landing;
+        ixNotePlaced(f, c);
         c.index = landingIndex;
     }
     ixStatus st = ixFreeNode(f, leaf);
@@ -879,6 +955,7 @@ ixStatus ixMergeEmptyLeaf(ixFile* f, const ixSearch& s) {
     ixStatus st = ixDescend(f, s, &index);
     f->core->compareMode = saveMode;
     f->core->cursors[k] = saved;
+    ixNotePlaced(f, f->core->cursors[k]);
     if (st != kIxOk) return kIxOk;  // nothing merged; the tree stays as it is
     const int levels = ixTreeLevels(f->core->header, f->core->currentTree);
     const int32_t leaf = f->core->descentPath[0];

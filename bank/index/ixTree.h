@@ -32,9 +32,12 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // 2 a greater key, -1 nothing at or after, -30 damaged.
 // With `passed` given, an entry reached under a greater key is not read into
 // the control block: the cursor stands on it, and its bytes are copied
-// there (up to 256).
+// there (up to 256).  With `descended` given, it receives the leaf and the
+// index where the descent ended while that leaf is still in the leaf buffer
+// (the entry reached is there, or the chain ends there), else leaf -1.
+struct ixPlace;
 [[nodiscard]] ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record,
-                                  uint8_t* passed = nullptr);
+                                  uint8_t* passed = nullptr, ixPlace* descended = nullptr);
 
 // A place in the leaf chain: a leaf and an index there.
 struct ixPlace {
@@ -42,17 +45,11 @@ struct ixPlace {
     int index = 0;
 };
 
-// The place of the cursor of k when it stands in the last descent's leaf,
-// still in the leaf buffer, between two of its entries or at an end of the
-// whole chain: a descent to any position that belongs between those
-// entries ends there too.  False otherwise.
-bool ixHeldPlace(const ixFile* f, int k, ixPlace* out);
-
 // Inserts one segment at its place and splits what overflows.  *inserted
 // tells whether the segment went into the tree, which a failure to write it
 // out does not undo.  A segment inserted without checks (an add, or a
-// record's later segment) may come with its place known (ixHeldPlace):
-// then there is no descent.
+// record's later segment) may come with its place known (where a descent
+// to it ended, that leaf still in the leaf buffer): then there is none.
 [[nodiscard]] ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* data, int dataLength,
                                        bool* inserted, const ixPlace* known = nullptr);
 

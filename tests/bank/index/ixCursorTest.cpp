@@ -1,5 +1,7 @@
 // Cursors: walking forwards and backwards per key number, across leaves and
 // empty leaves, and keeping their place through inserts, removals and splits.
+#include <algorithm>
+
 #include "tests/bank/index/ixTestHelpers.h"
 
 using namespace ixtest;
@@ -199,6 +201,62 @@ TEST_F(CursorTest, StepMovesWithoutReadingAndRemembersTheRecord) {
     EXPECT_EQ(ixStep(&f, 2, kIxStepNext), kIxNotFound);
     EXPECT_EQ(f.core->steppedRecord, -1);
     EXPECT_EQ(ixStep(&f, 2, 5), kIxBadArgument);
+}
+
+// The shifts after a change look only at cursors known to be placed: every
+// move that gives a cursor a leaf must say so, through inserts, removals,
+// merges, splits, walks off either end and reopening.
+TEST_F(CursorTest, EveryCursorStandingInALeafIsKnownToBePlaced) {
+    create();
+    f.mergeOnDelete = true;
+    auto check = [&](int step) {
+        for (int k = 0; k < 22; ++k) {
+            const bool placed = (f.core->placedCursors >> k & 1) != 0;
+            ASSERT_TRUE(f.core->cursors[k].leaf == -1 || placed) << "cursor " << k << " after step " << step;
+        }
+    };
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int k = 2 + int(next(4));
+        const int32_t key = int32_t(next(400));
+        switch (next(9)) {
+            case 0:
+            case 1:
+            case 2: static_cast<void>(add(key, dataFor(key, 20 + int(next(3)) * 200), k)); break;
+            case 3: static_cast<void>(find(key, nullptr, k)); break;
+            case 4: static_cast<void>(ixNext(&f, k, nullptr, 0)); break;
+            case 5: static_cast<void>(ixPrevious(&f, k, nullptr, 0)); break;
+            case 6:
+                if (find(key, nullptr, k) == kIxOtherRecord) {
+                    ASSERT_EQ(ixDeleteCurrent(&f, k), kIxOk);
+                }
+                break;
+            case 7:
+                if (find(key, nullptr, k) == kIxOtherRecord) {
+                    ASSERT_EQ(ixUpdateCurrent(&f, k, dataFor(key, 900).data(), 900), kIxOk);
+                }
+                break;
+            default:
+                if (next(20) == 0) {
+                    reopen();
+                    f.mergeOnDelete = true;
+                } else {
+                    static_cast<void>(ixStep(&f, k, next(2) == 0 ? kIxStepFirst : kIxStepLast));
+                }
+                break;
+        }
+        check(step);
+    }
+    for (int k = 2; k <= 5; ++k) {
+        std::vector<int32_t> forward = walkForward(k), backward = walkBackward(k);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(forward, backward) << "key number " << k;
+    }
+    closeAndVerify();
 }
 
 }  // namespace

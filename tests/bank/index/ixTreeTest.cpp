@@ -78,6 +78,30 @@ TEST_F(TreeTest, AnAddGoesWhereTheSeparatorsLeadNotWhereItsFindStopped) {
     closeAndVerify();
 }
 
+TEST_F(TreeTest, AnAddBeforeTheFirstEntryOfALeafDescendsOnce) {
+    create();
+    // Keys 0, 10, 20 ... over two leaves; the right leaf starts at `first`.
+    const int32_t last = 1006 / kEntry - 1;
+    for (int32_t i = 0; i <= last + 3; ++i) ASSERT_EQ(add(10 * i, dataFor(i, 20)), kIxOk);
+    ASSERT_EQ(ixTreeLevels(f.core->header, 0), 2);
+    const int32_t first = 10 * (last + 1);
+    // The leaf buffer holds the left leaf, so the add's find walks from the root.
+    ASSERT_EQ(find(0), kIxOtherRecord);
+    const uint64_t before = f.stats.nodeLookups;
+    ASSERT_EQ(add(first - 5, dataFor(99, 20)), kIxOk);
+    EXPECT_EQ(f.stats.nodeLookups - before, 2u) << "root and leaf, once: the insertion goes where the find's descent ended";
+    std::string data;
+    ASSERT_EQ(find(first - 5, &data), kIxOtherRecord);
+    EXPECT_EQ(data, dataFor(99, 20));
+    ASSERT_EQ(ixPrevious(&f, 2, nullptr, 0), kIxOk);
+    EXPECT_EQ(currentKey(), first - 10);
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    ixImage img = image();
+    ixNode right = nodeOf(img, 1);
+    EXPECT_EQ(ixGet32(ixEntryKey(right.entries), true), first - 5) << "the new record leads the right leaf";
+    closeAndVerify();
+}
+
 TEST_F(TreeTest, ALeafWithARightSiblingSplitsNearItsMiddle) {
     create();
     int32_t key = 0;
