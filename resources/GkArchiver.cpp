@@ -333,7 +333,7 @@ int32_t GkArchiver::getInt() {
     if (!open_) return 0;
     if (textMode_) {
         if (!needBytes(1)) return 0;
-        return readNumberLine(20);
+        return readNumberLine(kNumberLine);
     }
     unsigned char b[4];
     if (!needBytes(4) || rawRead(b, 4) != 4) return setError(kErrPosition), 0;

@@ -36,6 +36,8 @@ public:
     };
     static constexpr int kMaxNesting = 64;
     static constexpr int kMaxClassName = 49;
+    // The most bytes of a text-mode number's line that are read as it.
+    static constexpr size_t kNumberLine = 20;
 
     GkArchiver();
     virtual ~GkArchiver();

@@ -472,17 +472,6 @@ bool GkBlockFile::seekDirectory() {
     return true;
 }
 
-const char* GkBlockFile::loadedRest() const {
-    if (currentBlock_ < 0 || cacheBlock_ != currentBlock_ || count_ < 0 || static_cast<size_t>(count_) > cache_.size())
-        return nullptr;
-    return cache_.data() + (cache_.size() - static_cast<size_t>(count_));
-}
-
-void GkBlockFile::takeLoaded(size_t k) {
-    count_ -= static_cast<int32_t>(k);
-    remaining_ -= std::min<uint64_t>(remaining_, k);
-}
-
 uint32_t GkBlockFile::read(void* buffer, uint32_t n) {
     // Most reads are a few bytes of the block loaded already (a loaded block
     // means an open file).
@@ -553,23 +542,6 @@ bool GkBlockFile::appendLine(std::string& line, size_t max) {
         line += c;
         if (c == '\n') return true;
     }
-    return true;
-}
-
-bool GkBlockFile::lineInBlock(size_t max, std::string_view& line) {
-    const char* from = loadedRest();
-    if (max == 0 || from == nullptr || count_ <= 0) return false;
-    size_t k = std::min(static_cast<size_t>(count_), max);
-    const void* newline = std::memchr(from, '\n', k);
-    size_t length = k;
-    if (newline) {
-        length = static_cast<size_t>(static_cast<const char*>(newline) - from);
-        k = length + 1;
-    } else if (k < max) {
-        return false;  // the line goes on in the next block
-    }
-    line = std::string_view(from, length);
-    takeLoaded(k);
     return true;
 }
 

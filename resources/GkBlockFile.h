@@ -9,7 +9,9 @@
 // and damage is reported as status 10, never trusted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,7 +110,29 @@ public:
     std::string readLine(size_t max);
     // The same line seen in place when it lies whole in the block loaded
     // (valid until the next call); false, with nothing read, when it does not.
-    bool lineInBlock(size_t max, std::string_view& line);
+    bool lineInBlock(size_t max, std::string_view& line) {
+        const char* from = loadedRest();
+        if (max == 0 || from == nullptr || count_ <= 0) return false;
+        const size_t k = std::min(static_cast<size_t>(count_), max);
+        const void* newline = std::memchr(from, '\n', k);
+        size_t length = k;
+        if (newline) {
+            length = static_cast<size_t>(static_cast<const char*>(newline) - from);
+        } else if (k < max) {
+            return false;  // the line goes on in the next block
+        }
+        line = std::string_view(from, length);
+        takeLoaded(newline ? length + 1 : k);
+        return true;
+    }
+    // The next byte when the block loaded still holds one, else -1 with
+    // nothing read (read() then loads, steps on and reports damage).
+    int byteInBlock() {
+        const char* from = loadedRest();
+        if (from == nullptr || count_ <= 0) return -1;
+        takeLoaded(1);
+        return static_cast<unsigned char>(*from);
+    }
     // Flag 0 marks resource data: the resource's time stamp is renewed.  The
     // first write after positioning empties the resource first.
     uint32_t write(const void* buffer, uint32_t count, int flag = 0);
@@ -141,8 +165,16 @@ private:
     [[nodiscard]] bool appendLine(std::string& line, size_t max);
     // The loaded block's bytes not read yet (count_ of them) when the current
     // block is the one loaded, else null; takeLoaded marks k of them read.
-    const char* loadedRest() const;
-    void takeLoaded(size_t k);
+    const char* loadedRest() const {
+        if (currentBlock_ < 0 || cacheBlock_ != currentBlock_ || count_ < 0 ||
+            static_cast<size_t>(count_) > cache_.size())
+            return nullptr;
+        return cache_.data() + (cache_.size() - static_cast<size_t>(count_));
+    }
+    void takeLoaded(size_t k) {
+        count_ -= static_cast<int32_t>(k);
+        remaining_ -= std::min<uint64_t>(remaining_, k);
+    }
     bool writeAt(int64_t pos, const void* buffer, uint32_t count);
 
     bool writeHeader();

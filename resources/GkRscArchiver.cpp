@@ -111,8 +111,18 @@ bool GkRscArchiver::putResource(const std::string& name, const GkObject* object,
     return ok && errorCode() == kErrNone;
 }
 
+int32_t GkRscArchiver::getInt() {
+    // What the general path does when a text line lies whole in the block
+    // loaded; anything else takes that path.
+    std::string_view line;
+    if (textMode() && usable() && file_.bytesLeft() >= 1 && file_.lineInBlock(kNumberLine, line))
+        return parseDecimal(line);
+    return GkArchiver::getInt();
+}
+
 int GkRscArchiver::rawGetChar() {
     if (!usable()) return -1;
+    if (const int b = file_.byteInBlock(); b >= 0) return b;
     unsigned char c = 0;
     return file_.read(&c, 1) == 1 ? c : -1;
 }

@@ -44,6 +44,9 @@ public:
     GkBlockFile& blockFile() { return file_; }
     bool resourceSelected() const { return selected_; }
 
+    // Numbers and single bytes that lie in the block loaded are taken there,
+    // without the general stream calls (the start reads thousands of them).
+    int32_t getInt() override;
     int rawGetChar() override;
     bool rawPutChar(uint8_t c) override;
     int64_t rawRead(void* bytes, size_t n) override;

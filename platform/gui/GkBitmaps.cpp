@@ -184,6 +184,27 @@ bool drawBmpFile(qwdraw::Context& dc, std::string_view file, int x, int y) {
     return true;
 }
 
+bool bmpFileDrawsWhole(std::string_view file, int& width, int& height) {
+    GkDib parts;
+    std::string_view rows;
+    if (!GkDib::fromBmpFileLeavingRows(file, parts, rows)) return false;
+    // Run-length codes may skip pixels.
+    if (parts.compression() == qwdraw::kBiRle8 || parts.compression() == qwdraw::kBiRle4) return false;
+    const int w = parts.width(), h = parts.height() < 0 ? -parts.height() : parts.height();
+    const size_t rowBytes = static_cast<size_t>(qwdraw::dibRowBytes(w, parts.bitCount()));
+    if (w <= 0 || h <= 0 || rowBytes == 0 || rows.size() / rowBytes < static_cast<size_t>(h)) return false;
+    // Every band has the first row's header and colours: if one row makes a
+    // bitmap, so does every band.
+    GkDib row = parts;
+    for (int i = 0; i < 4; ++i) row.header[8 + i] = static_cast<char>(i == 0 ? 1 : 0);
+    qwdraw::BitmapHandle one = makeDevice(row, rows.substr(0, rowBytes));
+    if (!one) return false;
+    qwdraw::deleteObject(one);
+    width = w;
+    height = h;
+    return true;
+}
+
 void syncImage(GkBitMap& bitmap) {
     BitmapPeer* p = peerOf(bitmap);
     if (!p) return;

@@ -39,6 +39,10 @@ void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangl
 // ever holding the whole picture: uncompressed rows go a band at a time.
 // False when the bytes are not a BMP image.
 [[nodiscard]] bool drawBmpFile(qwdraw::Context& dc, std::string_view file, int x, int y);
+// Whether drawBmpFile draws every pixel of the picture's rectangle (an
+// uncompressed image whose rows all make bitmaps), with its size: then
+// nothing drawn under the picture first can show.
+[[nodiscard]] bool bmpFileDrawsWhole(std::string_view file, int& width, int& height);
 // The bitmap's image parts as they stand now: read from the device bitmap
 // when it has one, else the parts it was given; empty without an image.
 GkDib getImage(const GkBitMap& bitmap);

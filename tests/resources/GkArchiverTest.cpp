@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "resources/GkContainers.h"
 #include "resources/GkRecordIO.h"
@@ -31,6 +32,34 @@ public:
 };
 GK_DEFINE_CLASS(ErrorProbe, GkObject)
 int ErrorProbe::code = 0;
+
+// Reads its record as a script of value reads, noting each value, the
+// error and the bytes left after it.
+class ValueReader : public GkObject {
+    GK_CLASS(ValueReader)
+public:
+    static std::vector<std::string> seen;
+    void getFrom(GkArchiver& ar) override {
+        auto note = [&](const std::string& what) {
+            seen.push_back(what + " e" + std::to_string(ar.errorCode()) + " l" + std::to_string(ar.bytesLeft()));
+        };
+        char pad[64];
+        ar.getChars(pad, static_cast<size_t>(ar.getInt()));
+        note("pad");
+        // (Once an error is set, the archives differ in what the stream
+        // under them still gives: the script stops there.)
+        const std::function<std::string()> steps[] = {
+            [&] { return "i" + std::to_string(ar.getInt()); },
+            [&] { return "c" + std::to_string(ar.getChar()); },
+            [&] { return "s" + ar.getString(); },
+            [&] { return "r" + std::to_string(ar.rawGetChar()); },
+        };
+        for (size_t i = 0; ar.errorCode() == 0 && ar.bytesLeft() > 0; ++i) note(steps[i % 4]());
+        if (ar.errorCode() == 0) note("end i" + std::to_string(ar.getInt()));
+    }
+};
+GK_DEFINE_CLASS(ValueReader, GkObject)
+std::vector<std::string> ValueReader::seen;
 
 }  // namespace
 
@@ -284,4 +313,42 @@ TEST(ArchiveObjects, SharedObjectWhereAValueBelongsIsRefused) {
     ar.data = BYTES("AcGkObjArray\no2\nAcGkString\no1\nx\0AO0\n");
     std::unique_ptr<GkObject> o = ar.getObject();
     EXPECT_EQ(ar.errorCode(), GkArchiver::kErrPosition);
+}
+
+// The resource file takes numbers and single bytes in place where they lie
+// in one block: wherever the blocks cut the values, it reads what an archive
+// over the same bytes in one piece reads, errors and bytes left included.
+TEST(ArchiveValues, TheResourceFileReadsValuesAsOneStringOfBytesDoes) {
+    qwtest::MessageRecorder quiet;
+    qwtest::TempDir dir;
+    const std::string path = dir.file("v.vrf");
+    std::string values;
+    for (int i = 0; values.size() < 1600; ++i) {
+        values += std::to_string(i * 7919 - 3000) + "\n";  // a number
+        values += (i % 3 == 0) ? "\\101" : "x";            // a byte, escaped or not
+        values += i % 4 == 0 ? std::string("0\n")
+                             : std::to_string(i % 9 + 1) + "\n" + std::string(size_t(i % 9 + 1), 'k') + '\0';
+        values += "Z";                                                      // a raw byte
+        if (i % 5 == 0) values += std::string(30, ' ') + "17\n0\n+5\n0\n";  // a line longer than a number's
+    }
+    for (const std::string& tail : {std::string(), std::string("12"), std::string("3\nab")}) {
+        for (int pad = 0; pad < 40; ++pad) {
+            SCOPED_TRACE("pad " + std::to_string(pad) + " tail " + tail);
+            const std::string bytes = "AcValueReader\no" + std::to_string(pad) + "\n" +
+                                      std::string(static_cast<size_t>(pad), 'p') + values + tail;
+            MemoryArchiver whole;
+            whole.open(GkArchiver::kRead);
+            whole.data = bytes;
+            ValueReader::seen.clear();
+            static_cast<void>(whole.getItem(nullptr));
+            const std::vector<std::string> expected = ValueReader::seen;
+
+            rsctest::writeRaw(path, "r", "ValueReader", bytes);
+            GkRscArchiver ar;
+            ASSERT_TRUE(ar.open(GkArchiver::kRead, path));
+            ValueReader::seen.clear();
+            static_cast<void>(ar.getResource("r"));
+            ASSERT_EQ(ValueReader::seen, expected);
+        }
+    }
 }

@@ -298,10 +298,12 @@ TEST_F(Drawing, AViewShowingABmpFileDrawsWhatItsBitmapWouldDraw) {
     for (int y = 0; y < 21; ++y) rle += std::string{char(20), char(y * 9), 0, 5, char(y), char(y + 40), 7, 8, 9, 0} +
                                         std::string{0, 0};
     rle += std::string{0, 1};
-    // Heights that leave a short last band, bottom-up and top-down rows.
-    const std::vector<std::string> files = {bmp(57, 45, 24, ""), bmp(33, -38, 24, ""), bmp(41, 50, 8, table),
-                                            bmp(70, 19, 1, blackWhite), bmp(25, 21, 8, table, 1, rle),
-                                            bmp(9, 3, 32, "")};
+    // Heights that leave a short last band, bottom-up and top-down rows;
+    // pictures that cover the view at its scroll position (its erase is left
+    // out) and pictures that do not.
+    const std::vector<std::string> files = {
+        bmp(57, 45, 24, ""),           bmp(33, -38, 24, ""), bmp(41, 50, 8, table), bmp(70, 19, 1, blackWhite),
+        bmp(25, 21, 8, table, 1, rle), bmp(9, 3, 32, ""),    bmp(60, -30, 24, ""),  bmp(64, 40, 8, table)};
     for (size_t k = 0; k < files.size(); ++k) {
         const std::string& file = files[k];
         int w = 0, h = 0;
