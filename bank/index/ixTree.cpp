@@ -75,6 +75,21 @@ int searchWith(ixFile* f, const ixNode& node, Compare compare) {
     return withStarts(node, [&](const auto& at) { return searchIn(f, node.count, at, compare); });
 }
 
+// Leaves in the control block the full and the key-only comparison of an
+// entry whose int32 key, of the searched key number, is whole, as
+// ixCompareEntry would.
+inline void leaveInt32(ixFileCore& core, const uint8_t* e, bool big, int32_t key, int32_t record, int sequence) {
+    const int32_t a = ixGet32(ixEntryKey(e), big);
+    if (a != key) {
+        core.lastFull = core.lastKeyOnly = a > key ? 1 : -1;
+        return;
+    }
+    core.lastKeyOnly = 0;
+    const int32_t r = ixEntryRecord(e, big);
+    const int q = ixSequence(ixEntrySegment(e));
+    core.lastFull = r != record ? (r > record ? 1 : -1) : q > sequence ? 1 : q < sequence ? -1 : 0;
+}
+
 // Whether entries stand below a search position, and how the entry a
 // search ends on compares with it.  int32 keys under the normal compare
 // mode, the common search, are compared in place; everything else goes
@@ -119,15 +134,7 @@ public:
             core.lastFull = core.lastKeyOnly = kn > s_.keyNumber ? 1 : -1;
             return;
         }
-        const int32_t a = ixGet32(ixEntryKey(e), big_);
-        if (a != key_) {
-            core.lastFull = core.lastKeyOnly = a > key_ ? 1 : -1;
-            return;
-        }
-        core.lastKeyOnly = 0;
-        const int32_t r = ixEntryRecord(e, big_);
-        const int q = ixSequence(ixEntrySegment(e));
-        core.lastFull = r != s_.record ? (r > s_.record ? 1 : -1) : q > sequence_ ? 1 : q < sequence_ ? -1 : 0;
+        leaveInt32(core, e, big_, key_, s_.record, sequence_);
     }
 
 private:
@@ -205,16 +212,7 @@ void leaveGuessed(ixFile* f, const ixNode& node, int i, int32_t key, int32_t rec
         core.lastFull = core.lastKeyOnly = -1;
         return;
     }
-    const uint8_t* e = node.entries + i * ixNodeKnownSize(node);
-    const int32_t a = ixGet32(ixEntryKey(e), kBig);
-    if (a != key) {
-        core.lastFull = core.lastKeyOnly = a > key ? 1 : -1;
-        return;
-    }
-    core.lastKeyOnly = 0;
-    const int32_t r = ixEntryRecord(e, kBig);
-    const int q = ixSequence(ixEntrySegment(e));
-    core.lastFull = r != record ? (r > record ? 1 : -1) : q > sequence ? 1 : q < sequence ? -1 : 0;
+    leaveInt32(core, node.entries + i * ixNodeKnownSize(node), kBig, key, record, sequence);
 }
 
 }  // namespace
