@@ -75,6 +75,15 @@ int searchWith(ixFile* f, const ixNode& node, Compare compare) {
     return withStarts(node, [&](const auto& at) { return searchIn(f, node.count, at, compare); });
 }
 
+// How an entry of the position's key value orders against the position:
+// by its record number, then by its segment's sequence.
+inline int compareRecordPart(const uint8_t* e, bool big, int32_t record, int sequence) {
+    const int32_t r = ixEntryRecord(e, big);
+    if (r != record) return r > record ? 1 : -1;
+    const int q = ixSequence(ixEntrySegment(e));
+    return q > sequence ? 1 : q < sequence ? -1 : 0;
+}
+
 // Leaves in the control block the full and the key-only comparison of an
 // entry whose int32 key, of the searched key number, is whole, as
 // ixCompareEntry would.
@@ -85,9 +94,7 @@ inline void leaveInt32(ixFileCore& core, const uint8_t* e, bool big, int32_t key
         return;
     }
     core.lastKeyOnly = 0;
-    const int32_t r = ixEntryRecord(e, big);
-    const int q = ixSequence(ixEntrySegment(e));
-    core.lastFull = r != record ? (r > record ? 1 : -1) : q > sequence ? 1 : q < sequence ? -1 : 0;
+    core.lastFull = compareRecordPart(e, big, record, sequence);
 }
 
 // Whether entries stand below a search position, and how the entry a
@@ -112,9 +119,7 @@ public:
         if (e[0] - head_ < 4) return ixCompareEntry(f_, e, kind_, s_) < 0;
         const int32_t a = ixGet32(ixEntryKey(e), big_);
         if (a != key_) return a < key_;
-        const int32_t r = ixEntryRecord(e, big_);
-        if (r != s_.record) return r < s_.record;
-        return ixSequence(ixEntrySegment(e)) < sequence_;
+        return compareRecordPart(e, big_, s_.record, sequence_) < 0;
     }
 
     // Leaves the full and the key-only comparison of entry e (null: past the
@@ -189,9 +194,7 @@ int searchByGuess(const ixNode& node, int head, int k, int32_t key, int32_t reco
             auto compare = [&](int at) {
                 const uint8_t* x = entries + at * size;
                 if (ixGet32(ixEntryKey(x), kBig) != key) return 1;
-                const int32_t r = ixEntryRecord(x, kBig);
-                const int q = ixSequence(ixEntrySegment(x));
-                return r != record ? (r > record ? 1 : -1) : q > sequence ? 1 : q < sequence ? -1 : 0;
+                return compareRecordPart(x, kBig, record, sequence);
             };
             while (i < count && compare(i) < 0) ++i;
             // Two entries alike: which one the bisection stops on is its own.
@@ -252,10 +255,7 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s) {
                 const int32_t a = ixGet32(ixEntryKey(e), kBig);
                 if (a != key) return *keyOnly = a > key ? 1 : -1;
                 *keyOnly = 0;
-                const int32_t r = ixEntryRecord(e, kBig);
-                if (r != s.record) return r > s.record ? 1 : -1;
-                const int q = ixSequence(ixEntrySegment(e));
-                return q > sequence ? 1 : q < sequence ? -1 : 0;
+                return compareRecordPart(e, kBig, s.record, sequence);
             });
         };
         return big ? search.template operator()<true>() : search.template operator()<false>();

@@ -27,6 +27,12 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // there, for callers that set the cursor themselves.
 [[nodiscard]] ixStatus ixLocate(ixFile* f, const ixSearch& s, int32_t* leaf, int* index);
 
+// A place in the leaf chain: a leaf and an index there.
+struct ixPlace {
+    int32_t leaf = -1;
+    int index = 0;
+};
+
 // Descends and makes the entry found current (following the leaf chain past
 // the end of the leaf): 0 exact, 1 same key under another record number,
 // 2 a greater key, -1 nothing at or after, -30 damaged.
@@ -35,15 +41,8 @@ int ixSearchNode(ixFile* f, const ixNode& node, const ixSearch& s);
 // there (up to 256).  With `descended` given, it receives the leaf and the
 // index where the descent ended while that leaf is still in the leaf buffer
 // (the entry reached is there, or the chain ends there), else leaf -1.
-struct ixPlace;
 [[nodiscard]] ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record,
                                   uint8_t* passed = nullptr, ixPlace* descended = nullptr);
-
-// A place in the leaf chain: a leaf and an index there.
-struct ixPlace {
-    int32_t leaf = -1;
-    int index = 0;
-};
 
 // Inserts one segment at its place and splits what overflows.  *inserted
 // tells whether the segment went into the tree, which a failure to write it

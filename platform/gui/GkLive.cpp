@@ -15,6 +15,7 @@
 
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkAppView.h"
+#include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkFont.h"
@@ -607,6 +608,7 @@ void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
     if (GkWindowPeer* p = GkWindowPeer::of(view)) {
         p->shown = bitmap;
         p->shownFile = {};
+        p->shownFileWhole = false;
         p->native().invalidate();
     }
 }
@@ -614,6 +616,7 @@ void setViewBitmap(GkWindow& view, const GkBitMap* bitmap) {
 void setViewBmpFile(GkWindow& view, std::string_view file) {
     if (GkWindowPeer* p = GkWindowPeer::of(view)) {
         p->shownFile = file;
+        p->shownFileWhole = !file.empty() && gk::bmpFileDrawsWhole(file, p->shownWidth, p->shownHeight);
         p->shown = nullptr;
         // The picture is drawn from the file at each paint: the view needs
         // no pixels of its own.

@@ -134,11 +134,10 @@ bool GkWindowPeer::erased(const GkRectangle& a) {
     if (events() && events()->erased(a)) return true;
     // A picture the paint will draw over all of the area leaves nothing of
     // an erase to see.
-    int w = 0, h = 0;
-    if (shownFile.empty() || !gk::bmpFileDrawsWhole(shownFile, w, h)) return false;
+    if (shownFile.empty() || !shownFileWhole) return false;
     const int x = native_->scrollPosition(GkScrollAxis::Horizontal),
               y = native_->scrollPosition(GkScrollAxis::Vertical);
-    return -x <= a.left && -y <= a.top && w - x >= a.right && h - y >= a.bottom;
+    return -x <= a.left && -y <= a.top && shownWidth - x >= a.right && shownHeight - y >= a.bottom;
 }
 bool GkWindowPeer::paint(const GkRectangle& a) {
     // A picture the view shows, at its scroll position; the port closes

@@ -52,6 +52,10 @@ public:
     const GkBitMap* shown = nullptr;
     // Or a BMP file image it shows the same way (not owned either).
     std::string_view shownFile;
+    // Whether the file's paint draws every pixel of its rectangle, of
+    // shownWidth x shownHeight pixels (worked out once, when it is set).
+    bool shownFileWhole = false;
+    int shownWidth = 0, shownHeight = 0;
 
 private:
     GkWindowEvents* events() const;

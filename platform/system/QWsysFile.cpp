@@ -152,11 +152,6 @@ void unmapFile(FileHandle f) {
     f->written.clear();
 }
 
-// Whether every unit of [offset, offset + count) was written since the map
-// was made; marks them.  A place written once between flushes goes by a
-// call: the first write into a page of a map costs a fault, dearer than
-// the call.  A place written again goes through the map, where that fault
-// is paid once for all the writes that follow.
 // The map's marks of units written, one bit each, sized to the map when
 // first wanted.
 std::vector<uint64_t>& writtenMarks(FileHandle f) {
@@ -174,17 +169,17 @@ bool writtenAlready(FileHandle f, int64_t offset, uint32_t count) {
     return true;
 }
 
+// Whether every unit of [offset, offset + count) was written since the map
+// was made; marks them.  A place written once between flushes goes by a
+// call: the first write into a page of a map costs a fault, dearer than
+// the call.  A place written again goes through the map, where that fault
+// is paid once for all the writes that follow.
 bool writtenBefore(FileHandle f, int64_t offset, uint32_t count) {
-    const int64_t first = offset / kMapUnit, last = (offset + count - 1) / kMapUnit;
+    if (writtenAlready(f, offset, count)) return true;
     std::vector<uint64_t>& marks = writtenMarks(f);
-    bool all = true;
-    for (int64_t u = first; u <= last; ++u) {
-        uint64_t& word = marks[size_t(u / 64)];
-        const uint64_t bit = uint64_t(1) << (u % 64);
-        if ((word & bit) == 0) all = false;
-        word |= bit;
-    }
-    return all;
+    for (int64_t u = offset / kMapUnit; u <= (offset + count - 1) / kMapUnit; ++u)
+        marks[size_t(u / 64)] |= uint64_t(1) << (u % 64);
+    return false;
 }
 
 // The pages a write just grew the file by, made present in the map
