@@ -2,6 +2,7 @@ qw_bench(startup LIBS qw_resources)
 # The two sides run as programs of their own, each measured from its start.
 add_executable(startupProgram ${PROJECT_SOURCE_DIR}/bench/startupProgram.cpp)
 target_link_libraries(startupProgram PRIVATE qw_app_whole Qt6::Widgets)
+qw_start_order(startupProgram)
 add_executable(startupPeer ${PROJECT_SOURCE_DIR}/bench/startupPeer.cpp)
 target_link_libraries(startupPeer PRIVATE Qt6::Widgets)
 target_include_directories(startupPeer PRIVATE ${PROJECT_SOURCE_DIR})
