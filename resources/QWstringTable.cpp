@@ -5,6 +5,7 @@
 namespace qwstrings {
 extern const QWstringEntry kEntries[];
 extern const unsigned kEntryCount;
+extern const char kTexts[];
 }  // namespace qwstrings
 
 namespace {
@@ -18,7 +19,7 @@ const QWstringEntry* findEntry(int id) {
 
 std::string_view QWgetString(int id) {
     const QWstringEntry* e = findEntry(id);
-    return e ? std::string_view(e->text, e->length) : std::string_view();
+    return e ? std::string_view(qwstrings::kTexts + e->offset, e->length) : std::string_view();
 }
 
 std::string_view QWgetString(int group, int index) { return QWgetString(QWstringId(group, index)); }

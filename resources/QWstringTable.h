@@ -13,8 +13,11 @@ std::string_view QWgetString(int id);
 std::string_view QWgetString(int group, int index);
 bool QWhasString(int id);
 
+// The generated table: entries sorted by id, each text at its offset in one
+// block of all texts (each followed by a zero byte).  Offsets, not pointers,
+// so the table is read-only data the loader need not relocate at start.
 struct QWstringEntry {
     int id;
-    const char* text;
+    unsigned offset;
     unsigned length;
 };

@@ -116,11 +116,17 @@ int main(int argc, char** argv) {
         << "#include \"resources/QWstringTable.h\"\n\n"
         << "namespace qwstrings {\n"
         << "extern const QWstringEntry kEntries[] = {\n";
-    for (auto& [id, text] : table)
-        out << "    {" << id << ", " << cLiteral(text) << ", " << text.size() << "},\n";
-    if (table.empty()) out << "    {0, \"\", 0},\n";
+    size_t offset = 0;
+    for (auto& [id, text] : table) {
+        out << "    {" << id << ", " << offset << ", " << text.size() << "},\n";
+        offset += text.size() + 1;
+    }
+    if (table.empty()) out << "    {0, 0, 0},\n";
     out << "};\n"
         << "extern const unsigned kEntryCount = " << table.size() << ";\n"
+        << "extern const char kTexts[] =\n";
+    for (auto& [id, text] : table) out << "    " << cLiteral(text + '\0') << "\n";
+    out << "    \"\";\n"
         << "}  // namespace qwstrings\n";
     // Write only when changed, so an untouched table rebuilds nothing.
     std::string text = out.str();
