@@ -11,6 +11,9 @@
 # section per function so that the link can pick them out.  A listed name the
 # program no longer has is passed over: a stale list costs speed, never
 # correctness.
+#
+# The same programs have their relative relocations packed (RELR) where the
+# linker can: the loader then reads 1 KB of them instead of 150 KB.
 
 include(CheckLinkerFlag)
 
@@ -33,10 +36,14 @@ file(COPY_FILE ${QW_START_ORDER_SCRIPT}.new ${QW_START_ORDER_SCRIPT} ONLY_IF_DIF
 file(REMOVE ${QW_START_ORDER_SCRIPT}.new)
 
 check_linker_flag(CXX "LINKER:-T,${QW_START_ORDER_SCRIPT}" QW_LINKER_TAKES_START_ORDER)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" QW_LINKER_PACKS_RELOCATIONS)
 
 function(qw_start_order target)
   if(QW_LINKER_TAKES_START_ORDER)
     target_link_options(${target} PRIVATE "LINKER:-T,${QW_START_ORDER_SCRIPT}")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QW_START_ORDER_SCRIPT})
+  endif()
+  if(QW_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
   endif()
 endfunction()
