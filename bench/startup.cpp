@@ -9,10 +9,14 @@
 // program's menus make their items when first opened, the peer's at once:
 // the first run of the program opens each to count them).  Both end the
 // same way (bench/benchFirstPaint.h).  A first run of each warms the
-// file cache; then fifteen pairs, the side that runs first taking turns
-// (a side that runs right after the other, or after a pause, is not
-// favoured by the order); the counter ratio is the median of the
-// program's time over the peer's, ratio_min and ratio_max the spread.
+// file cache; then fifteen blocks of four runs, program-Qt-Qt-program and
+// Qt-program-program-Qt in turn, each block giving one ratio, the
+// program's two times over Qt's two.  A run's place in its block falls
+// equally on both sides: on the development machine the second of two
+// runs started one after the other is at times some 15 ms slower, which
+// in pairs of two runs moved the median by 0.3 whichever way the pairs
+// with one side second outnumbered the others.  The counter ratio is the
+// median of the blocks' ratios, ratio_min and ratio_max the spread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,7 +30,7 @@
 
 namespace {
 
-constexpr int kPairs = 15;
+constexpr int kBlocks = 15;
 
 void BM_StartupVsQt(benchmark::State& state) {
     const std::string dir = QWprogramDirectory();
@@ -45,25 +49,25 @@ void BM_StartupVsQt(benchmark::State& state) {
     }
     BenchPairs pairs;
     for (auto _ : state) {
-        for (int pair = 0; pair < kPairs; ++pair) {
+        for (int block = 0; block < kBlocks; ++block) {
+            // Program-Qt-Qt-program, then Qt-program-program-Qt.
+            const bool oursFirst = block % 2 == 0;
             double o = 0, p = 0;
-            if (pair % 2 == 0) {
-                o = time(ours);
-                p = time(peer);
-            } else {
-                p = time(peer);
-                o = time(ours);
-            }
-            if (o <= 0 || p <= 0) {
-                state.SkipWithError("a side did not run to its first paint");
-                return;
+            for (int place = 0; place < 4; ++place) {
+                const bool oursHere = (place == 0 || place == 3) == oursFirst;
+                const double t = time(oursHere ? ours : peer);
+                if (t <= 0) {
+                    state.SkipWithError("a side did not run to its first paint");
+                    return;
+                }
+                (oursHere ? o : p) += t;
             }
             pairs.add(o, p);
-            std::fprintf(stderr, "pair %d: program %.1f ms, Qt %.1f ms, ratio %.2f\n", pair + 1, o * 1000, p * 1000,
-                         o / p);
+            std::fprintf(stderr, "block %d: program %.1f ms, Qt %.1f ms (two runs each), ratio %.2f\n", block + 1,
+                         o * 1000, p * 1000, o / p);
         }
     }
-    state.SetIterationTime(pairs.ours());
+    state.SetIterationTime(pairs.ours() / 2);  // a block holds two runs of each side
     pairs.report(state);
 }
 BENCHMARK(BM_StartupVsQt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
