@@ -31,9 +31,7 @@ foreach(section IN LISTS qw_start_sections)
 endforeach()
 string(APPEND qw_start_script "  }\n}\nINSERT BEFORE .text;\n")
 # Written only when it changed, so that a new configure relinks nothing.
-file(WRITE ${QW_START_ORDER_SCRIPT}.new "${qw_start_script}")
-file(COPY_FILE ${QW_START_ORDER_SCRIPT}.new ${QW_START_ORDER_SCRIPT} ONLY_IF_DIFFERENT)
-file(REMOVE ${QW_START_ORDER_SCRIPT}.new)
+file(CONFIGURE OUTPUT ${QW_START_ORDER_SCRIPT} CONTENT "${qw_start_script}" @ONLY)
 
 check_linker_flag(CXX "LINKER:-T,${QW_START_ORDER_SCRIPT}" QW_LINKER_TAKES_START_ORDER)
 check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" QW_LINKER_PACKS_RELOCATIONS)

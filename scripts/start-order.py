@@ -47,7 +47,7 @@ def functions_run(profile):
         for line in f:
             if line.startswith("ob="):
                 current_object = name_of(objects, line[3:].rstrip("\n"))
-            elif line.startswith(("cob=",)):
+            elif line.startswith("cob="):
                 name_of(objects, line[4:].rstrip("\n"))
             elif line.startswith("cfn="):
                 name_of(functions, line[4:].rstrip("\n"))
