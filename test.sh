@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 build=build-test
 # The compiler cache keys objects by paths relative to the checkout, so a new
