@@ -57,6 +57,14 @@ std::string esc(std::string_view text) {
     return vlRtfExportFilter::escapedText(text);
 }
 
+// A label as laid out for paper, without the blanks that pad it there (the
+// tab after it places the text).
+std::string labelText(const QWqElement& e) {
+    std::string_view label = e.label();
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    return esc(label);
+}
+
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -471,7 +479,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
         const int16_t u = labelRaise(e);
         std::string line;
         if (u != 0) line += "\\up" + std::to_string(u) + " ";
-        line += esc(e.label()) + "\\tab";
+        line += labelText(e) + "\\tab";
         if (u != 0) {
             line += "\\up0";
             rtfState = 3;
@@ -507,7 +515,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 line += "\\keepn0";
             const int16_t u = labelRaise(e);
             if (u != 0) line += "\\up" + std::to_string(u);
-            line += " " + esc(e.label()) + "\\tab";
+            line += " " + labelText(e) + "\\tab";
             if (u != 0) {
                 line += "\\up0";
                 rtfState = 3;
@@ -563,7 +571,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 line += "\\keepn0";
             const int16_t u = labelRaise(e);
             if (u != 0) line += "\\up" + std::to_string(u);
-            line += " " + esc(e.label()) + "\\tab";
+            line += " " + labelText(e) + "\\tab";
             if (u != 0) {
                 line += "\\up0";
                 rtfState = 3;
@@ -612,12 +620,12 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         std::string line = "\\intbl\\qc " + esc(name) + "-" + std::to_string(S.number) + "\\cell " +
                            std::to_string(testNumber++) + "\\cell\\ql ";
         if (r.answer[0] != 0) {
-            std::string labelText;
+            std::string mark;
             for (uint8_t c : r.answer) {
                 if (c == 0) break;
-                labelText += static_cast<char>(c);
+                mark += static_cast<char>(c);
             }
-            line += esc(labelText);
+            line += esc(mark);
         } else if (r.answer[1] != 0) {
             writeOut(line);
             line.clear();

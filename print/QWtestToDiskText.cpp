@@ -55,12 +55,16 @@ std::string guardTagCharacters(std::string_view text) {
 }
 
 // Every line end of a text as CR LF, whatever it was (the engine ends a
-// paragraph with a lone CR), so that a file has one kind throughout.
+// paragraph with a lone CR), so that a file has one kind throughout.  An
+// item's closing paragraph end and the CR LF written after the item are one
+// line end.
 std::string withCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        const bool crLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if ((c == '\r' || c == '\n') && !crLf && text.substr(i + 1, 2) == "\r\n") continue;
         if (c == '\r' || c == '\n') {
             out += "\r\n";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;

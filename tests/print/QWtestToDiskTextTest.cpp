@@ -96,6 +96,8 @@ TEST_F(TaggedTextTest, KeyWordsAndDifficultiesAboveTwentySixAreNumbers) {
     }
 }
 
+// The marks the printed test shows (left items numbered, right ones
+// lettered), without the bank's prefixes and suffixes.
 TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
     QWlayoutRecord& layout = app.store.header.layout;
     layout.mcChoicePrefix.set("(");
@@ -118,9 +120,9 @@ TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
     EXPECT_EQ(text,
               "\\MC U Sc None C 1 Q 1 A A\r\nPick\r\nA.  one\r\nB.  two\r\n"
               "\\MQ\r\nMatch\r\n"
-              "A.  left a\r\n1.  right 1\r\nB.  left b\r\n2.  right 2\r\nC.  left c\r\n3.  right 3\r\n"
+              "1.  left a\r\nA.  right 1\r\n2.  left b\r\nB.  right 2\r\n3.  left c\r\nC.  right 3\r\n"
               // The right item without a partner keeps its place behind an empty left line.
-              "D.  \r\n4.  right 4\r\n");
+              "4.  \r\nD.  right 4\r\n");
 }
 
 TEST_F(TaggedTextTest, AnswerAndExplanationSections) {
@@ -137,11 +139,13 @@ TEST_F(TaggedTextTest, AnswerAndExplanationSections) {
     const std::string text = write(kDiskTagged);
     std::string expected = "\\SA U Sc None C 1 Q 1\r\nCapital?\r\n\\A\r\nParis\r\n\\E\r\nSeine.\r\n";
     expected += "\\MC\r\nTwelfth?\r\n";
-    for (int i = 1; i <= 12; ++i) expected += std::string(1, char(64 + i)) + ".  choice " + std::to_string(i) + "\r\n";
+    // Numbered, as the bank prints them, so that the answer names its choice.
+    for (int i = 1; i <= 12; ++i) expected += std::to_string(i) + ".  choice " + std::to_string(i) + "\r\n";
     // A label of two characters goes into an answer section.
     expected += "\\A\r\n12\r\n";
-    // Text lines that would start a tag get a blank in front.
-    expected += "\\ES\r\n \\STOP here\r \\also\r\n\\A\r\n \\Answer\r\n";
+    // Text lines that would start a tag get a blank in front; every line
+    // ends with CR LF.
+    expected += "\\ES\r\n \\STOP here\r\n \\also\r\n\\A\r\n \\Answer\r\n";
     EXPECT_EQ(text, expected);
 }
 
