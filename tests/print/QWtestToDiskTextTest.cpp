@@ -15,6 +15,7 @@
 #include "richtext/display/vlTextInsert.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
+#include "tests/support/QWtestSupport.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ std::vector<std::string> tagLines(const std::string& text) {
     std::vector<std::string> out;
     for (const std::string& l : crlfLines(text))
         if (!l.empty() && l[0] == '\\') out.push_back(l);
+    return out;
+}
+
+// Lines of a tool's output (LF, or CR LF).
+std::vector<std::string> crlfLinesOrLf(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out.push_back(line);
     return out;
 }
 
@@ -189,6 +207,69 @@ TEST_F(TaggedTextTest, ADamagedQuestionIsLeftOut) {
             EXPECT_NE(text.find("2.\\tab {Essay 3}"), std::string::npos) << text;
             EXPECT_EQ(text.find("3.\\tab"), std::string::npos) << text;
         }
+    }
+}
+
+// --- line endings, read as Python reads text -----------------------------------------------------
+
+// Python's universal newlines: the kinds of line end seen, then each line.
+const char* const kReadLines = R"PY(
+import sys
+with open(sys.argv[1], encoding="cp1252", newline=None) as f:
+    lines = f.read().split("\n")
+    print("NEWLINES", repr(f.newlines))
+for line in lines:
+    print("LINE", line)
+)PY";
+
+struct PythonRead {
+    std::string newlines;
+    std::vector<std::string> lines;
+};
+
+PythonRead readWithPython(const qwtest::TempDir& dir, const std::string& path) {
+    qwtest::writeFile(dir.file("lines.py"), kReadLines);
+    const auto r = qwtest::runProcess({"/usr/bin/python3", dir.file("lines.py"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    PythonRead read;
+    for (const std::string& line : crlfLinesOrLf(r.out)) {
+        if (line.rfind("NEWLINES ", 0) == 0) read.newlines = line.substr(9);
+        if (line.rfind("LINE ", 0) == 0) read.lines.push_back(line.substr(5));
+    }
+    return read;
+}
+
+class TextLinesTest : public DiskTest {};
+
+TEST_F(TextLinesTest, EveryLineEndsWithCrLfAndLabelsAreThePrintedOnes) {
+    addChapter(1);
+    store(essay(1, "First line\rSecond line"));
+    store({.number = 2,
+           .type = kTypeMatchingQuestion,
+           .stem = "Match the capitals.",
+           .choices = {"France", "Italy"},
+           .rights = {"Rome", "Paris"},
+           .answer = "1-B, 2-A"});
+    QWtest& t = newTest();
+    select(1);
+    select(2);
+    // A page header of two lines.
+    t.header().blocks[kPageHeader1Block].elementCount = 1;
+    setHeaderText(kPageHeader1Block, "Name____\rClass____");
+    for (int format : {kDiskPlainText, kDiskTabLayout, kDiskTagged}) {
+        SCOPED_TRACE(format);
+        static_cast<void>(write(format, true, 2));
+        const PythonRead read = readWithPython(dir, outPath(format));
+        EXPECT_EQ(read.newlines, "'\\r\\n'");
+        if (format != kDiskPlainText) continue;
+        std::vector<std::string> lines = read.lines;
+        ASSERT_GE(lines.size(), 12u);
+        lines.resize(12);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Name____", "Class____", "1.  \tFirst line", "Second line",
+                                                   "2.  \tMatch the capitals.", "1.  \tFrance", "A.  \tRome",
+                                                   "2.  \tItaly", "B.  \tParis", read.lines[9], "No. in\tNo. on",
+                                                   "Q-Bank\tTest\tCorrect Answer"}));
+        EXPECT_EQ(read.lines[9].rfind("Answer Key for Test", 0), 0u);
     }
 }
 
