@@ -152,7 +152,7 @@ void QWAppView::labelCustomMatchingItems() {
     for (int i = 1; i <= kCustomMatchingLayouts; ++i) {
         GkMenuItem* item = layouts->item(static_cast<size_t>(i));
         if (item == nullptr) continue;
-        // Left column, right column, then the first column's width.
+        // Left margin, first column width, right margin, as the heading names them.
         const int16_t* w = widths + 3 * (i - 1);
         item->setText(paddedWidth(formatThousandths(w[0], 3)) + paddedWidth(formatThousandths(w[2], 3)) +
                       formatThousandths(w[1], 3));

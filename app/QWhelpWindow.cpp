@@ -93,7 +93,7 @@ std::vector<QWhelpTopic> QWparseHelp(std::string_view html) {
     std::vector<QWhelpTopic> topics;
     std::string text;
     std::string title;
-    bool inTitle = false, inTopic = false, skipping = false;
+    bool inTitle = false, inTopic = false, skipping = false, inPre = false;
     auto finish = [&] {
         if (inTopic) topics.push_back({tidy(decodeEntities(title)), tidy(decodeEntities(text))});
         text.clear();
@@ -106,7 +106,12 @@ std::vector<QWhelpTopic> QWparseHelp(std::string_view html) {
                 ++i;
                 continue;
             }
-            char ch = (c == '\r' || c == '\n') ? ' ' : c;
+            // Preformatted text keeps its lines (an example file is shown as it is).
+            if (c == '\r' && inPre) {
+                ++i;
+                continue;
+            }
+            char ch = (c == '\r' || c == '\n') ? (inPre ? '\n' : ' ') : c;
             (inTitle ? title : text).push_back(ch);
             ++i;
             continue;
@@ -127,6 +132,9 @@ std::vector<QWhelpTopic> QWparseHelp(std::string_view html) {
             inTitle = false;
         } else if (name == "p" || name == "/p" || name == "h3" || name == "/h3" || name == "ul" || name == "/ul" ||
                    name == "ol" || name == "/ol") {
+            text += "\n\n";
+        } else if (name == "pre" || name == "/pre") {
+            inPre = name == "pre";
             text += "\n\n";
         } else if (name == "li") {
             text += "\n\x95 ";

@@ -381,6 +381,8 @@ public:
     int16_t lastChapter = 0;
     int16_t lastQuestion = 0;
     int16_t rtfState = 0;
+    // RTF: the paragraph written last holds text that what follows must end.
+    bool rtfParagraphOpen = false;
     vlDocRef fontDocument = nullptr;
     std::unique_ptr<QWprogressWindow> progress;
     std::unique_ptr<QWdiskFile> output;

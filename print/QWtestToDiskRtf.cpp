@@ -57,6 +57,14 @@ std::string esc(std::string_view text) {
     return vlRtfExportFilter::escapedText(text);
 }
 
+// A label as laid out for paper, without the blanks that pad it there (the
+// tab after it places the text).
+std::string labelText(const QWqElement& e) {
+    std::string_view label = e.label();
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    return esc(label);
+}
+
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -234,6 +242,7 @@ void QWprintJob::writeRtfTest() {
         if (twoColumns()) writeOut(kTwoColumns);
         resetPrintedList();
         rtfState = 0;
+        rtfParagraphOpen = false;
 
         for (int section = 0; section < testHeader->sectionCount && section < kMaxSections && !stopped; ++section) {
             const QWblockEntry& block = blocks[section];
@@ -244,10 +253,15 @@ void QWprintJob::writeRtfTest() {
             if (block.newPage != 0) {
                 writeOut(std::string("\\par") + (rtfState == 2 ? "d" : "") + "\\page\r\n");
                 rtfState = 0;
+                rtfParagraphOpen = false;
             }
             if (hasElements(section)) {
+                // A section header is a paragraph of its own, as on paper.
+                if (rtfParagraphOpen) writeOut(std::string("\\par") + (rtfState == 2 ? "d" : "") + "\\sb180");
                 writeOut("\\li540\\fi0\r\n");
                 writeRtfHeaderItem(section);
+                rtfState = 0;
+                rtfParagraphOpen = true;
             }
             for (int k = 0; k < n && !stopped; ++k) {
                 const int s = order[static_cast<size_t>(k)];
@@ -267,7 +281,7 @@ void QWprintJob::writeRtfTest() {
                         if (figure.loadFigure(f)) {
                             figure.layoutFigureOrHeader(nullptr);
                             std::string line;
-                            if (nextNumber >= 2) line = std::string("\\par") + (rtfState == 2 ? "d" : "") + "\\sb180";
+                            if (rtfParagraphOpen) line = std::string("\\par") + (rtfState == 2 ? "d" : "") + "\\sb180";
                             line += "\\fi0\\li540\\keep\\keepn ";
                             if (bank->figureEntry(f).notPrintBefore == 0) {
                                 // The questions of the figure that follow it directly.
@@ -289,11 +303,13 @@ void QWprintJob::writeRtfTest() {
                             for (int p = 0; p < figure.elementCount(); ++p)
                                 writeRtfElement(*figure.getElement(p), counter);
                             rtfState = 1;
+                            rtfParagraphOpen = true;
                         }
                         // The chapter stays the question's.
                         bank->readChapter(chapter);
                     }
                     writeRtfQuestion(kPartQuestion, question);
+                    rtfParagraphOpen = true;
                     ++nextNumber;
                     if (onQuestionWritten) onQuestionWritten(S, entry.type);
                 }
@@ -457,12 +473,13 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
         if (isRight(e.kind())) lastRight = std::max(lastRight, e.kind());
         items += e.itemCount();
     }
-    // The label before an element: raised over a picture, lowered back after.
-    auto label = [this](const QWqElement& e, const std::string& text) {
+    // The label before an element, as the element was laid out for paper:
+    // raised over a picture, lowered back after.
+    auto label = [this](const QWqElement& e) {
         const int16_t u = labelRaise(e);
         std::string line;
         if (u != 0) line += "\\up" + std::to_string(u) + " ";
-        line += text + ".\\tab";
+        line += labelText(e) + "\\tab";
         if (u != 0) {
             line += "\\up0";
             rtfState = 3;
@@ -471,7 +488,6 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
         }
         return line + " ";
     };
-    auto letter = [](int kind) { return std::string(1, static_cast<char>(64 + kind)); };
     auto rowStart = [&](int r, int rows) {
         writeOut((r == 1 ? "\\par" : "") + rowDefinition);
         writeOut((r == 1 ? firstCell : laterCell) + (r == rows ? "\\keepn0" : "") + "\r\n");
@@ -491,7 +507,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
             ++p;
         } else if (p == 0) {
             std::string line;
-            if (!(nextNumber < 2 && entry.figure == 0)) line = std::string("\\par") + (rtfState == 2 ? "d" : "") + "\\sb180";
+            if (rtfParagraphOpen) line = std::string("\\par") + (rtfState == 2 ? "d" : "") + "\\sb180";
             line += "\\fi-540\\li540\\keep";
             if (type == kTypeMultipleChoice || type == kTypeMatchingQuestion)
                 line += "\\keepn";
@@ -499,7 +515,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 line += "\\keepn0";
             const int16_t u = labelRaise(e);
             if (u != 0) line += "\\up" + std::to_string(u);
-            line += " " + std::to_string(nextNumber) + ".\\tab";
+            line += " " + labelText(e) + "\\tab";
             if (u != 0) {
                 line += "\\up0";
                 rtfState = 3;
@@ -516,7 +532,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 for (int c = 0; c < columns; ++c) {
                     const QWqElement* cell = p < count ? question.getElement(p) : nullptr;
                     if (cell != nullptr && isChoice(cell->kind())) {
-                        writeOut(label(*cell, letter(cell->kind())));
+                        writeOut(label(*cell));
                         writeRtfElement(*cell, counter);
                         ++p;
                     }
@@ -527,19 +543,18 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
             rtfState = 2;
         } else if (mqTable && isChoice(kind)) {
             const int rows = std::max(lastChoice, lastRight - 64);
-            const std::string prefix = esc(bankHeader->layout.maColumnOnePrefix.view());
             for (int r = 1; r <= rows; ++r) {
                 rowStart(r, rows);
                 if (p < count && isChoice(question.getElement(p)->kind())) {
                     const QWqElement& left = *question.getElement(p);
-                    writeOut(label(left, prefix + letter(left.kind())));
+                    writeOut(label(left));
                     writeRtfElement(left, counter);
                     ++p;
                 }
                 writeOut(std::string("\\cell\\pard\\fi-360\\li252\\intbl") + (r == 1 ? "\\sb100" : "") + " ");
                 if (p < count && isRight(question.getElement(p)->kind())) {
                     const QWqElement& right = *question.getElement(p);
-                    writeOut(label(right, std::to_string(right.kind() - 64)));
+                    writeOut(label(right));
                     writeRtfElement(right, counter);
                     ++p;
                 }
@@ -556,7 +571,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 line += "\\keepn0";
             const int16_t u = labelRaise(e);
             if (u != 0) line += "\\up" + std::to_string(u);
-            line += " " + letter(kind) + ".\\tab";
+            line += " " + labelText(e) + "\\tab";
             if (u != 0) {
                 line += "\\up0";
                 rtfState = 3;
@@ -605,12 +620,12 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         std::string line = "\\intbl\\qc " + esc(name) + "-" + std::to_string(S.number) + "\\cell " +
                            std::to_string(testNumber++) + "\\cell\\ql ";
         if (r.answer[0] != 0) {
-            std::string labelText;
+            std::string mark;
             for (uint8_t c : r.answer) {
                 if (c == 0) break;
-                labelText += static_cast<char>(c);
+                mark += static_cast<char>(c);
             }
-            line += esc(labelText);
+            line += esc(mark);
         } else if (r.answer[1] != 0) {
             writeOut(line);
             line.clear();

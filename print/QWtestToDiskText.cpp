@@ -2,7 +2,9 @@
 // (which File > Import Text reads back), with the text answer key.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "bank/QWbankLabels.h"
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
@@ -52,16 +54,38 @@ std::string guardTagCharacters(std::string_view text) {
     return out;
 }
 
+// Every line end of a text as CR LF, whatever it was (the engine ends a
+// paragraph with a lone CR), so that a file has one kind throughout.  An
+// item's closing paragraph end and the CR LF written after the item are one
+// line end.
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool crLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if ((c == '\r' || c == '\n') && !crLf && text.substr(i + 1, 2) == "\r\n") continue;
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void endLine(std::string& text) {
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
 }
 
-// The label of a choice or left item (A, B, ...) and of a right item (1,
-// 2, ...) in tagged text: bare, whatever the bank prints, so that the
-// import finds it.
-std::string taggedLabel(int kind) {
-    if (kind >= 65) return std::to_string(kind - 64) + ".  ";
-    return std::string(1, static_cast<char>(64 + kind)) + ".  ";
+// The label of a choice, left item or right item in tagged text: the mark
+// the printed test shows (a letter or a number, as the bank labels the
+// type), bare whatever prefix or suffix the bank prints, so that the import
+// finds it and a written answer names what the file shows.
+std::string taggedLabel(const QWqBank& bank, int type, int kind) {
+    const int32_t mark = kind >= 65 ? bank.rightColumnLabel(type, kind - 64) : bank.answerLabel(type, kind);
+    return QWlabelText(mark) + ".  ";
 }
 
 // A key word or difficulty in a tag line: a letter up to 26 (the import
@@ -125,7 +149,7 @@ bool QWprintJob::writeTextSection(int count, int section, int& done, int total) 
             } else {
                 std::string text;
                 question.writeText(kPartQuestion, text, format);
-                writeOut(text);
+                writeOut(withCrLf(text));
             }
             if (onQuestionWritten) onQuestionWritten(S, entry.type);
         }
@@ -177,14 +201,14 @@ void QWprintJob::writeTaggedBody(const QWquestion& question) {
         // A right item without its left partner gets an empty left line,
         // so that the import pairs it as it stood.
         if (right && question.type() == kTypeMatchingQuestion && previousKind != kind - 64)
-            piece += taggedLabel(kind - 64) + "\r\n";
-        if (choice || right) piece += taggedLabel(kind);
+            piece += taggedLabel(*bank, question.type(), kind - 64) + "\r\n";
+        if (choice || right) piece += taggedLabel(*bank, question.type(), kind);
         e.writeText(kPartWithoutLabels, piece, kDiskTagged);
         endLine(piece);
         text += piece;
         previousKind = kind;
     }
-    writeOut(guardTagCharacters(text));
+    writeOut(guardTagCharacters(withCrLf(text)));
 
     const QWprintedRecord* r = printedCount > 0 ? &printedList[static_cast<size_t>(printedCount - 1)] : nullptr;
     const std::string label = r != nullptr ? labelOf(*r) : std::string();
@@ -192,15 +216,15 @@ void QWprintJob::writeTaggedBody(const QWquestion& question) {
         std::string answer;
         question.writeText(kPartAnswer, answer, kDiskTagged);
         endLine(answer);
-        writeOut("\\A\r\n" + guardTagCharacters(answer));
+        writeOut("\\A\r\n" + guardTagCharacters(withCrLf(answer)));
     } else if (label.size() > 1) {
-        writeOut("\\A\r\n" + guardTagCharacters(label) + "\r\n");
+        writeOut("\\A\r\n" + guardTagCharacters(withCrLf(label)) + "\r\n");
     }
     std::string explanation;
     question.writeText(kPartExplanation, explanation, kDiskTagged);
     if (explanation.find_first_not_of("\r\n") != std::string::npos) {
         endLine(explanation);
-        writeOut("\\E\r\n" + guardTagCharacters(explanation));
+        writeOut("\\E\r\n" + guardTagCharacters(withCrLf(explanation)));
     }
 }
 
@@ -212,7 +236,7 @@ void QWprintJob::writeHeaderItemText(int block) {
     header.layoutFigureOrHeader(nullptr);
     std::string text;
     header.writeText(kPartWithoutLabels, text, format);
-    writeOut(text);
+    writeOut(withCrLf(text));
 }
 
 void QWprintJob::writeTextAnswerKey() {
@@ -262,7 +286,7 @@ void QWprintJob::writeTextAnswerKey() {
                 question.writeText(kPartAnswer, answer, format);
             }
             endLine(answer);
-            writeOut(answer);
+            writeOut(withCrLf(answer));
         } else {
             writeOut(labelOf(r));
             writeLineEnd();

@@ -15,6 +15,7 @@
 #include "platform/system/QWsysFolder.h"
 #include "print/QWgifWriter.h"
 #include "print/QWprintHost.h"
+#include "print/QWwebCTformat.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
@@ -31,6 +32,9 @@ constexpr int kStrConverting = 1348;
 constexpr int kStrSavingQuestion = 1349;
 constexpr int kMsgFolderIsAFile = 231;
 constexpr int kMsgCannotWrite = 186;
+constexpr int kMsgFinished = 1356;
+constexpr int kMsgLeftOut = 1357;
+constexpr int kStrFirstTypeName = 333;
 constexpr int kCategoryText = 5;
 // Lines gathered before they go to the file.
 constexpr size_t kWriteBlock = 64 * 1024;
@@ -55,20 +59,6 @@ std::string printed(const char* pattern, auto... values) {
 std::string bytesOf(vlMemRef memory) {
     vlUsing<char> bytes(memory);
     return std::string(bytes.get(), static_cast<size_t>(bytes.count()));
-}
-
-std::string typeText(int type) {
-    switch (type) {
-        case kTypeMultipleChoice:
-        case kTypeTrueFalse:
-            return "MC:1:0:C";
-        case kTypeEssay:
-            return "P";
-        case kTypeMatching:
-            return "M:1:0:C";
-        default:
-            return {};
-    }
 }
 
 }  // namespace
@@ -106,6 +96,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     failed_ = false;
     questions_ = files_ = gifs_ = withoutGif_ = 0;
     written_.clear();
+    leftOut_.clear();
     const std::string message(QWgetString(kStrConverting));
     progress_ = std::make_unique<QWprogressWindow>(host_.mainWindow(), "", nullptr, 0, message.c_str());
 
@@ -161,19 +152,42 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         question.layoutQuestion(1, 0, nullptr);
         const QWquestionEntry entry = bank_->questionEntry(S.number);
         const int type = question.type();
-        writeLine(":TYPE:" + typeText(type));
+        const std::string name = std::string(QWgetString(kStrFirstTypeName + type)) + " question " +
+                                 std::to_string(S.number) + " of chapter " + shortTitle();
+        // A type WebCT has no type for is left out, and told.
+        const std::string webctType = QWwebCTtypeOf(type);
+        if (webctType.empty()) {
+            leftOut_.push_back(name);
+            continue;
+        }
+        questionLines_.clear();
+        writeLine(":TYPE:" + webctType);
         writeLine(titleLine(S.number, entry.keyWord));
         mode_ = 0;
         number_ = S.number;
         writeQuestionBody(question, entry.figure);
         writeLine(categoryLine(entry.keyWord));
         if (failed_) break;
+        // Only what WebCT reads goes into the file.
+        if (!QWwebCTformatProblems(questionLines_).empty()) {
+            leftOut_.push_back(name);
+            continue;
+        }
+        writeBytes(questionLines_);
+        if (failed_) break;
         ++questions_;
         if (onQuestion) onQuestion(chapter, S.number, type);
     }
     static_cast<void>(closeQuestionFile());
     progress_.reset();
-    return !failed_ && withoutGif_ == 0;
+    if (failed_) return false;
+    if (!leftOut_.empty()) {
+        std::string names;
+        for (const std::string& n : leftOut_) names += (names.empty() ? "" : "\n") + n;
+        QWshowMessage(kMsgLeftOut, {std::to_string(leftOut_.size()), names}, QWbuttons::Ok, QWicon::Warning);
+    }
+    QWshowMessage(kMsgFinished, {std::to_string(questions_), folder_}, QWbuttons::Ok, QWicon::Information);
+    return withoutGif_ == 0;
 }
 
 // ---- the question files ----
@@ -199,8 +213,8 @@ bool QWwebCTexporter::closeQuestionFile() {
 }
 
 void QWwebCTexporter::writeLine(std::string_view text) {
-    writeBytes(text);
-    writeBytes("\r\n");
+    questionLines_ += text;
+    questionLines_ += "\r\n";
 }
 
 void QWwebCTexporter::writeBytes(std::string_view bytes) {
@@ -391,8 +405,8 @@ void QWwebCTexporter::writeRichText(const QWqItem& item) {
             vlDisposeMemory(output);
         }
     }
-    writeBytes(bytes);
-    if (bytes.empty() || (bytes.back() != '\r' && bytes.back() != '\n')) writeBytes("\r\n");
+    questionLines_ += bytes;
+    if (bytes.empty() || (bytes.back() != '\r' && bytes.back() != '\n')) questionLines_ += "\r\n";
 }
 
 void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) {

@@ -58,6 +58,7 @@ public:
     std::function<void(const std::string& name, int32_t width, int32_t height, ImageOutcome outcome)> onImage;
 
     int questionsWritten() const { return questions_; }
+    const std::vector<std::string>& leftOut() const { return leftOut_; }
     int filesWritten() const { return files_; }
     int gifsWritten() const { return gifs_; }
     int picturesWithoutGif() const { return withoutGif_; }
@@ -71,7 +72,7 @@ public:
 private:
     bool openQuestionFile(const std::string& name);
     bool closeQuestionFile();
-    // Writes the text and CR LF.
+    // Adds the text and CR LF to the question's lines.
     void writeLine(std::string_view text);
     void writeBytes(std::string_view bytes);
     bool flushLines();
@@ -102,6 +103,11 @@ private:
     std::string exportPath_;
     std::string folder_;
     std::string buffer_;
+    // The lines of the question being written, checked before they go to
+    // the file.
+    std::string questionLines_;
+    // The questions left out (type, number and chapter), for the message.
+    std::vector<std::string> leftOut_;
     std::unique_ptr<QWprogressWindow> progress_;
     int16_t currentChapter_ = -1;
     int mode_ = 0;  // 0 question, 1 figure

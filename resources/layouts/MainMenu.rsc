@@ -109,7 +109,7 @@ resource "MainMenu" GkMenu {
                     client = "QWAppView"
                     openCallback = "QWAppView" "mQuestMAlayoutSelected"
                     entries = [
-                        GkMenuItem { text = "Left        Right        First column" disabled = 1 }
+                        GkMenuItem { text = "Left        First column        Right" disabled = 1 }
                         GkMenuItem { text = "Layout 1" tag = 1 }
                         GkMenuItem { text = "Layout 2" tag = 2 }
                         GkMenuItem { text = "Layout 3" tag = 3 }

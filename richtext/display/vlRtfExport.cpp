@@ -81,14 +81,6 @@ constexpr struct {
                   {vlWordDottedUnderline, kUld}, {vlWordHidden, kV}};
 
 
-// The attribute words that are set, as bits (the style-sheet word is none).
-uint32_t flagsOf(const vlStyleInfo& s) {
-    uint32_t bits = 0;
-    for (int k = 0; k < 32; ++k)
-        if (k != vlWordSheetId && s.attr[k] != 0) bits |= 1u << k;
-    return bits;
-}
-
 std::string_view nameOf(const vlFontInfo& f) {
     vlNameView n = vlFontName(&f, false);
     return std::string_view(n.text, size_t(std::max(n.length, 0)));
@@ -152,7 +144,7 @@ void vlRtfExportFilter::openGroup() {
     lineBreak(false);
     putRaw('{');
     delimiterPending_ = false;
-    groups_.push_back(Group{startStyle_, startFont_});
+    groups_.push_back(base_);
 }
 
 void vlRtfExportFilter::closeGroup() {
@@ -312,7 +304,7 @@ void vlRtfExportFilter::writeStyleEntry(int32_t number, const vlStyleInfo& style
                                         const vlParInfo& par, std::string_view name) {
     openGroup();
     controlWord(kCharacter, kS, number);
-    writeCharFormat(style, font, emptyStyle());
+    writeCharFormat(style, font, nullptr);
     writeParFormat(par, emptyPar());
     putRaw(' ');
     delimiterPending_ = false;
@@ -339,25 +331,49 @@ int32_t vlRtfExportFilter::fontNumber(const vlStyleInfo& s, const vlFontInfo& fo
     return -1;
 }
 
-void vlRtfExportFilter::writeCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const vlStyleInfo& b) {
-    uint32_t own = flagsOf(s), base = flagsOf(b);
-    bool plain = own == 0 && base != 0;
-    if (plain) controlWord(kCharacter, kPlain);
-    if (plain || s.fontIndex != b.fontIndex) {
+bool vlRtfExportFilter::sameCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const Group& base) const {
+    const vlStyleInfo& b = base.style;
+    for (int k = 0; k < 32; ++k)
+        if (k != vlWordSheetId && s.attr[k] != b.attr[k]) return false;
+    return fontNumber(s, font) == fontNumber(b, base.font) && wholePoints(s.size) == wholePoints(b.size) &&
+           s.textColor.red == b.textColor.red && s.textColor.green == b.textColor.green &&
+           s.textColor.blue == b.textColor.blue && s.charSpacing == b.charSpacing;
+}
+
+// The globals' defaults that prepare starts from, at their own size.
+vlRtfExportFilter::Group vlRtfExportFilter::receivingFormat() const {
+    if (!globals_) return Group{emptyStyle(), vlFontInfo{}};
+    return Group{globals_->defaultStyle, globals_->defaultFont};
+}
+
+void vlRtfExportFilter::writeCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const Group* base) {
+    // A word the base sets and the run does not can only be cleared by
+    // \plain, after which everything is stated again.
+    if (base) {
+        const vlStyleInfo& b = base->style;
+        bool reset = s.charSpacing != b.charSpacing && s.charSpacing == 0;
+        for (int k = 0; k < 32 && !reset; ++k)
+            reset = k != vlWordSheetId && b.attr[k] != 0 && s.attr[k] != b.attr[k];
+        if (reset) {
+            controlWord(kCharacter, kPlain);
+            base = nullptr;
+        }
+    }
+    if (!base || fontNumber(s, font) != fontNumber(base->style, base->font)) {
         int32_t n = fontNumber(s, font);
         if (n >= 0) controlWord(kCharacter, kF, n);
     }
-    if (plain || wholePoints(s.size) != wholePoints(b.size)) controlWord(kCharacter, kFs, wholePoints(s.size) * 2);
-    if (!plain) {
-        for (const auto& fw : kFlagWords) {
-            if (s.attr[fw.flag] == 0 || s.attr[fw.flag] == b.attr[fw.flag]) continue;
-            if (fw.flag == vlWordSubscript || fw.flag == vlWordSuperscript)
-                controlWord(kCharacter, fw.keyword, toTwips(s.attr[fw.flag], true, false) * 2);
-            else
-                controlWord(kCharacter, fw.keyword);
-        }
+    if (!base || wholePoints(s.size) != wholePoints(base->style.size))
+        controlWord(kCharacter, kFs, wholePoints(s.size) * 2);
+    for (const auto& fw : kFlagWords) {
+        if (s.attr[fw.flag] == 0 || (base && s.attr[fw.flag] == base->style.attr[fw.flag])) continue;
+        if (fw.flag == vlWordSubscript || fw.flag == vlWordSuperscript)
+            controlWord(kCharacter, fw.keyword, toTwips(s.attr[fw.flag], true, false) * 2);
+        else
+            controlWord(kCharacter, fw.keyword);
     }
     // A fragment has no colour table of its own.
+    const vlStyleInfo b = base ? base->style : emptyStyle();
     bool colorDiffers = s.textColor.red != b.textColor.red || s.textColor.green != b.textColor.green ||
                         s.textColor.blue != b.textColor.blue;
     if (colorDiffers && !(exportFlags_ & vlExportFragment)) {
@@ -486,9 +502,15 @@ int32_t vlRtfExportFilter::beginDocument() {
     startPar_ = par_;
     startFont_ = font_;
     lineStart_ = true;
+    const bool fragment = (exportFlags_ & vlExportFragment) != 0;
+    // A fragment's first run states its format too; the receiving paragraph
+    // may hold text already.
+    formatStated_ = !fragment;
+    paragraphOpen_ = fragment;
+    base_ = fragment ? receivingFormat() : Group{startStyle_, startFont_};
     openGroup();
-    if (exportFlags_ & vlExportFragment) {
-        // The caller's file states the formats the fragment starts from.
+    if (fragment) {
+        // The caller's file states the paragraph the fragment starts in.
         fontTable_ = fontsOf(docRef_);
         parBase_ = startPar_;
     } else {
@@ -507,19 +529,25 @@ int32_t vlRtfExportFilter::beginDocument() {
         // paragraph's too.
         parBase_ = emptyPar();
         writeParFormat(startPar_, parBase_);
-        writeCharFormat(startStyle_, startFont_, emptyStyle());
+        writeCharFormat(startStyle_, startFont_, nullptr);
     }
     baseDepth_ = groups_.size();
     return 0;
 }
 
 bool vlRtfExportFilter::writeRun() {
-    if (styleChanged_ || parChanged_ || fontChanged_) {
+    if (styleChanged_ || parChanged_ || fontChanged_ || !formatStated_) {
+        formatStated_ = true;
         if (groups_.size() > baseDepth_) closeGroup();
-        // Records are kept once: another index is another format.
+        // A table starts its own paragraph.
+        if (par_.table.columnCount != 0 && paragraphOpen_) {
+            controlWord(kSpecial, kPar);
+            paragraphOpen_ = false;
+        }
+        // Records are kept once: another index is another paragraph.
         bool parDiffers = parIndex_ != startIndexes_[1];
         bool opened = false;
-        if (styleIndex_ != startIndexes_[0] || parDiffers) {
+        if (!sameCharFormat(style_, font_, base_) || parDiffers) {
             openGroup();
             opened = true;
         }
@@ -530,10 +558,11 @@ bool vlRtfExportFilter::writeRun() {
             inTableWritten_ = false;
             writeParFormat(par_, parBase_);
         }
-        writeCharFormat(style_, font_, groups_.back().style);
+        writeCharFormat(style_, font_, &groups_.back());
         if (int32_t r = extendRunFormat()) raise(r);
     }
     if (object_) {
+        if (par_.table.columnCount == 0) paragraphOpen_ = true;
         if (int32_t r = writePicture(object_)) raise(r);
         return true;
     }
@@ -548,6 +577,7 @@ bool vlRtfExportFilter::writeRun() {
         }
         if (c >= 32) {
             intable();
+            if (!table) paragraphOpen_ = true;
             // Bytes that need no escape go out together.
             int32_t plain = i;
             while (plain < runLength_ && text[plain] >= 32 && text[plain] <= 127 && text[plain] != '\\' &&
@@ -571,14 +601,21 @@ bool vlRtfExportFilter::writeRun() {
                 controlWordBlank(kTable, kCell);
             } else {
                 controlWordBlank(kSpecial, kTab);
+                paragraphOpen_ = true;
             }
         } else if (c == codes.parEnd) {
             if (table) {
                 intable();
                 controlWordBlank(kTable, kCell);
                 controlWord(kTable, kRow);
+                paragraphOpen_ = false;
             } else {
-                controlWord(kSpecial, haveFontList_ ? kLine : kPar);
+                // With a font list paragraph ends are line breaks, so that the
+                // caller's paragraph goes on; before a table a paragraph ends.
+                const bool tableNext = i + 1 == runLength_ && endPar_ && endPar_->table.columnCount != 0;
+                const bool asLine = haveFontList_ && !tableNext;
+                controlWord(kSpecial, asLine ? kLine : kPar);
+                paragraphOpen_ = asLine;
             }
             if (i + 1 < runLength_) lineBreak(true);
             lineStart_ = true;
@@ -587,6 +624,7 @@ bool vlRtfExportFilter::writeRun() {
             // A line break inside a paragraph (in a table a paragraph of the cell).
             controlWord(kSpecial, table ? kPar : kLine);
             if (table) lineBreak(true);
+            else paragraphOpen_ = true;
         } else if (c == codes.pageBreak) {
             controlWordBlank(kSpecial, kPage);
         }
@@ -703,9 +741,8 @@ int32_t vlRtfExportFilter::writeFileStart(vlDocRef doc) {
 int32_t vlRtfExportFilter::writeDefaultCharFormat() {
     if (!globals_) return vlErrEndOfData;
     return vlCatchErrors(globals_->mem, [&] {
-        vlStyleInfo style = style_;
-        style.size = globals_->defaultStyle.size;
-        writeCharFormat(style, font_, emptyStyle());
+        const Group receiving = receivingFormat();
+        writeCharFormat(receiving.style, receiving.font, nullptr);
         flushOutput();
     });
 }

@@ -4,9 +4,12 @@
 // file of its own (setFontList, writeFileStart and writeDefaultCharFormat
 // begin such a file).
 //
-// Every run whose formats differ from those at the start is a group of its
-// own, its formats stated against the start: a reader needs no state beyond
-// the group.
+// Every run whose formats differ from the base is a group of its own that
+// states exactly the run's format: against the base when the run keeps all
+// of it, else from \plain.  The base of a whole document is the format it
+// sets at its top level; that of a fragment is the default character format
+// (writeDefaultCharFormat) the file receiving it sets.  A reader needs no
+// state beyond the group.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +84,11 @@ private:
     void writeMargins();
     void writeStyleEntry(int32_t number, const vlStyleInfo& style, const vlFontInfo& font, const vlParInfo& par,
                          std::string_view name);
-    void writeCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const vlStyleInfo& b);
+    // The run's format against the base (null: against nothing, all of it).
+    void writeCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const Group* base);
+    bool sameCharFormat(const vlStyleInfo& s, const vlFontInfo& font, const Group& base) const;
+    // The format a fragment's receiving file sets (writeDefaultCharFormat).
+    Group receivingFormat() const;
     void writeParFormat(const vlParInfo& p, const vlParInfo& q);
     void writeBorderSide(int keywordIndex, int32_t side);
     void writeRowDefinition();
@@ -99,6 +106,7 @@ private:
     std::vector<vlFontInfo> numberingFonts_;
     bool haveFontList_ = false;
     std::vector<Color> colors_;
+    Group base_{};  // what each run's format is stated against
     vlStyleInfo startStyle_{};
     vlParInfo startPar_{};
     vlFontInfo startFont_{};
@@ -110,4 +118,8 @@ private:
     bool delimiterPending_ = false;
     bool lineStart_ = true;
     bool inTableWritten_ = false;
+    // Text written since the last paragraph end (a \line ends none): a table
+    // that follows first ends that paragraph.
+    bool paragraphOpen_ = false;
+    bool formatStated_ = false;  // the format of the runs so far is written
 };

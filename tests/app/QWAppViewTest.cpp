@@ -104,7 +104,7 @@ TEST_F(StartedApp, AcceleratorsOfTheMenuBar) {
 }
 
 // An opened bank names the five custom matching layouts by their widths:
-// left column, right column, first column, lined up for up to five
+// left margin, first column, right margin, lined up for up to five
 // characters each.
 TEST_F(StartedApp, AnOpenedBankLabelsTheCustomMatchingLayouts) {
     qwtest::TempDir dir;
@@ -120,9 +120,10 @@ TEST_F(StartedApp, AnOpenedBankLabelsTheCustomMatchingLayouts) {
     ASSERT_TRUE(app_->openBank(path));
     GkPopupMenu* layouts = app_->menuBar()->popup(3)->popup(9);
     ASSERT_NE(layouts, nullptr);
+    // Left margin, first column, right margin: the heading names them in that order.
     EXPECT_EQ(layouts->item(1)->text(), "1.5" + std::string(12, ' ') + "12.125" + std::string(8, ' ') + "2.25");
     for (size_t i = 2; i <= 5; ++i) EXPECT_NE(layouts->item(i)->text().rfind("Layout ", 0), 0u) << i;
-    EXPECT_EQ(layouts->item(0)->text(), "Left        Right        First column");
+    EXPECT_EQ(layouts->item(0)->text(), "Left        First column        Right");
 }
 
 TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bank/QWqBank.h"
+#include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
@@ -100,6 +101,13 @@ QWtest& DiskTest::newTest(bool pageHeader) {
     if (!pageHeader) test->header().blocks[kPageHeader1Block].elementCount = 0;
     app.test = test.get();
     return *test;
+}
+
+void DiskTest::setHeaderText(int block, const std::string& text) {
+    QWheaderQuestion header(&app.store, test.get());
+    ASSERT_TRUE(header.loadHeader(block));
+    setText(header, 0, text);
+    ASSERT_TRUE(header.storeHeader());
 }
 
 void DiskTest::select(int number) {

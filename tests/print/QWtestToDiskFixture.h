@@ -47,6 +47,8 @@ protected:
     // (name, date and period) unless asked, for texts to compare whole (a
     // test without it is not saved).
     QWtest& newTest(bool pageHeader = false);
+    // Gives a header block (a section's or a page header) its text.
+    void setHeaderText(int block, const std::string& text);
     // Selects question `number` of the current chapter into the current section.
     void select(int number);
     // Writes the test's first selected version into dir/out.FORMAT in the

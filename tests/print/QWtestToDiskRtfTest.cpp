@@ -4,6 +4,7 @@
 // LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -134,13 +135,14 @@ TEST_F(RtfTest, ChoiceTablesAndParagraphOpenings) {
     for (const char* label : {"A.\\tab ", "B.\\tab ", "C.\\tab ", "D.\\tab ", "E.\\tab "})
         EXPECT_EQ(count(choices, label), 1) << label;
 
-    // Three left and two right items: three rows, the third right cell empty.
+    // Three left and two right items: three rows, the third right cell
+    // empty; numbered on the left and lettered on the right, as printed.
     const std::string matching = rtf.substr(mq, one - mq);
     EXPECT_EQ(rtf.substr(rtf.rfind("\\par", mq), 8), "\\pard\\sb");
     EXPECT_EQ(count(matching, "\\trowd"), 3);
-    EXPECT_NE(matching.find("\\pard\\fi-990\\li882\\keep\\keepn\\intbl\\sb100\r\nA.\\tab "), std::string::npos)
+    EXPECT_NE(matching.find("\\pard\\fi-990\\li882\\keep\\keepn\\intbl\\sb100\r\n1.\\tab "), std::string::npos)
         << matching;
-    EXPECT_NE(matching.find("\\cell\\pard\\fi-360\\li252\\intbl\\sb100 1.\\tab "), std::string::npos);
+    EXPECT_NE(matching.find("\\cell\\pard\\fi-360\\li252\\intbl\\sb100 A.\\tab "), std::string::npos);
     EXPECT_NE(matching.find("\\cell\\pard\\fi-360\\li252\\intbl \\cell\\row\r\n"), std::string::npos);
 
     // One column: each choice its own hanging paragraph, the last kept apart.
@@ -166,6 +168,74 @@ TEST_F(RtfTest, ChoiceTablesAndParagraphOpenings) {
     const size_t paris = table.find("Paris", written), end = table.find("\\cell\\row\r\n", written);
     EXPECT_LT(paris, end);
     EXPECT_EQ(table.substr(table.size() - 10), "\\pard\\par}");
+}
+
+// The lines a reader shows, each with its words joined by one blank.
+std::vector<std::string> lineWords(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::string joined;
+        for (const std::string& w : words(line)) joined += (joined.empty() ? "" : " ") + w;
+        if (!joined.empty()) lines.push_back(joined);
+    }
+    return lines;
+}
+
+// Whether the words follow one another in the text.
+bool together(const std::vector<std::string>& all, const std::vector<std::string>& run) {
+    return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
+}
+
+// One test with a case of each: LibreOffice and unrtf read it as it prints.
+TEST_F(RtfTest, ReadersSeeTheLabelsSectionsAndKeyAsPrinted) {
+    addChapter(1);
+    store({.number = 1, .type = kTypeTrueFalse, .stem = "The sun is a star.", .answer = "T"});
+    store({.number = 2,
+           .type = kTypeMatchingQuestion,
+           .stem = "Match the capitals.",
+           .choices = {"France", "Italy", "Spain"},
+           .rights = {"Rome", "Madrid", "Paris"},
+           .answer = "1-C, 2-A, 3-B"});
+    store({.number = 3, .type = kTypeMultipleChoice, .stem = "Pick a colour.", .choices = {"red", "green"},
+           .answer = "B"});
+    QWtest& t = newTest();
+    select(1);
+    QWblockEntry next;
+    t.getSectionInfo(next, QWtest::Section::New);
+    t.storeSection(next, QWtest::Section::New);
+    select(2);
+    select(3);
+    setHeaderText(1, "Matching and Choice Questions");
+    t.header().versions[0].pageNumberPlace = kNumberNone;
+    const std::string rtf = dir.file("cases.rtf");
+    qwtest::writeFile(rtf, write(kDiskRtf, true));
+
+    const std::string office = officeTexts(dir, {rtf})[0];
+    auto unrtf = qwtest::runProcess({"/usr/bin/unrtf", "--text", "--nopict", rtf});
+    ASSERT_EQ(unrtf.exitCode, 0) << unrtf.err;
+    struct Reader {
+        const char* name;
+        std::string text;
+    } readers[] = {{"LibreOffice", office}, {"unrtf", unrtf.out}};
+    for (Reader& r : readers) {
+        SCOPED_TRACE(r.name);
+        // LibreOffice shows a run of blanks with narrow spaces between them.
+        for (size_t at = r.text.find("\xE2\x80\x86"); at != std::string::npos; at = r.text.find("\xE2\x80\x86", at))
+            r.text.replace(at, 3, " ");
+        const std::vector<std::string> all = words(r.text), lines = lineWords(r.text);
+        const std::string shown = ::testing::PrintToString(lines);
+        // The true or false letters before the number, as printed.
+        EXPECT_TRUE(together(all, {"T", "F", "1.", "The", "sun"})) << shown;
+        // The second section's header is a paragraph of its own.
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Matching and Choice Questions"), lines.end()) << shown;
+        // Left items numbered, right ones lettered, as printed: the key's
+        // "1-C" names France and Paris.
+        EXPECT_TRUE(together(all, {"1.", "France", "A.", "Rome", "2.", "Italy", "B.", "Madrid", "3.", "Spain", "C.",
+                                   "Paris"}))
+            << shown;
+        EXPECT_TRUE(together(all, {"1-C,", "2-A,", "3-B"})) << shown;
+    }
 }
 
 // Stop pressed at that step of the progress bar.
@@ -208,8 +278,8 @@ TEST_F(RtfTest, LibreOfficeReadsTheQuestionsInOrderThenTheKeyAndAStoppedFile) {
     }
     EXPECT_EQ(words(texts[1]), (std::vector<std::string>{"1.", "Alpha", "bravo", "charlie.", "2.", "Delta", "echo?",
                                                          "A.", "foxtrot", "B.", "golf", "C.", "hotel", "3.",
-                                                         "India", "juliet.", "A.", "kilo", "1.", "mike", "B.", "lima",
-                                                         "2.", "november"}));
+                                                         "India", "juliet.", "1.", "kilo", "A.", "mike", "2.", "lima",
+                                                         "B.", "november"}));
 }
 
 TEST_F(RtfTest, StopStillClosesTheDocumentAndFrameTextsAreEscaped) {

@@ -15,6 +15,7 @@
 #include "richtext/display/vlTextInsert.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
+#include "tests/support/QWtestSupport.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ std::vector<std::string> tagLines(const std::string& text) {
     std::vector<std::string> out;
     for (const std::string& l : crlfLines(text))
         if (!l.empty() && l[0] == '\\') out.push_back(l);
+    return out;
+}
+
+// Lines of a tool's output (LF, or CR LF).
+std::vector<std::string> crlfLinesOrLf(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out.push_back(line);
     return out;
 }
 
@@ -96,6 +114,8 @@ TEST_F(TaggedTextTest, KeyWordsAndDifficultiesAboveTwentySixAreNumbers) {
     }
 }
 
+// The marks the printed test shows (left items numbered, right ones
+// lettered), without the bank's prefixes and suffixes.
 TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
     QWlayoutRecord& layout = app.store.header.layout;
     layout.mcChoicePrefix.set("(");
@@ -118,9 +138,9 @@ TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
     EXPECT_EQ(text,
               "\\MC U Sc None C 1 Q 1 A A\r\nPick\r\nA.  one\r\nB.  two\r\n"
               "\\MQ\r\nMatch\r\n"
-              "A.  left a\r\n1.  right 1\r\nB.  left b\r\n2.  right 2\r\nC.  left c\r\n3.  right 3\r\n"
+              "1.  left a\r\nA.  right 1\r\n2.  left b\r\nB.  right 2\r\n3.  left c\r\nC.  right 3\r\n"
               // The right item without a partner keeps its place behind an empty left line.
-              "D.  \r\n4.  right 4\r\n");
+              "4.  \r\nD.  right 4\r\n");
 }
 
 TEST_F(TaggedTextTest, AnswerAndExplanationSections) {
@@ -137,11 +157,13 @@ TEST_F(TaggedTextTest, AnswerAndExplanationSections) {
     const std::string text = write(kDiskTagged);
     std::string expected = "\\SA U Sc None C 1 Q 1\r\nCapital?\r\n\\A\r\nParis\r\n\\E\r\nSeine.\r\n";
     expected += "\\MC\r\nTwelfth?\r\n";
-    for (int i = 1; i <= 12; ++i) expected += std::string(1, char(64 + i)) + ".  choice " + std::to_string(i) + "\r\n";
+    // Numbered, as the bank prints them, so that the answer names its choice.
+    for (int i = 1; i <= 12; ++i) expected += std::to_string(i) + ".  choice " + std::to_string(i) + "\r\n";
     // A label of two characters goes into an answer section.
     expected += "\\A\r\n12\r\n";
-    // Text lines that would start a tag get a blank in front.
-    expected += "\\ES\r\n \\STOP here\r \\also\r\n\\A\r\n \\Answer\r\n";
+    // Text lines that would start a tag get a blank in front; every line
+    // ends with CR LF.
+    expected += "\\ES\r\n \\STOP here\r\n \\also\r\n\\A\r\n \\Answer\r\n";
     EXPECT_EQ(text, expected);
 }
 
@@ -185,6 +207,69 @@ TEST_F(TaggedTextTest, ADamagedQuestionIsLeftOut) {
             EXPECT_NE(text.find("2.\\tab {Essay 3}"), std::string::npos) << text;
             EXPECT_EQ(text.find("3.\\tab"), std::string::npos) << text;
         }
+    }
+}
+
+// --- line endings, read as Python reads text -----------------------------------------------------
+
+// Python's universal newlines: the kinds of line end seen, then each line.
+const char* const kReadLines = R"PY(
+import sys
+with open(sys.argv[1], encoding="cp1252", newline=None) as f:
+    lines = f.read().split("\n")
+    print("NEWLINES", repr(f.newlines))
+for line in lines:
+    print("LINE", line)
+)PY";
+
+struct PythonRead {
+    std::string newlines;
+    std::vector<std::string> lines;
+};
+
+PythonRead readWithPython(const qwtest::TempDir& dir, const std::string& path) {
+    qwtest::writeFile(dir.file("lines.py"), kReadLines);
+    const auto r = qwtest::runProcess({"/usr/bin/python3", dir.file("lines.py"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    PythonRead read;
+    for (const std::string& line : crlfLinesOrLf(r.out)) {
+        if (line.rfind("NEWLINES ", 0) == 0) read.newlines = line.substr(9);
+        if (line.rfind("LINE ", 0) == 0) read.lines.push_back(line.substr(5));
+    }
+    return read;
+}
+
+class TextLinesTest : public DiskTest {};
+
+TEST_F(TextLinesTest, EveryLineEndsWithCrLfAndLabelsAreThePrintedOnes) {
+    addChapter(1);
+    store(essay(1, "First line\rSecond line"));
+    store({.number = 2,
+           .type = kTypeMatchingQuestion,
+           .stem = "Match the capitals.",
+           .choices = {"France", "Italy"},
+           .rights = {"Rome", "Paris"},
+           .answer = "1-B, 2-A"});
+    QWtest& t = newTest();
+    select(1);
+    select(2);
+    // A page header of two lines.
+    t.header().blocks[kPageHeader1Block].elementCount = 1;
+    setHeaderText(kPageHeader1Block, "Name____\rClass____");
+    for (int format : {kDiskPlainText, kDiskTabLayout, kDiskTagged}) {
+        SCOPED_TRACE(format);
+        static_cast<void>(write(format, true, 2));
+        const PythonRead read = readWithPython(dir, outPath(format));
+        EXPECT_EQ(read.newlines, "'\\r\\n'");
+        if (format != kDiskPlainText) continue;
+        std::vector<std::string> lines = read.lines;
+        ASSERT_GE(lines.size(), 12u);
+        lines.resize(12);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Name____", "Class____", "1.  \tFirst line", "Second line",
+                                                   "2.  \tMatch the capitals.", "1.  \tFrance", "A.  \tRome",
+                                                   "2.  \tItaly", "B.  \tParis", read.lines[9], "No. in\tNo. on",
+                                                   "Q-Bank\tTest\tCorrect Answer"}));
+        EXPECT_EQ(read.lines[9].rfind("Answer Key for Test", 0), 0u);
     }
 }
 

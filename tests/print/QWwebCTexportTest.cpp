@@ -23,6 +23,8 @@
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysFolder.h"
 #include "print/QWwebCTexporter.h"
+#include "print/QWwebCTformat.h"
+#include "resources/QWstringTable.h"
 #include "print/WebCTDlg.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
@@ -154,7 +156,9 @@ struct TypeCase {
     const char* name;
     QuestionSpec spec;
     bool feedback;
-    std::vector<std::string> shape;  // from the type line on, HTML lines as "<html>"
+    // From the type line on, HTML lines as "<html>"; none for a type WebCT
+    // has no type for (left out, and named in a message).
+    std::vector<std::string> shape;
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) {
@@ -170,7 +174,26 @@ TEST_P(WebCTTypeTest, WritesItsLines) {
     newTest();
     select(c.spec.number);
     settings.feedback = c.feedback;
+    messages.clear();
     ASSERT_TRUE(run());
+    // What is written passes the export's own check of WebCT's form.
+    EXPECT_EQ(QWwebCTformatProblems(qwtest::readFile(folder() + "/WCTqwQs.txt")), std::vector<std::string>{});
+    const std::vector<int> finished = {1356};
+    if (c.shape.empty()) {
+        EXPECT_TRUE(lines().empty());
+        EXPECT_EQ(counts[0], 0);
+        ASSERT_EQ(messages.ids(), (std::vector<int>{1357, 1356}));
+        const std::string typeName = QWgetString(333 + c.spec.type).data();
+        EXPECT_NE(messages.messages()[0].text.find(typeName + " question " + std::to_string(c.spec.number) +
+                                                   " of chapter 1"),
+                  std::string::npos)
+            << messages.messages()[0].text;
+        EXPECT_NE(messages.messages()[1].text.find(": 0 questions were written"), std::string::npos);
+        return;
+    }
+    EXPECT_EQ(messages.ids(), finished);
+    EXPECT_NE(messages.messages()[0].text.find(": 1 questions were written"), std::string::npos)
+        << messages.messages()[0].text;
     auto l = shape(lines());
     ASSERT_GE(l.size(), 2u);
     l.erase(l.begin() + 1);  // the title line
@@ -185,15 +208,15 @@ const TypeCase kTypeCases[] = {
     {"ShortAnswer",
      {.number = 3, .type = kTypeShortAnswer, .stem = "Name a gas", .answer = "Neon"},
      false,
-     {":TYPE:", ":QUESTION:H", "<html>", ":CAT:1"}},
+     {}},
     {"FillInBlank",
      {.number = 4, .type = kTypeFillInBlank, .stem = "Water is ____", .answer = "wet"},
      false,
-     {":TYPE:", ":QUESTION:H", "<html>", ":CAT:1"}},
+     {}},
     {"Identification",
      {.number = 5, .type = kTypeIdentification, .stem = "Identify it", .answer = "A cell"},
      false,
-     {":TYPE:", ":QUESTION:H", "<html>", ":CAT:1"}},
+     {}},
     {"MultipleChoiceAnswerThree",
      {.number = 6, .type = kTypeMultipleChoice, .stem = "Pick one", .choices = {"a1", "a2", "a3", "a4"}, .answer = "C"},
      false,
@@ -217,8 +240,7 @@ const TypeCase kTypeCases[] = {
       .rights = {"r1", "r2"},
       .answer = "1"},
      false,
-     {":TYPE:", ":QUESTION:H", "<html>", ":L1:", "<html>", ":R1:", "<html>", ":L2:", "<html>", ":R2:", "<html>",
-      ":CAT:1"}},
+     {}},
     {"EssayWithFeedback",
      {.number = 9, .type = kTypeEssay, .stem = "Discuss", .answer = "Much", .explanation = "Because"},
      true,
@@ -323,7 +345,7 @@ TEST_F(WebCTTest, TheTitleFromTheBanksNameOrAuthor) {
     app.store.header.bankTitle.set("Biology");
     app.store.header.bankAuthor.set("Ann Lee");
     addChapter(1);
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "Q", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
     select(1);
     settings.titleSource = 1;
@@ -339,7 +361,7 @@ TEST_F(WebCTTest, TheTitleFromTheBanksNameOrAuthor) {
 TEST_F(WebCTTest, AFigureComesFirstWithItsOwnPictureNames) {
     addChapter(1);
     storePictureFigure(2, "Figure words", {{40, 30}, {20, 10}});
-    storeWithPictures({.number = 7, .type = kTypeShortAnswer, .stem = "See the figure", .answer = "A", .figure = 2},
+    storeWithPictures({.number = 7, .type = kTypeEssay, .stem = "See the figure", .answer = "A", .figure = 2},
                       {{30, 20}});
     newTest();
     select(7);
@@ -379,8 +401,8 @@ TEST_F(WebCTTest, AFigureComesFirstWithItsOwnPictureNames) {
 TEST_F(WebCTTest, ASharedFigureIsWrittenOnceAndASecondRunWritesEverythingAgain) {
     addChapter(1);
     storePictureFigure(1, "Shared", {{40, 30}});
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "One", .answer = "A", .figure = 1});
-    store({.number = 2, .type = kTypeShortAnswer, .stem = "Two", .answer = "A", .figure = 1});
+    store({.number = 1, .type = kTypeEssay, .stem = "One", .answer = "A", .figure = 1});
+    store({.number = 2, .type = kTypeEssay, .stem = "Two", .answer = "A", .figure = 1});
     newTest();
     select(1);
     select(2);
@@ -401,7 +423,7 @@ TEST_F(WebCTTest, ASharedFigureIsWrittenOnceAndASecondRunWritesEverythingAgain) 
     EXPECT_EQ(qwtest::readFile(gif), first);
     EXPECT_EQ(images[0].outcome, QWwebCTexporter::ImageOutcome::Written);
     const auto l = lines();
-    EXPECT_EQ(l.front(), ":TYPE:");
+    EXPECT_EQ(l.front(), ":TYPE:P");
     EXPECT_EQ(l.back(), ":CAT:1");
 }
 
@@ -409,12 +431,12 @@ TEST_F(WebCTTest, ASharedFigureIsWrittenOnceAndASecondRunWritesEverythingAgain) 
 
 TEST_F(WebCTTest, OneFilePerChapterHoldsItsQuestionsInOrder) {
     addChapter(2);
-    store({.number = 5, .type = kTypeShortAnswer, .stem = "two five", .answer = "A"});
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "two one", .answer = "A"});
+    store({.number = 5, .type = kTypeEssay, .stem = "two five", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "two one", .answer = "A"});
     addChapter(3, "b");
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "three b", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "three b", .answer = "A"});
     addChapter(5);
-    store({.number = 9, .type = kTypeShortAnswer, .stem = "five nine", .answer = "A"});
+    store({.number = 9, .type = kTypeEssay, .stem = "five nine", .answer = "A"});
     newTest();
     select(9);
     app.store.readChapter(0);
@@ -440,7 +462,7 @@ TEST_F(WebCTTest, OneFilePerChapterHoldsItsQuestionsInOrder) {
 
 TEST_F(WebCTTest, AShortTitleBecomesAFileNameWithoutSeparators) {
     addChapter(6, "x/y");
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "odd", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "odd", .answer = "A"});
     newTest();
     select(1);
     settings.filePerChapter = true;
@@ -454,7 +476,7 @@ TEST_F(WebCTTest, AShortTitleBecomesAFileNameWithoutSeparators) {
 
 TEST_F(WebCTTest, AFolderNameTakenByAFileIsTold) {
     addChapter(1);
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "Q", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
     select(1);
     ASSERT_TRUE(qwsys::directoryCreate(dir.file("out")));
@@ -467,7 +489,7 @@ TEST_F(WebCTTest, AFolderNameTakenByAFileIsTold) {
 
 TEST_F(WebCTTest, AQuestionFileThatCannotBeCreatedEndsTheExport) {
     addChapter(1);
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "Q", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
     select(1);
     ASSERT_TRUE(qwsys::directoryCreate(dir.file("out")));
@@ -480,8 +502,8 @@ TEST_F(WebCTTest, AQuestionFileThatCannotBeCreatedEndsTheExport) {
 
 TEST_F(WebCTTest, AFailedGifEndsTheExportAndLeavesNoFile) {
     addChapter(1);
-    storeWithPictures({.number = 1, .type = kTypeShortAnswer, .stem = "Q", .answer = "A"}, {{30, 20}});
-    store({.number = 2, .type = kTypeShortAnswer, .stem = "later", .answer = "A"});
+    storeWithPictures({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"}, {{30, 20}});
+    store({.number = 2, .type = kTypeEssay, .stem = "later", .answer = "A"});
     newTest();
     select(1);
     select(2);
@@ -499,9 +521,9 @@ TEST_F(WebCTTest, AFailedGifEndsTheExportAndLeavesNoFile) {
 TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     addChapter(1);
     storeFigure(1, "Figure words that run on for a while");
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "first", .answer = "A"});
-    store({.number = 2, .type = kTypeShortAnswer, .stem = "broken words that run on for a while", .answer = "A"});
-    store({.number = 3, .type = kTypeShortAnswer, .stem = "third", .answer = "A", .figure = 1});
+    store({.number = 1, .type = kTypeEssay, .stem = "first", .answer = "A"});
+    store({.number = 2, .type = kTypeEssay, .stem = "broken words that run on for a while", .answer = "A"});
+    store({.number = 3, .type = kTypeEssay, .stem = "third", .answer = "A", .figure = 1});
     newTest();
     select(1);
     select(2);
@@ -510,20 +532,20 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     printtest::damageBody(app.store, 1, true);
     messages.clear();
     ASSERT_TRUE(run());
-    EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190})) << "told by the bank";
+    EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, 1356})) << "told by the bank, then the end";
     EXPECT_EQ(skipped, std::vector<int>{2});
     EXPECT_EQ(counts[0], 2);
     const auto l = lines();
-    EXPECT_EQ(std::count(l.begin(), l.end(), ":QUESTION:H"), 2);
+    EXPECT_EQ(std::count(l.begin(), l.end(), ":QUESTION:H:60:6"), 2);
     EXPECT_EQ(indexOf(l, "<HR>"), -1) << "a figure that cannot be read leaves no rule";
     for (const std::string& line : l) EXPECT_EQ(line.find("broken"), std::string::npos) << line;
 }
 
 TEST_F(WebCTTest, TheBankIsPutBackOnItsChapter) {
     addChapter(1);
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "Q", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     addChapter(2);
-    store({.number = 1, .type = kTypeShortAnswer, .stem = "Q", .answer = "A"});
+    store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
     select(1);
     app.store.readChapter(0);
@@ -741,7 +763,8 @@ print("bodies", len(bodies))
         auto id = qwtest::runProcess({"/usr/bin/identify", "-format", "%w %h", folder() + "/" + m[1].str()});
         EXPECT_EQ(id.out, m[2].str() + " " + m[3].str()) << line;
     }
-    EXPECT_TRUE(qwtest::hasLine(r.out, "bodies 12")) << r.out;
+    // The Matching Question is left out (WebCT has no type for it).
+    EXPECT_TRUE(qwtest::hasLine(r.out, "bodies 7")) << r.out;
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ QUESTION = popup('&Question', [item(t) for t in TYPES] + [
     popup('Choice C&olumns', [item('&%d Column%s' % (n, 's' if n > 1 else ''), tag=n - 1) for n in range(1, 7)],
           'mQuestMCcplSelected'),
     item('Matc&hing Question'),
-    popup('Matching &Layout', [item('Left        Right        First column', disabled=True)] +
+    popup('Matching &Layout', [item('Left        First column        Right', disabled=True)] +
           [item('Layout %d' % n, tag=n) for n in range(1, 6)] + [SEP, item('&Customize...', 'mQuestMAcustomize')],
           'mQuestMAlayoutSelected'),
     SEP,

@@ -478,7 +478,8 @@ TEST_F(ExportTest, RtfFragmentWithAFontListEndsLinesWithLine) {
         bytes.assign(b.get(), size_t(b.count()));
     }
     vlDisposeMemory(out);
-    EXPECT_EQ(bytes, "{one\\line\r\ntwo}\r\n");
+    // The text's font is not the receiving file's default (font 0): stated.
+    EXPECT_EQ(bytes, "{{\\f1 one\\line\r\ntwo}}\r\n");
 
     // The file's default format: the font by its place in the list, the size the globals give.
     vlRtfExportFilter start;

@@ -229,6 +229,13 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
          "select 10 12\nalign center\nselect 24 26\nalign right\nselect 38 40\nindent 72\n",
          "left side\rin the centre\ron the right\rindented text", {}},
         {"table", "", "table 3 2\ntype a1\\tb1\\ta2\\tb2\\ta3\\tb3\n", "a1\tb1\ra2\tb2\ra3\tb3\r", {}, 3, 2},
+        // A formatted first run: later runs keep none of it, and a fragment
+        // states it against the receiving file's format.
+        {"heading", "Heading plain italic bold end", "select 0 7\nstyle bold\nselect 14 20\nstyle italic\n"
+         "select 21 25\nstyle bold\n", "Heading plain italic bold end", {"b Heading", "i italic", "b bold"}},
+        // Text before a table keeps its own paragraph.
+        {"beforeTable", "Before the table\r", "select 17 17\ntable 2 2\ntype a1\\tb1\\ta2\\tb2\n",
+         "Before the table\ra1\tb1\ra2\tb2\r", {}, 2, 2},
         {"links", "see the answer here\rthe answer is four",
          "select 8 14\nlink answer\nselect 24 30\ntarget answer\n", "see the answer here\rthe answer is four", {}},
         {"pictures", "before after", "select 7 7\npicture " + dir.file("pic.wmf") + "\npicture " + dir.file("pic.bmp") +
