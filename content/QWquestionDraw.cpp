@@ -73,7 +73,8 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
         const int32_t x = itemX();
         if (picture) {
             const int32_t px = across(item.offsetX()) + (item.alignment() != kAbsoluteAlignment ? x : 0);
-            const GkRectangle r{px, top + used, px + across(item.width()), top + used + item.height()};
+            // The item's size is in the device's units already.
+            const GkRectangle r{px, top + used, px + item.width(), top + used + item.height()};
             if (q.drawEnabled()) {
                 // A picture that does not draw shows as an empty frame.
                 bool drawn = false;

@@ -424,6 +424,32 @@ TEST_F(TestPrintingTest, StatisticsCountTheFirstVersionsQuestions) {
     }
 }
 
+// The statistics page follows the last page; the printed range takes it or
+// leaves it out like any other page, and no empty sheet goes before it.
+TEST_F(TestPrintingTest, TheStatisticsPagePrintsOnlyInsideTheRangeOnItsFirstSheet) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 2}}});
+    test->header().printStatistics = 1;
+    version(1).printAnswerKey = 0;
+    struct Case {
+        int first, last;
+        std::vector<QWoutputPage> pages;
+    } cases[] = {
+        {1, 9999, pagesOf({{1, kPageQuestions, 1}, {0, kPageStatistics, 2}})},
+        {2, 9999, pagesOf({{0, kPageStatistics, 2}})},
+        {2, 2, pagesOf({{0, kPageStatistics, 2}})},
+        {3, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        const PrintedRun run = print(c.first, c.last);
+        EXPECT_EQ(run.pages, c.pages);
+        const std::string text = pdfText();
+        EXPECT_EQ(text.find("Statistics for Test") != std::string::npos, !c.pages.empty() && c.pages.back().kind == kPageStatistics);
+        if (!c.pages.empty()) EXPECT_EQ(pdfPages(), static_cast<int>(c.pages.size()));
+    }
+}
+
 TEST_F(TestPrintingTest, AStatisticsTableTallerThanThePageGoesOnUnderItsHeadings) {
     std::vector<std::string> names;
     for (int k = 1; k <= 52; ++k) names.push_back("kw" + std::to_string(k));
