@@ -61,6 +61,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
             }
             if (breaks && !turnPage()) return -1;
         }
+        if (i == 0 && q.takeStart()) page.questionStartsAt(top + used);
         const bool second = page.secondColumn();
         if (i == 0 && (part == kPartAll || part == kPartQuestion) && !label_.empty() && q.drawEnabled()) {
             int32_t right = x_ + (second ? q.secondColumnX() : 0);
@@ -137,6 +138,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
 
 int32_t QWquestion::drawElements(int part, GkPort& port, vlDevice* device, QWpageState& page, int32_t a, int32_t b) {
     const bool gaps = part == kPartAll || part == kPartQuestion;
+    startPending_ = gaps;
     const int C = std::clamp<int>(layoutOption_, 1, 6);
     int32_t result = 0, pending = 0;
     bool rowPending = false;
@@ -187,5 +189,6 @@ int32_t QWquestion::drawElements(int part, GkPort& port, vlDevice* device, QWpag
     }
     if (part == kPartQuestion) add(gapBeforeAnswer_);
     add(pending);
+    startPending_ = false;
     return result;
 }

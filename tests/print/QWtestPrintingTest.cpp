@@ -296,6 +296,65 @@ TEST_F(TestPrintingTest, QuestionsAreFoundByChapterIdAfterChaptersMoved) {
     EXPECT_EQ(count(text, "s3q03"), 1);
 }
 
+// The first word pdftotext found with that text; null when none.
+const PdfWord* wordOf(const std::vector<PdfWord>& words, const std::string& text) {
+    const auto w = std::find_if(words.begin(), words.end(), [&](const PdfWord& p) { return p.text == text; });
+    return w == words.end() ? nullptr : &*w;
+}
+
+// A bottom margin of each twentieth of an inch from half an inch to an
+// inch and a half, in thousandths: wherever the questions before it end, a
+// question comes to start near the foot of a page with one of them.
+std::vector<int16_t> marginSteps() {
+    std::vector<int16_t> margins;
+    for (int m = 500; m <= 1500; m += 50) margins.push_back(static_cast<int16_t>(m));
+    return margins;
+}
+
+TEST_F(TestPrintingTest, ATagPrintsBesideItsQuestionsFirstLineWhateverPageThatIs) {
+    makeQuizBank();
+    // Question 13 of the long chapter runs longer than a page.
+    app.store.readChapter(app.store.findChapterByName(std::to_string(kLongChapter)));
+    std::string longText = stem(kLongChapter, 13);
+    for (int n = 1; n <= 8; ++n) longText += " " + printtest::questionWords(n);
+    storeEssay(13, longText);
+    makeQuiz({{kLongChapter, {1, 2, 13}}});
+    version(1).printChapterNumbers = 1;
+    for (int16_t margin : marginSteps()) {
+        SCOPED_TRACE(margin);
+        app.store.header.layout.bottomMargin = margin;
+        static_cast<void>(print());
+        const auto words = pdfWords();
+        for (int n : {1, 2, 13}) {
+            const PdfWord* tag = wordOf(words, std::to_string(kLongChapter) + "/" + std::to_string(n));
+            const PdfWord* first = wordOf(words, stem(kLongChapter, n));
+            ASSERT_NE(tag, nullptr) << n;
+            ASSERT_NE(first, nullptr) << n;
+            EXPECT_EQ(tag->page, first->page) << n;
+            EXPECT_NEAR(tag->bottom, first->bottom, 2.0) << n;
+        }
+    }
+}
+
+TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
+    makeQuizBank();
+    makeQuiz({{kLongChapter, {1, 3, 4}}});
+    newSectionWithHeader("hdrsec2 Matching Questions.");
+    pick(kLongChapter, {2});
+    for (int16_t margin : marginSteps()) {
+        SCOPED_TRACE(margin);
+        app.store.header.layout.bottomMargin = margin;
+        static_cast<void>(print());
+        const auto words = pdfWords();
+        const PdfWord* header = wordOf(words, "hdrsec2");
+        const PdfWord* first = wordOf(words, stem(kLongChapter, 2));
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(header->page, first->page);
+        EXPECT_LT(header->bottom, first->top);
+    }
+}
+
 // --- pages, key and sheet -----------------------------------------------------------------------
 
 std::vector<QWoutputPage> pagesOf(std::initializer_list<std::tuple<int, QWpageKind, int>> list) {
@@ -444,9 +503,11 @@ TEST_F(TestPrintingTest, TheStatisticsPagePrintsOnlyInsideTheRangeOnItsFirstShee
         SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
         const PrintedRun run = print(c.first, c.last);
         EXPECT_EQ(run.pages, c.pages);
-        const std::string text = pdfText();
-        EXPECT_EQ(text.find("Statistics for Test") != std::string::npos, !c.pages.empty() && c.pages.back().kind == kPageStatistics);
-        if (!c.pages.empty()) EXPECT_EQ(pdfPages(), static_cast<int>(c.pages.size()));
+        EXPECT_EQ(pdfText().find("Statistics for Test") != std::string::npos, !c.pages.empty());
+        // No empty sheet before the first page printed.
+        if (!c.pages.empty()) {
+            EXPECT_EQ(pdfPages(), static_cast<int>(c.pages.size()));
+        }
     }
 }
 
