@@ -48,7 +48,7 @@ constexpr int kChapters = 4;
 constexpr int kPerChapter = 50;
 constexpr int kFiguresPerChapter = 6;
 constexpr int kVersions = 15;
-constexpr int kPairs = 3;
+constexpr int kPairs = 5;
 
 // Messages go nowhere: a benchmark has no one to answer them.
 class Silent : public QWmessagePresenter {

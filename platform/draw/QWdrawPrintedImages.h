@@ -32,9 +32,6 @@ public:
     PrintedImage prepare(const BlitOp& op);
     // Forgets every kept picture (a print run's end).
     void clear();
-    // How many pictures are kept, and their bytes.
-    size_t count() const { return entries_.size(); }
-    int64_t bytes() const { return bytes_; }
 
     // Kept pictures past this many bytes push out the least recently used.
     static constexpr int64_t kByteLimit = int64_t(256) << 20;

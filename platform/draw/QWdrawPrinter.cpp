@@ -128,6 +128,9 @@ public:
         const PrintedImage picture = p_->images.prepare(op);
         if (picture.image.isNull()) return;
         QPainter& g = begin(visible);
+        // Pictures are mostly drawings: kept exact, deflated rather than
+        // JPEG-coded.
+        g.setRenderHint(QPainter::LosslessImageRendering);
         g.drawImage(picture.target, picture.image);
         g.restore();
     }

@@ -387,7 +387,7 @@ TEST_F(PreviewTest, APageShrunkToFitKeepsEveryRowOfItsText) {
     });
     preview.showPage(true);
     GkNotifier::notifier().setModalHook(std::move(old));
-    auto r = qwtest::runProcess({"convert", shot, "-colorspace", "Gray", "-depth", "8", grey});
+    auto r = qwtest::runProcess({"/usr/bin/convert", shot, "-colorspace", "Gray", "-depth", "8", grey});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string image = qwtest::readFile(grey);
     int width = 0, height = 0, maxValue = 0, used = 0;

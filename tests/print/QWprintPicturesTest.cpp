@@ -152,20 +152,9 @@ protected:
         bank.readChapter(chapter);
     }
 
-    // A bitmap of one colour; alignment 0 left, 2 right.
+    // A bitmap of one colour after the stem's text; alignment 0 left, 2 right.
     static void addBitmap(QWquestion& q, int w, int h, const Colour& c, int alignment) {
-        QWbitMap picture(w, h, GkBitDepth::Screen);
-        ASSERT_TRUE(picture.hasImage());
-        {
-            GkPort port;
-            ASSERT_TRUE(port.openOn(picture));
-            port.fill(GkRectangle{0, 0, w, h}, GkBrush{GkRgb(c.r, c.g, c.b), false});
-            port.close();
-        }
-        QWclipboard clipboard;
-        clipboard.putBitmap(picture);
-        ASSERT_TRUE(clipboard.fetch(QWclipboard::kPicture, kPieceGraphic));
-        insert(q, clipboard, kPieceGraphic, alignment);
+        printtest::insertPicture(q, 0, q.getElement(0)->itemCount(), w, h, GkRgb(c.r, c.g, c.b), alignment);
     }
 
     // 2540 x 1270 HIMETRIC (96 x 48 pixels): a blue bar filled by a brush,

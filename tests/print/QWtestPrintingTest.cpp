@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
+#include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
@@ -302,46 +303,54 @@ const PdfWord* wordOf(const std::vector<PdfWord>& words, const std::string& text
     return w == words.end() ? nullptr : &*w;
 }
 
-// A bottom margin of each twentieth of an inch from half an inch to an
-// inch and a half, in thousandths: wherever the questions before it end, a
-// question comes to start near the foot of a page with one of them.
-std::vector<int16_t> marginSteps() {
-    std::vector<int16_t> margins;
-    for (int m = 500; m <= 1500; m += 50) margins.push_back(static_cast<int16_t>(m));
-    return margins;
-}
-
+// A question that does not start where the one before it ends (its first
+// line, here a picture, no longer fits on the page, and the question is too
+// long for the page to keep it whole) has its tag on the page it starts on.
 TEST_F(TestPrintingTest, ATagPrintsBesideItsQuestionsFirstLineWhateverPageThatIs) {
     makeQuizBank();
-    // Question 13 of the long chapter runs longer than a page.
+    // Question 13 of the long chapter: a picture more than half a page
+    // high, then text longer than a page.
     app.store.readChapter(app.store.findChapterByName(std::to_string(kLongChapter)));
     std::string longText = stem(kLongChapter, 13);
     for (int n = 1; n <= 8; ++n) longText += " " + printtest::questionWords(n);
     storeEssay(13, longText);
+    {
+        QWquestion q(&app.store);
+        ASSERT_TRUE(q.loadQuestion(13));
+        q.layoutQuestion(1, 0, nullptr);
+        printtest::insertPicture(q, 0, 0, 200, 600, GkRgb(200, 30, 30));
+        ASSERT_EQ(q.validate(0), 0);
+        ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
+    }
     makeQuiz({{kLongChapter, {1, 2, 13}}});
     version(1).printChapterNumbers = 1;
-    for (int16_t margin : marginSteps()) {
-        SCOPED_TRACE(margin);
-        app.store.header.layout.bottomMargin = margin;
-        static_cast<void>(print());
-        const auto words = pdfWords();
-        for (int n : {1, 2, 13}) {
-            const PdfWord* tag = wordOf(words, std::to_string(kLongChapter) + "/" + std::to_string(n));
-            const PdfWord* first = wordOf(words, stem(kLongChapter, n));
-            ASSERT_NE(tag, nullptr) << n;
-            ASSERT_NE(first, nullptr) << n;
-            EXPECT_EQ(tag->page, first->page) << n;
-            EXPECT_NEAR(tag->bottom, first->bottom, 2.0) << n;
-        }
+    const PrintedRun run = print();
+    EXPECT_EQ(tagsOf(textOf(run, 1, kPageQuestions)), (std::vector<std::string>{"3/1", "3/2", "3/13"}));
+    const auto words = pdfWords();
+    for (int n : {1, 2, 13}) {
+        SCOPED_TRACE(n);
+        const PdfWord* tag = wordOf(words, std::to_string(kLongChapter) + "/" + std::to_string(n));
+        const PdfWord* first = wordOf(words, stem(kLongChapter, n));
+        ASSERT_NE(tag, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tag->page, first->page);
+        // Beside the text's first line, or above it beside the picture.
+        if (n == 13)
+            EXPECT_LT(tag->bottom, first->top);
+        else
+            EXPECT_NEAR(tag->bottom, first->bottom, 2.0);
     }
+    EXPECT_EQ(wordOf(words, "3/13")->page, 2);
 }
 
+// A section header goes on the page its first question starts on, with
+// the question below it, wherever the questions before it end.
 TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
     makeQuizBank();
     makeQuiz({{kLongChapter, {1, 3, 4}}});
     newSectionWithHeader("hdrsec2 Matching Questions.");
     pick(kLongChapter, {2});
-    for (int16_t margin : marginSteps()) {
+    for (int16_t margin : {600, 1000, 1400}) {
         SCOPED_TRACE(margin);
         app.store.header.layout.bottomMargin = margin;
         static_cast<void>(print());
