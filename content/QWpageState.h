@@ -21,4 +21,7 @@ public:
     // drawing, 2 turns drawing on from the new page on, any other value goes
     // on.  a and b are what the caller passed to the drawing.
     virtual int newPage(int32_t a, int32_t b) = 0;
+    // The question's first line goes at y, on the page it starts on after
+    // any page turn it needed: what stands beside it is drawn now.
+    virtual void questionStartsAt(int32_t /*y*/) {}
 };

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank/QWelementTable.h"
@@ -155,6 +156,9 @@ public:
     void setModified(bool m) { modified_ = m; }
     bool isNew() const { return isNew_; }
     bool drawEnabled() const { return drawEnabled_; }
+    // True once for a drawing of the question's own part: its first item
+    // tells the page where the question starts.
+    bool takeStart() { return std::exchange(startPending_, false); }
     void setDrawEnabled(bool on) { drawEnabled_ = on; }
     bool answerPresent() const { return answerPresent_; }
     int elementCount() const { return static_cast<int>(elements_.size()); }
@@ -227,6 +231,7 @@ protected:
     bool modified_ = false;
     bool isNew_ = false;
     bool drawEnabled_ = false;
+    bool startPending_ = false;
     bool answerPresent_ = false;
     uint8_t lastLeftPosition_ = 0, lastRightPosition_ = 0;
     int entryCount_ = 0;

@@ -61,6 +61,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
             }
             if (breaks && !turnPage()) return -1;
         }
+        if (i == 0 && q.takeStart()) page.questionStartsAt(top + used);
         const bool second = page.secondColumn();
         if (i == 0 && (part == kPartAll || part == kPartQuestion) && !label_.empty() && q.drawEnabled()) {
             int32_t right = x_ + (second ? q.secondColumnX() : 0);
@@ -73,7 +74,8 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
         const int32_t x = itemX();
         if (picture) {
             const int32_t px = across(item.offsetX()) + (item.alignment() != kAbsoluteAlignment ? x : 0);
-            const GkRectangle r{px, top + used, px + across(item.width()), top + used + item.height()};
+            // The item's size is in the device's units already.
+            const GkRectangle r{px, top + used, px + item.width(), top + used + item.height()};
             if (q.drawEnabled()) {
                 // A picture that does not draw shows as an empty frame.
                 bool drawn = false;
@@ -136,6 +138,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
 
 int32_t QWquestion::drawElements(int part, GkPort& port, vlDevice* device, QWpageState& page, int32_t a, int32_t b) {
     const bool gaps = part == kPartAll || part == kPartQuestion;
+    startPending_ = gaps;
     const int C = std::clamp<int>(layoutOption_, 1, 6);
     int32_t result = 0, pending = 0;
     bool rowPending = false;
@@ -186,5 +189,6 @@ int32_t QWquestion::drawElements(int part, GkPort& port, vlDevice* device, QWpag
     }
     if (part == kPartQuestion) add(gapBeforeAnswer_);
     add(pending);
+    startPending_ = false;
     return result;
 }

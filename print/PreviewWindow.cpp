@@ -94,8 +94,13 @@ void PreviewWindow::build(const QWpageMetrics& metrics) {
 
     int workWidth = 0, workHeight = 0, workLeft = 0, workTop = 0;
     GkScreen::workArea(workWidth, workHeight, &workLeft, &workTop);
+    // The window system's caption and borders go round the window once it
+    // is shown: the whole of it stays inside the work area.
+    const GkScreenFacts screen = GkScreen::facts();
+    const int decorationWidth = screen.decorationLeft + screen.decorationRight;
+    const int decorationHeight = screen.decorationTop + screen.decorationBottom;
     setTitle("Print Preview");
-    frame().set(workLeft, workTop, workWidth - 6, workHeight - 6);
+    frame().set(workLeft, workTop, workWidth - 6 - decorationWidth, workHeight - 6 - decorationHeight);
     gk::realize(*this);
     gk::setBackground(*this, gk::buttonFaceColor());
     built_ = true;
@@ -167,7 +172,8 @@ void PreviewWindow::build(const QWpageMetrics& metrics) {
     currentRect_ = fitRect_;
 
     const GkRectangle placed = gk::frame(*this);
-    gk::move(*this, workLeft + (workWidth - placed.width()) / 2, workTop + (workHeight - placed.height()) / 4);
+    gk::move(*this, workLeft + (workWidth - placed.width() - decorationWidth) / 2,
+             workTop + (workHeight - placed.height() - decorationHeight) / 4);
     for (GkPushButton* b : buttons_)
         if (b) gk::show(*b);
     gk::show(*this);
@@ -356,7 +362,8 @@ bool PreviewWindow::paint(const GkRectangle&) {
     port.setPen(GkPen{});
     port.setBrush(GkBrush{0, true});
     port.frame({fitRect_.left - 1, fitRect_.top - 1, fitRect_.right + 1, fitRect_.bottom + 1});
-    port.stretchBitmap(*pageBitmap_, fitRect_, &paperRect_);
+    // Averaged: a page shrunk to fit keeps every line of its text.
+    port.stretchBitmap(*pageBitmap_, fitRect_, &paperRect_, true);
     port.close();
     return true;
 }

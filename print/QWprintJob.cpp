@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
@@ -235,6 +236,11 @@ int32_t QWprintJob::drawQuestion(QWquestion& question, int part, NewPageOperatio
 
 int QWprintJob::newPage(int32_t, int32_t) {
     return (this->*newPageOperation_)();
+}
+
+void QWprintJob::questionStartsAt(int32_t y) {
+    const PendingTag tag = std::exchange(pendingTag_, {});
+    if (tag.question != nullptr && page >= firstPage) drawQuestionTag(*tag.question, tag.text, y);
 }
 
 void QWprintJob::resetPrintedList() {

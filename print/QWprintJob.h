@@ -43,6 +43,7 @@ class QWappContext;
 class QWpageMetrics;
 class QWprintHost;
 class QWdiskFile;
+class QWheaderQuestion;
 class QWprogressWindow;
 class QWqBank;
 class QWqElement;
@@ -226,6 +227,10 @@ public:
     // A test header item: a section header (0-15), a page header (16, 17)
     // or the answer sheet header (18).
     void drawHeaderItem(int block);
+    // The same in two steps: loaded and laid out (null when the test has no
+    // such item), then put on the page, a new one when it does not fit.
+    std::unique_ptr<QWheaderQuestion> loadHeaderItem(int block);
+    void placeHeaderItem(QWheaderQuestion& header, int block);
     // Two horizontal lines at the current y, ruleGap apart.
     void drawDoubleRule(int x0, int x1);
     // The width of the text in the port's current font.
@@ -290,6 +295,8 @@ public:
     bool secondColumn() const override { return inSecondColumn; }
     // Calls the new-page operation of the drawing under way.
     int newPage(int32_t a, int32_t b) override;
+    // Draws the tag waiting for the question being drawn.
+    void questionStartsAt(int32_t y) override;
 
     // ---- what the run stands on ----
     QWprintHost& host() const { return host_; }
@@ -417,8 +424,9 @@ private:
 
     // The information line above a figure's group of questions.
     void drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumber, int32_t height);
-    // The chapter and question number right of the question's first line.
-    void drawQuestionTag(const QWquestion& question, std::string_view chapterTitle, int number);
+    // The chapter and question number right of the question's first line,
+    // whose top is at y.
+    void drawQuestionTag(const QWquestion& question, const std::string& tag, int32_t y);
     // The short title of the chapter at the list position.
     std::string chapterTitle(int position) const;
     // The key's row for one printed question; 0 when the run stops.
@@ -450,6 +458,12 @@ private:
     GkBitMap* deviceBitmap_ = nullptr;
     bool deviceOpen_ = false;
     NewPageOperation newPageOperation_ = &QWprintJob::newPage;
+    // The tag of the question being drawn, put beside its first line
+    // wherever that lands; none waits without a question.
+    struct PendingTag {
+        const QWquestion* question = nullptr;
+        std::string text;
+    } pendingTag_;
 
     // The printer's sheet or the preview's page: a sheet is used once a page
     // in the printed range is drawn on it, and ends only when the next such

@@ -2,6 +2,7 @@
 // numbers, running headers and test header items, rules, the date and time.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
@@ -211,10 +212,19 @@ void QWprintJob::drawRunningHeaders() {
 }
 
 void QWprintJob::drawHeaderItem(int block) {
-    if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0) return;
-    QWheaderQuestion header(bank, test, drawTarget());
-    if (!header.loadHeader(block, referenceHandle)) return;
-    header.layoutFigureOrHeader(port_);
+    if (std::unique_ptr<QWheaderQuestion> header = loadHeaderItem(block)) placeHeaderItem(*header, block);
+}
+
+std::unique_ptr<QWheaderQuestion> QWprintJob::loadHeaderItem(int block) {
+    if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0)
+        return nullptr;
+    auto header = std::make_unique<QWheaderQuestion>(bank, test, drawTarget());
+    if (!header->loadHeader(block, referenceHandle)) return nullptr;
+    header->layoutFigureOrHeader(port_);
+    return header;
+}
+
+void QWprintJob::placeHeaderItem(QWheaderQuestion& header, int block) {
     if (header.height() > area.height()) {
         const int r = block >= kPageHeader1Block ? pageBreakWithNumbers() : newPage();
         if (r == kBreakStop) return;

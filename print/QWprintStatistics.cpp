@@ -101,8 +101,8 @@ void QWprintJob::drawStatisticsHeadings() {
 
 int QWprintJob::printStatistics(int kind) {
     pageKind = kPageStatistics;
-    // The page closes the run: it prints whatever page number it falls on.
-    firstPage = 1;
+    // The page follows the run's last page: the printed range takes it or
+    // leaves it out as it does any other page.
     if (pageBreakPlain() == kBreakStop) return 0;
     GkFont small = font;
     small.setPointSize(std::min(font.pointSize(), kStatisticsPoints));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bank/QWqBank.h"
+#include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
@@ -150,7 +151,9 @@ bool QWprintJob::printSection(int n, int section, bool first) {
     const bool scramble = version.scrambleSeed != 0;
     const QWblockEntry& block = testHeader->blocks[section];
     if (!first && block.newPage != 0 && newPage() == kBreakStop) return false;
-    if (block.elementCount > 0) drawHeaderItem(section);
+    // The section's header goes on the page its first question starts on:
+    // it is put on the page with that question.
+    std::unique_ptr<QWheaderQuestion> header = block.elementCount > 0 ? loadHeaderItem(section) : nullptr;
     const bool keyOrSheet = version.printAnswerKey != 0 || version.printAnswerSheet != 0;
     const bool counting = testHeader->printStatistics != 0 && versionsPrinted == 1;
     int lastFigure = -1, lastFigureChapter = -1, lastTitleChapter = -1;
@@ -221,10 +224,18 @@ bool QWprintJob::printSection(int n, int section, bool first) {
             }
         }
 
-        // Keep a figure, its line and its first question together.
-        const int32_t together = figureHeight + question.height() + infoHeight;
-        if (questionsOnPage > 0 && area.height() < together && together <= pageRect.height() && newPage() == kBreakStop)
-            return false;
+        // Keep a section header, a figure, its line and the first question
+        // together; a header too keeps room for the first lines under it
+        // when they cannot all go on one page.
+        const int32_t headerHeight = header ? header->height() : 0;
+        const int32_t together = headerHeight + figureHeight + question.height() + infoHeight;
+        const bool keepTogether = area.height() < together && together <= pageRect.height();
+        const bool headerAlone = header && area.height() < headerHeight + std::min<int32_t>(together - headerHeight, minSpace);
+        if (questionsOnPage > 0 && (keepTogether || headerAlone) && newPage() == kBreakStop) return false;
+        if (header) {
+            placeHeaderItem(*header, section);
+            header.reset();
+        }
 
         if (figure) {
             if (end != nextNumber) {
@@ -235,10 +246,13 @@ bool QWprintJob::printSection(int n, int section, bool first) {
             if (area.height() < minSpace && newPage() == kBreakStop) return false;
         }
 
-        if (version.printChapterNumbers != 0 && page >= firstPage)
-            drawQuestionTag(question, chapterTitle(chapter), S.number);
-
-        if (drawQuestion(question, kPartQuestion, &QWprintJob::newPage) < 0) return false;
+        // The tag goes beside the question's first line, on the page the
+        // question starts on.
+        if (version.printChapterNumbers != 0)
+            pendingTag_ = {&question, chapterTitle(chapter) + "/" + std::to_string(S.number)};
+        const int32_t drawn = drawQuestion(question, kPartQuestion, &QWprintJob::newPage);
+        pendingTag_ = {};
+        if (drawn < 0) return false;
         questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
 
         if (abortWindow() != nullptr && abortWindow()->isAborted()) {
@@ -246,6 +260,8 @@ bool QWprintJob::printSection(int n, int section, bool first) {
             return false;
         }
     }
+    // A section none of whose questions could be found still has its header.
+    if (header) placeHeaderItem(*header, section);
     runResult = kRunNext;
     return true;
 }
@@ -273,13 +289,12 @@ void QWprintJob::drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumb
     port_->textInRect(text, r, qwdraw::kDtWordBreak | qwdraw::kDtNoPrefix);
 }
 
-void QWprintJob::drawQuestionTag(const QWquestion& question, std::string_view chapterTitle, int number) {
+void QWprintJob::drawQuestionTag(const QWquestion& question, const std::string& tag, int32_t y) {
     const int normalHeight = port_->fontHeight();
     GkFont small = font;
     small.setPointSize(std::min(font.pointSize(), kTagPoints));
     port_->setFont(small);
     const int smallHeight = port_->fontHeight();
-    const std::string text = std::string(chapterTitle) + "/" + std::to_string(number);
     // Right of the text area; in the first column of a two-column page,
     // right of that column.
     int32_t x = area.right;
@@ -287,9 +302,9 @@ void QWprintJob::drawQuestionTag(const QWquestion& question, std::string_view ch
         const int32_t offset = question.secondColumnX();
         x -= mode == kPrintPrinter ? metrics().screenToPrinter(offset) : offset;
     }
-    const int width = textWidth(text);
-    const int32_t top = area.top + (normalHeight - smallHeight);
-    port_->textInRect(text, {x, top, x + 2 * width, top + smallHeight},
+    const int width = textWidth(tag);
+    const int32_t top = y + (normalHeight - smallHeight);
+    port_->textInRect(tag, {x, top, x + 2 * width, top + smallHeight},
                       qwdraw::kDtLeft | qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix);
     port_->setFont(font);
 }

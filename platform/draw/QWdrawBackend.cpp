@@ -207,11 +207,9 @@ uint32_t rop3(uint32_t rop, uint32_t p, uint32_t s, uint32_t d) {
     return r & 0xFFFFFF;
 }
 
-namespace {
-
 // A rectangle given as origin and signed size: the pixels it covers and
 // whether it runs backwards.
-QRect covered(const QRect& r, bool* mirrorX, bool* mirrorY) {
+QRect coveredRect(const QRect& r, bool* mirrorX, bool* mirrorY) {
     int w = r.width(), h = r.height();
     *mirrorX = w < 0;
     *mirrorY = h < 0;
@@ -220,11 +218,16 @@ QRect covered(const QRect& r, bool* mirrorX, bool* mirrorY) {
     return QRect(left, top, std::abs(w), std::abs(h));
 }
 
-}  // namespace
+QRgb blitSourceColor(const BlitOp& op, QRgb s) {
+    s &= 0xFFFFFF;
+    if (op.sourceBits == 1 && op.targetBits != 1) return s == 0xFFFFFF ? op.bkColor : op.textColor;
+    if (op.sourceBits != 1 && op.targetBits == 1) return s == (op.sourceBk & 0xFFFFFF) ? 0xFFFFFF : 0;
+    return s;
+}
 
 QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut, const QRect& limit) {
     bool mx = false, my = false;
-    QRect full = covered(op.target, &mx, &my);
+    QRect full = coveredRect(op.target, &mx, &my);
     // Only the part that can show is sampled, however large the target.
     QRect cov = full.intersected(limit);
     *coveredOut = cov;
@@ -235,17 +238,12 @@ QImage sampleBlitSource(const BlitOp& op, QRect* coveredOut, const QRect& limit)
         return out;
     }
     bool smx = false, smy = false;
-    QRect src = covered(op.sourceRect, &smx, &smy);
+    QRect src = coveredRect(op.sourceRect, &smx, &smy);
     bool flipX = mx != smx, flipY = my != smy;
     const QImage& img = *op.source;
     int sw = src.width(), sh = src.height(), tw = full.width(), th = full.height();
     int dx = cov.x() - full.x(), dy = cov.y() - full.y();
-    auto mapColor = [&](QRgb s) -> QRgb {
-        s &= 0xFFFFFF;
-        if (op.sourceBits == 1 && op.targetBits != 1) return s == 0xFFFFFF ? op.bkColor : op.textColor;
-        if (op.sourceBits != 1 && op.targetBits == 1) return s == (op.sourceBk & 0xFFFFFF) ? 0xFFFFFF : 0;
-        return s;
-    };
+    auto mapColor = [&](QRgb s) { return blitSourceColor(op, s); };
     // Source spans for each target column and row.
     auto span = [](int t, int targetLen, int sourceLen, int* s0, int* s1) {
         *s0 = static_cast<int>(static_cast<int64_t>(t) * sourceLen / targetLen);

@@ -235,6 +235,13 @@ inline bool ropUsesSource(uint32_t rop) {
 }
 // The ternary raster operation on 24-bit colours.
 uint32_t rop3(uint32_t rop, uint32_t pattern, uint32_t source, uint32_t dest);
+// A rectangle given as origin and signed size: the pixels it covers, and
+// whether it runs backwards in x and in y.
+QRect coveredRect(const QRect& r, bool* mirrorX, bool* mirrorY);
+// A source pixel's colour as the blit takes it: a monochrome source in the
+// text and background colours of a colour target, a colour source on a
+// monochrome target white where it has the source's background colour.
+QRgb blitSourceColor(const BlitOp& op, QRgb source);
 // The source of a blit as it lands on the target: an image of the target's
 // covered rectangle (placed at *covered) whose pixels are the source colours
 // after stretching, mirroring and monochrome mapping, transparent where the

@@ -11,6 +11,7 @@
 
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawPrintSupport.h"
+#include "platform/draw/QWdrawPrintedImages.h"
 #include "platform/draw/QWdrawQt.h"
 
 namespace qwdraw {
@@ -24,6 +25,7 @@ struct PrinterData {
     QPainter painter;
     std::unique_ptr<Context> context;
     PageMetrics metrics;
+    PrintedImages images;  // the run's pictures, each stored once
     bool docOpen = false;
     bool pageOpen = false;
     int pages = 0;
@@ -110,29 +112,26 @@ public:
         g.restore();
     }
 
-    // Pixel by pixel: left alone where the result on a white page is white
-    // and on a black page black; elsewhere the result on a white page.
+    // A picture goes out at its own pixel size for the device to scale;
+    // an operation without a source paints one colour.
     void blit(const BlitOp& op, const QRegion& clip) override {
-        QRect cov;
-        QImage s = sampleBlitSource(op, &cov, clip.isEmpty() ? bounds() : clip.boundingRect().intersected(bounds()));
-        if (cov.isEmpty()) return;
-        uint32_t pattern = op.hasPattern ? (op.pattern & 0xFFFFFF) : 0;
-        QImage out(cov.size(), QImage::Format_ARGB32);
-        for (int y = 0; y < cov.height(); ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(s.constScanLine(y));
-            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < cov.width(); ++x) {
-                dst[x] = 0;
-                if (qAlpha(src[x]) == 0) continue;
-                uint32_t sv = src[x] & 0xFFFFFF;
-                uint32_t onWhite = rop3(op.rop, pattern, sv, 0xFFFFFF);
-                uint32_t onBlack = rop3(op.rop, pattern, sv, 0);
-                if (onWhite == 0xFFFFFF && onBlack == 0) continue;
-                dst[x] = 0xFF000000u | onWhite;
-            }
+        const QRegion visible = clip.isEmpty() ? QRegion(bounds()) : clip.intersected(bounds());
+        if (visible.isEmpty()) return;
+        if (op.source == nullptr) {
+            const uint32_t pattern = op.hasPattern ? (op.pattern & 0xFFFFFF) : 0;
+            const uint32_t onWhite = rop3(op.rop, pattern, 0, 0xFFFFFF);
+            if (onWhite == 0xFFFFFF && rop3(op.rop, pattern, 0, 0) == 0) return;
+            bool mirrorX = false, mirrorY = false;
+            fill(QRegion(coveredRect(op.target, &mirrorX, &mirrorY)), onWhite, visible);
+            return;
         }
-        QPainter& g = begin(clip);
-        g.drawImage(cov.topLeft(), out);
+        const PrintedImage picture = p_->images.prepare(op);
+        if (picture.image.isNull()) return;
+        QPainter& g = begin(visible);
+        // Pictures are mostly drawings: kept exact, deflated rather than
+        // JPEG-coded.
+        g.setRenderHint(QPainter::LosslessImageRendering);
+        g.drawImage(picture.target, picture.image);
         g.restore();
     }
 
@@ -241,7 +240,9 @@ bool PrinterSurface::endDoc() {
     if (!d_->docOpen) return false;
     d_->pageOpen = false;
     d_->docOpen = false;
-    return d_->painter.end();
+    const bool ended = d_->painter.end();
+    d_->images.clear();
+    return ended;
 }
 
 bool PrinterSurface::abortDoc() {
@@ -250,6 +251,7 @@ bool PrinterSurface::abortDoc() {
     d_->docOpen = false;
     if (d_->printer) d_->printer->abort();
     d_->painter.end();
+    d_->images.clear();
     if (d_->pdf) QFile::remove(d_->pdfPath);
     return true;
 }

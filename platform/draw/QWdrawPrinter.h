@@ -8,7 +8,10 @@
 // the result on a white page would be white and on a black page black, the
 // page is left alone; elsewhere the result on a white page is drawn.  So an
 // OR-blit leaves the page under black source pixels, an XOR-blit draws white
-// source pixels black, and an invert paints black.
+// source pixels black, and an invert paints black.  A bitmap goes out at its
+// own pixel size for the printer to scale into the target rectangle, and a
+// run hands the same picture to the printer once (a PDF file stores it once,
+// however often it is drawn).
 //
 // Page control follows the print run: startDoc, then for each page
 // startPage ... endPage, then endDoc (or abortDoc).  Drawing outside a page

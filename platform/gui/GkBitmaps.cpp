@@ -127,10 +127,11 @@ qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap) {
     return h;
 }
 
-void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangle& dest, const GkRectangle& source) {
+void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangle& dest, const GkRectangle& source,
+                   bool averaged) {
     auto src = qwdraw::createMemoryContext(&dc);
     qwdraw::BitmapHandle old = src->selectBitmap(h);
-    int mode = dc.setStretchBltMode(qwdraw::kColorOnColor);
+    int mode = dc.setStretchBltMode(averaged ? qwdraw::kHalftone : qwdraw::kColorOnColor);
     dc.stretchBlt(dest.left, dest.top, dest.width(), dest.height(), src.get(), source.left, source.top, source.width(),
                   source.height(), qwdraw::rop::kSrcCopy);
     dc.setStretchBltMode(mode);

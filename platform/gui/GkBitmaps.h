@@ -29,8 +29,10 @@ namespace gk {
 // colour table and the pixel rows); false when the bytes are not one.
 [[nodiscard]] bool dibToBitmap(GkBitMap& bitmap, std::string_view packedDib);
 // A device bitmap (or the source part of it) stretched into dest of the
-// context, colour on colour.
-void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangle& dest, const GkRectangle& source);
+// context, colour on colour; averaged, each pixel of a shrunk bitmap takes
+// the average of the pixels it stands for, so that no line drops out.
+void stretchDevice(qwdraw::Context& dc, qwdraw::BitmapHandle h, const GkRectangle& dest, const GkRectangle& source,
+                   bool averaged = false);
 // The size of a BMP file image's picture; false when the bytes are not a
 // BMP image.
 [[nodiscard]] bool bmpFileSize(std::string_view file, int& width, int& height);

@@ -231,12 +231,14 @@ int GkPort::textInRect(std::string_view text, const GkRectangle& r, uint32_t for
     return context_->drawText(text, &box, format);
 }
 
-void GkPort::stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, const GkRectangle* source) {
+void GkPort::stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, const GkRectangle* source,
+                           bool averaged) {
     if (!context_) return;
     qwdraw::BitmapHandle h = gk::deviceBitmap(bitmap);
     qwdraw::BitmapInfo info;
     if (!h || !qwdraw::getBitmapInfo(h, &info)) return;
-    gk::stretchDevice(*context_, h, dest, source ? *source : GkRectangle::fromSize(0, 0, info.width, info.height));
+    gk::stretchDevice(*context_, h, dest, source ? *source : GkRectangle::fromSize(0, 0, info.width, info.height),
+                      averaged);
 }
 
 bool GkPort::drawBmpFile(std::string_view file, int x, int y) {

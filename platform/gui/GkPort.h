@@ -91,8 +91,10 @@ public:
     // Text laid out in the rectangle with the drawing layer's drawText
     // formats (qwdraw::kDtCenter, kDtWordBreak, ...); returns its height.
     int textInRect(std::string_view text, const GkRectangle& r, uint32_t format);
-    // The bitmap (or part of it) stretched into the rectangle.
-    void stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, const GkRectangle* source = nullptr);
+    // The bitmap (or part of it) stretched into the rectangle; averaged as
+    // gk::stretchDevice does it (a page shrunk to fit a window).
+    void stretchBitmap(const GkBitMap& bitmap, const GkRectangle& dest, const GkRectangle* source = nullptr,
+                       bool averaged = false);
     // A BMP file image's picture at its own size with its top-left at
     // (x, y), as stretchBitmap draws the bitmap made of it; false when the
     // bytes are not a BMP image.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QWidget>
 
 #include <optional>
 
@@ -34,6 +35,17 @@ GkScreenFacts GkScreen::facts() {
         f.height = f.workHeight = 768;
     }
     f.scrollBarSize = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // A window not yet shown has no frame: the decoration is read off a
+    // top-level window on the screen.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->frameGeometry() == w->geometry()) continue;
+        const QRect outer = w->frameGeometry(), inner = w->geometry();
+        f.decorationLeft = inner.left() - outer.left();
+        f.decorationTop = inner.top() - outer.top();
+        f.decorationRight = outer.right() - inner.right();
+        f.decorationBottom = outer.bottom() - inner.bottom();
+        break;
+    }
     return f;
 }
 

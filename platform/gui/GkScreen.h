@@ -7,6 +7,9 @@ struct GkScreenFacts {
     int workLeft = 0, workTop = 0, workWidth = 0, workHeight = 0;  // the work area
     int scrollBarSize = 0;                                         // thickness of a standard scroll bar
     int bitsPerPixel = 24;                                         // colour depth
+    // What the window system draws around a top-level window (its caption
+    // and borders), as a shown window has it; 0 where none is known.
+    int decorationLeft = 0, decorationTop = 0, decorationRight = 0, decorationBottom = 0;
 };
 
 class GkScreen {

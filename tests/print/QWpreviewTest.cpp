@@ -368,6 +368,68 @@ TEST_F(PreviewTest, ALargerPageZoomsAroundTheClick) {
     EXPECT_EQ(preview.currentRect(), fit);
 }
 
+// A page shrunk to fit the screen keeps every line of its text: each pixel
+// shown is the average of the page's pixels it stands for, so that no row
+// of the page drops out.
+TEST_F(PreviewTest, APageShrunkToFitKeepsEveryRowOfItsText) {
+    screen(1280, 1024);
+    PreviewWindow preview(app.metrics);
+    ASSERT_NE(preview.pagePort(), nullptr);
+    ASSERT_LT(preview.fitRect().height(), 1056);
+    // Rules one pixel high, three rows apart, across the page's middle.
+    int rules = 0;
+    for (int y = 200; y < 800; y += 3, ++rules)
+        preview.pagePort()->fill(GkRectangle{100, y, 716, y + 1}, GkBrush{GkRgb(0, 0, 0), false});
+    const std::string shot = dir.file("shot.png"), grey = dir.file("shot.pgm");
+    GkNotifier::ModalHook old = GkNotifier::notifier().setModalHook([&](GkWindow*) {
+        EXPECT_TRUE(gk::saveScreenshot(preview, shot));
+        gk::click(*preview.cancelButton());
+    });
+    preview.showPage(true);
+    GkNotifier::notifier().setModalHook(std::move(old));
+    auto r = qwtest::runProcess({"/usr/bin/convert", shot, "-colorspace", "Gray", "-depth", "8", grey});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string image = qwtest::readFile(grey);
+    int width = 0, height = 0, maxValue = 0, used = 0;
+    ASSERT_EQ(std::sscanf(image.c_str(), "P5 %d %d %d%n", &width, &height, &maxValue, &used), 3);
+    const auto* pixels = reinterpret_cast<const uint8_t*>(image.data()) + used + 1;
+    // Down the middle of the page, between the caption and the buttons:
+    // every rule (and the page's frame where it falls in).
+    const int x = width / 2;
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 30; y < height - 50; ++y) {
+        const bool ink = pixels[static_cast<size_t>(y) * width + x] < 200;
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    EXPECT_GE(bands, rules);
+    EXPECT_LE(bands, rules + 2);
+}
+
+// The window system's caption and borders go round the preview: with them
+// it stays inside the work area, its buttons within reach.
+TEST_F(PreviewTest, TheWindowWithItsCaptionFitsTheWorkArea) {
+    GkScreenFacts f;
+    f.width = 1280;
+    f.height = 1024;
+    f.workTop = 24;  // a panel above
+    f.workWidth = 1280;
+    f.workHeight = 1000;
+    f.scrollBarSize = 16;
+    f.decorationLeft = f.decorationRight = 1;
+    f.decorationTop = 20;
+    f.decorationBottom = 5;
+    GkScreen::pin(f);
+    PreviewWindow preview(app.metrics);
+    ASSERT_NE(preview.pagePort(), nullptr);
+    // (Where it lands is the window system's to keep on the screen.)
+    const GkRectangle inner = gk::frame(preview);
+    EXPECT_LE(inner.width() + f.decorationLeft + f.decorationRight, f.workWidth);
+    EXPECT_LE(inner.height() + f.decorationTop + f.decorationBottom, f.workHeight);
+    EXPECT_LE(gk::frame(*preview.nextButton()).bottom, gk::clientHeight(preview));
+}
+
 TEST(PreviewScroll, TheClickedPointStaysInView) {
     struct {
         int p, low, high, maximum, expected;

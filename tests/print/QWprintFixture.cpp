@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "content/QWbitMap.h"
+#include "content/QWclipboard.h"
+#include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "richtext/core/vlError.h"
@@ -36,6 +39,27 @@ std::string questionWords(int n) {
         s += filler[(n + i) % 8];
     }
     return s + ".";
+}
+
+void insertPicture(QWquestion& q, int element, int index, int w, int h, GkColor colour, int alignment) {
+    QWbitMap picture(w, h, GkBitDepth::Screen);
+    ASSERT_TRUE(picture.hasImage());
+    {
+        GkPort port;
+        ASSERT_TRUE(port.openOn(picture));
+        port.fill(GkRectangle{0, 0, w, h}, GkBrush{colour, false});
+        port.close();
+    }
+    QWclipboard clipboard;
+    clipboard.putBitmap(picture);
+    ASSERT_TRUE(clipboard.fetch(QWclipboard::kPicture, kPieceGraphic));
+    ASSERT_NE(q.getElement(element), nullptr);
+    QWqItem* item = q.insertNewItem(element, index, kPieceGraphic);
+    ASSERT_NE(item, nullptr);
+    item->setPicture(nullptr, QWqItem::PictureKind::Picture, clipboard);
+    item->setAlignment(alignment, 0);
+    clipboard.clear();
+    q.setModified(true);
 }
 
 void PrintTest::SetUp() {

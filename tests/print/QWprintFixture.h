@@ -12,6 +12,7 @@
 
 #include "bank/QWqBank.h"
 #include "dialogs/QWappContext.h"
+#include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrinter.h"
 #include "print/QWprintHost.h"
 #include "resources/GkMenus.h"
@@ -21,6 +22,7 @@
 #include "tests/support/QWtestSupport.h"
 
 class QWprintJob;
+class QWquestion;
 
 namespace printtest {
 
@@ -66,6 +68,11 @@ public:
 // The words of question n's stem: a marker word of its own ("wordNN") and
 // enough words that a few questions fill a page.
 std::string questionWords(int n);
+
+// Puts a picture of w x h pixels in one colour into the question's element
+// at item position `index` through the clipboard, as pasting does;
+// alignment 0 left, 1 centred, 2 right.
+void insertPicture(QWquestion& q, int element, int index, int w, int h, GkColor colour, int alignment = 0);
 
 class PrintTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/display/vlTextInsert.h"
@@ -125,6 +126,18 @@ void TestPrintTest::storeEssay(int n, const std::string& text, const std::string
     }
     ASSERT_EQ(q.validate(0), 0);
     ASSERT_TRUE(q.storeQuestion(-1, -1, static_cast<int8_t>(figure), -1));
+}
+
+void TestPrintTest::newSectionWithHeader(const std::string& text) {
+    QWblockEntry next;
+    test->getSectionInfo(next, QWtest::Section::New);
+    test->storeSection(next, QWtest::Section::New);
+    const int section = test->header().sectionCount - 1;
+    QWheaderQuestion header(&app.store, test.get());
+    ASSERT_TRUE(header.loadHeader(section));
+    setText(header, 0, text);
+    ASSERT_TRUE(header.storeHeader());
+    ASSERT_GT(test->header().blocks[section].elementCount, 0);
 }
 
 void TestPrintTest::storeFigure(int n, const std::string& text) {

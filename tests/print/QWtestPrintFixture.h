@@ -51,10 +51,15 @@ protected:
     // The bank's answer of multiple-choice question n: 'A' + (n - 1) % 4.
     static char storedAnswer(int n) { return static_cast<char>('A' + (n - 1) % 4); }
 
+    // Stores essay n of the current chapter (answer: none when empty).
+    void storeEssay(int n, const std::string& text, const std::string& answer = {}, int figure = 0);
+    // Starts a new section of the open test, with a header item of that
+    // text; later picks go into it.
+    void newSectionWithHeader(const std::string& text);
+
 private:
     void storeChoiceQuestion(int n);
     void storeTrueFalse(int n, const std::string& answer);
-    void storeEssay(int n, const std::string& text, const std::string& answer, int figure);
     void storeFigure(int n, const std::string& text);
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
+#include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
@@ -296,6 +297,73 @@ TEST_F(TestPrintingTest, QuestionsAreFoundByChapterIdAfterChaptersMoved) {
     EXPECT_EQ(count(text, "s3q03"), 1);
 }
 
+// The first word pdftotext found with that text; null when none.
+const PdfWord* wordOf(const std::vector<PdfWord>& words, const std::string& text) {
+    const auto w = std::find_if(words.begin(), words.end(), [&](const PdfWord& p) { return p.text == text; });
+    return w == words.end() ? nullptr : &*w;
+}
+
+// A question that does not start where the one before it ends (its first
+// line, here a picture, no longer fits on the page, and the question is too
+// long for the page to keep it whole) has its tag on the page it starts on.
+TEST_F(TestPrintingTest, ATagPrintsBesideItsQuestionsFirstLineWhateverPageThatIs) {
+    makeQuizBank();
+    // Question 13 of the long chapter: a picture more than half a page
+    // high, then text longer than a page.
+    app.store.readChapter(app.store.findChapterByName(std::to_string(kLongChapter)));
+    std::string longText = stem(kLongChapter, 13);
+    for (int n = 1; n <= 8; ++n) longText += " " + printtest::questionWords(n);
+    storeEssay(13, longText);
+    {
+        QWquestion q(&app.store);
+        ASSERT_TRUE(q.loadQuestion(13));
+        q.layoutQuestion(1, 0, nullptr);
+        printtest::insertPicture(q, 0, 0, 200, 600, GkRgb(200, 30, 30));
+        ASSERT_EQ(q.validate(0), 0);
+        ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
+    }
+    makeQuiz({{kLongChapter, {1, 2, 13}}});
+    version(1).printChapterNumbers = 1;
+    const PrintedRun run = print();
+    EXPECT_EQ(tagsOf(textOf(run, 1, kPageQuestions)), (std::vector<std::string>{"3/1", "3/2", "3/13"}));
+    const auto words = pdfWords();
+    for (int n : {1, 2, 13}) {
+        SCOPED_TRACE(n);
+        const PdfWord* tag = wordOf(words, std::to_string(kLongChapter) + "/" + std::to_string(n));
+        const PdfWord* first = wordOf(words, stem(kLongChapter, n));
+        ASSERT_NE(tag, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tag->page, first->page);
+        // Beside the text's first line, or above it beside the picture.
+        if (n == 13)
+            EXPECT_LT(tag->bottom, first->top);
+        else
+            EXPECT_NEAR(tag->bottom, first->bottom, 2.0);
+    }
+    EXPECT_EQ(wordOf(words, "3/13")->page, 2);
+}
+
+// A section header goes on the page its first question starts on, with
+// the question below it, wherever the questions before it end.
+TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
+    makeQuizBank();
+    makeQuiz({{kLongChapter, {1, 3, 4}}});
+    newSectionWithHeader("hdrsec2 Matching Questions.");
+    pick(kLongChapter, {2});
+    for (int16_t margin : {600, 1000, 1400}) {
+        SCOPED_TRACE(margin);
+        app.store.header.layout.bottomMargin = margin;
+        static_cast<void>(print());
+        const auto words = pdfWords();
+        const PdfWord* header = wordOf(words, "hdrsec2");
+        const PdfWord* first = wordOf(words, stem(kLongChapter, 2));
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(header->page, first->page);
+        EXPECT_LT(header->bottom, first->top);
+    }
+}
+
 // --- pages, key and sheet -----------------------------------------------------------------------
 
 std::vector<QWoutputPage> pagesOf(std::initializer_list<std::tuple<int, QWpageKind, int>> list) {
@@ -420,6 +488,34 @@ TEST_F(TestPrintingTest, StatisticsCountTheFirstVersionsQuestions) {
         if (c.keyWords > 0) {
             EXPECT_EQ(lines[3], "kw1 5 Short Answer 0");
             EXPECT_EQ(lines.back(), "kw52 1");
+        }
+    }
+}
+
+// The statistics page follows the last page; the printed range takes it or
+// leaves it out like any other page, and no empty sheet goes before it.
+TEST_F(TestPrintingTest, TheStatisticsPagePrintsOnlyInsideTheRangeOnItsFirstSheet) {
+    makeQuizBank();
+    makeQuiz({{1, {1, 2}}});
+    test->header().printStatistics = 1;
+    version(1).printAnswerKey = 0;
+    struct Case {
+        int first, last;
+        std::vector<QWoutputPage> pages;
+    } cases[] = {
+        {1, 9999, pagesOf({{1, kPageQuestions, 1}, {0, kPageStatistics, 2}})},
+        {2, 9999, pagesOf({{0, kPageStatistics, 2}})},
+        {2, 2, pagesOf({{0, kPageStatistics, 2}})},
+        {3, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        const PrintedRun run = print(c.first, c.last);
+        EXPECT_EQ(run.pages, c.pages);
+        EXPECT_EQ(pdfText().find("Statistics for Test") != std::string::npos, !c.pages.empty());
+        // No empty sheet before the first page printed.
+        if (!c.pages.empty()) {
+            EXPECT_EQ(pdfPages(), static_cast<int>(c.pages.size()));
         }
     }
 }
