@@ -12,6 +12,7 @@
 #include "platform/draw/QWdrawWindow.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 #include "tests/content/QWeditPageFixture.h"
@@ -219,6 +220,50 @@ TEST_F(InsetBoxTest, LabelsFollowTheirElementsWhenThePageReflows) {
     ASSERT_GT(moved, 12);
     EXPECT_TRUE(inkIn(GkRectangle{0, top + moved, x, top + moved + 12})) << "drawn at its new place";
     EXPECT_FALSE(inkIn(GkRectangle{0, top, x, top + 12})) << "and gone from the old one";
+}
+
+// With the left margin hidden, a label wider than the number's room (the
+// true-or-false prompt in front of the number) still starts on the page,
+// and the margin is hidden as far as the labels allow.
+TEST_F(InsetBoxTest, AHiddenMarginNeverHidesALabel) {
+    fillBank(8, 0);
+    struct Case {
+        int question;
+        uint8_t promptAfter;
+    };
+    const Case cases[] = {{1, 0}, {6, 0}, {6, 1}, {7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question * 10 + c.promptAfter);
+        bank->header.layout.tfPrefixKind = c.promptAfter;
+        open(c.question);
+        QWquestion& q = *page->question();
+        if (c.question == 6) {
+            ASSERT_EQ(q.type(), kTypeTrueFalse);
+        }
+        GkPort port;
+        ASSERT_TRUE(port.openOn(page->box()));
+        const QWlayoutRecord& l = bank->header.layout;
+        port.setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
+        auto labelStart = [&](const QWqElement& e) { return e.x() - port.getTextExtent(e.label()); };
+        int32_t leftmost = kPageWidth;
+        for (int e = 0; e < q.elementCount(); ++e) {
+            const QWqElement& element = *q.getElement(e);
+            if (element.label().empty()) continue;
+            EXPECT_GE(labelStart(element), 0) << element.label();
+            leftmost = std::min(leftmost, labelStart(element));
+        }
+        // The stem label's first letter is drawn.
+        const QWqElement& stem = *q.getElement(0);
+        const int32_t start = labelStart(stem);
+        port.close();
+        EXPECT_TRUE(inkIn(GkRectangle{start, stem.y(), start + 6, stem.y() + 14})) << stem.label();
+        // The widest label reaches the page's edge, or the whole margin is
+        // hidden (the text's right edge moves in by what is hidden).
+        const QWpageRect& paper = metrics.paperPage();
+        const int32_t textWidth = metrics.printerToScreen(paper.right - paper.left) -
+                                  metrics.thousandthsToScreen(l.leftMargin) - metrics.thousandthsToScreen(l.rightMargin);
+        EXPECT_TRUE(leftmost == 0 || stem.x() + stem.width() == textWidth) << leftmost;
+    }
 }
 
 TEST_F(InsetBoxTest, MarginGuidesStandAtThePrintableEdges) {
