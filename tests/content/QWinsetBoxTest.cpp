@@ -13,6 +13,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
+#include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 #include "tests/content/QWeditPageFixture.h"
@@ -264,6 +265,38 @@ TEST_F(InsetBoxTest, AHiddenMarginNeverHidesALabel) {
                                   metrics.thousandthsToScreen(l.leftMargin) - metrics.thousandthsToScreen(l.rightMargin);
         EXPECT_TRUE(leftmost == 0 || stem.x() + stem.width() == textWidth) << leftmost;
     }
+}
+
+// A bordered table with text, stored and shown again: the row lines stay
+// whole where the cells hold text (the text's background keeps to its line).
+TEST_F(InsetBoxTest, TableRowLinesStayWholeUnderTextAfterTheQuestionIsShownAgain) {
+    fillBank(2, 0);
+    open(1);
+    press(kVkEnd);
+    type("\r");
+    vlTableFormat format{};
+    format.columnCount = 2;
+    format.borderWord = 0x01010101;  // every side, one pixel
+    format.gridBorder = static_cast<int32_t>(vlMainGlobals.gridBorder);
+    textView(0)->insertTable(format, 3, 0, 0);
+    type("one\ttwo\tthree");
+    settle();
+    ASSERT_EQ(page->store(), 0);
+    open(1);
+    settle();
+
+    QWVellumView& v = *textView(0);
+    const std::string stem = text(0);
+    // The second row's first cell: the row line right above its text.
+    const size_t at = stem.find("three");
+    ASSERT_NE(at, std::string::npos);
+    vlRect line{};
+    vlGetCaretRect(v.document(), static_cast<int32_t>(at), &line);
+    qwdraw::WindowSurface* s = gk::surface(v);
+    const int y = line.top - 1;
+    int dark = 0;
+    for (int x = line.left; x < line.left + 20; ++x) dark += (s->pixel(x, y) & 0xFF) < 0x80 ? 1 : 0;
+    EXPECT_EQ(dark, 20) << "the row line at y " << y;
 }
 
 TEST_F(InsetBoxTest, MarginGuidesStandAtThePrintableEdges) {
