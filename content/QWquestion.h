@@ -225,6 +225,17 @@ protected:
     int32_t rowPartnerHeight(int e) const;
     // Columns of multiple-choice choices as laid out (1 for other types).
     int choiceColumns() const;
+    // Where an element goes across the page, before the editor's shift.
+    struct ElementPlace {
+        int kind = 0;
+        std::string label;
+        int32_t x = 0, width = 0;
+    };
+    // How much of the left margin the editor hides: all of it unless a
+    // label would then start left of the page (none when it shows the margin
+    // or the target is not the editor).
+    int32_t editorHiddenMargin(const std::vector<ElementPlace>& places, GkPort* port) const;
+    // Lays the element out at x (less the editor's hidden margin) and y.
     void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width,
                       int32_t& result);
 
@@ -241,6 +252,7 @@ protected:
     uint16_t quickTimeCount_ = 0;
     int32_t height_ = 0;
     int32_t stemWidth_ = 0;
+    int32_t hiddenMargin_ = 0;
     int32_t answerTop_ = 0, answerHeight_ = 0, explanationTop_ = 0, explanationHeight_ = 0;
     int32_t choiceLabelWidth_ = 0;
     int32_t gapToFirstChoice_ = 0, gapBetweenChoices_ = 0, gapToFirstPair_ = 0, gapBetweenPairs_ = 0,

@@ -132,14 +132,25 @@ int QWquestion::choiceColumns() const {
 
 void QWquestion::placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y,
                               int32_t width, int32_t& result) {
-    const QWlayoutRecord& l = header_->layout;
     int32_t top = y;
     if (target_.isWindow()) {
-        x += originX_;
-        if (l.showLeftMargin == 0) x -= metrics_->thousandthsToScreen(l.leftMargin);
+        x += originX_ - hiddenMargin_;
         top = originY_ + y;
     }
     result = e.layout(label, answerText, x, top, width);
+}
+
+int32_t QWquestion::editorHiddenMargin(const std::vector<ElementPlace>& places, GkPort* port) const {
+    const QWlayoutRecord& l = header_->layout;
+    if (!target_.isWindow() || l.showLeftMargin != 0) return 0;
+    // The editor hides the left margin, but never a label standing in it: a
+    // true-or-false prompt in front of the number reaches further left than
+    // the number's room.
+    int32_t hidden = metrics_->thousandthsToScreen(l.leftMargin);
+    LabelPort labels(port, target_, *header_);
+    for (const ElementPlace& p : places)
+        if (!p.label.empty()) hidden = std::min(hidden, p.x - labels.width(p.label));
+    return std::max<int32_t>(hidden, 0);
 }
 
 void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
@@ -207,24 +218,22 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
     const int32_t ML = m.leftMargin, LC = m.leftWidth, rightWidth = m.rightWidth;
 
     const std::string suffix(l.numberSuffix.view());
-    int32_t y = 0, rowHeight = 0;
-    height_ = 0;
-    answerTop_ = answerHeight_ = explanationTop_ = explanationHeight_ = 0;
+    // Each element's label, x and width first: the editor hides as much of
+    // the left margin as the labels leave free.
+    std::vector<ElementPlace> places(static_cast<size_t>(elementCount()));
     for (int p = 0; p < elementCount(); ++p) {
-        QWqElement& e = *elements_[static_cast<size_t>(p)];
-        int k = e.kind();
+        int k = elements_[static_cast<size_t>(p)]->kind();
         if (scrambled && isChoiceKind(k)) k = p;
-        stemWidth_ = W;
-        int32_t x = LM + numberWidth;
-        int32_t width = W - numberWidth;
-        std::string label;
+        ElementPlace& place = places[static_cast<size_t>(p)];
+        place.kind = k;
+        int32_t& x = place.x;
+        int32_t& width = place.width;
+        std::string& label = place.label;
+        x = LM + numberWidth;
+        width = W - numberWidth;
         if (k == kElementExplanation) {
-            explanationTop_ = y;
             label = "Exp" + suffix;
         } else if (k == kElementAnswer) {
-            y += rowHeight + gapBeforeAnswer_;
-            rowHeight = 0;
-            answerTop_ = y;
             label = "Ans" + suffix;
         } else if (k == kElementStem) {
             if (shownNumber > 0) {
@@ -241,12 +250,6 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
             width = rightWidth;
             label = choiceLabel(k);
         } else {
-            if (rowHeight == 0) {
-                if (type_ == kTypeMultipleChoice)
-                    y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
-                else
-                    y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
-            }
             label = choiceLabel(k);
             if (type_ == kTypeMultipleChoice) {
                 x = CL + CW;
@@ -257,9 +260,31 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
                 width = LC;
             }
         }
-        if (target_.isWindow() && l.showLeftMargin == 0) stemWidth_ -= LM;
+    }
+    hiddenMargin_ = editorHiddenMargin(places, port);
+    stemWidth_ = W - hiddenMargin_;
+
+    int32_t y = 0, rowHeight = 0;
+    height_ = 0;
+    answerTop_ = answerHeight_ = explanationTop_ = explanationHeight_ = 0;
+    for (int p = 0; p < elementCount(); ++p) {
+        QWqElement& e = *elements_[static_cast<size_t>(p)];
+        const ElementPlace& place = places[static_cast<size_t>(p)];
+        const int k = place.kind;
+        if (k == kElementExplanation) {
+            explanationTop_ = y;
+        } else if (k == kElementAnswer) {
+            y += rowHeight + gapBeforeAnswer_;
+            rowHeight = 0;
+            answerTop_ = y;
+        } else if (k != kElementStem && k < kElementRightFirst && rowHeight == 0) {
+            if (type_ == kTypeMultipleChoice)
+                y += k == 1 ? gapToFirstChoice_ : gapBetweenChoices_;
+            else
+                y += k == 1 ? gapToFirstPair_ : gapBetweenPairs_;
+        }
         int32_t h = 0;
-        placeElement(e, label, k == kElementAnswer ? answerText : 0, x, y, width, h);
+        placeElement(e, place.label, k == kElementAnswer ? answerText : 0, place.x, y, place.width, h);
         // Advancing: rows of choices and of matching pairs take their tallest.
         if (k == kElementStem || k == kElementAnswer || k == kElementExplanation) {
             y += h;
@@ -303,6 +328,8 @@ void QWquestion::layoutFigureOrHeader(GkPort* port) {
         W = (W - G) / 2;
         secondColumnX_ = static_cast<uint16_t>(G + W);
     }
+    // A figure or header item has no label: the editor hides the whole margin.
+    hiddenMargin_ = target_.isWindow() && l.showLeftMargin == 0 ? LM : 0;
     stemWidth_ = W;
     if (elements_.empty()) {
         height_ = gapBeforeAnswer_;

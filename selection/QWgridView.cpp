@@ -37,7 +37,6 @@ constexpr int kDeleteQuestion = 0;
 constexpr int kDeleteFigure = 9;
 // The table starts a pixel below the heading's rule.
 constexpr int kTableTop = kChapterStripHeight + 1;
-constexpr int kSecondLine = 13;
 constexpr GkColor kBlack = GkRgb(0, 0, 0);
 constexpr GkColor kLightGrey = GkRgb(192, 192, 192);
 
@@ -128,19 +127,24 @@ void QWgridModel::drawCell(GkPort& port, const GkTableView& view, int row, int c
     port.frame(box);
     port.setTextColor(kBlack);
     constexpr uint32_t kLine = qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix;
-    const GkRectangle first = GkRectangle::fromSize(box.left, box.top + 1, box.width(), kSecondLine);
-    GkRectangle second = GkRectangle::fromSize(box.left + 2, box.top + 1 + kSecondLine, box.width() - 4,
-                                               box.height() - 1 - kSecondLine);
+    // The first line hangs from the box's top, the second stands on its
+    // bottom: each may use the whole inside of the box, so that a font
+    // taller than its share (the small font's stand-in on this system) is
+    // not cut, while the empty parts of the two lines' cells overlap.
+    GkRectangle inside = box;
+    inside.inset(1, 1);
+    const GkRectangle first = GkRectangle{box.left, inside.top, box.right, inside.bottom};
+    const GkRectangle second = GkRectangle{box.left + 2, inside.top, box.right - 2, inside.bottom};
     const GkFont plain = port.font();
     if (shown.kind == Tile::kQuestion) {
         port.textInRect(std::to_string(shown.number), first, qwdraw::kDtCenter | kLine);
         port.setFont(font_);
-        port.textInRect(shown.typeCode, second, qwdraw::kDtLeft | kLine);
-        if (shown.code != "---") port.textInRect(shown.code, second, qwdraw::kDtRight | kLine);
+        port.textInRect(shown.typeCode, second, qwdraw::kDtLeft | qwdraw::kDtBottom | kLine);
+        if (shown.code != "---") port.textInRect(shown.code, second, qwdraw::kDtRight | qwdraw::kDtBottom | kLine);
     } else {
         port.textInRect("Fig", first, qwdraw::kDtCenter | kLine);
         port.setFont(font_);
-        port.textInRect(shown.label, second, qwdraw::kDtCenter | kLine);
+        port.textInRect(shown.label, second, qwdraw::kDtCenter | qwdraw::kDtBottom | kLine);
     }
     port.setFont(plain);
     if (row == view.currentRow() && column == view.currentColumn()) {

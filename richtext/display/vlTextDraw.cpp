@@ -68,6 +68,16 @@ int32_t drawPiece(vlDoc* doc, vlStyleWalk* walk, qwdraw::Context* c, const uint8
     c->setTextAlign(qwdraw::kTaLeft);
     int32_t breaks = extra != 0 ? vlCountBreakChars(c, text, n, 0) : 0;
     vlDevice& d = doc->device;
+    // Drawn straight, the text's cells are filled with the background; the
+    // cell reaches a pixel above the line (a table's row line lies there),
+    // so the drawing keeps to the line's rows.
+    qwdraw::Rect lineRows{};
+    const bool opaque = mode == vlDrawDirect && state->line;
+    if (opaque) {
+        const vlRect& r = state->line->rect;
+        const int32_t top = v - state->lineAscent, width = r.right - r.left;
+        lineRows = qwdraw::Rect{x - width, top, x + 2 * width, top + (r.bottom - r.top)};
+    }
     // Explicit advances whenever the platform's own spreading could differ
     // from what measuring gave: justified text is drawn exactly as measured.
     bool explicitAdvances = n > 1 && (style->charSpacing != 0 || (style->flags2 & vlStyleWidthTable) || extra != 0 ||
@@ -78,19 +88,16 @@ int32_t drawPiece(vlDoc* doc, vlStyleWalk* walk, qwdraw::Context* c, const uint8
         int32_t total = vlMeasureText(doc, vlMeasureWidths, text, n, extra, breaks, widths.data(), walk);
         vlEndMeasuring(doc);
         std::vector<int> dx(widths.begin(), widths.begin() + n);
-        qwdraw::Rect opaque{};
-        uint32_t options = 0;
-        if (mode == vlDrawDirect && state->line) {
+        if (opaque) {
             const vlRect& r = state->line->rect;
-            opaque = qwdraw::Rect{x, v - state->lineAscent, x + (r.right - r.left), v - state->lineAscent +
-                                                                                          (r.bottom - r.top)};
-            options = qwdraw::kEtoOpaque;
+            const qwdraw::Rect line{x, lineRows.top, x + (r.right - r.left), lineRows.bottom};
+            c->extTextOut(x, y, qwdraw::kEtoOpaque, &line, {}, nullptr);
         }
-        c->extTextOut(x, y, options, options ? &opaque : nullptr, bytes(text, n), dx.data());
+        c->extTextOut(x, y, opaque ? uint32_t(qwdraw::kEtoClipped) : 0u, opaque ? &lineRows : nullptr, bytes(text, n), dx.data());
         return total;
     }
     if (extra != 0 && breaks != 0) c->setTextJustification(extra, breaks);
-    c->textOut(x, y, bytes(text, n));
+    c->extTextOut(x, y, opaque ? uint32_t(qwdraw::kEtoClipped) : 0u, opaque ? &lineRows : nullptr, bytes(text, n), nullptr);
     int32_t w = vlTextWidth(c, text, n);
     c->setTextJustification(0, 0);
     return w;

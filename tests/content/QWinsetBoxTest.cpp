@@ -12,6 +12,8 @@
 #include "platform/draw/QWdrawWindow.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkPort.h"
+#include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 #include "tests/content/QWeditPageFixture.h"
@@ -219,6 +221,82 @@ TEST_F(InsetBoxTest, LabelsFollowTheirElementsWhenThePageReflows) {
     ASSERT_GT(moved, 12);
     EXPECT_TRUE(inkIn(GkRectangle{0, top + moved, x, top + moved + 12})) << "drawn at its new place";
     EXPECT_FALSE(inkIn(GkRectangle{0, top, x, top + 12})) << "and gone from the old one";
+}
+
+// With the left margin hidden, a label wider than the number's room (the
+// true-or-false prompt in front of the number) still starts on the page,
+// and the margin is hidden as far as the labels allow.
+TEST_F(InsetBoxTest, AHiddenMarginNeverHidesALabel) {
+    fillBank(8, 0);
+    struct Case {
+        int question;
+        uint8_t promptAfter;
+    };
+    const Case cases[] = {{1, 0}, {6, 0}, {6, 1}, {7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question * 10 + c.promptAfter);
+        bank->header.layout.tfPrefixKind = c.promptAfter;
+        open(c.question);
+        QWquestion& q = *page->question();
+        if (c.question == 6) {
+            ASSERT_EQ(q.type(), kTypeTrueFalse);
+        }
+        GkPort port;
+        ASSERT_TRUE(port.openOn(page->box()));
+        const QWlayoutRecord& l = bank->header.layout;
+        port.setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
+        auto labelStart = [&](const QWqElement& e) { return e.x() - port.getTextExtent(e.label()); };
+        int32_t leftmost = kPageWidth;
+        for (int e = 0; e < q.elementCount(); ++e) {
+            const QWqElement& element = *q.getElement(e);
+            if (element.label().empty()) continue;
+            EXPECT_GE(labelStart(element), 0) << element.label();
+            leftmost = std::min(leftmost, labelStart(element));
+        }
+        // The stem label's first letter is drawn.
+        const QWqElement& stem = *q.getElement(0);
+        const int32_t start = labelStart(stem);
+        port.close();
+        EXPECT_TRUE(inkIn(GkRectangle{start, stem.y(), start + 6, stem.y() + 14})) << stem.label();
+        // The widest label reaches the page's edge, or the whole margin is
+        // hidden (the text's right edge moves in by what is hidden).
+        const QWpageRect& paper = metrics.paperPage();
+        const int32_t textWidth = metrics.printerToScreen(paper.right - paper.left) -
+                                  metrics.thousandthsToScreen(l.leftMargin) - metrics.thousandthsToScreen(l.rightMargin);
+        EXPECT_TRUE(leftmost == 0 || stem.x() + stem.width() == textWidth) << leftmost;
+    }
+}
+
+// A bordered table with text, stored and shown again: the row lines stay
+// whole where the cells hold text (the text's background keeps to its line).
+TEST_F(InsetBoxTest, TableRowLinesStayWholeUnderTextAfterTheQuestionIsShownAgain) {
+    fillBank(2, 0);
+    open(1);
+    press(kVkEnd);
+    type("\r");
+    vlTableFormat format{};
+    format.columnCount = 2;
+    format.borderWord = 0x01010101;  // every side, one pixel
+    format.gridBorder = static_cast<int32_t>(vlMainGlobals.gridBorder);
+    textView(0)->insertTable(format, 3, 0, 0);
+    type("one\ttwo\tthree");
+    settle();
+    ASSERT_EQ(page->store(), 0);
+    open(1);
+    settle();
+
+    QWVellumView& v = *textView(0);
+    const std::string stem = text(0);
+    // The second row's first cell: the row line right above its text.
+    const size_t at = stem.find("three");
+    ASSERT_NE(at, std::string::npos);
+    vlRect line{};
+    vlGetCaretRect(v.document(), static_cast<int32_t>(at), &line);
+    qwdraw::WindowSurface* s = gk::surface(v);
+    const int y = line.top - 1;
+    int dark = 0;
+    for (int x = line.left; x < line.left + 20; ++x) dark += (s->pixel(x, y) & 0xFF) < 0x80 ? 1 : 0;
+    EXPECT_EQ(dark, 20) << "the row line at y " << y;
 }
 
 TEST_F(InsetBoxTest, MarginGuidesStandAtThePrintableEdges) {

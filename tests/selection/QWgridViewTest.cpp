@@ -10,6 +10,8 @@
 
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkPort.h"
+#include "content/QWbitMap.h"
 #include "platform/gui/GkScreen.h"
 #include "resources/GkMenus.h"
 #include "selection/QWgridView.h"
@@ -143,6 +145,82 @@ TEST_F(GridViewTest, TilesShowQuestionsThenFiguresWithTheirCodes) {
     }
     EXPECT_EQ(grid.model().tile(9).kind, QWgridModel::Tile::kNone);
     EXPECT_EQ(grid.model().tile(-1).kind, QWgridModel::Tile::kNone);
+}
+
+// A bitmap's pixels as its BMP image holds them (rows from the top).
+class Pixels {
+public:
+    explicit Pixels(const QWbitMap& bitmap) : bmp_(bitmap.bmpImage()) {
+        if (bmp_.size() < 54) return;
+        offset_ = u32(10);
+        width_ = static_cast<int>(u32(18));
+        height_ = static_cast<int>(u32(22));
+        bytesPerPixel_ = u16(28) / 8;
+        stride_ = (width_ * bytesPerPixel_ + 3) / 4 * 4;
+    }
+    // Whether the pixel is dark (its green below half).
+    bool dark(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_ || bytesPerPixel_ < 3) return false;
+        const size_t at = offset_ + static_cast<size_t>(height_ - 1 - y) * stride_ + static_cast<size_t>(x) * bytesPerPixel_;
+        return at + 1 < bmp_.size() && static_cast<uint8_t>(bmp_[at + 1]) < 0x80;
+    }
+
+private:
+    uint32_t u16(size_t at) const { return uint8_t(bmp_[at]) | uint32_t(uint8_t(bmp_[at + 1])) << 8; }
+    uint32_t u32(size_t at) const { return u16(at) | u16(at + 2) << 16; }
+    std::string bmp_;
+    size_t offset_ = 0;
+    int width_ = 0, height_ = 0, bytesPerPixel_ = 0, stride_ = 0;
+};
+
+// Each line of a tile shows its text as tall as the text is drawn freely
+// in its font, inside the tile's box.
+TEST_F(GridViewTest, BothLinesOfATileShowWhole) {
+    QWgridView& grid = openGrid();
+    constexpr int kFreeTop = 40;
+    QWbitMap bitmap(QWgridModel::kTileWidth, 80, GkBitDepth::Screen);
+    GkPort port;
+    ASSERT_TRUE(port.openOn(bitmap));
+    // Tile 1: question 2, "TF" at the left of the second line, no code,
+    // its number centred on the first.
+    const GkRectangle cell = GkRectangle::fromSize(0, 0, QWgridModel::kTileWidth, QWgridModel::kTileHeight);
+    port.clear();
+    // The tile's number is drawn in the port's own font: the free copy
+    // first, while the port still has it.
+    const int numberWidth = port.getTextExtent("2");
+    port.setTextColor(GkRgb(0, 0, 0));
+    port.text(cell.left + 3, kFreeTop, "2");
+    grid.model().drawCell(port, grid.table(), 0, 1, cell);
+    port.setFont(grid.model().font());
+    const int codeWidth = port.getTextExtent("TF");
+    port.setTextColor(GkRgb(0, 0, 0));
+    port.text(cell.left + 3, kFreeTop + 20, "TF");
+    port.close();
+    const int codeLeft = cell.left + 3, numberLeft = (cell.left + cell.right - numberWidth) / 2;
+    // The columns of each text but its edge facing the other.
+    ASSERT_LE(codeLeft + codeWidth - 1, numberLeft + 1) << "the two lines' columns apart";
+
+    const Pixels pixels(bitmap);
+    // Ink inside the tile only (rows above the free texts).
+    auto rowsIn = [&](int left, int width, int top, int bottom) {
+        int first = 0, last = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < left + width; ++x)
+                if (pixels.dark(x, y)) {
+                    if (last == 0) first = y;
+                    last = y + 1;
+                }
+        return std::pair<int, int>{first, last};
+    };
+    const auto code = rowsIn(codeLeft, codeWidth - 1, cell.top + 2, cell.bottom - 2);
+    const auto number = rowsIn(numberLeft + 1, numberWidth - 1, cell.top + 2, cell.bottom - 2);
+    const auto freeNumber = rowsIn(codeLeft + 1, numberWidth - 1, kFreeTop - 5, kFreeTop + 19);
+    const auto freeCode = rowsIn(codeLeft, codeWidth - 1, kFreeTop + 19, 80);
+    ASSERT_GT(freeCode.second, freeCode.first);
+    ASSERT_GT(freeNumber.second, freeNumber.first);
+    EXPECT_EQ(code.second - code.first, freeCode.second - freeCode.first) << "the second line whole";
+    EXPECT_EQ(number.second - number.first, freeNumber.second - freeNumber.first) << "the first line whole";
+    EXPECT_LE(number.first, code.first) << "the number above the code";
 }
 
 TEST_F(GridViewTest, WithoutATestEveryTileIsWhiteAndTheHeadingSaysSo) {
