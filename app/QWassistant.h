@@ -175,9 +175,11 @@ private:
     void chapterStep();
     // The point size of the font as the screen makes it.
     int measuredPointSize(const GkFont& font);
-    // The title and author lines into the open bank's header, written when
-    // they differ from what it holds.
+    // The title and author lines into the header of the bank this window
+    // created, written when they differ from what it holds.
     void storeTitleAndAuthor();
+    // The open bank is the one step 1 created.
+    bool createdBank_ = false;
     GkEditLine* title_ = nullptr;
     GkEditLine* author_ = nullptr;
     GkListBox* chapters_ = nullptr;

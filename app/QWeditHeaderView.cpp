@@ -86,10 +86,14 @@ void QWeditHeaderView::buttonClicked(int b) {
 bool QWeditHeaderView::loadItem(int b) {
     QWtest* t = test();
     if (t == nullptr) return false;
-    const bool reload = b == -5 || b == -3;
-    const bool relayout = b <= -2 && !reload && question() != nullptr;
+    bool relayout = false;
     if (b <= -2) {
-        b = itemNumber() >= 0 ? itemNumber() : block();
+        // The section header follows the test's current section, which a
+        // deleted or moved section may have put at another block.
+        const int shown = kind() == kSectionHeader || itemNumber() < 0 ? block() : itemNumber();
+        const bool reload = b == -5 || b == -3 || shown != itemNumber();
+        relayout = !reload && question() != nullptr;
+        b = shown;
     } else if (b == itemNumber()) {
         return false;
     }

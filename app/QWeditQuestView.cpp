@@ -120,9 +120,13 @@ void QWeditQuestView::fillDifficultyCombo() {
 }
 
 void QWeditQuestView::fillFigureCombo() {
-    const int keep = gk::selection(*figure_);
+    // The chosen figure stays chosen wherever the list puts it now (none
+    // when it is gone).
+    const int keep = figureNumberAt(gk::selection(*figure_));
     std::vector<std::string> entries{" "};
+    figureNumbers_.assign(1, 0);
     for (const QWfigureEntry& f : bank().figures) {
+        figureNumbers_.push_back(f.number);
         const int label = QWqBank::figureLabel(f.number);
         std::string entry(1, static_cast<char>(label & 0xFF));
         entry += f.strongLink != 0 ? "]" : ")";
@@ -131,7 +135,7 @@ void QWeditQuestView::fillFigureCombo() {
         entries.push_back(entry);
     }
     gk::setEntries(*figure_, entries);
-    gk::select(*figure_, keep >= 0 && keep < static_cast<int>(entries.size()) ? keep : 0);
+    gk::select(*figure_, figureIndexOf(keep));
 }
 
 void QWeditQuestView::fillScrambleCombo() {
@@ -154,13 +158,14 @@ int QWeditQuestView::figurePosition(int figureNumber) const {
 }
 
 int QWeditQuestView::figureIndexOf(int figureNumber) const {
-    const int position = figurePosition(figureNumber);
-    return position >= 0 ? position + 1 : 0;
+    if (figureNumber < 1) return 0;
+    const auto at = std::find(figureNumbers_.begin(), figureNumbers_.end(), figureNumber);
+    return at != figureNumbers_.end() ? static_cast<int>(at - figureNumbers_.begin()) : 0;
 }
 
 int QWeditQuestView::figureNumberAt(int index) const {
-    if (index <= 0 || index > static_cast<int>(bank().figures.size())) return 0;
-    return bank().figures[static_cast<size_t>(index - 1)].number;
+    if (index <= 0 || index >= static_cast<int>(figureNumbers_.size())) return 0;
+    return figureNumbers_[static_cast<size_t>(index)];
 }
 
 int QWeditQuestView::scrambleIndexOf(int count) { return count >= 2 ? count - 1 : 0; }
@@ -305,6 +310,7 @@ bool QWeditQuestView::checkSave(int mode) {
         const int answer = askSave(kWordQuestion);
         if (answer == 0) return false;
         if (answer == 2) {
+            discardTypeChange();
             loadItem(mode == kAsk ? -5 : -4);
             return true;
         }
@@ -406,6 +412,13 @@ void QWeditQuestView::changeType(int type) {
         return;
     }
     loadItem(-5);
+}
+
+void QWeditQuestView::discardTypeChange() {
+    QWqBank& b = bank();
+    // The type menu writes the entry at once; loadedType_ is the type stored.
+    if (itemNumber() > 0 && b.questionPosition[itemNumber()] >= 0)
+        b.questionEntry(itemNumber()).type = static_cast<uint8_t>(loadedType_);
 }
 
 void QWeditQuestView::setChoiceColumns(int position) {

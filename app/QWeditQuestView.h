@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/QWeditView.h"
 
@@ -60,12 +61,15 @@ public:
 
 private:
     void buildStrip();
-    // The strip's values of the entry (index of a figure in the combo).
+    // The strip's values of the entry (index of a figure in the combo, as
+    // the combo was last filled).
     int figureIndexOf(int figureNumber) const;
     int figureNumberAt(int index) const;
     static int scrambleIndexOf(int count);
     static int scrambleCountAt(int index);
     bool stripMatchesEntry() const;
+    // A type change the user declined leaves the entry as stored.
+    void discardTypeChange();
     // The figure is in the open test's current section.
     bool figureInTest(int figureNumber) const;
     int figurePosition(int figureNumber) const;
@@ -84,4 +88,6 @@ private:
     GkCheckBox* inTest_ = nullptr;
     GkComboBox* scramble_ = nullptr;
     int loadedType_ = 0;
+    // The figure number of each Figure combo entry (0 for the blank one).
+    std::vector<int> figureNumbers_;
 };

@@ -829,8 +829,11 @@ bool QWeditView::pasteIntoItem() {
             if (zone == QWgraphicView::kBefore || zone == QWgraphicView::kSelected) {
                 QWqItem* prior = i > 0 ? element->getItem(i - 1) : nullptr;
                 if (zone == QWgraphicView::kSelected) {
+                    // A picture alone in its element leaves an empty text
+                    // item in its place: that one takes the paste.
+                    const bool alone = element->itemCount() == 1;
                     page_->QWeditPage::removeItem(e, i);
-                    prior = i > 0 ? element->getItem(i - 1) : nullptr;
+                    prior = alone ? element->getItem(0) : i > 0 ? element->getItem(i - 1) : nullptr;
                 }
                 if (prior != nullptr && prior->pieceKind() == kPieceRichText) {
                     target = prior->view();

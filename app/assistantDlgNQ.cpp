@@ -5,6 +5,7 @@
 #include "app/QWAppView.h"
 #include "app/QWassistant.h"
 #include "app/QWquickWindow.h"
+#include "app/QWwriteFailure.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkFont.h"
@@ -77,7 +78,8 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
 
 void assistantDlgNQ::storeTitleAndAuthor() {
     QWqBank& bank = app().bank();
-    if (!bank.isOpen()) return;
+    // A bank that was open before keeps its own title and author.
+    if (!createdBank_ || !bank.isOpen()) return;
     std::string title = title_ != nullptr ? gk::text(*title_) : std::string();
     std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
     title.resize(std::min(title.size(), kTextLimit));
@@ -85,8 +87,7 @@ void assistantDlgNQ::storeTitleAndAuthor() {
     if (title == bank.header.bankTitle.view() && author == bank.header.bankAuthor.view()) return;
     bank.header.bankTitle.set(title);
     bank.header.bankAuthor.set(author);
-    // The store reports a header it cannot write.
-    static_cast<void>(bank.writeHeader());
+    if (!bank.writeHeader()) QWreportWriteFailure(bank.status());
 }
 
 bool assistantDlgNQ::titleChanged(GkObject*) {
@@ -148,6 +149,7 @@ void assistantDlgNQ::saveBankStep() {
     QWAppView& a = app();
     if (!a.closeTestAndBank(false)) return;
     clearBankWasOpen();
+    createdBank_ = false;
     QWqBank& bank = a.bank();
     bank.setDefaults();
     // As New Bank: the table of contents alone, every window at its tile.
@@ -161,7 +163,9 @@ void assistantDlgNQ::saveBankStep() {
         return;
     if (!bank.create(path)) return;
     static_cast<void>(a.openBank(path));
-    // The title and author typed on the first step go into the new bank now.
+    // The title and author typed on the first step go into the new bank now,
+    // and later changes to them too.
+    createdBank_ = bank.isOpen();
     storeTitleAndAuthor();
     gk::bringToTop(*this);
 }

@@ -5,6 +5,7 @@
 #include "platform/gui/GkClipboard.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
+#include "richtext/core/vlLineEnds.h"
 #include "richtext/core/vlMemory.h"
 #include "richtext/core/vlVellumText.h"
 #include "richtext/display/vlClipboard.h"
@@ -83,12 +84,15 @@ vlDocRef QWtextFromClipboard(vlGlobals* engine) {
     if (!text) return nullptr;
     size_t length = text->find('\0');
     if (length == std::string::npos) length = text->size();
+    // LF, CR LF and CR each end one paragraph.
+    auto* bytes = reinterpret_cast<uint8_t*>(text->data());
+    const int32_t kept = vlLineEndsToParagraphEnds(bytes, static_cast<int32_t>(length), uint8_t(engine->codes.parEnd));
     vlDocRef doc = nullptr;
     uint16_t failed = vlCatchErrors(mem, [&] {
         doc = vlNewDefaultDoc(engine);
         if (doc == nullptr) return;
         vlUsing<vlDoc> d(doc);
-        vlInsertData(d.get(), reinterpret_cast<const uint8_t*>(text->data()), static_cast<int32_t>(length), 0);
+        vlInsertData(d.get(), bytes, kept, 0);
     });
     if (failed != 0 || doc == nullptr) {
         if (doc != nullptr) vlDisposeDoc(doc);

@@ -186,4 +186,6 @@ void QWtest::makeSectionsByType() {
     host_.reloadChapterGrid();
     host_.refreshGridHeader();
     markModified();
+    // The section header editor shows the new current section's header.
+    host_.reloadHeaderWindow(QWtestHost::kSectionHeaderWindow, kReloadFromStore);
 }

@@ -227,6 +227,40 @@ TEST_F(EditorTranscript, TypeChangesInPlaceMoveTheChapterCount) {
     expectSound();
 }
 
+// A type change the user declines on leaving the question is stored
+// neither then nor by later saves of the chapter.
+TEST_F(EditorTranscript, ADeclinedTypeChangeStaysUnstored) {
+    const qwtest::ProcessResult r = app(
+        "open question\nwait 300\nmenu Question/Short Answer\nbutton 3\nanswer no\nwait 300\n"
+        "type Second \nbutton 2\nwait 300\nbutton 0\nwait 300\ntype First \nbutton 2\nwait 300\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 144 \"Do you want to save changes to this Question?\"")) << r.out;
+    EXPECT_TRUE(hasText(questionText(1), "First ")) << questionText(1);
+    const std::string d = dump();
+    EXPECT_TRUE(hasText(d, "question 1: type 0")) << d;
+    EXPECT_TRUE(hasText(d, "8 questions [1 1 1 1 1 1 1 1]")) << d;
+    expectSound();
+}
+
+// The Figure box keeps the shown question's figure when the figure list
+// changes under it (figure a deleted, a new figure 1 stored): leaving the
+// question asks nothing and its link stays.
+TEST_F(EditorTranscript, TheFigureBoxKeepsItsFigureWhenTheListChanges) {
+    const qwtest::ProcessResult r = app(
+        "open question\nwait 300\nbutton 3\nwait 300\nopen figure\nwait 300\nbutton 0\nwait 300\n"
+        "menu Question/Delete Figure...\nanswer yes\nbutton 1\nwait 300\ntype Drawn\nedit title Drawn\nbutton 2\n"
+        "wait 300\nopen question\nwait 300\nshow\nbutton 3\nwait 300\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "strip figure 2 \"b) Energy matter.\"")) << r.out;
+    EXPECT_FALSE(hasText(r.out, "message 144 ")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "editor question item 3 chapter 1 modified 0")) << r.out;
+    const std::string d = dump();
+    EXPECT_TRUE(hasText(d, "figure 1 a): 1 elements")) << d;
+    EXPECT_TRUE(hasText(d, "question 2: type 1, 2 elements, blocks 40+3, key word 0, difficulty 0, layout 0, figure 2"))
+        << d;
+    expectSound();
+}
+
 TEST_F(EditorTranscript, WholeQuestionsCopyPasteAcrossTypes) {
     struct Case {
         const char* name;
@@ -463,4 +497,26 @@ TEST_F(EditorTranscript, APicturePastedIntoTextSplitsItAtTheCaret) {
         << r.out;
     EXPECT_TRUE(hasLine(r.out, "item 0 0 text \"ab\"")) << r.out;
     EXPECT_TRUE(hasLine(r.out, "current 0 0 selection 1 1")) << r.out;
+}
+
+// Text pasted over a selected picture that is alone in its element goes
+// into the one empty text item left in the picture's place.
+TEST_F(EditorTranscript, TextPastedOverALonePictureTakesItsPlace) {
+    const std::string picture = dir_.file("pic.bmp");
+    qwtest::writeFile(picture, QWbitMap(40, 20, GkBitDepth::Screen).bmpImage());
+    // The stem's text is copied and its item removed: the picture stays
+    // alone, then is selected and pasted over.
+    const qwtest::ProcessResult r = app(
+        "open question\nbutton 4\nbutton 3\nwait 300\nmenu Question/Essay\nwait 300\ntype Hello\nclip " + picture +
+        "\nselect 5 5\npaste\nwait 300\nkey shift+ctrl+TAB\nkey ctrl+TAB\nselect 0 5\ncopy\nkey DELETE\nkey BACK\n"
+        "wait 300\nclick 40 15\nshow\npaste\nwait 300\nshow\nbutton 2\nwait 300\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "item 0 "),
+              (std::vector<std::string>{"item 0 0 picture bitmap 40 20 align 0 offset 0 scale 1000 1000",
+                                        "item 0 0 text \"Hello\""}))
+        << r.out;
+    EXPECT_TRUE(hasLine(r.out, "current 0 0 zone 3")) << r.out;
+    // Stored with the stem's one text item and the answer.
+    EXPECT_TRUE(hasText(dump(), "question 9: type 0, 2 elements")) << dump();
+    expectSound();
 }

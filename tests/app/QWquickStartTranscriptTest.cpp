@@ -220,20 +220,27 @@ TEST_F(QuickStartTranscript, TheBankWindowWritesItsChangesAsItGoes) {
     EXPECT_TRUE(hasLine(header, "516 questionFontSize 12")) << header;
 }
 
-// The bank window over an open bank: a font chooser that gives no size
-// leaves the size the font had, and the last step puts the focus on the
-// third question type.
+// The bank window over an open bank: the title and author typed for a new
+// bank leave the open one's alone, a font chooser that gives no size leaves
+// the size the font had, and the last step puts the focus on the third
+// question type.
 TEST_F(QuickStartTranscript, TheBankWindowsFontAndLastStepOverAnOpenBank) {
     qwtest::filledBank(dir_.file("bank"), 1, 2, 3);
+    auto titleAndAuthor = [](const std::string& header) {
+        return linesOf(header, {"276 bankTitle ", "196 bankAuthor "});
+    };
+    const std::vector<std::string> before = titleAndAuthor(tool({"bank", "header", dir_.file("bank")}));
+    ASSERT_EQ(before.size(), 2u);
     const qwtest::ProcessResult r =
-        app("menu Help/Quick Start...\nclick QuickBankPB\nset QbankNameEL Economics\nclick NextBtn\nclick NextBtn\n"
-            "click GenericPB\nfont Arial 10\nclick GenericPB\nfont Courier 0\nclick NextBtn\nclick NextBtn\nfields\n"
-            "click cancelButton\n",
+        app("menu Help/Quick Start...\nclick QuickBankPB\nset QbankNameEL Economics\nset AuthorNameEL Ms Rivera\n"
+            "click NextBtn\nclick NextBtn\nclick GenericPB\nfont Arial 10\nclick GenericPB\nfont Courier 0\n"
+            "click NextBtn\nclick NextBtn\nfields\nclick cancelButton\n",
             {"bank.1"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_TRUE(hasLine(r.out, "field QtypeEG group 2 focus 2")) << r.out;
     EXPECT_TRUE(hasText(r.out, "Font name, size: Courier, 10")) << r.out;
     const std::string header = tool({"bank", "header", dir_.file("bank")});
+    EXPECT_EQ(titleAndAuthor(header), before) << header;
     EXPECT_TRUE(hasLine(header, "452 questionFont \"Courier\"")) << header;
     EXPECT_TRUE(hasLine(header, "516 questionFontSize 10")) << header;
 }

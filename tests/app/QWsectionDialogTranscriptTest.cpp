@@ -180,6 +180,35 @@ TEST_F(SectionDialogTranscript, DeleteSectionTakesItsQuestionsOut) {
     EXPECT_EQ(stored(), (Lines{"0:0:1", "0:0:2", "1:1:2", "1:1:3", "0:0:4"}));
 }
 
+// The section header editor follows the current section: after Delete
+// Section it edits the section now current, after Create Section the new
+// one, after Sections by Type the first.
+TEST_F(SectionDialogTranscript, TheSectionHeaderFollowsTheCurrentSection) {
+    qwtest::ProcessResult r =
+        app("menu Test/Third\nopen section\nwait 300\nmenu Test/Delete Section...\nselect comboBox 2\n"
+            "click okButton\nwait 300\nwindows\nshow\ntype Second's header\nbutton 2\n"
+            "menu Test/Create Section...\nset sectionTitleEditLine Fourth\nclick okButton\nwait 300\nwindows\nshow\n"
+            "menu File/Save Test\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "editor section "),
+              (Lines{"editor section item 1 chapter 1 modified 0", "editor section item 2 chapter 1 modified 0"}))
+        << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "item 0 0 "), (Lines{"item 0 0 text \"\"", "item 0 0 text \"\""})) << r.out;
+    for (const char* title : {"Second", "Fourth"})
+        EXPECT_NE(r.out.find(std::string("window section \"Section \\\"") + title + "\\\" Header\""),
+                  std::string::npos)
+            << title << "\n" << r.out;
+    // Second's header holds the text; Fourth's has none.
+    const std::string d = qwtest::runQwtool({"test", "dump", test_}).out;
+    EXPECT_FALSE(hasLine(d, "blocks[1].offset 0")) << d;
+    EXPECT_TRUE(hasLine(d, "blocks[2].offset 0")) << d;
+
+    r = app("menu Test/Fourth\nopen section\nwait 300\nmenu Test/Sections by Type\nanswer yes\nwait 300\nshow\n"
+            "menu File/Exit\nanswer no\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "editor section item 0 chapter 1 modified 0")) << r.out;
+}
+
 // OK with nothing moved still stores the records grouped by section and
 // counts as a change.
 TEST_F(SectionDialogTranscript, ReorderWithNothingMovedStoresTheRecordsGrouped) {

@@ -221,7 +221,13 @@ TEST_F(ClipboardTest, RichTextGoesAsVellumTextAndPlainText) {
 TEST_F(ClipboardTest, PlainTextFromElsewhereBecomesRichText) {
     GkClipboard::put({{GkClipboard::kText, std::string("two\r\nlines") + '\0' + "after the end"}});
     ASSERT_TRUE(clip.fetch(QWclipboard::kText, 0));
-    EXPECT_EQ(textOf(clip.document()), "two\r\nlines");
+    EXPECT_EQ(textOf(clip.document()), "two\rlines");
+    // LF, CR LF and CR each end one paragraph.
+    for (const char* text : {"one\ntwo\nthree\n", "one\r\ntwo\r\nthree\r\n", "one\rtwo\rthree\r"}) {
+        GkClipboard::put({{GkClipboard::kText, std::string(text) + '\0'}});
+        ASSERT_TRUE(clip.fetch(QWclipboard::kText, 0));
+        EXPECT_EQ(textOf(clip.document()), "one\rtwo\rthree\r") << text;
+    }
 
     // Damaged rich text falls back to the plain text beside it.
     GkClipboard::put({{clip.vellumFormat(), "not a stored document"}, {GkClipboard::kText, std::string("plain\0", 6)}});
