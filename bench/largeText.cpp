@@ -37,9 +37,7 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/benchPairs.h"
 #include "bench/benchQtMain.h"
@@ -49,8 +47,6 @@
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
-
-extern char** environ;
 
 namespace {
 
@@ -114,9 +110,9 @@ private:
     // The view grows to the text's height; the page shows its first rows.
     void show() {
         const int32_t height = vlGetDocHeight(ref_, 1);
-        window_.resize(kColumn, std::max(kHeight, height));
         const qwdraw::Rect shown{0, 0, kColumn, kHeight};
         window_.setShownArea(&shown);
+        window_.resize(kColumn, std::max(kHeight, height));
         vlDisplay(ref_, nullptr, nullptr, nullptr, nullptr, vlDrawOffscreen);
         window_.validateRect(nullptr);
     }
@@ -173,19 +169,32 @@ void runOnce(bool ours, bool paste, int megabytes) {
     }
 }
 
+// The process's peak resident memory in kB (VmHWM: of this program's own
+// memory since it started, which the rusage of a spawned child is not).
+long peakKilobytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
+
 // Peak resident memory in MB of this program run again with the arguments.
-double peakMegabytes(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"/proc/self/exe", "--once"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+double peakMegabytes(const std::string& args) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = 0;
+    const std::string command = "'" + std::string(self) + "' --once " + args + " 2>/dev/null";
+    std::FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) return -1;
+    long kb = -1;
+    if (std::fscanf(child, "%ld", &kb) != 1) kb = -1;
+    if (pclose(child) != 0) return -1;
+    return double(kb) / 1024.0;
 }
 
 void pairUp(benchmark::State& state, bool paste) {
@@ -214,10 +223,10 @@ void pairUp(benchmark::State& state, bool paste) {
     pairs.report(state);
     state.counters["ms_ours"] = pairs.ours() * 1e3;
     state.counters["ms_qt"] = pairs.theirs() * 1e3;
-    const std::string kind = paste ? "paste" : "load", size = std::to_string(megabytes);
-    const double base = peakMegabytes({"none"});
-    state.counters["mb_ours"] = peakMegabytes({"ours", kind, size}) - base;
-    state.counters["mb_qt"] = peakMegabytes({"qt", kind, size}) - base;
+    const std::string work = std::string(paste ? " paste " : " load ") + std::to_string(megabytes);
+    const double base = peakMegabytes("none");
+    state.counters["mb_ours"] = peakMegabytes("ours" + work) - base;
+    state.counters["mb_qt"] = peakMegabytes("qt" + work) - base;
     state.counters["mb_text"] = double(text.size()) / (1 << 20);
 }
 
@@ -239,6 +248,7 @@ int main(int argc, char** argv) {
             if (megabytes < 1 || megabytes > 10) return 2;
             runOnce(std::strcmp(argv[2], "ours") == 0, std::strcmp(argv[3], "paste") == 0, megabytes);
         }
+        std::printf("%ld\n", peakKilobytes());
         return 0;
     }
     return benchMainWithQt(argc, argv);

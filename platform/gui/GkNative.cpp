@@ -327,8 +327,10 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        surface.resize(std::max(1, width()), std::max(1, height()));
+        // What shows first, so that a window grown far taller than what
+        // shows never holds pixels for all of it.
         keepShown();
+        surface.resize(std::max(1, width()), std::max(1, height()));
         deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
     }
     void moveEvent(QMoveEvent* e) override {
