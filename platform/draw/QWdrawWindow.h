@@ -2,7 +2,9 @@
 //
 // A window surface is a backing image of the window's client area that the
 // program draws into at any time through a fetched context (the engine
-// draws while the user types, not only when asked to paint).  Releasing the
+// draws while the user types, not only when asked to paint).  A window
+// that shows only in part keeps the image of the rows around what shows
+// (setShownArea).  Releasing the
 // context reports the pixels it changed to the surface's observer, which
 // shows them (the GUI layer's widget copies the image to the screen).  The
 // surface also keeps the window's update region, the area that needs
