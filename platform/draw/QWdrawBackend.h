@@ -103,6 +103,9 @@ public:
 
     // The pixels, for surfaces that have them (blit sources).
     virtual const QImage* pixels() const { return nullptr; }
+    // Where the pixels' first row stands in device units (a window that
+    // keeps only the rows it shows).
+    virtual int pixelsTop() const { return 0; }
     // Memory contexts: the bitmap now selected.
     virtual void bindBitmap(BitmapObject*) {}
 };

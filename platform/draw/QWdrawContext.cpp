@@ -911,7 +911,7 @@ bool Context::stretchBlt(int x, int y, int width, int height, const Context* src
         const ContextData& s = *src->d_;
         QPoint sa = toDevice(s.state, srcX, srcY), sb = toDevice(s.state, srcX + srcWidth, srcY + srcHeight);
         op.source = s.backend->pixels();
-        op.sourceRect = QRect(sa.x(), sa.y(), sb.x() - sa.x(), sb.y() - sa.y());
+        op.sourceRect = QRect(sa.x(), sa.y() - s.backend->pixelsTop(), sb.x() - sa.x(), sb.y() - sa.y());
         op.sourceBits = s.backend->bitsPerPixel();
         op.sourceBk = deviceColor(s, s.state.bkColor);
     }

@@ -257,10 +257,11 @@ void MetafileWriter::blit(int x, int y, int width, int height, const Context* sr
         img = QImage(rect.size(), QImage::Format_RGB32);
         img.fill(0xFF000000u);
         const QImage& from = *s.backend->pixels();
-        QRect inside = rect.intersected(from.rect());
+        const int top = s.backend->pixelsTop();
+        QRect inside = rect.intersected(from.rect().translated(0, top));
         for (int yy = inside.top(); yy <= inside.bottom(); ++yy)
             for (int xx = inside.left(); xx <= inside.right(); ++xx)
-                img.setPixel(xx - rect.x(), yy - rect.y(), from.pixel(xx, yy));
+                img.setPixel(xx - rect.x(), yy - rect.y(), from.pixel(xx, yy - top));
         mono = s.backend->bitsPerPixel() == 1;
         sw = b.x() - a.x();
         sh = b.y() - a.y();

@@ -27,7 +27,11 @@ struct WindowRows {
 
 // What a window surface keeps.
 struct WindowStore {
-    QImage image;  // Format_RGB32, the client area
+    // Format_RGB32: the rows of the client area the surface keeps, from
+    // row bandTop on (see WindowSurface::setShownArea), the full width.
+    QImage image;
+    int bandTop = 0;
+    QRect shown;  // the part of the client area on the screen; null: all of it
     // Once the window has scrolled, image views rows top .. top + height of
     // a taller block of rows, so that a scroll of the whole width moves the
     // view rather than the pixels (see QWdrawWindow.cpp).  Null before.
@@ -40,10 +44,10 @@ struct WindowStore {
     Context* painting = nullptr;                     // between beginPaint and endPaint
     // A surface that keeps no pixels (WindowSurface::dropPixels): image is
     // null but during a paint onto the screen's image, when it is a view of
-    // that image; area is the client area's size meanwhile.
+    // that image.
     bool pixelless = false;
     bool paintingOnto = false;
-    QSize area;
+    QSize area;  // the client area's size
 };
 
 namespace qt {
@@ -71,7 +75,10 @@ void ensureApplication();
 // drawing first could never host a window).
 void setApplicationMaker(void (*maker)());
 
+// The kept rows of the client area (all of it unless the window shows
+// only in part); windowImageTop the client row of its first row.
 const QImage& windowImage(const WindowSurface& window);
+int windowImageTop(const WindowSurface& window);
 // BeginPaint for a surface that keeps no pixels: the context draws onto
 // target, a view of the screen's image at the window's place of the
 // surface's size (Format_RGB32; handed over, so that it is the only image

@@ -168,6 +168,7 @@ public:
         logger_.scrolled(area, offset, uncovered, bounds());
     }
     const QImage* pixels() const override { return inner_->pixels(); }
+    int pixelsTop() const override { return inner_->pixelsTop(); }
     void bindBitmap(BitmapObject* b) override { inner_->bindBitmap(b); }
 
 private:

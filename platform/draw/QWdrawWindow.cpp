@@ -81,10 +81,11 @@ bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
     return true;
 }
 
-// Draws into the window's backing image and remembers what it changed.
-class WindowBackend : public RasterBackend {
+// The kept rows' pixels, in the image's own coordinates; remembers what it
+// changed.
+class BandPixels : public RasterBackend {
 public:
-    explicit WindowBackend(WindowStore* store) : store_(store) {}
+    explicit BandPixels(WindowStore* store) : store_(store) {}
     int bitsPerPixel() const override { return qwsys::systemFacts().bitsPerPixel; }
     QRect takeChanged() { return std::exchange(changed_, QRect()); }
 
@@ -103,6 +104,86 @@ private:
     QRect changed_;
 };
 
+// A pattern tiled from the client area's origin, as it tiles from the
+// kept rows' first row.
+QImage patternFromRow(const QImage& pattern, int top) {
+    const int h = pattern.height();
+    if (h <= 0 || top % h == 0) return pattern;
+    QImage shifted(pattern.size(), pattern.format());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(pattern.constScanLine((y + top % h + h) % h), pattern.bytesPerLine(), shifted.scanLine(y));
+    return shifted;
+}
+
+// Draws into the window in client coordinates: everything moves up by the
+// first kept row, and what falls outside the kept rows is not drawn (it is
+// painted when those rows are kept again).
+class WindowBackend : public Backend {
+public:
+    explicit WindowBackend(WindowStore* store) : store_(store), pixels_(store) {}
+    // What changed, in client coordinates.
+    QRect takeChanged() { return pixels_.takeChanged().translated(0, top()); }
+
+    QRect bounds() const override { return QRect(QPoint(0, 0), store_->area); }
+    int bitsPerPixel() const override { return pixels_.bitsPerPixel(); }
+    bool hasPixels() const override { return true; }
+    void fill(const QRegion& area, QRgb color, const QRegion& clip) override {
+        pixels_.fill(in(area), color, in(clip));
+    }
+    void invert(const QRegion& area, const QRegion& clip) override { pixels_.invert(in(area), in(clip)); }
+    void line(QPoint a, QPoint b, const DevicePen& pen, const QRegion& clip) override {
+        pixels_.line(in(a), in(b), pen, in(clip));
+    }
+    void rectangle(const QRect& r, const DevicePen* pen, std::optional<QRgb> brush, const QRegion& clip) override {
+        pixels_.rectangle(r.translated(0, -top()), pen, brush, in(clip));
+    }
+    void shape(const QPainterPath& path, const DevicePen* pen, std::optional<QRgb> brush,
+               const QRegion& clip) override {
+        pixels_.shape(top() == 0 ? path : path.translated(0, -top()), pen, brush, in(clip));
+    }
+    void text(const TextRun& run, const QRegion& clip) override {
+        if (top() == 0) return pixels_.text(run, clip);
+        TextRun moved = run;
+        moved.origin = in(moved.origin);
+        for (QPoint& p : moved.positions) p = in(p);
+        for (QRect& r : moved.bars) r.translate(0, -top());
+        pixels_.text(moved, in(clip));
+    }
+    void paint(const QRegion& area, const DevicePaint& paint, const QRegion& clip) override {
+        DevicePaint p = paint;
+        QImage pattern;
+        if (p.pattern) {
+            pattern = patternFromRow(*p.pattern, top());
+            p.pattern = &pattern;
+        }
+        pixels_.paint(in(area), p, in(clip));
+    }
+    void blit(const BlitOp& op, const QRegion& clip) override {
+        // The source rectangle is in the source's pixels already.
+        BlitOp o = op;
+        o.target.translate(0, -top());
+        QImage pattern;
+        if (o.patternImage) {
+            pattern = patternFromRow(*o.patternImage, top());
+            o.patternImage = &pattern;
+        }
+        pixels_.blit(o, in(clip));
+    }
+    bool setPixel(QPoint p, QRgb color, const QRegion& clip) override { return pixels_.setPixel(in(p), color, in(clip)); }
+    bool getPixel(QPoint p, QRgb* color) const override { return pixels_.getPixel(in(p), color); }
+    bool scroll(const QRect& area, int dx, int dy) override { return pixels_.scroll(area.translated(0, -top()), dx, dy); }
+    const QImage* pixels() const override { return pixels_.pixels(); }
+    int pixelsTop() const override { return top(); }
+
+private:
+    int top() const { return store_->bandTop; }
+    QPoint in(QPoint p) const { return QPoint(p.x(), p.y() - top()); }
+    QRegion in(const QRegion& r) const { return top() == 0 ? r : r.translated(0, -top()); }
+
+    WindowStore* store_;
+    BandPixels pixels_;
+};
+
 CaretState caret;
 WindowSurface* focus = nullptr;
 
@@ -111,13 +192,21 @@ void notifyCaret() {
     if (WindowObserver* o = const_cast<WindowSurface*>(caret.owner)->store().observer) o->caretChanged();
 }
 
+// The client area, whether or not the surface keeps its pixels.
+QRect clientRect(const WindowStore& s) { return QRect(QPoint(0, 0), s.area); }
+
+// The rows whose pixels the surface keeps, in client coordinates.
+QRect keptRect(const WindowStore& s) { return QRect(QPoint(0, s.bandTop), s.image.size()); }
+
+// Where the update region may lie: a surface without pixels is painted
+// whole when it gets them; one with pixels, where it keeps them (the rows
+// it keeps anew join the region then).
+QRect updatableRect(const WindowStore& s) { return s.pixelless ? clientRect(s) : keptRect(s); }
+
 void report(WindowStore& s, const QRect& r) {
-    QRect c = r.intersected(s.image.rect());
+    QRect c = r.intersected(clientRect(s));
     if (!c.isEmpty() && s.observer) s.observer->pixelsChanged(fromQRect(c));
 }
-
-// The client area, whether or not the surface keeps its pixels.
-QRect clientRect(const WindowStore& s) { return s.pixelless ? QRect(QPoint(0, 0), s.area) : s.image.rect(); }
 
 // Context c made the paint's: clipped to clip, which leaves the update
 // region.
@@ -133,7 +222,7 @@ Context* openPaint(WindowStore& s, Context* c, const QRegion& clip, Rect* paintR
 
 void addUpdate(WindowStore& s, const QRegion& r) {
     bool wasEmpty = s.update.isEmpty();
-    s.update = s.update.united(r.intersected(clientRect(s)));
+    s.update = s.update.united(r.intersected(updatableRect(s)));
     if (wasEmpty && !s.update.isEmpty() && s.observer) s.observer->updateRequested();
 }
 
@@ -143,11 +232,53 @@ QImage blank(int w, int h, QRgb color) {
     return img;
 }
 
+// The rows to keep: all of them for a window shown whole; for one shown in
+// part, the rows shown and as many again above and below, so that a scroll
+// by less than what shows keeps its pixels.
+QRect wantedRows(const WindowStore& s) {
+    const QRect client = clientRect(s);
+    if (s.shown.isNull()) return client;
+    const QRect shown = s.shown.intersected(client);
+    if (shown.isEmpty()) return QRect(0, 0, client.width(), 0);
+    const int top = std::max(0, shown.top() - shown.height());
+    const int bottom = std::min(client.height(), shown.bottom() + 1 + shown.height());
+    return QRect(0, top, client.width(), bottom - top);
+}
+
+// Whether the rows kept still serve: they hold the rows shown and are not
+// many more than wanted.
+bool keptRowsServe(const WindowStore& s) {
+    const QRect kept = keptRect(s), wanted = wantedRows(s);
+    const QRect shown = s.shown.isNull() ? clientRect(s) : s.shown.intersected(clientRect(s));
+    if (shown.isEmpty()) return kept.isEmpty();
+    return kept.width() == s.area.width() && kept.top() <= shown.top() && kept.bottom() >= shown.bottom() &&
+           kept.height() <= 2 * wanted.height();
+}
+
+// Keeps the rows of band (full width): the pixels of rows kept before
+// stay, the others are new in the background colour and join the update
+// region; the update region outside the band is dropped.
+void keepRows(WindowStore& s, const QRect& band) {
+    const QRect before = keptRect(s);
+    QImage image = blank(band.width(), band.height(), s.background);
+    const QRect keep = before.intersected(band);
+    for (int y = keep.top(); y <= keep.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y - before.top())) + keep.left(), keep.width(),
+                    reinterpret_cast<QRgb*>(image.scanLine(y - band.top())) + keep.left());
+    s.image = std::move(image);
+    s.bandTop = band.top();
+    s.rows.reset();
+    s.top = 0;
+    s.update = s.update.intersected(band);
+    addUpdate(s, QRegion(band).subtracted(QRegion(keep)));
+}
+
 }  // namespace
 
 WindowSurface::WindowSurface(int width, int height) : store_(std::make_shared<WindowStore>()) {
     qt::ensureApplication();
     store_->background = toQRgb(qwsys::systemFacts().windowColor & 0xFFFFFF);
+    store_->area = QSize(std::max(width, 0), std::max(height, 0));
     store_->image = blank(width, height, store_->background);
 }
 
@@ -164,23 +295,23 @@ Size WindowSurface::size() const {
 }
 
 void WindowSurface::resize(int width, int height) {
+    const QRect before = clientRect(*store_);
+    store_->area = QSize(std::max(width, 0), std::max(height, 0));
     if (store_->pixelless) {
-        const QRect keep = clientRect(*store_).intersected(QRect(0, 0, std::max(width, 0), std::max(height, 0)));
-        store_->area = QSize(std::max(width, 0), std::max(height, 0));
+        const QRect keep = before.intersected(clientRect(*store_));
         store_->update = store_->update.intersected(clientRect(*store_));
         addUpdate(*store_, QRegion(clientRect(*store_)).subtracted(QRegion(keep)));
         return;
     }
-    QImage old = store_->image;
-    store_->image = blank(width, height, store_->background);
-    QRect keep = old.rect().intersected(store_->image.rect());
-    for (int y = 0; y < keep.height(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(old.constScanLine(y)), keep.width(),
-                    reinterpret_cast<QRgb*>(store_->image.scanLine(y)));
-    store_->rows.reset();
-    store_->top = 0;
-    store_->update = store_->update.intersected(store_->image.rect());
-    addUpdate(*store_, QRegion(store_->image.rect()).subtracted(QRegion(keep)));
+    keepRows(*store_, wantedRows(*store_));
+}
+
+void WindowSurface::setShownArea(const Rect* shown) {
+    WindowStore& s = *store_;
+    s.shown = shown ? toQRect(*shown) : QRect();
+    // A paint in progress keeps the rows it paints.
+    if (s.pixelless || s.painting != nullptr || keptRowsServe(s)) return;
+    keepRows(s, wantedRows(s));
 }
 
 void WindowSurface::setBackground(ColorRef color) { store_->background = toQRgb(color); }
@@ -191,9 +322,9 @@ bool WindowSurface::dropPixels() {
     WindowStore& s = *store_;
     if (!s.contexts.empty()) return false;
     if (!s.pixelless) {
-        s.area = s.image.size();
         s.pixelless = true;
         s.image = QImage();
+        s.bandTop = 0;
         s.rows.reset();
         s.top = 0;
     }
@@ -208,10 +339,11 @@ void WindowSurface::keepPixels() {
     // While a paint draws onto the screen its view stays: the contexts of
     // that paint draw there.
     if (!s.pixelless || s.paintingOnto) return;
-    s.image = blank(s.area.width(), s.area.height(), s.background);
+    const QRect band = wantedRows(s);
+    s.image = blank(band.width(), band.height(), s.background);
+    s.bandTop = band.top();
     s.pixelless = false;
-    s.area = QSize();
-    addUpdate(s, QRegion(s.image.rect()));
+    addUpdate(s, QRegion(band));
 }
 
 Context* WindowSurface::getContext() {
@@ -285,12 +417,14 @@ int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* 
                                 Rect* updateRect, bool invalidate) {
     keepPixels();
     WindowStore& s = *store_;
-    QRect area = scroll ? toQRect(*scroll) : s.image.rect();
+    QRect area = scroll ? toQRect(*scroll) : clientRect(s);
     if (clip) area = area.intersected(toQRect(*clip));
-    area = area.intersected(s.image.rect());
+    // Pixels scrolled in from rows not kept are uncovered.
+    area = area.intersected(keptRect(s));
     QRegion uncovered;
     if (!area.isEmpty()) {
-        if (!scrollByView(s, area, dx, dy)) rasterScroll(s.image, area, dx, dy);
+        const QRect inImage = area.translated(0, -s.bandTop);
+        if (!scrollByView(s, inImage, dx, dy)) rasterScroll(s.image, inImage, dx, dy);
         QRegion inside = s.update.intersected(area);
         s.update = s.update.subtracted(QRegion(area)).united(inside.translated(dx, dy).intersected(area));
         uncovered = QRegion(area).subtracted(QRegion(area.translated(dx, dy).intersected(area)));
@@ -309,13 +443,19 @@ int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* 
 ColorRef WindowSurface::pixel(int x, int y) const {
     const WindowStore& s = *store_;
     if (!clientRect(s).contains(x, y)) return kInvalidColor;
-    if (s.pixelless && !s.paintingOnto) return fromQRgb(s.background);
-    return fromQRgb(s.image.pixel(x, y));
+    if (!keptRect(s).contains(x, y)) return fromQRgb(s.background);
+    return fromQRgb(s.image.pixel(x, y - s.bandTop));
 }
 
 bool WindowSurface::writePng(const char* path) const {
     const WindowStore& s = *store_;
-    const QImage image = s.pixelless && !s.paintingOnto ? blank(s.area.width(), s.area.height(), s.background) : s.image;
+    if (keptRect(s) == clientRect(s)) return s.image.save(QString::fromUtf8(path), "PNG");
+    // Rows not kept show the background.
+    QImage image = blank(s.area.width(), s.area.height(), s.background);
+    const QRect kept = keptRect(s).intersected(clientRect(s));
+    for (int y = kept.top(); y <= kept.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y - s.bandTop)), kept.width(),
+                    reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image.save(QString::fromUtf8(path), "PNG");
 }
 
@@ -372,12 +512,14 @@ void setFocusWindow(WindowSurface* window) { focus = window; }
 namespace qt {
 
 const QImage& windowImage(const WindowSurface& window) { return window.store().image; }
+int windowImageTop(const WindowSurface& window) { return window.store().bandTop; }
 
 Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& area, Rect* paintRect) {
     WindowStore& s = window.store();
     if (!s.pixelless || s.paintingOnto || target.size() != s.area || target.format() != QImage::Format_RGB32)
         return nullptr;
     s.image = std::move(target);  // the only reference: drawing must not detach it
+    s.bandTop = 0;
     s.paintingOnto = true;
     return openPaint(s, window.getContext(), area.intersected(s.image.rect()), paintRect);
 }

@@ -2,7 +2,9 @@
 //
 // A window surface is a backing image of the window's client area that the
 // program draws into at any time through a fetched context (the engine
-// draws while the user types, not only when asked to paint).  Releasing the
+// draws while the user types, not only when asked to paint).  A window
+// that shows only in part keeps the image of the rows around what shows
+// (setShownArea).  Releasing the
 // context reports the pixels it changed to the surface's observer, which
 // shows them (the GUI layer's widget copies the image to the screen).  The
 // surface also keeps the window's update region, the area that needs
@@ -44,6 +46,13 @@ public:
     // Keeps the pixels that still fit, fills the new area with the
     // background colour and adds it to the update region.
     void resize(int width, int height);
+    // The part of the client area that shows on the screen (null: all of
+    // it).  A window partly outside its parent keeps the pixels of the rows
+    // it shows and of as many rows again above and below only, so that its
+    // memory stays in proportion to the screen, not to the window: the rows
+    // it keeps anew join the update region, and drawing on the others is
+    // lost, as on the screen (they are painted once they show).
+    void setShownArea(const Rect* shown);
     void setBackground(ColorRef color);
     ColorRef background() const;
     void setObserver(WindowObserver* observer);

@@ -304,10 +304,19 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         if (!surface.keepsPixels() && painting == nullptr && paintOntoScreen(*e)) return;
         keepPixels();
+        // A paint where the surface keeps no pixels (a part that has just
+        // come to show, or a grab of the whole window) has them kept first.
+        const int top = qwdraw::qt::windowImageTop(surface);
+        const QImage& kept = qwdraw::qt::windowImage(surface);
+        if (!QRect(QPoint(0, top), kept.size()).contains(e->rect())) keepShown(e->rect());
         paintPending();
         QPainter p(this);
         const QImage& image = qwdraw::qt::windowImage(surface);
-        for (const QRect& r : e->region()) p.drawImage(r, image, r);
+        const QRect rows(QPoint(0, qwdraw::qt::windowImageTop(surface)), image.size());
+        for (const QRect& r : e->region()) {
+            const QRect part = r.intersected(rows);
+            if (!part.isEmpty()) p.drawImage(part, image, part.translated(0, -rows.top()));
+        }
         qwdraw::CaretState caret = qwdraw::caretState();
         if (caret.owner == &surface && caret.visible() && caretOn) {
             qwdraw::Rect r = qwdraw::caretRect(caret);
@@ -318,9 +327,37 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
+        // What shows first, so that a window grown far taller than what
+        // shows never holds pixels for all of it.
+        keepShown();
         surface.resize(std::max(1, width()), std::max(1, height()));
         deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
     }
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        keepShown();
+    }
+
+private:
+    // The surface keeps the pixels of what shows inside the parents (and of
+    // also, when given, besides): a text view as tall as a long text inside
+    // a page that shows a screenful keeps about a screenful.
+    void keepShown(const QRect& also = QRect()) {
+        QRect shown = rect();
+        for (const QWidget* w = this; !w->isWindow() && w->parentWidget() != nullptr; w = w->parentWidget()) {
+            const QWidget* parent = w->parentWidget();
+            shown &= QRect(mapFrom(parent, QPoint(0, 0)), parent->size());
+        }
+        if (shown == rect()) {
+            surface.setShownArea(nullptr);
+            return;
+        }
+        shown |= also;
+        const qwdraw::Rect area{shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1};
+        surface.setShownArea(&area);
+    }
+
+protected:
     void mousePressEvent(QMouseEvent* e) override {
         deliverTyped();
         if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);

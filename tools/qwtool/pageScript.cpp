@@ -388,6 +388,15 @@ int runEdit(const PageScriptTarget& t, const PageStep& step, std::string&) {
     return 0;
 }
 
+// The file's bytes go on the clipboard as plain text, as another program
+// puts them there.
+int runClipText(const PageScriptTarget&, const PageStep& step, std::string&) {
+    std::string bytes, error;
+    if (!readWhole(step.text, &bytes, &error)) return QWtoolFail(error);
+    GkClipboard::put({{GkClipboard::kText, bytes + '\0'}});
+    return 0;
+}
+
 // A BMP file goes on the clipboard as a DIB, a metafile as a metafile
 // picture of its size.
 int runClip(const PageScriptTarget&, const PageStep& step, std::string&) {
@@ -613,6 +622,7 @@ const Verb kVerbs[] = {
     {"copy", none, runEdit},
     {"paste", none, runEdit},
     {"clip", parsePath, runClip},
+    {"cliptext", parsePath, runClipText},
     {"table", parseTable, runTable},
     {"row", parsePlace, runTable},
     {"column", parsePlace, runTable},

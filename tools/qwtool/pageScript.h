@@ -14,6 +14,7 @@
 //   style bold|italic|underline|superscript|subscript|plain | align 0-3
 //   color RRGGBB (answers the colour picker)
 //   undo | cut | copy | paste | clip FILE (a BMP or WMF put on the clipboard)
+//   cliptext FILE (the file's bytes put on the clipboard as plain text)
 //   table ROWS COLS [LEFT RIGHT] | row before|after|delete
 //   column before|after|delete | colalign K | colformat WIDTH BORDERS RRGGBB
 //   indents LEFT RIGHT | paragraph FIRST LEFT RIGHT BEFORE AFTER KIND EXACT

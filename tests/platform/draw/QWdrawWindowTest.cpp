@@ -307,3 +307,43 @@ TEST_F(Window, ASurfaceWithoutPixelsReadsAsItsBackgroundUntilItKeepsThemAgain) {
     ASSERT_TRUE(window.getUpdateRect(&box));
     EXPECT_EQ(box, (Rect{0, 0, 120, 40}));
 }
+
+// A window shown in part keeps the rows it shows and as many again above
+// and below; drawing reaches them in client coordinates, rows it keeps anew
+// are to paint, and the others read as the background.
+TEST_F(Window, AWindowShownInPartKeepsOnlyTheRowsAroundWhatShows) {
+    // A window that grows far taller than what shows of it.
+    WindowSurface tall(100, 50);
+    const Rect shown{0, 50000, 100, 50050};
+    tall.setShownArea(&shown);
+    tall.resize(100, 100000);
+    EXPECT_EQ(tall.size(), (Size{100, 100000}));
+    Rect box;
+    ASSERT_TRUE(tall.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{0, 49950, 100, 50100})) << "the rows kept anew are to paint";
+    tall.validateRect(nullptr);
+    Context* dc = tall.getContext();
+    dc->fillRect(Rect{10, 50010, 20, 50020}, stockBrush(StockBrush::Black));
+    dc->fillRect(Rect{10, 10, 20, 20}, stockBrush(StockBrush::Black));  // not kept: lost
+    EXPECT_TRUE(tall.releaseContext(dc));
+    EXPECT_EQ(tall.pixel(15, 50015), kBlack);
+    EXPECT_EQ(tall.pixel(15, 15), kWhite);
+    EXPECT_FALSE(tall.getUpdateRect(&box)) << "drawing outside the kept rows asks for nothing";
+    // Shown a little lower, the kept rows serve still; far lower, the rows
+    // kept before and still wanted stay and the new ones are to paint.
+    const Rect lower{0, 50040, 100, 50090};
+    tall.setShownArea(&lower);
+    EXPECT_EQ(tall.pixel(15, 50015), kBlack);
+    EXPECT_FALSE(tall.getUpdateRect(&box));
+    const Rect further{0, 50080, 100, 50130};
+    tall.setShownArea(&further);
+    EXPECT_EQ(tall.pixel(15, 50015), kWhite) << "that row is no longer kept";
+    ASSERT_TRUE(tall.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{0, 50100, 100, 50180}));
+    // Shown whole again, every row is kept and to paint.
+    tall.resize(100, 300);
+    tall.validateRect(nullptr);
+    tall.setShownArea(nullptr);
+    ASSERT_TRUE(tall.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{0, 0, 100, 300}));
+}
