@@ -47,7 +47,7 @@ bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, 
         return true;
     }
     qwgui::ensureApplication();
-    QWidget* owner = qwgui::widgetOf(parent);
+    QWidget* owner = parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner();
     QString caption = qwgui::toQt(title);
     QString start = qwgui::toQt(path);
     QString chosen;

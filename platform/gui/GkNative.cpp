@@ -103,6 +103,14 @@ bool keyToSink(GkNative* peer, QWidget* w, QKeyEvent* e) {
     return deliver(peer, w, [&](GkWindowEvents& s) { return s.key(code, ch); });
 }
 
+// A menu, a tooltip or a drop-down list opened over a window, or the menu
+// bar taken by the keyboard, holds the focus only while it is open: the
+// window keeps its own (a selection, an undo record) and its Edit commands
+// act on it.
+bool passingFocus(const QFocusEvent* e) {
+    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::MenuBarFocusReason;
+}
+
 // Keyboard focus and keys reach the sink first in every control.
 template <class Base>
 class Control : public Base {
@@ -114,10 +122,12 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override {
         Base::focusInEvent(e);
+        if (passingFocus(e)) return;
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent* e) override {
         Base::focusOutEvent(e);
+        if (passingFocus(e)) return;
         deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -387,15 +397,17 @@ protected:
         else
             e->ignore();
     }
-    void focusInEvent(QFocusEvent*) override {
+    void focusInEvent(QFocusEvent* e) override {
         qwdraw::setFocusWindow(&surface);
+        if (passingFocus(e)) return;
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
-    void focusOutEvent(QFocusEvent*) override {
+    void focusOutEvent(QFocusEvent* e) override {
         QPointer<Canvas> alive(this);
         deliverTyped();
         if (!alive) return;
         releaseCapture();
+        if (passingFocus(e)) return;
         if (qwdraw::focusWindow() == &surface) qwdraw::setFocusWindow(nullptr);
         deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }
@@ -763,6 +775,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
             });
             w->setCentralWidget(c);
             w->setWindowTitle(t);
+            setMainWindow(w);
             d->outer = w;
             d->client = c;
             d->mdi = c->area;
@@ -782,7 +795,9 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::Dialog: {
             Qt::WindowFlags f = kind == GkNativeKind::Dialog ? Qt::Dialog : Qt::Window;
             f |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
-            QWidget* owner = pd ? pd->outer->window() : nullptr;
+            // Without a parent the window belongs to the frame: it stays
+            // above the frame and comes back to the front with it.
+            QWidget* owner = pd ? pd->outer->window() : mainWindow();
             auto* c = new Canvas(p, owner, f);
             c->setWindowTitle(t);
             // Dialogs stand on the button face, as on Windows.

@@ -147,7 +147,7 @@ std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_vi
     auto printer = support->runDialog(
         kind == GkPrintRequest::kPrint ? qwdraw::printsupport::DialogKind::Print
                                        : qwdraw::printsupport::DialogKind::PageSetup,
-        qwgui::toQt(name), QString::fromStdString(pdfPath()), qwgui::widgetOf(parent), qwdraw::kMaxPrinterDpi, choice);
+        qwgui::toQt(name), QString::fromStdString(pdfPath()), parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner(), qwdraw::kMaxPrinterDpi, choice);
     if (!printer) return nullptr;
     if (choice.firstPage > 0) {
         settings.firstPage = choice.firstPage;
