@@ -12,6 +12,7 @@ packages=(
   poppler-utils imagemagick
   libreoffice-writer-nogui python3-lxml
   ncompress libdb-dev libsqlite3-dev
+  xvfb openbox xdotool x11-utils libx11-dev
 )
 # tools/fuzz.sh builds the fuzz programs with clang and its libFuzzer runtime;
 # the ordinary build and the tests do not need them.
