@@ -246,7 +246,8 @@ bool QWAppView::mFileNewTest(GkObject*) {
         test_ = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kCreate);
         if (!test_->isOpen()) test_.reset();
     }
-    refreshInTestBox();
+    // The contents and the grid show the new test's counts at once.
+    refreshChapterViews(QWviewChapters::kAll, QWviewUpdate::kNow);
     updateToolBar();
     return true;
 }
@@ -263,8 +264,8 @@ bool QWAppView::mFileNewTestClone(GkObject*) {
         test_ = std::make_unique<QWtest>(*this, path, templatePath.c_str(), QWtest::kCreate);
         if (!test_->isOpen()) test_.reset();
     }
-    // The tool bar and the In Test box follow the test now open, as after New Test.
-    refreshInTestBox();
+    // The views, the tool bar and the In Test box follow the test now open, as after New Test.
+    refreshChapterViews(QWviewChapters::kAll, QWviewUpdate::kNow);
     updateToolBar();
     return true;
 }
