@@ -79,6 +79,7 @@ bool QWAppView::commitEditors(int flags) {
 bool QWAppView::openBank(const std::string& path) {
     // The store shows its own refusals (messages 181-184).
     if (!bank_.openAndCheck(path, QWbankOpen::ApplyBarSettings)) return false;
+    GkFileSelect::workedOn(path);
     setDefaultFont(bank_.header.layout);
     labelCustomMatchingItems();
     updateToolBar();
@@ -95,6 +96,7 @@ bool QWAppView::openTest(const std::string& path) {
         test_.reset();
         return false;
     }
+    GkFileSelect::workedOn(path);
     updateToolBar();
     refreshInTestBox();
     return true;
