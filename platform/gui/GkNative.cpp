@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTimer>
@@ -1553,6 +1554,26 @@ int GkNative::textHeight(int width) const {
         return h >= 0 ? h : l->sizeHint().height();
     }
     return characterHeight();
+}
+
+bool GkNative::captionFits() const {
+    QWidget* w = impl_->outer;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return true;
+        // Wrapped at its width, every line within its height; a word too
+        // long for a line sticks out of its side.
+        const int inner = l->contentsRect().width();
+        for (const QString& word : l->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            if (l->fontMetrics().horizontalAdvance(word) > inner) return false;
+        const int h = l->heightForWidth(l->width());
+        return (h >= 0 ? h : l->sizeHint().height()) <= l->height();
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        const auto* b = static_cast<QAbstractButton*>(w);
+        if (b->text().isEmpty()) return true;
+        return b->sizeHint().width() <= b->width() && b->fontMetrics().height() <= b->height();
+    }
+    return true;
 }
 
 int GkNative::textWidth(std::string_view text) const {
