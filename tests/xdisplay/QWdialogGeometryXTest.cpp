@@ -11,7 +11,9 @@ namespace {
 TEST(DialogGeometryOnX, EveryDialogLayoutFitsAtTheDisplaysFonts) {
     qwtest::XSession x;
     ASSERT_TRUE(x.error().empty()) << x.error();
-    std::vector<std::string> command{"QT_QPA_PLATFORM=xcb"};
+    // The X platform's message bus library keeps blocks for the life of the
+    // process: the leak checker, which would report them at the exit, is off.
+    std::vector<std::string> command{"QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
     for (const std::string& word :
          qwtest::qwtoolCommand({"dialog-geometry", std::string(QW_BINARY_DIR) + "/app/QW630.vrf"}))
         command.push_back(word);
