@@ -114,6 +114,8 @@ public:
     // File > Print Test, Print Question Bank and Test to Disk
     // (app/QWprintCommands.cpp).
     bool mFilePrintTest(GkObject* sender);
+    // How many times Print Test has put pages on a printer (not a preview).
+    int testPrintings() const { return testPrintings_; }
     bool mFilePrintQbank(GkObject* sender);
     bool mFileTestToDisk(GkObject* sender);
     bool mFileTestToWebCT(GkObject* sender);
@@ -386,6 +388,7 @@ private:
     std::array<GkMdiView*, kWindowKinds> windows_{};
     QWeditView* activeEditor_ = nullptr;
     bool constructed_ = false;
+    int testPrintings_ = 0;
     bool assistantRunning_ = false;
     bool skipQuickStartOffer_ = false;
     GkBitMapView* splashView_ = nullptr;

@@ -153,6 +153,7 @@ public:
 private:
     void openBankStep();
     QWtest* test_ = nullptr;
+    bool printed_ = false;  // the test went to a printer from the last step
 };
 
 // Create a question bank: title and author, save the files, font,

@@ -79,6 +79,7 @@ bool QWAppView::commitEditors(int flags) {
 bool QWAppView::openBank(const std::string& path) {
     // The store shows its own refusals (messages 181-184).
     if (!bank_.openAndCheck(path, QWbankOpen::ApplyBarSettings)) return false;
+    GkFileSelect::workedOn(path);
     setDefaultFont(bank_.header.layout);
     labelCustomMatchingItems();
     updateToolBar();
@@ -95,6 +96,7 @@ bool QWAppView::openTest(const std::string& path) {
         test_.reset();
         return false;
     }
+    GkFileSelect::workedOn(path);
     updateToolBar();
     refreshInTestBox();
     return true;
@@ -246,7 +248,8 @@ bool QWAppView::mFileNewTest(GkObject*) {
         test_ = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kCreate);
         if (!test_->isOpen()) test_.reset();
     }
-    refreshInTestBox();
+    // The contents and the grid show the new test's counts at once.
+    refreshChapterViews(QWviewChapters::kAll, QWviewUpdate::kNow);
     updateToolBar();
     return true;
 }
@@ -263,8 +266,8 @@ bool QWAppView::mFileNewTestClone(GkObject*) {
         test_ = std::make_unique<QWtest>(*this, path, templatePath.c_str(), QWtest::kCreate);
         if (!test_->isOpen()) test_.reset();
     }
-    // The tool bar and the In Test box follow the test now open, as after New Test.
-    refreshInTestBox();
+    // The views, the tool bar and the In Test box follow the test now open, as after New Test.
+    refreshChapterViews(QWviewChapters::kAll, QWviewUpdate::kNow);
     updateToolBar();
     return true;
 }

@@ -368,6 +368,8 @@ bool QWeditQuestView::checkSave(int mode) {
         }
     }
     if (figureChanged && t != nullptr && position >= 0) t->updateFigureAfterEdit(position);
+    // The question's tile shows its key word, difficulty and figure.
+    if (!isNew && (keyWord >= 0 || difficulty >= 0 || figureChanged)) app().reloadChapterGrid();
     updateInTestBox();
     return true;
 }

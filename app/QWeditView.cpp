@@ -560,9 +560,9 @@ void QWeditView::activationFired() {
     }
     updateNavigation(itemNumber_, true);
     enableToolButtons(false);
-    if (QWitemView* v = currentItemView()) {
-        v->takeFocus();
-            }
+    // The item may have taken the focus before the menus were bound to
+    // this editor: its focus handling binds the Edit menu now.
+    page_->activateCurrentItem();
 }
 
 void QWeditView::removedItem() { startActivationTimer(); }

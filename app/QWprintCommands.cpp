@@ -37,7 +37,13 @@ bool QWAppView::mFilePrintTest(GkObject*) {
     if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
+    bool printed = false;
+    const QWprintJob* watched = job.get();
+    job->setPageObserver([&printed, watched](const QWoutputPage&) {
+        if (watched->mode == kPrintPrinter) printed = true;
+    });
     job->printTest();
+    if (printed) ++testPrintings_;
     return true;
 }
 

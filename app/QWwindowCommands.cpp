@@ -10,6 +10,7 @@
 #include "resources/GkNamedCallback.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"
+#include "selection/QWtocView.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ bool QWAppView::mTestStuAnsSheetHeader(GkObject*) {
 
 void QWAppView::chapterChanged() {
     if (QWeditFigureView* f = figureEditor()) f->refreshLinkedQuestions();
+    // The chapter's tiles and counts are drawn again from the bank.
+    reloadChapterGrid();
+    if (QWtocView* toc = tocWindow()) toc->refreshChapter(-1);
 }
 
 // ---- what the chapter views ask of the editors ----

@@ -84,7 +84,7 @@ bool assistantDlgNT::isStepDone(int k) {
         case 3:
             return test_ != nullptr && test_->header().numberInUse > 0;
         case 4:
-            return true;
+            return printed_;
         default:
             return false;
     }
@@ -174,9 +174,12 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             auto window = std::make_unique<headerDlog>(a);
             break;
         }
-        case 4:
+        case 4: {
+            const int before = a.testPrintings();
             static_cast<void>(a.mFilePrintTest(nullptr));
+            printed_ = printed_ || a.testPrintings() > before;
             break;
+        }
         default:
             break;
     }

@@ -13,7 +13,7 @@ class BoxPresenter : public QWmessagePresenter {
 public:
     QWanswer present(const QWmessageRequest& r) override {
         qwgui::ensureApplication();
-        QMessageBox box;
+        QMessageBox box(qwgui::boxOwner());
         box.setWindowTitle(qwgui::toQt(r.caption));
         box.setText(qwgui::toQt(r.text));
         switch (r.icon) {

@@ -31,6 +31,19 @@ QString qtFilter(std::string_view filter) {
 
 }  // namespace
 
+static std::string& lastFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void GkFileSelect::workedOn(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return;
+    lastFolder() = std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+const std::string& GkFileSelect::workFolder() { return lastFolder(); }
+
 GkFileSelect::Responder GkFileSelect::setResponder(Responder r) {
     Responder old = std::move(responder());
     responder() = std::move(r);
@@ -47,9 +60,13 @@ bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, 
         return true;
     }
     qwgui::ensureApplication();
-    QWidget* owner = qwgui::widgetOf(parent);
+    QWidget* owner = parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner();
     QString caption = qwgui::toQt(title);
-    QString start = qwgui::toQt(path);
+    // A bare name (or none) is offered in the folder last worked in.
+    std::string offered = path;
+    if (offered.find('/') == std::string::npos && !workFolder().empty())
+        offered = offered.empty() ? workFolder() : workFolder() + "/" + offered;
+    QString start = qwgui::toQt(offered);
     QString chosen;
     if (flags & kFolder) {
         chosen = QFileDialog::getExistingDirectory(owner, caption, start);
@@ -62,5 +79,9 @@ bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, 
     }
     if (chosen.isEmpty()) return false;
     path = qwgui::fromQt(chosen);
+    if (flags & kFolder)
+        lastFolder() = path;
+    else
+        workedOn(path);
     return true;
 }

@@ -30,6 +30,12 @@ public:
     [[nodiscard]] static bool choose(int flags, std::string_view title, std::string& path, GkWindow* parent,
                                      std::string_view filter = {});
 
+    // The folder a chooser opens in when the path offered names none: where
+    // the teacher last worked, the folder of the last bank or test opened
+    // or of the last file chosen (at first the working folder).
+    static void workedOn(std::string_view path);
+    static const std::string& workFolder();
+
     // Answers: true with the path set, or false for cancel.
     using Responder = std::function<bool(const GkFileRequest& request, std::string& path)>;
     static Responder setResponder(Responder responder);

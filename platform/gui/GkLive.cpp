@@ -599,6 +599,11 @@ int textHeight(const GkWindow& window, int width) {
     return n ? n->textHeight(width) : 0;
 }
 
+bool captionFits(const GkWindow& window) {
+    GkNative* n = nat(window);
+    return n == nullptr || n->captionFits();
+}
+
 int textWidth(const GkWindow& window, std::string_view text) {
     GkNative* n = nat(window);
     return n ? n->textWidth(text) : 0;

@@ -205,6 +205,9 @@ int textWidth(const GkWindow& window, std::string_view text);
 // The height a text box needs to show all of its text at that width
 // (wrapped as it wraps it); other windows: their font's line height.
 int textHeight(const GkWindow& window, int width);
+// Whether a static text, check box or radio button shows its whole caption
+// in its box at its font; other windows: true.
+bool captionFits(const GkWindow& window);
 
 // ---- bitmap views ----
 // The bitmap a view shows (drawn under its paint call, at its scroll

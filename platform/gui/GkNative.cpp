@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTimer>
@@ -103,6 +104,14 @@ bool keyToSink(GkNative* peer, QWidget* w, QKeyEvent* e) {
     return deliver(peer, w, [&](GkWindowEvents& s) { return s.key(code, ch); });
 }
 
+// A menu, a tooltip or a drop-down list opened over a window, or the menu
+// bar taken by the keyboard, holds the focus only while it is open: the
+// window keeps its own (a selection, an undo record) and its Edit commands
+// act on it.
+bool passingFocus(const QFocusEvent* e) {
+    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::MenuBarFocusReason;
+}
+
 // Keyboard focus and keys reach the sink first in every control.
 template <class Base>
 class Control : public Base {
@@ -114,10 +123,12 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override {
         Base::focusInEvent(e);
+        if (passingFocus(e)) return;
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
     void focusOutEvent(QFocusEvent* e) override {
         Base::focusOutEvent(e);
+        if (passingFocus(e)) return;
         deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -424,15 +435,17 @@ protected:
         else
             e->ignore();
     }
-    void focusInEvent(QFocusEvent*) override {
+    void focusInEvent(QFocusEvent* e) override {
         qwdraw::setFocusWindow(&surface);
+        if (passingFocus(e)) return;
         deliver(peer, this, [](GkWindowEvents& s) { return s.givenFocus(); });
     }
-    void focusOutEvent(QFocusEvent*) override {
+    void focusOutEvent(QFocusEvent* e) override {
         QPointer<Canvas> alive(this);
         deliverTyped();
         if (!alive) return;
         releaseCapture();
+        if (passingFocus(e)) return;
         if (qwdraw::focusWindow() == &surface) qwdraw::setFocusWindow(nullptr);
         deliver(peer, this, [](GkWindowEvents& s) { return s.lostFocus(); });
     }
@@ -800,6 +813,7 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
             });
             w->setCentralWidget(c);
             w->setWindowTitle(t);
+            setMainWindow(w);
             d->outer = w;
             d->client = c;
             d->mdi = c->area;
@@ -819,7 +833,9 @@ std::unique_ptr<GkNative> GkNative::create(GkNativeKind kind, GkNative* parent, 
         case GkNativeKind::Dialog: {
             Qt::WindowFlags f = kind == GkNativeKind::Dialog ? Qt::Dialog : Qt::Window;
             f |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
-            QWidget* owner = pd ? pd->outer->window() : nullptr;
+            // Without a parent the window belongs to the frame: it stays
+            // above the frame and comes back to the front with it.
+            QWidget* owner = pd ? pd->outer->window() : mainWindow();
             auto* c = new Canvas(p, owner, f);
             c->setWindowTitle(t);
             // Dialogs stand on the button face, as on Windows.
@@ -1575,6 +1591,26 @@ int GkNative::textHeight(int width) const {
         return h >= 0 ? h : l->sizeHint().height();
     }
     return characterHeight();
+}
+
+bool GkNative::captionFits() const {
+    QWidget* w = impl_->outer;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty()) return true;
+        // Wrapped at its width, every line within its height; a word too
+        // long for a line sticks out of its side.
+        const int inner = l->contentsRect().width();
+        for (const QString& word : l->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            if (l->fontMetrics().horizontalAdvance(word) > inner) return false;
+        const int h = l->heightForWidth(l->width());
+        return (h >= 0 ? h : l->sizeHint().height()) <= l->height();
+    }
+    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        const auto* b = static_cast<QAbstractButton*>(w);
+        if (b->text().isEmpty()) return true;
+        return b->sizeHint().width() <= b->width() && b->fontMetrics().height() <= b->height();
+    }
+    return true;
 }
 
 int GkNative::textWidth(std::string_view text) const {

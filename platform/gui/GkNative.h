@@ -178,6 +178,9 @@ public:
     int textWidth(std::string_view text) const;
     // The height its text needs at that width (a text box wraps it).
     int textHeight(int width) const;
+    // Whether a static text, check box or radio button shows its whole
+    // caption in its box at its font; other windows: true.
+    bool captionFits() const;
 
     struct Impl;
     Impl* impl() const { return impl_.get(); }

@@ -16,6 +16,12 @@ std::string& pdfPath() {
     return path;
 }
 
+// The file the teacher last printed to, offered again by the dialog.
+std::string& lastPdfChoice() {
+    static std::string path;
+    return path;
+}
+
 GkPrintDialog::Responder& responder() {
     static GkPrintDialog::Responder r;
     return r;
@@ -147,7 +153,7 @@ std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_vi
     auto printer = support->runDialog(
         kind == GkPrintRequest::kPrint ? qwdraw::printsupport::DialogKind::Print
                                        : qwdraw::printsupport::DialogKind::PageSetup,
-        qwgui::toQt(name), QString::fromStdString(pdfPath()), qwgui::widgetOf(parent), qwdraw::kMaxPrinterDpi, choice);
+        qwgui::toQt(name), QString::fromStdString(!pdfPath().empty() ? pdfPath() : lastPdfChoice()), parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner(), qwdraw::kMaxPrinterDpi, choice);
     if (!printer) return nullptr;
     if (choice.firstPage > 0) {
         settings.firstPage = choice.firstPage;
@@ -156,6 +162,8 @@ std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_vi
     settings.copies = choice.copies;
     settings.printerName = choice.printerName.toStdString();
     settings.pdfFile = choice.pdfFile.toStdString();
+    // The next print to a file offers the file named this time.
+    if (!settings.pdfFile.empty()) lastPdfChoice() = settings.pdfFile;
     auto surface = qwdraw::qt::printerSurface(std::move(printer));
     if (!surface) return nullptr;
     return std::make_unique<GkPrinter>(std::move(surface), settings, name);

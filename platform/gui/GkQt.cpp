@@ -160,6 +160,25 @@ GkWindow* windowOf(const QWidget* widget) {
     return it == windows().end() ? nullptr : it->second;
 }
 
+namespace {
+QPointer<QWidget>& mainWindowHolder() {
+    static QPointer<QWidget> frame;
+    return frame;
+}
+}  // namespace
+
+void setMainWindow(QWidget* frame) { mainWindowHolder() = frame; }
+
+QWidget* mainWindow() { return mainWindowHolder().data(); }
+
+QWidget* boxOwner() {
+    auto& list = owners();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (!it->isNull() && (*it)->window()->isVisible()) return (*it)->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return mainWindow();
+}
+
 bool inputAllowed(QWidget* w) {
     auto& list = owners();
     while (!list.empty() && list.back().isNull()) list.pop_back();

@@ -30,6 +30,15 @@ void unbindWidget(const GkWindow* window);
 QWidget* widgetOf(const GkWindow* window);
 GkWindow* windowOf(const QWidget* widget);
 
+// The program's frame: a dialog, box or chooser opened without a parent
+// belongs to it, so that the window manager keeps it above the frame and
+// brings it back to the front with it.
+void setMainWindow(QWidget* frame);
+QWidget* mainWindow();
+// The window a box or chooser opened without a parent stands over: the
+// innermost modal window of the program, else the frame.
+QWidget* boxOwner();
+
 // Input goes only to the innermost owner (a modal window or the modal
 // pop-up) and what it opens; null lets it go everywhere.
 void pushInputOwner(QWidget* owner);

@@ -35,7 +35,7 @@ resource "diffLevelAndKeyWordDlog" GkDialog {
             alignment = 1
         }
         GkExclusiveGroup {
-            frame = { x = 252 y = 70 width = 162 height = 76 }
+            frame = { x = 252 y = 70 width = 170 height = 76 }
             text = "Enter"
             members = [ 0 1 ]
             current = 0
@@ -43,13 +43,13 @@ resource "diffLevelAndKeyWordDlog" GkDialog {
             children = [
                 GkRadioButton {
                     name = "existingRadioBtn"
-                    frame = { x = 12 y = 22 width = 140 height = 20 }
+                    frame = { x = 8 y = 22 width = 160 height = 20 }
                     text = "Changes the chosen name"
                     checked = 1
                 }
                 GkRadioButton {
                     name = "newRadioBtn"
-                    frame = { x = 12 y = 46 width = 140 height = 20 }
+                    frame = { x = 8 y = 46 width = 160 height = 20 }
                     text = "Adds a new name"
                 }
             ]

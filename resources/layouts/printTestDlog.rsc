@@ -165,7 +165,7 @@ resource "printTestDlog" GkDialog {
                 }
                 GkCheckBox {
                     name = "printPageSectCkBox"
-                    frame = { x = 30 y = 66 width = 172 height = 20 }
+                    frame = { x = 30 y = 66 width = 178 height = 20 }
                     text = "with page and section headers"
                 }
                 GkCheckBox {

@@ -274,6 +274,20 @@ TEST_F(QuickStartTranscript, TheSelectionWindowInTheTestWindow) {
     EXPECT_EQ(linesStarting(r.out, "outcome 1").size(), 2u) << r.out;
 }
 
+// The last step (Print) is ticked once the test went to the printer, not
+// on reaching it nor after a preview.
+TEST_F(QuickStartTranscript, ThePrintStepIsTickedOncePrinted) {
+    qwtest::filledBank(dir_.file("bank"), 1, 5, 3);
+    const qwtest::ProcessResult r = app(
+        "click 1046\nclick GenericPB\nchoose bank.1\nclick NextBtn\nclick GenericPB\nchoose exam.tst\nclick NextBtn\n"
+        "click SQ3ManualPB\ndoubletile 0\nclick finished\nclick NextBtn\nclick NextBtn\nassistant\n"
+        "click GenericPB\nclick printButton\nprint exam.pdf\nassistant\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(linesStarting(r.out, "assistant NT step 4"),
+              (std::vector<std::string>{"assistant NT step 4 marks 1 1 1 1 0", "assistant NT step 4 marks 1 1 1 1 1"}))
+        << r.out;
+}
+
 // A new teacher's first use from an empty folder: a bank made with the bank
 // window, three questions typed, a test made with the test window and
 // printed.

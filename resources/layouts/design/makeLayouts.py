@@ -51,9 +51,9 @@ add('diffLevelAndKeyWordDlog', 'Edit Key Words or Difficulty Levels: the list of
         label('hmUsedTextBox', 346, 18, 60, '0'),
         label(None, 252, 40, 90, 'Remaining:'),
         label('hmRemainingTextBox', 346, 40, 60, '52'),
-        group(None, 252, 70, 162, 76, 'Enter', [
-            radio('existingRadioBtn', 12, 22, 140, 'Changes the chosen name', checked=True),
-            radio('newRadioBtn', 12, 46, 140, 'Adds a new name'),
+        group(None, 252, 70, 170, 76, 'Enter', [
+            radio('existingRadioBtn', 8, 22, 160, 'Changes the chosen name', checked=True),
+            radio('newRadioBtn', 8, 46, 160, 'Adds a new name'),
         ]),
         label(None, 252, 160, 160, 'Name (1 to 47 characters):'),
         edit('keyWdDiffEditLine', 252, 180, 162),
@@ -295,7 +295,7 @@ add('printTestDlog', 'Print/Preview a Test: the 15 versions on the left, the opt
         box(210, 282, 414, 126, 'Also print', [
             check('printAnsKeyCkBox', 12, 22, 190, 'Answer key'),
             check('printExplCkBox', 30, 44, 172, 'with explanations'),
-            check('printPageSectCkBox', 30, 66, 172, 'with page and section headers'),
+            check('printPageSectCkBox', 30, 66, 178, 'with page and section headers'),
             check('printExNoOnTestCkBox', 30, 88, 172, 'Exercise numbers on the test', hidden=True),
             check('printStuAnsSheetCkBox', 210, 22, 194, 'Student answer sheet'),
             check('printPageSectOnSheetCB', 228, 44, 176, 'with headers and breaks'),

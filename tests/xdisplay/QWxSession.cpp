@@ -1,0 +1,259 @@
+#include "tests/xdisplay/QWxSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+// Last: its macros (None, Status, True) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace qwtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The whole screen's pixels (32 bits each), read straight from the
+// server: a picture tool would take a second a time on a busy machine.
+std::vector<uint32_t> screenPixels(Display* display) {
+    std::vector<uint32_t> pixels;
+    if (display == nullptr) return pixels;
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes size{};
+    XGetWindowAttributes(display, root, &size);
+    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    // The server's 24-bit screen comes as 32-bit pixels, row after row.
+    if (image->bits_per_pixel == 32) {
+        pixels.resize(static_cast<size_t>(image->bytes_per_line / 4) * static_cast<size_t>(image->height));
+        std::memcpy(pixels.data(), image->data, pixels.size() * 4);
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+long changedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.empty() || a.size() != b.size()) return -1;
+    long changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i];
+    return changed;
+}
+
+}  // namespace
+
+XSession::XSession() {
+    static int sessions = 0;
+    scratch_ = "/tmp/qw-xsession-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+    mkdir(scratch_.c_str(), 0700);
+
+    // The server writes the number of the display it found free on the pipe.
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+        error_ = "no pipe";
+        return;
+    }
+    server_ = start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", "-noreset"},
+                    {}, "", scratch_ + "/xvfb.log", pipeFds[1]);
+    close(pipeFds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        char buffer[32];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    if (number.find('\n') == std::string::npos) {
+        error_ = "Xvfb did not start (is it installed? scripts/install-deps.sh installs it)";
+        return;
+    }
+    display_ = ":" + firstLine(number);
+
+    connection_ = XOpenDisplay(display_.c_str());
+    windowManager_ = start({"openbox"}, {"DISPLAY=" + display_}, "", scratch_ + "/openbox.log");
+    const auto managed = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < managed) {
+        if (run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return;
+        pause(100);
+    }
+    error_ = "openbox did not start on " + display_ + ": " + readFile(scratch_ + "/openbox.log");
+}
+
+XSession::~XSession() {
+    endProgram();
+    if (connection_ != nullptr) XCloseDisplay(connection_);
+    stop(windowManager_);
+    stop(server_);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+}
+
+pid_t XSession::start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& folder, const std::string& log, int keepFd) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    // The child: its own process group, so that it can be ended with all
+    // it started; output to the log; the given file descriptor kept.
+    setpgid(0, 0);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+    }
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, 0);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd) close(fd);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void XSession::stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        pause(20);
+    }
+    pid = -1;
+}
+
+ProcessResult XSession::run(const std::vector<std::string>& argv) const {
+    // env finds the program on the PATH (runProcess takes a path).
+    std::vector<std::string> withDisplay{"/usr/bin/env", "DISPLAY=" + display_};
+    withDisplay.insert(withDisplay.end(), argv.begin(), argv.end());
+    return runProcess(withDisplay);
+}
+
+void XSession::startProgram(const std::string& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{std::string(QW_BINARY_DIR) + "/app/quizwright"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    programLog_ = folder + "/program.log";
+    program_ = start(argv, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder}, folder, programLog_);
+}
+
+void XSession::endProgram() {
+    // The program is not asked: what it would do on leaving is not tested.
+    if (program_ > 0) kill(program_, SIGKILL);
+    stop(program_);
+}
+
+std::string XSession::programLog() const { return programLog_.empty() ? std::string() : readFile(programLog_); }
+
+std::string XSession::waitForWindow(const std::string& title, int seconds) const {
+    const ProcessResult r = run({"timeout", std::to_string(seconds), "xdotool", "search", "--sync", "--onlyvisible",
+                                 "--name", title});
+    return r.exitCode == 0 ? firstLine(r.out) : std::string();
+}
+
+bool XSession::waitForNoWindow(const std::string& title, int seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+        if (run({"xdotool", "search", "--onlyvisible", "--name", title}).out.empty()) return true;
+        pause(100);
+    }
+    return false;
+}
+
+void XSession::settle(int seconds) const {
+    // Two pictures in a row that differ by no more than a caret's pixels.
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    std::vector<uint32_t> before = screenPixels(connection_);
+    int quiet = 0;
+    while (Clock::now() < deadline && quiet < 3) {
+        pause(150);
+        std::vector<uint32_t> now = screenPixels(connection_);
+        const long changed = changedPixels(before, now);
+        quiet = changed >= 0 && changed <= 64 ? quiet + 1 : 0;
+        before = std::move(now);
+    }
+}
+
+void XSession::keys(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+        run({"xdotool", "key", "--clearmodifiers", name});
+        settle();
+    }
+}
+
+void XSession::type(const std::string& text) const {
+    run({"xdotool", "type", "--delay", "40", text});
+    settle();
+}
+
+void XSession::click(int x, int y) const {
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    settle();
+}
+
+std::string XSession::property(const std::string& window, const std::string& name) const {
+    return firstLine(run({"xprop", "-id", window, name}).out);
+}
+
+std::vector<std::string> XSession::stackingOrder() const {
+    std::istringstream in(run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out);
+    std::vector<std::string> ids;
+    for (std::string word; in >> word;) {
+        if (word.back() == ',') word.pop_back();
+        if (word.rfind("0x", 0) == 0) ids.push_back(word);
+    }
+    return ids;
+}
+
+std::string XSession::hexId(const std::string& window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", std::strtoul(window.c_str(), nullptr, 10));
+    return text;
+}
+
+void XSession::screenshot(const std::string& path, int x, int y, int width, int height) const {
+    run({"import", "-silent", "-window", "root", "-crop",
+         std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y),
+         "+repage", path});
+}
+
+long XSession::differingPixels(const std::string& a, const std::string& b) {
+    // compare prints the count of differing pixels on its error output.
+    const ProcessResult r = runProcess({"/usr/bin/env", "compare", "-metric", "AE", a, b, "null:"});
+    try {
+        return static_cast<long>(std::stod(r.err));
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace qwtest

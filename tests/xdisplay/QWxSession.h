@@ -1,0 +1,126 @@
+// An X server of a test's own (Xvfb, with openbox as its window manager),
+// the program running on it with the xcb platform and real fonts, and the
+// X tools that drive it (xdotool) and read it back (xprop, ImageMagick).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/QWtestSupport.h"
+
+struct _XDisplay;  // Xlib's connection
+
+namespace qwtest {
+
+class XSession {
+public:
+    // Starts the server on a free display and the window manager on it;
+    // error() says why when it could not.
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    const std::string& error() const { return error_; }
+    const std::string& display() const { return display_; }
+
+    // Runs a program against this display and collects its output.
+    ProcessResult run(const std::vector<std::string>& argv) const;
+
+    // Starts Quizwright in folder (its home and working folder) with the
+    // arguments; its output goes to folder/program.log.
+    void startProgram(const std::string& folder, const std::vector<std::string>& args = {});
+    // Ends the program at once (what it stored stays; the bank it holds
+    // open is free again for qwtool to read).
+    void endProgram();
+    // The program's output so far.
+    std::string programLog() const;
+
+    // The first visible top-level window whose title matches the regular
+    // expression, waited for up to the timeout; empty when none came.
+    std::string waitForWindow(const std::string& title, int seconds = 60) const;
+    // Waits until no visible window's title matches; false on timeout.
+    bool waitForNoWindow(const std::string& title, int seconds = 30) const;
+    // Waits until the screen stops changing (a blinking caret aside).
+    void settle(int seconds = 20) const;
+
+    // Real key presses ("alt+e", "Return", "ctrl+z"), typed text and clicks
+    // at screen positions, each followed by settle().
+    void keys(const std::vector<std::string>& names) const;
+    void type(const std::string& text) const;
+    void click(int x, int y) const;
+
+    // A window property as xprop prints it, and the managed windows from
+    // bottom to top (hexadecimal ids as xprop prints them).
+    std::string property(const std::string& window, const std::string& name) const;
+    std::vector<std::string> stackingOrder() const;
+    // An xdotool window id (decimal) as xprop prints it (0x...).
+    static std::string hexId(const std::string& window);
+
+    // A region of the screen as a PNG file; the number of pixels that
+    // differ between two such pictures.
+    void screenshot(const std::string& path, int x, int y, int width, int height) const;
+    static long differingPixels(const std::string& a, const std::string& b);
+
+private:
+    pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& folder,
+                const std::string& log, int keepFd = -1);
+    void stop(pid_t& pid);
+
+    std::string error_;
+    std::string display_;
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    pid_t program_ = -1;
+    std::string programLog_;
+    std::string scratch_;
+    _XDisplay* connection_ = nullptr;  // the test's own, to read the screen
+};
+
+}  // namespace qwtest
+
+namespace qwtest {
+
+// A test with an X server of its own and a folder for the program.
+class XProgramTest : public ::testing::Test {
+protected:
+    // Derived fixtures return when HasFatalFailure() after calling it.
+    void SetUp() override { ASSERT_TRUE(x_.error().empty()) << x_.error(); }
+
+    // Starts the program on the bank (NAME.1) or with nothing, and waits
+    // until its frame is up and the splash is gone.
+    void startProgram(const std::vector<std::string>& args = {}) {
+        x_.startProgram(dir_.path(), args);
+        frame_ = x_.waitForWindow("^Quizwright$");
+        ASSERT_FALSE(frame_.empty()) << x_.programLog();
+        // The splash stands in the frame for five seconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        x_.settle();
+    }
+
+    // A failing test leaves a picture of the screen and the program's
+    // output in the build tree's xdisplay-failures folder.
+    void TearDown() override {
+        if (!HasFailure() || !x_.error().empty()) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string folder = std::string(QW_BINARY_DIR) + "/xdisplay-failures";
+        const std::string name = folder + "/" + test->test_suite_name() + "." + test->name();
+        static_cast<void>(runProcess({"/bin/mkdir", "-p", folder}));
+        x_.screenshot(name + ".png", 0, 0, 1280, 1024);
+        writeFile(name + ".log", x_.programLog());
+        std::printf("screen and program output: %s.png, .log\n", name.c_str());
+    }
+
+    TempDir dir_;
+    XSession x_;
+    std::string frame_;
+};
+
+}  // namespace qwtest
