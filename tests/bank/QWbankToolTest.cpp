@@ -133,10 +133,10 @@ TEST_F(BankTool, AnIndexOnlyReadableIsReportedAsTheSystemsRefusal) {
     if (asNobody) argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     auto r = qwtest::runProcess(argv);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.err.find("message 187"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(dir.file("b.i")), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Access is denied"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("message 181"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Could not open Question Bank:\n " + dir.file("b.i") + "\nAccess is denied."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("cannot process"), std::string::npos) << r.err;
     ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0644), 0);
 }
 

@@ -679,7 +679,7 @@ TEST_F(ExportObjectTest, CharactersOfAnObjectsStyleThatAreNoObjectAreText) {
             EXPECT_NE(h.find("y"), std::string::npos) << h;
         } else {
             EXPECT_NE(r.find("\\par"), std::string::npos) << r;
-            EXPECT_NE(h.find("<p"), std::string::npos) << h;
+            EXPECT_NE(h.find("x<br>"), std::string::npos) << h;
         }
     }
 }
