@@ -4,9 +4,11 @@
 // duplicate dialog proposes), names merged, every message answered OK.  The
 // other bank's files stay as they were and the open bank passes the bank
 // check afterwards.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bank/QWbankImage.h"
 #include "bank/QWqBank.h"
@@ -85,7 +87,9 @@ int chapterImport(const uint8_t* data, size_t size) {
     }
     require(readWhole(sourcePath) == sourceData, "the import changed the other bank's data file");
     require(readWhole(QWbankFilePath(sourcePath, "i")) == sourceIndex, "the import changed the other bank's index");
-    require(QWverifyBank(openPath).empty(), "the import left the open bank unsound");
+    const std::vector<std::string> problems = QWverifyBank(openPath);
+    for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    require(problems.empty(), "the import left the open bank unsound");
     for (const std::string& p : {sourcePath, openPath}) {
         removeFile(p);
         removeFile(QWbankFilePath(p, "i"));
