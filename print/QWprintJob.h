@@ -431,8 +431,6 @@ private:
 
     bool beginPreview();
     bool beginPrinter();
-    // Margins in thousandths of an inch to device units on pageRect.
-    void applyMargins(bool printer);
     void openDeviceRecord();
     void closeDeviceRecord();
     // The preview opens its page's port again for every page: the engine's
