@@ -38,7 +38,10 @@ int QWAppView::clientAreaHeight() { return gk::clientHeight(*this); }
 
 GkRectangle QWAppView::childWindowPlace(int kind) {
     QWwindowRecord& r = bank_.windows[kind];
-    if (!QWplacementFits(r, clientAreaWidth(), clientAreaHeight())) placeWindowDefault(kind, false);
+    if (!QWplacementFits(r, clientAreaWidth(), clientAreaHeight()))
+        placeWindowDefault(kind, false);
+    else
+        r = QWclampToArea(r, clientAreaWidth(), clientAreaHeight());
     return GkRectangle::fromSize(r.left, r.top, r.width, r.height);
 }
 

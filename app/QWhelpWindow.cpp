@@ -160,13 +160,17 @@ std::vector<int> QWfindHelpTopics(const std::vector<QWhelpTopic>& topics, std::s
     return found;
 }
 
+std::vector<QWhelpTopic> QWreadHelpFile(std::string_view utf8Html) {
+    std::vector<QWhelpTopic> topics = QWparseHelp(qwsys::utf8ToAnsi(std::string(utf8Html)));
+    for (QWhelpTopic& t : topics) t.text = windowsLines(t.text);
+    return topics;
+}
+
 QWhelpWindow::QWhelpWindow(const std::string& helpFile) {
     std::ifstream in(helpFile, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
-    // The file is UTF-8 HTML; the windows show Windows-1252.
-    topics_ = QWparseHelp(qwsys::utf8ToAnsi(s.str()));
-    for (QWhelpTopic& t : topics_) t.text = windowsLines(t.text);
+    topics_ = QWreadHelpFile(s.str());
 
     setName("QWhelpWindow");
     setTitle("Quizwright Help");

@@ -23,6 +23,9 @@ struct QWhelpTopic {
 // The topics of a help file: each <h2> heading starts one; tags are
 // dropped, paragraphs and list items become lines, entities are decoded.
 std::vector<QWhelpTopic> QWparseHelp(std::string_view html);
+// The topics of a help file's bytes as the help window shows them: the
+// file is UTF-8 HTML, the window shows Windows-1252 with CR LF line ends.
+std::vector<QWhelpTopic> QWreadHelpFile(std::string_view utf8Html);
 // The indices of the topics whose title or text holds the words (any case).
 std::vector<int> QWfindHelpTopics(const std::vector<QWhelpTopic>& topics, std::string_view words);
 

@@ -76,6 +76,19 @@ bool QWplacementFits(const QWwindowRecord& record, int clientWidth, int clientHe
     return record.left < clientWidth && record.top < clientHeight && right > 0 && bottom > 0;
 }
 
+QWwindowRecord QWclampToArea(const QWwindowRecord& record, int clientWidth, int clientHeight) {
+    QWwindowRecord r = record;
+    if (r.width > clientWidth) {
+        r.left = 0;
+        r.width = clampToRecord(clientWidth);
+    }
+    if (r.height > clientHeight) {
+        r.top = 0;
+        r.height = clampToRecord(clientHeight);
+    }
+    return r;
+}
+
 const QWtoolButtonInfo* QWtoolButtonFor(int type) {
     for (const QWtoolButtonInfo& b : kToolButtons)
         if (b.type == type) return &b;

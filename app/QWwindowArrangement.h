@@ -44,6 +44,11 @@ QWwindowRecord QWrecordOf(int left, int top, int width, int height);
 // above 0, and some part of it inside the client area.
 bool QWplacementFits(const QWwindowRecord& record, int clientWidth, int clientHeight);
 
+// A placement that fits, no wider and no taller than the client area: a
+// side longer than the area's is cut to it and starts at the area's edge,
+// so that a window never needs a surface larger than the frame's.
+QWwindowRecord QWclampToArea(const QWwindowRecord& record, int clientWidth, int clientHeight);
+
 // The tool-bar button types that make a button.
 enum QWtoolButtonType : int {
     kToolNewBank = 1,

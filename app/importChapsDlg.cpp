@@ -121,7 +121,7 @@ void importChapsDlg::plan(bool as) {
         return;
     }
     QWplanEntry entry{selected, source_->chapters[static_cast<size_t>(selected)].number, source_->chapterSuffix(selected)};
-    const bool chosen = as || plan_.has(entry.number, entry.suffix);
+    const bool chosen = as || !plan_.takesAsItIs(entry);
     if (chosen) {
         duplicateChapsinImportDlg dialog(app_, plan_, *source_, entry);
         if (dialog.outcome() != 1) return;

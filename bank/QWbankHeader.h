@@ -22,6 +22,9 @@ struct QWwindowRecord {
     bool operator==(const QWwindowRecord&) const = default;
 };
 constexpr int kWindowRecords = 8;
+// No screen the program opens on is wider or taller: a stored window beyond
+// it comes from damage (the frame cuts any window to its client area).
+constexpr int kLargestWindowSide = 16384;
 
 // Header bytes 436-773: page layout, fonts and the options of the question
 // types.  Lengths are thousandths of an inch.

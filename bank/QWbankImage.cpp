@@ -144,6 +144,12 @@ private:
         if (img_.header.chapterCount != static_cast<int>(img_.chapters.size()))
             problem("header counts " + std::to_string(img_.header.chapterCount) + " chapters, the index holds " +
                     std::to_string(img_.chapters.size()));
+        for (int i = 0; i < kWindowRecords; ++i) {
+            const QWwindowRecord& w = img_.header.windows[i];
+            if (w.width > kLargestWindowSide || w.height > kLargestWindowSide)
+                problem("window record " + std::to_string(i) + " is " + std::to_string(w.width) + " x " +
+                        std::to_string(w.height) + ", larger than any screen");
+        }
     }
 
     void keyTypes() {

@@ -226,6 +226,9 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
     uint8_t* const suffixes = suffix_.get();
     uint16_t* const lengths = length_.get();
     int32_t* const places = at_.get();
+    // No entry of an earlier stream is this stream's: a damaged stream that
+    // names an entry it never made is refused, whatever was expanded before.
+    std::fill(lengths + 256, lengths + kCodes, uint16_t{0});
     int code = 0;
     for (;;) {
         // Start, and start again after a reset code.
@@ -293,7 +296,7 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
                 uint8_t* stack = stack_.get();
                 int depth = 0;
                 while (c >= 256) {
-                    if (depth >= kCodes) return false;
+                    if (depth >= kCodes || lengths[c] == 0) return false;
                     stack[depth++] = suffixes[c];
                     c = prefixes[c];
                 }

@@ -97,9 +97,19 @@ bool QWqBank::failOpen(QWstatusWord s) {
     return false;
 }
 
+void QWqBank::keepIndexOpenFailure(ixStatus s) {
+    // The system's reason (a file only readable, or locked) says more than
+    // the index engine's "cannot open".
+    if (s == kIxCannotOpen && index_.systemError != 0)
+        setStatus(QWstatusWord::system(index_.systemError));
+    else
+        keepIndexStatus(s);
+}
+
 bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (open_) close();
     dataPath_ = std::string(path);
+    refusedPath_ = dataPath_;
     indexPath_ = QWbankFilePath(path, "i");
     const bool readOnly = how == QWbankOpen::ReadOnly;
     const QWblockStatus opened =
@@ -143,7 +153,10 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
 
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
-        failOpen(QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged : kBankIndexNotOpened));
+        // Damage and a file the system refused are said as they are.
+        const bool said = status_ == QWstatusWord::bank(kBankDamaged) || status_.layer == QWstatusLayer::System;
+        failOpen(said ? status_ : QWstatusWord::bank(kBankIndexNotOpened));
+        if (said && status_.layer == QWstatusLayer::System) refusedPath_ = indexPath_;
         finishOpen(how);
         return false;
     }
@@ -176,7 +189,7 @@ bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
             qwsys::setLastError(static_cast<uint32_t>(status_.code));
             std::string why = qwsys::lastErrorText();
             if (!why.empty() && why.back() == '.') why.pop_back();
-            QWshowMessage(187, {std::string(path) + "\n" + why});
+            QWshowMessage(187, {refusedPath_ + "\n" + why});
         } else if (status_ == QWstatusWord::bank(kBankTooManyChapters))
             QWshowMessage(182, {std::to_string(header.chapterCount), std::to_string(kMaxChapters)});
         else
@@ -211,7 +224,7 @@ bool QWqBank::openIndex(int access) {
     // A reader that stays a reader shares the file with other readers and
     // keeps writers out ('D'); one that goes on to write opens it alone.
     ixStatus r = ixOpen(&index_, indexPath_, access == kIxAccessRead ? 'D' : 'E', kIxAccessRead, kNone);
-    if (r != kIxOk) return keepIndexStatus(r), false;
+    if (r != kIxOk) return keepIndexOpenFailure(r), false;
     bool undefined = false;
     int32_t refusal = 0;
     for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
@@ -258,7 +271,8 @@ bool QWqBank::openIndex(int access) {
         r = ixDefineKeys(&index_, keys);
         if (r != kIxOk) static_cast<void>(ixClose(&index_));
     }
-    return keepIndexStatus(r), r == kIxOk;
+    if (r != kIxOk) return keepIndexOpenFailure(r), false;
+    return keepIndexStatus(r), true;
 }
 
 void QWqBank::finishOpen(QWbankOpen how) {

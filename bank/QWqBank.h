@@ -354,6 +354,8 @@ private:
     void clearStatus() { status_ = kStatusOk; }
     // An index status becomes the bank's.
     void keepIndexStatus(ixStatus s) { status_ = QWstatusWord::index(s); }
+    // A failed open of the index becomes the bank's status.
+    void keepIndexOpenFailure(ixStatus s);
     ixStatus keptIndexStatus(ixStatus s) {
         keepIndexStatus(s);
         return s;
@@ -441,6 +443,8 @@ private:
     std::string indexPath_;
     std::string dataPath_;
     ixFile index_;
+    // The file a failed open could not open: the data file, or its index.
+    std::string refusedPath_;
     QWbankHost* host_;
     std::unique_ptr<QWlzwCodec> codec_;  // null until codec() is first called
     bool oldSource_ = false;  // opened with openOldBank: read only

@@ -162,6 +162,13 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     for (const QWfigureEntry& f : source_.figures) figures.push_back(f.number);
     for (const QWquestionEntry& q : source_.questions) questions.push_back(q.number);
 
+    // A plan made elsewhere may still carry a damaged bank's number: the
+    // open bank never takes it.
+    if (!QWchapterPlan::holdable(entry.number, entry.suffix)) {
+        failed_ = true;
+        QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
+        return false;
+    }
     const int position = bank_.addChapter(entry.number, entry.suffix, from.record.title.view());
     if (position < 0) return fail(bank_.status()), false;
     host_.chapterAdded();

@@ -31,6 +31,15 @@ bool QWchapterPlan::has(int number, std::string_view suffix) const {
                        [&](const QWplanEntry& e) { return e.number == number && e.suffix == suffix; });
 }
 
+bool QWchapterPlan::holdable(int number, std::string_view suffix) {
+    return number >= kLowestNumber && number <= kHighestNumber && static_cast<int>(suffix.size()) <= kSuffixLimit &&
+           suffix.find(' ') == std::string_view::npos;
+}
+
+bool QWchapterPlan::takesAsItIs(const QWplanEntry& entry) const {
+    return holdable(entry.number, entry.suffix) && !has(entry.number, entry.suffix);
+}
+
 int QWchapterPlan::proposedNumber() const {
     if (entries_.empty()) return kLowestNumber;
     for (size_t i = 0; i + 1 < entries_.size(); ++i)

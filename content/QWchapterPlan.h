@@ -47,6 +47,13 @@ public:
     const std::vector<QWplanEntry>& entries() const { return entries_; }
     bool full() const { return static_cast<int>(entries_.size()) >= kMaxEntries; }
     bool has(int number, std::string_view suffix) const;
+    // Whether a source chapter can go in under its own number and suffix: no
+    // planned chapter has them, and they are ones a chapter can hold (a
+    // damaged bank's chapter may carry any number).  When not, a number is
+    // chosen for it as for a clash.
+    bool takesAsItIs(const QWplanEntry& entry) const;
+    // Whether a chapter can hold the number and suffix.
+    static bool holdable(int number, std::string_view suffix);
     // The number proposed for a chapter that clashes: after the first entry
     // whose successor is more than one higher, that entry's number + 1;
     // otherwise the highest number + 1.

@@ -384,6 +384,8 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
         const std::string data = readWhole(path), index = readWhole(QWbankFilePath(path, "i"));
         seeds["index"] = {index};
         seeds["bank"] = {joinPair(data, index)};
+        seeds["chapterimport"] = seeds["bank"];
+        seeds["appbank"] = seeds["bank"];
         std::vector<std::string> bodies = sampleBodies(path);
         seeds["question"] = bodies;
         const std::string body = bodies.front().substr(1);
@@ -414,6 +416,11 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
         seeds["clipboard"].push_back(clipboardInput({{6, qwdraw::metafilePictureBytes(clip)},
                                                      {5, bmp(8, 8, 1, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8)).substr(14)},
                                                      {3, std::string(10, '\0') + "PICT"}}));
+        // As other programs put them: UTF-8 text, a 2 x 2 image, a placeable metafile.
+        const std::string image = std::string("\x02\x02", 2) + std::string(8, '\xFF') + std::string(8, '\x40');
+        seeds["otherclipboard"] = {
+            clipboardInput({{0, "Plain words\nand caf\xC3\xA9"}, {1, image}, {2, qwdraw::placeableMetafileBytes(picture)}}),
+            clipboardInput({{1, image}})};
         // The sample figure with its picture stored as a metafile.
         seeds["question"].push_back(std::string(1, '\1') + withMetafilePieces(seeds["question"].back().substr(1), picture));
         qwdraw::deleteObject(picture);

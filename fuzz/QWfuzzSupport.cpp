@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
+#include "bank/index/ixFile.h"
 #include "content/QWsampleFill.h"
 #include "platform/gui/GkLive.h"
 #include "resources/QWmessage.h"
@@ -36,6 +37,18 @@ public:
     }
 };
 
+// The index engine's node buffers and node cache (8 MB) go with the last
+// open index file, and come back, mapped and poisoned by the sanitizer
+// again, with the next: an index of the run's own, held open to the end,
+// keeps them across the banks every input opens and closes, as the program
+// keeps them while any bank is open.
+void keepIndexBuffers() {
+    static ixFile held;
+    static const ixKeyDesc kOneKey[] = {{1, kIxKeyString, nullptr}, {0, 0, nullptr}};
+    if (ixCreate(&held, scratchFile("held-buffers.i"), 'E', kIxBigEndian, kOneKey) != kIxOk)
+        broken("the index kept open for its buffers could not be made");
+}
+
 }  // namespace
 
 void startEngine() {
@@ -49,6 +62,7 @@ void startEngine() {
         broken("the memory manager did not start");
     if (vlCatchErrors(&vlMainMemGlobals, [] { vlStartup(&vlMainGlobals, &vlMainMemGlobals); }) != 0)
         broken("the engine did not start");
+    keepIndexBuffers();
 }
 
 const std::string& scratchDir() {

@@ -13,6 +13,9 @@ const std::vector<Target>& targets() {
         {"textimport", textImport},
         {"docexport", documentExport},
         {"apptest", appTestFile},
+        {"chapterimport", chapterImport},
+        {"otherclipboard", otherProgramClipboard},
+        {"appbank", appBank},
     };
     return all;
 }

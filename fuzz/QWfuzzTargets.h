@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class QWclipboard;
+
 namespace qwfuzz {
 
 using TargetProc = int (*)(const uint8_t* data, size_t size);
@@ -40,6 +42,9 @@ int indexFile(const uint8_t* data, size_t size);
 // A bank (data and index file, see splitPair): check, open, read every
 // chapter, question and figure, expand and read every piece.
 int bankPair(const uint8_t* data, size_t size);
+// Chapter > Import of every chapter of a bank (a pair as above) into a
+// small sound bank, which stays sound; the other bank stays as it was.
+int chapterImport(const uint8_t* data, size_t size);
 // An old bank (a pair as above) converted: the old files stay as they were
 // and a finished conversion passes the bank check.
 int oldBankConverter(const uint8_t* data, size_t size);
@@ -71,6 +76,12 @@ int documentUse(const uint8_t* data, size_t size);
 // Clipboard content from other programs taken as an item, rich text and a
 // picture.
 int clipboardContent(const uint8_t* data, size_t size);
+// Clipboard content as other programs put it (text, an image, a placeable
+// metafile) taken as the paste commands take it: rich text, a picture item.
+int otherProgramClipboard(const uint8_t* data, size_t size);
+// A bank (a pair as above) opened by the program's frame with its windows,
+// then closed.
+int appBank(const uint8_t* data, size_t size);
 // The help file parsed and searched.
 int helpFile(const uint8_t* data, size_t size);
 
@@ -91,6 +102,14 @@ std::vector<std::string> testFileSeeds();
 // clipboard target reads: 0 item body, 1 information record, 2 rich text,
 // 3 PICT, 4 plain text, 5 DIB, 6 metafile picture, 7 bitmap.
 std::string clipboardInput(const std::vector<std::pair<int, std::string>>& formats);
+
+// The frame needs the program's resource file: beside the program, or
+// where the build puts it (the fuzz and test programs are one folder down).
+void findResourceFile();
+
+// The picture a clipboard fetched pasted over a picture item, drawn,
+// rendered and prepared for storing.
+void pasteIntoPictureItem(QWclipboard& clipboard);
 
 // Two files in one input: a 4-byte little-endian length, the first file's
 // bytes (as many as are there), then the second file's.

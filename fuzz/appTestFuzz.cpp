@@ -44,15 +44,13 @@ const SampleBank& sampleBank() {
     return bank;
 }
 
-// The frame needs the program's resource file: beside the program, or
-// where the build puts it (the fuzz and test programs are one folder down).
+}  // namespace
+
 void findResourceFile() {
     if (qwsys::fileExists(QWresourceFilePath())) return;
     const std::string built = QWprogramDirectory() + "/../app/QW630.vrf";
     if (qwsys::fileExists(built)) QWsetResourceFilePath(built);
 }
-
-}  // namespace
 
 int appTestFile(const uint8_t* data, size_t size) {
     startEngine();

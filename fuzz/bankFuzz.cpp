@@ -127,13 +127,18 @@ void readItems(QWqBank& bank) {
 }
 
 // The frame's placement check and tool-bar layout take any header: a record
-// either fits or gives way to a tile across the area's width, and the
-// buttons stand left to right, at most one a pair used.
+// either fits, cut to the area's size, or gives way to a tile across the
+// area's width, and the buttons stand left to right, at most one a pair
+// used.
 void arrangeWindows(const QWbankHeader& header) {
     const int areas[][2] = {{800, 600}, {1, 1}, {32767, 32767}};
     for (const auto& area : areas)
         for (int kind = 0; kind < kWindowKinds; ++kind) {
-            if (QWplacementFits(header.windows[kind], area[0], area[1])) continue;
+            if (QWplacementFits(header.windows[kind], area[0], area[1])) {
+                const QWwindowRecord cut = QWclampToArea(header.windows[kind], area[0], area[1]);
+                require(cut.width <= area[0] && cut.height <= area[1], "a window larger than the client area");
+                continue;
+            }
             const QWwindowRecord tile = QWdefaultPlacement(kind, area[0], area[1], header.showToolBar != 0,
                                                            header.showStatusBar != 0);
             require(tile.left >= 0 && tile.width >= 0 && tile.left + tile.width <= area[0],

@@ -1,6 +1,8 @@
 // A stored document read and then used as the program uses one: laid out in
-// a column, drawn, copied whole and pasted into itself, laid out and written
-// again.  What the reader let through must be safe to use.
+// a column, drawn, then ranges of it (the whole, its start, a stretch from
+// the middle) each copied, pasted into it and the paste undone, laid out
+// and written again.  What the reader let through must be safe to use.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlShape.h"
+#include "richtext/display/vlUndo.h"
 
 namespace qwfuzz {
 
@@ -55,16 +58,16 @@ void draw(vlDocRef ref) {
     qwdraw::deleteObject(bitmap);
 }
 
-// The whole text copied into a new document (null when there is none).
-vlDocRef copyAll(vlDocRef ref) {
+int32_t textSizeOf(vlDocRef ref) {
+    vlUsing<vlDoc> doc(ref);
+    return doc->textSize;
+}
+
+// The range copied into a new document (null when it holds nothing).
+vlDocRef copyRange(vlDocRef ref, vlSelectPair range) {
     vlMemGlobals* mem = vlGetDocGlobals(ref)->mem;
-    int32_t size = 0;
-    {
-        vlUsing<vlDoc> doc(ref);
-        size = doc->textSize;
-    }
     vlMemRef ranges = vlNewMemory(mem, sizeof(vlSelectPair), 1, 0, 0);
-    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = vlSelectPair{0, size};
+    *static_cast<vlSelectPair*>(vlUseMemory(ranges)) = range;
     vlUnuseMemory(ranges);
     vlDocRef copy = nullptr;
     vlWithErrorFrame(mem, [&] { copy = vlCopy(ref, ranges); }, [&](uint16_t) { vlDisposeMemory(ranges); });
@@ -72,25 +75,47 @@ vlDocRef copyAll(vlDocRef ref) {
     return copy;
 }
 
+// Copies the range, pastes the copy at the offset as Edit > Paste does (an
+// undo record made first), and undoes the paste, leaving the redo record
+// unused; everything made on the way is disposed of even when an error
+// leaves the frame.
+void copyPasteUndo(vlDocRef ref, vlSelectPair range, int32_t offset) {
+    vlMemGlobals* mem = vlGetDocGlobals(ref)->mem;
+    vlDocRef copy = copyRange(ref, range);
+    if (copy == nullptr) return;
+    vlUndoRef undo = nullptr, redo = nullptr;
+    vlWithErrorFrame(
+        mem,
+        [&] {
+            undo = vlPrepareUndo(ref, vlUndoPaste, copy);
+            vlPaste(ref, copy, offset, 0, vlDrawNone);
+            if (undo != nullptr) redo = vlUndo(ref, undo, vlUndoWithRedo, vlDrawNone);
+        },
+        [&](uint16_t) {
+            vlDisposeUndo(redo);
+            vlDisposeUndo(undo);
+            vlDisposeDoc(copy);
+        });
+    vlDisposeUndo(redo);
+    vlDisposeUndo(undo);
+    vlDisposeDoc(copy);
+}
+
 }  // namespace
 
 int documentUse(const uint8_t* data, size_t size) {
     startEngine();
     vlMemGlobals* g = &vlMainMemGlobals;
-    vlDocRef doc = nullptr, copy = nullptr;
+    vlDocRef doc = nullptr;
     uint16_t raised = vlCatchErrors(g, [&] {
         int32_t code = readStoredDocument(doc, data, size);
         if (code != 0) return;
         layOut(doc);
         draw(doc);
-        copy = copyAll(doc);
-        if (copy != nullptr) {
-            int32_t middle = 0;
-            {
-                vlUsing<vlDoc> d(doc);
-                middle = d->textSize / 2;
-            }
-            vlPaste(doc, copy, middle, 0, vlDrawNone);
+        const int32_t size = textSizeOf(doc);
+        const vlSelectPair ranges[] = {{0, size}, {0, std::min(size, 12)}, {size / 3, size / 3 + (size + 1) / 2}};
+        for (const vlSelectPair& range : ranges) {
+            copyPasteUndo(doc, range, textSizeOf(doc) / 2);
             layOut(doc);
             draw(doc);
         }
@@ -98,8 +123,7 @@ int documentUse(const uint8_t* data, size_t size) {
     });
     // Memory running out is an answer, not a fault.
     require(raised == 0 || raised == 256, "using a document raised an error past its frame");
-    for (vlDocRef d : {copy, doc})
-        if (d) vlDisposeDoc(d);
+    if (doc) vlDisposeDoc(doc);
     return 0;
 }
 

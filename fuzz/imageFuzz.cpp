@@ -33,14 +33,7 @@ int bmpFile(const uint8_t* data, size_t size) {
     return 0;
 }
 
-int pastedMetafile(const uint8_t* data, size_t size) {
-    startEngine();
-    silenceMessages();
-    GkClipboard::put({{GkClipboard::kMetafilePicture, std::string(reinterpret_cast<const char*>(data), size)}});
-    QWclipboard clipboard;
-    const bool fetched = clipboard.fetch(QWclipboard::kPicture, kPieceMetafile);
-    GkClipboard::clear();
-    if (!fetched) return 0;
+void pasteIntoPictureItem(QWclipboard& clipboard) {
     require(clipboard.content() == QWclipboard::kPicture, "a fetch that took nothing said it took a picture");
     // Pasted over a picture item, as the editor's picture view pastes.
     QWqItem item(nullptr, 0, 0, nullptr, kElementStem);
@@ -63,6 +56,17 @@ int pastedMetafile(const uint8_t* data, size_t size) {
     }
     (void)item.renderBitMap();
     (void)item.prepareStore(nullptr);
+}
+
+int pastedMetafile(const uint8_t* data, size_t size) {
+    startEngine();
+    silenceMessages();
+    GkClipboard::put({{GkClipboard::kMetafilePicture, std::string(reinterpret_cast<const char*>(data), size)}});
+    QWclipboard clipboard;
+    const bool fetched = clipboard.fetch(QWclipboard::kPicture, kPieceMetafile);
+    GkClipboard::clear();
+    if (!fetched) return 0;
+    pasteIntoPictureItem(clipboard);
     clipboard.clear();
     return 0;
 }

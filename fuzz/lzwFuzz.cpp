@@ -1,5 +1,6 @@
-// LZW expand: whatever the stream, expand returns 0 with bytes that
-// compress and expand back to themselves, or 776 with length 0.
+// LZW expand with the program's limit: whatever the stream, expand returns 0
+// with bytes that compress and expand back to themselves, or 776 with
+// length 0.
 #include <cstring>
 
 #include "bank/QWlzwCodec.h"
@@ -11,8 +12,8 @@ namespace qwfuzz {
 
 int lzwExpand(const uint8_t* data, size_t size) {
     startEngine();
+    // The program's own expand limit.
     static QWlzwCodec codec;
-    codec.setExpandLimit(1 << 20);
     vlMemGlobals* g = &vlMainMemGlobals;
     vlMemRef source = nullptr, expanded = nullptr, packed = nullptr, again = nullptr;
     uint16_t raised = vlCatchErrors(g, [&] {

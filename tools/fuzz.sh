@@ -5,6 +5,7 @@
 #                                          index bank oldbank bmp shortcut test
 #                                          wmf question docuse clipboard help
 #                                          picturepaste textimport docexport apptest
+#                                          chapterimport otherclipboard appbank
 #
 # Builds the fuzz programs with clang in build-fuzz (AddressSanitizer,
 # UndefinedBehaviorSanitizer, libFuzzer), then fuzzes each target starting
@@ -20,7 +21,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help picturepaste textimport docexport apptest)
+[[ ${#targets[@]} -gt 0 ]] || targets=(lzw storeddoc resources index bank oldbank bmp shortcut test wmf question docuse clipboard help picturepaste textimport docexport apptest chapterimport otherclipboard appbank)
 jobs=${FUZZ_JOBS:-2}
 
 scripts/install-deps.sh --fuzz

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 
 #include <cstdlib>
@@ -158,6 +159,21 @@ void GkClipboard::put(const std::vector<std::pair<unsigned, std::string>>& conte
             if (!image.isNull()) m->setImageData(image);
         }
     }
+    QApplication::clipboard()->setMimeData(m.release());  // the clipboard owns it now
+}
+
+void GkClipboard::putFromOtherProgram(const OtherProgramContent& content) {
+    qwgui::ensureApplication();
+    auto m = std::make_unique<QMimeData>();
+    if (content.text) m->setText(QString::fromUtf8(content.text->data(), static_cast<qsizetype>(content.text->size())));
+    const int64_t pixels = int64_t{content.imageWidth} * content.imageHeight;
+    if (content.imageWidth > 0 && content.imageHeight > 0 && pixels * 4 <= static_cast<int64_t>(content.imagePixels.size())) {
+        QImage image(reinterpret_cast<const uchar*>(content.imagePixels.data()), content.imageWidth, content.imageHeight,
+                     content.imageWidth * 4, QImage::Format_ARGB32);
+        m->setImageData(image.copy());
+    }
+    if (content.metafileFile)
+        m->setData(kWmfMime, QByteArray(content.metafileFile->data(), static_cast<qsizetype>(content.metafileFile->size())));
     QApplication::clipboard()->setMimeData(m.release());  // the clipboard owns it now
 }
 

@@ -38,6 +38,18 @@ public:
     static void put(const std::vector<std::pair<unsigned, std::string>>& content);
     static void clear();
 
+    // Content as another program puts it, none of the program's own formats:
+    // text (UTF-8), an image (width x height pixels, 4 bytes each: blue,
+    // green, red, alpha) and a placeable metafile file, each when given.
+    struct OtherProgramContent {
+        std::optional<std::string> text;
+        int imageWidth = 0;
+        int imageHeight = 0;
+        std::string imagePixels;
+        std::optional<std::string> metafileFile;
+    };
+    static void putFromOtherProgram(const OtherProgramContent& content);
+
     // The metafile picture on the clipboard (its metafile is new and the
     // caller's to delete); none when there is none or it is damaged.
     static std::optional<qwdraw::MetafilePicture> getMetafile();

@@ -95,7 +95,8 @@ struct vlEmbedRef {
     int16_t insetRight;
     void* data;                // a memory reference, or a metafile's handle
     vlMemRef linked;           // the default procedure works on it when set
-    vlMemRef secondData;       // duplicated and disposed with the object
+    vlMemRef secondData;       // duplicated and disposed with the object; a metafile object
+                               // keeps there the stored bytes no metafile could be made of
     uint8_t inlineArea[vlEmbedInlineBytes];
     int32_t borderWord;
     int32_t borderColor;

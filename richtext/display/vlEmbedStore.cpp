@@ -46,6 +46,18 @@ vlMemRef named(vlDoc* doc, intptr_t position) {
     return ref;
 }
 
+// The bytes in memory of the object's own (freed with it).
+vlMemRef ownedCopy(vlMemGlobals* mem, vlMemRef object, const std::string& bytes) {
+    vlMemRef data;
+    {
+        vlMemoryIdScope scope(mem, vlGetMemoryId(object));
+        data = vlNewMemory(mem, 1, int32_t(bytes.size()), 0, 1);
+    }
+    std::memcpy(vlUseMemory(data), bytes.data(), bytes.size());
+    vlUnuseMemory(data);
+    return data;
+}
+
 void take(vlMemRef ref) {
     vlUsing<vlEmbedRef> o(ref);
     o->useCount += 1;
@@ -72,10 +84,14 @@ int32_t vlWriteEmbedObjects(vlDoc* doc, vlPackState* s) {
         for (int16_t v : {o.insetTop, o.insetBottom, o.insetLeft, o.insetRight}) vlPackNumber(s, vlSize16, v);
         vlPackBytes(s, o.inlineArea, vlEmbedInlineBytes);
         for (int32_t v : {o.borderWord, o.borderColor, o.color, o.appValue}) vlPackNumber(s, vlSize32, v);
-        // The data, when the object owns it: a metafile as its standard bytes.
+        // The data, when the object owns it: a metafile as its standard bytes,
+        // or as it was read when it could not be made one.
         std::string bytes;
         if (o.data && type == 9) {
             bytes = qwdraw::metafileBytes(vlPlatformObject<qwdraw::MetafileHandle>(o.data));
+        } else if (o.secondData && type == 9) {
+            bytes.assign(static_cast<const char*>(vlUseMemory(o.secondData)), size_t(vlGetMemoryByteSize(o.secondData)));
+            vlUnuseMemory(o.secondData);
         } else if (o.data && !callerKeepsData(type)) {
             auto data = static_cast<vlMemRef>(o.data);
             bytes.assign(static_cast<const char*>(vlUseMemory(data)), size_t(vlGetMemoryByteSize(data)));
@@ -134,9 +150,14 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudge
         std::string bytes(size_t(stored), '\0');
         vlUnpackBytes(s, bytes.data(), stored);
         if (type == 9) {
-            // A damaged metafile is refused: the object keeps its frame only.
+            // A damaged metafile is refused: the object keeps its frame only
+            // on screen, and the bytes as they were read, so that writing the
+            // document again gives them back.
             qwdraw::MetafileHandle h = qwdraw::createMetafile(bytes);
-            if (h.id) o->data = vlObjectHandle(h);
+            if (h.id)
+                o->data = vlObjectHandle(h);
+            else
+                o->secondData = ownedCopy(mem, ref, bytes);
             continue;
         }
         if (callerKeepsData(type)) continue;
@@ -145,14 +166,7 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudge
             if (!vlReadBitmapHeader(reinterpret_cast<const uint8_t*>(bytes.data()), stored, &header)) continue;
         }
         if (type == 11 || type == 13 || type == 28 || type == 29) bytes.push_back('\0');
-        vlMemRef data;
-        {
-            vlMemoryIdScope scope(mem, vlGetMemoryId(ref));
-            data = vlNewMemory(mem, 1, int32_t(bytes.size()), 0, 1);
-        }
-        std::memcpy(vlUseMemory(data), bytes.data(), bytes.size());
-        vlUnuseMemory(data);
-        o->data = data;
+        o->data = ownedCopy(mem, ref, bytes);
     }
 }
 

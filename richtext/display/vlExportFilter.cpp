@@ -234,9 +234,17 @@ void vlExportFilter::exportRuns() {
                 vlMemRef object = (features_ & vlFeatureObjectRuns) ? vlEmbedOfStyle(walk.style) : nullptr;
 
                 int32_t runEnd = std::min(to, blocks.end());
-                if ((features_ & vlFeatureStyleRuns) || object) runEnd = std::min(runEnd, vlWalkStyleEnd(&walk));
-                // An object takes two characters; two of one style are two runs.
-                if (object) runEnd = std::min(runEnd, offset + 2);
+                // An object is its two characters, "[" then "]"; any other
+                // character that carries an object's style (a damaged
+                // document) is text, a run of its own, and is written as the
+                // plain text writes it.
+                const bool objectStyle = object != nullptr;
+                if (object && !(offset + 1 < runEnd && offset + 2 <= vlWalkStyleEnd(&walk) && blocks.byteAt(offset) == '[' &&
+                                blocks.byteAt(offset + 1) == ']'))
+                    object = nullptr;
+                if ((features_ & vlFeatureStyleRuns) || objectStyle) runEnd = std::min(runEnd, vlWalkStyleEnd(&walk));
+                // Two objects of one style are two runs.
+                if (objectStyle) runEnd = std::min(runEnd, offset + (object ? 2 : 1));
                 if (features_ & vlFeatureParRuns) {
                     int32_t next = walk.parRunIndex + 1;
                     if (next < walk.parRunCount) runEnd = std::min(runEnd, walk.parRuns[next].offset);
@@ -271,7 +279,7 @@ void vlExportFilter::exportRuns() {
                 blocks.copy(offset, runEnd, bytes);
                 object_ = object;
                 vlSetWalkStyle(&walk, runEnd);
-                if ((features_ & vlFeatureLineEnds) && !hasBorderOrTable(runPar) && !object && !cutByLink) {
+                if ((features_ & vlFeatureLineEnds) && !hasBorderOrTable(runPar) && !objectStyle && !cutByLink) {
                     while (runEnd < to && !hasBorderOrTable(walk.par)) {
                         uint8_t c = blocks.byteAt(runEnd);
                         if (c != kCR && c != kLF) break;

@@ -130,6 +130,36 @@ TEST_F(ChildWindows, RecordsOfNoSizeOrOutsideTheClientAreaOpenAtTheDefaultTile) 
     }
 }
 
+TEST_F(ChildWindows, ARecordLargerThanTheClientAreaOpensCutToIt) {
+    saveArrangement([](QWwindowRecord* w) {
+        w[kWindowTableOfContents] = QWrecordOf(0, 0, 32767, 32767);
+        w[kWindowTableOfContents].shown = 1;
+    });
+    auto app = start();
+    ASSERT_TRUE(app->bank().isOpen());
+    const int W = app->clientAreaWidth(), H = app->clientAreaHeight();
+    GkMdiView* toc = app->childWindow(kWindowTableOfContents);
+    ASSERT_NE(toc, nullptr);
+    EXPECT_EQ(gk::frame(*toc), GkRectangle::fromSize(0, 0, W, H));
+    struct Case {
+        const char* name;
+        QWwindowRecord record;
+        GkRectangle opened;
+    };
+    const Case cases[] = {
+        {"wider", QWrecordOf(40, 20, W + 300, 90), GkRectangle::fromSize(0, 20, W, 90)},
+        {"taller", QWrecordOf(40, -20, 300, H + 1), GkRectangle::fromSize(40, 0, 300, H)},
+        {"both", QWrecordOf(-5, -5, 32767, 32767), GkRectangle::fromSize(0, 0, W, H)},
+    };
+    for (const Case& c : cases) {
+        app->bank().windows[kWindowQuestionEditor] = c.record;
+        GkMdiView* view = app->openChildWindow(kWindowQuestionEditor);
+        ASSERT_NE(view, nullptr) << c.name;
+        EXPECT_EQ(gk::frame(*view), c.opened) << c.name;
+        ASSERT_TRUE(view->close());
+    }
+}
+
 TEST_F(ChildWindows, TheHeaderEditorsOpenAtTheirRecordsWithATest) {
     saveArrangement([](QWwindowRecord* w) {
         for (int kind = kWindowPageHeader1; kind <= kWindowAnswerSheetHeader; ++kind)

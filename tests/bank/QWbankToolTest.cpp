@@ -119,6 +119,27 @@ TEST_F(BankTool, CommandsThatOnlyLookReadABankOnReadOnlyFiles) {
     ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0644), 0);
 }
 
+// An index only readable beside a writable data file: the system's reason
+// for the index, not "cannot process".
+TEST_F(BankTool, AnIndexOnlyReadableIsReportedAsTheSystemsRefusal) {
+    const bool asNobody = geteuid() == 0;
+    if (asNobody && access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "run as root without setpriv: files without write permission stay writable";
+    std::string p = filled(1, 1, 0);
+    ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    std::vector<std::string> argv = qwtest::qwtoolCommand({"test", "create", dir.file("t"), p});
+    if (asNobody) argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    auto r = qwtest::runProcess(argv);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find("Could not open Question Bank:\n " + dir.file("b.i") + "\nAccess is denied."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("cannot process"), std::string::npos) << r.err;
+    ASSERT_EQ(chmod(dir.file("b.i").c_str(), 0644), 0);
+}
+
 // The header one field a line in offset order: every byte of it named once.
 TEST_F(BankTool, HeaderListsEveryFieldByItsOffset) {
     const std::string p = filled(1, 1, 0);

@@ -463,3 +463,16 @@ TEST_F(BankLifecycle, AReadOnlyOpenReportsUnreadableItemsKeepsThemAndWritesNothi
         bank->close();
     }
 }
+
+TEST_F(BankLifecycle, TheCheckReportsAWindowRecordLargerThanAnyScreen) {
+    createBank();
+    {
+        QWqBank bank(&host);
+        ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
+        bank.header.windows[0] = QWwindowRecord{0, 0, 32767, 32767, 1, 0};
+        bank.header.windows[1] = QWwindowRecord{-20, 10, 600, kLargestWindowSide, 1, 0};
+        ASSERT_TRUE(bank.writeHeader());
+        bank.close();
+    }
+    EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{"window record 0 is 32767 x 32767, larger than any screen"});
+}

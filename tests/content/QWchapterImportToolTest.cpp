@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -466,3 +467,67 @@ TEST_F(ChapterImportTest, AFailedWriteEndsTheImportWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged bank's chapters numbered 0 and 2433 beside a chapter 3, each
+// with a question.
+std::string sourceWithStrayNumbers(const std::string& p) {
+    QWqBank b(nullptr);
+    std::string made = p;
+    EXPECT_TRUE(b.create(made));
+    EXPECT_TRUE(b.open(p, QWbankOpen::Quiet));
+    EXPECT_TRUE(b.loadChapterList());
+    std::mt19937 rng(3);
+    for (int number : {0, 3, 2433}) {
+        const int position = b.addChapter(number, "", "Chapter " + std::to_string(number));
+        EXPECT_GE(position, 0);
+        b.readChapter(position);
+        EXPECT_TRUE(QWstoreSampleQuestion(b, 1, kTypeEssay, 5, rng, QWnumberUse::New, 0));
+    }
+    b.close();
+    return p;
+}
+
+}  // namespace
+
+// A chapter number no chapter can hold is never copied as it is: the tool
+// asks for another one, the dialog's plan sends it through the duplicate
+// dialog, and a plan that carries it all the same is refused with a message.
+TEST_F(ChapterImportTest, ASourceChapterNumberOutsideOneTo999IsNeverCopied) {
+    const std::string source = sourceWithStrayNumbers(dir.file("stray.1"));
+    newBank();
+    bank->close();
+    for (const char* chapter : {"0", "2433"}) {
+        const qwtest::ProcessResult r = qwtest::runQwtool({"bank", "import-chapters", path, source, chapter});
+        EXPECT_NE(r.exitCode, 0) << chapter;
+        EXPECT_NE(r.err.find("has a number no chapter can hold"), std::string::npos) << r.err;
+    }
+    const qwtest::ProcessResult renumbered =
+        qwtest::runQwtool({"bank", "import-chapters", path, source, "0=7", "2433=8", "3", "--no-names"});
+    EXPECT_EQ(renumbered.exitCode, 0) << renumbered.err;
+    EXPECT_TRUE(QWverifyBank(path).empty());
+
+    QWqBank open(nullptr);
+    ASSERT_TRUE(open.open(path, QWbankOpen::Quiet) && open.loadChapterList());
+    std::unique_ptr<QWqBank> other = QWchapterImporter::openSource(open, source);
+    ASSERT_NE(other, nullptr);
+    QWchapterPlan plan;
+    plan.start(open);
+    const int stray = other->findChapterByName("2433");
+    ASSERT_GE(stray, 0);
+    const QWplanEntry asItIs{stray, 2433, ""};
+    EXPECT_FALSE(plan.takesAsItIs(asItIs));
+    EXPECT_FALSE(plan.takesAsItIs({stray, 3, ""})) << "planned already";
+    EXPECT_TRUE(plan.takesAsItIs({stray, 9, ""}));
+    plan.add(asItIs);
+    ImportHost host(open);
+    QWchapterImporter importer(host, *other);
+    messages.clear();
+    EXPECT_EQ(importer.run(plan), QWchapterImporter::Outcome::Failed);
+    EXPECT_EQ(messages.ids(), std::vector<int>{181});
+    other->close();
+    open.close();
+    const std::vector<std::string> problems = QWverifyBank(path);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}

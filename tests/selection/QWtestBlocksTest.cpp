@@ -408,8 +408,11 @@ TEST_F(TestFileTest, ToolCreatesDumpsAndVerifies) {
     }
     putLe16(b, 560, 2);
     qwtest::writeFile(dir.file("exam.tst"), b);
+    const std::string bankData = qwtest::readFile(dir.file("bank.1")), bankIndex = qwtest::readFile(dir.file("bank.i"));
     auto verified = qwtest::runQwtool({"test", "verify", dir.file("exam.tst")});
     EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_TRUE(qwtest::readFile(dir.file("bank.1")) == bankData) << "verify leaves the bank alone";
+    EXPECT_TRUE(qwtest::readFile(dir.file("bank.i")) == bankIndex) << "verify leaves the bank's index alone";
     EXPECT_NE(verified.out.find("drop chapterId " + std::to_string(chapter1Id) + " number 7"), std::string::npos)
         << verified.out;
     EXPECT_NE(verified.err.find("message 176"), std::string::npos);

@@ -50,7 +50,9 @@ public:
 
     // ---- QWtestHost ----
     QWqBank& bank() override { return bank_; }
-    bool openBank(const std::string& path) override { return bank_.openAndCheck(path, QWbankOpen::Quiet); }
+    bool openBank(const std::string& path) override { return bank_.openAndCheck(path, bankAccess_); }
+    // A command that only looks opens its test's bank without writing to it.
+    void openBanksReadOnly() { bankAccess_ = QWbankOpen::ReadOnly; }
     void updateToolBar() override {}
     std::unique_ptr<GkMenu> loadTestMenu() override;
     void insertTestMenus(GkMenu&) override {}
@@ -62,6 +64,7 @@ public:
 
 private:
     QWqBank bank_{nullptr};
+    QWbankOpen bankAccess_ = QWbankOpen::Quiet;
     std::unique_ptr<QWtest> test_;
     QWpageMetrics metrics_;
 };

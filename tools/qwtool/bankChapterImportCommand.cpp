@@ -96,6 +96,9 @@ bool planChapter(const std::string& spec, const QWqBank& source, QWchapterPlan& 
     } else if (plan.has(entry.number, entry.suffix)) {
         return QWtoolFail("the bank has a chapter " + spec + " already: give it another number (" + spec + "=N)"),
                false;
+    } else if (!plan.takesAsItIs(entry)) {
+        return QWtoolFail("chapter " + spec + " has a number no chapter can hold: give it another (" + spec + "=N)"),
+               false;
     }
     plan.add(entry);
     marked[static_cast<size_t>(position)] = true;

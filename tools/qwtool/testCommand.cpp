@@ -230,6 +230,7 @@ int verify(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
     TerminalPresenter presenter(true);
     ToolHost host;
+    host.openBanksReadOnly();
     int result = 1;
     {
         QWtest test(host, toProgram(args[1]), nullptr, QWtest::kOpenLater);

@@ -420,7 +420,7 @@ TEST_F(EmbedTest, ObjectsStopWhereTheRecordsValuesEnd) {
     EXPECT_EQ(record(storedForm(copy), vlKeyObjects), record(stored, vlKeyObjects)) << "written back with its true count";
 }
 
-TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {
+TEST_F(EmbedTest, ADamagedStoredMetafileIsRefusedButItsBytesAreWrittenBack) {
     vlDocRef doc = docWith("ab");
     vlSetSelection(doc, 1, 1, 0, vlDrawNone);
     vlInsertEmbedRef(doc, picture(40, 10), -1, 0, nullptr, 0, vlDrawNone);
@@ -433,9 +433,16 @@ TEST_F(EmbedTest, ADamagedStoredMetafileIsRefused) {
     EXPECT_EQ(textOf(copy), "a[]b");
     vlMemRef obj = objectAt(copy, 1);
     ASSERT_NE(obj, nullptr);
-    vlUsing<vlEmbedRef> o(obj);
-    EXPECT_EQ(o->data, nullptr);
-    EXPECT_EQ(o->width, 40) << "the frame stays";
+    {
+        vlUsing<vlEmbedRef> o(obj);
+        EXPECT_EQ(o->data, nullptr);
+        EXPECT_EQ(o->width, 40) << "the frame stays";
+    }
+    // Written again, the document keeps the object's bytes as it read them,
+    // and so does a copy of it.
+    EXPECT_EQ(recordData(storedForm(copy), vlKeyObjects), recordData(stored, vlKeyObjects));
+    vlDocRef again = readStoredForm(storedForm(copy));
+    EXPECT_EQ(storedForm(again), storedForm(copy));
 }
 
 class FloatingTest : public EmbedTest {

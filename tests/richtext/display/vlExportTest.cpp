@@ -657,6 +657,34 @@ TEST_F(ExportObjectTest, HtmlImagesNeedASource) {
     EXPECT_NE(none.find(">a</font><font"), std::string::npos) << none;
 }
 
+// A damaged document whose object's style covers other characters than
+// its "[" "]": those are text, and every filter writes them.
+TEST_F(ExportObjectTest, CharactersOfAnObjectsStyleThatAreNoObjectAreText) {
+    for (const char* damaged : {"xy", "x\r"}) {
+        SCOPED_TRACE(damaged);
+        vlDocRef doc = withObject(8, "\x0a\x0b\xff", 30, 20);
+        {
+            vlUsing<vlDoc> d(doc);
+            vlUsing<vlTextBlock> blocks(d->blocks);
+            vlUsing<uint8_t> text(blocks[0].text);
+            std::memcpy(text.get() + 1 - blocks[0].begin, damaged, 2);
+        }
+        vlExportFilter plain;
+        EXPECT_EQ(run(plain, doc).bytes, std::string("a") + damaged + "b");
+        const std::string r = rtf(doc), h = html(doc);
+        EXPECT_EQ(r.find("0a0bff"), std::string::npos) << r;
+        EXPECT_NE(r.find("x"), std::string::npos) << r;
+        EXPECT_NE(h.find("x"), std::string::npos) << h;
+        if (damaged[1] == 'y') {
+            EXPECT_NE(r.find("y"), std::string::npos) << r;
+            EXPECT_NE(h.find("y"), std::string::npos) << h;
+        } else {
+            EXPECT_NE(r.find("\\par"), std::string::npos) << r;
+            EXPECT_NE(h.find("x<br>"), std::string::npos) << h;
+        }
+    }
+}
+
 TEST_F(ExportTest, HtmlLinkWithoutUrlIsReported) {
     vlDocRef doc = docOf("a link");
     vlLinkInfo link;

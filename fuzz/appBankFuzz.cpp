@@ -1,0 +1,49 @@
+// A bank (a pair as the bank target takes it) opened by the program's frame
+// as File > Open Bank opens it: its header's fonts and labels, its window
+// records and the windows they place, then closed.  Every window lies within
+// the frame's client area, and nothing stays open after closing.
+#include <string>
+
+#include "app/QWAppView.h"
+#include "app/QWwindowArrangement.h"
+#include "bank/QWqBank.h"
+#include "fuzz/QWfuzzSupport.h"
+#include "fuzz/QWfuzzTargets.h"
+#include "platform/gui/GkAppView.h"
+#include "platform/gui/GkLive.h"
+#include "resources/QWmessage.h"
+
+namespace qwfuzz {
+
+int appBank(const uint8_t* data, size_t size) {
+    startEngine();
+    findResourceFile();
+    silenceMessages();
+    std::string dataFile, indexFile;
+    splitPair(data, size, dataFile, indexFile);
+    const std::string path = scratchFile("frame-bank.1");
+    writeWhole(path, dataFile);
+    writeWhole(QWbankFilePath(path, "i"), indexFile);
+    {
+        QWAppView app(nullptr);
+        require(app.constructed(), "the program's resources could not be read");
+        gk::show(app);
+        if (app.openBank(path)) {
+            require(app.bank().isOpen(), "an opened bank is not open");
+            const int width = app.clientAreaWidth(), height = app.clientAreaHeight();
+            for (int kind = 0; kind < kWindowKinds; ++kind) {
+                GkMdiView* view = app.childWindow(kind);
+                if (view == nullptr) continue;
+                const GkRectangle frame = gk::frame(*view);
+                require(frame.width() <= width && frame.height() <= height, "a window larger than the client area");
+            }
+        }
+        require(app.closeTestAndBank(false), "the bank did not close");
+        require(!app.bank().isOpen(), "the bank stayed open after closing");
+    }
+    removeFile(path);
+    removeFile(QWbankFilePath(path, "i"));
+    return 0;
+}
+
+}  // namespace qwfuzz
