@@ -5,6 +5,7 @@
 #include "app/QWAppView.h"
 #include "app/QWassistant.h"
 #include "app/QWquickWindow.h"
+#include "app/QWwriteFailure.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkFont.h"
@@ -85,8 +86,7 @@ void assistantDlgNQ::storeTitleAndAuthor() {
     if (title == bank.header.bankTitle.view() && author == bank.header.bankAuthor.view()) return;
     bank.header.bankTitle.set(title);
     bank.header.bankAuthor.set(author);
-    // The store reports a header it cannot write.
-    static_cast<void>(bank.writeHeader());
+    if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
 }
 
 bool assistantDlgNQ::titleChanged(GkObject*) {
@@ -116,7 +116,7 @@ bool assistantDlgNQ::isStepDone(int k) {
         case kHeading:
             if (step(4).done != 0 && bank.isOpen()) {
                 bank.setDefaultQuestionType(types_ != nullptr ? std::max(0, types_->current()) : 0);
-                static_cast<void>(bank.writeHeader());
+                if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
                 static_cast<void>(a.mWindSelectQs(nullptr));
                 a.openQuestionEditorLater(kEditorDelay);
             }
@@ -194,7 +194,7 @@ void assistantDlgNQ::fontStep() {
     if (points > 0) layout.questionFontSize = static_cast<int16_t>(std::min(points, kMaxPointSize));
     layout.questionFontStyle =
         static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
-    if (bank.isOpen()) static_cast<void>(bank.writeHeader());
+    if (bank.isOpen() && !bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
 }
 
 void assistantDlgNQ::chapterStep() {

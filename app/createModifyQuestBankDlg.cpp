@@ -102,7 +102,7 @@ bool createModifyQuestBankDlg::okClicked(GkObject*) {
     if (publisher != copy.bankPublisher.view()) copy.bankPublisher.set(publisher);
     if (headerBytes(copy) != headerBytes(bank_.header)) {
         bank_.header = copy;
-        if (!isNew_ && !bank_.writeHeader()) QWreportWriteFailure(bank_.status());
+        if (!isNew_ && !bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
     }
     endModal(1);
     return true;

@@ -80,7 +80,7 @@ bool QWqBank::create(std::string& path) {
     dataMade = true;
     if (QWblockFile::exists(index)) QWblockFile::remove(index);
     const ixStatus made = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
-    if (made != kIxOk) return fail(QWstatusWord::index(made));
+    if (made != kIxOk) return fail(indexStatusWord(made));
     indexMade = true;
     if (!writeHeader()) return fail(status_);
     if (dataFile_.seek(kBankHeaderSize) != kBlockOk) return fail(dataStatus());
@@ -216,6 +216,7 @@ bool QWqBank::openIndex(int access) {
     if (r != kIxOk) return keepIndexStatus(r), false;
     bool undefined = false;
     int32_t refusal = 0;
+    ixStatus unread = kIxOk;  // a read of the walks that failed
     for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
         const int tree = ixFileHeader(&index_).treeMap[key - 1];
         if (tree != 0) {
@@ -229,7 +230,9 @@ bool QWqBank::openIndex(int access) {
         if (keyMatches(key)) continue;
         // Records under another type, or nodes that do not read as that
         // type: damaged either way.
-        if (ixStep(&index_, key, kIxStepFirst) != kIxNotFound) refusal = kBankDamaged;
+        const ixStatus first = ixStep(&index_, key, kIxStepFirst);
+        if (ixReadFault(first)) unread = first;
+        if (first != kIxNotFound) refusal = kBankDamaged;
         undefined = true;
     }
     // Every key must lead to a sound walk: a damaged tree refuses the bank
@@ -240,12 +243,15 @@ bool QWqBank::openIndex(int access) {
         int64_t steps = 0;
         ixStatus s = ixStep(&index_, key, kIxStepFirst);
         while ((s == kIxOk || s == kIxBadSegments) && ++steps <= limit) s = ixStep(&index_, key, kIxStepNext);
+        if (ixReadFault(s)) unread = s;
         if (s != kIxNotFound && s != kIxOk && s != kIxBadSegments) refusal = kBankDamaged;
     }
     if (refusal != 0) {
-        // Nothing was written on the reading open; the refusal is what counts.
-        static_cast<void>(ixClose(&index_));
-        return setStatus(QWstatusWord::bank(refusal)), false;
+        // Nothing was written on the reading open; the refusal is what counts,
+        // and a file that could not be read is not called damaged.
+        QWstatusWord failure = unread != kIxOk ? indexStatusWord(unread) : QWstatusWord::bank(refusal);
+        static_cast<void>(ixClose(&index_));  // a reading close writes nothing: the refusal is the news
+        return setStatus(failure), false;
     }
     if (access == kIxAccessRead) return clearStatus(), true;
     static_cast<void>(ixClose(&index_));
@@ -307,7 +313,7 @@ void QWqBank::close() {
     if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed()) s = QWstatusWord::block(dataFile_.status());
     if (ixIsOpen(&index_)) {
         ixStatus r = ixClose(&index_);
-        if (r != kIxOk && !s.failed()) s = QWstatusWord::index(r);
+        if (r != kIxOk && !s.failed()) s = indexStatusWord(r);
     }
     setStatus(s);
     clearLists();

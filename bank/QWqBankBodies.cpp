@@ -531,20 +531,26 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
     // failure on the way leaves the figure in place, never a link to nothing
     // (which a later figure of the number would take over).
     if (figure && !questions.empty() && !unlinkFigure(id, number)) return false;
-    if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != kIxOk) return false;
+    // The chapter's counts go down first and come back when the record
+    // cannot go: a failure on the way never leaves counts that disagree with
+    // the records.
+    const int countedType = figure ? kTypeFigure : type;
+    if (counts == Counts::adjust && !adjustChapterCounts(countedType, -1)) return false;
+    const ixStatus found = ixFind32(figure ? kKeyFigure : kKeyQuestion, QWitemKey(id, number), nullptr, 0);
+    if ((!ixFound(found) && found != kIxBadSegments) || ixDelete(figure ? kKeyFigure : kKeyQuestion) != kIxOk) {
+        const QWstatusWord failure = failureOrWriteFailed();
+        // A delete whose flush failed went through: its counts stay down.
+        const ixStatus left = ixFind32(figure ? kKeyFigure : kKeyQuestion, QWitemKey(id, number), nullptr, 0);
+        if (counts == Counts::adjust && (ixFound(left) || left == kIxBadSegments))
+            static_cast<void>(adjustChapterCounts(countedType, 1));  // the delete's failure is the news
+        return setStatus(failure), false;
+    }
+    if (counts == Counts::adjust && figure) --figureTotal;
+    if (counts == Counts::adjust && !figure) --questionTotal;
     QWstatusWord failure;
     auto note = [&](bool ok) {
         if (!ok && !failure.failed()) failure = failureOrWriteFailed();
     };
-    if (counts == Counts::adjust) {
-        if (figure) {
-            --figureTotal;
-            note(adjustChapterCounts(kTypeFigure, -1));
-        } else {
-            --questionTotal;
-            note(adjustChapterCounts(type, -1));
-        }
-    }
     // Only an extent that lies soundly inside the file goes back to the free lists.
     if (blocks == Blocks::free && count > 0 && QWextentInFile(first, count, fileBlocks()))
         note(freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)));
@@ -563,9 +569,9 @@ bool QWqBank::unlinkFigure(int chapterId, int number) {
         r.encode(q);
         if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != kIxOk) failure = status_;
     });
-    if (!failure.failed()) failure = QWstatusWord::index(walk.status);
+    if (!failure.failed()) failure = indexStatusWord(walk.status);
     const ixStatus flushed = finishOperation(batch);
-    if (!failure.failed()) failure = QWstatusWord::index(flushed);
+    if (!failure.failed()) failure = indexStatusWord(flushed);
     setStatus(failure);
     return !failure.failed();
 }

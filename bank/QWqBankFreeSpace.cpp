@@ -195,7 +195,7 @@ bool QWqBank::checkFreeLists() {
     // A record that could not be dropped stays; the next check tries again.
     QWstatusWord failure;
     auto note = [&](ixStatus r) {
-        if (r != kIxOk && !failure.failed()) failure = QWstatusWord::index(r);
+        if (r != kIxOk && !failure.failed()) failure = indexStatusWord(r);
     };
     std::vector<QWfreeExtent> byPlace;
     std::vector<QWfreeExtent> bySize;
