@@ -71,7 +71,11 @@ bool QWqBank::create(std::string& path) {
         if (dataMade) QWblockFile::remove(data);
         if (indexMade) QWblockFile::remove(index);
         open_ = false;
-        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s.code))}, QWbuttons::Ok, QWicon::Stop);
+        // The error, then the file and the system's reason for it.
+        const std::string reason = s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code))
+                                                                    : QWstatusNote(s);
+        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s.code)) + " (" + data + ": " + reason + ")"},
+                      QWbuttons::Ok, QWicon::Stop);
         return false;
     };
 

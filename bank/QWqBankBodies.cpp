@@ -541,12 +541,13 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
         const QWstatusWord failure = failureOrWriteFailed();
         // A delete whose flush failed went through: its counts stay down.
         const ixStatus left = ixFind32(figure ? kKeyFigure : kKeyQuestion, QWitemKey(id, number), nullptr, 0);
-        if (counts == Counts::adjust && (ixFound(left) || left == kIxBadSegments))
+        const bool stays = ixFound(left) || left == kIxBadSegments;
+        if (counts == Counts::adjust && stays)
             static_cast<void>(adjustChapterCounts(countedType, 1));  // the delete's failure is the news
+        if (counts == Counts::adjust && !stays) --(figure ? figureTotal : questionTotal);
         return setStatus(failure), false;
     }
-    if (counts == Counts::adjust && figure) --figureTotal;
-    if (counts == Counts::adjust && !figure) --questionTotal;
+    if (counts == Counts::adjust) --(figure ? figureTotal : questionTotal);
     QWstatusWord failure;
     auto note = [&](bool ok) {
         if (!ok && !failure.failed()) failure = failureOrWriteFailed();

@@ -1,7 +1,9 @@
-// Commands while the disk fails to read: each read of a command fails in
-// turn, or comes back short.  The command either reports the failure and
-// leaves the bank as it was, or, where it could read again, does all it was
-// asked; the bank verifies sound either way.
+// Commands while the disk fails: each read of a command fails in turn, or
+// comes back short, and so does each write and each disk flush.  A failed
+// read is reported and leaves the bank as it was (or, where the command could
+// read again, it does all it was asked); a failed write or flush is always
+// reported.  The bank verifies sound every time, holding either what it held
+// or what the command makes of it.
 #include <functional>
 
 #include "bank/QWbankImage.h"
@@ -12,7 +14,7 @@ using qwsys::fileFaults::Op;
 
 namespace {
 
-class ReadFaults : public BankTest {
+class CommandFaults : public BankTest {
 protected:
     // Two chapters of questions and figures, with enough questions that a
     // chapter's records span several index nodes.
@@ -53,9 +55,10 @@ protected:
         return out;
     }
 
-    // Runs the command on the open bank with every read of it (the open and
-    // the close included) failing in turn, then checks what it left.
-    void failEachRead(const char* what, const std::function<bool(QWqBank&)>& command) {
+    // Runs the command on the open bank with every read, write and flush of
+    // it (the open and the close included) failing in turn, then checks what
+    // it left.
+    void failEachCall(const char* what, const std::function<bool(QWqBank&)>& command) {
         const auto run = [&] {
             QWqBank bank(&host);
             host.bank = &bank;
@@ -67,27 +70,40 @@ protected:
         qwsys::fileFaults::reset();
         qwsys::fileFaults::countReads();
         ASSERT_TRUE(run()) << what;
-        const int reads = qwsys::fileFaults::callCount(Op::Read);
+        const int calls[] = {qwsys::fileFaults::callCount(Op::Read), qwsys::fileFaults::callCount(Op::Write),
+                             qwsys::fileFaults::callCount(Op::Flush)};
         qwsys::fileFaults::reset();
         const std::string done = contents();
-        ASSERT_GT(reads, 5) << what;
-        for (bool shortRead : {false, true}) {
-            for (int n = 1; n <= reads; ++n) {
-                SCOPED_TRACE(std::string(what) + (shortRead ? ", short read " : ", failed read ") +
-                             std::to_string(n) + " of " + std::to_string(reads));
+        ASSERT_GT(calls[0], 5) << what;
+        enum Fault { FailedRead, ShortRead, FailedWrite, FailedFlush };
+        for (Fault fault : {FailedRead, ShortRead, FailedWrite, FailedFlush}) {
+            static const char* const kNames[] = {"failed read ", "short read ", "failed write ", "failed flush "};
+            const int count = calls[fault == ShortRead ? 0 : fault == FailedRead ? 0 : fault == FailedWrite ? 1 : 2];
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE(std::string(what) + ", " + kNames[fault] + std::to_string(n) + " of " +
+                             std::to_string(count));
                 restore();
                 qwsys::fileFaults::reset();
-                if (shortRead) {
-                    // A data file's read that ends early is its end; the index's is a fault.
-                    qwsys::fileFaults::onlyFile("bank.i");
-                    qwsys::fileFaults::shortenNthRead(n);
-                } else {
-                    qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault);
+                switch (fault) {
+                    case FailedRead: qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault); break;
+                    case ShortRead:
+                        // A data file's read that ends early is its end; the index's is a fault.
+                        qwsys::fileFaults::onlyFile("bank.i");
+                        qwsys::fileFaults::shortenNthRead(n);
+                        break;
+                    case FailedWrite: qwsys::fileFaults::failNth(Op::Write, n); break;
+                    case FailedFlush: qwsys::fileFaults::failNth(Op::Flush, n); break;
                 }
                 const bool ok = run();
                 qwsys::fileFaults::reset();
                 EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
-                EXPECT_EQ(contents(), ok ? done : original) << (ok ? "reported done" : "reported failed");
+                const std::string now = contents();
+                if (fault == FailedRead || fault == ShortRead) {
+                    EXPECT_EQ(now, ok ? done : original) << (ok ? "reported done" : "reported failed");
+                } else {
+                    EXPECT_FALSE(ok) << "a failed write or flush passed as done";
+                    EXPECT_TRUE(now == original || now == done) << now;
+                }
             }
         }
     }
@@ -97,8 +113,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ReadFaults, OpeningAndReadingEveryChapter) {
-    failEachRead("reading", [](QWqBank& bank) {
+TEST_F(CommandFaults, OpeningAndReadingEveryChapter) {
+    failEachCall("reading", [](QWqBank& bank) {
         for (int c = 0; c < bank.chapterCount; ++c) {
             bank.readChapter(c);
             if (bank.currentChapter != c) return false;
@@ -109,26 +125,30 @@ TEST_F(ReadFaults, OpeningAndReadingEveryChapter) {
     });
 }
 
-TEST_F(ReadFaults, DeletingAQuestion) {
-    failEachRead("deleting question 33", [](QWqBank& bank) {
+TEST_F(CommandFaults, DeletingAQuestion) {
+    failEachCall("deleting question 33", [](QWqBank& bank) {
         bank.readChapter(0);
         return bank.currentChapter == 0 && bank.deleteQuestion(33);
     });
 }
 
-TEST_F(ReadFaults, DeletingAChapter) {
-    failEachRead("deleting chapter 2", [](QWqBank& bank) {
+TEST_F(CommandFaults, DeletingAChapter) {
+    failEachCall("deleting chapter 2", [](QWqBank& bank) {
         bank.readChapter(1);
         return bank.currentChapter == 1 && bank.deleteChapter();
     });
 }
 
-TEST_F(ReadFaults, RenumberingQuestions) {
-    failEachRead("renumbering", [](QWqBank& bank) {
+TEST_F(CommandFaults, RenumberingQuestions) {
+    failEachCall("renumbering", [](QWqBank& bank) {
         bank.readChapter(0);
         QWrenumberTable table;
         table[3] = 45;
         table[4] = 46;
         return bank.currentChapter == 0 && bank.renumberQuestions(3, 4, table);
     });
+}
+
+TEST_F(CommandFaults, AddingAChapter) {
+    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; });
 }
