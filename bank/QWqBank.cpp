@@ -118,8 +118,8 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
 
     // Every whole-record read is checked against the file's size first.
     uint8_t versionBytes[2];
-    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != kBlockOk)
-        return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.size() < 2) return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.read(0, 2, versionBytes) != kBlockOk) return failOpen(dataStatus());
     int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
     if (version != kBankVersion) {
         failOpen(QWstatusWord::bank(version));
@@ -135,7 +135,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
     uint8_t raw[kBankHeaderSize];
     if (dataFile_.size() < kBankHeaderSize) return failOpen(QWstatusWord::bank(kBankDamaged));
-    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWstatusWord::block(dataFile_.status()));
+    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(dataStatus());
     header = QWdecodeBankHeader(raw);
     for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
     if (header.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
@@ -149,7 +149,11 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
 
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
-        failOpen(QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged : kBankIndexNotOpened));
+        // An index the disk could not read keeps that cause.
+        const bool unread = status_.layer == QWstatusLayer::Index && ixReadFault(ixStatus{status_.code});
+        failOpen(unread ? status_
+                        : QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged
+                                                                                         : kBankIndexNotOpened));
         finishOpen(how);
         return false;
     }
@@ -181,6 +185,11 @@ bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
             // the bank cannot be processed.
             qwsys::setLastError(static_cast<uint32_t>(status_.code));
             std::string why = qwsys::lastErrorText();
+            if (!why.empty() && why.back() == '.') why.pop_back();
+            QWshowMessage(187, {std::string(path) + "\n" + why});
+        } else if (status_.systemError != 0) {
+            // The disk failed to give the bank: the file and the system's reason.
+            std::string why = qwsys::errorText(status_.systemError);
             if (!why.empty() && why.back() == '.') why.pop_back();
             QWshowMessage(187, {std::string(path) + "\n" + why});
         } else if (status_ == QWstatusWord::bank(kBankTooManyChapters))
