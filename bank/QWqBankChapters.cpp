@@ -272,7 +272,8 @@ bool QWqBank::adjustChapterCounts(int type, int delta) {
     std::string key = QWchapterKey(e->number, e->suffix);
     ixStatus s = ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0);
     if (!ixFound(s)) return false;
-    if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != kIxOk) return false;
-    e->record = r;
-    return true;
+    const ixStatus updated = ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize));
+    // A failed flush leaves the update in the file: the list follows it.
+    if (updated == kIxOk || updated == kIxFileCallFailed) e->record = r;
+    return updated == kIxOk;
 }

@@ -192,6 +192,18 @@ bool QWqBank::deleteChapter() {
         }
     }
 
+    // Records that could not go keep their chapter, whose counts become
+    // theirs when it is read again: no record is left without a chapter.
+    if (failure.failed()) {
+        const int position = currentChapter;
+        const ixStatus f = finishOperation(batch);
+        static_cast<void>(f);  // the delete's failure is the news
+        currentChapter = -1;
+        readChapter(position);
+        setStatus(failure);
+        return false;
+    }
+
     // The last chapter stays, emptied; any other goes.
     std::string key = QWchapterKey(entry->number, entry->suffix);
     uint8_t data[QWchapterRecord::kSize];
