@@ -183,6 +183,18 @@ int QWqBank::addChapter(int number, std::string_view suffix, std::string_view ti
     ++header.nextChapterId;
     ++header.chapterCount;
     bool ok = writeHeader();
+    if (!ok) {
+        // A header that does not count the chapter must not stand beside it:
+        // the record goes again, and the header's failure is reported.
+        const QWstatusWord failure = status_;
+        --header.chapterCount;
+        if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0)))
+            static_cast<void>(ixDelete(kKeyChapter));  // the header's failure is the news
+        static_cast<void>(loadChapterList());           // the list follows the index; the failure is the news
+        currentChapter = -1;
+        clearCurrentArrays();
+        return setStatus(failure), -1;
+    }
     ok = loadChapterList() && ok;
     currentChapter = -1;
     clearCurrentArrays();
