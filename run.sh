@@ -11,8 +11,10 @@ build="$here/build"
 # Configured once: from then on ninja reruns CMake itself when a
 # CMakeLists.txt changes, and rebuilds only what changed (mostly nothing).
 if [[ ! -f "$build/build.ninja" ]]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TESTS=OFF -DQW_BENCH=ON
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_TESTS=OFF -DQW_BENCH=OFF
 fi
-cmake --build "$build" --parallel "$(nproc)"
+# The program with its resource file, help and print module, and qwtool;
+# the tests and benchmarks are test.sh's.
+cmake --build "$build" --parallel "$(nproc)" --target quizwright qwtool qw_layout_check
 
 exec "$build/app/quizwright" "$@"

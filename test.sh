@@ -4,9 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 build=build-test
+# The compiler cache keys objects by paths relative to the checkout, so a new
+# clone of the same sources builds from the cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQW_SANITIZE=ON -DQW_WERROR=ON -DQW_TESTS=ON -DQW_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"

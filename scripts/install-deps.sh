@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
-# Does nothing when they are all present; uses sudo when not root.  With
-# --fuzz, also what tools/fuzz.sh needs.
+# Installs the Debian packages Quizwright needs.  Without an argument, what
+# building and running the program takes; with --tests, also what the tests
+# and benchmarks use (their peers and the real readers of what the program
+# writes); with --fuzz, also what tools/fuzz.sh needs.  Does nothing when
+# they are all present; uses sudo when not root.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  poppler-utils imagemagick
-  libreoffice-writer-nogui python3-lxml
-  ncompress libdb-dev libsqlite3-dev
 )
+case "${1:-}" in
+  --tests|--fuzz)
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      poppler-utils imagemagick
+      libreoffice-writer-nogui python3-lxml
+      ncompress libdb-dev libsqlite3-dev
+    )
+    ;;
+esac
 # tools/fuzz.sh builds the fuzz programs with clang and its libFuzzer runtime;
 # the ordinary build and the tests do not need them.
 if [[ "${1:-}" == "--fuzz" ]]; then
