@@ -75,7 +75,6 @@ private:
     bool columnsCommand(GkObject* sender);
     bool layoutCommand(GkObject* sender);
     bool addChoiceCommand(GkObject* sender);
-    bool goToCommand(GkObject* sender);
 
     GkTextBox* typeName_ = nullptr;
     GkTextBox* scrambleLabel_ = nullptr;

@@ -323,7 +323,6 @@ void QWeditView::dropQuickTimeCount() {
         bank().addQuickTimeCount(-static_cast<int>(q->quickTimeCount()));
 }
 
-std::string QWeditView::itemWordText(int itemWord) { return str(itemWord); }
 
 void QWeditView::navigate(int button, int last, bool reloadLast) {
     if (!checkSave(button == kSave ? kStore : kAsk)) return;

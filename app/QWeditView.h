@@ -172,7 +172,6 @@ protected:
     void cancelKeyRepeat();
     // Tells whether a change of stored item makes the editor start over.
     int stripHeight() const { return stripHeight_; }
-    static std::string itemWordText(int itemWord);
     // The navigation buttons 0-4 over numbers 1..last, after the save that
     // each asks for; Save on the last number reloads it (reloadLast) or
     // asks for it again.

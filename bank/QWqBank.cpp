@@ -44,8 +44,6 @@ void QWqBank::setDefaults() {
 
 void QWqBank::setDisplayDefaults(QWbars bars) { QWsetDisplayDefaults(header, bars); }
 
-void QWqBank::addToolBarSlot(uint8_t button, uint8_t gap) { QWaddToolBarSlot(header, button, gap); }
-
 vlMemGlobals* QWqBank::getMemoryGlobals() const { return &vlMainMemGlobals; }
 
 bool QWqBank::create(std::string& path) {

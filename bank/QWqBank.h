@@ -82,7 +82,6 @@ public:
     // Closed state, and the header of a new bank (created now).
     void setDefaults();
     void setDisplayDefaults(QWbars bars);
-    void addToolBarSlot(uint8_t button, uint8_t gap);
     // Makes a new bank from the header in memory.  The path's extension is
     // replaced by "1" and "i"; on success the path names the data file and
     // the bank is closed again.

@@ -89,7 +89,6 @@ private:
     };
     // false when the pass ends (Stop, a failure).
     bool replaceInItem(QWitemKind kind, int number);
-    bool flushChapter();
     void fail(int32_t status);
 
     QWfontReplaceHost& host_;

@@ -241,21 +241,9 @@ GkComboBox* QWDialog::fillComboBox(int group, int index, int first, int last) {
     return box;
 }
 
-GkEditLine* QWDialog::setDecimalText(int group, int index, int32_t value, int places) {
-    auto* line = as<GkEditLine>(findChild(group, index));
-    if (line) gk::setText(*line, QWformatThousandths(value, places));
-    return line;
-}
-
 GkTextBox* QWDialog::findTextBox(const std::string& name) {
     auto* box = as<GkTextBox>(findChildByName(name));
     if (box) gk::setFont(*box, textBoxFont_);
-    return box;
-}
-
-GkTextBox* QWDialog::setTextBoxText(int group, int index, int textIndex) {
-    auto* box = as<GkTextBox>(findChild(group, index));
-    if (box && textIndex > 0) gk::setText(*box, QWgetString(group, textIndex));
     return box;
 }
 

@@ -80,9 +80,7 @@ public:
     void setGroupItemDisabled(GkGroup* group, bool disabled, int index);
     void fitListHeight(GkListBox* box);
     GkComboBox* fillComboBox(int group, int index, int first, int last);
-    GkEditLine* setDecimalText(int group, int index, int32_t value, int places);
     GkTextBox* findTextBox(const std::string& name);
-    GkTextBox* setTextBoxText(int group, int index, int textIndex);
     void layoutChanged();
 
     // ---- events ----

@@ -13,6 +13,7 @@
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
 #include "resources/QWstringTable.h"
+#include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
 
 namespace {
@@ -175,7 +176,7 @@ int QWprintJob::startAnswerKeyPage() {
     if (r == kBreakStop) return kBreakStop;
     const int lineHeight = port_->fontHeight();
     if (page >= firstPage) {
-        const std::string title = QWfillPattern(QWgetString(kStrKeyTitle), {fileName, dateText});
+        const std::string title = QWformatText(QWgetString(kStrKeyTitle), {fileName, dateText});
         port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight},
                           kOneLine | qwdraw::kDtCenter);
     }

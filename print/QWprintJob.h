@@ -431,8 +431,6 @@ private:
 
     bool beginPreview();
     bool beginPrinter();
-    // Margins in thousandths of an inch to device units on pageRect.
-    void applyMargins(bool printer);
     void openDeviceRecord();
     void closeDeviceRecord();
     // The preview opens its page's port again for every page: the engine's
@@ -483,10 +481,6 @@ std::string QWexpandMacros(std::string_view text, const QWmacroValues& values, i
 // The questions linked to figure `figure`, in the list's order, as runs of
 // consecutive numbers: "3-5,7"; empty when none is linked.
 std::string QWlinkedQuestionRuns(const std::vector<QWquestionEntry>& questions, int figure);
-
-// The pattern with each "%s" or "%d" in turn replaced by the next value
-// ("%%" is one "%"); values are put in as they are, never read as patterns.
-std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The margins of a layout on a page: pageRect from the paper (device units)
 // less each margin in thousandths of an inch, converted to screen pixels

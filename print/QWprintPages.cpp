@@ -30,25 +30,6 @@ std::string formatted(std::string_view pattern, int a, int b = 0) {
 
 }  // namespace
 
-std::string QWfillPattern(std::string_view pattern, std::initializer_list<std::string_view> values) {
-    std::string out;
-    auto value = values.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        const char next = i + 1 < pattern.size() ? pattern[i + 1] : 0;
-        if (c == '%' && next == '%') {
-            out += '%';
-            ++i;
-        } else if (c == '%' && (next == 's' || next == 'd')) {
-            if (value != values.end()) out += *value++;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // ---- breaks ----
 
 int QWprintJob::pageBreak() {

@@ -7,6 +7,7 @@
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
 #include "resources/QWstringTable.h"
+#include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
 
 namespace {
@@ -124,7 +125,7 @@ int QWprintJob::printStatistics(int kind) {
 
     const bool ofBank = kind != 0;
     const std::string name = ofBank ? QWfileNameOf(bank->dataPath()) : QWfileNameOf(test->path());
-    const std::string title = QWfillPattern(
+    const std::string title = QWformatText(
         QWgetString(kStrTitle), {QWgetString(ofBank ? kStrOfBank : kStrOfTest), name, std::to_string(statisticsTotal)});
     const uint32_t centred = kOneLine | qwdraw::kDtCenter;
     if (page >= firstPage) port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight}, centred);

@@ -87,7 +87,6 @@ private:
     void writeEntity(uint8_t c);
     void tabToSpaces();
     void writeEmbeddedImage();
-    void writeLinkStart();
 
     std::vector<Attribute> attributes_;
     std::vector<Element> open_;
