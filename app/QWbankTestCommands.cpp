@@ -186,16 +186,19 @@ bool QWAppView::mFileNewQbank(GkObject*) {
     }
     // The Quick Start assistant is offered first (never inside itself).
     if (!skipQuickStartOffer_ && !assistantRunning_ && runAssistant(kAssistantFromNewBank)) return true;
-    {
-        createModifyQuestBankDlg dialog(bank_, true);
-        if (dialog.outcome() != 1) return false;
+    // A bank that cannot be created has been reported (the file and the
+    // system's reason); the dialog comes back with what was typed in it.
+    for (;;) {
+        {
+            createModifyQuestBankDlg dialog(bank_, true);
+            if (dialog.outcome() != 1) return false;
+        }
+        std::string path;
+        if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankTitle), path, this,
+                                  QWgetString(kStrBankFilter)))
+            return false;
+        if (bank_.create(path)) return openBank(path);
     }
-    std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankTitle), path, this,
-                              QWgetString(kStrBankFilter)))
-        return false;
-    if (!bank_.create(path)) return false;
-    return openBank(path);
 }
 
 // Another bank is opened through the start-up chooser, never a chooser of

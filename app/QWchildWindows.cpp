@@ -7,6 +7,7 @@
 #include "app/QWeditHeaderView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "app/QWwriteFailure.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 #include "selection/QWgridView.h"
@@ -214,9 +215,7 @@ bool QWAppView::mWindSaveWinArrange(GkObject*) {
         recordWindowPlacement(kind, false);
         bank_.header.windows[kind] = bank_.windows[kind];
     }
-    // A failed write stays in the bank's status, as with the other header settings.
-    const bool written = bank_.writeHeader();
-    static_cast<void>(written);
+    if (!bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
     return true;
 }
 

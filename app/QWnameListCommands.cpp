@@ -36,7 +36,7 @@ void editNames(QWAppView& app, int kind) {
         bank.writeKeyWords(remap);
     else
         bank.writeDifficulties(remap);
-    QWreportWriteFailure(bank.status());
+    QWreportWriteFailure(bank.statusWord());
 
     if (QWeditQuestView* editor = app.questionEditor()) {
         if (keyWords)

@@ -87,7 +87,7 @@ void assistantDlgNQ::storeTitleAndAuthor() {
     if (title == bank.header.bankTitle.view() && author == bank.header.bankAuthor.view()) return;
     bank.header.bankTitle.set(title);
     bank.header.bankAuthor.set(author);
-    if (!bank.writeHeader()) QWreportWriteFailure(bank.status());
+    if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
 }
 
 bool assistantDlgNQ::titleChanged(GkObject*) {
@@ -117,7 +117,7 @@ bool assistantDlgNQ::isStepDone(int k) {
         case kHeading:
             if (step(4).done != 0 && bank.isOpen()) {
                 bank.setDefaultQuestionType(types_ != nullptr ? std::max(0, types_->current()) : 0);
-                static_cast<void>(bank.writeHeader());
+                if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
                 static_cast<void>(a.mWindSelectQs(nullptr));
                 a.openQuestionEditorLater(kEditorDelay);
             }
@@ -198,7 +198,7 @@ void assistantDlgNQ::fontStep() {
     if (points > 0) layout.questionFontSize = static_cast<int16_t>(std::min(points, kMaxPointSize));
     layout.questionFontStyle =
         static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
-    if (bank.isOpen()) static_cast<void>(bank.writeHeader());
+    if (bank.isOpen() && !bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
 }
 
 void assistantDlgNQ::chapterStep() {

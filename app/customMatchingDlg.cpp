@@ -89,7 +89,7 @@ bool customMatchingDlg::okClicked(GkObject*) {
     int16_t* stored = bank.header.layout.customMatchingLayouts;
     if (!std::equal(values_, values_ + std::size(values_), stored)) {
         std::copy(values_, values_ + std::size(values_), stored);
-        if (!bank.writeHeader()) QWreportWriteFailure(bank.status());
+        if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
         app_.labelCustomMatchingItems();
         if (defaultChanged_)
             if (QWeditQuestView* editor = app_.questionEditor()) editor->loadItem(kRelayout);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/QWAppView.h"
+#include "app/QWwriteFailure.h"
 #include "bank/QWqBank.h"
 #include "dialogs/QWcolorPicker.h"
 #include "platform/gui/GkLive.h"
@@ -97,9 +98,8 @@ bool editDisplayOptionsDlg::okClicked(GkObject*) {
         app_.applyBarSettings(0);
         changed = true;
     }
-    // A failed write stays in the bank's status, as with the other header
-    // settings; the settings hold for this session.
-    if (changed) static_cast<void>(bank.writeHeader());
+    // The settings hold for this session even when the bank cannot keep them.
+    if (changed && !bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
     endModal(1);
     return true;
 }

@@ -69,7 +69,11 @@ bool QWqBank::create(std::string& path) {
         if (dataMade) QWblockFile::remove(data);
         if (indexMade) QWblockFile::remove(index);
         open_ = false;
-        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s.code))}, QWbuttons::Ok, QWicon::Stop);
+        // The error, then the file and the system's reason for it.
+        const std::string reason = s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code))
+                                                                    : QWstatusNote(s);
+        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s.code)) + " (" + data + ": " + reason + ")"},
+                      QWbuttons::Ok, QWicon::Stop);
         return false;
     };
 
@@ -78,7 +82,7 @@ bool QWqBank::create(std::string& path) {
     dataMade = true;
     if (QWblockFile::exists(index)) QWblockFile::remove(index);
     const ixStatus made = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
-    if (made != kIxOk) return fail(QWstatusWord::index(made));
+    if (made != kIxOk) return fail(indexStatusWord(made));
     indexMade = true;
     if (!writeHeader()) return fail(status_);
     if (dataFile_.seek(kBankHeaderSize) != kBlockOk) return fail(dataStatus());
@@ -122,8 +126,8 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
 
     // Every whole-record read is checked against the file's size first.
     uint8_t versionBytes[2];
-    if (dataFile_.size() < 2 || dataFile_.read(0, 2, versionBytes) != kBlockOk)
-        return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.size() < 2) return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.read(0, 2, versionBytes) != kBlockOk) return failOpen(dataStatus());
     int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
     if (version != kBankVersion) {
         failOpen(QWstatusWord::bank(version));
@@ -139,7 +143,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
     uint8_t raw[kBankHeaderSize];
     if (dataFile_.size() < kBankHeaderSize) return failOpen(QWstatusWord::bank(kBankDamaged));
-    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWstatusWord::block(dataFile_.status()));
+    if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(dataStatus());
     header = QWdecodeBankHeader(raw);
     for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
     if (header.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
@@ -153,10 +157,13 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
 
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
-        // Damage and a file the system refused are said as they are.
-        const bool said = status_ == QWstatusWord::bank(kBankDamaged) || status_.layer == QWstatusLayer::System;
+        // Damage, a file the system refused and an index the disk could not
+        // read are said as they are.
+        const bool unread = status_.layer == QWstatusLayer::Index && ixReadFault(ixStatus{status_.code});
+        const bool said =
+            unread || status_ == QWstatusWord::bank(kBankDamaged) || status_.layer == QWstatusLayer::System;
         failOpen(said ? status_ : QWstatusWord::bank(kBankIndexNotOpened));
-        if (said && status_.layer == QWstatusLayer::System) refusedPath_ = indexPath_;
+        if (said && (unread || status_.layer == QWstatusLayer::System)) refusedPath_ = indexPath_;
         finishOpen(how);
         return false;
     }
@@ -188,6 +195,11 @@ bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
             // the bank cannot be processed.
             qwsys::setLastError(static_cast<uint32_t>(status_.code));
             std::string why = qwsys::lastErrorText();
+            if (!why.empty() && why.back() == '.') why.pop_back();
+            QWshowMessage(187, {refusedPath_ + "\n" + why});
+        } else if (status_.systemError != 0) {
+            // The disk failed to give the bank: the file and the system's reason.
+            std::string why = qwsys::errorText(status_.systemError);
             if (!why.empty() && why.back() == '.') why.pop_back();
             QWshowMessage(187, {refusedPath_ + "\n" + why});
         } else if (status_ == QWstatusWord::bank(kBankTooManyChapters))
@@ -227,6 +239,7 @@ bool QWqBank::openIndex(int access) {
     if (r != kIxOk) return keepIndexOpenFailure(r), false;
     bool undefined = false;
     int32_t refusal = 0;
+    ixStatus unread = kIxOk;  // a read of the walks that failed
     for (int key = kKeyChapter; key <= kKeyItemStats && refusal == 0; ++key) {
         const int tree = ixFileHeader(&index_).treeMap[key - 1];
         if (tree != 0) {
@@ -240,7 +253,9 @@ bool QWqBank::openIndex(int access) {
         if (keyMatches(key)) continue;
         // Records under another type, or nodes that do not read as that
         // type: damaged either way.
-        if (ixStep(&index_, key, kIxStepFirst) != kIxNotFound) refusal = kBankDamaged;
+        const ixStatus first = ixStep(&index_, key, kIxStepFirst);
+        if (ixReadFault(first)) unread = first;
+        if (first != kIxNotFound) refusal = kBankDamaged;
         undefined = true;
     }
     // Every key must lead to a sound walk: a damaged tree refuses the bank
@@ -251,12 +266,15 @@ bool QWqBank::openIndex(int access) {
         int64_t steps = 0;
         ixStatus s = ixStep(&index_, key, kIxStepFirst);
         while ((s == kIxOk || s == kIxBadSegments) && ++steps <= limit) s = ixStep(&index_, key, kIxStepNext);
+        if (ixReadFault(s)) unread = s;
         if (s != kIxNotFound && s != kIxOk && s != kIxBadSegments) refusal = kBankDamaged;
     }
     if (refusal != 0) {
-        // Nothing was written on the reading open; the refusal is what counts.
-        static_cast<void>(ixClose(&index_));
-        return setStatus(QWstatusWord::bank(refusal)), false;
+        // Nothing was written on the reading open; the refusal is what counts,
+        // and a file that could not be read is not called damaged.
+        QWstatusWord failure = unread != kIxOk ? indexStatusWord(unread) : QWstatusWord::bank(refusal);
+        static_cast<void>(ixClose(&index_));  // a reading close writes nothing: the refusal is the news
+        return setStatus(failure), false;
     }
     if (access == kIxAccessRead) return clearStatus(), true;
     static_cast<void>(ixClose(&index_));
@@ -319,7 +337,7 @@ void QWqBank::close() {
     if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed()) s = QWstatusWord::block(dataFile_.status());
     if (ixIsOpen(&index_)) {
         ixStatus r = ixClose(&index_);
-        if (r != kIxOk && !s.failed()) s = QWstatusWord::index(r);
+        if (r != kIxOk && !s.failed()) s = indexStatusWord(r);
     }
     setStatus(s);
     clearLists();

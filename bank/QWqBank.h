@@ -353,7 +353,13 @@ private:
     QWstatusWord setStatus(QWbankStatus s) { return status_ = QWstatusWord::bank(s); }
     void clearStatus() { status_ = kStatusOk; }
     // An index status becomes the bank's.
-    void keepIndexStatus(ixStatus s) { status_ = QWstatusWord::index(s); }
+    // An index status as the bank's: a failed call of the system keeps the
+    // system's error with it.
+    QWstatusWord indexStatusWord(ixStatus s) const {
+        const bool systemCall = ixReadFault(s) || s == kIxWriteFailed || s == kIxFileCallFailed || s == kIxCannotOpen;
+        return QWstatusWord::index(s, systemCall ? index_.systemError : 0);
+    }
+    void keepIndexStatus(ixStatus s) { status_ = indexStatusWord(s); }
     // A failed open of the index becomes the bank's status.
     void keepIndexOpenFailure(ixStatus s);
     ixStatus keptIndexStatus(ixStatus s) {
@@ -368,7 +374,9 @@ private:
     [[nodiscard]] bool writeFigureRecord(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use,
                                          QWstatusWord& countsFailure);
     // The data file's status becomes the bank's.
-    QWstatusWord dataStatus() { return status_ = QWstatusWord::block(dataFile_.status()); }
+    QWstatusWord dataStatus() {
+        return status_ = QWstatusWord::block(dataFile_.status(), dataFile_.lastSystemError());
+    }
     // What a failed open or create of the data file reports: the system's
     // error code it met, or the block file's refusal.
     QWstatusWord dataOpenFailure(QWblockStatus s) const {

@@ -3,8 +3,11 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWqBank.h"
 
+// A pass starts with a clear status; after that the batch never clears it:
+// a failure of a store in the batch stays for the caller to report, and
+// only a failed flush of the batch's own replaces it.
 bool QWqBank::beginBatch(Batch kind) {
-    if (batchDepth_++ > 0) return clearStatus(), true;
+    if (batchDepth_++ > 0) return true;
     batchMovesBodies_ = kind == Batch::Items;
     dataDeferredBefore_ = dataFlushDeferred_;
     dataFlushDeferred_ = true;
@@ -24,30 +27,32 @@ QWstatusWord QWqBank::releaseHeldFrees() {
 }
 
 bool QWqBank::checkpointBatch() {
-    if (batchDepth_ == 0) return clearStatus(), true;
+    if (batchDepth_ == 0) return true;
+    const QWstatusWord kept = status_;
     // The data first: the index that reaches the disk after it points only
     // at bytes already there.
     QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
     const QWstatusWord released = releaseHeldFrees();
     if (!failure.failed()) failure = released;
     const ixStatus flushed = ixFlush(&index_);
-    if (!failure.failed()) failure = QWstatusWord::index(flushed);
-    setStatus(failure);
+    if (!failure.failed()) failure = indexStatusWord(flushed);
+    setStatus(failure.failed() ? failure : kept);
     return !failure.failed();
 }
 
 bool QWqBank::endBatch() {
-    if (batchDepth_ == 0) return clearStatus(), true;
-    if (--batchDepth_ > 0) return clearStatus(), true;
+    if (batchDepth_ == 0) return true;
+    if (--batchDepth_ > 0) return true;
+    const QWstatusWord kept = status_;
     QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
     const QWstatusWord released = releaseHeldFrees();
     if (!failure.failed()) failure = released;
     // Flushes the index and gives it back its own mode.
     const ixStatus finished = batchIndex_ ? batchIndex_->finish() : kIxOk;
     batchIndex_.reset();
-    if (!failure.failed()) failure = QWstatusWord::index(finished);
+    if (!failure.failed()) failure = indexStatusWord(finished);
     dataFlushDeferred_ = dataDeferredBefore_;
-    setStatus(failure);
+    setStatus(failure.failed() ? failure : kept);
     return !failure.failed();
 }
 

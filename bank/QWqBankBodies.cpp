@@ -105,12 +105,17 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
     int quickTime = 0;
     if (id >= 0 && number >= 1 && number <= (figure ? kMaxFigureNumber : kMaxQuestionNumber)) {
         uint8_t buf[QWfigureIndex::kBufferSize] = {};
+        // An item the disk could not give is neither new nor damaged.
         if (figure) {
-            have = foundFigure(ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf));
+            const ixStatus found = ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf);
+            if (ixReadFault(found)) return false;
+            have = foundFigure(found);
             QWfigureIndex r = QWfigureIndex::decode(buf, currentDataLength());
             first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount;
         } else {
-            have = ixFound(ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize));
+            const ixStatus found = ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize);
+            if (ixReadFault(found)) return false;
+            have = ixFound(found);
             QWquestionIndex r = QWquestionIndex::decode(buf);
             first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount, layout = r.layout;
             itemType = r.type;
@@ -121,8 +126,10 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
         const int tableBytes = QWelementTableSize(static_cast<uint8_t>(elementCount));
         // The whole table must be in the file and in the extent.
         uint8_t raw[kElementTableHeaderSize + kElementEntrySize * kMaxElementEntries] = {};
-        if (tableBytes <= count * kBlockSize && at + tableBytes <= dataFile_.size() &&
-            dataFile_.read(static_cast<int32_t>(at), tableBytes, raw) == kBlockOk) {
+        const bool inFile = tableBytes <= count * kBlockSize && at + tableBytes <= dataFile_.size();
+        if (inFile && dataFile_.read(static_cast<int32_t>(at), tableBytes, raw) != kBlockOk)
+            return dataStatus(), false;
+        if (inFile) {
             table = QWdecodeElementTable(raw);
             for (int i = 0; i < table.entryCount(); ++i)
                 if (table.entries[i].pieceKind == kPieceQuickTime) ++quickTime;
@@ -531,20 +538,39 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
     // failure on the way leaves the figure in place, never a link to nothing
     // (which a later figure of the number would take over).
     if (figure && !questions.empty() && !unlinkFigure(id, number)) return false;
-    if (ixDelete(figure ? kKeyFigure : kKeyQuestion) != kIxOk) return false;
+    // The chapter's counts go down first and come back when the record
+    // cannot go: a failure on the way never leaves counts that disagree with
+    // the records.
+    const int countedType = figure ? static_cast<int>(kTypeFigure) : type;
     QWstatusWord failure;
+    if (counts == Counts::adjust) {
+        const QWchapterEntry* chapter = currentChapterEntry();
+        const int16_t questionsBefore = chapter != nullptr ? chapter->record.questionCount : 0;
+        const uint8_t figuresBefore = chapter != nullptr ? chapter->record.figureCount : 0;
+        if (!adjustChapterCounts(countedType, -1)) {
+            // Counts whose flush failed are in the file: the item must go
+            // with them, and the failure is still reported.
+            const bool landed = chapter != nullptr && (chapter->record.questionCount != questionsBefore ||
+                                                       chapter->record.figureCount != figuresBefore);
+            if (!landed) return false;
+            failure = failureOrWriteFailed();
+        }
+    }
+    const ixStatus found = ixFind32(figure ? kKeyFigure : kKeyQuestion, QWitemKey(id, number), nullptr, 0);
+    if ((!ixFound(found) && found != kIxBadSegments) || ixDelete(figure ? kKeyFigure : kKeyQuestion) != kIxOk) {
+        if (!failure.failed()) failure = failureOrWriteFailed();
+        // A delete whose flush failed went through: its counts stay down.
+        const ixStatus left = ixFind32(figure ? kKeyFigure : kKeyQuestion, QWitemKey(id, number), nullptr, 0);
+        const bool stays = ixFound(left) || left == kIxBadSegments;
+        if (counts == Counts::adjust && stays)
+            static_cast<void>(adjustChapterCounts(countedType, 1));  // the delete's failure is the news
+        if (counts == Counts::adjust && !stays) --(figure ? figureTotal : questionTotal);
+        return setStatus(failure), false;
+    }
+    if (counts == Counts::adjust) --(figure ? figureTotal : questionTotal);
     auto note = [&](bool ok) {
         if (!ok && !failure.failed()) failure = failureOrWriteFailed();
     };
-    if (counts == Counts::adjust) {
-        if (figure) {
-            --figureTotal;
-            note(adjustChapterCounts(kTypeFigure, -1));
-        } else {
-            --questionTotal;
-            note(adjustChapterCounts(type, -1));
-        }
-    }
     // Only an extent that lies soundly inside the file goes back to the free lists.
     if (blocks == Blocks::free && count > 0 && QWextentInFile(first, count, fileBlocks()))
         note(freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)));
@@ -563,9 +589,9 @@ bool QWqBank::unlinkFigure(int chapterId, int number) {
         r.encode(q);
         if (ixUpdate(kKeyQuestion, q, QWquestionIndex::kSize) != kIxOk) failure = status_;
     });
-    if (!failure.failed()) failure = QWstatusWord::index(walk.status);
+    if (!failure.failed()) failure = indexStatusWord(walk.status);
     const ixStatus flushed = finishOperation(batch);
-    if (!failure.failed()) failure = QWstatusWord::index(flushed);
+    if (!failure.failed()) failure = indexStatusWord(flushed);
     setStatus(failure);
     return !failure.failed();
 }

@@ -120,9 +120,18 @@ void QWqBank::readChapter(int position) {
     });
     if (!figureWalk.any) resetFigureIndex(1);
     // A walk cut short leaves the arrays short: nothing is repaired from them.
+    // A chapter the disk could not give whole is not made current at all, so
+    // that no change is made from a part of it; a damaged one is shown as
+    // far as it reads.
     if (questionWalk.status != kIxOk || figureWalk.status != kIxOk) {
-        currentChapter = static_cast<int16_t>(c);
-        keepIndexStatus(questionWalk.status != kIxOk ? questionWalk.status : figureWalk.status);
+        const ixStatus failure = questionWalk.status != kIxOk ? questionWalk.status : figureWalk.status;
+        if (ixReadFault(failure)) {
+            clearCurrentArrays();
+            currentChapter = -1;
+        } else {
+            currentChapter = static_cast<int16_t>(c);
+        }
+        keepIndexStatus(failure);
         return;
     }
 
@@ -174,6 +183,18 @@ int QWqBank::addChapter(int number, std::string_view suffix, std::string_view ti
     ++header.nextChapterId;
     ++header.chapterCount;
     bool ok = writeHeader();
+    if (!ok) {
+        // A header that does not count the chapter must not stand beside it:
+        // the record goes again, and the header's failure is reported.
+        const QWstatusWord failure = status_;
+        --header.chapterCount;
+        if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0)))
+            static_cast<void>(ixDelete(kKeyChapter));  // the header's failure is the news
+        static_cast<void>(loadChapterList());           // the list follows the index; the failure is the news
+        currentChapter = -1;
+        clearCurrentArrays();
+        return setStatus(failure), -1;
+    }
     ok = loadChapterList() && ok;
     currentChapter = -1;
     clearCurrentArrays();
@@ -248,7 +269,8 @@ int QWqBank::nextChapterNumber() const {
 bool QWqBank::adjustChapterCounts(int type, int delta) {
     QWchapterEntry* e = currentChapterEntry();
     if (e == nullptr) return keepIndexStatus(kIxNotFound), false;
-    QWchapterRecord& r = e->record;
+    // The list's record changes only once the index holds the change.
+    QWchapterRecord r = e->record;
     if (type == kTypeFigure) {
         r.figureCount = static_cast<uint8_t>(std::clamp(r.figureCount + delta, 0, 255));
     } else {
@@ -262,5 +284,8 @@ bool QWqBank::adjustChapterCounts(int type, int delta) {
     std::string key = QWchapterKey(e->number, e->suffix);
     ixStatus s = ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0);
     if (!ixFound(s)) return false;
-    return ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) == kIxOk;
+    const ixStatus updated = ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize));
+    // A failed flush leaves the update in the file: the list follows it.
+    if (updated == kIxOk || updated == kIxFileCallFailed) e->record = r;
+    return updated == kIxOk;
 }

@@ -187,7 +187,13 @@ bool QWqBank::releaseBlocks(int32_t first, int32_t count) {
     if (ixAddNew(kKeyFreeByPlace, &placeKey, countData, sizeof countData) != kIxOk) return false;
     uint8_t sizeKey[kFreeBySizeKeyLength];
     QWencodeFreeBySizeKey(e, sizeKey);
-    return ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0) == kIxOk;
+    if (ixAddNew(kKeyFreeBySize, sizeKey, nullptr, 0) == kIxOk) return true;
+    // A place record without its twin is unsound: it goes again (the blocks
+    // stay unlisted, which loses space but never hands it out twice).
+    const QWstatusWord failure = status_;
+    if (ixFound(ixFind32(kKeyFreeByPlace, placeKey, nullptr, 0)))
+        static_cast<void>(ixDelete(kKeyFreeByPlace));  // the add's failure is the news
+    return setStatus(failure), false;
 }
 
 bool QWqBank::checkFreeLists() {
@@ -195,7 +201,7 @@ bool QWqBank::checkFreeLists() {
     // A record that could not be dropped stays; the next check tries again.
     QWstatusWord failure;
     auto note = [&](ixStatus r) {
-        if (r != kIxOk && !failure.failed()) failure = QWstatusWord::index(r);
+        if (r != kIxOk && !failure.failed()) failure = indexStatusWord(r);
     };
     std::vector<QWfreeExtent> byPlace;
     std::vector<QWfreeExtent> bySize;

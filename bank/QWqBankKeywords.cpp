@@ -99,7 +99,7 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
     }
     if (r != kIxNotFound) failure = status_;
     ixStatus f = finishOperation(batch);
-    if (f != kIxOk && !failure.failed()) failure = QWstatusWord::index(f);
+    if (f != kIxOk && !failure.failed()) failure = indexStatusWord(f);
     readChapter(kCurrentChapter);
     setStatus(failure);
 }

@@ -192,9 +192,22 @@ bool QWqBank::deleteChapter() {
         }
     }
 
+    // Records that could not go keep their chapter, whose counts become
+    // theirs when it is read again: no record is left without a chapter.
+    if (failure.failed()) {
+        const int position = currentChapter;
+        const ixStatus f = finishOperation(batch);
+        static_cast<void>(f);  // the delete's failure is the news
+        currentChapter = -1;
+        readChapter(position);
+        setStatus(failure);
+        return false;
+    }
+
     // The last chapter stays, emptied; any other goes.
     std::string key = QWchapterKey(entry->number, entry->suffix);
     uint8_t data[QWchapterRecord::kSize];
+    bool chapterGone = false;
     if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data))) {
         if (chapterCount <= 1) {
             QWchapterRecord r = QWchapterRecord::decode(data, currentDataLength());
@@ -205,15 +218,24 @@ bool QWqBank::deleteChapter() {
             if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != kIxOk) failure = status_;
         } else if (ixDelete(kKeyChapter) != kIxOk) {
             failure = status_;
+        } else {
+            chapterGone = true;
         }
     } else if (!failure.failed()) {
         failure = status_.failed() ? status_ : QWstatusWord::index(kIxNotFound);
     }
 
     ixStatus f = finishOperation(batch);
-    if (f != kIxOk && !failure.failed()) failure = QWstatusWord::index(f);
-    if (!loadChapterList() && !failure.failed()) failure = status_;
-    header.chapterCount = chapterCount;
+    if (f != kIxOk && !failure.failed()) failure = indexStatusWord(f);
+    // The header counts the chapters the list holds; a list the disk could
+    // not give whole counts nothing, and the header loses the one deleted.
+    const int16_t before = header.chapterCount;
+    if (loadChapterList()) {
+        header.chapterCount = chapterCount;
+    } else {
+        if (!failure.failed()) failure = status_;
+        header.chapterCount = static_cast<int16_t>(before - (chapterGone ? 1 : 0));
+    }
     if (!writeHeader() && !failure.failed()) failure = status_;
     currentChapter = -1;
     clearCurrentArrays();

@@ -1,5 +1,7 @@
 #include "bank/QWstatusWord.h"
 
+#include "platform/system/QWsysFile.h"
+
 std::string QWstatusNote(QWstatusWord s) {
     const char* what = "status";
     switch (s.layer) {
@@ -9,5 +11,10 @@ std::string QWstatusNote(QWstatusWord s) {
     case QWstatusLayer::BlockFile: what = "block-file status"; break;
     case QWstatusLayer::Memory: what = "memory error"; break;
     }
-    return std::string("(") + what + " " + std::to_string(s.code) + ")";
+    std::string note = std::string("(") + what + " " + std::to_string(s.code);
+    if (s.layer != QWstatusLayer::System && s.systemError != 0)
+        note += ", system error " + std::to_string(s.systemError) + ": " + qwsys::errorText(s.systemError);
+    return note + ")";
 }
+
+std::string QWstatusCause(QWstatusWord s) { return std::to_string(s.code) + " " + QWstatusNote(s); }

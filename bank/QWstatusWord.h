@@ -24,23 +24,38 @@ enum class QWstatusLayer : uint8_t {
 struct QWstatusWord {
     QWstatusLayer layer = QWstatusLayer::Bank;
     int32_t code = 0;
+    // The system's error beneath a failed call of the index or block file
+    // (0 when none is known), for the message to name the cause.
+    uint32_t systemError = 0;
 
-    static constexpr QWstatusWord bank(int32_t code) { return {QWstatusLayer::Bank, code}; }
+    static constexpr QWstatusWord bank(int32_t code) { return {QWstatusLayer::Bank, code, 0}; }
     static constexpr QWstatusWord system(uint32_t code) {
-        return {QWstatusLayer::System, static_cast<int32_t>(code)};
+        return {QWstatusLayer::System, static_cast<int32_t>(code), 0};
     }
-    static constexpr QWstatusWord index(ixStatus s) { return {QWstatusLayer::Index, ixCode(s)}; }
-    static constexpr QWstatusWord block(QWblockStatus s) { return {QWstatusLayer::BlockFile, QWblockCode(s)}; }
-    static constexpr QWstatusWord memory(uint16_t code) { return {QWstatusLayer::Memory, code}; }
+    static constexpr QWstatusWord index(ixStatus s, uint32_t systemError = 0) {
+        return {QWstatusLayer::Index, ixCode(s), systemError};
+    }
+    static constexpr QWstatusWord block(QWblockStatus s, uint32_t systemError = 0) {
+        return {QWstatusLayer::BlockFile, QWblockCode(s), systemError};
+    }
+    static constexpr QWstatusWord memory(uint16_t code) { return {QWstatusLayer::Memory, code, 0}; }
 
     // 0 is success in every layer.
     constexpr bool failed() const { return code != 0; }
-    friend constexpr bool operator==(const QWstatusWord&, const QWstatusWord&) = default;
+    // A status is its layer and number; the system's error only explains it.
+    friend constexpr bool operator==(const QWstatusWord& a, const QWstatusWord& b) {
+        return a.layer == b.layer && a.code == b.code;
+    }
 };
 
 inline constexpr QWstatusWord kStatusOk{};
 
 // How a message shows the word, its layer named: "(index status -1)",
 // "(block-file status -43)", "(system error 5)", "(memory error 256)",
-// "(status 1999)" for the bank's own codes.
+// "(status 1999)" for the bank's own codes; a system error beneath an index
+// or block-file status is named with its text: "(index status -10, system
+// error 30: The system ...)".
 std::string QWstatusNote(QWstatusWord s);
+// The cause as the "error ^0" of a message shows it: the number, then the
+// note ("-10 (index status -10, system error 30: ...)").
+std::string QWstatusCause(QWstatusWord s);

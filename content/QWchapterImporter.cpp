@@ -65,10 +65,10 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
 QWchapterImporter::QWchapterImporter(QWchapterImportHost& host, QWqBank& source)
     : host_(host), bank_(host.bank()), source_(source) {}
 
-void QWchapterImporter::fail(int32_t status) {
+void QWchapterImporter::fail(QWstatusWord status) {
     if (failed_) return;
     failed_ = true;
-    QWshowMessage(kMsgWriteFailed, {std::to_string(status)}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map) {
@@ -101,11 +101,11 @@ bool QWchapterImporter::mergeNames(bool merge) {
     const bool difficulties = !source_.difficultyNames.empty();
     if (keyWords) {
         bank_.writeKeyWords();
-        if (bank_.status() != 0) return fail(bank_.status()), false;
+        if (bank_.status() != 0) return fail(bank_.statusWord()), false;
     }
     if (difficulties) {
         bank_.writeDifficulties();
-        if (bank_.status() != 0) return fail(bank_.status()), false;
+        if (bank_.status() != 0) return fail(bank_.statusWord()), false;
     }
     if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
     return true;
@@ -138,9 +138,9 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
         }
         // However it ended, the chapter being filled counts what it holds,
         // and the index and the data file are written.
-        if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) fail(bank_.status());
+        if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) fail(bank_.statusWord());
         chapterOpen_ = false;
-        if (!batch.finish()) fail(bank_.status());
+        if (!batch.finish()) fail(bank_.statusWord());
     }
     progress_.reset();
     host_.importEnded();
@@ -170,11 +170,11 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
         return false;
     }
     const int position = bank_.addChapter(entry.number, entry.suffix, from.record.title.view());
-    if (position < 0) return fail(bank_.status()), false;
+    if (position < 0) return fail(bank_.statusWord()), false;
     host_.chapterAdded();
     host_.goToChapter(position, QWtextImportHost::kRefreshAllViews);
     if (bank_.currentChapter != position) bank_.readChapter(position);
-    if (bank_.currentChapter != position) return fail(bank_.status()), false;
+    if (bank_.currentChapter != position) return fail(bank_.statusWord()), false;
     chapterOpen_ = true;
     const int32_t figuresBefore = figures_, questionsBefore = questions_;
 
@@ -186,13 +186,13 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
             break;
         }
     }
-    if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.status()), false;
+    if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.statusWord()), false;
     host_.figuresChanged();
     for (size_t i = 0; !stopped_ && i < questions.size(); ++i) {
         if (!copyQuestion(questions[i], sourceId, sourceName)) return false;
         if (!step()) stopped_ = true;
     }
-    if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.status()), false;
+    if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.statusWord()), false;
     chapterOpen_ = false;
     ++chapters_;
     host_.chapterImported(bank_.chapters[static_cast<size_t>(position)].displayName, figures_ - figuresBefore,
@@ -208,7 +208,7 @@ bool QWchapterImporter::copyFigure(int number, int sourceId, const std::string& 
         host_.itemSkipped(sourceName, QWitemKind::Figure, number);
         return true;
     }
-    if (!bank_.addFigureData(number, body.ref, record)) return fail(bank_.status()), false;
+    if (!bank_.addFigureData(number, body.ref, record)) return fail(bank_.statusWord()), false;
     figureCopied_[number] = true;
     ++figures_;
     return true;
@@ -226,9 +226,9 @@ bool QWchapterImporter::copyQuestion(int number, int sourceId, const std::string
     record.difficulty = difficultyMap_[record.difficulty];
     // A link to a figure that was passed over would lead nowhere.
     if (record.figure != 0 && (record.figure > kMaxFigureNumber || !figureCopied_[record.figure])) record.figure = 0;
-    if (!bank_.addQuestionData(number, body.ref, record)) return fail(bank_.status()), false;
+    if (!bank_.addQuestionData(number, body.ref, record)) return fail(bank_.statusWord()), false;
     ++questions_;
-    if (!copyCarriedRecords(sourceId, bank_.currentChapterId(), number)) return fail(bank_.status()), false;
+    if (!copyCarriedRecords(sourceId, bank_.currentChapterId(), number)) return fail(bank_.statusWord()), false;
     return true;
 }
 

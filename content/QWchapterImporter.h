@@ -85,7 +85,7 @@ private:
     bool copyCarriedRecords(int from, int to, int number);
     // Advances the bar; false when Stop was pressed.
     bool step();
-    void fail(int32_t status);
+    void fail(QWstatusWord status);
     void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map);
 
     QWchapterImportHost& host_;

@@ -137,11 +137,11 @@ QWtextImporter::Step QWtextImporter::endWith(int id, std::array<std::string, 4> 
 }
 
 QWtextImporter::Step QWtextImporter::chapterNotAdded() {
-    return endWith(kMsgChapterNotAdded, {chapterName_, std::to_string(bank_.status())});
+    return endWith(kMsgChapterNotAdded, {chapterName_, QWstatusCause(bank_.statusWord())});
 }
 
 QWtextImporter::Step QWtextImporter::notStored(int number) {
-    return endWith(kMsgNotStored, {std::to_string(number), chapterName_, std::to_string(bank_.status())});
+    return endWith(kMsgNotStored, {std::to_string(number), chapterName_, QWstatusCause(bank_.statusWord())});
 }
 
 // Closes the file and the progress window, shows the message that ended

@@ -84,7 +84,8 @@ ixStatus ixEndUpdate(ixFile* f) {
             if (f->core->headerDirty) st = ixWriteHeader(f);
             ixStatus w = ixWriteDirtyNodes(f);
             if (st == kIxOk) st = w;
-            static_cast<void>(ixFlushDisk(f));
+            const ixStatus flushed = ixFlushDisk(f);
+            if (st == kIxOk) st = flushed;
             f->core->grown = false;
         } else if (f->core->writeMode == kIxWriteMarked) {
             if (f->core->headerDirty) st = ixWriteHeader(f);
@@ -99,13 +100,16 @@ ixStatus ixEndUpdate(ixFile* f) {
                 if (st == kIxOk) f->core->markerWritten = false;
             }
         } else if (f->core->writeMode != kIxWriteDeferred) {
-            if (f->core->holdFlush)
+            if (f->core->holdFlush) {
                 f->core->flushOwed = true;
-            else
-                static_cast<void>(ixFlushDisk(f));
+            } else {
+                const ixStatus flushed = ixFlushDisk(f);
+                if (st == kIxOk) st = flushed;
+            }
         }
         if (f->core->grown && f->core->writeMode != kIxWriteDeferred && !f->core->holdFlush) {
-            static_cast<void>(ixFlushDisk(f));
+            const ixStatus flushed = ixFlushDisk(f);
+            if (st == kIxOk) st = flushed;
             f->core->grown = false;
         }
         const ixStatus journalled = ixJournalEnd(f);

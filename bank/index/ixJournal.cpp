@@ -381,7 +381,7 @@ struct RestoreFiles {
 
 ixStatus readAt(qwsys::FileHandle h, int64_t at, void* buffer, uint32_t count) {
     uint32_t got = 0;
-    if (!qwsys::fileReadAt(h, at, buffer, count, &got)) return kIxFileCallFailed;
+    if (!qwsys::fileReadAt(h, at, buffer, count, &got)) return kIxReadFailed;
     return got < count ? kIxShortRead : kIxOk;
 }
 

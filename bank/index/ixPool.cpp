@@ -597,10 +597,11 @@ ixStatus ixWriteDirtyNodes(ixFile* f) {
 
 ixStatus ixFlushFile(ixFile* f) {
     ixStatus st = ixWriteDirtyNodes(f);
-    // Closing and recycling need the nodes written; ixFlush is the call
-    // that answers for the disk.
-    static_cast<void>(ixFlushDisk(f));
-    return st;
+    // Closing and recycling need the nodes written and on the disk: a
+    // flush that failed leaves the file open for another try.
+    if (f->core->access == kIxAccessRead) return st;
+    const ixStatus flushed = ixFlushDisk(f);
+    return st != kIxOk ? st : flushed;
 }
 
 ixStatus ixReleaseFile(ixFile* f) {
@@ -689,9 +690,8 @@ ixStatus ixGrowFile(ixFile* f) {
     }
     f->core->headerDirty = true;
     if (st == kIxOk && f->core->writeMode >= kIxWriteBatch && f->core->writeMode <= kIxWriteThrough) {
-        if (ixFlushDisk(f) != kIxOk) {
-            st = kIxFileCallFailed;
-        } else {
+        st = ixFlushDisk(f);
+        if (st == kIxOk) {
             f->core->grown = false;
             st = ixWriteHeader(f);
         }
@@ -717,15 +717,23 @@ ixStatus ixWriteMarker(ixFile* f, int16_t value) {
 ixStatus ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
     f->core->flushOwed = false;
-    if (f->mirror != nullptr && f->mirror->core->handle != nullptr) qwsys::fileFlushData(f->mirror->core->handle);
     // The data and the file's size reach the disk; its times need not.
-    return qwsys::fileFlushData(f->core->handle) ? kIxOk : kIxFileCallFailed;
+    bool flushed = qwsys::fileFlushData(f->core->handle);
+    if (!flushed) f->systemError = qwsys::lastError();
+    if (f->mirror != nullptr && f->mirror->core->handle != nullptr && !qwsys::fileFlushData(f->mirror->core->handle)) {
+        if (flushed) f->systemError = qwsys::lastError();
+        flushed = false;
+    }
+    return flushed ? kIxOk : kIxFileCallFailed;
 }
 
 ixStatus ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
     if (offset < 0) return kIxNegativeNode;
     uint32_t got = 0;
-    if (!qwsys::fileReadAt(f->core->handle, offset, buffer, count, &got)) return kIxFileCallFailed;
+    if (!qwsys::fileReadAt(f->core->handle, offset, buffer, count, &got)) {
+        f->systemError = qwsys::lastError();
+        return kIxReadFailed;
+    }
     return got < count ? kIxShortRead : kIxOk;
 }
 
@@ -735,7 +743,10 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
     ixStatus st = ixBeforeImagesFlush(f);
     if (st != kIxOk) return st;
     uint32_t written = 0;
-    if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) return kIxWriteFailed;
+    if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) {
+        f->systemError = qwsys::lastError();
+        return kIxWriteFailed;
+    }
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count)

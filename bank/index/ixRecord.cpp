@@ -360,7 +360,7 @@ ixStatus firstIn(ixFile* f, int k, void* buffer, int32_t size) {
     f->core->compareMode = -1;
     ixStatus st = ixPosition(f, k, holder, 0);
     f->core->compareMode = 0;
-    if (st == kIxDamaged) return st;
+    if (ixFailed(st) && st != kIxNotFound) return st;
     if (ixFailed(st) || f->core->cursors[k].keyReached != k) {
         ixClearCurrent(f, k);
         return kIxNoMoreRecords;
@@ -389,7 +389,7 @@ ixStatus previousIn(ixFile* f, int k, void* buffer, int32_t size) {
         s.record = c.recordNumber;
         f->core->compareMode = 0;
         int index;
-        if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+        if (const ixStatus failed = ixDescend(f, s, &index); failed != kIxOk) return ixAsDamage(failed);
         c.deleted = false;
     }
     ixStatus st = kIxOk;
@@ -414,7 +414,7 @@ ixStatus lastIn(ixFile* f, int k, void* buffer, int32_t size) {
     f->core->compareMode = 1;
     ixStatus st = ixPosition(f, k, holder, 0);
     f->core->compareMode = 0;
-    if (st == kIxDamaged) return st;
+    if (ixFailed(st) && st != kIxNotFound) return st;
     return previousIn(f, k, buffer, size);
 }
 
@@ -458,7 +458,7 @@ ixStatus readCurrentIn(ixFile* f, int k, void* buffer, int32_t size) {
     }
     if (c.stale && ixShared(f)) {
         ixStatus st = placeStale(f, k, StalePlace::At);
-        if (st == kIxDamaged) return st;
+        if (ixFailed(st) && st != kIxNotFound) return st;
         if (st != kIxOk || c.keyReached != k) {
             ixClearCurrent(f, k);
             return kIxStaleLost;
@@ -489,7 +489,7 @@ ixStatus findSaved(ixFile* f, int k) {
     s.key = holder.bytes;
     f->core->compareMode = 0;
     int index;
-    if (ixDescend(f, s, &index) != kIxOk) return kIxDamaged;
+    if (const ixStatus failed = ixDescend(f, s, &index); failed != kIxOk) return ixAsDamage(failed);
     return f->core->lastFull == 0 ? kIxOk : kIxNotFound;
 }
 
@@ -684,8 +684,10 @@ ixStatus ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int3
         f->recordNumber = *record;
     }
     // The add ends with the flush of both; when it never began, it is done here.
-    // As after any update, a failed disk flush is reported by the next ixFlush.
-    if (f->core->flushOwed) static_cast<void>(ixFlushDisk(f));
+    if (f->core->flushOwed) {
+        const ixStatus flushed = ixFlushDisk(f);
+        if (st == kIxOk) st = flushed;
+    }
     f->lastStatus = st;
     return st;
 }

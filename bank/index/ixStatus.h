@@ -24,7 +24,6 @@ inline constexpr ixStatus kIxNotFound{-1};         // no record of the key numbe
 inline constexpr ixStatus kIxNoMoreRecords{-1};    // no record of the key number that way (steps, ixFirst, ixLast)
 inline constexpr ixStatus kIxKeyExists{-1};        // ixAdd: the key value is held already
 inline constexpr ixStatus kIxNoCurrentRecord{-1};  // the cursor stands on no record of the key number
-inline constexpr ixStatus kIxFileCallFailed{-1};   // a seek, read or close of the system failed
 inline constexpr ixStatus kIxUnknownWriteMode{-1}; // ixSetWriteMode: no such mode
 inline constexpr ixStatus kIxPoolInUse{-1};        // ixFreeBuffers: a file still owns buffers
 inline constexpr ixStatus kIxBadArgument{-2};      // key number outside 1-20, negative length, key over 242 bytes,
@@ -35,6 +34,11 @@ inline constexpr ixStatus kIxCloseFailed{-4};      // write-back at close failed
 inline constexpr ixStatus kIxNotIndexFile{-5};     // the header's tag letters are wrong
 inline constexpr ixStatus kIxWriteFailed{-8};      // a write failed or was short
 inline constexpr ixStatus kIxShortRead{-9};        // a read returned fewer bytes than asked
+// A failed call of the system has a status of its own, never one of the
+// meanings of -1: a walk must not take a failed read for its end.
+inline constexpr ixStatus kIxReadFailed{-10};      // a read of the system failed (see ixFile::systemError)
+inline constexpr ixStatus kIxFileCallFailed{-11};  // a create, flush or close of the system failed
+                                                   // (see ixFile::systemError)
 inline constexpr ixStatus kIxBadSegments{-12};     // a record's segments are not numbered consecutively
 inline constexpr ixStatus kIxBadKeyNumber{-27};    // key number 16 or more in a key descriptor
 inline constexpr ixStatus kIxFileExists{-29};      // ixCreate on an existing file
@@ -64,6 +68,11 @@ inline constexpr ixStatus kIxLockMineOrFree{-112};  // lock check: held by this 
 inline constexpr ixStatus kIxLockTableEmpty{-113};  // lock check: the lock table has no entries
 inline constexpr ixStatus kIxKeyLockFailed{-116};   // the key number is locked, but not on this record by this user
 inline constexpr ixStatus kIxStaleSlot{-302};       // a reader's user slot carries locks of an opener that died
+
+// The file could not be read: the answer says nothing about the records.
+constexpr bool ixReadFault(ixStatus s) { return s == kIxReadFailed || s == kIxShortRead; }
+// A node that could not be had: damage, unless the file could not be read.
+constexpr ixStatus ixAsDamage(ixStatus s) { return ixReadFault(s) ? s : kIxDamaged; }
 
 // ixFind reached a record of the key value asked (of record number 0 or another).
 constexpr bool ixFound(ixStatus s) { return s == kIxOk || s == kIxOtherRecord; }

@@ -305,10 +305,11 @@ int32_t childOf(const ixFile* f, const ixNode& node, int m) {
     return ixEntryChild(ixEntryAt(node, m - 1), f->core->header.bigEndian);
 }
 
-// Reads a node of the tree; every failure is damage to the caller.
+// Reads a node of the tree; every failure but a failed read is damage to
+// the caller.
 ixStatus readTreeNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     ixStatus st = ixReadNode(f, dest, n, out);
-    return st == kIxOk ? kIxOk : kIxDamaged;
+    return st == kIxOk ? kIxOk : ixAsDamage(st);
 }
 
 void forgetWork(ixFile* f) {
@@ -376,7 +377,7 @@ ixStatus ixLocate(ixFile* f, const ixSearch& s, int32_t* leaf, int* index) {
 
     leafBuffer.forget();
     int32_t n = ixTreeRoot(f->core->header, tree);
-    if (readTreeNode(f, levels == 1 ? &leafBuffer : nullptr, n, &node) != kIxOk) return kIxDamaged;
+    if (const ixStatus failed = readTreeNode(f, levels == 1 ? &leafBuffer : nullptr, n, &node); failed != kIxOk) return ixAsDamage(failed);
     if (node->level != levels - 1) return kIxDamaged;
     int32_t hops = 0;
     while (node->level > 0) {
@@ -388,11 +389,12 @@ ixStatus ixLocate(ixFile* f, const ixSearch& s, int32_t* leaf, int* index) {
             if (node->count == 0 || m < node->count || node->next == -1) break;
             if (++hops > f->core->header.nodeCount) return kIxDamaged;
             n = node->next;
-            if (readTreeNode(f, nullptr, n, &node) != kIxOk || node->level != level) return kIxDamaged;
+            if (const ixStatus failed = readTreeNode(f, nullptr, n, &node); failed != kIxOk) return failed;
+            if (node->level != level) return kIxDamaged;
         }
         f->core->descentPath[level] = n;
         int32_t child = childOf(f, *node, m);
-        if (readTreeNode(f, level == 1 ? &leafBuffer : nullptr, child, &node) != kIxOk) return kIxDamaged;
+        if (const ixStatus failed = readTreeNode(f, level == 1 ? &leafBuffer : nullptr, child, &node); failed != kIxOk) return ixAsDamage(failed);
         if (node->level != level - 1) return kIxDamaged;
         n = child;
     }
@@ -421,7 +423,7 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
     int32_t leaf;
     int index;
     if (descended != nullptr) descended->leaf = -1;
-    if (ixLocate(f, s, &leaf, &index) != kIxOk) return kIxDamaged;
+    if (const ixStatus failed = ixLocate(f, s, &leaf, &index); failed != kIxOk) return ixAsDamage(failed);
     if (descended != nullptr) *descended = ixPlace{leaf, index};
     ixCursor& c = f->core->cursors[k];
     ixNode* node = &ixLeafBuffer().node;
@@ -441,7 +443,7 @@ ixStatus ixPosition(ixFile* f, int k, const ixKeyHolder& key, int32_t record, ui
             int32_t next = node->next;
             // The leaf buffer holds the descent's leaf no more.
             if (descended != nullptr) descended->leaf = -1;
-            if (ixReadLeaf(f, next, &node) != kIxOk) return kIxDamaged;
+            if (const ixStatus failed = ixReadLeaf(f, next, &node); failed != kIxOk) return ixAsDamage(failed);
             f->core->lastDescentKey = 0;
             if (node->count > 0) {
                 c.leaf = next;

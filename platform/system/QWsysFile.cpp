@@ -62,17 +62,24 @@ struct UndoEntry {
 
 // Fault switches and the crash journal are process-wide, like the files.
 struct FaultState {
-    int failAt[3] = {0, 0, 0};
-    uint32_t failError[3] = {0, 0, 0};
-    int calls[3] = {0, 0, 0};
+    static constexpr int kOps = 4;
+    int failAt[kOps] = {};
+    uint32_t failError[kOps] = {};
+    int calls[kOps] = {};
+    int shortAt = 0;            // the read count at which a read comes back short
+    bool readsCounted = false;  // reads go through calls, where they are counted
+    std::string pathEnd;        // only files whose path ends so are counted and failed
     bool recording = false;
     int crashAt = 0;  // the write count at which the process "dies"
 };
 FaultState gFaults;
 std::set<SysFile*> gOpenFiles;
 
+bool followed(const SysFile* f);
+
 // True when this call of the operation is the one a test asked to fail.
-bool injectedFault(fileFaults::Op op) {
+bool injectedFault(fileFaults::Op op, const SysFile* f) {
+    if (!followed(f)) return false;
     int i = static_cast<int>(op);
     ++gFaults.calls[i];
     if (gFaults.failAt[i] != 0 && gFaults.calls[i] == gFaults.failAt[i]) {
@@ -107,7 +114,18 @@ public:
     // Units of kMapUnit bytes written since the map was made (one bit each).
     std::vector<uint64_t> written;
     uint64_t mapNumber = 0;  // of the map now made (fileMappedBytes)
+    std::string path;        // as opened, for the fault switches of tests
 };
+
+namespace {
+
+bool followed(const SysFile* f) {
+    const std::string& end = gFaults.pathEnd;
+    return end.empty() || (f != nullptr && f->path.size() >= end.size() &&
+                           f->path.compare(f->path.size() - end.size(), end.size(), end) == 0);
+}
+
+}  // namespace
 
 uint32_t lastError() { return tLastError; }
 
@@ -118,7 +136,11 @@ void setLastError(uint32_t code) {
 
 std::string lastErrorText() {
     if (tLastErrno != 0) return utf8ToAnsi(std::strerror(tLastErrno));
-    switch (tLastError) {
+    return errorText(tLastError);
+}
+
+std::string errorText(uint32_t code) {
+    switch (code) {
         case kErrNone: return "The operation completed successfully.";
         case kErrFileNotFound: return "The system cannot find the file specified.";
         case kErrPathNotFound: return "The system cannot find the path specified.";
@@ -129,7 +151,9 @@ std::string lastErrorText() {
             return "The process cannot access the file because it is being used by another process.";
         case kErrFileExists: return "The file exists.";
         case kErrDiskFull: return "There is not enough space on the disk.";
-        default: return "Error " + std::to_string(tLastError) + ".";
+        case kErrWriteFault: return "The system cannot write to the specified device.";
+        case kErrReadFault: return "The system cannot read from the specified device.";
+        default: return "Error " + std::to_string(code) + ".";
     }
 }
 
@@ -269,6 +293,7 @@ FileHandle openWith(std::string_view path, unsigned access, unsigned share, int 
     auto f = std::make_unique<SysFile>();
     f->fd = fd;
     f->flushedSize = st.st_size;
+    f->path = native;
     gOpenFiles.insert(f.get());
     tLastError = 0;
     return f.release();
@@ -323,27 +348,42 @@ bool transfer(uint32_t count, uint32_t* moved, Move move) {
 
 }  // namespace
 
-bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
-    if (got) *got = 0;
-    if (!usable(f)) return false;
-    auto* p = static_cast<char*>(buffer);
-    return transfer(count, got, [&](uint32_t done) { return ::read(f->fd, p + done, count - done); });
-}
-
 bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* written) {
     if (written) *written = 0;
     if (!usable(f)) return false;
-    if (injectedFault(fileFaults::Op::Write)) return false;
+    if (injectedFault(fileFaults::Op::Write, f)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (gFaults.recording && at >= 0) remember(f, at, count);
     auto* p = static_cast<const char*>(buffer);
     return transfer(count, written, [&](uint32_t done) { return ::write(f->fd, p + done, count - done); });
 }
 
+namespace {
+
+// A test's short read: the count of bytes this read brings.
+uint32_t injectedCount(const SysFile* f, uint32_t count) {
+    if (!followed(f) || gFaults.shortAt == 0 || gFaults.calls[int(fileFaults::Op::Read)] != gFaults.shortAt)
+        return count;
+    return count / 2;
+}
+
+}  // namespace
+
+bool fileRead(FileHandle f, void* buffer, uint32_t count, uint32_t* got) {
+    if (got) *got = 0;
+    if (!usable(f)) return false;
+    if (injectedFault(fileFaults::Op::Read, f)) return false;
+    count = injectedCount(f, count);
+    auto* p = static_cast<char*>(buffer);
+    return transfer(count, got, [&](uint32_t done) { return ::read(f->fd, p + done, count - done); });
+}
+
 bool fileReadAt(FileHandle f, int64_t offset, void* buffer, uint32_t count, uint32_t* got) {
     if (got) *got = 0;
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
+    if (injectedFault(fileFaults::Op::Read, f)) return false;
+    count = injectedCount(f, count);
     auto* p = static_cast<char*>(buffer);
     return transfer(count, got, [&](uint32_t done) { return ::pread(f->fd, p + done, count - done, offset + done); });
 }
@@ -358,7 +398,7 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
     if (written) *written = 0;
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
-    if (injectedFault(fileFaults::Op::Write)) return false;
+    if (injectedFault(fileFaults::Op::Write, f)) return false;
     if (gFaults.recording) {
         remember(f, offset, count);
     } else if (f->mapWrites && offset + count <= f->mappedEnd) {
@@ -442,6 +482,8 @@ bool fileMapWrites(FileHandle f, WriteWay way) {
 
 const char* fileMappedBytes(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping) {
     if (f == nullptr || !f->mapWrites || f->dead || offset < 0 || offset + count > f->mappedEnd) return nullptr;
+    // Reads a test counts or fails are calls.
+    if (gFaults.readsCounted && followed(f)) return nullptr;
     // A flush gave the map up; reading brings it back as writing does.
     if (f->map == nullptr && !mapFile(f, f->mappedEnd)) {
         unmapFile(f);
@@ -459,7 +501,7 @@ char* fileMappedWrite(FileHandle f, int64_t offset, uint32_t count, uint64_t* ma
     if (f == nullptr || f->map == nullptr || f->dead || offset < 0 || count == 0 || offset + count > f->mappedEnd)
         return nullptr;
     if (!writtenAlready(f, offset, count)) return nullptr;
-    ++gFaults.calls[int(fileFaults::Op::Write)];
+    if (followed(f)) ++gFaults.calls[int(fileFaults::Op::Write)];
     *mapping = f->mapNumber;
     tLastError = 0;
     return f->map + offset;
@@ -493,7 +535,7 @@ int64_t fileSize(FileHandle f) {
 
 bool fileSetEnd(FileHandle f) {
     if (!usable(f)) return false;
-    if (injectedFault(fileFaults::Op::SetEnd)) return false;
+    if (injectedFault(fileFaults::Op::SetEnd, f)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (at < 0 || ::ftruncate(f->fd, at) != 0) return failErrno();
     if (f->mappedEnd > at) f->mappedEnd = at;
@@ -505,7 +547,7 @@ namespace {
 
 bool flushWith(FileHandle f, int (*sync)(int)) {
     if (!usable(f)) return false;
-    if (injectedFault(fileFaults::Op::Flush)) return false;
+    if (injectedFault(fileFaults::Op::Flush, f)) return false;
     // Pages written through a map are fenced off one by one as they go to
     // the disk; without the map they simply go, and one unmapping is cheaper.
     if (f->map != nullptr) {
@@ -645,7 +687,17 @@ void failNth(Op op, int n, uint32_t error) {
     int i = static_cast<int>(op);
     gFaults.failAt[i] = n == 0 ? 0 : gFaults.calls[i] + n;
     gFaults.failError[i] = error;
+    if (op == Op::Read) gFaults.readsCounted = true;
 }
+
+void shortenNthRead(int n) {
+    gFaults.shortAt = n == 0 ? 0 : gFaults.calls[int(Op::Read)] + n;
+    gFaults.readsCounted = true;
+}
+
+void countReads() { gFaults.readsCounted = true; }
+
+void onlyFile(std::string_view pathEnd) { gFaults.pathEnd = std::string(pathEnd); }
 
 int callCount(Op op) { return gFaults.calls[static_cast<int>(op)]; }
 

@@ -38,6 +38,8 @@ enum SysError : uint32_t {
 // system's own text for the last failure (for messages).
 uint32_t lastError();
 std::string lastErrorText();
+// The text of a system error code, as messages show it.
+std::string errorText(uint32_t code);
 void setLastError(uint32_t code);
 
 enum FileAccess : unsigned { kAccessNone = 0, kAccessRead = 1, kAccessWrite = 2, kAccessReadWrite = 3 };
@@ -154,10 +156,22 @@ bool fileSameFile(std::string_view a, std::string_view b);
 
 // Test switches.  Not for the program's own use.
 namespace fileFaults {
-enum class Op { Write, Flush, SetEnd };
+enum class Op { Write, Flush, SetEnd, Read };
 // Makes the n-th call (1 = the next) of the operation fail with the error
-// number; 0 switches it off.  Counts run over every file of the process.
+// number; 0 switches it off.  Counts run over every file of the process, or
+// over the files that onlyFile names.  While reads are counted or failed,
+// nothing is read through a file's mapping, so that each read is a call.
 void failNth(Op op, int n, uint32_t error = kErrDiskFull);
+// Makes the n-th read (1 = the next) a short one: it brings half the bytes
+// asked (none of a single byte) and reports success, as a read at the end
+// of a file does.
+void shortenNthRead(int n);
+// Counts reads one by one from now on, with no fault armed, so that a test
+// learns how many reads a command makes before failing each in turn.
+void countReads();
+// Counts and faults apply only to files whose path ends with pathEnd
+// (empty: every file).  Files opened before the call are not followed.
+void onlyFile(std::string_view pathEnd);
 // Counts of calls made since the last reset, for tests that fail each in turn.
 int callCount(Op op);
 // Switches all faults off, resets the counts and stops crash recording.

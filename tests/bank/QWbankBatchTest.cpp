@@ -180,3 +180,31 @@ TEST_F(BatchTest, BlocksFreedInABatchAreHandedOutOnlyAfterItsCheckpoint) {
     bank->close();
     EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
 }
+
+// A store that fails inside nested batches keeps its status through the ends
+// of both: the caller reports the failure, never "error 0".
+TEST_F(BatchTest, AFailedStoreKeepsItsStatusThroughNestedBatchEnds) {
+    auto bank = newBank({{1, ""}});
+    QWstatusWord failure;
+    {
+        QWbankBatch outer(*bank);
+        {
+            QWbankBatch inner(*bank);
+            // The store's own writes: the first that reaches the file fails.
+            bool stored = true;
+            for (int n = 1; n <= 40 && stored; ++n) {
+                qwsys::fileFaults::reset();
+                qwsys::fileFaults::failNth(Op::Write, 1);
+                stored = storeQuestion(*bank, n, kTypeEssay, text('q', 3000));
+            }
+            qwsys::fileFaults::reset();
+            ASSERT_FALSE(stored);
+            failure = bank->statusWord();
+            ASSERT_TRUE(failure.failed());
+            EXPECT_TRUE(inner.finish());
+            EXPECT_EQ(bank->statusWord(), failure) << "the inner end kept it";
+        }
+        EXPECT_TRUE(outer.finish());
+    }
+    EXPECT_EQ(bank->statusWord(), failure) << "the outer end kept it";
+}

@@ -36,7 +36,15 @@ TEST_F(BankStatusWord, AFailureOfEachLayerIsReportedWithItsLayer) {
              qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
              return !b.writeHeader();
          },
-         QWstatusWord::block(kBlockSystemFailure), "(block-file status -99)"},
+         QWstatusWord::block(kBlockSystemFailure),
+         "(block-file status -99, system error 112: There is not enough space on the disk.)"},
+        {"a bank the disk cannot read",
+         [this](QWqBank& b) {
+             qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Read, 1, qwsys::kErrReadFault);
+             return !b.open(path, QWbankOpen::Quiet);
+         },
+         QWstatusWord::block(kBlockSystemFailure),
+         "(block-file status -99, system error 30: The system cannot read from the specified device.)"},
         {"a question the index does not hold",
          [this](QWqBank& b) {
              if (!b.open(path, QWbankOpen::Quiet)) return false;

@@ -124,6 +124,21 @@ TEST_F(BankLifecycle, FailedCreateShowsTheErrorAndLeavesNoFiles) {
     qwsys::fileFaults::reset();
 }
 
+// A name with a slash names a folder that does not exist: the message names
+// the file and the system's reason, and what was typed stays in the header.
+TEST_F(BankLifecycle, CreateInAMissingFolderNamesThePathAndTheReason) {
+    QWqBank bank(&host);
+    bank.setDefaults();
+    bank.header.bankTitle.set("Cells");
+    std::string p = dir.file("Bio 9/10");
+    EXPECT_FALSE(bank.create(p));
+    ASSERT_EQ(messages.ids(), std::vector<int>{186});
+    const std::string shown = messages.messages()[0].text;
+    EXPECT_NE(shown.find(dir.file("Bio 9/10.1")), std::string::npos) << shown;
+    EXPECT_NE(shown.find("cannot find the path"), std::string::npos) << shown;
+    EXPECT_EQ(bank.header.bankTitle.view(), "Cells");
+}
+
 TEST_F(BankLifecycle, OpenReadsTheHeaderAndNames) {
     createBank("Physics");
     {

@@ -87,5 +87,9 @@ bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string
         return false;
     }
     bank.readChapter(position);
+    if (bank.currentChapter != position) {
+        exitCode = QWtoolFail("cannot read chapter " + chapter + " of " + path + " " + QWstatusNote(bank.statusWord()));
+        return false;
+    }
     return true;
 }

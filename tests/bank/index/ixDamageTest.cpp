@@ -270,3 +270,42 @@ TEST_F(DamageTest, RandomlyDamagedFilesNeverCrashTheEngine) {
 }
 
 }  // namespace
+
+// A read that fails, or comes back short, partway through a walk ends the
+// walk with its own status: never "no more records" with records left.
+TEST_F(DamageTest, AFailedReadIsNeverTheEndOfAWalk) {
+    build();
+    const auto walk = [&](int* seen) {
+        *seen = 0;
+        ixStatus st = openFile();
+        if (st != kIxOk) return kIxNotOpen;  // a refused open is no walk
+        for (st = ixFirst(&f, 2, nullptr, 0); st == kIxOk; st = ixNext(&f, 2, nullptr, 0)) ++*seen;
+        static_cast<void>(ixClose(&f));  // the walk's status is what is checked
+        return st;
+    };
+    int seen = 0;
+    qwsys::fileFaults::reset();
+    qwsys::fileFaults::countReads();
+    ASSERT_EQ(walk(&seen), kIxNoMoreRecords);
+    ASSERT_EQ(seen, 80);
+    const int reads = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Read);
+    ASSERT_GT(reads, 3);
+    for (bool shortRead : {false, true}) {
+        for (int n = 1; n <= reads; ++n) {
+            SCOPED_TRACE((shortRead ? "short read " : "failed read ") + std::to_string(n));
+            qwtest::writeFile(path, sound_);
+            qwsys::fileFaults::reset();
+            if (shortRead)
+                qwsys::fileFaults::shortenNthRead(n);
+            else
+                qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Read, n, qwsys::kErrReadFault);
+            const ixStatus st = walk(&seen);
+            qwsys::fileFaults::reset();
+            if (st == kIxNoMoreRecords) {
+                EXPECT_EQ(seen, 80);
+            } else if (st != kIxNotOpen) {
+                EXPECT_TRUE(ixReadFault(st)) << ixCode(st);
+            }
+        }
+    }
+}

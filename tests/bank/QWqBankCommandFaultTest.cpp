@@ -1,0 +1,166 @@
+// Commands while the disk fails: each read of a command fails in turn, or
+// comes back short, and so does each write and each disk flush.  A failed
+// read is reported and leaves the bank as it was (or, where the command could
+// read again, it does all it was asked); a failed write or flush is always
+// reported.  The bank verifies sound every time, holding either what it held
+// or what the command makes of it.
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "bank/QWbankImage.h"
+#include "tests/bank/QWbankFixture.h"
+
+using namespace banktest;
+using qwsys::fileFaults::Op;
+
+namespace {
+
+class CommandFaults : public BankTest {
+protected:
+    // Two chapters of questions and figures, with enough questions that a
+    // chapter's records span several index nodes.
+    void SetUp() override {
+        auto bank = newBank({{1, ""}, {2, ""}});
+        for (int n = 1; n <= 40; ++n) ASSERT_TRUE(storeQuestion(*bank, n, n % 8, text(n)));
+        ASSERT_TRUE(storeFigure(*bank, 1, "Fig", "figure"));
+        bank->readChapter(1);
+        for (int n = 1; n <= 6; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text(100 + n)));
+        bank->close();
+        data = qwtest::readFile(path);
+        index = qwtest::readFile(dir.file("bank.i"));
+        original = contents();
+    }
+    void restore() {
+        qwtest::writeFile(path, data);
+        qwtest::writeFile(dir.file("bank.i"), index);
+    }
+    static std::string text(int n) { return "question " + std::to_string(n) + std::string(size_t(n % 5) * 90, 'x'); }
+
+    // What the bank holds, as a teacher would see it: chapters with their
+    // counts, questions with their texts, figures.
+    std::string contents() {
+        QWqBank bank(&host);
+        if (!bank.open(path, QWbankOpen::Quiet) || !bank.loadChapterList()) return "cannot open";
+        std::string out;
+        for (int c = 0; c < bank.chapterCount; ++c) {
+            bank.readChapter(c);
+            const QWchapterEntry& e = bank.chapters[size_t(c)];
+            out += std::string("chapter ") + e.displayName + " " + std::to_string(e.record.questionCount) + "/" +
+                   std::to_string(e.record.figureCount) + ":";
+            for (const QWquestionEntry& q : bank.questions)
+                out += " " + std::to_string(q.number) + "=" +
+                       std::to_string(std::hash<std::string>{}(questionText(bank, q.number)) % 10000);
+            for (const QWfigureEntry& f : bank.figures) out += " figure " + std::to_string(f.number);
+            out += "\n";
+        }
+        bank.close();
+        return out;
+    }
+
+    // Runs the command on the open bank with every read, write and flush of
+    // it (the open and the close included) failing in turn, then checks what
+    // it left.
+    // Which faults a command is put through.
+    enum class Faults { All, Reads };
+    void failEachCall(const char* what, const std::function<bool(QWqBank&)>& command, Faults which = Faults::All) {
+        const auto run = [&] {
+            QWqBank bank(&host);
+            host.bank = &bank;
+            bool ok = bank.open(path, QWbankOpen::Quiet) && bank.loadChapterList() && command(bank);
+            bank.close();
+            return ok && bank.status() == 0;
+        };
+        restore();
+        qwsys::fileFaults::reset();
+        qwsys::fileFaults::countReads();
+        ASSERT_TRUE(run()) << what;
+        const int calls[] = {qwsys::fileFaults::callCount(Op::Read), qwsys::fileFaults::callCount(Op::Write),
+                             qwsys::fileFaults::callCount(Op::Flush)};
+        qwsys::fileFaults::reset();
+        const std::string done = contents();
+        ASSERT_GT(calls[0], 5) << what;
+        enum Fault { FailedRead, ShortRead, FailedWrite, FailedFlush };
+        for (Fault fault : {FailedRead, ShortRead, FailedWrite, FailedFlush}) {
+            if (which == Faults::Reads && (fault == FailedWrite || fault == FailedFlush)) continue;
+            static const char* const kNames[] = {"failed read ", "short read ", "failed write ", "failed flush "};
+            const int count = calls[fault == ShortRead ? 0 : fault == FailedRead ? 0 : fault == FailedWrite ? 1 : 2];
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE(std::string(what) + ", " + kNames[fault] + std::to_string(n) + " of " +
+                             std::to_string(count));
+                restore();
+                qwsys::fileFaults::reset();
+                switch (fault) {
+                    case FailedRead: qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault); break;
+                    case ShortRead:
+                        // A data file's read that ends early is its end; the index's is a fault.
+                        qwsys::fileFaults::onlyFile("bank.i");
+                        qwsys::fileFaults::shortenNthRead(n);
+                        break;
+                    case FailedWrite: qwsys::fileFaults::failNth(Op::Write, n); break;
+                    case FailedFlush: qwsys::fileFaults::failNth(Op::Flush, n); break;
+                }
+                const bool ok = run();
+                qwsys::fileFaults::reset();
+                EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
+                const std::string now = contents();
+                if (fault == FailedRead || fault == ShortRead) {
+                    EXPECT_EQ(now, ok ? done : original) << (ok ? "reported done" : "reported failed");
+                } else {
+                    EXPECT_FALSE(ok) << "a failed write or flush passed as done";
+                    EXPECT_TRUE(now == original || now == done) << now;
+                }
+            }
+        }
+    }
+
+    std::string data, index, original;
+};
+
+}  // namespace
+
+TEST_F(CommandFaults, OpeningAndReadingEveryChapter) {
+    failEachCall("reading", [](QWqBank& bank) {
+        for (int c = 0; c < bank.chapterCount; ++c) {
+            bank.readChapter(c);
+            if (bank.currentChapter != c) return false;
+            for (const QWquestionEntry& q : bank.questions) {
+                QWelementTable table;
+                int32_t offset = 0;
+                if (!bank.readQuestionTable(q.number, table, offset) || offset < 0) return false;
+                std::string text(static_cast<size_t>(std::llabs(table.entries[0].length)), '\0');
+                if (bank.dataFile().read(offset, static_cast<int32_t>(text.size()), text.data()) != kBlockOk)
+                    return false;
+            }
+        }
+        return true;
+    });
+}
+
+TEST_F(CommandFaults, DeletingAQuestion) {
+    failEachCall("deleting question 33", [](QWqBank& bank) {
+        bank.readChapter(0);
+        return bank.currentChapter == 0 && bank.deleteQuestion(33);
+    });
+}
+
+TEST_F(CommandFaults, DeletingAChapter) {
+    failEachCall("deleting chapter 2", [](QWqBank& bank) {
+        bank.readChapter(1);
+        return bank.currentChapter == 1 && bank.deleteChapter();
+    }, Faults::Reads);
+}
+
+TEST_F(CommandFaults, RenumberingQuestions) {
+    failEachCall("renumbering", [](QWqBank& bank) {
+        bank.readChapter(0);
+        QWrenumberTable table;
+        table[3] = 45;
+        table[4] = 46;
+        return bank.currentChapter == 0 && bank.renumberQuestions(3, 4, table);
+    });
+}
+
+TEST_F(CommandFaults, AddingAChapter) {
+    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; });
+}
