@@ -102,9 +102,10 @@ bool QWqBank::failOpen(QWstatusWord s) {
 }
 
 void QWqBank::keepIndexOpenFailure(ixStatus s) {
-    // The system's reason (a file only readable, or locked) says more than
-    // the index engine's "cannot open".
-    if (s == kIxCannotOpen && index_.systemError != 0)
+    // A file only readable, or locked, is said as the system says it; a
+    // missing index stays "cannot be opened".
+    const uint32_t e = index_.systemError;
+    if (s == kIxCannotOpen && (e == qwsys::kErrAccessDenied || e == qwsys::kErrSharingViolation))
         setStatus(QWstatusWord::system(index_.systemError));
     else
         keepIndexStatus(s);
