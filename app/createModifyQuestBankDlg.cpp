@@ -53,14 +53,17 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, bool isNew)
     codeLine_ = gkCast<GkEditBox>(findChildByName("NZpubCode"));
     gk::setText(*this, isNew_ ? kNewTitle : kEditTitle);
 
-    // A new bank's header holds nothing here, or what was typed before its
-    // file could not be made.
+    // A new bank's header (the store closed) holds nothing here, or what was
+    // typed before its file could not be made; an open bank's is never the
+    // new one's.
     const QWbankHeader& h = bank_.header;
-    if (titleLine_ != nullptr) gk::setText(*titleLine_, h.bankTitle.view());
-    if (authorLine_ != nullptr) gk::setText(*authorLine_, h.bankAuthor.view());
-    if (urlLine_ != nullptr) gk::setText(*urlLine_, h.publisherURL.view());
-    if (codeLine_ != nullptr) gk::setText(*codeLine_, h.publisherCode.view());
-    if (publisherBox_ != nullptr) gk::setText(*publisherBox_, withLineFeeds(h.bankPublisher.view()));
+    if (!isNew_ || !bank_.isOpen()) {
+        if (titleLine_ != nullptr) gk::setText(*titleLine_, h.bankTitle.view());
+        if (authorLine_ != nullptr) gk::setText(*authorLine_, h.bankAuthor.view());
+        if (urlLine_ != nullptr) gk::setText(*urlLine_, h.publisherURL.view());
+        if (codeLine_ != nullptr) gk::setText(*codeLine_, h.publisherCode.view());
+        if (publisherBox_ != nullptr) gk::setText(*publisherBox_, withLineFeeds(h.bankPublisher.view()));
+    }
     answerLocCombo_ = gkCast<GkComboBox>(findChildByName("answerLocComboBox"));
     if (answerLocCombo_ != nullptr) {
         for (int i = 0; i < kAnswerLocations; ++i) gk::addEntry(*answerLocCombo_, QWgetString(kStrFirstAnswerLocation + i));

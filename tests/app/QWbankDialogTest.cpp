@@ -169,8 +169,11 @@ TEST_F(BankDialog, AFailedWriteIsReported) {
               1);
     qwsys::fileFaults::reset();
     ASSERT_EQ(messages_.ids(), std::vector<int>{455});
-    EXPECT_EQ(messages_.messages()[0].text,
-              "Error " + std::to_string(bank_.status()) + " occurred while writing the Question Bank.");
+    // The error with its cause beneath it: the layer's status and the system's error.
+    const std::string& text = messages_.messages()[0].text;
+    EXPECT_EQ(text.rfind("Error " + std::to_string(bank_.status()) + " (", 0), 0u) << text;
+    EXPECT_NE(text.find("system error"), std::string::npos) << text;
+    EXPECT_NE(text.find(") occurred while writing the Question Bank."), std::string::npos) << text;
     EXPECT_NE(bank_.status(), 0);
 }
 

@@ -528,6 +528,9 @@ const EnablingCase kStates[] = {
       "File/Print Setup... enabled",
       "File/Print Question Bank... enabled",
       "File/Exit enabled",
+      // The whole question is the selection: Cut and Copy act on it.
+      "Edit/Cut enabled",
+      "Edit/Copy enabled",
       "Edit/Question Layout enabled",
       "Edit/Question Layout/General Layout... enabled",
       "Edit/Question Layout/True or False... enabled",

@@ -91,10 +91,12 @@ TEST_F(WindowTranscript, SavedArrangementReopensTheWindowsWhereTheyWere) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> saved = {"question 0 322 1000 322", "figure 0 272 800 272 active"};
     EXPECT_EQ(editorWindowLines(r.out), saved) << r.out;
-    // The bank opens them again after the table of contents, which ends on top.
+    // The bank opens them again after the table of contents, which ends on top;
+    // the question editor, wider than the 800 x 600 area it opens in now, is
+    // cut to its width.
     r = app("windows\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> reopened = {"question 0 322 1000 322", "figure 0 272 800 272"};
+    const std::vector<std::string> reopened = {"question 0 322 800 322", "figure 0 272 800 272"};
     EXPECT_EQ(editorWindowLines(r.out), reopened) << r.out;
     ASSERT_FALSE(windowLines(r.out).empty());
     EXPECT_EQ(windowLines(r.out).front().rfind("toc ", 0), 0u) << r.out;
