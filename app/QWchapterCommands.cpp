@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/QWAppView.h"
+#include "app/QWwriteFailure.h"
 #include "app/createModifyChapterDlg.h"
 #include "app/importChapsDlg.h"
 #include "app/renumberQuestsDlg.h"
@@ -64,6 +65,7 @@ bool QWAppView::mChapDelete(GkObject*) {
     const int id = entry->record.chapterId;
     const int position = bank_.currentChapter;
     const bool deleted = bank_.deleteChapter();
+    if (!deleted) QWreportWriteFailure(bank_.statusWord());
     const int count = bank_.chapterCount;
     if (deleted && test_) {
         QWtestHeader& h = test_->header();
