@@ -43,8 +43,8 @@ void styleTextDisposed(vlDoc* doc) {
         if (begin >= doc->textSize) break;
         if (end > doc->textSize) end = doc->textSize;
         int32_t s = runs[i].index < count ? runs[i].index : 0;
-        if (auto dispose = vlGetHook<vlShTextDispose>(&styles[s]))
-            dispose(doc, 11, begin, end, reinterpret_cast<intptr_t>(&styles[s]), 0, 0);
+        const vlSelectPair range{begin, end};
+        if (auto dispose = vlGetHook<vlShTextDispose>(&styles[s])) dispose(doc, &styles[s], &range, nullptr, 0, 0, 0);
     }
 }
 

@@ -174,11 +174,16 @@ using vlStyleCreatedProc = void (*)(vlDoc* source, vlDoc* doc, int16_t verb, vlM
 using vlStyleDeletedProc = void (*)(vlDoc*, vlGlobals*, int16_t verb, vlMemRef list, vlStyleInfo*);
 using vlStyleReplacedProc = void (*)(vlDoc*, vlStyleInfo* old, vlStyleInfo* changed, vlStyleInfo* mask);
 using vlStyleSaveProc = void (*)(vlDoc*, vlStyleInfo* copy);
-// Text of a style copied (10), deleted (11) or disposed (14): (document,
-// verb, begin offset, end offset, style record, bytes or 0, count or 0 ...).
+// Text of a style copied (10) or deleted (11): (document, verb, style
+// record, run start, range start, bytes or 0, count ...).
 using vlStyleTextProc = void (*)(vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                  intptr_t);
 using vlStyleTextDeleteProc = void (*)(vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+// Text of a style disposed (14): the style, the range of its text, the bytes
+// (or null) and three values of the caller.  Its own type, so that no caller
+// can hand it the arguments of another text hook.
+using vlStyleTextDisposeProc = void (*)(vlDoc*, vlStyleInfo* style, const vlSelectPair* range, const uint8_t* text,
+                                        intptr_t, intptr_t, intptr_t);
 using vlInsertStyleProc = int32_t (*)(vlDoc*, vlStyleInfo*, int32_t offset);
 using vlSelectNotifyProc = int32_t (*)(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                        intptr_t, intptr_t);
@@ -272,7 +277,7 @@ VL_HOOK_SLOT(vlShTextCopy, vlStyleTextProc);
 VL_HOOK_SLOT(vlShTextDelete, vlStyleTextDeleteProc);
 VL_HOOK_SLOT(vlShInsertStyle, vlInsertStyleProc);
 VL_HOOK_SLOT(vlShSelectNotify, vlSelectNotifyProc);
-VL_HOOK_SLOT(vlShTextDispose, vlStyleTextDeleteProc);
+VL_HOOK_SLOT(vlShTextDispose, vlStyleTextDisposeProc);
 VL_HOOK_SLOT(vlShToUnicode, vlToUnicodeProc);
 VL_HOOK_SLOT(vlShFromUnicode, vlFromUnicodeProc);
 

@@ -6,7 +6,7 @@ void vlDefaultParSpareProc(vlDoc*, vlParInfo*, vlParInfo*) {}
 void vlDefaultStyleSpareProc(vlDoc*, vlStyleInfo*, vlStyleInfo*, vlStyleInfo*) {}
 void vlDefaultStyleTextCopyProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
 void vlDefaultStyleTextDeleteProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-void vlDefaultStyleTextDisposeProc(vlDoc*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+void vlDefaultStyleTextDisposeProc(vlDoc*, vlStyleInfo*, const vlSelectPair*, const uint8_t*, intptr_t, intptr_t, intptr_t) {}
 
 int32_t vlDefaultInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t) {
     if ((doc->attributes & vlAttrSkipHidden) && style->attr[vlWordHidden] != 0) {

@@ -13,7 +13,8 @@ void vlDefaultStyleSpareProc(vlDoc* doc, vlStyleInfo* old, vlStyleInfo* changed,
 void vlDefaultStyleTextCopyProc(vlDoc* doc, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                                 intptr_t);
 void vlDefaultStyleTextDeleteProc(vlDoc* doc, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
-void vlDefaultStyleTextDisposeProc(vlDoc* doc, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+void vlDefaultStyleTextDisposeProc(vlDoc* doc, vlStyleInfo* style, const vlSelectPair* range, const uint8_t* text,
+                                   intptr_t, intptr_t, intptr_t);
 // Typing never continues hidden text while hidden text is skipped: clears
 // the hidden word and returns 1 then, else 0.
 int32_t vlDefaultInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t offset);

@@ -208,8 +208,7 @@ void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t s
                 vlCallHook<vlShTextDelete>(&style, doc, verb, styleArg, runBegin, start, textArg, count);
             } else {
                 vlSelectPair pair{start, std::min(runEnd, end)};
-                vlCallHook<vlShTextDispose>(&style, doc, styleArg, reinterpret_cast<intptr_t>(&pair), textArg, a, b,
-                                            c);
+                vlCallHook<vlShTextDispose>(&style, doc, &style, &pair, bytes, a, b, c);
             }
             at += count;
         }

@@ -992,8 +992,8 @@ int32_t vlEmbedSelectProc(vlDoc* doc, intptr_t verb, intptr_t current, intptr_t 
     return result;
 }
 
-void vlEmbedTextDisposeProc(vlDoc* doc, intptr_t styleArg, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-    auto* style = reinterpret_cast<vlStyleInfo*>(styleArg);
+void vlEmbedTextDisposeProc(vlDoc* doc, vlStyleInfo* style, const vlSelectPair*, const uint8_t*, intptr_t, intptr_t,
+                            intptr_t) {
     if (!style) return;
     vlMemRef ref = vlEmbedOfStyle(style);
     if (!ref) return;

@@ -235,8 +235,8 @@ int32_t vlEmbedInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t offset);
 int32_t vlEmbedPlainInsertStyleProc(vlDoc* doc, vlStyleInfo* style, int32_t offset);
 int32_t vlEmbedSelectProc(vlDoc* doc, intptr_t verb, intptr_t current, intptr_t point, intptr_t walk, intptr_t,
                           intptr_t modifiers, intptr_t reference, intptr_t);
-void vlEmbedTextDisposeProc(vlDoc* doc, intptr_t verb, intptr_t style, intptr_t pair, intptr_t text, intptr_t,
-                            intptr_t);
+void vlEmbedTextDisposeProc(vlDoc* doc, vlStyleInfo* style, const vlSelectPair* range, const uint8_t* text, intptr_t,
+                            intptr_t, intptr_t);
 
 // The style word that holds what: the user value, the application value,
 // the unique id and the value given at insertion.

@@ -197,10 +197,11 @@ void tellRecordsTheyGo(const vlUndoRec& r) {
             int32_t index = std::min<int32_t>(chars[k].style, styles.count() - 1);
             if (index >= 0) {
                 vlStyleInfo* style = &styles[index];
-                if (vlGetHook<vlShTextDispose>(style))
-                    vlCallHook<vlShTextDispose>(style, nullptr, kRecordGoesVerb, 0, intptr_t(n),
-                                                reinterpret_cast<intptr_t>(style),
-                                                reinterpret_cast<intptr_t>(bytes.data()), intptr_t(n));
+                // The deleted characters' hook, as for any deletion: the record's
+                // bytes go with it.
+                if (vlGetHook<vlShTextDelete>(style))
+                    vlCallHook<vlShTextDelete>(style, nullptr, kRecordGoesVerb, reinterpret_cast<intptr_t>(style), 0,
+                                               0, reinterpret_cast<intptr_t>(bytes.data()), intptr_t(n));
             }
             k += n;
         }

@@ -23,6 +23,7 @@
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextBlock.h"
 #include "richtext/display/vlTextEdit.h"
+#include "richtext/display/vlUndo.h"
 #include "tests/richtext/core/vlStoredStreams.h"
 #include "vlEngineFixture.h"
 
@@ -325,6 +326,44 @@ TEST_F(EmbedTest, CopiedAndPastedObjectsAreSharedOrDuplicatedAndFreedOnce) {
         EXPECT_EQ(advances(other, 1, 3), (std::vector<int32_t>{6, 6}));
         dispose(other);
     }
+}
+
+// An object that asks to hear of its text's disposal hears it with its own
+// style; an undo record holding its deleted characters goes without a word
+// to it (its style record's own hook counts the record's use).
+struct DisposeNotices {
+    int heard = 0;
+    bool ownStyle = true;
+};
+DisposeNotices notices;
+int32_t noticingProc(vlDoc* doc, vlMemRef object, int16_t type, int16_t verb, int32_t user, intptr_t arg,
+                     intptr_t arg2) {
+    if (verb == vlEmbedTextDisposed || verb == vlEmbedTextDisposedAll) {
+        ++notices.heard;
+        vlUsing<vlEmbedRef> o(object);
+        notices.ownStyle = notices.ownStyle && o->style != nullptr && vlEmbedOfStyle(o->style) == object;
+    }
+    return vlDefaultEmbedProc(doc, object, type, verb, user, arg, arg2);
+}
+
+TEST_F(EmbedTest, AnObjectHearsOfItsTextsDisposalWithItsOwnStyle) {
+    notices = {};
+    vlDocRef doc = docWith("abc");
+    for (int32_t at : {1, 4}) {
+        vlSetSelection(doc, at, at, 0, vlDrawNone);
+        vlInsertEmbedRef(doc, frame(20, 10, vlEmbedDisposeNotify), -1, 0, noticingProc, 0, vlDrawNone);
+    }
+    ASSERT_EQ(textOf(doc), "a[]b[]c");
+    // One backspace takes the second object, then its undo record goes.
+    vlSetSelection(doc, 6, 6, 0, vlDrawNone);
+    vlUndoRef rec = vlPrepareUndo(doc, vlUndoBackspace, nullptr);
+    const uint8_t key = 8;
+    vlInsertText(doc, &key, 1, -1, vlInsertModeTyping, 0, vlDrawNone);
+    EXPECT_EQ(textOf(doc), "a[]bc");
+    vlDisposeUndo(rec);
+    dispose(doc);
+    EXPECT_EQ(notices.heard, 1) << "the object left in the document, when it went";
+    EXPECT_TRUE(notices.ownStyle);
 }
 
 TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {

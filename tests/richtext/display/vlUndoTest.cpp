@@ -455,7 +455,7 @@ struct Told {
     int copies = 0;
 };
 Told told;
-void countTextDispose(vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t count) {
+void countTextDelete(vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t count) {
     if (verb == 12) {
         told.disposedBytes += int(count);
         ++told.disposeCalls;
@@ -473,7 +473,7 @@ void countCopy(vlDoc*, intptr_t verb, intptr_t, intptr_t, intptr_t, intptr_t, in
 
 TEST_F(UndoTest, DisposingABackspaceRecordTellsItsStylesAndParagraphs) {
     told = Told{};
-    vlSetHook<vlShTextDispose>(&g.defaultStyle, countTextDispose);
+    vlSetHook<vlShTextDelete>(&g.defaultStyle, countTextDelete);
     vlSetHook<vlShDeleted>(&g.defaultStyle, countStyleGone);
     vlSetHook<vlPhDeleted>(&g.defaultPar, countParGone);
     vlDocRef doc = docWith("abcdef");
