@@ -232,6 +232,7 @@ bool QWprintJob::printAnswerSheet() {
     if (version.sheetHeaders != 0) drawRunningHeaders();
     drawHeaderItem(kAnswerSheetBlock);
     onFirstPage = false;
+    questionsOnPage = 0;
 
     int16_t number = versionFirstNumber();
     bool first = true;
@@ -254,24 +255,35 @@ bool QWprintJob::printAnswerSheet() {
 
 bool QWprintJob::printSheetSection(int16_t& number, int firstRecord, int count, int section, bool first) {
     const bool headers = version.sheetHeaders != 0;
+    std::unique_ptr<QWheaderQuestion> header;
     if (headers && section >= 0 && section < kMaxSections) {
         const QWblockEntry& block = testHeader->blocks[section];
         if (!first && block.newPage != 0) {
             if (newPage() == kBreakStop) return false;
             drawHeaderItem(kAnswerSheetBlock);
         }
-        drawHeaderItem(section);
+        header = loadHeaderItem(section);
     }
     const std::string suffix(bankHeader->layout.numberSuffix.view());
     const int numberWidth = textWidth("123" + suffix);
     for (int i = firstRecord; i < firstRecord + count; ++i) {
         const QWprintedRecord& r = printedList[static_cast<size_t>(i)];
         const int lineHeight = port_->fontHeight() + rowGap;
-        if (area.height() < lineHeight) {
+        // The section's header goes on the page of its first line: on a page
+        // that has lines already, both go to the next page when the line
+        // does not fit under the header.
+        const int32_t headerHeight = header != nullptr ? header->height() : 0;
+        if (area.height() < lineHeight || (header != nullptr && questionsOnPage > 0 &&
+                                           area.height() < headerHeight + lineHeight)) {
             // The next page is numbered as the sheet's first was; with the
             // headers option it has the running headers too.
             if ((headers ? newPage() : pageBreakWithNumbers()) == kBreakStop) return false;
             drawHeaderItem(kAnswerSheetBlock);
+            questionsOnPage = 0;
+        }
+        if (header != nullptr) {
+            placeHeaderItem(*header, section);
+            header.reset();
         }
         if (page >= firstPage) {
             const GkRectangle line{area.left, area.top, area.left + numberWidth, area.top + lineHeight};
@@ -287,6 +299,7 @@ bool QWprintJob::printSheetSection(int16_t& number, int firstRecord, int count, 
                               kOneLine | qwdraw::kDtLeft);
         }
         area.top += lineHeight;
+        questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
         number = static_cast<int16_t>(number + 1);
     }
     return true;
