@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "resources/GkRectangle.h"
 #include "resources/QWpageMetrics.h"
 
 class GkBitMap;
@@ -42,6 +43,20 @@ public:
     // printer, unchanged otherwise).
     int32_t toTarget(int32_t screen) const { return isPrinter() ? metrics().screenToPrinter(screen) : screen; }
     int32_t toScreen(int32_t target) const { return isPrinter() ? metrics().printerToScreen(target) : target; }
+    // A rectangle of the target's pixels in the units its laid-out text is
+    // measured in: screen pixels for a printer, 96 per inch for a bitmap,
+    // unchanged otherwise.  Every edge is converted alike.
+    GkRectangle toDocument(const GkRectangle& target) const {
+        auto convert = [&](int32_t v) {
+            if (isPrinter()) return metrics().printerToScreen(v);
+            const int32_t dpi = metrics().screenResolution();
+            if (isBitmap() && dpi > 0) return static_cast<int32_t>(int64_t{v} * kTextResolution / dpi);
+            return v;
+        };
+        return {convert(target.left), convert(target.top), convert(target.right), convert(target.bottom)};
+    }
+    // What text laid out for a bitmap is measured at, pixels per inch.
+    static constexpr int32_t kTextResolution = 96;
     // The printable area's left edge on the paper, printer pixels (0 unless
     // a printer).
     int32_t printableLeft() const { return isPrinter() ? metrics().printablePage().left : 0; }

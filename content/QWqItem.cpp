@@ -32,8 +32,6 @@ constexpr uint32_t kAttrShowInvisibles = 0x80;
 constexpr uint32_t kNoAnswer = 0xFF;
 // Text is laid out on a page this tall first; the page then ends with the text.
 constexpr int32_t kFirstPageHeight = 425;
-// Text for a bitmap is measured at this resolution.
-constexpr int32_t kBitmapResolution = 96;
 
 std::string bytesOf(vlMemRef ref) {
     if (ref == nullptr) return {};
@@ -446,7 +444,7 @@ int32_t QWqItem::layout(int32_t x, int32_t y, int32_t width) {
         int32_t measured = width;
         if (target_.isBitmap()) {
             int32_t dpi = target_.metrics().screenResolution();
-            if (dpi > 0) measured = static_cast<int32_t>(int64_t(width) * kBitmapResolution / dpi);
+            if (dpi > 0) measured = static_cast<int32_t>(int64_t(width) * QWdrawTarget::kTextResolution / dpi);
         }
         vlRect page{0, 0, kFirstPageHeight, measured};
         vlSetAreas(document_, &page, nullptr);

@@ -98,14 +98,8 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
         if (doc == nullptr) continue;
         // The page rectangle in the document's own units.
         auto pageRect = [&](int32_t left) {
-            int32_t t = target.isPrinter() ? metrics.printerToScreen(top + used) : top + used;
-            int32_t bottom = target.isPrinter() ? metrics.printerToScreen(page.pageBottom()) : page.pageBottom();
-            int32_t l = target.isPrinter() ? metrics.printerToScreen(left) : left;
-            if (target.isBitmap()) {
-                t = t * 96 / metrics.screenResolution();
-                l = l * 96 / metrics.screenResolution();
-            }
-            return vlRect{t, l, bottom, l + item.width()};
+            const GkRectangle r = target.toDocument({left, top + used, left + item.width(), page.pageBottom()});
+            return vlRect{r.top, r.left, r.bottom, r.right};
         };
         int32_t start = 0;
         for (;;) {

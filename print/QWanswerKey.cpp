@@ -9,6 +9,7 @@
 
 #include "bank/QWbankLabels.h"
 #include "bank/QWqBank.h"
+#include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
@@ -81,18 +82,20 @@ int QWprintJob::printAnswerKey() {
     for (int i = 0; i < printedCount; ++i) {
         const QWprintedRecord& r = printedList[static_cast<size_t>(i)];
         const int section = testHeader->selections[r.selection].section;
+        std::unique_ptr<QWheaderQuestion> header;
         if (section != lastSection) {
             lastSection = section;
-            if (version.keyHeaders != 0) drawHeaderItem(section);
+            if (version.keyHeaders != 0) header = loadHeaderItem(section);
         }
-        if (printKeyRow(r, number) == 0) return 0;
+        if (printKeyRow(r, number, header.get()) == 0) return 0;
+        questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
         number = static_cast<int16_t>(number + 1);
     }
     drawPageNumber(kNumberBottom);
     return 1;
 }
 
-int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number) {
+int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number, QWheaderQuestion* header) {
     const QWselectionRecord& S = testHeader->selections[r.selection];
     const int lineHeight = port_->fontHeight();
     const bool written = !noAnswer(r) && r.answer[0] == 0;
@@ -114,18 +117,24 @@ int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number) {
     }
     const Column& answerColumn = columns[2];
     const int32_t answerWidth = area.right - answerColumn.nameLeft;
+    // A section's header goes on the page of its first row: on a page that
+    // has rows already, both go to the next page when the row's first line
+    // does not fit under the header.
+    const int32_t headerHeight = header != nullptr ? header->height() : 0;
+    const bool headerAlone = header != nullptr && questionsOnPage > 0 && area.height() < headerHeight + lineHeight;
     int32_t placed = 0;
     if (written && q) {
         placed = q->drawAnswer(answerColumn.nameLeft, answerWidth, *port_, version.answerLocation, 0);
         // Placed beside the row, the answer takes its own height; else it
         // goes on the line under the row.
-        const int32_t needed = q->answerHeight() + (placed != 0 ? 0 : lineHeight);
-        if ((needed > area.height() && needed <= pageRect.height()) || area.height() < lineHeight) {
+        const int32_t needed = headerHeight + q->answerHeight() + (placed != 0 ? 0 : lineHeight);
+        if ((needed > area.height() && needed <= pageRect.height()) || area.height() < lineHeight || headerAlone) {
             if (startAnswerKeyPage() == kBreakStop) return 0;
         }
-    } else if (area.height() < lineHeight && startAnswerKeyPage() == kBreakStop) {
+    } else if ((area.height() < lineHeight || headerAlone) && startAnswerKeyPage() == kBreakStop) {
         return 0;
     }
+    if (header != nullptr) placeHeaderItem(*header, S.section);
 
     if (page >= firstPage) {
         // Beside a placed answer the row shares the answer's first baseline.
@@ -187,6 +196,7 @@ int QWprintJob::startAnswerKeyPage() {
         area.top += lineHeight;
     if (version.keyHeaders != 0) drawRunningHeaders();
     drawKeyColumnTitles();
+    questionsOnPage = 0;
     return r;
 }
 
@@ -222,6 +232,7 @@ bool QWprintJob::printAnswerSheet() {
     if (version.sheetHeaders != 0) drawRunningHeaders();
     drawHeaderItem(kAnswerSheetBlock);
     onFirstPage = false;
+    questionsOnPage = 0;
 
     int16_t number = versionFirstNumber();
     bool first = true;
@@ -244,24 +255,35 @@ bool QWprintJob::printAnswerSheet() {
 
 bool QWprintJob::printSheetSection(int16_t& number, int firstRecord, int count, int section, bool first) {
     const bool headers = version.sheetHeaders != 0;
+    std::unique_ptr<QWheaderQuestion> header;
     if (headers && section >= 0 && section < kMaxSections) {
         const QWblockEntry& block = testHeader->blocks[section];
         if (!first && block.newPage != 0) {
             if (newPage() == kBreakStop) return false;
             drawHeaderItem(kAnswerSheetBlock);
         }
-        drawHeaderItem(section);
+        header = loadHeaderItem(section);
     }
     const std::string suffix(bankHeader->layout.numberSuffix.view());
     const int numberWidth = textWidth("123" + suffix);
     for (int i = firstRecord; i < firstRecord + count; ++i) {
         const QWprintedRecord& r = printedList[static_cast<size_t>(i)];
         const int lineHeight = port_->fontHeight() + rowGap;
-        if (area.height() < lineHeight) {
+        // The section's header goes on the page of its first line: on a page
+        // that has lines already, both go to the next page when the line
+        // does not fit under the header.
+        const int32_t headerHeight = header != nullptr ? header->height() : 0;
+        if (area.height() < lineHeight || (header != nullptr && questionsOnPage > 0 &&
+                                           area.height() < headerHeight + lineHeight)) {
             // The next page is numbered as the sheet's first was; with the
             // headers option it has the running headers too.
             if ((headers ? newPage() : pageBreakWithNumbers()) == kBreakStop) return false;
             drawHeaderItem(kAnswerSheetBlock);
+            questionsOnPage = 0;
+        }
+        if (header != nullptr) {
+            placeHeaderItem(*header, section);
+            header.reset();
         }
         if (page >= firstPage) {
             const GkRectangle line{area.left, area.top, area.left + numberWidth, area.top + lineHeight};
@@ -277,6 +299,7 @@ bool QWprintJob::printSheetSection(int16_t& number, int firstRecord, int count, 
                               kOneLine | qwdraw::kDtLeft);
         }
         area.top += lineHeight;
+        questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
         number = static_cast<int16_t>(number + 1);
     }
     return true;

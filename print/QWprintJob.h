@@ -429,8 +429,10 @@ private:
     void drawQuestionTag(const QWquestion& question, const std::string& tag, int32_t y);
     // The short title of the chapter at the list position.
     std::string chapterTitle(int position) const;
-    // The key's row for one printed question; 0 when the run stops.
-    int printKeyRow(const QWprintedRecord& record, int16_t number);
+    // The key's row for one printed question, below its section's header
+    // when it is the section's first row (header not null); 0 when the run
+    // stops.
+    int printKeyRow(const QWprintedRecord& record, int16_t number, QWheaderQuestion* header);
     // The key's column titles and the rules under them.
     void drawKeyColumnTitles();
     // The statistics table's headings and the rules under them.

@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -126,7 +127,28 @@ bool GkMdiClient::destroy(GkMdiView* view) {
 }
 
 void GkMdiClient::cascade() {
-    if (QMdiArea* a = areaOf(frame_)) a->cascadeSubWindows();
+    QMdiArea* a = areaOf(frame_);
+    if (a == nullptr) return;
+    // The area's own cascade sizes each window by its size hint, which a
+    // document window does not give (it would shrink to its title bar):
+    // each window is as large as the area allows with the title bars of
+    // those under it showing above and left of it, and half the area at
+    // least.  The topmost window goes last, furthest in.
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder))
+        if (!s->isHidden() && !s->isMinimized()) windows.push_back(s);
+    if (windows.empty()) return;
+    const QRect area = a->viewport()->rect();
+    const int step = std::max(1, a->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()));
+    const int last = static_cast<int>(windows.size()) - 1;
+    const QSize size(std::max(area.width() / 2, area.width() - last * step),
+                     std::max(area.height() / 2, area.height() - last * step));
+    const int roomX = area.width() - size.width() + 1, roomY = area.height() - size.height() + 1;
+    for (int i = 0; i <= last; ++i) {
+        QMdiSubWindow* s = windows[static_cast<size_t>(i)];
+        if (s->isMaximized()) s->showNormal();
+        s->setGeometry(QRect(QPoint(i * step % roomX, i * step % roomY), size));
+    }
 }
 
 void GkMdiClient::tile() {

@@ -19,7 +19,9 @@
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlDevice.h"
 #include "platform/gui/GkBitmaps.h"
+#include "platform/gui/GkPrinter.h"
 #include "tests/content/QWquestionFixture.h"
+#include "tests/support/QWtestSupport.h"
 
 namespace {
 
@@ -76,6 +78,32 @@ TEST_F(QuestionDrawTest, MeasuringGivesTheHeightDrawingGives) {
     EXPECT_EQ(drawn, measured);
     EXPECT_EQ(drawn, q.height());
     EXPECT_GT(inkRows(page), 20);
+}
+
+// A page's rectangle reaches the laid-out text in the text's own units, every
+// edge converted alike: a printer's pixels become screen pixels, a bitmap's
+// become pixels at 96 per inch.
+TEST_F(QuestionDrawTest, APageRectangleReachesTheTextInItsOwnUnits) {
+    metrics.setScreenResolution(120);
+    metrics.setPrinterPage(4800, 6300, QWpageRect{-60, -60, 5040, 6540}, 600);
+    QWbitMap bitmap(16, 16, GkBitDepth::Screen);
+    qwtest::TempDir dir;
+    GkPrinter::setPdfOutput(dir.file("units.pdf"));
+    GkPrinter printer("Units");
+    GkPrinter::setPdfOutput("");
+    const struct {
+        QWdrawTarget target;
+        GkRectangle device, text;
+    } cases[] = {
+        // 600 printer pixels to 120 screen pixels an inch.
+        {QWdrawTarget(printer, metrics), {600, 1200, 600 + 3000, 6000}, {120, 240, 120 + 600, 1200}},
+        {QWdrawTarget(bitmap, metrics), {120, 240, 120 + 600, 1200}, {96, 192, 96 + 480, 960}},
+        {QWdrawTarget(), {120, 240, 720, 1200}, {120, 240, 720, 1200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.target.kind()));
+        EXPECT_EQ(c.target.toDocument(c.device), c.text);
+    }
 }
 
 TEST_F(QuestionDrawTest, ALongQuestionGoesOnOverTheNextPages) {

@@ -364,6 +364,65 @@ TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
     }
 }
 
+// The answer key's section header goes on the page of its section's first
+// row, with the row below it, wherever the rows before it end.
+TEST_F(TestPrintingTest, AKeySectionHeaderGoesOnThePageOfItsFirstRow) {
+    makeQuizBank();
+    makeQuiz({{kLongChapter, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {kFigureChapter, {1, 2, 3, 4, 5, 6, 7, 8}}});
+    newSectionWithHeader("hdrsec2 Matching Questions.");
+    pick(kChoiceChapter, {9});  // its row shows the written answer "ans1q09"
+    version(1).keyHeaders = 1;
+    app.store.header.layout.topMargin = 4000;
+    // The last two leave room for the header and not its row.
+    for (int16_t margin : {1800, 1850, 1900}) {
+        SCOPED_TRACE(margin);
+        app.store.header.layout.bottomMargin = margin;
+        static_cast<void>(print());
+        const auto words = pdfWords();
+        // The key follows the test: the last of each word is the key's.
+        const PdfWord* header = nullptr;
+        const PdfWord* row = nullptr;
+        for (const PdfWord& w : words) {
+            if (w.text == "hdrsec2") header = &w;
+            if (w.text == "ans1q09") row = &w;
+        }
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(header->page, row->page);
+        EXPECT_LT(header->bottom, row->top);
+    }
+}
+
+// So does the answer sheet's, with the section's first line below it.
+TEST_F(TestPrintingTest, ASheetSectionHeaderGoesOnThePageOfItsFirstLine) {
+    makeQuizBank();
+    makeQuiz({{kLongChapter, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {kFigureChapter, {1, 2, 3, 4, 5, 6, 7, 8}}});
+    newSectionWithHeader("hdrsec2 Matching Questions.");
+    pick(kChoiceChapter, {9});
+    version(1).printAnswerKey = 0;
+    version(1).printAnswerSheet = 1;
+    version(1).sheetHeaders = 1;
+    app.store.header.layout.topMargin = 4000;
+    // The last two leave room for the header and not its line.
+    for (int16_t margin : {1550, 1600, 1650}) {
+        SCOPED_TRACE(margin);
+        app.store.header.layout.bottomMargin = margin;
+        static_cast<void>(print());
+        const auto words = pdfWords();
+        // The sheet follows the test: the last of each word is the sheet's.
+        const PdfWord* header = nullptr;
+        const PdfWord* line = nullptr;
+        for (const PdfWord& w : words) {
+            if (w.text == "hdrsec2") header = &w;
+            if (w.text == "21.") line = &w;
+        }
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(header->page, line->page);
+        EXPECT_LT(header->bottom, line->top);
+    }
+}
+
 // --- pages, key and sheet -----------------------------------------------------------------------
 
 std::vector<QWoutputPage> pagesOf(std::initializer_list<std::tuple<int, QWpageKind, int>> list) {

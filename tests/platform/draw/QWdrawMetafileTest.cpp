@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1039,6 +1040,121 @@ TEST_P(OtherProgramsDrawingTest, PlaysAtItsFramesScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LibreOfficeDraw, OtherProgramsDrawingTest, ::testing::ValuesIn(kOtherProgramsDrawings));
+
+// Drawings whose shapes touch their bounding box (a bordered rectangle in the
+// top-left corner, an ellipse at the top edge, bars with labels along the
+// bottom), exported from SVG files without a viewBox.  The exporter shifts
+// such a drawing up and left by about 1.76 mm, declares a frame 3.52 mm too
+// small and clips its own records to that frame, so the edges past it are
+// cut in the file itself.  wmf2gd sizes its picture by the drawing's records
+// rather than the frame and leaves the clipped-away parts blank; what it
+// inks must be what we ink.  Each colour's inked extent is compared as a
+// share of the extent all the listed colours ink together, which does not
+// depend on the two renderings' scales or margins.
+
+struct EdgeDrawing {
+    const char* file;
+    std::vector<ColorRef> colors;
+};
+
+const EdgeDrawing kEdgeDrawings[] = {
+    {"edge-corner.wmf", {rgb(0x33, 0x66, 0xCC), rgb(0, 0, 0), rgb(0xCC, 0x33, 0x33)}},
+    {"edge-ellipse.wmf", {rgb(0xCC, 0x33, 0x33), rgb(0x2E, 0x8B, 0x57)}},
+    {"edge-labels.wmf", {rgb(0x44, 0x72, 0xC4), rgb(0xED, 0x7D, 0x31), rgb(0xFF, 0xC0, 0x00)}},
+};
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<ColorRef> at;  // row by row
+};
+
+// Each colour's inked extent as shares (0 to 1) of the extent of them all.
+struct Share {
+    double left, top, right, bottom;
+};
+std::vector<Share> inkShares(const Pixels& p, const std::vector<ColorRef>& colors) {
+    std::vector<Rect> found(colors.size(), Rect{p.width, p.height, 0, 0});
+    Rect all{p.width, p.height, 0, 0};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            auto it = std::find(colors.begin(), colors.end(), p.at[static_cast<size_t>(y) * p.width + x]);
+            if (it == colors.end()) continue;
+            for (Rect* r : {&found[static_cast<size_t>(it - colors.begin())], &all}) {
+                r->left = std::min(r->left, x);
+                r->top = std::min(r->top, y);
+                r->right = std::max(r->right, x + 1);
+                r->bottom = std::max(r->bottom, y + 1);
+            }
+        }
+    std::vector<Share> shares;
+    if (all.width() <= 0 || all.height() <= 0) return shares;
+    const double w = all.width(), h = all.height();
+    for (const Rect& r : found)
+        shares.push_back({(r.left - all.left) / w, (r.top - all.top) / h, (r.right - all.left) / w,
+                          (r.bottom - all.top) / h});
+    return shares;
+}
+
+// wmf2gd's rendering of the file, read back through ImageMagick as a PPM.
+Pixels wmf2gdPixels(const std::string& wmf, const qwtest::TempDir& dir) {
+    Pixels p;
+    const std::string png = dir.file("gd.png"), ppm = dir.file("gd.ppm");
+    auto gd = qwtest::runProcess({"/usr/bin/wmf2gd", "--maxwidth=800", "--maxheight=800", "--maxpect", "-o", png, wmf});
+    EXPECT_EQ(gd.exitCode, 0) << gd.err;
+    auto convert = qwtest::runProcess({"/usr/bin/convert", png, "-depth", "8", ppm});
+    EXPECT_EQ(convert.exitCode, 0) << convert.err;
+    const std::string image = qwtest::readFile(ppm);
+    int maxValue = 0, used = 0;
+    if (std::sscanf(image.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3 || maxValue != 255)
+        return Pixels{};
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (image.size() < start + static_cast<size_t>(p.width) * p.height * 3) return Pixels{};
+    for (size_t i = start; i + 2 < image.size() && p.at.size() < static_cast<size_t>(p.width) * p.height; i += 3)
+        p.at.push_back(rgb(uint8_t(image[i]), uint8_t(image[i + 1]), uint8_t(image[i + 2])));
+    return p;
+}
+
+class EdgeDrawingTest : public ::testing::TestWithParam<EdgeDrawing> {};
+
+TEST_P(EdgeDrawingTest, InksWhatWmf2gdInks) {
+    const EdgeDrawing& d = GetParam();
+    const std::string wmf = std::string(QW_SOURCE_DIR) + "/tests/platform/draw/metafiles/" + d.file;
+    MetafileHandle h = createMetafile(qwtest::readFile(wmf));
+    ASSERT_TRUE(h) << d.file;
+    MetafileInfo info;
+    ASSERT_TRUE(getMetafileInfo(h, &info));
+    ASSERT_TRUE(info.placeable);
+    // Played at four times its size, near wmf2gd's 800 pixels, so that a
+    // cut of a pixel or two at full size shows.
+    const int width = info.frame.width() * 384 / info.unitsPerInch;
+    const int height = info.frame.height() * 384 / info.unitsPerInch;
+    MetafilePicture pict{kMapAnisotropic, info.frame.width() * 2540 / info.unitsPerInch,
+                         info.frame.height() * 2540 / info.unitsPerInch, h};
+    Canvas c(width, height);
+    EXPECT_TRUE(playMetafilePicture(c.dc(), pict, Rect{0, 0, width, height}));
+    Pixels ours{width, height, pixels(c, width, height)};
+    deleteObject(h);
+
+    qwtest::TempDir dir;
+    const std::vector<Share> theirs = inkShares(wmf2gdPixels(wmf, dir), d.colors);
+    const std::vector<Share> mine = inkShares(ours, d.colors);
+    ASSERT_EQ(theirs.size(), d.colors.size()) << d.file << ": wmf2gd inked none of the colours";
+    ASSERT_EQ(mine.size(), d.colors.size()) << d.file << ": nothing inked";
+    // Half a percent: under two pixels of either rendering, less than the
+    // rectangle's border.
+    for (size_t i = 0; i < d.colors.size(); ++i) {
+        EXPECT_NEAR(mine[i].left, theirs[i].left, 0.005) << d.file << " colour " << i;
+        EXPECT_NEAR(mine[i].top, theirs[i].top, 0.005) << d.file << " colour " << i;
+        EXPECT_NEAR(mine[i].right, theirs[i].right, 0.005) << d.file << " colour " << i;
+        EXPECT_NEAR(mine[i].bottom, theirs[i].bottom, 0.005) << d.file << " colour " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreOfficeDraw, EdgeDrawingTest, ::testing::ValuesIn(kEdgeDrawings),
+                         [](const ::testing::TestParamInfo<EdgeDrawing>& info) {
+                             std::string name = info.param.file;  // "edge-NAME.wmf"
+                             return name.substr(5, name.size() - 9);
+                         });
 
 // A placeable frame smaller than the window the records set: the window is
 // mapped onto the frame, whatever its origin.

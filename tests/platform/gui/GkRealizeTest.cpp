@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
@@ -429,6 +430,30 @@ TEST_F(Realize, TheFrameTakesTheInputBackAfterDialogsBackToBack) {
     EXPECT_EQ(QApplication::activeWindow(), gk::native(frame)->impl()->outer.data());
     n.setModalHook(std::move(old));
     n.setApplication(application);
+}
+
+// Cascade leaves every window large enough to work in: as large as the area
+// allows with the title bars of those under it showing, each further in than
+// the one under it, and all inside the area.
+TEST_F(Realize, CascadeKeepsEachWindowLargeAndInsideTheArea) {
+    std::vector<std::string> log;
+    TestFrame frame;
+    gk::show(frame);
+    for (const char* title : {"One", "Two", "Three"}) frame.mdiClient().open<Doc>(title, false, log);
+    QMdiArea* area = gk::native(frame)->impl()->mdi;
+    const QRect inside = area->viewport()->rect();
+    frame.cascade(nullptr);
+    QPoint previous(-1, -1);
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::StackingOrder)) {
+        SCOPED_TRACE(s->windowTitle().toStdString());
+        EXPECT_GE(s->width(), inside.width() / 2);
+        EXPECT_GE(s->height(), inside.height() / 2);
+        EXPECT_TRUE(inside.contains(s->geometry())) << s->geometry().x() << "," << s->geometry().y();
+        EXPECT_GT(s->x(), previous.x());
+        EXPECT_GT(s->y(), previous.y());
+        previous = s->pos();
+    }
+    frame.mdiClient().closeAll();
 }
 
 TEST_F(Realize, AnMdiFrameOpensTwoChildrenAndClosesTheOneThatDoesNotRefuse) {
