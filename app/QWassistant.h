@@ -59,6 +59,9 @@ struct QWassistantStep {
     std::vector<GkWindow*> controls;
     // The control that takes the focus when the step shows (null: none).
     GkWindow* focus = nullptr;
+    // The control the step's button and its help button stand under (null:
+    // where the layout puts them).
+    GkWindow* buttonBelow = nullptr;
 };
 
 class assistantDlgParent : public QWDialog {
@@ -98,11 +101,15 @@ protected:
                  std::initializer_list<int> controls);
     void addControl(int k, GkWindow* control);
     void setStepFocus(int k, GkWindow* control) { steps_[static_cast<size_t>(k)].focus = control; }
+    void setStepButtonBelow(int k, GkWindow* control) { steps_[static_cast<size_t>(k)].buttonBelow = control; }
     GkWindow* named(int nameString) const;
     GkPushButton* button(int nameString, int tag);
     void fillChapterCombo();
     void goToStep(int n);
     void highlightStep(int k, bool on);
+    // The instructions box as tall as its text (at most as the layout has
+    // it), the step's button and its help button where the step wants them.
+    void placeStepControls(const QWassistantStep& step);
     void updateNextButton();
     // Recomputes step k's mark (its area repainted when it changed).
     bool markStep(int k);
@@ -116,6 +123,7 @@ protected:
     int tagOf(const GkObject* button) const;
     QWAppView& app() const { return *app_; }
     GkComboBox* chapterCombo() const { return chapterCombo_; }
+    GkTextBox* instructions() const { return instructions_; }
     bool bankWasOpen() const { return bankWasOpen_; }
     void clearBankWasOpen() { bankWasOpen_ = false; }
 

@@ -17,7 +17,7 @@ class GkTextBox;
 class QWeditFigureView : public QWeditView {
     GK_CLASS(QWeditFigureView)
 public:
-    static constexpr int kStripHeight = 106;
+    static constexpr int kStripHeight = 114;
     // checkSave's flag that lets a figure be stored without a title.
     static constexpr int kAllowEmptyTitle = 0x8000;
     static constexpr size_t kMaxTitle = 23;

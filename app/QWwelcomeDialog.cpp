@@ -33,44 +33,44 @@ using Kind = GkDialogItem::Kind;
 // Template 1545, in dialog units of its font.
 const std::vector<GkDialogItem>& welcomeTemplate() {
     static const std::vector<GkDialogItem> items = {
-        {1090, Kind::Text, "File &Name:", 7, 178, 76, 9, false},
-        {1152, Kind::Edit, "", 7, 188, 90, 12, false},
-        {1120, Kind::List, "", 7, 204, 90, 80, false},
+        {1090, Kind::Text, "File &Name:", 7, 189, 76, 9, false},
+        {1152, Kind::Edit, "", 7, 199, 90, 12, false},
+        {1120, Kind::List, "", 7, 215, 90, 76, false},
         // Above the current folder, as File Name stands above its field.
-        {-1, Kind::Text, "&Folders:", 111, 178, 92, 9, false},
-        {1088, Kind::Text, "", 111, 190, 92, 9, false},
-        {1121, Kind::List, "", 111, 204, 92, 80, false},
-        {1089, Kind::Text, "List Files of &Type:", 7, 281, 90, 9, true},
-        {1136, Kind::Combo, "", 7, 291, 90, 57, true},
-        {1091, Kind::Text, "Dri&ves:", 111, 281, 92, 9, false},
-        {1137, Kind::Combo, "", 111, 291, 92, 57, false},
-        {1, Kind::DefaultButton, " &Open Bank", 223, 189, 50, 14, false},
-        {1040, Kind::Button, "New &Bank", 223, 134, 50, 14, false},
-        {1039, Kind::Button, "E&xit Program", 223, 230, 50, 14, false},
-        {2, Kind::Button, "Cancel", 223, 209, 50, 14, false},
-        {1041, Kind::Radio, "Create a Test", 8, 123, 60, 12, false},
-        {1042, Kind::Radio, "Open Existing Test", 8, 135, 76, 12, false},
-        {1043, Kind::Radio, "Open Existing Question Bank", 8, 147, 109, 12, false},
-        {1044, Kind::Text, "", 20, 161, 155, 12, false},
-        {1046, Kind::Button, "Create a Test...", 8, 49, 89, 14, false},
+        {-1, Kind::Text, "&Folders:", 111, 189, 92, 9, false},
+        {1088, Kind::Text, "", 111, 201, 92, 9, false},
+        {1121, Kind::List, "", 111, 215, 92, 76, false},
+        {1089, Kind::Text, "List Files of &Type:", 7, 292, 90, 9, true},
+        {1136, Kind::Combo, "", 7, 302, 90, 57, true},
+        {1091, Kind::Text, "Dri&ves:", 111, 292, 92, 9, false},
+        {1137, Kind::Combo, "", 111, 302, 92, 57, false},
+        {1, Kind::DefaultButton, " &Open Bank", 223, 200, 50, 14, false},
+        {1040, Kind::Button, "New &Bank", 223, 145, 50, 14, false},
+        {1039, Kind::Button, "E&xit Program", 223, 241, 50, 14, false},
+        {2, Kind::Button, "Cancel", 223, 220, 50, 14, false},
+        {1041, Kind::Radio, "Create a Test", 8, 134, 80, 12, false},
+        {1042, Kind::Radio, "Open Existing Test", 8, 146, 100, 12, false},
+        {1043, Kind::Radio, "Open Existing Question Bank", 8, 158, 130, 12, false},
+        {1044, Kind::Text, "", 20, 172, 155, 12, false},
+        {1046, Kind::Button, "Create a Test...", 8, 52, 89, 14, false},
         {-1, Kind::Text,
-         "Quick Start guides you step-by-step through the process of creating a new Test or Question Bank.", 107, 25,
+         "Quick Start guides you step-by-step through the process of creating a new Test or Question Bank.", 107, 28,
          164, 19, false},
-        {-1, Kind::Line, "", 5, 103, 275, 1, false},
-        {-1, Kind::Line, "", 5, 22, 276, 1, false},
-        {1047, Kind::Button, "Create a Question Bank...", 8, 79, 89, 14, false},
+        {-1, Kind::Line, "", 5, 114, 275, 1, false},
+        {-1, Kind::Line, "", 5, 25, 276, 1, false},
+        {1047, Kind::Button, "Create a Question Bank...", 8, 90, 89, 14, false},
         {-1, Kind::Text,
          "If you're new to Quizwright, choose this option to guide you step-by-step through the process of creating "
          "a new Test from an existing Question Bank.",
-         106, 44, 169, 24, false},
+         106, 47, 169, 36, false},
         {-1, Kind::Text,
          "If you're new to Quizwright, choose this option to guide you step-by-step through the process of creating "
          "a new Question Bank.",
-         106, 73, 169, 24, false},
-        {-1, Kind::Text, "Begin using Quizwright by selecting one of the options below.", 9, 7, 195, 13, false},
+         106, 84, 169, 28, false},
+        {-1, Kind::Text, "Begin using Quizwright by selecting one of the options below.", 9, 4, 195, 20, false},
         {1048, Kind::Picture, "", 206, 2, 15, 13, false},
-        {1049, Kind::Picture, "", 9, 26, 15, 13, false},
-        {1050, Kind::Picture, "", 9, 107, 15, 13, false},
+        {1049, Kind::Picture, "", 9, 29, 15, 13, false},
+        {1050, Kind::Picture, "", 9, 118, 15, 13, false},
     };
     return items;
 }
@@ -118,7 +118,7 @@ int QWwelcomeDialog::show() {
     request.name = "welcome";
     request.title = "Welcome to Quizwright!";
     request.width = 286;
-    request.height = 310;
+    request.height = 321;
     request.items = welcomeTemplate();
     request.filters = {{"Bank", "*.1"}, {"Test", "*.tst"}};
     request.filterIndex = 0;

@@ -66,6 +66,9 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
     setStep(0, 1236, 1237, 0, 0, 1248,
             {kStrTitleLabel, kStrTitleLine, kStrTitleNote, kStrAuthorLabel, kStrAuthorLine, kStrAuthorNote,
              kStrAuthorHelp});
+    // The first step has no step button: its help button stands under the
+    // instructions, clear of the title and author fields.
+    setStepButtonBelow(0, instructions());
     setStep(1, 1249, 1250, 1251, 1252, 1253, {kStrStepButton});
     setStep(2, 1254, 1255, 1256, 1257, 1258, {kStrStepButton});
     setStep(3, 1259, 1260, 1261, 1262, 1264, {kStrStepButton, kStrChapterList});

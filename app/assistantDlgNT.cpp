@@ -66,6 +66,8 @@ assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(
     setStep(2, 1197, 1198, 0, 1200, 1219,
             {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrChapterCombo,
              kStrOdd, kStrEven, kStrAll, kStrClear, kStrManual, kStrHelpA, kStrHelpC});
+    // Auto Select stands under its own explanation, between the other two ways.
+    setStepButtonBelow(2, named(kStrSQ3bTB));
     setStep(3, 1222, 1223, 1224, 1225, 1226, {});
     setStep(4, 1228, 1229, 1230, 1231, 1232, {});
     fillChapterCombo();

@@ -30,6 +30,7 @@ constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {1183, 1190, 1196, 12
 constexpr int kMarkLeft = 12, kMarkTop = 83, kMarkPitch = 35, kMarkWidth = 26;
 constexpr int kPictureLeft = 456, kPictureTop = 30, kPictureSize = 32;
 constexpr int kButtonsTop = 334;
+constexpr int kStepButtonGap = 2;
 constexpr GkColor kCurrentText = GkRgb(0x7F, 0x00, 0x7F);
 constexpr unsigned kGrey = 0xC0C0C0;
 
@@ -173,12 +174,25 @@ void assistantDlgParent::goToStep(int n) {
     if (instructions_ != nullptr)
         gk::setText(*instructions_, str(s.firstPart) + (s.secondPart != 0 ? str(s.secondPart) : std::string()));
     if (stepButton_ != nullptr && s.caption != 0) gk::setText(*stepButton_, str(s.caption));
+    placeStepControls(s);
     if (back_ != nullptr) gk::enable(*back_, n != 0);
     current_ = n;
     updateStatus();
     updateNextButton();
     if (next_ != nullptr) gk::setDefaultButton(*this, next_);
     if (s.focus != nullptr) gk::setFocus(*s.focus);
+}
+
+void assistantDlgParent::placeStepControls(const QWassistantStep& s) {
+    if (instructions_ != nullptr) {
+        // A short text leaves the room below it to the step's own controls.
+        const GkRectangle r = gk::frame(*instructions_);
+        const int needed = gk::textHeight(*instructions_, r.width());
+        gk::resize(*instructions_, r.width(), std::clamp(needed, 1, instructions_->frame().height()));
+    }
+    const int below = s.buttonBelow != nullptr ? gk::frame(*s.buttonBelow).bottom + kStepButtonGap : -1;
+    for (GkPushButton* b : {stepButton_, helpButton_})
+        if (b != nullptr) gk::move(*b, gk::frame(*b).left, below >= 0 ? below : b->frame().y());
 }
 
 void assistantDlgParent::updateNextButton() {

@@ -30,7 +30,7 @@ const char* const kStatusPattern = "has ^0 questions, ^1 selected. Total in test
 const char* const kToggledPattern = "has ^0 questions, ^1 selected. Total question in test: ^2.";
 constexpr uint16_t kComboStyle = 64;
 constexpr int kComboMaxWidth = 250;
-constexpr int kStatusWidth = 275, kStatusHeight = 18;
+constexpr int kStatusHeight = 18;
 constexpr GkColor kShadow = GkRgb(128, 128, 128);
 
 }  // namespace
@@ -128,9 +128,9 @@ void selectQdlog::build() {
     status->setText("");
     statusBox_ = static_cast<GkTextBox*>(addChild(std::move(status)));
     gk::realize(*statusBox_);
-    gk::setFrame(*statusBox_, GkRectangle::fromSize(kGridLeft + comboWidth + 2, 12,
-                                                    std::min(kStatusWidth, width - 5 - (kGridLeft + comboWidth + 2)),
-                                                    kStatusHeight));
+    // The rest of the row: the counts are a long line in bold.
+    const int statusLeft = kGridLeft + comboWidth + 2;
+    gk::setFrame(*statusBox_, GkRectangle::fromSize(statusLeft, 12, std::max(1, width - 5 - statusLeft), kStatusHeight));
     gk::setFont(*statusBox_, boldFont_);
 
     const int previewTop = kGridTop + gridHeight_ + 10;

@@ -313,6 +313,7 @@ private:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
+        followSize();
         if (!surface.keepsPixels() && painting == nullptr && paintOntoScreen(*e)) return;
         keepPixels();
         // A paint where the surface keeps no pixels (a part that has just
@@ -338,11 +339,7 @@ protected:
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
-        // What shows first, so that a window grown far taller than what
-        // shows never holds pixels for all of it.
-        keepShown();
-        surface.resize(std::max(1, width()), std::max(1, height()));
-        deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
+        takeSize();
     }
     void moveEvent(QMoveEvent* e) override {
         QWidget::moveEvent(e);
@@ -350,6 +347,23 @@ protected:
     }
 
 private:
+    // The surface takes the widget's size, and the program hears of it.
+    // Also before a paint: a widget resized again while hidden, inside the
+    // program's handling of its previous size, may be shown at the new size
+    // without a resize event of its own, and a surface still at the old
+    // size would leave the new part of the window unpainted (black).
+    void followSize() {
+        const qwdraw::Size now = surface.size();
+        if (now.cx != std::max(1, width()) || now.cy != std::max(1, height())) takeSize();
+    }
+    void takeSize() {
+        // What shows first, so that a window grown far taller than what
+        // shows never holds pixels for all of it.
+        keepShown();
+        surface.resize(std::max(1, width()), std::max(1, height()));
+        deliver(peer, this, [](GkWindowEvents& s) { return s.resized(); });
+    }
+
     // The surface keeps the pixels of what shows inside the parents (and of
     // also, when given, besides): a text view as tall as a long text inside
     // a page that shows a screenful keeps about a screenful.
@@ -1083,6 +1097,12 @@ void GkNative::setFrame(const GkRectangle& r) {
     } else if (kind_ == GkNativeKind::ToolBar || kind_ == GkNativeKind::StatusBar) {
         w->setFixedHeight(std::max(1, height));
         if (auto* fc = dynamic_cast<FrameClient*>(w->parentWidget())) fc->layoutStrips();
+    } else if (kind_ == GkNativeKind::ComboBox) {
+        // A combo box's frame with room for a row of its list below the
+        // field reaches down over the dropped list: closed, the box shows
+        // its field alone, and the list drops over the window when opened.
+        const int field = w->sizeHint().height(), row = w->fontMetrics().height();
+        w->setGeometry(r.left, r.top, width, height >= field + row ? field : height);
     } else {
         w->setGeometry(r.left, r.top, width, height);
     }

@@ -285,9 +285,26 @@ void GkOpenFileWindow::enterFolder(const std::string& folder) {
     listFolder();
 }
 
+namespace {
+
+// The folder as its label shows it: whole when it fits, else its last parts
+// after "..." (the last part alone when nothing more fits).
+std::string shownFolder(const GkWindow& label, const std::string& folder) {
+    const int room = gk::clientWidth(label);
+    if (gk::textWidth(label, folder) <= room) return folder;
+    std::string tail = folder;
+    for (size_t slash = tail.find('/', 1); slash != std::string::npos; slash = tail.find('/', 1)) {
+        tail = tail.substr(slash);
+        if (gk::textWidth(label, "..." + tail) <= room) break;
+    }
+    return "..." + tail;
+}
+
+}  // namespace
+
 void GkOpenFileWindow::listFolder() {
     const QDir dir(qwgui::toQt(folder_));
-    gk::setText(*item(kFolder), folder_);
+    gk::setText(*item(kFolder), shownFolder(*item(kFolder), folder_));
 
     // Hidden files stay out: QDir lists them only when asked to.
     const QString pattern = qwgui::toQt(request_.filters[static_cast<size_t>(filter_)].pattern);

@@ -50,7 +50,7 @@ resource "AssistantDlogNQ" GkDialog {
         }
         GkTextBox {
             name = "LeftStatusTB"
-            frame = { x = 12 y = 264 width = 300 height = 98 }
+            frame = { x = 12 y = 258 width = 300 height = 106 }
             text = ""
             alignment = 1
             style = 0x0001

@@ -74,7 +74,8 @@ resource "AssistantDlogNT" GkDialog {
         }
         GkComboBox {
             name = "GenericChapCB"
-            frame = { x = 330 y = 212 width = 298 height = 24 }
+            frame = { x = 330 y = 136 width = 298 height = 24 }
+            hidden = 1
         }
         GkPushButton {
             name = "BackBtn"
@@ -94,77 +95,86 @@ resource "AssistantDlogNT" GkDialog {
         }
         GkTextBox {
             name = "SQ3aTB"
-            frame = { x = 330 y = 244 width = 298 height = 20 }
+            frame = { x = 330 y = 114 width = 298 height = 20 }
             text = ""
             alignment = 1
+            hidden = 1
         }
         GkPushButton {
             name = "SQ3OddPB"
-            frame = { x = 342 y = 266 width = 60 height = 26 }
+            frame = { x = 342 y = 164 width = 60 height = 26 }
             text = "&Odd"
+            hidden = 1
         }
         GkPushButton {
             name = "SQ3EvenPB"
-            frame = { x = 406 y = 266 width = 60 height = 26 }
+            frame = { x = 406 y = 164 width = 60 height = 26 }
             text = "&Even"
+            hidden = 1
         }
         GkPushButton {
             name = "SQ3AllPB"
-            frame = { x = 470 y = 266 width = 60 height = 26 }
+            frame = { x = 470 y = 164 width = 60 height = 26 }
             text = "&All"
+            hidden = 1
         }
         GkPushButton {
             name = "SQ3ClearPB"
-            frame = { x = 534 y = 266 width = 60 height = 26 }
+            frame = { x = 534 y = 164 width = 60 height = 26 }
             text = "C&lear"
+            hidden = 1
         }
         GkPushButton {
             name = "SQ3aHelpPB"
-            frame = { x = 600 y = 266 width = 26 height = 26 }
+            frame = { x = 600 y = 164 width = 26 height = 26 }
             text = "?"
+            hidden = 1
         }
         GkTextBox {
             name = "SQ3bTB"
-            frame = { x = 330 y = 296 width = 298 height = 18 }
+            frame = { x = 330 y = 202 width = 298 height = 36 }
             text = ""
             alignment = 1
+            hidden = 1
         }
         GkTextBox {
             name = "SQ3cTB"
-            frame = { x = 330 y = 76 width = 298 height = 18 }
+            frame = { x = 330 y = 278 width = 298 height = 18 }
             text = ""
             alignment = 1
             hidden = 1
         }
         GkPushButton {
             name = "SQ3ManualPB"
-            frame = { x = 342 y = 316 width = 120 height = 26 }
+            frame = { x = 342 y = 298 width = 120 height = 26 }
             text = "&Manual Select..."
             hidden = 1
         }
         GkPushButton {
             name = "SQ3cHelpPB"
-            frame = { x = 470 y = 316 width = 26 height = 26 }
+            frame = { x = 470 y = 298 width = 26 height = 26 }
             text = "?"
             hidden = 1
         }
         GkTextBox {
             name = "SQ3aSC"
-            frame = { x = 330 y = 240 width = 298 height = 2 }
+            frame = { x = 330 y = 196 width = 298 height = 2 }
             text = ""
             alignment = 1
             style = 0x0001
+            hidden = 1
         }
         GkTextBox {
             name = "SQ3bSC"
-            frame = { x = 330 y = 292 width = 298 height = 2 }
+            frame = { x = 330 y = 272 width = 298 height = 2 }
             text = ""
             alignment = 1
             style = 0x0001
+            hidden = 1
         }
         GkTextBox {
             name = "SQ3cSC"
-            frame = { x = 330 y = 312 width = 298 height = 2 }
+            frame = { x = 330 y = 108 width = 298 height = 2 }
             text = ""
             alignment = 1
             style = 0x0001
@@ -172,7 +182,7 @@ resource "AssistantDlogNT" GkDialog {
         }
         GkTextBox {
             name = "SQ3dSC"
-            frame = { x = 330 y = 326 width = 298 height = 2 }
+            frame = { x = 330 y = 328 width = 298 height = 2 }
             text = ""
             alignment = 1
             style = 0x0001

@@ -9,7 +9,7 @@ resource "chapsForAutoSelDlog" GkDialog {
     children = [
         GkTextBox {
             name = "listBoxHdr1TextBox"
-            frame = { x = 16 y = 10 width = 728 height = 18 }
+            frame = { x = 16 y = 10 width = 728 height = 16 }
             text = "Chapter   Questions"
             alignment = 1
             font = { face = "Courier New" pointSize = 9 }

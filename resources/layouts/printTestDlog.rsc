@@ -80,7 +80,7 @@ resource "printTestDlog" GkDialog {
                 }
                 GkTextBox {
                     name = "startQnumStatText"
-                    frame = { x = 280 y = 102 width = 80 height = 18 }
+                    frame = { x = 280 y = 102 width = 74 height = 18 }
                     text = "Start with:"
                     alignment = 1
                 }

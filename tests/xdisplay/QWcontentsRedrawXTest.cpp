@@ -1,6 +1,9 @@
 // The Table of Contents on a real X server follows the bank as questions
-// are stored: its picture changes with the counts it shows.
+// are stored and the test as it is made: its picture changes with what it
+// shows.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/xdisplay/QWxSession.h"
 
@@ -40,6 +43,27 @@ TEST_F(ContentsOnX, ANewQuestionStoredShowsInTheContentsAtOnce) {
     x_.endProgram();
     const std::string dump = qwtest::runQwtool({"bank", "dump", bank}).out;
     EXPECT_NE(dump.find("question 4:"), std::string::npos) << dump;
+}
+
+// A new test named from File > New Test shows in the contents at once (not
+// only once something else is chosen there).
+TEST_F(ContentsOnX, ANewTestShowsInTheContentsAtOnce) {
+    const std::string bank = qwtest::filledBank(dir_.file("bank"), 1, 3, 5);
+    ASSERT_NO_FATAL_FAILURE(startProgram({bank + ".1"}));
+    const std::string before = contentsPicture("before");
+    // The Quick Start offer first: Experienced User names the test.
+    x_.keys({"ctrl+t"});
+    ASSERT_FALSE(x_.waitForWindow("Quick Start", 30).empty());
+    x_.keys({"alt+e"});
+    ASSERT_FALSE(x_.waitForWindow("^Name the New Test", 30).empty());
+    x_.type("exam.tst");
+    x_.keys({"Return"});
+    ASSERT_TRUE(x_.waitForNoWindow("^Name the New Test", 10));
+    x_.settle();
+    const std::string after = contentsPicture("after");
+    EXPECT_GT(XSession::differingPixels(before, after), 0) << "the contents were not drawn again";
+    x_.endProgram();
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("exam.tst")));
 }
 
 }  // namespace

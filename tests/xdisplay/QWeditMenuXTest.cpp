@@ -1,6 +1,7 @@
-// The Edit menu of a question editor on a real X server: the menu's Undo
-// and the keyboard's Ctrl+Z act on the item being typed in, whether the
-// item got the focus from a click or from the editor opening.
+// The Edit menu of a question editor on a real X server: the menu's Undo,
+// Cut, Copy and Paste and the keyboard's Ctrl+Z act on the item being typed
+// in, whether the item got the focus from a click or from the editor
+// opening, and whether the menu is worked with the keys or the mouse.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +17,9 @@ using qwtest::XProgramTest;
 constexpr int kToolBarY = 608;
 constexpr int kSaveButtonX = 70;
 constexpr int kFirstLineX = 60, kFirstLineY = 635;
+// The frame's Edit menu: its title, and its Copy and Paste items once open.
+constexpr int kEditMenuX = 52, kMenuBarY = 28;
+constexpr int kEditItemX = 84, kCopyItemY = 90, kPasteItemY = 110;
 
 class EditMenuOnX : public XProgramTest {
 protected:
@@ -57,6 +61,27 @@ TEST_F(EditMenuOnX, EditUndoFromTheMenuTakesBackTheTyping) {
     const std::string text = storedQuestion();
     EXPECT_NE(text.find("Quagga"), std::string::npos) << text;
     EXPECT_EQ(text.find("Zebra"), std::string::npos) << text;
+}
+
+// Cut by the menu's keys, Paste and Copy by the mouse, Paste by the keys:
+// each acts on the selection in the item being typed in.
+TEST_F(EditMenuOnX, CutCopyAndPasteFromTheMenuActOnTheItemsSelection) {
+    auto chooseWithTheMouse = [&](int itemY) {
+        x_.click(kEditMenuX, kMenuBarY);
+        x_.click(kEditItemX, itemY);
+    };
+    x_.click(kFirstLineX, kFirstLineY);
+    x_.keys({"End"});
+    x_.type(" Zebra Quagga");
+    x_.repeatKey("shift+Left", 6);
+    x_.keys({"alt+e", "t"});  // Cut: "Quagga" goes to the clipboard
+    x_.type("X");
+    chooseWithTheMouse(kPasteItemY);
+    x_.repeatKey("shift+Left", 6);
+    chooseWithTheMouse(kCopyItemY);
+    x_.keys({"Right", "alt+e", "p"});
+    const std::string text = storedQuestion();
+    EXPECT_NE(text.find("Zebra XQuaggaQuagga"), std::string::npos) << text;
 }
 
 TEST_F(EditMenuOnX, CtrlZWorksInTheItemTheEditorOpenedOn) {

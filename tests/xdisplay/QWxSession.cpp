@@ -210,6 +210,11 @@ void XSession::keys(const std::vector<std::string>& names) const {
     }
 }
 
+void XSession::repeatKey(const std::string& name, int times) const {
+    run({"xdotool", "key", "--clearmodifiers", "--repeat", std::to_string(times), "--delay", "40", name});
+    settle();
+}
+
 void XSession::type(const std::string& text) const {
     run({"xdotool", "type", "--delay", "40", text});
     settle();

@@ -54,6 +54,8 @@ public:
     // Real key presses ("alt+e", "Return", "ctrl+z"), typed text and clicks
     // at screen positions, each followed by settle().
     void keys(const std::vector<std::string>& names) const;
+    // One key pressed that many times, then settle().
+    void repeatKey(const std::string& name, int times) const;
     void type(const std::string& text) const;
     void click(int x, int y) const;
 

@@ -19,6 +19,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/GkViews.h"
 #include "tools/qwtool/QWtoolEscapes.h"
+#include "tools/qwtool/QWwindowGeometry.h"
 
 // ---- the script ----
 
@@ -330,6 +331,16 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
     words >> verb;
     if (verb == "fields") {
         for (const std::string& f : fieldLines(dialog)) print(f);
+        return;
+    }
+    if (verb == "geometry") {
+        for (const std::string& g : QWgeometryLines(dialog)) print(g);
+        return;
+    }
+    if (verb == "png") {
+        std::string path;
+        if (!(words >> path)) refuse(line, "a file name is missing");
+        if (!gk::saveScreenshot(dialog, path)) refuse(line, path + " cannot be written");
         return;
     }
     if (verb == "key") {

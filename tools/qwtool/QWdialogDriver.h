@@ -15,6 +15,10 @@
 //   doubleclick NAME I    entry I of a list
 //   key RETURN|ESCAPE     the default button, or cancel
 //   fields                the field lines again
+//   geometry              the dialog's controls as they stand checked
+//                         (tools/qwtool/QWwindowGeometry.h): `geometry good`,
+//                         or `geometry N faults` and a line per fault
+//   png OUT.png           the dialog as a picture
 // and for a message box:
 //   answer ok|cancel|yes|no
 // and for a progress window, at once after it opens (else it runs on):

@@ -32,6 +32,8 @@
 //   wait MS                       time passes (the editors' timers fire)
 //   show                          the editor, its strip and its items
 //   png OUT.png                   the active editor (else the frame)
+//   geometry                      the active editor's controls checked as
+//                                 they stand (tools/qwtool/QWwindowGeometry.h)
 //   toc | grid | row R | tile I | doubletile I   the chapter views
 //                                 (tools/qwtool/appChapterViews.h)
 //   welcome                       the Welcome window's kept state
@@ -111,6 +113,7 @@
 #include "tools/qwtool/QWdialogDriver.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
+#include "tools/qwtool/QWwindowGeometry.h"
 #include "tools/qwtool/appChapterViews.h"
 #include "tools/qwtool/appPrinting.h"
 #include "tools/qwtool/appQuickStart.h"
@@ -206,6 +209,10 @@ private:
         if (verb == "wait") return wait(line, words);
         if (verb == "show") return show(line);
         if (verb == "png") return png(line, words);
+        if (verb == "geometry") {
+            for (const std::string& g : QWgeometryLines(*editor(line))) out(g);
+            return;
+        }
         if (verb == "welcome") return welcome();
         if (verb == "state") return state();
         std::string why;

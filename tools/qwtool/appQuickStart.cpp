@@ -18,6 +18,7 @@
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
+#include "tools/qwtool/QWwindowGeometry.h"
 #include "tools/qwtool/appChapterViews.h"
 #include "tools/qwtool/pageScript.h"
 
@@ -62,6 +63,15 @@ bool QWappQuickStartScript::commonLine(GkWindow& window, const std::string& verb
                                        std::istringstream& words, bool& finished) {
     if (verb == "fields") {
         for (const std::string& f : QWdialogDriver::fieldLines(window)) output_(f);
+        return true;
+    }
+    if (verb == "geometry") {
+        for (const std::string& g : QWgeometryLines(window)) output_(g);
+        return true;
+    }
+    if (verb == "png") {
+        std::string path;
+        if (!(words >> path) || !gk::saveScreenshot(window, path)) refuse(line, "a file that can be written");
         return true;
     }
     if (verb == "wait") {

@@ -8,7 +8,7 @@
 //
 // The selection window (`dialog selectQdlog "Select Questions"`; fields
 // chapter, status, finished):
-//   fields | select chapter I | click finished | wait MS
+//   fields | select chapter I | click finished | wait MS | geometry | png OUT.png
 //   tile I | doubletile I         clicks (double-clicks) tile I of the grid
 //   grid                          grid 17 ROWS WIDTH, then the tile lines
 //                                 of `grid` (tools/qwtool/appChapterViews.h)
@@ -16,7 +16,7 @@
 //                                 text` prints it (`preview none` when none)
 // The header window (`dialog headerDlog "Create Test Header"`; fields
 // print, finished):
-//   fields | select print I | click finished | wait MS
+//   fields | select print I | click finished | wait MS | geometry | png OUT.png
 //   button 6-13                   an edit button
 //   show                          editor quickheader item 16 chapter NAME
 //                                 modified 0|1, then the page as an editor's

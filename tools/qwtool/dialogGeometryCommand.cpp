@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/GkLayout.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/GkWindow.h"
 #include "tools/qwtool/QWtoolCommand.h"
+#include "tools/qwtool/QWwindowGeometry.h"
 
 namespace {
 
@@ -22,53 +22,6 @@ QWtoolCommand dialogGeometry{
     "make every dialog layout of a resource file (or those named) into windows on this display and list the "
     "controls that leave their dialog, overlap or cut their captions",
     runDialogGeometry};
-
-bool overlap(const GkRectangle& a, const GkRectangle& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-std::string describe(const GkWindow& w, int index) {
-    return w.hasName() ? "\"" + w.name() + "\"" : "control " + std::to_string(index + 1);
-}
-
-std::string rectText(const GkRectangle& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
-}
-
-// The faults of the controls inside one realised window (a dialog or a
-// group box holding controls of its own), one line each, added to faults.
-void addFaults(GkWindow& parent, const std::string& where, std::vector<std::string>& faults) {
-    const int width = gk::clientWidth(parent), height = gk::clientHeight(parent);
-    struct Placed {
-        GkWindow* window;
-        std::string name;
-        GkRectangle stored, shown;
-    };
-    std::vector<Placed> controls;
-    int index = 0;
-    for (const auto& child : parent.children()) {
-        GkWindow& c = *child;
-        const int i = index++;
-        if (c.hidden() || !gk::realized(c)) continue;
-        const GkFrame& f = c.frame();
-        const GkStoredFrame stored{f.kind(), f.x(), f.y(), f.width(), f.height()};
-        controls.push_back({&c, where + describe(c, i), GkResolveFrame(stored, width, height), gk::frame(c)});
-    }
-    for (const Placed& p : controls) {
-        const GkRectangle& r = p.shown;
-        if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height)
-            faults.push_back(p.name + " at " + rectText(r) + " leaves its window (" + std::to_string(width) + "x" +
-                             std::to_string(height) + ")");
-        if (!gk::captionFits(*p.window)) faults.push_back(p.name + " cuts its caption \"" + gk::text(*p.window) + "\"");
-        if (!p.window->children().empty()) addFaults(*p.window, p.name + " / ", faults);
-    }
-    for (size_t a = 0; a < controls.size(); ++a)
-        for (size_t b = a + 1; b < controls.size(); ++b)
-            if (overlap(controls[a].shown, controls[b].shown) && !overlap(controls[a].stored, controls[b].stored))
-                faults.push_back(controls[a].name + " at " + rectText(controls[a].shown) + " overlaps " +
-                                 controls[b].name + " at " + rectText(controls[b].shown));
-}
 
 int runDialogGeometry(const QWtoolArgs& args) {
     if (args.empty()) return QWtoolUsage(dialogGeometry);
@@ -91,8 +44,7 @@ int runDialogGeometry(const QWtoolArgs& args) {
             ++failing;
             continue;
         }
-        std::vector<std::string> faults;
-        addFaults(*dialog, "", faults);
+        const std::vector<std::string> faults = QWgeometryFaults(*dialog, QWgeometryOverlaps::AsStored);
         std::printf("%s: %s\n", name.c_str(), faults.empty() ? "good" : "FAILS");
         for (const std::string& f : faults) std::printf("  %s\n", f.c_str());
         if (!faults.empty()) ++failing;

@@ -169,6 +169,14 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     combo->select(1);
     EXPECT_EQ(combo->text(), "On First Page Only");
     EXPECT_TRUE(comboSink.log.empty());
+    // A frame that reaches down over the dropped list (as layouts size a
+    // combo box) shows the closed field alone, not a tall box over the
+    // controls below it.
+    EXPECT_EQ(combo->frame().height(), 24);
+    combo->setFrame(GkRectangle::fromSize(10, 100, 100, 120));
+    EXPECT_GT(combo->frame().height(), 0);
+    EXPECT_LE(combo->frame().height(), 40);
+    EXPECT_EQ(combo->frame().width(), 100);
 
     auto multi = GkNative::create(GkNativeKind::MultiListBox, dlg.get(), GkRectangle::fromSize(120, 10, 100, 80), 0, "",
                                   nullptr);

@@ -116,12 +116,13 @@ protected:
 TEST_F(OpenFileWindow, ListsTheFilesOfTheTypeChosenAndTheFolders) {
     std::vector<std::string> banks, tests, folders, places;
     std::string folder;
-    bool hiddenTypes = false;
+    bool hiddenTypes = false, folderFits = false;
     const Outcome outcome = run([&](GkOpenFileWindow& w) {
         banks = entries(w, 1120);
         folders = entries(w, 1121);
         places = entries(w, 1137);
         folder = gk::text(*w.item(1088));
+        folderFits = gk::captionFits(*w.item(1088));
         hiddenTypes = w.item(1136)->hidden();
         EXPECT_EQ(entries(w, 1136), (std::vector<std::string>{"Bank", "Test"}));
         gk::chooseEntry(*gkCast<GkListBox>(w.item(1136)), 1);
@@ -142,7 +143,15 @@ TEST_F(OpenFileWindow, ListsTheFilesOfTheTypeChosenAndTheFolders) {
     EXPECT_EQ(banks, (std::vector<std::string>{"A.1", "b.1"}));
     EXPECT_EQ(tests, (std::vector<std::string>{"c.tst"}));
     EXPECT_EQ(folders, (std::vector<std::string>{"..", "sub", "Zed"}));
-    EXPECT_EQ(folder, here());
+    // The folder whole, or its last parts after "..." where the label is
+    // too narrow for it: never cut.
+    EXPECT_TRUE(folderFits) << folder;
+    if (folder.rfind("...", 0) == 0) {
+        EXPECT_GT(folder.size(), 4u);
+        EXPECT_EQ(here().substr(here().size() - (folder.size() - 3)), folder.substr(3));
+    } else {
+        EXPECT_EQ(folder, here());
+    }
     EXPECT_TRUE(hiddenTypes);
     ASSERT_GE(places.size(), 2u);
     EXPECT_EQ(places[1], "/");

@@ -1,0 +1,56 @@
+// The system's print dialog on a real X server (no printer but the PDF
+// file): the second print of a session offers the file the teacher printed
+// to the first time, not the program's fixed name in the home folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/xdisplay/QWxSession.h"
+
+namespace {
+
+class PrintOnX : public qwtest::XProgramTest {
+protected:
+    // File > Print Test..., the test's print dialog's Print: the system's
+    // dialog comes up.  A test printed before has sections by type: the
+    // question whether to make them again is answered No.
+    void openSystemDialog(bool printedBefore) {
+        x_.keys({"alt+f", "p"});
+        ASSERT_FALSE(x_.waitForWindow("^Print/Preview", 30).empty());
+        x_.keys({"Return"});
+        if (printedBefore) x_.keys({"alt+n"});
+        ASSERT_FALSE(x_.waitForWindow("^Print$", 30).empty());
+    }
+    // Whether the file is written within the time.
+    static bool appears(const std::string& path, int seconds = 30) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+};
+
+TEST_F(PrintOnX, ThePrintDialogOffersTheFileLastPrintedTo) {
+    const std::string bank = qwtest::filledBank(dir_.file("bank"), 1, 3, 5);
+    const std::string test = dir_.file("exam.tst");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", test, "1", "--all"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startProgram({test}));
+    const std::string pdf = dir_.file("first.pdf");
+    // The first print: the file named in the dialog's Output file field.
+    ASSERT_NO_FATAL_FAILURE(openSystemDialog(false));
+    x_.keys({"alt+f", "ctrl+a"});
+    x_.type(pdf);
+    x_.keys({"Return"});
+    ASSERT_TRUE(appears(pdf)) << "the first print did not reach " << pdf;
+    std::filesystem::remove(pdf);
+    // The second: the dialog as it comes.
+    ASSERT_NO_FATAL_FAILURE(openSystemDialog(true));
+    x_.keys({"Return"});
+    EXPECT_TRUE(appears(pdf)) << "the second print went elsewhere";
+}
+
+}  // namespace
