@@ -190,7 +190,7 @@ TEST_F(BankLifecycle, OpenRefusesWhatItCannotProcess) {
     const Case cases[] = {
         {"version 16", withVersion(16), 16, {}},
         {"version 13, conversion declined", withVersion(13), 13, {193}},
-        {"empty file", "", kBankDamaged, {}},
+        {"empty file", "", kBankNotABank, {}},
         {"version only", good.substr(0, 2), kBankDamaged, {}},
         {"header cut short", good.substr(0, 869), kBankDamaged, {}},
         {"251 chapters", many, kBankTooManyChapters, {}},
