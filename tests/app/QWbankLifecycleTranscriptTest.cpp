@@ -204,12 +204,16 @@ TEST_F(LifecycleTranscript, AFileThatCannotBeOpenedIsNamedWithItsCause) {
         else
             qwtest::writeFile(file + ".1", c.data);
         qwtest::writeFile(file + ".i", c.index);
-        const qwtest::ProcessResult r =
-            app("menu File/Open Question Bank...\nset 1152 " + file + ".1\nclick 1\nanswer ok\nclick 2\nwindows\n");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(linesStarting(r.out, "message ").size(), 1u) << r.out;
-        EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
-        EXPECT_TRUE(linesStarting(r.out, "window ").empty()) << r.out;
+        // (The chooser opens a folder instead of choosing it: that case is
+        // the tool's alone here.)
+        if (!c.folder) {
+            const qwtest::ProcessResult r = app("menu File/Open Question Bank...\nset 1152 " + file +
+                                                ".1\nclick 1\nanswer ok\nclick 2\nwindows\n");
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(linesStarting(r.out, "message ").size(), 1u) << r.out;
+            EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+            EXPECT_TRUE(linesStarting(r.out, "window ").empty()) << r.out;
+        }
 
         // The tool says the same of it, and fails.
         std::string plain = c.text;
