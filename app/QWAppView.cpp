@@ -275,9 +275,9 @@ void QWAppView::openCommandLineFile(const char* path) {
     }
     // A refusal has been shown to the user; the program goes on without a bank.
     if (hasExtension(file, "1"))
-        static_cast<void>(openBank(file));
+        static_cast<void>(openBank(file));  // a refusal was shown by openBank
     else if (hasExtension(file, "tst"))
-        static_cast<void>(openTest(file));
+        static_cast<void>(openTest(file));  // a refusal was shown by openTest
 }
 
 // ---- splash ----

@@ -191,6 +191,9 @@ public:
     // QWbankHost: the old bank's conversion names its new file here.
     bool chooseSaveFile(std::string& path) override;
     void showWaitCursor(bool on) override;
+    // QWbankHost: the store's questions, asked with the program's messages.
+    bool confirmReplace(const std::string& path) override;
+    bool confirmConversion() override;
 
     // ---- the Chapter menu (app/QWchapterCommands.cpp) ----
     bool mChapNext(GkObject* sender);

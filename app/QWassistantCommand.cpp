@@ -16,6 +16,7 @@ constexpr int kCommitBeforeAssistant = 0x10C;
 }  // namespace
 
 bool QWAppView::mHelpAssistant(GkObject*) {
+    // the assistant tells the user itself; the handler's flag only
     static_cast<void>(runAssistant(kAssistantFromHelp));
     return true;
 }

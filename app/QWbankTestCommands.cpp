@@ -11,6 +11,7 @@
 #include "app/QWframeImportHost.h"
 #include "app/QWwelcome.h"
 #include "app/createModifyQuestBankDlg.h"
+#include "bank/QWbankMessages.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
@@ -77,8 +78,10 @@ bool QWAppView::commitEditors(int flags) {
 }
 
 bool QWAppView::openBank(const std::string& path) {
-    // The store shows its own refusals (messages 181-184).
-    if (!bank_.openAndCheck(path, QWbankOpen::ApplyBarSettings)) return false;
+    if (!bank_.openAndCheck(path, QWbankOpen::ApplyBarSettings)) {
+        QWreportOpenFailure(bank_);
+        return false;
+    }
     GkFileSelect::workedOn(path);
     setDefaultFont(bank_.header.layout);
     labelCustomMatchingItems();
@@ -166,6 +169,10 @@ bool QWAppView::chooseSaveFile(std::string& path) {
     return GkFileSelect::choose(GkFileSelect::kSave, "", path, this, "All files (*.*)|*.*");
 }
 
+bool QWAppView::confirmReplace(const std::string& path) { return QWaskReplaceFile(path); }
+
+bool QWAppView::confirmConversion() { return QWaskConvertBank(); }
+
 void QWAppView::showWaitCursor(bool on) {
     if (on)
         GkMouseCursor::showWait();
@@ -198,18 +205,19 @@ bool QWAppView::mFileNewQbank(GkObject*) {
                                   QWgetString(kStrBankFilter)))
             return false;
         if (bank_.create(path)) return openBank(path);
+        QWreportCreateFailure(bank_);  // a declined replace says nothing
     }
 }
 
 // Another bank is opened through the start-up chooser, never a chooser of
 // these commands' own.
 bool QWAppView::mFileOpenQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(true));
+    static_cast<void>(closeTestAndBank(true));  // a refusal or a failure to save was shown while closing
     return true;
 }
 
 bool QWAppView::mFileCloseQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(true));
+    static_cast<void>(closeTestAndBank(true));  // a refusal or a failure to save was shown while closing
     return true;
 }
 

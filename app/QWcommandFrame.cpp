@@ -17,6 +17,7 @@ uint16_t QWrunInCommandFrame(const std::function<void()>& work) {
 
 QWcommandFrame::QWcommandFrame()
     : replaced_(GkNotifier::notifier().setHandlerFrame(
+          // the frame shows what a handler threw; the flag is the kit's
           [](const std::function<void()>& handler) { static_cast<void>(QWrunInCommandFrame(handler)); })) {}
 
 QWcommandFrame::~QWcommandFrame() { GkNotifier::notifier().setHandlerFrame(std::move(replaced_)); }

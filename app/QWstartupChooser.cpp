@@ -28,16 +28,18 @@ int QWAppView::startupChooser() {
         skipQuickStartOffer_ = result < kFirstQuickStartResult;
         switch (result) {
             case kWelcomeNewBank:
+                // the command tells its own failures; done is read from the bank
                 static_cast<void>(mFileNewQbank(nullptr));
                 done = bank_.isOpen();
                 break;
             case kWelcomeOpenBank:
-                static_cast<void>(openBank(path));
+                static_cast<void>(openBank(path));  // a refusal was shown by openBank
                 done = bank_.isOpen();
                 break;
             case kWelcomeTestFromBank:
                 if (!openBank(path)) break;
                 if (bank_.questionTotal > 0) {
+                    // the command tells its own failures; done is read from the bank
                     static_cast<void>(mFileNewTest(nullptr));
                     done = true;
                     break;
@@ -52,7 +54,7 @@ int QWAppView::startupChooser() {
                 }
                 break;
             case kWelcomeOpenTest:
-                static_cast<void>(openTest(path));
+                static_cast<void>(openTest(path));  // a refusal was shown by openTest
                 done = bank_.isOpen();
                 break;
             case kWelcomeExit:

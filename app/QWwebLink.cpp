@@ -50,7 +50,7 @@ int startDetached(const std::vector<std::string>& argv) {
         pid_t pid = 0;
         int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
         char failed = rc != 0 ? 1 : 0;
-        (void)!write(report[1], &failed, 1);
+        (void)!write(report[1], &failed, 1);  // the child's report pipe: a parent that cannot read it shows the failure
         _exit(0);
     }
     close(report[1]);

@@ -6,6 +6,7 @@
 #include "app/QWassistant.h"
 #include "app/QWquickWindow.h"
 #include "app/QWwriteFailure.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkFont.h"
@@ -121,7 +122,7 @@ bool assistantDlgNQ::isStepDone(int k) {
             if (step(4).done != 0 && bank.isOpen()) {
                 bank.setDefaultQuestionType(types_ != nullptr ? std::max(0, types_->current()) : 0);
                 if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
-                static_cast<void>(a.mWindSelectQs(nullptr));
+                static_cast<void>(a.mWindSelectQs(nullptr));  // a menu handler's flag, not a status
                 a.openQuestionEditorLater(kEditorDelay);
             }
             return false;
@@ -164,8 +165,11 @@ void assistantDlgNQ::saveBankStep() {
     std::string path;
     if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrSaveTitle), path, &a, QWgetString(kStrBankFilter)))
         return;
-    if (!bank.create(path)) return;
-    static_cast<void>(a.openBank(path));
+    if (!bank.create(path)) {
+        QWreportCreateFailure(bank);  // a declined replace says nothing
+        return;
+    }
+    static_cast<void>(a.openBank(path));  // a refusal was shown by openBank
     // The title and author typed on the first step go into the new bank now,
     // and later changes to them too.
     createdBank_ = bank.isOpen();
@@ -206,7 +210,7 @@ void assistantDlgNQ::fontStep() {
 
 void assistantDlgNQ::chapterStep() {
     QWAppView& a = app();
-    static_cast<void>(a.mChapNew(nullptr));
+    static_cast<void>(a.mChapNew(nullptr));  // the command tells its own failures
     if (chapters_ != nullptr) {
         gk::clearEntries(*chapters_);
         for (const QWchapterEntry& chapter : a.bank().chapters) gk::addEntry(*chapters_, QWchapterLine(chapter));

@@ -111,7 +111,7 @@ void assistantDlgNT::openBankStep() {
     if (GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTitle), path, &a,
                              QWgetString(kStrBankFilter))) {
         clearBankWasOpen();
-        static_cast<void>(a.openBank(path));
+        static_cast<void>(a.openBank(path));  // a refusal was shown by openBank
         gk::bringToTop(*this);
         const QWqBank& bank = a.bank();
         if (bank.isOpen() && bank.questionTotal <= 0)
@@ -166,11 +166,12 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             openBankStep();
             break;
         case 1:
+            // the command tells its own failures; test_ says what came of it
             static_cast<void>(a.mFileNewTest(nullptr));
             test_ = a.test();
             break;
         case 2:
-            static_cast<void>(a.mSelAutoSelectQs(nullptr));
+            static_cast<void>(a.mSelAutoSelectQs(nullptr));  // the command tells its own failures
             break;
         case 3: {
             auto window = std::make_unique<headerDlog>(a);
@@ -178,7 +179,7 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
         }
         case 4: {
             const int before = a.testPrintings();
-            static_cast<void>(a.mFilePrintTest(nullptr));
+            static_cast<void>(a.mFilePrintTest(nullptr));  // the print command tells its own failures
             printed_ = printed_ || a.testPrintings() > before;
             break;
         }

@@ -233,7 +233,7 @@ bool assistantDlgParent::nextClicked(GkObject*) {
         return true;
     }
     endModal(1);
-    static_cast<void>(isStepDone(kHeading));
+    static_cast<void>(isStepDone(kHeading));  // run for what it stores; a write failure was shown there
     if (!bankWasOpen_) app_->reopenBankWindows();
     return true;
 }

@@ -144,7 +144,7 @@ void importChapsDlg::remove(int line) {
     if (line < 0 || line >= static_cast<int>(lines_.size())) return;
     // Each line keeps its plan entry: nothing is read back from its text.
     const QWplanEntry entry = lines_[static_cast<size_t>(line)].entry;
-    static_cast<void>(plan_.remove(entry));
+    static_cast<void>(plan_.remove(entry));  // an entry not in the plan is nothing to remove
     marked_[entry.source] = false;
     setSourceLine(entry.source);
     const QWchapterRecord& r = source_->chapters[static_cast<size_t>(entry.source)].record;

@@ -12,7 +12,7 @@
 class QWbankBatch {
 public:
     explicit QWbankBatch(QWqBank& bank, QWqBank::Batch kind = QWqBank::Batch::Items) : bank_(&bank) {
-        static_cast<void>(bank.beginBatch(kind));
+        static_cast<void>(bank.beginBatch(kind));  // a failure stays in the bank's status for finish() to return
     }
     ~QWbankBatch() {
         // A pass that already reports another failure drops this one.

@@ -3,6 +3,7 @@
 #include "bank/QWbankBatch.h"
 
 #include "bank/QWbankBusy.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWoldBankFormat.h"
 #include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
@@ -80,8 +81,11 @@ bool QWbankConverter::convert(std::string& path) {
     }
     if (target_->isOpen()) target_->close();
     std::string made = chosen;
-    if (!target_->create(made) || !target_->open(made, QWbankOpen::ApplyBarSettings))
+    if (!target_->create(made)) {
+        QWreportCreateFailure(*target_);
         return status_ = target_->statusWord(), false;
+    }
+    if (!target_->open(made, QWbankOpen::ApplyBarSettings)) return status_ = target_->statusWord(), false;
 
     const int64_t total = static_cast<int64_t>(source_->figureTotal) + source_->questionTotal;
     bool completed;

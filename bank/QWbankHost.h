@@ -47,6 +47,16 @@ public:
         (void)path;
         return false;
     }
+    // The store's questions, which the application asks the user (the store
+    // itself never shows a message).  Without an answer nothing is replaced
+    // and nothing converted.
+    // Whether a new bank may replace the existing file at path.
+    virtual bool confirmReplace(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Whether a bank of an older version is to be converted.
+    virtual bool confirmConversion() { return false; }
 
     // The host a new bank store takes (the application installs itself at
     // start-up); null when none is installed.

@@ -106,7 +106,7 @@ private:
         systemError_ = 0;
         return status_ = s;
     }
-    void clearStatus() { static_cast<void>(settle(kBlockOk)); }
+    void clearStatus() { static_cast<void>(settle(kBlockOk)); }  // settle returns the status it sets: nothing failed
     // Keeps the system's error code of the call that just failed.
     QWblockStatus failSystem(QWblockStatus s = kBlockSystemFailure);
     QWblockStatus writeBack();

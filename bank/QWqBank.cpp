@@ -50,30 +50,25 @@ bool QWqBank::create(std::string& path) {
     if (open_) close();
     std::string data = QWbankFilePath(path, "1");
     std::string index = QWbankFilePath(path, "i");
-    if (QWblockFile::exists(data)) {
-        QWanswer a = QWshowMessage(197, {data}, QWbuttons::OkCancel, QWicon::Question);
-        if (a != kAnswerOk) return false;
-        QWblockFile::remove(data);
-    }
     dataPath_ = data;
     indexPath_ = index;
+    if (QWblockFile::exists(data)) {
+        // The user keeps the file: nothing failed.
+        if (host_ == nullptr || !host_->confirmReplace(data)) return clearStatus(), false;
+        QWblockFile::remove(data);
+    }
 
     bool dataMade = false;
     bool indexMade = false;
     auto fail = [&](QWstatusWord s) {
         setStatus(s);
-        // Leave nothing half made behind: close both and delete what this call created.
-        // Whatever closing says, the files are removed next.
-        if (dataFile_.isOpen()) static_cast<void>(dataFile_.close());
-        if (ixIsOpen(&index_)) static_cast<void>(ixClose(&index_));
+        // Leave nothing half made behind: close both and delete what this call
+        // created.  Whatever closing says, the files are removed next.
+        if (dataFile_.isOpen()) static_cast<void>(dataFile_.close());  // s is the news
+        if (ixIsOpen(&index_)) static_cast<void>(ixClose(&index_));     // s is the news
         if (dataMade) QWblockFile::remove(data);
         if (indexMade) QWblockFile::remove(index);
         open_ = false;
-        // The error, then the file and the system's reason for it.
-        const std::string reason = s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code))
-                                                                    : QWstatusNote(s);
-        QWshowMessage(186, {std::to_string(static_cast<int16_t>(s.code)) + " (" + data + ": " + reason + ")"},
-                      QWbuttons::Ok, QWicon::Stop);
         return false;
     };
 
@@ -114,7 +109,7 @@ void QWqBank::keepIndexOpenFailure(ixStatus s) {
 bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (open_) close();
     dataPath_ = std::string(path);
-    refusedPath_ = dataPath_;
+    refusal_ = QWopenRefusal{dataPath_, {}, 0, 0};
     indexPath_ = QWbankFilePath(path, "i");
     const bool readOnly = how == QWbankOpen::ReadOnly;
     const QWblockStatus opened =
@@ -127,14 +122,14 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
 
     // Every whole-record read is checked against the file's size first.
     uint8_t versionBytes[2];
-    if (dataFile_.size() < 2) return failOpen(QWstatusWord::bank(kBankDamaged));
+    if (dataFile_.size() < 2) return failOpen(QWstatusWord::bank(kBankNotABank));
     if (dataFile_.read(0, 2, versionBytes) != kBlockOk) return failOpen(dataStatus());
     int16_t version = static_cast<int16_t>(versionBytes[0] << 8 | versionBytes[1]);
+    if (!QWisBankVersion(version)) return failOpen(QWstatusWord::bank(kBankNotABank));
     if (version != kBankVersion) {
         failOpen(QWstatusWord::bank(version));
         if (version >= 12 && version <= 14 && !readOnly) {
-            QWanswer a = QWshowMessage(193, {}, QWbuttons::YesNo, QWicon::Question);
-            if (a == kAnswerYes && convertProc != nullptr) {
+            if (host_ != nullptr && host_->confirmConversion() && convertProc != nullptr) {
                 std::string converted(path);
                 if (convertProc(*this, converted)) return open(converted, how);
             }
@@ -163,8 +158,9 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         const bool unread = status_.layer == QWstatusLayer::Index && ixReadFault(ixStatus{status_.code});
         const bool said =
             unread || status_ == QWstatusWord::bank(kBankDamaged) || status_.layer == QWstatusLayer::System;
+        // An index that is not there: the system's reason goes with the refusal.
+        refusal_ = QWopenRefusal{indexPath_, {}, 0, said ? 0 : status_.systemError};
         failOpen(said ? status_ : QWstatusWord::bank(kBankIndexNotOpened));
-        if (said && (unread || status_.layer == QWstatusLayer::System)) refusedPath_ = indexPath_;
         finishOpen(how);
         return false;
     }
@@ -178,7 +174,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     // left as it is.
     if (!readOnly_) {
         const bool checked = checkFreeLists();
-        static_cast<void>(checked);
+        static_cast<void>(checked);  // best effort: what stays is dropped at a later open
     }
     clearStatus();
     finishOpen(how);
@@ -186,44 +182,24 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
 }
 
 bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
-    if (!open(path, how)) {
-        bool unopened = false;
-        for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
-                           qwsys::kErrSharingViolation})
-            unopened = unopened || status_ == QWstatusWord::system(e);
-        if (unopened) {
-            // The data file could not be opened at all: say why, not that
-            // the bank cannot be processed.
-            qwsys::setLastError(static_cast<uint32_t>(status_.code));
-            std::string why = qwsys::lastErrorText();
-            if (!why.empty() && why.back() == '.') why.pop_back();
-            QWshowMessage(187, {refusedPath_ + "\n" + why});
-        } else if (status_.systemError != 0) {
-            // The disk failed to give the bank: the file and the system's reason.
-            std::string why = qwsys::errorText(status_.systemError);
-            if (!why.empty() && why.back() == '.') why.pop_back();
-            QWshowMessage(187, {refusedPath_ + "\n" + why});
-        } else if (status_ == QWstatusWord::bank(kBankTooManyChapters))
-            QWshowMessage(182, {std::to_string(header.chapterCount), std::to_string(kMaxChapters)});
-        else
-            QWshowMessage(181, {""});
-        return false;
-    }
+    if (!open(path, how)) return false;
     if (!loadChapterList()) {
-        QWshowMessage(181, {""});
+        // The chapter list lives in the index; closing must not take the
+        // reason away.
+        const QWstatusWord failure = status_;
         close();
-        return false;
+        refusal_.file = indexPath_;
+        return setStatus(failure), false;
     }
     for (const QWchapterEntry& c : chapters) {
-        int id = 0, count = 0, limit = 0;
-        if (c.record.questionCount > kMaxQuestionNumber)
-            id = 183, count = c.record.questionCount, limit = kMaxQuestionNumber;
-        else if (c.record.figureCount > kMaxFigureNumber)
-            id = 184, count = c.record.figureCount, limit = kMaxFigureNumber;
-        if (id == 0) continue;
-        QWshowMessage(id, {std::to_string(count), std::to_string(limit), c.displayName});
+        QWbankStatus over = kBankTooManyQuestions;
+        int count = c.record.questionCount;
+        if (count <= kMaxQuestionNumber) over = kBankTooManyFigures, count = c.record.figureCount;
+        if (over == kBankTooManyFigures && count <= kMaxFigureNumber) continue;
+        refusal_.chapterName = c.displayName;
+        refusal_.count = count;
         close();
-        return false;
+        return setStatus(over), false;
     }
     return true;
 }
@@ -278,7 +254,7 @@ bool QWqBank::openIndex(int access) {
         return setStatus(failure), false;
     }
     if (access == kIxAccessRead) return clearStatus(), true;
-    static_cast<void>(ixClose(&index_));
+    static_cast<void>(ixClose(&index_));  // closed to reopen for writing; the reopen's status is the news
     r = ixOpen(&index_, indexPath_, 'E', access, kNone);
     if (r == kIxOk && undefined) {
         // An empty key number of another type takes the bank's.
@@ -288,7 +264,7 @@ bool QWqBank::openIndex(int access) {
         for (const ixKeyDesc* d = buildKeyDescriptor(); d->keyNumber != 0; ++d) keys[n++] = *d;
         keys[n] = {0, 0, nullptr};
         r = ixDefineKeys(&index_, keys);
-        if (r != kIxOk) static_cast<void>(ixClose(&index_));
+        if (r != kIxOk) static_cast<void>(ixClose(&index_));  // the define's failure is the news
     }
     if (r != kIxOk) return keepIndexOpenFailure(r), false;
     return keepIndexStatus(r), true;
@@ -363,7 +339,7 @@ void QWqBank::addQuickTimeCount(int n) {
     int64_t count = static_cast<int64_t>(header.quickTimeCount) + n;
     header.quickTimeCount = static_cast<int32_t>(count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : count);
     const bool written = writeHeader();  // the status tells of a failure
-    static_cast<void>(written);
+    static_cast<void>(written);  // a failure stays in the status word for the caller
 }
 
 bool QWqBank::padDataFile() {

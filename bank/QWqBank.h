@@ -39,6 +39,9 @@ enum QWbankStatus : int32_t {
     kBankDamaged = 1998,          // a record or the header is cut short or lies outside the file
     kBankTooLarge = 1997,         // a body of more than 16384 blocks
     kBankBadRenumbering = 1996,   // a renumber table that would put two questions on one number
+    kBankNotABank = 1995,         // the data file does not begin as a bank of any version does
+    kBankTooManyQuestions = 1994, // a chapter counts more questions than the program can process
+    kBankTooManyFigures = 1993,   // a chapter counts more figures than the program can process
     kBankIndexNotOpened = -43,    // the index file could not be opened
 };
 
@@ -54,6 +57,21 @@ enum class QWbankOpen {
     // reported and kept, never deleted, and a bank of an older version is
     // refused without the offer to convert it.
     ReadOnly,
+};
+
+// A data file's first word, read as a version, that no bank has: the file
+// is no bank at all (an empty file, a picture, random bytes).  A word of
+// 1-255 other than the current version is a bank of another version, and
+// its status is that version.
+constexpr bool QWisBankVersion(int version) { return version >= 1 && version <= 255; }
+
+// What a refused open leaves for the message that tells the user: the
+// file at fault and, for a chapter over the limits, its name and count.
+struct QWopenRefusal {
+    std::string file;         // the data file or its index
+    std::string chapterName;  // the chapter's display name
+    int count = 0;            // its questions or figures
+    uint32_t systemError = 0; // why the system could not open it, when the status does not say
 };
 
 // Which of a chapter's two kinds of item a call is about.
@@ -84,15 +102,20 @@ public:
     void setDisplayDefaults(QWbars bars);
     // Makes a new bank from the header in memory.  The path's extension is
     // replaced by "1" and "i"; on success the path names the data file and
-    // the bank is closed again.
+    // the bank is closed again.  Makes nothing when the user, asked through
+    // the host, keeps an existing file: false then with no failure in the
+    // status.  A failure is the caller's to report (QWreportCreateFailure).
     [[nodiscard]] bool create(std::string& path);
     // Opens an existing bank by its data file's path.  On false the status
-    // tells why (1999: more than 250 chapters).
+    // tells why (1999: more than 250 chapters; kBankNotABank; a version
+    // number: a bank of another version) and openRefusal() which file.  A
+    // bank of an older version is converted when the host says so.
     [[nodiscard]] bool open(std::string_view path, QWbankOpen how);
     // The application's open: open, read the chapter list, and refuse
     // (closing again) a chapter of more than 400 questions or 52 figures.
-    // Every refusal is shown to the user (messages 181-184).
+    // Nothing is shown: the caller reports a refusal (QWreportOpenFailure).
     [[nodiscard]] bool openAndCheck(std::string_view path, QWbankOpen how);
+    const QWopenRefusal& openRefusal() const { return refusal_; }
     void close();
     bool isOpen() const { return open_; }
     // Opened to be read only (QWbankOpen::ReadOnly, or an old bank).
@@ -451,8 +474,8 @@ private:
     std::string indexPath_;
     std::string dataPath_;
     ixFile index_;
-    // The file a failed open could not open: the data file, or its index.
-    std::string refusedPath_;
+    // Why the last open was refused, beside the status.
+    QWopenRefusal refusal_;
     QWbankHost* host_;
     std::unique_ptr<QWlzwCodec> codec_;  // null until codec() is first called
     bool oldSource_ = false;  // opened with openOldBank: read only

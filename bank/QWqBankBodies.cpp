@@ -88,7 +88,7 @@ void QWqBank::dropUnreadable(QWitemKind kind, int number) {
     // The blocks of a damaged item are not freed: they may belong to another.
     // A record that cannot be removed stays, and is reported again.
     const bool removed = removeItem(kind, number, Blocks::keep, Counts::adjust);
-    static_cast<void>(removed);
+    static_cast<void>(removed);  // the unreadable item was reported above; a record left is reported again
     if (host_ != nullptr) host_->deleteQuestionOrFigure(figure ? static_cast<int>(kTypeFigure) : 12, number, 0);
     readChapter(kCurrentChapter);
 }
@@ -514,7 +514,7 @@ void QWqBank::freeBlocksAfterFailure(int32_t first, int32_t count) {
     // Blocks that cannot be recorded as free are lost to the bank, never
     // handed out twice; the failure reported stays the first one.
     const bool recorded = freeBlocks(first, count);
-    static_cast<void>(recorded);
+    static_cast<void>(recorded);  // lost to the bank, never handed out twice; the first failure is the news
     setStatus(failure);
 }
 

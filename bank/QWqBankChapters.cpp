@@ -47,10 +47,13 @@ bool QWqBank::loadChapterList() {
     }
     chapterCount = static_cast<int16_t>(std::min<size_t>(chapters.size(), INT16_MAX));
     bool ok = r == kIxNoMoreRecords;
+    // The walk's failure is what the caller hears of, whatever reading the
+    // first chapter says.
+    const QWstatusWord walk = ok ? kStatusOk : statusWord();
     // The list was rebuilt: whatever was current must be read again.
     currentChapter = -1;
     readChapter(0);
-    if (ok) clearStatus();
+    setStatus(walk);
     return ok;
 }
 
@@ -226,7 +229,7 @@ int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view
         if ((r == kIxOk || r == kIxOtherRecord) && ixDelete(kKeyChapter) != kIxOk) {
             // Both records stand; the list shows them until the next try.
             QWstatusWord failure = status_;
-            static_cast<void>(loadChapterList());
+            static_cast<void>(loadChapterList());  // the list follows the index; the delete's failure is the news
             return setStatus(failure), -1;
         }
     }

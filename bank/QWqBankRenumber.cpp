@@ -69,7 +69,7 @@ bool QWqBank::moveRecord(int key, int id, int from, int to) {
         failure = status_;
         // Undone when it can be; the record stays under both numbers otherwise.
         const bool undone = removeRecord(key, id, to);
-        static_cast<void>(undone);
+        static_cast<void>(undone);  // the remove's failure is the news
         return setStatus(failure), false;
     }
     return setStatus(failure), !failure.failed();
@@ -145,7 +145,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
                 if (moveQuestion(parked[i], plan.moves[i].from)) continue;
                 // The first failure is the one reported; this is the last way out.
                 const bool moved = moveQuestion(parked[i], plan.moves[i].to);
-                static_cast<void>(moved);
+                static_cast<void>(moved);  // the first failure is the news
             }
             setStatus(failure);
         }

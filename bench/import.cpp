@@ -119,7 +119,7 @@ void BM_ImportTaggedText(benchmark::State& state) {
         const int flushesBefore = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Flush);
         state.ResumeTiming();
         QWtextImporter importer(host);
-        (void)importer.run(text);
+        (void)importer.run(text);  // a measurement: the count imported is checked after
         imported = importer.imported();
         flushes += qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Flush) - flushesBefore;
         state.PauseTiming();

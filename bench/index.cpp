@@ -188,7 +188,7 @@ private:
 class BdbSide : public Side {
 public:
     const char* name() const override { return "Berkeley DB"; }
-    ~BdbSide() override { static_cast<void>(close()); }
+    ~BdbSide() override { static_cast<void>(close()); }  // a measurement's tidy-up
     bool open(const std::string& path, bool create, bool durable) override {
         // The environment's home is the file's folder; its regions live in
         // the process's memory.
@@ -265,7 +265,7 @@ private:
 class SqliteSide : public Side {
 public:
     const char* name() const override { return "SQLite"; }
-    ~SqliteSide() override { static_cast<void>(close()); }
+    ~SqliteSide() override { static_cast<void>(close()); }  // a measurement's tidy-up
     bool open(const std::string& path, bool create, bool durable) override {
         ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK;
         exec(durable ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");

@@ -104,6 +104,7 @@ BenchApp& app() {
 }
 
 void answerPrinterDialog() {
+    // the previous responder is not wanted back
     static_cast<void>(GkPrintDialog::setResponder([](GkPrintRequest& request) {
         request.settings.pdfFile = pdfPath();
         return true;
@@ -233,7 +234,7 @@ RunResult printBaseline() {
         }
         vlCloseDevice(&vlMainGlobals, &device);
         port.close();
-        static_cast<void>(printer.endDocument());
+        static_cast<void>(printer.endDocument());  // a measurement: the pages counted are checked after
         r.pages = page.pages;
         a.metrics.restoreConversionResolution();
     }

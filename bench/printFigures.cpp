@@ -93,7 +93,7 @@ struct World {
         build();
     }
     ~World() {
-        if (app.test) static_cast<void>(app.test->close());
+        if (app.test) static_cast<void>(app.test->close());  // a measurement's tidy-up
         app.test.reset();
         app.store.close();
         QWsetMessagePresenter(previous);
@@ -148,6 +148,7 @@ struct World {
         selectVersions(versions);
         const std::string pdf = (dir / "ours.pdf").string();
         GkPrinter::setPdfOutput(pdf);
+        // the previous responder is not wanted back
         static_cast<void>(GkPrintDialog::setResponder([pdf](GkPrintRequest& request) {
             request.settings.pdfFile = pdf;
             return true;

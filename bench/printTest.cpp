@@ -94,7 +94,7 @@ void makeTest(BenchApp& app, const Layout& layout) {
         }
     }
     if (ixFlush(&bank.indexFile()) != kIxOk) fail("index not flushed");
-    (void)ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);
+    (void)ixSetWriteMode(&bank.indexFile(), kIxWriteThrough);  // a measurement: the mode only speeds the fill
 
     app.test = std::make_unique<QWtest>(app, folder() + "/" + layout.name + ".tst", nullptr, QWtest::kCreate);
     QWtest& test = *app.test;
@@ -128,6 +128,7 @@ struct RunResult {
 RunResult printRun(BenchApp& app) {
     const std::string pdf = folder() + "/out.pdf";
     GkPrinter::setPdfOutput(pdf);
+    // the previous responder is not wanted back
     static_cast<void>(GkPrintDialog::setResponder([pdf](GkPrintRequest& request) {
         request.settings.pdfFile = pdf;
         return true;
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (BenchApp* app : {&appFor(kCompact), &appFor(kSpread)}) {
-        if (app->test) static_cast<void>(app->test->close());
+        if (app->test) static_cast<void>(app->test->close());  // a measurement's tidy-up
         app->test.reset();
         app->store.close();
     }

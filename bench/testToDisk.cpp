@@ -152,7 +152,7 @@ void BM_TestToDisk(benchmark::State& state) {
         }
         const auto t0 = std::chrono::steady_clock::now();
         job.writeChosenVersion(1, 1);
-        static_cast<void>(job.output->close());
+        static_cast<void>(job.output->close());  // a measurement: the file's size is checked after
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (++runs == 1) firstPeak = peakKilobytes();
     }

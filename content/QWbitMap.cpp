@@ -65,7 +65,7 @@ QWbitMap::QWbitMap(int width, int height, GkBitDepth depth, const qwdraw::Metafi
 }
 
 QWbitMap::QWbitMap(QWblockFile& file) {
-    (void)readBmp(&file, nullptr);
+    (void)readBmp(&file, nullptr);  // an unreadable file leaves the bitmap empty, which its users check
 }
 
 QWbitMap::QWbitMap(std::string_view packedDib) {

@@ -8,11 +8,11 @@
 #include "content/QWvlInsetBox.h"
 
 void QWregisterContentClasses() {
-    (void)QWqElement::staticClass();
-    (void)QWqItem::staticClass();
-    (void)QWitemView::staticClass();
-    (void)QWVellumView::staticClass();
-    (void)QWgraphicView::staticClass();
-    (void)QWvlScroller::staticClass();
-    (void)QWvlInsetBox::staticClass();
+    (void)QWqElement::staticClass();  // makes the class known by name; nothing to report
+    (void)QWqItem::staticClass();  // makes the class known by name; nothing to report
+    (void)QWitemView::staticClass();  // makes the class known by name; nothing to report
+    (void)QWVellumView::staticClass();  // makes the class known by name; nothing to report
+    (void)QWgraphicView::staticClass();  // makes the class known by name; nothing to report
+    (void)QWvlScroller::staticClass();  // makes the class known by name; nothing to report
+    (void)QWvlInsetBox::staticClass();  // makes the class known by name; nothing to report
 }

@@ -101,7 +101,7 @@ bool QWgraphicView::paint(const GkRectangle&) {
         case kPieceMetafile:
             // A damaged metafile draws what came before the damage.
             if (metafile_.metafile)
-                (void)port.playMetafile(metafile_, picture);
+                (void)port.playMetafile(metafile_, picture);  // what came before the damage is drawn
             else
                 shown = false;
             break;

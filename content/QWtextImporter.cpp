@@ -93,7 +93,7 @@ QWimportOutcome QWtextImporter::run(std::string_view path) {
         QWbankBatch batch(bank_);
         outcome = importAll();
         if (!batch.finish() && endMessage_.id == 0) {
-            static_cast<void>(notStored(lastStored_));
+            static_cast<void>(notStored(lastStored_));  // shows the message of the questions not stored
             outcome = QWimportOutcome::Ended;
         }
     }

@@ -69,7 +69,7 @@ int QWprintJob::printAnswerKey() {
     x = setAnswerKeyColumn(0, kStrBankNumber, x, qwdraw::kDtCenter,
                            std::max(w, textWidth(bankTitle.substr(std::min(kBankTitleSecondLine, bankTitle.size())))));
     x = setAnswerKeyColumn(1, kStrTestNumber, x, qwdraw::kDtCenter, textWidth(testTitle.substr(0, kTitleFirstLine)));
-    static_cast<void>(
+    static_cast<void>(  // the last column's right edge is not needed
         setAnswerKeyColumn(2, kStrAnswer, x, qwdraw::kDtLeft,
                            std::max<int>(area.right - x, textWidth(answerTitle.substr(0, kTitleFirstLine)))));
 
@@ -170,7 +170,7 @@ int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number, QWheaderQu
         // An explanation goes into the answer column when the row's answer
         // could be; else at the question's own left edge.
         if (placed != 0 || !written)
-            static_cast<void>(
+            static_cast<void>(  // the last column's right edge is not needed
                 q->drawExplanation(answerColumn.nameLeft, answerWidth, *port_, version.answerLocation, 0));
         if (drawQuestion(*q, kPartExplanation, &QWprintJob::startAnswerKeyPage) < 0) return 0;
     }

@@ -81,6 +81,7 @@ void QWgifWriter::writeBitmap(std::string_view path, const GkBitMap& bitmap) {
     const int32_t w = bitmap.width();
     const int32_t h = bitmap.height() < 0 ? -bitmap.height() : bitmap.height();
     if (!bitmap.hasImage() || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) {
+        // kNoPicture below is the news; a stale file goes if it can
         if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
         result_ = kNoPicture;
         return;
@@ -92,16 +93,17 @@ void QWgifWriter::writeBitmap(std::string_view path, const GkBitMap& bitmap) {
     progressCount_ = 0;
     // Each pixel is visited once per pass.
     progressTotal_ = int64_t{width_} * height_ * 2;
+    // a file that stays is written over below, or that write fails and says so
     if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
     row_.reset(new (std::nothrow) uint32_t[width_]);
     if (row_ == nullptr) {
         fail(kNoMemory, 0);
     } else if (writeHeader(path) == kWritten) {
-        static_cast<void>(writeImageData());
+        static_cast<void>(writeImageData());  // a failure is kept in the writer's status
         // The trailer goes after failed image data too, and the file is closed.
         static_cast<void>(writeTrailer());
     }
-    if (isOpen()) static_cast<void>(close());
+    if (isOpen()) static_cast<void>(close());  // a failure is kept in the writer's status
     row_.reset();
     progress_.reset();
     bitmap_ = nullptr;
@@ -283,8 +285,8 @@ void QWgifWriter::putCode(uint32_t code, int bits) {
         bitCount_ -= 8;
         if (blockCount_ == kSubBlock) {
             const auto length = static_cast<char>(kSubBlock);
-            static_cast<void>(emit(&length, 1));
-            static_cast<void>(emit(block_, kSubBlock));
+            static_cast<void>(emit(&length, 1));  // a failure is latched in writeFailed_
+            static_cast<void>(emit(block_, kSubBlock));  // a failure is latched in writeFailed_
             ++subBlocks_;
             lastSubBlock_ = kSubBlock;
             blockCount_ = 0;
@@ -300,8 +302,8 @@ void QWgifWriter::flushBlock() {
     }
     if (blockCount_ == 0) return;
     const auto length = static_cast<char>(blockCount_);
-    static_cast<void>(emit(&length, 1));
-    static_cast<void>(emit(block_, static_cast<size_t>(blockCount_)));
+    static_cast<void>(emit(&length, 1));  // a failure is latched in writeFailed_
+    static_cast<void>(emit(block_, static_cast<size_t>(blockCount_)));  // a failure is latched in writeFailed_
     ++subBlocks_;
     lastSubBlock_ = blockCount_;
     blockCount_ = 0;
@@ -337,6 +339,7 @@ void QWgifWriter::resetTable() {
     std::fill(hash_.get(), hash_.get() + kHashSize, kNone);
     // The roots, then the clear and end codes.
     const int roots = (1 << minCodeSize_) + 1;
+    // the table is empty here: the roots always fit
     for (int i = 0; i <= roots; ++i) static_cast<void>(addString(kNone, static_cast<uint8_t>(i)));
 }
 

@@ -229,6 +229,7 @@ void QWprintJob::placeHeaderItem(QWheaderQuestion& header, int block) {
         const int r = block >= kPageHeader1Block ? pageBreakWithNumbers() : newPage();
         if (r == kBreakStop) return;
     }
+    // the header's height is not needed here
     static_cast<void>(drawQuestion(header, kPartHeader, &QWprintJob::pageBreakWithNumbers));
 }
 

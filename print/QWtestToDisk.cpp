@@ -90,6 +90,7 @@ std::unique_ptr<QWdiskFile> QWdiskFile::create(const std::string& path) {
 }
 
 QWdiskFile::~QWdiskFile() {
+    // a file not closed by close(): that call reports
     if (handle_ != nullptr) static_cast<void>(qwsys::fileClose(static_cast<qwsys::FileHandle>(handle_)));
 }
 
@@ -178,7 +179,7 @@ void QWprintJob::testToDisk() {
                             host_.mainWindow()))
         return;
     writeChosenVersion(answerKey, orderKind);
-    static_cast<void>(output->close());
+    static_cast<void>(output->close());  // a failure was shown by QWdiskFile::fail
     output.reset();
 }
 

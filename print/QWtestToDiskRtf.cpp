@@ -198,6 +198,7 @@ std::optional<std::string> QWprintJob::rtfPattern(const std::function<int32_t(vl
     if (memory == nullptr) return std::nullopt;
     std::optional<std::string> bytes;
     if (filter.prepare(getEngineGlobals(), nullptr, memory, nullptr, 0) == 0) {
+        // without the font list the default fonts are named
         if (fontDocument != nullptr) static_cast<void>(filter.setFontList(fontDocument));
         if (work(filter) == 0) bytes = bytesOf(memory);
     }
@@ -408,6 +409,7 @@ void QWprintJob::collectFonts(const QWqElement& element) {
             fonts.assign(f.get(), f.get() + f.count());
         }
         vlUsing<vlDoc> doc(fontDocument);
+        // a font the list cannot take is named by the default
         for (vlFontInfo& font : fonts) static_cast<void>(vlAddFont(doc.get(), &font));
     }
 }

@@ -75,7 +75,7 @@ QWwebCTexporter::QWwebCTexporter(QWprintHost& host) : host_(host) {
 }
 
 QWwebCTexporter::~QWwebCTexporter() {
-    if (isOpen()) static_cast<void>(close());
+    if (isOpen()) static_cast<void>(close());  // a file not closed by closeQuestionFile(): that call reports
     progress_.reset();
     if (bank_ != nullptr && rememberedChapter_ >= 0) host_.goToChapter(rememberedChapter_, kRefreshChapterAndGrid);
 }
@@ -178,7 +178,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         ++questions_;
         if (onQuestion) onQuestion(chapter, S.number, type);
     }
-    static_cast<void>(closeQuestionFile());
+    static_cast<void>(closeQuestionFile());  // a failure is latched in failed_ and reported at the end
     progress_.reset();
     if (failed_) return false;
     if (!leftOut_.empty()) {
@@ -194,6 +194,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
 
 bool QWwebCTexporter::openQuestionFile(const std::string& name) {
     const std::string path = folder_ + "/" + name;
+    // tidy-up after a failure already latched in failed_
     if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
     if (create(path, "TEXT", "QWrt") != kBlockOk) {
         fail(lastSystemError());
@@ -207,7 +208,7 @@ bool QWwebCTexporter::openQuestionFile(const std::string& name) {
 
 bool QWwebCTexporter::closeQuestionFile() {
     if (!isOpen()) return !failed_;
-    static_cast<void>(flushLines());
+    static_cast<void>(flushLines());  // a failure is latched in failed_
     if (close() != kBlockOk) fail(lastSystemError());
     return !failed_;
 }
@@ -220,7 +221,7 @@ void QWwebCTexporter::writeLine(std::string_view text) {
 void QWwebCTexporter::writeBytes(std::string_view bytes) {
     if (failed_ || !isOpen()) return;
     buffer_ += bytes;
-    if (buffer_.size() >= kWriteBlock) static_cast<void>(flushLines());
+    if (buffer_.size() >= kWriteBlock) static_cast<void>(flushLines());  // a failure is latched in failed_
 }
 
 bool QWwebCTexporter::flushLines() {
@@ -399,6 +400,7 @@ void QWwebCTexporter::writeRichText(const QWqItem& item) {
             const uint16_t error = vlCatchErrors(&vlMainMemGlobals, [&] {
                 vlHtmlExportFilter filter;
                 if (filter.prepare(vlGetDocGlobals(doc), nullptr, output, nullptr, 0) == 0)
+                    // the engine's error comes back from vlCatchErrors below
                     static_cast<void>(filter.exportDocument(doc, nullptr, vlExportProgramFlags, false));
             });
             if (error == 0) bytes = bytesOf(output);

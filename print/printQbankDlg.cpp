@@ -70,7 +70,7 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Question Bank '" + QWfileNameOf(bank_->dataPath()) + "'");
 
-    static_cast<void>(findTextBox("headerFooterNotes"));
+    static_cast<void>(findTextBox("headerFooterNotes"));  // looked up to be created; the dialog works without it
     printButton_ = named<GkPushButton>(*this, "printButton");
     previewButton_ = named<GkPushButton>(*this, "previewButton");
     statisticsBox_ = named<GkCheckBox>(*this, "printStatsCkBox");

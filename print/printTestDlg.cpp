@@ -133,6 +133,7 @@ void printTestDlg::bindControls() {
     statisticsBox_ = control<GkCheckBox>(kStatistics);
     autoSectionsBox_ = control<GkCheckBox>(kAutoSections);
     selectedText_ = control<GkTextBox>(kSelectedText);
+    // looked up to be created; the dialog works without them
     for (int name : {kSelectedOrderText, kChapterOrderText, kRandomText}) static_cast<void>(control<GkTextBox>(name));
     printButton_ = control<GkPushButton>(kPrintButton);
     previewButton_ = control<GkPushButton>(kPreviewButton);

@@ -66,6 +66,6 @@ const T* gkCast(const GkObject* o) {
 template <class T>
 std::unique_ptr<T> gkCast(std::unique_ptr<GkObject> o) {
     T* t = dynamic_cast<T*>(o.get());
-    if (t) static_cast<void>(o.release());
+    if (t) static_cast<void>(o.release());  // ownership passes to the returned pointer
     return std::unique_ptr<T>(t);
 }

@@ -208,7 +208,7 @@ int32_t QWautoPicker::countPass(uint32_t ticks) {
         if (row.chapter < 0 || row.chapter >= bank_.chapterCount) continue;
         visit.load(row.chapter);
         int32_t count = 0;
-        static_cast<void>(candidates(&count));
+        static_cast<void>(candidates(&count));  // only the count is wanted here
         counts_[static_cast<size_t>(row.chapter)] = count;
         total_ += count;
         if (observer_ != nullptr) observer_->counted(row.chapter, count);

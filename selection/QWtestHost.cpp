@@ -1,5 +1,6 @@
 #include "selection/QWtestHost.h"
 
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
@@ -37,7 +38,11 @@ void QWtestHost::makeSectionsByType(QWtest& test) {
 QWwindowlessTestHost::QWwindowlessTestHost() : bank_(std::make_unique<QWqBank>(nullptr)) {}
 QWwindowlessTestHost::~QWwindowlessTestHost() = default;
 
-bool QWwindowlessTestHost::openBank(const std::string& path) { return bank_->openAndCheck(path, QWbankOpen::Quiet); }
+bool QWwindowlessTestHost::openBank(const std::string& path) {
+    if (bank_->openAndCheck(path, QWbankOpen::Quiet)) return true;
+    QWreportOpenFailure(*bank_);
+    return false;
+}
 
 void QWwindowlessTestHost::goToChapter(int position, int) {
     if (position >= 0) bank_->readChapter(position);

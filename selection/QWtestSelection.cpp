@@ -186,7 +186,7 @@ void QWtest::toggleQuestionByNumber(int number) {
     if (p < 0 || p >= static_cast<int>(bank_->questions.size())) return;
     int figure = bank_->questions[static_cast<size_t>(p)].figure;
     int fpos = figure > 0 && figure <= kMaxFigureNumber ? bank_->figurePosition[figure] : -1;
-    (void)toggleFigureGroup(fpos, p, nullptr);
+    (void)toggleFigureGroup(fpos, p, nullptr);  // whether the group changed is not needed here
 }
 
 bool QWtest::addFigureQuestions(int figure) {

@@ -383,6 +383,7 @@ ixStatus ixSetWriteMode(ixFile* f, int mode) {
 ixWriteBatch::ixWriteBatch(ixFile* f, int mode) : f_(f), saved_(f->core->writeMode), status_(ixSetWriteMode(f, mode)) {}
 
 ixWriteBatch::~ixWriteBatch() {
+    // a batch not finished by its owner: the owner's failure is the news
     if (f_ != nullptr) static_cast<void>(finish());
 }
 

@@ -132,6 +132,7 @@ public:
         }
         const int kn = ixEntryKeyNumber(e);
         if (!inPlace_ || (kn == s_.keyNumber && e[0] - head_ < 4)) {
+            // compared for the cursor's cached position; the result is not a status
             static_cast<void>(ixCompareEntry(f_, e, kind_, s_));
             return;
         }

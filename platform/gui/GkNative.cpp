@@ -250,7 +250,7 @@ public:
     // keeps no pixels of its own: each paint draws straight onto the
     // window's image on the screen.
     void dropPixels() {
-        if (painting == nullptr) static_cast<void>(surface.dropPixels());
+        if (painting == nullptr) static_cast<void>(surface.dropPixels());  // a surface without pixels has none to drop
     }
     // Once anything else wants the surface, it gets pixels, painted now
     // as they would have been.  (During a paint its contexts draw where

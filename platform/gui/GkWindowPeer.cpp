@@ -147,6 +147,7 @@ bool GkWindowPeer::paint(const GkRectangle& a) {
                   y = native_->scrollPosition(GkScrollAxis::Vertical);
         qwdraw::BitmapInfo info;
         if (!shownFile.empty()) {
+            // a file that cannot be drawn leaves the window blank
             static_cast<void>(port.drawBmpFile(shownFile, -x, -y));
         } else if (qwdraw::BitmapHandle h = gk::deviceBitmap(*shown); h && qwdraw::getBitmapInfo(h, &info)) {
             port.stretchBitmap(*shown, GkRectangle::fromSize(-x, -y, info.width, info.height));

@@ -131,7 +131,7 @@ bool fileClose(FileHandle f);
 // nothing to report (read only); after writing, close with
 // fileClose(file.release()) and check it.
 struct FileCloser {
-    void operator()(SysFile* f) const { static_cast<void>(fileClose(f)); }
+    void operator()(SysFile* f) const { static_cast<void>(fileClose(f)); }  // read only: nothing to report
 };
 using OwnedFile = std::unique_ptr<SysFile, FileCloser>;
 

@@ -15,6 +15,7 @@ constexpr int kGiveBackAbove = 64 * 1024 * 1024;
 void keepFreedMemoryForReuse() {
     // Setting either also ends the allocator's own adjustment of both.
     static_cast<void>(mallopt(M_MMAP_THRESHOLD, kMapAbove));
+    // a tuning: the allocator's own setting stays when refused
     static_cast<void>(mallopt(M_TRIM_THRESHOLD, kGiveBackAbove));
 }
 

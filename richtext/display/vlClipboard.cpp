@@ -617,6 +617,7 @@ void vlPasteDoc(vlDocRef ref, vlDocRef sourceRef, int32_t offset, int16_t textOn
             vlFlushTypingIn(doc.get());
             if (drawMode != vlDrawNone && !(doc->attributes & (vlAttrInactive | vlAttrHidden)))
                 vlHideSelection(doc.get(), true);
+            // an error unwinds through vlCatchErrors
             if (doc->selectCount > 0) (void)vlDeleteRanges(doc.get(), nullptr, vlDrawNone);
             int32_t base = vlResolveOffset(doc.get(), offset);
             vlUpdateInsertStyle(doc.get());

@@ -1096,6 +1096,7 @@ vlUndoRef vlUndo(vlDocRef ref, vlUndoRef record, vlUndoRedo redo, vlDrawMode dra
     doc->docFlags = (doc->docFlags & ~vlDocWholeParagraphs) | whole;
     if (code != 0) {
         if (performing && changesText(r.performVerb))
+            // best effort: the first error is the one returned
             (void)vlCatchErrors(mem, [&] { restoreBackup(doc.get(), backup); });
         if (backup.copy) vlDisposeDoc(backup.copy);
         vlDisposeUndo(made);

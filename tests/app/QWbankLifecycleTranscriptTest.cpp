@@ -5,6 +5,8 @@
 // checked by what the files read back afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +160,75 @@ TEST_F(LifecycleTranscript, BanksOverTheLimitsAreRefusedAndTheWelcomeWindowRetur
         EXPECT_EQ(linesStarting(r.out, "dialog welcome \"Welcome to Quizwright!\"").size(), 2u) << r.out;
         EXPECT_TRUE(linesStarting(r.out, "window ").empty()) << r.out;
     }
+}
+
+// A file that cannot be opened as a bank is named with its cause, through
+// the frame's Open and through the tool's commands that open a bank.
+TEST_F(LifecycleTranscript, AFileThatCannotBeOpenedIsNamedWithItsCause) {
+    const std::string bank = qwtest::filledBank(dir_.file("sound"), 1, 1, 5);
+    const std::string good = qwtest::readFile(bank + ".1"), goodIndex = qwtest::readFile(bank + ".i");
+    std::string noise(2000, '\0');
+    uint32_t x = 7;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    noise[0] = static_cast<char>(0xC3);
+    std::string version16 = good;
+    version16[1] = 16;
+    std::string damagedIndex = goodIndex;
+    damagedIndex[220 + 2 - 1] = 5;  // the questions' tree map names a tree that does not exist
+    const std::string file = dir_.file("f");
+    struct Case {
+        const char* what;
+        std::string data, index;
+        bool folder;       // the data file's name is a folder's: the system cannot read it
+        std::string text;  // the message's text, as the tool quotes it
+    } cases[] = {
+        {"random bytes", noise, goodIndex, false, "\\\"" + file + ".1\\\" is not a Question Bank."},
+        {"an empty file", "", "", false, "\\\"" + file + ".1\\\" is not a Question Bank."},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(60, '\1'), "", false,
+         "\\\"" + file + ".1\\\" is not a Question Bank."},
+        {"a header cut short", good.substr(0, 600), goodIndex, false,
+         "The Question Bank file \\\"" + file + ".1\\\" is damaged. It cannot be opened."},
+        {"a damaged index", good, damagedIndex, false,
+         "The Question Bank file \\\"" + file + ".i\\\" is damaged. It cannot be opened."},
+        {"an unknown version", version16, goodIndex, false,
+         "This version of Quizwright cannot process this Question Bank.\\x0A\\\"" + file +
+             ".1\\\" is a Question Bank of version 16."},
+        {"a file the system cannot read", "", goodIndex, true,
+         "Could not open Question Bank:\\x0A " + file + ".1\\x0AAccess is denied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file + ".1");
+        if (c.folder)
+            std::filesystem::create_directory(file + ".1");
+        else
+            qwtest::writeFile(file + ".1", c.data);
+        qwtest::writeFile(file + ".i", c.index);
+        // (The chooser opens a folder instead of choosing it: that case is
+        // the tool's alone here.)
+        if (!c.folder) {
+            const qwtest::ProcessResult r = app("menu File/Open Question Bank...\nset 1152 " + file +
+                                                ".1\nclick 1\nanswer ok\nclick 2\nwindows\n");
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(linesStarting(r.out, "message ").size(), 1u) << r.out;
+            EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+            EXPECT_TRUE(linesStarting(r.out, "window ").empty()) << r.out;
+        }
+
+        // The tool says the same of it, and fails.
+        std::string plain = c.text;
+        for (const char* escape : {"\\x0A", "\\"})
+            for (size_t at; (at = plain.find(escape)) != std::string::npos;)
+                plain.replace(at, std::strlen(escape), escape[1] == 'x' ? " " : "");
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"bank", "verify", file + ".1"},
+              std::vector<std::string>{"bank", "delete", file + ".1", "1", "question", "1"}}) {
+            const qwtest::ProcessResult t = qwtest::runQwtool(command);
+            EXPECT_EQ(t.exitCode, 1) << command[1];
+            EXPECT_NE(t.err.find(plain), std::string::npos) << command[1] << ": " << t.err << "\nwanted: " << plain;
+        }
+    }
+    std::filesystem::remove_all(file + ".1");
 }
 
 // Close Question Bank with a changed test asks to save it first; Cancel

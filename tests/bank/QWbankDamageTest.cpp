@@ -35,9 +35,10 @@ TEST_P(RetypedKeyWithRecords, IsRefusedAsDamaged) {
     patchByte(dir.file("bank.i"), kIndexKeyTypesAt + GetParam().key, GetParam().type);
     const std::string data = qwtest::readFile(path), index = qwtest::readFile(dir.file("bank.i"));
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.openAndCheck(path, QWbankOpen::Quiet));
+    EXPECT_FALSE(openAndReport(bank, path));
     EXPECT_EQ(bank.status(), kBankDamaged);
-    EXPECT_EQ(messages.ids(), std::vector<int>{181});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankFileDamaged});
+    EXPECT_EQ(messages.messages()[0].params[0], dir.file("bank.i"));
     EXPECT_FALSE(bank.isOpen());
     EXPECT_EQ(qwtest::readFile(path), data);
     EXPECT_EQ(qwtest::readFile(dir.file("bank.i")), index);
@@ -74,9 +75,10 @@ TEST_F(BankDamage, ATreeMapToAnEmptyTreeIsRefusedWithNothingWritten) {
     EXPECT_NE(problem.find("tree 5"), std::string::npos) << problem;
 
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.openAndCheck(path, QWbankOpen::Quiet));
+    EXPECT_FALSE(openAndReport(bank, path));
     EXPECT_EQ(bank.status(), kBankDamaged);
-    EXPECT_EQ(messages.ids(), std::vector<int>{181});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankFileDamaged});
+    EXPECT_EQ(messages.messages()[0].params[0], dir.file("bank.i"));
     EXPECT_EQ(qwtest::readFile(path), data);
     EXPECT_EQ(qwtest::readFile(dir.file("bank.i")), index);
 }

@@ -40,6 +40,12 @@ std::string BankTest::createBank(const char* title) {
     return p;
 }
 
+bool BankTest::openAndReport(QWqBank& bank, const std::string& p) {
+    if (bank.openAndCheck(p, QWbankOpen::Quiet)) return true;
+    QWreportOpenFailure(bank);
+    return false;
+}
+
 std::unique_ptr<QWqBank> BankTest::openBank(const std::string& p, QWbankOpen how) {
     auto bank = std::make_unique<QWqBank>(&host);
     host.bank = bank.get();

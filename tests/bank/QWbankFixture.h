@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "tests/support/QWstatusPrinters.h"
@@ -23,6 +24,9 @@ public:
     void deleteQuestionOrFigure(int kind, int number, int move) override;
     std::string formatThousandths(int32_t value, int digits) override;
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
+    // Asked as the program asks: the tests answer the messages.
+    bool confirmReplace(const std::string& path) override { return QWaskReplaceFile(path); }
+    bool confirmConversion() override { return QWaskConvertBank(); }
 
     bool quickStart = false;
     QWqBank* bank = nullptr;
@@ -38,6 +42,9 @@ protected:
 
     // A new bank (closed) at dir/bank.1; returns its data path.
     std::string createBank(const char* title = "Biology");
+    // The application's open: openAndCheck, and a refusal shown as the
+    // program shows it.
+    static bool openAndReport(QWqBank& bank, const std::string& path);
     // Opens the bank at the data path with the fake host.
     std::unique_ptr<QWqBank> openBank(const std::string& path, QWbankOpen how = QWbankOpen::Quiet);
     // Creates and opens, with the given chapters (number, suffix).

@@ -90,7 +90,7 @@ TEST_F(BankStatusWord, AVersionIsNoSystemError) {
     file[1] = 2;
     qwtest::writeFile(path, file);
     QWqBank bank(&host);
-    EXPECT_FALSE(bank.openAndCheck(path, QWbankOpen::Quiet));
+    EXPECT_FALSE(openAndReport(bank, path));
     EXPECT_EQ(bank.statusWord(), QWstatusWord::bank(2));
     EXPECT_EQ(messages.ids(), std::vector<int>{181});
 }

@@ -93,6 +93,7 @@ TEST_F(BankLifecycle, FailedCreateShowsTheErrorAndLeavesNoFiles) {
         bank.setDefaults();
         std::string p = dir.file("made");
         bool ok = bank.create(p);
+        QWreportCreateFailure(bank);
         return ok;
     };
     ASSERT_TRUE(attempt(Op::Write, 0));
@@ -132,6 +133,7 @@ TEST_F(BankLifecycle, CreateInAMissingFolderNamesThePathAndTheReason) {
     bank.header.bankTitle.set("Cells");
     std::string p = dir.file("Bio 9/10");
     EXPECT_FALSE(bank.create(p));
+    QWreportCreateFailure(bank);
     ASSERT_EQ(messages.ids(), std::vector<int>{186});
     const std::string shown = messages.messages()[0].text;
     EXPECT_NE(shown.find(dir.file("Bio 9/10.1")), std::string::npos) << shown;
@@ -188,7 +190,7 @@ TEST_F(BankLifecycle, OpenRefusesWhatItCannotProcess) {
     const Case cases[] = {
         {"version 16", withVersion(16), 16, {}},
         {"version 13, conversion declined", withVersion(13), 13, {193}},
-        {"empty file", "", kBankDamaged, {}},
+        {"empty file", "", kBankNotABank, {}},
         {"version only", good.substr(0, 2), kBankDamaged, {}},
         {"header cut short", good.substr(0, 869), kBankDamaged, {}},
         {"251 chapters", many, kBankTooManyChapters, {}},
@@ -347,7 +349,7 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
     many[10] = 1;  // 256 + 2 chapters
     const Case cases[] = {
         {"sound", 0, 0, good, 0, {}},
-        {"short header", 0, 0, good.substr(0, 800), 181, {"", "", ""}},
+        {"short header", 0, 0, good.substr(0, 800), 171, {path, "", ""}},
         {"too many chapters", 0, 0, many, 182, {"258", "250", ""}},
         {"401 questions", 401, 0, good, 183, {"401", "400", "2.b"}},
         {"53 figures", 0, 53, good, 184, {"53", "52", "2.b"}},
@@ -367,7 +369,7 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
         qwtest::writeFile(path, c.data);
         messages.clear();
         QWqBank b(&host);
-        EXPECT_EQ(b.openAndCheck(path, QWbankOpen::Quiet), c.message == 0) << c.what;
+        EXPECT_EQ(openAndReport(b, path), c.message == 0) << c.what;
         EXPECT_EQ(b.isOpen(), c.message == 0) << c.what;
         if (c.message == 0) {
             EXPECT_TRUE(messages.ids().empty()) << c.what;
@@ -378,11 +380,64 @@ TEST_F(BankLifecycle, TheApplicationsOpenShowsWhyItRefuses) {
     }
 }
 
+// Each reason a file cannot be opened as a bank has its own message, and
+// the message names the file.
+TEST_F(BankLifecycle, ARefusedOpenNamesTheFileAndItsCause) {
+    createBank();
+    const std::string good = qwtest::readFile(path), goodIndex = qwtest::readFile(dir.file("bank.i"));
+    std::string version16 = good;
+    version16[1] = 16;
+    std::string noise(3000, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    noise[0] = static_cast<char>(0xA7);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(40, '\0');
+    struct Case {
+        const char* what;
+        std::string data;
+        int message;
+        std::string shown;  // in the message's text
+        bool damageIndex = false;
+        bool failRead = false;
+    };
+    const Case cases[] = {
+        {"random bytes", noise, kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"an empty file", "", kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"a picture", png, kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"a header cut short", good.substr(0, 500), kMsgBankFileDamaged,
+         "The Question Bank file \"" + path + "\" is damaged."},
+        {"a damaged index", good, kMsgBankFileDamaged,
+         "The Question Bank file \"" + dir.file("bank.i") + "\" is damaged.", true},
+        {"an unknown version", version16, kMsgBankOtherVersion,
+         "cannot process this Question Bank.\n\"" + path + "\" is a Question Bank of version 16."},
+        {"a file the disk cannot read", good, kMsgBankOpenFailed,
+         path + "\nThe system cannot read from the specified device.", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qwtest::writeFile(path, c.data);
+        qwtest::writeFile(dir.file("bank.i"), goodIndex);
+        if (c.damageIndex) patchByte(dir.file("bank.i"), 220 + kKeyQuestion - 1, 5);  // a tree that does not exist
+        messages.clear();
+        QWqBank b(&host);
+        if (c.failRead) {
+            qwsys::fileFaults::onlyFile("bank.1");
+            qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Read, 1, qwsys::kErrReadFault);
+        }
+        EXPECT_FALSE(openAndReport(b, path));
+        qwsys::fileFaults::reset();
+        EXPECT_FALSE(b.isOpen());
+        ASSERT_EQ(messages.ids(), std::vector<int>{c.message});
+        EXPECT_NE(messages.messages()[0].text.find(c.shown), std::string::npos) << messages.messages()[0].text;
+        EXPECT_EQ(QWopenFailureText(b), messages.messages()[0].text);
+    }
+}
+
 // A path that names no file is not a bank that cannot be processed.
 TEST_F(BankLifecycle, AMissingBankIsReportedAsNotFound) {
     const std::string missing = dir.file("nowhere.1");
     QWqBank b(&host);
-    EXPECT_FALSE(b.openAndCheck(missing, QWbankOpen::Quiet));
+    EXPECT_FALSE(openAndReport(b, missing));
     EXPECT_EQ(b.status(), 2);
     ASSERT_EQ(messages.ids(), std::vector<int>{187});
     EXPECT_EQ(messages.messages()[0].text,

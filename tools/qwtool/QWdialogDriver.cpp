@@ -299,7 +299,7 @@ void QWdialogDriver::popupShown(GkWindow* window) {
     std::istringstream words(line);
     std::string verb, rest;
     if (!(words >> verb) || verb != "stop" || (words >> rest)) return;
-    static_cast<void>(script_.next(line));
+    static_cast<void>(script_.next(line));  // peeked above: the line is there
     if (button == nullptr) refuse(line, "the progress window has no Stop button");
     gk::click(*button);
 }

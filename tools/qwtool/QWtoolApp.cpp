@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "bank/QWbankMessages.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPrinter.h"
 #include "platform/system/QWsysFile.h"
@@ -33,11 +34,17 @@ QWtoolApp::~QWtoolApp() {
 
 bool QWtoolApp::openBankFile(const std::string& path, int& exitCode) {
     if (!bank_.openAndCheck(QWtoolBankPath(path), QWbankOpen::Quiet)) {
-        exitCode = QWtoolFail("cannot open the bank " + path);
+        exitCode = QWtoolFail("cannot open the bank " + path + ": " + QWtoolOpenFailure(bank_));
         return false;
     }
     if (bank_.chapterCount > 0) bank_.readChapter(0);
     return true;
+}
+
+bool QWtoolApp::openBank(const std::string& path) {
+    if (bank_.openAndCheck(path, bankAccess_)) return true;
+    QWreportOpenFailure(bank_);
+    return false;
 }
 
 bool QWtoolApp::openTestFile(const std::string& path, int& exitCode) {

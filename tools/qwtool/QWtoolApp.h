@@ -50,7 +50,8 @@ public:
 
     // ---- QWtestHost ----
     QWqBank& bank() override { return bank_; }
-    bool openBank(const std::string& path) override { return bank_.openAndCheck(path, bankAccess_); }
+    // A refusal is shown as the program shows it.
+    bool openBank(const std::string& path) override;
     // A command that only looks opens its test's bank without writing to it.
     void openBanksReadOnly() { bankAccess_ = QWbankOpen::ReadOnly; }
     void updateToolBar() override {}

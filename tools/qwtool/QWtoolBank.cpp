@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/QWfontSubstitution.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysText.h"
 #include "richtext/core/vlError.h"
@@ -70,10 +71,18 @@ std::string QWtoolBankPath(const std::string& arg) {
     return QWbankFilePath(QWtoolToProgram(arg), "1");
 }
 
+std::string QWtoolOpenFailure(const QWqBank& bank) {
+    std::string text = QWtoolToTerminal(QWopenFailureText(bank));
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
 bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode,
                        QWbankOpen how) {
     if (!bank.open(QWtoolBankPath(path), how)) {
-        exitCode = QWtoolFail("cannot open " + path + " " + QWstatusNote(bank.statusWord()));
+        exitCode = QWtoolFail("cannot open " + path + ": " + QWtoolOpenFailure(bank) + " " +
+                              QWstatusNote(bank.statusWord()));
         return false;
     }
     if (!bank.loadChapterList()) {

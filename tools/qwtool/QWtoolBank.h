@@ -83,6 +83,10 @@ int QWtoolBankImportChapters(const std::vector<std::string>& args);
 // sets it when the bank opens.
 void QWtoolUseBankFont(const QWqBank& bank);
 
+// The message of the bank's refused open, on one line, as the program
+// would show it.
+std::string QWtoolOpenFailure(const QWqBank& bank);
+
 // Opens the bank and makes the chapter with that display name current;
 // false with exitCode set (the message printed) when it cannot.  Commands
 // that only look open it with QWbankOpen::ReadOnly.

@@ -13,6 +13,7 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankConverter.h"
 #include "bank/QWbankImage.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "content/QWqItem.h"
 #include "content/QWsampleFill.h"
@@ -223,13 +224,23 @@ int verify(const QWtoolArgs& args) {
     // Pictures are checked as drawing draws them.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gk::start();
+    // What the program says of the file comes first; the details of a
+    // damaged bank follow it.
+    bool refused = false;
+    {
+        QWqBank bank(nullptr);
+        if (!bank.open(bankPath(args[1]), QWbankOpen::ReadOnly)) {
+            std::fprintf(stderr, "qwtool: %s\n", QWtoolOpenFailure(bank).c_str());
+            refused = true;
+        }
+    }
     QWbankImage image;
     std::vector<std::string> problems =
         QWverifyBank(bankPath(args[1]), &image, [](int kind, std::string_view bytes) {
             std::string why;
             return QWpictureDrawable(kind, bytes, &why) ? std::string() : why;
         });
-    if (!problems.empty()) {
+    if (!problems.empty() || refused) {
         for (const std::string& p : problems) std::fprintf(stderr, "qwtool: %s\n", toTerminal(p).c_str());
         return 1;
     }
@@ -294,6 +305,8 @@ public:
         path = chosen_;
         return true;
     }
+    // On the terminal: the default answer keeps an existing file.
+    bool confirmReplace(const std::string& path) override { return QWaskReplaceFile(path); }
 
 private:
     std::string chosen_;

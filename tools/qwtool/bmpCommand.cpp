@@ -28,10 +28,10 @@ bool readImage(const std::string& path, QWbitMap& bitmap, std::string* error) {
         return false;
     }
     QWblockFile file;
-    (void)file.attach(h);
+    (void)file.attach(h);  // a handle that cannot be attached fails the read below
     std::string why;
     bool ok = bitmap.readBmp(&file, nullptr, &why);
-    (void)file.close();
+    (void)file.close();  // only read: the read's result is the news
     if (!ok) *error = path + ": refused: " + why;
     return ok;
 }
@@ -58,11 +58,11 @@ int runBmp(const QWtoolArgs& args) {
     qwsys::FileHandle h = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(args[2]), qwsys::kAccessWrite);
     if (h == nullptr) return QWtoolFail(systemError(args[2]));
     QWblockFile file;
-    (void)file.attach(h);
+    (void)file.attach(h);  // a handle that cannot be attached fails the write below
     int32_t written = bitmap.writeBmp(&file, nullptr);
     if (written == 0) {
         error = systemError(args[2]);
-        (void)file.close();
+        (void)file.close();  // the write's failure is the news
         return QWtoolFail(error);
     }
     if (file.flush() != kBlockOk || file.close() != kBlockOk) return QWtoolFail(systemError(args[2]));

@@ -223,7 +223,7 @@ int bankDialog(const QWtoolArgs& args) {
             QWdialogDriver driver(script);
             printQbankDlg dialog(app, settings, nullptr);
             if (!dialog.loaded()) return QWtoolFail("the dialog could not be shown");
-            static_cast<void>(dialog.run());
+            static_cast<void>(dialog.run());  // the dialog's outcome is printed by the driver
         }
         settingsLines(settings);
         return 0;

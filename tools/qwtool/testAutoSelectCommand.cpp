@@ -308,6 +308,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
             return finish(false);
         requested = total;
     }
+    // the picker shows its own messages; the counts are printed next
     static_cast<void>(picker.pickPass(requested, qwsys::tickCount()));
     app.goToChapter(previous, QWtestHost::kRefreshAllViews);
     return finish(true);

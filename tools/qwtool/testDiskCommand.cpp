@@ -222,6 +222,7 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
             std::fflush(stdout);
         };
         job.onProgressStep = [&](QWprogressWindow& progress) {
+            // the Stop button's flag, not a status
             if (++steps == r.stopAfter) static_cast<void>(progress.stopPressed(nullptr));
         };
         job.testToDisk();

@@ -218,7 +218,7 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
             std::printf("image %s %d %d %s\n", QWtoolToTerminal(name).c_str(), w, h, outcomeName(o));
             std::fflush(stdout);
         };
-        static_cast<void>(exporter.exportTest());
+        static_cast<void>(exporter.exportTest());  // the exporter shows its own messages, printed by the tool
         refused = dialog.refused();
         questions = exporter.questionsWritten();
         files = exporter.filesWritten();
