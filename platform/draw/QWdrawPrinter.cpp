@@ -1,6 +1,7 @@
 #include "platform/draw/QWdrawPrinter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
@@ -252,7 +253,9 @@ bool PrinterSurface::abortDoc() {
     if (d_->printer) d_->printer->abort();
     d_->painter.end();
     d_->images.clear();
-    if (d_->pdf) QFile::remove(d_->pdfPath);
+    // Only a file the document made is removed: never a device it was
+    // written to (/dev/null, /dev/full).
+    if (d_->pdf && QFileInfo(d_->pdfPath).isFile()) QFile::remove(d_->pdfPath);
     return true;
 }
 
