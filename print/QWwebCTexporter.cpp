@@ -138,6 +138,9 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
                     hasPoint(title) ? fileNameOf(title) + ".txt" : printed("C%03d.txt", chapterNumber());
                 if (!openQuestionFile(name)) break;
             }
+        } else if (chapter >= 0 && bank_->currentChapter != chapter) {
+            // A chapter the disk failed to give is asked for again.
+            bank_->readChapter(chapter);
         }
         gk::setText(*progress_, saving + std::to_string(k + 1));
         progress_->setProgress(k, n);
