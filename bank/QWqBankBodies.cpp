@@ -189,8 +189,7 @@ bool QWqBank::readBodyPieces(int32_t piecesAt, QWstoredBody& body) {
 }
 
 bool QWqBank::readFailed() const {
-    if (status_.layer == QWstatusLayer::Index) return ixReadFault(ixStatus{status_.code});
-    return status_.layer == QWstatusLayer::BlockFile && status_.code == QWblockCode(kBlockSystemFailure);
+    return QWstatusIsReadFault(status_);
 }
 
 int32_t QWqBank::questionOffset(int number) {

@@ -98,6 +98,9 @@ private:
     bool chapterOpen_ = false;  // a chapter is being filled
     bool stopped_ = false;
     bool failed_ = false;
+    // The failure was a read the disk failed: the chapter being filled is
+    // taken out again, so that nothing is left of it half copied.
+    bool readFault_ = false;
     int64_t done_ = 0;
     int64_t total_ = 0;
     int chapters_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysFolder.h"
 #include "print/QWprintJob.h"
+#include "richtext/core/vlMemory.h"
 #include "print/QWtestToDisk.h"
 #include "print/QWwebCTexporter.h"
 #include "resources/GkButtons.h"
@@ -217,6 +218,79 @@ TEST_F(OutputFailureTest, QuestionsThatCannotBeReadAreNamedAtTheEnd) {
                 EXPECT_EQ(app.store.chapters[0].record.questionCount, kQuestions);
                 app.store.close();
                 EXPECT_EQ(QWverifyBank(dir.file("bank.1")), std::vector<std::string>{});
+            }
+        }
+    }
+    ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+}
+
+// Printing a test while the disk fails: each read of the print fails in
+// turn, or comes back short.  The bank is never changed, and a print that
+// does not hold every question tells the teacher which are missing.
+TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
+    app.store.close();
+    const std::string data = qwtest::readFile(dir.file("bank.1"));
+    const std::string index = qwtest::readFile(dir.file("bank.i"));
+    // What the bank holds: each question and the size of its body.
+    auto contents = [&] {
+        QWqBank b(nullptr);
+        if (!b.open(dir.file("bank.1"), QWbankOpen::Quiet) || !b.loadChapterList()) return std::string("cannot open");
+        b.readChapter(0);
+        std::string out = std::to_string(b.chapterCount) + ":";
+        for (const QWquestionEntry& q : b.questions) {
+            vlMemRef body = nullptr;
+            QWquestionIndex r;
+            out += " " + std::to_string(q.number) + (b.readQuestionData(q.number, body, r) ? "" : "?");
+            if (body != nullptr) vlDisposeMemory(body);
+        }
+        b.close();
+        return out;
+    };
+    const std::string original = contents();
+    // The bank opened again (the faults armed once it is open) and the test
+    // printed; whether the print reported nothing missing.
+    auto print = [&](const std::function<void()>& arm, bool shortRead) {
+        app.store.close();
+        qwtest::writeFile(dir.file("bank.1"), data);
+        qwtest::writeFile(dir.file("bank.i"), index);
+        qwsys::fileFaults::reset();
+        // A data file's read that ends early is its end; the index's is a fault.
+        if (shortRead) qwsys::fileFaults::onlyFile("bank.i");
+        EXPECT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+        app.store.readChapter(0);
+        std::remove(pdf().c_str());
+        messages.clear();
+        arm();
+        const Outcome o = run(Output::TestPrint);
+        qwsys::fileFaults::reset();
+        app.store.close();
+        return !o.incomplete;
+    };
+    ASSERT_TRUE(print([] { qwsys::fileFaults::countReads(); }, false));
+    const int reads = qwsys::fileFaults::callCount(Op::Read);
+    ASSERT_GT(reads, 5);
+    for (const bool shortRead : {false, true}) {
+        for (int n = 1; n <= reads; ++n) {
+            SCOPED_TRACE(std::string(shortRead ? "short read " : "failed read ") + std::to_string(n) + " of " +
+                         std::to_string(reads));
+            const bool complete = print(
+                [&] {
+                    if (shortRead)
+                        qwsys::fileFaults::shortenNthRead(n);
+                    else
+                        qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault);
+                },
+                shortRead);
+            EXPECT_EQ(QWverifyBank(dir.file("bank.1")), std::vector<std::string>{});
+            EXPECT_EQ(contents(), original);
+            if (complete) {
+                const std::string text = pdfText();
+                for (int q = 1; q <= kQuestions; ++q)
+                    EXPECT_NE(text.find(q < 10 ? "word0" + std::to_string(q) : "word" + std::to_string(q)),
+                              std::string::npos)
+                        << "reported complete without question " << q;
+            } else {
+                EXPECT_FALSE(messages.ids().empty()) << "incomplete without a word";
             }
         }
     }
