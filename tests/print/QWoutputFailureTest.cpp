@@ -247,6 +247,7 @@ TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
         return out;
     };
     const std::string original = contents();
+    int reads = 0;  // by the last print
     // The bank opened again (the faults armed once it is open) and the test
     // printed; whether the print reported nothing missing.
     auto print = [&](const std::function<void()>& arm, bool shortRead) {
@@ -262,17 +263,18 @@ TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
         messages.clear();
         arm();
         const Outcome o = run(Output::TestPrint);
+        reads = qwsys::fileFaults::callCount(Op::Read);
         qwsys::fileFaults::reset();
         app.store.close();
         return !o.incomplete;
     };
     ASSERT_TRUE(print([] { qwsys::fileFaults::countReads(); }, false));
-    const int reads = qwsys::fileFaults::callCount(Op::Read);
-    ASSERT_GT(reads, 5);
+    const int count = reads;
+    ASSERT_GT(count, 5);
     for (const bool shortRead : {false, true}) {
-        for (int n = 1; n <= reads; ++n) {
+        for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE(std::string(shortRead ? "short read " : "failed read ") + std::to_string(n) + " of " +
-                         std::to_string(reads));
+                         std::to_string(count));
             const bool complete = print(
                 [&] {
                     if (shortRead)
