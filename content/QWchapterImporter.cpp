@@ -66,10 +66,10 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
 QWchapterImporter::QWchapterImporter(QWchapterImportHost& host, QWqBank& source)
     : host_(host), bank_(host.bank()), source_(source) {}
 
-void QWchapterImporter::fail(QWstatusWord status) {
+void QWchapterImporter::fail(QWstatusWord status, bool read) {
     if (failed_) return;
     failed_ = true;
-    readFault_ = QWstatusIsReadFault(status);
+    readFault_ = read;
     QWshowMessage(readFault_ ? kMsgReadFailed : kMsgWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok,
                   QWicon::Stop);
 }
@@ -163,7 +163,7 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     if (source_.currentChapter != entry.source) {
         // A chapter the disk did not give stops the import; a damaged one
         // is passed over.
-        if (source_.readFailed()) return fail(source_.statusWord()), false;
+        if (source_.readFailed()) return fail(source_.statusWord(), true), false;
         // Nothing of it can be read: its share of the bar passes.
         done_ += std::max<int>(from.record.questionCount, 0) + from.record.figureCount - 1;
         return step() || (stopped_ = true, true);
@@ -216,7 +216,7 @@ bool QWchapterImporter::copyFigure(int number, int sourceId, const std::string& 
     BodyBuffer body;
     QWfigureIndex record;
     const bool read = source_.readFigureData(number, body.ref, record);
-    if (!read && source_.readFailed()) return fail(source_.statusWord()), false;
+    if (!read && source_.readFailed()) return fail(source_.statusWord(), true), false;
     if (!read || !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, kTypeFigure)) {
         host_.itemSkipped(sourceName, QWitemKind::Figure, number);
         return true;
@@ -231,7 +231,7 @@ bool QWchapterImporter::copyQuestion(int number, int sourceId, const std::string
     BodyBuffer body;
     QWquestionIndex record;
     const bool read = source_.readQuestionData(number, body.ref, record);
-    if (!read && source_.readFailed()) return fail(source_.statusWord()), false;
+    if (!read && source_.readFailed()) return fail(source_.statusWord(), true), false;
     if (!read || record.type >= kQuestionTypes ||
         !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, record.type)) {
         host_.itemSkipped(sourceName, QWitemKind::Question, number);
@@ -252,7 +252,7 @@ bool QWchapterImporter::copyCarriedRecords(int from, int to, int number) {
         std::vector<uint8_t> data;
         if (!source_.readRecord(key, from, number, data)) {
             // A record the disk did not give stops the import (told here).
-            if (source_.readFailed()) return fail(source_.statusWord()), false;
+            if (source_.readFailed()) return fail(source_.statusWord(), true), false;
             continue;
         }
         // Statistics whose pieces are out of order are not statistics.

@@ -85,7 +85,9 @@ private:
     bool copyCarriedRecords(int from, int to, int number);
     // Advances the bar; false when Stop was pressed.
     bool step();
-    void fail(QWstatusWord status);
+    // The message of a failed write (370) or, for a read the disk failed
+    // (read), of a failed read (1544); the import ends.
+    void fail(QWstatusWord status, bool read = false);
     void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map);
 
     QWchapterImportHost& host_;
