@@ -69,7 +69,8 @@ QWchapterImporter::QWchapterImporter(QWchapterImportHost& host, QWqBank& source)
 void QWchapterImporter::fail(QWstatusWord status, bool read) {
     if (failed_) return;
     failed_ = true;
-    readFault_ = read;
+    // An index read the disk failed is one whichever bank it was in.
+    readFault_ = read || (status.layer == QWstatusLayer::Index && QWstatusIsReadFault(status));
     QWshowMessage(readFault_ ? kMsgReadFailed : kMsgWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok,
                   QWicon::Stop);
 }
