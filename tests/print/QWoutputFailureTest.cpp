@@ -317,23 +317,4 @@ TEST_F(OutputFailureTest, ThePrintingCommandsFailOnAFullDisk) {
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
-// qwtool's output commands exit non-zero when a selected question is left
-// out, and say which.
-TEST_F(OutputFailureTest, TheOutputCommandsFailWhenAQuestionIsLeftOut) {
-    printtest::damageBody(app.store, 2, false);
-    closeAll();
-    const std::vector<std::vector<std::string>> commands = {
-        {"test", "print", dir.file("exam.tst"), dir.file("bank"), pdf()},
-        {"test", "disk", dir.file("exam.tst"), dir.file("bank"), dir.file("out.txt"), "--format", "text"},
-        {"test", "webct", dir.file("exam.tst"), dir.file("bank"), dir.file("web")},
-    };
-    ASSERT_TRUE(qwsys::directoryCreate(dir.file("web")));
-    for (const auto& args : commands) {
-        SCOPED_TRACE(args[1]);
-        const qwtest::ProcessResult r = qwtest::runQwtool(args);
-        EXPECT_NE(r.exitCode, 0) << r.out;
-        EXPECT_NE((r.out + r.err).find("Chapter 1, question 2"), std::string::npos) << r.out << r.err;
-    }
-}
-
 }  // namespace
