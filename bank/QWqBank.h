@@ -124,6 +124,9 @@ public:
     // QWstatusNote).
     int32_t status() const { return status_.code; }
     QWstatusWord statusWord() const { return status_; }
+    // The last operation failed because the disk did not give what it holds
+    // (a failed or short read): what it read is not damaged, only unread.
+    bool readFailed() const;
     // Stores the current chapter's position and writes the header.
     [[nodiscard]] bool writeHeader();
     // While deferred, stores leave the data file's flush to the caller, who
@@ -217,11 +220,14 @@ public:
     [[nodiscard]] bool readFigureTable(int number, QWelementTable& table, int32_t& offset);
     // Question or figure n's whole body: its table (read as above, repaired
     // when asked) and its pieces, expanded.  A new or dropped item gets a new
-    // item's table and empty pieces.  False when a stored body's pieces
-    // cannot be read or do not expand: the caller drops the item as
-    // unreadable (dropUnreadable), as it does a body whose pieces do not load.
+    // item's table and empty pieces.  False when the disk failed a read
+    // (readFailed(): the item is kept as it is), or when a stored body's
+    // pieces do not expand: the caller then drops the item as unreadable
+    // (dropUnreadable), as it does a body whose pieces do not load.
     [[nodiscard]] bool readQuestionBody(int number, QWstoredBody& body, bool repairTable);
     [[nodiscard]] bool readFigureBody(int number, QWstoredBody& body);
+    // The pieces of a body whose table was read (piecesAt -1: a new item's).
+    [[nodiscard]] bool readBodyPieces(int32_t piecesAt, QWstoredBody& body);
     // Byte offset of question n's body, 0 when it has none (or a damaged one).
     int32_t questionOffset(int number);
     [[nodiscard]] bool writeElementTable(const QWelementTable& table, int32_t offset);

@@ -108,13 +108,13 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
         // An item the disk could not give is neither new nor damaged.
         if (figure) {
             const ixStatus found = ixFind32(kKeyFigure, QWitemKey(id, number), buf, sizeof buf);
-            if (ixReadFault(found)) return false;
+            if (ixReadFault(found)) return keepIndexStatus(found), false;
             have = foundFigure(found);
             QWfigureIndex r = QWfigureIndex::decode(buf, currentDataLength());
             first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount;
         } else {
             const ixStatus found = ixFind32(kKeyQuestion, QWitemKey(id, number), buf, QWquestionIndex::kSize);
-            if (ixReadFault(found)) return false;
+            if (ixReadFault(found)) return keepIndexStatus(found), false;
             have = ixFound(found);
             QWquestionIndex r = QWquestionIndex::decode(buf);
             first = r.firstBlock, count = r.blockCount, elementCount = r.elementCount, layout = r.layout;
@@ -165,17 +165,31 @@ bool QWqBank::readFigureTable(int number, QWelementTable& table, int32_t& offset
 }
 
 bool QWqBank::readQuestionBody(int number, QWstoredBody& body, bool repairTable) {
+    clearStatus();
     int32_t offset = repairTable ? 1 : 0;
     if (!readQuestionTable(number, body.table, offset)) return false;
     body.stored = offset >= 0;
-    return QWreadBodyPieces(dataFile_, codec(), offset, body);
+    return readBodyPieces(offset, body);
 }
 
 bool QWqBank::readFigureBody(int number, QWstoredBody& body) {
+    clearStatus();
     int32_t offset = 0;
     if (!readFigureTable(number, body.table, offset)) return false;
     body.stored = offset >= 0;
-    return QWreadBodyPieces(dataFile_, codec(), offset, body);
+    return readBodyPieces(offset, body);
+}
+
+bool QWqBank::readBodyPieces(int32_t piecesAt, QWstoredBody& body) {
+    if (QWreadBodyPieces(dataFile_, codec(), piecesAt, body)) return true;
+    // The pieces stop at the read that failed: the disk's failure is the
+    // bank's, and the body is not called damaged for it.
+    if (dataFile_.status() != kBlockOk) dataStatus();
+    return false;
+}
+
+bool QWqBank::readFailed() const {
+    return QWstatusIsReadFault(status_);
 }
 
 int32_t QWqBank::questionOffset(int number) {

@@ -50,6 +50,13 @@ struct QWstatusWord {
 
 inline constexpr QWstatusWord kStatusOk{};
 
+// Whether the status is a read the disk failed (or cut short): what was
+// being read is not damaged, only unread.
+constexpr bool QWstatusIsReadFault(QWstatusWord s) {
+    if (s.layer == QWstatusLayer::Index) return ixReadFault(ixStatus{s.code});
+    return s.layer == QWstatusLayer::BlockFile && s.code == QWblockCode(kBlockSystemFailure);
+}
+
 // How a message shows the word, its layer named: "(index status -1)",
 // "(block-file status -43)", "(system error 5)", "(memory error 256)",
 // "(status 1999)" for the bank's own codes; a system error beneath an index

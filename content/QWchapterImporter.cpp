@@ -17,6 +17,7 @@ constexpr int kMsgOpenBank = 368;
 constexpr int kMsgCannotOpen = 112;
 constexpr int kMsgCannotProcess = 181;
 constexpr int kMsgWriteFailed = 370;
+constexpr int kMsgReadFailed = 1544;
 constexpr const char* kProgressTitle = "Quizwright Import Progress";
 
 // Owns a body copied between the banks.
@@ -65,10 +66,13 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
 QWchapterImporter::QWchapterImporter(QWchapterImportHost& host, QWqBank& source)
     : host_(host), bank_(host.bank()), source_(source) {}
 
-void QWchapterImporter::fail(QWstatusWord status) {
+void QWchapterImporter::fail(QWstatusWord status, bool read) {
     if (failed_) return;
     failed_ = true;
-    QWshowMessage(kMsgWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok, QWicon::Stop);
+    // An index read the disk failed is one whichever bank it was in.
+    readFault_ = read || (status.layer == QWstatusLayer::Index && QWstatusIsReadFault(status));
+    QWshowMessage(readFault_ ? kMsgReadFailed : kMsgWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok,
+                  QWicon::Stop);
 }
 
 void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map) {
@@ -120,7 +124,7 @@ bool QWchapterImporter::step() {
 }
 
 QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
-    stopped_ = failed_ = chapterOpen_ = false;
+    stopped_ = failed_ = readFault_ = chapterOpen_ = false;
     chapters_ = questions_ = figures_ = 0;
     done_ = total_ = 0;
     for (const QWplanEntry& e : plan.entries()) {
@@ -136,9 +140,15 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
             if (e.source < 0 || e.source >= source_.chapterCount) continue;
             if (!importChapter(e) || stopped_) break;
         }
-        // However it ended, the chapter being filled counts what it holds,
-        // and the index and the data file are written.
-        if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) fail(bank_.statusWord());
+        // However it ended, the chapter being filled counts what it holds
+        // (or, after a read the disk failed, is taken out again), and the
+        // index and the data file are written.
+        if (chapterOpen_ && readFault_) {
+            if (!bank_.deleteChapter()) fail(bank_.statusWord());
+            host_.chapterAdded();
+        } else if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) {
+            fail(bank_.statusWord());
+        }
         chapterOpen_ = false;
         if (!batch.finish()) fail(bank_.statusWord());
     }
@@ -152,6 +162,9 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     const QWchapterEntry& from = source_.chapters[static_cast<size_t>(entry.source)];
     const std::string sourceName = from.displayName;
     if (source_.currentChapter != entry.source) {
+        // A chapter the disk did not give stops the import; a damaged one
+        // is passed over.
+        if (source_.readFailed()) return fail(source_.statusWord(), true), false;
         // Nothing of it can be read: its share of the bar passes.
         done_ += std::max<int>(from.record.questionCount, 0) + from.record.figureCount - 1;
         return step() || (stopped_ = true, true);
@@ -203,8 +216,9 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
 bool QWchapterImporter::copyFigure(int number, int sourceId, const std::string& sourceName) {
     BodyBuffer body;
     QWfigureIndex record;
-    if (!source_.readFigureData(number, body.ref, record) ||
-        !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, kTypeFigure)) {
+    const bool read = source_.readFigureData(number, body.ref, record);
+    if (!read && source_.readFailed()) return fail(source_.statusWord(), true), false;
+    if (!read || !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, kTypeFigure)) {
         host_.itemSkipped(sourceName, QWitemKind::Figure, number);
         return true;
     }
@@ -217,7 +231,9 @@ bool QWchapterImporter::copyFigure(int number, int sourceId, const std::string& 
 bool QWchapterImporter::copyQuestion(int number, int sourceId, const std::string& sourceName) {
     BodyBuffer body;
     QWquestionIndex record;
-    if (!source_.readQuestionData(number, body.ref, record) || record.type >= kQuestionTypes ||
+    const bool read = source_.readQuestionData(number, body.ref, record);
+    if (!read && source_.readFailed()) return fail(source_.statusWord(), true), false;
+    if (!read || record.type >= kQuestionTypes ||
         !QWbodyIsSound(source_.codec(), body.ref, record.elementCount, sourceId, record.type)) {
         host_.itemSkipped(sourceName, QWitemKind::Question, number);
         return true;
@@ -235,7 +251,11 @@ bool QWchapterImporter::copyQuestion(int number, int sourceId, const std::string
 bool QWchapterImporter::copyCarriedRecords(int from, int to, int number) {
     for (int key : {kKeyQuestionExtra, kKeyQuestionExtra2, kKeyItemStats}) {
         std::vector<uint8_t> data;
-        if (!source_.readRecord(key, from, number, data)) continue;
+        if (!source_.readRecord(key, from, number, data)) {
+            // A record the disk did not give stops the import (told here).
+            if (source_.readFailed()) return fail(source_.statusWord(), true), false;
+            continue;
+        }
         // Statistics whose pieces are out of order are not statistics.
         if (key == kKeyItemStats && source_.statusWord() == QWstatusWord::index(kIxBadSegments)) continue;
         if (bank_.addRecord(key, to, number, data.data(), static_cast<int>(data.size())) != kIxOk) return false;

@@ -85,7 +85,9 @@ private:
     bool copyCarriedRecords(int from, int to, int number);
     // Advances the bar; false when Stop was pressed.
     bool step();
-    void fail(QWstatusWord status);
+    // The message of a failed write (370) or, for a read the disk failed
+    // (read), of a failed read (1544); the import ends.
+    void fail(QWstatusWord status, bool read = false);
     void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map);
 
     QWchapterImportHost& host_;
@@ -98,6 +100,9 @@ private:
     bool chapterOpen_ = false;  // a chapter is being filled
     bool stopped_ = false;
     bool failed_ = false;
+    // The failure was a read the disk failed: the chapter being filled is
+    // taken out again, so that nothing is left of it half copied.
+    bool readFault_ = false;
     int64_t done_ = 0;
     int64_t total_ = 0;
     int chapters_ = 0;

@@ -121,6 +121,8 @@ bool QWquestion::loadQuestion(int number, void* measuring) {
     layoutOption_ = table.layout;
     scrambleCount_ = table.scramble;
     answer_ = table.answer;
+    // A read the disk failed leaves the question as it is stored.
+    if (!read && bank_->readFailed()) return false;
     if (!read || type_ > kTypeMatchingQuestion || !buildElements(body, itemFile_, false, measuring)) {
         bank_->dropUnreadable(QWitemKind::Question, number);
         return false;
@@ -140,6 +142,7 @@ bool QWquestion::loadFigure(int number, void* measuring) {
     modified_ = false;
     type_ = kTypeFigure;
     layoutOption_ = scrambleCount_ = answer_ = 0;
+    if (!read && bank_->readFailed()) return false;
     if (!read || !buildElements(body, itemFile_, true, measuring)) {
         bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;

@@ -99,15 +99,14 @@ int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number, QWheaderQu
     const QWselectionRecord& S = testHeader->selections[r.selection];
     const int lineHeight = port_->fontHeight();
     const bool written = !noAnswer(r) && r.answer[0] == 0;
-    const int chapter = bank->findChapter(S.chapterId);
-    if (chapter >= 0) bank->readChapter(chapter);
+    int chapter = bank->findChapter(S.chapterId);
 
     // The question itself for a written answer or an explanation, its
     // answer the choice that was printed with the bank's answer.
     std::unique_ptr<QWquestion> q;
-    if ((version.printExplanations != 0 || written) && chapter >= 0) {
+    if (version.printExplanations != 0 || written) {
         q = std::make_unique<QWquestion>(bank, drawTarget());
-        if (q->loadQuestion(S.number, referenceHandle)) {
+        if (loadSelected(S, *q, chapter, referenceHandle)) {
             if (q->type() == kTypeMultipleChoice && r.answer[1] >= 1 && r.answer[1] < kNoAnswerPosition)
                 q->setAnswer(r.answer[1]);
             q->layoutQuestion(0, 0, port_);

@@ -194,6 +194,9 @@ void QWprintJob::printChapterRange() {
         figurePrinted.fill(0);
         lastFigure = -1;
         bank->readChapter(c);
+        // A chapter the disk cannot give is left out whole, and told of.
+        const bool chapterRead = bank->currentChapter == c;
+        if (!chapterRead) missing_.add(bank->chapters[static_cast<size_t>(c)].record.chapterId, 0);
         // Every chapter starts a page.
         if (c > from ? pageBreakPlain() == kBreakStop : !claimPage()) {
             going = false;
@@ -221,9 +224,9 @@ void QWprintJob::printChapterRange() {
             if (s.printStatistics != 0) countQuestion(entry.number);
 
             QWquestion question(bank, drawTarget());
-            if (!question.loadQuestion(entry.number, referenceHandle)) {
-                going = false;
-                break;
+            if (!question.loadStoredQuestion(entry.number, referenceHandle)) {
+                missing_.add(bank->currentChapterId(), entry.number);
+                continue;
             }
             question.layoutQuestion(entry.number, 0, port_);
             // Without answers a question needs the room up to its answer.

@@ -30,6 +30,7 @@ constexpr int kStrDocumentName = 39;
 constexpr int kStrAbortMessage = 43;
 constexpr int kStrProgramName = 344;
 constexpr int kMsgPrinterNotOpened = 276;
+constexpr int kMsgPrinterFailed = 1540;
 // A print run converts lengths at this resolution.
 constexpr int32_t kRunResolution = 96;
 
@@ -91,6 +92,7 @@ bool QWprintJob::beginOutput() {
     inSecondColumn = false;
     sheetUsed_ = false;
     sheetEnded_ = false;
+    printerFailed_ = false;
     formatDateTime();
     const QWlayoutRecord& layout = bankHeader->layout;
     font = GkFont(layout.numberFont.view(), layout.numberFontSize, layout.numberFontStyle & 7);
@@ -210,14 +212,45 @@ void QWprintJob::endOutput() {
     printerPort_.reset();
     port_ = nullptr;
     // The printer's document ends with what was printed; a preview's
-    // printer never started one.
-    if (printer_ && devicePrinter_ == printer_.get()) static_cast<void>(printer_->endDocument());
+    // printer never started one.  Cancel, or a page the printer did not
+    // take, abandons the job: nothing that looks whole is left behind.
+    if (printer_ && devicePrinter_ == printer_.get()) {
+        const bool cancelled = abortWindow_ && abortWindow_->isAborted();
+        if (cancelled || printerFailed_)
+            printer_->abortDocument();
+        else if (!printer_->endDocument())
+            printerFailed_ = true;
+    }
     abortWindow_.reset();
     preview_.reset();
     printer_.reset();
     devicePrinter_ = nullptr;
     deviceBitmap_ = nullptr;
     referenceHandle = nullptr;
+    if (printerFailed_) {
+        printerFailed_ = false;
+        incomplete_ = true;
+        QWshowMessage(kMsgPrinterFailed, {}, QWbuttons::Ok, QWicon::Stop);
+    }
+    reportMissingQuestions();
+}
+
+void QWprintJob::reportMissingQuestions() {
+    if (missing_.empty()) return;
+    incomplete_ = true;
+    if (bank != nullptr) missing_.report(*bank);
+    missing_.clear();
+}
+
+bool QWprintJob::loadSelected(const QWselectionRecord& S, QWquestion& question, int& chapter, void* measuring) {
+    // The chapter by its id: list positions move as chapters come and go.
+    chapter = bank->findChapter(S.chapterId);
+    if (chapter >= 0) bank->readChapter(chapter);
+    const bool present = chapter >= 0 && bank->currentChapter == chapter && S.number >= 1 &&
+                         S.number <= kMaxQuestionNumber && bank->questionPosition[S.number] >= 0;
+    if (present && question.loadStoredQuestion(S.number, measuring)) return true;
+    missing_.add(S.chapterId, S.number);
+    return false;
 }
 
 // ---- drawing a question ----

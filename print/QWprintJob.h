@@ -28,6 +28,7 @@
 #include "platform/system/QWsysFile.h"
 #include "platform/gui/GkFont.h"
 #include "print/QWbankPrintSettings.h"
+#include "print/QWmissingQuestions.h"
 #include "resources/GkRectangle.h"
 #include "richtext/core/vlDisplayRecords.h"
 #include "richtext/core/vlDoc.h"
@@ -188,8 +189,22 @@ public:
     // when it did not open (the dialog cancelled, the printer or the
     // preview page failed, the user told); endOutput follows either way.
     [[nodiscard]] bool beginOutput();
-    // Closes the run; safe to call again.
+    // Closes the run; safe to call again.  The printer's document ends
+    // with what was printed, or is abandoned when Cancel stopped the run or
+    // a page failed; a page the printer did not take and the questions left
+    // out are told to the teacher here, once.
     void endOutput();
+    // Whether a run or a Test to Disk of this job left out something it was
+    // asked for: a page the printer did not take (or a document it did not
+    // end), or a selected question that could not be read.  The teacher was
+    // told; the tools exit non-zero on it.
+    bool incomplete() const { return incomplete_; }
+    // Makes the chapter of selection record S current and loads its
+    // question (stored, not a new one); false, with the question noted as
+    // missing from the output, when the chapter or the question cannot be
+    // read.  chapter: the chapter's list position (-1 when it is gone).
+    [[nodiscard]] bool loadSelected(const QWselectionRecord& S, QWquestion& question, int& chapter,
+                                    void* measuring = nullptr);
 
     // ---- pages ----
     // The next column or page: kBreakStop, kBreakBeforeRange, kBreakDrawn.
@@ -410,6 +425,9 @@ private:
     std::string questionInfoLine(const QWquestionEntry& entry) const;
     // The figure, links and title line under a figure.
     std::string figureInfoLine(int number) const;
+    // Tells the teacher of the questions left out, once, and marks the job
+    // incomplete.
+    void reportMissingQuestions();
     // Test to Disk: the progress bar at done / total; false when Stop was pressed.
     [[nodiscard]] bool stepDiskProgress(int done, int total);
     // The printed-list record of a question written to disk.
@@ -478,6 +496,10 @@ private:
     bool endSheet();
     bool sheetUsed_ = false;
     bool sheetEnded_ = false;
+    // The printer refused a page or the end of the document in this run.
+    bool printerFailed_ = false;
+    QWmissingQuestions missing_;
+    bool incomplete_ = false;
     QWoutputPage sheetLabel_;
     PageObserver pageObserver_;
     BankLineObserver bankLineObserver_;

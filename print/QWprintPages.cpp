@@ -105,6 +105,7 @@ bool QWprintJob::endSheet() {
     finishSheet();
     sheetEnded_ = false;
     if (printer_->newPage()) return true;
+    printerFailed_ = true;
     runResult = kRunStop;
     return false;
 }

@@ -161,18 +161,13 @@ bool QWprintJob::printSection(int n, int section, bool first) {
     for (int k = 0; k < n; ++k) {
         const int s = order[static_cast<size_t>(k)];
         const QWselectionRecord& S = records[s];
-        // The chapter by its id: list positions move as chapters come and go.
-        const int chapter = bank->findChapter(S.chapterId);
-        if (chapter < 0) continue;
-        bank->readChapter(chapter);
-        const int fontHeight = port_->fontHeight();
-
-        // Load and lay out, the choices scrambled from the sequence as seeded.
+        // Load and lay out, the choices scrambled from the sequence as
+        // seeded.  A question that cannot be read is left out and told of
+        // at the run's end.
         QWquestion question(bank, drawTarget());
-        if (!question.loadQuestion(S.number, referenceHandle)) {
-            runResult = kRunStop;
-            return false;
-        }
+        int chapter = -1;
+        if (!loadSelected(S, question, chapter, referenceHandle)) continue;
+        const int fontHeight = port_->fontHeight();
         const int number = nextNumber;
         question.layoutQuestion(number, scramble ? kLayoutScramble : 0, port_);
         nextNumber = static_cast<int16_t>(nextNumber + 1);

@@ -203,11 +203,13 @@ void QWprintJob::writeChosenVersion(uint8_t answerKey, uint8_t orderKind) {
     }
     progress = std::make_unique<QWprogressWindow>(host_.mainWindow(), kProgressTitle, kStopButton);
     diskStopped = false;
+    missing_.clear();
     if (format == kDiskRtf)
         writeRtfTest();
     else
         writeTextTest();
     progress.reset();
+    reportMissingQuestions();
 }
 
 bool QWprintJob::stepDiskProgress(int done, int total) {

@@ -267,10 +267,9 @@ void QWprintJob::writeRtfTest() {
             for (int k = 0; k < n && !stopped; ++k) {
                 const int s = order[static_cast<size_t>(k)];
                 const QWselectionRecord& S = testHeader->selections[s];
-                const int chapter = bank->findChapter(S.chapterId);
-                if (chapter >= 0) bank->readChapter(chapter);
                 QWquestion question(bank);
-                if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
+                int chapter = -1;
+                if (loadSelected(S, question, chapter)) {
                     question.layoutQuestion(nextNumber, 0, nullptr);
                     const QWquestionEntry entry = bank->questionEntry(S.number);
                     if (version.printAnswerKey != 0) addDiskRecord(s, question, entry);
@@ -631,9 +630,9 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         } else if (r.answer[1] != 0) {
             writeOut(line);
             line.clear();
-            if (chapter >= 0) bank->readChapter(chapter);
             QWquestion question(bank);
-            if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
+            int questionChapter = -1;
+            if (loadSelected(S, question, questionChapter)) {
                 question.layoutQuestion(0, 0, nullptr);
                 writeRtfQuestion(kPartAnswer, question);
             }

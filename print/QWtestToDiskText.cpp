@@ -132,11 +132,9 @@ bool QWprintJob::writeTextSection(int count, int section, int& done, int total) 
     for (int k = 0; k < count; ++k) {
         const int s = order[static_cast<size_t>(k)];
         const QWselectionRecord& S = testHeader->selections[s];
-        // The chapter by its id: list positions move as chapters come and go.
-        const int chapter = bank->findChapter(S.chapterId);
-        if (chapter >= 0) bank->readChapter(chapter);
         QWquestion question(bank);
-        if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
+        int chapter = -1;
+        if (loadSelected(S, question, chapter)) {
             question.layoutQuestion(nextNumber, 0, nullptr);
             if (format != kDiskTagged) ++nextNumber;
             const QWquestionEntry entry = bank->questionEntry(S.number);
@@ -278,10 +276,10 @@ void QWprintJob::writeTextAnswerKey() {
         writeOut(line);
         if (writtenAnswer(r)) {
             // The answer element's items end their own lines.
-            if (chapter >= 0) bank->readChapter(chapter);
             QWquestion question(bank);
             std::string answer;
-            if (chapter >= 0 && bank->currentChapter == chapter && question.loadStoredQuestion(S.number)) {
+            int questionChapter = -1;
+            if (loadSelected(S, question, questionChapter)) {
                 question.layoutQuestion(0, 0, nullptr);
                 question.writeText(kPartAnswer, answer, format);
             }

@@ -97,6 +97,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     questions_ = files_ = gifs_ = withoutGif_ = 0;
     written_.clear();
     leftOut_.clear();
+    missing_.clear();
     const std::string message(QWgetString(kStrConverting));
     progress_ = std::make_unique<QWprogressWindow>(host_.mainWindow(), "", nullptr, 0, message.c_str());
 
@@ -137,6 +138,9 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
                     hasPoint(title) ? fileNameOf(title) + ".txt" : printed("C%03d.txt", chapterNumber());
                 if (!openQuestionFile(name)) break;
             }
+        } else if (chapter >= 0 && bank_->currentChapter != chapter) {
+            // A chapter the disk failed to give is asked for again.
+            bank_->readChapter(chapter);
         }
         gk::setText(*progress_, saving + std::to_string(k + 1));
         progress_->setProgress(k, n);
@@ -146,6 +150,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         // A question that cannot be read is told of and dropped by the bank
         // (which may hand out an empty new one in its place).
         if (!present || !question.loadQuestion(S.number) || bank_->questionPosition[S.number] < 0) {
+            missing_.add(S.chapterId, S.number);
             if (onSkipped) onSkipped(S.chapterId, S.number);
             continue;
         }
@@ -186,8 +191,9 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         for (const std::string& n : leftOut_) names += (names.empty() ? "" : "\n") + n;
         QWshowMessage(kMsgLeftOut, {std::to_string(leftOut_.size()), names}, QWbuttons::Ok, QWicon::Warning);
     }
+    missing_.report(*bank_);
     QWshowMessage(kMsgFinished, {std::to_string(questions_), folder_}, QWbuttons::Ok, QWicon::Information);
-    return withoutGif_ == 0;
+    return withoutGif_ == 0 && missing_.empty();
 }
 
 // ---- the question files ----

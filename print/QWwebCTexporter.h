@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bank/QWblockFile.h"
+#include "print/QWmissingQuestions.h"
 #include "print/WebCTDlg.h"
 
 class QWprintHost;
@@ -40,7 +41,8 @@ public:
     QWwebCTexporter& operator=(const QWwebCTexporter&) = delete;
 
     // The whole command: the dialog, the place, the files.  False when it
-    // was cancelled, stopped by a failure (told) or a picture got no GIF.
+    // was cancelled, stopped by a failure (told), a picture got no GIF or a
+    // selected question could not be read (told).
     bool exportTest();
     // The files into the WebCT folder inside location, with the settings as
     // they stand (what the dialog chose).
@@ -58,6 +60,8 @@ public:
     std::function<void(const std::string& name, int32_t width, int32_t height, ImageOutcome outcome)> onImage;
 
     int questionsWritten() const { return questions_; }
+    // The selected questions left out because they could not be read.
+    size_t questionsMissing() const { return missing_.size(); }
     const std::vector<std::string>& leftOut() const { return leftOut_; }
     int filesWritten() const { return files_; }
     int gifsWritten() const { return gifs_; }
@@ -108,6 +112,7 @@ private:
     std::string questionLines_;
     // The questions left out (type, number and chapter), for the message.
     std::vector<std::string> leftOut_;
+    QWmissingQuestions missing_;
     std::unique_ptr<QWprogressWindow> progress_;
     int16_t currentChapter_ = -1;
     int mode_ = 0;  // 0 question, 1 figure

@@ -1,6 +1,7 @@
 #include "platform/draw/QWdrawPrinter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
@@ -19,6 +20,9 @@ namespace qwdraw {
 using namespace detail;
 
 struct PrinterData {
+    // A PDF printer writes through a file of its own, so that a write the
+    // disk refuses fails the page or the document it belongs to.
+    std::unique_ptr<QFile> pdfFile;
     std::unique_ptr<QPdfWriter> pdf;
     std::unique_ptr<printsupport::SystemPrinter> printer;
     QString pdfPath;
@@ -33,6 +37,8 @@ struct PrinterData {
     QPagedPaintDevice* device() const {
         return pdf ? static_cast<QPagedPaintDevice*>(pdf.get()) : printer->device();
     }
+    // Whether the PDF file took everything written so far.
+    bool fileSound() const { return !pdfFile || pdfFile->error() == QFileDevice::NoError; }
 };
 
 namespace {
@@ -181,7 +187,8 @@ std::unique_ptr<PrinterSurface> PrinterSurface::open(const PrinterSettings& sett
     auto data = std::make_unique<PrinterData>();
     if (!settings.outputFile.empty()) {
         data->pdfPath = QString::fromStdString(settings.outputFile);
-        data->pdf = std::make_unique<QPdfWriter>(data->pdfPath);
+        data->pdfFile = std::make_unique<QFile>(data->pdfPath);
+        data->pdf = std::make_unique<QPdfWriter>(data->pdfFile.get());
         data->pdf->setResolution(dpi);
         data->pdf->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0)));
         data->metrics = metricsOf(data->pdf->pageLayout(), dpi, true);
@@ -215,7 +222,11 @@ bool PrinterSurface::startDoc(const std::string& documentName) {
         d_->pdf->setTitle(name);
     else
         d_->printer->setDocName(name);
-    if (!d_->painter.begin(d_->device())) return false;
+    if (d_->pdfFile && !d_->pdfFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!d_->painter.begin(d_->device())) {
+        if (d_->pdfFile) d_->pdfFile->close();
+        return false;
+    }
     d_->docOpen = true;
     d_->pageOpen = false;
     d_->pages = 0;
@@ -224,7 +235,7 @@ bool PrinterSurface::startDoc(const std::string& documentName) {
 
 bool PrinterSurface::startPage() {
     if (!d_->docOpen || d_->pageOpen) return false;
-    if (d_->pages > 0 && !d_->device()->newPage()) return false;
+    if (d_->pages > 0 && (!d_->device()->newPage() || !d_->fileSound())) return false;
     d_->pageOpen = true;
     ++d_->pages;
     return true;
@@ -240,8 +251,13 @@ bool PrinterSurface::endDoc() {
     if (!d_->docOpen) return false;
     d_->pageOpen = false;
     d_->docOpen = false;
-    const bool ended = d_->painter.end();
+    bool ended = d_->painter.end();
     d_->images.clear();
+    if (d_->pdfFile) {
+        ended = d_->pdfFile->flush() && ended && d_->fileSound();
+        d_->pdfFile->close();
+        ended = ended && d_->fileSound();
+    }
     return ended;
 }
 
@@ -252,7 +268,10 @@ bool PrinterSurface::abortDoc() {
     if (d_->printer) d_->printer->abort();
     d_->painter.end();
     d_->images.clear();
-    if (d_->pdf) QFile::remove(d_->pdfPath);
+    if (d_->pdfFile) d_->pdfFile->close();
+    // Only a file the document made is removed: never a device it was
+    // written to (/dev/null, /dev/full).
+    if (d_->pdf && QFileInfo(d_->pdfPath).isFile()) QFile::remove(d_->pdfPath);
     return true;
 }
 

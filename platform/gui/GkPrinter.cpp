@@ -16,6 +16,11 @@ std::string& pdfPath() {
     return path;
 }
 
+GkPrinterFaults& faultsForNewPrinters() {
+    static GkPrinterFaults faults;
+    return faults;
+}
+
 // The file the teacher last printed to, offered again by the dialog.
 std::string& lastPdfChoice() {
     static std::string path;
@@ -38,18 +43,18 @@ void reportNoPrintSupport(const std::string& why) {
 
 }  // namespace
 
-GkPrinter::GkPrinter(std::string_view documentName) : name_(documentName) {
+GkPrinter::GkPrinter(std::string_view documentName) : name_(documentName), faults_(faultsForNewPrinters()) {
     connect();
 }
 
 GkPrinter::GkPrinter(const GkPrintSettings& settings, std::string_view documentName)
-    : name_(documentName), settings_(settings) {
+    : name_(documentName), settings_(settings), faults_(faultsForNewPrinters()) {
     connect();
 }
 
 GkPrinter::GkPrinter(std::unique_ptr<qwdraw::PrinterSurface> surface, const GkPrintSettings& settings,
                      std::string_view documentName)
-    : name_(documentName), settings_(settings), surface_(std::move(surface)) {}
+    : name_(documentName), settings_(settings), surface_(std::move(surface)), faults_(faultsForNewPrinters()) {}
 
 GkPrinter::~GkPrinter() {
     if (surface_ && docStarted_) surface_->abortDoc();
@@ -87,6 +92,7 @@ bool GkPrinter::beginPage() {
         docStarted_ = true;
     }
     if (!pageOpen_) {
+        if (faults_.failPage == surface_->pagesStarted() + 1) return false;
         if (!surface_->startPage()) return false;
         pageOpen_ = true;
     }
@@ -110,7 +116,7 @@ bool GkPrinter::endDocument() {
     pageOpen_ = false;
     docStarted_ = false;
     const bool docEnded = surface_->endDoc();
-    return pageEnded && docEnded;
+    return pageEnded && docEnded && !faults_.failEndOfDocument;
 }
 
 void GkPrinter::abortDocument() {
@@ -128,6 +134,10 @@ void GkPrinter::setPdfOutput(std::string path) {
 
 const std::string& GkPrinter::pdfOutput() {
     return pdfPath();
+}
+
+void GkPrinter::setFaults(GkPrinterFaults faults) {
+    faultsForNewPrinters() = faults;
 }
 
 GkPrintDialog::Responder GkPrintDialog::setResponder(Responder r) {

@@ -7,8 +7,9 @@
 // port opens on it; newPage ends a page and starts the next.
 //
 // Test seams: setPdfOutput makes every printer made afterwards write a PDF
-// file there (the default printer of the tests), and a responder answers the
-// print and print-setup dialogs.
+// file there (the default printer of the tests), setFaults makes their pages
+// or documents fail as a printer gone away fails them, and a responder
+// answers the print and print-setup dialogs.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,12 @@
 
 class GkWindow;
 class QWpageMetrics;
+
+// Failures a printer made under GkPrinter::setFaults shows.
+struct GkPrinterFaults {
+    int failPage = 0;            // this page (from 1) does not start; 0: none
+    bool failEndOfDocument = false;  // the document does not end
+};
 
 struct GkPrintSettings {
     std::string printerName;  // empty: the default printer
@@ -69,6 +76,9 @@ public:
     // (empty: real printers again).
     static void setPdfOutput(std::string path);
     static const std::string& pdfOutput();
+    // Test seam: every printer made from now fails as faults says (none by
+    // default).
+    static void setFaults(GkPrinterFaults faults);
 
     // A printer on a surface the print dialog set up.
     GkPrinter(std::unique_ptr<qwdraw::PrinterSurface> surface, const GkPrintSettings& settings,
@@ -81,6 +91,7 @@ private:
     std::unique_ptr<qwdraw::PrinterSurface> surface_;
     bool docStarted_ = false;
     bool pageOpen_ = false;
+    GkPrinterFaults faults_;
 };
 
 struct GkPrintRequest {

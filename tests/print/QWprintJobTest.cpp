@@ -8,6 +8,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrintAbort.h"
+#include "platform/system/QWsysFile.h"
 #include "platform/gui/GkPrinter.h"
 #include "platform/system/QWsysInfo.h"
 #include "print/QWprintJob.h"
@@ -308,7 +309,8 @@ TEST_F(PrintJobTest, APrinterRunConvertsAt96AndRestoresTheScreensResolution) {
     EXPECT_EQ(printRequests[0].documentName, "Quizwright Print File");
 }
 
-// The abort window is asked after each question: Cancel stops the run there.
+// The abort window is asked after each question: Cancel stops the run there
+// and abandons the printer's job.
 TEST_F(PrintJobTest, CancelInTheAbortWindowStopsTheRunAfterAQuestion) {
     {
         auto job = printerRun();
@@ -322,10 +324,10 @@ TEST_F(PrintJobTest, CancelInTheAbortWindowStopsTheRunAfterAQuestion) {
         EXPECT_EQ(job->nextNumber, 2);
         EXPECT_EQ(job->questionsOnPage, 1);
         job->endOutput();
+        EXPECT_FALSE(job->incomplete());
     }
-    const std::string text = pdfText();
-    EXPECT_NE(text.find("word01"), std::string::npos);
-    EXPECT_EQ(text.find("word02"), std::string::npos);
+    EXPECT_FALSE(qwsys::fileExists(pdf()));
+    EXPECT_TRUE(messages.ids().empty());
 }
 
 TEST_F(PrintJobTest, APrinterThatCannotBeOpenedIsReportedAndChangesNothing) {

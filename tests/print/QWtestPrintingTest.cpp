@@ -15,6 +15,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
+#include "platform/system/QWsysFile.h"
 #include "print/PreviewWindow.h"
 #include "print/printTestDlg.h"
 #include "resources/QWprogramResources.h"
@@ -627,14 +628,11 @@ TEST_F(TestPrintingTest, CancelInTheAbortWindowStopsTheRunAfterTheNextQuestion) 
         EXPECT_EQ(job.runResult, kRunStop);
     }
     // The question that began the second page is finished; nothing follows
-    // it, not even the key.
+    // it, not even the key.  The job is abandoned: no file that looks like
+    // a whole printout is left, and Cancel needs no message.
     EXPECT_EQ(pages, pagesOf({{1, kPageQuestions, 1}, {1, kPageQuestions, 2}}));
-    const std::string text = pdfText();
-    int printed = 0;
-    for (int n = 1; n <= 12; ++n) printed += count(text, stem(kLongChapter, n));
-    EXPECT_EQ(tagsOf(text).size(), static_cast<size_t>(printed));
-    EXPECT_LT(printed, 12);
-    EXPECT_EQ(pdfPages(), 2);
+    EXPECT_FALSE(qwsys::fileExists(pdf()));
+    EXPECT_TRUE(messages.ids().empty());
 }
 
 // --- the preview --------------------------------------------------------------------------------

@@ -531,8 +531,9 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     printtest::damageBody(app.store, 2, false);
     printtest::damageBody(app.store, 1, true);
     messages.clear();
-    ASSERT_TRUE(run());
-    EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, 1356})) << "told by the bank, then the end";
+    EXPECT_FALSE(run()) << "a question was left out";
+    EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, 1541, 1356}))
+        << "told by the bank, the question left out named, then the end";
     EXPECT_EQ(skipped, std::vector<int>{2});
     EXPECT_EQ(counts[0], 2);
     const auto l = lines();

@@ -145,7 +145,7 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
     if (r.clockFixed) qwsys::setLocalTimeSource(fixedTime);
 
     PageListing listing(app.bank());
-    bool previewFailed = false;
+    bool previewFailed = false, incomplete = false;
     try {
         QWtoolPrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
         std::unique_ptr<QWtoolPreviewPages> shown;
@@ -167,6 +167,7 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
         job.setBankLineObserver([&listing](QWprintJob::BankLine kind, std::string_view text) { listing.line(kind, text); });
         job.printBank();
         previewFailed = shown && shown->failed();
+        incomplete = job.incomplete();
     } catch (const QWscriptError& e) {
         if (r.clockFixed) qwsys::setLocalTimeSource(nullptr);
         return QWtoolFail(e.what());
@@ -174,5 +175,6 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
     if (r.clockFixed) qwsys::setLocalTimeSource(nullptr);
     if (previewFailed) return QWtoolFail("cannot write the pages into " + r.previewDir);
     std::printf("pages %d\n", listing.count());
-    return 0;
+    // The teacher was told what the output lacks.
+    return incomplete ? 1 : 0;
 }

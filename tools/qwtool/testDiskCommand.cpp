@@ -209,7 +209,7 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
             std::printf("seed %d %d\n", v + 1, h.versions[v].orderSeed);
         }
     };
-    bool stopped = false;
+    bool stopped = false, incomplete = false;
     {
         DialogAnswer dialog(r);
         QWprintJob job(app);
@@ -227,6 +227,7 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
         };
         job.testToDisk();
         stopped = job.diskStopped;
+        incomplete = job.incomplete();
     }
     GkFileSelect::setResponder(previousChooser);
     showDrawnSeeds();
@@ -244,5 +245,6 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
     for (int v = 0; v < kTestVersionCount; ++v) h.versions[v].selected = stored.versions[v].selected;
     h.versionsSelected = stored.versionsSelected;
     if (drawn && !app.saveTest()) return QWtoolFail("the test was not saved");
-    return 0;
+    // The teacher was told which questions the file lacks.
+    return incomplete ? 1 : 0;
 }

@@ -94,7 +94,7 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
     }
 
     std::vector<QWoutputPage> pages;
-    bool previewFailed = false;
+    bool previewFailed = false, incomplete = false;
     {
         QWtoolPrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
         std::unique_ptr<QWtoolPreviewPages> shown;
@@ -104,9 +104,11 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
         job.mode = preview ? kPrintPreview : kPrintPrinter;
         job.printSelectedVersions();
         previewFailed = shown && shown->failed();
+        incomplete = job.incomplete();
     }
     if (previewFailed) return QWtoolFail("cannot write the pages into " + r.previewDir);
-    if (!preview && !qwsys::fileExists(QWtoolToProgram(r.out))) return QWtoolFail("nothing was printed into " + r.out);
+    if (!preview && !incomplete && !qwsys::fileExists(QWtoolToProgram(r.out)))
+        return QWtoolFail("nothing was printed into " + r.out);
 
     int k = 0;
     for (const QWoutputPage& p : pages) {
@@ -126,5 +128,6 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
     for (int v = 0; v < kTestVersionCount; ++v) h.versions[v].selected = stored.versions[v].selected;
     h.versionsSelected = stored.versionsSelected;
     if (drawn && !app.saveTest()) return QWtoolFail("the test was not saved");
-    return 0;
+    // The teacher was told what the output lacks.
+    return incomplete ? 1 : 0;
 }

@@ -189,6 +189,7 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
         });
     bool refused = false;
     int questions = 0, files = 0, gifs = 0, withoutGif = 0;
+    size_t missing = 0;
     {
         DialogAnswer dialog(r);
         QWwebCTexporter exporter(app);
@@ -224,9 +225,11 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
         files = exporter.filesWritten();
         gifs = exporter.gifsWritten();
         withoutGif = exporter.picturesWithoutGif();
+        missing = exporter.questionsMissing();
     }
     GkFileSelect::setResponder(previousChooser);
     if (refused) return 1;
     std::printf("exported %d files %d gifs %d nogif %d\n", questions, files, gifs, withoutGif);
-    return 0;
+    // The teacher was told which questions could not be read.
+    return missing > 0 ? 1 : 0;
 }

@@ -1,0 +1,44 @@
+#include "print/QWmissingQuestions.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bank/QWqBank.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+
+namespace {
+
+constexpr int kMsgQuestionsMissing = 1541;
+constexpr int kStrChapterQuestion = 1542;
+constexpr int kStrWholeChapter = 1543;
+
+}  // namespace
+
+void QWmissingQuestions::add(int chapterId, int number) {
+    const Question q{chapterId, number};
+    if (std::find(missing_.begin(), missing_.end(), q) == missing_.end()) missing_.push_back(q);
+}
+
+std::string QWmissingQuestions::lines(const QWqBank& bank) const {
+    std::string out;
+    for (const Question& q : missing_) {
+        const int position = bank.findChapter(q.chapterId);
+        std::string chapter = "#" + std::to_string(q.chapterId);
+        if (position >= 0 && position < static_cast<int>(bank.chapters.size())) {
+            const char* name = bank.chapters[static_cast<size_t>(position)].displayName;
+            chapter.assign(name, strnlen(name, sizeof bank.chapters[0].displayName));
+        }
+        if (!out.empty()) out += "\n";
+        if (q.number == 0)
+            out += QWfillPlaceholders(QWgetString(kStrWholeChapter), {chapter, {}, {}, {}});
+        else
+            out += QWfillPlaceholders(QWgetString(kStrChapterQuestion), {chapter, std::to_string(q.number), {}, {}});
+    }
+    return out;
+}
+
+void QWmissingQuestions::report(const QWqBank& bank) const {
+    if (missing_.empty()) return;
+    QWshowMessage(kMsgQuestionsMissing, {lines(bank)}, QWbuttons::Ok, QWicon::Warning);
+}
