@@ -179,6 +179,10 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (!readOnly_) {
         const bool checked = checkFreeLists();
         static_cast<void>(checked);
+        // The header is written after the index: a command whose header
+        // never reached the disk left it behind the chapters.
+        const bool matched = matchHeaderToChapters();
+        static_cast<void>(matched);
     }
     clearStatus();
     finishOpen(how);
