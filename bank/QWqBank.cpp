@@ -175,6 +175,10 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (!readOnly_) {
         const bool checked = checkFreeLists();
         static_cast<void>(checked);  // best effort: what stays is dropped at a later open
+        // The header is written after the index: a command whose header
+        // never reached the disk left it behind the chapters.
+        const bool matched = matchHeaderToChapters();
+        static_cast<void>(matched);  // best effort: a header left behind is matched again at the next open
     }
     clearStatus();
     finishOpen(how);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -341,6 +342,10 @@ public:
     [[nodiscard]] bool freeBlocks(int32_t first, int32_t count);
     // Drops damaged and unpaired free-space records; false when one could not be.
     [[nodiscard]] bool checkFreeLists();
+    // Makes the header's chapter count and next chapter id agree with the
+    // chapters the index holds, as a command the disk failed halfway may
+    // leave them; false with the status when the header cannot be written.
+    [[nodiscard]] bool matchHeaderToChapters();
     int64_t fileBlocks();
 
     // --- State, as the windows read it -------------------------------------------
@@ -385,7 +390,8 @@ private:
     // An index status as the bank's: a failed call of the system keeps the
     // system's error with it.
     QWstatusWord indexStatusWord(ixStatus s) const {
-        const bool systemCall = ixReadFault(s) || s == kIxWriteFailed || s == kIxFileCallFailed || s == kIxCannotOpen;
+        const bool systemCall = ixReadFault(s) || s == kIxWriteFailed || s == kIxFileCallFailed || s == kIxCannotOpen ||
+                                s == kIxCloseFailed;
         return QWstatusWord::index(s, systemCall ? index_.systemError : 0);
     }
     void keepIndexStatus(ixStatus s) { status_ = indexStatusWord(s); }
@@ -451,6 +457,12 @@ private:
     QWlabelOptions labelOptions() const;
     [[nodiscard]] bool moveRecord(int key, int id, int from, int to);
     [[nodiscard]] bool hasRecord(int key, int id, int number);
+    // Removes every question and figure record of the chapter id with its
+    // blocks; a failed delete that went through counts as done.
+    [[nodiscard]] bool removeChapterItems(int id);
+    // Removes the items of chapter ids not in the set (a chapter whose
+    // deletion the disk failed halfway through).
+    [[nodiscard]] bool removeLostItems(const std::set<int>& ids);
     [[nodiscard]] bool removeRecord(int key, int id, int number);
     int freeTemporaryNumber(int id, int after);
 

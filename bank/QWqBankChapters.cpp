@@ -1,7 +1,9 @@
 // Chapters: the chapter list (key 1 in key order) and the current chapter
 // with its question and figure arrays and their position maps.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <set>
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWoldBankFormat.h"
@@ -170,6 +172,33 @@ void QWqBank::readChapter(int position) {
     for (int n : damagedQuestions) removed |= removeItem(QWitemKind::Question, n, Blocks::keep, Counts::keep);
     for (int n : damagedFigures) removed |= removeItem(QWitemKind::Figure, n, Blocks::keep, Counts::keep);
     if (removed) readChapter(kCurrentChapter);
+}
+
+bool QWqBank::matchHeaderToChapters() {
+    std::set<int> ids;
+    int count = 0;
+    int32_t nextId = header.nextChapterId;
+    uint8_t buffer[QWchapterRecord::kSize];
+    ixStatus r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
+    for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
+        const int id = QWchapterRecord::decode(buffer, currentDataLength()).chapterId;
+        ids.insert(id);
+        ++count;
+        nextId = std::max<int32_t>(nextId, id + 1);
+    }
+    // A list the disk could not give, or one no bank may hold, is left as it is.
+    if (r != kIxNoMoreRecords || count > kMaxChapters) return true;
+    if (nextId > INT16_MAX) nextId = header.nextChapterId;
+    if (count == header.chapterCount && nextId == header.nextChapterId) return true;
+    // A chapter deleted halfway leaves its items behind: they go first, and
+    // the header is written only once they have gone.
+    if (count < header.chapterCount && !removeLostItems(ids)) return false;
+    header.chapterCount = static_cast<int16_t>(count);
+    header.nextChapterId = static_cast<int16_t>(nextId);
+    // Written as it stands: no chapter is current yet at an open.
+    uint8_t raw[kBankHeaderSize];
+    QWencodeBankHeader(header, raw);
+    return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk || (dataStatus(), false);
 }
 
 int QWqBank::addChapter(int number, std::string_view suffix, std::string_view title) {

@@ -3,6 +3,7 @@
 // never its number.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "bank/QWbankBlocks.h"
@@ -157,14 +158,9 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
     return !failure.failed();
 }
 
-bool QWqBank::deleteChapter() {
-    QWchapterEntry* entry = currentChapterEntry();
-    if (entry == nullptr) return keepIndexStatus(kIxNotFound), false;
-    const int id = entry->record.chapterId;
+bool QWqBank::removeChapterItems(int id) {
     const int64_t blocks = fileBlocks();
     QWstatusWord failure;
-    std::optional<ixWriteBatch> batch = operationBatch();
-
     // Every question and figure record of the chapter goes, with its blocks;
     // also those the arrays do not show (numbers above 400), which nothing
     // could reach once the chapter is gone.
@@ -173,7 +169,11 @@ bool QWqBank::deleteChapter() {
         for (int guard = 0; guard < 0x10000; ++guard) {
             std::memset(buf, 0, sizeof buf);
             ixStatus r = ixFind32(key, QWitemKey(id, 0), buf, sizeof buf);
-            if (!(r == kIxOk || r == kIxOtherRecord || r == kIxGreaterKey || r == kIxBadSegments) || QWkeyHigh(currentKey32()) != id) break;
+            if (ixReadFault(r)) return keepIndexStatus(r), false;
+            if (!(r == kIxOk || r == kIxOtherRecord || r == kIxGreaterKey || r == kIxBadSegments) ||
+                QWkeyHigh(currentKey32()) != id)
+                break;
+            const int number = QWkeyLow(currentKey32());
             int64_t first = 0, count = 0;
             if (key == kKeyQuestion) {
                 QWquestionIndex q = QWquestionIndex::decode(buf);
@@ -182,61 +182,87 @@ bool QWqBank::deleteChapter() {
                 QWfigureIndex f = QWfigureIndex::decode(buf, currentDataLength());
                 first = f.firstBlock, count = f.blockCount;
             }
+            // A delete whose write failed may still have gone through.
             if (ixDelete(key) != kIxOk) {
                 failure = status_;
-                break;
+                if (hasRecord(key, id, number)) return setStatus(failure), false;
             }
             if (count > 0 && QWextentInFile(first, count, blocks) &&
                 !freeBlocks(static_cast<int32_t>(first), static_cast<int32_t>(count)) && !failure.failed())
                 failure = status_;
         }
     }
+    setStatus(failure);
+    return !failure.failed();
+}
 
-    // Records that could not go keep their chapter, whose counts become
-    // theirs when it is read again: no record is left without a chapter.
-    if (failure.failed()) {
-        const int position = currentChapter;
-        const ixStatus f = finishOperation(batch);
-        static_cast<void>(f);  // the delete's failure is the news
-        currentChapter = -1;
-        readChapter(position);
-        setStatus(failure);
-        return false;
+bool QWqBank::removeLostItems(const std::set<int>& ids) {
+    std::set<int> lost;
+    for (int key : {kKeyQuestion, kKeyFigure}) {
+        ixStatus r = ixStepTo(key, kIxStepFirst, nullptr, 0);
+        for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(key, kIxStepNext, nullptr, 0))
+            if (ids.count(QWkeyHigh(currentKey32())) == 0) lost.insert(QWkeyHigh(currentKey32()));
+        if (r != kIxNoMoreRecords) return keepIndexStatus(r), false;
     }
+    QWstatusWord failure;
+    for (int id : lost)
+        if (!removeChapterItems(id) && !failure.failed()) failure = status_;
+    setStatus(failure);
+    return !failure.failed();
+}
 
-    // The last chapter stays, emptied; any other goes.
-    std::string key = QWchapterKey(entry->number, entry->suffix);
+bool QWqBank::deleteChapter() {
+    QWchapterEntry* entry = currentChapterEntry();
+    if (entry == nullptr) return keepIndexStatus(kIxNotFound), false;
+    const int id = entry->record.chapterId;
+    const std::string key = QWchapterKey(entry->number, entry->suffix);
+    const int position = currentChapter;
+    QWstatusWord failure;
     uint8_t data[QWchapterRecord::kSize];
-    bool chapterGone = false;
-    if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data))) {
-        if (chapterCount <= 1) {
+    if (!ixFound(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data)))
+        return setStatus(status_.failed() ? status_ : QWstatusWord::index(kIxNotFound)), false;
+
+    if (chapterCount <= 1) {
+        // The last chapter stays, emptied: its items go one by one, and its
+        // counts, repaired when it is read, follow whatever went.
+        if (!removeChapterItems(id)) failure = status_;
+        if (!failure.failed() && ixFound(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data))) {
             QWchapterRecord r = QWchapterRecord::decode(data, currentDataLength());
             r.questionCount = 0;
             for (int16_t& n : r.typeCounts) n = 0;
             r.figureCount = 0;
             r.encode(data);
-            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != kIxOk) failure = status_;
-        } else if (ixDelete(kKeyChapter) != kIxOk) {
-            failure = status_;
-        } else {
-            chapterGone = true;
+            if (ixUpdate(kKeyChapter, data, std::min(r.storedLength(), QWchapterRecord::kSize)) != kIxOk)
+                failure = status_;
         }
-    } else if (!failure.failed()) {
-        failure = status_.failed() ? status_ : QWstatusWord::index(kIxNotFound);
+    } else {
+        // The chapter's record goes first, in one write: before it the bank
+        // holds the chapter whole, after it no chapter shows its items.  The
+        // header, written last, still counts the chapter until its items
+        // are gone, so that a bank the disk failed halfway through is
+        // finished at its next open (matchHeaderToChapters).
+        if (ixDelete(kKeyChapter) != kIxOk) {
+            failure = status_;
+            if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0))) {
+                currentChapter = -1;
+                readChapter(position);
+                return setStatus(failure), false;
+            }
+        }
+        const bool itemsGone = removeChapterItems(id);
+        if (!itemsGone && !failure.failed()) failure = status_;
+        if (itemsGone) {
+            --header.chapterCount;
+            if (!writeHeader()) {
+                if (!failure.failed()) failure = status_;
+                ++header.chapterCount;
+            }
+        }
     }
 
-    ixStatus f = finishOperation(batch);
-    if (f != kIxOk && !failure.failed()) failure = indexStatusWord(f);
-    // The header counts the chapters the list holds; a list the disk could
-    // not give whole counts nothing, and the header loses the one deleted.
-    const int16_t before = header.chapterCount;
-    if (loadChapterList()) {
-        header.chapterCount = chapterCount;
-    } else {
-        if (!failure.failed()) failure = status_;
-        header.chapterCount = static_cast<int16_t>(before - (chapterGone ? 1 : 0));
-    }
-    if (!writeHeader() && !failure.failed()) failure = status_;
+    // The list follows the index; a list the disk could not give whole is
+    // read again at the next command.
+    if (!loadChapterList() && !failure.failed()) failure = status_;
     currentChapter = -1;
     clearCurrentArrays();
     setStatus(failure);

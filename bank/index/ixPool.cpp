@@ -261,8 +261,10 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
     const BlockSource source{&node, big};
     uint32_t written = 0;
     if (!qwsys::fileWriteFilled(f->core->handle, nodeOffset(n), kIxBlockSize, encodeBlock, &source, &written) ||
-        written < kIxBlockSize)
+        written < kIxBlockSize) {
+        f->systemError = qwsys::lastError();
         return kIxWriteFailed;
+    }
     return kIxOk;
 }
 
@@ -749,8 +751,10 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
     }
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
-        if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count)
+        if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count) {
+            f->systemError = qwsys::lastError();
             return kIxWriteFailed;
+        }
     }
     return kIxOk;
 }

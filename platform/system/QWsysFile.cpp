@@ -64,6 +64,7 @@ struct UndoEntry {
 struct FaultState {
     static constexpr int kOps = 4;
     int failAt[kOps] = {};
+    bool failOnward[kOps] = {};  // every call from failAt on fails, not only that one
     uint32_t failError[kOps] = {};
     int calls[kOps] = {};
     int shortAt = 0;            // the read count at which a read comes back short
@@ -82,7 +83,8 @@ bool injectedFault(fileFaults::Op op, const SysFile* f) {
     if (!followed(f)) return false;
     int i = static_cast<int>(op);
     ++gFaults.calls[i];
-    if (gFaults.failAt[i] != 0 && gFaults.calls[i] == gFaults.failAt[i]) {
+    if (gFaults.failAt[i] != 0 &&
+        (gFaults.calls[i] == gFaults.failAt[i] || (gFaults.failOnward[i] && gFaults.calls[i] > gFaults.failAt[i]))) {
         fail(gFaults.failError[i]);
         return true;
     }
@@ -686,8 +688,14 @@ namespace fileFaults {
 void failNth(Op op, int n, uint32_t error) {
     int i = static_cast<int>(op);
     gFaults.failAt[i] = n == 0 ? 0 : gFaults.calls[i] + n;
+    gFaults.failOnward[i] = false;
     gFaults.failError[i] = error;
     if (op == Op::Read) gFaults.readsCounted = true;
+}
+
+void failFrom(Op op, int n, uint32_t error) {
+    failNth(op, n, error);
+    gFaults.failOnward[static_cast<int>(op)] = n != 0;
 }
 
 void shortenNthRead(int n) {

@@ -162,6 +162,9 @@ enum class Op { Write, Flush, SetEnd, Read };
 // over the files that onlyFile names.  While reads are counted or failed,
 // nothing is read through a file's mapping, so that each read is a call.
 void failNth(Op op, int n, uint32_t error = kErrDiskFull);
+// The same, but the n-th call and every later one fail, as on a disk that
+// has gone away.
+void failFrom(Op op, int n, uint32_t error = kErrDiskFull);
 // Makes the n-th read (1 = the next) a short one: it brings half the bytes
 // asked (none of a single byte) and reports success, as a read at the end
 // of a file does.

@@ -465,25 +465,35 @@ static int32_t findEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
     return -1;
 }
 
-// Appends a record (or, when the document keeps unused records, reuses the
-// first with usage 0) and returns its index.
+// Appends a record and returns its index.
 template <typename Record>
-static int32_t appendRecord(vlDoc* doc, vlMemRef list, const Record& record, bool reuse) {
-    if (reuse && (doc->docFlags & vlDocReuseRecords) && !(doc->docFlags & vlDocKeepRecords)) {
-        vlUsing<Record> records(list);
-        int32_t n = records.count();
-        for (int32_t i = 0; i < n; ++i) {
-            if (records[i].usage == 0) {
-                records[i] = record;
-                return i;
-            }
-        }
-    }
+static int32_t appendRecord(vlMemRef list, const Record& record) {
     int32_t index = vlGetMemoryCount(list);
     auto* added = static_cast<Record*>(vlAppendMemory(list, 1, 0));
     *added = record;
     vlUnuseMemory(list);
     return index;
+}
+
+static bool unusedStyle(vlDoc* doc, const vlStyleInfo* styles, int32_t n, int32_t index);
+
+// When the document keeps unused style records for reuse, the first of them
+// takes the record; -1 when none is free.  The record it held comes back in
+// *released, to be told that it goes (as a deleted one is) once the new
+// record has taken what it holds: both may hold one embedded object.  The
+// record's small-capitals companion, just added, is not free.
+static int32_t reuseUnusedStyle(vlDoc* doc, const vlStyleInfo& record, vlStyleInfo* released) {
+    if (!(doc->docFlags & vlDocReuseRecords) || (doc->docFlags & vlDocKeepRecords)) return -1;
+    vlUsing<vlStyleInfo> styles(doc->styles);
+    int32_t n = styles.count();
+    for (int32_t i = 0; i < n; ++i) {
+        if (!unusedStyle(doc, styles.get(), n, i) || (record.attr[vlWordSmallCaps] != 0 && record.companion == i))
+            continue;
+        *released = styles[i];
+        styles[i] = record;
+        return i;
+    }
+    return -1;
 }
 
 int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) {
@@ -511,10 +521,14 @@ int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) 
     vlStyleInfo record = *style;
     record.usage = 0;
     record.flags &= vlRecordKeptFlags;
-    int32_t index = appendRecord(doc, doc->styles, record, true);
+    vlStyleInfo released{};
+    int32_t index = reuseUnusedStyle(doc, record, &released);
+    const bool reused = index >= 0;
+    if (!reused) index = appendRecord(doc->styles, record);
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
         vlCallHook<vlShCreated>(&styles[index], source, doc, verb, doc->styles, &styles[index]);
+        if (reused) vlCallHook<vlShDeleted>(&released, doc, doc->globals, 10, doc->styles, &released);
         if (sheet) {
             styles[index].usage = 1;
             if (style->attr[vlWordSmallCaps] != 0) {
@@ -559,7 +573,7 @@ int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par) {
     vlParInfo record = *par;
     record.usage = 0;
     record.flags &= vlRecordKeptFlags;
-    int32_t index = appendRecord(doc, doc->pars, record, false);
+    int32_t index = appendRecord(doc->pars, record);
     vlUsing<vlParInfo> pars(doc->pars);
     vlCallHook<vlPhCreated>(&pars[index], source, doc, verb, doc->pars, &pars[index]);
     if (named) pars[index].usage = 1;
@@ -689,14 +703,21 @@ static bool isCompanion(const vlStyleInfo* styles, int32_t n, int32_t index) {
     return false;
 }
 
+// A style record nothing applies: its count says so, no run names it, it
+// is not the insertion style nor another's companion, and it is not the
+// only one.
+static bool unusedStyle(vlDoc* doc, const vlStyleInfo* styles, int32_t n, int32_t index) {
+    return n > 1 && styles[index].usage == 0 && index != doc->insertStyle && !anyRunsUse(doc, index, true) &&
+           !isCompanion(styles, n, index);
+}
+
 static bool deleteUnusedStyle(vlDoc* doc) {
     int32_t victim = -1;
     {
         vlUsing<vlStyleInfo> styles(doc->styles);
         int32_t n = styles.count();
-        for (int32_t i = 0; i < n && n > 1; ++i) {
-            if (styles[i].usage == 0 && i != doc->insertStyle && !anyRunsUse(doc, i, true) &&
-                !isCompanion(styles.get(), n, i)) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (unusedStyle(doc, styles.get(), n, i)) {
                 victim = i;
                 vlCallHook<vlShDeleted>(&styles[i], doc, doc->globals, 10, doc->styles, &styles[i]);
                 break;

@@ -10,6 +10,7 @@
 
 #include "bank/QWbankImage.h"
 #include "tests/bank/QWbankFixture.h"
+#include "tests/support/QWwriteFaults.h"
 
 using namespace banktest;
 using qwsys::fileFaults::Op;
@@ -58,59 +59,67 @@ protected:
         return out;
     }
 
-    // Runs the command on the open bank with every read, write and flush of
-    // it (the open and the close included) failing in turn, then checks what
-    // it left.
-    // Which faults a command is put through.
-    enum class Faults { All, Reads };
+    // Runs the command on the open bank with every read of it (the open and
+    // the close included) failing in turn, or coming back short, and every
+    // write, flush and set-end failing in turn, once and from then on; then
+    // checks what it left.
+    // A command that splits or joins index nodes writes linked nodes one by
+    // one: a disk that fails between them for good leaves the links torn,
+    // so such commands are put through failures that pass only.
+    enum class Faults { All, AllPassing, Reads };
     void failEachCall(const char* what, const std::function<bool(QWqBank&)>& command, Faults which = Faults::All) {
+        QWstatusWord status;
         const auto run = [&] {
             QWqBank bank(&host);
             host.bank = &bank;
             bool ok = bank.open(path, QWbankOpen::Quiet) && bank.loadChapterList() && command(bank);
+            status = ok ? kStatusOk : bank.statusWord();
             bank.close();
+            if (!status.failed()) status = bank.statusWord();
             return ok && bank.status() == 0;
         };
         restore();
         qwsys::fileFaults::reset();
         qwsys::fileFaults::countReads();
         ASSERT_TRUE(run()) << what;
-        const int calls[] = {qwsys::fileFaults::callCount(Op::Read), qwsys::fileFaults::callCount(Op::Write),
-                             qwsys::fileFaults::callCount(Op::Flush)};
+        const int reads = qwsys::fileFaults::callCount(Op::Read);
         qwsys::fileFaults::reset();
         const std::string done = contents();
-        ASSERT_GT(calls[0], 5) << what;
-        enum Fault { FailedRead, ShortRead, FailedWrite, FailedFlush };
-        for (Fault fault : {FailedRead, ShortRead, FailedWrite, FailedFlush}) {
-            if (which == Faults::Reads && (fault == FailedWrite || fault == FailedFlush)) continue;
-            static const char* const kNames[] = {"failed read ", "short read ", "failed write ", "failed flush "};
-            const int count = calls[fault == ShortRead ? 0 : fault == FailedRead ? 0 : fault == FailedWrite ? 1 : 2];
-            for (int n = 1; n <= count; ++n) {
-                SCOPED_TRACE(std::string(what) + ", " + kNames[fault] + std::to_string(n) + " of " +
-                             std::to_string(count));
+        ASSERT_GT(reads, 5) << what;
+        for (bool shortRead : {false, true}) {
+            for (int n = 1; n <= reads; ++n) {
+                SCOPED_TRACE(std::string(what) + (shortRead ? ", short read " : ", failed read ") +
+                             std::to_string(n) + " of " + std::to_string(reads));
                 restore();
                 qwsys::fileFaults::reset();
-                switch (fault) {
-                    case FailedRead: qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault); break;
-                    case ShortRead:
-                        // A data file's read that ends early is its end; the index's is a fault.
-                        qwsys::fileFaults::onlyFile("bank.i");
-                        qwsys::fileFaults::shortenNthRead(n);
-                        break;
-                    case FailedWrite: qwsys::fileFaults::failNth(Op::Write, n); break;
-                    case FailedFlush: qwsys::fileFaults::failNth(Op::Flush, n); break;
+                if (shortRead) {
+                    // A data file's read that ends early is its end; the index's is a fault.
+                    qwsys::fileFaults::onlyFile("bank.i");
+                    qwsys::fileFaults::shortenNthRead(n);
+                } else {
+                    qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault);
                 }
                 const bool ok = run();
                 qwsys::fileFaults::reset();
                 EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
-                const std::string now = contents();
-                if (fault == FailedRead || fault == ShortRead) {
-                    EXPECT_EQ(now, ok ? done : original) << (ok ? "reported done" : "reported failed");
-                } else {
-                    EXPECT_FALSE(ok) << "a failed write or flush passed as done";
-                    EXPECT_TRUE(now == original || now == done) << now;
-                }
+                EXPECT_EQ(contents(), ok ? done : original) << (ok ? "reported done" : "reported failed");
             }
+        }
+        if (which == Faults::Reads) return;
+        restore();
+        const qwtest::Lasting lasting = which == Faults::All ? qwtest::Lasting::Tried : qwtest::Lasting::Skipped;
+        for (const qwtest::WriteFault& fault : qwtest::everyWriteFault([&] { ASSERT_TRUE(run()) << what; }, lasting)) {
+            SCOPED_TRACE(std::string(what) + ", " + fault.name());
+            restore();
+            fault.arm();
+            const bool ok = run();
+            qwsys::fileFaults::reset();
+            EXPECT_FALSE(ok) << "a failed write or flush passed as done";
+            EXPECT_NE(QWstatusNote(status).find("system error"), std::string::npos) << QWstatusNote(status);
+            // Opened again as the program opens it, every chapter read.
+            const std::string now = contents();
+            EXPECT_TRUE(now == original || now == done) << now;
+            EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
         }
     }
 
@@ -141,14 +150,14 @@ TEST_F(CommandFaults, DeletingAQuestion) {
     failEachCall("deleting question 33", [](QWqBank& bank) {
         bank.readChapter(0);
         return bank.currentChapter == 0 && bank.deleteQuestion(33);
-    });
+    }, Faults::AllPassing);
 }
 
 TEST_F(CommandFaults, DeletingAChapter) {
     failEachCall("deleting chapter 2", [](QWqBank& bank) {
         bank.readChapter(1);
         return bank.currentChapter == 1 && bank.deleteChapter();
-    }, Faults::Reads);
+    });
 }
 
 TEST_F(CommandFaults, RenumberingQuestions) {
@@ -158,9 +167,10 @@ TEST_F(CommandFaults, RenumberingQuestions) {
         table[3] = 45;
         table[4] = 46;
         return bank.currentChapter == 0 && bank.renumberQuestions(3, 4, table);
-    });
+    }, Faults::AllPassing);
 }
 
 TEST_F(CommandFaults, AddingAChapter) {
-    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; });
+    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; },
+                 Faults::AllPassing);
 }

@@ -366,6 +366,44 @@ TEST_F(EmbedTest, AnObjectHearsOfItsTextsDisposalWithItsOwnStyle) {
     EXPECT_TRUE(notices.ownStyle);
 }
 
+// A document that keeps unused style records for reuse: the record a new
+// style takes over gives back its object's use, and an object counts
+// exactly the style records that hold it, whatever records are taken over.
+TEST_F(EmbedTest, AReusedStyleRecordGivesBackItsObject) {
+    vlDocRef doc = docWith("ab");
+    {
+        vlUsing<vlDoc> d(doc);
+        d->docFlags |= vlDocReuseRecords;
+    }
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, bitmap(10, 10), -1, 0, nullptr, 0, vlDrawNone);
+    vlMemRef obj = objectAt(doc, 1);
+    ASSERT_NE(obj, nullptr);
+    const auto holders = [&] {
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlStyleInfo> styles(d->styles);
+        int32_t n = 0;
+        for (int32_t i = 0; i < styles.count(); ++i) n += styles[i].embedRef == obj ? 1 : 0;
+        return n;
+    };
+    // The object's characters take another face (a second record holds the
+    // object, the first is kept unused), then plain text takes new faces
+    // that take the unused records over; so does the object again.
+    const struct {
+        int32_t begin, end;
+        const char* face;
+    } changes[] = {{1, 3, "Other Face"}, {0, 1, "Third Face"}, {3, 4, "Third Face"},
+                   {1, 3, "Fourth Face"}, {0, 1, "Fifth Face"}, {3, 4, "Sixth Face"}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.face);
+        setFace(doc, c.begin, c.end, c.face);
+        EXPECT_EQ(textOf(doc), "a[]b");
+        ASSERT_EQ(objectAt(doc, 1), obj);
+        EXPECT_EQ(uses(obj), holders());
+    }
+    dispose(doc);
+}
+
 TEST_F(EmbedTest, PicturesAndBitmapsSurviveTheStoredFormat) {
     vlDocRef doc = docWith("ab");
     vlSetSelection(doc, 1, 1, 0, vlDrawNone);

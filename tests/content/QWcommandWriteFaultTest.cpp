@@ -1,0 +1,178 @@
+// Filling a bank and importing chapters while the disk fails: each write,
+// flush and set-end of the command fails in turn.
+// The command says it failed and why (a system error, never "error 0"), and
+// the bank, opened again as the program opens it, verifies sound with every
+// chapter it held before as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bank/QWbankImage.h"
+#include "bank/QWqBank.h"
+#include "content/QWchapterImporter.h"
+#include "content/QWchapterPlan.h"
+#include "content/QWsampleFill.h"
+#include "tests/content/QWcontentFixture.h"
+#include "tests/support/QWstatusPrinters.h"
+#include "tests/support/QWwriteFaults.h"
+
+namespace {
+
+class ImportHost : public QWchapterImportHost {
+public:
+    explicit ImportHost(QWqBank& bank) : bank_(bank) {}
+    QWqBank& bank() override { return bank_; }
+    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
+
+private:
+    QWqBank& bank_;
+};
+
+class CommandWriteFaults : public ContentTest {
+protected:
+    // Two chapters of questions and figures.
+    void SetUp() override {
+        ContentTest::SetUp();
+        target = dir.file("target.1");
+        {
+            QWqBank b(nullptr);
+            QWfillOptions o;
+            o.chapters = 2;
+            o.questions = 12;
+            o.figures = 2;
+            std::string problem;
+            ASSERT_TRUE(QWcreateSampleBank(b, target, o, &problem)) << problem;
+            b.close();
+        }
+        data = qwtest::readFile(target);
+        index = qwtest::readFile(dir.file("target.i"));
+        before = chapters();
+        ASSERT_EQ(before.size(), 2u);
+    }
+    void restore() {
+        qwtest::writeFile(target, data);
+        qwtest::writeFile(dir.file("target.i"), index);
+    }
+
+    // Each chapter as a line: its name, counts and every item's body.
+    std::vector<std::string> chapters() {
+        QWqBank b(nullptr);
+        std::vector<std::string> lines;
+        if (!b.open(target, QWbankOpen::Quiet) || !b.loadChapterList()) return {"cannot open"};
+        for (int c = 0; c < b.chapterCount; ++c) {
+            b.readChapter(c);
+            const QWchapterEntry& e = b.chapters[size_t(c)];
+            std::string line = std::string(e.displayName) + " " + std::to_string(e.record.questionCount) + "/" +
+                               std::to_string(e.record.figureCount) + ":";
+            auto body = [&](vlMemRef ref) {
+                std::string bytes;
+                if (ref == nullptr) return std::string("none");
+                bytes.assign(static_cast<const char*>(vlUseMemory(ref)), size_t(vlGetMemoryByteSize(ref)));
+                vlUnuseMemory(ref);
+                vlDisposeMemory(ref);
+                return std::to_string(std::hash<std::string>{}(bytes) % 100000);
+            };
+            for (const QWfigureEntry& f : b.figures) {
+                vlMemRef ref = nullptr;
+                QWfigureIndex r;
+                line += " f" + std::to_string(f.number) + "=" + (b.readFigureData(f.number, ref, r) ? body(ref) : "x");
+            }
+            for (const QWquestionEntry& q : b.questions) {
+                vlMemRef ref = nullptr;
+                QWquestionIndex r;
+                line += " q" + std::to_string(q.number) + "=" + (b.readQuestionData(q.number, ref, r) ? body(ref) : "x");
+            }
+            lines.push_back(line);
+        }
+        b.close();
+        return lines;
+    }
+
+    // Runs the command (which returns false, with the cause in *cause, when
+    // it failed) under every write fault.
+    void failEachWrite(const std::function<bool(QWqBank&, std::string*)>& command) {
+        const auto run = [&](std::string* cause) {
+            QWqBank b(nullptr);
+            if (!b.open(target, QWbankOpen::Quiet) || !b.loadChapterList()) {
+                *cause = QWstatusNote(b.statusWord());
+                return false;
+            }
+            bool ok = command(b, cause);
+            b.close();
+            if (ok && b.status() != 0) *cause = QWstatusNote(b.statusWord());
+            return ok && b.status() == 0;
+        };
+        restore();
+        std::string cause;
+        // The batch's flush writes linked index nodes one by one: a disk that
+        // fails between them for good leaves the links torn, so only
+        // failures that pass are tried.
+        const std::vector<qwtest::WriteFault> faults =
+            qwtest::everyWriteFault([&] { ASSERT_TRUE(run(&cause)) << cause; }, qwtest::Lasting::Skipped);
+        ASSERT_GT(faults.size(), 10u);
+        for (const qwtest::WriteFault& fault : faults) {
+            SCOPED_TRACE(fault.name());
+            restore();
+            messages.clear();
+            cause.clear();
+            fault.arm();
+            const bool ok = run(&cause);
+            qwsys::fileFaults::reset();
+            EXPECT_FALSE(ok) << "a failed write or flush passed as done";
+            EXPECT_NE(cause.find("system error"), std::string::npos) << cause;
+            const std::vector<std::string> now = chapters();
+            EXPECT_GE(now.size(), before.size());
+            for (size_t c = 0; c < std::min(now.size(), before.size()); ++c) EXPECT_EQ(now[c], before[c]) << "chapter " << c + 1;
+            const std::vector<std::string> problems = QWverifyBank(target);
+            EXPECT_TRUE(problems.empty()) << problems.front();
+        }
+    }
+
+    std::string target, data, index;
+    std::vector<std::string> before;
+};
+
+TEST_F(CommandWriteFaults, FillingABank) {
+    failEachWrite([](QWqBank& b, std::string* cause) {
+        QWfillOptions o;
+        o.chapters = 1;
+        o.questions = 4;
+        o.figures = 1;
+        o.seed = 7;
+        return QWfillBank(b, o, cause);
+    });
+}
+
+TEST_F(CommandWriteFaults, ImportingAChapter) {
+    const std::string source = dir.file("source.1");
+    {
+        QWqBank b(nullptr);
+        QWfillOptions o;
+        o.questions = 5;
+        o.figures = 1;
+        o.seed = 3;
+        std::string problem;
+        ASSERT_TRUE(QWcreateSampleBank(b, source, o, &problem)) << problem;
+        b.close();
+    }
+    failEachWrite([&](QWqBank& b, std::string* cause) {
+        std::unique_ptr<QWqBank> other = QWchapterImporter::openSource(b, source);
+        if (other == nullptr) return *cause = "the source does not open", false;
+        QWchapterPlan plan;
+        plan.start(b);
+        plan.add({0, 7, ""});
+        ImportHost host(b);
+        QWchapterImporter importer(host, *other);
+        const bool ok = importer.mergeNames(true) && importer.run(plan) == QWchapterImporter::Outcome::Finished;
+        other->close();
+        if (!ok) *cause = messages.messages().empty() ? "no message" : messages.messages().back().text;
+        return ok;
+    });
+}
+
+}  // namespace
