@@ -37,10 +37,12 @@ void QWtestHost::makeSectionsByType(QWtest& test) {
 QWwindowlessTestHost::QWwindowlessTestHost() : bank_(std::make_unique<QWqBank>(nullptr)) {}
 QWwindowlessTestHost::~QWwindowlessTestHost() = default;
 
-bool QWwindowlessTestHost::openBank(const std::string& path) { return bank_->openAndCheck(path, QWbankOpen::Quiet); }
+bool QWwindowlessTestHost::openBank(const std::string& path) {
+    return bank_->openAndCheck(path, readOnly_ ? QWbankOpen::ReadOnly : QWbankOpen::Quiet);
+}
 
 void QWwindowlessTestHost::goToChapter(int position, int) {
-    if (position >= 0) bank_->readChapter(position);
+    if (position >= 0 && position < bank_->chapterCount) bank_->readChapter(position);
 }
 
 std::unique_ptr<GkMenu> QWwindowlessTestHost::loadTestMenu() { return std::make_unique<GkMenu>(); }
