@@ -33,7 +33,6 @@ constexpr int kMsgFieldTooLong = 259;
 constexpr int kMsgNameRequired = 512;
 constexpr int kMsgDuplicateTitle = 514;
 constexpr int kMsgDelete = 157;
-constexpr int kLastFigure = 52;
 constexpr int kGoToPosition = 22;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
@@ -140,7 +139,7 @@ void QWeditFigureView::buttonClicked(int b) {
     if (b > kLast)
         QWeditView::buttonClicked(b);
     else
-        navigate(b, kLastFigure, false);
+        navigate(b, kMaxFigureNumber, false);
 }
 
 bool QWeditFigureView::loadItem(int n) {
@@ -156,7 +155,7 @@ bool QWeditFigureView::loadItem(int n) {
         number = itemNumber();
         if (!relayout) setItemNumber(-1);
     }
-    if (number < 1 || number > kLastFigure) number = 1;
+    if (number < 1 || number > kMaxFigureNumber) number = 1;
     if (!relayout && number == itemNumber() && chapter == loadedChapter()) return false;
     cancelKeyRepeat();
     if (wholeQuestionMode()) setWholeQuestionMode(false);

@@ -31,7 +31,6 @@ namespace {
 constexpr int kStrFirstTypeName = 333;
 constexpr int kStrDeleteQuestion = 161;
 constexpr int kStrGoToQuestion = 165;
-constexpr int kLastQuestion = 400;
 constexpr int kChoiceColumnsMenu = 7;
 constexpr int kMatchingLayoutMenu = 9;
 constexpr int kAddChoicePosition = 21;
@@ -230,7 +229,7 @@ void QWeditQuestView::buttonClicked(int b) {
     if (b > kLast)
         QWeditView::buttonClicked(b);
     else
-        navigate(b, kLastQuestion, true);
+        navigate(b, kMaxQuestionNumber, true);
 }
 
 bool QWeditQuestView::loadItem(int n) {
@@ -245,7 +244,7 @@ bool QWeditQuestView::loadItem(int n) {
         number = itemNumber();
         if (!relayout) setItemNumber(-1);
     }
-    if (number < 1 || number > kLastQuestion) number = 1;
+    if (number < 1 || number > kMaxQuestionNumber) number = 1;
     if (!relayout && number == itemNumber() && chapter == loadedChapter()) return false;
     cancelKeyRepeat();
     if (wholeQuestionMode()) setWholeQuestionMode(false);

@@ -4,12 +4,14 @@
 // whose handler is not bound to anything stays grey whatever the rules say.
 #include "app/QWAppView.h"
 #include "app/QWeditView.h"
+#include "bank/QWbankRecords.h"
 #include "content/QWVellumView.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtest.h"
+#include "selection/QWtestHeader.h"
 #include "richtext/core/vlGlobals.h"
 
 namespace {
@@ -59,8 +61,6 @@ constexpr size_t kTestCreate = 0, kTestByType = 1, kTestDelete = 3, kTestMove = 
 constexpr size_t kSelOdd = 0, kSelEven = 1, kSelAll = 2, kSelDisplayed = 3, kSelAuto = 4, kSelReorder = 6,
                  kSelUnselect = 7;
 constexpr size_t kHelpAssistant = 3, kHelpWeb = 5;
-constexpr int kMaxChaptersInBank = 250;
-constexpr int kMaxSectionsInTest = 16;
 constexpr uint8_t kRichText = 1;
 
 void setEntry(GkObject* entry, bool enabled) {
@@ -165,8 +165,8 @@ bool QWAppView::mChapSelected(GkObject* sender) {
         if (!b.isOpen()) return;
         setCommand(m, kChapNext, b.currentChapter != b.chapterCount - 1);
         setCommand(m, kChapPrevious, b.currentChapter > 0);
-        setCommand(m, kChapNew, b.chapterCount < kMaxChaptersInBank);
-        setCommand(m, kChapImport, b.chapterCount < kMaxChaptersInBank);
+        setCommand(m, kChapNew, b.chapterCount < kMaxChapters);
+        setCommand(m, kChapImport, b.chapterCount < kMaxChapters);
         setCommand(m, kChapModify, b.chapterCount >= 1);
         setCommand(m, kChapDelete, b.chapterCount >= 1);
         setCommand(m, kChapRenumber, b.questions.size() > 1);
@@ -267,7 +267,7 @@ bool QWAppView::mTestSelected(GkObject* sender) {
         setAll(m, open);
         if (!open) return;
         const QWtestHeader& h = t->header();
-        setPlace(m, kTestCreate, h.sectionCount < kMaxSectionsInTest);
+        setPlace(m, kTestCreate, h.sectionCount < kMaxSections);
         setPlace(m, kTestByType, h.numberInUse > 2);
         setPlace(m, kTestDelete, h.sectionCount > 1);
         setPlace(m, kTestMove, h.sectionCount > 1);
@@ -286,7 +286,7 @@ bool QWAppView::mSelSelected(GkObject* sender) {
         setPlace(m, kSelAuto, open && b.questionTotal > 0);
         bool reorder = false;
         if (open)
-            for (int s = 0; s < kMaxSectionsInTest; ++s) reorder = reorder || t->header().blocks[s].questionCount > 1;
+            for (int s = 0; s < kMaxSections; ++s) reorder = reorder || t->header().blocks[s].questionCount > 1;
         setPlace(m, kSelReorder, reorder);
         setPlace(m, kSelUnselect, open);
         GkPopupMenu* unselect = m.popup(kSelUnselect);

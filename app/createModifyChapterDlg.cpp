@@ -4,6 +4,7 @@
 
 #include "app/QWAppView.h"
 #include "bank/QWqBank.h"
+#include "content/QWchapterPlan.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
@@ -65,8 +66,8 @@ bool createModifyChapterDlg::okClicked(GkObject*) {
     std::string title, suffix;
     int16_t number = 0;
     if (!checkTextLength(titleLine_, kTitleLimit, title)) return true;
-    if (!checkShortRange(numberLine_, number, kLowestNumber, kHighestNumber)) return true;
-    if (!checkTextLength(suffixLine_, kSuffixLimit, suffix)) return true;
+    if (!checkShortRange(numberLine_, number, QWchapterPlan::kLowestNumber, QWchapterPlan::kHighestNumber)) return true;
+    if (!checkTextLength(suffixLine_, QWchapterPlan::kSuffixLimit, suffix)) return true;
     if (!title.empty() && !titleAccepted(title)) return true;
 
     char name[10] = {};

@@ -14,9 +14,6 @@ struct QWchapterEntry;
 class createModifyChapterDlg : public QWDialog {
 public:
     static constexpr int kTitleLimit = 79;
-    static constexpr int kSuffixLimit = 5;
-    static constexpr int kLowestNumber = 1;
-    static constexpr int kHighestNumber = 999;
 
     // Runs the dialog; outcome() is 1 once the chapter was stored.
     createModifyChapterDlg(QWAppView& app, bool isNew);

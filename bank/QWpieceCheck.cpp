@@ -8,10 +8,6 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlMemory.h"
 
-bool QWpieceExpands(QWlzwCodec& codec, const uint8_t* bytes, int64_t length) {
-    return QWexpandPiece(codec, bytes, length, nullptr);
-}
-
 bool QWexpandPiece(QWlzwCodec& codec, const uint8_t* bytes, int64_t length, std::string* out) {
     if (length < 0 || length > INT32_MAX) return false;
     vlMemRef source = nullptr, target = nullptr;

@@ -12,9 +12,8 @@
 class QWlzwCodec;
 
 // Whether length stored bytes expand with the codec (the memory manager,
-// vlMainMemGlobals, must be started).  Memory running out counts as not.
-bool QWpieceExpands(QWlzwCodec& codec, const uint8_t* bytes, int64_t length);
-// The same, handing the expanded bytes over in *out.
+// vlMainMemGlobals, must be started), handing the expanded bytes over in
+// *out when it is not null.  Memory running out counts as not expanding.
 bool QWexpandPiece(QWlzwCodec& codec, const uint8_t* bytes, int64_t length, std::string* out);
 
 // Whether every compressed piece of a body expands.  The pieces follow the

@@ -213,7 +213,6 @@ public:
 
     // --- Bodies -------------------------------------------------------------------
     void initElementTable(int itemType, QWelementTable& table) const;
-    [[nodiscard]] bool checkElementTable(QWelementTable& table, int elementCount, int chapterId, int itemType) const;
     // Reads question n's table; offset in: non-zero asks for repair (a
     // missing explanation entry is appended); out: the first piece's byte
     // offset, -1 for a new or dropped question, whose table is built empty.

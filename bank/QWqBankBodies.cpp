@@ -28,10 +28,6 @@ void QWqBank::initElementTable(int itemType, QWelementTable& table) const {
     QWinitElementTable(table, itemType, static_cast<int16_t>(std::max(currentChapterId(), 0)), tableDefaults());
 }
 
-bool QWqBank::checkElementTable(QWelementTable& table, int elementCount, int chapterId, int itemType) const {
-    return QWcheckElementTable(table, elementCount, static_cast<int16_t>(chapterId), itemType);
-}
-
 void QWqBank::resetQuestionIndex(int number) {
     uint8_t type = header.layout.defaultQuestionType;
     uint8_t layout = 0;

@@ -1,1 +1,1 @@
-qw_bench(printBank LIBS qw_print)
+qw_bench(printBank LIBS qw_support qw_print)

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
-#include "bench/benchPrintApp.h"
 #include "content/QWpageState.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
@@ -38,6 +37,7 @@
 #include "richtext/core/vlMemory.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "support/QWheadlessApp.h"
 
 namespace {
 
@@ -80,14 +80,13 @@ struct Engine {
     }
 };
 
-BenchApp& app() {
-    static std::unique_ptr<BenchApp> a;
+QWheadlessApp& app() {
+    static std::unique_ptr<QWheadlessApp> a;
     if (!a) {
-        a = std::make_unique<BenchApp>();
-        a->metrics.setScreenResolution(96);
+        a = std::make_unique<QWheadlessApp>();
         a->updatePrinterMetrics(nullptr);
         std::string path = folder() + "/bank.1";
-        QWqBank& bank = a->store;
+        QWqBank& bank = a->bank();
         bank.setDefaults();
         if (!bank.create(path) || !bank.openAndCheck(path, QWbankOpen::Quiet)) fail("no bank");
         bank.header.bankTitle.set("Benchmark Bank");
@@ -138,7 +137,7 @@ constexpr int kCheckpoints[5] = {0, 25, 125, 225, 250};
 
 // The whole bank through File > Print Question Bank's run.
 RunResult printBank() {
-    BenchApp& a = app();
+    QWheadlessApp& a = app();
     GkPrinter::setPdfOutput(pdfPath());
     answerPrinterDialog();
     RunResult r;
@@ -161,8 +160,8 @@ RunResult printBank() {
         job.setBankLineObserver([&](QWprintJob::BankLine kind, std::string_view) {
             if (kind == QWprintJob::BankLine::Question) ++r.questions;
             // A chapter's first header: the chapters before it are done.
-            if (kind == QWprintJob::BankLine::Header && a.store.currentChapter != chapterShown) {
-                chapterShown = a.store.currentChapter;
+            if (kind == QWprintJob::BankLine::Header && a.bank().currentChapter != chapterShown) {
+                chapterShown = a.bank().currentChapter;
                 mark(chapterShown);
             }
         });
@@ -200,8 +199,8 @@ private:
 };
 
 RunResult printBaseline() {
-    BenchApp& a = app();
-    QWqBank& bank = a.store;
+    QWheadlessApp& a = app();
+    QWqBank& bank = a.bank();
     GkPrinter::setPdfOutput(pdfPath());
     RunResult r;
     const auto t0 = std::chrono::steady_clock::now();
@@ -287,7 +286,7 @@ int main(int argc, char** argv) {
     report();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    app().store.close();
+    app().bank().close();
     std::filesystem::remove_all(folder());
     QWsetMessagePresenter(nullptr);
     return 0;

@@ -1,1 +1,1 @@
-qw_bench(printFigures LIBS qw_print qw_selection qw_content qw_bank qw_richtext_display qw_platform_gui)
+qw_bench(printFigures LIBS qw_support qw_print qw_selection qw_content qw_bank qw_richtext_display qw_platform_gui)

@@ -27,7 +27,6 @@
 #include "bank/QWqBank.h"
 #include "bench/benchPairs.h"
 #include "bench/benchPeerProcess.h"
-#include "bench/benchPrintApp.h"
 #include "content/QWsampleFill.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPrinter.h"
@@ -39,6 +38,7 @@
 #include "richtext/display/vlDisplayServices.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
+#include "support/QWheadlessApp.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ int64_t bytesOf(const fs::path& file) {
 
 struct World {
     fs::path dir;
-    BenchApp app;
+    QWheadlessApp app;
     Silent silent;
     QWmessagePresenter* previous = nullptr;
 
@@ -88,14 +88,13 @@ struct World {
         vlMemoryStartup(&vlMainMemGlobals, 0);
         vlStartup(&vlMainGlobals, &vlMainMemGlobals);
         previous = QWsetMessagePresenter(&silent);
-        app.metrics.setScreenResolution(96);
         app.updatePrinterMetrics(nullptr);
         build();
     }
     ~World() {
         if (app.test) static_cast<void>(app.test->close());  // a measurement's tidy-up
         app.test.reset();
-        app.store.close();
+        app.bank().close();
         QWsetMessagePresenter(previous);
         vlShutdown(&vlMainGlobals);
         vlMemoryShutdown(&vlMainMemGlobals);
@@ -109,10 +108,10 @@ struct World {
         options.figures = kFiguresPerChapter;
         options.seed = 75;
         std::string problem;
-        if (!QWcreateSampleBank(app.store, (dir / "bank").string(), options, &problem)) fail(problem);
+        if (!QWcreateSampleBank(app.bank(), (dir / "bank").string(), options, &problem)) fail(problem);
         app.test = std::make_unique<QWtest>(app, (dir / "exam.tst").string(), nullptr, QWtest::kCreate);
         if (!app.test->isTestOpen()) fail("no test");
-        QWqBank& bank = app.store;
+        QWqBank& bank = app.bank();
         for (int c = 0; c < bank.chapterCount; ++c) {
             bank.readChapter(c);
             for (int p = 0; p < static_cast<int>(bank.questions.size()); ++p)

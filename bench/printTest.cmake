@@ -1,1 +1,1 @@
-qw_bench(printTest LIBS qw_print)
+qw_bench(printTest LIBS qw_support qw_print)

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
-#include "bench/benchPrintApp.h"
 #include "bank/index/ixFile.h"
 #include "content/QWsampleFill.h"
 #include "dialogs/QWappContext.h"
@@ -40,6 +39,7 @@
 #include "selection/QWtest.h"
 #include "selection/QWtestHost.h"
 #include "selection/QWversionOrder.h"
+#include "support/QWheadlessApp.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ const Layout kCompact{"compact", 2, kOrderByChapter};
 const Layout kSpread{"spread", 50, kOrderRandom};
 
 // The bank and a test of all its questions, 15 versions with key and sheet.
-void makeTest(BenchApp& app, const Layout& layout) {
+void makeTest(QWheadlessApp& app, const Layout& layout) {
     std::string bankPath = folder() + "/" + layout.name + ".1";
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     bank.setDefaults();
     if (!bank.create(bankPath) || !bank.openAndCheck(bankPath, QWbankOpen::Quiet)) fail("no bank");
     if (ixSetWriteMode(&bank.indexFile(), kIxWriteDeferred) != kIxOk) fail("no batch mode");
@@ -125,7 +125,7 @@ struct RunResult {
     std::vector<size_t> heapAtVersion;  // bytes in use when each version's first page is done
 };
 
-RunResult printRun(BenchApp& app) {
+RunResult printRun(QWheadlessApp& app) {
     const std::string pdf = folder() + "/out.pdf";
     GkPrinter::setPdfOutput(pdf);
     // the previous responder is not wanted back
@@ -166,12 +166,11 @@ struct Engine {
 };
 
 // One layout's bank and test, made once for the process.
-BenchApp& appFor(const Layout& layout) {
-    static std::unique_ptr<BenchApp> apps[2];
-    std::unique_ptr<BenchApp>& app = apps[&layout == &kCompact ? 0 : 1];
+QWheadlessApp& appFor(const Layout& layout) {
+    static std::unique_ptr<QWheadlessApp> apps[2];
+    std::unique_ptr<QWheadlessApp>& app = apps[&layout == &kCompact ? 0 : 1];
     if (!app) {
-        app = std::make_unique<BenchApp>();
-        app->metrics.setScreenResolution(96);
+        app = std::make_unique<QWheadlessApp>();
         app->updatePrinterMetrics(nullptr);
         makeTest(*app, layout);
     }
@@ -179,7 +178,7 @@ BenchApp& appFor(const Layout& layout) {
 }
 
 void BM_PrintTest(benchmark::State& state, const Layout* layout) {
-    BenchApp& app = appFor(*layout);
+    QWheadlessApp& app = appFor(*layout);
     RunResult r;
     for (auto _ : state) {
         r = printRun(app);
@@ -235,10 +234,10 @@ int main(int argc, char** argv) {
     report();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (BenchApp* app : {&appFor(kCompact), &appFor(kSpread)}) {
+    for (QWheadlessApp* app : {&appFor(kCompact), &appFor(kSpread)}) {
         if (app->test) static_cast<void>(app->test->close());  // a measurement's tidy-up
         app->test.reset();
-        app->store.close();
+        app->bank().close();
     }
     std::filesystem::remove_all(folder());
     QWsetMessagePresenter(nullptr);

@@ -1,1 +1,1 @@
-qw_bench(testToDisk LIBS qw_print qw_selection qw_content qw_dialogs qw_bank qw_richtext_display qw_platform_gui)
+qw_bench(testToDisk LIBS qw_support qw_print qw_selection qw_content qw_dialogs qw_bank qw_richtext_display qw_platform_gui)

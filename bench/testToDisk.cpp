@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
-#include "bench/benchPrintApp.h"
 #include "content/QWsampleFill.h"
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkLive.h"
@@ -40,6 +39,7 @@
 #include "richtext/display/vlDisplayServices.h"
 #include "selection/QWtest.h"
 #include "selection/QWtestHost.h"
+#include "support/QWheadlessApp.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ long peakKilobytes() {
 // The bank, the test and the engine, made once for every format.
 struct World {
     std::filesystem::path dir;
-    BenchApp host;
+    QWheadlessApp host;
     Silent silent;
     QWmessagePresenter* previous = nullptr;
     bool ready = false;
@@ -82,13 +82,12 @@ struct World {
         vlMemoryStartup(&vlMainMemGlobals, 0);
         vlStartup(&vlMainGlobals, &vlMainMemGlobals);
         previous = QWsetMessagePresenter(&silent);
-        host.metrics.setScreenResolution(96);
         host.updatePrinterMetrics(nullptr);
         ready = build();
     }
     ~World() {
         host.test.reset();
-        host.store.close();
+        host.bank().close();
         QWsetMessagePresenter(previous);
         vlShutdown(&vlMainGlobals);
         vlMemoryShutdown(&vlMainMemGlobals);
@@ -96,7 +95,7 @@ struct World {
     }
 
     bool build() {
-        QWqBank& bank = host.store;
+        QWqBank& bank = host.bank();
         std::string path = (dir / "bank.1").string();
         bank.setDefaults();
         if (!bank.create(path) || !bank.openAndCheck(path, QWbankOpen::Quiet)) return false;

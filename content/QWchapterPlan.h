@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bank/QWbankRecords.h"
+
 class QWqBank;
 
 struct QWplanEntry {
@@ -36,11 +38,11 @@ struct QWplanCheck {
 
 class QWchapterPlan {
 public:
-    static constexpr int kMaxEntries = 250;
+    static constexpr int kMaxEntries = kMaxChapters;
     static constexpr int kNumberLimit = 3;  // characters
     static constexpr int kSuffixLimit = 5;
     static constexpr int kLowestNumber = 1;
-    static constexpr int kHighestNumber = 999;
+    static constexpr int kHighestNumber = kMaxChapterNumber;
 
     // The open bank's chapters.
     void start(const QWqBank& open);

@@ -1,5 +1,6 @@
 #include "content/dupQnumOptionsDlg.h"
 
+#include "bank/QWbankRecords.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr int kStrLayout = 639;
 constexpr int kMsgNotValid = 256;
 constexpr int kLowestNumber = 1;
-constexpr int kHighestNumber = 400;
+constexpr int kHighestNumber = kMaxQuestionNumber;
 
 const char* const kButtonNames[3] = {"moveToUnusedRadioBtn", "replaceDupesRadioBtn", "moveQnumRadioBtn"};
 

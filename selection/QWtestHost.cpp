@@ -39,13 +39,13 @@ QWwindowlessTestHost::QWwindowlessTestHost() : bank_(std::make_unique<QWqBank>(n
 QWwindowlessTestHost::~QWwindowlessTestHost() = default;
 
 bool QWwindowlessTestHost::openBank(const std::string& path) {
-    if (bank_->openAndCheck(path, QWbankOpen::Quiet)) return true;
+    if (bank_->openAndCheck(path, readOnly_ ? QWbankOpen::ReadOnly : QWbankOpen::Quiet)) return true;
     QWreportOpenFailure(*bank_);
     return false;
 }
 
 void QWwindowlessTestHost::goToChapter(int position, int) {
-    if (position >= 0) bank_->readChapter(position);
+    if (position >= 0 && position < bank_->chapterCount) bank_->readChapter(position);
 }
 
 std::unique_ptr<GkMenu> QWwindowlessTestHost::loadTestMenu() { return std::make_unique<GkMenu>(); }

@@ -118,14 +118,17 @@ public:
 };
 
 // The host of a test with no windows around it (the developers' tool, the
-// fuzz targets): one bank of its own, an empty Test menu shown nowhere,
-// nothing to refresh.  openBank opens and checks the bank quietly.
+// tests, the fuzz targets): one bank of its own, an empty Test menu shown
+// nowhere, nothing to refresh.  openBank opens and checks the bank quietly.
 class QWwindowlessTestHost : public QWtestHost {
 public:
     QWwindowlessTestHost();
     ~QWwindowlessTestHost() override;
     QWqBank& bank() override { return *bank_; }
     bool openBank(const std::string& path) override;
+    // A run that only looks opens its banks without writing to them.
+    void openBanksReadOnly() { readOnly_ = true; }
+    // Reads the chapter at the list position (any other position: none).
     void goToChapter(int position, int mode) override;
     void updateToolBar() override {}
     std::unique_ptr<GkMenu> loadTestMenu() override;
@@ -138,4 +141,5 @@ public:
 
 private:
     std::unique_ptr<QWqBank> bank_;
+    bool readOnly_ = false;
 };

@@ -370,21 +370,6 @@ BitmapHandle createDIBitmap(const BitmapInfoHeader& header, const RgbQuad* color
                      header.bitCount <= 8 ? header.bitCount : 0);
 }
 
-int setDIBits(BitmapHandle h, int startScan, int scanCount, const void* bits, size_t bitsSize,
-              const BitmapInfoHeader& header, const RgbQuad* colors) {
-    BitmapObject* b = lookup(h);
-    if (!b) return 0;
-    int rows = decodeInto(b->image, startScan, scanCount, bits, bitsSize, header, colors);
-    if (rows <= 0) return 0;
-    if (b->bitsPerPixel == 1) {
-        for (int y = 0; y < b->image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(b->image.scanLine(y));
-            for (int x = 0; x < b->image.width(); ++x) row[x] = opaque(toMono(row[x]));
-        }
-    }
-    return rows;
-}
-
 int getDIBits(BitmapHandle h, int startScan, int scanCount, void* bits, BitmapInfoHeader& header, RgbQuad* colors) {
     const BitmapObject* b = lookup(h);
     if (!b || startScan < 0 || scanCount < 0) return 0;

@@ -87,11 +87,6 @@ BitmapHandle createCompatibleBitmap(const Context& context, int width, int heigh
 // of the image), checked before memory is taken for the image.
 BitmapHandle createDIBitmap(const BitmapInfoHeader& header, const RgbQuad* colors, const void* bits,
                             size_t bitsSize);
-// Writes scanCount rows from startScan (counted from the image's bottom row
-// for a bottom-up image) into the bitmap; returns the rows written, 0 on bad
-// input.
-int setDIBits(BitmapHandle h, int startScan, int scanCount, const void* bits, size_t bitsSize,
-              const BitmapInfoHeader& header, const RgbQuad* colors);
 // Reads rows as a DIB of header.bitCount bits (1, 4, 8, 24 or 32; 0 means
 // the bitmap's own depth, filled in) and header.height's direction.  The
 // header's width, height, planes, sizeImage and clrUsed are filled in from

@@ -228,7 +228,6 @@ int Context::deviceCaps(Cap cap) const {
 }
 
 bool Context::isPrinter() const { return d_->kind == ContextKind::Printer; }
-bool Context::isMemory() const { return d_->kind == ContextKind::Memory; }
 
 namespace {
 
@@ -284,7 +283,6 @@ int Context::realizePalette() { return 0; }
 FontHandle Context::currentFont() const { return d_->state.font.get(); }
 PenHandle Context::currentPen() const { return d_->state.pen.get(); }
 BrushHandle Context::currentBrush() const { return d_->state.brush.get(); }
-BitmapHandle Context::currentBitmap() const { return d_->state.bitmap.get(); }
 PaletteHandle Context::currentPalette() const { return d_->state.palette.get(); }
 
 ColorRef Context::setTextColor(ColorRef c) {
@@ -328,7 +326,6 @@ int Context::setStretchBltMode(int mode) {
     if (auto* m = d_->recorder.get()) m->words(meta::kSetStretchBltMode, {mode});
     return std::exchange(d_->state.stretchMode, mode);
 }
-int Context::stretchBltMode() const { return d_->state.stretchMode; }
 
 int Context::setPolyFillMode(int mode) {
     if (mode != kAlternate && mode != kWinding) return 0;
@@ -837,15 +834,6 @@ bool Context::fillRegion(RegionHandle region, BrushHandle brush) {
     const RegionObject* r = lookup(region);
     if (!r || !lookup(brush) || !drawable(*d_)) return false;
     if (auto b = brushPaint(*d_, brush)) fillArea(*d_, deviceRegion(d_->state, r->region), *b);
-    return true;
-}
-
-bool Context::paintRegion(RegionHandle region) { return fillRegion(region, d_->state.brush.get()); }
-
-bool Context::invertRegion(RegionHandle region) {
-    const RegionObject* r = lookup(region);
-    if (!r || !drawable(*d_)) return false;
-    d_->backend->invert(deviceRegion(d_->state, r->region), effectiveClip(*d_));
     return true;
 }
 

@@ -146,7 +146,6 @@ public:
     // Device.
     int deviceCaps(Cap cap) const;
     bool isPrinter() const;
-    bool isMemory() const;
 
     // Selected objects; each select returns the object it replaced (a null
     // handle when the new one is refused).
@@ -160,7 +159,6 @@ public:
     FontHandle currentFont() const;
     PenHandle currentPen() const;
     BrushHandle currentBrush() const;
-    BitmapHandle currentBitmap() const;
     PaletteHandle currentPalette() const;
 
     // Attributes; each set returns the previous value.
@@ -174,7 +172,6 @@ public:
     uint32_t textAlign() const;
     bool setTextJustification(int extra, int breakCount);
     int setStretchBltMode(int mode);
-    int stretchBltMode() const;
     int setPolyFillMode(int mode);
     int polyFillMode() const;
     int setROP2(int mode);  // 0 (and no change) for anything outside 1-16
@@ -248,8 +245,6 @@ public:
     bool frameRect(const Rect& r, BrushHandle brush);
     bool invertRect(const Rect& r);
     bool fillRegion(RegionHandle region, BrushHandle brush);  // region in logical units
-    bool paintRegion(RegionHandle region);                    // with the selected brush
-    bool invertRegion(RegionHandle region);
     bool patBlt(int x, int y, int width, int height, uint32_t rop);
     // setPixel answers the colour the pixel got (black or white on a one-bit
     // surface), getPixel the pixel's colour; both kInvalidColor outside the clip.

@@ -91,19 +91,6 @@ void ensureApplication() {
     qwsys::makeForProcess<QGuiApplication>(argc, argv);
 }
 
-QImage bitmapImage(BitmapHandle h) {
-    const detail::BitmapObject* b = detail::lookup(h);
-    return b ? b->image : QImage();
-}
-
-BitmapHandle bitmapFromImage(const QImage& image) {
-    if (image.isNull()) return {};
-    detail::BitmapObject b;
-    b.image = image.convertToFormat(QImage::Format_RGB32);
-    b.bitsPerPixel = qwsys::systemFacts().bitsPerPixel;
-    return detail::table<BitmapTag>().add(std::move(b));
-}
-
 }  // namespace qt
 
 namespace detail {

@@ -87,10 +87,6 @@ int windowImageTop(const WindowSurface& window);
 // nothing: the pixels are where they show.  Null when the surface keeps
 // pixels or the sizes differ.
 Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& area, Rect* paintRect);
-// A copy of a bitmap's pixels (a null image for a bad handle).
-QImage bitmapImage(BitmapHandle h);
-// A bitmap of an image's pixels (of the display's depth).
-BitmapHandle bitmapFromImage(const QImage& image);
 // A printer surface on a system printer (one a print dialog has set up);
 // the surface takes the printer over.  Null for a null printer.
 std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<printsupport::SystemPrinter> printer);

@@ -389,16 +389,8 @@ void WindowSurface::invalidateRect(const Rect* r) {
     addUpdate(*store_, r ? QRegion(toQRect(*r)) : QRegion(clientRect(*store_)));
 }
 
-void WindowSurface::invalidateRegion(RegionHandle region) {
-    if (const RegionObject* o = lookup(region)) addUpdate(*store_, o->region);
-}
-
 void WindowSurface::validateRect(const Rect* r) {
     store_->update = r ? store_->update.subtracted(QRegion(toQRect(*r))) : QRegion();
-}
-
-void WindowSurface::validateRegion(RegionHandle region) {
-    if (const RegionObject* o = lookup(region)) store_->update = store_->update.subtracted(o->region);
 }
 
 bool WindowSurface::getUpdateRect(Rect* box) const {

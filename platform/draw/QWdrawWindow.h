@@ -90,9 +90,7 @@ public:
     // The update region (device units).  A null rectangle means the whole
     // client area.
     void invalidateRect(const Rect* r);
-    void invalidateRegion(RegionHandle region);
     void validateRect(const Rect* r);
-    void validateRegion(RegionHandle region);
     // The box of the update region; false when it is empty.
     bool getUpdateRect(Rect* box) const;
     // Copies the update region into h; returns its kind.

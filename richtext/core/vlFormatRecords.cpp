@@ -279,14 +279,6 @@ vlStyleRun* vlFindRun(vlMemRef runs, int32_t offset, int32_t* index) {
     return r + i;
 }
 
-void vlForEachRun(vlMemRef runs, void* context, vlRunProc proc, int32_t begin, int32_t end) {
-    vlUsing<vlStyleRun> r(runs);
-    int32_t n = r.count();
-    int32_t i = vlRunIndexAt(r.get(), n, begin);
-    proc(context, &r[i], i);
-    for (++i; i < n && r[i].offset < end; ++i) proc(context, &r[i], i);
-}
-
 // Splits the run that contains offset so that a run starts there.
 static void splitRunAt(vlDoc* doc, vlRunKind kind, int32_t offset) {
     vlMemRef ref = kind == vlStyleRuns ? doc->styleRuns : doc->parRuns;

@@ -414,7 +414,6 @@ int32_t vlRunIndexAt(const vlStyleRun* runs, int32_t count, int32_t offset);
 // The run containing the offset; the list stays in use.
 vlStyleRun* vlFindRun(vlMemRef runs, int32_t offset, int32_t* index);
 using vlRunProc = void (*)(void* context, vlStyleRun* run, int32_t index);
-void vlForEachRun(vlMemRef runs, void* context, vlRunProc proc, int32_t begin, int32_t end);
 // The new record index of a run inside the range.
 using vlRemapProc = int32_t (*)(void* context, vlStyleRun* run);
 enum vlRunKind : int16_t { vlStyleRuns = 0, vlParRuns = 1 };

@@ -57,10 +57,6 @@ int32_t vlResolutionToPoints(int32_t value, int16_t resolution) {
     return r != 0 ? vlFixMul(r, value) : value;
 }
 
-int32_t vlDeviceToPoints(const vlDoc* doc, int32_t value) {
-    return vlFixRound(vlResolutionToPoints(value, int16_t(doc->resolution >> 16)));
-}
-
 bool vlIsEmptyRect(const vlRect* r) { return r->right == r->left || r->bottom == r->top; }
 
 bool vlIsNullRect(const vlRect* r) { return r->right == r->left && r->bottom == r->top; }
@@ -153,11 +149,6 @@ void vlOrderPair(int32_t* a, int32_t* b) {
 void vlRectToWinRect(const vlRect* r, vlWinRect* out) {
     vlWinRect w{r->left, r->top, r->right, r->bottom};
     *out = w;
-}
-
-void vlWinRectToRect(const vlWinRect* w, vlRect* out) {
-    vlRect r{w->top, w->left, w->bottom, w->right};
-    *out = r;
 }
 
 void vlRectToWinRectAt(const vlRect* r, const vlPoint* offset, vlWinRect* out) {

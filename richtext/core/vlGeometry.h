@@ -15,8 +15,6 @@ int32_t vlFixDiv(int32_t a, int32_t b);
 int32_t vlFixRatio(int16_t numerator, int16_t denominator);
 int32_t vlFixRound(int32_t x);
 int32_t vlResolutionToPoints(int32_t value, int16_t resolution);
-// A 16.16 length in the document's vertical device units, as whole points.
-int32_t vlDeviceToPoints(const vlDoc* doc, int32_t value);
 
 // Measures from outside (stored documents) and arithmetic on them: a
 // measure is kept within +-vlMaxStoredMeasure where it enters a document, so
@@ -49,7 +47,6 @@ bool vlPtInScaledRect(vlPoint p, const vlRect* r, const vlPoint* inset, const vl
 bool vlRectInRect(const vlRect* outer, const vlRect* inner);
 void vlOrderPair(int32_t* a, int32_t* b);
 void vlRectToWinRect(const vlRect* r, vlWinRect* out);
-void vlWinRectToRect(const vlWinRect* w, vlRect* out);
 void vlRectToWinRectAt(const vlRect* r, const vlPoint* offset, vlWinRect* out);
 int32_t vlClampCoord(int32_t c);
 

@@ -417,11 +417,6 @@ int64_t estimate(vlDoc* doc, int16_t key) {
 
 // --- Composite values ------------------------------------------------------------------------
 
-void vlPackPoint(vlPackState* s, const vlPoint* p) {
-    vlPackNumber(s, vlSize32, p->v);
-    vlPackNumber(s, vlSize32, p->h);
-}
-
 void vlPackRect(vlPackState* s, const vlRect* r) {
     vlPackNumber(s, vlSize32, r->top);
     vlPackNumber(s, vlSize32, r->left);
@@ -445,11 +440,6 @@ int32_t vlPackRuns(vlPackState* s, vlMemRef list, int32_t* memorySize) {
         vlPackNumber(s, vlSize16, runs[i].index);
     }
     return runs.count();
-}
-
-void vlUnpackPoint(vlUnpackState* s, vlPoint* p) {
-    p->v = vlUnpackNumber(s);
-    p->h = vlUnpackNumber(s);
 }
 
 void vlUnpackRect(vlUnpackState* s, vlRect* r) {

@@ -39,12 +39,10 @@ int32_t vlWriteRecord(vlDoc* doc, int16_t key, const void* data, int32_t length,
 int32_t vlStandardWriteHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux, int32_t extra, int32_t* size);
 
 // Composite values.
-void vlPackPoint(vlPackState* state, const vlPoint* point);
 void vlPackRect(vlPackState* state, const vlRect* rect);
 // Every rectangle of the shape, bounds first; returns their number.
 int32_t vlPackShape(vlPackState* state, vlShape shape);
 // Every run (offset, index); adds the list's size to *memorySize (may be
 // null) and returns the run count.
 int32_t vlPackRuns(vlPackState* state, vlMemRef runs, int32_t* memorySize);
-void vlUnpackPoint(vlUnpackState* state, vlPoint* point);
 void vlUnpackRect(vlUnpackState* state, vlRect* rect);

@@ -435,12 +435,3 @@ void vlDrawLockedPolygon(vlDevice* d, vlMemRef drawing, const vlRect* target, in
     vlUsing<uint8_t> bytes(drawing);
     vlDrawPolygonRec(d, reinterpret_cast<const vlPolygonRec*>(bytes.get()), target, w);
 }
-
-int32_t vlDeviceTextWidth(vlDevice* d, const uint8_t* text, int32_t length) {
-    qwdraw::Context* c = vlUseDeviceDC(d);
-    int32_t w = c ? vlTextWidth(c, text, length) : 0;
-    vlUnuseDeviceDC(d);
-    return w;
-}
-
-void vlDefaultOvalProc(vlDevice*, intptr_t, intptr_t, intptr_t, intptr_t) {}

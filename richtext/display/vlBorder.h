@@ -54,8 +54,6 @@ void vlDrawLockedPolygon(vlDevice* device, vlMemRef drawing, const vlRect* targe
 // Appends a segment to a recorded drawing (a byte list holding a
 // vlPolygonRec and its segments).
 void vlRecordSegment(vlMemRef drawing, vlPoint from, vlPoint to);
-int32_t vlDeviceTextWidth(vlDevice* device, const uint8_t* text, int32_t length);
-void vlDefaultOvalProc(vlDevice*, intptr_t, intptr_t, intptr_t, intptr_t);
 
 // Where the document keeps its page surround colour and page border word
 // (document information values; 0 = none).

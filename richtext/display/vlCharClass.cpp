@@ -433,8 +433,3 @@ int32_t vlFileWriteProc(void* data, uint16_t verb, int32_t* position, int32_t* l
     if (!f) return vlIoErrorCode(kIoFailed);
     return fileProc(data, verb, position, length, f, true);
 }
-
-int32_t vlHandleWriteProc(void* data, uint16_t verb, int32_t* position, int32_t* length, void* handle) {
-    if (!handle) return vlIoErrorCode(kIoFailed);
-    return fileProc(data, verb, position, length, static_cast<qwsys::FileHandle>(handle), true);
-}

@@ -89,4 +89,3 @@ int32_t vlCountCharInBlock(const vlTextBlock* block, uint8_t byte);
 // the platform file handle.  0, or 0xFFFF when a seek or transfer failed.
 int32_t vlFileReadProc(void* data, uint16_t verb, int32_t* position, int32_t* length, vlMemRef file);
 int32_t vlFileWriteProc(void* data, uint16_t verb, int32_t* position, int32_t* length, vlMemRef file);
-int32_t vlHandleWriteProc(void* data, uint16_t verb, int32_t* position, int32_t* length, void* handle);

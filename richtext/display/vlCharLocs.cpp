@@ -362,25 +362,6 @@ int32_t vlGetSubrefWidth(vlDoc* doc, const vlTextBlock* block, int32_t index) {
     return ds->subrefWidth(doc, block, index);
 }
 
-void vlRemeasureNestedMarker(vlDoc* doc, const vlTextBlock* block, int32_t position) {
-    int32_t slot = findSameBlock(doc, block);
-    if (slot < 0 || !block->text || !block->nestedRefs) return;
-    vlCharLocSlot& c = doc->globals->charLocs[slot];
-    int32_t length = block->end - block->begin;
-    if (position < 0 || position >= length || vlGetMemoryCount(c.positions) != length + 1) return;
-    int32_t mark = 0;
-    {
-        vlUsing<uint8_t> text(block->text);
-        if (text[position] != kNestedMark) return;
-        for (int32_t k = 0; k < position; ++k) mark += text[k] == kNestedMark;
-    }
-    if (vlBlockSubref(block, mark) == nullptr) return;  // an ordinary character
-    int32_t width = vlGetSubrefWidth(doc, block, mark);
-    vlUsing<int32_t> P(c.positions);
-    int32_t shift = width - (P[position + 1] - P[position]);
-    for (int32_t i = position + 1; i <= length; ++i) P[i] += shift;
-}
-
 // --- Measuring helpers -----------------------------------------------------------------------
 
 int32_t vlMeasureChunkLimit(vlDoc* doc, vlStyleWalk* walk) {

@@ -69,9 +69,6 @@ int32_t vlFindNestedMark(const uint8_t* text, int32_t count);
 // The width of the block's nested text number `index`; 0 while nested texts
 // are not laid out.
 int32_t vlGetSubrefWidth(vlDoc* doc, const vlTextBlock* block, int32_t index);
-// Gives the cached mark at the position the current width of its nested
-// text, shifting the positions after it.
-void vlRemeasureNestedMarker(vlDoc* doc, const vlTextBlock* block, int32_t position);
 
 // The most characters measured in one call of the style at the walk: no
 // call measures more than about 32500 device units.

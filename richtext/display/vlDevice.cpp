@@ -141,8 +141,6 @@ void vlCloseDevice(vlGlobals*, vlDevice* d) {
     }
 }
 
-int32_t vlGetDeviceResolution(const vlDevice* d) { return d->resolution; }
-
 qwdraw::Context* vlUseDeviceDC(vlDevice* d) {
     if (d->useCount != 0) {
         ++d->useCount;

@@ -62,7 +62,6 @@ void vlOpenDevice(vlGlobals* globals, vlHandle window, vlHandle context, vlDevic
 void vlOpenFocusDevice(vlGlobals* globals, vlDevice* device);
 void vlInitDeviceRecord(vlGlobals* globals, vlHandle window, vlHandle context, vlDevice* device);
 void vlCloseDevice(vlGlobals* globals, vlDevice* device);
-int32_t vlGetDeviceResolution(const vlDevice* device);
 qwdraw::Context* vlUseDeviceDC(vlDevice* device);
 void vlUnuseDeviceDC(vlDevice* device);
 

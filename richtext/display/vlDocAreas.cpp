@@ -166,11 +166,6 @@ int32_t vlNewUniqueId(vlDocRef ref) {
     return id;
 }
 
-int32_t vlGetDocMemoryId(vlDocRef ref) {
-    vlUsing<vlDoc> doc(ref);
-    return doc->memoryId;
-}
-
 void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t start, int32_t length, int16_t kind,
                              intptr_t a, intptr_t b, intptr_t c) {
     int32_t end = std::min(start + length, doc->textSize);

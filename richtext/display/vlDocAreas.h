@@ -26,7 +26,6 @@ int32_t vlNewUniqueId(vlDocRef doc);
 // The top document's record, in use (end it with vlUnuseDoc(*doc)); the
 // reference becomes the top document's.
 vlDoc* vlGetTopDoc(vlDocRef* doc);
-int32_t vlGetDocMemoryId(vlDocRef doc);
 // Style hooks 10 (kind 0), 11 (kind 1) or 14 (kind 2) of the style runs of
 // [start, start + length) whose style asks for them.
 void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t start, int32_t length, int16_t kind,

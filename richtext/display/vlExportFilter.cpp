@@ -415,14 +415,6 @@ void vlExportFilter::putString(char lead, std::string_view text, char trail) {
     if (trail) putByte(uint8_t(trail));
 }
 
-void vlExportFilter::putDecimal(int32_t value) { putString(0, std::to_string(value), 0); }
-
-void vlExportFilter::putHexByte(uint8_t byte) {
-    static const char digits[] = "0123456789abcdef";
-    putByte(uint8_t(digits[byte >> 4]));
-    putByte(uint8_t(digits[byte & 0xF]));
-}
-
 // --- Helpers -----------------------------------------------------------------------------------
 
 std::string vlExportFilter::mapFontFamily(const char* const* patterns, int count, std::string_view fontName) {

@@ -131,10 +131,6 @@ protected:
     void putBytes(const void* bytes, int32_t count);
     // An optional leading byte (0: none), the text, an optional trailing byte.
     void putString(char lead, std::string_view text, char trail);
-    // Decimal, "-" for negatives, no leading zeros.
-    void putDecimal(int32_t value);
-    // Two lower-case hexadecimal digits.
-    void putHexByte(uint8_t byte);
     // Hands the buffered bytes to the output procedure; an error it answers
     // is kept and raised, which ends the export.
     void flushOutput();

@@ -204,10 +204,6 @@ void vlSelectClip(vlDoc* doc, int16_t mode, vlShape shape) {
 
 bool vlIsRegionEmpty(qwdraw::RegionHandle region) { return qwdraw::regionKind(region) == qwdraw::kNullRegion; }
 
-void vlSetRectRegion(qwdraw::RegionHandle region, const vlWinRect* r) {
-    qwdraw::setRectRegion(region, qwdraw::Rect{r->left, r->top, r->right, r->bottom});
-}
-
 // --- Offscreen drawing ---------------------------------------------------------------------
 
 namespace {

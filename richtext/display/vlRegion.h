@@ -43,7 +43,6 @@ bool vlClipChanged(vlDoc* doc, bool update);
 // the shape alone, other modes the last region built.
 void vlSelectClip(vlDoc* doc, int16_t mode, vlShape shape);
 bool vlIsRegionEmpty(qwdraw::RegionHandle region);
-void vlSetRectRegion(qwdraw::RegionHandle region, const vlWinRect* r);
 
 // Starts (or joins) offscreen drawing of r: rect receives the band drawn,
 // offset what moves drawing onto the bitmap's origin.

@@ -119,14 +119,6 @@ void vlOpenShapeIter(vlShape shape, vlShapeIter* iter) {
     iter->parts = r + 1;
 }
 
-void vlRefreshShapeIter(vlShapeIter* iter, bool use) {
-    auto* r = static_cast<vlRect*>(vlUseMemoryRecord(iter->shape, 0, use ? 1 : 0));
-    int32_t n = vlGetMemoryCount(iter->shape);
-    iter->partCount = uint16_t(n > 0 ? n - 1 : 0);
-    iter->bounds = r;
-    iter->parts = r + 1;
-}
-
 vlShape vlNewShape(vlMemGlobals* mem, const vlRect* rect) {
     vlShape shape = vlNewMemory(mem, sizeof(vlRect), 2, 8, 0);
     vlSetShapeRect(shape, rect);
@@ -185,11 +177,6 @@ void vlMergeRectIntoShape(vlShape shape, const vlRect* rect) {
     std::vector<vlRect> rs = records(shape);
     mergeInto(rs, *rect);
     writeRecords(shape, rs);
-}
-
-int32_t vlFindMergePart(const vlShapeIter* iter, const vlRect* rect, int32_t skip) {
-    std::vector<vlRect> rs(iter->bounds, iter->bounds + iter->partCount + 1);
-    return findMerge(rs, *rect, skip);
 }
 
 int32_t vlCutRect(const vlRect* c, const vlRect* r, vlRect pieces[4]) {

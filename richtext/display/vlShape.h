@@ -17,9 +17,6 @@ struct vlShapeIter {
     vlRect* bounds;
 };
 void vlOpenShapeIter(vlShape shape, vlShapeIter* iter);
-// Refreshes the pointers after records were inserted or deleted; with use
-// the shape is put in use once more.
-void vlRefreshShapeIter(vlShapeIter* iter, bool use);
 
 vlShape vlNewShape(vlMemGlobals* mem, const vlRect* rect);
 void vlSetShapeRect(vlShape shape, const vlRect* rect);
@@ -31,9 +28,6 @@ bool vlIsEmptyShape(vlShape shape);
 bool vlEqualShapes(vlShape a, vlShape b);
 void vlAddRectToShape(vlShape shape, const vlRect* rect);
 void vlMergeRectIntoShape(vlShape shape, const vlRect* rect);
-// The part (0-based) that can absorb the rectangle exactly, or -1; skip is a
-// part to leave out (-1 none).
-int32_t vlFindMergePart(const vlShapeIter* iter, const vlRect* rect, int32_t skip);
 // The pieces of r outside the cutter (up to four): -1 when the cutter holds
 // r, 0 when they do not meet, else the number of pieces.
 int32_t vlCutRect(const vlRect* cutter, const vlRect* r, vlRect pieces[4]);

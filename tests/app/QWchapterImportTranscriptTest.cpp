@@ -11,13 +11,13 @@
 
 namespace {
 
+using qwtest::has;
+
 class ChapterImportTranscript : public ::testing::Test {
 protected:
     qwtest::ProcessResult app(const std::string& script, const std::string& file) {
         return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, {file});
     }
-
-    static bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
     qwtest::TempDir dir_;
     int scripts_ = 0;
@@ -44,20 +44,20 @@ TEST_F(ChapterImportTranscript, APlanWithAClashIsImported) {
     EXPECT_TRUE(qwtest::hasLine(r.out, "dialog importChapsDlog \"Import Chapters\"")) << r.out;
     EXPECT_TRUE(qwtest::hasLine(r.out, "dialog dupeChapInImportDlog \"Duplicate Chapter: 3\"")) << r.out;
     // Chapters 1-3 are the open bank's: 4 is the first free number.
-    EXPECT_TRUE(has(r.out, "field asChapEditLine edit \"4\"")) << r.out;
-    EXPECT_TRUE(has(r.out, "field importChapAsTextBox text \"Import chapter 3 as chapter :\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "field asChapEditLine edit \"4\""));
+    EXPECT_TRUE(has(r.out, "field importChapAsTextBox text \"Import chapter 3 as chapter :\""));
     // 3 again: no message, the dialog stays; 12.b closes it.
     EXPECT_EQ(qwtest::linesStarting(r.out, "outcome 1").size(), 2u) << r.out;
     EXPECT_TRUE(qwtest::linesStarting(r.out, "message ").empty()) << r.out;
     EXPECT_TRUE(qwtest::hasLine(r.out, "entry destListBox 0 \"  3 (as chapter 12.b)\"")) << r.out;
-    EXPECT_TRUE(has(r.out, "field hmToImportTextBox text \"1/2\"")) << r.out;
-    EXPECT_TRUE(has(r.out, "entry sourceListBox 2 \"->3, ")) << r.out;
-    EXPECT_TRUE(has(r.out, "entry sourceListBox 3 \"   4, ")) << r.out;
+    EXPECT_TRUE(has(r.out, "field hmToImportTextBox text \"1/2\""));
+    EXPECT_TRUE(has(r.out, "entry sourceListBox 2 \"->3, "));
+    EXPECT_TRUE(has(r.out, "entry sourceListBox 3 \"   4, "));
 
     const std::string d = qwtest::runQwtool({"bank", "dump", target}).out;
-    EXPECT_TRUE(has(d, "chapters 4,")) << d;
-    EXPECT_TRUE(has(d, "chapter 12.b (id 4): 2 questions")) << d;
-    EXPECT_FALSE(has(d, "chapter 4 ")) << d;
+    EXPECT_TRUE(has(d, "chapters 4,"));
+    EXPECT_TRUE(has(d, "chapter 12.b (id 4): 2 questions"));
+    EXPECT_FALSE(has(d, "chapter 4 "));
     EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
     EXPECT_EQ(qwtest::readFile(source + ".1"), sourceData);
 }
@@ -74,7 +74,7 @@ TEST_F(ChapterImportTranscript, StopEndsTheImport) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(qwtest::hasLine(r.out, "progress \"Quizwright Import Progress\" button \"Stop\"")) << r.out;
     const std::string d = qwtest::runQwtool({"bank", "dump", target}).out;
-    EXPECT_TRUE(has(d, "chapter 2 (id 2): 0 questions [0 0 0 0 0 0 0 0], 1 figures")) << d;
+    EXPECT_TRUE(has(d, "chapter 2 (id 2): 0 questions [0 0 0 0 0 0 0 0], 1 figures"));
     EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
 }
 
@@ -85,7 +85,7 @@ TEST_F(ChapterImportTranscript, TheOpenBankIsRefused) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(qwtest::hasLine(r.out, "message 368 \"Can't import chapters from the Question Bank that is open.\""))
         << r.out;
-    EXPECT_FALSE(has(r.out, "dialog importChapsDlog")) << r.out;
+    EXPECT_FALSE(has(r.out, "dialog importChapsDlog"));
 }
 
 }  // namespace

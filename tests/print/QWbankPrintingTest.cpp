@@ -122,7 +122,7 @@ struct ListedPage {
 
 class BankPrintTest : public PrintTest {
 protected:
-    QWqBank& bank() { return app.store; }
+    QWqBank& bank() { return app.bank(); }
 
     // A new bank at dir/bank.1 with the title; no chapter yet.
     void newBank(const std::string& title = "Biology") {

@@ -21,12 +21,12 @@ namespace printtest {
 
 void FakeApp::updatePrinterMetrics(GkPrinter* printer) {
     ++printerUpdates;
-    GkReadPrinterMetrics(metrics, printer);
+    QWheadlessApp::updatePrinterMetrics(printer);
 }
 
 void FakeApp::goToChapter(int position, int refresh) {
     chapterChanges.push_back({position, refresh});
-    if (position >= 0 && position < store.chapterCount) store.readChapter(position);
+    QWheadlessApp::goToChapter(position, refresh);
 }
 
 std::string questionWords(int n) {
@@ -68,7 +68,6 @@ void PrintTest::SetUp() {
     vlStartup(&vlMainGlobals, &vlMainMemGlobals);
     gk::start();
     GkPrinter::setPdfOutput(pdf());
-    app.metrics.setScreenResolution(96);
     app.updatePrinterMetrics(nullptr);
     previousResponder = GkPrintDialog::setResponder({});
 }
@@ -76,18 +75,17 @@ void PrintTest::SetUp() {
 void PrintTest::TearDown() {
     GkPrintDialog::setResponder(std::move(previousResponder));
     GkPrinter::setPdfOutput({});
-    app.test = nullptr;
     if (test) {
         static_cast<void>(test->close());
         test.reset();
     }
-    app.store.close();
+    app.bank().close();
     vlShutdown(&vlMainGlobals);
     vlMemoryShutdown(&vlMainMemGlobals);
 }
 
 void PrintTest::makeBank(int count) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     std::string path = dir.file("bank.1");
     bank.setDefaults();
     ASSERT_TRUE(bank.create(path));
@@ -105,13 +103,12 @@ void PrintTest::makeBank(int count) {
 }
 
 void PrintTest::closeAll() {
-    app.test = nullptr;
     if (test) {
         EXPECT_TRUE(test->save());
         EXPECT_TRUE(test->close());
         test.reset();
     }
-    app.store.close();
+    app.bank().close();
 }
 
 void PrintTest::storeWords(QWqBank& bank, int n) {
@@ -136,7 +133,6 @@ QWtest& PrintTest::makeTest(int selected) {
     EXPECT_TRUE(test->isTestOpen());
     for (int p = 0; p < selected; ++p) EXPECT_TRUE(test->addQuestion(p));
     test->markModified();
-    app.test = test.get();
     return *test;
 }
 
@@ -193,7 +189,7 @@ std::vector<PdfWord> PrintTest::pdfWords() const {
 bool PrintTest::printQuestions(QWprintJob& job, int count) {
     std::vector<int> numbers;
     for (int n = 1; n <= count; ++n) numbers.push_back(n);
-    return QWtoolPrintQuestions(job, app.store, numbers);
+    return QWtoolPrintQuestions(job, app.bank(), numbers);
 }
 
 }  // namespace printtest

@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
-#include "dialogs/QWappContext.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrinter.h"
-#include "print/QWprintHost.h"
-#include "resources/GkMenus.h"
-#include "resources/QWpageMetrics.h"
 #include "selection/QWtest.h"
-#include "selection/QWtestHost.h"
+#include "support/QWheadlessApp.h"
 #include "tests/support/QWtestSupport.h"
 
 class QWprintJob;
@@ -33,34 +29,13 @@ struct PdfWord {
     std::string text;
 };
 
-// The application as the print job and the test see it.
-class FakeApp : public QWappContext, public QWprintHost, public QWtestHost {
+// The application as the print job and the test see it, recording the
+// chapter moves and printer metric updates it was asked for.
+class FakeApp : public QWheadlessApp {
 public:
-    QWqBank* bankStore() override { return &store; }
-    QWlayoutRecord* layoutRecord() override { return &store.header.layout; }
-    QWtest* openTest() override { return test; }
-    QWpageMetrics& pageMetrics() override { return metrics; }
-    void layoutChanged() override {}
-
-    QWappContext& appContext() override { return *this; }
     void updatePrinterMetrics(GkPrinter* printer) override;
     void goToChapter(int position, int refresh) override;
-    GkWindow* mainWindow() override { return nullptr; }
 
-    QWqBank& bank() override { return store; }
-    bool openBank(const std::string& path) override { return store.openAndCheck(path, QWbankOpen::Quiet); }
-    void updateToolBar() override {}
-    std::unique_ptr<GkMenu> loadTestMenu() override { return std::make_unique<GkMenu>(); }
-    void insertTestMenus(GkMenu&) override {}
-    void removeTestMenus(GkMenu&) override {}
-    bool closeHeaderWindow(HeaderWindow) override { return true; }
-    void reloadHeaderWindow(HeaderWindow, int) override {}
-    void refreshChapterViews(QWviewChapters, QWviewUpdate) override {}
-    void refreshStrips() override {}
-
-    QWqBank store{nullptr};
-    QWtest* test = nullptr;
-    QWpageMetrics metrics;
     std::vector<std::pair<int, int>> chapterChanges;  // position, refresh
     int printerUpdates = 0;
 };
@@ -105,7 +80,8 @@ protected:
     qwtest::TempDir dir;
     qwtest::MessageRecorder messages;
     FakeApp app;
-    std::unique_ptr<QWtest> test;
+    // The open test: the application's own.
+    std::unique_ptr<QWtest>& test = app.test;
     GkPrintDialog::Responder previousResponder;
     std::vector<GkPrintRequest> printRequests;
 };

@@ -194,7 +194,7 @@ TEST_F(PrintJobTest, ARangeLaysOutTheEarlierPagesWithoutPrintingThem) {
 TEST_F(PrintJobTest, TwoColumnsBreakIntoTheSecondColumnBelowTheHeaders) {
     QWtest& t = makeTest(2);
     t.setDefaultHeaderText(kPageHeader1Block, QWtest::kPageHeaderText);
-    app.store.header.layout.twoColumns = 1;
+    app.bank().header.layout.twoColumns = 1;
     {
         auto job = printerRun();
         job->version.pageNumberPlace = kNumberTop;
@@ -222,7 +222,7 @@ TEST_F(PrintJobTest, TwoColumnsBreakIntoTheSecondColumnBelowTheHeaders) {
         EXPECT_EQ(job->pageBreakPlain(), kBreakDrawn);
         EXPECT_FALSE(job->inSecondColumn);
         EXPECT_EQ(job->page, 3);
-        EXPECT_EQ(app.store.header.layout.twoColumns, 1);
+        EXPECT_EQ(app.bank().header.layout.twoColumns, 1);
         job->endOutput();
     }
     // The header and the number once on each page, not again in the column.
@@ -363,11 +363,11 @@ TEST_F(PrintJobTest, CancellingThePrintDialogEndsTheRun) {
 }
 
 TEST_F(PrintJobTest, TheJobPutsTheBankBackOnItsChapter) {
-    const int chapter = app.store.currentChapter;
+    const int chapter = app.bank().currentChapter;
     {
         QWprintJob job(app);
         EXPECT_EQ(job.savedChapter, chapter);
-        EXPECT_EQ(job.bank, &app.store);
+        EXPECT_EQ(job.bank, &app.bank());
         EXPECT_EQ(job.test, nullptr);
         EXPECT_EQ(job.bankSettings.startPage, 1);
         job.mode = kPrintPrinter;

@@ -133,7 +133,7 @@ class PrintPicturesTest : public PrintTest {
 protected:
     void SetUp() override {
         PrintTest::SetUp();
-        QWqBank& bank = app.store;
+        QWqBank& bank = app.bank();
         bank.setDefaults();
         std::string path = dir.file("bank.1");
         ASSERT_TRUE(bank.create(path));
@@ -203,7 +203,7 @@ protected:
     }
 
     void storeQuestion(int n, const std::string& text, const std::function<void(QWquestion&)>& addPictures) {
-        QWquestion q(&app.store);
+        QWquestion q(&app.bank());
         ASSERT_TRUE(q.loadQuestion(n));
         {
             vlUsing<vlDoc> doc(q.getElement(0)->getItem(0)->document());

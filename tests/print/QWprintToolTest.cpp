@@ -84,8 +84,8 @@ TEST_F(PrintToolTest, AVersionNeverSetUpCopiesTheLastSavedAndDrawsItsSeed) {
         EXPECT_EQ(field(d, "versions[3].startQuestion"), "0");
         EXPECT_EQ(field(d, "versionsSelected"), "1");
         std::remove(dir.file("exam.tst").c_str());
-        ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
-        app.store.readChapter(0);
+        ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+        app.bank().readChapter(0);
     }
 }
 
@@ -183,8 +183,8 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
             EXPECT_EQ(field(d, "blocks[0].offset"), headerOffset);
         }
         std::remove(dir.file("exam.tst").c_str());
-        ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
-        app.store.readChapter(0);
+        ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+        app.bank().readChapter(0);
     }
 }
 

@@ -48,7 +48,7 @@ std::string TestPrintTest::choice(int chapter, int n, char l) {
 }
 
 void TestPrintTest::makeQuizBank(const std::vector<std::string>& keyWords) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     std::string path = dir.file("bank.1");
     bank.setDefaults();
     ASSERT_TRUE(bank.create(path));
@@ -81,7 +81,7 @@ void TestPrintTest::makeQuizBank(const std::vector<std::string>& keyWords) {
 }
 
 void TestPrintTest::storeChoiceQuestion(int n) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     bank.setDefaultQuestionType(kTypeMultipleChoice);
     QWquestion q(&bank);
     ASSERT_TRUE(q.loadQuestion(n));
@@ -97,7 +97,7 @@ void TestPrintTest::storeChoiceQuestion(int n) {
 }
 
 void TestPrintTest::storeTrueFalse(int n, const std::string& answer) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     bank.setDefaultQuestionType(kTypeTrueFalse);
     QWquestion q(&bank);
     ASSERT_TRUE(q.loadQuestion(n));
@@ -110,7 +110,7 @@ void TestPrintTest::storeTrueFalse(int n, const std::string& answer) {
 }
 
 void TestPrintTest::storeEssay(int n, const std::string& text, const std::string& answer, int figure) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     bank.setDefaultQuestionType(kTypeEssay);
     QWquestion q(&bank);
     ASSERT_TRUE(q.loadQuestion(n));
@@ -133,7 +133,7 @@ void TestPrintTest::newSectionWithHeader(const std::string& text) {
     test->getSectionInfo(next, QWtest::Section::New);
     test->storeSection(next, QWtest::Section::New);
     const int section = test->header().sectionCount - 1;
-    QWheaderQuestion header(&app.store, test.get());
+    QWheaderQuestion header(&app.bank(), test.get());
     ASSERT_TRUE(header.loadHeader(section));
     setText(header, 0, text);
     ASSERT_TRUE(header.storeHeader());
@@ -141,7 +141,7 @@ void TestPrintTest::newSectionWithHeader(const std::string& text) {
 }
 
 void TestPrintTest::storeFigure(int n, const std::string& text) {
-    QWquestion f(&app.store);
+    QWquestion f(&app.bank());
     ASSERT_TRUE(f.loadFigure(n));
     setText(f, 0, text);
     ASSERT_TRUE(f.storeFigure());
@@ -150,13 +150,12 @@ void TestPrintTest::storeFigure(int n, const std::string& text) {
 QWtest& TestPrintTest::makeQuiz(const std::vector<std::pair<int, std::vector<int>>>& picks) {
     test = std::make_unique<QWtest>(app, dir.file("exam.tst"), nullptr, QWtest::kCreate);
     EXPECT_TRUE(test->isTestOpen());
-    app.test = test.get();
     for (const auto& [chapter, numbers] : picks) pick(chapter, numbers);
     return *test;
 }
 
 void TestPrintTest::pick(int chapter, const std::vector<int>& numbers) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     bank.readChapter(bank.findChapterByName(std::to_string(chapter)));
     for (int n : numbers) EXPECT_TRUE(test->addQuestion(bank.questionPosition[n])) << chapter << "/" << n;
     test->markModified();

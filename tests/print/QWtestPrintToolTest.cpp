@@ -121,12 +121,12 @@ TEST_F(TestPrintToolTest, ThePreviewPutsOutThePagesThePrinterDoes) {
 TEST_F(TestPrintToolTest, RefusesATestOfAnotherBankAndBadArguments) {
     closeAll();
     // A bank of its own identity under another name.
-    const int32_t identity = app.store.header.created;
-    app.store.setDefaults();
-    app.store.header.created = identity + 1;
+    const int32_t identity = app.bank().header.created;
+    app.bank().setDefaults();
+    app.bank().header.created = identity + 1;
     std::string other = dir.file("other.1");
-    ASSERT_TRUE(app.store.create(other));
-    app.store.close();
+    ASSERT_TRUE(app.bank().create(other));
+    app.bank().close();
     auto r = qwtest::runQwtool({"test", "print", dir.file("exam.tst"), dir.file("other"), pdf()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("cannot use this Test"), std::string::npos) << r.err;

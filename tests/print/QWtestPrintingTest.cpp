@@ -155,7 +155,7 @@ TEST_F(TestPrintingTest, EachVersionPrintsTheOrderItsStoredSeedsGive) {
     EXPECT_TRUE(test->modified());
     for (int v = 1; v <= 4; ++v) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(tagsOf(textOf(run, v, kPageQuestions)), storedOrder(*test, app.store, v));
+        EXPECT_EQ(tagsOf(textOf(run, v, kPageQuestions)), storedOrder(*test, app.bank(), v));
     }
     EXPECT_EQ(tagsOf(textOf(run, 4, kPageQuestions)).front(), "1/9");  // the fifth as selected
 }
@@ -290,8 +290,8 @@ TEST_F(TestPrintingTest, QuestionsAreFoundByChapterIdAfterChaptersMoved) {
     makeQuiz({{3, {12, 3}}});
     version(1).printChapterNumbers = 1;
     // A chapter added while the test is open moves chapter 3 down the list.
-    ASSERT_GE(app.store.addChapter(2, "a", "Extra"), 0);
-    ASSERT_EQ(app.store.findChapterByName("3"), 3);
+    ASSERT_GE(app.bank().addChapter(2, "a", "Extra"), 0);
+    ASSERT_EQ(app.bank().findChapterByName("3"), 3);
     const std::string text = textOf(print(), 1, kPageQuestions);
     EXPECT_EQ(tagsOf(text), (std::vector<std::string>{"3/12", "3/3"}));
     EXPECT_EQ(count(text, "s3q12"), 1);
@@ -311,12 +311,12 @@ TEST_F(TestPrintingTest, ATagPrintsBesideItsQuestionsFirstLineWhateverPageThatIs
     makeQuizBank();
     // Question 13 of the long chapter: a picture more than half a page
     // high, then text longer than a page.
-    app.store.readChapter(app.store.findChapterByName(std::to_string(kLongChapter)));
+    app.bank().readChapter(app.bank().findChapterByName(std::to_string(kLongChapter)));
     std::string longText = stem(kLongChapter, 13);
     for (int n = 1; n <= 8; ++n) longText += " " + printtest::questionWords(n);
     storeEssay(13, longText);
     {
-        QWquestion q(&app.store);
+        QWquestion q(&app.bank());
         ASSERT_TRUE(q.loadQuestion(13));
         q.layoutQuestion(1, 0, nullptr);
         printtest::insertPicture(q, 0, 0, 200, 600, GkRgb(200, 30, 30));
@@ -353,7 +353,7 @@ TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
     pick(kLongChapter, {2});
     for (int16_t margin : {600, 1000, 1400}) {
         SCOPED_TRACE(margin);
-        app.store.header.layout.bottomMargin = margin;
+        app.bank().header.layout.bottomMargin = margin;
         static_cast<void>(print());
         const auto words = pdfWords();
         const PdfWord* header = wordOf(words, "hdrsec2");
@@ -495,7 +495,7 @@ TEST_F(TestPrintingTest, AnswerSheetLinesGiveTheChoicesToMark) {
     version(1).printAnswerSheet = 1;
     for (bool numbers : {false, true}) {
         SCOPED_TRACE(numbers);
-        app.store.header.layout.mcNumberLabels = numbers ? 1 : 0;
+        app.bank().header.layout.mcNumberLabels = numbers ? 1 : 0;
         const PrintedRun run = print();
         const std::string sheet = textOf(run, 1, kPageSheet);
         EXPECT_TRUE(hasLine(sheet, numbers ? "1. 1 2 3 4" : "1. A B C D")) << sheet;
@@ -526,7 +526,7 @@ TEST_F(TestPrintingTest, StatisticsCountTheFirstVersionsQuestions) {
             static_cast<void>(test->close());
             test.reset();
         }
-        app.store.close();
+        app.bank().close();
         makeQuizBank(names);
         makeQuiz({{1, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {2, {1, 2}}});
         test->header().printStatistics = 1;
@@ -584,8 +584,8 @@ TEST_F(TestPrintingTest, AStatisticsTableTallerThanThePageGoesOnUnderItsHeadings
     std::vector<std::string> names;
     for (int k = 1; k <= 52; ++k) names.push_back("kw" + std::to_string(k));
     makeQuizBank(names);
-    app.store.header.layout.topMargin = 4000;
-    app.store.header.layout.bottomMargin = 4000;
+    app.bank().header.layout.topMargin = 4000;
+    app.bank().header.layout.bottomMargin = 4000;
     makeQuiz({{1, {1, 2}}});
     test->header().printStatistics = 1;
     version(1).printAnswerKey = 0;

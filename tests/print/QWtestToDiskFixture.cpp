@@ -47,7 +47,7 @@ const char* const kFormatNames[] = {"text", "tab", "tagged", "rtf"};
 
 void DiskTest::SetUp() {
     PrintTest::SetUp();
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     std::string path = dir.file("bank.1");
     bank.setDefaults();
     ASSERT_TRUE(bank.create(path));
@@ -55,14 +55,14 @@ void DiskTest::SetUp() {
 }
 
 int DiskTest::addChapter(int number, const std::string& suffix) {
-    const int position = app.store.addChapter(number, suffix, "Chapter " + std::to_string(number));
+    const int position = app.bank().addChapter(number, suffix, "Chapter " + std::to_string(number));
     EXPECT_GE(position, 0);
-    app.store.readChapter(position);
+    app.bank().readChapter(position);
     return position;
 }
 
 void DiskTest::store(const QuestionSpec& s) {
-    QWqBank& bank = app.store;
+    QWqBank& bank = app.bank();
     QWlayoutRecord& layout = bank.header.layout;
     const QWlayoutRecord saved = layout;
     layout.defaultQuestionType = static_cast<uint8_t>(s.type);
@@ -89,7 +89,7 @@ void DiskTest::store(const QuestionSpec& s) {
 }
 
 void DiskTest::storeFigure(int number, const std::string& text) {
-    QWquestion f(&app.store);
+    QWquestion f(&app.bank());
     ASSERT_TRUE(f.loadFigure(number));
     setText(f, 0, text);
     ASSERT_TRUE(f.storeFigure());
@@ -99,19 +99,18 @@ QWtest& DiskTest::newTest(bool pageHeader) {
     test = std::make_unique<QWtest>(app, dir.file("exam.tst"), nullptr, QWtest::kCreate);
     EXPECT_TRUE(test->isTestOpen());
     if (!pageHeader) test->header().blocks[kPageHeader1Block].elementCount = 0;
-    app.test = test.get();
     return *test;
 }
 
 void DiskTest::setHeaderText(int block, const std::string& text) {
-    QWheaderQuestion header(&app.store, test.get());
+    QWheaderQuestion header(&app.bank(), test.get());
     ASSERT_TRUE(header.loadHeader(block));
     setText(header, 0, text);
     ASSERT_TRUE(header.storeHeader());
 }
 
 void DiskTest::select(int number) {
-    const auto& questions = app.store.questions;
+    const auto& questions = app.bank().questions;
     for (size_t p = 0; p < questions.size(); ++p) {
         if (questions[p].number != number) continue;
         ASSERT_TRUE(test->addQuestion(static_cast<int>(p)));

@@ -287,7 +287,6 @@ TEST_F(RtfTest, StopStillClosesTheDocumentAndFrameTextsAreEscaped) {
     for (int n = 1; n <= 3; ++n) store({.number = n, .type = kTypeEssay, .stem = "Essay " + std::to_string(n)});
     test = std::make_unique<QWtest>(app, dir.file("ex{am}.tst"), nullptr, QWtest::kCreate);
     test->header().blocks[kPageHeader1Block].elementCount = 0;
-    app.test = test.get();
     for (int n = 1; n <= 3; ++n) select(n);
     const std::string whole = write(kDiskRtf, true);
     EXPECT_NE(whole.find("{\\b Answer Key for Test \"ex\\{am\\}.tst\", "), std::string::npos) << whole;

@@ -80,7 +80,7 @@ TEST_F(TaggedTextTest, QuestionNumbersOnlyWhereTheImportWouldCountWrong) {
     store(essay(1, "Next chapter"));
     newTest();
     select(1);
-    app.store.readChapter(app.store.findChapterByName("1"));
+    app.bank().readChapter(app.bank().findChapterByName("1"));
     for (int n : {9, 5, 3, 4}) select(n);
     // Tagged text orders by chapter and number whatever was asked.
     const std::string text = write(kDiskTagged, true, 2);
@@ -117,13 +117,13 @@ TEST_F(TaggedTextTest, KeyWordsAndDifficultiesAboveTwentySixAreNumbers) {
 // The marks the printed test shows (left items numbered, right ones
 // lettered), without the bank's prefixes and suffixes.
 TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
-    QWlayoutRecord& layout = app.store.header.layout;
+    QWlayoutRecord& layout = app.bank().header.layout;
     layout.mcChoicePrefix.set("(");
     layout.mcChoiceSuffix.set(")");
     layout.maColumnOnePrefix.set("Q");
     layout.maChoicePrefix.set("[");
     layout.maChoiceSuffix.set("]");
-    ASSERT_TRUE(app.store.writeHeader());
+    ASSERT_TRUE(app.bank().writeHeader());
     addChapter(1);
     store({.number = 1, .type = kTypeMultipleChoice, .stem = "Pick", .choices = {"one", "two"}, .answer = "A"});
     store({.number = 2,
@@ -145,8 +145,8 @@ TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
 
 TEST_F(TaggedTextTest, AnswerAndExplanationSections) {
     addChapter(1);
-    app.store.header.layout.mcNumberLabels = 1;
-    ASSERT_TRUE(app.store.writeHeader());
+    app.bank().header.layout.mcNumberLabels = 1;
+    ASSERT_TRUE(app.bank().writeHeader());
     std::vector<std::string> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back("choice " + std::to_string(i));
     store({.number = 1, .type = kTypeShortAnswer, .stem = "Capital?", .answer = "Paris", .explanation = "Seine."});
@@ -192,7 +192,7 @@ TEST_F(TaggedTextTest, ADamagedQuestionIsLeftOut) {
     for (int n = 1; n <= 3; ++n) store(essay(n, "Essay " + std::to_string(n)));
     newTest();
     for (int n = 1; n <= 3; ++n) select(n);
-    printtest::damageBody(app.store, 2, false);
+    printtest::damageBody(app.bank(), 2, false);
     for (int format : {kDiskPlainText, kDiskTagged, kDiskRtf}) {
         const std::string text = write(format, false);
         EXPECT_NE(text.find("Essay 1"), std::string::npos) << format << text;

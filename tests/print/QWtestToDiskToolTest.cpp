@@ -123,14 +123,14 @@ TEST_F(DiskToolTest, NoSelectedVersionLeavesAnEmptyFileAndARandomOrderIsKept) {
     {
         // Version 1 unselected in the file itself.
         QWtest t(app, dir.file("exam.tst"), nullptr, QWtest::kOpenLater);
-        ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+        ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
         ASSERT_TRUE(t.open());
         t.header().versions[0].selected = 0;
         t.header().versionsSelected = 0;
         t.markModified();
         ASSERT_TRUE(t.save());
         ASSERT_TRUE(t.close());
-        app.store.close();
+        app.bank().close();
     }
     auto r = disk(dir.file("none"), {"--format", "text"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -156,13 +156,13 @@ TEST_F(DiskToolTest, NoSelectedVersionLeavesAnEmptyFileAndARandomOrderIsKept) {
 class RoundTripTest : public DiskTest {};
 
 TEST_F(RoundTripTest, TaggedTextImportsBackIntoABankOfTheSameLayout) {
-    QWlayoutRecord& layout = app.store.header.layout;
+    QWlayoutRecord& layout = app.bank().header.layout;
     layout.mcNumberLabels = 1;
     layout.mcChoicePrefix.set("(");
     layout.mcChoiceSuffix.set(")");
     layout.maChoicePrefix.set("<");
     layout.maChoiceSuffix.set(">");
-    ASSERT_TRUE(app.store.writeHeader());
+    ASSERT_TRUE(app.bank().writeHeader());
     std::vector<std::string> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back("option " + std::to_string(i));
     struct Expected {
@@ -192,9 +192,9 @@ TEST_F(RoundTripTest, TaggedTextImportsBackIntoABankOfTheSameLayout) {
     };
     for (const QuestionSpec& q : second) store(q);
     newTest(true);
-    app.store.readChapter(app.store.findChapterByName("1.a"));
+    app.bank().readChapter(app.bank().findChapterByName("1.a"));
     for (const QuestionSpec& q : first) select(q.number);
-    app.store.readChapter(app.store.findChapterByName("2"));
+    app.bank().readChapter(app.bank().findChapterByName("2"));
     for (const QuestionSpec& q : second) select(q.number);
     const QWlayoutRecord sameLayout = layout;
     closeAll();

@@ -68,7 +68,7 @@ protected:
     void storeWithPictures(const QuestionSpec& s, const std::vector<std::pair<int, int>>& pictures) {
         store(s);
         if (pictures.empty()) return;
-        QWquestion q(&app.store);
+        QWquestion q(&app.bank());
         ASSERT_TRUE(q.loadQuestion(s.number));
         q.layoutQuestion(1, 0, nullptr);
         for (auto [w, h] : pictures) addPicture(q, 0, w, h, GkRgb(200, 30, 30));
@@ -80,7 +80,7 @@ protected:
     // A figure with a line of text and pictures of these sizes.
     void storePictureFigure(int number, const std::string& text, const std::vector<std::pair<int, int>>& pictures) {
         storeFigure(number, text);
-        QWquestion f(&app.store);
+        QWquestion f(&app.bank());
         ASSERT_TRUE(f.loadFigure(number));
         f.layoutFigureOrHeader(nullptr);
         for (auto [w, h] : pictures) addPicture(f, 0, w, h, GkRgb(30, 30, 200));
@@ -282,12 +282,12 @@ const TitleCase kTitleCases[] = {
 };
 
 TEST_F(WebCTTest, TheSixTitleRows) {
-    app.store.keyWords = {"cells", "atoms"};
+    app.bank().keyWords = {"cells", "atoms"};
     addChapter(4);
     const int pointed = addChapter(4, "a");
     for (const TitleCase& c : kTitleCases) {
         SCOPED_TRACE(c.name);
-        app.store.readChapter(c.pointedChapter ? pointed : 0);
+        app.bank().readChapter(c.pointedChapter ? pointed : 0);
         QWwebCTexporter exporter(app);
         exporter.settings.keyWordAsTitle = c.keyWordAsTitle;
         exporter.settings.addNumbers = c.addNumbers;
@@ -320,16 +320,16 @@ const CategoryCase kCategoryCases[] = {
 };
 
 TEST_F(WebCTTest, EveryCategorySource) {
-    app.store.keyWords = {"cells", "atoms"};
-    app.store.header.bankTitle.set("Biology");
-    app.store.header.bankAuthor.set("Ann Lee");
+    app.bank().keyWords = {"cells", "atoms"};
+    app.bank().header.bankTitle.set("Biology");
+    app.bank().header.bankAuthor.set("Ann Lee");
     addChapter(4);
     const int pointed = addChapter(4, "a");
-    const int untitled = app.store.addChapter(5, "", "");
+    const int untitled = app.bank().addChapter(5, "", "");
     ASSERT_GE(untitled, 0);
     for (const CategoryCase& c : kCategoryCases) {
         SCOPED_TRACE(c.name);
-        app.store.readChapter(c.pointed ? pointed : c.titled ? 0 : untitled);
+        app.bank().readChapter(c.pointed ? pointed : c.titled ? 0 : untitled);
         QWwebCTexporter exporter(app);
         exporter.settings.categorySource = static_cast<uint8_t>(c.source);
         exporter.settings.keyWordAsCategory = c.keyWordAsCategory;
@@ -342,8 +342,8 @@ TEST_F(WebCTTest, EveryCategorySource) {
 }
 
 TEST_F(WebCTTest, TheTitleFromTheBanksNameOrAuthor) {
-    app.store.header.bankTitle.set("Biology");
-    app.store.header.bankAuthor.set("Ann Lee");
+    app.bank().header.bankTitle.set("Biology");
+    app.bank().header.bankAuthor.set("Ann Lee");
     addChapter(1);
     store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
@@ -439,10 +439,10 @@ TEST_F(WebCTTest, OneFilePerChapterHoldsItsQuestionsInOrder) {
     store({.number = 9, .type = kTypeEssay, .stem = "five nine", .answer = "A"});
     newTest();
     select(9);
-    app.store.readChapter(0);
+    app.bank().readChapter(0);
     select(5);
     select(1);
-    app.store.readChapter(1);
+    app.bank().readChapter(1);
     select(1);
     settings.filePerChapter = true;
     settings.addNumbers = true;
@@ -528,8 +528,8 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     select(1);
     select(2);
     select(3);
-    printtest::damageBody(app.store, 2, false);
-    printtest::damageBody(app.store, 1, true);
+    printtest::damageBody(app.bank(), 2, false);
+    printtest::damageBody(app.bank(), 1, true);
     messages.clear();
     EXPECT_FALSE(run()) << "a question was left out";
     EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, 1541, 1356}))
@@ -549,7 +549,7 @@ TEST_F(WebCTTest, TheBankIsPutBackOnItsChapter) {
     store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
     select(1);
-    app.store.readChapter(0);
+    app.bank().readChapter(0);
     app.chapterChanges.clear();
     ASSERT_TRUE(run());
     ASSERT_FALSE(app.chapterChanges.empty());
@@ -578,7 +578,7 @@ protected:
         });
         int outcome = -1;
         {
-            WebCTDlg dialog(nullptr, &s, &app.store.header);
+            WebCTDlg dialog(nullptr, &s, &app.bank().header);
             EXPECT_TRUE(dialog.loaded());
             if (dialog.loaded()) outcome = dialog.run();
         }
@@ -605,7 +605,7 @@ private:
 };
 
 TEST_F(WebCTDialogTest, RadiosFollowClicksAndTypingAndOkStoresTheChoices) {
-    app.store.header.bankTitle.set("Biology");
+    app.bank().header.bankTitle.set("Biology");
     QWwebCTsettings s;
     std::vector<std::string> seen;
     const int outcome = runDialog(

@@ -182,4 +182,10 @@ std::vector<std::string> linesStarting(const std::string& out, const std::string
     return found;
 }
 
+::testing::AssertionResult has(const std::string& out, const std::string& text) {
+    const bool found = out.find(text) != std::string::npos;
+    ::testing::AssertionResult result = found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return result << (found ? "found \"" : "no \"") << text << "\" in the output:\n" << out;
+}
+
 }  // namespace qwtest

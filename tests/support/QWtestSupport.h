@@ -1,6 +1,8 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -76,5 +78,10 @@ std::string filledBank(const std::string& path, int chapters, int questions, int
 // with start, in order.
 bool hasLine(const std::string& out, const std::string& line);
 std::vector<std::string> linesStarting(const std::string& out, const std::string& start);
+
+// Whether a program's output holds the text anywhere; either way the result
+// carries the output, so that EXPECT_TRUE(has(...)) and EXPECT_FALSE(has(...))
+// show what was searched when they fail.
+::testing::AssertionResult has(const std::string& out, const std::string& text);
 
 }  // namespace qwtest

@@ -21,7 +21,7 @@
 #include "selection/QWtest.h"
 #include "selection/QWtestHeader.h"
 #include "selection/QWversionOrder.h"
-#include "tools/qwtool/QWtoolApp.h"
+#include "support/QWheadlessApp.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolPrint.h"
 #include "tools/qwtool/QWtoolTestAutoSelect.h"
@@ -71,7 +71,7 @@ struct Engine {
 };
 
 // The application as the test sees it from a terminal: one bank, no windows.
-using ToolHost = QWtoolApp;
+using ToolHost = QWheadlessApp;
 
 // Shows messages on standard error.  An inspection answers the two
 // questions of an open, convert in memory (Yes) and drop (OK), so that

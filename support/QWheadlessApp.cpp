@@ -1,0 +1,56 @@
+#include "support/QWheadlessApp.h"
+
+#include <cstdlib>
+
+#include "bank/QWqBank.h"
+#include "platform/gui/GkLive.h"
+#include "platform/gui/GkPrinter.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/QWprogramResources.h"
+#include "selection/QWtest.h"
+
+QWheadlessApp::QWheadlessApp() {
+    metrics.setScreenResolution(96);
+}
+
+QWheadlessApp::~QWheadlessApp() {
+    test.reset();
+    bank().close();
+}
+
+void QWheadlessApp::startWindows() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    gk::start();
+    if (!qwsys::fileExists(QWresourceFilePath())) {
+        const std::string built = QWprogramDirectory() + "/../app/QW630.vrf";
+        if (qwsys::fileExists(built)) QWsetResourceFilePath(built);
+    }
+    updatePrinterMetrics(nullptr);
+}
+
+bool QWheadlessApp::openBankAtFirstChapter(const std::string& path) {
+    if (!openBank(path)) return false;
+    if (bank().chapterCount > 0) bank().readChapter(0);
+    return true;
+}
+
+bool QWheadlessApp::openTestAndBank(const std::string& path) {
+    test = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kOpenLater);
+    if (test->bank() == nullptr || !test->open()) {
+        test.reset();
+        return false;
+    }
+    return true;
+}
+
+bool QWheadlessApp::saveTest() {
+    return test != nullptr && test->save();
+}
+
+QWlayoutRecord* QWheadlessApp::layoutRecord() {
+    return &bank().header.layout;
+}
+
+void QWheadlessApp::updatePrinterMetrics(GkPrinter* printer) {
+    GkReadPrinterMetrics(metrics, printer);
+}
