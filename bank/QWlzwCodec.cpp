@@ -78,6 +78,9 @@ int64_t mostCompressedBytes(int64_t length) {
 // are stored at a time).
 int64_t pieceRoom(int64_t length) { return mostCompressedBytes(length) + 8; }
 
+// The encoder's prefix before the input's first byte.
+constexpr uint32_t kNoPrefix = ~0u;
+
 }  // namespace
 
 // Output into a memory reference.  The pointer is fetched again after every
@@ -214,21 +217,33 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
     };
 
     int32_t i = 0;
-    int prefix = state.prefix;
-    if (prefix < 0 && length > 0) prefix = in[i++];
+    if (state.prefix < 0 && length > 0) state.prefix = in[i++];
+    uint32_t prefix = uint32_t(state.prefix);  // kNoPrefix before the first byte
     for (; i < length; ++i) {
         const uint8_t c = in[i];  // read before any output lands on it
-        const uint32_t pair = (uint32_t(prefix) << 8) | c;
+        // A slot holds its pair above its code: the slot's bits exclusive-or
+        // the pair's are the code when the pair is there (259-4095), and
+        // otherwise never 1-4095 (an empty slot gives 0 or 4096 and up), so
+        // that one test finds the pair and the result is the next prefix.
+        const uint32_t pairBits = ((uint32_t(prefix) << 8) | c) << 12;
         uint32_t h = uint32_t(prefix) ^ byteHashes[c];
-        uint32_t slot;
-        while ((slot = dict[h]) >> 12 != pair && slot != 0) h = (h + 1) & (kDictSlots - 1);
-        if (slot != 0) {
-            prefix = int(slot & 0xFFF);
+        uint32_t code = dict[h] ^ pairBits;
+        if (code - 1 < kMaxCode) [[likely]] {
+            prefix = code;
             continue;
         }
-        dict[h] = (pair << 12) | uint32_t(next);
+        while (dict[h] != 0) {
+            h = (h + 1) & (kDictSlots - 1);
+            code = dict[h] ^ pairBits;
+            if (code - 1 < kMaxCode) break;
+        }
+        if (dict[h] != 0) {
+            prefix = code;
+            continue;
+        }
+        dict[h] = pairBits | uint32_t(next);
         ++next;
-        put(prefix);
+        put(int(prefix));
         if (next > highest) {
             if (next <= kMaxCode) {
                 put(kWidenCode);
@@ -246,7 +261,7 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
         if (InPlace && position > i + 1) return -1;
     }
     if (last) {
-        put(prefix < 0 ? kEndCode : prefix);  // an empty input is the end code twice
+        put(prefix == kNoPrefix ? kEndCode : int(prefix));  // an empty input is the end code twice
         put(kEndCode);
         while (bits >= 8) {
             bits -= 8;
@@ -255,7 +270,7 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
         if (bits > 0) store(uint8_t(bitBuffer << (8 - bits)));
         bits = 0;
     }
-    state = EncodeState{prefix, next, highest, width, bitBuffer, bits};
+    state = EncodeState{int(prefix), next, highest, width, bitBuffer, bits};
     nextCode_ = int16_t(next);
     width_ = uint8_t(width);
     highestCode_ = int16_t(highest);
