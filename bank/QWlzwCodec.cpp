@@ -74,8 +74,8 @@ int64_t mostCompressedBytes(int64_t length) {
 }
 
 // Room for the output of one piece of a longer input: the codes still held
-// from the pieces before it come out with it (and whole four-byte groups
-// are stored at a time).
+// from the pieces before it come out with it (and each code stores four
+// bytes, of which the last may lie past the output's end).
 int64_t pieceRoom(int64_t length) { return mostCompressedBytes(length) + 8; }
 
 // The encoder's prefix before the input's first byte.
@@ -200,7 +200,10 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
         ++position;
     };
     // In place every byte is stored as soon as it is whole, so that the
-    // output is known not to pass the input; otherwise four at a time.
+    // output is known not to pass the input.  Otherwise, without a branch
+    // that would guess wrong about every other code: the held bits, at most
+    // 19, go out as four bytes, and the position moves past the whole ones
+    // (the next store writes over the rest).
     auto put = [&](int code) {
         bitBuffer = (bitBuffer << width) | uint32_t(code);
         bits += width;
@@ -209,10 +212,10 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
                 bits -= 8;
                 store(uint8_t(bitBuffer >> bits));
             }
-        } else if (bits >= 32) {
-            bits -= 32;
-            qwbe::put32(out + position, uint32_t(bitBuffer >> bits));
-            position += 4;
+        } else {
+            qwbe::put32(out + position, uint32_t(bitBuffer << (32 - bits)));
+            position += bits >> 3;
+            bits &= 7;
         }
     };
 
