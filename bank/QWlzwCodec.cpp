@@ -5,34 +5,65 @@
 #include <climits>
 #include <cstring>
 
+#include "bank/QWbigEndian.h"
 #include "richtext/core/vlError.h"
 
 namespace {
 
-// Codes in, most significant bit first; false when the input runs out.
+// Codes in, most significant bit first; false when the input runs out.  The
+// input is one block, or (with a source) a piece at a time read into
+// `piece`.
 class CodeReader {
 public:
     CodeReader(const uint8_t* data, int32_t length) : data_(data), length_(length) {}
+    CodeReader(QWlzwSource* source, uint8_t* piece, int32_t room)
+        : data_(piece), length_(0), source_(source), piece_(piece), room_(room) {}
     bool read(int width, int& code) {
         if (bits_ < width) {
-            while (bits_ <= 56 && position_ < length_) {
-                bitBuffer_ = (bitBuffer_ << 8) | data_[position_++];
-                bits_ += 8;
-            }
+            fill();
             if (bits_ < width) return false;
         }
         bits_ -= width;
         code = static_cast<int>((bitBuffer_ >> bits_) & ((1u << width) - 1));
         return true;
     }
+    bool failed() const { return failed_; }
 
 private:
+    void fill() {
+        for (;;) {
+            while (bits_ <= 56 && position_ < length_) {
+                bitBuffer_ = (bitBuffer_ << 8) | data_[position_++];
+                bits_ += 8;
+            }
+            if (bits_ > 56 || source_ == nullptr) return;
+            const int32_t got = source_->read(piece_, room_);
+            if (got <= 0) {
+                failed_ = got < 0;
+                source_ = nullptr;
+                return;
+            }
+            length_ = got;
+            position_ = 0;
+        }
+    }
+
     const uint8_t* data_;
     int32_t length_;
     int32_t position_ = 0;
     uint64_t bitBuffer_ = 0;
     int bits_ = 0;
+    QWlzwSource* source_ = nullptr;
+    uint8_t* piece_ = nullptr;
+    int32_t room_ = 0;
+    bool failed_ = false;
 };
+
+// Input bytes read a piece at a time by the streams, and the output they
+// give at most per piece.
+constexpr int32_t kStreamPiece = 64 << 10;
+// The expander hands its output on when a table cycle starts past this.
+constexpr int32_t kStreamFlushBytes = 256 << 10;
 
 // The most bytes a stream of this many input bytes can take: a code of at
 // most 12 bits per input byte, four control codes per table cycle, the last
@@ -42,13 +73,24 @@ int64_t mostCompressedBytes(int64_t length) {
     return (codes * 12 + 7) / 8;
 }
 
+// Room for the output of one piece of a longer input: the codes still held
+// from the pieces before it come out with it (and each code stores four
+// bytes, of which the last may lie past the output's end).
+int64_t pieceRoom(int64_t length) { return mostCompressedBytes(length) + 8; }
+
+// The encoder's prefix before the input's first byte.
+constexpr uint32_t kNoPrefix = ~0u;
+
 }  // namespace
 
 // Output into a memory reference.  The pointer is fetched again after every
 // growth: the block may move while out of use.
 class QWlzwCodec::Writer {
 public:
-    explicit Writer(vlMemRef ref) : ref_(ref) {}
+    // With a sink, the bytes before a new table cycle are handed on to it
+    // once they pass kStreamFlushBytes: the strings of a cycle are copied
+    // from that cycle's output only.
+    explicit Writer(vlMemRef ref, QWlzwSink* sink = nullptr) : ref_(ref), sink_(sink) {}
 
     void begin() {
         capacity_ = vlGetMemoryCount(ref_);
@@ -71,6 +113,21 @@ public:
     uint8_t* data() const { return data_; }
     int32_t position() const { return position_; }
     void advance(int32_t n) { position_ += n; }
+    // A table cycle starts: false when the sink failed.
+    bool startCycle() {
+        if (sink_ == nullptr || position_ < kStreamFlushBytes) return true;
+        return handOn();
+    }
+    // Everything not yet handed on goes to the sink.
+    bool handOn() {
+        if (position_ > 0 && !sink_->write(data_, position_)) {
+            sinkFailed_ = true;
+            return false;
+        }
+        position_ = 0;
+        return true;
+    }
+    bool sinkFailed() const { return sinkFailed_; }
 
 private:
     void grow(int64_t room) {
@@ -86,10 +143,12 @@ private:
     }
 
     vlMemRef ref_;
+    QWlzwSink* sink_;
     uint8_t* data_ = nullptr;
     int32_t capacity_ = 0;
     int32_t position_ = 0;
     bool inUse_ = false;
+    bool sinkFailed_ = false;
 };
 
 QWlzwCodec::QWlzwCodec()
@@ -121,47 +180,73 @@ int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
 
 // Returns the bytes produced, or -1 when compressing in place and the output
 // would overtake the input or pass its end.  Output over a separate buffer
-// must have room for mostCompressedBytes().
+// must have room for pieceRoom(length).  The state between pieces stays in
+// encoder_ (reset() and a fresh state start a stream).
 template <bool InPlace>
-int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out) {
-    reset();
+int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool last) {
     uint32_t* const dict = dict_.get();
     static constexpr auto byteHashes = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t b = 0; b < 256; ++b) t[b] = byteHash(b);
         return t;
     }();
-    int next = kFirstCode, highest = 511, width = 9;
-    uint64_t bitBuffer = 0;
-    int bits = 0;
+    EncodeState& state = encoder_;
+    int next = state.next, highest = state.highest, width = state.width;
+    uint64_t bitBuffer = state.bitBuffer;
+    int bits = state.bits;
     int32_t position = 0;
     auto store = [&](uint8_t byte) {
         if (!InPlace || position < length) out[position] = byte;
         ++position;
     };
+    // In place every byte is stored as soon as it is whole, so that the
+    // output is known not to pass the input.  Otherwise, without a branch
+    // that would guess wrong about every other code: the held bits, at most
+    // 19, go out as four bytes, and the position moves past the whole ones
+    // (the next store writes over the rest).
     auto put = [&](int code) {
         bitBuffer = (bitBuffer << width) | uint32_t(code);
         bits += width;
-        while (bits >= 8) {
-            bits -= 8;
-            store(uint8_t(bitBuffer >> bits));
+        if constexpr (InPlace) {
+            while (bits >= 8) {
+                bits -= 8;
+                store(uint8_t(bitBuffer >> bits));
+            }
+        } else {
+            qwbe::put32(out + position, uint32_t(bitBuffer << (32 - bits)));
+            position += bits >> 3;
+            bits &= 7;
         }
     };
 
-    int prefix = length == 0 ? kEndCode : in[0];
-    for (int32_t i = 1; i < length; ++i) {
+    int32_t i = 0;
+    if (state.prefix < 0 && length > 0) state.prefix = in[i++];
+    uint32_t prefix = uint32_t(state.prefix);  // kNoPrefix before the first byte
+    for (; i < length; ++i) {
         const uint8_t c = in[i];  // read before any output lands on it
-        const uint32_t pair = (uint32_t(prefix) << 8) | c;
+        // A slot holds its pair above its code: the slot's bits exclusive-or
+        // the pair's are the code when the pair is there (259-4095), and
+        // otherwise never 1-4095 (an empty slot gives 0 or 4096 and up), so
+        // that one test finds the pair and the result is the next prefix.
+        const uint32_t pairBits = ((uint32_t(prefix) << 8) | c) << 12;
         uint32_t h = uint32_t(prefix) ^ byteHashes[c];
-        uint32_t slot;
-        while ((slot = dict[h]) >> 12 != pair && slot != 0) h = (h + 1) & (kDictSlots - 1);
-        if (slot != 0) {
-            prefix = int(slot & 0xFFF);
+        uint32_t code = dict[h] ^ pairBits;
+        if (code - 1 < kMaxCode) [[likely]] {
+            prefix = code;
             continue;
         }
-        dict[h] = (pair << 12) | uint32_t(next);
+        while (dict[h] != 0) {
+            h = (h + 1) & (kDictSlots - 1);
+            code = dict[h] ^ pairBits;
+            if (code - 1 < kMaxCode) break;
+        }
+        if (dict[h] != 0) {
+            prefix = code;
+            continue;
+        }
+        dict[h] = pairBits | uint32_t(next);
         ++next;
-        put(prefix);
+        put(int(prefix));
         if (next > highest) {
             if (next <= kMaxCode) {
                 put(kWidenCode);
@@ -178,9 +263,17 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out) {
         prefix = c;
         if (InPlace && position > i + 1) return -1;
     }
-    put(prefix);
-    put(kEndCode);
-    if (bits > 0) store(uint8_t(bitBuffer << (8 - bits)));
+    if (last) {
+        put(prefix == kNoPrefix ? kEndCode : int(prefix));  // an empty input is the end code twice
+        put(kEndCode);
+        while (bits >= 8) {
+            bits -= 8;
+            store(uint8_t(bitBuffer >> bits));
+        }
+        if (bits > 0) store(uint8_t(bitBuffer << (8 - bits)));
+        bits = 0;
+    }
+    state = EncodeState{int(prefix), next, highest, width, bitBuffer, bits};
     nextCode_ = int16_t(next);
     width_ = uint8_t(width);
     highestCode_ = int16_t(highest);
@@ -194,10 +287,12 @@ int32_t QWlzwCodec::compress(vlMemRef source, vlMemRef destination) {
     uint16_t error = vlCatchErrors(vlGetMemoryGlobals(destination), [&] {
         int32_t length = vlGetMemoryByteSize(source);
         out.begin();
-        out.reserve(mostCompressedBytes(length));
+        out.reserve(pieceRoom(length));
         auto* in = static_cast<const uint8_t*>(vlUseMemory(source));
         sourceInUse = true;
-        int32_t produced = encode<false>(in, length, out.data());
+        reset();
+        encoder_ = EncodeState{};
+        int32_t produced = encode<false>(in, length, out.data(), true);
         out.end();
         vlUnuseMemory(source);
         sourceInUse = false;
@@ -213,15 +308,17 @@ int32_t QWlzwCodec::compress(vlMemRef source, vlMemRef destination) {
 bool QWlzwCodec::compressInPlace(vlMemRef ref) {
     int32_t length = vlGetMemoryByteSize(ref);
     auto* data = static_cast<uint8_t*>(vlUseMemory(ref));
-    int32_t produced = encode<true>(data, length, data);
+    reset();
+    encoder_ = EncodeState{};
+    int32_t produced = encode<true>(data, length, data, true);
     vlUnuseMemory(ref);
     if (produced < 0) return false;
     vlSetMemoryCount(ref, produced);
     return true;
 }
 
-bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
-    CodeReader reader(in, length);
+template <typename Reader>
+bool QWlzwCodec::decode(Reader& reader, Writer& out) {
     uint16_t* const prefixes = prefix_.get();
     uint8_t* const suffixes = suffix_.get();
     uint16_t* const lengths = length_.get();
@@ -232,6 +329,7 @@ bool QWlzwCodec::decode(const uint8_t* in, int32_t length, Writer& out) {
     int code = 0;
     for (;;) {
         // Start, and start again after a reset code.
+        if (!out.startCycle()) return false;
         int next = kFirstCode, highest = 511, width = 9;
         if (!reader.read(width, code)) return false;
         if (code == kEndCode) return true;
@@ -336,7 +434,8 @@ int32_t QWlzwCodec::expand(vlMemRef source, vlMemRef destination) {
         out.reserve(std::min<int64_t>(expandLimit_, int64_t(length) * 3 + 512));
         auto* in = static_cast<const uint8_t*>(vlUseMemory(source));
         sourceInUse = true;
-        sound = decode(in, length, out);
+        CodeReader reader(in, length);
+        sound = decode(reader, out);
         out.end();
         vlUnuseMemory(source);
         sourceInUse = false;
@@ -347,4 +446,45 @@ int32_t QWlzwCodec::expand(vlMemRef source, vlMemRef destination) {
     if (sourceInUse) vlUnuseMemory(source);
     vlSetMemoryCount(destination, 0);
     return error;
+}
+
+int32_t QWlzwCodec::compressStream(QWlzwSource& source, QWlzwSink& sink, vlMemRef buffer) {
+    bool inUse = false, failed = false;
+    const uint16_t error = vlCatchErrors(vlGetMemoryGlobals(buffer), [&] {
+        // One piece of input, then room for its output.
+        vlSetMemoryCount(buffer, static_cast<int32_t>(kStreamPiece + pieceRoom(kStreamPiece)));
+        auto* piece = static_cast<uint8_t*>(vlUseMemory(buffer));
+        inUse = true;
+        uint8_t* out = piece + kStreamPiece;
+        reset();
+        encoder_ = EncodeState{};
+        for (bool last = false; !last && !failed;) {
+            const int32_t got = source.read(piece, kStreamPiece);
+            failed = got < 0;
+            last = got <= 0;
+            const int32_t produced = encode<false>(piece, std::max(got, 0), out, last);
+            if (!failed && produced > 0) failed = !sink.write(out, produced);
+        }
+    });
+    if (inUse) vlUnuseMemory(buffer);
+    if (error != 0) return error;
+    return failed ? vlErrEndOfData : 0;
+}
+
+int32_t QWlzwCodec::expandStream(QWlzwSource& source, QWlzwSink& sink, vlMemRef buffer) {
+    vlSetMemoryCount(buffer, 0);
+    Writer out(buffer, &sink);
+    bool sound = false;
+    uint8_t piece[16 << 10];
+    CodeReader reader(&source, piece, int32_t(sizeof piece));
+    const uint16_t error = vlCatchErrors(vlGetMemoryGlobals(buffer), [&] {
+        out.begin();
+        out.reserve(kStreamFlushBytes + (kStreamFlushBytes >> 1));
+        sound = decode(reader, out) && out.handOn();
+        out.end();
+    });
+    out.end();
+    if (error != 0) return error;
+    if (reader.failed() || out.sinkFailed()) return vlErrEndOfData;
+    return sound ? 0 : vlErrBadStream;
 }

@@ -15,6 +15,22 @@
 
 #include "richtext/core/vlMemory.h"
 
+// Where a stream compressed or expanded piece by piece comes from: the next
+// bytes into `to`, at most `room` of them; 0 at the end, -1 when reading
+// failed (the source keeps why).
+class QWlzwSource {
+public:
+    virtual ~QWlzwSource() = default;
+    virtual int32_t read(uint8_t* to, int32_t room) = 0;
+};
+
+// Where such a stream goes: false when writing failed (the sink keeps why).
+class QWlzwSink {
+public:
+    virtual ~QWlzwSink() = default;
+    virtual bool write(const uint8_t* bytes, int32_t count) = 0;
+};
+
 class QWlzwCodec {
 public:
     static constexpr int kEndCode = 256;
@@ -57,6 +73,18 @@ public:
     // ran out.  On failure the destination's length is 0.
     int32_t expand(vlMemRef source, vlMemRef destination);
 
+    // The same streams, read from a source and written to a sink a piece at
+    // a time (whole files), so that memory stays small and reused whatever
+    // the length: the work is done in `buffer`, a byte reference of the
+    // caller's (its contents spoilt).  The stream is byte for byte the one
+    // compress() makes of the same bytes; expanding has no limit on the
+    // length, as nothing is kept but the current table cycle's bytes.
+    // Return 0; 0xFFFF when the source or the sink failed; 256 when memory
+    // ran out; expandStream 776 when the stream is damaged.  On failure part
+    // of the output may have reached the sink.
+    int32_t compressStream(QWlzwSource& source, QWlzwSink& sink, vlMemRef buffer);
+    int32_t expandStream(QWlzwSource& source, QWlzwSink& sink, vlMemRef buffer);
+
     // The dictionary slot for (prefix, byte): the slot holding that pair, or
     // the empty slot where it belongs.
     int findSlot(uint16_t prefix, uint8_t byte) const;
@@ -76,9 +104,23 @@ private:
     static constexpr uint32_t byteHash(uint32_t byte) { return ((byte + 1) * 0x9E3779B1u) >> 19; }
     static uint32_t slotHash(uint32_t prefix, uint32_t byte) { return prefix ^ byteHash(byte); }
 
+    // Where a compression stands between the pieces of its input.
+    struct EncodeState {
+        int prefix = -1;  // the current string's code; -1 before the first byte
+        int next = kFirstCode;
+        int highest = 511;
+        int width = 9;
+        uint64_t bitBuffer = 0;  // codes not yet stored, the last `bits` bits
+        int bits = 0;
+    };
+
+    // Compresses the next piece of the input, and with `last` ends the
+    // stream; the bytes written to out (or -1 in place: the output would
+    // overtake the input).
     template <bool InPlace>
-    int32_t encode(const uint8_t* in, int32_t length, uint8_t* out);
-    bool decode(const uint8_t* in, int32_t length, Writer& out);
+    int32_t encode(const uint8_t* in, int32_t length, uint8_t* out, bool last);
+    template <typename Reader>
+    bool decode(Reader& in, Writer& out);
 
     std::unique_ptr<uint32_t[]> dict_;
     // The expander's table, by code: prefix, last byte, string length.
@@ -88,6 +130,7 @@ private:
     // Where the output last holds each entry's string (sound streams).
     std::unique_ptr<int32_t[]> at_;
     std::unique_ptr<uint8_t[]> stack_;  // reverses strings of damaged streams
+    EncodeState encoder_;
     int16_t nextCode_ = kFirstCode;
     int16_t highestCode_ = 511;
     uint8_t width_ = 9;

@@ -3,18 +3,20 @@
 // 100,000 and 1,000,000 records, keys in order or shuffled.
 //
 // How the three are paired:
-// - Equal caches: the engine's node cache takes 8 MB in all (the bytes the
-//   node images use, and its bookkeeping);
-//   Berkeley DB runs in an environment of its own with an 8 MB cache
-//   (DB_ENV->set_cachesize), SQLite with cache_size set to 8 MB.  Every
-//   timed run opens its file anew, so each side starts with an empty cache
-//   of its own (the system's file cache is warm for all three).  In the
-//   batch phases the engine's file is mapped (its deferred write mode), and
-//   its nodes are read from the mapping, that is from the system's file
-//   cache, not from its own: there its cache holds nothing, and no node
-//   costs it a read call, however large the file.  The peers read the
-//   pages their 8 MB caches do not hold from that same warm file cache, by
-//   a call each (once the file outgrows 8 MB, at 1,000,000 records).
+// - Equal caches: in the batch phases the engine's file is mapped (its
+//   deferred write mode) and its nodes are read from the mapping, that is
+//   from the system's file cache, without a call, however large the file.
+//   The peers get the same at every size: SQLite maps its file too
+//   (PRAGMA mmap_size, beyond the largest file), and each peer's cache
+//   holds its whole file: 8 MB up to 100,000 records, 64 MB at 1,000,000
+//   (SQLite's cache_size; Berkeley DB, which reads a file it writes only
+//   through its own cache, in an environment of its own with that cache,
+//   DB_ENV->set_cachesize).  In
+//   the durable phases the engine reads every node its 8 MB node cache
+//   misses by a call: there SQLite does not map its file, and both peers'
+//   caches are 8 MB.  Every timed run opens its file anew, so each side
+//   starts with an empty cache of its own (the system's file cache is warm
+//   for all three).
 // - Equal durability.  Batch phases (indexBatch): the engine in its deferred
 //   write mode, Berkeley DB without a log, SQLite without a journal; each
 //   phase ends with one flush to the disk (ixFlush, DB->sync, COMMIT with
@@ -39,8 +41,8 @@
 //   through the mapping not counted) and nodeWrites are the engine's per
 //   run, the milliseconds each side's median per pair.
 //
-// Goals: finds in random order at most 0.8 of both peers at every size;
-// random adds and finds of 100,000 records at most 0.6 of Berkeley DB.
+// Goals: random finds and random adds at most 0.7 of both peers at every
+// size.
 //
 // The batch files go to QW_BENCH_DIR when set, else the system's temporary
 // folder.
@@ -71,7 +73,11 @@ constexpr int kPairs = 5;
 constexpr int kDurableChanges = 200;
 constexpr int kKeyNumber = 2;
 constexpr int kDataBytes = 14;
-constexpr uint32_t kCacheBytes = 8u << 20;
+constexpr uint32_t kCacheBytes = 8u << 20;  // the engine's node cache; the peers' in durable phases
+constexpr int64_t kSqliteMapBytes = int64_t(1) << 30;  // beyond the largest file
+
+// The peers' cache in the batch phases: one that holds the whole file.
+uint32_t wholeFileCacheBytes(int records) { return records <= 100000 ? kCacheBytes : 64u << 20; }
 const ixKeyDesc kKeys[] = {{kKeyNumber, kIxKeyLong, nullptr}, {0, 0, nullptr}};
 
 enum Phase { kAdd, kFind, kForward, kBackward, kUpdate, kDelete };
@@ -138,6 +144,8 @@ public:
     virtual int walk(bool forward) = 0;  // records met, -1 on failure
     virtual bool update(int32_t key, const char* data) = 0;
     virtual bool remove(int32_t key) = 0;
+    // The cache a peer opens its file with.
+    uint32_t cacheBytes = kCacheBytes;
 };
 
 class OurSide : public Side {
@@ -196,7 +204,7 @@ public:
         const std::string file = std::filesystem::path(path).filename().string();
         if (db_env_create(&env_, 0) != 0) return false;
         env_->set_errfile(env_, stderr);
-        if (env_->set_cachesize(env_, 0, kCacheBytes, 1) != 0) return false;
+        if (env_->set_cachesize(env_, 0, cacheBytes, 1) != 0) return false;
         uint32_t flags = DB_CREATE | DB_PRIVATE | DB_INIT_MPOOL;
         if (durable) flags |= DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK;
         if (env_->open(env_, home.c_str(), flags, 0) != 0) return false;
@@ -270,7 +278,8 @@ public:
         ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK;
         exec(durable ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");
         exec("PRAGMA synchronous=FULL");
-        exec(("PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024)).c_str());  // in KiB
+        exec(("PRAGMA cache_size=-" + std::to_string(cacheBytes / 1024)).c_str());  // in KiB
+        exec(("PRAGMA mmap_size=" + std::to_string(durable ? 0 : kSqliteMapBytes)).c_str());
         if (create) exec("CREATE TABLE r(k INTEGER PRIMARY KEY, n INTEGER, d BLOB)");
         insert_ = prepare("INSERT INTO r(d, k, n) VALUES(?1, ?2, ?2)");
         find_ = prepare("SELECT n, d FROM r WHERE k = ?1");
@@ -424,8 +433,10 @@ void indexBatch(benchmark::State& state) {
                 OurSide ours(kIxWriteDeferred);
                 const double a = batchRun(ours, phase, keys, dir.file("engine.i"), builtOurs, &cost);
                 BdbSide bdb;
+                bdb.cacheBytes = wholeFileCacheBytes(records);
                 const double b = batchRun(bdb, phase, keys, dir.file("bdb.db"), builtBdb);
                 SqliteSide sqlite;
+                sqlite.cacheBytes = wholeFileCacheBytes(records);
                 const double c = batchRun(sqlite, phase, keys, dir.file("sqlite.db"), builtSqlite);
                 if (a < 0 || b < 0 || c < 0) {
                     state.SkipWithError(a < 0 ? "the engine failed" : b < 0 ? "Berkeley DB failed" : "SQLite failed");

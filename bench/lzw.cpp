@@ -19,31 +19,22 @@
 #include <time.h>
 
 #include "bank/QWlzwCodec.h"
+#include "bench/benchQuestionText.h"
 #include "bench/lzwPeer.h"
 #include "richtext/core/vlError.h"
 
 namespace {
 
-std::string questionText(std::mt19937& rng, size_t n) {
-    static const char* words[] = {"the ",      "cell ",     "membrane ",       "which ",  "of ",    "following ",
-                                  "is ",       "correct? ", "energy ",         "a ",      "water ", "\r",
-                                  "molecule ", "during ",   "photosynthesis ", "answer ", "(b) ",   "explain "};
-    std::string s;
-    while (s.size() < n) s += words[rng() % (sizeof words / sizeof *words)];
-    s.resize(n);
-    return s;
-}
-
 std::vector<std::string> smallPieces() {
     std::mt19937 rng(1);
     std::vector<std::string> pieces;
-    for (int i = 0; i < 200; ++i) pieces.push_back(questionText(rng, 1024 + rng() % 3072));
+    for (int i = 0; i < 200; ++i) pieces.push_back(benchQuestionText(rng, 1024 + rng() % 3072));
     return pieces;
 }
 
 std::string largeText() {
     std::mt19937 rng(2);
-    return questionText(rng, 8 << 20);
+    return benchQuestionText(rng, 8 << 20);
 }
 
 struct Fixture {

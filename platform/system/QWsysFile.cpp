@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -659,6 +660,12 @@ bool fileDelete(std::string_view path) {
     struct stat st {};
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(kErrAccessDenied, EISDIR);
     if (::unlink(native.c_str()) != 0) return failErrno();
+    tLastError = 0;
+    return true;
+}
+
+bool fileRename(std::string_view from, std::string_view to) {
+    if (::rename(ansiToUtf8(from).c_str(), ansiToUtf8(to).c_str()) != 0) return failErrno();
     tLastError = 0;
     return true;
 }

@@ -145,6 +145,8 @@ enum class ReadWhole { kOk, kCannotOpen, kTooLarge, kCannotRead };
                                       unsigned share = kShareRead);
 
 bool fileDelete(std::string_view path);
+// Gives the file at `from` the name `to`, in place of any file of that name.
+bool fileRename(std::string_view from, std::string_view to);
 bool fileExists(std::string_view path);  // plain existence of a regular file
 // Whether two paths name one file, either of which may not exist yet
 // (links and "." or ".." steps resolved).

@@ -38,6 +38,23 @@ TEST(LzwTool, ADamagedStreamWritesNothing) {
     auto missing = qwtest::runQwtool({"lzw", "expand", dir.file("nope"), dir.file("out")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+
+    // A stream damaged past the first piece the command hands on leaves a
+    // file already there as it was, and nothing beside it.
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "Which cell " + std::to_string(i) + " is correct?\r";
+    qwtest::writeFile(dir.file("long.txt"), text);
+    ASSERT_EQ(qwtest::runQwtool({"lzw", "compress", dir.file("long.txt"), dir.file("long.lzw")}).exitCode, 0);
+    const std::string stream = qwtest::readFile(dir.file("long.lzw"));
+    qwtest::writeFile(dir.file("long-cut.lzw"), stream.substr(0, stream.size() - 10));
+    qwtest::writeFile(dir.file("kept"), "a teacher's file");
+    auto cut = qwtest::runQwtool({"lzw", "expand", dir.file("long-cut.lzw"), dir.file("kept")});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.err.find("damaged"), std::string::npos) << cut.err;
+    EXPECT_EQ(qwtest::readFile(dir.file("kept")), "a teacher's file");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("kept.part")));
+    ASSERT_EQ(qwtest::runQwtool({"lzw", "expand", dir.file("long.lzw"), dir.file("kept")}).exitCode, 0);
+    EXPECT_EQ(qwtest::readFile(dir.file("kept")), text);
 }
 
 

@@ -1,6 +1,10 @@
 // qwtool lzw compress|expand IN OUT: the codec of stored pieces on whole files.
+// The file is read and written a piece at a time through buffers reused
+// from piece to piece, so that the command's memory stays small and its
+// time goes into the codec whatever the file's length.  The output is
+// written under a name of its own beside OUT and takes OUT's name only
+// once it is whole: a failure leaves OUT as it was.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "bank/QWlzwCodec.h"
@@ -15,91 +19,117 @@ int runLzw(const QWtoolArgs& args);
 
 QWtoolCommand lzwCommand{"lzw", "lzw compress|expand IN OUT", "LZW codec of stored pieces on whole files", runLzw};
 
-// Reads a whole file into a new byte reference, in one read straight into
-// it; false with a message.
-bool readInto(const std::string& path, vlMemGlobals* g, vlMemRef* out, std::string* error) {
-    auto systemError = [&] {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    };
-    qwsys::OwnedFile f(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead));
-    if (!f) return systemError();
-    const int64_t size = qwsys::fileSize(f.get());
-    bool ok = size >= 0;
-    if (!ok) systemError();
-    if (ok && size > vlMaxBlockBytes - static_cast<int64_t>(vlMemRecordOffset)) {
-        *error = path + ": too large";
-        ok = false;
-    }
-    vlMemRef ref = nullptr;
-    if (ok && vlCatchErrors(g, [&] { ref = vlNewMemory(g, 1, static_cast<int32_t>(size), 0, 0); }) != 0) {
-        *error = path + ": out of memory";
-        ok = false;
-    }
-    if (ok && size > 0) {
+std::string systemErrorOf(const std::string& path) { return path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText()); }
+
+// The input file, read from its start to its end.
+class FileSource : public QWlzwSource {
+public:
+    FileSource(qwsys::FileHandle file, std::string path) : file_(file), path_(std::move(path)) {}
+    int32_t read(uint8_t* to, int32_t room) override {
         uint32_t got = 0;
-        ok = qwsys::fileReadAt(f.get(), 0, vlUseMemory(ref), static_cast<uint32_t>(size), &got);
-        vlUnuseMemory(ref);
-        if (!ok) {
-            systemError();
-        } else if (got != size) {
-            *error = path + ": changed while it was read";
-            ok = false;
+        if (!qwsys::fileRead(file_, to, static_cast<uint32_t>(room), &got)) {
+            error_ = systemErrorOf(path_);
+            return -1;
         }
+        total_ += got;
+        return static_cast<int32_t>(got);
+    }
+    const std::string& error() const { return error_; }
+    int64_t total() const { return total_; }
+
+private:
+    qwsys::FileHandle file_;
+    std::string path_;
+    std::string error_;
+    int64_t total_ = 0;
+};
+
+// The output file, written in order.
+class FileSink : public QWlzwSink {
+public:
+    FileSink(qwsys::FileHandle file, std::string path) : file_(file), path_(std::move(path)) {}
+    bool write(const uint8_t* bytes, int32_t count) override {
+        uint32_t written = 0;
+        if (!qwsys::fileWrite(file_, bytes, static_cast<uint32_t>(count), &written) ||
+            written != static_cast<uint32_t>(count)) {
+            error_ = systemErrorOf(path_);
+            return false;
+        }
+        total_ += count;
+        return true;
+    }
+    const std::string& error() const { return error_; }
+    int64_t total() const { return total_; }
+
+private:
+    qwsys::FileHandle file_;
+    std::string path_;
+    std::string error_;
+    int64_t total_ = 0;
+};
+
+// Runs the codec from IN to a file beside OUT and gives that file OUT's
+// name; false with a message (the file beside OUT removed).
+bool convert(bool compress, const std::string& inPath, const std::string& outPath, vlMemGlobals* g,
+             std::string* error, std::string* summary) {
+    qwsys::OwnedFile in(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(inPath), qwsys::kAccessRead, qwsys::kShareRead));
+    if (!in) {
+        *error = systemErrorOf(inPath);
+        return false;
+    }
+    const std::string partPath = outPath + ".part";
+    qwsys::FileHandle out = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(partPath), qwsys::kAccessWrite);
+    if (out == nullptr) {
+        *error = systemErrorOf(outPath);
+        return false;
+    }
+    FileSource source(in.get(), inPath);
+    FileSink sink(out, outPath);
+    QWlzwCodec codec;
+    vlMemRef buffer = nullptr;
+    int32_t status = vlCatchErrors(g, [&] { buffer = vlNewMemory(g, 1, 0, 0, 0); });
+    if (status == 0)
+        status = compress ? codec.compressStream(source, sink, buffer) : codec.expandStream(source, sink, buffer);
+    if (buffer != nullptr) vlDisposeMemory(buffer);
+    bool ok = status == 0;
+    if (status == vlErrBadStream) {
+        *error = inPath + ": damaged LZW stream; nothing written";
+    } else if (status == vlErrEndOfData) {
+        *error = (!source.error().empty() ? source.error() : sink.error()) + "; nothing written";
+    } else if (status != 0) {
+        *error = inPath + ": out of memory; nothing written";
+    }
+    // The bytes reach the disk before the name moves over to them.
+    if (ok && !qwsys::fileFlush(out)) {
+        *error = systemErrorOf(outPath);
+        ok = false;
+    }
+    if (!qwsys::fileClose(out) && ok) {
+        *error = systemErrorOf(outPath);
+        ok = false;
+    }
+    if (ok && !qwsys::fileRename(qwsys::utf8ToAnsi(partPath), qwsys::utf8ToAnsi(outPath))) {
+        *error = systemErrorOf(outPath);
+        ok = false;
     }
     if (!ok) {
-        if (ref != nullptr) vlDisposeMemory(ref);
+        static_cast<void>(qwsys::fileDelete(qwsys::utf8ToAnsi(partPath)));  // what was written is of no use
         return false;
     }
-    *out = ref;
+    *summary = std::to_string(source.total()) + " bytes -> " + std::to_string(sink.total()) + " bytes";
     return true;
-}
-
-bool writeFrom(const std::string& path, vlMemRef ref, std::string* error) {
-    qwsys::FileHandle f = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(path), qwsys::kAccessWrite);
-    if (f == nullptr) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        return false;
-    }
-    uint32_t count = static_cast<uint32_t>(vlGetMemoryCount(ref));
-    uint32_t written = 0;
-    bool ok = qwsys::fileWrite(f, vlUseMemory(ref), count, &written) && written == count && qwsys::fileFlush(f);
-    vlUnuseMemory(ref);
-    if (!ok) *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-    if (!qwsys::fileClose(f) && ok) {
-        *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
-        ok = false;
-    }
-    return ok;
 }
 
 int runLzw(const QWtoolArgs& args) {
     if (args.size() != 3 || (args[0] != "compress" && args[0] != "expand")) return QWtoolUsage(lzwCommand);
-    bool compress = args[0] == "compress";
     vlMemGlobals g{};
     if (vlCatchErrors(&g, [&] { vlMemoryStartup(&g, 0); }) != 0) return QWtoolFail("out of memory");
-
-    std::string error;
-    vlMemRef source = nullptr;
+    std::string error, summary;
     int exitCode = 0;
-    if (!readInto(args[1], &g, &source, &error)) {
+    if (convert(args[0] == "compress", args[1], args[2], &g, &error, &summary))
+        std::printf("%s: %s\n", args[0].c_str(), summary.c_str());
+    else
         exitCode = QWtoolFail(error);
-    } else {
-        QWlzwCodec codec;
-        vlMemRef result = nullptr;
-        int32_t status = vlCatchErrors(&g, [&] { result = vlNewMemory(&g, 1, 0, 512, 0); });
-        if (status == 0) status = compress ? codec.compress(source, result) : codec.expand(source, result);
-        if (status == vlErrBadStream) {
-            exitCode = QWtoolFail(args[1] + ": damaged LZW stream; nothing written");
-        } else if (status != 0) {
-            exitCode = QWtoolFail(args[1] + ": out of memory; nothing written");
-        } else if (!writeFrom(args[2], result, &error)) {
-            exitCode = QWtoolFail(error);
-        } else {
-            std::printf("%s: %d bytes -> %d bytes\n", args[0].c_str(), vlGetMemoryCount(source),
-                        vlGetMemoryCount(result));
-        }
-    }
     vlMemoryShutdown(&g);
     return exitCode;
 }

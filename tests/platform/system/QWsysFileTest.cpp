@@ -140,6 +140,17 @@ TEST_F(SysFileTest, ErrorNumbers) {
     EXPECT_FALSE(fileExists(path));
 }
 
+TEST_F(SysFileTest, RenameTakesThePlaceOfAFileOfThatName) {
+    qwtest::writeFile(dir.file("new.part"), "new");
+    qwtest::writeFile(dir.file("old"), "old");
+    EXPECT_TRUE(fileRename(dir.file("new.part"), dir.file("old")));
+    EXPECT_EQ(qwtest::readFile(dir.file("old")), "new");
+    EXPECT_FALSE(fileExists(dir.file("new.part")));
+    EXPECT_FALSE(fileRename(dir.file("missing"), dir.file("old")));
+    EXPECT_EQ(lastError(), kErrFileNotFound);
+    EXPECT_EQ(qwtest::readFile(dir.file("old")), "new");
+}
+
 TEST_F(SysFileTest, ReadsAndWritesAtOffsetsWithShortReadAtTheEnd) {
     std::string path = dir.file("a.1");
     FileHandle f = fileCreateNew(path, kAccessReadWrite);
