@@ -173,7 +173,7 @@ TEST_F(OutputFailureTest, CancelAbandonsTheJob) {
 // to give once, is left out of every output and named at the end; a read
 // the disk failed leaves the bank as it was (the question is not dropped).
 TEST_F(OutputFailureTest, QuestionsThatCannotBeReadAreNamedAtTheEnd) {
-    app.store.close();
+    app.bank().close();
     const std::string data = qwtest::readFile(dir.file("bank.1"));
     const std::string index = qwtest::readFile(dir.file("bank.i"));
     struct Damage {
@@ -196,18 +196,18 @@ TEST_F(OutputFailureTest, QuestionsThatCannotBeReadAreNamedAtTheEnd) {
             // failed once there is read again for the text.
             if (d.diskFails && output == Output::DiskRtf) continue;
             SCOPED_TRACE(std::string(d.name) + ", " + outputName);
-            app.store.close();
+            app.bank().close();
             qwtest::writeFile(dir.file("bank.1"), data);
             qwtest::writeFile(dir.file("bank.i"), index);
             qwsys::fileFaults::reset();
             // Only the data file is followed: it is opened after this.
             if (d.diskFails) qwsys::fileFaults::onlyFile("bank.1");
-            ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
-            app.store.readChapter(0);
+            ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+            app.bank().readChapter(0);
             if (d.diskFails)
                 qwsys::fileFaults::failNth(Op::Read, 1, qwsys::kErrReadFault);
             else
-                printtest::damageBody(app.store, 2, false);
+                printtest::damageBody(app.bank(), 2, false);
             messages.clear();
             const Outcome o = run(output);
             qwsys::fileFaults::reset();
@@ -215,20 +215,20 @@ TEST_F(OutputFailureTest, QuestionsThatCannotBeReadAreNamedAtTheEnd) {
             EXPECT_EQ(missingNamed(), std::vector<std::string>{d.named});
             if (d.diskFails) {
                 // The bank keeps every question.
-                EXPECT_EQ(app.store.chapters[0].record.questionCount, kQuestions);
-                app.store.close();
+                EXPECT_EQ(app.bank().chapters[0].record.questionCount, kQuestions);
+                app.bank().close();
                 EXPECT_EQ(QWverifyBank(dir.file("bank.1")), std::vector<std::string>{});
             }
         }
     }
-    ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+    ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
 }
 
 // Printing a test while the disk fails: each read of the print fails in
 // turn, or comes back short.  The bank is never changed, and a print that
 // does not hold every question tells the teacher which are missing.
 TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
-    app.store.close();
+    app.bank().close();
     const std::string data = qwtest::readFile(dir.file("bank.1"));
     const std::string index = qwtest::readFile(dir.file("bank.i"));
     // What the bank holds: each question and the size of its body.
@@ -251,21 +251,21 @@ TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
     // The bank opened again (the faults armed once it is open) and the test
     // printed; whether the print reported nothing missing.
     auto print = [&](const std::function<void()>& arm, bool shortRead) {
-        app.store.close();
+        app.bank().close();
         qwtest::writeFile(dir.file("bank.1"), data);
         qwtest::writeFile(dir.file("bank.i"), index);
         qwsys::fileFaults::reset();
         // A data file's read that ends early is its end; the index's is a fault.
         if (shortRead) qwsys::fileFaults::onlyFile("bank.i");
-        EXPECT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
-        app.store.readChapter(0);
+        EXPECT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+        app.bank().readChapter(0);
         std::remove(pdf().c_str());
         messages.clear();
         arm();
         const Outcome o = run(Output::TestPrint);
         reads = qwsys::fileFaults::callCount(Op::Read);
         qwsys::fileFaults::reset();
-        app.store.close();
+        app.bank().close();
         return !o.incomplete;
     };
     ASSERT_TRUE(print([] { qwsys::fileFaults::countReads(); }, false));
@@ -296,7 +296,7 @@ TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
             }
         }
     }
-    ASSERT_TRUE(app.store.openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+    ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
 }
 
 // qwtool's printing commands exit non-zero when the printer fails: here

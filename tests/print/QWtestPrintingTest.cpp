@@ -373,11 +373,11 @@ TEST_F(TestPrintingTest, AKeySectionHeaderGoesOnThePageOfItsFirstRow) {
     newSectionWithHeader("hdrsec2 Matching Questions.");
     pick(kChoiceChapter, {9});  // its row shows the written answer "ans1q09"
     version(1).keyHeaders = 1;
-    app.store.header.layout.topMargin = 4000;
+    app.bank().header.layout.topMargin = 4000;
     // The last two leave room for the header and not its row.
     for (int16_t margin : {1800, 1850, 1900}) {
         SCOPED_TRACE(margin);
-        app.store.header.layout.bottomMargin = margin;
+        app.bank().header.layout.bottomMargin = margin;
         static_cast<void>(print());
         const auto words = pdfWords();
         // The key follows the test: the last of each word is the key's.
@@ -403,11 +403,11 @@ TEST_F(TestPrintingTest, ASheetSectionHeaderGoesOnThePageOfItsFirstLine) {
     version(1).printAnswerKey = 0;
     version(1).printAnswerSheet = 1;
     version(1).sheetHeaders = 1;
-    app.store.header.layout.topMargin = 4000;
+    app.bank().header.layout.topMargin = 4000;
     // The last two leave room for the header and not its line.
     for (int16_t margin : {1550, 1600, 1650}) {
         SCOPED_TRACE(margin);
-        app.store.header.layout.bottomMargin = margin;
+        app.bank().header.layout.bottomMargin = margin;
         static_cast<void>(print());
         const auto words = pdfWords();
         // The sheet follows the test: the last of each word is the sheet's.
