@@ -214,7 +214,10 @@ bool QWbankConverter::finish() {
     t.header.bankPublisher = s.bankPublisher;
     t.header.bankAuthor = s.bankAuthor;
     t.header.bankTitle = s.bankTitle;
-    for (int i = 0; i < kWindowRecords; ++i) t.header.windows[i] = s.windows[i];
+    // A window no screen could hold comes from damage: the new bank opens
+    // that window at its default place instead.
+    for (int i = 0; i < kWindowRecords; ++i)
+        t.header.windows[i] = QWlargerThanAnyScreen(s.windows[i]) ? QWwindowRecord{} : s.windows[i];
     t.header.layout = s.layout;
     t.header.highlightColor = s.highlightColor;
     t.header.showToolBar = s.showToolBar;

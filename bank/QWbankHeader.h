@@ -25,6 +25,9 @@ constexpr int kWindowRecords = 8;
 // No screen the program opens on is wider or taller: a stored window beyond
 // it comes from damage (the frame cuts any window to its client area).
 constexpr int kLargestWindowSide = 16384;
+inline bool QWlargerThanAnyScreen(const QWwindowRecord& w) {
+    return w.width > kLargestWindowSide || w.height > kLargestWindowSide;
+}
 
 // Header bytes 436-773: page layout, fonts and the options of the question
 // types.  Lengths are thousandths of an inch.

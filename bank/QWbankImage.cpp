@@ -146,7 +146,7 @@ private:
                     std::to_string(img_.chapters.size()));
         for (int i = 0; i < kWindowRecords; ++i) {
             const QWwindowRecord& w = img_.header.windows[i];
-            if (w.width > kLargestWindowSide || w.height > kLargestWindowSide)
+            if (QWlargerThanAnyScreen(w))
                 problem("window record " + std::to_string(i) + " is " + std::to_string(w.width) + " x " +
                         std::to_string(w.height) + ", larger than any screen");
         }

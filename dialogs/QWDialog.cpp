@@ -56,8 +56,8 @@ bool QWDialog::loadLayoutByName(const std::string& name, GkWindow* parent) {
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
         loaded = ar.readResource(name, *this, &GkDialog::staticClass(), parent, GkRealize::kYes);
-        // Its bitmap buttons wear faces kept in the file by name.
-        if (loaded && name == "printQbankDlog") loadChildResources(ar);
+        // Bitmap buttons wear faces kept in the file by name.
+        if (loaded) loadChildResources(ar);
         ar.close();
     }
     if (!loaded) {

@@ -48,6 +48,23 @@ TEST_F(LoadedDialog, PlacedAndItsEditLinesKnowTheirDialog) {
     EXPECT_EQ(dialog_.currentEditField(), line);
 }
 
+// Every layout's bitmap buttons wear the faces the resource file keeps for
+// them, whichever dialog loads the layout.
+TEST(Dialog, BitmapButtonsOfALoadedLayoutWearTheirFaces) {
+    ResourceFile file;
+    qwtest::MessageRecorder messages;
+    QWDialog d(nullptr);
+    ASSERT_TRUE(d.loadLayoutByName("printQbankDlog", nullptr));
+    int buttons = 0;
+    for (const auto& child : d.children()) {
+        auto* b = gkCast<GkBitMapButton>(child.get());
+        if (b == nullptr || b->faceName().empty()) continue;
+        ++buttons;
+        EXPECT_NE(b->face(), nullptr) << b->faceName();
+    }
+    EXPECT_GT(buttons, 0);
+}
+
 struct ThousandthsCase {
     const char* text;
     int32_t min, max;

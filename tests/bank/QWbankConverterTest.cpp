@@ -278,6 +278,18 @@ TEST_F(ConverterTest, DamagedItemsAreReportedAndPassedOver) {
     EXPECT_EQ(bank->questionEntry(2).figure, 2);
 }
 
+TEST_F(ConverterTest, AWindowRecordNoScreenCouldHoldIsNotCarriedOver) {
+    oldbank::Bank b = oldbank::sampleBank(13);
+    b.header.windows[0] = QWwindowRecord{10, 20, 24071, -26215, 1, 0};
+    b.header.windows[1] = QWwindowRecord{30, 40, 300, 400, 1, 0};
+    build(b);
+    ASSERT_TRUE(convert());
+    expectSound();
+    auto bank = openWithHost(newPath);
+    EXPECT_EQ(bank->header.windows[0], QWwindowRecord{});
+    EXPECT_EQ(bank->header.windows[1], (QWwindowRecord{30, 40, 300, 400, 1, 0}));
+}
+
 TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
     oldbank::Bank b = oldbank::sampleBank(13);
     // Two suffixes too long for a display name: both would become 2.abcdefg.
