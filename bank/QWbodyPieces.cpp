@@ -21,23 +21,26 @@ bool QWtakeBodyPiece(QWlzwCodec& codec, const QWelementEntry& entry, const char*
 
 namespace {
 
-// Walks the pieces from at on, fetching each piece's stored bytes with
-// fetch(at, length, destination); the pieces end by end.
+// Fetches the stored bytes of all the pieces from at on at once with
+// fetch(at, length, destination) (one read of the file), then takes each;
+// the pieces end by end.
 template <class Fetch>
 bool readPieces(QWlzwCodec& codec, int64_t at, int64_t end, QWstoredBody& body, Fetch fetch) {
     const int n = body.table.entryCount();
-    std::vector<QWbodyPiece> pieces(static_cast<size_t>(n));
     body.pieces.clear();
-    std::string stored;
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) total += std::llabs(static_cast<int64_t>(body.table.entries[i].length));
+    if (at + total > end || at + total > INT32_MAX) return false;
+    std::string stored(static_cast<size_t>(total), '\0');
+    if (total > 0 && !fetch(at, total, stored.data())) return false;
+    std::vector<QWbodyPiece> pieces(static_cast<size_t>(n));
+    int64_t from = 0;
     for (int i = 0; i < n; ++i) {
         const QWelementEntry& e = body.table.entries[i];
         const int64_t length = std::llabs(static_cast<int64_t>(e.length));
         if (length == 0) continue;
-        if (at + length > end || at + length > INT32_MAX) return false;
-        stored.resize(static_cast<size_t>(length));
-        if (!fetch(at, length, stored.data())) return false;
-        at += length;
-        if (!QWtakeBodyPiece(codec, e, stored.data(), length, pieces[static_cast<size_t>(i)])) return false;
+        if (!QWtakeBodyPiece(codec, e, stored.data() + from, length, pieces[static_cast<size_t>(i)])) return false;
+        from += length;
     }
     body.pieces = std::move(pieces);
     return true;

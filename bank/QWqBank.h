@@ -506,8 +506,13 @@ private:
     std::unique_ptr<ixWriteBatch> batchIndex_;
     bool dataDeferredBefore_ = false;
     std::vector<QWfreeExtent> heldFrees_;
+    // The bytes of the body being stored, kept between stores.
+    std::vector<uint8_t> bodyScratch_;
     // Blocks freed now, whatever the batch.
     [[nodiscard]] bool releaseBlocks(int32_t first, int32_t count);
+    // Writes a body (table and pieces, padded to whole blocks) at offset.
+    [[nodiscard]] bool writeBody(const QWelementTable& table, const std::vector<QWstoredPiece>& pieces,
+                                 int32_t offset);
     // The held extents go to the free lists; the first failure, else kStatusOk.
     QWstatusWord releaseHeldFrees();
     // The index's write mode for one operation of many updates, or nothing

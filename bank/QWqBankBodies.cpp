@@ -488,12 +488,7 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     QWstatusWord lostFreeSpace;
     int32_t offset = allocateBlocks(kind, isNew ? 0 : number, bytes, &lostFreeSpace);
     if (offset < 0) return false;
-    bool ok = writeElementTable(table, offset);
-    for (size_t i = 0; ok && i < pieces.size(); ++i)
-        if (!pieces[i].bytes.empty())
-            ok = dataFile_.write(-1, static_cast<int32_t>(pieces[i].bytes.size()), pieces[i].bytes.data()) == kBlockOk;
-    if (!ok) dataStatus();
-    ok = ok && padDataFile() && writeElementTable(table, offset);
+    bool ok = writeBody(table, pieces, offset);
     QWstatusWord countsFailure;
     ok = ok && (figure ? writeFigureRecord(offset, bytes, table.count, number, use, countsFailure)
                        : writeQuestionRecord(offset, bytes, table.count, number, use, countsFailure));
@@ -507,6 +502,21 @@ bool QWqBank::storeBody(QWitemKind kind, int number, QWelementTable& table, cons
     if (lostFreeSpace.failed()) return setStatus(lostFreeSpace), false;
     if (countsFailure.failed()) return setStatus(countsFailure), false;
     return true;
+}
+
+bool QWqBank::writeBody(const QWelementTable& table, const std::vector<QWstoredPiece>& pieces, int32_t offset) {
+    // A table never goes into the header's blocks.
+    if (offset < kFirstBodyByte) return setStatus(kBankDamaged), false;
+    // Table, pieces and the zeros to the end of the last block go to the
+    // file in one write, from a buffer kept for the next body.
+    std::vector<uint8_t>& body = bodyScratch_;
+    body.resize(static_cast<size_t>(table.byteSize()));
+    QWencodeElementTable(table, body.data());
+    for (const QWstoredPiece& piece : pieces) body.insert(body.end(), piece.bytes.begin(), piece.bytes.end());
+    body.resize(static_cast<size_t>(QWblocksFor(static_cast<int64_t>(body.size()))) * kBlockSize, 0);
+    if (dataFile_.write(offset, static_cast<int32_t>(body.size()), body.data()) != kBlockOk)
+        return dataStatus(), false;
+    return clearStatus(), true;
 }
 
 void QWqBank::discardFailedBody(QWitemKind kind, int number, int32_t offset, int32_t size, QWnumberUse use) {

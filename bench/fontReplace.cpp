@@ -2,9 +2,9 @@
 // replaced in every item (Times New Roman 12 to Arial 14), and 50 of its
 // chapters imported into a new bank.  Each reports its items a second and
 // its file flushes (data and index, counted as bench/bank counts them),
-// also per chapter.  Goals: the replacement 2,000 questions a second on a
-// RAM disk with at most one data and one index flush per chapter; the
-// import 10,000 items a second.
+// also per chapter.  Goals: the replacement 20,000 items (questions and
+// figures visited) a second on a RAM disk with at most one data and one
+// index flush per chapter; the import 10,000 items a second.
 //
 // The banks are made in QW_BENCH_DIR when set (a RAM disk measures the
 // code rather than the disk), else in the system's temporary folder.

@@ -5,6 +5,7 @@
 
 #include "bank/QWbankBatch.h"
 #include "bank/QWbankBusy.h"
+#include "bank/QWbodyPieces.h"
 #include "bank/QWelementTable.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
@@ -116,15 +117,20 @@ bool QWfontReplacer::replaceInItem(QWitemKind kind, int number) {
     QWbankBusy::scale(visited_, total_, barDone, barTotal);
     if (progress_) progress_->setProgress(barDone, barTotal);
 
-    QWelementTable table;
+    // The table is read once: an item without rich text goes no further,
+    // and the others are built from the pieces that follow it.
+    QWstoredBody body;
     int32_t offset = 0;
-    const bool read = figure ? bank_.readFigureTable(number, table, offset) : bank_.readQuestionTable(number, table, offset);
+    const bool read = figure ? bank_.readFigureTable(number, body.table, offset)
+                             : bank_.readQuestionTable(number, body.table, offset);
     if (!read) return fail(bank_.status()), false;
-    if (offset < 0 || !hasRichText(table)) return true;
+    if (offset < 0 || !hasRichText(body.table)) return true;
+    body.stored = true;
+    const bool piecesRead = QWreadBodyPieces(bank_.dataFile(), bank_.codec(), offset, body);
 
     QWquestion q(&bank_);
     // An item that cannot be loaded has been reported by the load.
-    if (!(figure ? q.loadFigure(number) : q.loadQuestion(number))) return true;
+    if (!(figure ? q.loadFigure(number, body, piecesRead) : q.loadQuestion(number, body, piecesRead))) return true;
     bool changed = false;
     const uint16_t err = vlCatchErrors(bank_.getMemoryGlobals(), [&] { changed = replaceIn(q); });
     if (err != 0) return fail(err), false;

@@ -109,11 +109,15 @@ bool QWquestion::buildElements(const QWstoredBody& body, QWblockFile* file, bool
 }
 
 bool QWquestion::loadQuestion(int number, void* measuring) {
+    QWstoredBody body;
+    const bool read = bank_ != nullptr && bank_->readQuestionBody(number, body, target_.isWindow());
+    return loadQuestion(number, body, read, measuring);
+}
+
+bool QWquestion::loadQuestion(int number, const QWstoredBody& body, bool read, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(number);
     if (bank_ == nullptr) return false;
-    QWstoredBody body;
-    const bool read = bank_->readQuestionBody(number, body, target_.isWindow());
     const QWelementTable& table = body.table;
     isNew_ = !body.stored;
     modified_ = false;
@@ -133,11 +137,15 @@ bool QWquestion::loadQuestion(int number, void* measuring) {
 }
 
 bool QWquestion::loadFigure(int number, void* measuring) {
+    QWstoredBody body;
+    const bool read = bank_ != nullptr && bank_->readFigureBody(number, body);
+    return loadFigure(number, body, read, measuring);
+}
+
+bool QWquestion::loadFigure(int number, const QWstoredBody& body, bool read, void* measuring) {
     clear();
     number_ = static_cast<int16_t>(number);
     if (bank_ == nullptr) return false;
-    QWstoredBody body;
-    const bool read = bank_->readFigureBody(number, body);
     isNew_ = !body.stored;
     modified_ = false;
     type_ = kTypeFigure;

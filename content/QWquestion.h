@@ -73,6 +73,10 @@ public:
     // holds no elements.
     [[nodiscard]] bool loadQuestion(int number, void* measuring = nullptr);
     [[nodiscard]] bool loadFigure(int number, void* measuring = nullptr);
+    // The same from a body the caller has read (read: whether its reading
+    // succeeded), for passes that look at the table before the pieces.
+    [[nodiscard]] bool loadQuestion(int number, const QWstoredBody& body, bool read, void* measuring = nullptr);
+    [[nodiscard]] bool loadFigure(int number, const QWstoredBody& body, bool read, void* measuring = nullptr);
     // As loadQuestion, for writers of what is stored: false also when the
     // question has nothing stored, or its table was damaged and the bank
     // dropped it (loadQuestion then gives a new empty question).

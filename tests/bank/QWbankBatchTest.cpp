@@ -107,7 +107,8 @@ TEST_F(BatchTest, ACrashAtAnyWriteLeavesTheBankAsAtItsLastCheckpoint) {
             qwsys::fileFaults::reset();
             after = texts(*bank);
         }
-        ASSERT_GT(writes, 5);
+        // A save writes its body at once, then the index records.
+        ASSERT_GE(writes, 3);
         int sawHalfway = 0;
         for (int n = 1; n <= writes; ++n) {
             SCOPED_TRACE("crash at write " + std::to_string(n));

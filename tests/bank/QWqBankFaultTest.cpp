@@ -61,7 +61,8 @@ TEST_F(BankFaults, EveryFailedWriteOfASaveIsReportedAndLosesNothingElse) {
             writes = qwsys::fileFaults::callCount(Op::Write);
             qwsys::fileFaults::reset();
         }
-        ASSERT_GT(writes, 3) << s.what;
+        // The body goes in one write, then the index records.
+        ASSERT_GE(writes, 3) << s.what;
         for (int n = 1; n <= writes; ++n) {
             SCOPED_TRACE(std::string(s.what) + ", write " + std::to_string(n));
             restore();

@@ -4,14 +4,19 @@
 // and a bank that still passes the check.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/QWfontSubstitution.h"
+#include "bank/QWbankBlocks.h"
 #include "content/QWclipboard.h"
 #include "content/QWfontReplacer.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
+#include "content/QWsampleFill.h"
 #include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "richtext/core/vlGlobals.h"
@@ -199,6 +204,70 @@ TEST_F(FontReplaceTest, AFailedFlushEndsThePassWithAMessage) {
     EXPECT_EQ(replacer.questionsStored(), 1);
     EXPECT_EQ(replacer.figuresStored(), 1);
     EXPECT_EQ(bank->currentChapter, 0);
+}
+
+// 64-bit FNV-1a: a short fingerprint of stored bytes.
+uint64_t fingerprint(const std::string& bytes, uint64_t hash = 14695981039346656037ull) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The replacement stores exactly what it stored when this test was written:
+// every item of a bank of every question type, figures with pictures and
+// runs of other faces, sizes and shifts, compared by the stored tables and
+// pieces of each item and by the data file past its header.  The
+// fingerprints were taken with the pass that loaded, changed and stored each
+// item whole.
+TEST_F(FontReplaceTest, StoresTheSameBytesAsBefore) {
+    newBank();
+    QWsetEngineDefaultFont(&vlMainGlobals, "Times New Roman", 12, 0, 48);
+    QWfillOptions options;
+    options.chapters = 2;
+    options.questions = 24;
+    options.figures = 2;
+    options.seed = 75;
+    std::string problem;
+    ASSERT_TRUE(QWfillBank(*bank, options, &problem)) << problem;
+    // Runs the sample text has not: raised, lowered, another face, a size
+    // that stays, in questions and a figure of the first chapter.
+    bank->readChapter(0);
+    for (const Item& item : std::vector<Item>{
+             {false, 30, {tnr12, {"2", "Times New Roman", 10, Shift::super}, {" large", "Times New Roman", 18}}},
+             {false, 31, {{"H", "Times New Roman", 12}, {"2", "Times New Roman", 9, Shift::sub}, tnr12bold}},
+             {false, 32, {{"Code", "Courier New", 12}, {" 2", "Courier New", 10, Shift::super}}},
+             {true, 3, {tnr12, tnr12bold, {" fig", "Arial", 12}}, true}})
+        ASSERT_NO_FATAL_FAILURE(store(item));
+
+    ReplacerHost host(*bank);
+    QWfontReplacer replacer(host, {"Times New Roman", 12}, {"Arial", 14});
+    ASSERT_EQ(replacer.run(), QWfontReplacer::Outcome::Finished);
+    EXPECT_EQ(replacer.visited(), 56);
+    EXPECT_GT(replacer.questionsStored(), 10);
+    EXPECT_EQ(replacer.figuresStored(), 2);
+
+    uint64_t items = fingerprint("");
+    for (int c = 0; c < bank->chapterCount; ++c) {
+        bank->readChapter(c);
+        std::vector<std::pair<QWitemKind, int>> numbers;
+        for (const QWquestionEntry& e : bank->questions) numbers.emplace_back(QWitemKind::Question, e.number);
+        for (const QWfigureEntry& e : bank->figures) numbers.emplace_back(QWitemKind::Figure, e.number);
+        for (const auto& [kind, number] : numbers) {
+            QWstoredBody body;
+            ASSERT_TRUE(kind == QWitemKind::Figure ? bank->readFigureBody(number, body)
+                                                   : bank->readQuestionBody(number, body, false));
+            std::string table(static_cast<size_t>(body.table.byteSize()), '\0');
+            QWencodeElementTable(body.table, reinterpret_cast<uint8_t*>(table.data()));
+            items = fingerprint(table, items);
+            for (const QWbodyPiece& piece : body.pieces) items = fingerprint(piece.stored, items);
+        }
+    }
+    bank->close();
+    std::ifstream file(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(items, 13853955328433532148ull);
+    // The header's blocks hold the dates of the bank and its chapters.
+    ASSERT_GT(data.size(), static_cast<size_t>(kFirstBodyBlock * kBlockSize));
+    EXPECT_EQ(fingerprint(data.substr(kFirstBodyBlock * kBlockSize)), 15273313416490635159ull);
 }
 
 // The sizes a run in the old face takes, from old 12 and new 14 points.
