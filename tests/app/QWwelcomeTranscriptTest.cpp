@@ -91,6 +91,17 @@ TEST_F(WelcomeTranscript, EachChoiceSetsTheOkButtonTheLabelAndTheFilesListed) {
     EXPECT_TRUE(hasLine(r.out, "field 1047 button \"Create a Question Bank...\"")) << r.out;
 }
 
+// A transcript line as wanted; the folder label shows a path too long for
+// it by its last parts after "...".
+bool shows(const std::string& line, const std::string& want) {
+    const std::string folder = "field 1088 text \"";
+    if (line.rfind(folder, 0) != 0 || want.rfind(folder, 0) != 0) return line == want;
+    const std::string shown = line.substr(folder.size()), whole = want.substr(folder.size());
+    if (shown.rfind("...", 0) != 0) return shown == whole;
+    const std::string tail = shown.substr(3);
+    return whole.size() > tail.size() && whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // Every result and what follows it; skip-quick-start reads (R < 96) after
 // the last one.
 TEST_F(WelcomeTranscript, EveryResultIsCarriedOut) {
@@ -148,7 +159,7 @@ TEST_F(WelcomeTranscript, EveryResultIsCarriedOut) {
         EXPECT_EQ(all.front(), "dialog welcome \"Welcome to Quizwright!\"");
         size_t at = 1;
         for (const std::string& want : c.lines) {
-            while (at < all.size() && all[at] != want) ++at;
+            while (at < all.size() && !shows(all[at], want)) ++at;
             EXPECT_LT(at, all.size()) << want << "\n" << r.out;
         }
         EXPECT_EQ(all.back(), c.state) << r.out;

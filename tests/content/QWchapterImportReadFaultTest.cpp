@@ -17,23 +17,13 @@
 #include "platform/system/QWsysFile.h"
 #include "richtext/core/vlMemory.h"
 #include "tests/content/QWcontentFixture.h"
+#include "tests/content/QWquietImportHost.h"
 
 namespace {
 
 using qwsys::fileFaults::Op;
 
-class ImportHost : public QWchapterImportHost {
-public:
-    explicit ImportHost(QWqBank& bank) : bank_(bank) {}
-    QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
-    std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
-    void itemSkipped(const std::string&, QWitemKind, int) override { ++skipped; }
-    int skipped = 0;
-
-private:
-    QWqBank& bank_;
-};
+using ImportHost = contenttest::QuietImportHost;
 
 class ImportReadFaults : public ContentTest {
 protected:

@@ -20,6 +20,7 @@
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
 #include "tests/content/QWcontentFixture.h"
+#include "tests/content/QWquietImportHost.h"
 
 namespace {
 
@@ -428,16 +429,7 @@ TEST_F(ChapterImportTest, StopKeepsWhatWasCopied) {
     EXPECT_EQ(qwtest::readFile(source), sourceData);
 }
 
-class ImportHost : public QWchapterImportHost {
-public:
-    explicit ImportHost(QWqBank& bank) : bank_(bank) {}
-    QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
-    std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
-
-private:
-    QWqBank& bank_;
-};
+using ImportHost = contenttest::QuietImportHost;
 
 // A write that fails ends the import with a message; the chapter being
 // filled counts what reached it, and the bank stays sound.

@@ -17,21 +17,13 @@
 #include "content/QWchapterPlan.h"
 #include "content/QWsampleFill.h"
 #include "tests/content/QWcontentFixture.h"
+#include "tests/content/QWquietImportHost.h"
 #include "tests/support/QWstatusPrinters.h"
 #include "tests/support/QWwriteFaults.h"
 
 namespace {
 
-class ImportHost : public QWchapterImportHost {
-public:
-    explicit ImportHost(QWqBank& bank) : bank_(bank) {}
-    QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
-    std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
-
-private:
-    QWqBank& bank_;
-};
+using ImportHost = contenttest::QuietImportHost;
 
 class CommandWriteFaults : public ContentTest {
 protected:

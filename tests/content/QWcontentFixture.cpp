@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/system/QWsysFile.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlText.h"
@@ -24,6 +25,9 @@ void ContentTest::TearDown() {
 QWqBank& ContentTest::newBank() {
     bank = std::make_unique<QWqBank>(nullptr);
     path = dir.file("bank.1");
+    // A new bank each time: one left by an earlier call is not replaced
+    // without a host to say so.
+    for (const char* file : {"bank.1", "bank.i"}) qwsys::fileDelete(dir.file(file));
     bank->setDefaults();
     EXPECT_TRUE(bank->create(path));
     EXPECT_TRUE(bank->open(path, QWbankOpen::Quiet));

@@ -5,6 +5,7 @@
 
 #include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
+#include "platform/system/QWsysFile.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/display/vlTextInsert.h"
 #include "selection/QWtest.h"
@@ -50,6 +51,10 @@ std::string TestPrintTest::choice(int chapter, int n, char l) {
 void TestPrintTest::makeQuizBank(const std::vector<std::string>& keyWords) {
     QWqBank& bank = app.bank();
     std::string path = dir.file("bank.1");
+    // A new bank each time: one left by an earlier call is not replaced
+    // without a host to say so.
+    bank.close();
+    for (const char* file : {"bank.1", "bank.i"}) qwsys::fileDelete(dir.file(file));
     bank.setDefaults();
     ASSERT_TRUE(bank.create(path));
     ASSERT_TRUE(bank.openAndCheck(path, QWbankOpen::Quiet));

@@ -21,10 +21,25 @@ QWtoolCommand lzwCommand{"lzw", "lzw compress|expand IN OUT", "LZW codec of stor
 
 std::string systemErrorOf(const std::string& path) { return path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText()); }
 
-// The input file, read from its start to its end.
-class FileSource : public QWlzwSource {
+// A file at one end of the codec: the text of its failure and the bytes
+// that went through it.
+class FileEnd {
 public:
-    FileSource(qwsys::FileHandle file, std::string path) : file_(file), path_(std::move(path)) {}
+    FileEnd(qwsys::FileHandle file, std::string path) : file_(file), path_(std::move(path)) {}
+    const std::string& error() const { return error_; }
+    int64_t total() const { return total_; }
+
+protected:
+    qwsys::FileHandle file_;
+    std::string path_;
+    std::string error_;
+    int64_t total_ = 0;
+};
+
+// The input file, read from its start to its end.
+class FileSource : public QWlzwSource, public FileEnd {
+public:
+    using FileEnd::FileEnd;
     int32_t read(uint8_t* to, int32_t room) override {
         uint32_t got = 0;
         if (!qwsys::fileRead(file_, to, static_cast<uint32_t>(room), &got)) {
@@ -34,20 +49,12 @@ public:
         total_ += got;
         return static_cast<int32_t>(got);
     }
-    const std::string& error() const { return error_; }
-    int64_t total() const { return total_; }
-
-private:
-    qwsys::FileHandle file_;
-    std::string path_;
-    std::string error_;
-    int64_t total_ = 0;
 };
 
 // The output file, written in order.
-class FileSink : public QWlzwSink {
+class FileSink : public QWlzwSink, public FileEnd {
 public:
-    FileSink(qwsys::FileHandle file, std::string path) : file_(file), path_(std::move(path)) {}
+    using FileEnd::FileEnd;
     bool write(const uint8_t* bytes, int32_t count) override {
         uint32_t written = 0;
         if (!qwsys::fileWrite(file_, bytes, static_cast<uint32_t>(count), &written) ||
@@ -58,14 +65,6 @@ public:
         total_ += count;
         return true;
     }
-    const std::string& error() const { return error_; }
-    int64_t total() const { return total_; }
-
-private:
-    qwsys::FileHandle file_;
-    std::string path_;
-    std::string error_;
-    int64_t total_ = 0;
 };
 
 // Runs the codec from IN to a file beside OUT and gives that file OUT's

@@ -278,7 +278,7 @@ add('printTestDlog', 'Print/Preview a Test: the 15 versions on the left, the opt
             label('chapQnumStatText', 170, 50, 230, 'By chapter, then question number.'),
             label('selOrderStatText', 170, 76, 230, 'In the order of the sections.'),
             check('useSameRandomSeqCkBox', 12, 100, 260, 'Use the same random order again'),
-            label('startQnumStatText', 280, 102, 80, 'Start with:'),
+            label('startQnumStatText', 280, 102, 74, 'Start with:'),
             edit('versionStartQnumEditLine', 356, 98, 46, 3),
         ]),
         box(210, 150, 200, 124, 'Numbering', [
@@ -419,7 +419,7 @@ move_dialog('changeSelOrderDlog', 'Reorder Questions', 'Reorder Questions: withi
 W_, H_ = 760, 420
 add('chapsForAutoSelDlog', 'Auto Select, first step: the chapters to select from, with what each has\navailable by question type.',
     dialog('chapsForAutoSelDlog', 'Auto Select: Choose Chapters', W_, H_, [
-        label('listBoxHdr1TextBox', 16, 10, 728, 'Chapter   Questions', font=font('Courier New', 9)),
+        label('listBoxHdr1TextBox', 16, 10, 728, 'Chapter   Questions', h=16, font=font('Courier New', 9)),
         label('listBoxHdr2TextBox', 16, 26, 728, 'Number   In Chap/Avail', font=font('Courier New', 9)),
         listbox('listBox', 16, 46, 728, 250, multi=True, font=font('Courier New', 9)),
         label(None, 16, 306, 130, 'Chapters chosen:'), label('hmChapsSelTextBox', 150, 306, 50, '0'),
@@ -554,7 +554,7 @@ add('AssistantDlog1', 'Quick Start welcome page: create a test or a bank step by
     ], default='QuickTestPB', focus='QuickTestPB'))
 
 
-def steps_window(name, title, comment, own):
+def steps_window(name, title, comment, own, status=(264, 98), chapters=(212, None)):
     w, h = 640, 372
     common = [
         note('LeftInstructionsTB', 12, 10, 300, 36, ''),
@@ -563,11 +563,11 @@ def steps_window(name, title, comment, own):
     for k in range(5):
         common.append(note('Step%dTB' % (k + 1), 40, 88 + 35 * k, 272, 24, '%d.' % (k + 1)))
     common += [
-        note('LeftStatusTB', 12, 264, 300, 98, '', style='0x0001'),
+        note('LeftStatusTB', 12, status[0], 300, status[1], '', style='0x0001'),
         note('RightInstructionsTB', 330, 70, 298, 96, ''),
         button('GenericPB', 330, 176, 180, 'Step'),
         button('GenericHelpPB', 518, 176, 26, '?'),
-        combo('GenericChapCB', 330, 212, 298),
+        combo('GenericChapCB', 330, chapters[0], 298, hidden=chapters[1]),
         button('BackBtn', 365, 334, 76, '<  &Back'),
         button('NextBtn', 446, 334, 76, '&Next  >', default=True),
         button('cancelButton', 550, 334, 78, 'Cancel'),
@@ -576,19 +576,19 @@ def steps_window(name, title, comment, own):
 
 
 steps_window('AssistantDlogNT', 'Quick Start: Create a Test', 'Quick Start, creating a test in five steps: the steps on the left, the\ncurrent step\'s instructions and buttons on the right.', [
-    note('SQ3aTB', 330, 244, 298, 20, ''),
-    button('SQ3OddPB', 342, 266, 60, '&Odd'), button('SQ3EvenPB', 406, 266, 60, '&Even'),
-    button('SQ3AllPB', 470, 266, 60, '&All'), button('SQ3ClearPB', 534, 266, 60, 'C&lear'),
-    button('SQ3aHelpPB', 600, 266, 26, '?'),
-    note('SQ3bTB', 330, 296, 298, 18, ''),
-    note('SQ3cTB', 330, 76, 298, 18, '', hidden=True),
-    button('SQ3ManualPB', 342, 316, 120, '&Manual Select...', hidden=True),
-    button('SQ3cHelpPB', 470, 316, 26, '?', hidden=True),
-    note('SQ3aSC', 330, 240, 298, 2, '', style='0x0001'),
-    note('SQ3bSC', 330, 292, 298, 2, '', style='0x0001'),
-    note('SQ3cSC', 330, 312, 298, 2, '', style='0x0001', hidden=True),
-    note('SQ3dSC', 330, 326, 298, 2, '', style='0x0001', hidden=True),
-])
+    note('SQ3aTB', 330, 114, 298, 20, '', hidden=True),
+    button('SQ3OddPB', 342, 164, 60, '&Odd', hidden=True), button('SQ3EvenPB', 406, 164, 60, '&Even', hidden=True),
+    button('SQ3AllPB', 470, 164, 60, '&All', hidden=True), button('SQ3ClearPB', 534, 164, 60, 'C&lear', hidden=True),
+    button('SQ3aHelpPB', 600, 164, 26, '?', hidden=True),
+    note('SQ3bTB', 330, 202, 298, 36, '', hidden=True),
+    note('SQ3cTB', 330, 278, 298, 18, '', hidden=True),
+    button('SQ3ManualPB', 342, 298, 120, '&Manual Select...', hidden=True),
+    button('SQ3cHelpPB', 470, 298, 26, '?', hidden=True),
+    note('SQ3aSC', 330, 196, 298, 2, '', style='0x0001', hidden=True),
+    note('SQ3bSC', 330, 272, 298, 2, '', style='0x0001', hidden=True),
+    note('SQ3cSC', 330, 108, 298, 2, '', style='0x0001', hidden=True),
+    note('SQ3dSC', 330, 328, 298, 2, '', style='0x0001', hidden=True),
+], chapters=(136, True))
 
 qtypes = ['Essay', 'Short Answer', 'Fill in Blank', 'Matching', 'Identification', 'True or False',
           'Multiple Choice', 'Matching Question']
@@ -604,7 +604,7 @@ steps_window('AssistantDlogNQ', 'Quick Start: Create a Question Bank', 'Quick St
     group('QtypeEG', 330, 240, 298, 88, 'First question type', [
         radio(None, 8 + (i % 2) * 146, 18 + (i // 2) * 17, 140, t, h=17, checked=(i == 2)) for i, t in enumerate(qtypes)
     ], current=2),
-])
+], status=(258, 106))
 
 
 def main():
