@@ -178,12 +178,6 @@ bool QWeditQuestView::stripMatchesEntry() const {
            scrambleCountAt(gk::selection(*scramble_)) == scrambleCountAt(scrambleIndexOf(e.scramble));
 }
 
-bool QWeditQuestView::figureInTest(int figureNumber) const {
-    QWtest* t = test();
-    if (t == nullptr || figureNumber < 1 || figureNumber > kMaxFigureNumber) return false;
-    return (t->figureSections[static_cast<size_t>(figureNumber)] & (1u << t->header().currentSection)) != 0;
-}
-
 void QWeditQuestView::updateInTestBox() {
     QWtest* t = test();
     gk::enable(*inTest_, t != nullptr);
@@ -292,7 +286,6 @@ bool QWeditQuestView::checkSave(int mode) {
     int figure = figureNumberAt(gk::selection(*figure_));
     int scramble = scrambleCountAt(gk::selection(*scramble_));
     const int oldFigure = entry.figure;
-    const int oldFigurePosition = figurePosition(oldFigure);
     int oldFigureQuestions = 0;
     if (keyWord != entry.keyWord) changed = true; else keyWord = -1;
     if (difficulty != entry.difficulty) changed = true; else difficulty = -1;
@@ -323,49 +316,25 @@ bool QWeditQuestView::checkSave(int mode) {
     if (!q->storeQuestion(static_cast<int8_t>(keyWord), static_cast<int8_t>(difficulty), static_cast<int8_t>(figure),
                           static_cast<int8_t>(scramble)))
         return false;
-    QWtest* t = test();
-    const int shownFigure = figureNumberAt(gk::selection(*figure_));
     const int position = b.questionPosition[itemNumber()];
-    if (isNew) {
-        if (t != nullptr && position >= 0) {
-            const int fPosition = figurePosition(shownFigure);
-            const bool strong = fPosition >= 0 && b.figures[static_cast<size_t>(fPosition)].strongLink != 0;
-            if (shownFigure == 0) {
-                if (inTest_->checked()) t->toggleQuestion(position, QWtest::Refresh::Views, nullptr);
-            } else if (strong) {
-                if (figureInTest(shownFigure)) t->toggleFigureGroup(fPosition, position, nullptr);
-                t->toggleFigureGroup(fPosition, position, nullptr);
-            } else if (inTest_->checked()) {
-                t->toggleFigureGroup(fPosition, position, nullptr);
-            }
-        }
+    if (!isNew && q->type() != loadedType_) {
+        // Storing the body moved the chapter's count from the old type to
+        // the new one: the index record was replaced.
+        loadedType_ = q->type();
         app().chapterChanged();
-    } else {
-        if (q->type() != loadedType_) {
-            // Storing the body moved the chapter's count from the old type to
-            // the new one: the index record was replaced.
-            loadedType_ = q->type();
-            app().chapterChanged();
-        }
-        if (t != nullptr && figureChanged && position >= 0) {
-            if (t->isSelected(position, b.currentChapterId())) {
-                const bool oldInTest = figureInTest(oldFigure);
-                const bool oldStrong =
-                    oldFigurePosition >= 0 && oldFigurePosition < static_cast<int>(b.figures.size()) &&
-                    b.figures[static_cast<size_t>(oldFigurePosition)].strongLink != 0;
-                if (oldFigure > 0 && oldInTest && (oldStrong || oldFigureQuestions == 1))
-                    t->toggleFigureGroup(oldFigurePosition, position, nullptr);
-                else
-                    t->toggleQuestion(position, QWtest::Refresh::None, nullptr);
-            }
-            const int fPosition = figurePosition(shownFigure);
-            const bool strong = fPosition >= 0 && b.figures[static_cast<size_t>(fPosition)].strongLink != 0;
-            if (shownFigure > 0 && (inTest_->checked() || (figureInTest(shownFigure) && strong)))
-                t->toggleFigureGroup(fPosition, position, nullptr);
-            else if (shownFigure == 0 && inTest_->checked() && !t->isSelected(position, b.currentChapterId()))
-                t->toggleQuestion(position, QWtest::Refresh::Views, nullptr);
-        }
     }
+    QWtest* t = test();
+    if (t != nullptr && (isNew || figureChanged)) {
+        QWtest::StoredQuestion stored;
+        stored.position = position;
+        stored.isNew = isNew;
+        stored.oldFigure = oldFigure;
+        stored.newFigure = figureNumberAt(gk::selection(*figure_));
+        stored.oldFigureQuestions = oldFigureQuestions;
+        stored.wanted = inTest_->checked();
+        t->followStoredQuestion(stored);
+    }
+    if (isNew) app().chapterChanged();
     if (figureChanged && t != nullptr && position >= 0) t->updateFigureAfterEdit(position);
     // The question's tile shows its key word, difficulty and figure.
     if (!isNew && (keyWord >= 0 || difficulty >= 0 || figureChanged)) app().reloadChapterGrid();

@@ -70,8 +70,7 @@ private:
     bool stripMatchesEntry() const;
     // A type change the user declined leaves the entry as stored.
     void discardTypeChange();
-    // The figure is in the open test's current section.
-    bool figureInTest(int figureNumber) const;
+    // The figure's place in the bank's list of figures, or -1.
     int figurePosition(int figureNumber) const;
     bool inTestCommand(GkObject* sender);
     bool stripCommand(GkObject* sender);

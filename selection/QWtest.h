@@ -138,6 +138,24 @@ public:
     bool addFigureQuestions(int figure);
     void selectFigureQuestions(int figure);
     void updateFigureAfterEdit(int position);
+    // A question the editor has just stored: what it was and what it is
+    // now, and whether the teacher wants it in the test (the editor's "in
+    // test" box).
+    struct StoredQuestion {
+        int position = -1;        // in the current chapter
+        bool isNew = false;       // stored for the first time
+        int oldFigure = 0;        // the figure numbers before and after (0: none)
+        int newFigure = 0;
+        int oldFigureQuestions = 0;  // the current section's questions of oldFigure, before the store
+        bool wanted = false;
+    };
+    // The selection follows a stored question: a new one joins the current
+    // section when wanted, a strongly linked figure's question always goes
+    // with its group, and a question moved to another figure leaves the old
+    // group (taking the figure out when it was the last of it or the link
+    // was strong) and joins the new one.  (The record's new figure link is
+    // then updateFigureAfterEdit's.)
+    void followStoredQuestion(const StoredQuestion& stored);
     // Deletes question `position` from the bank; only when that succeeded
     // does its record go and the test become modified.
     [[nodiscard]] bool deleteQuestionFromBank(int position);

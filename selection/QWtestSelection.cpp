@@ -204,6 +204,50 @@ void QWtest::selectFigureQuestions(int figure) {
         if (!toggleQuestion(workList[static_cast<size_t>(i)], Refresh::Views, nullptr)) return;
 }
 
+void QWtest::followStoredQuestion(const StoredQuestion& stored) {
+    const int position = stored.position;
+    if (bank_ == nullptr || position < 0) return;
+    const int chapter = bank_->currentChapterId();
+    const auto positionOf = [this](int figure) {
+        return figure >= 1 && figure <= kMaxFigureNumber ? bank_->figurePosition[figure] : -1;
+    };
+    const auto strongAt = [this](int figurePosition) {
+        return figurePosition >= 0 && figurePosition < static_cast<int>(bank_->figures.size()) &&
+               bank_->figures[static_cast<size_t>(figurePosition)].strongLink != 0;
+    };
+    const auto inSection = [this](int figure) {
+        return figure >= 1 && figure <= kMaxFigureNumber &&
+               (figureSections[static_cast<size_t>(figure)] & sectionBit(header_.currentSection)) != 0;
+    };
+    const int figurePosition = positionOf(stored.newFigure);
+    const bool strong = strongAt(figurePosition);
+    const bool figureChanged = stored.newFigure != stored.oldFigure;
+    if (stored.isNew) {
+        if (stored.newFigure == 0) {
+            if (stored.wanted) toggleQuestion(position, Refresh::Views, nullptr);
+        } else if (strong) {
+            // Taken out and back in: the group is whole again with the new question.
+            if (inSection(stored.newFigure)) toggleFigureGroup(figurePosition, position, nullptr);
+            toggleFigureGroup(figurePosition, position, nullptr);
+        } else if (stored.wanted) {
+            toggleFigureGroup(figurePosition, position, nullptr);
+        }
+    } else if (figureChanged) {
+        if (isSelected(position, chapter)) {
+            const int oldPosition = positionOf(stored.oldFigure);
+            if (stored.oldFigure > 0 && inSection(stored.oldFigure) &&
+                (strongAt(oldPosition) || stored.oldFigureQuestions == 1))
+                toggleFigureGroup(oldPosition, position, nullptr);
+            else
+                toggleQuestion(position, Refresh::None, nullptr);
+        }
+        if (stored.newFigure > 0 && (stored.wanted || (inSection(stored.newFigure) && strong)))
+            toggleFigureGroup(figurePosition, position, nullptr);
+        else if (stored.newFigure == 0 && stored.wanted && !isSelected(position, chapter))
+            toggleQuestion(position, Refresh::Views, nullptr);
+    }
+}
+
 // The question's record takes its new link, so that it prints with its new
 // figure; the figures' marks are then those the records give.
 void QWtest::updateFigureAfterEdit(int position) {

@@ -395,6 +395,50 @@ TEST_F(SelectionTest, FigureEditsReachTheRecords) {
     EXPECT_EQ(test->figureSections[1], 0u);
 }
 
+// What the question editor's store asks of the test.
+TEST_F(SelectionTest, ANewQuestionOfAStrongGroupInTheTestJoinsItUnasked) {
+    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition[2], pos(6), nullptr));
+    ASSERT_TRUE(storeQuestion(host.store, 8, kTypeEssay, 2));
+    QWtest::StoredQuestion stored;
+    stored.position = pos(8);
+    stored.isNew = true;
+    stored.newFigure = 2;
+    stored.wanted = false;
+    test->followStoredQuestion(stored);
+    EXPECT_THAT(selected(), ElementsAre(std::pair{6, 0}, std::pair{7, 0}, std::pair{8, 0}));
+    // A new question without a figure joins only when wanted.
+    ASSERT_TRUE(storeQuestion(host.store, 9, kTypeEssay));
+    stored = {};
+    stored.position = pos(9);
+    stored.isNew = true;
+    test->followStoredQuestion(stored);
+    EXPECT_EQ(selected().size(), 3u);
+    ASSERT_TRUE(storeQuestion(host.store, 10, kTypeEssay));
+    stored.position = pos(10);
+    stored.wanted = true;
+    test->followStoredQuestion(stored);
+    EXPECT_EQ(selected().size(), 4u);
+    expectConsistent();
+}
+
+TEST_F(SelectionTest, AQuestionMovedOffItsFigureTakesTheFigureMarkWithIt) {
+    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition[1], pos(4), nullptr));
+    ASSERT_EQ(test->figureSections[1], 1u);
+    const int before = test->countFigureQuestionsInSection(1, nullptr);
+    host.store.questions[static_cast<size_t>(pos(4))].figure = 0;
+    QWtest::StoredQuestion stored;
+    stored.position = pos(4);
+    stored.oldFigure = 1;
+    stored.newFigure = 0;
+    stored.oldFigureQuestions = before;
+    stored.wanted = true;
+    test->followStoredQuestion(stored);
+    test->updateFigureAfterEdit(pos(4));
+    EXPECT_THAT(selected(), ElementsAre(std::pair{4, 0}));
+    EXPECT_EQ(test->figureSections[1], 0u) << "the figure's last question in the section left it";
+    expectConsistent();
+}
+
 TEST_F(SelectionTest, AStrengthenedLinkSelectsTheRestOfTheGroup) {
     ASSERT_TRUE(test->addQuestion(pos(4)));
     test->selectFigureQuestions(1);
