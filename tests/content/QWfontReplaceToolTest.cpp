@@ -206,6 +206,24 @@ TEST_F(FontReplaceTest, AFailedFlushEndsThePassWithAMessage) {
     EXPECT_EQ(bank->currentChapter, 0);
 }
 
+// A body that cannot be written ends the pass with a message too; the item
+// keeps what it had, and the pass stores nothing after it.
+TEST_F(FontReplaceTest, AFailedWriteEndsThePassWithAMessage) {
+    newBank();
+    for (const Item& item : std::vector<Item>{{false, 1, {tnr12, tnr12bold}}, {false, 2, {tnr12, tnr12bold}}})
+        ASSERT_NO_FATAL_FAILURE(store(item));
+    ReplacerHost host(*bank);
+    QWfontReplacer replacer(host, {"Times New Roman", 12}, {"Arial", 14});
+    messages.clear();
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    const QWfontReplacer::Outcome outcome = replacer.run();
+    qwsys::fileFaults::reset();
+    EXPECT_EQ(outcome, QWfontReplacer::Outcome::Failed);
+    EXPECT_EQ(messages.ids(), std::vector<int>{371});
+    EXPECT_EQ(replacer.visited(), 1);
+    EXPECT_EQ(replacer.questionsStored(), 0);
+}
+
 // 64-bit FNV-1a: a short fingerprint of stored bytes.
 uint64_t fingerprint(const std::string& bytes, uint64_t hash = 14695981039346656037ull) {
     for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
