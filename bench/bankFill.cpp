@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
+#include "bench/benchProgramMain.h"
 #include "content/QWsampleFill.h"
 #include "platform/system/QWsysFile.h"
 #include "richtext/core/vlGlobals.h"
@@ -107,4 +108,4 @@ BENCHMARK(BM_FillOnDiskVsRamDisk)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QW_BENCH_PROGRAM_MAIN()

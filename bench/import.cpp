@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
+#include "bench/benchProgramMain.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
@@ -141,4 +142,4 @@ BENCHMARK(BM_ImportTaggedText)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QW_BENCH_PROGRAM_MAIN()

@@ -24,6 +24,7 @@
 
 #include "bank/QWqBank.h"
 #include "bank/index/ixFile.h"
+#include "bench/benchProgramMain.h"
 #include "content/QWsampleFill.h"
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkLive.h"
@@ -225,6 +226,7 @@ void report() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchLikeTheProgram();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Silent silent;
     QWsetMessagePresenter(&silent);
