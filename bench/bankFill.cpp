@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
-#include "bench/benchProgramMain.h"
 #include "content/QWsampleFill.h"
 #include "platform/system/QWsysFile.h"
 #include "richtext/core/vlGlobals.h"
@@ -108,4 +107,4 @@ BENCHMARK(BM_FillOnDiskVsRamDisk)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-QW_BENCH_PROGRAM_MAIN()
+BENCHMARK_MAIN();

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "bank/QWqBank.h"
-#include "bench/benchProgramMain.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
@@ -142,4 +141,4 @@ BENCHMARK(BM_ImportTaggedText)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-QW_BENCH_PROGRAM_MAIN()
+BENCHMARK_MAIN();

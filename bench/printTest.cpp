@@ -24,7 +24,6 @@
 
 #include "bank/QWqBank.h"
 #include "bank/index/ixFile.h"
-#include "bench/benchProgramMain.h"
 #include "content/QWsampleFill.h"
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkLive.h"
@@ -226,7 +225,6 @@ void report() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchLikeTheProgram();
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Silent silent;
     QWsetMessagePresenter(&silent);
