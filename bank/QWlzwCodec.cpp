@@ -152,19 +152,21 @@ private:
 };
 
 QWlzwCodec::QWlzwCodec()
-    : dict_(std::make_unique<uint32_t[]>(kDictSlots)),
+    : dict_(std::make_unique<uint16_t[]>(kDictSlots)),
+      pairOf_(std::make_unique<uint32_t[]>(kCodes)),
       prefix_(std::make_unique<uint16_t[]>(kCodes)),
       suffix_(std::make_unique<uint8_t[]>(kCodes)),
       length_(std::make_unique<uint16_t[]>(kCodes)),
       at_(std::make_unique<int32_t[]>(kCodes)),
       stack_(std::make_unique<uint8_t[]>(kCodes + 1)) {
     for (int c = 0; c < 256; ++c) length_[c] = 1;
+    std::fill(pairOf_.get(), pairOf_.get() + kCodes, kNoPair);
 }
 
 QWlzwCodec::~QWlzwCodec() = default;
 
 void QWlzwCodec::reset() {
-    std::memset(dict_.get(), 0, sizeof(uint32_t) * kDictSlots);
+    std::memset(dict_.get(), 0, sizeof(uint16_t) * kDictSlots);
     nextCode_ = kFirstCode;
     width_ = 9;
     highestCode_ = 511;
@@ -173,8 +175,8 @@ void QWlzwCodec::reset() {
 int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
     const uint32_t pair = (uint32_t(prefix & 0xFFF) << 8) | byte;
     for (uint32_t h = slotHash(prefix & 0xFFFu, byte);; h = (h + 1) & (kDictSlots - 1)) {
-        const uint32_t slot = dict_[h];
-        if ((slot >> 12) == pair || slot == 0) return int(h);
+        const uint16_t code = dict_[h];
+        if (code == 0 || pairOf_[code] == pair) return int(h);
     }
 }
 
@@ -184,7 +186,8 @@ int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
 // encoder_ (reset() and a fresh state start a stream).
 template <bool InPlace>
 int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool last) {
-    uint32_t* const dict = dict_.get();
+    uint16_t* const dict = dict_.get();
+    uint32_t* const pairOf = pairOf_.get();
     static constexpr auto byteHashes = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t b = 0; b < 256; ++b) t[b] = byteHash(b);
@@ -224,27 +227,26 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
     uint32_t prefix = uint32_t(state.prefix);  // kNoPrefix before the first byte
     for (; i < length; ++i) {
         const uint8_t c = in[i];  // read before any output lands on it
-        // A slot holds its pair above its code: the slot's bits exclusive-or
-        // the pair's are the code when the pair is there (259-4095), and
-        // otherwise never 1-4095 (an empty slot gives 0 or 4096 and up), so
-        // that one test finds the pair and the result is the next prefix.
-        const uint32_t pairBits = ((uint32_t(prefix) << 8) | c) << 12;
-        uint32_t h = uint32_t(prefix) ^ byteHashes[c];
-        uint32_t code = dict[h] ^ pairBits;
-        if (code - 1 < kMaxCode) [[likely]] {
+        // An empty slot holds code 0, whose pair matches none, so that one
+        // test finds the pair; its code is then the next prefix.
+        const uint32_t pair = (prefix << 8) | c;
+        uint32_t h = prefix ^ byteHashes[c];
+        uint32_t code = dict[h];
+        if (pairOf[code] == pair) [[likely]] {
             prefix = code;
             continue;
         }
-        while (dict[h] != 0) {
+        while (code != 0) {
             h = (h + 1) & (kDictSlots - 1);
-            code = dict[h] ^ pairBits;
-            if (code - 1 < kMaxCode) break;
+            code = dict[h];
+            if (pairOf[code] == pair) break;
         }
-        if (dict[h] != 0) {
+        if (code != 0) {
             prefix = code;
             continue;
         }
-        dict[h] = pairBits | uint32_t(next);
+        dict[h] = uint16_t(next);
+        pairOf[next] = pair;
         ++next;
         put(int(prefix));
         if (next > highest) {

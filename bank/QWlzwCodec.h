@@ -42,8 +42,8 @@ public:
     // The encoder's dictionary of (prefix, byte) pairs.  Its size and hash
     // are the encoder's own business: the stream depends only on the order
     // in which entries are made.  At most 3837 entries live at once, so the
-    // table stays under half full.
-    static constexpr int kDictSlots = 8192;
+    // table stays under an eighth full.
+    static constexpr int kDictSlots = 32768;
     // No stream expands to more than this by default: a crafted stream must
     // not be able to exhaust memory.
     static constexpr int32_t kDefaultExpandLimit = 64 << 20;
@@ -95,14 +95,18 @@ public:
 private:
     class Writer;
 
-    // A dictionary slot: pair (prefix << 8 | byte, 20 bits) above code (12
-    // bits); 0 is empty (no entry has code 0).  The table is 32 KB, small
-    // enough to stay in the nearest cache and to clear at each reset.  The
-    // hash is the prefix over a scattered 13-bit value of the byte: the
-    // byte's part is known before the prefix is, so finding the next
-    // prefix costs one exclusive or and one load.
-    static constexpr uint32_t byteHash(uint32_t byte) { return ((byte + 1) * 0x9E3779B1u) >> 19; }
+    // A dictionary slot holds the code of the pair stored there, 0 when
+    // empty (no entry has code 0); the pair itself, (prefix << 8 | byte),
+    // is kept by code in pairOf_ (16 KB), so that the slots take 64 KB: a
+    // pair is nearly always found at its first slot, as collisions make the
+    // processor guess wrong (measured faster than 16,384 slots, or slots
+    // holding their pairs).  Finding the next prefix costs one exclusive or
+    // and one load: the hash is the prefix over a scattered 15-bit value of
+    // the byte, which is known before the prefix.
+    static constexpr uint32_t byteHash(uint32_t byte) { return ((byte + 1) * 0x9E3779B1u) >> 17; }
     static uint32_t slotHash(uint32_t prefix, uint32_t byte) { return prefix ^ byteHash(byte); }
+    // The pair of a code none has: no slot's pair matches it.
+    static constexpr uint32_t kNoPair = ~0u;
 
     // Where a compression stands between the pieces of its input.
     struct EncodeState {
@@ -122,7 +126,8 @@ private:
     template <typename Reader>
     bool decode(Reader& in, Writer& out);
 
-    std::unique_ptr<uint32_t[]> dict_;
+    std::unique_ptr<uint16_t[]> dict_;
+    std::unique_ptr<uint32_t[]> pairOf_;  // by code: the pair it stands for
     // The expander's table, by code: prefix, last byte, string length.
     std::unique_ptr<uint16_t[]> prefix_;
     std::unique_ptr<uint8_t[]> suffix_;
