@@ -116,7 +116,7 @@ TEST_F(ChapterImportTranscript, ItemsPassedOverAreNamedAtTheEnd) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(qwtest::linesStarting(r.out, "message 1545 ").size(), 1u) << r.out;
     EXPECT_TRUE(has(r.out, "message 1545 \"These items could not be read from the other Question Bank and were not "
-                           "imported:\\nChapter 2, figure a)\\nChapter 2, question 2\"")) << r.out;
+                           "imported:\\x0AChapter 2, figure a)\\x0AChapter 2, question 2\"")) << r.out;
     EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
 }
 

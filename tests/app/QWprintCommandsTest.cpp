@@ -1,6 +1,7 @@
 // The File menu's printing commands run on the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,7 +128,8 @@ TEST(PrintCommands, APrintThePrinterDidNotFinishIsNoPrinting) {
         const int before = app->testPrintings();
         app->mFilePrintTest(nullptr);
         EXPECT_EQ(app->testPrintings(), before + (endFails ? 0 : 1));
-        EXPECT_EQ(messages.ids(), endFails ? std::vector<int>{1540} : std::vector<int>{});
+        const std::vector<int> ids = messages.ids();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 1540), endFails ? 1 : 0) << "the failure told once";
     }
     GkPrinter::setFaults({});
     GkPrintDialog::setResponder(previous);

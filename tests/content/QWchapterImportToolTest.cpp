@@ -216,7 +216,7 @@ const ImportCase kCases[] = {
     {"AnOlderBankIsRefusedWithoutAnOffer",
      {"1"},
      1,
-     "message 181 \"This version of Quizwright cannot process this Question Bank.\\n\\\"@SOURCE@\\\" is a Question "
+     "message 181 \"This version of Quizwright cannot process this Question Bank.\\x0A\\\"@SOURCE@\\\" is a Question "
      "Bank of version 13.\"\n",
      {},
      {},

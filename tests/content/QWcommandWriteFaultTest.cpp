@@ -232,7 +232,9 @@ TEST_F(CommandWriteFaults, AQuickTimeCountTheHeaderDidNotTakeIsTold) {
         qwsys::fileFaults::reset();
         const std::vector<int> ids = messages.ids();
         const bool told = std::find(ids.begin(), ids.end(), kMsgBankWriteFailed) != ids.end();
-        if (stored && !told) EXPECT_EQ(countOnDisk(), 0) << "a count the header did not take passed as stored";
+        if (stored && !told) {
+            EXPECT_EQ(countOnDisk(), 0) << "a count the header did not take passed as stored";
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 
 #include <string>
 #include <vector>
@@ -149,40 +148,29 @@ TEST_F(WebCTToolTest, FilesPerChapterAndAQuestionFileTakenByAFolder) {
         << taken.out;
 }
 
-// A selected question the bank no longer has, or whose body cannot be read,
-// is left out of every output the tools make: each names it and exits 1.
+// A selected question whose body cannot be read is left out of every output
+// the tools make: each names it, with its chapter, and exits 1.  (A question
+// the bank no longer has is met when the test opens: message 176 asks first.)
 TEST_F(WebCTToolTest, EveryOutputNamesAQuestionItCouldNotReadAndExitsOne) {
-    const struct {
-        const char* what;
-        const char* named;
-        std::function<void()> spoil;
-    } spoils[] = {
-        {"deleted", "Chapter 2, question 2",
-         [&] { ASSERT_EQ(qwtest::runQwtool({"bank", "delete", bank + ".1", "2", "question", "2"}).exitCode, 0); }},
-        {"damaged", "Chapter 2, question 1",
-         [&] {
-             QWqBank b(nullptr);
-             ASSERT_TRUE(b.openAndCheck(bank + ".1", QWbankOpen::Quiet));
-             b.readChapter(b.findChapterByName("2"));
-             printtest::damageBody(b, 1, false);
-             b.close();
-         }},
+    makeBankAndTest("");
+    {
+        QWqBank b(nullptr);
+        ASSERT_TRUE(b.openAndCheck(bank + ".1", QWbankOpen::Quiet));
+        b.readChapter(b.findChapterByName("2"));
+        printtest::damageBody(b, 1, false);
+        b.close();
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"test", "disk", test + ".tst", bank + ".1", dir.file("exam"), "--format", "text"},
+        {"test", "webct", test + ".tst", bank, out, "--folder", "course", "--numbers"},
+        {"test", "print", test + ".tst", bank, dir.file("exam.pdf")},
     };
-    for (const auto& spoil : spoils) {
-        makeBankAndTest("");
-        spoil.spoil();
-        const std::vector<std::vector<std::string>> commands = {
-            {"test", "disk", test + ".tst", bank + ".1", dir.file("exam"), "--format", "text"},
-            {"test", "webct", test + ".tst", bank, out},
-            {"test", "print", test + ".tst", bank, dir.file("exam.pdf")},
-        };
-        for (const std::vector<std::string>& command : commands) {
-            SCOPED_TRACE(std::string(spoil.what) + ": " + command[1]);
-            const qwtest::ProcessResult r = qwtest::runQwtool(command);
-            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-            EXPECT_NE((r.out + r.err).find(spoil.named), std::string::npos) << r.out << r.err;
-        }
-        for (const char* f : {"bio.1", "bio.i", "exam.tst"}) std::remove(dir.file(f).c_str());
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[1]);
+        const qwtest::ProcessResult r = qwtest::runQwtool(command);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("message 1541 "), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.out.find("Chapter 2, question 1"), std::string::npos) << r.out << r.err;
     }
 }
 
