@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysFolder.h"
-#include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -154,23 +154,40 @@ TEST_F(WebCTToolTest, FilesPerChapterAndAQuestionFileTakenByAFolder) {
 TEST_F(WebCTToolTest, EveryOutputNamesAQuestionItCouldNotReadAndExitsOne) {
     makeBankAndTest("");
     {
+        // Question 1 of chapter 2: its table spoilt on the disk, behind the
+        // bank's back (the bank itself is not changed, so the test does not
+        // find it modified).
         QWqBank b(nullptr);
-        ASSERT_TRUE(b.openAndCheck(bank + ".1", QWbankOpen::Quiet));
+        ASSERT_TRUE(b.openAndCheck(bank + ".1", QWbankOpen::ReadOnly));
         b.readChapter(b.findChapterByName("2"));
-        printtest::damageBody(b, 1, false);
+        QWelementTable table;
+        int32_t offset = 0;
+        ASSERT_TRUE(b.readQuestionTable(1, table, offset));
         b.close();
+        std::string data = qwtest::readFile(bank + ".1");
+        const size_t start = static_cast<size_t>(offset - table.byteSize());
+        ASSERT_LT(start + 8, data.size());
+        data.replace(start, 8, std::string(8, '\xFF'));
+        qwtest::writeFile(bank + ".1", data);
     }
     const std::vector<std::vector<std::string>> commands = {
         {"test", "disk", test + ".tst", bank + ".1", dir.file("exam"), "--format", "text"},
         {"test", "webct", test + ".tst", bank, out, "--folder", "course", "--numbers"},
         {"test", "print", test + ".tst", bank, dir.file("exam.pdf")},
     };
+    // Each command meets the files as they were left: the one before may have
+    // dropped the damaged question from the bank.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& f : {bank + ".1", bank + ".i", test + ".tst"}) files.emplace_back(f, qwtest::readFile(f));
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[1]);
+        for (const auto& [path, bytes] : files) qwtest::writeFile(path, bytes);
         const qwtest::ProcessResult r = qwtest::runQwtool(command);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_NE(r.out.find("message 1541 "), std::string::npos) << r.out << r.err;
-        EXPECT_NE(r.out.find("Chapter 2, question 1"), std::string::npos) << r.out << r.err;
+        // Message 1541, on the output or (test print) the terminal.
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find("are missing from the output:"), std::string::npos) << said;
+        EXPECT_NE(said.find("Chapter 2, question 1"), std::string::npos) << said;
     }
 }
 
