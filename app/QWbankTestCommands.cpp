@@ -82,6 +82,7 @@ bool QWAppView::openBank(const std::string& path) {
         QWreportOpenFailure(bank_);
         return false;
     }
+    QWreportOpened(bank_);
     GkFileSelect::workedOn(path);
     setDefaultFont(bank_.header.layout);
     labelCustomMatchingItems();

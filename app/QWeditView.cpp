@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/QWAppView.h"
+#include "app/QWwriteFailure.h"
 #include "app/parFormatDlg.h"
 #include "bank/QWqBank.h"
 #include "content/QWVellumView.h"
@@ -320,7 +321,7 @@ void QWeditView::saveAndStep(bool previous) {
 
 void QWeditView::dropQuickTimeCount() {
     if (QWquestion* q = question(); q != nullptr && q->quickTimeCount() > 0)
-        bank().addQuickTimeCount(-static_cast<int>(q->quickTimeCount()));
+        if (!bank().addQuickTimeCount(-static_cast<int>(q->quickTimeCount()))) QWreportWriteFailure(bank().statusWord());
 }
 
 

@@ -3,8 +3,18 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
+
+namespace {
+
+constexpr int kMsgItemsNotImported = 1545;
+constexpr int kStrChapterQuestion = 1542;
+constexpr int kStrChapterFigure = 1546;
+
+}  // namespace
 
 QWqBank& QWframeImportHost::bank() { return frame_.bank(); }
 
@@ -29,9 +39,21 @@ void QWframeImportHost::figuresChanged() {
     if (QWeditQuestView* q = frame_.questionEditor()) q->fillFigureCombo();
 }
 
+void QWframeImportHost::itemSkipped(const std::string& sourceChapter, QWitemKind kind, int number) {
+    const bool figure = kind == QWitemKind::Figure;
+    const std::string which = figure ? QWlabelText(QWqBank::figureLabel(number)) : std::to_string(number);
+    skipped_.push_back(QWfillPlaceholders(QWgetString(figure ? kStrChapterFigure : kStrChapterQuestion),
+                                          {sourceChapter, which, {}, {}}));
+}
+
 void QWframeImportHost::importEnded() {
     if (QWtocView* toc = frame_.tocWindow()) toc->refreshChapter(-1);
     if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(-5);
+    if (skipped_.empty()) return;
+    std::string lines;
+    for (const std::string& line : skipped_) lines += (lines.empty() ? "" : "\n") + line;
+    skipped_.clear();
+    QWshowMessage(kMsgItemsNotImported, {lines}, QWbuttons::Ok, QWicon::Warning);
 }
 
 std::unique_ptr<QWbankProgress> QWframeImportHost::openProgress(std::string_view title, const char* buttonText) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/QWchapterImporter.h"
 
@@ -17,9 +19,12 @@ public:
     void chapterAdded() override;
     void nameListsGrew(bool keyWords, bool difficulties) override;
     void figuresChanged() override;
+    void itemSkipped(const std::string& sourceChapter, QWitemKind kind, int number) override;
+    // Tells the teacher, in one message, which items were passed over.
     void importEnded() override;
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override;
 
 private:
     QWAppView& frame_;
+    std::vector<std::string> skipped_;  // "Chapter 2, question 5" lines
 };

@@ -43,7 +43,8 @@ bool QWAppView::mFilePrintTest(GkObject*) {
         if (watched->mode == kPrintPrinter) printed = true;
     });
     job->printTest();
-    if (printed) ++testPrintings_;
+    // A printout the printer did not finish (the teacher was told) is no printing.
+    if (printed && !job->incomplete()) ++testPrintings_;
     return true;
 }
 

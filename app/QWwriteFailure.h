@@ -2,14 +2,6 @@
 // with the cause, instead of the change passing as stored.
 #pragma once
 
-#include "bank/QWstatusWord.h"
-#include "resources/QWmessage.h"
-
-constexpr int kMsgBankWriteFailed = 455;
-
-// Shows the message when status is a failure; true when it was one.
-inline bool QWreportWriteFailure(QWstatusWord status) {
-    if (!status.failed()) return false;
-    QWshowMessage(kMsgBankWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok, QWicon::Stop);
-    return true;
-}
+// The helper lives with the bank's other messages (bank/QWbankMessages.h),
+// where the editors' building blocks below the application reach it too.
+#include "bank/QWbankMessages.h"

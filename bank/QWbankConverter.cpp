@@ -8,7 +8,6 @@
 #include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
-#include "resources/QWmessage.h"
 #include "richtext/core/vlMemory.h"
 
 namespace {
@@ -59,15 +58,18 @@ QWbankConverter::QWbankConverter(QWqBank& target)
 
 QWbankConverter::~QWbankConverter() = default;
 
-bool QWbankConverter::convertBank(QWqBank& target, std::string& path) {
+bool QWbankConverter::convertBank(QWqBank& target, std::string& path, std::vector<QWbankMessage>& notes) {
     QWbankConverter converter(target);
-    return converter.convert(path);
+    const bool converted = converter.convert(path);
+    notes = converter.messages();
+    return converted;
 }
 
 bool QWbankConverter::convert(std::string& path) {
     status_ = kStatusOk;
     writeFailed_ = false;
     std::string chosen = path;
+    messages_.clear();
     if (host_ == nullptr || !host_->chooseSaveFile(chosen)) return false;
     if (!source_->openOldBank(path)) return status_ = source_->statusWord(), false;
 
@@ -76,13 +78,14 @@ bool QWbankConverter::convert(std::string& path) {
     std::string newIndex = QWbankFilePath(chosen, "i");
     if (qwsys::fileSamePath(newData, source_->dataPath()) || qwsys::fileSamePath(newIndex, source_->indexPath()) ||
         qwsys::fileSamePath(newData, source_->indexPath()) || qwsys::fileSamePath(newIndex, source_->dataPath())) {
-        QWshowMessage(186, {std::to_string(kFileInUse)}, QWbuttons::Ok, QWicon::Stop);
+        messages_.push_back({kMsgBankCreateFailed, {std::to_string(kFileInUse)}});
         return status_ = QWstatusWord::system(kFileInUse), false;
     }
     if (target_->isOpen()) target_->close();
     std::string made = chosen;
     if (!target_->create(made)) {
-        QWreportCreateFailure(*target_);
+        // Declined by the user: no failure to tell.
+        if (target_->statusWord().failed()) messages_.push_back(QWcreateFailureMessage(*target_));
         return status_ = target_->statusWord(), false;
     }
     if (!target_->open(made, QWbankOpen::ApplyBarSettings)) return status_ = target_->statusWord(), false;
@@ -109,6 +112,7 @@ bool QWbankConverter::convert(std::string& path) {
 bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done, int64_t total) {
     QWqBank& source = *source_;
     source.readOldChapter(position);
+    noteNotConverted();
     if (source.currentChapter != position) return true;  // nothing readable there
     const QWchapterEntry& old = source.chapters[static_cast<size_t>(position)];
     const int items = static_cast<int>(source.figures.size() + source.questions.size());
@@ -123,7 +127,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
         // long for a display name), or the key is damaged: its items are put
         // into no other chapter.
         int32_t why = damaged ? kBankDamaged : target_->status();
-        QWshowMessage(195, {old.displayName, std::to_string(static_cast<int16_t>(why))}, QWbuttons::Ok, QWicon::Stop);
+        messages_.push_back({kMsgChapterNotConverted, {old.displayName, std::to_string(static_cast<int16_t>(why))}});
         done += items;
         busy.setProgress(done, total);
         return !busy.stopped();
@@ -247,12 +251,17 @@ void QWbankConverter::abandon() {
 
 void QWbankConverter::reportSkipped(int kind, int number) {
     const QWchapterEntry* chapter = source_->currentChapterEntry();
-    QWqBank::reportNotConverted(kind, number, chapter != nullptr ? chapter->displayName : "");
+    source_->noteNotConverted(kind, number, chapter != nullptr ? chapter->displayName : "");
+    noteNotConverted();
+}
+
+void QWbankConverter::noteNotConverted() {
+    for (QWbankMessage& m : source_->takeNotConverted()) messages_.push_back(std::move(m));
 }
 
 void QWbankConverter::reportWriteFailure() {
     if (writeFailed_) return;
     writeFailed_ = true;
     status_ = target_->statusWord();
-    QWshowMessage(196, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok, QWicon::Stop);
+    messages_.push_back({kMsgConversionFailed, {std::to_string(static_cast<int16_t>(target_->status()))}});
 }

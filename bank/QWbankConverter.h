@@ -2,7 +2,8 @@
 // into a new bank of the current format, chapter by chapter, behind a
 // progress window whose Stop button abandons the conversion.  The old bank is
 // only read: an item it cannot give (a body outside its file or not its own,
-// an unknown question type) is reported and passed over.  Each question's
+// an unknown question type) is passed over and named in messages().  The
+// converter shows nothing: its caller shows messages() (QWreportConversion).  Each question's
 // statistics and other records come along.  A failure to write the new bank
 // ends the conversion, and the new bank's files are deleted.
 #pragma once
@@ -10,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bank/QWbankRecords.h"
+#include "bank/QWqBank.h"
 #include "bank/QWstatusWord.h"
 
 class QWqBank;
@@ -38,9 +41,13 @@ public:
     // stopped.
     int32_t status() const { return status_.code; }
     QWstatusWord statusWord() const { return status_; }
+    // What the last conversion has to tell the user, in the order it was
+    // met: items (194) and chapters (195) passed over, then why it failed
+    // (186, 196).
+    const std::vector<QWbankMessage>& messages() const { return messages_; }
 
     // For the bank store's conversion offer.
-    static bool convertBank(QWqBank& target, std::string& path);
+    static bool convertBank(QWqBank& target, std::string& path, std::vector<QWbankMessage>& notes);
 
 private:
     bool copyChapter(int position, QWbankBusy& busy, int64_t& done, int64_t total);
@@ -50,6 +57,8 @@ private:
     bool finish();
     void abandon();
     void reportSkipped(int kind, int number);
+    // Takes the items the source's chapter read passed over.
+    void noteNotConverted();
     void reportWriteFailure();
 
     QWqBank* target_;
@@ -58,4 +67,5 @@ private:
     bool writeFailed_ = false;
     bool figureCopied_[kMaxFigureNumber + 1] = {};  // of the chapter being copied, by number
     QWstatusWord status_;
+    std::vector<QWbankMessage> messages_;
 };

@@ -1,5 +1,6 @@
 #include "bank/QWbankMessages.h"
 
+#include "bank/QWbankConverter.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
@@ -66,26 +67,50 @@ QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
     return {kMsgBankOpenFailed, {file + "\nerror " + QWstatusCause(s)}};
 }
 
-std::string QWopenFailureText(const QWqBank& bank) {
-    const QWbankMessage m = QWopenFailureMessage(bank);
-    return QWfillPlaceholders(QWgetString(m.id), m.params);
-}
+std::string QWopenFailureText(const QWqBank& bank) { return QWbankMessageText(QWopenFailureMessage(bank)); }
 
 void QWreportOpenFailure(const QWqBank& bank) {
+    QWshowBankMessages(bank.openNotes());
     const QWbankMessage m = QWopenFailureMessage(bank);
     QWshowMessage(m.id, {m.params[0], m.params[1], m.params[2], m.params[3]});
 }
 
-bool QWreportCreateFailure(const QWqBank& bank) {
+void QWreportOpened(const QWqBank& bank) { QWshowBankMessages(bank.openNotes()); }
+
+QWbankMessage QWcreateFailureMessage(const QWqBank& bank) {
     const QWstatusWord s = bank.statusWord();
-    if (!s.failed()) return false;
     // The error, then the file and the system's reason for it.
     const std::string reason =
         s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code)) : QWstatusNote(s);
-    QWshowMessage(kMsgBankCreateFailed,
-                  {std::to_string(static_cast<int16_t>(s.code)) + " (" + bank.dataPath() + ": " + reason + ")"},
-                  QWbuttons::Ok, QWicon::Stop);
+    return {kMsgBankCreateFailed,
+            {std::to_string(static_cast<int16_t>(s.code)) + " (" + bank.dataPath() + ": " + reason + ")"}};
+}
+
+bool QWreportCreateFailure(const QWqBank& bank) {
+    if (!bank.statusWord().failed()) return false;
+    QWshowBankMessage(QWcreateFailureMessage(bank));
     return true;
+}
+
+bool QWreportWriteFailure(QWstatusWord status) {
+    if (!status.failed()) return false;
+    QWshowMessage(kMsgBankWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok, QWicon::Stop);
+    return true;
+}
+
+void QWreportConversion(const QWbankConverter& converter) { QWshowBankMessages(converter.messages()); }
+
+std::string QWbankMessageText(const QWbankMessage& message) {
+    return QWfillPlaceholders(QWgetString(message.id), message.params);
+}
+
+void QWshowBankMessage(const QWbankMessage& m) {
+    const QWicon icon = m.id == kMsgQuickTimeNotShown ? QWicon::Information : QWicon::Stop;
+    QWshowMessage(m.id, {m.params[0], m.params[1], m.params[2], m.params[3]}, QWbuttons::Ok, icon);
+}
+
+void QWshowBankMessages(const std::vector<QWbankMessage>& messages) {
+    for (const QWbankMessage& m : messages) QWshowBankMessage(m);
 }
 
 bool QWaskReplaceFile(const std::string& path) {

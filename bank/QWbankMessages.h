@@ -5,11 +5,14 @@
 // message here, so that one refusal reads the same wherever it is met.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
-class QWqBank;
+#include "bank/QWqBank.h"
 
+class QWbankConverter;
+
+constexpr int kMsgQuickTimeNotShown = 98;   // ^0 QuickTime pictures the program does not show
 constexpr int kMsgBankNotABank = 170;       // "^0" is no bank of any version
 constexpr int kMsgBankFileDamaged = 171;    // ^0, a bank's data or index file, is damaged
 constexpr int kMsgBankOtherVersion = 181;   // a bank of a version the program cannot process
@@ -19,24 +22,44 @@ constexpr int kMsgBankTooManyFigures = 184;
 constexpr int kMsgBankCreateFailed = 186;
 constexpr int kMsgBankOpenFailed = 187;     // the file and the system's reason
 constexpr int kMsgBankConvert = 193;
+constexpr int kMsgItemNotConverted = 194;     // a question or figure of the old bank passed over
+constexpr int kMsgChapterNotConverted = 195;  // a chapter of the old bank passed over, with the status
+constexpr int kMsgConversionFailed = 196;     // the new bank could not be written, with the status
 constexpr int kMsgBankReplaceFile = 197;
-
-struct QWbankMessage {
-    int id = 0;
-    std::array<std::string, 4> params;
-};
+constexpr int kMsgBankWriteFailed = 455;      // a header or name list not written, with the cause
 
 // The message for the bank's last refused open (open or openAndCheck).
 QWbankMessage QWopenFailureMessage(const QWqBank& bank);
 // Its text as the user reads it.
 std::string QWopenFailureText(const QWqBank& bank);
-// Shows it.
+// Shows what the open has to say first (openNotes: a conversion's
+// messages), then the refusal.
 void QWreportOpenFailure(const QWqBank& bank);
+// After an open that succeeded: shows its notes (a conversion's items
+// passed over, message 98 for QuickTime pictures).
+void QWreportOpened(const QWqBank& bank);
 
-// Shows message 186 (the error, the file and the system's reason) when the
-// bank's create failed; true when it did.  A create the user declined (the
-// existing file kept) is no failure.
+// Message 186 (the error, the file and the system's reason) for the bank's
+// failed create.
+QWbankMessage QWcreateFailureMessage(const QWqBank& bank);
+// A bank header or name list that could not be written: the user is told,
+// with the cause, instead of the change passing as stored.  Shows message
+// 455 when status is a failure; true when it was one.
+bool QWreportWriteFailure(QWstatusWord status);
+
+// Shows it when the bank's create failed; true when it did.  A create the
+// user declined (the existing file kept) is no failure.
 bool QWreportCreateFailure(const QWqBank& bank);
+
+// A conversion's messages, in the order they were met: the items (194) and
+// chapters (195) passed over, then why it failed (186, 196).
+void QWreportConversion(const QWbankConverter& converter);
+
+// One message as the user reads it, and shown (with the icon its number
+// takes).
+std::string QWbankMessageText(const QWbankMessage& message);
+void QWshowBankMessage(const QWbankMessage& message);
+void QWshowBankMessages(const std::vector<QWbankMessage>& messages);
 
 // The store's questions as the program asks them (for QWbankHost).
 // Message 197: true when the existing file at path may be replaced.

@@ -7,10 +7,10 @@
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankConverter.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/index/ixFormat.h"
 #include "platform/system/QWsysFile.h"
-#include "resources/QWmessage.h"
 
 QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;
 
@@ -110,6 +110,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     if (open_) close();
     dataPath_ = std::string(path);
     refusal_ = QWopenRefusal{dataPath_, {}, 0, 0};
+    openNotes_.clear();
     indexPath_ = QWbankFilePath(path, "i");
     const bool readOnly = how == QWbankOpen::ReadOnly;
     const QWblockStatus opened =
@@ -130,8 +131,16 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         failOpen(QWstatusWord::bank(version));
         if (version >= 12 && version <= 14 && !readOnly) {
             if (host_ != nullptr && host_->confirmConversion() && convertProc != nullptr) {
+                // The conversion works through this store: the refusal of the
+                // old bank is kept for the message.
+                const QWopenRefusal asked = refusal_;
                 std::string converted(path);
-                if (convertProc(*this, converted)) return open(converted, how);
+                std::vector<QWbankMessage> notes;
+                const bool made = convertProc(*this, converted, notes);
+                const bool opened = made && open(converted, how);
+                openNotes_.insert(openNotes_.begin(), notes.begin(), notes.end());
+                if (made) return opened;
+                refusal_ = asked;
             }
             setStatus(QWstatusWord::bank(version));
         }
@@ -280,7 +289,7 @@ void QWqBank::finishOpen(QWbankOpen how) {
         host_->applyBarSettings(1);
     // Only a bank that did open says what it cannot show.
     if (open_ && header.quickTimeCount != 0)
-        QWshowMessage(98, {std::to_string(header.quickTimeCount)}, QWbuttons::Ok, QWicon::Information);
+        openNotes_.push_back({kMsgQuickTimeNotShown, {std::to_string(header.quickTimeCount)}});
 }
 
 void QWqBank::readNameList(int key, std::vector<std::string>& names) {
@@ -338,12 +347,11 @@ bool QWqBank::writeHeader() {
     return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
 }
 
-void QWqBank::addQuickTimeCount(int n) {
-    if (n == 0) return;
+bool QWqBank::addQuickTimeCount(int n) {
+    if (n == 0) return true;
     int64_t count = static_cast<int64_t>(header.quickTimeCount) + n;
     header.quickTimeCount = static_cast<int32_t>(count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : count);
-    const bool written = writeHeader();  // the status tells of a failure
-    static_cast<void>(written);  // a failure stays in the status word for the caller
+    return writeHeader();
 }
 
 bool QWqBank::padDataFile() {

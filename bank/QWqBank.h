@@ -11,6 +11,7 @@
 // call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bank/QWbankHeader.h"
@@ -75,6 +77,15 @@ struct QWopenRefusal {
     uint32_t systemError = 0; // why the system could not open it, when the status does not say
 };
 
+// A message the store leaves for the user instead of showing it: its number
+// in the string table and what fills its placeholders.  The command's edge
+// shows it (bank/QWbankMessages.h).
+struct QWbankMessage {
+    int id = 0;
+    std::array<std::string, 4> params;
+    bool operator==(const QWbankMessage&) const = default;
+};
+
 // Which of a chapter's two kinds of item a call is about.
 enum class QWitemKind { Question, Figure };
 // Whether a write gives a new item its number (which must be free) or
@@ -117,6 +128,11 @@ public:
     // Nothing is shown: the caller reports a refusal (QWreportOpenFailure).
     [[nodiscard]] bool openAndCheck(std::string_view path, QWbankOpen how);
     const QWopenRefusal& openRefusal() const { return refusal_; }
+    // What the last open has to tell the user besides a refusal: a
+    // conversion's items and chapters passed over and its failure, and
+    // message 98 for the QuickTime pictures of a bank that opened.  The
+    // caller shows them (QWreportOpened, QWreportOpenFailure).
+    const std::vector<QWbankMessage>& openNotes() const { return openNotes_; }
     void close();
     bool isOpen() const { return open_; }
     // Opened to be read only (QWbankOpen::ReadOnly, or an old bank).
@@ -149,8 +165,10 @@ public:
     [[nodiscard]] bool checkpointBatch();
     [[nodiscard]] bool endBatch();
     bool inBatch() const { return batchDepth_ > 0; }
-    // Adds n (may be negative) to the header's QuickTime count and writes it.
-    void addQuickTimeCount(int n);
+    // Adds n (may be negative) to the header's QuickTime count and writes it;
+    // false (the status says why) when the header could not be written: the
+    // caller reports it (QWreportWriteFailure).
+    [[nodiscard]] bool addQuickTimeCount(int n);
     vlMemGlobals* getMemoryGlobals() const;
     const std::string& dataPath() const { return dataPath_; }
     const std::string& indexPath() const { return indexPath_; }
@@ -164,9 +182,9 @@ public:
     }
 
     // Converts a bank of an older version (12-14) at the path into a new
-    // one, leaving the new data file's path in `path`: the converter's; null
-    // declines the offer.
-    using ConvertProc = bool (*)(QWqBank& target, std::string& path);
+    // one, leaving the new data file's path in `path` and what the user is to
+    // be told in `notes`: the converter's; null declines the offer.
+    using ConvertProc = bool (*)(QWqBank& target, std::string& path, std::vector<QWbankMessage>& notes);
     static ConvertProc convertProc;
 
     // --- Index records ----------------------------------------------------------
@@ -321,11 +339,14 @@ public:
     // type above 3, a number the arrays have no place for) is reported and
     // passed over, and counts are repaired in memory only.
     void readOldChapter(int position);
-    // Message 194 for question (kind 12) or figure (13) n of the chapter.
-    static void reportNotConverted(int kind, int number, const char* chapterName);
+    // Keeps message 194 for question (kind 12) or figure (13) n of the
+    // chapter, passed over; takeNotConverted hands the kept ones on, in the
+    // order they were met.
+    void noteNotConverted(int kind, int number, const char* chapterName);
+    std::vector<QWbankMessage> takeNotConverted() { return std::exchange(notConverted_, {}); }
     // A message about question (kind 12) or figure (13) n: ^0 "Question" or
     // "Figure", ^1 its number or label, ^2 the chapter's name.
-    static void reportItem(int messageId, int kind, int number, const char* chapterName);
+    static QWbankMessage itemMessage(int messageId, int kind, int number, const char* chapterName);
     QWbankHost* host() const { return host_; }
 
     // --- Free space -----------------------------------------------------------------
@@ -499,6 +520,8 @@ private:
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
     bool dataFlushDeferred_ = false;
     std::vector<UnreadableItem> unreadable_;
+    std::vector<QWbankMessage> openNotes_;
+    std::vector<QWbankMessage> notConverted_;
     // The batch: its depth, the index's mode around it, the data file's
     // flush setting before it and the extents freed since its checkpoint.
     int batchDepth_ = 0;

@@ -60,10 +60,10 @@ int QWqBank::figureLabel(int number) {
     return c | ')' << 8;
 }
 
-void QWqBank::reportItem(int messageId, int kind, int number, const char* chapterName) {
+QWbankMessage QWqBank::itemMessage(int messageId, int kind, int number, const char* chapterName) {
     std::string what(QWgetString(kind == 13 ? 189 : 188));
     std::string which = kind == 13 ? QWlabelText(figureLabel(number)) : std::to_string(number);
-    QWshowMessage(messageId, {what, which, chapterName != nullptr ? chapterName : ""}, QWbuttons::Ok, QWicon::Stop);
+    return {messageId, {what, which, chapterName != nullptr ? chapterName : ""}};
 }
 
 void QWqBank::reportUnreadable(int kind, int number, int chapterId) {
@@ -73,7 +73,8 @@ void QWqBank::reportUnreadable(int kind, int number, int chapterId) {
         if (std::find(unreadable_.begin(), unreadable_.end(), item) == unreadable_.end()) unreadable_.push_back(item);
         return;
     }
-    reportItem(190, kind, number, nullptr);
+    const QWbankMessage m = itemMessage(190, kind, number, nullptr);
+    QWshowMessage(m.id, {m.params[0], m.params[1], m.params[2]}, QWbuttons::Ok, QWicon::Stop);
 }
 
 void QWqBank::dropUnreadable(QWitemKind kind, int number) {
@@ -137,7 +138,11 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
     if (have && offset < 0) {
         bool badTable = offset == -2;
         dropUnreadable(kind, number);
-        if (badTable) addQuickTimeCount(-quickTime);
+        // A bank only read keeps its header as it is.
+        if (badTable && !readOnly_) {
+            const bool counted = addQuickTimeCount(-quickTime);
+            static_cast<void>(counted);  // the item was reported above (190); a count left high shows nothing
+        }
     } else if (have && repair == TableRepair::yes && !figure) {
         QWrepairElementTable(table, layout);
     }

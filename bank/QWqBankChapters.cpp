@@ -70,7 +70,7 @@ void QWqBank::readChapter(int position) {
     // An old bank is a conversion's source: what it cannot give is reported
     // and passed over, never deleted.
     auto notConverted = [&](int kind, int n) {
-        if (oldSource_) reportNotConverted(kind, n, chapter.displayName);
+        if (oldSource_) noteNotConverted(kind, n, chapter.displayName);
         return oldSource_;
     };
 

@@ -3,6 +3,7 @@
 // free lists are not tidied, and a damaged item is reported and passed over,
 // never deleted, so that the old bank stays exactly as it was.
 #include "bank/QWbankBlocks.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWoldBankFormat.h"
 #include "bank/QWqBank.h"
 
@@ -43,6 +44,6 @@ void QWqBank::readOldChapter(int position) {
     readChapter(position);
 }
 
-void QWqBank::reportNotConverted(int kind, int number, const char* chapterName) {
-    reportItem(194, kind, number, chapterName);
+void QWqBank::noteNotConverted(int kind, int number, const char* chapterName) {
+    notConverted_.push_back(itemMessage(kMsgItemNotConverted, kind, number, chapterName));
 }

@@ -171,6 +171,7 @@ RunResult printBank() {
         });
         job.mode = kPrintPrinter;
         job.printChapterRange();
+        if (job.incomplete()) fail("the print job did not print the whole bank");
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::remove(pdfPath().c_str());
@@ -233,7 +234,8 @@ RunResult printBaseline() {
         }
         vlCloseDevice(&vlMainGlobals, &device);
         port.close();
-        static_cast<void>(printer.endDocument());  // a measurement: the pages counted are checked after
+        // A document the printer did not end is no measurement of a whole print.
+        if (!printer.endDocument()) fail("the baseline's document did not end");
         r.pages = page.pages;
         a.metrics.restoreConversionResolution();
     }

@@ -5,6 +5,7 @@
 
 #include "bank/QWbankBatch.h"
 #include "bank/QWbankBusy.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWpieceCheck.h"
 #include "platform/system/QWsysFile.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kMsgOpenBank = 368;
-constexpr int kMsgCannotOpen = 112;
 constexpr int kMsgCannotProcess = 181;
 constexpr int kMsgWriteFailed = 370;
 constexpr int kMsgReadFailed = 1544;
@@ -25,13 +25,6 @@ struct BodyBuffer {
     vlMemRef ref = nullptr;
     ~BodyBuffer() { vlDisposeMemoryIfAny(ref); }
 };
-
-bool unopened(QWstatusWord status) {
-    for (uint32_t e : {qwsys::kErrFileNotFound, qwsys::kErrPathNotFound, qwsys::kErrAccessDenied,
-                       qwsys::kErrSharingViolation})
-        if (status == QWstatusWord::system(e)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -45,19 +38,10 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
     }
     // No application behind it: an item it cannot read is never deleted
     // through the application, which acts on the open bank.
+    // Refused as the program's own open refuses it: what the file is, named.
     auto source = std::make_unique<QWqBank>(nullptr);
-    if (!source->open(data, QWbankOpen::ReadOnly)) {
-        if (unopened(source->statusWord()))
-            QWshowMessage(kMsgCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
-        else
-            QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
-        return nullptr;
-    }
-    bool sound = source->loadChapterList();
-    for (const QWchapterEntry& c : source->chapters)
-        sound = sound && c.record.questionCount <= kMaxQuestionNumber && c.record.figureCount <= kMaxFigureNumber;
-    if (!sound) {
-        QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
+    if (!source->openAndCheck(data, QWbankOpen::ReadOnly)) {
+        QWreportOpenFailure(*source);
         return nullptr;
     }
     return source;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bank/QWbankLabels.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "content/QWitemView.h"
 #include "resources/QWmessage.h"
@@ -314,7 +315,9 @@ bool QWquestion::storeBody(QWitemKind kind, QWelementTable& table) {
             isNew_ = true;
         return false;
     }
-    if (quickTime != quickTimeCount_) bank_->addQuickTimeCount(quickTime - quickTimeCount_);
+    // The body is stored; a count the header did not take is told, as any
+    // header write that failed.
+    if (!bank_->addQuickTimeCount(quickTime - quickTimeCount_)) QWreportWriteFailure(bank_->statusWord());
     quickTimeCount_ = static_cast<uint16_t>(quickTime);
     for (const auto& e : elements_)
         for (int i = 0; i < e->itemCount(); ++i) e->getItem(i)->setChanged(false);

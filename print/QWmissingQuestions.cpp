@@ -20,6 +20,10 @@ void QWmissingQuestions::add(int chapterId, int number) {
     if (std::find(missing_.begin(), missing_.end(), q) == missing_.end()) missing_.push_back(q);
 }
 
+void QWmissingQuestions::addHeader(const std::string& name) {
+    if (std::find(headers_.begin(), headers_.end(), name) == headers_.end()) headers_.push_back(name);
+}
+
 std::string QWmissingQuestions::lines(const QWqBank& bank) const {
     std::string out;
     for (const Question& q : missing_) {
@@ -35,10 +39,11 @@ std::string QWmissingQuestions::lines(const QWqBank& bank) const {
         else
             out += QWfillPlaceholders(QWgetString(kStrChapterQuestion), {chapter, std::to_string(q.number), {}, {}});
     }
+    for (const std::string& header : headers_) out += (out.empty() ? "" : "\n") + header;
     return out;
 }
 
 void QWmissingQuestions::report(const QWqBank& bank) const {
-    if (missing_.empty()) return;
+    if (empty()) return;
     QWshowMessage(kMsgQuestionsMissing, {lines(bank)}, QWbuttons::Ok, QWicon::Warning);
 }

@@ -1,7 +1,8 @@
 // The selected questions an output left out because their chapter or their
-// body could not be read: gathered while printing, Test to Disk or Test to
-// WebCT runs, and told to the teacher once, at the end, by chapter and
-// number.
+// body could not be read, and the test's header items it could not read:
+// gathered while printing, Test to Disk or Test to WebCT runs, and told to
+// the teacher once, at the end, by chapter and number or by the header's
+// name.
 #pragma once
 
 #include <string>
@@ -14,11 +15,17 @@ public:
     // Question `number` of the chapter with this id, 0 for the whole
     // chapter (each is listed once).
     void add(int chapterId, int number);
-    bool empty() const { return missing_.empty(); }
-    size_t size() const { return missing_.size(); }
-    void clear() { missing_.clear(); }
-    // "Chapter 1.2, question 5" lines, in the order they were left out; a
-    // chapter the bank no longer holds is named by its id.
+    // A header item of the test, by its name ("Page Header 1"; each once).
+    void addHeader(const std::string& name);
+    bool empty() const { return missing_.empty() && headers_.empty(); }
+    size_t size() const { return missing_.size() + headers_.size(); }
+    void clear() {
+        missing_.clear();
+        headers_.clear();
+    }
+    // "Chapter 1.2, question 5" lines, in the order they were left out, then
+    // the header items' names; a chapter the bank no longer holds is named
+    // by its id.
     std::string lines(const QWqBank& bank) const;
     // The message naming them, when any.
     void report(const QWqBank& bank) const;
@@ -30,4 +37,5 @@ private:
         bool operator==(const Question&) const = default;
     };
     std::vector<Question> missing_;
+    std::vector<std::string> headers_;
 };

@@ -246,6 +246,9 @@ public:
     // such item), then put on the page, a new one when it does not fit.
     std::unique_ptr<QWheaderQuestion> loadHeaderItem(int block);
     void placeHeaderItem(QWheaderQuestion& header, int block);
+    // A header item the test holds but that could not be read: named with
+    // the missing questions at the end.
+    void headerItemMissing(int block);
     // Two horizontal lines at the current y, ruleGap apart.
     void drawDoubleRule(int x0, int x1);
     // The width of the text in the port's current font.

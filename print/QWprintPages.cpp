@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kStrPageNumber = 16;
 constexpr int kStrVersionSuffix = 17;
+// A header item's name, as its editor's title gives it.
+constexpr int kStrPageHeaderTitle = 273;
+constexpr int kStrSectionHeaderTitle = 274;
+constexpr int kStrAnswerSheetTitle = 275;
 // Page and question numbers of a damaged test file are kept below this.
 constexpr int kLargestNumber = 9999;
 // A section header item draws as a whole question without labels.
@@ -220,9 +224,23 @@ std::unique_ptr<QWheaderQuestion> QWprintJob::loadHeaderItem(int block) {
     if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0)
         return nullptr;
     auto header = std::make_unique<QWheaderQuestion>(bank, test, drawTarget());
-    if (!header->loadHeader(block, referenceHandle)) return nullptr;
+    if (!header->loadHeader(block, referenceHandle)) return headerItemMissing(block), nullptr;
     header->layoutFigureOrHeader(port_);
     return header;
+}
+
+void QWprintJob::headerItemMissing(int block) {
+    // Named as its editor's title names it.
+    if (block == kPageHeader1Block || block == kPageHeader2Block) {
+        missing_.addHeader(formatted(QWgetString(kStrPageHeaderTitle), block == kPageHeader1Block ? 1 : 2));
+    } else if (block == kAnswerSheetBlock) {
+        missing_.addHeader(std::string(QWgetString(kStrAnswerSheetTitle)));
+    } else {
+        char name[128];
+        const std::string section = test != nullptr ? test->getSectionTitle(block) : "";
+        std::snprintf(name, sizeof name, std::string(QWgetString(kStrSectionHeaderTitle)).c_str(), section.c_str());
+        missing_.addHeader(name);
+    }
 }
 
 void QWprintJob::placeHeaderItem(QWheaderQuestion& header, int block) {

@@ -335,7 +335,7 @@ void QWprintJob::writeRtfTest() {
 
 void QWprintJob::writeRtfHeaderItem(int block) {
     QWheaderQuestion header(bank, test);
-    if (!header.loadHeader(block)) return;
+    if (!header.loadHeader(block)) return headerItemMissing(block);
     header.layoutFigureOrHeader(nullptr);
     int counter = 0;
     if (header.elementCount() > 0) writeRtfElement(*header.getElement(0), counter);

@@ -230,7 +230,7 @@ void QWprintJob::writeHeaderItemText(int block) {
     if (format == kDiskTagged || test == nullptr || block < 0 || block >= kTestBlockCount) return;
     if (static_cast<int8_t>(testHeader->blocks[block].elementCount) < 1) return;
     QWheaderQuestion header(bank, test);
-    if (!header.loadHeader(block)) return;
+    if (!header.loadHeader(block)) return headerItemMissing(block);
     header.layoutFigureOrHeader(nullptr);
     std::string text;
     header.writeText(kPartWithoutLabels, text, format);

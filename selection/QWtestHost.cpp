@@ -39,7 +39,10 @@ QWwindowlessTestHost::QWwindowlessTestHost() : bank_(std::make_unique<QWqBank>(n
 QWwindowlessTestHost::~QWwindowlessTestHost() = default;
 
 bool QWwindowlessTestHost::openBank(const std::string& path) {
-    if (bank_->openAndCheck(path, readOnly_ ? QWbankOpen::ReadOnly : QWbankOpen::Quiet)) return true;
+    if (bank_->openAndCheck(path, readOnly_ ? QWbankOpen::ReadOnly : QWbankOpen::Quiet)) {
+        QWreportOpened(*bank_);
+        return true;
+    }
     QWreportOpenFailure(*bank_);
     return false;
 }

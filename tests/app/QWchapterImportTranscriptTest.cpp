@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/QWqBank.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -86,6 +87,37 @@ TEST_F(ChapterImportTranscript, TheOpenBankIsRefused) {
     EXPECT_TRUE(qwtest::hasLine(r.out, "message 368 \"Can't import chapters from the Question Bank that is open.\""))
         << r.out;
     EXPECT_FALSE(has(r.out, "dialog importChapsDlog"));
+}
+
+// Items of the other bank that cannot be read are passed over, and the
+// teacher is told which, in one message at the end.
+TEST_F(ChapterImportTranscript, ItemsPassedOverAreNamedAtTheEnd) {
+    const std::string source = qwtest::filledBank(dir_.file("source"), 2, 3, 5, 2);
+    const std::string target = qwtest::filledBank(dir_.file("target"), 1, 1, 5, 1);
+    {
+        // Question 2 and figure 1 of chapter 2: their tables no longer
+        // belong to them.
+        QWqBank b(nullptr);
+        ASSERT_TRUE(b.openAndCheck(source + ".1", QWbankOpen::Quiet));
+        b.readChapter(b.findChapterByName("2"));
+        for (const bool figure : {false, true}) {
+            QWelementTable table;
+            int32_t offset = 0;
+            ASSERT_TRUE(figure ? b.readFigureTable(1, table, offset) : b.readQuestionTable(2, table, offset));
+            const std::string garbage(8, '\xFF');
+            ASSERT_EQ(b.dataFile().write(offset - table.byteSize(), 8, garbage.data()), kBlockOk);
+        }
+        b.close();
+    }
+    const qwtest::ProcessResult r = app(
+        "menu Chapter/Import Chapters...\nchoose " + source + ".1\n"
+        "select sourceListBox 1\nclick importButton\nclick continueButton\n",
+        target + ".1");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "message 1545 ").size(), 1u) << r.out;
+    EXPECT_TRUE(has(r.out, "message 1545 \"These items could not be read from the other Question Bank and were not "
+                           "imported:\\x0AChapter 2, figure a)\\x0AChapter 2, question 2\"")) << r.out;
+    EXPECT_EQ(qwtest::runQwtool({"bank", "verify", target}).exitCode, 0);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The File menu's printing commands run on the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/QWAppView.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkPrinter.h"
+#include "resources/GkButtons.h"
 #include "resources/GkMenus.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
@@ -88,6 +93,47 @@ TEST(PrintCommands, TestToWebCTExportsFromTheDialog) {
     EXPECT_NE(text.find(":TITLE:C 002, Q 001\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(":CAT:Week 1\r\n"), std::string::npos) << text;
     EXPECT_EQ(qwtest::runProcess({"/bin/ls", out}).out, "course\n") << "nothing outside the chosen place";
+}
+
+// File > Print Test counts a printing only when the printer took the whole
+// printout: a document it did not end is told, and not counted.
+TEST(PrintCommands, APrintThePrinterDidNotFinishIsNoPrinting) {
+    qwtest::TempDir dir;
+    const std::string bank = dir.file("bio"), test = dir.file("exam");
+    ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Biology"}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank + ".1", "--chapters", "1", "--questions", "3"}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", test + ".tst", "1", "--all"}).exitCode, 0);
+    ResourceFile file;
+    qwtest::MessageRecorder messages;
+    qwapptest::ManualClock clock;
+    auto app = std::make_unique<QWAppView>(nullptr);
+    ASSERT_TRUE(app->constructed());
+    ASSERT_TRUE(app->openTest(test + ".tst"));
+    const std::string pdf = dir.file("out.pdf");
+    GkPrintDialog::Responder previous = GkPrintDialog::setResponder([&](GkPrintRequest& request) {
+        request.settings.pdfFile = pdf;
+        return true;
+    });
+    ModalHook hook([&](GkWindow* w) {
+        auto* d = gkCast<GkDialog>(w);
+        ASSERT_NE(d, nullptr);
+        gk::click(*gkCast<GkPushButton>(d->findChildByName("printButton")));
+        if (GkNotifier::notifier().inModal(d)) d->endModal(0);
+    });
+    for (const bool endFails : {true, false}) {
+        SCOPED_TRACE(endFails ? "the document does not end" : "printed");
+        GkPrinter::setFaults({0, endFails});
+        messages.clear();
+        const int before = app->testPrintings();
+        app->mFilePrintTest(nullptr);
+        EXPECT_EQ(app->testPrintings(), before + (endFails ? 0 : 1));
+        const std::vector<int> ids = messages.ids();
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 1540), endFails ? 1 : 0) << "the failure told once";
+    }
+    GkPrinter::setFaults({});
+    GkPrintDialog::setResponder(previous);
+    app.reset();
 }
 
 }  // namespace

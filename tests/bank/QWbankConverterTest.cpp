@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bank/QWbankImage.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWoldBankFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "tests/bank/QWbankEditFixture.h"
@@ -35,10 +36,16 @@ protected:
         patchByte(dir.file("old.i"), kIndexKeyTypesAt + key, type);
         oldIndex = qwtest::readFile(dir.file("old.i"));
     }
+    // Converts, then shows what the conversion has to say, as its callers
+    // do: the converter itself shows nothing.
     bool convert() {
         QWqBank target(&host);
         std::string p = oldPath;
-        bool ok = QWbankConverter(target).convert(p);
+        QWbankConverter converter(target);
+        const size_t shownBefore = messages.messages().size();
+        bool ok = converter.convert(p);
+        EXPECT_EQ(messages.messages().size(), shownBefore) << "the converter showed a message itself";
+        QWreportConversion(converter);
         converted = p;
         return ok;
     }
@@ -354,6 +361,38 @@ TEST_F(ConverterTest, OpeningAnOldBankOffersTheConversion) {
     EXPECT_EQ(bank.dataPath(), newPath);
     EXPECT_TRUE(bank.loadChapterList());
     EXPECT_EQ(bank.chapterCount, 2);
+    expectOldUnchanged();
+}
+
+// The open that converts shows nothing but its question: what the
+// conversion has to say is left for the open's caller.
+TEST_F(ConverterTest, AnOpenThatConvertsLeavesTheConversionsMessagesToItsCaller) {
+    oldbank::Bank b = oldbank::sampleBank(14);
+    oldbank::Question outside{7, 0, "outside"};
+    outside.extentOutside = true;
+    b.chapters[0].questions.push_back(outside);
+    build(b);
+    QWqBank bank(&host);
+    messages.answer(kAnswerYes);
+    ASSERT_TRUE(bank.open(oldPath, QWbankOpen::Quiet)) << bank.status();
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankConvert});
+    messages.clear();
+    QWreportOpened(bank);
+    EXPECT_EQ(reportTexts(kMsgItemNotConverted),
+              std::vector<std::string>{"Question 7 of chapter 1 can't be read from disk. It will not be converted."});
+    bank.close();
+
+    // Refused: the conversion's reason, then the refusal naming the old bank.
+    for (const char* f : {"new.1", "new.i"}) qwsys::fileDelete(dir.file(f));
+    host.chosenPath = dir.file("old");
+    messages.clear();
+    messages.answer(kAnswerYes);
+    EXPECT_FALSE(bank.open(oldPath, QWbankOpen::Quiet));
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankConvert});
+    messages.clear();
+    QWreportOpenFailure(bank);
+    ASSERT_EQ(messages.ids(), (std::vector<int>{kMsgBankCreateFailed, kMsgBankOtherVersion}));
+    EXPECT_NE(messages.messages()[1].text.find(oldPath), std::string::npos) << messages.messages()[1].text;
     expectOldUnchanged();
 }
 

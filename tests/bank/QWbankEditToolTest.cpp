@@ -59,6 +59,26 @@ TEST_F(BankEditTool, ConvertsAnOldBank) {
     }
 }
 
+// The conversion's messages are the tool's to print; a refused one exits 1.
+TEST_F(BankEditTool, ConvertPrintsWhatItPassedOverAndWhyItRefused) {
+    std::string old = dir.file("old.1");
+    oldbank::Bank b = oldbank::sampleBank(13);
+    oldbank::Question outside{7, 0, "outside"};
+    outside.extentOutside = true;
+    b.chapters[0].questions.push_back(outside);
+    oldbank::write(old, b);
+    auto r = tool({"convert", old, dir.file("new")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("message 194 \"Question 7 of chapter 1 can't be read from disk. It will not be converted.\""),
+              std::string::npos)
+        << r.out;
+
+    r = tool({"convert", old, dir.file("old")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("message 186 \"Error 32 occurred while creating a file.\""), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("conversion of " + old + " failed"), std::string::npos) << r.err;
+}
+
 TEST_F(BankEditTool, ConvertRefusesACurrentBank) {
     std::string p = filled();
     auto r = tool({"convert", p, dir.file("new")});

@@ -155,7 +155,7 @@ TEST_F(BankBodies, ADamagedTableIsReportedAndTheQuestionDroppedKeepingItsBlocks)
         table.entries[1].pieceKind = kPieceQuickTime;
         table.entries[1].length = 0;
         ASSERT_TRUE(bank->writeElementTable(table, bank->questionOffset(2)));
-        bank->addQuickTimeCount(1);
+        ASSERT_TRUE(bank->addQuickTimeCount(1));
         int32_t at = bank->questionOffset(2);
         if (std::string(c.what).find("cut off") != std::string::npos) {
             // Make question 2 the last body of the file.

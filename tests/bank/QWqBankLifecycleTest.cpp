@@ -5,6 +5,7 @@
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankImage.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWbigEndian.h"
 #include "tests/bank/QWbankFixture.h"
 
@@ -288,6 +289,8 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     QWqBank bank(&host);
     ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.header.quickTimeCount, 3);
+    EXPECT_TRUE(messages.ids().empty()) << "the store shows nothing itself";
+    QWreportOpened(bank);
     ASSERT_EQ(messages.ids(), std::vector<int>{98});
     EXPECT_EQ(messages.messages()[0].params[0], "3");
     bank.close();
@@ -295,7 +298,10 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     messages.clear();
     std::remove(dir.file("bank.i").c_str());
     EXPECT_FALSE(bank.open(path, QWbankOpen::Quiet));
-    EXPECT_TRUE(messages.ids().empty());
+    EXPECT_TRUE(bank.openNotes().empty());
+    QWreportOpenFailure(bank);
+    ASSERT_EQ(messages.ids().size(), 1u);
+    EXPECT_NE(messages.ids()[0], kMsgQuickTimeNotShown) << "only the refusal for a bank that did not open";
 }
 
 TEST_F(BankLifecycle, AnIndexLackingAKeyTypeGetsIt) {
@@ -321,8 +327,14 @@ TEST_F(BankLifecycle, HeaderWritesCarryTheCurrentChapterAndTheQuickTimeCount) {
     auto bank = newBank({{1, ""}, {2, ""}});
     bank->readChapter(1);
     bank->header.layout.startAtLastQuestion = 1;
-    bank->addQuickTimeCount(2);
-    bank->addQuickTimeCount(-5);
+    EXPECT_TRUE(bank->addQuickTimeCount(2));
+    EXPECT_TRUE(bank->addQuickTimeCount(-5));
+    // A header the disk does not take is said, the count kept in memory.
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    EXPECT_FALSE(bank->addQuickTimeCount(1));
+    qwsys::fileFaults::reset();
+    EXPECT_TRUE(bank->statusWord().failed());
+    EXPECT_TRUE(bank->addQuickTimeCount(-1));
     bank->close();
     std::string s = qwtest::readFile(path);
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
@@ -453,7 +465,7 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     static std::string target;
     target = path;
     QWqBank::ConvertProc converter = QWqBank::convertProc;
-    QWqBank::convertProc = [](QWqBank&, std::string& p) {
+    QWqBank::convertProc = [](QWqBank&, std::string& p, std::vector<QWbankMessage>&) {
         p = target;
         return true;
     };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bank/QWbankImage.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "content/QWchapterImporter.h"
 #include "platform/system/QWsysFile.h"
@@ -215,7 +216,8 @@ const ImportCase kCases[] = {
     {"AnOlderBankIsRefusedWithoutAnOffer",
      {"1"},
      1,
-     "message 181 \"This version of Quizwright cannot process this Question Bank.\"\n",
+     "message 181 \"This version of Quizwright cannot process this Question Bank.\\x0A\\\"@SOURCE@\\\" is a Question "
+     "Bank of version 13.\"\n",
      {},
      {},
      {},
@@ -329,7 +331,9 @@ TEST_P(ChapterImportToolTest, ImportsAndReadsBack) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const qwtest::ProcessResult r = qwtest::runQwtool(args);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    EXPECT_EQ(r.out, c.printed) << r.err;
+    std::string printed = c.printed;
+    if (const size_t at = printed.find("@SOURCE@"); at != std::string::npos) printed.replace(at, 8, sourcePath);
+    EXPECT_EQ(r.out, printed) << r.err;
 
     EXPECT_EQ(qwtest::readFile(sourcePath), sourceData);
     EXPECT_EQ(qwtest::readFile(dir.file("source.i")), sourceIndex);
@@ -385,6 +389,44 @@ protected:
         return p;
     }
 };
+
+// A source the import cannot open is refused as the program's open refuses
+// a bank: what the file is, and its name.
+TEST_F(ChapterImportTest, ASourceThatDoesNotOpenIsNamedWithItsCause) {
+    newBank();
+    const std::string other = dir.file("other.1");
+    const struct {
+        const char* what;
+        std::string data;  // of other.1 (other.i is a copy of the open bank's)
+        bool unreadable;
+        int message;
+        std::string says;
+    } cases[] = {
+        {"an empty file", "", false, kMsgBankNotABank, "is not a Question Bank"},
+        {"random bytes", "\x89PNG\r\n\x1a\n\x93\x07\xfe\x10 random", false, kMsgBankNotABank, "is not a Question Bank"},
+        {"a header cut short", std::string("\x00\x0f", 2) + "short", false, kMsgBankFileDamaged, "is damaged"},
+        {"another version", std::string("\x00\x0d", 2) + std::string(900, '\0'), false, kMsgBankOtherVersion,
+         "is a Question Bank of version 13"},
+        {"a file the disk cannot read", qwtest::readFile(path), true, kMsgBankOpenFailed,
+         qwsys::errorText(qwsys::kErrReadFault).substr(0, 20)},
+    };
+    qwtest::writeFile(dir.file("other.i"), qwtest::readFile(dir.file("bank.i")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qwtest::writeFile(other, c.data);
+        messages.clear();
+        if (c.unreadable) {
+            qwsys::fileFaults::onlyFile("other.1");
+            qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Read, 1, qwsys::kErrReadFault);
+        }
+        EXPECT_EQ(QWchapterImporter::openSource(*bank, other), nullptr);
+        qwsys::fileFaults::reset();
+        ASSERT_EQ(messages.ids(), std::vector<int>{c.message});
+        const std::string& text = messages.messages()[0].text;
+        EXPECT_NE(text.find(other), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+}
 
 // Stop keeps what was copied, the chapter being filled included, and
 // leaves both banks sound: at the first item, inside the first chapter's

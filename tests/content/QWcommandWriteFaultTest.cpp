@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bank/QWbankImage.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "content/QWchapterImporter.h"
 #include "content/QWchapterPlan.h"
+#include "content/QWqElement.h"
+#include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"
@@ -165,6 +169,73 @@ TEST_F(CommandWriteFaults, ImportingAChapter) {
         if (!ok) *cause = messages.messages().empty() ? "no message" : messages.messages().back().text;
         return ok;
     });
+}
+
+// Storing a question whose QuickTime pieces changed writes the count in the
+// bank's header: a header write that fails is told (message 455), never
+// passed over as stored.
+TEST_F(CommandWriteFaults, AQuickTimeCountTheHeaderDidNotTakeIsTold) {
+    constexpr int kNumber = 13;
+    {
+        // Question 13 of chapter 1, an essay whose second piece is a
+        // QuickTime movie the header counts.
+        QWqBank b(nullptr);
+        ASSERT_TRUE(b.open(target, QWbankOpen::Quiet) && b.loadChapterList());
+        b.readChapter(0);
+        std::mt19937 rng(7);
+        ASSERT_TRUE(QWstoreSampleQuestion(b, kNumber, kTypeEssay, 5, rng, QWnumberUse::New, 0));
+        QWelementTable table;
+        int32_t offset = 0;
+        ASSERT_TRUE(b.readQuestionTable(kNumber, table, offset));
+        ASSERT_GE(table.entryCount(), 2);
+        table.entries[1].pieceKind = kPieceQuickTime;
+        table.entries[1].length = 0;
+        ASSERT_TRUE(b.writeElementTable(table, b.questionOffset(kNumber)));
+        ASSERT_TRUE(b.addQuickTimeCount(1));
+        b.close();
+        data = qwtest::readFile(target);
+        index = qwtest::readFile(dir.file("target.i"));
+    }
+    // The movie taken out and the question stored; whether it says stored.
+    const auto store = [&] {
+        QWqBank b(nullptr);
+        if (!b.open(target, QWbankOpen::Quiet) || !b.loadChapterList()) return false;
+        b.readChapter(0);
+        QWquestion q(&b);
+        if (!q.loadQuestion(kNumber)) return false;
+        for (int e = 0; e < q.elementCount(); ++e)
+            for (int i = q.getElement(e)->itemCount() - 1; i >= 0; --i)
+                if (q.getElement(e)->getItem(i)->pieceKind() == kPieceQuickTime) q.getElement(e)->removeItem(i);
+        q.setModified(true);
+        const QWquestionEntry& entry = b.questionEntry(kNumber);
+        const bool stored = q.storeQuestion(static_cast<int8_t>(entry.keyWord), static_cast<int8_t>(entry.difficulty),
+                                            -1, -1);
+        b.close();
+        return stored;
+    };
+    const auto countOnDisk = [&] {
+        QWqBank b(nullptr);
+        EXPECT_TRUE(b.open(target, QWbankOpen::Quiet));
+        return b.header.quickTimeCount;
+    };
+    restore();
+    const std::vector<qwtest::WriteFault> faults =
+        qwtest::everyWriteFault([&] { ASSERT_TRUE(store()); }, qwtest::Lasting::Skipped);
+    ASSERT_EQ(countOnDisk(), 0);
+    ASSERT_FALSE(faults.empty());
+    for (const qwtest::WriteFault& fault : faults) {
+        SCOPED_TRACE(fault.name());
+        restore();
+        messages.clear();
+        fault.arm();
+        const bool stored = store();
+        qwsys::fileFaults::reset();
+        const std::vector<int> ids = messages.ids();
+        const bool told = std::find(ids.begin(), ids.end(), kMsgBankWriteFailed) != ids.end();
+        if (stored && !told) {
+            EXPECT_EQ(countOnDisk(), 0) << "a count the header did not take passed as stored";
+        }
+    }
 }
 
 }  // namespace

@@ -224,6 +224,26 @@ TEST_F(OutputFailureTest, QuestionsThatCannotBeReadAreNamedAtTheEnd) {
     ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
 }
 
+// A header item of the test that cannot be read is left out and named with
+// the missing questions at the end.
+TEST_F(OutputFailureTest, AHeaderItemThatCannotBeReadIsNamedAtTheEnd) {
+    setHeaderText(kPageHeader1Block, "Running words");
+    // Its stored table now lies beyond the test file's end.
+    test->header().blocks[kPageHeader1Block].offset = 1 << 30;
+    const std::pair<const char*, Output> outputs[] = {
+        {"test printing", Output::TestPrint},
+        {"Test to Disk, text", Output::DiskText},
+        {"Test to Disk, RTF", Output::DiskRtf},
+    };
+    for (const auto& [outputName, output] : outputs) {
+        SCOPED_TRACE(outputName);
+        messages.clear();
+        const Outcome o = run(output);
+        EXPECT_TRUE(o.incomplete);
+        EXPECT_EQ(missingNamed(), std::vector<std::string>{"Page Header 1"});
+    }
+}
+
 // Printing a test while the disk fails: each read of the print fails in
 // turn, or comes back short.  The bank is never changed, and a print that
 // does not hold every question tells the teacher which are missing.

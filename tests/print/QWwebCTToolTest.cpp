@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysFolder.h"
 #include "tests/support/QWtestSupport.h"
@@ -144,6 +146,49 @@ TEST_F(WebCTToolTest, FilesPerChapterAndAQuestionFileTakenByAFolder) {
         taken.out,
         "message 231 \"The name 'plain' belongs to and existing file.\\x0APlease choose another folder name.\""))
         << taken.out;
+}
+
+// A selected question whose body cannot be read is left out of every output
+// the tools make: each names it, with its chapter, and exits 1.  (A question
+// the bank no longer has is met when the test opens: message 176 asks first.)
+TEST_F(WebCTToolTest, EveryOutputNamesAQuestionItCouldNotReadAndExitsOne) {
+    makeBankAndTest("");
+    {
+        // Question 1 of chapter 2: its table spoilt on the disk, behind the
+        // bank's back (the bank itself is not changed, so the test does not
+        // find it modified).
+        QWqBank b(nullptr);
+        ASSERT_TRUE(b.openAndCheck(bank + ".1", QWbankOpen::ReadOnly));
+        b.readChapter(b.findChapterByName("2"));
+        QWelementTable table;
+        int32_t offset = 0;
+        ASSERT_TRUE(b.readQuestionTable(1, table, offset));
+        b.close();
+        std::string data = qwtest::readFile(bank + ".1");
+        const size_t start = static_cast<size_t>(offset - table.byteSize());
+        ASSERT_LT(start + 8, data.size());
+        data.replace(start, 8, std::string(8, '\xFF'));
+        qwtest::writeFile(bank + ".1", data);
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"test", "disk", test + ".tst", bank + ".1", dir.file("exam"), "--format", "text"},
+        {"test", "webct", test + ".tst", bank, out, "--folder", "course", "--numbers"},
+        {"test", "print", test + ".tst", bank, dir.file("exam.pdf")},
+    };
+    // Each command meets the files as they were left: the one before may have
+    // dropped the damaged question from the bank.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& f : {bank + ".1", bank + ".i", test + ".tst"}) files.emplace_back(f, qwtest::readFile(f));
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[1]);
+        for (const auto& [path, bytes] : files) qwtest::writeFile(path, bytes);
+        const qwtest::ProcessResult r = qwtest::runQwtool(command);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        // Message 1541, on the output or (test print) the terminal.
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find("are missing from the output:"), std::string::npos) << said;
+        EXPECT_NE(said.find("Chapter 2, question 1"), std::string::npos) << said;
+    }
 }
 
 }  // namespace

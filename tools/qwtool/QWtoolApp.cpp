@@ -1,5 +1,6 @@
 #include "tools/qwtool/QWtoolApp.h"
 
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
@@ -10,6 +11,8 @@ bool QWtoolApp::openBankFile(const std::string& path, int& exitCode) {
         exitCode = QWtoolFail("cannot open the bank " + path + ": " + QWtoolOpenFailure(bank()));
         return false;
     }
+    // What the frame's open tells the teacher (QuickTime pictures not shown).
+    QWreportOpened(bank());
     if (bank().chapterCount > 0) bank().readChapter(0);
     return true;
 }

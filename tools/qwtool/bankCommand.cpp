@@ -319,7 +319,13 @@ int convert(const QWtoolArgs& args) {
     QWqBank target(&host);
     std::string path = bankPath(args[1]);
     QWbankConverter converter(target);
-    if (!converter.convert(path))
+    const bool converted = converter.convert(path);
+    {
+        // What the program would show: items passed over, why it failed.
+        QWtoolMessagePrinter printer;
+        QWreportConversion(converter);
+    }
+    if (!converted)
         return QWtoolFail("conversion of " + args[1] + " failed " + QWstatusNote(converter.statusWord()));
     std::printf("converted %s to %s\n", args[1].c_str(), toTerminal(path).c_str());
     return 0;
