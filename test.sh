@@ -14,6 +14,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQW_SANITIZE=ON -DQW_WERROR=ON -DQW_TESTS=ON -DQW_BENCH=ON
 cmake --build "$build" --parallel "$(nproc)"
 
+# CTest starts the longest tests first when it knows their times: a first
+# run takes them from the times kept in the sources (CTest keeps its own
+# from then on).
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -s "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/CTestCostData.txt "$costs"
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
