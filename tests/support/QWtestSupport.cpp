@@ -204,12 +204,13 @@ Folder sharedFixture(const std::string& name, const std::function<void(const Fol
     return Folder{folder.string()};
 }
 
-std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures) {
+std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures,
+                       const std::string& title) {
     const std::string name = "filled-" + std::to_string(chapters) + "-" + std::to_string(questions) + "-" +
-                             std::to_string(seed) + "-" + std::to_string(figures);
+                             std::to_string(seed) + "-" + std::to_string(figures) + "-" + title;
     const Folder made = sharedFixture(name, [&](const Folder& folder) {
         const std::string bank = folder.file("bank");
-        EXPECT_EQ(runQwtool({"bank", "create", bank, "Filled"}).exitCode, 0) << path;
+        EXPECT_EQ(runQwtool({"bank", "create", bank, title}).exitCode, 0) << path;
         std::vector<std::string> fill{"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
                                       std::to_string(questions)};
         if (figures > 0) fill.insert(fill.end(), {"--figures", std::to_string(figures)});

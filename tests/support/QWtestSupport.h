@@ -83,10 +83,11 @@ struct Folder {
 };
 Folder sharedFixture(const std::string& name, const std::function<void(const Folder& made)>& make);
 
-// A new bank at path (path.1, path.i) filled by the tool: chapters 1..C of
-// Q questions (and F figures) each, from the seed (made once per test
-// program, then copied).  Returns path.
-std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures = 0);
+// A new bank at path (path.1, path.i) with the title, filled by the tool:
+// chapters 1..C of Q questions (and F figures) each, from the seed (made once
+// per test program, then copied).  Returns path.
+std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures = 0,
+                       const std::string& title = "Filled");
 
 // A program's printed lines: whether one is exactly line; those starting
 // with start, in order.
