@@ -11,7 +11,7 @@ build=build-test
 # clone of the same sources builds from the cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQW_SANITIZE=ON -DQW_WERROR=ON -DQW_TESTS=ON -DQW_BENCH=ON
+  -DQW_SANITIZE=ON -DQW_WERROR=ON -DQW_TESTS=ON -DQW_BENCH=ON -DQW_LINE_TABLES=ON
 cmake --build "$build" --parallel "$(nproc)"
 
 # CTest starts the longest tests first when it knows their times: a first
