@@ -71,16 +71,18 @@ ProcessResult runAppScript(const std::string& scriptPath, const std::string& scr
 ProcessResult runAppInFolder(const std::string& folder, const std::string& scriptPath, const std::string& script,
                              const std::vector<std::string>& options = {}, const std::string& resourceFile = {});
 
-// A folder of fixture files made once for all the processes of this test
-// program (CTest runs each test in a process of its own, so a suite's
-// SetUpTestSuite would otherwise make them again for every test): the first
-// process to ask makes it with make(folder), under a lock, and the others wait
-// for it and reuse it.  It is made again once the test program or qwtool has
-// been rebuilt.  Tests copy what they change out of it and never write to it.
+// A folder and the path of a file in it.
 struct Folder {
     std::string path;
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
+// A folder of fixture files, by a name of its own within the test program,
+// made once for all the program's processes (CTest runs each test in a
+// process of its own, so a suite's SetUpTestSuite would otherwise make them
+// again for every test): the first process to ask makes it with make(folder),
+// under a lock, and the others wait for it and reuse it.  It is made again
+// once the test program or qwtool has been rebuilt.  Tests copy what they
+// change out of it and never write to it.
 Folder sharedFixture(const std::string& name, const std::function<void(const Folder& made)>& make);
 
 // A new bank at path (path.1, path.i) with the title, filled by the tool:
