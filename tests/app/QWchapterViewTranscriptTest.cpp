@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "tests/support/QWtestSupport.h"
 
@@ -43,13 +44,14 @@ std::vector<std::string> lastGrid(const std::string& out) {
 class ChapterViewTranscript : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        const std::string bank = made_->file("views");
-        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Views"}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "8", "--figures", "2",
-                                     "--seed", "3"})
-                      .exitCode,
-                  0);
+        made_ = qwtest::sharedFixture("views", [](const qwtest::Folder& made) {
+            const std::string bank = made.file("views");
+            ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Views"}).exitCode, 0);
+            ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "8", "--figures", "2",
+                                         "--seed", "3"})
+                          .exitCode,
+                      0);
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -69,7 +71,7 @@ protected:
         return qwtest::runQwtool({"question", "text", bank_, std::to_string(chapter), std::to_string(n)}).out;
     }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     std::string bank_;
     int scripts_ = 0;

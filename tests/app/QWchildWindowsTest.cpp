@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/QWAppView.h"
@@ -33,13 +34,14 @@ class ChildWindows : public ::testing::Test {
 protected:
     // One bank made for the suite; each case works on a copy.
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        const std::string bank = made_->file("windows");
-        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Windows"}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "3", "--figures", "1",
-                                     "--seed", "5"})
-                      .exitCode,
-                  0);
+        made_ = qwtest::sharedFixture("windows", [](const qwtest::Folder& made) {
+            const std::string bank = made.file("windows");
+            ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Windows"}).exitCode, 0);
+            ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "3", "--figures", "1",
+                                         "--seed", "5"})
+                          .exitCode,
+                      0);
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -73,7 +75,7 @@ protected:
                                           app.bank().header.showToolBar != 0, app.bank().header.showStatusBar != 0));
     }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     std::string bank_;
     ResourceFile file_;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,11 @@ class DisplayDialogs : public ::testing::Test {
 protected:
     // One chapter of five questions and one figure.
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        const std::string bank = made_->file("disp");
-        ok({"bank", "create", bank, "Display"});
-        ok({"bank", "fill", bank, "--chapters", "1", "--questions", "5", "--figures", "1", "--seed", "3"});
+        made_ = qwtest::sharedFixture("display", [](const qwtest::Folder& made) {
+            const std::string bank = made.file("disp");
+            ok({"bank", "create", bank, "Display"});
+            ok({"bank", "fill", bank, "--chapters", "1", "--questions", "5", "--figures", "1", "--seed", "3"});
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -61,7 +63,7 @@ protected:
 
     static std::string dump(const std::string& bank) { return qwtest::runQwtool({"bank", "dump", bank}).out; }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     int copies_ = 0;
     int scripts_ = 0;

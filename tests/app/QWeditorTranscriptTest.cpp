@@ -22,11 +22,7 @@ protected:
     void SetUp() override {
         // Each case of a table gets a bank of its own.
         bank_ = dir_.file("bank" + std::to_string(++banks_));
-        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank_, "Editors"}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank_, "--chapters", "1", "--questions", "8", "--figures", "2",
-                                     "--seed", "3"})
-                      .exitCode,
-                  0);
+        qwtest::filledBank(bank_, 1, 8, 3, 2, "Editors");
     }
 
     // Runs the script on FILE (the bank when none is given).

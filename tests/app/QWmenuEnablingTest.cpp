@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,16 +35,17 @@ using qwtest::linesStarting;
 class MenuTranscript : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        auto ok = [](const std::vector<std::string>& args) {
-            const qwtest::ProcessResult r = qwtest::runQwtool(args);
-            ASSERT_EQ(r.exitCode, 0) << r.err;
-        };
-        ok({"bank", "create", made_->file("b"), "Filled"});
-        ok({"bank", "fill", made_->file("b"), "--chapters", "2", "--questions", "3", "--figures", "1", "--seed", "9"});
-        ok({"bank", "create", made_->file("empty"), "Empty"});
-        ok({"bank", "create", made_->file("one"), "One"});
-        ok({"bank", "fill", made_->file("one"), "--chapters", "1", "--questions", "0"});
+        made_ = qwtest::sharedFixture("menus", [](const qwtest::Folder& made) {
+            auto ok = [](const std::vector<std::string>& args) {
+                const qwtest::ProcessResult r = qwtest::runQwtool(args);
+                ASSERT_EQ(r.exitCode, 0) << r.err;
+            };
+            ok({"bank", "create", made.file("b"), "Filled"});
+            ok({"bank", "fill", made.file("b"), "--chapters", "2", "--questions", "3", "--figures", "1", "--seed", "9"});
+            ok({"bank", "create", made.file("empty"), "Empty"});
+            ok({"bank", "create", made.file("one"), "One"});
+            ok({"bank", "fill", made.file("one"), "--chapters", "1", "--questions", "0"});
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -67,7 +69,7 @@ protected:
         return qwtest::runAppScript(dir_.file("script" + std::to_string(++scripts_)), script, args);
     }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     int scripts_ = 0;
 };

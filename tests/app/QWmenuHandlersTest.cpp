@@ -53,8 +53,8 @@ class MenuHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string bank = dir_.file("b");
-        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "B"}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "3", "--seed", "4"}).exitCode, 0);
+        qwtest::filledBank(bank, 2, 3, 4, 0, "B");
+        ASSERT_FALSE(HasFailure());
         ASSERT_EQ(qwtest::runQwtool({"test", "create", dir_.file("t"), bank}).exitCode, 0);
     }
 

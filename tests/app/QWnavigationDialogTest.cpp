@@ -65,9 +65,14 @@ protected:
             const qwtest::ProcessResult r = qwtest::runQwtool(args);
             ASSERT_EQ(r.exitCode, 0) << r.err;
         };
-        ok({"bank", "create", bank_, "Quiz"});
-        ok({"bank", "fill", bank_, "--chapters", "1", "--questions", "9", "--figures", "2", "--seed", "3"});
-        for (int n : {2, 4, 7, 8}) ok({"bank", "delete", bank_, "1", "question", std::to_string(n)});
+        const qwtest::Folder made = qwtest::sharedFixture("quiz", [&](const qwtest::Folder& folder) {
+            const std::string bank = folder.file("quiz");
+            ok({"bank", "create", bank, "Quiz"});
+            ok({"bank", "fill", bank, "--chapters", "1", "--questions", "9", "--figures", "2", "--seed", "3"});
+            for (int n : {2, 4, 7, 8}) ok({"bank", "delete", bank, "1", "question", std::to_string(n)});
+        });
+        ASSERT_FALSE(HasFailure());
+        qwtest::copyBank(made.file("quiz"), bank_);
         ok({"test", "create", bank_, bank_ + ".1"});
         ok({"test", "select", bank_ + ".tst", "1", "9"});
     }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,17 +30,18 @@ class NavigationTranscript : public ::testing::Test {
 protected:
     // A chapter of questions 1, 3, 5, 6, 9 and figures a, c and C (1, 3, 29).
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        const std::string bank = made_->file("quiz");
-        auto ok = [](const std::vector<std::string>& args) {
-            const qwtest::ProcessResult r = qwtest::runQwtool(args);
-            ASSERT_EQ(r.exitCode, 0) << r.err;
-        };
-        ok({"bank", "create", bank, "Quiz"});
-        ok({"bank", "fill", bank, "--chapters", "1", "--questions", "9", "--figures", "29", "--seed", "3"});
-        for (int n : {2, 4, 7, 8}) ok({"bank", "delete", bank, "1", "question", std::to_string(n)});
-        for (int f = 2; f <= 28; ++f)
-            if (f != 3) ok({"bank", "delete", bank, "1", "figure", std::to_string(f)});
+        made_ = qwtest::sharedFixture("navigation", [](const qwtest::Folder& made) {
+            const std::string bank = made.file("quiz");
+            auto ok = [](const std::vector<std::string>& args) {
+                const qwtest::ProcessResult r = qwtest::runQwtool(args);
+                ASSERT_EQ(r.exitCode, 0) << r.err;
+            };
+            ok({"bank", "create", bank, "Quiz"});
+            ok({"bank", "fill", bank, "--chapters", "1", "--questions", "9", "--figures", "29", "--seed", "3"});
+            for (int n : {2, 4, 7, 8}) ok({"bank", "delete", bank, "1", "question", std::to_string(n)});
+            for (int f = 2; f <= 28; ++f)
+                if (f != 3) ok({"bank", "delete", bank, "1", "figure", std::to_string(f)});
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -61,7 +63,7 @@ protected:
 
     static std::string dump(const std::string& bank) { return qwtest::runQwtool({"bank", "dump", bank}).out; }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     int copies_ = 0;
     int scripts_ = 0;

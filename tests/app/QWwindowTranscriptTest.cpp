@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <optional>
 
 #include "tests/support/QWtestSupport.h"
 
@@ -36,13 +37,14 @@ using qwtest::linesStarting;
 class WindowTranscript : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        const std::string bank = made_->file("arranged");
-        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Arranged"}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "3", "--figures", "1",
-                                     "--seed", "9"})
-                      .exitCode,
-                  0);
+        made_ = qwtest::sharedFixture("arranged", [](const qwtest::Folder& made) {
+            const std::string bank = made.file("arranged");
+            ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Arranged"}).exitCode, 0);
+            ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "2", "--questions", "3", "--figures", "1",
+                                         "--seed", "9"})
+                          .exitCode,
+                      0);
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -57,7 +59,7 @@ protected:
         return qwtest::runQwtool({"app", file.empty() ? bank_ + ".1" : file, path});
     }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     std::string bank_;
     int scripts_ = 0;

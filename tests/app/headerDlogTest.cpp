@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/QWAppView.h"
@@ -33,12 +34,13 @@ constexpr int32_t kEditPaste = 105;
 class HeaderWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        const std::string bank = made_->file("head");
-        ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Head"}).exitCode, 0);
-        ASSERT_EQ(
-            qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "2", "--seed", "3"}).exitCode,
-            0);
+        made_ = qwtest::sharedFixture("head", [](const qwtest::Folder& made) {
+            const std::string bank = made.file("head");
+            ASSERT_EQ(qwtest::runQwtool({"bank", "create", bank, "Head"}).exitCode, 0);
+            ASSERT_EQ(
+                qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "2", "--seed", "3"}).exitCode,
+                0);
+        });
     }
     static void TearDownTestSuite() { made_.reset(); }
 
@@ -93,7 +95,7 @@ protected:
         return out;
     }
 
-    static inline std::unique_ptr<qwtest::TempDir> made_;
+    static inline std::optional<qwtest::Folder> made_;
     qwtest::TempDir dir_;
     std::string test_;
     ResourceFile file_;

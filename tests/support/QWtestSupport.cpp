@@ -1,6 +1,8 @@
 #include "tests/support/QWtestSupport.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,13 +159,66 @@ ProcessResult runAppInFolder(const std::string& folder, const std::string& scrip
     return runProcess(argv);
 }
 
-std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures) {
-    EXPECT_EQ(runQwtool({"bank", "create", path, "Filled"}).exitCode, 0) << path;
-    std::vector<std::string> fill{"bank", "fill", path, "--chapters", std::to_string(chapters), "--questions",
-                                  std::to_string(questions)};
-    if (figures > 0) fill.insert(fill.end(), {"--figures", std::to_string(figures)});
-    fill.insert(fill.end(), {"--seed", std::to_string(seed)});
-    EXPECT_EQ(runQwtool(fill).exitCode, 0) << path;
+namespace {
+
+// What the shared fixtures were made by: the test program and qwtool (size
+// and time of change of each).
+std::string fixtureStamp(const std::filesystem::path& program) {
+    std::string stamp;
+    const std::string tools = std::string(QW_BINARY_DIR) + "/tools/";
+    for (const std::filesystem::path& file : {program, std::filesystem::path(tools + "qwtool"),
+                                              std::filesystem::path(tools + "qwtool-gui")}) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) != 0) continue;
+        stamp += file.string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec) + "\n";
+    }
+    return stamp;
+}
+
+}  // namespace
+
+Folder sharedFixture(const std::string& name, const std::function<void(const Folder& made)>& make) {
+    namespace fs = std::filesystem;
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    const fs::path base = fs::path(QW_BINARY_DIR) / "test-fixtures" / program.filename();
+    fs::create_directories(base);
+    const fs::path folder = base / name;
+    const std::string stamp = fixtureStamp(program);
+    // Held until the folder is whole; the system lets go of it if the
+    // process dies.
+    const int lock = open((folder.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + folder.string());
+    // Made in place (what it holds may name its own path); the stamp, written
+    // last, marks it whole.
+    if (readFile((folder / ".stamp").string()) != stamp) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        make(Folder{folder.string()});
+        // One that failed is made again by the next process, and fails alike.
+        if (!::testing::Test::HasFailure()) writeFile((folder / ".stamp").string(), stamp);
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return Folder{folder.string()};
+}
+
+std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures,
+                       const std::string& title) {
+    const std::string name = "filled-" + std::to_string(chapters) + "-" + std::to_string(questions) + "-" +
+                             std::to_string(seed) + "-" + std::to_string(figures) + "-" + title;
+    const Folder made = sharedFixture(name, [&](const Folder& folder) {
+        const std::string bank = folder.file("bank");
+        EXPECT_EQ(runQwtool({"bank", "create", bank, title}).exitCode, 0) << path;
+        std::vector<std::string> fill{"bank", "fill", bank, "--chapters", std::to_string(chapters), "--questions",
+                                      std::to_string(questions)};
+        if (figures > 0) fill.insert(fill.end(), {"--figures", std::to_string(figures)});
+        fill.insert(fill.end(), {"--seed", std::to_string(seed)});
+        EXPECT_EQ(runQwtool(fill).exitCode, 0) << path;
+    });
+    copyBank(made.file("bank"), path);
+    EXPECT_TRUE(std::filesystem::exists(path + ".1")) << path;
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,25 @@ ProcessResult runAppScript(const std::string& scriptPath, const std::string& scr
 ProcessResult runAppInFolder(const std::string& folder, const std::string& scriptPath, const std::string& script,
                              const std::vector<std::string>& options = {}, const std::string& resourceFile = {});
 
-// A new bank at path (path.1, path.i) filled by the tool: chapters 1..C of
-// Q questions (and F figures) each, from the seed.  Returns path.
-std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures = 0);
+// A folder and the path of a file in it.
+struct Folder {
+    std::string path;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+// A folder of fixture files, by a name of its own within the test program,
+// made once for all the program's processes (CTest runs each test in a
+// process of its own, so a suite's SetUpTestSuite would otherwise make them
+// again for every test): the first process to ask makes it with make(folder),
+// under a lock, and the others wait for it and reuse it.  It is made again
+// once the test program or qwtool has been rebuilt.  Tests copy what they
+// change out of it and never write to it.
+Folder sharedFixture(const std::string& name, const std::function<void(const Folder& made)>& make);
+
+// A new bank at path (path.1, path.i) with the title, filled by the tool:
+// chapters 1..C of Q questions (and F figures) each, from the seed (made once
+// per test program, then copied).  Returns path.
+std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures = 0,
+                       const std::string& title = "Filled");
 
 // A program's printed lines: whether one is exactly line; those starting
 // with start, in order.
