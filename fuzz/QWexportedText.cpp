@@ -12,9 +12,19 @@ namespace qwfuzz {
 
 namespace {
 
+// The five bytes Windows-1252 leaves undefined, which HTML writes as the
+// replacement character: one of them stands for all.
+constexpr uint8_t kUndefined = 0x81;
+
+bool undefinedByte(uint8_t c) {
+    const char byte = char(c);
+    return c >= 0x80 && c <= 0x9F && long(qwsys::toCodePoint(qwsys::kCodePageAnsi, &byte, 1)) == c;
+}
+
 // The comparable form of one Windows-1252 character; 0 for none.
 char comparable(uint8_t c) {
     if (c <= 0x20 || c == 0x7F || c == 0xA0 || c == '[' || c == ']') return 0;
+    if (undefinedByte(c)) return char(kUndefined);
     if (c == 0x91 || c == 0x92) return '\'';
     if (c == 0x93 || c == 0x94) return '"';
     return char(c);
@@ -38,6 +48,7 @@ std::string withoutTrailingBreak(std::string out) {
 
 // The Windows-1252 byte of a Unicode character (0 for none).
 uint8_t windowsByte(long code) {
+    if (code == 0xFFFD) return kUndefined;
     if (code > 0 && code < 0x80) return uint8_t(code);
     if (code >= 0xA0 && code <= 0xFF) return uint8_t(code);
     for (int b = 0x80; b <= 0x9F; ++b) {
