@@ -808,6 +808,11 @@ TEST_F(ExportTest, EveryExportKeepsTheParagraphBreaks) {
              v->leftIndent = 36;
              m->bulletKind = m->options = m->leftIndent = -1;
          }},
+        {"second and third bulleted without item marks", 6, 19, [](vlParInfo* v, vlParInfo* m) {
+             v->bulletKind = 2;
+             v->leftIndent = 36;
+             m->bulletKind = m->leftIndent = -1;
+         }},
         {"centred third", 13, 19, [](vlParInfo* v, vlParInfo* m) { v->alignment = 1; m->alignment = -1; }},
         {"spaced second", 6, 13, [](vlParInfo* v, vlParInfo* m) { v->spaceAfter = 40; m->spaceAfter = -1; }},
     };
