@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/system/QWsysText.h"
@@ -11,9 +12,19 @@ namespace qwfuzz {
 
 namespace {
 
+// The five bytes Windows-1252 leaves undefined, which HTML writes as the
+// replacement character: one of them stands for all.
+constexpr uint8_t kUndefined = 0x81;
+
+bool undefinedByte(uint8_t c) {
+    const char byte = char(c);
+    return c >= 0x80 && c <= 0x9F && long(qwsys::toCodePoint(qwsys::kCodePageAnsi, &byte, 1)) == c;
+}
+
 // The comparable form of one Windows-1252 character; 0 for none.
 char comparable(uint8_t c) {
     if (c <= 0x20 || c == 0x7F || c == 0xA0 || c == '[' || c == ']') return 0;
+    if (undefinedByte(c)) return char(kUndefined);
     if (c == 0x91 || c == 0x92) return '\'';
     if (c == 0x93 || c == 0x94) return '"';
     return char(c);
@@ -23,8 +34,21 @@ void add(std::string& out, uint8_t c) {
     if (char k = comparable(c)) out += k;
 }
 
+// A line break between the characters before and the ones to come: one for
+// any number, none before the first character.
+void addBreak(std::string& out) {
+    if (!out.empty() && out.back() != '\n') out += '\n';
+}
+
+// None after the last character either.
+std::string withoutTrailingBreak(std::string out) {
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 // The Windows-1252 byte of a Unicode character (0 for none).
 uint8_t windowsByte(long code) {
+    if (code == 0xFFFD) return kUndefined;
     if (code > 0 && code < 0x80) return uint8_t(code);
     if (code >= 0xA0 && code <= 0xFF) return uint8_t(code);
     for (int b = 0x80; b <= 0x9F; ++b) {
@@ -44,6 +68,9 @@ bool skippedDestination(std::string_view word) {
         if (word == d) return true;
     return false;
 }
+
+// Words that start a new line: paragraph and line ends, table rows.
+bool rtfBreak(std::string_view word) { return word == "par" || word == "line" || word == "row"; }
 
 uint8_t rtfSymbol(std::string_view word) {
     if (word == "bullet") return 0x95;
@@ -82,8 +109,10 @@ std::string rtfLetters(std::string_view rtf) {
                 if (i < rtf.size() && rtf[i] == ' ') ++i;
                 if (skippedDestination(word)) skip.back() = true;
                 if (word == "bin") i += size_t(std::max(parameter, 0L));
-                if (!skip.back())
+                if (!skip.back()) {
                     if (uint8_t s = rtfSymbol(word)) add(out, s);
+                    if (rtfBreak(word)) addBreak(out);
+                }
             } else if (n == '\'' && i + 3 < rtf.size()) {
                 const std::string hex(rtf.substr(i + 2, 2));
                 if (!skip.back()) add(out, uint8_t(std::strtol(hex.c_str(), nullptr, 16)));
@@ -105,7 +134,7 @@ std::string rtfLetters(std::string_view rtf) {
             ++i;
         }
     }
-    return out;
+    return withoutTrailingBreak(std::move(out));
 }
 
 // --- HTML ---------------------------------------------------------------------------------
@@ -141,9 +170,20 @@ uint8_t entityByte(std::string_view name) {
     return 0;
 }
 
+// Elements that start (and end) on a line of their own, and br.
+bool htmlBreak(std::string tag) {
+    if (!tag.empty() && tag[0] == '/') tag.erase(0, 1);
+    if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') return true;
+    for (std::string_view b : {"br", "p", "div", "pre", "blockquote", "address", "center", "li", "dt", "dd", "ul", "ol", "dl", "dir",
+                               "menu", "table", "tr", "hr", "body", "html"})
+        if (tag == b) return true;
+    return false;
+}
+
 std::string htmlLetters(std::string_view html) {
     std::string out;
     bool hidden = false;  // inside the head, a script or a style sheet
+    bool pre = false;     // inside a pre element, where line ends are breaks
     size_t i = 0;
     while (i < html.size()) {
         const char c = html[i];
@@ -155,6 +195,8 @@ std::string htmlLetters(std::string_view html) {
                 tag += char(std::tolower(uint8_t(html[k])));
             if (tag == "head" || tag == "script" || tag == "style") hidden = true;
             if (tag == "/head" || tag == "/script" || tag == "/style") hidden = false;
+            if (tag == "pre" || tag == "/pre") pre = tag == "pre";
+            if (!hidden && htmlBreak(tag)) addBreak(out);
             i = end + 1;
         } else if (c == '&') {
             const size_t end = html.find(';', i);
@@ -166,11 +208,12 @@ std::string htmlLetters(std::string_view html) {
                 ++i;
             }
         } else {
+            if (!hidden && pre && c == '\n') addBreak(out);
             if (!hidden) add(out, uint8_t(c));
             ++i;
         }
     }
-    return out;
+    return withoutTrailingBreak(std::move(out));
 }
 
 }  // namespace
@@ -181,9 +224,13 @@ std::string exportedLetters(std::string_view bytes, ExportKind kind) {
         case ExportKind::Html: return htmlLetters(bytes);
         case ExportKind::Text: break;
     }
+    // CR (with its LF) ends a paragraph, LF alone a line.
     std::string out;
-    for (char c : bytes) add(out, uint8_t(c));
-    return out;
+    for (char c : bytes) {
+        if (c == '\r' || c == '\n') addBreak(out);
+        add(out, uint8_t(c));
+    }
+    return withoutTrailingBreak(std::move(out));
 }
 
 }  // namespace qwfuzz

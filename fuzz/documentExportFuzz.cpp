@@ -1,7 +1,7 @@
 // The export filters over a stored document read from outside: plain text,
 // RTF and HTML, whole and as fragments, each into memory.  The three carry
-// the same text: the characters of the RTF and the HTML, read back, are
-// those of the plain text.
+// the same text: the characters and the line breaks between them of the RTF
+// and the HTML, read back, are those of the plain text.
 #include <memory>
 #include <string>
 

@@ -11,6 +11,7 @@
 #include "richtext/core/vlServices.h"
 #include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlSubref.h"
+#include "richtext/core/vlText.h"
 
 namespace {
 
@@ -651,6 +652,37 @@ void makeRunsSound(vlMemRef list, int32_t records, int32_t textSize) {
     vlSetMemoryCount(list, kept);
 }
 
+// A paragraph's format starts with the paragraph: a run of one that starts
+// inside a paragraph (a damaged file) starts with the next paragraph
+// instead, or goes when another run or the end of the text comes first, or
+// when it would only go on with the format before it.
+void startParRunsAtParagraphs(vlDoc* doc) {
+    const uint8_t parEnd = uint8_t(doc->globals->codes.parEnd);
+    auto byteAt = [&](int32_t offset) {
+        int32_t i = vlFindBlockIndex(doc, offset);
+        if (!vlLoadBlock(doc, i)) return uint8_t(0);
+        vlUsing<vlTextBlock> blocks(doc->blocks);
+        const vlTextBlock& b = blocks[i];
+        if (b.text == nullptr || offset < b.begin || offset - b.begin >= vlGetMemoryCount(b.text)) return uint8_t(0);
+        uint8_t c = 0;
+        vlGetMemoryRecord(b.text, offset - b.begin, &c);
+        return c;
+    };
+    vlUsing<vlStyleRun> runs(doc->parRuns);
+    const int32_t n = runs.count();
+    int32_t kept = 1;
+    for (int32_t i = 1; i < n - 1; ++i) {
+        int32_t at = runs[i].offset;
+        while (at < doc->textSize && byteAt(at - 1) != parEnd) ++at;
+        const int32_t next = runs[i + 1].offset;
+        if (at >= doc->textSize || at >= next || runs[i].index == runs[kept - 1].index) continue;
+        runs[kept] = runs[i];
+        runs[kept++].offset = at;
+    }
+    runs[kept++] = runs[n - 1];
+    vlSetMemoryCount(doc->parRuns, kept);
+}
+
 void makeLinksSound(vlMemRef list, int32_t textSize) {
     if (vlGetMemoryCount(list) == 0) {
         auto* sentinel = static_cast<vlLinkInfo*>(vlAppendMemory(list, 1, 1));
@@ -796,6 +828,7 @@ void fixUp(vlDoc* doc, vlMemRef list) {
     fixUpSubrefs(doc, doc->blocks, styleCount, parCount);
     makeRunsSound(doc->styleRuns, styleCount, doc->textSize);
     makeRunsSound(doc->parRuns, parCount, doc->textSize);
+    startParRunsAtParagraphs(doc);
     makeLinksSound(doc->sourceLinks, doc->textSize);
     makeLinksSound(doc->targetLinks, doc->textSize);
     makeSelectionSound(doc, !hasLines);

@@ -146,6 +146,16 @@ bool isList(const vlKeywordList* list, int16_t n) {
     return list == kBlock && (n == kOl || n == kUl || n == kDl || n == kDir || n == kMenu);
 }
 
+// Elements whose tags, opening or closing, start a new line in a browser.
+bool startsLine(const vlKeywordList* list, int n) {
+    n = std::abs(n);
+    if (list == kBlock) return isList(list, int16_t(n)) || n == kBr || n == kP || n == kHr || n == kLi || n == kBody;
+    if (list == kText)
+        return n == kDd || n == kDt || n == kPre || n == kBlockquote || n == kAddress || n == kCenter ||
+               (n >= kH1 && n <= kH6);
+    return list == kTableTags && (n == kTable || n == kTr);
+}
+
 }  // namespace
 
 vlHtmlExportFilter::vlHtmlExportFilter() {
@@ -194,6 +204,7 @@ void vlHtmlExportFilter::addAlignAttribute(const vlKeywordList* list, int keywor
 }
 
 void vlHtmlExportFilter::writeTag(const vlKeywordList* list, int n, bool lineEnd) {
+    if (startsLine(list, n)) breakOwed_ = false;
     putByte('<');
     if (n < 0) putByte('/');
     std::string_view word = (*list)[std::abs(n)];
@@ -538,6 +549,10 @@ int32_t vlHtmlExportFilter::countBreaks(const uint8_t* p, int32_t left) {
     return std::max(n, 0);
 }
 
+void vlHtmlExportFilter::writeOwedBreak() {
+    if (breakOwed_) writeTag(kBlock, kBr, true);
+}
+
 void vlHtmlExportFilter::writeLineBreak(bool paragraph) {
     if (preformatted_ || (openState_.htmlKind == 1 && !inTable_)) {
         putLineEnd();
@@ -830,6 +845,7 @@ bool vlHtmlExportFilter::writeRun() {
         openTag(kAnchor, kA);
     }
     if (object_) {
+        writeOwedBreak();
         writeEmbeddedImage();
         textOffset_ += 2;
     } else {
@@ -855,6 +871,7 @@ bool vlHtmlExportFilter::writeRun() {
             }
             ++textOffset_;
             if (c > 31) {
+                writeOwedBreak();
                 if (c == '<' || c == '>' || c == '&' || c == '"' || c == '?' || c == '#' || c == ':' || c > 127)
                     writeEntity(c);
                 else
@@ -889,6 +906,7 @@ bool vlHtmlExportFilter::writeRun() {
                     putLineEnd();
                 } else {
                     int32_t n = countBreaks(text.get() + i, runLength_ - i);
+                    breakOwed_ = n == 0;
                     if (n > 0) {
                         writeLineBreak(n > 1 || listDepth_ != 0);
                         // The breaks counted stand for the line ends that

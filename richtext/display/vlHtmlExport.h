@@ -73,6 +73,8 @@ private:
     // Paragraphs.
     int32_t countBreaks(const uint8_t* p, int32_t left);
     void writeLineBreak(bool paragraph);
+    // The line end left for tags that did not come, before the text that did.
+    void writeOwedBreak();
     void writeParagraphFormat();
     int32_t indentLevel(const vlParInfo& par) const;
     void indentLevels(const vlParInfo& par, int32_t* level, int32_t* kind) const;
@@ -100,6 +102,9 @@ private:
     vlStyleInfo openState_{};
     vlParInfo parState_{};
     bool paragraphPending_ = true;
+    // A line end was left unwritten for the tags expected to start the next
+    // line; text coming before any such tag writes it after all.
+    bool breakOwed_ = false;
     bool inTable_ = false;
     bool cellStarted_ = false;
     bool charFormatOpen_ = false;

@@ -2,7 +2,9 @@
 // the output of the plain-text, HTML and RTF hooks byte for byte, and
 // failures of the output.
 #include <cstring>
+#include <functional>
 #include <regex>
+#include <sstream>
 
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlLinks.h"
@@ -15,6 +17,7 @@
 #include "richtext/display/vlRtfExport.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTable.h"
+#include "tests/support/QWtestSupport.h"
 #include "vlEngineFixture.h"
 #include "vlExportFixture.h"
 
@@ -733,6 +736,104 @@ TEST_F(ExportTest, HtmlListNestingStopsAtAPagesWidth) {
     EXPECT_EQ(counts[1], 128u);
     EXPECT_EQ(counts[2], counts[1]);
     EXPECT_EQ(counts[3], counts[1]);
+}
+
+// The paragraphs a reader of each format shows: html.parser's text with a
+// line for each block element and br (and each line end in pre), one text
+// line a line, blanks and empty lines left out.
+const char* const kHtmlParagraphs = R"PY(
+import html.parser, sys
+
+BREAKS = set("br p div pre blockquote address center li dt dd ul ol dl dir menu table tr hr h1 h2 h3 h4 h5 h6".split())
+
+class Lines(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.text, self.pre, self.hidden = [], 0, 0
+    def handle_starttag(self, tag, attrs):
+        self.hidden += tag in ("head", "title")
+        self.pre += tag == "pre"
+        if tag in BREAKS:
+            self.text.append("\n")
+    def handle_endtag(self, tag):
+        self.hidden -= tag in ("head", "title")
+        self.pre -= tag == "pre"
+        if tag in BREAKS:
+            self.text.append("\n")
+    def handle_data(self, data):
+        if not self.hidden:
+            self.text.append(data if self.pre else " ".join(data.split()))
+
+p = Lines()
+p.feed(open(sys.argv[1], "rb").read().decode("latin-1"))
+p.close()
+for line in "".join(p.text).split("\n"):
+    if line.strip():
+        print(" ".join(line.split()))
+)PY";
+
+// The text's lines without blanks at their ends, empty ones left out; what
+// unrtf writes before its text is a header of "###" lines and a rule.
+std::vector<std::string> paragraphsOf(const std::string& text, bool unrtf = false) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word, joined;
+        while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+        if (unrtf && (joined.rfind("###", 0) == 0 || joined.find_first_not_of('-') == std::string::npos)) continue;
+        if (!joined.empty()) lines.push_back(joined);
+    }
+    return lines;
+}
+
+// The plain text, RTF and HTML of a document carry the same paragraphs, as
+// unrtf and html.parser read them: a change of indent, list or alignment
+// between paragraphs never costs a paragraph break.
+TEST_F(ExportTest, EveryExportKeepsTheParagraphBreaks) {
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("lines.py"), kHtmlParagraphs);
+    const std::string text = "first\rsecond\rthird\rfourth\rfifth";
+    struct Case {
+        const char* name;
+        int32_t begin, end;  // the paragraphs changed
+        std::function<void(vlParInfo*, vlParInfo*)> change;
+    } cases[] = {
+        {"indented second", 6, 13, [](vlParInfo* v, vlParInfo* m) { v->leftIndent = 36 * 2; m->leftIndent = -1; }},
+        {"indented second and third", 6, 19, [](vlParInfo* v, vlParInfo* m) { v->leftIndent = 36; m->leftIndent = -1; }},
+        {"listed second", 6, 13, [](vlParInfo* v, vlParInfo* m) {
+             v->bulletKind = 2;
+             v->options |= 0x1000;
+             v->leftIndent = 36;
+             m->bulletKind = m->options = m->leftIndent = -1;
+         }},
+        {"second and third bulleted without item marks", 6, 19, [](vlParInfo* v, vlParInfo* m) {
+             v->bulletKind = 2;
+             v->leftIndent = 36;
+             m->bulletKind = m->leftIndent = -1;
+         }},
+        {"centred third", 13, 19, [](vlParInfo* v, vlParInfo* m) { v->alignment = 1; m->alignment = -1; }},
+        {"spaced second", 6, 13, [](vlParInfo* v, vlParInfo* m) { v->spaceAfter = 40; m->spaceAfter = -1; }},
+    };
+    const std::vector<std::string> expected{"first", "second", "third", "fourth", "fifth"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlDocRef doc = docOf(text);
+        changePar(doc, c.begin, c.end, c.change);
+        vlExportFilter plain;
+        plain.setExportFlags(vlExportCrLf);
+        EXPECT_EQ(paragraphsOf(run(plain, doc).bytes), expected);
+        qwtest::writeFile(dir.file("doc.rtf"), rtf(doc));
+        auto unrtf = qwtest::runProcess({"/usr/bin/unrtf", "--text", "--nopict", dir.file("doc.rtf")});
+        ASSERT_EQ(unrtf.exitCode, 0) << unrtf.err;
+        EXPECT_EQ(paragraphsOf(unrtf.out, true), expected) << unrtf.out;
+        const std::string page = html(doc);
+        qwtest::writeFile(dir.file("doc.html"), page);
+        auto read = qwtest::runProcess({"/usr/bin/python3", dir.file("lines.py"), dir.file("doc.html")});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(paragraphsOf(read.out), expected) << page;
+    }
 }
 
 TEST_F(ExportTest, HtmlAndRtfOutputComesIn4096BytePieces) {

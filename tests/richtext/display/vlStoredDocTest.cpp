@@ -629,6 +629,43 @@ TEST_F(StoredDocTest, RunsBeforeTheTextLeaveNoEmptyRunAndWriteBackAsRead) {
     }
 }
 
+// A paragraph format starting inside a paragraph (a damaged stream) starts
+// with the next paragraph, or goes: every export and the layout then agree
+// on where paragraphs end.
+TEST_F(StoredDocTest, ParagraphRunsStartWithAParagraph) {
+    vlDocRef source = newDoc();
+    insert(source, "abc\rdef\rgh");
+    changePar(source, 4, 8, [](vlParInfo* v, vlParInfo* m) {
+        v->alignment = 1;
+        m->alignment = -1;
+    });
+    std::vector<Record> records = recordsOf(write(source));
+    struct {
+        std::vector<std::pair<int32_t, int16_t>> stored, read;  // offset, record
+    } cases[] = {
+        {{{0, 0}, {2, 1}, {8, 0}}, {{0, 0}, {4, 1}, {8, 0}}},  // moves to the next paragraph
+        {{{0, 0}, {9, 1}}, {{0, 0}}},                          // inside the last paragraph: goes
+        {{{0, 0}, {1, 1}, {4, 0}}, {{0, 0}}},                  // would meet the next run: goes
+    };
+    for (const auto& c : cases) {
+        Bytes runs = packed([&](Values& v) {
+            for (auto [offset, index] : c.stored) v.n32(offset).n16(index);
+            v.n32(0x7FFFFFFF).n16(0);
+        });
+        Bytes stream;
+        for (const Record& r : records)
+            stream += r.key == vlKeyParRuns ? record(r.key, runs, int32_t(c.stored.size() + 1)) : record(r.key, r.data, r.aux);
+        vlDocRef doc = read(stream);
+        vlUsing<vlDoc> d(doc);
+        std::vector<vlStyleRun> list = runsOf(d->parRuns);
+        ASSERT_EQ(list.size(), c.read.size() + 1);
+        for (size_t i = 0; i < c.read.size(); ++i) {
+            EXPECT_EQ(list[i].offset, c.read[i].first) << i;
+            EXPECT_EQ(list[i].index, c.read[i].second) << i;
+        }
+    }
+}
+
 // Measures a stream gives are outside input: read back they lie within the
 // range layout adds and multiplies safely, and the document lays out and
 // draws (the sanitizers watch every sum).
