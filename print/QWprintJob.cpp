@@ -9,14 +9,14 @@
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "dialogs/QWappContext.h"
-#include "dialogs/QWprogressWindow.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
-#include "print/PreviewWindow.h"
+#include "print/QWdiskFile.h"
+#include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
-#include "print/QWtestToDisk.h"
+#include "print/QWprogressReport.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringTable.h"
@@ -111,8 +111,8 @@ bool QWprintJob::beginPreview() {
     GkMouseCursor::showWait();
     printer_ = std::make_unique<GkPrinter>(QWgetString(kStrDocumentName));
     referenceHandle = printer_->context();
-    preview_ = std::make_unique<PreviewWindow>(metrics());
-    if (preview_->pagePort() == nullptr) {
+    preview_ = host_.makePreview(metrics());
+    if (preview_ == nullptr || preview_->pagePort() == nullptr) {
         GkMouseCursor::showArrow();
         return false;
     }

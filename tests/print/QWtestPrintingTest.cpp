@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/PreviewWindow.h"
+#include "app/printing/QWprintDialogCommands.h"
+#include "app/printing/printTestDlg.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/system/QWsysFile.h"
-#include "print/PreviewWindow.h"
-#include "print/printTestDlg.h"
-#include "resources/QWprogramResources.h"
 #include "resources/GkButtons.h"
+#include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"
@@ -705,7 +706,7 @@ TEST_F(TestPrintingTest, TheCommandRunsTheDialogThenThePreviewOrThePrinter) {
         });
         {
             QWprintJob job(app);
-            job.printTest();
+            QWprintTestWithDialog(job);
         }
         GkNotifier::notifier().setModalHook(std::move(old));
         EXPECT_EQ(windows, c.windows);

@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/WebCTDlg.h"
+#include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
 #include "content/QWclipboard.h"
-#include "bank/QWelementTable.h"
 #include "content/QWquestion.h"
+#include "export/QWwebCTexporter.h"
+#include "export/QWwebCTformat.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPort.h"
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysFolder.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWprogramResources.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysFolder.h"
-#include "print/QWwebCTexporter.h"
-#include "print/QWwebCTformat.h"
 #include "resources/QWstringTable.h"
-#include "print/WebCTDlg.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
 
