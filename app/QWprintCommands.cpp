@@ -24,8 +24,6 @@ public:
     explicit FramePrintHost(QWAppView& frame) : frame_(frame) {}
     QWappContext& appContext() override { return frame_; }
     void updatePrinterMetrics(GkPrinter* printer) override { frame_.updatePrinterMetrics(printer); }
-    // The job puts the bank back on its chapter: every view follows.
-    void goToChapter(int position, int mode) override { frame_.goToChapter(position, mode); }
     GkWindow* mainWindow() override { return &frame_; }
     std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& metrics) override {
         return QWmakePreviewWindow(metrics);

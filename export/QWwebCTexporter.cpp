@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bank/QWchapterReader.h"
 #include "bank/QWqBank.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
@@ -64,21 +65,19 @@ QWwebCTexporter::QWwebCTexporter(QWprintHost& host) : host_(host) {
     QWappContext& app = host.appContext();
     bank_ = app.bankStore();
     test_ = app.openTest();
-    if (bank_ != nullptr) {
-        bankHeader_ = &bank_->header;
-        rememberedChapter_ = bank_->currentChapter;
-    }
+    if (bank_ != nullptr) bankHeader_ = &bank_->header;
     if (test_ != nullptr) testHeader_ = &test_->header();
 }
 
 QWwebCTexporter::~QWwebCTexporter() {
     if (isOpen()) static_cast<void>(close());  // a file not closed by closeQuestionFile(): that call reports
     progress_.reset();
-    if (bank_ != nullptr && rememberedChapter_ >= 0) host_.goToChapter(rememberedChapter_, kRefreshChapterAndGrid);
 }
 
 bool QWwebCTexporter::exportTo(const std::string& location) {
     if (bank_ == nullptr || test_ == nullptr || !QWwebCTfolderNameUsable(settings.folderName)) return false;
+    // The chapters are read for the export; the bank's own comes back as it was.
+    const QWchapterReader reader(bank_);
     failed_ = false;
     questions_ = files_ = gifs_ = withoutGif_ = 0;
     written_.clear();

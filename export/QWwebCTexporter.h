@@ -33,9 +33,9 @@ public:
     // What became of a picture's GIF file.
     enum class ImageOutcome { Written, Kept, NoGif, Failed };
 
-    // Takes the open bank and test and remembers the bank's chapter.
+    // Takes the open bank and test.  An export leaves the bank's current
+    // chapter as it found it (bank/QWchapterReader.h).
     explicit QWwebCTexporter(QWprintHost& host);
-    // Puts the bank back on the remembered chapter, and the views with it.
     ~QWwebCTexporter() override;
     QWwebCTexporter(const QWwebCTexporter&) = delete;
     QWwebCTexporter& operator=(const QWwebCTexporter&) = delete;
@@ -103,7 +103,6 @@ private:
     QWbankHeader* bankHeader_ = nullptr;
     QWtest* test_ = nullptr;
     QWtestHeader* testHeader_ = nullptr;
-    int16_t rememberedChapter_ = -1;
     int32_t position_ = 0;
     std::string exportPath_;
     std::string folder_;

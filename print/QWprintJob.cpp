@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "bank/QWchapterReader.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "dialogs/QWappContext.h"
@@ -41,12 +42,18 @@ QWprintJob::QWprintJob(QWprintHost& host) : host_(host), app_(host.appContext())
     bankHeader = bank != nullptr ? &bank->header : nullptr;
     test = app_.openTest();
     testHeader = test != nullptr ? &test->header() : nullptr;
-    savedChapter = bank != nullptr ? bank->currentChapter : -1;
 }
 
 QWprintJob::~QWprintJob() {
     endOutput();
-    host_.goToChapter(savedChapter, kRefreshChapterAndGrid);
+}
+
+void QWprintJob::keepBankChapter() {
+    if (reader_ == nullptr) reader_ = std::make_unique<QWchapterReader>(bank);
+}
+
+void QWprintJob::giveBackBankChapter() {
+    reader_.reset();
 }
 
 QWpageMetrics& QWprintJob::metrics() const {
@@ -85,6 +92,7 @@ void QWprintJob::runCommand(const std::function<int()>& showDialog, void (QWprin
 // ---- starting a run ----
 
 bool QWprintJob::beginOutput() {
+    keepBankChapter();
     if (runResult == kRunPrint) {
         mode = kPrintPrinter;
         runResult = kRunStop;
@@ -233,6 +241,7 @@ void QWprintJob::endOutput() {
         QWshowMessage(kMsgPrinterFailed, {}, QWbuttons::Ok, QWicon::Stop);
     }
     reportMissingQuestions();
+    giveBackBankChapter();
 }
 
 void QWprintJob::reportMissingQuestions() {

@@ -40,6 +40,7 @@ class GkPort;
 class GkPrintAbort;
 class GkPrinter;
 class QWappContext;
+class QWchapterReader;
 class QWpageMetrics;
 class QWprintHost;
 class QWdiskFile;
@@ -110,7 +111,7 @@ public:
     using PageObserver = std::function<void(const QWoutputPage&)>;
 
     explicit QWprintJob(QWprintHost& host);
-    // Ends a run still open and puts the bank back on its chapter.
+    // Ends a run still open.
     ~QWprintJob() override;
     QWprintJob(const QWprintJob&) = delete;
     QWprintJob& operator=(const QWprintJob&) = delete;
@@ -201,7 +202,11 @@ public:
     // end), or a selected question that could not be read.  The teacher was
     // told; the tools exit non-zero on it.
     bool incomplete() const { return incomplete_; }
-    // Makes the chapter of selection record S current and loads its
+    // A run reads the chapters it needs through a reader that keeps the
+    // bank's own chapter aside (bank/QWchapterReader.h): from beginOutput
+    // (or the start of a Test to Disk) to endOutput the bank's current
+    // chapter is the run's, and then the bank's own again, as it was.
+    // Makes the chapter of selection record S the run's and loads its
     // question (stored, not a new one); false, with the question noted as
     // missing from the output, when the chapter or the question cannot be
     // read.  chapter: the chapter's list position (-1 when it is gone).
@@ -335,7 +340,6 @@ public:
     QWbankHeader* bankHeader = nullptr;
     QWtest* test = nullptr;
     QWtestHeader* testHeader = nullptr;
-    int16_t savedChapter = -1;
 
     // ---- output run ----
     uint8_t mode = kPrintCancelled;
@@ -471,8 +475,12 @@ private:
     // device follows it to the new context.
     void reopenDeviceRecord();
 
+    void keepBankChapter();
+    void giveBackBankChapter();
+
     QWprintHost& host_;
     QWappContext& app_;
+    std::unique_ptr<QWchapterReader> reader_;
     std::unique_ptr<GkPrinter> printer_;
     std::unique_ptr<GkPrintAbort> abortWindow_;
     std::unique_ptr<QWpreviewPages> preview_;

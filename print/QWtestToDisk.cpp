@@ -67,6 +67,7 @@ void QWprintJob::writeChosenVersion(uint8_t answerKey, uint8_t orderKind) {
         version.printAnswerKey = answerKey;
         version.orderKind = orderKind;
     }
+    keepBankChapter();
     progress = host_.makeProgress({.title = kProgressTitle, .stopButton = kStopButton});
     diskStopped = false;
     missing_.clear();
@@ -76,6 +77,7 @@ void QWprintJob::writeChosenVersion(uint8_t answerKey, uint8_t orderKind) {
         writeTextTest();
     progress.reset();
     reportMissingQuestions();
+    giveBackBankChapter();
 }
 
 bool QWprintJob::stepDiskProgress(int done, int total) {

@@ -161,6 +161,29 @@ TEST_F(TestPrintingTest, EachVersionPrintsTheOrderItsStoredSeedsGive) {
     EXPECT_EQ(tagsOf(textOf(run, 4, kPageQuestions)).front(), "1/9");  // the fifth as selected
 }
 
+// A run reads the chapters it prints and leaves the bank as the teacher had
+// it: the same current chapter with the same items, no window asked to follow.
+TEST_F(TestPrintingTest, PrintingAndThePreviewLeaveTheBanksChapterAlone) {
+    makeQuizBank();
+    mixedQuiz();
+    QWqBank& bank = app.bank();
+    bank.readChapter(kFigureChapter - 1);
+    const std::vector<QWquestionEntry> questions = bank.questions;
+    const std::vector<QWfigureEntry> figures = bank.figures;
+    app.chapterChanges.clear();
+    const PrintedRun run = print();
+    std::string all;
+    for (const std::string& page : run.text) all += page;
+    for (const auto& [chapter, n] : {std::pair{3, 5}, std::pair{1, 3}, std::pair{2, 2}})
+        EXPECT_NE(all.find(stem(chapter, n)), std::string::npos) << chapter << " " << n;
+    EXPECT_FALSE(preview().empty());
+    EXPECT_EQ(bank.currentChapter, kFigureChapter - 1);
+    EXPECT_EQ(bank.questions, questions);
+    EXPECT_EQ(bank.figures.size(), figures.size());
+    EXPECT_EQ(bank.questionPosition[questions.back().number], static_cast<int16_t>(questions.size() - 1));
+    EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
+}
+
 TEST_F(TestPrintingTest, VersionsWithEqualSeedsPrintAlike) {
     makeQuizBank();
     mixedQuiz();
