@@ -1,12 +1,14 @@
-// The File menu's printing commands: each runs one print job, which shows
-// its dialog, prints, previews or writes to disk, and puts the bank back on
-// its chapter.
+// The File menu's printing commands: each runs one print job or export
+// with its dialog (app/printing), which prints, previews or writes to disk.
 #include <memory>
 
 #include "app/QWAppView.h"
+#include "app/printing/QWprintDialogCommands.h"
+#include "app/printing/QWprintWindows.h"
+#include "export/QWwebCTexporter.h"
+#include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
-#include "print/QWwebCTexporter.h"
 #include "resources/GkNamedCallback.h"
 
 namespace {
@@ -22,9 +24,13 @@ public:
     explicit FramePrintHost(QWAppView& frame) : frame_(frame) {}
     QWappContext& appContext() override { return frame_; }
     void updatePrinterMetrics(GkPrinter* printer) override { frame_.updatePrinterMetrics(printer); }
-    // The job puts the bank back on its chapter: every view follows.
-    void goToChapter(int position, int mode) override { frame_.goToChapter(position, mode); }
     GkWindow* mainWindow() override { return &frame_; }
+    std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& metrics) override {
+        return QWmakePreviewWindow(metrics);
+    }
+    std::unique_ptr<QWprogressReport> makeProgress(const QWprogressStyle& style) override {
+        return QWmakeProgressWindow(&frame_, style);
+    }
 
 private:
     QWAppView& frame_;
@@ -42,7 +48,7 @@ bool QWAppView::mFilePrintTest(GkObject*) {
     job->setPageObserver([&printed, watched](const QWoutputPage&) {
         if (watched->mode == kPrintPrinter) printed = true;
     });
-    job->printTest();
+    QWprintTestWithDialog(*job);
     // A printout the printer did not finish (the teacher was told) is no printing.
     if (printed && !job->incomplete()) ++testPrintings_;
     return true;
@@ -54,7 +60,7 @@ bool QWAppView::mFilePrintQbank(GkObject*) {
     if (!commitEditors(kCommitQuestion | kCommitFigure | kCommitKeepItem)) return true;
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
-    job->printBank();
+    QWprintBankWithDialog(*job);
     return true;
 }
 
@@ -62,7 +68,7 @@ bool QWAppView::mFileTestToDisk(GkObject*) {
     if (openTest() == nullptr || !commitEditors(kCommitAll)) return true;
     FramePrintHost host(*this);
     auto job = std::make_unique<QWprintJob>(host);
-    job->testToDisk();
+    QWtestToDiskWithDialog(*job);
     return true;
 }
 
@@ -71,6 +77,6 @@ bool QWAppView::mFileTestToWebCT(GkObject*) {
     FramePrintHost host(*this);
     auto exporter = std::make_unique<QWwebCTexporter>(host);
     // What became of it the user has seen.
-    static_cast<void>(exporter->exportTest());
+    static_cast<void>(QWexportWebCTWithDialog(*exporter, this));
     return true;
 }

@@ -19,9 +19,9 @@
 
 #include "bench/benchPeerProcess.h"
 #include "content/QWbitMap.h"
+#include "export/QWgifWriter.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
-#include "print/QWgifWriter.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 # Fails on an #include that crosses a layer the wrong way.  Run as
 #   cmake -DROOT=<source dir> -DLAYERS=<file> [-DPLANT=<folder>|<header>] -P QWlayerCheck.cmake
 # LAYERS holds one line per library:
-#   "<folder>=<folder it may include>,...|<public header>,..."
-# (no public headers listed: every header of the folder is public).
+#   "<folder>=<folder it may include>,...|<public header>,...|<forbidden header>,...|noloops"
+# (no public headers listed: every header of the folder is public; a
+# forbidden header ending in "/" forbids that whole folder; "noloops": the
+# folder's files include each other without a loop, a class's .h and .cpp
+# counting as one file).
 # PLANT adds one make-believe #include of <header> to a file in <folder>, so
 # a test can see the check catch it; a header written in angle brackets
 # ("<QString>") is planted as an angle-bracket include.
@@ -15,11 +18,13 @@
 file(STRINGS ${LAYERS} lines)
 set(folders "")
 foreach(line ${lines})
-  string(REGEX MATCH "^([^=]+)=([^|]*)[|]?(.*)$" _ "${line}")
+  string(REGEX MATCH "^([^=]+)=([^|]*)[|]?([^|]*)[|]?([^|]*)[|]?(.*)$" _ "${line}")
   set(folder ${CMAKE_MATCH_1})
   list(APPEND folders ${folder})
   string(REPLACE "," ";" allowed_${folder} "${CMAKE_MATCH_2}")
   string(REPLACE "," ";" public_${folder} "${CMAKE_MATCH_3}")
+  string(REPLACE "," ";" forbidden_${folder} "${CMAKE_MATCH_4}")
+  set(noloops_${folder} "${CMAKE_MATCH_5}")
 endforeach()
 # Longest folders first, so that bank/index is found before bank.
 list(SORT folders COMPARE STRING ORDER DESCENDING)
@@ -61,6 +66,26 @@ endmacro()
 macro(check_include from header)
   owner("${from}" mine)
   owner("${header}" theirs)
+  if(mine)
+    foreach(f ${forbidden_${mine}})
+      string(LENGTH "${f}" n)
+      string(SUBSTRING "${header}" 0 ${n} head)
+      if(header STREQUAL f OR (f MATCHES "/$" AND head STREQUAL f))
+        list(APPEND problems "${from} includes ${header}: ${mine} never includes ${f}")
+      endif()
+    endforeach()
+  endif()
+  # The include edges inside one folder, between files without their
+  # extensions (a class's header and source are one), for the loop check.
+  if(mine AND mine STREQUAL theirs AND noloops_${mine})
+    string(REGEX REPLACE "[.][^./]*$" "" a "${from}")
+    string(REGEX REPLACE "[.][^./]*$" "" b "${header}")
+    if(NOT a STREQUAL b)
+      string(MAKE_C_IDENTIFIER "${a}" id)
+      list(APPEND nodes_${mine} ${a})
+      list(APPEND uses_${id} ${b})
+    endif()
+  endif()
   if(mine AND theirs AND NOT mine STREQUAL theirs)
     list(FIND allowed_${mine} ${theirs} at)
     if(at LESS 0)
@@ -92,12 +117,56 @@ if(DEFINED PLANT)
   string(REPLACE "|" ";" plant "${PLANT}")
   list(GET plant 0 folder)
   list(GET plant 1 header)
+  # A third part names the file the include is planted in (planted.cpp when
+  # none).
+  set(into planted.cpp)
+  list(LENGTH plant parts)
+  if(parts GREATER 2)
+    list(GET plant 2 into)
+  endif()
   if(header MATCHES "^<(.+)>$")
-    check_system_include(${folder}/planted.cpp ${CMAKE_MATCH_1})
+    check_system_include(${folder}/${into} ${CMAKE_MATCH_1})
   else()
-    check_include(${folder}/planted.cpp ${header})
+    check_include(${folder}/${into} ${header})
   endif()
 endif()
+
+# Include loops inside a folder that has none: files that include nothing
+# of the folder still left are taken away until none is; what stays is in
+# a loop (or leads into one).
+foreach(folder ${folders})
+  if(NOT noloops_${folder} OR NOT nodes_${folder})
+    continue()
+  endif()
+  set(left ${nodes_${folder}})
+  list(REMOVE_DUPLICATES left)
+  set(changed TRUE)
+  while(changed)
+    set(changed FALSE)
+    set(still "")
+    foreach(n ${left})
+      string(MAKE_C_IDENTIFIER "${n}" id)
+      set(waits FALSE)
+      foreach(u ${uses_${id}})
+        list(FIND left ${u} at)
+        if(at GREATER -1)
+          set(waits TRUE)
+          break()
+        endif()
+      endforeach()
+      if(waits)
+        list(APPEND still ${n})
+      else()
+        set(changed TRUE)
+      endif()
+    endforeach()
+    set(left ${still})
+  endwhile()
+  if(left)
+    list(JOIN left ", " names)
+    list(APPEND problems "an include loop in ${folder} among ${names}")
+  endif()
+endforeach()
 
 if(problems)
   foreach(p ${problems})

@@ -1,17 +1,24 @@
 # Helpers that keep each folder's CMakeLists.txt to a line or two.
 
-# qw_library(NAME DIR <dir> [DEPS ...] [PRIVATE_DEPS ...] [PUBLIC_HEADERS ...]) :
+# qw_library(NAME DIR <dir> [DEPS ...] [PRIVATE_DEPS ...] [PUBLIC_HEADERS ...]
+#            [FORBIDDEN_HEADERS ...] [NO_INCLUDE_LOOPS]) :
 # a static library of every .cpp directly inside <dir>; headers are included
 # as "<dir>/Name.h" from the project root.  With PUBLIC_HEADERS, the
 # libraries above include only those; the rest are the library's own.
 # PRIVATE_DEPS are linked without handing their headers on to the libraries
-# above (Qt, which only the platform layer may include).
+# above (Qt, which only the platform layer may include).  FORBIDDEN_HEADERS
+# are headers (or folders, ending in "/") of the libraries below that this
+# one still may not include (the windows, for the print engine).  With
+# NO_INCLUDE_LOOPS, the folder's files include each other without a loop,
+# a class's header and source counting as one.
 function(qw_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS;PUBLIC_HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INCLUDE_LOOPS" "DIR" "DEPS;PRIVATE_DEPS;PUBLIC_HEADERS;FORBIDDEN_HEADERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
   set_property(TARGET ${name} PROPERTY QW_DIR ${ARG_DIR})
   set_property(TARGET ${name} PROPERTY QW_PUBLIC_HEADERS "${ARG_PUBLIC_HEADERS}")
+  set_property(TARGET ${name} PROPERTY QW_FORBIDDEN_HEADERS "${ARG_FORBIDDEN_HEADERS}")
+  set_property(TARGET ${name} PROPERTY QW_NO_INCLUDE_LOOPS ${ARG_NO_INCLUDE_LOOPS})
   set_property(GLOBAL APPEND PROPERTY QW_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   if(ARG_DEPS)
@@ -84,8 +91,9 @@ function(qw_compile_check name)
 endfunction()
 
 # qw_write_layers(FILE) : for every library, its folder, the folders of the
-# libraries it links (directly or not) and its public headers (none listed:
-# all), for the layer check.
+# libraries it links (directly or not), its public headers (none listed:
+# all), the headers below it it may not include and whether its files may
+# include each other in a loop, for the layer check.
 function(qw_write_layers out)
   get_property(libraries GLOBAL PROPERTY QW_LIBRARIES)
   set(text "")
@@ -114,7 +122,14 @@ function(qw_write_layers out)
     list(JOIN allowed "," allowed)
     get_target_property(public ${lib} QW_PUBLIC_HEADERS)
     list(JOIN public "," public)
-    string(APPEND text "${own}=${allowed}|${public}\n")
+    get_target_property(forbidden ${lib} QW_FORBIDDEN_HEADERS)
+    list(JOIN forbidden "," forbidden)
+    get_target_property(no_loops ${lib} QW_NO_INCLUDE_LOOPS)
+    set(loops "")
+    if(no_loops)
+      set(loops "noloops")
+    endif()
+    string(APPEND text "${own}=${allowed}|${public}|${forbidden}|${loops}\n")
   endforeach()
   file(WRITE ${out} "${text}")
 endfunction()

@@ -14,7 +14,6 @@
 #include "platform/gui/GkPrintAbort.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
-#include "print/printQbankDlg.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringTable.h"
 
@@ -148,20 +147,13 @@ std::string QWprintJob::figureInfoLine(int number) const {
 
 // ---- the command ----
 
-void QWprintJob::printBank() {
-    if (bank == nullptr || bankHeader == nullptr || !bank->isOpen() || bank->chapterCount <= 0) return;
+bool QWprintJob::beginBankCommand() {
+    if (bank == nullptr || bankHeader == nullptr || !bank->isOpen() || bank->chapterCount <= 0) return false;
     // A command starts with no answer and page 1; the dialog's settings
     // last for the command.
     runResult = kRunStop;
     bankSettings.startPage = 1;
-    runCommand(
-        [this] {
-            GkMouseCursor::showWait();
-            printQbankDlg dialog(app_, bankSettings, host_.mainWindow());
-            GkMouseCursor::showArrow();
-            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
-        },
-        &QWprintJob::printChapterRange);
+    return true;
 }
 
 // ---- one run ----

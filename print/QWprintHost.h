@@ -1,16 +1,19 @@
 // What a print job needs of the application besides the dialogs' context:
-// the printer's page metrics taken again for a run, and the chapter shown
-// again when the job ends.  The application object implements it; the tools
-// and the tests bring their own.
+// the printer's page metrics taken again for a run, and the windows a run
+// shows (the preview and
+// the progress reports), which the engine never makes itself.  The
+// application object implements it; the tools and the tests bring their own.
 #pragma once
+
+#include <memory>
+
+#include "print/QWprogressReport.h"
 
 class GkPrinter;
 class GkWindow;
 class QWappContext;
-
-// How the windows follow when the job puts the bank back on its chapter:
-// the chapter is read again and the chapter grid refreshed.
-constexpr int kRefreshChapterAndGrid = 4;
+class QWpageMetrics;
+class QWpreviewPages;
 
 class QWprintHost {
 public:
@@ -20,9 +23,15 @@ public:
     virtual QWappContext& appContext() = 0;
     // Fills the page metrics from the printer (the default one when null).
     virtual void updatePrinterMetrics(GkPrinter* printer) = 0;
-    // Makes the chapter at the list position current; refresh says how the
-    // windows follow.
-    virtual void goToChapter(int position, int refresh) = 0;
     // The window the job's dialogs and windows belong to; null when none.
     virtual GkWindow* mainWindow() = 0;
+    // The preview of a preview run, for the printer's page of the metrics;
+    // null when it could not be made (the teacher was told).
+    virtual std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& metrics) = 0;
+    // The progress report of a long run (Test to Disk, an export).
+    virtual std::unique_ptr<QWprogressReport> makeProgress(const QWprogressStyle& style) = 0;
+    // The same as a maker, for the writers handed one (the GIF writer).
+    QWprogressMaker progressMaker() {
+        return [this](const QWprogressStyle& style) { return makeProgress(style); };
+    }
 };

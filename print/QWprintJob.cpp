@@ -6,17 +6,18 @@
 #include <cstring>
 #include <utility>
 
+#include "bank/QWchapterReader.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "dialogs/QWappContext.h"
-#include "dialogs/QWprogressWindow.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
-#include "print/PreviewWindow.h"
+#include "print/QWdiskFile.h"
+#include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
-#include "print/QWtestToDisk.h"
+#include "print/QWprogressReport.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringTable.h"
@@ -41,12 +42,18 @@ QWprintJob::QWprintJob(QWprintHost& host) : host_(host), app_(host.appContext())
     bankHeader = bank != nullptr ? &bank->header : nullptr;
     test = app_.openTest();
     testHeader = test != nullptr ? &test->header() : nullptr;
-    savedChapter = bank != nullptr ? bank->currentChapter : -1;
 }
 
 QWprintJob::~QWprintJob() {
     endOutput();
-    host_.goToChapter(savedChapter, kRefreshChapterAndGrid);
+}
+
+void QWprintJob::keepBankChapter() {
+    if (reader_ == nullptr) reader_ = std::make_unique<QWchapterReader>(bank);
+}
+
+void QWprintJob::giveBackBankChapter() {
+    reader_.reset();
 }
 
 QWpageMetrics& QWprintJob::metrics() const {
@@ -85,6 +92,7 @@ void QWprintJob::runCommand(const std::function<int()>& showDialog, void (QWprin
 // ---- starting a run ----
 
 bool QWprintJob::beginOutput() {
+    keepBankChapter();
     if (runResult == kRunPrint) {
         mode = kPrintPrinter;
         runResult = kRunStop;
@@ -111,8 +119,8 @@ bool QWprintJob::beginPreview() {
     GkMouseCursor::showWait();
     printer_ = std::make_unique<GkPrinter>(QWgetString(kStrDocumentName));
     referenceHandle = printer_->context();
-    preview_ = std::make_unique<PreviewWindow>(metrics());
-    if (preview_->pagePort() == nullptr) {
+    preview_ = host_.makePreview(metrics());
+    if (preview_ == nullptr || preview_->pagePort() == nullptr) {
         GkMouseCursor::showArrow();
         return false;
     }
@@ -233,6 +241,7 @@ void QWprintJob::endOutput() {
         QWshowMessage(kMsgPrinterFailed, {}, QWbuttons::Ok, QWicon::Stop);
     }
     reportMissingQuestions();
+    giveBackBankChapter();
 }
 
 void QWprintJob::reportMissingQuestions() {

@@ -1,5 +1,5 @@
-// QWprintJob: one print, preview or Test to Disk command, from its dialog
-// to its last page.  The drivers (test printing, bank printing, Test to
+// QWprintJob: one print, preview or Test to Disk command, from the settings
+// its dialog chose to its last page.  The drivers (test printing, bank printing, Test to
 // Disk) share the frame kept here: the start and end of an output run on
 // the printer or on a preview page, the page state that they and the
 // question drawing advance, page breaks and two-column pages, page numbers,
@@ -25,8 +25,8 @@
 #include "bank/QWbankRecords.h"
 #include "content/QWdrawTarget.h"
 #include "content/QWpageState.h"
-#include "platform/system/QWsysFile.h"
 #include "platform/gui/GkFont.h"
+#include "platform/system/QWsysFile.h"
 #include "print/QWbankPrintSettings.h"
 #include "print/QWmissingQuestions.h"
 #include "resources/GkRectangle.h"
@@ -39,13 +39,14 @@ class GkBitMap;
 class GkPort;
 class GkPrintAbort;
 class GkPrinter;
-class PreviewWindow;
 class QWappContext;
+class QWchapterReader;
 class QWpageMetrics;
 class QWprintHost;
 class QWdiskFile;
 class QWheaderQuestion;
-class QWprogressWindow;
+class QWprogressReport;
+class QWpreviewPages;
 class QWqBank;
 class QWqElement;
 class QWquestion;
@@ -53,6 +54,7 @@ class QWtest;
 class vlRtfExportFilter;
 struct QWbankHeader;
 struct QWquestionEntry;
+struct QWtestToDiskSettings;
 struct vlGlobals;
 
 // Where a run goes: the dialogs' outcomes.
@@ -109,16 +111,16 @@ public:
     using PageObserver = std::function<void(const QWoutputPage&)>;
 
     explicit QWprintJob(QWprintHost& host);
-    // Ends a run still open and puts the bank back on its chapter.
+    // Ends a run still open.
     ~QWprintJob() override;
     QWprintJob(const QWprintJob&) = delete;
     QWprintJob& operator=(const QWprintJob&) = delete;
 
     // ---- test printing ----
-    // File > Print Test: the dialog, then the runs it asks for (again on the
-    // printer after the preview's Print..., the dialog again after its
-    // Dialog...).
-    void printTest();
+    // File > Print Test begins (its dialog is the application's, which then
+    // runs printSelectedVersions through runCommand): false when there is
+    // no test to print.
+    [[nodiscard]] bool beginTestCommand();
     // One output run over every selected version (mode set by the caller).
     void printSelectedVersions();
     // The version in `version` (index versionIndex); false when the run stops.
@@ -128,10 +130,11 @@ public:
     [[nodiscard]] bool printSection(int count, int section, bool first);
 
     // ---- bank printing ----
-    // File > Print Question Bank: the dialog on the job's bank settings, then
-    // the runs it asks for (again on the printer after the preview's
-    // Print..., the dialog again after its Dialog...).
-    void printBank();
+    // File > Print Question Bank begins (its dialog on the job's bank
+    // settings is the application's, which then runs printChapterRange
+    // through runCommand): no answer yet and page 1; false when the bank
+    // has nothing to print.
+    [[nodiscard]] bool beginBankCommand();
     // One output run over the chapters of the settings' range.
     void printChapterRange();
     // Figure `number` of the current chapter and its information line; false
@@ -199,7 +202,11 @@ public:
     // end), or a selected question that could not be read.  The teacher was
     // told; the tools exit non-zero on it.
     bool incomplete() const { return incomplete_; }
-    // Makes the chapter of selection record S current and loads its
+    // A run reads the chapters it needs through a reader that keeps the
+    // bank's own chapter aside (bank/QWchapterReader.h): from beginOutput
+    // (or the start of a Test to Disk) to endOutput the bank's current
+    // chapter is the run's, and then the bank's own again, as it was.
+    // Makes the chapter of selection record S the run's and loads its
     // question (stored, not a new one); false, with the question noted as
     // missing from the output, when the chapter or the question cannot be
     // read.  chapter: the chapter's list position (-1 when it is gone).
@@ -259,9 +266,11 @@ public:
     static vlGlobals* getEngineGlobals();
 
     // ---- Test to Disk ----
-    // File > Test to Disk: the dialog, the output file, then the first
-    // selected version written in the format chosen.
-    void testToDisk();
+    // File > Test to Disk once its dialog chose the settings and the file
+    // (path) was made: the first selected version written in the format
+    // chosen, and the file closed.
+    void writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
+                         const std::string& path);
     // The first selected version into `output` in `format`, with the
     // dialog's answer-key flag and order kind (tagged text has its own).
     void writeChosenVersion(uint8_t answerKey, uint8_t orderKind);
@@ -323,7 +332,7 @@ public:
     GkPort* port() const { return port_; }
     GkPrinter* printer() const { return printer_.get(); }
     GkPrintAbort* abortWindow() const { return abortWindow_.get(); }
-    PreviewWindow* preview() const { return preview_.get(); }
+    QWpreviewPages* preview() const { return preview_.get(); }
     // The drawing device: the printer, or the preview's page bitmap.
     GkPrinter* devicePrinter() const { return devicePrinter_; }
     GkBitMap* deviceBitmap() const { return deviceBitmap_; }
@@ -334,7 +343,6 @@ public:
     QWbankHeader* bankHeader = nullptr;
     QWtest* test = nullptr;
     QWtestHeader* testHeader = nullptr;
-    int16_t savedChapter = -1;
 
     // ---- output run ----
     uint8_t mode = kPrintCancelled;
@@ -409,7 +417,7 @@ public:
     // RTF: the paragraph written last holds text that what follows must end.
     bool rtfParagraphOpen = false;
     vlDocRef fontDocument = nullptr;
-    std::unique_ptr<QWprogressWindow> progress;
+    std::unique_ptr<QWprogressReport> progress;
     std::unique_ptr<QWdiskFile> output;
     std::string outputPath;
     // Whether Stop ended the writing.
@@ -417,7 +425,7 @@ public:
     // Observers of the writing (the tool's lines): each question written
     // (its selection record and type) and each step of the progress bar.
     std::function<void(const QWselectionRecord&, int type)> onQuestionWritten;
-    std::function<void(QWprogressWindow&)> onProgressStep;
+    std::function<void(QWprogressReport&)> onProgressStep;
 
 private:
     // A bank line drawn centred on one line at the current y from firstPage
@@ -470,11 +478,15 @@ private:
     // device follows it to the new context.
     void reopenDeviceRecord();
 
+    void keepBankChapter();
+    void giveBackBankChapter();
+
     QWprintHost& host_;
     QWappContext& app_;
+    std::unique_ptr<QWchapterReader> reader_;
     std::unique_ptr<GkPrinter> printer_;
     std::unique_ptr<GkPrintAbort> abortWindow_;
-    std::unique_ptr<PreviewWindow> preview_;
+    std::unique_ptr<QWpreviewPages> preview_;
     std::unique_ptr<GkPort> printerPort_;  // the port of printer runs (the preview owns its own)
     GkPort* port_ = nullptr;
     GkPrinter* devicePrinter_ = nullptr;

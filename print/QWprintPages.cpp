@@ -9,7 +9,7 @@
 #include "platform/gui/GkDateTime.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrinter.h"
-#include "print/PreviewWindow.h"
+#include "print/QWpreviewPages.h"
 #include "print/QWprintJob.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"

@@ -12,10 +12,9 @@
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrintAbort.h"
-#include "print/PreviewWindow.h"
+#include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
-#include "print/printTestDlg.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringTable.h"
@@ -36,17 +35,8 @@ constexpr int kFirstPageLines = 4;
 
 // ---- the command ----
 
-void QWprintJob::printTest() {
-    if (test == nullptr || bankHeader == nullptr) return;
-    runCommand(
-        [this] {
-            runResult = kRunStop;
-            GkMouseCursor::showWait();
-            printTestDlg dialog(app_, host_.mainWindow());
-            GkMouseCursor::showArrow();
-            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
-        },
-        &QWprintJob::printSelectedVersions);
+bool QWprintJob::beginTestCommand() {
+    return test != nullptr && bankHeader != nullptr;
 }
 
 void QWprintJob::printSelectedVersions() {

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
+#include "app/printing/QWprintWindows.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPrinter.h"
 #include "platform/system/QWsysFile.h"
+#include "print/QWpreviewPages.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"
 
@@ -53,4 +55,12 @@ QWlayoutRecord* QWheadlessApp::layoutRecord() {
 
 void QWheadlessApp::updatePrinterMetrics(GkPrinter* printer) {
     GkReadPrinterMetrics(metrics, printer);
+}
+
+std::unique_ptr<QWpreviewPages> QWheadlessApp::makePreview(const QWpageMetrics& pageMetrics) {
+    return QWmakePreviewWindow(pageMetrics);
+}
+
+std::unique_ptr<QWprogressReport> QWheadlessApp::makeProgress(const QWprogressStyle& style) {
+    return QWmakeProgressWindow(nullptr, style);
 }

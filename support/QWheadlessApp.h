@@ -45,8 +45,9 @@ public:
     // ---- QWprintHost ----
     QWappContext& appContext() override { return *this; }
     void updatePrinterMetrics(GkPrinter* printer) override;
-    void goToChapter(int position, int refresh) override { QWwindowlessTestHost::goToChapter(position, refresh); }
     GkWindow* mainWindow() override { return nullptr; }
+    std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& pageMetrics) override;
+    std::unique_ptr<QWprogressReport> makeProgress(const QWprogressStyle& style) override;
 
     // The open test, null when none.
     std::unique_ptr<QWtest> test;

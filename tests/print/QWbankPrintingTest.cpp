@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/PreviewWindow.h"
+#include "app/printing/QWprintDialogCommands.h"
+#include "app/printing/printQbankDlg.h"
 #include "content/QWquestion.h"
-#include "platform/system/QWsysFile.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "print/PreviewWindow.h"
+#include "platform/system/QWsysFile.h"
 #include "print/QWprintJob.h"
-#include "print/printQbankDlg.h"
 #include "resources/GkButtons.h"
 #include "resources/QWprogramResources.h"
 #include "richtext/core/vlDoc.h"
@@ -712,7 +713,7 @@ TEST_F(BankPrintTest, TheCommandRunsTheDialogThenThePreviewOrThePrinter) {
         {
             QWprintJob job(app);
             job.setPageObserver([&pages](const QWoutputPage& p) { pages.push_back(p.number); });
-            job.printBank();
+            QWprintBankWithDialog(job);
         }
         GkNotifier::notifier().setModalHook(std::move(old));
         EXPECT_EQ(windows, c.windows);

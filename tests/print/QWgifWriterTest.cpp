@@ -13,8 +13,8 @@
 
 #include "content/QWbitMap.h"
 #include "content/QWqItem.h"
+#include "export/QWgifWriter.h"
 #include "platform/system/QWsysFile.h"
-#include "print/QWgifWriter.h"
 #include "tests/print/QWprintFixture.h"
 #include "tests/support/QWtestSupport.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/PreviewWindow.h"
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrinter.h"
 #include "platform/gui/GkScreen.h"
-#include "print/PreviewWindow.h"
 #include "print/QWprintJob.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkButtons.h"

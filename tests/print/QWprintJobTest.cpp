@@ -362,11 +362,10 @@ TEST_F(PrintJobTest, CancellingThePrintDialogEndsTheRun) {
     EXPECT_EQ(job.printer(), nullptr);
 }
 
-TEST_F(PrintJobTest, TheJobPutsTheBankBackOnItsChapter) {
+TEST_F(PrintJobTest, TheJobLeavesTheBanksChapterAlone) {
     const int chapter = app.bank().currentChapter;
     {
         QWprintJob job(app);
-        EXPECT_EQ(job.savedChapter, chapter);
         EXPECT_EQ(job.bank, &app.bank());
         EXPECT_EQ(job.test, nullptr);
         EXPECT_EQ(job.bankSettings.startPage, 1);
@@ -374,8 +373,8 @@ TEST_F(PrintJobTest, TheJobPutsTheBankBackOnItsChapter) {
         ASSERT_TRUE(job.beginOutput());
         // Ended by the destructor.
     }
-    ASSERT_EQ(app.chapterChanges.size(), 1u);
-    EXPECT_EQ(app.chapterChanges[0], std::make_pair(chapter, kRefreshChapterAndGrid));
+    EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
+    EXPECT_EQ(app.bank().currentChapter, chapter);
     EXPECT_EQ(pdfPages(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/PreviewWindow.h"
 #include "content/QWbitMap.h"
 #include "content/QWclipboard.h"
 #include "content/QWqItem.h"
@@ -22,7 +23,6 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPort.h"
-#include "print/PreviewWindow.h"
 #include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "richtext/core/vlText.h"

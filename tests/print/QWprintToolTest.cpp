@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/printTestDlg.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "print/printTestDlg.h"
 #include "resources/GkButtons.h"
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"

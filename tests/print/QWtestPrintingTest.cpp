@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/PreviewWindow.h"
+#include "app/printing/QWprintDialogCommands.h"
+#include "app/printing/printTestDlg.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/system/QWsysFile.h"
-#include "print/PreviewWindow.h"
-#include "print/printTestDlg.h"
-#include "resources/QWprogramResources.h"
 #include "resources/GkButtons.h"
+#include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"
@@ -158,6 +159,29 @@ TEST_F(TestPrintingTest, EachVersionPrintsTheOrderItsStoredSeedsGive) {
         EXPECT_EQ(tagsOf(textOf(run, v, kPageQuestions)), storedOrder(*test, app.bank(), v));
     }
     EXPECT_EQ(tagsOf(textOf(run, 4, kPageQuestions)).front(), "1/9");  // the fifth as selected
+}
+
+// A run reads the chapters it prints and leaves the bank as the teacher had
+// it: the same current chapter with the same items, no window asked to follow.
+TEST_F(TestPrintingTest, PrintingAndThePreviewLeaveTheBanksChapterAlone) {
+    makeQuizBank();
+    mixedQuiz();
+    QWqBank& bank = app.bank();
+    bank.readChapter(kFigureChapter - 1);
+    const std::vector<QWquestionEntry> questions = bank.questions;
+    const std::vector<QWfigureEntry> figures = bank.figures;
+    app.chapterChanges.clear();
+    const PrintedRun run = print();
+    std::string all;
+    for (const std::string& page : run.text) all += page;
+    for (const auto& [chapter, n] : {std::pair{3, 5}, std::pair{1, 3}, std::pair{2, 2}})
+        EXPECT_NE(all.find(stem(chapter, n)), std::string::npos) << chapter << " " << n;
+    EXPECT_FALSE(preview().empty());
+    EXPECT_EQ(bank.currentChapter, kFigureChapter - 1);
+    EXPECT_EQ(bank.questions, questions);
+    EXPECT_EQ(bank.figures.size(), figures.size());
+    EXPECT_EQ(bank.questionPosition[questions.back().number], static_cast<int16_t>(questions.size() - 1));
+    EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
 }
 
 TEST_F(TestPrintingTest, VersionsWithEqualSeedsPrintAlike) {
@@ -705,7 +729,7 @@ TEST_F(TestPrintingTest, TheCommandRunsTheDialogThenThePreviewOrThePrinter) {
         });
         {
             QWprintJob job(app);
-            job.printTest();
+            QWprintTestWithDialog(job);
         }
         GkNotifier::notifier().setModalHook(std::move(old));
         EXPECT_EQ(windows, c.windows);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/printing/testToDiskDlg.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/QWprogressWindow.h"
 #include "print/QWprintJob.h"
+#include "print/QWprogressReport.h"
 #include "print/QWtestToDisk.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
@@ -241,8 +241,8 @@ TEST_F(RtfTest, ReadersSeeTheLabelsSectionsAndKeyAsPrinted) {
 // Stop pressed at that step of the progress bar.
 std::function<void(QWprintJob&)> stopAt(int at) {
     return [at](QWprintJob& job) {
-        job.onProgressStep = [at, steps = 0](QWprogressWindow& p) mutable {
-            if (++steps == at) static_cast<void>(p.stopPressed(nullptr));
+        job.onProgressStep = [at, steps = 0](QWprogressReport& p) mutable {
+            if (++steps == at) p.requestStop();
         };
     };
 }

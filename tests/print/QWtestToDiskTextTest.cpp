@@ -54,6 +54,29 @@ QuestionSpec essay(int number, const std::string& stem) {
 
 class TaggedTextTest : public DiskTest {};
 
+// Test to Disk reads the chapters it writes and leaves the bank's current
+// chapter and its items as they were, with no window asked to follow.
+TEST_F(TaggedTextTest, WritingLeavesTheBanksChapterAlone) {
+    addChapter(1);
+    store(essay(1, "Alpha from the first chapter."));
+    addChapter(2);
+    store(essay(1, "Bravo from the second chapter."));
+    store(essay(2, "Charlie from the second chapter."));
+    newTest();
+    select(1);
+    app.bank().readChapter(0);
+    select(1);
+    app.bank().readChapter(1);
+    const std::vector<QWquestionEntry> questions = app.bank().questions;
+    app.chapterChanges.clear();
+    const std::string text = write(kDiskPlainText);
+    EXPECT_NE(text.find("Alpha"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bravo"), std::string::npos) << text;
+    EXPECT_EQ(app.bank().currentChapter, 1);
+    EXPECT_EQ(app.bank().questions, questions);
+    EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
+}
+
 TEST_F(TaggedTextTest, TheFirstTagLineCarriesEveryValueInOrder) {
     addChapter(3, "b");
     store({.number = 7,

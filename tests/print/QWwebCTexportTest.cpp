@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/WebCTDlg.h"
+#include "bank/QWelementTable.h"
 #include "content/QWbitMap.h"
 #include "content/QWclipboard.h"
-#include "bank/QWelementTable.h"
 #include "content/QWquestion.h"
+#include "export/QWwebCTexporter.h"
+#include "export/QWwebCTformat.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPort.h"
+#include "platform/system/QWsysFile.h"
+#include "platform/system/QWsysFolder.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWprogramResources.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysFolder.h"
-#include "print/QWwebCTexporter.h"
-#include "print/QWwebCTformat.h"
 #include "resources/QWstringTable.h"
-#include "print/WebCTDlg.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -542,18 +542,24 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     for (const std::string& line : l) EXPECT_EQ(line.find("broken"), std::string::npos) << line;
 }
 
-TEST_F(WebCTTest, TheBankIsPutBackOnItsChapter) {
+TEST_F(WebCTTest, TheExportLeavesTheBanksChapterAlone) {
     addChapter(1);
     store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
+    store({.number = 2, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     addChapter(2);
     store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
     select(1);
     app.bank().readChapter(0);
+    select(2);
+    const std::vector<QWquestionEntry> questions = app.bank().questions;
     app.chapterChanges.clear();
     ASSERT_TRUE(run());
-    ASSERT_FALSE(app.chapterChanges.empty());
-    EXPECT_EQ(app.chapterChanges.back(), (std::pair<int, int>{0, 4}));
+    EXPECT_EQ(counts[0], 2) << "both chapters were read";
+    EXPECT_EQ(app.bank().currentChapter, 0);
+    EXPECT_EQ(app.bank().questions, questions);
+    EXPECT_EQ(app.bank().questionPosition[2], 1);
+    EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
 }
 
 // ---- the dialog ----

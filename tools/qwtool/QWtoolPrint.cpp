@@ -1,9 +1,9 @@
 #include "tools/qwtool/QWtoolPrint.h"
 
+#include "app/printing/PreviewWindow.h"
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
-#include "print/PreviewWindow.h"
 #include "resources/GkButtons.h"
 
 QWtoolPreviewPages::QWtoolPreviewPages(std::string dir)

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "app/printing/PreviewWindow.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "print/PreviewWindow.h"
 #include "resources/GkButtons.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolPrint.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/printing/QWprintDialogCommands.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPrinter.h"
@@ -165,7 +166,7 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
         QWprintJob job(app);
         job.setPageObserver([&listing](const QWoutputPage& p) { listing.page(p); });
         job.setBankLineObserver([&listing](QWprintJob::BankLine kind, std::string_view text) { listing.line(kind, text); });
-        job.printBank();
+        QWprintBankWithDialog(job);
         previewFailed = shown && shown->failed();
         incomplete = job.incomplete();
     } catch (const QWscriptError& e) {

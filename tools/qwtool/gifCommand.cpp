@@ -11,12 +11,12 @@
 #include "content/QWbitMap.h"
 #include "content/QWclipboard.h"
 #include "content/QWqItem.h"
+#include "export/QWgifWriter.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysText.h"
-#include "print/QWgifWriter.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 

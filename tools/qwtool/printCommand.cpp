@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/PreviewWindow.h"
+#include "app/printing/printQbankDlg.h"
+#include "app/printing/printTestDlg.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "platform/draw/QWdrawBitmap.h"
@@ -17,10 +20,7 @@
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
 #include "platform/system/QWsysInfo.h"
-#include "print/PreviewWindow.h"
 #include "print/QWprintJob.h"
-#include "print/printQbankDlg.h"
-#include "print/printTestDlg.h"
 #include "resources/GkButtons.h"
 #include "selection/QWtest.h"
 #include "tools/qwtool/QWdialogDriver.h"

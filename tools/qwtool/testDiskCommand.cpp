@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/printing/QWprintDialogCommands.h"
+#include "app/printing/testToDiskDlg.h"
 #include "bank/QWqBank.h"
-#include "dialogs/QWprogressWindow.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysInfo.h"
 #include "print/QWprintJob.h"
+#include "print/QWprogressReport.h"
 #include "print/QWtestToDisk.h"
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
@@ -221,11 +223,10 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
                         QWtoolToTerminal(chapter != nullptr ? chapter->displayName : "?").c_str(), S.number, type);
             std::fflush(stdout);
         };
-        job.onProgressStep = [&](QWprogressWindow& progress) {
-            // the Stop button's flag, not a status
-            if (++steps == r.stopAfter) static_cast<void>(progress.stopPressed(nullptr));
+        job.onProgressStep = [&](QWprogressReport& progress) {
+            if (++steps == r.stopAfter) progress.requestStop();
         };
-        job.testToDisk();
+        QWtestToDiskWithDialog(job);
         stopped = job.diskStopped;
         incomplete = job.incomplete();
     }

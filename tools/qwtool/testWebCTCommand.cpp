@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/printing/QWprintDialogCommands.h"
+#include "app/printing/WebCTDlg.h"
 #include "bank/QWqBank.h"
+#include "export/QWwebCTexporter.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "print/QWwebCTexporter.h"
-#include "print/WebCTDlg.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
@@ -219,7 +220,7 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
             std::printf("image %s %d %d %s\n", QWtoolToTerminal(name).c_str(), w, h, outcomeName(o));
             std::fflush(stdout);
         };
-        static_cast<void>(exporter.exportTest());  // the exporter shows its own messages, printed by the tool
+        static_cast<void>(QWexportWebCTWithDialog(exporter, app.mainWindow()));  // the exporter shows its own messages, printed by the tool
         refused = dialog.refused();
         questions = exporter.questionsWritten();
         files = exporter.filesWritten();

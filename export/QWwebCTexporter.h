@@ -1,4 +1,4 @@
-// File > Test to WebCT: the selected questions of the open test written as
+// Test to WebCT: the selected questions of the open test written as
 // WebCT question files (one line per field, the bodies in HTML) in a folder
 // of the chosen place, with every picture beside them as a GIF file that an
 // img tag names by its course-relative path.
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "bank/QWblockFile.h"
+#include "export/QWwebCTsettings.h"
 #include "print/QWmissingQuestions.h"
-#include "print/WebCTDlg.h"
 
 class QWprintHost;
-class QWprogressWindow;
+class QWprogressReport;
 class QWqBank;
 class QWqElement;
 class QWqItem;
@@ -33,20 +33,21 @@ public:
     // What became of a picture's GIF file.
     enum class ImageOutcome { Written, Kept, NoGif, Failed };
 
-    // Takes the open bank and test and remembers the bank's chapter.
+    // Takes the open bank and test.  An export leaves the bank's current
+    // chapter as it found it (bank/QWchapterReader.h).
     explicit QWwebCTexporter(QWprintHost& host);
-    // Puts the bank back on the remembered chapter, and the views with it.
     ~QWwebCTexporter() override;
     QWwebCTexporter(const QWwebCTexporter&) = delete;
     QWwebCTexporter& operator=(const QWwebCTexporter&) = delete;
 
-    // The whole command: the dialog, the place, the files.  False when it
-    // was cancelled, stopped by a failure (told), a picture got no GIF or a
-    // selected question could not be read (told).
-    bool exportTest();
     // The files into the WebCT folder inside location, with the settings as
-    // they stand (what the dialog chose).
+    // they stand (what the dialog chose).  False when it was stopped by a
+    // failure (told), a picture got no GIF or a selected question could not
+    // be read (told).
     bool exportTo(const std::string& location);
+    // Whether there is a bank and a test to export.
+    bool hasTest() const { return bank_ != nullptr && test_ != nullptr; }
+    const QWbankHeader* bankHeader() const { return bankHeader_; }
 
     QWwebCTsettings settings;
 
@@ -102,7 +103,6 @@ private:
     QWbankHeader* bankHeader_ = nullptr;
     QWtest* test_ = nullptr;
     QWtestHeader* testHeader_ = nullptr;
-    int16_t rememberedChapter_ = -1;
     int32_t position_ = 0;
     std::string exportPath_;
     std::string folder_;
@@ -113,7 +113,7 @@ private:
     // The questions left out (type, number and chapter), for the message.
     std::vector<std::string> leftOut_;
     QWmissingQuestions missing_;
-    std::unique_ptr<QWprogressWindow> progress_;
+    std::unique_ptr<QWprogressReport> progress_;
     int16_t currentChapter_ = -1;
     int mode_ = 0;  // 0 question, 1 figure
     int16_t number_ = 0;

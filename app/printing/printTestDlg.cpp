@@ -1,4 +1,4 @@
-#include "print/printTestDlg.h"
+#include "app/printing/printTestDlg.h"
 
 #include <algorithm>
 #include <string_view>

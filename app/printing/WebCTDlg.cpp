@@ -1,4 +1,4 @@
-#include "print/WebCTDlg.h"
+#include "app/printing/WebCTDlg.h"
 
 #include "bank/QWbankHeader.h"
 #include "platform/gui/GkLive.h"
@@ -42,29 +42,6 @@ bool isChecked(const GkCheckBox* box) {
 }
 
 }  // namespace
-
-bool QWwebCTfolderNameUsable(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return false;
-        switch (c) {
-            case '\\':
-            case '/':
-            case ':':
-            case '*':
-            case '?':
-            case '"':
-            case '<':
-            case '>':
-            case '|':
-                return false;
-            default:
-                break;
-        }
-    }
-    return true;
-}
 
 WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header)
     : QWDialog(parent), settings_(settings), header_(header) {

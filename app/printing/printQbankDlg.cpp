@@ -1,4 +1,4 @@
-#include "print/printQbankDlg.h"
+#include "app/printing/printQbankDlg.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "print/QWgifWriter.h"
+#include "export/QWgifWriter.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,6 @@
 
 #include "content/QWbitMap.h"
 #include "content/QWqItem.h"
-#include "dialogs/QWprogressWindow.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/system/QWsysFile.h"
 
@@ -40,11 +39,13 @@ void put16(std::string& out, int value) {
 
 }  // namespace
 
-QWgifWriter::QWgifWriter(std::string_view path, const QWqItem& item, GkWindow* parent) : parent_(parent) {
+QWgifWriter::QWgifWriter(std::string_view path, const QWqItem& item, const QWprogressMaker& progress)
+    : progressMaker_(progress) {
     writePicture(path, item);
 }
 
-QWgifWriter::QWgifWriter(std::string_view path, const GkBitMap& bitmap, GkWindow* parent) : parent_(parent) {
+QWgifWriter::QWgifWriter(std::string_view path, const GkBitMap& bitmap, const QWprogressMaker& progress)
+    : progressMaker_(progress) {
     writeBitmap(path, bitmap);
 }
 
@@ -89,7 +90,7 @@ void QWgifWriter::writeBitmap(std::string_view path, const GkBitMap& bitmap) {
     bitmap_ = &bitmap;
     width_ = static_cast<uint16_t>(w);
     height_ = static_cast<uint16_t>(h);
-    progress_ = std::make_unique<QWprogressWindow>(parent_, kProgressTitle, nullptr, kProgressPosition);
+    if (progressMaker_) progress_ = progressMaker_({.title = kProgressTitle, .positionCode = kProgressPosition});
     progressCount_ = 0;
     // Each pixel is visited once per pass.
     progressTotal_ = int64_t{width_} * height_ * 2;

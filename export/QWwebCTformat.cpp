@@ -1,4 +1,4 @@
-#include "print/QWwebCTformat.h"
+#include "export/QWwebCTformat.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,8 @@
 // variable-length-code LZW, cut into sub-blocks of 255 bytes.
 //
 // The constructor writes the whole file; the caller reads the outcome and
-// deletes the object.  While it works a small progress window is shown.
+// deletes the object.  While it works it reports its progress to the
+// report it is given one maker for.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,10 @@
 #include <string_view>
 
 #include "bank/QWblockFile.h"
+#include "print/QWprogressReport.h"
 
 class GkBitMap;
-class GkWindow;
 class QWbitMap;
-class QWprogressWindow;
 class QWqItem;
 
 class QWgifWriter : public QWblockFile {
@@ -33,10 +33,11 @@ public:
     };
 
     // Writes the item's picture to the path (an existing file of that path
-    // is deleted first).  parent: the window the progress window belongs to.
-    QWgifWriter(std::string_view path, const QWqItem& item, GkWindow* parent = nullptr);
+    // is deleted first).  progress: makes the report shown while it works
+    // (none when empty).
+    QWgifWriter(std::string_view path, const QWqItem& item, const QWprogressMaker& progress = {});
     // Writes a bitmap as it stands (its own size).
-    QWgifWriter(std::string_view path, const GkBitMap& bitmap, GkWindow* parent = nullptr);
+    QWgifWriter(std::string_view path, const GkBitMap& bitmap, const QWprogressMaker& progress = {});
     ~QWgifWriter() override;
     QWgifWriter(const QWgifWriter&) = delete;
     QWgifWriter& operator=(const QWgifWriter&) = delete;
@@ -106,8 +107,8 @@ private:
 
     const GkBitMap* bitmap_ = nullptr;
     std::unique_ptr<uint32_t[]> row_;
-    std::unique_ptr<QWprogressWindow> progress_;
-    GkWindow* parent_ = nullptr;
+    std::unique_ptr<QWprogressReport> progress_;
+    QWprogressMaker progressMaker_;
     int64_t progressCount_ = 0;
     int64_t progressTotal_ = 0;
 

@@ -1,21 +1,20 @@
-#include "print/QWwebCTexporter.h"
+#include "export/QWwebCTexporter.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "bank/QWchapterReader.h"
 #include "bank/QWqBank.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "dialogs/QWappContext.h"
-#include "dialogs/QWprogressWindow.h"
-#include "platform/gui/GkFileSelect.h"
+#include "export/QWgifWriter.h"
+#include "export/QWwebCTformat.h"
 #include "platform/gui/GkLive.h"
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysFolder.h"
-#include "print/QWgifWriter.h"
 #include "print/QWprintHost.h"
-#include "print/QWwebCTformat.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr int kStrChooserTitle = 1346;
 constexpr int kStrQuestionFile = 1347;
 constexpr int kStrConverting = 1348;
 constexpr int kStrSavingQuestion = 1349;
@@ -67,39 +65,26 @@ QWwebCTexporter::QWwebCTexporter(QWprintHost& host) : host_(host) {
     QWappContext& app = host.appContext();
     bank_ = app.bankStore();
     test_ = app.openTest();
-    if (bank_ != nullptr) {
-        bankHeader_ = &bank_->header;
-        rememberedChapter_ = bank_->currentChapter;
-    }
+    if (bank_ != nullptr) bankHeader_ = &bank_->header;
     if (test_ != nullptr) testHeader_ = &test_->header();
 }
 
 QWwebCTexporter::~QWwebCTexporter() {
     if (isOpen()) static_cast<void>(close());  // a file not closed by closeQuestionFile(): that call reports
     progress_.reset();
-    if (bank_ != nullptr && rememberedChapter_ >= 0) host_.goToChapter(rememberedChapter_, kRefreshChapterAndGrid);
-}
-
-bool QWwebCTexporter::exportTest() {
-    if (bank_ == nullptr || test_ == nullptr) return false;
-    {
-        WebCTDlg dialog(host_.mainWindow(), &settings, bankHeader_);
-        if (!dialog.loaded() || dialog.run() == 0) return false;
-    }
-    if (!GkFileSelect::choose(GkFileSelect::kFolder, QWgetString(kStrChooserTitle), exportPath_, host_.mainWindow()))
-        return false;
-    return exportTo(exportPath_);
 }
 
 bool QWwebCTexporter::exportTo(const std::string& location) {
     if (bank_ == nullptr || test_ == nullptr || !QWwebCTfolderNameUsable(settings.folderName)) return false;
+    // The chapters are read for the export; the bank's own comes back as it was.
+    const QWchapterReader reader(bank_);
     failed_ = false;
     questions_ = files_ = gifs_ = withoutGif_ = 0;
     written_.clear();
     leftOut_.clear();
     missing_.clear();
     const std::string message(QWgetString(kStrConverting));
-    progress_ = std::make_unique<QWprogressWindow>(host_.mainWindow(), "", nullptr, 0, message.c_str());
+    progress_ = host_.makeProgress({.title = {}, .message = message.c_str()});
 
     exportPath_ = location;
     folder_ = location;
@@ -142,8 +127,10 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
             // A chapter the disk failed to give is asked for again.
             bank_->readChapter(chapter);
         }
-        gk::setText(*progress_, saving + std::to_string(k + 1));
-        progress_->setProgress(k, n);
+        if (progress_ != nullptr) {
+            progress_->setTitle(saving + std::to_string(k + 1));
+            progress_->setProgress(k, n);
+        }
         const bool present = chapter >= 0 && bank_->currentChapter == chapter && S.number >= 1 &&
                              S.number <= kMaxQuestionNumber && bank_->questionPosition[S.number] >= 0;
         QWquestion question(bank_);
@@ -447,7 +434,7 @@ void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) 
         // Written anew: a file of this name from an earlier export may hold
         // another picture by now.
         const std::string path = folder_ + "/" + name;
-        const QWgifWriter gif(path, item, host_.mainWindow());
+        const QWgifWriter gif(path, item, host_.progressMaker());
         if (gif.result() == QWgifWriter::kWritten) {
             written_.insert(name);
             ++gifs_;

@@ -1,4 +1,4 @@
-#include "print/PreviewWindow.h"
+#include "app/printing/PreviewWindow.h"
 
 #include <algorithm>
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/gui/GkPort.h"
+#include "print/QWpreviewPages.h"
 #include "resources/GkRectangle.h"
 #include "resources/GkViews.h"
 #include "resources/GkWindowEvents.h"
@@ -39,11 +40,9 @@ private:
     PreviewWindow* owner_ = nullptr;
 };
 
-class PreviewWindow : public GkPopupWindow, public GkWindowEvents {
+class PreviewWindow : public GkPopupWindow, public GkWindowEvents, public QWpreviewPages {
     GK_CLASS(PreviewWindow)
 public:
-    // The buttons' answers.
-    enum Answer : int16_t { kCancel = 0, kNext = 1, kDialog = 2, kPrint = 3 };
     // The cursors shown over the page while it can be zoomed.
     static constexpr int16_t kZoomInCursor = 303;
     static constexpr int16_t kZoomOutCursor = 304;
@@ -58,13 +57,13 @@ public:
 
     // Shows the finished page and waits for a button; the answer is then in
     // answer().  The page is cleared for the next one.
-    void showPage(bool last);
-    int16_t answer() const { return answer_; }
+    void showPage(bool last) override;
+    int16_t answer() const override { return answer_; }
 
     // What the print job draws on: null port when the page was not made.
-    GkPort* pagePort() const { return pagePort_.get(); }
-    GkBitMap* pageBitmap() const { return pageBitmap_.get(); }
-    const GkRectangle& paperRect() const { return paperRect_; }
+    GkPort* pagePort() const override { return pagePort_.get(); }
+    GkBitMap* pageBitmap() const override { return pageBitmap_.get(); }
+    const GkRectangle& paperRect() const override { return paperRect_; }
     const GkRectangle& printableRect() const { return printableRect_; }
     const GkRectangle& fitRect() const { return fitRect_; }
     const GkRectangle& zoomRect() const { return zoomRect_; }

@@ -1,0 +1,75 @@
+#include "app/printing/QWprintDialogCommands.h"
+
+#include <memory>
+#include <string>
+
+#include "app/printing/WebCTDlg.h"
+#include "app/printing/printQbankDlg.h"
+#include "app/printing/printTestDlg.h"
+#include "app/printing/testToDiskDlg.h"
+#include "export/QWwebCTexporter.h"
+#include "platform/gui/GkFileSelect.h"
+#include "platform/gui/GkMouseCursor.h"
+#include "print/QWprintHost.h"
+#include "print/QWprintJob.h"
+#include "print/QWtestToDisk.h"
+#include "resources/QWstringTable.h"
+
+namespace {
+
+constexpr int kStrDiskTitle = 205;
+constexpr int kStrRtfTitle = 206;
+constexpr int kStrWebCTChooserTitle = 1346;
+
+}  // namespace
+
+void QWprintTestWithDialog(QWprintJob& job) {
+    if (!job.beginTestCommand()) return;
+    job.runCommand(
+        [&job] {
+            job.runResult = kRunStop;
+            GkMouseCursor::showWait();
+            printTestDlg dialog(job.app(), job.host().mainWindow());
+            GkMouseCursor::showArrow();
+            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
+        },
+        &QWprintJob::printSelectedVersions);
+}
+
+void QWprintBankWithDialog(QWprintJob& job) {
+    if (!job.beginBankCommand()) return;
+    job.runCommand(
+        [&job] {
+            GkMouseCursor::showWait();
+            printQbankDlg dialog(job.app(), job.bankSettings, job.host().mainWindow());
+            GkMouseCursor::showArrow();
+            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
+        },
+        &QWprintJob::printChapterRange);
+}
+
+void QWtestToDiskWithDialog(QWprintJob& job) {
+    if (job.test == nullptr || job.bank == nullptr) return;
+    QWtestToDiskSettings settings;
+    settings.format = job.format;
+    GkWindow* owner = job.host().mainWindow();
+    {
+        testToDiskDlg dialog(owner, &settings.answerKey, &settings.orderKind, &settings.format);
+        if (!dialog.loaded() || dialog.run() == 0) return;
+    }
+    std::unique_ptr<QWdiskFile> file;
+    std::string path;
+    if (!QWchooseExportFile(file, path, settings.format == kDiskRtf ? kStrRtfTitle : kStrDiskTitle, owner)) return;
+    job.writeTestToDisk(settings, std::move(file), path);
+}
+
+bool QWexportWebCTWithDialog(QWwebCTexporter& exporter, GkWindow* owner) {
+    if (!exporter.hasTest()) return false;
+    {
+        WebCTDlg dialog(owner, &exporter.settings, exporter.bankHeader());
+        if (!dialog.loaded() || dialog.run() == 0) return false;
+    }
+    std::string location;
+    if (!GkFileSelect::choose(GkFileSelect::kFolder, QWgetString(kStrWebCTChooserTitle), location, owner)) return false;
+    return exporter.exportTo(location);
+}

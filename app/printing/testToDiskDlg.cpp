@@ -1,0 +1,83 @@
+// Test to Disk's dialog and the choice of the file it writes.
+#include "app/printing/testToDiskDlg.h"
+
+#include "platform/gui/GkFileSelect.h"
+#include "platform/system/QWsysFile.h"
+#include "resources/GkButtons.h"
+#include "resources/GkGroups.h"
+#include "resources/QWmessage.h"
+#include "resources/QWstringTable.h"
+
+GK_DEFINE_CLASS(testToDiskDlg, QWDialog)
+
+namespace {
+
+constexpr int kStrLayout = 642;
+constexpr int kStrDiskTitle = 205;
+constexpr int kStrRtfTitle = 206;
+constexpr int kStrTextFilter = 212;
+constexpr int kStrRtfFilter = 213;
+constexpr int kMsgReplaceFile = 197;
+
+}  // namespace
+
+// ---- the dialog ----
+
+testToDiskDlg::testToDiskDlg(GkWindow* parent, uint8_t* answerKey, uint8_t* orderKind, uint8_t* format)
+    : QWDialog(parent), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
+    if (!loadLayout(128, kStrLayout, parent)) return;
+    loaded_ = true;
+    auto group = [this](const char* name) {
+        GkWindow* w = findChildByName(name);
+        return w != nullptr ? gkCast<GkExclusiveGroup>(w) : nullptr;
+    };
+    orderGroup_ = group("writeSeqRadioBtnGrp");
+    formatGroup_ = group("formatRadioBtnGrp");
+    keyGroup_ = group("ansKeyRadioBtnGrp");
+    GkWindow* save = findChildByName("saveButton");
+    saveButton_ = save != nullptr ? gkCast<GkPushButton>(save) : nullptr;
+    if (formatGroup_ != nullptr) {
+        formatGroup_->setClient(this);
+        formatGroup_->groupCallback().set(GkMember(&testToDiskDlg::formatClicked));
+    }
+    bindClick(saveButton_, GkMember(&testToDiskDlg::savePressed));
+    if (saveButton_ != nullptr) saveButton_->setDefault(true);
+}
+
+void testToDiskDlg::setGroupDisabled(GkExclusiveGroup* group, bool disabled) {
+    if (group == nullptr) return;
+    for (int i = 0; i < static_cast<int>(group->members().size()); ++i) setGroupItemDisabled(group, disabled, i);
+}
+
+bool testToDiskDlg::formatClicked(long index) {
+    const bool tagged = index == kDiskTagged;
+    setGroupDisabled(orderGroup_, tagged);
+    setGroupDisabled(keyGroup_, tagged);
+    return true;
+}
+
+bool testToDiskDlg::savePressed(GkObject*) {
+    if (answerKey_ != nullptr) *answerKey_ = keyGroup_ == nullptr || keyGroup_->current() == 0 ? 1 : 0;
+    if (format_ != nullptr && formatGroup_ != nullptr) *format_ = static_cast<uint8_t>(formatGroup_->current());
+    if (orderKind_ != nullptr && orderGroup_ != nullptr) *orderKind_ = static_cast<uint8_t>(orderGroup_->current());
+    endModal(1);
+    return true;
+}
+
+// ---- the output file ----
+
+bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent) {
+    const bool rtf = titleString == kStrRtfTitle;
+    const std::string title(QWgetString(rtf ? kStrRtfTitle : kStrDiskTitle));
+    const std::string filter(QWgetString(rtf ? kStrRtfFilter : kStrTextFilter));
+    if (!GkFileSelect::choose(GkFileSelect::kSave, title, path, parent, filter)) return false;
+    path = QWwithExtension(path, rtf ? "rtf" : "txt");
+    if (qwsys::fileExists(path)) {
+        if (QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return false;
+        // A file that cannot be deleted is replaced by the create below,
+        // which tells when that fails too.
+        static_cast<void>(qwsys::fileDelete(path));
+    }
+    file = QWdiskFile::create(path);
+    return file != nullptr;
+}
