@@ -19,20 +19,12 @@
 #include "platform/gui/GkPrinter.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
-
-constexpr int kStrNewBankTitle = 199;
-constexpr int kStrNewTestTitle = 202;
-constexpr int kStrOpenTestTitle = 203;
-constexpr int kStrTemplateTitle = 204;
-constexpr int kStrImportTitle = 207;
-constexpr int kStrBankFilter = 210;
-constexpr int kStrTestFilter = 211;
-constexpr int kStrTextFilter = 212;
 
 // The Question menu's matching-layout submenu, and its custom layouts' items.
 constexpr size_t kQuestionMenuPlace = 3;
@@ -119,8 +111,8 @@ bool QWAppView::mFileOpenTest(GkObject*) {
     if (!mFileCloseTest(nullptr)) return false;
     std::string path;
     // Flags 9: open, the file must exist.
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTestTitle), path,
-                              this, QWgetString(kStrTestFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTestChooserTitle), path,
+                              this, QWgetString(kStrTestFileFilter)))
         return false;
     return openTest(path);
 }
@@ -201,8 +193,8 @@ bool QWAppView::mFileNewQbank(GkObject*) {
             if (dialog.outcome() != 1) return false;
         }
         std::string path;
-        if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankTitle), path, this,
-                                  QWgetString(kStrBankFilter)))
+        if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, this,
+                                  QWgetString(kStrBankFileFilter)))
             return false;
         if (bank_.create(path)) return openBank(path);
         QWreportCreateFailure(bank_);  // a declined replace says nothing
@@ -224,8 +216,8 @@ bool QWAppView::mFileCloseQbank(GkObject*) {
 bool QWAppView::mFileImportText(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitAll)) return true;
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTitle), path,
-                              this, QWgetString(kStrTextFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTextChooserTitle), path,
+                              this, QWgetString(kStrTextFileFilter)))
         return false;
     QWframeImportHost host(*this);
     auto importer = std::make_unique<QWtextImporter>(host);
@@ -245,8 +237,8 @@ bool QWAppView::mFilePageSetup(GkObject*) {
 
 bool QWAppView::askTestFileName(std::string& path) {
     path.clear();
-    return GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewTestTitle), path, this,
-                                QWgetString(kStrTestFilter));
+    return GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewTestChooserTitle), path, this,
+                                QWgetString(kStrTestFileFilter));
 }
 
 bool QWAppView::mFileNewTest(GkObject*) {
@@ -269,8 +261,8 @@ bool QWAppView::mFileNewTestClone(GkObject*) {
     if (!bank_.isOpen()) return true;
     if (!mFileCloseTest(nullptr)) return false;
     std::string templatePath;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateTitle),
-                              templatePath, this, QWgetString(kStrTestFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateChooserTitle),
+                              templatePath, this, QWgetString(kStrTestFileFilter)))
         return false;
     std::string path;
     if (askTestFileName(path)) {

@@ -10,13 +10,12 @@
 #include "bank/QWqBank.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
 
-constexpr int kMsgDeleteChapter = 240;
-constexpr int kMsgEmptyLastChapter = 241;
 // The question and figure editors, each kept on its item.
 constexpr int kCommitChapterMove = 0x10C;
 

@@ -13,6 +13,7 @@
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWmenuCommands.h"
 #include "richtext/core/vlGlobals.h"
 
 namespace {
@@ -30,9 +31,6 @@ QWVellumView* currentText(const QWAppView& app) {
     return e != nullptr ? dynamic_cast<QWVellumView*>(e->currentItemView()) : nullptr;
 }
 
-// Question > Go To... (the navigation dialogs bind it).
-constexpr int32_t kGoToCommand = 370;
-
 }  // namespace
 
 // Only a text item (or the whole question) takes a face.
@@ -46,7 +44,7 @@ bool QWAppView::fontItemChosen(GkObject* sender) {
 
 void QWAppView::goToItemNumber(QWeditView&) {
     GkMenu* bar = menuBar();
-    GkMenuItem* item = bar != nullptr ? bar->findItem(kGoToCommand) : nullptr;
+    GkMenuItem* item = bar != nullptr ? bar->findItem(kCmdQuestionGoToQuestion) : nullptr;
     if (item != nullptr && item->callback().member) item->fire();
 }
 

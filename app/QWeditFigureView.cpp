@@ -17,6 +17,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtest.h"
@@ -25,14 +26,6 @@ GK_DEFINE_CLASS(QWeditFigureView, QWeditView)
 
 namespace {
 
-constexpr int kStrLinkedTo = 330;
-constexpr int kStrNotLinked = 331;
-constexpr int kStrDeleteFigure = 162;
-constexpr int kStrGoToFigure = 164;
-constexpr int kMsgFieldTooLong = 259;
-constexpr int kMsgNameRequired = 512;
-constexpr int kMsgDuplicateTitle = 514;
-constexpr int kMsgDelete = 157;
 constexpr int kGoToPosition = 22;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
@@ -103,7 +96,7 @@ std::string QWeditFigureView::linkedQuestionsText(const QWqBank& bank, int figur
         first = last = q.number;
     }
     flush();
-    return (runs.empty() ? str(kStrNotLinked) : str(kStrLinkedTo) + runs) + ".";
+    return (runs.empty() ? str(kStrNotLinked) : str(kStrLinkedToQuestions) + runs) + ".";
 }
 
 void QWeditFigureView::refreshLinkedQuestions() {
@@ -212,7 +205,7 @@ bool QWeditFigureView::checkSave(int mode) {
         for (const QWfigureEntry& other : b.figures) {
             if (other.number == itemNumber() || other.title.view() != entry.title.view()) continue;
             if (entry.title.view().empty()) continue;
-            QWshowMessage(kMsgDuplicateTitle, {labelText(other.number), std::string(entry.title.view())});
+            QWshowMessage(kMsgDuplicateFigureTitle, {labelText(other.number), std::string(entry.title.view())});
             return false;
         }
     }
@@ -229,7 +222,7 @@ bool QWeditFigureView::checkSave(int mode) {
         }
     }
     if (entry.title.view().empty() && flags == 0) {
-        QWshowMessage(kMsgNameRequired);
+        QWshowMessage(kMsgFigureNameRequired);
         return false;
     }
     const bool isNew = b.figurePosition[itemNumber()] < 0;
@@ -259,17 +252,17 @@ void QWeditFigureView::setupItemMenu(GkPopupMenu& menu) {
     enableTextItems(menu);
     enableItem(menu, 21, false);
     if (GkMenuItem* item = menu.item(kGoToPosition)) {
-        item->setText(str(kStrGoToFigure));
+        item->setText(str(kStrMenuGoToFigure));
         item->setDisabled(bank().figures.size() <= 1);
     }
-    bindDeleteItem(menu, kStrDeleteFigure, itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0);
+    bindDeleteItem(menu, kStrMenuDeleteFigure, itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0);
 }
 
 // ---- whole figures ----
 
 void QWeditFigureView::deleteItem() {
     const std::string word = str(kWordFigure);
-    if (QWshowMessage(kMsgDelete, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(kTypeFigure, itemNumber(), 1);
 }

@@ -14,6 +14,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
@@ -21,9 +22,6 @@ GK_DEFINE_CLASS(QWeditHeaderView, QWeditView)
 
 namespace {
 
-constexpr int kMsgSaveTest = 178;
-constexpr int kMsgDelete = 157;
-constexpr int kStrDeleteHeader = 163;
 constexpr int kItemTypeHeader = 10;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
@@ -139,7 +137,7 @@ bool QWeditHeaderView::checkSave(int mode) {
         int answer = 0;
         if (t->modified()) {
             const std::string name = std::filesystem::path(t->path()).filename().string();
-            const QWanswer a = QWshowMessage(kMsgSaveTest, {name}, QWbuttons::YesNoCancel, QWicon::Question);
+            const QWanswer a = QWshowMessage(kMsgSaveTestChanges, {name}, QWbuttons::YesNoCancel, QWicon::Question);
             answer = a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
         } else {
             answer = askSave(kWordHeader);
@@ -163,7 +161,7 @@ void QWeditHeaderView::setupItemMenu(GkPopupMenu& menu) {
     enableItem(menu, 21, false);
     enableItem(menu, 22, false);
     QWtest* t = test();
-    bindDeleteItem(menu, kStrDeleteHeader, t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
+    bindDeleteItem(menu, kStrMenuDeleteHeader, t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
 }
 
 void QWeditHeaderView::clearBlock() {
@@ -179,7 +177,7 @@ void QWeditHeaderView::clearBlock() {
 
 void QWeditHeaderView::deleteItem() {
     const std::string word = str(kWordHeader);
-    if (QWshowMessage(kMsgDelete, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     clearBlock();
 }

@@ -19,6 +19,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlGlobals.h"
 #include "selection/QWgridView.h"
@@ -28,9 +29,6 @@ GK_DEFINE_CLASS(QWeditQuestView, QWeditView)
 
 namespace {
 
-constexpr int kStrFirstTypeName = 333;
-constexpr int kStrDeleteQuestion = 161;
-constexpr int kStrGoToQuestion = 165;
 constexpr int kChoiceColumnsMenu = 7;
 constexpr int kMatchingLayoutMenu = 9;
 constexpr int kAddChoicePosition = 21;
@@ -489,10 +487,10 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
             (shown == kTypeMatchingQuestion && elements < kMaxMatchingElements && q->lastLeftPosition() < kMaxLeftItems),
         GkMember(&QWeditQuestView::addChoiceCommand));
     if (GkMenuItem* item = menu.item(kGoToPosition)) {
-        item->setText(str(kStrGoToQuestion));
+        item->setText(str(kStrMenuGoToQuestion));
         item->setDisabled(bank().questions.size() <= 1);
     }
-    bindDeleteItem(menu, kStrDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
+    bindDeleteItem(menu, kStrMenuDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
 }
 
 bool QWeditQuestView::typeCommand(GkObject* sender) {
@@ -530,7 +528,7 @@ bool QWeditQuestView::addChoiceCommand(GkObject*) {
 
 void QWeditQuestView::deleteItem() {
     const std::string word = str(kWordQuestion);
-    if (QWshowMessage(157, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(0, itemNumber(), 1);
 }

@@ -3,10 +3,10 @@
 #include "app/QWAppView.h"
 #include "app/QWwelcome.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 
-constexpr int kMsgEmptyBank = 229;
 // Results from here on come from the Quick Start buttons, Cancel or a
 // window that could not be shown.
 constexpr int kFirstQuickStartResult = 96;
@@ -44,7 +44,7 @@ int QWAppView::startupChooser() {
                     done = true;
                     break;
                 }
-                QWshowMessage(kMsgEmptyBank, {}, QWbuttons::Ok, QWicon::Stop);
+                QWshowMessage(kMsgTestFromEmptyBank, {}, QWbuttons::Ok, QWicon::Stop);
                 // The chooser runs once more inside; its cancel ends this one too.
                 if (!closeTestAndBank(true)) {
                     result = kWelcomeCancelled;

@@ -4,8 +4,7 @@
 
 #include "bank/QWstatusWord.h"
 #include "resources/QWmessage.h"
-
-constexpr int kMsgBankWriteFailed = 455;
+#include "resources/QWstringIds.h"
 
 // Shows the message when status is a failure; true when it was one.
 inline bool QWreportWriteFailure(QWstatusWord status) {

@@ -13,11 +13,11 @@
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 625;
 constexpr int kLeftMargin = 1024, kRightMargin = 1025, kTopMargin = 1026, kBottomMargin = 1027;
 constexpr int kTwoColumns = 1028, kColumnGap = 1029;
 constexpr int kQuestionFontButton = 1030, kQuestionFontSize = 1031, kQuestionFontName = 1032;
@@ -75,7 +75,7 @@ private:
 
 generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
     copy_ = app_.bank().header.layout;
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    if (!loadLayoutByName(std::string(QWgetString(kStrGeneralLayoutDlog)), nullptr)) return;
     questionFont_ = fontOf(copy_.questionFont, copy_.questionFontSize, copy_.questionFontStyle);
     numberFont_ = fontOf(copy_.numberFont, copy_.numberFontSize, copy_.numberFontStyle);
 

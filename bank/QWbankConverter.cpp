@@ -9,6 +9,7 @@
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool QWbankConverter::convert(std::string& path) {
     std::string newIndex = QWbankFilePath(chosen, "i");
     if (qwsys::fileSamePath(newData, source_->dataPath()) || qwsys::fileSamePath(newIndex, source_->indexPath()) ||
         qwsys::fileSamePath(newData, source_->indexPath()) || qwsys::fileSamePath(newIndex, source_->dataPath())) {
-        QWshowMessage(186, {std::to_string(kFileInUse)}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgFileCreateFailed, {std::to_string(kFileInUse)}, QWbuttons::Ok, QWicon::Stop);
         return status_ = QWstatusWord::system(kFileInUse), false;
     }
     if (target_->isOpen()) target_->close();
@@ -123,7 +124,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
         // long for a display name), or the key is damaged: its items are put
         // into no other chapter.
         int32_t why = damaged ? kBankDamaged : target_->status();
-        QWshowMessage(195, {old.displayName, std::to_string(static_cast<int16_t>(why))}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgConvertChapterNotAdded, {old.displayName, std::to_string(static_cast<int16_t>(why))}, QWbuttons::Ok, QWicon::Stop);
         done += items;
         busy.setProgress(done, total);
         return !busy.stopped();
@@ -254,5 +255,5 @@ void QWbankConverter::reportWriteFailure() {
     if (writeFailed_) return;
     writeFailed_ = true;
     status_ = target_->statusWord();
-    QWshowMessage(196, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgConvertWriteError, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok, QWicon::Stop);
 }

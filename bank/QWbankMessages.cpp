@@ -3,6 +3,7 @@
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
@@ -38,7 +39,7 @@ QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
     if (s.layer == QWstatusLayer::Bank) {
         switch (s.code) {
             case kBankNotABank:
-                return {kMsgBankNotABank, {file}};
+                return {kMsgNotABank, {file}};
             case kBankDamaged:
             case kBankIndexNotOpened:
                 return {kMsgBankFileDamaged, {file}};
@@ -82,16 +83,16 @@ bool QWreportCreateFailure(const QWqBank& bank) {
     // The error, then the file and the system's reason for it.
     const std::string reason =
         s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code)) : QWstatusNote(s);
-    QWshowMessage(kMsgBankCreateFailed,
+    QWshowMessage(kMsgFileCreateFailed,
                   {std::to_string(static_cast<int16_t>(s.code)) + " (" + bank.dataPath() + ": " + reason + ")"},
                   QWbuttons::Ok, QWicon::Stop);
     return true;
 }
 
 bool QWaskReplaceFile(const std::string& path) {
-    return QWshowMessage(kMsgBankReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question) == kAnswerOk;
+    return QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question) == kAnswerOk;
 }
 
 bool QWaskConvertBank() {
-    return QWshowMessage(kMsgBankConvert, {}, QWbuttons::YesNo, QWicon::Question) == kAnswerYes;
+    return QWshowMessage(kMsgConvertOldBank, {}, QWbuttons::YesNo, QWicon::Question) == kAnswerYes;
 }

@@ -10,17 +10,6 @@
 
 class QWqBank;
 
-constexpr int kMsgBankNotABank = 170;       // "^0" is no bank of any version
-constexpr int kMsgBankFileDamaged = 171;    // ^0, a bank's data or index file, is damaged
-constexpr int kMsgBankOtherVersion = 181;   // a bank of a version the program cannot process
-constexpr int kMsgBankTooManyChapters = 182;
-constexpr int kMsgBankTooManyQuestions = 183;
-constexpr int kMsgBankTooManyFigures = 184;
-constexpr int kMsgBankCreateFailed = 186;
-constexpr int kMsgBankOpenFailed = 187;     // the file and the system's reason
-constexpr int kMsgBankConvert = 193;
-constexpr int kMsgBankReplaceFile = 197;
-
 struct QWbankMessage {
     int id = 0;
     std::array<std::string, 4> params;

@@ -11,6 +11,7 @@
 #include "bank/index/ixFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;
 
@@ -280,7 +281,7 @@ void QWqBank::finishOpen(QWbankOpen how) {
         host_->applyBarSettings(1);
     // Only a bank that did open says what it cannot show.
     if (open_ && header.quickTimeCount != 0)
-        QWshowMessage(98, {std::to_string(header.quickTimeCount)}, QWbuttons::Ok, QWicon::Information);
+        QWshowMessage(kMsgQuickTimeNotSupported, {std::to_string(header.quickTimeCount)}, QWbuttons::Ok, QWicon::Information);
 }
 
 void QWqBank::readNameList(int key, std::vector<std::string>& names) {

@@ -11,13 +11,12 @@
 #include "platform/gui/GkPrinter.h"
 #include "print/PreviewWindow.h"
 #include "print/QWprintJob.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrPageNumber = 16;
-constexpr int kStrVersionSuffix = 17;
 // Page and question numbers of a damaged test file are kept below this.
 constexpr int kLargestNumber = 9999;
 // A section header item draws as a whole question without labels.

@@ -14,6 +14,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
@@ -21,13 +22,6 @@ GK_DEFINE_CLASS(testToDiskDlg, QWDialog)
 
 namespace {
 
-constexpr int kStrLayout = 642;
-constexpr int kStrDiskTitle = 205;
-constexpr int kStrRtfTitle = 206;
-constexpr int kStrTextFilter = 212;
-constexpr int kStrRtfFilter = 213;
-constexpr int kMsgReplaceFile = 197;
-constexpr int kMsgCannotCreate = 186;
 constexpr const char* kProgressTitle = "Test To Disk Progress";
 constexpr const char* kStopButton = "Stop";
 // Bytes gathered before they go to the file.
@@ -39,7 +33,7 @@ constexpr size_t kWriteBlock = 64 * 1024;
 
 testToDiskDlg::testToDiskDlg(GkWindow* parent, uint8_t* answerKey, uint8_t* orderKind, uint8_t* format)
     : QWDialog(parent), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
-    if (!loadLayout(128, kStrLayout, parent)) return;
+    if (!loadLayout(128, kStrTestToDiskDlog, parent)) return;
     loaded_ = true;
     auto group = [this](const char* name) {
         GkWindow* w = findChildByName(name);
@@ -83,7 +77,7 @@ bool testToDiskDlg::savePressed(GkObject*) {
 std::unique_ptr<QWdiskFile> QWdiskFile::create(const std::string& path) {
     qwsys::FileHandle f = qwsys::fileCreateAlways(path, qwsys::kAccessWrite);
     if (f == nullptr) {
-        QWshowMessage(kMsgCannotCreate, {std::to_string(qwsys::lastError())}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgFileCreateFailed, {std::to_string(qwsys::lastError())}, QWbuttons::Ok, QWicon::Stop);
         return nullptr;
     }
     return std::unique_ptr<QWdiskFile>(new QWdiskFile(f));
@@ -98,7 +92,7 @@ void QWdiskFile::fail(uint32_t error) {
     if (failed_) return;
     failed_ = true;
     buffer_.clear();
-    QWshowMessage(kMsgCannotCreate, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgFileCreateFailed, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 void QWdiskFile::write(std::string_view bytes) {
@@ -150,9 +144,9 @@ std::string QWwithExtension(const std::string& path, std::string_view extension)
 }
 
 bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent) {
-    const bool rtf = titleString == kStrRtfTitle;
-    const std::string title(QWgetString(rtf ? kStrRtfTitle : kStrDiskTitle));
-    const std::string filter(QWgetString(rtf ? kStrRtfFilter : kStrTextFilter));
+    const bool rtf = titleString == kStrTestToRtfChooserTitle;
+    const std::string title(QWgetString(rtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle));
+    const std::string filter(QWgetString(rtf ? kStrRtfFileFilter : kStrTextFileFilter));
     if (!GkFileSelect::choose(GkFileSelect::kSave, title, path, parent, filter)) return false;
     path = QWwithExtension(path, rtf ? "rtf" : "txt");
     if (qwsys::fileExists(path)) {
@@ -175,7 +169,7 @@ void QWprintJob::testToDisk() {
         if (!dialog.loaded() || dialog.run() == 0) return;
     }
     outputPath.clear();
-    if (!QWchooseExportFile(output, outputPath, format == kDiskRtf ? kStrRtfTitle : kStrDiskTitle,
+    if (!QWchooseExportFile(output, outputPath, format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle,
                             host_.mainWindow()))
         return;
     writeChosenVersion(answerKey, orderKind);

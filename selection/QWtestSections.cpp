@@ -7,13 +7,13 @@
 #include "bank/QWbankRecords.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
 
 constexpr size_t kFixedTestItems = 11;  // the Test submenu's own items come first
-constexpr int kTypeNames = 333;         // string of question type t: 333 + t
 constexpr int kTypeHeaderTexts = 82;    // header text of type t: 82 + t
 constexpr int kHeaderTextBase = 48;     // setDefaultHeaderText takes string id - 48
 constexpr int kReloadFromStore = -5;
@@ -167,7 +167,7 @@ void QWtest::makeSectionsByType() {
         if (count == 0) continue;
         QWblockEntry d;
         d.questionCount = static_cast<int16_t>(count);
-        std::string title(QWgetString(kTypeNames + type));
+        std::string title(QWgetString(kStrFirstTypeName + type));
         d.title.set(title.substr(0, kMaxTitle));
         if (section == 0) {
             header_.blocks[0] = d;

@@ -19,6 +19,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkMenus.h"
+#include "resources/QWmenuCommands.h"
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
@@ -27,8 +28,6 @@ namespace {
 
 using qwapptest::ModalHook;
 using qwapptest::ResourceFile;
-
-constexpr int32_t kEditPaste = 105;
 
 class HeaderWindow : public ::testing::Test {
 protected:
@@ -197,7 +196,7 @@ TEST_F(HeaderWindow, CancelToTheOpenEditorOpensNothing) {
 // While the window runs its editor has the menus; after it the editor that
 // had them gets them back, or none has them.
 TEST_F(HeaderWindow, TheMenusGoBack) {
-    GkMenuItem* paste = app_->menuBar()->findItem(kEditPaste);
+    GkMenuItem* paste = app_->menuBar()->findItem(kCmdEditPaste);
     ASSERT_NE(paste, nullptr);
     QWeditView* page = app_->openEditor(QWeditView::kPageHeader1);
     ASSERT_NE(page, nullptr);

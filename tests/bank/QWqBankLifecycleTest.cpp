@@ -6,6 +6,7 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbankImage.h"
 #include "bank/QWbigEndian.h"
+#include "resources/QWstringIds.h"
 #include "tests/bank/QWbankFixture.h"
 
 using namespace banktest;
@@ -401,9 +402,9 @@ TEST_F(BankLifecycle, ARefusedOpenNamesTheFileAndItsCause) {
         bool failRead = false;
     };
     const Case cases[] = {
-        {"random bytes", noise, kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
-        {"an empty file", "", kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
-        {"a picture", png, kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"random bytes", noise, kMsgNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"an empty file", "", kMsgNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"a picture", png, kMsgNotABank, "\"" + path + "\" is not a Question Bank."},
         {"a header cut short", good.substr(0, 500), kMsgBankFileDamaged,
          "The Question Bank file \"" + path + "\" is damaged."},
         {"a damaged index", good, kMsgBankFileDamaged,

@@ -19,6 +19,7 @@
 #include "platform/system/QWsysFile.h"
 #include "platform/system/QWsysFolder.h"
 #include "print/QWprintJob.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 #include "print/QWtestToDisk.h"
 #include "print/QWwebCTexporter.h"
@@ -30,9 +31,6 @@
 namespace {
 
 using qwsys::fileFaults::Op;
-
-constexpr int kMsgPrinterFailed = 1540;
-constexpr int kMsgQuestionsMissing = 1541;
 
 class OutputFailureTest : public printtest::DiskTest {
 protected:

@@ -24,6 +24,7 @@
 #include "platform/system/QWsysFolder.h"
 #include "print/QWwebCTexporter.h"
 #include "print/QWwebCTformat.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "print/WebCTDlg.h"
 #include "tests/print/QWtestToDiskFixture.h"
@@ -183,7 +184,7 @@ TEST_P(WebCTTypeTest, WritesItsLines) {
         EXPECT_TRUE(lines().empty());
         EXPECT_EQ(counts[0], 0);
         ASSERT_EQ(messages.ids(), (std::vector<int>{1357, 1356}));
-        const std::string typeName = QWgetString(333 + c.spec.type).data();
+        const std::string typeName = QWgetString(kStrFirstTypeName + c.spec.type).data();
         EXPECT_NE(messages.messages()[0].text.find(typeName + " question " + std::to_string(c.spec.number) +
                                                    " of chapter 1"),
                   std::string::npos)
