@@ -10,6 +10,7 @@
 #include "bank/QWbankImage.h"
 #include "bank/QWoldBankFormat.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 #include "tests/bank/QWbankEditFixture.h"
 #include "tests/bank/QWoldBankBuilder.h"
 
@@ -234,7 +235,7 @@ TEST_F(ConverterTest, TheOldBanksOwnNameIsRefused) {
     build(oldbank::sampleBank(13));
     host.chosenPath = dir.file("old");
     EXPECT_FALSE(convert());
-    EXPECT_EQ(reportsOf(186).size(), 1u);
+    EXPECT_EQ(reportsOf(kMsgFileCreateFailed).size(), 1u);
     EXPECT_EQ(messages.messages()[0].params[0], "32");
     expectOldUnchanged();
 }
@@ -303,7 +304,7 @@ TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
     ASSERT_TRUE(convert());
     expectOldUnchanged();
     expectSound();
-    ASSERT_EQ(reportsOf(195).size(), 1u);
+    ASSERT_EQ(reportsOf(kMsgConvertChapterNotAdded).size(), 1u);
     EXPECT_EQ(reportTexts(195)[0].substr(0, 18), "Chapter 2.abcdefg ");
     auto bank = openWithHost(newPath);
     EXPECT_EQ(bank->header.chapterCount, 3) << "counted from the new bank's own chapters";
@@ -346,7 +347,7 @@ TEST_F(ConverterTest, OpeningAnOldBankOffersTheConversion) {
     messages.answer(kAnswerNo);
     EXPECT_FALSE(bank.open(oldPath, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), 14);
-    ASSERT_EQ(messages.ids(), std::vector<int>{193});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgConvertOldBank});
 
     messages.clear();
     messages.answer(kAnswerYes);

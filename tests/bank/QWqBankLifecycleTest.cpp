@@ -65,7 +65,7 @@ TEST_F(BankLifecycle, CreateAsksBeforeReplacingAndKeepsBothFilesWhenDeclined) {
     bank.header.bankTitle.set("Other");
     std::string p = dir.file("bank");
     EXPECT_FALSE(bank.create(p));
-    ASSERT_EQ(messages.ids(), std::vector<int>{197});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgReplaceFile});
     EXPECT_EQ(messages.messages()[0].params[0], dir.file("bank.1"));
     EXPECT_EQ(qwtest::readFile(path), data);
     EXPECT_EQ(qwtest::readFile(dir.file("bank.i")), index);
@@ -113,7 +113,7 @@ TEST_F(BankLifecycle, FailedCreateShowsTheErrorAndLeavesNoFiles) {
                 EXPECT_TRUE(QWverifyBank(dir.file("made.1")).empty()) << n;
                 EXPECT_TRUE(messages.ids().empty()) << n;
             } else {
-                EXPECT_EQ(messages.ids(), std::vector<int>{186}) << n;
+                EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed}) << n;
                 EXPECT_FALSE(qwsys::fileExists(dir.file("made.1"))) << n;
                 EXPECT_FALSE(qwsys::fileExists(dir.file("made.i"))) << n;
             }
@@ -135,7 +135,7 @@ TEST_F(BankLifecycle, CreateInAMissingFolderNamesThePathAndTheReason) {
     std::string p = dir.file("Bio 9/10");
     EXPECT_FALSE(bank.create(p));
     QWreportCreateFailure(bank);
-    ASSERT_EQ(messages.ids(), std::vector<int>{186});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
     const std::string shown = messages.messages()[0].text;
     EXPECT_NE(shown.find(dir.file("Bio 9/10.1")), std::string::npos) << shown;
     EXPECT_NE(shown.find("cannot find the path"), std::string::npos) << shown;
@@ -289,7 +289,7 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     QWqBank bank(&host);
     ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
     EXPECT_EQ(bank.header.quickTimeCount, 3);
-    ASSERT_EQ(messages.ids(), std::vector<int>{98});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgQuickTimeNotSupported});
     EXPECT_EQ(messages.messages()[0].params[0], "3");
     bank.close();
 
@@ -440,7 +440,7 @@ TEST_F(BankLifecycle, AMissingBankIsReportedAsNotFound) {
     QWqBank b(&host);
     EXPECT_FALSE(openAndReport(b, missing));
     EXPECT_EQ(b.status(), 2);
-    ASSERT_EQ(messages.ids(), std::vector<int>{187});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgBankOpenFailed});
     EXPECT_EQ(messages.messages()[0].text,
               "Could not open Question Bank:\n " + missing + "\nThe system cannot find the file specified.");
 }
@@ -462,7 +462,7 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     QWqBank bank(&host);
     EXPECT_TRUE(bank.open(dir.file("old.1"), QWbankOpen::Quiet));
     EXPECT_EQ(bank.dataPath(), path);
-    EXPECT_EQ(messages.ids(), std::vector<int>{193});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgConvertOldBank});
     QWqBank::convertProc = converter;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/system/QWsysFile.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
+#include "resources/QWstringIds.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"
 
@@ -517,7 +518,7 @@ TEST_F(ChapterImportTest, ASourceChapterNumberOutsideOneTo999IsNeverCopied) {
     QWchapterImporter importer(host, *other);
     messages.clear();
     EXPECT_EQ(importer.run(plan), QWchapterImporter::Outcome::Failed);
-    EXPECT_EQ(messages.ids(), std::vector<int>{181});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankOtherVersion});
     other->close();
     open.close();
     const std::vector<std::string> problems = QWverifyBank(path);

@@ -265,7 +265,7 @@ TEST_F(QuestionTest, AQuestionHoldsAtMost59Items) {
     while (q.totalItems() < kMaxElementEntries) ASSERT_NE(q.insertNewItem(0, 1, kPieceRichText), nullptr);
     messages.clear();
     EXPECT_EQ(q.insertNewItem(0, 1, kPieceRichText), nullptr);
-    EXPECT_EQ(messages.ids(), std::vector<int>{1490});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgQuestionItemsFull});
     setText(q, 0, "Full.");
     ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
     QWquestion back(bank.get());

@@ -18,7 +18,7 @@ TEST(Messages, PlaceholdersFilledAndRecorded) {
     rec.answer(kAnswerNo);
     EXPECT_EQ(QWshowMessage(kMsgBankTooManyChapters, {"300", "250"}, QWbuttons::YesNo), kAnswerNo);
     EXPECT_EQ(QWshowMessage(kMsgBankTooManyQuestions, {"401", "400", "Ch 1"}), kAnswerOk) << "OK once the script is used up";
-    ASSERT_EQ(rec.ids(), (std::vector<int>{182, 183}));
+    ASSERT_EQ(rec.ids(), (std::vector<int>{kMsgBankTooManyChapters, kMsgBankTooManyQuestions}));
     EXPECT_EQ(rec.messages()[0].text,
               "This Question Bank has 300 chapters. This version of Quizwright can process only 250.");
     EXPECT_EQ(rec.messages()[0].buttons, QWbuttons::YesNo);
