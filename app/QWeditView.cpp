@@ -34,10 +34,10 @@ GK_DEFINE_CLASS(QWeditView, GkMdiView)
 
 namespace {
 
-constexpr int kStrRedoBase = 543;
 constexpr uint16_t kMdiStyle = 152;
 constexpr int kButtonGap = 2;
 
+// The places of the Question menu's submenus.
 constexpr int kMenuColumns = 7;
 constexpr int kMenuMatchingLayout = 9;
 constexpr int kMenuFont = 11;
@@ -414,7 +414,7 @@ void QWeditView::updateEditMenu(GkPopupMenu& menu) {
     QWitemView* v = currentItemView();
     const int k = v != nullptr ? v->undoKind() : 0;
     if (GkMenuItem* undo = menu.findItem(kCmdEditCantUndo)) {
-        const int id = k > 0 ? kStrCantUndo + k : k < 0 ? kStrRedoBase - k : kStrCantUndo;
+        const int id = k > 0 ? kStrCantUndo + k : k < 0 ? kStrRedoTyping - 1 - k : kStrCantUndo;
         std::string caption = str(id);
         undo->setText(caption);
         undo->setDisabled(k == 0);

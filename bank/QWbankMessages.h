@@ -22,7 +22,7 @@ std::string QWopenFailureText(const QWqBank& bank);
 // Shows it.
 void QWreportOpenFailure(const QWqBank& bank);
 
-// Shows message 186 (the error, the file and the system's reason) when the
+// Shows kMsgFileCreateFailed (the error, the file and the system's reason) when the
 // bank's create failed; true when it did.  A create the user declined (the
 // existing file kept) is no failure.
 bool QWreportCreateFailure(const QWqBank& bank);

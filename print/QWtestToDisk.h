@@ -49,7 +49,7 @@ private:
 };
 
 // The file Test to Disk writes, through a buffer.  The first failure is
-// told (message 186 with the system's error) and ends the writing: later
+// told (kMsgFileCreateFailed with the system's error) and ends the writing: later
 // bytes are dropped.
 class QWdiskFile {
 public:
