@@ -66,19 +66,19 @@ bool QWAppView::mQuestScaleGraphic(GkObject*) {
     return true;
 }
 bool QWAppView::mTableInsertTable(GkObject*) {
-    if (QWVellumView* v = currentText(*this)) insertTableDlg dialog(*v, this);
+    if (QWVellumView* v = currentText(*this)) insertTableDlg dialog(*v, *this, this);
     return true;
 }
 
 bool QWAppView::mTableIndents(GkObject*) {
     QWVellumView* v = currentText(*this);
-    if (v != nullptr && v->inTable()) tableIndentsDlg dialog(*v, this);
+    if (v != nullptr && v->inTable()) tableIndentsDlg dialog(*v, *this, this);
     return true;
 }
 
 bool QWAppView::mTableColFormat(GkObject*) {
     QWVellumView* v = currentText(*this);
-    if (v != nullptr && v->inTable()) tableColFormatDlg dialog(*v, this);
+    if (v != nullptr && v->inTable()) tableColFormatDlg dialog(*v, *this, this);
     return true;
 }
 

@@ -54,7 +54,7 @@ const char* firstLabel(int labelSelection) {
 
 // ---- the shared part ----
 
-QWlayoutCopyDlg::QWlayoutCopyDlg(QWAppView& app) : QWDialog(nullptr), app_(app), copy_(app.bank().header.layout) {}
+QWlayoutCopyDlg::QWlayoutCopyDlg(QWAppView& app) : QWDialog(&app), app_(app), copy_(app.bank().header.layout) {}
 
 bool QWlayoutCopyDlg::load(int layoutId) {
     return loadLayoutByName(std::string(QWgetString(layoutId)), nullptr);

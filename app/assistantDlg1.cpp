@@ -27,7 +27,7 @@ std::string str(int id) {
 assistantDlg1::assistantDlg1() = default;
 assistantDlg1::~assistantDlg1() = default;
 
-assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(nullptr), app_(&app) {
+assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(&app), app_(&app) {
     if (!loadLayoutByName(str(kStrAssistantDlog1), nullptr)) return;
     gk::setText(*this, str(kStrQuickStartTitle));
     if (auto* welcome = gkCast<GkTextBox>(findChildByName(str(kStrWelcomeToQW))))

@@ -37,7 +37,7 @@ std::string str(int id) {
 assistantDlgParent::assistantDlgParent() = default;
 
 assistantDlgParent::assistantDlgParent(QWAppView& app)
-    : QWDialog(nullptr), app_(&app), bankWasOpen_(app.bank().isOpen()) {}
+    : QWDialog(&app), app_(&app), bankWasOpen_(app.bank().isOpen()) {}
 
 assistantDlgParent::~assistantDlgParent() = default;
 

@@ -22,7 +22,7 @@ const char* const kModifyTitle = "Modify Chapter";
 }  // namespace
 
 createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, bool isNew)
-    : QWDialog(nullptr), app_(app), isNew_(isNew) {
+    : QWDialog(&app), app_(app), isNew_(isNew) {
     if (!loadLayoutByName(std::string(QWgetString(kStrCreateModifyChapterDlog)), nullptr)) return;
     titleLine_ = gkCast<GkEditBox>(findChildByName("chapTitleEditLine"));
     numberLine_ = gkCast<GkEditBox>(findChildByName("chapNumberEditLine"));

@@ -26,7 +26,7 @@ const char* const kStatTexts[] = {"leftStatText", "firstColStatText", "rightStat
 
 }  // namespace
 
-customMatchingDlg::customMatchingDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+customMatchingDlg::customMatchingDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     const int16_t* stored = app_.bank().header.layout.customMatchingLayouts;
     std::copy(stored, stored + std::size(values_), values_);
     defaultChanged_ = false;

@@ -22,7 +22,7 @@ std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
-editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (!loadLayoutByName(nameOf(kStrEditDisplayOptionsDlog), nullptr)) return;
     const QWbankHeader& h = app_.bank().header;
     toolBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrShowToolBarCkBox)));

@@ -73,7 +73,7 @@ private:
 
 }  // namespace
 
-generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     copy_ = app_.bank().header.layout;
     if (!loadLayoutByName(std::string(QWgetString(kStrGeneralLayoutDlog)), nullptr)) return;
     questionFont_ = fontOf(copy_.questionFont, copy_.questionFontSize, copy_.questionFontStyle);

@@ -20,7 +20,7 @@ const char* const kChoiceNames[] = {"firstFigRadioBtn", "lastFigRadioBtn", "figR
 
 }  // namespace
 
-goToFigDlg::goToFigDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+goToFigDlg::goToFigDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (!loadLayoutByName(std::string(QWgetString(kStrGoToFigDlog)), nullptr)) return;
     letterLine_ = gkCast<GkEditBox>(findChildByName("figLetterEditLine"));
     for (int i = kFirst; i <= kLetter; ++i) {

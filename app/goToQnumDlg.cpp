@@ -24,7 +24,7 @@ std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
-goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (!loadLayoutByName(nameOf(kStrGoToQnumDlog), nullptr)) return;
     numberLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrQNumEditLine)));
     for (int i = kFirst; i <= kNumber; ++i) {

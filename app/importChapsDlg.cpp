@@ -23,7 +23,7 @@ std::string fileName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     std::string path;
     if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportBankChooserTitle), path,
                               &app_, QWgetString(kStrBankFileFilter)))

@@ -20,7 +20,7 @@ std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
-parFormatDlg::parFormatDlg(QWAppView& app, QWVellumView& view) : QWDialog(nullptr), app_(app), view_(view) {
+parFormatDlg::parFormatDlg(QWAppView& app, QWVellumView& view) : QWDialog(&app), app_(app), view_(view) {
     if (!loadLayoutByName(nameOf(kStrParagraphFormatDlog), nullptr)) return;
     GkEditBox** lines[] = {&firstLine_, &leftLine_, &rightLine_, &beforeLine_, &afterLine_};
     for (int i = 0; i < 5; ++i) *lines[i] = gkCast<GkEditBox>(findChildByName(nameOf(kStrParFirstEL + i)));

@@ -19,7 +19,7 @@ constexpr int kLoadFirst = 0;
 
 }  // namespace
 
-renumberQuestsDlg::renumberQuestsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+renumberQuestsDlg::renumberQuestsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (!loadLayoutByName(std::string(QWgetString(kStrRenumberQuestsDlog)), nullptr)) return;
     firstLine_ = gkCast<GkEditBox>(findChildByName("firstQnumEditLine"));
     beginLine_ = gkCast<GkEditBox>(findChildByName("beginningQnumEditLine"));

@@ -107,7 +107,8 @@ bool QWtableColorDialog::colourClicked(GkObject*) {
 
 insertTableDlg::insertTableDlg() = default;
 
-insertTableDlg::insertTableDlg(QWVellumView& view, GkWindow* parent) : QWtableColorDialog(parent), view_(&view) {
+insertTableDlg::insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
+    : QWtableColorDialog(app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrInsertTableDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
@@ -150,7 +151,8 @@ bool insertTableDlg::okClicked(GkObject*) {
 
 tableIndentsDlg::tableIndentsDlg() = default;
 
-tableIndentsDlg::tableIndentsDlg(QWVellumView& view, GkWindow* parent) : QWDialog(parent), view_(&view) {
+tableIndentsDlg::tableIndentsDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
+    : QWDialog(&app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrTableIndentsDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
@@ -179,7 +181,8 @@ bool tableIndentsDlg::okClicked(GkObject*) {
 
 tableColFormatDlg::tableColFormatDlg() = default;
 
-tableColFormatDlg::tableColFormatDlg(QWVellumView& view, GkWindow* parent) : QWtableColorDialog(parent), view_(&view) {
+tableColFormatDlg::tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
+    : QWtableColorDialog(app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrTableColFormatDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");

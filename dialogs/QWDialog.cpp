@@ -30,13 +30,7 @@ T* as(GkWindow* w) {
 
 }  // namespace
 
-QWDialog::QWDialog(GkWindow* /*parent*/) {
-    app_ = QWappContext::current();
-    if (app_) {
-        bank_ = app_->bankStore();
-        layout_ = app_->layoutRecord();
-        test_ = app_->openTest();
-    }
+QWDialog::QWDialog(QWappContext* context) : app_(context) {
     GkMouseCursor::showWait();
     waiting_ = true;
 }

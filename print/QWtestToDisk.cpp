@@ -32,7 +32,7 @@ constexpr size_t kWriteBlock = 64 * 1024;
 // ---- the dialog ----
 
 testToDiskDlg::testToDiskDlg(GkWindow* parent, uint8_t* answerKey, uint8_t* orderKind, uint8_t* format)
-    : QWDialog(parent), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
+    : QWDialog(nullptr), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
     if (!loadLayout(128, kStrTestToDiskDlog, parent)) return;
     loaded_ = true;
     auto group = [this](const char* name) {

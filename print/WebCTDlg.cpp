@@ -62,7 +62,7 @@ bool QWwebCTfolderNameUsable(std::string_view name) {
 }
 
 WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header)
-    : QWDialog(parent), settings_(settings), header_(header) {
+    : QWDialog(nullptr), settings_(settings), header_(header) {
     if (!loadLayout(kGroup, 0, parent)) return;
     loaded_ = true;
     auto control = [this]<class T>(int index, T*& out) {

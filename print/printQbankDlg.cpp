@@ -62,7 +62,7 @@ void showText(GkEditLine* line, char* text, int defaultString) {
 }  // namespace
 
 printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, GkWindow* parent)
-    : QWDialog(parent), settings_(&settings), bank_(app.bankStore()) {
+    : QWDialog(&app), settings_(&settings), bank_(app.bankStore()) {
     if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrPrintQbankDlog)), parent)) return;
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Question Bank '" + QWfileNameOf(bank_->dataPath()) + "'");

@@ -92,7 +92,7 @@ T* printTestDlg::control(int stringId) {
     return w != nullptr ? gkCast<T>(w) : nullptr;
 }
 
-printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(parent), test_(app.openTest()) {
+printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
     if (test_ == nullptr || !loadLayout(kGroup, kStrPrintTestDlog, parent)) return;
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Test '" + QWfileNameOf(test_->path()) + "'");
