@@ -62,7 +62,7 @@ bool QWAppView::commitEditors(int flags) {
         if (QWeditView* e = editorWindow(QWeditView::kFigureEditor); e != nullptr && !e->checkSave(QWeditView::kAsk))
             return false;
     for (int kind = QWeditView::kPageHeader1; kind <= QWeditView::kAnswerSheetHeader; ++kind) {
-        const int bit = 0x10 << (kind - QWeditView::kPageHeader1);
+        const int bit = kCommitPageHeader1 << (kind - QWeditView::kPageHeader1);
         if ((flags & bit) == 0) continue;
         if (QWeditView* e = editorWindow(kind); e != nullptr && !e->checkSave(QWeditView::kAsk)) return false;
     }
@@ -122,7 +122,7 @@ bool QWAppView::mFileSaveTest(GkObject*) {
     return true;
 }
 
-bool QWAppView::closeTestAndBank(bool restart) {
+bool QWAppView::closeTestAndBank(AfterClose then) {
     if (!mFileCloseTest(nullptr)) return false;
     if (mdiClient().vetoesClose()) return false;
     mdiClient().closeAll();
@@ -133,7 +133,7 @@ bool QWAppView::closeTestAndBank(bool restart) {
         showToolBar(false);
         showStatusBar(false);
     }
-    if (!restart) return true;
+    if (then == AfterClose::kNothing) return true;
     const int result = startupChooser();
     if (result == kWelcomeCancelled || result == kWelcomeExit) return false;
     gk::setFocus(*this);

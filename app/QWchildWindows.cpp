@@ -46,7 +46,7 @@ GkRectangle QWAppView::childWindowPlace(int kind) {
     return GkRectangle::fromSize(r.left, r.top, r.width, r.height);
 }
 
-void QWAppView::placeWindowDefault(int kind, bool apply) {
+void QWAppView::placeWindowDefault(int kind, Placement placement) {
     if (kind < 0 || kind >= kWindowKinds) return;
     QWwindowRecord& r = bank_.windows[kind];
     const QWwindowRecord tile = QWdefaultPlacement(kind, clientAreaWidth(), clientAreaHeight(),
@@ -56,7 +56,7 @@ void QWAppView::placeWindowDefault(int kind, bool apply) {
     r.height = tile.height;
     r.width = tile.width;
     GkMdiView* view = childWindow(kind);
-    if (!apply || view == nullptr) return;
+    if (placement == Placement::kRecordOnly || view == nullptr) return;
     if (view->isMaximized() || view->isMinimized()) view->restore();
     const GkRectangle before = gk::frame(*view);
     gk::setFrame(*view, GkRectangle::fromSize(r.left, r.top, r.width, r.height));
@@ -66,7 +66,7 @@ void QWAppView::placeWindowDefault(int kind, bool apply) {
         gridWindow()->reload(QWgridView::kKeepChapter);
 }
 
-void QWAppView::recordWindowPlacement(int kind, bool closing) {
+void QWAppView::recordWindowPlacement(int kind, WindowState state) {
     if (kind < 0 || kind >= kWindowKinds) return;
     QWwindowRecord& r = bank_.windows[kind];
     GkMdiView* view = childWindow(kind);
@@ -80,7 +80,7 @@ void QWAppView::recordWindowPlacement(int kind, bool closing) {
     r.left = fitted.left;
     r.height = fitted.height;
     r.width = fitted.width;
-    r.shown = closing ? 0 : 1;
+    r.shown = state == WindowState::kClosing ? 0 : 1;
 }
 
 // ---- opening and closing ----

@@ -140,11 +140,11 @@ bool QWeditFigureView::loadItem(int n) {
     const std::vector<QWfigureEntry>& fs = b.figures;
     const int chapter = b.currentChapterId();
     int number = n;
-    if (n == 0) number = fs.empty() ? 1 : fs.front().number;
-    if (n == -1) number = fs.empty() ? b.newFigure.number : fs.back().number;
-    const bool reload = n == -3 || n == -5;
-    const bool relayout = n <= -2 && !reload && question() != nullptr;
-    if (n <= -2) {
+    if (n == kLoadFirst) number = fs.empty() ? 1 : fs.front().number;
+    if (n == kLoadLast) number = fs.empty() ? b.newFigure.number : fs.back().number;
+    const bool reload = n == kLoadReload || n == kLoadReloadFromStore;
+    const bool relayout = n <= kLoadRelayout && !reload && question() != nullptr;
+    if (n <= kLoadRelayout) {
         number = itemNumber();
         if (!relayout) setItemNumber(-1);
     }
@@ -173,7 +173,7 @@ bool QWeditFigureView::loadItem(int n) {
     updateTitle();
     // As in the question editor: the grid's current tile follows the figure
     // shown, so that leaving that tile commits it.
-    if (n >= -1 || n == -6) {
+    if (n >= kLoadLast || n == kLoadReloadAndSelectTile) {
         const int position = b.figurePosition[number];
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0)
             grid->selectTile(grid->model().questionCount() + position);

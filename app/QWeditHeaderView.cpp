@@ -85,11 +85,11 @@ bool QWeditHeaderView::loadItem(int b) {
     QWtest* t = test();
     if (t == nullptr) return false;
     bool relayout = false;
-    if (b <= -2) {
+    if (b <= kLoadRelayout) {
         // The section header follows the test's current section, which a
         // deleted or moved section may have put at another block.
         const int shown = kind() == kSectionHeader || itemNumber() < 0 ? block() : itemNumber();
-        const bool reload = b == -5 || b == -3 || shown != itemNumber();
+        const bool reload = b == kLoadReloadFromStore || b == kLoadReload || shown != itemNumber();
         relayout = !reload && question() != nullptr;
         b = shown;
     } else if (b == itemNumber()) {

@@ -235,10 +235,10 @@ bool QWeditQuestView::loadItem(int n) {
     const std::vector<QWquestionEntry>& qs = b.questions;
     const int chapter = b.currentChapterId();
     int number = n;
-    if (n == 0) number = qs.empty() ? b.newQuestion.number : qs.front().number;
-    if (n == -1) number = qs.empty() ? b.newQuestion.number : qs.back().number;
-    const bool relayout = n == -2 && question() != nullptr;
-    if (n <= -2) {
+    if (n == kLoadFirst) number = qs.empty() ? b.newQuestion.number : qs.front().number;
+    if (n == kLoadLast) number = qs.empty() ? b.newQuestion.number : qs.back().number;
+    const bool relayout = n == kLoadRelayout && question() != nullptr;
+    if (n <= kLoadRelayout) {
         number = itemNumber();
         if (!relayout) setItemNumber(-1);
     }
@@ -269,11 +269,11 @@ bool QWeditQuestView::loadItem(int n) {
     updateTitle();
     // The grid's current tile follows the editor, so that leaving that tile
     // commits the question shown here.
-    if (n >= -1 || n == -6) {
+    if (n >= kLoadLast || n == kLoadReloadAndSelectTile) {
         const int position = b.questionPosition[number];
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0) grid->selectTile(position);
     }
-    if (n != -4) startActivationTimer();
+    if (n != kLoadReloadKeepFocus) startActivationTimer();
     return true;
 }
 

@@ -21,8 +21,8 @@ const char* const kModifyTitle = "Modify Chapter";
 
 }  // namespace
 
-createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, bool isNew)
-    : QWDialog(&app), app_(app), isNew_(isNew) {
+createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify purpose)
+    : QWDialog(&app), app_(app), isNew_(purpose == QWcreateOrModify::kCreate) {
     if (!loadLayoutByName(std::string(QWgetString(kStrCreateModifyChapterDlog)), nullptr)) return;
     titleLine_ = gkCast<GkEditBox>(findChildByName("chapTitleEditLine"));
     numberLine_ = gkCast<GkEditBox>(findChildByName("chapNumberEditLine"));

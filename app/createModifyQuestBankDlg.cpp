@@ -42,8 +42,8 @@ std::array<uint8_t, kBankHeaderSize> headerBytes(const QWbankHeader& header) {
 
 }  // namespace
 
-createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, bool isNew)
-    : QWDialog(nullptr), bank_(bank), isNew_(isNew) {
+createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModify purpose)
+    : QWDialog(nullptr), bank_(bank), isNew_(purpose == QWcreateOrModify::kCreate) {
     if (!loadLayoutByName(std::string(QWgetString(kStrCreateModifyTestBankDlog)), nullptr)) return;
     titleLine_ = gkCast<GkEditBox>(findChildByName("qBankEditLine"));
     authorLine_ = gkCast<GkEditBox>(findChildByName("authorEditLine"));

@@ -217,17 +217,17 @@ bool QWeditPage::handleKey(int, int) { return false; }
 void QWeditPage::enableToolButtons(bool) {}
 
 bool QWeditPage::loadItem(int n) {
-    if (n == -2) {
+    if (n == kLoadRelayout) {
         relayout();
         return true;
     }
     if (n > 0) return show(kind_, n);
-    if (n <= -3) return show(kind_, number_);
-    // The first (0) or last (-1) item of the chapter.
+    if (n <= kLoadReload) return show(kind_, number_);
+    // The first or last item of the chapter.
     const int last = kind_ == ItemKind::Question ? kMaxQuestionNumber : kMaxFigureNumber;
     const auto* positions = kind_ == ItemKind::Question ? bank_.questionPosition : bank_.figurePosition;
     for (int k = 1; k <= last; ++k) {
-        const int candidate = n == 0 ? k : last + 1 - k;
+        const int candidate = n == kLoadFirst ? k : last + 1 - k;
         if (positions[candidate] >= 0) return show(kind_, candidate);
     }
     return false;

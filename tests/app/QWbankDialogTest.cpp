@@ -45,7 +45,7 @@ protected:
             act(*d);
             if (GkNotifier::notifier().inModal(d)) d->endModal(0);
         });
-        createModifyQuestBankDlg dialog(bank_, isNew);
+        createModifyQuestBankDlg dialog(bank_, isNew ? QWcreateOrModify::kCreate : QWcreateOrModify::kModify);
         return dialog.outcome();
     }
     static void set(GkDialog& d, const char* name, const std::string& text) {
