@@ -14,6 +14,7 @@
 #include "content/QWcontentClasses.h"
 #include "content/QWdocView.h"
 #include "content/QWfontMenu.h"
+#include "content/QWinsetPage.h"
 #include "platform/draw/QWdrawFont.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
@@ -40,8 +41,6 @@ GK_DEFINE_CLASS(QWAppView, GkStdMdiAppView)
 
 namespace {
 
-// The editors' code for laying the shown item out again.
-constexpr int kLoadRelayout = -2;
 // The frame's name: the client its menu handlers are bound to.
 const char* const kFrameName = "QWAppView";
 
@@ -328,7 +327,7 @@ QWAppView::OneShot QWAppView::oneShotKind() const {
 // ---- close ----
 
 bool QWAppView::vetoesClose() {
-    if (!closeTestAndBank(false)) return true;
+    if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return true;
     help_.reset();
     return false;
 }

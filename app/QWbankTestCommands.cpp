@@ -12,6 +12,7 @@
 #include "app/QWwelcome.h"
 #include "app/createModifyQuestBankDlg.h"
 #include "bank/QWbankMessages.h"
+#include "content/QWinsetPage.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
@@ -55,7 +56,7 @@ bool QWAppView::commitEditors(int flags) {
     if ((flags & kCommitQuestion) != 0) {
         if (QWeditView* e = editorWindow(QWeditView::kQuestionEditor)) {
             if (!e->checkSave(QWeditView::kAskAndReload)) return false;
-            if ((flags & kCommitKeepItem) == 0) e->loadItem(-4);
+            if ((flags & kCommitKeepItem) == 0) e->loadItem(kLoadReloadKeepFocus);
         }
     }
     if ((flags & kCommitFigure) != 0)
@@ -175,11 +176,11 @@ void QWAppView::showWaitCursor(bool on) {
 // ---- File menu: banks ----
 
 bool QWAppView::mFileNewQbank(GkObject*) {
-    if (!closeTestAndBank(false)) return false;
+    if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return false;
     bank_.setDefaults();
     // A new bank shows its table of contents alone, every window at its tile.
     for (int kind = 0; kind < kWindowKinds; ++kind) {
-        placeWindowDefault(kind, false);
+        placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
         bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
         bank_.header.windows[kind] = bank_.windows[kind];
     }
@@ -189,7 +190,7 @@ bool QWAppView::mFileNewQbank(GkObject*) {
     // system's reason); the dialog comes back with what was typed in it.
     for (;;) {
         {
-            createModifyQuestBankDlg dialog(bank_, true);
+            createModifyQuestBankDlg dialog(bank_, QWcreateOrModify::kCreate);
             if (dialog.outcome() != 1) return false;
         }
         std::string path;
@@ -204,12 +205,12 @@ bool QWAppView::mFileNewQbank(GkObject*) {
 // Another bank is opened through the start-up chooser, never a chooser of
 // these commands' own.
 bool QWAppView::mFileOpenQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(true));  // a refusal or a failure to save was shown while closing
+    static_cast<void>(closeTestAndBank(QWAppView::AfterClose::kOfferStart));  // a refusal or a failure to save was shown while closing
     return true;
 }
 
 bool QWAppView::mFileCloseQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(true));  // a refusal or a failure to save was shown while closing
+    static_cast<void>(closeTestAndBank(QWAppView::AfterClose::kOfferStart));  // a refusal or a failure to save was shown while closing
     return true;
 }
 
@@ -286,7 +287,7 @@ void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
             e->dropQuickTimeCount();
             const auto& figures = bank_.figures;
             if (figures.empty())
-                e->loadItem(-5);
+                e->loadItem(kLoadReloadFromStore);
             else
                 e->loadItem(figures[static_cast<size_t>(std::clamp<int>(position, 0, static_cast<int>(figures.size()) - 1))].number);
         }
@@ -303,7 +304,7 @@ void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
             e->dropQuickTimeCount();
             const auto& questions = bank_.questions;
             if (questions.empty())
-                e->loadItem(-5);
+                e->loadItem(kLoadReloadFromStore);
             else
                 e->loadItem(
                     questions[static_cast<size_t>(std::clamp<int>(position, 0, static_cast<int>(questions.size()) - 1))].number);

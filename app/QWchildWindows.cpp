@@ -8,6 +8,7 @@
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
 #include "app/QWwriteFailure.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 #include "selection/QWgridView.h"
@@ -40,7 +41,7 @@ int QWAppView::clientAreaHeight() { return gk::clientHeight(*this); }
 GkRectangle QWAppView::childWindowPlace(int kind) {
     QWwindowRecord& r = bank_.windows[kind];
     if (!QWplacementFits(r, clientAreaWidth(), clientAreaHeight()))
-        placeWindowDefault(kind, false);
+        placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
     else
         r = QWclampToArea(r, clientAreaWidth(), clientAreaHeight());
     return GkRectangle::fromSize(r.left, r.top, r.width, r.height);
@@ -163,7 +164,7 @@ void forgetClient(GkMenu& menu, const GkWindow* window) {
 }  // namespace
 
 void QWAppView::childWindowClosed(int kind) {
-    recordWindowPlacement(kind, true);
+    recordWindowPlacement(kind, QWAppView::WindowState::kClosing);
     if (GkMenu* bar = menuBar(); bar != nullptr && windows_[static_cast<size_t>(kind)] != nullptr)
         forgetClient(*bar, windows_[static_cast<size_t>(kind)]);
     windows_[static_cast<size_t>(kind)] = nullptr;
@@ -205,14 +206,14 @@ void QWAppView::openQuestionEditorLater(int ms) {
 
 bool QWAppView::mWindTile(GkObject*) {
     if (!bank_.isOpen()) return true;
-    for (int kind = 0; kind < kWindowKinds; ++kind) placeWindowDefault(kind, true);
+    for (int kind = 0; kind < kWindowKinds; ++kind) placeWindowDefault(kind, QWAppView::Placement::kMoveWindow);
     return true;
 }
 
 bool QWAppView::mWindSaveWinArrange(GkObject*) {
     if (!bank_.isOpen()) return true;
     for (int kind = 0; kind < kWindowKinds; ++kind) {
-        recordWindowPlacement(kind, false);
+        recordWindowPlacement(kind, QWAppView::WindowState::kOpen);
         bank_.header.windows[kind] = bank_.windows[kind];
     }
     if (!bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
@@ -247,11 +248,11 @@ void QWAppView::goToChapter(int chapter, int kind) {
     }
     if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAllViews)) {
         q->fillFigureCombo();
-        q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? -1 : 0);
+        q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? kLoadLast : kLoadFirst);
         q->updateTitle();
     }
     if (QWeditFigureView* f = figureEditor(); f != nullptr && (kind == kRefreshFigureEditor || kind == kRefreshAllViews)) {
-        f->loadItem(-1);
+        f->loadItem(kLoadLast);
         f->updateTitle();
     }
     if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAllViews)) {

@@ -8,6 +8,7 @@
 #include "app/scaleGraphicDlg.h"
 #include "bank/QWelementTable.h"
 #include "content/QWVellumView.h"
+#include "content/QWinsetPage.h"
 #include "content/QWtableDialogs.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
@@ -95,7 +96,6 @@ const GkNamedCallback gShowBorders("QWAppView", "mTableShowBorders", GkMember(&Q
 
 // The engine's table-border display word: shown grid lines, or none.
 constexpr uint32_t kBordersShown = 0x11111111;
-constexpr int kReloadFromStore = -3;
 constexpr int kColumnAlignments = 4;
 
 QWVellumView* caretTable(const QWAppView& app) {
@@ -143,6 +143,6 @@ bool QWAppView::mTableAlignCol(GkObject* sender) {
 bool QWAppView::mTableShowBorders(GkObject*) {
     if (activeEditor_ == nullptr || !activeEditor_->checkSave(QWeditView::kAsk)) return true;
     vlMainGlobals.gridBorder = vlMainGlobals.gridBorder != 0 ? 0 : kBordersShown;
-    activeEditor_->loadItem(kReloadFromStore);
+    activeEditor_->loadItem(kLoadReload);
     return true;
 }

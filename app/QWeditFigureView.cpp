@@ -7,6 +7,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWinsetPage.h"
 #include "content/QWitemView.h"
 #include "content/QWpastedItem.h"
 #include "content/QWquestion.h"
@@ -217,7 +218,7 @@ bool QWeditFigureView::checkSave(int mode) {
         const int answer = askSave(kWordFigure);
         if (answer == 0) return false;
         if (answer == 2) {
-            loadItem(-5);
+            loadItem(kLoadReloadFromStore);
             return true;
         }
     }
@@ -311,7 +312,7 @@ void QWeditFigureView::pasteItem() {
     // The chapter record takes the count the new item added.
     static_cast<void>(b.adjustChapterCounts(kTypeFigure, 0));
     b.readChapter(kCurrentChapter);
-    loadItem(-5);
+    loadItem(kLoadReloadFromStore);
     if (QWeditQuestView* qe = app().questionEditor()) qe->fillFigureCombo();
     app().chapterChanged();
 }

@@ -5,6 +5,7 @@
 #include "app/QWAppView.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWinsetPage.h"
 #include "content/QWitemView.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWpastedItem.h"
@@ -147,7 +148,7 @@ bool QWeditHeaderView::checkSave(int mode) {
         if (answer == 2) outcome = kReload;
     }
     if (outcome == kReload) {
-        if (changed) loadItem(-5);
+        if (changed) loadItem(kLoadReloadFromStore);
         return true;
     }
     if (changed && !storeNow()) return false;
@@ -172,7 +173,7 @@ void QWeditHeaderView::clearBlock() {
     entry.offset = 0;
     entry.size = 0;
     t->markModified();
-    loadItem(-5);
+    loadItem(kLoadReloadFromStore);
 }
 
 void QWeditHeaderView::deleteItem() {
@@ -226,5 +227,5 @@ void QWeditHeaderView::pasteItem() {
     vlMemRef data = QWnewMemoryBytes(item.body);
     const bool stored = data != nullptr && t->writeBlock(itemNumber(), data, entry);
     vlDisposeMemoryIfAny(data);
-    if (stored) loadItem(-5);
+    if (stored) loadItem(kLoadReloadFromStore);
 }

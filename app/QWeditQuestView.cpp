@@ -7,6 +7,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWinsetPage.h"
 #include "content/QWitemView.h"
 #include "content/QWpastedItem.h"
 #include "content/QWquestion.h"
@@ -308,7 +309,7 @@ bool QWeditQuestView::checkSave(int mode) {
         if (answer == 0) return false;
         if (answer == 2) {
             discardTypeChange();
-            loadItem(mode == kAsk ? -5 : -4);
+            loadItem(mode == kAsk ? kLoadReloadFromStore : kLoadReloadKeepFocus);
             return true;
         }
     }
@@ -410,7 +411,7 @@ void QWeditQuestView::changeType(int type) {
         gk::setText(*typeName_, str(kStrFirstTypeName + type));
         return;
     }
-    loadItem(-5);
+    loadItem(kLoadReloadFromStore);
 }
 
 void QWeditQuestView::discardTypeChange() {
@@ -425,7 +426,7 @@ void QWeditQuestView::setChoiceColumns(int position) {
     if (q == nullptr) return;
     q->setLayoutOption(static_cast<uint8_t>(position));
     bank().setDefaultChoiceColumns(position);
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditQuestView::setMatchingLayout(int position) {
@@ -433,7 +434,7 @@ void QWeditQuestView::setMatchingLayout(int position) {
     if (q == nullptr) return;
     q->setLayoutOption(static_cast<uint8_t>(position - 1));
     bank().setDefaultMatchingLayout(position - 1);
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditQuestView::addChoice() {
@@ -442,7 +443,7 @@ void QWeditQuestView::addChoice() {
     // A matching question's left column holds at most 26 items.
     if (q->type() == kTypeMatchingQuestion && q->lastLeftPosition() >= kMaxLeftItems) return;
     q->addChoice();
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
@@ -583,5 +584,5 @@ void QWeditQuestView::pasteItem() {
     static_cast<void>(b.adjustChapterCounts(record.type, 0));
     b.readChapter(kCurrentChapter);
     app().chapterChanged();
-    loadItem(-6);
+    loadItem(kLoadReloadAndSelectTile);
 }

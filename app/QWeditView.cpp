@@ -10,6 +10,7 @@
 #include "content/QWVellumView.h"
 #include "content/QWclipboard.h"
 #include "content/QWgraphicView.h"
+#include "content/QWinsetPage.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
@@ -311,11 +312,11 @@ void QWeditView::navigate(int button, int last, bool reloadLast) {
     if (!checkSave(button == kSave ? kStore : kAsk)) return;
     const int n = itemNumber();
     switch (button) {
-        case kFirst: loadItem(0); break;
+        case kFirst: loadItem(kLoadFirst); break;
         case kPrevious: loadItem(std::max(n - 1, 1)); break;
         case kSave: loadItem(n >= last && reloadLast ? -3 : std::min(n + 1, last)); break;
         case kNext: loadItem(std::min(n + 1, last)); break;
-        case kLast: loadItem(-1); break;
+        case kLast: loadItem(kLoadLast); break;
         default: break;
     }
 }

@@ -3,6 +3,7 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "content/QWinsetPage.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
@@ -31,7 +32,7 @@ void QWframeImportHost::figuresChanged() {
 
 void QWframeImportHost::importEnded() {
     if (QWtocView* toc = frame_.tocWindow()) toc->refreshChapter(-1);
-    if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(-5);
+    if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(kLoadReloadFromStore);
 }
 
 std::unique_ptr<QWbankProgress> QWframeImportHost::openProgress(std::string_view title, const char* buttonText) {

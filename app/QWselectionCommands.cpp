@@ -21,7 +21,6 @@ const GkNamedCallback gSelectQuests("QWAppView", "mSelSelectQuests", GkMember(&Q
 const GkNamedCallback gDisplayedQ("QWAppView", "mSelDisplayedQ", GkMember(&QWAppView::mSelDisplayedQ));
 const GkNamedCallback gUnselect("QWAppView", "mSelUnselectQuestions", GkMember(&QWAppView::mSelUnselectQuestions));
 
-constexpr int kCommitSectionHeader = 0x40;
 // Select Odd, Even or All Questions; the four Unselect items.
 constexpr int kSelectKinds = 3;
 constexpr int kUnselectKinds = 4;

@@ -20,7 +20,7 @@ int QWAppView::startupChooser() {
     // A bank left open without its windows (a Quick Start window cancelled
     // after it opened one) goes first, with its test's and editors'
     // questions: a second bank never opens over it.
-    if (bank_.isOpen() && !closeTestAndBank(false)) return kWelcomeCancelled;
+    if (bank_.isOpen() && !closeTestAndBank(QWAppView::AfterClose::kNothing)) return kWelcomeCancelled;
     int result = kWelcomeNotShown;
     for (bool done = false; !done;) {
         std::string path;
@@ -46,7 +46,7 @@ int QWAppView::startupChooser() {
                 }
                 QWshowMessage(kMsgTestFromEmptyBank, {}, QWbuttons::Ok, QWicon::Stop);
                 // The chooser runs once more inside; its cancel ends this one too.
-                if (!closeTestAndBank(true)) {
+                if (!closeTestAndBank(QWAppView::AfterClose::kOfferStart)) {
                     result = kWelcomeCancelled;
                     done = true;
                 } else {

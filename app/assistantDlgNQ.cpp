@@ -138,14 +138,14 @@ void assistantDlgNQ::updateStatus() {
 
 void assistantDlgNQ::saveBankStep() {
     QWAppView& a = app();
-    if (!a.closeTestAndBank(false)) return;
+    if (!a.closeTestAndBank(QWAppView::AfterClose::kNothing)) return;
     clearBankWasOpen();
     createdBank_ = false;
     QWqBank& bank = a.bank();
     bank.setDefaults();
     // As New Bank: the table of contents alone, every window at its tile.
     for (int kind = 0; kind < kWindowKinds; ++kind) {
-        a.placeWindowDefault(kind, false);
+        a.placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
         bank.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
         bank.header.windows[kind] = bank.windows[kind];
     }

@@ -88,7 +88,7 @@ void assistantDlgNT::updateStatus() {
 
 void assistantDlgNT::openBankStep() {
     QWAppView& a = app();
-    if (!a.closeTestAndBank(false)) return;
+    if (!a.closeTestAndBank(QWAppView::AfterClose::kNothing)) return;
     // The old test went with its bank, whatever the chooser gives now.
     test_ = nullptr;
     std::string path;

@@ -9,6 +9,7 @@
 #include "app/QWlayoutFields.h"
 #include "bank/QWqBank.h"
 #include "content/QWfontReplacer.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
@@ -31,8 +32,6 @@ constexpr int kMarginMin = 250, kMarginMax = 3500;
 constexpr int kColumnGapMax = 1000;
 constexpr int kQuestionGapMax = 4000;
 constexpr int kTabMax = 2000;
-// The editors show their item again, read from the store.
-constexpr int kReloadWithoutFocus = -4;
 
 const char* const kStartEntries[] = {"1st Question", "Last Question"};
 
@@ -186,7 +185,7 @@ bool generalLayoutDlg::okClicked(GkObject*) {
         // The open editors show their items as the store now holds them,
         // so that a later save does not bring the old font back.
         for (int kind : {QWeditView::kQuestionEditor, QWeditView::kFigureEditor})
-            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kReloadWithoutFocus);
+            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kLoadReloadKeepFocus);
     }
     if (bytesWith(bank.header, copy_) != bytesWith(bank.header, stored)) {
         bank.header.layout = copy_;

@@ -6,6 +6,7 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "bank/QWqBank.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
@@ -15,10 +16,6 @@
 #include "resources/QWstringTable.h"
 
 namespace {
-
-// The editor's codes for the chapter's first and last question.
-constexpr int kLoadFirst = 0;
-constexpr int kLoadLast = -1;
 
 std::string nameOf(int id) { return std::string(QWgetString(id)); }
 

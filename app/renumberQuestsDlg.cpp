@@ -5,6 +5,7 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "bank/QWqBank.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
@@ -14,8 +15,6 @@
 #include "selection/QWtest.h"
 
 namespace {
-
-constexpr int kLoadFirst = 0;
 
 }  // namespace
 

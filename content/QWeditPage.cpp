@@ -7,6 +7,7 @@
 #include "content/QWclipboard.h"
 #include "content/QWgraphicView.h"
 #include "content/QWheaderQuestion.h"
+#include "content/QWinsetPage.h"
 #include "content/QWquestion.h"
 #include "content/QWvalidationMessage.h"
 #include "content/QWvlInsetBox.h"
@@ -254,7 +255,7 @@ void QWeditPage::format(const std::function<void(QWitemView& view, bool batch)>&
     }
     for (QWitemView* view : box_->itemViews())
         if (view->pieceKind() == kPieceRichText && view->item() != nullptr) change(*view, true);
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditPage::chooseTextColor() {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "content/QWinsetPage.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "content/QWvlInsetBox.h"
@@ -45,7 +46,7 @@ void QWitemView::setScale(int16_t x, int16_t y) {
     if (item_ == nullptr) return;
     item_->setScales(x, y);
     markChanged();
-    if (editor_ != nullptr) editor_->loadItem(-2);
+    if (editor_ != nullptr) editor_->loadItem(kLoadRelayout);
 }
 
 void QWitemView::takeFocus() {

@@ -15,6 +15,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
+#include "content/QWinsetPage.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWtextFormat.h"
@@ -36,7 +37,6 @@ constexpr int32_t kDarkGrey = 0x808080;
 constexpr int kMaxBankName = 63;
 constexpr int kMaxBankFolder = 255;
 constexpr int kHeaderTextBase = 48;  // string ids of header texts: 48 + index
-constexpr int kReloadFromStore = -5;
 
 std::string number(int64_t n) { return std::to_string(n); }
 
@@ -800,5 +800,5 @@ void QWtest::setDefaultHeaderText(int block, int stringIndex) {
     }
     host_.reloadHeaderWindow(block == kPageHeader1Block ? QWtestHost::kPageHeader1Window
                                                         : QWtestHost::kSectionHeaderWindow,
-                             kReloadFromStore);
+                             kLoadReloadFromStore);
 }

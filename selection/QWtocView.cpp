@@ -20,9 +20,6 @@ GK_DEFINE_CLASS(QWtocView, GkMdiView)
 namespace {
 constexpr int kMinRowHeader = 26;
 constexpr int kTextInset = 3;
-// Commit the question and figure editors, the question editor staying on
-// its item.
-constexpr int kCommitForChapterChange = 0x10C;
 // goToChapter's refresh: every view but the table of contents' own row.
 constexpr int kFromTableOfContents = 3;
 constexpr GkColor kLineColor = GkRgb(192, 192, 192);
@@ -143,7 +140,7 @@ QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place
     model_->setDefaultSizes(8 * w, h + 2);
     table_ = &QWaddChapterTable(*this, *model_, kChapterStripHeight);
     table_->setHeaderSizes(w * 5, h + 3);
-    table_->onCellLeft([this](int, int) { return host_->commitEditors(kCommitForChapterChange); });
+    table_->onCellLeft([this](int, int) { return host_->commitEditors(QWtestHost::kCommitChapterChange); });
     table_->onCellEntered([this](int row, int) {
         if (row == host_->bank().currentChapter) return;
         table_->redraw();

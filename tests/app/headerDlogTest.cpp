@@ -116,7 +116,7 @@ TEST_F(HeaderWindow, TheChoiceAloneIsStored) {
     QWblockEntry expected = before;
     expected.printPlace = 0;
     EXPECT_EQ(app_->test()->header().blocks[16], expected);
-    ASSERT_TRUE(app_->closeTestAndBank(false));
+    ASSERT_TRUE(app_->closeTestAndBank(QWAppView::AfterClose::kNothing));
     const std::string dumped = dump();
     EXPECT_TRUE(qwtest::hasLine(dumped, "blocks[16].printPlace 0")) << dumped;
 }
@@ -261,7 +261,7 @@ TEST_F(HeaderWindow, TheCloseBoxStoresNothing) {
 }
 
 TEST_F(HeaderWindow, WithoutATestNothingOpens) {
-    app_->closeTestAndBank(false);
+    app_->closeTestAndBank(QWAppView::AfterClose::kNothing);
     headerDlog window(*app_);
     EXPECT_FALSE(window.opened());
 }
