@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
@@ -11,6 +16,33 @@ TEST(StringTable, IdsAndTexts) {
     EXPECT_TRUE(QWhasString(kMsgBankOtherVersion));
     EXPECT_FALSE(QWhasString(-5));
     EXPECT_EQ(QWgetString(123456), "");
+}
+
+// The generated names are the table's: every "ID NAME: text" line of the
+// table gives NAME = ID in the header, and the header has no other name.
+TEST(StringTable, TheGeneratedNamesAreTheTablesNames) {
+    auto named = [](const std::string& path, const std::regex& line) {
+        std::map<std::string, int> out;
+        std::ifstream in(path);
+        EXPECT_TRUE(in) << path;
+        std::smatch m;
+        for (std::string text; std::getline(in, text);)
+            if (std::regex_search(text, m, line)) out[m[2]] = std::stoi(m[1]);
+        return out;
+    };
+    const auto table = named(std::string(QW_SOURCE_DIR) + "/resources/strings/QWstrings.txt",
+                             std::regex(R"(^(\d+) (k\w+):)"));
+    const auto header = named(std::string(QW_BINARY_DIR) + "/generated/resources/QWstringIds.h",
+                              std::regex(R"(^inline constexpr int (?=k\w+ = (\d+);)(k\w+))"));
+    EXPECT_GT(table.size(), 400u);
+    EXPECT_EQ(header.size(), table.size());
+    for (const auto& [name, id] : table) {
+        auto it = header.find(name);
+        ASSERT_NE(it, header.end()) << name;
+        EXPECT_EQ(it->second, id) << name;
+    }
+    EXPECT_EQ(QWgetString(kMsgFileCreateFailed), "Error ^0 occurred while creating a file.");
+    EXPECT_EQ(QWgetString(kStrMainMenu), "MainMenu");
 }
 
 TEST(Messages, PlaceholdersFilledAndRecorded) {
