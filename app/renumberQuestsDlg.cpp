@@ -87,7 +87,7 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     // first question when its own kept its number.
     if (QWeditQuestView* editor = app_.questionEditor()) {
         const int shown = editor->itemNumber();
-        editor->loadItem(shown >= 1 && shown <= kHighestQuestion ? p.table[shown] : kLoadFirst);
+        editor->loadItem(shown >= 1 && shown <= kHighestQuestion ? p.table[shown] : int{kLoadFirst});
     }
     app_.reloadChapterGrid();
     return true;
