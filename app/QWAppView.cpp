@@ -376,7 +376,8 @@ bool QWAppView::mHelpSearch(GkObject*) {
 }
 
 bool QWAppView::mHelpWeb(GkObject* sender) {
-    if (QWshowMessage(kMsgInternetConnectionNeeded, {""}, QWbuttons::OkCancel, QWicon::Question) != kAnswerOk) return true;
+    if (QWshowMessage(kMsgInternetConnectionNeeded, {""}, QWbuttons::OkCancel, QWicon::Question) != kAnswerOk)
+        return true;
     auto* item = gkCast<GkMenuItem>(sender);
     int tag = item ? item->tag() : 0;
     if (tag < 0 || tag > 2) return true;

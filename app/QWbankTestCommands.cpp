@@ -112,8 +112,8 @@ bool QWAppView::mFileOpenTest(GkObject*) {
     if (!mFileCloseTest(nullptr)) return false;
     std::string path;
     // Flags 9: open, the file must exist.
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTestChooserTitle), path,
-                              this, QWgetString(kStrTestFileFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTestChooserTitle),
+                              path, this, QWgetString(kStrTestFileFilter)))
         return false;
     return openTest(path);
 }
@@ -205,20 +205,22 @@ bool QWAppView::mFileNewQbank(GkObject*) {
 // Another bank is opened through the start-up chooser, never a chooser of
 // these commands' own.
 bool QWAppView::mFileOpenQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(QWAppView::AfterClose::kOfferStart));  // a refusal or a failure to save was shown while closing
+    // A refusal or a failure to save was shown while closing.
+    static_cast<void>(closeTestAndBank(AfterClose::kOfferStart));
     return true;
 }
 
 bool QWAppView::mFileCloseQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(QWAppView::AfterClose::kOfferStart));  // a refusal or a failure to save was shown while closing
+    // A refusal or a failure to save was shown while closing.
+    static_cast<void>(closeTestAndBank(AfterClose::kOfferStart));
     return true;
 }
 
 bool QWAppView::mFileImportText(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitAll)) return true;
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTextChooserTitle), path,
-                              this, QWgetString(kStrTextFileFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTextChooserTitle),
+                              path, this, QWgetString(kStrTextFileFilter)))
         return false;
     QWframeImportHost host(*this);
     auto importer = std::make_unique<QWtextImporter>(host);

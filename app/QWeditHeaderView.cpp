@@ -162,7 +162,8 @@ void QWeditHeaderView::setupItemMenu(GkPopupMenu& menu) {
     enableItem(menu, 21, false);
     enableItem(menu, 22, false);
     QWtest* t = test();
-    bindDeleteItem(menu, kStrMenuDeleteHeader, t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
+    bindDeleteItem(menu, kStrMenuDeleteHeader,
+                   t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
 }
 
 void QWeditHeaderView::clearBlock() {

@@ -385,8 +385,9 @@ void QWeditView::updateTitle() {
     switch (kind_) {
         case kQuestionEditor:
         case kFigureEditor:
-            std::snprintf(buffer, sizeof buffer, str(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(),
-                          name, chapterTitle.c_str());
+            std::snprintf(buffer, sizeof buffer,
+                          str(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(), name,
+                          chapterTitle.c_str());
             title = buffer;
             break;
         case kPageHeader1:
@@ -489,7 +490,8 @@ bool QWeditView::confirmCopy(int itemWord) {
     const bool stored = !q->isNew();
     const std::string changes = stored ? str(kStrChangesTo) : std::string();
     const std::string word = str(itemWord);
-    if (QWshowMessage(kMsgSaveBeforeCopy, {changes, word}, QWbuttons::OkCancel, QWicon::Warning) != kAnswerOk) return false;
+    if (QWshowMessage(kMsgSaveBeforeCopy, {changes, word}, QWbuttons::OkCancel, QWicon::Warning) != kAnswerOk)
+        return false;
     return checkSave(kStore);
 }
 

@@ -138,7 +138,9 @@ bool QWAppView::mEditSelected(GkObject* sender) {
         setAll(m, false);
         if (!app.bank().isOpen()) return;
         if (QWeditView* e = app.activeEditor()) e->updateEditMenu(m);
-        for (int c : {kCmdEditQuestionLayout, kCmdEditKeyWords, kCmdEditDifficultyLevels, kCmdEditQuestionBankInformation, kCmdEditDisplayOptions}) setCommand(m, c, true);
+        for (int c : {kCmdEditQuestionLayout, kCmdEditKeyWords, kCmdEditDifficultyLevels,
+                      kCmdEditQuestionBankInformation, kCmdEditDisplayOptions})
+            setCommand(m, c, true);
     }, *this);
 }
 
@@ -293,7 +295,8 @@ bool QWAppView::mWindSelected(GkObject* sender) {
     return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
         QWqBank& b = app.bank();
         setAll(m, b.isOpen());
-        for (int c : {kCmdWindowEditQuestions, kCmdWindowEditFigures, kCmdWindowSelectQuestions}) setCommand(m, c, b.isOpen() && b.chapterCount >= 1);
+        for (int c : {kCmdWindowEditQuestions, kCmdWindowEditFigures, kCmdWindowSelectQuestions})
+            setCommand(m, c, b.isOpen() && b.chapterCount >= 1);
     }, *this);
 }
 

@@ -150,7 +150,8 @@ void assistantDlgNQ::saveBankStep() {
         bank.header.windows[kind] = bank.windows[kind];
     }
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, &a, QWgetString(kStrBankFileFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, &a,
+                              QWgetString(kStrBankFileFilter)))
         return;
     if (!bank.create(path)) {
         QWreportCreateFailure(bank);  // a declined replace says nothing

@@ -41,15 +41,17 @@ assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(
     for (auto [box, text] : {std::pair{kStrSQ3aTB, kStrOddEvenAllText}, std::pair{kStrSQ3bTB, kStrAutoSelectText},
                              std::pair{kStrSQ3cTB, kStrManualSelectText}})
         if (GkWindow* w = named(box)) gk::setText(*w, str(text));
-    for (auto [name, tag] : {std::pair{kStrSQ3OddPB, kTagOdd}, std::pair{kStrSQ3EvenPB, kTagEven}, std::pair{kStrSQ3AllPB, kTagAll},
-                             std::pair{kStrSQ3ClearPB, kTagClear}, std::pair{kStrSQ3ManualPB, kTagManual},
-                             std::pair{kStrSQ3aHelpPB, kTagHelpA}, std::pair{kStrSQ3cHelpPB, kTagHelpC}})
+    for (auto [name, tag] :
+         {std::pair{kStrSQ3OddPB, kTagOdd}, std::pair{kStrSQ3EvenPB, kTagEven}, std::pair{kStrSQ3AllPB, kTagAll},
+          std::pair{kStrSQ3ClearPB, kTagClear}, std::pair{kStrSQ3ManualPB, kTagManual},
+          std::pair{kStrSQ3aHelpPB, kTagHelpA}, std::pair{kStrSQ3cHelpPB, kTagHelpC}})
         button(name, tag);
     setStep(0, 1184, 1185, 1186, 1187, 1188, {});
     setStep(1, 1191, 1192, 1193, 1194, 1195, {});
-    setStep(2, 1197, 1198, 0, 1200, 1219,
-            {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrGenericChapCB,
-             kStrSQ3OddPB, kStrSQ3EvenPB, kStrSQ3AllPB, kStrSQ3ClearPB, kStrSQ3ManualPB, kStrSQ3aHelpPB, kStrSQ3cHelpPB});
+    setStep(
+        2, 1197, 1198, 0, 1200, 1219,
+        {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrGenericChapCB,
+         kStrSQ3OddPB, kStrSQ3EvenPB, kStrSQ3AllPB, kStrSQ3ClearPB, kStrSQ3ManualPB, kStrSQ3aHelpPB, kStrSQ3cHelpPB});
     // Auto Select stands under its own explanation, between the other two ways.
     setStepButtonBelow(2, named(kStrSQ3bTB));
     setStep(3, 1222, 1223, 1224, 1225, 1226, {});
@@ -92,8 +94,8 @@ void assistantDlgNT::openBankStep() {
     // The old test went with its bank, whatever the chooser gives now.
     test_ = nullptr;
     std::string path;
-    if (GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenBankChooserTitle), path, &a,
-                             QWgetString(kStrBankFileFilter))) {
+    if (GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenBankChooserTitle),
+                             path, &a, QWgetString(kStrBankFileFilter))) {
         clearBankWasOpen();
         static_cast<void>(a.openBank(path));  // a refusal was shown by openBank
         gk::bringToTop(*this);

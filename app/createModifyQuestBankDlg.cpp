@@ -65,7 +65,8 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
     }
     answerLocCombo_ = gkCast<GkComboBox>(findChildByName("answerLocComboBox"));
     if (answerLocCombo_ != nullptr) {
-        for (int i = 0; i < kAnswerLocations; ++i) gk::addEntry(*answerLocCombo_, QWgetString(kStrAnswerKeyAutomatic + i));
+        for (int i = 0; i < kAnswerLocations; ++i)
+            gk::addEntry(*answerLocCombo_, QWgetString(kStrAnswerKeyAutomatic + i));
         fitListHeight(answerLocCombo_);
         gk::select(*answerLocCombo_, h.answerLocation < kAnswerLocations ? h.answerLocation : 0);
     }

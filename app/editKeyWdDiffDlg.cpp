@@ -123,8 +123,9 @@ bool editKeyWdDiffDlg::commitEntry() {
         }
         const int length = static_cast<int>(text.size());
         if (length > kMaxNameLength) {
-            QWshowMessage(kMsgListTextTooLong, {std::to_string(kMaxNameLength), std::to_string(length - kMaxNameLength)},
-                          QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgListTextTooLong,
+                          {std::to_string(kMaxNameLength), std::to_string(length - kMaxNameLength)}, QWbuttons::Ok,
+                          QWicon::Stop);
             selectField(nameLine_, kMaxNameLength, kLineEnd);
             return false;
         }
@@ -268,9 +269,10 @@ bool editKeyWdDiffDlg::computeChanges() {
     remapped_ = c.remapped;
     namesChanged_ = c.namesChanged;
     if (c.renamed != 0 || c.added != 0 || c.deleted != 0) {
-        const QWanswer a = QWshowMessage(
-            kMsgListConfirmChanges, {std::to_string(c.renamed), std::to_string(c.added), std::to_string(c.deleted), kindName_},
-            QWbuttons::OkCancel, QWicon::Stop);
+        const QWanswer a =
+            QWshowMessage(kMsgListConfirmChanges,
+                          {std::to_string(c.renamed), std::to_string(c.added), std::to_string(c.deleted), kindName_},
+                          QWbuttons::OkCancel, QWicon::Stop);
         if (a != kAnswerOk) return false;
     }
     return true;

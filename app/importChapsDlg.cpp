@@ -25,8 +25,8 @@ std::string fileName(const std::string& path) { return std::filesystem::path(pat
 
 importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportBankChooserTitle), path,
-                              &app_, QWgetString(kStrBankFileFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportBankChooserTitle),
+                              path, &app_, QWgetString(kStrBankFileFilter)))
         return;
     source_ = QWchapterImporter::openSource(app_.bank(), path);
     if (!source_) return;

@@ -63,7 +63,8 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     for (int n = 1; n <= kHighestQuestion; ++n) exists[n] = bank.questionPosition[n] >= 0;
     const Plan p = plan(first, begin, exists);
     if (p.overlap != 0) {
-        QWshowMessage(kMsgRenumberOverlap, {std::to_string(p.overlap), controlText(beginLine_)}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgRenumberOverlap, {std::to_string(p.overlap), controlText(beginLine_)}, QWbuttons::Ok,
+                      QWicon::Stop);
         selectField(beginLine_, 0, 99);
         return true;
     }

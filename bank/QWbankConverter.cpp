@@ -124,7 +124,8 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
         // long for a display name), or the key is damaged: its items are put
         // into no other chapter.
         int32_t why = damaged ? kBankDamaged : target_->status();
-        QWshowMessage(kMsgConvertChapterNotAdded, {old.displayName, std::to_string(static_cast<int16_t>(why))}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgConvertChapterNotAdded, {old.displayName, std::to_string(static_cast<int16_t>(why))},
+                      QWbuttons::Ok, QWicon::Stop);
         done += items;
         busy.setProgress(done, total);
         return !busy.stopped();
@@ -255,5 +256,6 @@ void QWbankConverter::reportWriteFailure() {
     if (writeFailed_) return;
     writeFailed_ = true;
     status_ = target_->statusWord();
-    QWshowMessage(kMsgConvertWriteError, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgConvertWriteError, {std::to_string(static_cast<int16_t>(target_->status()))}, QWbuttons::Ok,
+                  QWicon::Stop);
 }

@@ -281,7 +281,8 @@ void QWqBank::finishOpen(QWbankOpen how) {
         host_->applyBarSettings(1);
     // Only a bank that did open says what it cannot show.
     if (open_ && header.quickTimeCount != 0)
-        QWshowMessage(kMsgQuickTimeNotSupported, {std::to_string(header.quickTimeCount)}, QWbuttons::Ok, QWicon::Information);
+        QWshowMessage(kMsgQuickTimeNotSupported, {std::to_string(header.quickTimeCount)}, QWbuttons::Ok,
+                      QWicon::Information);
 }
 
 void QWqBank::readNameList(int key, std::vector<std::string>& names) {

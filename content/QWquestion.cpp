@@ -149,7 +149,8 @@ bool QWquestion::loadFigure(int number, const QWstoredBody& body, bool read, voi
         bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;
     }
-    reportDamagedPictures(std::string(QWgetString(kStrUnreadableFigure)) + " " + QWlabelText(QWqBank::figureLabel(number)));
+    reportDamagedPictures(std::string(QWgetString(kStrUnreadableFigure)) + " " +
+                          QWlabelText(QWqBank::figureLabel(number)));
     return true;
 }
 

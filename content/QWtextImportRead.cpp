@@ -85,7 +85,8 @@ QWtextImporter::Step QWtextImporter::readBody() {
         // last line end (which is no part of the text).
         const auto length = static_cast<int32_t>(body_.size());
         if ((isBreak && breaks >= kMaxLineBreaks) || length > capacity_ || (length == capacity_ && !isBreak)) {
-            if (QWshowMessage(kMsgImportQuestionTooLarge, {}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return Step::End;
+            if (QWshowMessage(kMsgImportQuestionTooLarge, {}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk)
+                return Step::End;
             if (static_cast<int32_t>(body_.size()) > capacity_) body_.pop_back();
             while (nextChar() && !atTag()) {
             }

@@ -124,7 +124,8 @@ QWtextImporter::Step QWtextImporter::chapterNotAdded() {
 }
 
 QWtextImporter::Step QWtextImporter::notStored(int number) {
-    return endWith(kMsgImportQuestionNotStored, {std::to_string(number), chapterName_, QWstatusCause(bank_.statusWord())});
+    return endWith(kMsgImportQuestionNotStored,
+                   {std::to_string(number), chapterName_, QWstatusCause(bank_.statusWord())});
 }
 
 // Closes the file and the progress window, shows the message that ended
@@ -247,8 +248,9 @@ QWtextImporter::Step QWtextImporter::headerWord(std::string_view word, bool& que
 }
 
 QWtextImporter::Step QWtextImporter::notUnderstood(std::string_view word) {
-    const QWanswer a = QWshowMessage(kMsgImportWordNotUnderstood, {std::to_string(number_), chapterName_, word, tagLine_.text()},
-                                     QWbuttons::OkCancel, QWicon::Stop);
+    const QWanswer a =
+        QWshowMessage(kMsgImportWordNotUnderstood, {std::to_string(number_), chapterName_, word, tagLine_.text()},
+                      QWbuttons::OkCancel, QWicon::Stop);
     return a == kAnswerOk ? Step::Go : Step::End;
 }
 
@@ -258,7 +260,8 @@ QWtextImporter::Step QWtextImporter::readSmallNumber(std::string_view keyword, i
     const std::string_view value = tagLine_.nextWord();
     const int32_t n = keywords_.select(value) != nullptr ? -1 : QWtagNumber(value).value_or(0);
     if (n < 0 || n > highest)
-        return endWith(kMsgImportBadNumber, {std::to_string(highest), tagLine_.text(), QWtagUpper(keyword), std::string(value)});
+        return endWith(kMsgImportBadNumber,
+                       {std::to_string(highest), tagLine_.text(), QWtagUpper(keyword), std::string(value)});
     out = n;
     return Step::Go;
 }
@@ -270,9 +273,9 @@ QWtextImporter::Step QWtextImporter::readNameValue(std::string_view word, int st
         value = v;
         return Step::Go;
     }
-    const QWanswer a =
-        QWshowMessage(kMsgImportBadValue, {std::to_string(number_), std::to_string(chapterNumber_), QWgetString(stringId), word},
-                      QWbuttons::OkCancel, QWicon::Stop);
+    const QWanswer a = QWshowMessage(
+        kMsgImportBadValue, {std::to_string(number_), std::to_string(chapterNumber_), QWgetString(stringId), word},
+        QWbuttons::OkCancel, QWicon::Stop);
     return a == kAnswerOk ? Step::Go : Step::End;
 }
 
@@ -285,7 +288,8 @@ QWtextImporter::Step QWtextImporter::readChapterName(std::string_view word, bool
     const std::string_view numberPart = word.substr(0, dot);
     const std::optional<int32_t> n = QWtagNumber(numberPart);
     if (!n || *n < 1 || *n > kMaxChapterNumber)
-        return endWith(kMsgImportBadNumber, {std::to_string(kMaxChapterNumber), tagLine_.text(), "C", std::string(numberPart)});
+        return endWith(kMsgImportBadNumber,
+                       {std::to_string(kMaxChapterNumber), tagLine_.text(), "C", std::string(numberPart)});
     const std::string suffix(dot == std::string_view::npos ? std::string_view() : word.substr(dot + 1));
     char name[10] = {};
     QWqBank::formatChapterName(name, *n, suffix);
@@ -300,9 +304,9 @@ QWtextImporter::Step QWtextImporter::readChapterName(std::string_view word, bool
 
 QWtextImporter::Step QWtextImporter::takeQuestion() {
     if (number_ >= 1 && number_ <= kHighestQuestion) return importQuestion();
-    const QWanswer a =
-        QWshowMessage(kMsgImportNumberOutOfRange, {std::to_string(kHighestQuestion), std::to_string(number_), chapterName_},
-                      QWbuttons::OkCancel, QWicon::Stop);
+    const QWanswer a = QWshowMessage(kMsgImportNumberOutOfRange,
+                                     {std::to_string(kHighestQuestion), std::to_string(number_), chapterName_},
+                                     QWbuttons::OkCancel, QWicon::Stop);
     if (a != kAnswerOk) return Step::End;
     skipQuestion(kind_);
     return Step::Go;

@@ -126,8 +126,8 @@ void PreviewWindow::build(const QWpageMetrics& metrics) {
     const int count = fits ? 4 : 5;
     int left = (clientWidth - count * (kButtonWidth + kButtonGap) + kButtonGap) / 2;
     const int top = clientHeight - 4 - kButtonHeight;
-    const std::string captions[] = {text(kStrPreviewPrint), text(kStrPreviewDialog), text(kStrPreviewCancel), text(kStrPreviewNext),
-                                    text(kStrPreviewZoom)};
+    const std::string captions[] = {text(kStrPreviewPrint), text(kStrPreviewDialog), text(kStrPreviewCancel),
+                                    text(kStrPreviewNext), text(kStrPreviewZoom)};
     bool (PreviewWindow::*handlers[])(GkObject*) = {&PreviewWindow::printPressed, &PreviewWindow::dialogPressed,
                                                     &PreviewWindow::cancelPressed, &PreviewWindow::nextPressed,
                                                     &PreviewWindow::zoomPressed};

@@ -65,7 +65,8 @@ int QWprintJob::printAnswerKey() {
     int x = area.left;
     x = setAnswerKeyColumn(0, kStrKeyBankNumberHeading, x, qwdraw::kDtCenter,
                            std::max(w, textWidth(bankTitle.substr(std::min(kBankTitleSecondLine, bankTitle.size())))));
-    x = setAnswerKeyColumn(1, kStrKeyTestNumberHeading, x, qwdraw::kDtCenter, textWidth(testTitle.substr(0, kTitleFirstLine)));
+    x = setAnswerKeyColumn(1, kStrKeyTestNumberHeading, x, qwdraw::kDtCenter,
+                           textWidth(testTitle.substr(0, kTitleFirstLine)));
     static_cast<void>(  // the last column's right edge is not needed
         setAnswerKeyColumn(2, kStrKeyCorrectAnswerHeading, x, qwdraw::kDtLeft,
                            std::max<int>(area.right - x, textWidth(answerTitle.substr(0, kTitleFirstLine)))));

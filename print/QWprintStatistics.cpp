@@ -82,7 +82,8 @@ void QWprintJob::drawStatisticsHeadings() {
         for (const Column& c : columns) {
             port_->textInRect(QWgetString(c.titleString), {c.nameLeft, area.top, c.nameRight, area.top + lineHeight},
                               kOneLine | c.nameAlignment);
-            port_->textInRect(QWgetString(kStrStatisticsTotal), {c.valueLeft, area.top, c.valueRight, area.top + lineHeight},
+            port_->textInRect(QWgetString(kStrStatisticsTotal),
+                              {c.valueLeft, area.top, c.valueRight, area.top + lineHeight},
                               kOneLine | c.valueAlignment);
         }
     }
@@ -118,7 +119,8 @@ int QWprintJob::printStatistics(int kind) {
     const bool ofBank = kind != 0;
     const std::string name = ofBank ? QWfileNameOf(bank->dataPath()) : QWfileNameOf(test->path());
     const std::string title = QWformatText(
-        QWgetString(kStrStatisticsTitle), {QWgetString(ofBank ? kStrStatisticsOfBank : kStrStatisticsOfTest), name, std::to_string(statisticsTotal)});
+        QWgetString(kStrStatisticsTitle),
+        {QWgetString(ofBank ? kStrStatisticsOfBank : kStrStatisticsOfTest), name, std::to_string(statisticsTotal)});
     const uint32_t centred = kOneLine | qwdraw::kDtCenter;
     if (page >= firstPage) port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight}, centred);
     area.top += 3 * lineHeight / 2;

@@ -169,7 +169,8 @@ void QWprintJob::testToDisk() {
         if (!dialog.loaded() || dialog.run() == 0) return;
     }
     outputPath.clear();
-    if (!QWchooseExportFile(output, outputPath, format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle,
+    if (!QWchooseExportFile(output, outputPath,
+                            format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle,
                             host_.mainWindow()))
         return;
     writeChosenVersion(answerKey, orderKind);

@@ -605,8 +605,8 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         return text;
     };
     writeOut(std::string(kKeyRow) + "\\intbl\\qc " + columnTitle(kStrKeyBankNumberHeading, "\n") + "\\cell " +
-             columnTitle(kStrKeyTestNumberHeading, "\n") + "\\cell\\ql " + columnTitle(kStrKeyCorrectAnswerHeading, " ") +
-             "\\cell\\row\r\n");
+             columnTitle(kStrKeyTestNumberHeading, "\n") + "\\cell\\ql " +
+             columnTitle(kStrKeyCorrectAnswerHeading, " ") + "\\cell\\row\r\n");
     int testNumber = version.firstQuestion;
     for (int i = 0; i < printedCount; ++i) {
         const QWprintedRecord& r = printedList[static_cast<size_t>(i)];

@@ -243,10 +243,12 @@ void QWprintJob::writeTextAnswerKey() {
     }
     writeOut(title);
     writeLineEnd();
-    const std::string_view inBank = QWgetString(kStrKeyBankNumberHeading), onTest = QWgetString(kStrKeyTestNumberHeading);
+    const std::string_view inBank = QWgetString(kStrKeyBankNumberHeading),
+                           onTest = QWgetString(kStrKeyTestNumberHeading);
     writeOut(lineOf(inBank, false) + "\t" + lineOf(onTest, false));
     writeLineEnd();
-    writeOut(lineOf(inBank, true) + "\t" + lineOf(onTest, true) + "\t" + std::string(QWgetString(kStrKeyCorrectAnswerHeading)));
+    writeOut(lineOf(inBank, true) + "\t" + lineOf(onTest, true) + "\t" +
+             std::string(QWgetString(kStrKeyCorrectAnswerHeading)));
     writeLineEnd();
 
     int testNumber = version.firstQuestion;

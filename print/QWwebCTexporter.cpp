@@ -78,7 +78,8 @@ bool QWwebCTexporter::exportTest() {
         WebCTDlg dialog(host_.mainWindow(), &settings, bankHeader_);
         if (!dialog.loaded() || dialog.run() == 0) return false;
     }
-    if (!GkFileSelect::choose(GkFileSelect::kFolder, QWgetString(kStrWebCTChooserTitle), exportPath_, host_.mainWindow()))
+    if (!GkFileSelect::choose(GkFileSelect::kFolder, QWgetString(kStrWebCTChooserTitle), exportPath_,
+                              host_.mainWindow()))
         return false;
     return exportTo(exportPath_);
 }

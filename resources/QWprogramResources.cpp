@@ -41,7 +41,8 @@ bool openResourceFile(GkRscArchiver& archiver, int mode) {
 }
 
 bool QWreadSkipQuickStart(GkRscArchiver& archiver) {
-    auto s = gkCast<GkString>(archiver.getResource(std::string(QWgetString(kStrQWassistantVRFinfo)), &GkString::staticClass()));
+    auto s = gkCast<GkString>(
+        archiver.getResource(std::string(QWgetString(kStrQWassistantVRFinfo)), &GkString::staticClass()));
     return s && s->text().size() >= 5 && s->text()[4] == 1;
 }
 

@@ -392,7 +392,8 @@ bool QWtest::open() {
     bool macintosh = QWisBigEndianTestHeader(raw);
     int16_t version = macintosh ? qwbe::get16(raw) : qwbe::getLE16(raw);
     if (version == kTestVersion && macintosh) {
-        if (QWshowMessage(kMsgConvertMacintoshTest, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes) return fail();
+        if (QWshowMessage(kMsgConvertMacintoshTest, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
+            return fail();
     } else if (version != kTestVersion) {
         QWshowMessage(kMsgTestUnusable);
         return fail();
@@ -487,7 +488,8 @@ bool QWtest::reconcileWithBank() {
     // Asks once before the first drop; false when the user cancelled.
     auto drop = [&](int i) {
         if (!asked) {
-            QWanswer a = QWshowMessage(kMsgTestDropMissingQuestions, {bank.dataPath()}, QWbuttons::OkCancel, QWicon::Warning);
+            QWanswer a =
+                QWshowMessage(kMsgTestDropMissingQuestions, {bank.dataPath()}, QWbuttons::OkCancel, QWicon::Warning);
             if (a != kAnswerOk) return false;
             asked = true;
         }

@@ -133,7 +133,9 @@ void QWtocModel::drawColumnHeader(GkPort& port, const GkTableView&, int column, 
 QWtocView::QWtocView() = default;
 
 QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place)
-    : GkMdiView(frame, place, QWgetString(kStrContentsTitle)), host_(&host), model_(std::make_unique<QWtocModel>(host)) {
+    : GkMdiView(frame, place, QWgetString(kStrContentsTitle)),
+      host_(&host),
+      model_(std::make_unique<QWtocModel>(host)) {
     // The icon (string 609) is the window system's.
     const int w = std::max(1, gk::characterWidth(*this));
     const int h = std::max(1, gk::characterHeight(*this));

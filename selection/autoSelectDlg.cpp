@@ -214,7 +214,8 @@ bool autoSelectDlg::calculateClicked(GkObject*) {
     if (!checkCriteria(requested, criteria)) return true;
     QWautoPicker picker(test_, criteria, rows_);
     const int32_t total = picker.countPass(qwsys::tickCount());
-    QWshowMessage(kMsgQuestionsRequestedAvailable, {std::to_string(requested), std::to_string(total)}, QWbuttons::Ok, QWicon::Information);
+    QWshowMessage(kMsgQuestionsRequestedAvailable, {std::to_string(requested), std::to_string(total)}, QWbuttons::Ok,
+                  QWicon::Information);
     return true;
 }
 

@@ -36,8 +36,10 @@ chapsForAutoSelDlg::chapsForAutoSelDlg(QWtest& test, std::vector<QWautoRow>& cha
     okButton_ = gkCast<GkPushButton>(findChildByName("okButton"));
     clearButton_ = gkCast<GkPushButton>(findChildByName("clearSelectedButton"));
     selectAllButton_ = gkCast<GkPushButton>(findChildByName("selectAllButton"));
-    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr1TextBox"))) gk::setText(*h, QWgetString(kStrAutoChaptersHeading));
-    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr2TextBox"))) gk::setText(*h, QWgetString(kStrAutoChaptersColumns));
+    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr1TextBox")))
+        gk::setText(*h, QWgetString(kStrAutoChaptersHeading));
+    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr2TextBox")))
+        gk::setText(*h, QWgetString(kStrAutoChaptersColumns));
     if (warning_ != nullptr) {
         gk::setText(*warning_, QWgetString(kStrAutoSelectLinkWarning));
         gk::show(*warning_, useHardLinked_);

@@ -12,7 +12,8 @@
 
 TEST(StringTable, IdsAndTexts) {
     EXPECT_EQ(QWstringId(128, 70), 70);
-    EXPECT_EQ(QWgetString(kMsgResourceFileMissing), "Please locate file 'QW630.vrf' and place\nit in the Quizwright folder.");
+    EXPECT_EQ(QWgetString(kMsgResourceFileMissing),
+              "Please locate file 'QW630.vrf' and place\nit in the Quizwright folder.");
     EXPECT_TRUE(QWhasString(kMsgBankOtherVersion));
     EXPECT_FALSE(QWhasString(-5));
     EXPECT_EQ(QWgetString(123456), "");
@@ -49,7 +50,8 @@ TEST(Messages, PlaceholdersFilledAndRecorded) {
     qwtest::MessageRecorder rec;
     rec.answer(kAnswerNo);
     EXPECT_EQ(QWshowMessage(kMsgBankTooManyChapters, {"300", "250"}, QWbuttons::YesNo), kAnswerNo);
-    EXPECT_EQ(QWshowMessage(kMsgBankTooManyQuestions, {"401", "400", "Ch 1"}), kAnswerOk) << "OK once the script is used up";
+    EXPECT_EQ(QWshowMessage(kMsgBankTooManyQuestions, {"401", "400", "Ch 1"}), kAnswerOk)
+        << "OK once the script is used up";
     ASSERT_EQ(rec.ids(), (std::vector<int>{kMsgBankTooManyChapters, kMsgBankTooManyQuestions}));
     EXPECT_EQ(rec.messages()[0].text,
               "This Question Bank has 300 chapters. This version of Quizwright can process only 250.");

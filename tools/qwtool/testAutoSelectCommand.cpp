@@ -289,8 +289,8 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     total = picker.countPass(qwsys::tickCount());
     out("total " + std::to_string(total));
     if (r.calculate) {
-        QWshowMessage(kMsgQuestionsRequestedAvailable, {std::to_string(requested), std::to_string(total)}, QWbuttons::Ok,
-                      QWicon::Information);
+        QWshowMessage(kMsgQuestionsRequestedAvailable, {std::to_string(requested), std::to_string(total)},
+                      QWbuttons::Ok, QWicon::Information);
         return finish(false);
     }
     if (total == 0) {

@@ -85,7 +85,8 @@ public:
     ~TerminalPresenter() override { QWsetMessagePresenter(previous_); }
     QWanswer present(const QWmessageRequest& r) override {
         std::fprintf(stderr, "message %d: %s\n", r.stringId, toTerminal(r.text).c_str());
-        if (inspecting_ && (r.stringId == kMsgConvertMacintoshTest || r.stringId == kMsgTestDropMissingQuestions)) return kAnswerOk;
+        if (inspecting_ && (r.stringId == kMsgConvertMacintoshTest || r.stringId == kMsgTestDropMissingQuestions))
+            return kAnswerOk;
         return r.buttons == QWbuttons::Ok ? kAnswerOk : r.buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerCancel;
     }
 

@@ -603,7 +603,8 @@ TEST_F(Realize, AMessageBoxAnsweredByTheResponderReturnsTheScriptedResult) {
     qwtest::MessageRecorder recorder;
     recorder.answer(kAnswerNo);
     recorder.answer(kAnswerCancel);
-    EXPECT_EQ(QWshowMessage(kMsgSaveItem, {" changes to", "Question"}, QWbuttons::YesNoCancel, QWicon::Warning), kAnswerNo);
+    EXPECT_EQ(QWshowMessage(kMsgSaveItem, {" changes to", "Question"}, QWbuttons::YesNoCancel, QWicon::Warning),
+              kAnswerNo);
     EXPECT_EQ(GkAlert::showMessage("GkWindow::getFrom():  Unable to retrieve child.", "ERROR!", QWbuttons::OkCancel),
               kAnswerCancel);
     ASSERT_EQ(recorder.messages().size(), 2u);
