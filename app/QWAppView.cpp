@@ -14,6 +14,7 @@
 #include "content/QWcontentClasses.h"
 #include "content/QWdocView.h"
 #include "content/QWfontMenu.h"
+#include "content/QWinsetPage.h"
 #include "platform/draw/QWdrawFont.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
@@ -26,6 +27,7 @@
 #include "resources/GkRscArchiver.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "dialogs/QWaboutBox.h"
@@ -39,16 +41,6 @@ GK_DEFINE_CLASS(QWAppView, GkStdMdiAppView)
 
 namespace {
 
-constexpr int kMsgNoResources = 198;
-// The editors' code for laying the shown item out again.
-constexpr int kLoadRelayout = -2;
-constexpr int kMsgInternet = 284;
-constexpr int kStrWebPages = 285;
-constexpr int kStrAboutText = 342;
-constexpr int kStrAboutTitle = 343;
-constexpr int kStrTitle = 344;
-constexpr int kStrEditorBitmaps = 592;
-constexpr int kStrMainMenu = 606;
 // The frame's name: the client its menu handlers are bound to.
 const char* const kFrameName = "QWAppView";
 
@@ -87,12 +79,12 @@ QWAppView::QWAppView(const char* path)
     QWbankHost::install(this);
     setName(kFrameName);
     // The system shows the program's name, not its file's, beside titles.
-    gk::setProgramName(QWgetString(kStrTitle));
-    gk::setText(*this, QWgetString(kStrTitle));
+    gk::setProgramName(QWgetString(kStrProgramName));
+    gk::setText(*this, QWgetString(kStrProgramName));
 
     readResources();
     if (!menuBar()) {
-        QWshowMessage(kMsgNoResources, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgResourceFileMissing, {}, QWbuttons::Ok, QWicon::Stop);
         return;
     }
     constructed_ = true;
@@ -166,7 +158,7 @@ void QWAppView::readEditorBitmaps() const {
     if (!openResourceFile(ar, GkArchiver::kRead)) return;
     for (int i = 0; i < kEditorBitmaps; ++i)
         editorBitmaps_[static_cast<size_t>(i)] = gkCast<GkBitMap>(
-            ar.getResource(std::string(QWgetString(kStrEditorBitmaps + i)), &GkBitMap::staticClass()));
+            ar.getResource(std::string(QWgetString(kStrFirstBitmap + i)), &GkBitMap::staticClass()));
     ar.close();
 }
 
@@ -335,7 +327,7 @@ QWAppView::OneShot QWAppView::oneShotKind() const {
 // ---- close ----
 
 bool QWAppView::vetoesClose() {
-    if (!closeTestAndBank(false)) return true;
+    if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return true;
     help_.reset();
     return false;
 }
@@ -384,11 +376,12 @@ bool QWAppView::mHelpSearch(GkObject*) {
 }
 
 bool QWAppView::mHelpWeb(GkObject* sender) {
-    if (QWshowMessage(kMsgInternet, {""}, QWbuttons::OkCancel, QWicon::Question) != kAnswerOk) return true;
+    if (QWshowMessage(kMsgInternetConnectionNeeded, {""}, QWbuttons::OkCancel, QWicon::Question) != kAnswerOk)
+        return true;
     auto* item = gkCast<GkMenuItem>(sender);
     int tag = item ? item->tag() : 0;
     if (tag < 0 || tag > 2) return true;
-    std::string address(QWgetString(kStrWebPages + tag));
+    std::string address(QWgetString(kStrWebHomePage + tag));
     openWebPage(address.c_str());
     return true;
 }

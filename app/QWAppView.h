@@ -158,18 +158,15 @@ public:
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override;
 
     // ---- bank and test lifecycle ----
-    // Commits the editors the flags name (4 question, 8 figure, 0x10-0x80
-    // the header editors, 0x100 keep the question editor on its item); false
+    // Commits the editors the flags name (QWtestHost::CommitFlags); false
     // when the user kept one open.
-    static constexpr int kCommitQuestion = 4;
-    static constexpr int kCommitFigure = 8;
-    static constexpr int kCommitKeepItem = 0x100;
-    static constexpr int kCommitAll = 0x1FC;
     bool commitEditors(int flags) override;
     bool openBank(const std::string& path) override;
     bool openTest(const std::string& path);
-    // Closes the test, the windows and the bank; false when one stayed.
-    bool closeTestAndBank(bool restart);
+    // Closes the test, the windows and the bank, then (kOfferStart) shows
+    // the startup chooser; false when one stayed or the chooser was left.
+    enum class AfterClose { kNothing, kOfferStart };
+    bool closeTestAndBank(AfterClose then);
     bool mFileOpenTest(GkObject* sender);
     bool mFileCloseTest(GkObject* sender);
     bool mFileSaveTest(GkObject* sender);
@@ -218,12 +215,14 @@ public:
     // The MDI client area's size.
     int clientAreaWidth();
     int clientAreaHeight();
-    // The default tile into the current arrangement; with apply the open
-    // window moves there too.
-    void placeWindowDefault(int kind, bool apply);
+    // The default tile into the current arrangement; with kMoveWindow the
+    // open window moves there too.
+    enum class Placement { kRecordOnly, kMoveWindow };
+    void placeWindowDefault(int kind, Placement placement);
     // The open window's place into the current arrangement, shown unless
     // closing; a closed window's record is only marked not shown.
-    void recordWindowPlacement(int kind, bool closing);
+    enum class WindowState { kOpen, kClosing };
+    void recordWindowPlacement(int kind, WindowState state);
     // After the Quick Start assistant: the bars, then the windows the current
     // arrangement shows, the table of contents on top.
     void reopenBankWindows();

@@ -9,10 +9,6 @@ namespace {
 
 const GkNamedCallback gAssistant("QWAppView", "mHelpAssistant", GkMember(&QWAppView::mHelpAssistant));
 
-// The question and figure editors are committed, the question editor kept
-// on its item.
-constexpr int kCommitBeforeAssistant = 0x10C;
-
 }  // namespace
 
 bool QWAppView::mHelpAssistant(GkObject*) {
@@ -23,7 +19,7 @@ bool QWAppView::mHelpAssistant(GkObject*) {
 
 bool QWAppView::runAssistant(int entry) {
     // A refused commit ends the command that asked too: nothing more runs.
-    if (!commitEditors(kCommitBeforeAssistant)) return true;
+    if (!commitEditors(kCommitChapterChange)) return true;
     assistantRunning_ = true;
     int choice = entry == kAssistantTestWindow   ? kAssistantTest
                  : entry == kAssistantBankWindow ? kAssistantBank

@@ -7,6 +7,7 @@
 #include "app/QWAppView.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWautoSelect.h"
 #include "selection/QWtest.h"
 #include "selection/autoSelectDlg.h"
@@ -15,8 +16,6 @@
 namespace {
 
 const GkNamedCallback gAutoSelect("QWAppView", "mSelAutoSelectQs", GkMember(&QWAppView::mSelAutoSelectQs));
-
-constexpr int kMsgSelectionFull = 153;
 
 }  // namespace
 

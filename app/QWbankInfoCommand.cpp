@@ -13,7 +13,7 @@ const GkNamedCallback gDisplayOptions("QWAppView", "mEditDisplayOptions", GkMemb
 
 bool QWAppView::mEditEditQbank(GkObject*) {
     if (!bank_.isOpen()) return true;
-    createModifyQuestBankDlg dialog(bank_, false);
+    createModifyQuestBankDlg dialog(bank_, QWcreateOrModify::kModify);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "app/QWwelcome.h"
 #include "app/createModifyQuestBankDlg.h"
 #include "bank/QWbankMessages.h"
+#include "content/QWinsetPage.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
@@ -19,20 +20,12 @@
 #include "platform/gui/GkPrinter.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
-
-constexpr int kStrNewBankTitle = 199;
-constexpr int kStrNewTestTitle = 202;
-constexpr int kStrOpenTestTitle = 203;
-constexpr int kStrTemplateTitle = 204;
-constexpr int kStrImportTitle = 207;
-constexpr int kStrBankFilter = 210;
-constexpr int kStrTestFilter = 211;
-constexpr int kStrTextFilter = 212;
 
 // The Question menu's matching-layout submenu, and its custom layouts' items.
 constexpr size_t kQuestionMenuPlace = 3;
@@ -63,14 +56,14 @@ bool QWAppView::commitEditors(int flags) {
     if ((flags & kCommitQuestion) != 0) {
         if (QWeditView* e = editorWindow(QWeditView::kQuestionEditor)) {
             if (!e->checkSave(QWeditView::kAskAndReload)) return false;
-            if ((flags & kCommitKeepItem) == 0) e->loadItem(-4);
+            if ((flags & kCommitKeepItem) == 0) e->loadItem(kLoadReloadKeepFocus);
         }
     }
     if ((flags & kCommitFigure) != 0)
         if (QWeditView* e = editorWindow(QWeditView::kFigureEditor); e != nullptr && !e->checkSave(QWeditView::kAsk))
             return false;
     for (int kind = QWeditView::kPageHeader1; kind <= QWeditView::kAnswerSheetHeader; ++kind) {
-        const int bit = 0x10 << (kind - QWeditView::kPageHeader1);
+        const int bit = kCommitPageHeader1 << (kind - QWeditView::kPageHeader1);
         if ((flags & bit) == 0) continue;
         if (QWeditView* e = editorWindow(kind); e != nullptr && !e->checkSave(QWeditView::kAsk)) return false;
     }
@@ -120,8 +113,8 @@ bool QWAppView::mFileOpenTest(GkObject*) {
     if (!mFileCloseTest(nullptr)) return false;
     std::string path;
     // Flags 9: open, the file must exist.
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTestTitle), path,
-                              this, QWgetString(kStrTestFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTestChooserTitle),
+                              path, this, QWgetString(kStrTestFileFilter)))
         return false;
     return openTest(path);
 }
@@ -131,7 +124,7 @@ bool QWAppView::mFileSaveTest(GkObject*) {
     return true;
 }
 
-bool QWAppView::closeTestAndBank(bool restart) {
+bool QWAppView::closeTestAndBank(AfterClose then) {
     if (!mFileCloseTest(nullptr)) return false;
     if (mdiClient().vetoesClose()) return false;
     mdiClient().closeAll();
@@ -142,7 +135,7 @@ bool QWAppView::closeTestAndBank(bool restart) {
         showToolBar(false);
         showStatusBar(false);
     }
-    if (!restart) return true;
+    if (then == AfterClose::kNothing) return true;
     const int result = startupChooser();
     if (result == kWelcomeCancelled || result == kWelcomeExit) return false;
     gk::setFocus(*this);
@@ -184,11 +177,11 @@ void QWAppView::showWaitCursor(bool on) {
 // ---- File menu: banks ----
 
 bool QWAppView::mFileNewQbank(GkObject*) {
-    if (!closeTestAndBank(false)) return false;
+    if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return false;
     bank_.setDefaults();
     // A new bank shows its table of contents alone, every window at its tile.
     for (int kind = 0; kind < kWindowKinds; ++kind) {
-        placeWindowDefault(kind, false);
+        placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
         bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
         bank_.header.windows[kind] = bank_.windows[kind];
     }
@@ -198,12 +191,12 @@ bool QWAppView::mFileNewQbank(GkObject*) {
     // system's reason); the dialog comes back with what was typed in it.
     for (;;) {
         {
-            createModifyQuestBankDlg dialog(bank_, true);
+            createModifyQuestBankDlg dialog(bank_, QWcreateOrModify::kCreate);
             if (dialog.outcome() != 1) return false;
         }
         std::string path;
-        if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankTitle), path, this,
-                                  QWgetString(kStrBankFilter)))
+        if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, this,
+                                  QWgetString(kStrBankFileFilter)))
             return false;
         if (bank_.create(path)) return openBank(path);
         QWreportCreateFailure(bank_);  // a declined replace says nothing
@@ -213,20 +206,22 @@ bool QWAppView::mFileNewQbank(GkObject*) {
 // Another bank is opened through the start-up chooser, never a chooser of
 // these commands' own.
 bool QWAppView::mFileOpenQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(true));  // a refusal or a failure to save was shown while closing
+    // A refusal or a failure to save was shown while closing.
+    static_cast<void>(closeTestAndBank(AfterClose::kOfferStart));
     return true;
 }
 
 bool QWAppView::mFileCloseQbank(GkObject*) {
-    static_cast<void>(closeTestAndBank(true));  // a refusal or a failure to save was shown while closing
+    // A refusal or a failure to save was shown while closing.
+    static_cast<void>(closeTestAndBank(AfterClose::kOfferStart));
     return true;
 }
 
 bool QWAppView::mFileImportText(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitAll)) return true;
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTitle), path,
-                              this, QWgetString(kStrTextFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportTextChooserTitle),
+                              path, this, QWgetString(kStrTextFileFilter)))
         return false;
     QWframeImportHost host(*this);
     auto importer = std::make_unique<QWtextImporter>(host);
@@ -246,8 +241,8 @@ bool QWAppView::mFilePageSetup(GkObject*) {
 
 bool QWAppView::askTestFileName(std::string& path) {
     path.clear();
-    return GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewTestTitle), path, this,
-                                QWgetString(kStrTestFilter));
+    return GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewTestChooserTitle), path, this,
+                                QWgetString(kStrTestFileFilter));
 }
 
 bool QWAppView::mFileNewTest(GkObject*) {
@@ -270,8 +265,8 @@ bool QWAppView::mFileNewTestClone(GkObject*) {
     if (!bank_.isOpen()) return true;
     if (!mFileCloseTest(nullptr)) return false;
     std::string templatePath;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateTitle),
-                              templatePath, this, QWgetString(kStrTestFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateChooserTitle),
+                              templatePath, this, QWgetString(kStrTestFileFilter)))
         return false;
     std::string path;
     if (askTestFileName(path)) {
@@ -295,7 +290,7 @@ void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
             e->dropQuickTimeCount();
             const auto& figures = bank_.figures;
             if (figures.empty())
-                e->loadItem(-5);
+                e->loadItem(kLoadReloadFromStore);
             else
                 e->loadItem(figures[static_cast<size_t>(std::clamp<int>(position, 0, static_cast<int>(figures.size()) - 1))].number);
         }
@@ -312,7 +307,7 @@ void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
             e->dropQuickTimeCount();
             const auto& questions = bank_.questions;
             if (questions.empty())
-                e->loadItem(-5);
+                e->loadItem(kLoadReloadFromStore);
             else
                 e->loadItem(
                     questions[static_cast<size_t>(std::clamp<int>(position, 0, static_cast<int>(questions.size()) - 1))].number);

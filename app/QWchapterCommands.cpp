@@ -10,15 +10,11 @@
 #include "bank/QWqBank.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
-
-constexpr int kMsgDeleteChapter = 240;
-constexpr int kMsgEmptyLastChapter = 241;
-// The question and figure editors, each kept on its item.
-constexpr int kCommitChapterMove = 0x10C;
 
 const GkNamedCallback gChapNext("QWAppView", "mChapNext", GkMember(&QWAppView::mChapNext));
 const GkNamedCallback gChapPrev("QWAppView", "mChapPrev", GkMember(&QWAppView::mChapPrev));
@@ -31,26 +27,26 @@ const GkNamedCallback gChapRenumber("QWAppView", "mChapRenumberQs", GkMember(&QW
 }  // namespace
 
 bool QWAppView::mChapNext(GkObject*) {
-    if (!bank_.isOpen() || !commitEditors(kCommitChapterMove)) return true;
+    if (!bank_.isOpen() || !commitEditors(kCommitChapterChange)) return true;
     goToChapter(kNextChapter, kRefreshAllViews);
     return true;
 }
 
 bool QWAppView::mChapPrev(GkObject*) {
-    if (!bank_.isOpen() || !commitEditors(kCommitChapterMove)) return true;
+    if (!bank_.isOpen() || !commitEditors(kCommitChapterChange)) return true;
     goToChapter(kPreviousChapter, kRefreshAllViews);
     return true;
 }
 
 bool QWAppView::mChapNew(GkObject*) {
-    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitChapterMove)) return true;
-    createModifyChapterDlg dialog(*this, true);
+    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitChapterChange)) return true;
+    createModifyChapterDlg dialog(*this, QWcreateOrModify::kCreate);
     return true;
 }
 
 bool QWAppView::mChapModify(GkObject*) {
-    if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitChapterMove)) return true;
-    createModifyChapterDlg dialog(*this, false);
+    if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitChapterChange)) return true;
+    createModifyChapterDlg dialog(*this, QWcreateOrModify::kModify);
     return true;
 }
 

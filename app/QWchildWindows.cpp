@@ -8,6 +8,7 @@
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
 #include "app/QWwriteFailure.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 #include "selection/QWgridView.h"
@@ -40,13 +41,13 @@ int QWAppView::clientAreaHeight() { return gk::clientHeight(*this); }
 GkRectangle QWAppView::childWindowPlace(int kind) {
     QWwindowRecord& r = bank_.windows[kind];
     if (!QWplacementFits(r, clientAreaWidth(), clientAreaHeight()))
-        placeWindowDefault(kind, false);
+        placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
     else
         r = QWclampToArea(r, clientAreaWidth(), clientAreaHeight());
     return GkRectangle::fromSize(r.left, r.top, r.width, r.height);
 }
 
-void QWAppView::placeWindowDefault(int kind, bool apply) {
+void QWAppView::placeWindowDefault(int kind, Placement placement) {
     if (kind < 0 || kind >= kWindowKinds) return;
     QWwindowRecord& r = bank_.windows[kind];
     const QWwindowRecord tile = QWdefaultPlacement(kind, clientAreaWidth(), clientAreaHeight(),
@@ -56,7 +57,7 @@ void QWAppView::placeWindowDefault(int kind, bool apply) {
     r.height = tile.height;
     r.width = tile.width;
     GkMdiView* view = childWindow(kind);
-    if (!apply || view == nullptr) return;
+    if (placement == Placement::kRecordOnly || view == nullptr) return;
     if (view->isMaximized() || view->isMinimized()) view->restore();
     const GkRectangle before = gk::frame(*view);
     gk::setFrame(*view, GkRectangle::fromSize(r.left, r.top, r.width, r.height));
@@ -66,7 +67,7 @@ void QWAppView::placeWindowDefault(int kind, bool apply) {
         gridWindow()->reload(QWgridView::kKeepChapter);
 }
 
-void QWAppView::recordWindowPlacement(int kind, bool closing) {
+void QWAppView::recordWindowPlacement(int kind, WindowState state) {
     if (kind < 0 || kind >= kWindowKinds) return;
     QWwindowRecord& r = bank_.windows[kind];
     GkMdiView* view = childWindow(kind);
@@ -80,7 +81,7 @@ void QWAppView::recordWindowPlacement(int kind, bool closing) {
     r.left = fitted.left;
     r.height = fitted.height;
     r.width = fitted.width;
-    r.shown = closing ? 0 : 1;
+    r.shown = state == WindowState::kClosing ? 0 : 1;
 }
 
 // ---- opening and closing ----
@@ -163,7 +164,7 @@ void forgetClient(GkMenu& menu, const GkWindow* window) {
 }  // namespace
 
 void QWAppView::childWindowClosed(int kind) {
-    recordWindowPlacement(kind, true);
+    recordWindowPlacement(kind, QWAppView::WindowState::kClosing);
     if (GkMenu* bar = menuBar(); bar != nullptr && windows_[static_cast<size_t>(kind)] != nullptr)
         forgetClient(*bar, windows_[static_cast<size_t>(kind)]);
     windows_[static_cast<size_t>(kind)] = nullptr;
@@ -205,14 +206,14 @@ void QWAppView::openQuestionEditorLater(int ms) {
 
 bool QWAppView::mWindTile(GkObject*) {
     if (!bank_.isOpen()) return true;
-    for (int kind = 0; kind < kWindowKinds; ++kind) placeWindowDefault(kind, true);
+    for (int kind = 0; kind < kWindowKinds; ++kind) placeWindowDefault(kind, QWAppView::Placement::kMoveWindow);
     return true;
 }
 
 bool QWAppView::mWindSaveWinArrange(GkObject*) {
     if (!bank_.isOpen()) return true;
     for (int kind = 0; kind < kWindowKinds; ++kind) {
-        recordWindowPlacement(kind, false);
+        recordWindowPlacement(kind, QWAppView::WindowState::kOpen);
         bank_.header.windows[kind] = bank_.windows[kind];
     }
     if (!bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
@@ -247,11 +248,11 @@ void QWAppView::goToChapter(int chapter, int kind) {
     }
     if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAllViews)) {
         q->fillFigureCombo();
-        q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? -1 : 0);
+        q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? kLoadLast : kLoadFirst);
         q->updateTitle();
     }
     if (QWeditFigureView* f = figureEditor(); f != nullptr && (kind == kRefreshFigureEditor || kind == kRefreshAllViews)) {
-        f->loadItem(-1);
+        f->loadItem(kLoadLast);
         f->updateTitle();
     }
     if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAllViews)) {

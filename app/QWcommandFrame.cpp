@@ -4,6 +4,7 @@
 
 #include "platform/gui/GkNotifier.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 

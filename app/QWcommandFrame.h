@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <functional>
 
-// The message that tells the user a command stopped (^0 the error code).
-inline constexpr int kMsgCommandFailed = 1500;
-
 // Runs work inside the frame; the code of a failure it took (then shown to
 // the user), else 0.
 uint16_t QWrunInCommandFrame(const std::function<void()>& work);

@@ -8,11 +8,13 @@
 #include "app/scaleGraphicDlg.h"
 #include "bank/QWelementTable.h"
 #include "content/QWVellumView.h"
+#include "content/QWinsetPage.h"
 #include "content/QWtableDialogs.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWmenuCommands.h"
 #include "richtext/core/vlGlobals.h"
 
 namespace {
@@ -30,9 +32,6 @@ QWVellumView* currentText(const QWAppView& app) {
     return e != nullptr ? dynamic_cast<QWVellumView*>(e->currentItemView()) : nullptr;
 }
 
-// Question > Go To... (the navigation dialogs bind it).
-constexpr int32_t kGoToCommand = 370;
-
 }  // namespace
 
 // Only a text item (or the whole question) takes a face.
@@ -46,7 +45,7 @@ bool QWAppView::fontItemChosen(GkObject* sender) {
 
 void QWAppView::goToItemNumber(QWeditView&) {
     GkMenu* bar = menuBar();
-    GkMenuItem* item = bar != nullptr ? bar->findItem(kGoToCommand) : nullptr;
+    GkMenuItem* item = bar != nullptr ? bar->findItem(kCmdQuestionGoToQuestion) : nullptr;
     if (item != nullptr && item->callback().member) item->fire();
 }
 
@@ -68,19 +67,19 @@ bool QWAppView::mQuestScaleGraphic(GkObject*) {
     return true;
 }
 bool QWAppView::mTableInsertTable(GkObject*) {
-    if (QWVellumView* v = currentText(*this)) insertTableDlg dialog(*v, this);
+    if (QWVellumView* v = currentText(*this)) insertTableDlg dialog(*v, *this, this);
     return true;
 }
 
 bool QWAppView::mTableIndents(GkObject*) {
     QWVellumView* v = currentText(*this);
-    if (v != nullptr && v->inTable()) tableIndentsDlg dialog(*v, this);
+    if (v != nullptr && v->inTable()) tableIndentsDlg dialog(*v, *this, this);
     return true;
 }
 
 bool QWAppView::mTableColFormat(GkObject*) {
     QWVellumView* v = currentText(*this);
-    if (v != nullptr && v->inTable()) tableColFormatDlg dialog(*v, this);
+    if (v != nullptr && v->inTable()) tableColFormatDlg dialog(*v, *this, this);
     return true;
 }
 
@@ -97,7 +96,6 @@ const GkNamedCallback gShowBorders("QWAppView", "mTableShowBorders", GkMember(&Q
 
 // The engine's table-border display word: shown grid lines, or none.
 constexpr uint32_t kBordersShown = 0x11111111;
-constexpr int kReloadFromStore = -3;
 constexpr int kColumnAlignments = 4;
 
 QWVellumView* caretTable(const QWAppView& app) {
@@ -145,6 +143,6 @@ bool QWAppView::mTableAlignCol(GkObject* sender) {
 bool QWAppView::mTableShowBorders(GkObject*) {
     if (activeEditor_ == nullptr || !activeEditor_->checkSave(QWeditView::kAsk)) return true;
     vlMainGlobals.gridBorder = vlMainGlobals.gridBorder != 0 ? 0 : kBordersShown;
-    activeEditor_->loadItem(kReloadFromStore);
+    activeEditor_->loadItem(kLoadReload);
     return true;
 }

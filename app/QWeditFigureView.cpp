@@ -7,6 +7,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWinsetPage.h"
 #include "content/QWitemView.h"
 #include "content/QWpastedItem.h"
 #include "content/QWquestion.h"
@@ -17,6 +18,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtest.h"
@@ -25,14 +27,6 @@ GK_DEFINE_CLASS(QWeditFigureView, QWeditView)
 
 namespace {
 
-constexpr int kStrLinkedTo = 330;
-constexpr int kStrNotLinked = 331;
-constexpr int kStrDeleteFigure = 162;
-constexpr int kStrGoToFigure = 164;
-constexpr int kMsgFieldTooLong = 259;
-constexpr int kMsgNameRequired = 512;
-constexpr int kMsgDuplicateTitle = 514;
-constexpr int kMsgDelete = 157;
 constexpr int kGoToPosition = 22;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
@@ -103,7 +97,7 @@ std::string QWeditFigureView::linkedQuestionsText(const QWqBank& bank, int figur
         first = last = q.number;
     }
     flush();
-    return (runs.empty() ? str(kStrNotLinked) : str(kStrLinkedTo) + runs) + ".";
+    return (runs.empty() ? str(kStrNotLinked) : str(kStrLinkedToQuestions) + runs) + ".";
 }
 
 void QWeditFigureView::refreshLinkedQuestions() {
@@ -147,11 +141,11 @@ bool QWeditFigureView::loadItem(int n) {
     const std::vector<QWfigureEntry>& fs = b.figures;
     const int chapter = b.currentChapterId();
     int number = n;
-    if (n == 0) number = fs.empty() ? 1 : fs.front().number;
-    if (n == -1) number = fs.empty() ? b.newFigure.number : fs.back().number;
-    const bool reload = n == -3 || n == -5;
-    const bool relayout = n <= -2 && !reload && question() != nullptr;
-    if (n <= -2) {
+    if (n == kLoadFirst) number = fs.empty() ? 1 : fs.front().number;
+    if (n == kLoadLast) number = fs.empty() ? b.newFigure.number : fs.back().number;
+    const bool reload = n == kLoadReload || n == kLoadReloadFromStore;
+    const bool relayout = n <= kLoadRelayout && !reload && question() != nullptr;
+    if (n <= kLoadRelayout) {
         number = itemNumber();
         if (!relayout) setItemNumber(-1);
     }
@@ -180,7 +174,7 @@ bool QWeditFigureView::loadItem(int n) {
     updateTitle();
     // As in the question editor: the grid's current tile follows the figure
     // shown, so that leaving that tile commits it.
-    if (n >= -1 || n == -6) {
+    if (n >= kLoadLast || n == kLoadReloadAndSelectTile) {
         const int position = b.figurePosition[number];
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0)
             grid->selectTile(grid->model().questionCount() + position);
@@ -212,7 +206,7 @@ bool QWeditFigureView::checkSave(int mode) {
         for (const QWfigureEntry& other : b.figures) {
             if (other.number == itemNumber() || other.title.view() != entry.title.view()) continue;
             if (entry.title.view().empty()) continue;
-            QWshowMessage(kMsgDuplicateTitle, {labelText(other.number), std::string(entry.title.view())});
+            QWshowMessage(kMsgDuplicateFigureTitle, {labelText(other.number), std::string(entry.title.view())});
             return false;
         }
     }
@@ -224,12 +218,12 @@ bool QWeditFigureView::checkSave(int mode) {
         const int answer = askSave(kWordFigure);
         if (answer == 0) return false;
         if (answer == 2) {
-            loadItem(-5);
+            loadItem(kLoadReloadFromStore);
             return true;
         }
     }
     if (entry.title.view().empty() && flags == 0) {
-        QWshowMessage(kMsgNameRequired);
+        QWshowMessage(kMsgFigureNameRequired);
         return false;
     }
     const bool isNew = b.figurePosition[itemNumber()] < 0;
@@ -259,17 +253,17 @@ void QWeditFigureView::setupItemMenu(GkPopupMenu& menu) {
     enableTextItems(menu);
     enableItem(menu, 21, false);
     if (GkMenuItem* item = menu.item(kGoToPosition)) {
-        item->setText(str(kStrGoToFigure));
+        item->setText(str(kStrMenuGoToFigure));
         item->setDisabled(bank().figures.size() <= 1);
     }
-    bindDeleteItem(menu, kStrDeleteFigure, itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0);
+    bindDeleteItem(menu, kStrMenuDeleteFigure, itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0);
 }
 
 // ---- whole figures ----
 
 void QWeditFigureView::deleteItem() {
     const std::string word = str(kWordFigure);
-    if (QWshowMessage(kMsgDelete, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(kTypeFigure, itemNumber(), 1);
 }
@@ -318,7 +312,7 @@ void QWeditFigureView::pasteItem() {
     // The chapter record takes the count the new item added.
     static_cast<void>(b.adjustChapterCounts(kTypeFigure, 0));
     b.readChapter(kCurrentChapter);
-    loadItem(-5);
+    loadItem(kLoadReloadFromStore);
     if (QWeditQuestView* qe = app().questionEditor()) qe->fillFigureCombo();
     app().chapterChanged();
 }

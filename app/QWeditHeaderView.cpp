@@ -5,6 +5,7 @@
 #include "app/QWAppView.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWinsetPage.h"
 #include "content/QWitemView.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWpastedItem.h"
@@ -14,6 +15,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
@@ -21,9 +23,6 @@ GK_DEFINE_CLASS(QWeditHeaderView, QWeditView)
 
 namespace {
 
-constexpr int kMsgSaveTest = 178;
-constexpr int kMsgDelete = 157;
-constexpr int kStrDeleteHeader = 163;
 constexpr int kItemTypeHeader = 10;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
@@ -87,11 +86,11 @@ bool QWeditHeaderView::loadItem(int b) {
     QWtest* t = test();
     if (t == nullptr) return false;
     bool relayout = false;
-    if (b <= -2) {
+    if (b <= kLoadRelayout) {
         // The section header follows the test's current section, which a
         // deleted or moved section may have put at another block.
         const int shown = kind() == kSectionHeader || itemNumber() < 0 ? block() : itemNumber();
-        const bool reload = b == -5 || b == -3 || shown != itemNumber();
+        const bool reload = b == kLoadReloadFromStore || b == kLoadReload || shown != itemNumber();
         relayout = !reload && question() != nullptr;
         b = shown;
     } else if (b == itemNumber()) {
@@ -139,7 +138,7 @@ bool QWeditHeaderView::checkSave(int mode) {
         int answer = 0;
         if (t->modified()) {
             const std::string name = std::filesystem::path(t->path()).filename().string();
-            const QWanswer a = QWshowMessage(kMsgSaveTest, {name}, QWbuttons::YesNoCancel, QWicon::Question);
+            const QWanswer a = QWshowMessage(kMsgSaveTestChanges, {name}, QWbuttons::YesNoCancel, QWicon::Question);
             answer = a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
         } else {
             answer = askSave(kWordHeader);
@@ -149,7 +148,7 @@ bool QWeditHeaderView::checkSave(int mode) {
         if (answer == 2) outcome = kReload;
     }
     if (outcome == kReload) {
-        if (changed) loadItem(-5);
+        if (changed) loadItem(kLoadReloadFromStore);
         return true;
     }
     if (changed && !storeNow()) return false;
@@ -163,7 +162,8 @@ void QWeditHeaderView::setupItemMenu(GkPopupMenu& menu) {
     enableItem(menu, 21, false);
     enableItem(menu, 22, false);
     QWtest* t = test();
-    bindDeleteItem(menu, kStrDeleteHeader, t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
+    bindDeleteItem(menu, kStrMenuDeleteHeader,
+                   t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());
 }
 
 void QWeditHeaderView::clearBlock() {
@@ -174,12 +174,12 @@ void QWeditHeaderView::clearBlock() {
     entry.offset = 0;
     entry.size = 0;
     t->markModified();
-    loadItem(-5);
+    loadItem(kLoadReloadFromStore);
 }
 
 void QWeditHeaderView::deleteItem() {
     const std::string word = str(kWordHeader);
-    if (QWshowMessage(kMsgDelete, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     clearBlock();
 }
@@ -228,5 +228,5 @@ void QWeditHeaderView::pasteItem() {
     vlMemRef data = QWnewMemoryBytes(item.body);
     const bool stored = data != nullptr && t->writeBlock(itemNumber(), data, entry);
     vlDisposeMemoryIfAny(data);
-    if (stored) loadItem(-5);
+    if (stored) loadItem(kLoadReloadFromStore);
 }

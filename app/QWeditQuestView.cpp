@@ -7,6 +7,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "content/QWinsetPage.h"
 #include "content/QWitemView.h"
 #include "content/QWpastedItem.h"
 #include "content/QWquestion.h"
@@ -19,6 +20,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlGlobals.h"
 #include "selection/QWgridView.h"
@@ -28,9 +30,6 @@ GK_DEFINE_CLASS(QWeditQuestView, QWeditView)
 
 namespace {
 
-constexpr int kStrFirstTypeName = 333;
-constexpr int kStrDeleteQuestion = 161;
-constexpr int kStrGoToQuestion = 165;
 constexpr int kChoiceColumnsMenu = 7;
 constexpr int kMatchingLayoutMenu = 9;
 constexpr int kAddChoicePosition = 21;
@@ -231,10 +230,10 @@ bool QWeditQuestView::loadItem(int n) {
     const std::vector<QWquestionEntry>& qs = b.questions;
     const int chapter = b.currentChapterId();
     int number = n;
-    if (n == 0) number = qs.empty() ? b.newQuestion.number : qs.front().number;
-    if (n == -1) number = qs.empty() ? b.newQuestion.number : qs.back().number;
-    const bool relayout = n == -2 && question() != nullptr;
-    if (n <= -2) {
+    if (n == kLoadFirst) number = qs.empty() ? b.newQuestion.number : qs.front().number;
+    if (n == kLoadLast) number = qs.empty() ? b.newQuestion.number : qs.back().number;
+    const bool relayout = n == kLoadRelayout && question() != nullptr;
+    if (n <= kLoadRelayout) {
         number = itemNumber();
         if (!relayout) setItemNumber(-1);
     }
@@ -265,11 +264,11 @@ bool QWeditQuestView::loadItem(int n) {
     updateTitle();
     // The grid's current tile follows the editor, so that leaving that tile
     // commits the question shown here.
-    if (n >= -1 || n == -6) {
+    if (n >= kLoadLast || n == kLoadReloadAndSelectTile) {
         const int position = b.questionPosition[number];
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0) grid->selectTile(position);
     }
-    if (n != -4) startActivationTimer();
+    if (n != kLoadReloadKeepFocus) startActivationTimer();
     return true;
 }
 
@@ -303,7 +302,7 @@ bool QWeditQuestView::checkSave(int mode) {
         if (answer == 0) return false;
         if (answer == 2) {
             discardTypeChange();
-            loadItem(mode == kAsk ? -5 : -4);
+            loadItem(mode == kAsk ? kLoadReloadFromStore : kLoadReloadKeepFocus);
             return true;
         }
     }
@@ -381,7 +380,7 @@ void QWeditQuestView::changeType(int type) {
         gk::setText(*typeName_, str(kStrFirstTypeName + type));
         return;
     }
-    loadItem(-5);
+    loadItem(kLoadReloadFromStore);
 }
 
 void QWeditQuestView::discardTypeChange() {
@@ -396,7 +395,7 @@ void QWeditQuestView::setChoiceColumns(int position) {
     if (q == nullptr) return;
     q->setLayoutOption(static_cast<uint8_t>(position));
     bank().setDefaultChoiceColumns(position);
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditQuestView::setMatchingLayout(int position) {
@@ -404,7 +403,7 @@ void QWeditQuestView::setMatchingLayout(int position) {
     if (q == nullptr) return;
     q->setLayoutOption(static_cast<uint8_t>(position - 1));
     bank().setDefaultMatchingLayout(position - 1);
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditQuestView::addChoice() {
@@ -413,7 +412,7 @@ void QWeditQuestView::addChoice() {
     // A matching question's left column holds at most 26 items.
     if (q->type() == kTypeMatchingQuestion && q->lastLeftPosition() >= kMaxLeftItems) return;
     q->addChoice();
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
@@ -458,10 +457,10 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
             (shown == kTypeMatchingQuestion && elements < kMaxMatchingElements && q->lastLeftPosition() < kMaxLeftItems),
         GkMember(&QWeditQuestView::addChoiceCommand));
     if (GkMenuItem* item = menu.item(kGoToPosition)) {
-        item->setText(str(kStrGoToQuestion));
+        item->setText(str(kStrMenuGoToQuestion));
         item->setDisabled(bank().questions.size() <= 1);
     }
-    bindDeleteItem(menu, kStrDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
+    bindDeleteItem(menu, kStrMenuDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
 }
 
 bool QWeditQuestView::typeCommand(GkObject* sender) {
@@ -499,7 +498,7 @@ bool QWeditQuestView::addChoiceCommand(GkObject*) {
 
 void QWeditQuestView::deleteItem() {
     const std::string word = str(kWordQuestion);
-    if (QWshowMessage(157, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(0, itemNumber(), 1);
 }
@@ -554,5 +553,5 @@ void QWeditQuestView::pasteItem() {
     static_cast<void>(b.adjustChapterCounts(record.type, 0));
     b.readChapter(kCurrentChapter);
     app().chapterChanged();
-    loadItem(-6);
+    loadItem(kLoadReloadAndSelectTile);
 }

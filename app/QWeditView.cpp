@@ -11,6 +11,7 @@
 #include "content/QWVellumView.h"
 #include "content/QWclipboard.h"
 #include "content/QWgraphicView.h"
+#include "content/QWinsetPage.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
@@ -23,8 +24,10 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/GkMenus.h"
+#include "resources/QWmenuCommands.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
 #include "selection/QWtest.h"
@@ -33,29 +36,10 @@ GK_DEFINE_CLASS(QWeditView, GkMdiView)
 
 namespace {
 
-constexpr int kMsgSave = 144;
-constexpr int kStrChangesTo = 145;
-constexpr int kMsgDelete = 157;
-constexpr int kMsgCopy = 158;
-constexpr int kMsgWholeItemPaste = 159;
-constexpr int kStrQuestionTitle = 321;
-constexpr int kStrFigureTitle = 326;
-constexpr int kStrPageHeaderTitle = 273;
-constexpr int kStrSectionHeaderTitle = 274;
-constexpr int kStrAnswerSheetTitle = 275;
-constexpr int kStrCantUndo = 528;
-constexpr int kStrRedoBase = 543;
-constexpr int kStrSizeList = 578;
 constexpr uint16_t kMdiStyle = 152;
 constexpr int kButtonGap = 2;
 
-// The Edit menu's command numbers and the Question menu's submenus.
-constexpr int32_t kEditUndo = 101;
-constexpr int32_t kEditCut = 103;
-constexpr int32_t kEditCopy = 104;
-constexpr int32_t kEditPaste = 105;
-constexpr int32_t kEditClear = 106;
-constexpr int32_t kEditSelectAll = 107;
+// The places of the Question menu's submenus.
 constexpr int kMenuColumns = 7;
 constexpr int kMenuMatchingLayout = 9;
 constexpr int kMenuFont = 11;
@@ -329,11 +313,11 @@ void QWeditView::navigate(int button, int last, bool reloadLast) {
     if (!checkSave(button == kSave ? kStore : kAsk)) return;
     const int n = itemNumber();
     switch (button) {
-        case kFirst: loadItem(0); break;
+        case kFirst: loadItem(kLoadFirst); break;
         case kPrevious: loadItem(std::max(n - 1, 1)); break;
         case kSave: loadItem(n >= last && reloadLast ? -3 : std::min(n + 1, last)); break;
         case kNext: loadItem(std::min(n + 1, last)); break;
-        case kLast: loadItem(-1); break;
+        case kLast: loadItem(kLoadLast); break;
         default: break;
     }
 }
@@ -402,8 +386,9 @@ void QWeditView::updateTitle() {
     switch (kind_) {
         case kQuestionEditor:
         case kFigureEditor:
-            std::snprintf(buffer, sizeof buffer, str(kind_ == kQuestionEditor ? kStrQuestionTitle : kStrFigureTitle).c_str(),
-                          name, chapterTitle.c_str());
+            std::snprintf(buffer, sizeof buffer,
+                          str(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(), name,
+                          chapterTitle.c_str());
             title = buffer;
             break;
         case kPageHeader1:
@@ -417,7 +402,7 @@ void QWeditView::updateTitle() {
             title = buffer;
             break;
         default:
-            title = str(kStrAnswerSheetTitle);
+            title = str(kStrAnswerSheetHeaderTitle);
             break;
     }
     gk::setText(*this, title);
@@ -431,19 +416,19 @@ void QWeditView::refreshStrip() {
 void QWeditView::updateEditMenu(GkPopupMenu& menu) {
     QWitemView* v = currentItemView();
     const int k = v != nullptr ? v->undoKind() : 0;
-    if (GkMenuItem* undo = menu.findItem(kEditUndo)) {
-        const int id = k > 0 ? kStrCantUndo + k : k < 0 ? kStrRedoBase - k : kStrCantUndo;
+    if (GkMenuItem* undo = menu.findItem(kCmdEditCantUndo)) {
+        const int id = k > 0 ? kStrCantUndo + k : k < 0 ? kStrRedoTyping - 1 - k : kStrCantUndo;
         std::string caption = str(id);
         undo->setText(caption);
         undo->setDisabled(k == 0);
     }
     const bool selection = v != nullptr && v->hasSelection();
-    if (GkMenuItem* i = menu.findItem(kEditCut)) i->setDisabled(!selection);
-    if (GkMenuItem* i = menu.findItem(kEditCopy)) i->setDisabled(!selection);
-    if (GkMenuItem* i = menu.findItem(kEditPaste))
+    if (GkMenuItem* i = menu.findItem(kCmdEditCut)) i->setDisabled(!selection);
+    if (GkMenuItem* i = menu.findItem(kCmdEditCopy)) i->setDisabled(!selection);
+    if (GkMenuItem* i = menu.findItem(kCmdEditPaste))
         i->setDisabled(!(v != nullptr && v->canPaste() && !QWclipboard::instance().isEmpty()));
-    if (GkMenuItem* i = menu.findItem(kEditClear)) i->setDisabled(!(selection && !wholeQuestionMode()));
-    if (GkMenuItem* i = menu.findItem(kEditSelectAll)) i->setDisabled(wholeQuestionMode());
+    if (GkMenuItem* i = menu.findItem(kCmdEditClear)) i->setDisabled(!(selection && !wholeQuestionMode()));
+    if (GkMenuItem* i = menu.findItem(kCmdEditSelectAll)) i->setDisabled(wholeQuestionMode());
 }
 
 void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
@@ -488,13 +473,13 @@ int QWeditView::askSave(int itemWord) {
     const bool stored = q != nullptr && !q->isNew();
     const std::string changes = stored ? str(kStrChangesTo) : std::string();
     const std::string word = str(itemWord);
-    const QWanswer a = QWshowMessage(kMsgSave, {changes, word}, QWbuttons::YesNoCancel, QWicon::Warning);
+    const QWanswer a = QWshowMessage(kMsgSaveItem, {changes, word}, QWbuttons::YesNoCancel, QWicon::Warning);
     return a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
 }
 
 bool QWeditView::confirmDelete(int itemWord) {
     const std::string word = str(itemWord);
-    if (QWshowMessage(kMsgDelete, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return false;
+    if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return false;
     QWquestion* q = question();
     if (q != nullptr && q->modified()) return checkSave(kStoreSilently);
     return true;
@@ -506,7 +491,8 @@ bool QWeditView::confirmCopy(int itemWord) {
     const bool stored = !q->isNew();
     const std::string changes = stored ? str(kStrChangesTo) : std::string();
     const std::string word = str(itemWord);
-    if (QWshowMessage(kMsgCopy, {changes, word}, QWbuttons::OkCancel, QWicon::Warning) != kAnswerOk) return false;
+    if (QWshowMessage(kMsgSaveBeforeCopy, {changes, word}, QWbuttons::OkCancel, QWicon::Warning) != kAnswerOk)
+        return false;
     return checkSave(kStore);
 }
 
@@ -630,8 +616,8 @@ void QWeditView::bindMenus() {
         item->setClient(this);
         item->callback().set(member);
     };
-    bind(bar->findItem(kEditPaste), GkMember(&QWeditView::pasteCommand));
-    bind(bar->findItem(kEditSelectAll), GkMember(&QWeditView::selectAllCommand));
+    bind(bar->findItem(kCmdEditPaste), GkMember(&QWeditView::pasteCommand));
+    bind(bar->findItem(kCmdEditSelectAll), GkMember(&QWeditView::selectAllCommand));
     GkPopupMenu* question = bar->popup(kMenuQuestion);
     if (question == nullptr) return;
     if (GkPopupMenu* fonts = question->popup(kMenuFont)) bind(fonts->item(0), GkMember(&QWeditView::fontDialogCommand));
@@ -750,7 +736,7 @@ void QWeditView::applySize(int position, const std::string& caption) {
     if (position == 7 || position == 8) {
         auto* text = dynamic_cast<QWVellumView*>(currentItemView());
         if (text == nullptr) return;
-        const std::string_view list = QWgetString(kStrSizeList);
+        const std::string_view list = QWgetString(kStrFontSizeList);
         const int current = text->currentPointSize();
         int chosen = 0;
         if (position == 7) {

@@ -68,9 +68,7 @@ public:
     // Stores the shown item when it changed (mode: kStore, kAsk,
     // kAskAndReload, kStoreSilently); false when it must stay shown.
     virtual bool checkSave(int /*mode*/) { return false; }
-    // n > 0 the item's number, 0 the first, -1 the last; -2 lays the shown
-    // item out again, -3 and -5 reload it, -4 without moving the focus, -6
-    // and reselect its tile.
+    // n > 0 the item's number, else a QWloadItem code.
     virtual bool loadItem(int /*n*/) { return false; }
     // The Question menu's items for this editor.
     virtual void setupItemMenu(GkPopupMenu& /*menu*/) {}

@@ -3,16 +3,14 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "content/QWinsetPage.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
-
-constexpr int kMsgItemsNotImported = 1545;
-constexpr int kStrChapterQuestion = 1542;
-constexpr int kStrChapterFigure = 1546;
 
 }  // namespace
 
@@ -42,18 +40,18 @@ void QWframeImportHost::figuresChanged() {
 void QWframeImportHost::itemSkipped(const std::string& sourceChapter, QWitemKind kind, int number) {
     const bool figure = kind == QWitemKind::Figure;
     const std::string which = figure ? QWlabelText(QWqBank::figureLabel(number)) : std::to_string(number);
-    skipped_.push_back(QWfillPlaceholders(QWgetString(figure ? kStrChapterFigure : kStrChapterQuestion),
+    skipped_.push_back(QWfillPlaceholders(QWgetString(figure ? kStrSkippedFigure : kStrMissingQuestion),
                                           {sourceChapter, which, {}, {}}));
 }
 
 void QWframeImportHost::importEnded() {
     if (QWtocView* toc = frame_.tocWindow()) toc->refreshChapter(-1);
-    if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(-5);
+    if (QWeditView* q = frame_.editorWindow(QWeditView::kQuestionEditor)) q->loadItem(kLoadReloadFromStore);
     if (skipped_.empty()) return;
     std::string lines;
     for (const std::string& line : skipped_) lines += (lines.empty() ? "" : "\n") + line;
     skipped_.clear();
-    QWshowMessage(kMsgItemsNotImported, {lines}, QWbuttons::Ok, QWicon::Warning);
+    QWshowMessage(kMsgImportItemsSkipped, {lines}, QWbuttons::Ok, QWicon::Warning);
 }
 
 std::unique_ptr<QWbankProgress> QWframeImportHost::openProgress(std::string_view title, const char* buttonText) {

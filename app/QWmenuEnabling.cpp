@@ -8,6 +8,7 @@
 #include "content/QWVellumView.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWmenuCommands.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtest.h"
@@ -39,19 +40,6 @@ const GkNamedCallback gSelSelected("QWAppView", "mSelSelected", GkMember(&QWAppV
 const GkNamedCallback gWindSelected("QWAppView", "mWindSelected", GkMember(&QWAppView::mWindSelected));
 const GkNamedCallback gHelpSelected("QWAppView", "mHelpSelected", GkMember(&QWAppView::mHelpSelected));
 
-// File menu commands.
-constexpr int kFileNewBank = 1, kFileOpenBank = 2, kFileCloseBank = 3, kFileImportText = 5,
-              kFileNewTest = 7, kFileNewFromTemplate = 8, kFileOpenTest = 9, kFileCloseTest = 10, kFileSaveTest = 11,
-              kFilePageSetup = 13, kFilePrintTest = 14, kFileTestToDisk = 15, kFileWebCT = 16,
-              kFilePrintBank = 18, kFileExit = 20;
-// Edit menu: the layout submenu and the bank's settings.
-constexpr int kEditLayouts = 109, kEditKeyWords = 116, kEditDifficulty = 117, kEditBankInfo = 118,
-              kEditDisplay = 119;
-// Chapter menu.
-constexpr int kChapNext = 201, kChapPrevious = 202, kChapNew = 204, kChapModify = 205, kChapImport = 206,
-              kChapDelete = 208, kChapRenumber = 210;
-// Window menu: the editors and the chapter grid.
-constexpr int kWindQuestions = 701, kWindFigures = 702, kWindGrid = 703;
 // Places in the Question menu.
 constexpr size_t kQuestColumns = 7, kQuestMatching = 9, kQuestFont = 11, kQuestSize = 12, kQuestStyle = 13,
                  kQuestAlign = 14, kQuestGoTo = 22;
@@ -123,25 +111,25 @@ bool currentChapterHasSelection(QWAppView& app) {
 bool QWAppView::mFileSelected(GkObject* sender) {
     return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
         setAll(m, false);
-        setCommand(m, kFileExit, true);
+        setCommand(m, kCmdFileExit, true);
         if (app.splashShowing()) return;
         QWqBank& b = app.bank();
         if (b.isOpen()) {
             const bool questions = b.questionTotal > 0;
-            for (int c : {kFileCloseBank, kFileImportText, kFilePageSetup}) setCommand(m, c, true);
-            for (int c : {kFileNewTest, kFileNewFromTemplate, kFileOpenTest, kFilePrintBank})
+            for (int c : {kCmdFileCloseQuestionBank, kCmdFileImportText, kCmdFilePrintSetup}) setCommand(m, c, true);
+            for (int c : {kCmdFileNewTest, kCmdFileNewTestFromTemplate, kCmdFileOpenTest, kCmdFilePrintQuestionBank})
                 setCommand(m, c, questions);
             if (const QWtest* t = app.test()) {
-                setCommand(m, kFileCloseTest, true);
-                setCommand(m, kFileSaveTest, t->modified());
-                for (int c : {kFilePrintTest, kFileTestToDisk, kFileWebCT})
+                setCommand(m, kCmdFileCloseTest, true);
+                setCommand(m, kCmdFileSaveTest, t->modified());
+                for (int c : {kCmdFilePrintTest, kCmdFileTestToDisk, kCmdFileTestToWebCT})
                     setCommand(m, c, t->header().numberInUse > 0);
             }
         } else {
-            setCommand(m, kFileOpenTest, true);
+            setCommand(m, kCmdFileOpenTest, true);
         }
-        setCommand(m, kFileNewBank, true);
-        setCommand(m, kFileOpenBank, true);
+        setCommand(m, kCmdFileNewQuestionBank, true);
+        setCommand(m, kCmdFileOpenQuestionBank, true);
     }, *this);
 }
 
@@ -150,7 +138,9 @@ bool QWAppView::mEditSelected(GkObject* sender) {
         setAll(m, false);
         if (!app.bank().isOpen()) return;
         if (QWeditView* e = app.activeEditor()) e->updateEditMenu(m);
-        for (int c : {kEditLayouts, kEditKeyWords, kEditDifficulty, kEditBankInfo, kEditDisplay}) setCommand(m, c, true);
+        for (int c : {kCmdEditQuestionLayout, kCmdEditKeyWords, kCmdEditDifficultyLevels,
+                      kCmdEditQuestionBankInformation, kCmdEditDisplayOptions})
+            setCommand(m, c, true);
     }, *this);
 }
 
@@ -163,13 +153,13 @@ bool QWAppView::mChapSelected(GkObject* sender) {
         QWqBank& b = app.bank();
         setAll(m, b.isOpen());
         if (!b.isOpen()) return;
-        setCommand(m, kChapNext, b.currentChapter != b.chapterCount - 1);
-        setCommand(m, kChapPrevious, b.currentChapter > 0);
-        setCommand(m, kChapNew, b.chapterCount < kMaxChapters);
-        setCommand(m, kChapImport, b.chapterCount < kMaxChapters);
-        setCommand(m, kChapModify, b.chapterCount >= 1);
-        setCommand(m, kChapDelete, b.chapterCount >= 1);
-        setCommand(m, kChapRenumber, b.questions.size() > 1);
+        setCommand(m, kCmdChapterNextChapter, b.currentChapter != b.chapterCount - 1);
+        setCommand(m, kCmdChapterPreviousChapter, b.currentChapter > 0);
+        setCommand(m, kCmdChapterNewChapter, b.chapterCount < kMaxChapters);
+        setCommand(m, kCmdChapterImportChapters, b.chapterCount < kMaxChapters);
+        setCommand(m, kCmdChapterModifyChapter, b.chapterCount >= 1);
+        setCommand(m, kCmdChapterDeleteChapter, b.chapterCount >= 1);
+        setCommand(m, kCmdChapterRenumberQuestions, b.questions.size() > 1);
     }, *this);
 }
 
@@ -305,7 +295,8 @@ bool QWAppView::mWindSelected(GkObject* sender) {
     return runRules(sender, [](GkPopupMenu& m, QWAppView& app) {
         QWqBank& b = app.bank();
         setAll(m, b.isOpen());
-        for (int c : {kWindQuestions, kWindFigures, kWindGrid}) setCommand(m, c, b.isOpen() && b.chapterCount >= 1);
+        for (int c : {kCmdWindowEditQuestions, kCmdWindowEditFigures, kCmdWindowSelectQuestions})
+            setCommand(m, c, b.isOpen() && b.chapterCount >= 1);
     }, *this);
 }
 

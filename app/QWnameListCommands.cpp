@@ -10,15 +10,13 @@
 #include "app/QWwriteFailure.h"
 #include "app/editKeyWdDiffDlg.h"
 #include "bank/QWqBank.h"
+#include "content/QWinsetPage.h"
 #include "resources/GkNamedCallback.h"
 
 namespace {
 
 const GkNamedCallback gKeyWords("QWAppView", "mEditKeyWord", GkMember(&QWAppView::mEditKeyWord));
 const GkNamedCallback gDifficulties("QWAppView", "mEditDifficulty", GkMember(&QWAppView::mEditDifficulty));
-
-// The question editor shows its question again, reading it from the store.
-constexpr int kReloadWithoutFocus = -4;
 
 void editNames(QWAppView& app, int kind) {
     QWqBank& bank = app.bank();
@@ -43,7 +41,7 @@ void editNames(QWAppView& app, int kind) {
             editor->fillKeyWordCombo();
         else
             editor->fillDifficultyCombo();
-        if (remap != nullptr) editor->loadItem(kReloadWithoutFocus);
+        if (remap != nullptr) editor->loadItem(kLoadReloadKeepFocus);
     }
     // The tiles show the questions' key words and difficulty letters.
     app.reloadChapterGrid();

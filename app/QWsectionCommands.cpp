@@ -18,10 +18,6 @@ const GkNamedCallback gDelete("QWAppView", "mTestDeleteSection", GkMember(&QWApp
 const GkNamedCallback gMove("QWAppView", "mTestMoveSection", GkMember(&QWAppView::mTestMoveSection));
 const GkNamedCallback gReorder("QWAppView", "mSelReorderQs", GkMember(&QWAppView::mSelReorderQs));
 
-// The section header editor's edits are stored before its section is
-// renamed, moved or deleted under it.
-constexpr int kCommitSectionHeader = 0x40;
-
 bool someSectionHasTwo(const QWtest& t) {
     for (int s = 0; s < t.header().sectionCount && s < kMaxSections; ++s)
         if (t.header().blocks[s].questionCount > 1) return true;

@@ -9,6 +9,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 
 namespace {
@@ -20,8 +21,6 @@ const GkNamedCallback gSelectQuests("QWAppView", "mSelSelectQuests", GkMember(&Q
 const GkNamedCallback gDisplayedQ("QWAppView", "mSelDisplayedQ", GkMember(&QWAppView::mSelDisplayedQ));
 const GkNamedCallback gUnselect("QWAppView", "mSelUnselectQuestions", GkMember(&QWAppView::mSelUnselectQuestions));
 
-constexpr int kMsgReplaceSections = 81;
-constexpr int kCommitSectionHeader = 0x40;
 // Select Odd, Even or All Questions; the four Unselect items.
 constexpr int kSelectKinds = 3;
 constexpr int kUnselectKinds = 4;
@@ -44,7 +43,7 @@ bool QWAppView::mTestAutoCreateSectionByType(GkObject*) {
     QWtest* t = test_.get();
     if (t == nullptr || !bank_.isOpen()) return true;
     if (t->header().sectionCount != 1 || sectionHasOwnContent(*t)) {
-        if (QWshowMessage(kMsgReplaceSections, {}, QWbuttons::YesNo, QWicon::Stop) != kAnswerYes) return true;
+        if (QWshowMessage(kMsgReplaceSectionsByType, {}, QWbuttons::YesNo, QWicon::Stop) != kAnswerYes) return true;
     }
     // The section header shown may be replaced: its edits are stored first.
     if (!commitEditors(kCommitSectionHeader)) return true;

@@ -3,10 +3,10 @@
 #include "app/QWAppView.h"
 #include "app/QWwelcome.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 
-constexpr int kMsgEmptyBank = 229;
 // Results from here on come from the Quick Start buttons, Cancel or a
 // window that could not be shown.
 constexpr int kFirstQuickStartResult = 96;
@@ -20,7 +20,7 @@ int QWAppView::startupChooser() {
     // A bank left open without its windows (a Quick Start window cancelled
     // after it opened one) goes first, with its test's and editors'
     // questions: a second bank never opens over it.
-    if (bank_.isOpen() && !closeTestAndBank(false)) return kWelcomeCancelled;
+    if (bank_.isOpen() && !closeTestAndBank(QWAppView::AfterClose::kNothing)) return kWelcomeCancelled;
     int result = kWelcomeNotShown;
     for (bool done = false; !done;) {
         std::string path;
@@ -44,9 +44,9 @@ int QWAppView::startupChooser() {
                     done = true;
                     break;
                 }
-                QWshowMessage(kMsgEmptyBank, {}, QWbuttons::Ok, QWicon::Stop);
+                QWshowMessage(kMsgTestFromEmptyBank, {}, QWbuttons::Ok, QWicon::Stop);
                 // The chooser runs once more inside; its cancel ends this one too.
-                if (!closeTestAndBank(true)) {
+                if (!closeTestAndBank(QWAppView::AfterClose::kOfferStart)) {
                     result = kWelcomeCancelled;
                     done = true;
                 } else {

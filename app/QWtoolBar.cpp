@@ -107,7 +107,7 @@ bool QWAppView::toolButtonClicked(GkObject* sender) {
         if (slot.button != nullptr && slot.button == sender) type = slot.type;
     if (type == kToolExit) return closeApp(sender);
     // New Question Bank starts from no bank at all.
-    if (type == kToolNewBank && !closeTestAndBank(false)) return true;
+    if (type == kToolNewBank && !closeTestAndBank(QWAppView::AfterClose::kNothing)) return true;
     const char* command = commandOf(type);
     if (command == nullptr) return true;
     // The same handler the menu item of the command runs.

@@ -11,14 +11,10 @@
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/QWfieldText.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kStrTrueFalseLayout = 626;
-constexpr int kStrMultipleChoiceLayout = 627;
-constexpr int kStrMatchingIdLayout = 628;
-constexpr int kStrMatchingLayout = 629;
 
 // Controls, by the string ids of their names.
 constexpr int kTfPrefix = 1037, kTfPrefixGroup = 1046;
@@ -58,7 +54,7 @@ const char* firstLabel(int labelSelection) {
 
 // ---- the shared part ----
 
-QWlayoutCopyDlg::QWlayoutCopyDlg(QWAppView& app) : QWDialog(nullptr), app_(app), copy_(app.bank().header.layout) {}
+QWlayoutCopyDlg::QWlayoutCopyDlg(QWAppView& app) : QWDialog(&app), app_(app), copy_(app.bank().header.layout) {}
 
 bool QWlayoutCopyDlg::load(int layoutId) {
     return loadLayoutByName(std::string(QWgetString(layoutId)), nullptr);
@@ -90,7 +86,7 @@ int QWlayoutCopyDlg::selectionOf(GkExclusiveGroup* group) {
 // ---- True or False ----
 
 trueFalseQuestOptDlg::trueFalseQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app) {
-    if (!load(kStrTrueFalseLayout)) return;
+    if (!load(kStrTrueFalseQuestOptionDlog)) return;
     setText(QWfindNamedControl(*this, kTfPrefix), copy_.tfPrefix.view());
     if (GkExclusiveGroup* g = group(kTfPrefixGroup)) gk::selectInGroup(*g, copy_.tfPrefixKind);
     bindOk(GkMember(&trueFalseQuestOptDlg::okClicked));
@@ -108,7 +104,7 @@ bool trueFalseQuestOptDlg::okClicked(GkObject*) {
 // ---- Multiple Choice ----
 
 multiChoiceQuestOptDlg::multiChoiceQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app) {
-    if (!load(kStrMultipleChoiceLayout)) return;
+    if (!load(kStrMultiChoiceQuestDlog)) return;
     setText(QWfindNamedControl(*this, kMcChoiceCount), std::to_string(copy_.mcChoiceCount));
     setText(QWfindNamedControl(*this, kMcNumberPrefix), copy_.mcNumberPrefix.view());
     setText(QWfindNamedControl(*this, kMcChoicePrefix), copy_.mcChoicePrefix.view());
@@ -167,7 +163,7 @@ bool multiChoiceQuestOptDlg::okClicked(GkObject*) {
 // ---- Matching and Identification ----
 
 MAIDQuestOptDlg::MAIDQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app) {
-    if (!load(kStrMatchingIdLayout)) return;
+    if (!load(kStrMAandIDquestOptionsDlog)) return;
     setText(QWfindNamedControl(*this, kMaidPrefix), copy_.maidNumberPrefix.view());
     bindOk(GkMember(&MAIDQuestOptDlg::okClicked));
     run();
@@ -183,7 +179,7 @@ bool MAIDQuestOptDlg::okClicked(GkObject*) {
 // ---- Matching Question ----
 
 matchingQuestOptDlg::matchingQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app) {
-    if (!load(kStrMatchingLayout)) return;
+    if (!load(kStrMatchingQuestOptDlog)) return;
     setText(QWfindNamedControl(*this, kMaPerColumn), std::to_string(copy_.maChoicesPerColumn));
     setText(QWfindNamedControl(*this, kMaColumnOnePrefix), copy_.maColumnOnePrefix.view());
     setText(QWfindNamedControl(*this, kMaChoicePrefix), copy_.maChoicePrefix.view());

@@ -11,17 +11,10 @@
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kStrOpenBank = 224;
-constexpr int kStrOpenTest = 225;
-constexpr int kStrCreateTestLabel = 226;
-constexpr int kStrOpenTestLabel = 227;
-constexpr int kStrOpenBankLabel = 228;
-constexpr int kMsgFileNotFound = 1520;
-constexpr int kMsgWelcomeFailed = 1521;
 
 QWwelcomeState& welcomeState() {
     static QWwelcomeState state;
@@ -189,13 +182,13 @@ void QWwelcomeDialog::selectChoice(GkOpenFileWindow& window, int choice) {
         if (auto* radio = gkCast<GkRadioButton>(window.item(c)); radio != nullptr && c != choice)
             gk::setChecked(*radio, 0);
     if (GkWindow* ok = window.item(kWelcomeOk))
-        gk::setText(*ok, QWgetString(choice == kWelcomeOpenTestChoice ? kStrOpenTest : kStrOpenBank));
-    int label = kStrOpenBankLabel, code = kWelcomeOpenBank, filter = 0;
+        gk::setText(*ok, QWgetString(choice == kWelcomeOpenTestChoice ? kStrWelcomeOpenTest : kStrWelcomeOpenBank));
+    int label = kStrWelcomeOpenBankLabel, code = kWelcomeOpenBank, filter = 0;
     if (choice == kWelcomeCreateTestChoice) {
-        label = kStrCreateTestLabel;
+        label = kStrWelcomeCreateTestLabel;
         code = kWelcomeTestFromBank;
     } else if (choice == kWelcomeOpenTestChoice) {
-        label = kStrOpenTestLabel;
+        label = kStrWelcomeOpenTestLabel;
         code = kWelcomeOpenTest;
         filter = 1;
     }

@@ -7,20 +7,13 @@
 #include "resources/GkRscArchiver.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 GK_DEFINE_CLASS(assistantDlg1, QWDialog)
 
 namespace {
 
-constexpr int kStrLayout = 1152;
-constexpr int kStrTitle = 1153;
-constexpr int kStrWelcome = 1154;
-constexpr int kStrTestButton = 1155, kStrTestText = 1156, kStrTestTextValue = 1157;
-constexpr int kStrBankButton = 1158, kStrBankText = 1159, kStrBankTextValue = 1160;
-constexpr int kStrManualButton = 1161, kStrManualText = 1162, kStrManualTextValue = 1163;
-constexpr int kStrNoWimp = 1164, kStrNoWimpText = 1165, kStrNoWimpTextValue = 1166;
-constexpr int kStrLogo = 1167;
 constexpr int kLogoLeft = 335, kLogoTop = 8;
 // Entries of QWAppView::runAssistant.
 constexpr int kEntryNewTest = 2, kEntryNewBank = 3;
@@ -34,20 +27,20 @@ std::string str(int id) {
 assistantDlg1::assistantDlg1() = default;
 assistantDlg1::~assistantDlg1() = default;
 
-assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(nullptr), app_(&app) {
-    if (!loadLayoutByName(str(kStrLayout), nullptr)) return;
-    gk::setText(*this, str(kStrTitle));
-    if (auto* welcome = gkCast<GkTextBox>(findChildByName(str(kStrWelcome))))
+assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(&app), app_(&app) {
+    if (!loadLayoutByName(str(kStrAssistantDlog1), nullptr)) return;
+    gk::setText(*this, str(kStrQuickStartTitle));
+    if (auto* welcome = gkCast<GkTextBox>(findChildByName(str(kStrWelcomeToQW))))
         gk::setFont(*welcome, GkFont("Times New Roman", 16, GkFont::kBold));
     for (auto [box, text] :
-         {std::pair{kStrTestText, kStrTestTextValue}, std::pair{kStrBankText, kStrBankTextValue},
-          std::pair{kStrManualText, kStrManualTextValue}, std::pair{kStrNoWimpText, kStrNoWimpTextValue}})
+         {std::pair{kStrQuickTestTB, kStrQuickTestText}, std::pair{kStrQuickBankTB, kStrQuickBankText},
+          std::pair{kStrManualTB, kStrManualText}, std::pair{kStrNoWimpTB, kStrNoWimpText}})
         if (GkWindow* w = findChildByName(str(box))) gk::setText(*w, str(text));
-    auto* test = gkCast<GkPushButton>(findChildByName(str(kStrTestButton)));
-    auto* bank = gkCast<GkPushButton>(findChildByName(str(kStrBankButton)));
-    auto* manual = gkCast<GkPushButton>(findChildByName(str(kStrManualButton)));
+    auto* test = gkCast<GkPushButton>(findChildByName(str(kStrQuickTestPB)));
+    auto* bank = gkCast<GkPushButton>(findChildByName(str(kStrQuickBankPB)));
+    auto* manual = gkCast<GkPushButton>(findChildByName(str(kStrManualPB)));
     for (GkPushButton* b : {test, bank, manual}) bindClick(b, GkMember(&assistantDlg1::buttonClicked));
-    noWimp_ = gkCast<GkCheckBox>(findChildByName(str(kStrNoWimp)));
+    noWimp_ = gkCast<GkCheckBox>(findChildByName(str(kStrNoWimpCB)));
     if (noWimp_ != nullptr) gk::setChecked(*noWimp_, app.skipQuickStartOffer() ? 1 : 0);
     GkPushButton* preferred = test;
     if (entry == kEntryNewTest && bank != nullptr) {
@@ -59,7 +52,7 @@ assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(nullptr), app
     if (preferred != nullptr) gk::setDefaultButton(*this, preferred);
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
-        logo_ = gkCast<GkBitMap>(ar.getResource(str(kStrLogo), &GkBitMap::staticClass()));
+        logo_ = gkCast<GkBitMap>(ar.getResource(str(kStrQWlogoBM), &GkBitMap::staticClass()));
         ar.close();
     }
     run();
@@ -74,8 +67,8 @@ bool assistantDlg1::buttonClicked(GkObject* sender) {
         app_->setSkipQuickStartOffer(checked);
     }
     const std::string name = sender != nullptr ? static_cast<GkWindow*>(sender)->name() : std::string();
-    endModal(name == str(kStrTestButton)   ? kAssistantTest
-             : name == str(kStrBankButton) ? kAssistantBank
+    endModal(name == str(kStrQuickTestPB)   ? kAssistantTest
+             : name == str(kStrQuickBankPB) ? kAssistantBank
                                            : kAssistantNeither);
     return true;
 }

@@ -18,26 +18,13 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 GK_DEFINE_CLASS(assistantDlgNQ, assistantDlgParent)
 
 namespace {
 
-constexpr int kStrLayout = 1233;
-constexpr int kStrLeftInstructions = 1234;
-constexpr int kStrStatus = 1235;
-constexpr int kStrStatusBox = 1170;
-constexpr int kStrHelpAuthor = 1248;
-constexpr int kStrSaveTitle = 199;
-constexpr int kStrBankFilter = 210;
-constexpr int kStrStepButton = 1179;
-constexpr int kStrChapterCombo = 1182;
-constexpr int kStrTitleLabel = 1238, kStrTitleLine = 1239, kStrTitleNote = 1240, kStrAuthorLabel = 1241,
-              kStrAuthorLine = 1243, kStrAuthorNote = 1244, kStrAuthorHelp = 1245, kStrChapterList = 1247,
-              kStrTypes = 1263;
-constexpr int kStrTitleNoteText = 1242, kStrAuthorNoteText = 1246;
-constexpr int kStrNotSpecified = 1268, kStrUnknown = 1270;
 constexpr size_t kTextLimit = 79;
 constexpr int kEditorDelay = 100;
 constexpr int kMaxPointSize = 1638;
@@ -51,29 +38,29 @@ std::string str(int id) {
 assistantDlgNQ::assistantDlgNQ() = default;
 
 assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
-    if (!load(kStrLayout, kStrLeftInstructions)) return;
-    title_ = gkCast<GkEditLine>(named(kStrTitleLine));
-    author_ = gkCast<GkEditLine>(named(kStrAuthorLine));
-    chapters_ = gkCast<GkListBox>(named(kStrChapterList));
-    types_ = gkCast<GkExclusiveGroup>(named(kStrTypes));
+    if (!load(kStrAssistantDlogNQ, kStrNewBankInstructions)) return;
+    title_ = gkCast<GkEditLine>(named(kStrQbankNameEL));
+    author_ = gkCast<GkEditLine>(named(kStrAuthorNameEL));
+    chapters_ = gkCast<GkListBox>(named(kStrChaptersLB));
+    types_ = gkCast<GkExclusiveGroup>(named(kStrQtypeEG));
     for (GkEditLine* line : {title_, author_}) {
         if (line == nullptr) continue;
         line->setClient(this);
         line->changedCallback().set(GkMember(&assistantDlgNQ::titleChanged));
     }
-    if (GkWindow* w = named(kStrTitleNote)) gk::setText(*w, str(kStrTitleNoteText));
-    if (GkWindow* w = named(kStrAuthorNote)) gk::setText(*w, str(kStrAuthorNoteText));
-    button(kStrAuthorHelp, kTagHelpA);
+    if (GkWindow* w = named(kStrQbankNoteTB)) gk::setText(*w, str(kStrBankTitleNote));
+    if (GkWindow* w = named(kStrAuthorNoteTB)) gk::setText(*w, str(kStrAuthorNote));
+    button(kStrAuthorHelpPB, kTagHelpA);
     setStep(0, 1236, 1237, 0, 0, 1248,
-            {kStrTitleLabel, kStrTitleLine, kStrTitleNote, kStrAuthorLabel, kStrAuthorLine, kStrAuthorNote,
-             kStrAuthorHelp});
+            {kStrQbankNameTB, kStrQbankNameEL, kStrQbankNoteTB, kStrAuthorNameTB, kStrAuthorNameEL, kStrAuthorNoteTB,
+             kStrAuthorHelpPB});
     // The first step has no step button: its help button stands under the
     // instructions, clear of the title and author fields.
     setStepButtonBelow(0, instructions());
-    setStep(1, 1249, 1250, 1251, 1252, 1253, {kStrStepButton});
-    setStep(2, 1254, 1255, 1256, 1257, 1258, {kStrStepButton});
-    setStep(3, 1259, 1260, 1261, 1262, 1264, {kStrStepButton, kStrChapterList});
-    setStep(4, 1265, 1266, 1267, 0, 1269, {kStrChapterCombo, kStrTypes});
+    setStep(1, 1249, 1250, 1251, 1252, 1253, {kStrGenericPB});
+    setStep(2, 1254, 1255, 1256, 1257, 1258, {kStrGenericPB});
+    setStep(3, 1259, 1260, 1261, 1262, 1264, {kStrGenericPB, kStrChaptersLB});
+    setStep(4, 1265, 1266, 1267, 0, 1269, {kStrGenericChapCB, kStrQtypeEG});
     // The first question type to make: the focus starts on the third button.
     if (types_ != nullptr && types_->members().size() > 2) setStepFocus(4, types_->members()[2]);
     fillChapterCombo();
@@ -144,26 +131,27 @@ void assistantDlgNQ::updateStatus() {
         font = std::string(bank.header.layout.questionFont.view()) + ", " +
                std::to_string(bank.header.layout.questionFontSize);
     }
-    const std::string text = QWfillPlaceholders(QWgetString(kStrStatus), {title, author, file, font}) +
+    const std::string text = QWfillPlaceholders(QWgetString(kStrNewBankStatus), {title, author, file, font}) +
                              std::to_string(bank.isOpen() ? bank.chapterCount : 0);
-    if (GkWindow* status = named(kStrStatusBox)) gk::setText(*status, text);
+    if (GkWindow* status = named(kStrLeftStatusTB)) gk::setText(*status, text);
 }
 
 void assistantDlgNQ::saveBankStep() {
     QWAppView& a = app();
-    if (!a.closeTestAndBank(false)) return;
+    if (!a.closeTestAndBank(QWAppView::AfterClose::kNothing)) return;
     clearBankWasOpen();
     createdBank_ = false;
     QWqBank& bank = a.bank();
     bank.setDefaults();
     // As New Bank: the table of contents alone, every window at its tile.
     for (int kind = 0; kind < kWindowKinds; ++kind) {
-        a.placeWindowDefault(kind, false);
+        a.placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
         bank.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
         bank.header.windows[kind] = bank.windows[kind];
     }
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrSaveTitle), path, &a, QWgetString(kStrBankFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, &a,
+                              QWgetString(kStrBankFileFilter)))
         return;
     if (!bank.create(path)) {
         QWreportCreateFailure(bank);  // a declined replace says nothing
@@ -221,7 +209,7 @@ void assistantDlgNQ::chapterStep() {
 void assistantDlgNQ::stepClicked(GkObject* sender) {
     const int tag = tagOf(sender);
     if (tag == kTagHelp) return showHelp(step(currentStep()).help);
-    if (tag == kTagHelpA) return showHelp(kStrHelpAuthor);
+    if (tag == kTagHelpA) return showHelp(kStrBankTitleHelp);
     if (tag != kTagStep) return;
     switch (currentStep()) {
         case 1:

@@ -12,6 +12,7 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
@@ -19,23 +20,6 @@ GK_DEFINE_CLASS(assistantDlgNT, assistantDlgParent)
 
 namespace {
 
-constexpr int kStrLayout = 1171;
-constexpr int kStrLeftInstructions = 1178;
-constexpr int kStrStatus = 1180;
-constexpr int kStrStatusBox = 1170;
-constexpr int kMsgEmptyBank = 1189;
-constexpr int kStrOpenTitle = 200;
-constexpr int kStrBankFilter = 210;
-constexpr int kStrHelpOddEven = 1218;
-constexpr int kStrHelpManual = 1220;
-// Step 2's own controls: texts and their values, separators, buttons.
-constexpr int kStrSQ3aTB = 1217, kStrSQ3bTB = 1221, kStrSQ3cTB = 1227;
-constexpr int kStrSQ3aText = 1202, kStrSQ3bText = 1210, kStrSQ3cText = 1213;
-constexpr int kStrSQ3aSC = 1204, kStrSQ3bSC = 1205, kStrSQ3cSC = 1206, kStrSQ3dSC = 1207;
-constexpr int kStrOdd = 1208, kStrEven = 1209, kStrAll = 1211, kStrClear = 1212, kStrManual = 1214, kStrHelpA = 1215,
-              kStrHelpC = 1216;
-constexpr int kStrChapterCombo = 1182;
-constexpr int kStrNone = 1271;
 // The list buttons' tags: odd, even, all, clear, manual.
 constexpr int kTagOdd = 0, kTagEven = 1, kTagAll = 2, kTagClear = 3, kTagManual = 4;
 // Unselect the current chapter's questions in every section.
@@ -53,19 +37,21 @@ std::string fileName(const std::string& path) {
 assistantDlgNT::assistantDlgNT() = default;
 
 assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(app.test()) {
-    if (!load(kStrLayout, kStrLeftInstructions)) return;
-    for (auto [box, text] : {std::pair{kStrSQ3aTB, kStrSQ3aText}, std::pair{kStrSQ3bTB, kStrSQ3bText},
-                             std::pair{kStrSQ3cTB, kStrSQ3cText}})
+    if (!load(kStrAssistantDlogNT, kStrNewTestInstructions)) return;
+    for (auto [box, text] : {std::pair{kStrSQ3aTB, kStrOddEvenAllText}, std::pair{kStrSQ3bTB, kStrAutoSelectText},
+                             std::pair{kStrSQ3cTB, kStrManualSelectText}})
         if (GkWindow* w = named(box)) gk::setText(*w, str(text));
-    for (auto [name, tag] : {std::pair{kStrOdd, kTagOdd}, std::pair{kStrEven, kTagEven}, std::pair{kStrAll, kTagAll},
-                             std::pair{kStrClear, kTagClear}, std::pair{kStrManual, kTagManual},
-                             std::pair{kStrHelpA, kTagHelpA}, std::pair{kStrHelpC, kTagHelpC}})
+    for (auto [name, tag] :
+         {std::pair{kStrSQ3OddPB, kTagOdd}, std::pair{kStrSQ3EvenPB, kTagEven}, std::pair{kStrSQ3AllPB, kTagAll},
+          std::pair{kStrSQ3ClearPB, kTagClear}, std::pair{kStrSQ3ManualPB, kTagManual},
+          std::pair{kStrSQ3aHelpPB, kTagHelpA}, std::pair{kStrSQ3cHelpPB, kTagHelpC}})
         button(name, tag);
     setStep(0, 1184, 1185, 1186, 1187, 1188, {});
     setStep(1, 1191, 1192, 1193, 1194, 1195, {});
-    setStep(2, 1197, 1198, 0, 1200, 1219,
-            {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrChapterCombo,
-             kStrOdd, kStrEven, kStrAll, kStrClear, kStrManual, kStrHelpA, kStrHelpC});
+    setStep(
+        2, 1197, 1198, 0, 1200, 1219,
+        {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrGenericChapCB,
+         kStrSQ3OddPB, kStrSQ3EvenPB, kStrSQ3AllPB, kStrSQ3ClearPB, kStrSQ3ManualPB, kStrSQ3aHelpPB, kStrSQ3cHelpPB});
     // Auto Select stands under its own explanation, between the other two ways.
     setStepButtonBelow(2, named(kStrSQ3bTB));
     setStep(3, 1222, 1223, 1224, 1225, 1226, {});
@@ -94,28 +80,28 @@ bool assistantDlgNT::isStepDone(int k) {
 
 void assistantDlgNT::updateStatus() {
     const QWqBank& bank = app().bank();
-    const std::string none = str(kStrNone);
-    const std::string text = QWfillPlaceholders(QWgetString(kStrStatus),
+    const std::string none = str(kStrNoChapter);
+    const std::string text = QWfillPlaceholders(QWgetString(kStrNewTestStatus),
                                                 {test_ != nullptr ? std::to_string(test_->header().numberInUse) : "0",
                                                  test_ != nullptr ? fileName(test_->path()) : none,
                                                  bank.isOpen() ? fileName(bank.dataPath()) : none, std::string()});
-    if (GkWindow* status = named(kStrStatusBox)) gk::setText(*status, text);
+    if (GkWindow* status = named(kStrLeftStatusTB)) gk::setText(*status, text);
 }
 
 void assistantDlgNT::openBankStep() {
     QWAppView& a = app();
-    if (!a.closeTestAndBank(false)) return;
+    if (!a.closeTestAndBank(QWAppView::AfterClose::kNothing)) return;
     // The old test went with its bank, whatever the chooser gives now.
     test_ = nullptr;
     std::string path;
-    if (GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenTitle), path, &a,
-                             QWgetString(kStrBankFilter))) {
+    if (GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrOpenBankChooserTitle),
+                             path, &a, QWgetString(kStrBankFileFilter))) {
         clearBankWasOpen();
         static_cast<void>(a.openBank(path));  // a refusal was shown by openBank
         gk::bringToTop(*this);
         const QWqBank& bank = a.bank();
         if (bank.isOpen() && bank.questionTotal <= 0)
-            QWshowMessage(kMsgEmptyBank, {fileName(bank.dataPath())}, QWbuttons::Ok, QWicon::Information);
+            QWshowMessage(kMsgQuickStartEmptyBank, {fileName(bank.dataPath())}, QWbuttons::Ok, QWicon::Information);
     }
     fillChapterCombo();
     markStep(1);
@@ -151,10 +137,10 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             showHelp(step(currentStep()).help);
             return;
         case kTagHelpA:
-            showHelp(kStrHelpOddEven);
+            showHelp(kStrOddEvenAllHelp);
             return;
         case kTagHelpC:
-            showHelp(kStrHelpManual);
+            showHelp(kStrManualSelectHelp);
             return;
         case kTagStep:
             break;

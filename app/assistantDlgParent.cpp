@@ -13,19 +13,13 @@
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 GK_DEFINE_CLASS(assistantDlgParent, QWDialog)
 
 namespace {
 
-constexpr int kStrCheckMark = 1172;
-constexpr int kStrStepLabel = 1175;
-constexpr int kStrHeading = 1176;
-constexpr int kStrCancel = 674;
-// Names of the common controls.
-constexpr int kStrBack = 1168, kStrNext = 1169, kStrStatus = 1170, kStrHeadingBox = 1173, kStrRightInstructions = 1174,
-              kStrLeftInstructions = 1177, kStrStepButton = 1179, kStrHelpButton = 1181, kStrChapterCombo = 1182;
 constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {1183, 1190, 1196, 1201, 1203};
 constexpr int kMarkLeft = 12, kMarkTop = 83, kMarkPitch = 35, kMarkWidth = 26;
 constexpr int kPictureLeft = 456, kPictureTop = 30, kPictureSize = 32;
@@ -43,7 +37,7 @@ std::string str(int id) {
 assistantDlgParent::assistantDlgParent() = default;
 
 assistantDlgParent::assistantDlgParent(QWAppView& app)
-    : QWDialog(nullptr), app_(&app), bankWasOpen_(app.bank().isOpen()) {}
+    : QWDialog(&app), app_(&app), bankWasOpen_(app.bank().isOpen()) {}
 
 assistantDlgParent::~assistantDlgParent() = default;
 
@@ -73,15 +67,15 @@ int assistantDlgParent::tagOf(const GkObject* button) const {
 
 bool assistantDlgParent::load(int layoutString, int leftInstructions) {
     if (!loadLayoutByName(str(layoutString), nullptr)) return false;
-    back_ = gkCast<GkPushButton>(named(kStrBack));
-    next_ = gkCast<GkPushButton>(named(kStrNext));
-    cancel_ = gkCast<GkPushButton>(named(kStrCancel));
-    status_ = gkCast<GkTextBox>(named(kStrStatus));
-    heading_ = gkCast<GkTextBox>(named(kStrHeadingBox));
-    instructions_ = gkCast<GkTextBox>(named(kStrRightInstructions));
-    chapterCombo_ = gkCast<GkComboBox>(named(kStrChapterCombo));
-    stepButton_ = button(kStrStepButton, kTagStep);
-    helpButton_ = button(kStrHelpButton, kTagHelp);
+    back_ = gkCast<GkPushButton>(named(kStrBackBtn));
+    next_ = gkCast<GkPushButton>(named(kStrNextBtn));
+    cancel_ = gkCast<GkPushButton>(named(kStrCancelButton));
+    status_ = gkCast<GkTextBox>(named(kStrLeftStatusTB));
+    heading_ = gkCast<GkTextBox>(named(kStrStepNTB));
+    instructions_ = gkCast<GkTextBox>(named(kStrRightInstructionsTB));
+    chapterCombo_ = gkCast<GkComboBox>(named(kStrGenericChapCB));
+    stepButton_ = button(kStrGenericPB, kTagStep);
+    helpButton_ = button(kStrGenericHelpPB, kTagHelp);
     if (back_ != nullptr) {
         bindClick(back_, GkMember(&assistantDlgParent::backClicked));
         gk::move(*back_, 365, kButtonsTop);
@@ -95,11 +89,11 @@ bool assistantDlgParent::load(int layoutString, int leftInstructions) {
         gk::move(*cancel_, 550, kButtonsTop);
     }
     if (chapterCombo_ != nullptr) bindChoice(chapterCombo_, GkMember(&assistantDlgParent::chapterChosen));
-    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructions))) gk::setText(*left, str(leftInstructions));
+    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructionsTB))) gk::setText(*left, str(leftInstructions));
     steps_[kHeading].label = heading_;
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
-        check_ = gkCast<GkBitMap>(ar.getResource(str(kStrCheckMark), &GkBitMap::staticClass()));
+        check_ = gkCast<GkBitMap>(ar.getResource(str(kStrCheckBM), &GkBitMap::staticClass()));
         ar.close();
     }
     return true;
@@ -169,7 +163,7 @@ void assistantDlgParent::goToStep(int n) {
         gk::refresh(*w);
     }
     if (heading_ != nullptr)
-        gk::setText(*heading_, QWfillPlaceholders(QWgetString(kStrHeading),
+        gk::setText(*heading_, QWfillPlaceholders(QWgetString(kStrStepHeading),
                                                   {std::to_string(n + 1), str(s.title), std::string(), std::string()}));
     if (instructions_ != nullptr)
         gk::setText(*instructions_, str(s.firstPart) + (s.secondPart != 0 ? str(s.secondPart) : std::string()));

@@ -9,25 +9,21 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
 
-constexpr int kStrLayout = 632;
-constexpr int kStrOkButton = 673;
-constexpr int kMsgDuplicateName = 242;
-constexpr int kMsgTitleExists = 243;
-constexpr int kMsgSpaceInSuffix = 244;
 const char* const kNewTitle = "New Chapter";
 const char* const kModifyTitle = "Modify Chapter";
 
 }  // namespace
 
-createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, bool isNew)
-    : QWDialog(nullptr), app_(app), isNew_(isNew) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify purpose)
+    : QWDialog(&app), app_(app), isNew_(purpose == QWcreateOrModify::kCreate) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrCreateModifyChapterDlog)), nullptr)) return;
     titleLine_ = gkCast<GkEditBox>(findChildByName("chapTitleEditLine"));
     numberLine_ = gkCast<GkEditBox>(findChildByName("chapNumberEditLine"));
     suffixLine_ = gkCast<GkEditBox>(findChildByName("chapSuffixEditLine"));
@@ -55,7 +51,7 @@ bool createModifyChapterDlg::titleAccepted(const std::string& title) {
     const QWqBank& bank = app_.bank();
     for (size_t i = 0; i < bank.chapters.size(); ++i) {
         if (static_cast<int>(i) == chapter_ || bank.chapters[i].record.title.view() != title) continue;
-        if (QWshowMessage(kMsgTitleExists, {}, QWbuttons::YesNo, QWicon::Warning) == kAnswerYes) return true;
+        if (QWshowMessage(kMsgChapterTitleExists, {}, QWbuttons::YesNo, QWicon::Warning) == kAnswerYes) return true;
         selectField(titleLine_, 0, 256);
         return false;
     }
@@ -80,7 +76,7 @@ bool createModifyChapterDlg::okClicked(GkObject*) {
     QWqBank& bank = app_.bank();
     const int same = bank.findChapterByName(name);
     if (same >= 0 && same != chapter_) {
-        QWshowMessage(kMsgDuplicateName, {name}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgChapterNumberUsed, {name}, QWbuttons::Ok, QWicon::Stop);
         selectField(numberLine_, 0, 256);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/QWcreateOrModify.h"
 #include "dialogs/QWDialog.h"
 
 class GkEditBox;
@@ -16,7 +17,7 @@ public:
     static constexpr int kTitleLimit = 79;
 
     // Runs the dialog; outcome() is 1 once the chapter was stored.
-    createModifyChapterDlg(QWAppView& app, bool isNew);
+    createModifyChapterDlg(QWAppView& app, QWcreateOrModify purpose);
 
     bool okClicked(GkObject* sender);
 

@@ -12,12 +12,11 @@
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 634;
-constexpr int kStrFirstAnswerLocation = 74;
 constexpr int kAnswerLocations = 3;
 const char* const kNewTitle = "New Question Bank";
 const char* const kEditTitle = "Edit Question Bank";
@@ -43,9 +42,9 @@ std::array<uint8_t, kBankHeaderSize> headerBytes(const QWbankHeader& header) {
 
 }  // namespace
 
-createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, bool isNew)
-    : QWDialog(nullptr), bank_(bank), isNew_(isNew) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModify purpose)
+    : QWDialog(nullptr), bank_(bank), isNew_(purpose == QWcreateOrModify::kCreate) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrCreateModifyTestBankDlog)), nullptr)) return;
     titleLine_ = gkCast<GkEditBox>(findChildByName("qBankEditLine"));
     authorLine_ = gkCast<GkEditBox>(findChildByName("authorEditLine"));
     publisherBox_ = gkCast<GkEditBox>(findChildByName("publisherEditBox"));
@@ -66,7 +65,8 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, bool isNew)
     }
     answerLocCombo_ = gkCast<GkComboBox>(findChildByName("answerLocComboBox"));
     if (answerLocCombo_ != nullptr) {
-        for (int i = 0; i < kAnswerLocations; ++i) gk::addEntry(*answerLocCombo_, QWgetString(kStrFirstAnswerLocation + i));
+        for (int i = 0; i < kAnswerLocations; ++i)
+            gk::addEntry(*answerLocCombo_, QWgetString(kStrAnswerKeyAutomatic + i));
         fitListHeight(answerLocCombo_);
         gk::select(*answerLocCombo_, h.answerLocation < kAnswerLocations ? h.answerLocation : 0);
     }

@@ -3,6 +3,7 @@
 // bank (its header written when a byte of it changed).
 #pragma once
 
+#include "app/QWcreateOrModify.h"
 #include "dialogs/QWDialog.h"
 
 class GkComboBox;
@@ -18,7 +19,7 @@ public:
     static constexpr int kHiddenRowHeight = 60;
 
     // Runs the dialog on the bank's header; outcome() is 1 after OK.
-    createModifyQuestBankDlg(QWqBank& bank, bool isNew);
+    createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModify purpose);
 
     bool okClicked(GkObject* sender);
 

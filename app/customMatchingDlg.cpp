@@ -12,13 +12,11 @@
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 636;
-constexpr int kMsgLeftOverlapsRight = 257;
-constexpr int kMsgFirstColumnTooWide = 258;
 constexpr int kWidthMin = 250, kWidthMax = 3500;
 // The editor lays its page out again.
 constexpr int kRelayout = -2;
@@ -28,11 +26,11 @@ const char* const kStatTexts[] = {"leftStatText", "firstColStatText", "rightStat
 
 }  // namespace
 
-customMatchingDlg::customMatchingDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+customMatchingDlg::customMatchingDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     const int16_t* stored = app_.bank().header.layout.customMatchingLayouts;
     std::copy(stored, stored + std::size(values_), values_);
     defaultChanged_ = false;
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    if (!loadLayoutByName(std::string(QWgetString(kStrCustomMatchingDlog)), nullptr)) return;
     for (const char* name : kStatTexts) findTextBox(name);
     for (int row = 1; row <= kLayouts; ++row)
         for (int column : {kLeft, kFirstColumn, kRight}) showValue(row, column);

@@ -9,19 +9,17 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kStrLayout = 638;
-constexpr int kStrOkButton = 673;
 
 }  // namespace
 
 duplicateChapsinImportDlg::duplicateChapsinImportDlg(QWAppView& app, const QWchapterPlan& plan, const QWqBank& source,
                                                      QWplanEntry& entry)
     : QWDialog(nullptr), plan_(plan), entry_(entry) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    if (!loadLayoutByName(std::string(QWgetString(kStrDupeChapInImportDlog)), nullptr)) return;
     const std::string name = source.chapters[static_cast<size_t>(entry.source)].displayName;
     gk::setText(*this, "Duplicate Chapter: " + name);
     if (GkTextBox* bankName = findTextBox("qBankTitleTextBox"))

@@ -9,36 +9,31 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "resources/GkButtons.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
 namespace {
 
-constexpr int kStrLayout = 1008;
-constexpr int kStrOkButton = 673;
-constexpr int kStrCancelButton = 674;
-constexpr int kStrToolBarBox = 1009;
-constexpr int kStrStatusBarBox = 1010;
-constexpr int kStrColorButton = 1011;
 const char* const kPickerTitle = "Select Color";
 
 std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
-editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
-    if (!loadLayoutByName(nameOf(kStrLayout), nullptr)) return;
+editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
+    if (!loadLayoutByName(nameOf(kStrEditDisplayOptionsDlog), nullptr)) return;
     const QWbankHeader& h = app_.bank().header;
-    toolBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrToolBarBox)));
-    statusBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrStatusBarBox)));
+    toolBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrShowToolBarCkBox)));
+    statusBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrShowStatusBarCkBox)));
     if (toolBarBox_ != nullptr) {
         gk::setChecked(*toolBarBox_, h.showToolBar != 0 ? 1 : 0);
         bindClick(toolBarBox_, GkMember(&editDisplayOptionsDlg::toolBarClicked));
     }
     if (statusBarBox_ != nullptr) gk::setChecked(*statusBarBox_, h.showStatusBar != 0 ? 1 : 0);
     color_ = static_cast<uint32_t>(h.highlightColor);
-    if (auto* button = gkCast<GkPushButton>(findChildByName(nameOf(kStrColorButton)))) {
+    if (auto* button = gkCast<GkPushButton>(findChildByName(nameOf(kStrChapHiliteButton)))) {
         bindClick(button, GkMember(&editDisplayOptionsDlg::colorClicked));
         const GkRectangle r = gk::frame(*button);
         swatch_ = GkRectangle::fromSize(r.left + r.width() + 2, r.top, r.width() / 2, r.height());

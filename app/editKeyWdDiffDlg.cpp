@@ -7,17 +7,11 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 624;
-constexpr int kStrKindNames = 448;  // 448 key words, 449 difficulty levels
-constexpr int kStrTitle = 450;
-constexpr int kMsgTooLong = 451;
-constexpr int kMsgEmpty = 452;
-constexpr int kMsgDuplicate = 453;
-constexpr int kMsgConfirm = 454;
 // Far enough past any name to select the rest of the line.
 constexpr int kLineEnd = 256;
 
@@ -29,9 +23,9 @@ int indexOf(const std::vector<std::string>& list, const std::string& text) {
 }  // namespace
 
 editKeyWdDiffDlg::editKeyWdDiffDlg(int kind, std::vector<std::string>& names) : QWDialog(nullptr), names_(names) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
-    kindName_ = std::string(QWgetString(kStrKindNames + (kind == kDifficulties ? 1 : 0)));
-    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrTitle), {kindName_, "", "", ""}));
+    if (!loadLayoutByName(std::string(QWgetString(kStrDiffLevelAndKeyWordDlog)), nullptr)) return;
+    kindName_ = std::string(QWgetString(kStrKeyWordsListName + (kind == kDifficulties ? 1 : 0)));
+    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrEditListTitle), {kindName_, "", "", ""}));
 
     listBox_ = gkCast<GkListBox>(findChildByName("listBox"));
     usedBox_ = gkCast<GkTextBox>(findChildByName("hmUsedTextBox"));
@@ -123,14 +117,15 @@ bool editKeyWdDiffDlg::commitEntry() {
         setControlDisabled(enterButton_, true);
         const std::string text = controlText(nameLine_);
         if (text.empty()) {
-            QWshowMessage(kMsgEmpty, {}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgListNameEmpty, {}, QWbuttons::Ok, QWicon::Stop);
             selectField(nameLine_, 0, 0);
             return false;
         }
         const int length = static_cast<int>(text.size());
         if (length > kMaxNameLength) {
-            QWshowMessage(kMsgTooLong, {std::to_string(kMaxNameLength), std::to_string(length - kMaxNameLength)},
-                          QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgListTextTooLong,
+                          {std::to_string(kMaxNameLength), std::to_string(length - kMaxNameLength)}, QWbuttons::Ok,
+                          QWicon::Stop);
             selectField(nameLine_, kMaxNameLength, kLineEnd);
             return false;
         }
@@ -265,7 +260,7 @@ bool editKeyWdDiffDlg::computeChanges() {
     for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j)
             if (j != i && editedNames_[static_cast<size_t>(i)] == editedNames_[static_cast<size_t>(j)]) {
-                QWshowMessage(kMsgDuplicate, {editedNames_[static_cast<size_t>(i)]}, QWbuttons::Ok, QWicon::Stop);
+                QWshowMessage(kMsgListDuplicate, {editedNames_[static_cast<size_t>(i)]}, QWbuttons::Ok, QWicon::Stop);
                 refresh();
                 return false;
             }
@@ -274,9 +269,10 @@ bool editKeyWdDiffDlg::computeChanges() {
     remapped_ = c.remapped;
     namesChanged_ = c.namesChanged;
     if (c.renamed != 0 || c.added != 0 || c.deleted != 0) {
-        const QWanswer a = QWshowMessage(
-            kMsgConfirm, {std::to_string(c.renamed), std::to_string(c.added), std::to_string(c.deleted), kindName_},
-            QWbuttons::OkCancel, QWicon::Stop);
+        const QWanswer a =
+            QWshowMessage(kMsgListConfirmChanges,
+                          {std::to_string(c.renamed), std::to_string(c.added), std::to_string(c.deleted), kindName_},
+                          QWbuttons::OkCancel, QWicon::Stop);
         if (a != kAnswerOk) return false;
     }
     return true;

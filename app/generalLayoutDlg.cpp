@@ -9,15 +9,16 @@
 #include "app/QWlayoutFields.h"
 #include "bank/QWqBank.h"
 #include "content/QWfontReplacer.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 625;
 constexpr int kLeftMargin = 1024, kRightMargin = 1025, kTopMargin = 1026, kBottomMargin = 1027;
 constexpr int kTwoColumns = 1028, kColumnGap = 1029;
 constexpr int kQuestionFontButton = 1030, kQuestionFontSize = 1031, kQuestionFontName = 1032;
@@ -31,8 +32,6 @@ constexpr int kMarginMin = 250, kMarginMax = 3500;
 constexpr int kColumnGapMax = 1000;
 constexpr int kQuestionGapMax = 4000;
 constexpr int kTabMax = 2000;
-// The editors show their item again, read from the store.
-constexpr int kReloadWithoutFocus = -4;
 
 const char* const kStartEntries[] = {"1st Question", "Last Question"};
 
@@ -73,9 +72,9 @@ private:
 
 }  // namespace
 
-generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     copy_ = app_.bank().header.layout;
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    if (!loadLayoutByName(std::string(QWgetString(kStrGeneralLayoutDlog)), nullptr)) return;
     questionFont_ = fontOf(copy_.questionFont, copy_.questionFontSize, copy_.questionFontStyle);
     numberFont_ = fontOf(copy_.numberFont, copy_.numberFontSize, copy_.numberFontStyle);
 
@@ -186,7 +185,7 @@ bool generalLayoutDlg::okClicked(GkObject*) {
         // The open editors show their items as the store now holds them,
         // so that a later save does not bring the old font back.
         for (int kind : {QWeditView::kQuestionEditor, QWeditView::kFigureEditor})
-            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kReloadWithoutFocus);
+            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kLoadReloadKeepFocus);
     }
     if (bytesWith(bank.header, copy_) != bytesWith(bank.header, stored)) {
         bank.header.layout = copy_;

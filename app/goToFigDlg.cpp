@@ -5,26 +5,22 @@
 #include "app/QWAppView.h"
 #include "app/QWeditFigureView.h"
 #include "bank/QWqBank.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 631;
-constexpr int kStrOkButton = 673;
-constexpr int kMsgNotValid = 256;
-constexpr int kMsgNotInChapter = 261;
-constexpr int kLoadFirst = 0;
-constexpr int kLoadLast = -1;
 const char* const kChoiceNames[] = {"firstFigRadioBtn", "lastFigRadioBtn", "figRadioBtn"};
 
 }  // namespace
 
-goToFigDlg::goToFigDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+goToFigDlg::goToFigDlg(QWAppView& app) : QWDialog(&app), app_(app) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrGoToFigDlog)), nullptr)) return;
     letterLine_ = gkCast<GkEditBox>(findChildByName("figLetterEditLine"));
     for (int i = kFirst; i <= kLetter; ++i) {
         choices_[i] = gkCast<GkRadioButton>(findChildByName(kChoiceNames[i]));
@@ -66,13 +62,13 @@ bool goToFigDlg::okClicked(GkObject*) {
     if (choice == kLetter) {
         const std::string text = controlText(letterLine_);
         if (text.size() != 1 || text[0] < 'A' || text[0] > 'z') {
-            QWshowMessage(kMsgNotValid, {"'a'", "'Z'", text}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgValueOutOfRange, {"'a'", "'Z'", text}, QWbuttons::Ok, QWicon::Stop);
             selectField(letterLine_, 0, 9);
             return true;
         }
         n = figureNumberOf(text[0]);
         if (n < 1 || n > kMaxFigureNumber || app_.bank().figurePosition[n] < 0) {
-            QWshowMessage(kMsgNotInChapter, {text}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgFigureNotInChapter, {text}, QWbuttons::Ok, QWicon::Stop);
             selectField(letterLine_, 0, 9);
             return true;
         }

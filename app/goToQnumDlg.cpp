@@ -6,33 +6,26 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "bank/QWqBank.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWfieldText.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kStrLayout = 630;
-constexpr int kStrOkButton = 673;
-constexpr int kStrNumberLine = 1071;
-constexpr int kStrFirstButton = 1072;  // then the last and the number buttons
-constexpr int kMsgNotInChapter = 260;
-// The editor's codes for the chapter's first and last question.
-constexpr int kLoadFirst = 0;
-constexpr int kLoadLast = -1;
 
 std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
-goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
-    if (!loadLayoutByName(nameOf(kStrLayout), nullptr)) return;
-    numberLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrNumberLine)));
+goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(&app), app_(app) {
+    if (!loadLayoutByName(nameOf(kStrGoToQnumDlog), nullptr)) return;
+    numberLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrQNumEditLine)));
     for (int i = kFirst; i <= kNumber; ++i) {
-        choices_[i] = gkCast<GkRadioButton>(findChildByName(nameOf(kStrFirstButton + i)));
+        choices_[i] = gkCast<GkRadioButton>(findChildByName(nameOf(kStrFirstQradioBtn + i)));
         bindClick(choices_[i], GkMember(&goToQnumDlg::choiceClicked));
     }
     if (auto* ok = gkCast<GkPushButton>(findChildByName(nameOf(kStrOkButton)))) {
@@ -70,7 +63,7 @@ bool goToQnumDlg::okClicked(GkObject*) {
         const QWqBank& bank = app_.bank();
         if (!parseShort(digits, number) || number < 1 || number > kMaxQuestionNumber ||
             bank.questionPosition[number] < 0) {
-            QWshowMessage(kMsgNotInChapter, {typed}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgQuestionNotInChapter, {typed}, QWbuttons::Ok, QWicon::Stop);
             selectField(numberLine_, 0, 9);
             return true;
         }

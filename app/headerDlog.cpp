@@ -5,6 +5,7 @@
 #include "app/QWAppView.h"
 #include "app/QWquickWindow.h"
 #include "content/QWheaderQuestion.h"
+#include "content/QWinsetPage.h"
 #include "content/QWvlInsetBox.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
@@ -60,7 +61,7 @@ headerDlog::headerDlog(QWAppView& app) : app_(&app), test_(app.test()) {
     if (test_ == nullptr || !test_->isTestOpen()) return;
     // An open page header 1 editor's edit goes into the test first: the
     // header shown here, and what that editor reloads after, include it.
-    if (!app.commitEditors(0x10)) return;
+    if (!app.commitEditors(QWAppView::kCommitPageHeader1)) return;
     build();
     gk::runModal(*this);
 }
@@ -135,7 +136,7 @@ bool headerDlog::finishedClicked(GkObject*) {
     if (!headerView_->storeNow()) return true;
     // The choice alone changes only the test's header record.
     if (test_->modified() && test_->isTestOpen()) static_cast<void>(test_->save());
-    if (QWeditView* page = app_->editorWindow(QWeditView::kPageHeader1)) page->loadItem(-5);
+    if (QWeditView* page = app_->editorWindow(QWeditView::kPageHeader1)) page->loadItem(kLoadReloadFromStore);
     return true;
 }
 

@@ -14,27 +14,23 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kStrLayout = 637;
-constexpr int kStrChooserTitle = 201;
-constexpr int kStrBankFilter = 210;
-constexpr int kMsgPlanFull = 113;
 
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 }  // namespace
 
-importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
+importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrChooserTitle), path,
-                              &app_, QWgetString(kStrBankFilter)))
+    if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrImportBankChooserTitle),
+                              path, &app_, QWgetString(kStrBankFileFilter)))
         return;
     source_ = QWchapterImporter::openSource(app_.bank(), path);
     if (!source_) return;
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    if (!loadLayoutByName(std::string(QWgetString(kStrImportChapsDlog)), nullptr)) return;
 
     continueButton_ = gkCast<GkPushButton>(findChildByName("continueButton"));
     importButton_ = gkCast<GkPushButton>(findChildByName("importButton"));
@@ -117,7 +113,7 @@ void importChapsDlg::plan(bool as) {
     lastChosen_ = selected;
     if (marked_[selected]) return;
     if (plan_.full()) {
-        QWshowMessage(kMsgPlanFull, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgImportChaptersFull, {}, QWbuttons::Ok, QWicon::Stop);
         return;
     }
     QWplanEntry entry{selected, source_->chapters[static_cast<size_t>(selected)].number, source_->chapterSuffix(selected)};

@@ -8,15 +8,11 @@
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 653;
-constexpr int kStrOkButton = 673;
-constexpr int kStrFirstLine = 1312;  // then left, right, before, after
-constexpr int kStrSpacingGroup = 1317;
-constexpr int kStrExactLine = 1318;
 constexpr int kSpacingKinds = 4;
 constexpr int kExactSpacing = 3;
 
@@ -24,12 +20,12 @@ std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
-parFormatDlg::parFormatDlg(QWAppView& app, QWVellumView& view) : QWDialog(nullptr), app_(app), view_(view) {
-    if (!loadLayoutByName(nameOf(kStrLayout), nullptr)) return;
+parFormatDlg::parFormatDlg(QWAppView& app, QWVellumView& view) : QWDialog(&app), app_(app), view_(view) {
+    if (!loadLayoutByName(nameOf(kStrParagraphFormatDlog), nullptr)) return;
     GkEditBox** lines[] = {&firstLine_, &leftLine_, &rightLine_, &beforeLine_, &afterLine_};
-    for (int i = 0; i < 5; ++i) *lines[i] = gkCast<GkEditBox>(findChildByName(nameOf(kStrFirstLine + i)));
-    spacingGroup_ = gkCast<GkGroup>(findChildByName(nameOf(kStrSpacingGroup)));
-    exactLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrExactLine)));
+    for (int i = 0; i < 5; ++i) *lines[i] = gkCast<GkEditBox>(findChildByName(nameOf(kStrParFirstEL + i)));
+    spacingGroup_ = gkCast<GkGroup>(findChildByName(nameOf(kStrLineSpacingEG)));
+    exactLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrLineSpacingEL)));
 
     shown_ = view_.getParagraphFormat();
     shown_.firstIndent = app_.screenToThousandths(shown_.firstIndent);

@@ -5,34 +5,28 @@
 #include "app/QWAppView.h"
 #include "app/QWeditQuestView.h"
 #include "bank/QWqBank.h"
+#include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrLayout = 635;
-constexpr int kStrNotes = 677;
-constexpr int kMsgNotAQuestion = 496;
-constexpr int kMsgTooMany = 497;
-constexpr int kMsgOverlap = 498;
-constexpr int kMsgRenumberFailed = 499;
-constexpr int kLoadFirst = 0;
-
 }  // namespace
 
-renumberQuestsDlg::renumberQuestsDlg(QWAppView& app) : QWDialog(nullptr), app_(app) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+renumberQuestsDlg::renumberQuestsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrRenumberQuestsDlog)), nullptr)) return;
     firstLine_ = gkCast<GkEditBox>(findChildByName("firstQnumEditLine"));
     beginLine_ = gkCast<GkEditBox>(findChildByName("beginningQnumEditLine"));
     const QWqBank& bank = app_.bank();
     const int first = bank.questions.empty() ? bank.newQuestion.number : bank.questions.front().number;
     if (firstLine_ != nullptr) gk::setText(*firstLine_, std::to_string(first));
     if (beginLine_ != nullptr) gk::setText(*beginLine_, "1");
-    if (GkWindow* notes = findChildByName(std::string(QWgetString(kStrNotes)))) gk::setFont(*notes, textBoxFont());
+    if (GkWindow* notes = findChildByName(std::string(QWgetString(kStrNotesBox)))) gk::setFont(*notes, textBoxFont());
     if (auto* button = gkCast<GkPushButton>(findChildByName("renumberButton"))) {
         bindClick(button, GkMember(&renumberQuestsDlg::renumberClicked));
         gk::setDefaultButton(*this, button);
@@ -59,7 +53,7 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     int16_t first = 0, begin = 0;
     if (!checkShortRange(firstLine_, first, 1, kHighestQuestion)) return true;
     if (bank.questionPosition[first] < 0) {
-        QWshowMessage(kMsgNotAQuestion, {controlText(firstLine_)}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgRenumberNotAQuestion, {controlText(firstLine_)}, QWbuttons::Ok, QWicon::Stop);
         selectField(firstLine_, 0, 99);
         return true;
     }
@@ -69,12 +63,13 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     for (int n = 1; n <= kHighestQuestion; ++n) exists[n] = bank.questionPosition[n] >= 0;
     const Plan p = plan(first, begin, exists);
     if (p.overlap != 0) {
-        QWshowMessage(kMsgOverlap, {std::to_string(p.overlap), controlText(beginLine_)}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgRenumberOverlap, {std::to_string(p.overlap), controlText(beginLine_)}, QWbuttons::Ok,
+                      QWicon::Stop);
         selectField(beginLine_, 0, 99);
         return true;
     }
     if (p.last > kHighestQuestion) {
-        QWshowMessage(kMsgTooMany,
+        QWshowMessage(kMsgRenumberStartTooHigh,
                       {std::to_string(first), std::to_string(kHighestQuestion + 1 - p.count),
                        std::to_string(kHighestQuestion)},
                       QWbuttons::Ok, QWicon::Stop);
@@ -93,7 +88,7 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     // first question when its own kept its number.
     if (QWeditQuestView* editor = app_.questionEditor()) {
         const int shown = editor->itemNumber();
-        editor->loadItem(shown >= 1 && shown <= kHighestQuestion ? p.table[shown] : kLoadFirst);
+        editor->loadItem(shown >= 1 && shown <= kHighestQuestion ? p.table[shown] : int{kLoadFirst});
     }
     app_.reloadChapterGrid();
     return true;

@@ -7,14 +7,11 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWfieldText.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrLayout = 650;
-constexpr int kStrOkButton = 673;
-constexpr int kStrWidthLine = 1069;
-constexpr int kStrHeightLine = 1070;
 // A scale in thousandths times 100 is its percent in thousandths: 1000 is
 // 100.0 percent.
 constexpr int32_t kPercentFactor = 100;
@@ -24,9 +21,9 @@ std::string nameOf(int id) { return std::string(QWgetString(id)); }
 }  // namespace
 
 scaleGraphicDlg::scaleGraphicDlg(QWeditView& editor) : QWDialog(nullptr), editor_(editor) {
-    if (!loadLayoutByName(nameOf(kStrLayout), nullptr)) return;
-    widthLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrWidthLine)));
-    heightLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrHeightLine)));
+    if (!loadLayoutByName(nameOf(kStrScaleGraphicDlog), nullptr)) return;
+    widthLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrWeditLine)));
+    heightLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrHeditLine)));
     int16_t x = 1000, y = 1000;
     editor_.getGraphicScale(x, y);
     if (widthLine_ != nullptr) gk::setText(*widthLine_, QWformatThousandths(x * kPercentFactor, 3));

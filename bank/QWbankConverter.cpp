@@ -8,6 +8,7 @@
 #include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 
 namespace {
@@ -78,7 +79,7 @@ bool QWbankConverter::convert(std::string& path) {
     std::string newIndex = QWbankFilePath(chosen, "i");
     if (qwsys::fileSamePath(newData, source_->dataPath()) || qwsys::fileSamePath(newIndex, source_->indexPath()) ||
         qwsys::fileSamePath(newData, source_->indexPath()) || qwsys::fileSamePath(newIndex, source_->dataPath())) {
-        messages_.push_back({kMsgBankCreateFailed, {std::to_string(kFileInUse)}});
+        messages_.push_back({kMsgFileCreateFailed, {std::to_string(kFileInUse)}});
         return status_ = QWstatusWord::system(kFileInUse), false;
     }
     if (target_->isOpen()) target_->close();
@@ -127,7 +128,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
         // long for a display name), or the key is damaged: its items are put
         // into no other chapter.
         int32_t why = damaged ? kBankDamaged : target_->status();
-        messages_.push_back({kMsgChapterNotConverted, {old.displayName, std::to_string(static_cast<int16_t>(why))}});
+        messages_.push_back({kMsgConvertChapterNotAdded, {old.displayName, std::to_string(static_cast<int16_t>(why))}});
         done += items;
         busy.setProgress(done, total);
         return !busy.stopped();
@@ -263,5 +264,5 @@ void QWbankConverter::reportWriteFailure() {
     if (writeFailed_) return;
     writeFailed_ = true;
     status_ = target_->statusWord();
-    messages_.push_back({kMsgConversionFailed, {std::to_string(static_cast<int16_t>(target_->status()))}});
+    messages_.push_back({kMsgConvertWriteError, {std::to_string(static_cast<int16_t>(target_->status()))}});
 }

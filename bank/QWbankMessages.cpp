@@ -4,6 +4,7 @@
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
@@ -39,7 +40,7 @@ QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
     if (s.layer == QWstatusLayer::Bank) {
         switch (s.code) {
             case kBankNotABank:
-                return {kMsgBankNotABank, {file}};
+                return {kMsgNotABank, {file}};
             case kBankDamaged:
             case kBankIndexNotOpened:
                 return {kMsgBankFileDamaged, {file}};
@@ -82,7 +83,7 @@ QWbankMessage QWcreateFailureMessage(const QWqBank& bank) {
     // The error, then the file and the system's reason for it.
     const std::string reason =
         s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code)) : QWstatusNote(s);
-    return {kMsgBankCreateFailed,
+    return {kMsgFileCreateFailed,
             {std::to_string(static_cast<int16_t>(s.code)) + " (" + bank.dataPath() + ": " + reason + ")"}};
 }
 
@@ -105,7 +106,7 @@ std::string QWbankMessageText(const QWbankMessage& message) {
 }
 
 void QWshowBankMessage(const QWbankMessage& m) {
-    const QWicon icon = m.id == kMsgQuickTimeNotShown ? QWicon::Information : QWicon::Stop;
+    const QWicon icon = m.id == kMsgQuickTimeNotSupported ? QWicon::Information : QWicon::Stop;
     QWshowMessage(m.id, {m.params[0], m.params[1], m.params[2], m.params[3]}, QWbuttons::Ok, icon);
 }
 
@@ -114,9 +115,9 @@ void QWshowBankMessages(const std::vector<QWbankMessage>& messages) {
 }
 
 bool QWaskReplaceFile(const std::string& path) {
-    return QWshowMessage(kMsgBankReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question) == kAnswerOk;
+    return QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question) == kAnswerOk;
 }
 
 bool QWaskConvertBank() {
-    return QWshowMessage(kMsgBankConvert, {}, QWbuttons::YesNo, QWicon::Question) == kAnswerYes;
+    return QWshowMessage(kMsgConvertOldBank, {}, QWbuttons::YesNo, QWicon::Question) == kAnswerYes;
 }

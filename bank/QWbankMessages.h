@@ -12,22 +12,6 @@
 
 class QWbankConverter;
 
-constexpr int kMsgQuickTimeNotShown = 98;   // ^0 QuickTime pictures the program does not show
-constexpr int kMsgBankNotABank = 170;       // "^0" is no bank of any version
-constexpr int kMsgBankFileDamaged = 171;    // ^0, a bank's data or index file, is damaged
-constexpr int kMsgBankOtherVersion = 181;   // a bank of a version the program cannot process
-constexpr int kMsgBankTooManyChapters = 182;
-constexpr int kMsgBankTooManyQuestions = 183;
-constexpr int kMsgBankTooManyFigures = 184;
-constexpr int kMsgBankCreateFailed = 186;
-constexpr int kMsgBankOpenFailed = 187;     // the file and the system's reason
-constexpr int kMsgBankConvert = 193;
-constexpr int kMsgItemNotConverted = 194;     // a question or figure of the old bank passed over
-constexpr int kMsgChapterNotConverted = 195;  // a chapter of the old bank passed over, with the status
-constexpr int kMsgConversionFailed = 196;     // the new bank could not be written, with the status
-constexpr int kMsgBankReplaceFile = 197;
-constexpr int kMsgBankWriteFailed = 455;      // a header or name list not written, with the cause
-
 // The message for the bank's last refused open (open or openAndCheck).
 QWbankMessage QWopenFailureMessage(const QWqBank& bank);
 // Its text as the user reads it.

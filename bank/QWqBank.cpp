@@ -11,6 +11,7 @@
 #include "bank/QWlzwCodec.h"
 #include "bank/index/ixFormat.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 
 QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;
 
@@ -289,7 +290,7 @@ void QWqBank::finishOpen(QWbankOpen how) {
         host_->applyBarSettings(1);
     // Only a bank that did open says what it cannot show.
     if (open_ && header.quickTimeCount != 0)
-        openNotes_.push_back({kMsgQuickTimeNotShown, {std::to_string(header.quickTimeCount)}});
+        openNotes_.push_back({kMsgQuickTimeNotSupported, {std::to_string(header.quickTimeCount)}});
 }
 
 void QWqBank::readNameList(int key, std::vector<std::string>& names) {

@@ -8,6 +8,7 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
 
@@ -61,7 +62,7 @@ int QWqBank::figureLabel(int number) {
 }
 
 QWbankMessage QWqBank::itemMessage(int messageId, int kind, int number, const char* chapterName) {
-    std::string what(QWgetString(kind == 13 ? 189 : 188));
+    std::string what(QWgetString(kind == 13 ? kStrUnreadableFigure : kStrUnreadableQuestion));
     std::string which = kind == 13 ? QWlabelText(figureLabel(number)) : std::to_string(number);
     return {messageId, {what, which, chapterName != nullptr ? chapterName : ""}};
 }

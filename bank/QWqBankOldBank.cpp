@@ -6,6 +6,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWoldBankFormat.h"
 #include "bank/QWqBank.h"
+#include "resources/QWstringIds.h"
 
 bool QWqBank::openOldBank(std::string_view path) {
     if (open_) close();
@@ -45,5 +46,5 @@ void QWqBank::readOldChapter(int position) {
 }
 
 void QWqBank::noteNotConverted(int kind, int number, const char* chapterName) {
-    notConverted_.push_back(itemMessage(kMsgItemNotConverted, kind, number, chapterName));
+    notConverted_.push_back(itemMessage(kMsgConvertItemUnreadable, kind, number, chapterName));
 }

@@ -10,14 +10,11 @@
 #include "bank/QWpieceCheck.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 
 namespace {
 
-constexpr int kMsgOpenBank = 368;
-constexpr int kMsgCannotProcess = 181;
-constexpr int kMsgWriteFailed = 370;
-constexpr int kMsgReadFailed = 1544;
 constexpr const char* kProgressTitle = "Quizwright Import Progress";
 
 // Owns a body copied between the banks.
@@ -33,7 +30,7 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
     const std::string data = QWbankFilePath(path, "1");
     const std::string index = QWbankFilePath(path, "i");
     if (open.isOpen() && (qwsys::fileSameFile(data, open.dataPath()) || qwsys::fileSameFile(index, open.indexPath()))) {
-        QWshowMessage(kMsgOpenBank, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgImportFromOpenBank, {}, QWbuttons::Ok, QWicon::Stop);
         return nullptr;
     }
     // No application behind it: an item it cannot read is never deleted
@@ -55,7 +52,7 @@ void QWchapterImporter::fail(QWstatusWord status, bool read) {
     failed_ = true;
     // An index read the disk failed is one whichever bank it was in.
     readFault_ = read || (status.layer == QWstatusLayer::Index && QWstatusIsReadFault(status));
-    QWshowMessage(readFault_ ? kMsgReadFailed : kMsgWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok,
+    QWshowMessage(readFault_ ? kMsgImportReadFailed : kMsgImportWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok,
                   QWicon::Stop);
 }
 
@@ -163,7 +160,7 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     // open bank never takes it.
     if (!QWchapterPlan::holdable(entry.number, entry.suffix)) {
         failed_ = true;
-        QWshowMessage(kMsgCannotProcess, {""}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgBankOtherVersion, {""}, QWbuttons::Ok, QWicon::Stop);
         return false;
     }
     const int position = bank_.addChapter(entry.number, entry.suffix, from.record.title.view());

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bank/QWnameRemap.h"
 #include "bank/QWqBank.h"
 #include "content/QWchapterPlan.h"
 #include "content/QWtextImportHost.h"
@@ -74,8 +75,6 @@ public:
     // The open bank's number for source key word (difficulty) n, 0-255.
     int keyWordFor(int n) const { return keyWordMap_[static_cast<uint8_t>(n)]; }
     int difficultyFor(int n) const { return difficultyMap_[static_cast<uint8_t>(n)]; }
-
-    static constexpr int kMaxNames = 52;
 
 private:
     // Copies one chapter; false when the import ends.

@@ -5,14 +5,10 @@
 
 #include "bank/QWqBank.h"
 #include "resources/QWfieldText.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kMsgTooLong = 259;
-constexpr int kMsgNotValid = 256;
-constexpr int kMsgSpaceInSuffix = 244;
-constexpr int kStrAsChapter = 369;
 
 bool before(const QWplanEntry& a, const QWplanEntry& b) {
     return a.number != b.number ? a.number < b.number : a.suffix < b.suffix;
@@ -63,7 +59,7 @@ QWplanCheck QWchapterPlan::check(const std::string& numberText, const std::strin
                                  QWplanEntry& entry) const {
     QWplanCheck c;
     auto tooLong = [&](const std::string& text, int limit, QWplanCheck::Field field) {
-        c.message = kMsgTooLong;
+        c.message = kMsgFieldTooLong;
         c.params = {std::to_string(text.size()), std::to_string(limit), "", ""};
         c.field = field;
         c.selectFirst = limit;
@@ -75,7 +71,7 @@ QWplanCheck QWchapterPlan::check(const std::string& numberText, const std::strin
     std::string digits = numberText;
     int16_t number = 0;
     if (!parseShort(digits, number) || number < kLowestNumber || number > kHighestNumber) {
-        c.message = kMsgNotValid;
+        c.message = kMsgValueOutOfRange;
         c.params = {std::to_string(kLowestNumber), std::to_string(kHighestNumber), numberText, ""};
         c.selectLast = 99;
         return c;

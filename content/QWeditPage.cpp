@@ -7,6 +7,7 @@
 #include "content/QWclipboard.h"
 #include "content/QWgraphicView.h"
 #include "content/QWheaderQuestion.h"
+#include "content/QWinsetPage.h"
 #include "content/QWquestion.h"
 #include "content/QWvalidationMessage.h"
 #include "content/QWvlInsetBox.h"
@@ -217,17 +218,17 @@ bool QWeditPage::handleKey(int, int) { return false; }
 void QWeditPage::enableToolButtons(bool) {}
 
 bool QWeditPage::loadItem(int n) {
-    if (n == -2) {
+    if (n == kLoadRelayout) {
         relayout();
         return true;
     }
     if (n > 0) return show(kind_, n);
-    if (n <= -3) return show(kind_, number_);
-    // The first (0) or last (-1) item of the chapter.
+    if (n <= kLoadReload) return show(kind_, number_);
+    // The first or last item of the chapter.
     const int last = kind_ == ItemKind::Question ? kMaxQuestionNumber : kMaxFigureNumber;
     const auto* positions = kind_ == ItemKind::Question ? bank_.questionPosition : bank_.figurePosition;
     for (int k = 1; k <= last; ++k) {
-        const int candidate = n == 0 ? k : last + 1 - k;
+        const int candidate = n == kLoadFirst ? k : last + 1 - k;
         if (positions[candidate] >= 0) return show(kind_, candidate);
     }
     return false;
@@ -254,7 +255,7 @@ void QWeditPage::format(const std::function<void(QWitemView& view, bool batch)>&
     }
     for (QWitemView* view : box_->itemViews())
         if (view->pieceKind() == kPieceRichText && view->item() != nullptr) change(*view, true);
-    loadItem(-2);
+    loadItem(kLoadRelayout);
 }
 
 void QWeditPage::chooseTextColor() {

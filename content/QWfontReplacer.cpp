@@ -12,6 +12,7 @@
 #include "content/QWquestion.h"
 #include "content/QWtextFormat.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int kStrTitle = 1136;
-constexpr int kMsgFailed = 371;
 constexpr int32_t kOnePoint = 65536;
 
 // Whether an item has a rich-text piece, from its table alone.  A piece of
@@ -108,7 +107,7 @@ bool QWfontReplacer::replaceIn(QWquestion& q) {
 
 void QWfontReplacer::fail(int32_t status) {
     failed_ = true;
-    QWshowMessage(kMsgFailed, {std::to_string(status)}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgFontReplacementFailed, {std::to_string(status)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 bool QWfontReplacer::replaceInItem(QWitemKind kind, int number) {
@@ -147,7 +146,7 @@ QWfontReplacer::Outcome QWfontReplacer::run() {
     visited_ = questionsStored_ = figuresStored_ = 0;
     total_ = bank_.questionTotal + bank_.figureTotal;
     const int previous = bank_.currentChapter;
-    progress_ = host_.openProgress(QWgetString(kStrTitle), "Stop");
+    progress_ = host_.openProgress(QWgetString(kStrFontReplacementTitle), "Stop");
     {
         // Both files are flushed once per chapter, not once per item.
         QWbankBatch batch(bank_);

@@ -10,6 +10,19 @@
 #include "resources/GkRectangle.h"
 #include "richtext/core/vlDoc.h"
 
+// What loadItem loads besides an item's number (1 up).
+enum QWloadItem : int {
+    kLoadFirst = 0,
+    kLoadLast = -1,
+    kLoadRelayout = -2,  // the shown item laid out again
+    kLoadReload = -3,    // the shown item read from the bank again
+    // The question editor reads its item again without taking the focus;
+    // the figure and header editors lay theirs out again.
+    kLoadReloadKeepFocus = -4,
+    kLoadReloadFromStore = -5,  // as kLoadReload, after the test stored a header
+    kLoadReloadAndSelectTile = -6,  // read again, and the grid's tile follows
+};
+
 class GkMenu;
 class GkMouseCursor;
 class GkWindow;
@@ -81,8 +94,7 @@ public:
     virtual bool handleKey(int code, int character) = 0;
     // The tool buttons follow the current item (all grey with disableAll).
     virtual void enableToolButtons(bool disableAll) = 0;
-    // Loads item n: > 0 its number, 0 the first, -1 the last; -2 lays the
-    // shown item out again, -3 to -6 reload it (as the editors define).
+    // Loads item n: > 0 its number, or one of QWloadItem.
     virtual bool loadItem(int n) = 0;
     // The whole item (whole-question mode): cut, copied or deleted.
     virtual void cutItem() = 0;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "content/QWinsetPage.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "content/QWvlInsetBox.h"
@@ -9,6 +10,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
+#include "resources/QWmenuCommands.h"
 
 GK_DEFINE_CLASS(QWitemView, GkView)
 
@@ -44,7 +46,7 @@ void QWitemView::setScale(int16_t x, int16_t y) {
     if (item_ == nullptr) return;
     item_->setScales(x, y);
     markChanged();
-    if (editor_ != nullptr) editor_->loadItem(-2);
+    if (editor_ != nullptr) editor_->loadItem(kLoadRelayout);
 }
 
 void QWitemView::takeFocus() {
@@ -127,12 +129,12 @@ void QWitemView::bindEditCommands(EditUndo undoItem) {
     GkMenu* bar = editor_ != nullptr ? editor_->menuBar() : nullptr;
     if (bar == nullptr) return;
     using Handler = bool (QWitemView::*)(GkObject*);
-    const std::pair<int32_t, Handler> bindings[] = {{kEditUndo, &QWitemView::undoCommand},
-                                                    {kEditCut, &QWitemView::cutCommand},
-                                                    {kEditCopy, &QWitemView::copyCommand},
-                                                    {kEditClear, &QWitemView::clearCommand}};
+    const std::pair<int32_t, Handler> bindings[] = {{kCmdEditCantUndo, &QWitemView::undoCommand},
+                                                    {kCmdEditCut, &QWitemView::cutCommand},
+                                                    {kCmdEditCopy, &QWitemView::copyCommand},
+                                                    {kCmdEditClear, &QWitemView::clearCommand}};
     for (const auto& [command, handler] : bindings) {
-        if (command == kEditUndo && undoItem == EditUndo::Left) continue;
+        if (command == kCmdEditCantUndo && undoItem == EditUndo::Left) continue;
         GkMenuItem* item = bar->findItem(command);
         if (item == nullptr) continue;
         item->setClient(this);
@@ -147,7 +149,7 @@ void QWitemView::unbindEditCommands() {
     GkMenu* bar = editor_ != nullptr ? editor_->menuBar() : nullptr;
     if (bar == nullptr) return;
     // Only the items still bound here: another view may have taken them.
-    for (int32_t command : {kEditUndo, kEditCut, kEditCopy, kEditClear}) {
+    for (int32_t command : {kCmdEditCantUndo, kCmdEditCut, kCmdEditCopy, kCmdEditClear}) {
         GkMenuItem* item = bar->findItem(command);
         if (item == nullptr || item->client() != this) continue;
         item->setClient(nullptr);

@@ -25,11 +25,6 @@ class QWvlInsetBox;
 class QWitemView : public GkView, public GkWindowEvents {
     GK_CLASS(QWitemView)
 public:
-    // The Edit menu's commands a focused view serves.
-    static constexpr int32_t kEditUndo = 101;
-    static constexpr int32_t kEditCut = 103;
-    static constexpr int32_t kEditCopy = 104;
-    static constexpr int32_t kEditClear = 106;
 
     QWitemView() = default;
     // The view of the item on the inset box; editor null makes it passive.

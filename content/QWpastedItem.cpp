@@ -7,6 +7,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWqBank.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/QWclipboard.h"
+#include "resources/QWstringIds.h"
 
 class QWqBank;
 
@@ -25,9 +26,6 @@ struct QWpastedItem {
     uint8_t scramble = 0;
     int16_t blockCount = 0;  // 128-byte blocks of the body
 };
-
-// The message a question paste is refused with (the types do not mix).
-constexpr int kMsgPasteIncompatible = 160;
 
 // Into a new question of shownType in the chapter: a question of another
 // type has its choices taken into the stem (refused into a multiple-choice

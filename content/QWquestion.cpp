@@ -8,18 +8,12 @@
 #include "content/QWitemView.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "dialogs/QWappContext.h"
 #include "richtext/core/vlDoc.h"
 
 namespace {
-
-// Told when a question already holds as many items as its table can.
-constexpr int kMessageItemsFull = 1490;
-// Told when an item loads with a picture that cannot be drawn; ^0 names the
-// item, and a header item is named by this string.
-constexpr int kMessageDamagedPicture = 1491;
-constexpr int kStringTheHeader = 1492;
 
 QWpageMetrics& defaultMetrics() {
     static QWpageMetrics metrics = [] {
@@ -132,7 +126,7 @@ bool QWquestion::loadQuestion(int number, const QWstoredBody& body, bool read, v
         bank_->dropUnreadable(QWitemKind::Question, number);
         return false;
     }
-    reportDamagedPictures(std::string(QWgetString(188)) + " " + std::to_string(number));
+    reportDamagedPictures(std::string(QWgetString(kStrUnreadableQuestion)) + " " + std::to_string(number));
     if (type_ == kTypeMatchingQuestion) buildFieldOrder();
     return true;
 }
@@ -156,7 +150,8 @@ bool QWquestion::loadFigure(int number, const QWstoredBody& body, bool read, voi
         bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;
     }
-    reportDamagedPictures(std::string(QWgetString(189)) + " " + QWlabelText(QWqBank::figureLabel(number)));
+    reportDamagedPictures(std::string(QWgetString(kStrUnreadableFigure)) + " " +
+                          QWlabelText(QWqBank::figureLabel(number)));
     return true;
 }
 
@@ -168,10 +163,10 @@ bool QWquestion::hasDamagedPicture() const {
 }
 
 void QWquestion::reportDamagedPictures(const std::string& which) const {
-    if (hasDamagedPicture()) QWshowMessage(kMessageDamagedPicture, {which}, QWbuttons::Ok, QWicon::Warning);
+    if (hasDamagedPicture()) QWshowMessage(kMsgDamagedPicture, {which}, QWbuttons::Ok, QWicon::Warning);
 }
 
-void QWquestion::reportDamagedHeaderPictures() const { reportDamagedPictures(std::string(QWgetString(kStringTheHeader))); }
+void QWquestion::reportDamagedHeaderPictures() const { reportDamagedPictures(std::string(QWgetString(kStrTheHeader))); }
 
 // --- Validation ------------------------------------------------------------------------
 
@@ -393,7 +388,7 @@ int32_t QWquestion::answerText() const {
 
 bool QWquestion::roomForItems(int count) const {
     if (totalItems() + count <= kMaxElementEntries) return true;
-    QWshowMessage(kMessageItemsFull);
+    QWshowMessage(kMsgQuestionItemsFull);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "resources/GkGroups.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlGlobals.h"
@@ -23,9 +24,6 @@ GK_DEFINE_CLASS(tableColFormatDlg, QWDialog)
 
 namespace {
 
-constexpr int kStrInsertTable = 654;
-constexpr int kStrIndents = 655;
-constexpr int kStrColumnFormat = 656;
 constexpr int32_t kMaxIndent = 4000;   // thousandths of an inch
 constexpr int32_t kMinColumn = 250;
 constexpr int32_t kMaxColumn = 6000;
@@ -109,8 +107,9 @@ bool QWtableColorDialog::colourClicked(GkObject*) {
 
 insertTableDlg::insertTableDlg() = default;
 
-insertTableDlg::insertTableDlg(QWVellumView& view, GkWindow* parent) : QWtableColorDialog(parent), view_(&view) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrInsertTable)), parent)) return;
+insertTableDlg::insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
+    : QWtableColorDialog(app), view_(&view) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrInsertTableDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
     bindClick(ok, GkMember(&insertTableDlg::okClicked));
@@ -152,8 +151,9 @@ bool insertTableDlg::okClicked(GkObject*) {
 
 tableIndentsDlg::tableIndentsDlg() = default;
 
-tableIndentsDlg::tableIndentsDlg(QWVellumView& view, GkWindow* parent) : QWDialog(parent), view_(&view) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrIndents)), parent)) return;
+tableIndentsDlg::tableIndentsDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
+    : QWDialog(&app), view_(&view) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrTableIndentsDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
     bindClick(ok, GkMember(&tableIndentsDlg::okClicked));
@@ -181,8 +181,9 @@ bool tableIndentsDlg::okClicked(GkObject*) {
 
 tableColFormatDlg::tableColFormatDlg() = default;
 
-tableColFormatDlg::tableColFormatDlg(QWVellumView& view, GkWindow* parent) : QWtableColorDialog(parent), view_(&view) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrColumnFormat)), parent)) return;
+tableColFormatDlg::tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
+    : QWtableColorDialog(app), view_(&view) {
+    if (!loadLayoutByName(std::string(QWgetString(kStrTableColFormatDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
     bindClick(ok, GkMember(&tableColFormatDlg::okClicked));

@@ -29,7 +29,7 @@ constexpr uint32_t sideByte(uint32_t word, int side) { return (word >> (8 * side
 class QWtableColorDialog : public QWDialog {
 public:
     QWtableColorDialog() = default;
-    explicit QWtableColorDialog(GkWindow* parent) : QWDialog(parent) {}
+    explicit QWtableColorDialog(QWappContext& app) : QWDialog(&app) {}
     uint32_t colour() const { return colour_; }
     bool paint(const GkRectangle& area) override;
     bool colourClicked(GkObject* sender);
@@ -47,7 +47,7 @@ class insertTableDlg : public QWtableColorDialog {
 public:
     insertTableDlg();  // for the class registry
     // Runs the dialog; on OK the view inserts the table.
-    insertTableDlg(QWVellumView& view, GkWindow* parent);
+    insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent);
     int outcome() const { return outcome_; }
     bool okClicked(GkObject* sender);
 
@@ -60,7 +60,7 @@ class tableIndentsDlg : public QWDialog {
     GK_CLASS(tableIndentsDlg)
 public:
     tableIndentsDlg();
-    tableIndentsDlg(QWVellumView& view, GkWindow* parent);
+    tableIndentsDlg(QWVellumView& view, QWappContext& app, GkWindow* parent);
     int outcome() const { return outcome_; }
     bool okClicked(GkObject* sender);
 
@@ -74,7 +74,7 @@ class tableColFormatDlg : public QWtableColorDialog {
     GK_CLASS(tableColFormatDlg)
 public:
     tableColFormatDlg();
-    tableColFormatDlg(QWVellumView& view, GkWindow* parent);
+    tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWindow* parent);
     int outcome() const { return outcome_; }
     bool okClicked(GkObject* sender);
 

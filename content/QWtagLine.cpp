@@ -1,10 +1,10 @@
 #include "content/QWtagLine.h"
 
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrKeywords = 576;
 constexpr uint8_t kOpeningQuote = 210;
 constexpr uint8_t kClosingQuote = 211;
 
@@ -23,7 +23,7 @@ bool QWtagIsLetter(uint8_t c) {
 
 // --- Keywords ----------------------------------------------------------------------
 
-QWtagKeywords::QWtagKeywords() : QWtagKeywords(QWgetString(kStrKeywords)) {}
+QWtagKeywords::QWtagKeywords() : QWtagKeywords(QWgetString(kStrImportKeywords)) {}
 
 QWtagKeywords::QWtagKeywords(std::string_view table) {
     size_t at = 0;

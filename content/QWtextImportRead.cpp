@@ -6,11 +6,10 @@
 #include "bank/QWbankRecords.h"
 #include "content/QWtextImporter.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 
-constexpr int kMsgReadError = 114;
-constexpr int kMsgTooLarge = 118;
 constexpr const char* kReadErrorCode = "999";
 
 }  // namespace
@@ -33,7 +32,7 @@ void QWtextImporter::loadBlock() {
         if (got == kBlockSize) return;
         const int64_t size = qwsys::fileSize(file_.get());
         if (ok && size >= 0 && blockAt_ + got >= size) return;
-        if (QWshowMessage(kMsgReadError, {kReadErrorCode}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) {
+        if (QWshowMessage(kMsgImportReadError, {kReadErrorCode}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) {
             std::memset(block_, 0, sizeof block_);
             return;
         }
@@ -86,7 +85,8 @@ QWtextImporter::Step QWtextImporter::readBody() {
         // last line end (which is no part of the text).
         const auto length = static_cast<int32_t>(body_.size());
         if ((isBreak && breaks >= kMaxLineBreaks) || length > capacity_ || (length == capacity_ && !isBreak)) {
-            if (QWshowMessage(kMsgTooLarge, {}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return Step::End;
+            if (QWshowMessage(kMsgImportQuestionTooLarge, {}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk)
+                return Step::End;
             if (static_cast<int32_t>(body_.size()) > capacity_) body_.pop_back();
             while (nextChar() && !atTag()) {
             }

@@ -9,28 +9,11 @@
 #include "content/QWtaggedKinds.h"
 #include "content/QWvalidationMessage.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/display/vlTextEdit.h"
 
 namespace {
-
-constexpr int kMsgCannotOpen = 112;
-constexpr int kMsgChaptersFull = 113;
-constexpr int kMsgNoTag = 115;
-constexpr int kMsgNoMemory = 116;
-constexpr int kMsgNoKind = 117;
-constexpr int kMsgNoChoices = 119;
-constexpr int kMsgNumberRange = 120;
-constexpr int kMsgNotUnderstood = 121;
-constexpr int kMsgNumbersFull = 122;
-constexpr int kMsgBadNumber = 123;
-constexpr int kMsgBadValue = 124;
-constexpr int kMsgChapterNotAdded = 125;
-constexpr int kMsgNotStored = 126;
-constexpr int kMsgChapterName = 127;
-constexpr int kStrKeyWord = 468;
-constexpr int kStrDifficulty = 469;
-constexpr int kStrFirstTypeName = 333;
 
 constexpr const char* kProgressTitle = "Quizwright Import Progress";
 constexpr const char* kStopButton = "Stop";
@@ -84,7 +67,7 @@ QWimportOutcome QWtextImporter::run(std::string_view path) {
     path_ = std::string(path);
     file_.reset(qwsys::fileOpenExisting(path, qwsys::kAccessRead, qwsys::kShareRead));
     if (!file_) {
-        QWshowMessage(kMsgCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgImportCannotOpen, {}, QWbuttons::Ok, QWicon::Stop);
         return QWimportOutcome::FileNotOpened;
     }
     QWimportOutcome outcome = QWimportOutcome::Ended;
@@ -102,14 +85,14 @@ QWimportOutcome QWtextImporter::run(std::string_view path) {
 }
 
 bool QWtextImporter::start() {
-    if (!findFirstTag()) return endWith(kMsgNoTag, {"\\", path_}), false;
+    if (!findFirstTag()) return endWith(kMsgImportTagNotFound, {"\\", path_}), false;
     fileSize_ = std::max<int64_t>(qwsys::fileSize(file_.get()), 0);
     capacity_ = static_cast<int32_t>(std::min<int64_t>(fileSize_, kMaxBodyLength));
     try {
         // One line end may stand over the capacity until the next character.
         body_.reserve(static_cast<size_t>(capacity_) + 1);
     } catch (const std::bad_alloc&) {
-        return endWith(kMsgNoMemory), false;
+        return endWith(kMsgImportNoMemory), false;
     }
     progress_ = host_.openProgress(kProgressTitle, kStopButton);
     return true;
@@ -137,11 +120,12 @@ QWtextImporter::Step QWtextImporter::endWith(int id, std::array<std::string, 4> 
 }
 
 QWtextImporter::Step QWtextImporter::chapterNotAdded() {
-    return endWith(kMsgChapterNotAdded, {chapterName_, QWstatusCause(bank_.statusWord())});
+    return endWith(kMsgImportChapterNotAdded, {chapterName_, QWstatusCause(bank_.statusWord())});
 }
 
 QWtextImporter::Step QWtextImporter::notStored(int number) {
-    return endWith(kMsgNotStored, {std::to_string(number), chapterName_, QWstatusCause(bank_.statusWord())});
+    return endWith(kMsgImportQuestionNotStored,
+                   {std::to_string(number), chapterName_, QWstatusCause(bank_.statusWord())});
 }
 
 // Closes the file and the progress window, shows the message that ended
@@ -198,7 +182,7 @@ QWtextImporter::Step QWtextImporter::parseHeader() {
     for (; !word.empty(); word = tagLine_.nextWord())
         if (headerWord(word, questionSeen) == Step::End) return Step::End;
     if (!questionSeen) ++number_;
-    if (kind_ < 0) return endWith(kMsgNoKind, {tagLine_.text()});
+    if (kind_ < 0) return endWith(kMsgImportNoQuestionType, {tagLine_.text()});
     return Step::Go;
 }
 
@@ -239,9 +223,9 @@ QWtextImporter::Step QWtextImporter::headerWord(std::string_view word, bool& que
             keepQuestionBreaks_ = code == QWtagCode::UseLineBreaks;
             return Step::Go;
         case QWtagCode::Difficulty:
-            return readNameValue(tagLine_.nextWord(), kStrDifficulty, difficulty_);
+            return readNameValue(tagLine_.nextWord(), kStrDifficultyHeading, difficulty_);
         case QWtagCode::KeyWord:
-            return readNameValue(tagLine_.nextWord(), kStrKeyWord, keyWord_);
+            return readNameValue(tagLine_.nextWord(), kStrKeyWordHeading, keyWord_);
         case QWtagCode::Scramble: {
             const std::string_view value = tagLine_.nextWord();
             const QWtagCode valueCode = keywords_.code(value);
@@ -264,8 +248,9 @@ QWtextImporter::Step QWtextImporter::headerWord(std::string_view word, bool& que
 }
 
 QWtextImporter::Step QWtextImporter::notUnderstood(std::string_view word) {
-    const QWanswer a = QWshowMessage(kMsgNotUnderstood, {std::to_string(number_), chapterName_, word, tagLine_.text()},
-                                     QWbuttons::OkCancel, QWicon::Stop);
+    const QWanswer a =
+        QWshowMessage(kMsgImportWordNotUnderstood, {std::to_string(number_), chapterName_, word, tagLine_.text()},
+                      QWbuttons::OkCancel, QWicon::Stop);
     return a == kAnswerOk ? Step::Go : Step::End;
 }
 
@@ -275,7 +260,8 @@ QWtextImporter::Step QWtextImporter::readSmallNumber(std::string_view keyword, i
     const std::string_view value = tagLine_.nextWord();
     const int32_t n = keywords_.select(value) != nullptr ? -1 : QWtagNumber(value).value_or(0);
     if (n < 0 || n > highest)
-        return endWith(kMsgBadNumber, {std::to_string(highest), tagLine_.text(), QWtagUpper(keyword), std::string(value)});
+        return endWith(kMsgImportBadNumber,
+                       {std::to_string(highest), tagLine_.text(), QWtagUpper(keyword), std::string(value)});
     out = n;
     return Step::Go;
 }
@@ -287,9 +273,9 @@ QWtextImporter::Step QWtextImporter::readNameValue(std::string_view word, int st
         value = v;
         return Step::Go;
     }
-    const QWanswer a =
-        QWshowMessage(kMsgBadValue, {std::to_string(number_), std::to_string(chapterNumber_), QWgetString(stringId), word},
-                      QWbuttons::OkCancel, QWicon::Stop);
+    const QWanswer a = QWshowMessage(
+        kMsgImportBadValue, {std::to_string(number_), std::to_string(chapterNumber_), QWgetString(stringId), word},
+        QWbuttons::OkCancel, QWicon::Stop);
     return a == kAnswerOk ? Step::Go : Step::End;
 }
 
@@ -297,12 +283,13 @@ QWtextImporter::Step QWtextImporter::readNameValue(std::string_view word, int st
 // make, so that "03" and "3." name chapter 3.
 QWtextImporter::Step QWtextImporter::readChapterName(std::string_view word, bool questionSeen) {
     if (word.size() > kMaxChapterName)
-        return endWith(kMsgChapterName, {std::to_string(kMaxChapterName), std::string(word)});
+        return endWith(kMsgImportChapterNameChars, {std::to_string(kMaxChapterName), std::string(word)});
     const size_t dot = word.find('.');
     const std::string_view numberPart = word.substr(0, dot);
     const std::optional<int32_t> n = QWtagNumber(numberPart);
     if (!n || *n < 1 || *n > kMaxChapterNumber)
-        return endWith(kMsgBadNumber, {std::to_string(kMaxChapterNumber), tagLine_.text(), "C", std::string(numberPart)});
+        return endWith(kMsgImportBadNumber,
+                       {std::to_string(kMaxChapterNumber), tagLine_.text(), "C", std::string(numberPart)});
     const std::string suffix(dot == std::string_view::npos ? std::string_view() : word.substr(dot + 1));
     char name[10] = {};
     QWqBank::formatChapterName(name, *n, suffix);
@@ -317,9 +304,9 @@ QWtextImporter::Step QWtextImporter::readChapterName(std::string_view word, bool
 
 QWtextImporter::Step QWtextImporter::takeQuestion() {
     if (number_ >= 1 && number_ <= kHighestQuestion) return importQuestion();
-    const QWanswer a =
-        QWshowMessage(kMsgNumberRange, {std::to_string(kHighestQuestion), std::to_string(number_), chapterName_},
-                      QWbuttons::OkCancel, QWicon::Stop);
+    const QWanswer a = QWshowMessage(kMsgImportNumberOutOfRange,
+                                     {std::to_string(kHighestQuestion), std::to_string(number_), chapterName_},
+                                     QWbuttons::OkCancel, QWicon::Stop);
     if (a != kAnswerOk) return Step::End;
     skipQuestion(kind_);
     return Step::Go;
@@ -342,7 +329,7 @@ QWtextImporter::Step QWtextImporter::importQuestion() {
         const int found = static_cast<int>(regions.size()) - 1;
         if (found == 0 || (type == kTypeMultipleChoice && found < 2)) {
             const QWanswer a = QWshowMessage(
-                kMsgNoChoices, {std::to_string(number_), chapterName_, QWgetString(kStrFirstTypeName + type)},
+                kMsgImportNoChoices, {std::to_string(number_), chapterName_, QWgetString(kStrFirstTypeName + type)},
                 QWbuttons::OkCancel, QWicon::Stop);
             if (a != kAnswerOk) return Step::End;
             type = kTypeEssay;
@@ -428,7 +415,7 @@ QWtextImporter::Step QWtextImporter::selectChapter() {
     chapterLookedUp_ = true;
     int position = bank_.findChapterByName(chapterName_);
     if (position < 0) {
-        if (bank_.chapterCount >= kMaxChapters) return endWith(kMsgChaptersFull);
+        if (bank_.chapterCount >= kMaxChapters) return endWith(kMsgImportChaptersFull);
         position = bank_.addChapter(chapterNumber_, chapterSuffix_, "");
         if (position < 0) return chapterNotAdded();
         host_.goToChapter(position, QWtextImportHost::kRefreshAllViews);
@@ -453,7 +440,7 @@ QWtextImporter::Step QWtextImporter::resolveDuplicate(int& number, bool& replace
         if (!taken(n)) free = n;
     }
     const int chapterNumber = bank_.chapters[static_cast<size_t>(bank_.currentChapter)].number;
-    if (free == 0) return endWith(kMsgNumbersFull, {std::to_string(chapterNumber)});
+    if (free == 0) return endWith(kMsgImportNumbersUsedUp, {std::to_string(chapterNumber)});
     QWduplicateAnswer answer{lastDuplicate_, 0};
     if (lastDuplicate_ != QWduplicateOption::MoveToUnused && lastDuplicate_ != QWduplicateOption::Replace) {
         const QWduplicateQuestion question{number, chapterNumber, free,

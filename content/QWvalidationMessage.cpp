@@ -4,12 +4,11 @@
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrFirstTypeName = 333;
-constexpr int kStrInEachColumn = 156;
 // Left items and right items of a matching question share the value: a
 // right item's is 64 above its position.
 constexpr int kRightItemBase = 64;

@@ -5,13 +5,12 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "content/QWtagLine.h"
 
 namespace {
 
-constexpr int kStrLayout = 639;
-constexpr int kMsgNotValid = 256;
 constexpr int kLowestNumber = 1;
 constexpr int kHighestNumber = kMaxQuestionNumber;
 
@@ -20,7 +19,7 @@ const char* const kButtonNames[3] = {"moveToUnusedRadioBtn", "replaceDupesRadioB
 }  // namespace
 
 dupQnumOptionsDlg::dupQnumOptionsDlg(const QWduplicateQuestion& question) : QWDialog(nullptr) {
-    if (!loadLayoutByName(std::string(QWgetString(kStrLayout)), nullptr)) return;
+    if (!loadLayoutByName(std::string(QWgetString(kStrDupeQnumOptionsDlog)), nullptr)) return;
     if (auto* warning = gkCast<GkTextBox>(findChildByName("warningTextBox")))
         gk::setText(*warning, fillNumbers(gk::text(*warning), question.number, question.chapterNumber));
     const GkMember handlers[3] = {GkMember(&dupQnumOptionsDlg::moveToUnusedClicked),
@@ -99,7 +98,7 @@ bool dupQnumOptionsDlg::okPressedHere(GkObject*) {
         if (!n) return true;
         if (*n < kLowestNumber || *n > kHighestNumber) {
             selectField(numberField_, 0, 99);
-            QWshowMessage(kMsgNotValid, {std::to_string(kLowestNumber), std::to_string(kHighestNumber), text},
+            QWshowMessage(kMsgValueOutOfRange, {std::to_string(kLowestNumber), std::to_string(kHighestNumber), text},
                           QWbuttons::Ok, QWicon::Stop);
             return true;
         }

@@ -15,16 +15,13 @@
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "dialogs/QWappContext.h"
 
 GK_DEFINE_CLASS(QWDialog, GkDialog)
 
 namespace {
-
-constexpr int kMsgNotValid = 256;
-constexpr int kMsgTooLong = 259;
-constexpr int kMsgNoResources = 198;
 
 template <class T>
 T* as(GkWindow* w) {
@@ -33,13 +30,7 @@ T* as(GkWindow* w) {
 
 }  // namespace
 
-QWDialog::QWDialog(GkWindow* /*parent*/) {
-    app_ = QWappContext::current();
-    if (app_) {
-        bank_ = app_->bankStore();
-        layout_ = app_->layoutRecord();
-        test_ = app_->openTest();
-    }
+QWDialog::QWDialog(QWappContext* context) : app_(context) {
     GkMouseCursor::showWait();
     waiting_ = true;
 }
@@ -61,7 +52,7 @@ bool QWDialog::loadLayoutByName(const std::string& name, GkWindow* parent) {
         ar.close();
     }
     if (!loaded) {
-        QWshowMessage(kMsgNoResources, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgResourceFileMissing, {}, QWbuttons::Ok, QWicon::Stop);
         GkMouseCursor::showArrow();
         waiting_ = false;
         return false;
@@ -144,7 +135,7 @@ std::string QWDialog::controlText(const GkWindow* control) {
 // ---- checks ----
 
 void QWDialog::badNumber(GkWindow* control, const std::string& min, const std::string& max, const std::string& text) {
-    QWshowMessage(kMsgNotValid, {min, max, text}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgValueOutOfRange, {min, max, text}, QWbuttons::Ok, QWicon::Stop);
     selectField(control, 0, 99);
 }
 
@@ -185,7 +176,7 @@ bool QWDialog::checkShortRange(GkWindow* control, int16_t& out, int32_t min, int
 bool QWDialog::checkTextLength(GkWindow* control, int max, std::string& out) {
     scratch_ = controlText(control);
     if (static_cast<int64_t>(scratch_.size()) > max) {
-        QWshowMessage(kMsgTooLong, {std::to_string(scratch_.size()), std::to_string(max)}, QWbuttons::Ok,
+        QWshowMessage(kMsgFieldTooLong, {std::to_string(scratch_.size()), std::to_string(max)}, QWbuttons::Ok,
                       QWicon::Stop);
         selectField(control, max, 256);
         return false;

@@ -21,24 +21,19 @@ class GkGroup;
 class GkListBox;
 class GkTextBox;
 class QWappContext;
-class QWqBank;
-class QWtest;
-struct QWlayoutRecord;
 
 class QWDialog : public GkDialog, public GkWindowEvents, public QWeditFieldOwner {
     GK_CLASS(QWDialog)
 public:
-    // Takes the application's context (none outside the program) and shows
-    // the wait cursor until the layout is loaded.  The parent is not used.
-    explicit QWDialog(GkWindow* parent);
+    // Takes the context of the window that opens it (the application's;
+    // null where there is none: the tools, the tests) and shows the wait
+    // cursor until the layout is loaded.
+    explicit QWDialog(QWappContext* context);
     // An empty dialog for the class registry.
     QWDialog();
     ~QWDialog() override;
 
     QWappContext* application() const { return app_; }
-    QWqBank* bank() const { return bank_; }
-    QWlayoutRecord* layoutRecord() const { return layout_; }
-    QWtest* test() const { return test_; }
     QWEditLine* currentEditField() const { return currentEdit_; }
     const GkFont& textBoxFont() const { return textBoxFont_; }
     const GkFont& fieldFont() const { return fieldFont_; }
@@ -100,9 +95,6 @@ private:
     void badNumber(GkWindow* control, const std::string& min, const std::string& max, const std::string& text);
 
     QWappContext* app_ = nullptr;
-    QWqBank* bank_ = nullptr;
-    QWlayoutRecord* layout_ = nullptr;
-    QWtest* test_ = nullptr;
     QWEditLine* currentEdit_ = nullptr;
     GkFont textBoxFont_{"MS Sans Serif", 9};
     GkFont fieldFont_{"MS Sans Serif", 8, GkFont::kBold};

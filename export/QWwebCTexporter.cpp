@@ -16,6 +16,7 @@
 #include "platform/system/QWsysFolder.h"
 #include "print/QWprintHost.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
@@ -25,14 +26,6 @@
 
 namespace {
 
-constexpr int kStrQuestionFile = 1347;
-constexpr int kStrConverting = 1348;
-constexpr int kStrSavingQuestion = 1349;
-constexpr int kMsgFolderIsAFile = 231;
-constexpr int kMsgCannotWrite = 186;
-constexpr int kMsgFinished = 1356;
-constexpr int kMsgLeftOut = 1357;
-constexpr int kStrFirstTypeName = 333;
 constexpr int kCategoryText = 5;
 // Lines gathered before they go to the file.
 constexpr size_t kWriteBlock = 64 * 1024;
@@ -83,7 +76,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     written_.clear();
     leftOut_.clear();
     missing_.clear();
-    const std::string message(QWgetString(kStrConverting));
+    const std::string message(QWgetString(kStrWebCTConverting));
     progress_ = host_.makeProgress({.title = {}, .message = message.c_str()});
 
     exportPath_ = location;
@@ -92,10 +85,10 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     folder_ += settings.folderName;
     if (!qwsys::directoryCreate(folder_)) {
         progress_.reset();
-        QWshowMessage(kMsgFolderIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgFolderNameIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
         return false;
     }
-    if (!settings.filePerChapter && !openQuestionFile(std::string(QWgetString(kStrQuestionFile)))) {
+    if (!settings.filePerChapter && !openQuestionFile(std::string(QWgetString(kStrWebCTQuestionFile)))) {
         progress_.reset();
         return false;
     }
@@ -109,7 +102,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     test_->sortedSelection(order, chapters);
     const int n = static_cast<int>(order.size());
     currentChapter_ = -1;
-    const std::string saving(QWgetString(kStrSavingQuestion));
+    const std::string saving(QWgetString(kStrWebCTSavingQuestion));
     for (int k = 0; k < n && !failed_; ++k) {
         const QWselectionRecord S = testHeader_->selections[order[static_cast<size_t>(k)]];
         const int chapter = bank_->findChapter(S.chapterId);
@@ -176,10 +169,10 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     if (!leftOut_.empty()) {
         std::string names;
         for (const std::string& n : leftOut_) names += (names.empty() ? "" : "\n") + n;
-        QWshowMessage(kMsgLeftOut, {std::to_string(leftOut_.size()), names}, QWbuttons::Ok, QWicon::Warning);
+        QWshowMessage(kMsgWebCTLeftOut, {std::to_string(leftOut_.size()), names}, QWbuttons::Ok, QWicon::Warning);
     }
     missing_.report(*bank_);
-    QWshowMessage(kMsgFinished, {std::to_string(questions_), folder_}, QWbuttons::Ok, QWicon::Information);
+    QWshowMessage(kMsgWebCTFinished, {std::to_string(questions_), folder_}, QWbuttons::Ok, QWicon::Information);
     return withoutGif_ == 0 && missing_.empty();
 }
 
@@ -232,7 +225,7 @@ void QWwebCTexporter::fail(uint32_t error) {
     if (failed_) return;
     failed_ = true;
     buffer_.clear();
-    QWshowMessage(kMsgCannotWrite, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgFileCreateFailed, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 // ---- titles and categories ----

@@ -81,7 +81,7 @@ private:
     void writeLine(std::string_view text);
     void writeBytes(std::string_view bytes);
     bool flushLines();
-    // Message 186 with the system's error; the export ends.
+    // kMsgFileCreateFailed with the system's error; the export ends.
     void fail(uint32_t error);
 
     // Writes the question (already loaded and laid out) with its figure.

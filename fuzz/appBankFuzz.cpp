@@ -38,7 +38,7 @@ int appBank(const uint8_t* data, size_t size) {
                 require(frame.width() <= width && frame.height() <= height, "a window larger than the client area");
             }
         }
-        require(app.closeTestAndBank(false), "the bank did not close");
+        require(app.closeTestAndBank(QWAppView::AfterClose::kNothing), "the bank did not close");
         require(!app.bank().isOpen(), "the bank stayed open after closing");
     }
     removeFile(path);

@@ -72,7 +72,7 @@ int appTestFile(const uint8_t* data, size_t size) {
         } else {
             require(app.test() == nullptr, "a test that failed to open stays open");
         }
-        require(app.closeTestAndBank(false), "the test and its bank did not close");
+        require(app.closeTestAndBank(QWAppView::AfterClose::kNothing), "the test and its bank did not close");
         require(app.test() == nullptr && !app.bank().isOpen(), "something stayed open after closing");
     }
     removeFile(path);

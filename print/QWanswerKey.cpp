@@ -13,16 +13,13 @@
 #include "content/QWquestion.h"
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrBankNumber = 19;  // "No. in\nQ-Bank"
-constexpr int kStrTestNumber = 20;  // "No. on\nTest"
-constexpr int kStrAnswer = 21;      // "Correct Answer"
-constexpr int kStrKeyTitle = 23;
 // Widths of the number columns: the longest number, the title's line.
 constexpr const char* kWidestNumber = " 999";
 constexpr size_t kBankTitleSecondLine = 7;  // "Q-Bank" after "No. in\n"
@@ -61,16 +58,17 @@ int QWprintJob::printAnswerKey() {
     // The key always shows the test's numbers.
     version.printExamNumbers = 0;
 
-    const std::string bankTitle(QWgetString(kStrBankNumber));
-    const std::string testTitle(QWgetString(kStrTestNumber));
-    const std::string answerTitle(QWgetString(kStrAnswer));
+    const std::string bankTitle(QWgetString(kStrKeyBankNumberHeading));
+    const std::string testTitle(QWgetString(kStrKeyTestNumberHeading));
+    const std::string answerTitle(QWgetString(kStrKeyCorrectAnswerHeading));
     const int w = textWidth(kWidestNumber) + titleWidth;
     int x = area.left;
-    x = setAnswerKeyColumn(0, kStrBankNumber, x, qwdraw::kDtCenter,
+    x = setAnswerKeyColumn(0, kStrKeyBankNumberHeading, x, qwdraw::kDtCenter,
                            std::max(w, textWidth(bankTitle.substr(std::min(kBankTitleSecondLine, bankTitle.size())))));
-    x = setAnswerKeyColumn(1, kStrTestNumber, x, qwdraw::kDtCenter, textWidth(testTitle.substr(0, kTitleFirstLine)));
+    x = setAnswerKeyColumn(1, kStrKeyTestNumberHeading, x, qwdraw::kDtCenter,
+                           textWidth(testTitle.substr(0, kTitleFirstLine)));
     static_cast<void>(  // the last column's right edge is not needed
-        setAnswerKeyColumn(2, kStrAnswer, x, qwdraw::kDtLeft,
+        setAnswerKeyColumn(2, kStrKeyCorrectAnswerHeading, x, qwdraw::kDtLeft,
                            std::max<int>(area.right - x, textWidth(answerTitle.substr(0, kTitleFirstLine)))));
 
     onFirstPage = true;
@@ -184,7 +182,7 @@ int QWprintJob::startAnswerKeyPage() {
     if (r == kBreakStop) return kBreakStop;
     const int lineHeight = port_->fontHeight();
     if (page >= firstPage) {
-        const std::string title = QWformatText(QWgetString(kStrKeyTitle), {fileName, dateText});
+        const std::string title = QWformatText(QWgetString(kStrAnswerKeyTitle), {fileName, dateText});
         port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight},
                           kOneLine | qwdraw::kDtCenter);
     }

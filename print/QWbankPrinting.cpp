@@ -15,18 +15,11 @@
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kStrKeyWord = 32;    // "Key Word:"
-constexpr int kStrDifficulty = 33; // ", Difficulty:"
-constexpr int kStrFigureOf = 34;   // ", Figure:"
-constexpr int kStrNone = 37;       // "none"
-constexpr int kStrStrongly = 329;  // "Strongly "
-constexpr int kStrLinkedTo = 330;  // "Linked to Questions: "
-constexpr int kStrNotLinked = 331; // "Not Linked"
-constexpr int kStrFigure = 332;    // "Figure "
 // A figure draws as a whole item, without labels and gaps.
 constexpr int kPartFigure = 4;
 constexpr uint32_t kCentredLine = qwdraw::kDtCenter | qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix;
@@ -50,7 +43,7 @@ std::string_view fixedView(const char* text, size_t size) {
 // number the list does not hold.
 std::string labelledName(const std::vector<std::string>& names, int number) {
     if (number < 1 || number > static_cast<int>(names.size()) || number > QWprintJob::kCounterSlots - 1)
-        return std::string(QWgetString(kStrNone));
+        return std::string(QWgetString(kStrPrintNone));
     return labelText(QWqBank::figureLabel(number)) + " " + names[static_cast<size_t>(number - 1)];
 }
 
@@ -116,30 +109,30 @@ std::string QWlinkedQuestionRuns(const std::vector<QWquestionEntry>& questions, 
 }
 
 std::string QWprintJob::questionInfoLine(const QWquestionEntry& entry) const {
-    std::string line(QWgetString(kStrKeyWord));
+    std::string line(QWgetString(kStrPrintKeyWordLabel));
     line += labelledName(bank->keyWords, entry.keyWord);
-    line += QWgetString(kStrDifficulty);
+    line += QWgetString(kStrPrintDifficultyLabel);
     line += labelledName(bank->difficultyNames, entry.difficulty);
-    line += QWgetString(kStrFigureOf);
+    line += QWgetString(kStrPrintFigureLabel);
     const int f = entry.figure;
     // A link to a figure the chapter does not hold shows none.
     if (f >= 1 && f <= kMaxFigureNumber && bank->figurePosition[f] >= 0)
         line += labelText(QWqBank::figureLabel(f)) + " " + bank->figureEntry(f).title.str();
     else
-        line += QWgetString(kStrNone);
+        line += QWgetString(kStrPrintNone);
     return line;
 }
 
 std::string QWprintJob::figureInfoLine(int number) const {
     const QWfigureEntry& figure = bank->figureEntry(number);
-    std::string line(QWgetString(kStrFigure));
+    std::string line(QWgetString(kStrFigurePrefix));
     line += labelText(QWqBank::figureLabel(number)) + " " + figure.title.str() + ", ";
     const std::string runs = QWlinkedQuestionRuns(bank->questions, number);
     if (runs.empty()) {
         line += QWgetString(kStrNotLinked);
     } else {
         if (figure.strongLink != 0) line += QWgetString(kStrStrongly);
-        line += QWgetString(kStrLinkedTo);
+        line += QWgetString(kStrLinkedToQuestions);
         line += runs;
     }
     return line + ".";

@@ -2,10 +2,10 @@
 
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 
-constexpr int kMsgCannotCreate = 186;
 // Bytes gathered before they go to the file.
 constexpr size_t kWriteBlock = 64 * 1024;
 
@@ -14,7 +14,7 @@ constexpr size_t kWriteBlock = 64 * 1024;
 std::unique_ptr<QWdiskFile> QWdiskFile::create(const std::string& path) {
     qwsys::FileHandle f = qwsys::fileCreateAlways(path, qwsys::kAccessWrite);
     if (f == nullptr) {
-        QWshowMessage(kMsgCannotCreate, {std::to_string(qwsys::lastError())}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgFileCreateFailed, {std::to_string(qwsys::lastError())}, QWbuttons::Ok, QWicon::Stop);
         return nullptr;
     }
     return std::unique_ptr<QWdiskFile>(new QWdiskFile(f));
@@ -29,7 +29,7 @@ void QWdiskFile::fail(uint32_t error) {
     if (failed_) return;
     failed_ = true;
     buffer_.clear();
-    QWshowMessage(kMsgCannotCreate, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
+    QWshowMessage(kMsgFileCreateFailed, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 void QWdiskFile::write(std::string_view bytes) {

@@ -5,13 +5,10 @@
 
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kMsgQuestionsMissing = 1541;
-constexpr int kStrChapterQuestion = 1542;
-constexpr int kStrWholeChapter = 1543;
 
 }  // namespace
 
@@ -35,9 +32,9 @@ std::string QWmissingQuestions::lines(const QWqBank& bank) const {
         }
         if (!out.empty()) out += "\n";
         if (q.number == 0)
-            out += QWfillPlaceholders(QWgetString(kStrWholeChapter), {chapter, {}, {}, {}});
+            out += QWfillPlaceholders(QWgetString(kStrMissingChapter), {chapter, {}, {}, {}});
         else
-            out += QWfillPlaceholders(QWgetString(kStrChapterQuestion), {chapter, std::to_string(q.number), {}, {}});
+            out += QWfillPlaceholders(QWgetString(kStrMissingQuestion), {chapter, std::to_string(q.number), {}, {}});
     }
     for (const std::string& header : headers_) out += (out.empty() ? "" : "\n") + header;
     return out;

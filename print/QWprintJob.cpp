@@ -20,6 +20,7 @@
 #include "print/QWprogressReport.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlDevice.h"
@@ -27,11 +28,6 @@
 
 namespace {
 
-constexpr int kStrDocumentName = 39;
-constexpr int kStrAbortMessage = 43;
-constexpr int kStrProgramName = 344;
-constexpr int kMsgPrinterNotOpened = 276;
-constexpr int kMsgPrinterFailed = 1540;
 // A print run converts lengths at this resolution.
 constexpr int32_t kRunResolution = 96;
 
@@ -117,7 +113,7 @@ bool QWprintJob::beginOutput() {
 
 bool QWprintJob::beginPreview() {
     GkMouseCursor::showWait();
-    printer_ = std::make_unique<GkPrinter>(QWgetString(kStrDocumentName));
+    printer_ = std::make_unique<GkPrinter>(QWgetString(kStrPrintDocumentName));
     referenceHandle = printer_->context();
     preview_ = host_.makePreview(metrics());
     if (preview_ == nullptr || preview_->pagePort() == nullptr) {
@@ -138,7 +134,7 @@ bool QWprintJob::beginPreview() {
 }
 
 bool QWprintJob::beginPrinter() {
-    printer_ = GkPrintDialog::runPrintDialog(QWgetString(kStrDocumentName), host_.mainWindow());
+    printer_ = GkPrintDialog::runPrintDialog(QWgetString(kStrPrintDocumentName), host_.mainWindow());
     if (!printer_) {
         runResult = kRunStop;
         return false;
@@ -165,7 +161,7 @@ bool QWprintJob::beginPrinter() {
     ruleGap = static_cast<int16_t>(m.screenToPrinter(2));
     rowGap = static_cast<int16_t>(m.screenToPrinter(4));
     lineGap = static_cast<int16_t>(m.screenToPrinter(2));
-    abortWindow_ = std::make_unique<GkPrintAbort>(QWgetString(kStrProgramName), QWgetString(kStrAbortMessage),
+    abortWindow_ = std::make_unique<GkPrintAbort>(QWgetString(kStrProgramName), QWgetString(kStrPrintingInProgress),
                                                   printer_.get(), host_.mainWindow());
     devicePrinter_ = printer_.get();
     return true;

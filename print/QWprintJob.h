@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bank/QWbankRecords.h"
+#include "bank/QWnameRemap.h"
 #include "content/QWdrawTarget.h"
 #include "content/QWpageState.h"
 #include "platform/gui/GkFont.h"
@@ -101,9 +102,8 @@ public:
     // The last page of "all pages": a run has no end of its own.
     static constexpr int32_t kOpenEnd = INT32_MAX;
     // Key words and difficulties: none and numbers 1-52.
-    static constexpr int kCounterSlots = 53;
+    static constexpr int kCounterSlots = kMaxNames + 1;
     static constexpr int kTypeSlots = 8;
-    static constexpr int kMaxFiguresPerChapter = 52;
 
     // A new-page operation of the job, as question drawing calls it.
     using NewPageOperation = int (QWprintJob::*)();
@@ -404,7 +404,7 @@ public:
     std::array<Column, 3> columns{};
 
     // ---- bank data ----
-    std::array<uint8_t, kMaxFiguresPerChapter> figurePrinted{};
+    std::array<uint8_t, kMaxFigureNumber> figurePrinted{};
     QWbankPrintSettings bankSettings;
     int32_t gapBeforeAnswer = 0;  // device units
     int lastFigure = -1;

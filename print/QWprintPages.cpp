@@ -11,17 +11,12 @@
 #include "platform/gui/GkPrinter.h"
 #include "print/QWpreviewPages.h"
 #include "print/QWprintJob.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrPageNumber = 16;
-constexpr int kStrVersionSuffix = 17;
-// A header item's name, as its editor's title gives it.
-constexpr int kStrPageHeaderTitle = 273;
-constexpr int kStrSectionHeaderTitle = 274;
-constexpr int kStrAnswerSheetTitle = 275;
 // Page and question numbers of a damaged test file are kept below this.
 constexpr int kLargestNumber = 9999;
 // A section header item draws as a whole question without labels.
@@ -234,7 +229,7 @@ void QWprintJob::headerItemMissing(int block) {
     if (block == kPageHeader1Block || block == kPageHeader2Block) {
         missing_.addHeader(formatted(QWgetString(kStrPageHeaderTitle), block == kPageHeader1Block ? 1 : 2));
     } else if (block == kAnswerSheetBlock) {
-        missing_.addHeader(std::string(QWgetString(kStrAnswerSheetTitle)));
+        missing_.addHeader(std::string(QWgetString(kStrAnswerSheetHeaderTitle)));
     } else {
         char name[128];
         const std::string section = test != nullptr ? test->getSectionTitle(block) : "";

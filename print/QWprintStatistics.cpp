@@ -6,21 +6,13 @@
 #include "bank/QWqBank.h"
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrChapter = 18;  // "Chapter "
-constexpr int kStrTitle = 464;
-constexpr int kStrOfTest = 465;
-constexpr int kStrOfBank = 466;
-constexpr int kStrTotal = 467;
-constexpr int kStrFirstHeading = 468;  // key words, difficulty levels, question types
-constexpr int kStrNone = 470;
-constexpr int kStrThrough = 471;
-constexpr int kStrFirstType = 333;
 constexpr int kStatisticsPoints = 9;
 constexpr uint32_t kOneLine = qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix;
 
@@ -51,14 +43,14 @@ int QWprintJob::statisticsRows(int column) const {
 }
 
 std::string QWprintJob::statisticsName(int column, int row) const {
-    if (column == kTypeColumn) return std::string(QWgetString(kStrFirstType + row));
-    if (row == 0) return std::string(QWgetString(kStrNone));
+    if (column == kTypeColumn) return std::string(QWgetString(kStrFirstTypeName + row));
+    if (row == 0) return std::string(QWgetString(kStrStatisticsNone));
     const std::vector<std::string>& names = column == kKeyWordColumn ? bank->keyWords : bank->difficultyNames;
     return names[static_cast<size_t>(row - 1)];
 }
 
 int QWprintJob::statisticsColumnWidth(int column) const {
-    int widest = textWidth(QWgetString(kStrFirstHeading + column));
+    int widest = textWidth(QWgetString(kStrKeyWordHeading + column));
     for (int r = 0; r < statisticsRows(column); ++r) widest = std::max(widest, textWidth(statisticsName(column, r)));
     return widest;
 }
@@ -71,7 +63,7 @@ void QWprintJob::setStatisticsColumn(int column, int titleString, int x) {
     c.nameRight = static_cast<int16_t>(x + statisticsColumnWidth(column) + columnGap);
     c.nameAlignment = qwdraw::kDtLeft;
     c.valueLeft = c.nameRight;
-    c.valueRight = static_cast<int16_t>(c.valueLeft + textWidth(QWgetString(kStrTotal)));
+    c.valueRight = static_cast<int16_t>(c.valueLeft + textWidth(QWgetString(kStrStatisticsTotal)));
     c.valueAlignment = qwdraw::kDtRight;
 }
 
@@ -90,7 +82,8 @@ void QWprintJob::drawStatisticsHeadings() {
         for (const Column& c : columns) {
             port_->textInRect(QWgetString(c.titleString), {c.nameLeft, area.top, c.nameRight, area.top + lineHeight},
                               kOneLine | c.nameAlignment);
-            port_->textInRect(QWgetString(kStrTotal), {c.valueLeft, area.top, c.valueRight, area.top + lineHeight},
+            port_->textInRect(QWgetString(kStrStatisticsTotal),
+                              {c.valueLeft, area.top, c.valueRight, area.top + lineHeight},
                               kOneLine | c.valueAlignment);
         }
     }
@@ -111,7 +104,7 @@ int QWprintJob::printStatistics(int kind) {
 
     int x = area.left;
     for (int c = 0; c < 3; ++c) {
-        setStatisticsColumn(c, kStrFirstHeading + c, x);
+        setStatisticsColumn(c, kStrKeyWordHeading + c, x);
         x = columns[static_cast<size_t>(c)].valueRight + columnGap;
     }
     // Centred: moved by half of what is left where a fourth column would start.
@@ -126,14 +119,15 @@ int QWprintJob::printStatistics(int kind) {
     const bool ofBank = kind != 0;
     const std::string name = ofBank ? QWfileNameOf(bank->dataPath()) : QWfileNameOf(test->path());
     const std::string title = QWformatText(
-        QWgetString(kStrTitle), {QWgetString(ofBank ? kStrOfBank : kStrOfTest), name, std::to_string(statisticsTotal)});
+        QWgetString(kStrStatisticsTitle),
+        {QWgetString(ofBank ? kStrStatisticsOfBank : kStrStatisticsOfTest), name, std::to_string(statisticsTotal)});
     const uint32_t centred = kOneLine | qwdraw::kDtCenter;
     if (page >= firstPage) port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight}, centred);
     area.top += 3 * lineHeight / 2;
     if (ofBank) {
         const int from = bankSettings.rangeMode != 0 ? bankSettings.fromChapter : 0;
         const int to = bankSettings.rangeMode != 0 ? bankSettings.toChapter : bank->chapterCount - 1;
-        std::string range = std::string(QWgetString(kStrChapter)) + chapterTitle(from);
+        std::string range = std::string(QWgetString(kStrChapterPrefix)) + chapterTitle(from);
         if (to > from) range += std::string(QWgetString(kStrThrough)) + chapterTitle(to);
         if (page >= firstPage)
             port_->textInRect(range, {area.left, area.top, area.right, area.top + lineHeight}, centred);

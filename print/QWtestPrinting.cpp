@@ -17,13 +17,13 @@
 #include "print/QWprintJob.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 
 namespace {
 
-constexpr int kStrGroupInfo = 40;
 // A figure draws as a whole item, without labels and gaps.
 constexpr int kPartFigure = 4;
 // The chapter and question tag is never larger than this.
@@ -268,7 +268,7 @@ void QWprintJob::drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumb
         left = metrics().screenToPrinter(left);
         width = metrics().screenToPrinter(width);
     }
-    const std::string text = QWfillPlaceholders(QWgetString(kStrGroupInfo),
+    const std::string text = QWfillPlaceholders(QWgetString(kStrFigureGroupInformation),
                                                 {std::to_string(firstNumber), std::to_string(lastNumber), {}, {}});
     const GkRectangle r{left, area.top, left + width, area.top + height};
     port_->textInRect(text, r, qwdraw::kDtWordBreak | qwdraw::kDtNoPrefix);

@@ -19,6 +19,7 @@
 #include "print/QWprogressReport.h"
 #include "print/QWtestToDisk.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
@@ -33,11 +34,6 @@
 
 namespace {
 
-constexpr int kStrKeyTitle = 23;
-constexpr int kStrBankNumber = 19;
-constexpr int kStrTestNumber = 20;
-constexpr int kStrCorrectAnswer = 21;
-constexpr int kStrInformation = 40;
 // US Letter, 1-inch margins but 0.75 inch at the bottom, tabs every 0.5 inch.
 constexpr std::string_view kPageLine =
     "\\paperw12240\\paperh15840\\deftab720\\margl1440\\margr1440\\margt1440\\margb1080\r\n";
@@ -293,7 +289,7 @@ void QWprintJob::writeRtfTest() {
                                     ++j;
                                 }
                                 if (j > k + 1)
-                                    line += esc(QWfillPlaceholders(QWgetString(kStrInformation),
+                                    line += esc(QWfillPlaceholders(QWgetString(kStrFigureGroupInformation),
                                                                    {std::to_string(nextNumber),
                                                                     std::to_string(nextNumber + j - k - 1), "", ""})) +
                                             "\\line";
@@ -595,7 +591,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
 void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
     if (twoColumns()) writeOut("\\sect\\sectd\\pard\\sbknone\\cols1\r\n");
     formatDateTime();
-    std::string title(QWgetString(kStrKeyTitle));
+    std::string title(QWgetString(kStrAnswerKeyTitle));
     for (const std::string& value : {fileNameOf(test->path()), dateText}) {
         const size_t at = title.find("%s");
         if (at != std::string::npos) title.replace(at, 2, value);
@@ -608,9 +604,9 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         if (at != std::string::npos) text.replace(at, 1, "\\line ");
         return text;
     };
-    writeOut(std::string(kKeyRow) + "\\intbl\\qc " + columnTitle(kStrBankNumber, "\n") + "\\cell " +
-             columnTitle(kStrTestNumber, "\n") + "\\cell\\ql " + columnTitle(kStrCorrectAnswer, " ") +
-             "\\cell\\row\r\n");
+    writeOut(std::string(kKeyRow) + "\\intbl\\qc " + columnTitle(kStrKeyBankNumberHeading, "\n") + "\\cell " +
+             columnTitle(kStrKeyTestNumberHeading, "\n") + "\\cell\\ql " +
+             columnTitle(kStrKeyCorrectAnswerHeading, " ") + "\\cell\\row\r\n");
     int testNumber = version.firstQuestion;
     for (int i = 0; i < printedCount; ++i) {
         const QWprintedRecord& r = printedList[static_cast<size_t>(i)];

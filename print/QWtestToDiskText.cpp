@@ -11,15 +11,12 @@
 #include "content/QWtaggedKinds.h"
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrKeyTitle = 23;
-constexpr int kStrBankNumber = 19;
-constexpr int kStrTestNumber = 20;
-constexpr int kStrCorrectAnswer = 21;
 // Question text: every element without labels.
 constexpr int kPartWithoutLabels = 5;
 // Key words and difficulties up to this are written as letters (a-z).
@@ -239,17 +236,19 @@ void QWprintJob::writeHeaderItemText(int block) {
 
 void QWprintJob::writeTextAnswerKey() {
     formatDateTime();
-    std::string title(QWgetString(kStrKeyTitle));
+    std::string title(QWgetString(kStrAnswerKeyTitle));
     for (const std::string& value : {fileNameOf(test->path()), dateText}) {
         const size_t at = title.find("%s");
         if (at != std::string::npos) title.replace(at, 2, value);
     }
     writeOut(title);
     writeLineEnd();
-    const std::string_view inBank = QWgetString(kStrBankNumber), onTest = QWgetString(kStrTestNumber);
+    const std::string_view inBank = QWgetString(kStrKeyBankNumberHeading),
+                           onTest = QWgetString(kStrKeyTestNumberHeading);
     writeOut(lineOf(inBank, false) + "\t" + lineOf(onTest, false));
     writeLineEnd();
-    writeOut(lineOf(inBank, true) + "\t" + lineOf(onTest, true) + "\t" + std::string(QWgetString(kStrCorrectAnswer)));
+    writeOut(lineOf(inBank, true) + "\t" + lineOf(onTest, true) + "\t" +
+             std::string(QWgetString(kStrKeyCorrectAnswerHeading)));
     writeLineEnd();
 
     int testNumber = version.firstQuestion;

@@ -8,11 +8,11 @@
 #include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/GkValues.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
 
-constexpr int kQuickStartName = 277;
 std::string gOverride;
 
 }  // namespace
@@ -41,7 +41,8 @@ bool openResourceFile(GkRscArchiver& archiver, int mode) {
 }
 
 bool QWreadSkipQuickStart(GkRscArchiver& archiver) {
-    auto s = gkCast<GkString>(archiver.getResource(std::string(QWgetString(kQuickStartName)), &GkString::staticClass()));
+    auto s = gkCast<GkString>(
+        archiver.getResource(std::string(QWgetString(kStrQWassistantVRFinfo)), &GkString::staticClass()));
     return s && s->text().size() >= 5 && s->text()[4] == 1;
 }
 
@@ -51,7 +52,7 @@ bool QWwriteSkipQuickStart(bool skip) {
     std::string record = "ZQDB";
     record.push_back(skip ? 1 : 2);
     GkString s(record);
-    bool ok = ar.putResource(std::string(QWgetString(kQuickStartName)), &s);
+    bool ok = ar.putResource(std::string(QWgetString(kStrQWassistantVRFinfo)), &s);
     return ar.close() && ok;
 }
 

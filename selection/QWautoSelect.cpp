@@ -6,16 +6,12 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWrandom.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
 
 namespace {
-
-constexpr int kStrRowLine = 395;
-constexpr int kMsgNotNumeric = 408;
-constexpr int kMsgNothingRequested = 407;
-constexpr int kMsgTooMany = 402;
 
 bool strongFigureOf(QWqBank& bank, int figure) {
     if (figure <= 0 || figure > kMaxFigureNumber || bank.figurePosition[figure] < 0) return false;
@@ -92,7 +88,7 @@ std::string QWautoRowLine(const QWqBank& bank, const QWautoRow& row) {
     std::vector<std::string> values{e.displayName, std::to_string(e.record.questionCount), std::to_string(row.total())};
     for (int16_t c : row.counts) values.push_back(std::to_string(c));
     values.emplace_back(e.record.title.view());
-    const std::string pattern(QWgetString(kStrRowLine));
+    const std::string pattern(QWgetString(kStrAutoChaptersRow));
     return QWformatText(pattern, {values[0], values[1], values[2], values[3], values[4], values[5], values[6],
                                   values[7], values[8], values[9], values[10], values[11]});
 }
@@ -129,14 +125,14 @@ void QWautoOrderRows(std::vector<QWautoRow>& rows) {
 }
 
 int QWautoCheckRequested(std::string_view text, int inUse, int32_t& requested) {
-    if (text.empty() || text.size() > QWautoCriteria::kRequestedLimit) return kMsgNotNumeric;
+    if (text.empty() || text.size() > QWautoCriteria::kRequestedLimit) return kMsgRequestNotNumeric;
     int32_t n = 0;
     for (char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c)) == 0) return kMsgNotNumeric;
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) return kMsgRequestNotNumeric;
         n = n * 10 + (c - '0');
     }
     if (n == 0) return kMsgNothingRequested;
-    if (n > kMaxSelections - inUse) return kMsgTooMany;
+    if (n > kMaxSelections - inUse) return kMsgTooManyRequested;
     requested = n;
     return 0;
 }

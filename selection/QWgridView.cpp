@@ -9,6 +9,7 @@
 #include "platform/gui/GkScreen.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWchapterStrip.h"
@@ -20,17 +21,6 @@ GK_DEFINE_CLASS(QWgridModel, GkTableModel)
 GK_DEFINE_CLASS(QWgridView, GkMdiView)
 
 namespace {
-constexpr int kStrTitle = 322;
-constexpr int kStrChapterLine = 324;
-constexpr int kStrSelectedLine = 325;
-constexpr int kStrSectionLine = 327;
-constexpr int kStrNoTest = 320;
-constexpr int kStrTypeCodes = 341;
-constexpr int kStrDeleteQuestion = 161;
-constexpr int kStrDeleteFigure = 162;
-constexpr int kStrWordQuestion = 146;
-constexpr int kStrWordFigure = 147;
-constexpr int kMsgDelete = 157;
 constexpr size_t kMenuDeletePosition = 23;
 // deleteQuestionOrFigure's kinds.
 constexpr int kDeleteQuestion = 0;
@@ -159,7 +149,7 @@ void QWgridModel::drawCell(GkPort& port, const GkTableView& view, int row, int c
 QWgridView::QWgridView() = default;
 
 QWgridView::QWgridView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place)
-    : GkMdiView(frame, place, QWgetString(kStrTitle)),
+    : GkMdiView(frame, place, QWgetString(kStrGridTitle)),
       host_(&host),
       model_(std::make_unique<QWgridModel>(host, kChapterStripHeight)) {
     // The icon (string 609) is the window system's.
@@ -268,7 +258,7 @@ void QWgridView::setDeleteMenuItem(GkPopupMenu& menu) {
     const QWgridModel::Tile shown = model_->tile(currentTile());
     if (item == nullptr || shown.kind == QWgridModel::Tile::kNone) return;
     item->setText(std::string(
-        QWgetString(shown.kind == QWgridModel::Tile::kQuestion ? kStrDeleteQuestion : kStrDeleteFigure)));
+        QWgetString(shown.kind == QWgridModel::Tile::kQuestion ? kStrMenuDeleteQuestion : kStrMenuDeleteFigure)));
     item->setDisabled(false);
     item->setClient(this);
     item->callback().set(GkMember(&QWgridView::deleteTile));
@@ -278,7 +268,7 @@ bool QWgridView::deleteTile(GkObject*) {
     const QWgridModel::Tile shown = model_->tile(currentTile());
     if (shown.kind == QWgridModel::Tile::kNone) return true;
     const bool question = shown.kind == QWgridModel::Tile::kQuestion;
-    if (QWshowMessage(kMsgDelete, {QWgetString(question ? kStrWordQuestion : kStrWordFigure)}, QWbuttons::YesNo,
+    if (QWshowMessage(kMsgDeleteItem, {QWgetString(question ? kStrWordQuestion : kStrWordFigure)}, QWbuttons::YesNo,
                       QWicon::Warning) != kAnswerYes)
         return true;
     if (QWbankHost* app = host_->bank().host())
@@ -292,7 +282,7 @@ std::string QWgridView::headingLine1() const {
     const QWqBank& bank = host_->bank();
     if (bank.currentChapter < 0 || bank.currentChapter >= static_cast<int>(bank.chapters.size())) return {};
     const QWchapterEntry& chapter = bank.chapters[static_cast<size_t>(bank.currentChapter)];
-    std::string pattern(QWgetString(kStrChapterLine));
+    std::string pattern(QWgetString(kStrGridChapterLine));
     if (chapter.record.title.empty())
         if (const size_t comma = pattern.find(", "); comma != std::string::npos) pattern.erase(comma, 2);
     const int count = model_->questionCount();
@@ -300,17 +290,17 @@ std::string QWgridView::headingLine1() const {
     const std::string name(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName));
     std::string line = QWformatText(pattern, {name, chapter.record.title.view(), std::to_string(count)});
     if (const QWtest* test = host_->openTest(); test != nullptr && test->isTestOpen() && bank.currentChapter < kMaxChapters)
-        line = QWformatText(QWgetString(kStrSelectedLine),
+        line = QWformatText(QWgetString(kStrGridSelectedLine),
                             {line, std::to_string(test->chapterCounts[static_cast<size_t>(bank.currentChapter)])});
     return line + ".";
 }
 
 std::string QWgridView::headingLine2() const {
     const QWtest* test = host_->openTest();
-    if (test == nullptr || !test->isTestOpen()) return std::string(QWgetString(kStrNoTest));
+    if (test == nullptr || !test->isTestOpen()) return std::string(QWgetString(kStrNoTestOpen));
     const QWtestHeader& header = test->header();
     const int section = std::clamp<int>(header.currentSection, 0, kMaxSections - 1);
-    return QWformatText(QWgetString(kStrSectionLine),
+    return QWformatText(QWgetString(kStrGridSectionLine),
                         {test->getCurrentSectionTitle(), std::to_string(header.blocks[section].questionCount),
                          std::to_string(header.numberInUse)});
 }

@@ -15,39 +15,20 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
+#include "content/QWinsetPage.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlTypes.h"
 #include "richtext/display/vlTextInsert.h"
 
 namespace {
-
-enum : int {
-    kMsgBlocksDropped = 175,
-    kMsgDropRecords = 176,
-    kMsgOtherBank = 177,
-    kMsgSaveChanges = 178,
-    kMsgReadError = 179,
-    kMsgUnusable = 180,
-    kMsgTooManySelected = 185,
-    kMsgCreateError = 186,
-    kMsgBankNotOpened = 187,
-    kMsgTemplateMemory = 191,
-    kMsgWriteError = 192,
-    kMsgReplaceFile = 197,
-    kMsgResourceFile = 198,
-    kMsgMacintosh = 214,
-    kMsgTooLong = 259,
-    kMsgSameAsTemplate = 352,
-    kMsgBlocksShared = 1493,
-    kMsgSelectedTwice = 1494,
-};
 
 constexpr int16_t kTemplateRefused = -2;  // not a test file this program can use
 constexpr int kGoToChapterQuiet = 2;
@@ -56,7 +37,6 @@ constexpr int32_t kDarkGrey = 0x808080;
 constexpr int kMaxBankName = 63;
 constexpr int kMaxBankFolder = 255;
 constexpr int kHeaderTextBase = 48;  // string ids of header texts: 48 + index
-constexpr int kReloadFromStore = -5;
 
 std::string number(int64_t n) { return std::to_string(n); }
 
@@ -185,8 +165,8 @@ int dropSharedBlocks(QWtestHeader& h) {
 // The blocks of a header read from a file: those outside it and those that
 // share bytes with another are dropped, each kind told once.
 void dropDamagedBlocks(QWtestHeader& h, int32_t fileSize, std::string_view path) {
-    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgBlocksDropped, {std::string(path)});
-    if (dropSharedBlocks(h) > 0) QWshowMessage(kMsgBlocksShared, {std::string(path)});
+    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgTestHeaderTextsOutside, {std::string(path)});
+    if (dropSharedBlocks(h) > 0) QWshowMessage(kMsgTestHeaderTextsShared, {std::string(path)});
 }
 
 void terminateTexts(QWtestHeader& h) {
@@ -232,7 +212,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
     clearWorkTables();
     menu_ = host_.loadTestMenu();
     if (menu_ == nullptr) {
-        QWshowMessage(kMsgResourceFile);
+        QWshowMessage(kMsgResourceFileMissing);
         return;
     }
     bank_ = &host_.bank();
@@ -245,7 +225,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
         std::string target = withTestExtension(path_);
         bool created = false;
         if (templatePath != nullptr && qwsys::fileSamePath(target, templatePath)) {
-            QWshowMessage(kMsgSameAsTemplate);
+            QWshowMessage(kMsgTestSameAsTemplate);
         } else if (bankNameFits() && createFile(target)) {
             path_ = target;
             created = true;
@@ -300,7 +280,7 @@ bool QWtest::bankNameFits() const {
     if (bank_ == nullptr || !bank_->isOpen()) return true;
     std::string name = nameOf(bank_->dataPath());
     if (name.size() <= kMaxBankName) return true;
-    QWshowMessage(kMsgTooLong, {number(static_cast<int64_t>(name.size())), number(kMaxBankName)});
+    QWshowMessage(kMsgFieldTooLong, {number(static_cast<int64_t>(name.size())), number(kMaxBankName)});
     return false;
 }
 
@@ -314,7 +294,7 @@ bool QWtest::createFile(std::string& path) {
         QWblockFile::remove(path);
     }
     if (QWblockFile::create(path, "TEST", "QWRT") != kBlockOk) {
-        QWshowMessage(kMsgCreateError, {number(errorCode(*this))});
+        QWshowMessage(kMsgFileCreateFailed, {number(errorCode(*this))});
         return false;
     }
     return true;
@@ -340,12 +320,12 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
     int32_t sourceSize = 0;
     int32_t r = openAndReadHeader(source, templatePath, raw, sourceSize);
     if (r != 0) {
-        QWshowMessage(kMsgReadError, {number(r)});
+        QWshowMessage(kMsgTestReadError, {number(r)});
         return static_cast<int16_t>(r);
     }
     QWtestHeader h = QWdecodeTestHeader(raw);
     if (h.version != kTestVersion || h.sectionCount < 1 || h.sectionCount > kMaxSections) {
-        QWshowMessage(kMsgUnusable);
+        QWshowMessage(kMsgTestUnusable);
         return kTemplateRefused;
     }
     terminateTexts(h);
@@ -363,7 +343,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         if (b.hasBlock()) largest = std::max(largest, b.size);
     Buffer buffer;
     if (!buffer.make(std::max(largest, 1))) {
-        QWshowMessage(kMsgTemplateMemory);
+        QWshowMessage(kMsgTemplateNoMemory);
         return -1;
     }
     // The blocks are packed behind the header in entry order.
@@ -374,7 +354,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         if (!b.hasBlock()) continue;
         if (source.read(b.offset, b.size, bytes) != kBlockOk) {
             failed = errorCode(source);
-            QWshowMessage(kMsgReadError, {number(failed)});
+            QWshowMessage(kMsgTestReadError, {number(failed)});
             break;
         }
         if (write(place, b.size, bytes) != kBlockOk) {
@@ -400,7 +380,7 @@ bool QWtest::open() {
     int32_t fileSize = 0;
     int32_t r = openAndReadHeader(*this, path_, raw, fileSize);
     if (r != 0) {
-        QWshowMessage(kMsgReadError, {number(r)});
+        QWshowMessage(kMsgTestReadError, {number(r)});
         closeFile(*this);
         return false;
     }
@@ -412,9 +392,10 @@ bool QWtest::open() {
     bool macintosh = QWisBigEndianTestHeader(raw);
     int16_t version = macintosh ? qwbe::get16(raw) : qwbe::getLE16(raw);
     if (version == kTestVersion && macintosh) {
-        if (QWshowMessage(kMsgMacintosh, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes) return fail();
+        if (QWshowMessage(kMsgConvertMacintoshTest, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
+            return fail();
     } else if (version != kTestVersion) {
-        QWshowMessage(kMsgUnusable);
+        QWshowMessage(kMsgTestUnusable);
         return fail();
     }
     // A Macintosh file is read in its own order; nothing is written to it
@@ -422,7 +403,7 @@ bool QWtest::open() {
     QWtestHeader h = QWdecodeTestHeader(raw, macintosh ? QWbyteOrder::big : QWbyteOrder::little);
     if (macintosh) h.bankFolder.bytes[0] = 0;
     if (!fieldsSound(h)) {
-        QWshowMessage(kMsgUnusable);
+        QWshowMessage(kMsgTestUnusable);
         return fail();
     }
     terminateTexts(h);
@@ -439,7 +420,7 @@ bool QWtest::open() {
     if (!bank_->isOpen()) {
         std::string tried;
         if (!findBank(tried)) {
-            QWshowMessage(kMsgBankNotOpened, {tried});
+            QWshowMessage(kMsgBankOpenFailed, {tried});
             return fail();
         }
     }
@@ -482,11 +463,11 @@ bool QWtest::reconcileWithBank() {
     dropped_.clear();
     QWqBank& bank = *bank_;
     if (header_.bankIdentity != bank.header.created) {
-        QWshowMessage(kMsgOtherBank, {bank.dataPath(), header_.bankName.str()});
+        QWshowMessage(kMsgTestOfOtherBank, {bank.dataPath(), header_.bankName.str()});
         return false;
     }
     if (header_.numberInUse > kMaxSelections) {
-        QWshowMessage(kMsgTooManySelected, {number(header_.numberInUse), number(kMaxSelections)});
+        QWshowMessage(kMsgTestTooManySelected, {number(header_.numberInUse), number(kMaxSelections)});
         return false;
     }
     for (int s = 0; s < kMaxSections; ++s) header_.blocks[s].questionCount = 0;
@@ -500,14 +481,15 @@ bool QWtest::reconcileWithBank() {
         if (!selected.insert({static_cast<uint16_t>(r.chapterId), r.number}).second) twice.push_back(i);
     }
     for (auto i = twice.rbegin(); i != twice.rend(); ++i) dropRecord(*i);
-    if (!twice.empty()) QWshowMessage(kMsgSelectedTwice, {path_});
+    if (!twice.empty()) QWshowMessage(kMsgTestSelectedTwice, {path_});
 
     const int remembered = bank.currentChapter;
     bool asked = false;
     // Asks once before the first drop; false when the user cancelled.
     auto drop = [&](int i) {
         if (!asked) {
-            QWanswer a = QWshowMessage(kMsgDropRecords, {bank.dataPath()}, QWbuttons::OkCancel, QWicon::Warning);
+            QWanswer a =
+                QWshowMessage(kMsgTestDropMissingQuestions, {bank.dataPath()}, QWbuttons::OkCancel, QWicon::Warning);
             if (a != kAnswerOk) return false;
             asked = true;
         }
@@ -570,7 +552,7 @@ void QWtest::dropRecord(int index) {
 
 void QWtest::reportWriteError(int32_t code) {
     ++writeErrorsShown_;
-    QWshowMessage(kMsgWriteError, {number(code)});
+    QWshowMessage(kMsgTestWriteError, {number(code)});
 }
 
 bool QWtest::writeHeader(const QWtestHeader& h) {
@@ -638,7 +620,7 @@ bool QWtest::close() {
         }
     }
     if (modified_) {
-        QWanswer a = QWshowMessage(kMsgSaveChanges, {path_}, QWbuttons::YesNoCancel, QWicon::Question);
+        QWanswer a = QWshowMessage(kMsgSaveTestChanges, {path_}, QWbuttons::YesNoCancel, QWicon::Question);
         // A save that failed keeps the test open, changes and all.
         if (a == kAnswerCancel || (a == kAnswerYes && !save())) {
             closing_ = false;
@@ -820,5 +802,5 @@ void QWtest::setDefaultHeaderText(int block, int stringIndex) {
     }
     host_.reloadHeaderWindow(block == kPageHeader1Block ? QWtestHost::kPageHeader1Window
                                                         : QWtestHost::kSectionHeaderWindow,
-                             kReloadFromStore);
+                             kLoadReloadFromStore);
 }

@@ -5,11 +5,11 @@
 #include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
-constexpr int kStrTestMenu = 607;
 }
 
 std::unique_ptr<GkMenu> QWtestHost::loadTestMenu() {

@@ -99,9 +99,20 @@ public:
     // What the chapter views (table of contents, chapter grid) ask of the
     // editors around them; a host without editors has nothing to commit
     // or show.
-    // Commits the editors the flags name (4 question, 8 figure, 0x10-0x80
-    // the header editors, 0x100 keeps the question editor on its item);
-    // false when the user kept one open.
+    // Commits the editors the flags name (CommitFlags, or-ed); false when
+    // the user kept one open.
+    enum CommitFlags : int {
+        kCommitQuestion = 0x04,
+        kCommitFigure = 0x08,
+        kCommitPageHeader1 = 0x10,  // then the page header 2, section and
+        kCommitPageHeader2 = 0x20,  // answer sheet header editors
+        kCommitSectionHeader = 0x40,
+        kCommitAnswerSheetHeader = 0x80,
+        kCommitKeepItem = 0x100,  // the question editor stays on its item
+        kCommitAll = 0x1FC,       // every editor, the question editor staying
+        // Before the current chapter changes: the question and figure editors.
+        kCommitChapterChange = kCommitQuestion | kCommitFigure | kCommitKeepItem,
+    };
     virtual bool commitEditors(int /*flags*/) { return true; }
     // The open editor of the item's kind shows item `number`, unless it
     // already does (none open: nothing).

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "bank/QWbankRecords.h"
+#include "content/QWinsetPage.h"
 #include "resources/GkMenus.h"
 #include "resources/GkNamedCallback.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
 
 constexpr size_t kFixedTestItems = 11;  // the Test submenu's own items come first
-constexpr int kTypeNames = 333;         // string of question type t: 333 + t
 constexpr int kTypeHeaderTexts = 82;    // header text of type t: 82 + t
 constexpr int kHeaderTextBase = 48;     // setDefaultHeaderText takes string id - 48
-constexpr int kReloadFromStore = -5;
 constexpr size_t kMaxTitle = 19;
 // The order of the sections by type: Matching, Identification, True or
 // False, Multiple Choice, Essay, Short Answer, Fill in Blank, Matching
@@ -137,7 +137,7 @@ bool QWtest::deleteSection(int section) {
     recount(QWviewChapters::kAll);
     buildSectionMenu();
     markModified();
-    host_.reloadHeaderWindow(QWtestHost::kSectionHeaderWindow, kReloadFromStore);
+    host_.reloadHeaderWindow(QWtestHost::kSectionHeaderWindow, kLoadReloadFromStore);
     return true;
 }
 
@@ -167,7 +167,7 @@ void QWtest::makeSectionsByType() {
         if (count == 0) continue;
         QWblockEntry d;
         d.questionCount = static_cast<int16_t>(count);
-        std::string title(QWgetString(kTypeNames + type));
+        std::string title(QWgetString(kStrFirstTypeName + type));
         d.title.set(title.substr(0, kMaxTitle));
         if (section == 0) {
             header_.blocks[0] = d;
@@ -187,5 +187,5 @@ void QWtest::makeSectionsByType() {
     host_.refreshGridHeader();
     markModified();
     // The section header editor shows the new current section's header.
-    host_.reloadHeaderWindow(QWtestHost::kSectionHeaderWindow, kReloadFromStore);
+    host_.reloadHeaderWindow(QWtestHost::kSectionHeaderWindow, kLoadReloadFromStore);
 }

@@ -7,16 +7,11 @@
 
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 
 namespace {
-
-enum : int {
-    kMsgSelectionFull = 153,
-    kMsgHardLinked = 166,
-    kMsgGroupTooLarge = 513,
-};
 
 enum : int { kOddNumbers = 0, kEvenNumbers = 1, kAllNumbers = 2 };
 enum : int { kChapterInSection = 0, kChapterAll = 1, kWholeSection = 2, kEverything = 3 };
@@ -116,7 +111,7 @@ int QWtest::collectFigureQuestions(int figure, int16_t* list) {
     for (int p = 0; p < static_cast<int>(bank_->questions.size()); ++p) {
         if (bank_->questions[static_cast<size_t>(p)].figure != figure || isSelected(p, id)) continue;
         if (header_.numberInUse + listed > kMaxSelections - 1) {
-            showLimit(kMsgGroupTooLarge);
+            showLimit(kMsgLinkedGroupTooLarge);
             return 0;
         }
         list[listed++] = static_cast<int16_t>(p);
@@ -314,7 +309,7 @@ void QWtest::selectChapterQuestions(int kind) {
         if ((kind == kOddNumbers && !odd) || (kind == kEvenNumbers && odd)) continue;
         if ((kind == kOddNumbers || kind == kEvenNumbers) && q.figure != 0 && q.figure <= kMaxFigureNumber &&
             bank_->figurePosition[q.figure] >= 0 && bank_->figureEntry(q.figure).strongLink != 0) {
-            if (!warned) QWshowMessage(kMsgHardLinked);
+            if (!warned) QWshowMessage(kMsgHardLinkedChapter);
             warned = true;
             continue;
         }

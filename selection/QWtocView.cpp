@@ -6,6 +6,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWchapterStrip.h"
@@ -17,15 +18,8 @@ GK_DEFINE_CLASS(QWtocModel, GkTableModel)
 GK_DEFINE_CLASS(QWtocView, GkMdiView)
 
 namespace {
-constexpr int kStrTitle = 272;
-constexpr int kStrBankStatus = 328;
-constexpr int kStrTestStatus = 323;
-constexpr int kStrNoTest = 320;
 constexpr int kMinRowHeader = 26;
 constexpr int kTextInset = 3;
-// Commit the question and figure editors, the question editor staying on
-// its item.
-constexpr int kCommitForChapterChange = 0x10C;
 // goToChapter's refresh: every view but the table of contents' own row.
 constexpr int kFromTableOfContents = 3;
 constexpr GkColor kLineColor = GkRgb(192, 192, 192);
@@ -139,14 +133,16 @@ void QWtocModel::drawColumnHeader(GkPort& port, const GkTableView&, int column, 
 QWtocView::QWtocView() = default;
 
 QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place)
-    : GkMdiView(frame, place, QWgetString(kStrTitle)), host_(&host), model_(std::make_unique<QWtocModel>(host)) {
+    : GkMdiView(frame, place, QWgetString(kStrContentsTitle)),
+      host_(&host),
+      model_(std::make_unique<QWtocModel>(host)) {
     // The icon (string 609) is the window system's.
     const int w = std::max(1, gk::characterWidth(*this));
     const int h = std::max(1, gk::characterHeight(*this));
     model_->setDefaultSizes(8 * w, h + 2);
     table_ = &QWaddChapterTable(*this, *model_, kChapterStripHeight);
     table_->setHeaderSizes(w * 5, h + 3);
-    table_->onCellLeft([this](int, int) { return host_->commitEditors(kCommitForChapterChange); });
+    table_->onCellLeft([this](int, int) { return host_->commitEditors(QWtestHost::kCommitChapterChange); });
     table_->onCellEntered([this](int row, int) {
         if (row == host_->bank().currentChapter) return;
         table_->redraw();
@@ -208,14 +204,14 @@ std::string QWtocView::statusLine1() const {
     // more than a 16-bit count.
     const int64_t chapters = bank.chapterCount;
     const int64_t questions = bank.questionTotal;
-    return QWformatText(QWgetString(kStrBankStatus),
+    return QWformatText(QWgetString(kStrBankStatusLine),
                         {QWfileNameOf(bank.dataPath()), std::to_string(chapters), std::to_string(questions)});
 }
 
 std::string QWtocView::statusLine2() const {
     const QWtest* test = host_->openTest();
-    if (test == nullptr || !test->isTestOpen()) return std::string(QWgetString(kStrNoTest));
-    return QWformatText(QWgetString(kStrTestStatus),
+    if (test == nullptr || !test->isTestOpen()) return std::string(QWgetString(kStrNoTestOpen));
+    return QWformatText(QWgetString(kStrTestStatusLine),
                         {QWfileNameOf(test->path()), std::to_string(test->header().numberInUse)});
 }
 

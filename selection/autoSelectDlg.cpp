@@ -10,20 +10,13 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
 
 namespace {
 
-constexpr int kStrStatus = 404;
-constexpr int kStrTitle = 409;
-constexpr int kStrSelectAll = 410;
-constexpr int kStrClearAll = 411;
-constexpr int kMsgTooMany = 402;
-constexpr int kMsgCalculated = 403;
-constexpr int kMsgNoCandidates = 405;
-constexpr int kMsgFewer = 406;
 const char* const kNoKeyWordItem = "Questions Without Key Words";
 const char* const kTypeCodes[kQuestionTypes] = {"es", "sa", "fb", "ma", "id", "tf", "mc", "mq"};
 const char* const kTypeTotalBoxes[kQuestionTypes] = {"hmESTextBox", "hmSATextBox", "hmFBTextBox", "hmMATextBox",
@@ -42,13 +35,13 @@ autoSelectDlg::autoSelectDlg(QWtest& test, const std::vector<QWautoRow>& chapter
     if (!loadLayoutByName("autoSelectDlog", nullptr)) return;
     loaded_ = true;
 
-    std::string title(QWgetString(kStrTitle));
+    std::string title(QWgetString(kStrAutoSelectTitle));
     const std::string section = test_.getCurrentSectionTitle();
     title.insert(title.empty() ? 0 : title.size() - 1, section);
     gk::setText(*this, title);
     const QWtestHeader& h = test_.header();
     if (auto* status = gkCast<GkTextBox>(findChildByName("selectStatusTextBox")))
-        gk::setText(*status, QWformatText(QWgetString(kStrStatus),
+        gk::setText(*status, QWformatText(QWgetString(kStrAutoSelectStatus),
                                           {std::to_string(h.blocks[h.currentSection].questionCount),
                                            std::to_string(h.numberInUse)}));
     requestedLine_ = gkCast<GkEditLine>(findChildByName("hmQuestsEditLine"));
@@ -206,7 +199,7 @@ bool autoSelectDlg::checkCriteria(int32_t& requested, QWautoCriteria& criteria) 
         }
         return true;
     }
-    if (refusal == kMsgTooMany)
+    if (refusal == kMsgTooManyRequested)
         QWshowMessage(refusal, {criteria.requested, std::to_string(inUse), std::to_string(kMaxSelections - inUse)},
                       QWbuttons::Ok, QWicon::Stop);
     else
@@ -221,7 +214,8 @@ bool autoSelectDlg::calculateClicked(GkObject*) {
     if (!checkCriteria(requested, criteria)) return true;
     QWautoPicker picker(test_, criteria, rows_);
     const int32_t total = picker.countPass(qwsys::tickCount());
-    QWshowMessage(kMsgCalculated, {std::to_string(requested), std::to_string(total)}, QWbuttons::Ok, QWicon::Information);
+    QWshowMessage(kMsgQuestionsRequestedAvailable, {std::to_string(requested), std::to_string(total)}, QWbuttons::Ok,
+                  QWicon::Information);
     return true;
 }
 
@@ -232,11 +226,11 @@ bool autoSelectDlg::okClicked(GkObject*) {
     QWautoPicker picker(test_, criteria, rows_);
     const int32_t total = picker.countPass(qwsys::tickCount());
     if (total == 0) {
-        QWshowMessage(kMsgNoCandidates, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgNoCandidatesFound, {}, QWbuttons::Ok, QWicon::Stop);
         return true;
     }
     if (total < requested) {
-        if (QWshowMessage(kMsgFewer, {std::to_string(requested), std::to_string(total)}, QWbuttons::YesNo,
+        if (QWshowMessage(kMsgFewerFound, {std::to_string(requested), std::to_string(total)}, QWbuttons::YesNo,
                           QWicon::Question) != kAnswerYes)
             return true;
         requested = total;

@@ -9,16 +9,11 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 namespace {
-
-constexpr int kStrWarning = 392;
-constexpr int kStrHeader1 = 393;
-constexpr int kStrHeader2 = 394;
-constexpr int kMsgNothingAvailable = 400;
-constexpr int kMsgEmptyChapter = 401;
 
 bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
@@ -29,7 +24,7 @@ chapsForAutoSelDlg::chapsForAutoSelDlg(QWtest& test, std::vector<QWautoRow>& cha
     : QWDialog(nullptr), test_(test), chapterSet_(chapterSet), totals_(totals), useHardLinked_(useHardLinked) {
     rows_ = QWautoRows(test_, useHardLinked_, total_);
     if (total_ == 0 && chapterSet_.empty()) {
-        QWshowMessage(kMsgNothingAvailable, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgNoQuestionsAvailable, {}, QWbuttons::Ok, QWicon::Stop);
         return;
     }
     if (!loadLayoutByName("chapsForAutoSelDlog", nullptr)) return;
@@ -41,10 +36,12 @@ chapsForAutoSelDlg::chapsForAutoSelDlg(QWtest& test, std::vector<QWautoRow>& cha
     okButton_ = gkCast<GkPushButton>(findChildByName("okButton"));
     clearButton_ = gkCast<GkPushButton>(findChildByName("clearSelectedButton"));
     selectAllButton_ = gkCast<GkPushButton>(findChildByName("selectAllButton"));
-    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr1TextBox"))) gk::setText(*h, QWgetString(kStrHeader1));
-    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr2TextBox"))) gk::setText(*h, QWgetString(kStrHeader2));
+    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr1TextBox")))
+        gk::setText(*h, QWgetString(kStrAutoChaptersHeading));
+    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr2TextBox")))
+        gk::setText(*h, QWgetString(kStrAutoChaptersColumns));
     if (warning_ != nullptr) {
-        gk::setText(*warning_, QWgetString(kStrWarning));
+        gk::setText(*warning_, QWgetString(kStrAutoSelectLinkWarning));
         gk::show(*warning_, useHardLinked_);
     }
     if (hardLinkedBox_ != nullptr) gk::setChecked(*hardLinkedBox_, useHardLinked_ ? 1 : 0);
@@ -112,7 +109,7 @@ bool chapsForAutoSelDlg::linesChosen(long) {
     }
     if (refused && !refusalShown_) {
         refusalShown_ = true;
-        QWshowMessage(kMsgEmptyChapter, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgChapterHasNoneAvailable, {}, QWbuttons::Ok, QWicon::Stop);
     }
     updateButtons();
     return true;

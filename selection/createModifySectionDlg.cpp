@@ -4,11 +4,11 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 
 namespace {
 
-constexpr int kMsgTitleTaken = 480;
 const char* const kCreateTitle = "Create Section";
 const char* const kModifyTitle = "Modify Section";
 
@@ -49,7 +49,7 @@ bool createModifySectionDlg::okClicked(GkObject*) {
     std::string title(description_.title.view());
     if (!checkTextLength(titleLine_, kTitleLimit, title)) return true;
     if (titleTaken(title)) {
-        QWshowMessage(kMsgTitleTaken, {title}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgSectionNameTaken, {title}, QWbuttons::Ok, QWicon::Stop);
         selectField(titleLine_, 0, 256);
         return true;
     }

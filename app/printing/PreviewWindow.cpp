@@ -11,20 +11,13 @@
 #include "resources/GkButtons.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 GK_DEFINE_CLASS(myBitMapView, GkBitMapView)
 GK_DEFINE_CLASS(PreviewWindow, GkPopupWindow)
 
 namespace {
-
-constexpr int kMsgPreviewMemory = 25;
-constexpr int kStrZoom = 26;
-constexpr int kStrNormal = 27;
-constexpr int kStrDialog = 28;
-constexpr int kStrPrint = 29;
-constexpr int kStrCancel = 30;
-constexpr int kStrNext = 31;
 
 constexpr int kButtonWidth = 66;
 constexpr int kButtonHeight = 28;
@@ -80,14 +73,14 @@ void PreviewWindow::build(const QWpageMetrics& metrics) {
         pageBitmap_ = std::make_unique<QWbitMap>(paperWidth, paperHeight, GkBitDepth::Screen);
     if (!pageBitmap_ || !pageBitmap_->hasImage()) {
         pageBitmap_.reset();
-        QWshowMessage(kMsgPreviewMemory, {}, QWbuttons::Ok, QWicon::Information);
+        QWshowMessage(kMsgPreviewNoMemory, {}, QWbuttons::Ok, QWicon::Information);
         return;
     }
     pagePort_ = std::make_unique<GkPort>();
     if (!pagePort_->openOn(*pageBitmap_)) {
         pagePort_.reset();
         pageBitmap_.reset();
-        QWshowMessage(kMsgPreviewMemory, {}, QWbuttons::Ok, QWicon::Information);
+        QWshowMessage(kMsgPreviewNoMemory, {}, QWbuttons::Ok, QWicon::Information);
         return;
     }
     pagePort_->clear();
@@ -133,8 +126,8 @@ void PreviewWindow::build(const QWpageMetrics& metrics) {
     const int count = fits ? 4 : 5;
     int left = (clientWidth - count * (kButtonWidth + kButtonGap) + kButtonGap) / 2;
     const int top = clientHeight - 4 - kButtonHeight;
-    const std::string captions[] = {text(kStrPrint), text(kStrDialog), text(kStrCancel), text(kStrNext),
-                                    text(kStrZoom)};
+    const std::string captions[] = {text(kStrPreviewPrint), text(kStrPreviewDialog), text(kStrPreviewCancel),
+                                    text(kStrPreviewNext), text(kStrPreviewZoom)};
     bool (PreviewWindow::*handlers[])(GkObject*) = {&PreviewWindow::printPressed, &PreviewWindow::dialogPressed,
                                                     &PreviewWindow::cancelPressed, &PreviewWindow::nextPressed,
                                                     &PreviewWindow::zoomPressed};
@@ -282,12 +275,12 @@ void PreviewWindow::toggleZoom() {
     zoomed_ = !zoomed_;
     if (zoomed_) {
         gk::show(*zoomView_);
-        if (zoomButton()) gk::setText(*zoomButton(), text(kStrNormal));
+        if (zoomButton()) gk::setText(*zoomButton(), text(kStrPreviewNormal));
         suppressExit_ = true;
         currentRect_ = zoomRect_;
     } else {
         gk::hide(*zoomView_);
-        if (zoomButton()) gk::setText(*zoomButton(), text(kStrZoom));
+        if (zoomButton()) gk::setText(*zoomButton(), text(kStrPreviewZoom));
         currentRect_ = fitRect_;
     }
     gk::invalidate(*this);

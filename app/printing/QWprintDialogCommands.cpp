@@ -13,13 +13,10 @@
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 namespace {
-
-constexpr int kStrDiskTitle = 205;
-constexpr int kStrRtfTitle = 206;
-constexpr int kStrWebCTChooserTitle = 1346;
 
 }  // namespace
 
@@ -59,7 +56,9 @@ void QWtestToDiskWithDialog(QWprintJob& job) {
     }
     std::unique_ptr<QWdiskFile> file;
     std::string path;
-    if (!QWchooseExportFile(file, path, settings.format == kDiskRtf ? kStrRtfTitle : kStrDiskTitle, owner)) return;
+    if (!QWchooseExportFile(
+            file, path, settings.format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle, owner))
+        return;
     job.writeTestToDisk(settings, std::move(file), path);
 }
 

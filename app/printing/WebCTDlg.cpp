@@ -5,6 +5,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 
 GK_DEFINE_CLASS(WebCTDlg, QWDialog)
 
@@ -30,12 +31,6 @@ constexpr int kOkGroup = 800;
 constexpr int kOkIndex = 1;
 constexpr int kMaxText = 49;
 constexpr size_t kMaxCaption = 32;
-constexpr int kMsgNoFolder = 1350;
-constexpr int kMsgNoTitle = 1351;
-constexpr int kMsgNoBankTitle = 1352;
-constexpr int kMsgNoAuthor = 1353;
-constexpr int kMsgNoCategory = 1354;
-constexpr int kMsgBadFolder = 1355;
 
 bool isChecked(const GkCheckBox* box) {
     return box != nullptr && box->checked();
@@ -44,7 +39,7 @@ bool isChecked(const GkCheckBox* box) {
 }  // namespace
 
 WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header)
-    : QWDialog(parent), settings_(settings), header_(header) {
+    : QWDialog(nullptr), settings_(settings), header_(header) {
     if (!loadLayout(kGroup, 0, parent)) return;
     loaded_ = true;
     auto control = [this]<class T>(int index, T*& out) {
@@ -114,12 +109,12 @@ bool WebCTDlg::okPressed(GkObject*) {
     // 1. The folder: one plain path component.
     if (!checkTextLength(folderLine_, kMaxText, s.folderName)) return true;
     if (s.folderName.empty()) {
-        QWshowMessage(kMsgNoFolder, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgWebCTNoFolder, {}, QWbuttons::Ok, QWicon::Stop);
         selectField(folderLine_, 0, 256);
         return true;
     }
     if (!QWwebCTfolderNameUsable(s.folderName)) {
-        QWshowMessage(kMsgBadFolder, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgWebCTBadFolder, {}, QWbuttons::Ok, QWicon::Stop);
         selectField(folderLine_, 0, 256);
         return true;
     }
@@ -133,20 +128,20 @@ bool WebCTDlg::okPressed(GkObject*) {
         if (s.titleText.empty() && !s.addNumbers) {
             std::string caption = controlText(addNumbersBox_);
             if (caption.size() > kMaxCaption) caption.resize(kMaxCaption);
-            QWshowMessage(kMsgNoTitle, {caption}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgWebCTNoTitle, {caption}, QWbuttons::Ok, QWicon::Stop);
             selectField(titleLine_, 0, 256);
             return true;
         }
     } else if (isChecked(titleRadios_[1])) {
         s.titleSource = 1;
         if (header_ == nullptr || header_->bankTitle.view().empty()) {
-            QWshowMessage(kMsgNoBankTitle, {}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgWebCTNoBankTitle, {}, QWbuttons::Ok, QWicon::Stop);
             return true;
         }
     } else if (isChecked(titleRadios_[2])) {
         s.titleSource = 2;
         if (header_ == nullptr || header_->bankAuthor.view().empty()) {
-            QWshowMessage(kMsgNoAuthor, {}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgWebCTNoAuthor, {}, QWbuttons::Ok, QWicon::Stop);
             return true;
         }
     }
@@ -161,7 +156,7 @@ bool WebCTDlg::okPressed(GkObject*) {
     if (s.categorySource == kCategoryRadios - 1) {
         if (!checkTextLength(categoryLine_, kMaxText, s.categoryText)) return true;
         if (s.categoryText.empty()) {
-            QWshowMessage(kMsgNoCategory, {}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgWebCTNoCategory, {}, QWbuttons::Ok, QWicon::Stop);
             selectField(categoryLine_, 0, 256);
             return true;
         }

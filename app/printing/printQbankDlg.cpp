@@ -14,16 +14,13 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 GK_DEFINE_CLASS(printQbankDlg, QWDialog)
 
 namespace {
 
-constexpr int kStrLayout = 641;
-constexpr int kStrDefaultHeader = 41;
-constexpr int kStrDefaultFooter = 42;
-constexpr int kMsgRangeReversed = 24;
 constexpr int kMaxText = QWbankPrintSettings::kTextSize - 1;
 
 // The macro entries after the empty first one, and what each inserts.
@@ -65,8 +62,8 @@ void showText(GkEditLine* line, char* text, int defaultString) {
 }  // namespace
 
 printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, GkWindow* parent)
-    : QWDialog(parent), settings_(&settings), bank_(app.bankStore()) {
-    if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrLayout)), parent)) return;
+    : QWDialog(&app), settings_(&settings), bank_(app.bankStore()) {
+    if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrPrintQbankDlog)), parent)) return;
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Question Bank '" + QWfileNameOf(bank_->dataPath()) + "'");
 
@@ -113,8 +110,8 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     const bool range = s.rangeMode == 1;
     if (fromCombo_) gk::select(*fromCombo_, range ? s.fromChapter : 0);
     if (toCombo_) gk::select(*toCombo_, range ? s.toChapter : chapters - 1);
-    showText(headerLine_, s.headerText, kStrDefaultHeader);
-    showText(footerLine_, s.footerText, kStrDefaultFooter);
+    showText(headerLine_, s.headerText, kStrBankDefaultHeader);
+    showText(footerLine_, s.footerText, kStrBankDefaultFooter);
     if (allButton_) gk::setChecked(*allButton_, range ? 0 : 1);
     if (rangeButton_) gk::setChecked(*rangeButton_, range ? 1 : 0);
     showRange(range);
@@ -176,7 +173,7 @@ bool printQbankDlg::saveSettings() {
         const int from = fromCombo_ ? std::max(0, gk::selection(*fromCombo_)) : 0;
         const int to = toCombo_ ? std::max(0, gk::selection(*toCombo_)) : 0;
         if (to < from) {
-            QWshowMessage(kMsgRangeReversed, {}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgChapterRangeReversed, {}, QWbuttons::Ok, QWicon::Stop);
             if (toCombo_) gk::setFocus(*toCombo_);
             return false;
         }

@@ -12,6 +12,7 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
@@ -19,9 +20,6 @@ GK_DEFINE_CLASS(printTestDlg, QWDialog)
 
 namespace {
 
-constexpr int kStrLayout = 640;
-constexpr int kStrList = 672;
-constexpr int kMsgReplaceSections = 81;
 // The controls' names in the string table.
 enum ControlName : int {
     kSelectForPrint = 48,
@@ -52,9 +50,6 @@ enum ControlName : int {
     kPrintButton = 73,
     kPreviewButton = 77,
 };
-// The combo boxes' entries.
-constexpr int kStrAnswerFirst = 74, kStrAnswerLast = 76;
-constexpr int kStrPlaceFirst = 78, kStrPlaceLast = 80;
 constexpr int kGroup = 128;  // strings are addressed as (128, id)
 constexpr int kRandom = 0;
 // The title a test gives its first section.
@@ -97,8 +92,8 @@ T* printTestDlg::control(int stringId) {
     return w != nullptr ? gkCast<T>(w) : nullptr;
 }
 
-printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(parent), test_(app.openTest()) {
-    if (test_ == nullptr || !loadLayout(kGroup, kStrLayout, parent)) return;
+printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
+    if (test_ == nullptr || !loadLayout(kGroup, kStrPrintTestDlog, parent)) return;
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Test '" + QWfileNameOf(test_->path()) + "'");
     bindControls();
@@ -110,7 +105,7 @@ printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(paren
 }
 
 void printTestDlg::bindControls() {
-    list_ = control<GkListBox>(kStrList);
+    list_ = control<GkListBox>(kStrListBox);
     selectBox_ = control<GkCheckBox>(kSelectForPrint);
     orderButtons_[0] = control<GkRadioButton>(kRandomOrder);
     orderButtons_[1] = control<GkRadioButton>(kChapterOrder);
@@ -120,8 +115,8 @@ void printTestDlg::bindControls() {
     sameOrderBox_ = control<GkCheckBox>(kSameOrder);
     firstQuestionLine_ = control<GkEditLine>(kFirstQuestion);
     firstPageLine_ = control<GkEditLine>(kFirstPage);
-    pageNumberCombo_ = fillComboBox(kGroup, kPageNumberCombo, kStrPlaceFirst, kStrPlaceLast);
-    answerCombo_ = fillComboBox(kGroup, kAnswerCombo, kStrAnswerFirst, kStrAnswerLast);
+    pageNumberCombo_ = fillComboBox(kGroup, kPageNumberCombo, kStrPageNumberTop, kStrPageNumberNone);
+    answerCombo_ = fillComboBox(kGroup, kAnswerCombo, kStrAnswerKeyAutomatic, kStrAnswerKeyAfterQuestion);
     keyBox_ = control<GkCheckBox>(kAnswerKey);
     explanationsBox_ = control<GkCheckBox>(kExplanations);
     keyHeadersBox_ = control<GkCheckBox>(kKeyHeaders);
@@ -252,7 +247,7 @@ bool printTestDlg::sectionsWouldBeReplaced() const {
 bool printTestDlg::saveVersion() {
     if (isChecked(autoSectionsBox_) && sectionsWouldBeReplaced()) {
         // Yes regroups when the dialog closes with Print or Preview.
-        if (QWshowMessage(kMsgReplaceSections, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
+        if (QWshowMessage(kMsgReplaceSectionsByType, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
             setBox(autoSectionsBox_, false);
     }
     QWversionRecord& v = versions_[current_];

@@ -6,26 +6,16 @@
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
 GK_DEFINE_CLASS(testToDiskDlg, QWDialog)
 
-namespace {
-
-constexpr int kStrLayout = 642;
-constexpr int kStrDiskTitle = 205;
-constexpr int kStrRtfTitle = 206;
-constexpr int kStrTextFilter = 212;
-constexpr int kStrRtfFilter = 213;
-constexpr int kMsgReplaceFile = 197;
-
-}  // namespace
-
 // ---- the dialog ----
 
 testToDiskDlg::testToDiskDlg(GkWindow* parent, uint8_t* answerKey, uint8_t* orderKind, uint8_t* format)
-    : QWDialog(parent), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
-    if (!loadLayout(128, kStrLayout, parent)) return;
+    : QWDialog(nullptr), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
+    if (!loadLayout(128, kStrTestToDiskDlog, parent)) return;
     loaded_ = true;
     auto group = [this](const char* name) {
         GkWindow* w = findChildByName(name);
@@ -67,9 +57,9 @@ bool testToDiskDlg::savePressed(GkObject*) {
 // ---- the output file ----
 
 bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent) {
-    const bool rtf = titleString == kStrRtfTitle;
-    const std::string title(QWgetString(rtf ? kStrRtfTitle : kStrDiskTitle));
-    const std::string filter(QWgetString(rtf ? kStrRtfFilter : kStrTextFilter));
+    const bool rtf = titleString == kStrTestToRtfChooserTitle;
+    const std::string title(QWgetString(rtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle));
+    const std::string filter(QWgetString(rtf ? kStrRtfFileFilter : kStrTextFileFilter));
     if (!GkFileSelect::choose(GkFileSelect::kSave, title, path, parent, filter)) return false;
     path = QWwithExtension(path, rtf ? "rtf" : "txt");
     if (qwsys::fileExists(path)) {

@@ -20,6 +20,7 @@
 #include "resources/GkMenus.h"
 #include "resources/QWEditLine.h"
 #include "dialogs/QWaboutBox.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlTextInsert.h"
 #include "tests/app/QWappTestSupport.h"
@@ -35,7 +36,7 @@ TEST(AppView, MissingResourceFileShows198AndDoesNotStart) {
     ResourceFile file(dir.file("QW630.vrf"));
     qwtest::MessageRecorder messages;
     QWAppView app(nullptr);
-    EXPECT_EQ(messages.ids(), std::vector<int>{198});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgResourceFileMissing});
     EXPECT_EQ(app.menuBar(), nullptr);
     EXPECT_FALSE(app.constructed());
 }
@@ -46,7 +47,7 @@ TEST(AppView, FileWithoutTheMenuIsRefusedTheSameWay) {
     ResourceFile file(dir.file("QW630.vrf"));
     qwtest::MessageRecorder messages;
     QWAppView app(nullptr);
-    EXPECT_EQ(messages.ids(), std::vector<int>{198});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgResourceFileMissing});
     EXPECT_FALSE(app.constructed());
 }
 
@@ -214,7 +215,7 @@ TEST_F(StartedApp, WebPagesAskFirstThenOpen) {
     ASSERT_NE(web, nullptr);
     messages_.answer(kAnswerCancel);
     gk::chooseItem(*web->item(1));
-    EXPECT_EQ(messages_.ids(), std::vector<int>{284});
+    EXPECT_EQ(messages_.ids(), std::vector<int>{kMsgInternetConnectionNeeded});
     EXPECT_EQ(messages_.messages()[0].icon, QWicon::Question) << "a question, not an error";
     EXPECT_EQ(qwtest::readFile(dir.file("opened")), "");
     messages_.answer(kAnswerOk);

@@ -8,6 +8,7 @@
 #include "resources/GkRscArchiver.h"
 #include "resources/GkTextControls.h"
 #include "dialogs/QWDialog.h"
+#include "resources/QWstringIds.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -32,12 +33,12 @@ TEST(Dialog, MissingLayoutShows198) {
     qwtest::MessageRecorder messages;
     QWDialog d(nullptr);
     EXPECT_FALSE(d.loadLayoutByName("noSuchDlog", nullptr));
-    EXPECT_EQ(messages.ids(), std::vector<int>{198});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgResourceFileMissing});
     qwtest::TempDir dir;
     QWsetResourceFilePath(dir.file("QW630.vrf"));
     QWDialog other(nullptr);
     EXPECT_FALSE(other.loadLayout(630 + 128, 0, nullptr));
-    EXPECT_EQ(messages.ids(), (std::vector<int>{198, 198}));
+    EXPECT_EQ(messages.ids(), (std::vector<int>{kMsgResourceFileMissing, kMsgResourceFileMissing}));
 }
 
 TEST_F(LoadedDialog, PlacedAndItsEditLinesKnowTheirDialog) {
@@ -97,7 +98,7 @@ TEST_F(LoadedDialog, ThousandthsChecks) {
             EXPECT_EQ(v, c.value) << c.text;
             EXPECT_TRUE(messages_.ids().empty());
         } else {
-            ASSERT_EQ(messages_.ids(), std::vector<int>{256}) << c.text;
+            ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgValueOutOfRange}) << c.text;
             const auto& p = messages_.messages()[0].params;
             EXPECT_EQ(p[0], c.low) << c.text;
             EXPECT_EQ(p[1], c.high) << c.text;
@@ -120,7 +121,7 @@ TEST_F(LoadedDialog, ShortRangeAndThousandthsShort) {
         EXPECT_EQ(dialog_.checkShortRange(field(), v, 0, 999), c.ok) << c.text;
         EXPECT_EQ(v, c.ok ? c.value : -9);
         if (!c.ok) {
-            ASSERT_EQ(messages_.ids(), std::vector<int>{256});
+            ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgValueOutOfRange});
             EXPECT_EQ(messages_.messages()[0].params[1], "999");
         }
     }
@@ -140,7 +141,7 @@ TEST_F(LoadedDialog, TextLength) {
     EXPECT_STREQ(dest, "123456789");
     type("1234567890");
     EXPECT_FALSE(dialog_.checkTextLength(field(), 9, dest));
-    ASSERT_EQ(messages_.ids(), std::vector<int>{259});
+    ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgFieldTooLong});
     EXPECT_EQ(messages_.messages()[0].params[0], "10");
     EXPECT_EQ(messages_.messages()[0].params[1], "9");
     EXPECT_STREQ(dest, "123456789");

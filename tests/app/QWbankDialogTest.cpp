@@ -12,6 +12,7 @@
 #include "platform/system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -44,7 +45,7 @@ protected:
             act(*d);
             if (GkNotifier::notifier().inModal(d)) d->endModal(0);
         });
-        createModifyQuestBankDlg dialog(bank_, isNew);
+        createModifyQuestBankDlg dialog(bank_, isNew ? QWcreateOrModify::kCreate : QWcreateOrModify::kModify);
         return dialog.outcome();
     }
     static void set(GkDialog& d, const char* name, const std::string& text) {
@@ -119,7 +120,7 @@ TEST_F(BankDialog, ATextOverItsLimitKeepsTheDialogOpen) {
                       }),
                   0);
         EXPECT_TRUE(open);
-        ASSERT_EQ(messages_.ids(), std::vector<int>{259});
+        ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgFieldTooLong});
         EXPECT_EQ(messages_.messages()[0].params[0], c.length);
         EXPECT_EQ(messages_.messages()[0].params[1], c.limit);
         EXPECT_EQ(bank_.header.bankTitle.str(), "Chemistry");
@@ -168,7 +169,7 @@ TEST_F(BankDialog, AFailedWriteIsReported) {
                   }),
               1);
     qwsys::fileFaults::reset();
-    ASSERT_EQ(messages_.ids(), std::vector<int>{455});
+    ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgBankWriteFailed});
     // The error with its cause beneath it: the layer's status and the system's error.
     const std::string& text = messages_.messages()[0].text;
     EXPECT_EQ(text.rfind("Error " + std::to_string(bank_.status()) + " (", 0), 0u) << text;

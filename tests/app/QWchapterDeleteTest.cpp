@@ -8,6 +8,7 @@
 #include "app/QWAppView.h"
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -32,7 +33,7 @@ TEST(ChapterDelete, AFailedDeleteIsReportedWithItsCause) {
     app.mChapDelete(nullptr);
     qwsys::fileFaults::reset();
 
-    ASSERT_EQ(messages.ids(), (std::vector<int>{240, 455}));
+    ASSERT_EQ(messages.ids(), (std::vector<int>{kMsgDeleteChapter, kMsgBankWriteFailed}));
     EXPECT_NE(messages.messages()[1].text.find("system error"), std::string::npos) << messages.messages()[1].text;
 }
 

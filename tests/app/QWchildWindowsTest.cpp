@@ -213,7 +213,7 @@ TEST_F(ChildWindows, SavedArrangementReopensExactlyTheWindowsThatWereOpenWhereTh
         ASSERT_TRUE(app->mWindSaveWinArrange(nullptr));
         // What changes after the save is not kept.
         gk::setFrame(*question, GkRectangle::fromSize(1, 1, 300, 300));
-        ASSERT_TRUE(app->closeTestAndBank(false));
+        ASSERT_TRUE(app->closeTestAndBank(QWAppView::AfterClose::kNothing));
     }
     QWqBank stored(nullptr);
     ASSERT_TRUE(stored.open(bank_ + ".1", QWbankOpen::Quiet));
@@ -283,7 +283,7 @@ TEST_F(ChildWindows, TheToolBarIsBuiltFromTheBanksPairsOnceTheResourceFileReads)
         QWsetResourceFilePath(dir_.file("missing.vrf"));
         ASSERT_TRUE(app->openBank(bank_ + ".1"));
         EXPECT_TRUE(app->toolButtons().empty());
-        ASSERT_TRUE(app->closeTestAndBank(false));
+        ASSERT_TRUE(app->closeTestAndBank(QWAppView::AfterClose::kNothing));
         QWsetResourceFilePath(qwapptest::builtResourceFile());
     }
     ASSERT_TRUE(app->openBank(bank_ + ".1"));
@@ -308,7 +308,7 @@ TEST_F(ChildWindows, TheToolBarIsBuiltFromTheBanksPairsOnceTheResourceFileReads)
     // Disabled all at once, and built once for the frame's life.
     app->updateToolBar(true);
     for (const auto& b : app->toolButtons()) EXPECT_FALSE(b.enabled) << b.type;
-    ASSERT_TRUE(app->closeTestAndBank(false));
+    ASSERT_TRUE(app->closeTestAndBank(QWAppView::AfterClose::kNothing));
     ASSERT_TRUE(app->openBank(bank_ + ".1"));
     EXPECT_EQ(app->toolButtons().size(), 10u);
     EXPECT_EQ(app->toolBar()->children().size(), 10u);

@@ -10,6 +10,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkTimer.h"
 #include "resources/GkMenus.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlMemory.h"
 #include "tests/app/QWappTestSupport.h"

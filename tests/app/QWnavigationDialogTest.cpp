@@ -14,6 +14,7 @@
 #include "platform/system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
@@ -111,7 +112,7 @@ TEST_F(NavigationDialog, TheLetterLineTakesOneCharacter) {
     goToFigDlg dialog(app);
     EXPECT_EQ(typed, "a");
     EXPECT_TRUE(open);
-    ASSERT_EQ(messages_.ids(), std::vector<int>{256});
+    ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgValueOutOfRange});
     const auto& params = messages_.messages()[0].params;
     EXPECT_EQ(params[0], "'a'");
     EXPECT_EQ(params[1], "'Z'");
@@ -141,7 +142,7 @@ TEST_F(NavigationDialog, ARenumberingTheBankFailsLeavesTheTestAlone) {
             if (GkNotifier::notifier().inModal(d)) d->endModal(0);
         });
         app.mChapRenumberQs(nullptr);
-        ASSERT_EQ(messages_.ids(), std::vector<int>{499});
+        ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgRenumberFailed});
         EXPECT_NE(messages_.messages()[0].params[0], "0");
         EXPECT_EQ(app.test()->header().selections[0].number, 9);
         EXPECT_FALSE(app.test()->modified());

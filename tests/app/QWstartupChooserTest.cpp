@@ -11,6 +11,7 @@
 #include "app/QWwelcome.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkOpenFileWindow.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
@@ -102,7 +103,7 @@ TEST_F(StartupChooser, ABankLeftOpenWithoutItsWindowsIsClosedFirst) {
     app_->test()->markModified();
     messages_.answer(kAnswerCancel);
     EXPECT_EQ(app_->startupChooser(), kWelcomeCancelled);
-    EXPECT_EQ(messages_.ids(), std::vector<int>{178});
+    EXPECT_EQ(messages_.ids(), std::vector<int>{kMsgSaveTestChanges});
     EXPECT_EQ(openAtShow_.size(), 1u);
     EXPECT_TRUE(app_->bank().isOpen());
     EXPECT_NE(app_->test(), nullptr);

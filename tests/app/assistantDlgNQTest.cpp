@@ -88,7 +88,7 @@ TEST_F(BankWindowFont, AChooserWithoutASizeKeepsTheMeasuredSize) {
         EXPECT_EQ(app_->bank().header.layout.questionFontSize, c.expected);
     }
     // Written into the bank as measured.
-    ASSERT_TRUE(app_->closeTestAndBank(false));
+    ASSERT_TRUE(app_->closeTestAndBank(QWAppView::AfterClose::kNothing));
     const qwtest::ProcessResult r = qwtest::runQwtool({"bank", "header", bank_});
     EXPECT_TRUE(qwtest::hasLine(r.out, "516 questionFontSize 36")) << r.out;
 }

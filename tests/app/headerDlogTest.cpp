@@ -20,6 +20,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkMenus.h"
+#include "resources/QWmenuCommands.h"
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
@@ -28,8 +29,6 @@ namespace {
 
 using qwapptest::ModalHook;
 using qwapptest::ResourceFile;
-
-constexpr int32_t kEditPaste = 105;
 
 class HeaderWindow : public ::testing::Test {
 protected:
@@ -119,7 +118,7 @@ TEST_F(HeaderWindow, TheChoiceAloneIsStored) {
     QWblockEntry expected = before;
     expected.printPlace = 0;
     EXPECT_EQ(app_->test()->header().blocks[16], expected);
-    ASSERT_TRUE(app_->closeTestAndBank(false));
+    ASSERT_TRUE(app_->closeTestAndBank(QWAppView::AfterClose::kNothing));
     const std::string dumped = dump();
     EXPECT_TRUE(qwtest::hasLine(dumped, "blocks[16].printPlace 0")) << dumped;
 }
@@ -199,7 +198,7 @@ TEST_F(HeaderWindow, CancelToTheOpenEditorOpensNothing) {
 // While the window runs its editor has the menus; after it the editor that
 // had them gets them back, or none has them.
 TEST_F(HeaderWindow, TheMenusGoBack) {
-    GkMenuItem* paste = app_->menuBar()->findItem(kEditPaste);
+    GkMenuItem* paste = app_->menuBar()->findItem(kCmdEditPaste);
     ASSERT_NE(paste, nullptr);
     QWeditView* page = app_->openEditor(QWeditView::kPageHeader1);
     ASSERT_NE(page, nullptr);
@@ -264,7 +263,7 @@ TEST_F(HeaderWindow, TheCloseBoxStoresNothing) {
 }
 
 TEST_F(HeaderWindow, WithoutATestNothingOpens) {
-    app_->closeTestAndBank(false);
+    app_->closeTestAndBank(QWAppView::AfterClose::kNothing);
     headerDlog window(*app_);
     EXPECT_FALSE(window.opened());
 }

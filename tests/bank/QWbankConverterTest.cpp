@@ -11,6 +11,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWoldBankFormat.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 #include "tests/bank/QWbankEditFixture.h"
 #include "tests/bank/QWoldBankBuilder.h"
 
@@ -241,7 +242,7 @@ TEST_F(ConverterTest, TheOldBanksOwnNameIsRefused) {
     build(oldbank::sampleBank(13));
     host.chosenPath = dir.file("old");
     EXPECT_FALSE(convert());
-    EXPECT_EQ(reportsOf(186).size(), 1u);
+    EXPECT_EQ(reportsOf(kMsgFileCreateFailed).size(), 1u);
     EXPECT_EQ(messages.messages()[0].params[0], "32");
     expectOldUnchanged();
 }
@@ -310,7 +311,7 @@ TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
     ASSERT_TRUE(convert());
     expectOldUnchanged();
     expectSound();
-    ASSERT_EQ(reportsOf(195).size(), 1u);
+    ASSERT_EQ(reportsOf(kMsgConvertChapterNotAdded).size(), 1u);
     EXPECT_EQ(reportTexts(195)[0].substr(0, 18), "Chapter 2.abcdefg ");
     auto bank = openWithHost(newPath);
     EXPECT_EQ(bank->header.chapterCount, 3) << "counted from the new bank's own chapters";
@@ -353,7 +354,7 @@ TEST_F(ConverterTest, OpeningAnOldBankOffersTheConversion) {
     messages.answer(kAnswerNo);
     EXPECT_FALSE(bank.open(oldPath, QWbankOpen::Quiet));
     EXPECT_EQ(bank.status(), 14);
-    ASSERT_EQ(messages.ids(), std::vector<int>{193});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgConvertOldBank});
 
     messages.clear();
     messages.answer(kAnswerYes);
@@ -375,10 +376,10 @@ TEST_F(ConverterTest, AnOpenThatConvertsLeavesTheConversionsMessagesToItsCaller)
     QWqBank bank(&host);
     messages.answer(kAnswerYes);
     ASSERT_TRUE(bank.open(oldPath, QWbankOpen::Quiet)) << bank.status();
-    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankConvert});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgConvertOldBank});
     messages.clear();
     QWreportOpened(bank);
-    EXPECT_EQ(reportTexts(kMsgItemNotConverted),
+    EXPECT_EQ(reportTexts(kMsgConvertItemUnreadable),
               std::vector<std::string>{"Question 7 of chapter 1 can't be read from disk. It will not be converted."});
     bank.close();
 
@@ -388,10 +389,10 @@ TEST_F(ConverterTest, AnOpenThatConvertsLeavesTheConversionsMessagesToItsCaller)
     messages.clear();
     messages.answer(kAnswerYes);
     EXPECT_FALSE(bank.open(oldPath, QWbankOpen::Quiet));
-    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankConvert});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgConvertOldBank});
     messages.clear();
     QWreportOpenFailure(bank);
-    ASSERT_EQ(messages.ids(), (std::vector<int>{kMsgBankCreateFailed, kMsgBankOtherVersion}));
+    ASSERT_EQ(messages.ids(), (std::vector<int>{kMsgFileCreateFailed, kMsgBankOtherVersion}));
     EXPECT_NE(messages.messages()[1].text.find(oldPath), std::string::npos) << messages.messages()[1].text;
     expectOldUnchanged();
 }

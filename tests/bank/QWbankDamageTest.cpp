@@ -5,6 +5,7 @@
 
 #include "bank/QWbankImage.h"
 #include "bank/index/ixVerify.h"
+#include "resources/QWstringIds.h"
 #include "tests/bank/QWbankEditFixture.h"
 
 namespace {

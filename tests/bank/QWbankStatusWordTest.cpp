@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "resources/QWstringIds.h"
 #include "tests/bank/QWbankFixture.h"
 
 using namespace banktest;
@@ -92,7 +93,7 @@ TEST_F(BankStatusWord, AVersionIsNoSystemError) {
     QWqBank bank(&host);
     EXPECT_FALSE(openAndReport(bank, path));
     EXPECT_EQ(bank.statusWord(), QWstatusWord::bank(2));
-    EXPECT_EQ(messages.ids(), std::vector<int>{181});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankOtherVersion});
 }
 
 }  // namespace

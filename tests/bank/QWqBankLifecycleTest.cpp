@@ -7,6 +7,7 @@
 #include "bank/QWbankImage.h"
 #include "bank/QWbankMessages.h"
 #include "bank/QWbigEndian.h"
+#include "resources/QWstringIds.h"
 #include "tests/bank/QWbankFixture.h"
 
 using namespace banktest;
@@ -65,7 +66,7 @@ TEST_F(BankLifecycle, CreateAsksBeforeReplacingAndKeepsBothFilesWhenDeclined) {
     bank.header.bankTitle.set("Other");
     std::string p = dir.file("bank");
     EXPECT_FALSE(bank.create(p));
-    ASSERT_EQ(messages.ids(), std::vector<int>{197});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgReplaceFile});
     EXPECT_EQ(messages.messages()[0].params[0], dir.file("bank.1"));
     EXPECT_EQ(qwtest::readFile(path), data);
     EXPECT_EQ(qwtest::readFile(dir.file("bank.i")), index);
@@ -113,7 +114,7 @@ TEST_F(BankLifecycle, FailedCreateShowsTheErrorAndLeavesNoFiles) {
                 EXPECT_TRUE(QWverifyBank(dir.file("made.1")).empty()) << n;
                 EXPECT_TRUE(messages.ids().empty()) << n;
             } else {
-                EXPECT_EQ(messages.ids(), std::vector<int>{186}) << n;
+                EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed}) << n;
                 EXPECT_FALSE(qwsys::fileExists(dir.file("made.1"))) << n;
                 EXPECT_FALSE(qwsys::fileExists(dir.file("made.i"))) << n;
             }
@@ -135,7 +136,7 @@ TEST_F(BankLifecycle, CreateInAMissingFolderNamesThePathAndTheReason) {
     std::string p = dir.file("Bio 9/10");
     EXPECT_FALSE(bank.create(p));
     QWreportCreateFailure(bank);
-    ASSERT_EQ(messages.ids(), std::vector<int>{186});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
     const std::string shown = messages.messages()[0].text;
     EXPECT_NE(shown.find(dir.file("Bio 9/10.1")), std::string::npos) << shown;
     EXPECT_NE(shown.find("cannot find the path"), std::string::npos) << shown;
@@ -291,7 +292,7 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     EXPECT_EQ(bank.header.quickTimeCount, 3);
     EXPECT_TRUE(messages.ids().empty()) << "the store shows nothing itself";
     QWreportOpened(bank);
-    ASSERT_EQ(messages.ids(), std::vector<int>{98});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgQuickTimeNotSupported});
     EXPECT_EQ(messages.messages()[0].params[0], "3");
     bank.close();
 
@@ -301,7 +302,7 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     EXPECT_TRUE(bank.openNotes().empty());
     QWreportOpenFailure(bank);
     ASSERT_EQ(messages.ids().size(), 1u);
-    EXPECT_NE(messages.ids()[0], kMsgQuickTimeNotShown) << "only the refusal for a bank that did not open";
+    EXPECT_NE(messages.ids()[0], kMsgQuickTimeNotSupported) << "only the refusal for a bank that did not open";
 }
 
 TEST_F(BankLifecycle, AnIndexLackingAKeyTypeGetsIt) {
@@ -413,9 +414,9 @@ TEST_F(BankLifecycle, ARefusedOpenNamesTheFileAndItsCause) {
         bool failRead = false;
     };
     const Case cases[] = {
-        {"random bytes", noise, kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
-        {"an empty file", "", kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
-        {"a picture", png, kMsgBankNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"random bytes", noise, kMsgNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"an empty file", "", kMsgNotABank, "\"" + path + "\" is not a Question Bank."},
+        {"a picture", png, kMsgNotABank, "\"" + path + "\" is not a Question Bank."},
         {"a header cut short", good.substr(0, 500), kMsgBankFileDamaged,
          "The Question Bank file \"" + path + "\" is damaged."},
         {"a damaged index", good, kMsgBankFileDamaged,
@@ -451,7 +452,7 @@ TEST_F(BankLifecycle, AMissingBankIsReportedAsNotFound) {
     QWqBank b(&host);
     EXPECT_FALSE(openAndReport(b, missing));
     EXPECT_EQ(b.status(), 2);
-    ASSERT_EQ(messages.ids(), std::vector<int>{187});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgBankOpenFailed});
     EXPECT_EQ(messages.messages()[0].text,
               "Could not open Question Bank:\n " + missing + "\nThe system cannot find the file specified.");
 }
@@ -473,7 +474,7 @@ TEST_F(BankLifecycle, AnOlderBankIsConvertedWhenTheUserAgrees) {
     QWqBank bank(&host);
     EXPECT_TRUE(bank.open(dir.file("old.1"), QWbankOpen::Quiet));
     EXPECT_EQ(bank.dataPath(), path);
-    EXPECT_EQ(messages.ids(), std::vector<int>{193});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgConvertOldBank});
     QWqBank::convertProc = converter;
 }
 

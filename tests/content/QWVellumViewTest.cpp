@@ -18,6 +18,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "resources/GkButtons.h"
 #include "resources/GkMenus.h"
+#include "resources/QWmenuCommands.h"
 #include "resources/QWprogramResources.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -291,8 +292,8 @@ TEST_F(VellumViewTest, AFocusedViewServesTheEditMenu) {
     GkMenu& bar = useMenuBar();
     // The menu bar came after the focus: the view takes the focus again.
     page->activateCurrentItem();
-    GkMenuItem* undo = bar.findItem(QWitemView::kEditUndo);
-    GkMenuItem* cut = bar.findItem(QWitemView::kEditCut);
+    GkMenuItem* undo = bar.findItem(kCmdEditCantUndo);
+    GkMenuItem* cut = bar.findItem(kCmdEditCut);
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(undo->client(), &stem());
     type("!");

@@ -20,6 +20,7 @@
 #include "platform/system/QWsysFile.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
+#include "resources/QWstringIds.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"
 
@@ -402,8 +403,8 @@ TEST_F(ChapterImportTest, ASourceThatDoesNotOpenIsNamedWithItsCause) {
         int message;
         std::string says;
     } cases[] = {
-        {"an empty file", "", false, kMsgBankNotABank, "is not a Question Bank"},
-        {"random bytes", "\x89PNG\r\n\x1a\n\x93\x07\xfe\x10 random", false, kMsgBankNotABank, "is not a Question Bank"},
+        {"an empty file", "", false, kMsgNotABank, "is not a Question Bank"},
+        {"random bytes", "\x89PNG\r\n\x1a\n\x93\x07\xfe\x10 random", false, kMsgNotABank, "is not a Question Bank"},
         {"a header cut short", std::string("\x00\x0f", 2) + "short", false, kMsgBankFileDamaged, "is damaged"},
         {"another version", std::string("\x00\x0d", 2) + std::string(900, '\0'), false, kMsgBankOtherVersion,
          "is a Question Bank of version 13"},
@@ -559,7 +560,7 @@ TEST_F(ChapterImportTest, ASourceChapterNumberOutsideOneTo999IsNeverCopied) {
     QWchapterImporter importer(host, *other);
     messages.clear();
     EXPECT_EQ(importer.run(plan), QWchapterImporter::Outcome::Failed);
-    EXPECT_EQ(messages.ids(), std::vector<int>{181});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgBankOtherVersion});
     other->close();
     open.close();
     const std::vector<std::string> problems = QWverifyBank(path);

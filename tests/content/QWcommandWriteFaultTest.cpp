@@ -20,6 +20,7 @@
 #include "content/QWqElement.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
+#include "resources/QWstringIds.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"
 #include "tests/support/QWstatusPrinters.h"

@@ -19,6 +19,7 @@
 #include "content/QWsampleFill.h"
 #include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlGlobals.h"
 #include "tests/content/QWquestionFixture.h"
 
@@ -198,7 +199,7 @@ TEST_F(FontReplaceTest, AFailedFlushEndsThePassWithAMessage) {
     const QWfontReplacer::Outcome outcome = replacer.run();
     qwsys::fileFaults::reset();
     EXPECT_EQ(outcome, QWfontReplacer::Outcome::Failed);
-    EXPECT_EQ(messages.ids(), std::vector<int>{371});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFontReplacementFailed});
     // Both were stored before the chapter's flush failed.
     EXPECT_EQ(replacer.visited(), 2);
     EXPECT_EQ(replacer.questionsStored(), 1);
@@ -219,7 +220,7 @@ TEST_F(FontReplaceTest, AFailedWriteEndsThePassWithAMessage) {
     const QWfontReplacer::Outcome outcome = replacer.run();
     qwsys::fileFaults::reset();
     EXPECT_EQ(outcome, QWfontReplacer::Outcome::Failed);
-    EXPECT_EQ(messages.ids(), std::vector<int>{371});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFontReplacementFailed});
     EXPECT_EQ(replacer.visited(), 1);
     EXPECT_EQ(replacer.questionsStored(), 0);
 }

@@ -16,6 +16,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
+#include "resources/QWmenuCommands.h"
 #include "resources/QWprogramResources.h"
 #include "richtext/display/vlSelection.h"
 #include "tests/content/QWeditPageFixture.h"
@@ -247,12 +248,12 @@ TEST_F(GraphicViewTest, AFocusedPictureServesCutCopyAndClearButNotUndo) {
     textView(0, kText)->takeFocus();
     settle();
     click(*picture(), onPicture().x, onPicture().y);
-    EXPECT_EQ(bar.findItem(QWitemView::kEditCut)->client(), picture());
-    EXPECT_NE(bar.findItem(QWitemView::kEditUndo)->client(), picture());
+    EXPECT_EQ(bar.findItem(kCmdEditCut)->client(), picture());
+    EXPECT_NE(bar.findItem(kCmdEditCantUndo)->client(), picture());
     // Clear takes the picture away.
-    EXPECT_TRUE(bar.findItem(QWitemView::kEditClear)->fire());
+    EXPECT_TRUE(bar.findItem(kCmdEditClear)->fire());
     EXPECT_EQ(page->question()->getElement(0)->itemCount(), 1);
-    EXPECT_EQ(bar.findItem(QWitemView::kEditClear)->client(), textView(0, kText));
+    EXPECT_EQ(bar.findItem(kCmdEditClear)->client(), textView(0, kText));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bank/QWelementTable.h"
 #include "bank/QWqBank.h"
 #include "content/QWpastedItem.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 

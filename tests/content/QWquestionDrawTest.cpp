@@ -16,6 +16,7 @@
 #include "platform/draw/QWdrawObjects.h"
 #include "platform/gui/GkPort.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlDevice.h"
 #include "platform/gui/GkBitmaps.h"
@@ -171,7 +172,7 @@ TEST_F(QuestionDrawTest, APictureThatCannotBeDrawnShowsAsAFrameAndIsKept) {
     QWquestion q(bank.get(), QWdrawTarget(page, metrics));
     messages.clear();
     ASSERT_TRUE(q.loadFigure(1));
-    EXPECT_EQ(messages.ids(), std::vector<int>{1491});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgDamagedPicture});
     EXPECT_TRUE(q.hasDamagedPicture());
     q.layoutFigureOrHeader(nullptr);
     EXPECT_EQ(drawOnBitmap(q, page, true, 0, 1056), 48);

@@ -9,6 +9,7 @@
 #include "content/QWrandom.h"
 #include "platform/gui/GkPort.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "tests/content/QWquestionFixture.h"
 
 namespace {
@@ -380,7 +381,7 @@ TEST_F(QuestionLayoutTest, AddedChoicesFollowTheLastOne) {
     messages.clear();
     q.addChoice();
     EXPECT_EQ(q.elementCount(), count);
-    EXPECT_EQ(messages.ids(), std::vector<int>{1490});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgQuestionItemsFull});
 }
 
 TEST_F(QuestionLayoutTest, AddedPairsKeepTheTabOrder) {

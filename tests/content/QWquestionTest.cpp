@@ -7,6 +7,7 @@
 #include "content/QWtextFormat.h"
 #include "platform/system/QWsysFile.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "tests/content/QWquestionFixture.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(QuestionTest, EveryValidationCodeHasItsMessage) {
         std::string p0 = code == 7 ? "True or False" : code == 11 ? "Matching Question" : "Multiple Choice";
         std::string p1 = code == 6 ? "E" : code == 7 ? "x" : code == 10 ? "C" : "";
         if (code == 11) {
-            QWshowMessage(156);
+            QWshowMessage(kStrInEachColumn);
             p1 = messages.messages().back().text;
         }
         messages.clear();
@@ -264,7 +265,7 @@ TEST_F(QuestionTest, AQuestionHoldsAtMost59Items) {
     while (q.totalItems() < kMaxElementEntries) ASSERT_NE(q.insertNewItem(0, 1, kPieceRichText), nullptr);
     messages.clear();
     EXPECT_EQ(q.insertNewItem(0, 1, kPieceRichText), nullptr);
-    EXPECT_EQ(messages.ids(), std::vector<int>{1490});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgQuestionItemsFull});
     setText(q, 0, "Full.");
     ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
     QWquestion back(bank.get());

@@ -22,6 +22,7 @@
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/content/QWcontentFixture.h"
 
@@ -307,7 +308,7 @@ TEST_F(TextImporterTest, AShortReadIsReadAgainOrEndsTheData) {
         (void)importer.run(file);
         EXPECT_EQ(importer.imported(), c.imported);
         ASSERT_FALSE(messages.messages().empty());
-        EXPECT_EQ(messages.messages()[0].stringId, 114);
+        EXPECT_EQ(messages.messages()[0].stringId, kMsgImportReadError);
         EXPECT_EQ(messages.messages()[0].params[0], "999");
         EXPECT_EQ(messages.messages()[0].buttons, QWbuttons::OkCancel);
         bank->close();

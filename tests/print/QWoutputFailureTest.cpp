@@ -22,6 +22,7 @@
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
 #include "resources/GkButtons.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
@@ -30,9 +31,6 @@
 namespace {
 
 using qwsys::fileFaults::Op;
-
-constexpr int kMsgPrinterFailed = 1540;
-constexpr int kMsgQuestionsMissing = 1541;
 
 class OutputFailureTest : public printtest::DiskTest {
 protected:

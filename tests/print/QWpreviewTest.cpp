@@ -17,6 +17,7 @@
 #include "print/QWprintJob.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkButtons.h"
+#include "resources/QWstringIds.h"
 #include "tests/print/QWprintFixture.h"
 
 namespace {
@@ -465,7 +466,7 @@ TEST_F(PreviewTest, NoPaperSizeShowsMessage25AndStartsNoRun) {
     QWprintJob job(app);
     job.mode = kPrintPreview;
     EXPECT_FALSE(job.beginOutput());
-    EXPECT_EQ(messages.ids(), std::vector<int>{25});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgPreviewNoMemory});
     EXPECT_EQ(messages.messages()[0].icon, QWicon::Information);
     job.endOutput();
 }

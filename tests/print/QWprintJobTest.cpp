@@ -14,6 +14,7 @@
 #include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWprintFixture.h"
 
@@ -341,7 +342,7 @@ TEST_F(PrintJobTest, APrinterThatCannotBeOpenedIsReportedAndChangesNothing) {
         QWprintJob job(app);
         job.mode = kPrintPrinter;
         EXPECT_FALSE(job.beginOutput());
-        EXPECT_EQ(messages.ids(), std::vector<int>{276});
+        EXPECT_EQ(messages.ids(), std::vector<int>{kMsgPrinterNotOpened});
         EXPECT_EQ(messages.messages()[0].icon, QWicon::Information);
         EXPECT_EQ(job.runResult, kRunStop);
         EXPECT_EQ(app.metrics.conversionResolution(), 120);

@@ -13,6 +13,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "resources/GkButtons.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/print/QWprintFixture.h"
@@ -216,7 +217,7 @@ TEST_F(PrintToolTest, YesToReplacingSectionsThenCancelKeepsThem) {
         GkNotifier::notifier().setModalHook(std::move(old));
     }
     EXPECT_EQ(outcome, 0);
-    EXPECT_EQ(messages.ids(), (std::vector<int>{81, 81}));
+    EXPECT_EQ(messages.ids(), (std::vector<int>{kMsgReplaceSectionsByType, kMsgReplaceSectionsByType}));
     EXPECT_EQ(h.sectionCount, 3);
     for (int s = 0; s < 3; ++s) {
         EXPECT_EQ(h.blocks[s].title.str(), "Part " + std::to_string(s + 1));

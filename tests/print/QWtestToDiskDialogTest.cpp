@@ -14,6 +14,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
 
@@ -149,11 +150,11 @@ TEST_F(DiskDialogTest, ChoosingAsksTitleFilterAndBeforeReplacing) {
     messages.clear();
     messages.answer(kAnswerCancel);
     EXPECT_FALSE(QWchooseExportFile(file, path, 206, nullptr));
-    EXPECT_EQ(messages.ids(), std::vector<int>{197});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgReplaceFile});
     EXPECT_EQ(qwtest::readFile(dir.file("out.rtf")), "new");
     messages.clear();
     EXPECT_TRUE(QWchooseExportFile(file, path, 206, nullptr));
-    EXPECT_EQ(messages.ids(), std::vector<int>{197});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgReplaceFile});
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->close());
     EXPECT_EQ(qwtest::readFile(dir.file("out.rtf")), "");
@@ -169,7 +170,7 @@ TEST_F(DiskDialogTest, ChoosingAsksTitleFilterAndBeforeReplacing) {
 TEST_F(DiskDialogTest, AFileThatCannotBeCreatedOrWrittenIsToldOnce) {
     messages.clear();
     EXPECT_EQ(QWdiskFile::create(dir.file("missing/folder/out.txt")), nullptr);
-    ASSERT_EQ(messages.ids(), std::vector<int>{186});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
     EXPECT_EQ(messages.messages()[0].text, "Error 3 occurred while creating a file.");
 
     messages.clear();
@@ -181,7 +182,7 @@ TEST_F(DiskDialogTest, AFileThatCannotBeCreatedOrWrittenIsToldOnce) {
     EXPECT_FALSE(file->close());
     qwsys::fileFaults::reset();
     EXPECT_TRUE(file->failed());
-    EXPECT_EQ(messages.ids(), std::vector<int>{186});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
     EXPECT_EQ(messages.messages()[0].text, "Error 112 occurred while creating a file.");
 }
 

@@ -25,6 +25,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
@@ -182,8 +183,8 @@ TEST_P(WebCTTypeTest, WritesItsLines) {
     if (c.shape.empty()) {
         EXPECT_TRUE(lines().empty());
         EXPECT_EQ(counts[0], 0);
-        ASSERT_EQ(messages.ids(), (std::vector<int>{1357, 1356}));
-        const std::string typeName = QWgetString(333 + c.spec.type).data();
+        ASSERT_EQ(messages.ids(), (std::vector<int>{kMsgWebCTLeftOut, kMsgWebCTFinished}));
+        const std::string typeName = QWgetString(kStrFirstTypeName + c.spec.type).data();
         EXPECT_NE(messages.messages()[0].text.find(typeName + " question " + std::to_string(c.spec.number) +
                                                    " of chapter 1"),
                   std::string::npos)
@@ -482,7 +483,7 @@ TEST_F(WebCTTest, AFolderNameTakenByAFileIsTold) {
     ASSERT_TRUE(qwsys::directoryCreate(dir.file("out")));
     qwtest::writeFile(folder(), "a file");
     EXPECT_FALSE(run());
-    ASSERT_EQ(messages.ids(), std::vector<int>{231});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgFolderNameIsAFile});
     EXPECT_NE(messages.messages()[0].text.find("'course'"), std::string::npos);
     EXPECT_EQ(qwtest::readFile(folder()), "a file");
 }
@@ -496,7 +497,7 @@ TEST_F(WebCTTest, AQuestionFileThatCannotBeCreatedEndsTheExport) {
     ASSERT_TRUE(qwsys::directoryCreate(folder()));
     ASSERT_TRUE(qwsys::directoryCreate(folder() + "/WCTqwQs.txt"));
     EXPECT_FALSE(run());
-    EXPECT_EQ(messages.ids(), std::vector<int>{186});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
     EXPECT_EQ(counts[0], 0);
 }
 
@@ -511,7 +512,7 @@ TEST_F(WebCTTest, AFailedGifEndsTheExportAndLeavesNoFile) {
     qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
     EXPECT_FALSE(run());
     qwsys::fileFaults::reset();
-    EXPECT_EQ(messages.ids(), std::vector<int>{186});
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].outcome, QWwebCTexporter::ImageOutcome::Failed);
     EXPECT_FALSE(qwsys::fileExists(folder() + "/00100101.gif"));
@@ -532,7 +533,7 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     printtest::damageBody(app.bank(), 1, true);
     messages.clear();
     EXPECT_FALSE(run()) << "a question was left out";
-    EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, 1541, 1356}))
+    EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, kMsgQuestionsMissing, kMsgWebCTFinished}))
         << "told by the bank, the question left out named, then the end";
     EXPECT_EQ(skipped, std::vector<int>{2});
     EXPECT_EQ(counts[0], 2);

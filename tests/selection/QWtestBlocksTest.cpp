@@ -10,6 +10,7 @@
 #include "content/QWheaderQuestion.h"
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
+#include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -168,7 +169,7 @@ TEST_F(TestFileTest, PageHeaderOneHoldsItsTextInBold) {
         text.resize(size_t(d->textSize));
         vlCopyTextBytes(d.get(), 0, d->textSize, reinterpret_cast<uint8_t*>(text.data()));
     }
-    EXPECT_EQ(text, std::string(QWgetString(90)));
+    EXPECT_EQ(text, std::string(QWgetString(kStrStudentNameLine)));
     EXPECT_EQ(text, "Name_____________________________ Date_________ Period_______\n");
     vlSelectPair all{0, static_cast<int32_t>(text.size())};
     vlStyleInfo style, mask;

@@ -13,13 +13,12 @@
 #include "content/QWchapterImporter.h"
 #include "content/QWchapterPlan.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"
 
 namespace {
-
-constexpr int kMsgPlanFull = 113;
 
 struct Options {
     std::string bank, other;
@@ -79,7 +78,7 @@ bool planChapter(const std::string& spec, const QWqBank& source, QWchapterPlan& 
     if (position < 0) return QWtoolFail("the other bank has no chapter " + spec.substr(0, eq)), false;
     if (marked[static_cast<size_t>(position)]) return QWtoolFail("chapter " + spec.substr(0, eq) + " is planned already"), false;
     if (plan.full()) {
-        QWshowMessage(kMsgPlanFull, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgImportChaptersFull, {}, QWbuttons::Ok, QWicon::Stop);
         return false;
     }
     QWplanEntry entry{position, source.chapters[static_cast<size_t>(position)].number, source.chapterSuffix(position)};

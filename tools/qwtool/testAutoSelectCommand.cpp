@@ -34,6 +34,7 @@
 #include "bank/QWqBank.h"
 #include "platform/system/QWsysInfo.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWautoSelect.h"
 #include "selection/QWtest.h"
 #include "tools/qwtool/QWtoolApp.h"
@@ -44,12 +45,6 @@
 
 namespace {
 
-constexpr int kMsgNothingAvailable = 400;
-constexpr int kMsgEmptyChapter = 401;
-constexpr int kMsgTooMany = 402;
-constexpr int kMsgCalculated = 403;
-constexpr int kMsgNoCandidates = 405;
-constexpr int kMsgFewer = 406;
 const char* const kTypeCodes[kQuestionTypes] = {"ES", "SA", "FB", "MA", "ID", "TF", "MC", "MQ"};
 
 void out(const std::string& line) {
@@ -153,7 +148,7 @@ public:
     ~Presenter() override { QWsetMessagePresenter(previous_); }
     QWanswer present(const QWmessageRequest& r) override {
         out("message " + std::to_string(r.stringId) + " " + QWtoolQuoted(r.text));
-        if (r.stringId == kMsgFewer) return fewer_ ? kAnswerYes : kAnswerNo;
+        if (r.stringId == kMsgFewerFound) return fewer_ ? kAnswerYes : kAnswerNo;
         return r.buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerOk;
     }
 
@@ -237,7 +232,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     std::vector<QWautoRow> rows = QWautoRows(test, r.criteria.useHardLinked, total);
     for (const QWautoRow& row : rows) out("row " + QWtoolQuoted(QWautoRowLine(bank, row)));
     if (total == 0) {
-        QWshowMessage(kMsgNothingAvailable, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgNoQuestionsAvailable, {}, QWbuttons::Ok, QWicon::Stop);
         return finish(false);
     }
     std::vector<QWautoRow> chosen;
@@ -256,7 +251,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
         else
             refused = true;
     }
-    if (refused) QWshowMessage(kMsgEmptyChapter, {}, QWbuttons::Ok, QWicon::Stop);
+    if (refused) QWshowMessage(kMsgChapterHasNoneAvailable, {}, QWbuttons::Ok, QWicon::Stop);
     if (chosen.empty()) return finish(false);
 
     // The criteria step.
@@ -280,7 +275,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     int32_t requested = 0;
     const int inUse = test.header().numberInUse;
     if (const int refusal = QWautoCheckRequested(r.criteria.requested, inUse, requested); refusal != 0) {
-        if (refusal == kMsgTooMany)
+        if (refusal == kMsgTooManyRequested)
             QWshowMessage(refusal, {r.criteria.requested, std::to_string(inUse), std::to_string(kMaxSelections - inUse)},
                           QWbuttons::Ok, QWicon::Stop);
         else
@@ -294,16 +289,16 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     total = picker.countPass(qwsys::tickCount());
     out("total " + std::to_string(total));
     if (r.calculate) {
-        QWshowMessage(kMsgCalculated, {std::to_string(requested), std::to_string(total)}, QWbuttons::Ok,
-                      QWicon::Information);
+        QWshowMessage(kMsgQuestionsRequestedAvailable, {std::to_string(requested), std::to_string(total)},
+                      QWbuttons::Ok, QWicon::Information);
         return finish(false);
     }
     if (total == 0) {
-        QWshowMessage(kMsgNoCandidates, {}, QWbuttons::Ok, QWicon::Stop);
+        QWshowMessage(kMsgNoCandidatesFound, {}, QWbuttons::Ok, QWicon::Stop);
         return finish(false);
     }
     if (total < requested) {
-        if (QWshowMessage(kMsgFewer, {std::to_string(requested), std::to_string(total)}, QWbuttons::YesNo,
+        if (QWshowMessage(kMsgFewerFound, {std::to_string(requested), std::to_string(total)}, QWbuttons::YesNo,
                           QWicon::Question) != kAnswerYes)
             return finish(false);
         requested = total;

@@ -14,6 +14,7 @@
 #include "platform/system/QWsysText.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
@@ -84,7 +85,8 @@ public:
     ~TerminalPresenter() override { QWsetMessagePresenter(previous_); }
     QWanswer present(const QWmessageRequest& r) override {
         std::fprintf(stderr, "message %d: %s\n", r.stringId, toTerminal(r.text).c_str());
-        if (inspecting_ && (r.stringId == 214 || r.stringId == 176)) return kAnswerOk;
+        if (inspecting_ && (r.stringId == kMsgConvertMacintoshTest || r.stringId == kMsgTestDropMissingQuestions))
+            return kAnswerOk;
         return r.buttons == QWbuttons::Ok ? kAnswerOk : r.buttons == QWbuttons::YesNo ? kAnswerNo : kAnswerCancel;
     }
 

@@ -4,6 +4,8 @@
 //
 //   qw_rcomp compile OUT.vrf LIST   sources named in LIST, in its order
 //   qw_rcomp dump IN.vrf FOLDER     one source a resource, plus the LIST
+//   qw_rcomp menu-commands OUT.h MAIN.rsc TEST.rsc
+//                                   the menus' command numbers as an enum
 //
 // LIST names one source a line (paths relative to the list; # starts a
 // comment): a text source (.rsc) holds resources in the text form, a bitmap
@@ -21,7 +23,9 @@
 #include <string>
 
 #include "resources/GkBitMap.h"
+#include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
+#include "resources/QWprogramResources.h"
 #include "resources/QWrscText.h"
 
 namespace fs = std::filesystem;
@@ -178,11 +182,102 @@ int dump(const fs::path& in, const fs::path& folder) {
     return 0;
 }
 
+// A name's part from an entry's text: its words run together, each with a
+// capital ("Can't Undo\tCtrl+Z" -> "CantUndo"); the '&' marks, the shortcut
+// after a tab and a closing "..." go.
+std::string namePart(const std::string& text) {
+    std::string part;
+    bool wordStart = true;
+    for (char c : text.substr(0, text.find('\t'))) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '&' || c == '\'') continue;
+        if (!std::isalnum(u)) {
+            wordStart = true;
+            continue;
+        }
+        part += wordStart ? static_cast<char>(std::toupper(u)) : c;
+        wordStart = false;
+    }
+    return part;
+}
+
+struct MenuCommand {
+    int32_t number;
+    std::string name;
+    std::string text;
+};
+
+// Every item and submenu of menu, depth first, named by the titles above it.
+void collectCommands(const GkMenu& menu, const std::string& prefix, std::vector<MenuCommand>& out) {
+    for (size_t i = 0; i < menu.entryCount(); ++i) {
+        if (const GkMenuItem* item = menu.item(i)) {
+            if (item->text().empty()) continue;  // a separator
+            out.push_back({item->commandNumber(), prefix + namePart(item->text()), item->text()});
+        } else if (const GkPopupMenu* popup = menu.popup(i)) {
+            const std::string name = prefix + namePart(popup->title());
+            // The bar's own menus have no command number of their own.
+            if (popup->commandNumber() != 0)
+                out.push_back({popup->commandNumber(), name, popup->title()});
+            collectCommands(*popup, name, out);
+        }
+    }
+}
+
+std::string commentText(const std::string& text) {
+    std::string s;
+    for (char c : text) s += c == '\t' ? std::string("  ") : std::string(1, c);
+    return s;
+}
+
+// The header of the menus' command numbers: the places of the menus in the
+// bar and the order of their entries give them (QWnumberMainMenu).
+int menuCommands(const fs::path& out, const fs::path& mainSource, const fs::path& testSource) {
+    std::vector<MenuCommand> commands;
+    for (const auto& [source, resource] : {std::pair{mainSource, "MainMenu"}, std::pair{testSource, "TestMenu"}}) {
+        std::string text;
+        if (!readFile(source, text)) return fail(source.string() + ": cannot read");
+        std::vector<QWrscResource> resources;
+        std::string error;
+        if (!QWrscParse(text, resources, &error)) return fail(source.string() + ": " + error);
+        GkMenu* menu = nullptr;
+        for (QWrscResource& r : resources)
+            if (r.name == resource) menu = gkCast<GkMenu>(r.object.get());
+        if (menu == nullptr) return fail(source.string() + ": no menu \"" + resource + "\"");
+        if (std::string(resource) == "MainMenu")
+            QWnumberMainMenu(*menu);
+        else
+            QWnumberTestMenu(*menu);
+        collectCommands(*menu, "kCmd", commands);
+    }
+    std::sort(commands.begin(), commands.end(),
+              [](const MenuCommand& a, const MenuCommand& b) { return a.number < b.number; });
+    std::set<std::string> names;
+    std::ostringstream h;
+    h << "// Generated from resources/layouts/MainMenu.rsc and TestMenu.rsc by qw_rcomp; do not edit.\n"
+      << "// The menus' command numbers: the menu at place k of the bar numbers its\n"
+      << "// entries from 100k + 1 in order, separators and submenus included\n"
+      << "// (QWnumberMainMenu).  Each is named by its menu's titles and its text.\n"
+      << "#pragma once\n\n#include <cstdint>\n\n"
+      << "enum QWmenuCommand : int32_t {\n";
+    for (const MenuCommand& c : commands) {
+        if (!names.insert(c.name).second) return fail("two menu entries would be named " + c.name);
+        h << "    " << c.name << " = " << c.number << ",  // " << commentText(c.text) << "\n";
+    }
+    h << "};\n";
+    std::string bytes = h.str();
+    std::string old;
+    if (readFile(out, old) && old == bytes) return 0;  // unchanged: nothing rebuilds
+    if (!writeFile(out, bytes)) return fail(out.string() + ": cannot write");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "compile") return compile(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "dump") return dump(argv[2], argv[3]);
-    std::cerr << "usage: qw_rcomp compile OUT.vrf LIST\n       qw_rcomp dump IN.vrf FOLDER\n";
+    if (argc == 5 && std::string(argv[1]) == "menu-commands") return menuCommands(argv[2], argv[3], argv[4]);
+    std::cerr << "usage: qw_rcomp compile OUT.vrf LIST\n       qw_rcomp dump IN.vrf FOLDER\n"
+                 "       qw_rcomp menu-commands OUT.h MAIN.rsc TEST.rsc\n";
     return 2;
 }

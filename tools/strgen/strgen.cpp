@@ -1,10 +1,11 @@
 // Build step: compiles the readable string table into a C++ source that the
-// program links.  strgen IN OUT
+// program links, and a header of the ids' names.  strgen IN OUT.cpp OUT.h
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -61,11 +62,49 @@ std::string cLiteral(const std::string& bytes) {
     return s + "\"";
 }
 
+bool validName(const std::string& name) {
+    if (name.rfind("kStr", 0) != 0 && name.rfind("kMsg", 0) != 0) return false;
+    if (name.size() < 5 || !std::isupper(static_cast<unsigned char>(name[4]))) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c)) return false;
+    return true;
+}
+
+// The text's first line, shortened, for a comment beside its name.
+std::string commentText(const std::string& utf8) {
+    std::string line = utf8.substr(0, utf8.find('\n'));
+    if (line.size() > 72) line = line.substr(0, 69) + "...";
+    std::string s;
+    for (unsigned char c : line) s += c < 0x20 ? ' ' : static_cast<char>(c);
+    // A backslash ending a comment would join the next line to it.
+    while (!s.empty() && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+// Writes text to path unless it already holds it, so an untouched table
+// rebuilds nothing.
+bool writeIfChanged(const char* path, const std::string& text) {
+    {
+        std::ifstream old(path, std::ios::binary);
+        std::ostringstream prev;
+        prev << old.rdbuf();
+        if (old && prev.str() == text) return true;
+    }
+    std::ofstream o(path, std::ios::binary);
+    o << text;
+    return static_cast<bool>(o);
+}
+
+struct Name {
+    std::string name;
+    std::string comment;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: strgen IN OUT\n";
+    if (argc != 4) {
+        std::cerr << "usage: strgen IN OUT.cpp OUT.h\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -74,6 +113,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::map<int, std::string> table;
+    std::map<int, Name> names;
+    std::set<std::string> namesUsed;
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -85,11 +126,22 @@ int main(int argc, char** argv) {
             std::cerr << where << "expected 'ID: text'\n";
             return 1;
         }
+        // "ID" or "ID NAME" before the colon.
+        std::string head = line.substr(0, colon);
+        std::string name;
+        if (auto space = head.find(' '); space != std::string::npos) {
+            name = head.substr(space + 1);
+            head.erase(space);
+            if (!validName(name)) {
+                std::cerr << where << "bad name '" << name << "' (kStr... or kMsg..., letters and digits)\n";
+                return 1;
+            }
+        }
         int id = 0;
         try {
             size_t used = 0;
-            id = std::stoi(line.substr(0, colon), &used);
-            if (used != colon) throw std::invalid_argument("id");
+            id = std::stoi(head, &used);
+            if (used != head.size()) throw std::invalid_argument("id");
         } catch (...) {
             std::cerr << where << "bad string id\n";
             return 1;
@@ -110,6 +162,13 @@ int main(int argc, char** argv) {
             std::cerr << where << "string " << id << " defined twice\n";
             return 1;
         }
+        if (!name.empty()) {
+            if (!namesUsed.insert(name).second) {
+                std::cerr << where << "name " << name << " given twice\n";
+                return 1;
+            }
+            names[id] = Name{name, commentText(raw)};
+        }
     }
     std::ostringstream out;
     out << "// Generated from resources/strings/QWstrings.txt by strgen; do not edit.\n"
@@ -128,15 +187,16 @@ int main(int argc, char** argv) {
     for (auto& [id, text] : table) out << "    " << cLiteral(text + '\0') << "\n";
     out << "    \"\";\n"
         << "}  // namespace qwstrings\n";
-    // Write only when changed, so an untouched table rebuilds nothing.
-    std::string text = out.str();
-    {
-        std::ifstream old(argv[2], std::ios::binary);
-        std::ostringstream prev;
-        prev << old.rdbuf();
-        if (old && prev.str() == text) return 0;
+    std::ostringstream header;
+    header << "// Generated from resources/strings/QWstrings.txt by strgen; do not edit.\n"
+           << "// The string table's ids by name: kMsg... the text of a message box,\n"
+           << "// kStr... any other text.  A name is given in the table beside its id.\n"
+           << "#pragma once\n\n";
+    for (auto& [id, n] : names)
+        header << "inline constexpr int " << n.name << " = " << id << ";  // " << n.comment << "\n";
+    if (!writeIfChanged(argv[2], out.str()) || !writeIfChanged(argv[3], header.str())) {
+        std::cerr << "strgen: cannot write the output\n";
+        return 1;
     }
-    std::ofstream o(argv[2], std::ios::binary);
-    o << text;
-    return o ? 0 : 1;
+    return 0;
 }

@@ -35,6 +35,7 @@
 #include "resources/GkRscArchiver.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWrscText.h"
+#include "resources/QWstringIds.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -602,11 +603,12 @@ TEST_F(Realize, AMessageBoxAnsweredByTheResponderReturnsTheScriptedResult) {
     qwtest::MessageRecorder recorder;
     recorder.answer(kAnswerNo);
     recorder.answer(kAnswerCancel);
-    EXPECT_EQ(QWshowMessage(144, {" changes to", "Question"}, QWbuttons::YesNoCancel, QWicon::Warning), kAnswerNo);
+    EXPECT_EQ(QWshowMessage(kMsgSaveItem, {" changes to", "Question"}, QWbuttons::YesNoCancel, QWicon::Warning),
+              kAnswerNo);
     EXPECT_EQ(GkAlert::showMessage("GkWindow::getFrom():  Unable to retrieve child.", "ERROR!", QWbuttons::OkCancel),
               kAnswerCancel);
     ASSERT_EQ(recorder.messages().size(), 2u);
-    EXPECT_EQ(recorder.messages()[0].stringId, 144);
+    EXPECT_EQ(recorder.messages()[0].stringId, kMsgSaveItem);
     EXPECT_EQ(recorder.messages()[0].params[1], "Question");
     EXPECT_EQ(recorder.messages()[0].buttons, QWbuttons::YesNoCancel);
     EXPECT_EQ(recorder.messages()[1].caption, "ERROR!");

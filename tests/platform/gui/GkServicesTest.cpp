@@ -23,6 +23,7 @@
 #include "platform/gui/GkScreen.h"
 #include "platform/gui/GkTimer.h"
 #include "platform/gui/GkDib_p.h"
+#include "resources/QWstringIds.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST(Boxes, TheBoxPresenterShowsTheTextWithAnEmptyCaptionAndReturnsTheAnswer) {
             buttonCount = static_cast<int>(box->buttons().size());
             box->button(c.press)->click();
         });
-        EXPECT_EQ(QWshowMessage(198, {}, c.buttons), c.answer);
+        EXPECT_EQ(QWshowMessage(kMsgResourceFileMissing, {}, c.buttons), c.answer);
         EXPECT_EQ(title, "");
         EXPECT_EQ(text, "Please locate file 'QW630.vrf' and place\nit in the Quizwright folder.");
         EXPECT_EQ(buttonCount, c.buttons == QWbuttons::Ok ? 1 : c.buttons == QWbuttons::YesNoCancel ? 3 : 2);
