@@ -8,7 +8,7 @@
 
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkScreen.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"

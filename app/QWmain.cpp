@@ -6,7 +6,7 @@
 #include "platform/gui/GkAlert.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/system/QWsysHeap.h"
+#include "system/QWsysHeap.h"
 
 int main(int argc, char** argv) {
     qwsys::keepFreedMemoryForReuse();

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "bank/QWoldBankFormat.h"
 #include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 

@@ -15,7 +15,7 @@
 #include "bank/QWqBank.h"
 #include "bank/index/ixFile.h"
 #include "bank/index/ixVerify.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlError.h"
 
 namespace {

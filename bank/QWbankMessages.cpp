@@ -2,7 +2,7 @@
 
 #include "bank/QWbankConverter.h"
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 // A status of the block file: a type of its own, neither compared with nor
 // handed on as a code of another layer (the index engine's, the bank's, the

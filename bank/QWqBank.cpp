@@ -10,7 +10,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/index/ixFormat.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 
 QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;

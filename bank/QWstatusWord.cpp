@@ -1,6 +1,6 @@
 #include "bank/QWstatusWord.h"
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 std::string QWstatusNote(QWstatusWord s) {
     const char* what = "status";

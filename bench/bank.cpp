@@ -16,7 +16,7 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWsampleFill.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
 #include "richtext/display/vlDisplayServices.h"

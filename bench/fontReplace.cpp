@@ -23,7 +23,7 @@
 #include "content/QWchapterPlan.h"
 #include "content/QWfontReplacer.h"
 #include "content/QWsampleFill.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"
 #include "richtext/display/vlDisplayServices.h"

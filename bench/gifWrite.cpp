@@ -21,7 +21,7 @@
 #include "content/QWbitMap.h"
 #include "export/QWgifWriter.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "bank/QWqBank.h"
 #include "content/QWtextImporter.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"

@@ -8,7 +8,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWpieceCheck.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"

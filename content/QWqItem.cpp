@@ -11,7 +11,7 @@
 #include "content/QWtextFormat.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkPort.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemoryStream.h"

@@ -30,7 +30,7 @@
 #include "content/QWimportBody.h"
 #include "content/QWtagLine.h"
 #include "content/QWtextImportHost.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 class QWqBank;
 class QWquestion;

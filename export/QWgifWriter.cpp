@@ -8,7 +8,7 @@
 #include "content/QWbitMap.h"
 #include "content/QWqItem.h"
 #include "platform/gui/GkBitmaps.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace qwfuzz {
 

@@ -10,7 +10,7 @@
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"

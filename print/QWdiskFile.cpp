@@ -1,6 +1,6 @@
 #include "print/QWdiskFile.h"
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 

@@ -27,7 +27,7 @@
 #include "content/QWdrawTarget.h"
 #include "content/QWpageState.h"
 #include "platform/gui/GkFont.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "print/QWbankPrintSettings.h"
 #include "print/QWmissingQuestions.h"
 #include "resources/GkRectangle.h"

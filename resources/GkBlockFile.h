@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 // One directory entry, or a search key.
 struct GkBlockFileDirItem {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "resources/QWstringTable.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <set>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkLibraryClasses.h"
 #include "resources/GkNamedCallback.h"

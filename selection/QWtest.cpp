@@ -19,7 +19,7 @@
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWtextFormat.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"

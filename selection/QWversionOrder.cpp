@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "content/QWrandom.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "selection/QWtest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/GkListBoxes.h"

@@ -6,7 +6,7 @@
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPrinter.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "print/QWpreviewPages.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"

@@ -6,7 +6,7 @@
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkMouseCursor.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"

@@ -2,7 +2,7 @@
 #include "app/printing/testToDiskDlg.h"
 
 #include "platform/gui/GkFileSelect.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/QWmessage.h"

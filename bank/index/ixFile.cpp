@@ -11,7 +11,7 @@
 #include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
 #include "bank/index/ixTree.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace ixjournal {
 

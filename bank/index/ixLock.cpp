@@ -5,7 +5,7 @@
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixShare.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace {
 

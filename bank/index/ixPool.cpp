@@ -9,8 +9,8 @@
 #include "bank/index/ixCache.h"
 #include "bank/index/ixEntry.h"
 #include "bank/index/ixJournal.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysMemory.h"
 
 namespace {
 

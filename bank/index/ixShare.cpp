@@ -6,7 +6,7 @@
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "bank/index/ixEntry.h"
 #include "bank/index/ixJournal.h"
 #include "bank/index/ixKey.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace {
 constexpr int64_t kMaxImage = int64_t(1) << 30;

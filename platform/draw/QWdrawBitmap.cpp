@@ -11,7 +11,7 @@
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawObjects.h"
 #include "platform/draw/QWdrawRows.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 namespace qwdraw {
 

@@ -12,7 +12,7 @@
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/draw/QWdrawMetafileWriter.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 namespace qwdraw {
 

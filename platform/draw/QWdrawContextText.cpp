@@ -12,7 +12,7 @@
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawMetafileWriter.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace qwdraw {
 

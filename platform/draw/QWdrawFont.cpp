@@ -6,7 +6,7 @@
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRealFont.h"
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysLifetime.h"
 
 namespace qwdraw {
 

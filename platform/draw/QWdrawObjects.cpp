@@ -4,7 +4,7 @@
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRegion.h"
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysLifetime.h"
 
 namespace qwdraw {
 

@@ -10,8 +10,8 @@
 
 #include "platform/draw/QWdrawInternal.h"
 #include "platform/draw/QWdrawRealFont.h"
-#include "platform/system/QWsysInfo.h"
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysInfo.h"
+#include "system/QWsysLifetime.h"
 
 // fontconfig, which Qt asks once for font settings, keeps its parsed
 // configuration for the life of the process; the leak checker is told so.

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "platform/draw/QWdrawInternal.h"
-#include "platform/system/QWsysText.h"
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysText.h"
+#include "system/QWsysLifetime.h"
 
 namespace qwdraw::detail {
 

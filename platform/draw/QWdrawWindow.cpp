@@ -6,7 +6,7 @@
 
 #include "platform/draw/QWdrawBackend.h"
 #include "platform/draw/QWdrawQt.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 namespace qwdraw {
 

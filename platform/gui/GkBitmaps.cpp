@@ -6,7 +6,7 @@
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/gui/GkDib_p.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "resources/GkBitMap.h"
 
 namespace {

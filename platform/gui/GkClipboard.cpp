@@ -11,7 +11,7 @@
 
 #include "platform/gui/GkDib_p.h"
 #include "platform/gui/GkQt_p.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 class GkDateTime {
 public:

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 
 #include "platform/gui/GkKeys_p.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace qwgui {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkNativeParts_p.h"
 #include "platform/gui/GkQt_p.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 namespace qwgui {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/gui/GkAppView.h"
 #include "platform/gui/GkQt_p.h"
 #include "platform/gui/GkWindowPeer_p.h"
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysLifetime.h"
 
 struct GkNotifierAccess {
     // One running loop: the main loop (window null) or a modal one.

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysLifetime.h"
 
 class GkWindow;
 class GkAppView;

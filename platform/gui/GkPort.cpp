@@ -7,7 +7,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkPrinter.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "resources/GkBitMap.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "platform/draw/QWdrawFont.h"
 #include "platform/draw/QWdrawQt.h"
 #include "platform/gui/GkFont.h"
-#include "platform/system/QWsysInfo.h"
-#include "platform/system/QWsysText.h"
-#include "platform/system/QWsysLifetime.h"
+#include "system/QWsysInfo.h"
+#include "system/QWsysText.h"
+#include "system/QWsysLifetime.h"
 
 namespace qwgui {
 namespace {

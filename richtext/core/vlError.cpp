@@ -1,6 +1,6 @@
 #include "richtext/core/vlError.h"
 
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 namespace {
 

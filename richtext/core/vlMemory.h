@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 
 using vlMemHandle = qwsys::MemHandle;
 // The address of a master slot holding a block's current handle.

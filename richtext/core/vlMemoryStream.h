@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlMemory.h"
 
 using vlIoProc = int32_t (*)(void* data, uint16_t verb, int32_t* position, int32_t* length, vlMemRef file);

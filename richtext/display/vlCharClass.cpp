@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlError.h"
 

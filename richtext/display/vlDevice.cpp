@@ -4,7 +4,7 @@
 
 #include "platform/draw/QWdrawObjects.h"
 #include "platform/draw/QWdrawRegion.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "richtext/core/vlError.h"
 #include "richtext/display/vlFont.h"
 #include "richtext/display/vlRegion.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/draw/QWdrawFont.h"
-#include "platform/system/QWsysInfo.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysInfo.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlCharClass.h"

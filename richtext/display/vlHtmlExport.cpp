@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlLinks.h"
 #include "richtext/core/vlNamedStyles.h"
 #include "richtext/display/vlBlockLayout.h"

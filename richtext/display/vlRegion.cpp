@@ -5,7 +5,7 @@
 
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawObjects.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDocAreas.h"

@@ -9,7 +9,7 @@
 #include "bank/QWbankHeader.h"
 #include "bank/QWqBank.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWstringIds.h"

@@ -7,7 +7,7 @@
 
 #include "app/QWAppView.h"
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"

@@ -11,7 +11,7 @@
 #include "bank/QWqBank.h"
 #include "dialogs/QWcolorPicker.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "app/QWAppView.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"

@@ -10,7 +10,7 @@
 #include "bank/QWbankImage.h"
 #include "bank/QWbankMessages.h"
 #include "bank/QWoldBankFormat.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 #include "tests/bank/QWbankEditFixture.h"
 #include "tests/bank/QWoldBankBuilder.h"

@@ -10,7 +10,7 @@
 
 #include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "tests/support/QWstatusPrinters.h"
 #include "tests/support/QWtestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "bank/QWbigEndian.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "bank/QWblockFile.h"
 #include "platform/gui/GkBitmaps.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlMemory.h"
 #include "tests/content/QWbmpSamples.h"
 #include "tests/platform/reference/QWreferenceImage.h"

@@ -14,7 +14,7 @@
 #include "bank/QWqBank.h"
 #include "content/QWchapterImporter.h"
 #include "content/QWsampleFill.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlMemory.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"

@@ -17,7 +17,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "content/QWchapterImporter.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
 #include "resources/QWstringIds.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlText.h"

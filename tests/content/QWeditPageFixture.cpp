@@ -11,7 +11,7 @@
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "resources/GkMenus.h"
 #include "resources/GkRscArchiver.h"
 #include "resources/QWprogramResources.h"

@@ -18,7 +18,7 @@
 #include "content/QWqItem.h"
 #include "content/QWsampleFill.h"
 #include "content/QWtextFormat.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 #include "richtext/core/vlGlobals.h"
 #include "tests/content/QWquestionFixture.h"

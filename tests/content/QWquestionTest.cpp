@@ -5,7 +5,7 @@
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWtextFormat.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "tests/content/QWquestionFixture.h"

@@ -20,7 +20,7 @@
 #include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "resources/QWprogramResources.h"

@@ -14,7 +14,7 @@
 #include "content/QWbitMap.h"
 #include "content/QWqItem.h"
 #include "export/QWgifWriter.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "tests/print/QWprintFixture.h"
 #include "tests/support/QWtestSupport.h"
 

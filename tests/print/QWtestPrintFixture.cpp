@@ -5,7 +5,7 @@
 
 #include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/display/vlTextInsert.h"
 #include "selection/QWtest.h"

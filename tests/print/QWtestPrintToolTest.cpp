@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"

@@ -18,7 +18,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"

@@ -8,7 +8,7 @@
 #include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
 #include "resources/GkButtons.h"

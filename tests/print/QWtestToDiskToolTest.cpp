@@ -9,7 +9,7 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "print/QWtestToDisk.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysFolder.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysFolder.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWversionOrder.h"
 #include "tests/selection/QWtestFixture.h"

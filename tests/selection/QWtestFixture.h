@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkMenus.h"
 #include "selection/QWtest.h"
 #include "selection/QWtestHost.h"

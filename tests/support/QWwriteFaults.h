@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 namespace qwtest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkGroups.h"
 #include "resources/GkListBoxes.h"

@@ -5,7 +5,7 @@
 #include "app/QWfontSubstitution.h"
 #include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlMemory.h"

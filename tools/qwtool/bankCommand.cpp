@@ -18,7 +18,7 @@
 #include "content/QWqItem.h"
 #include "content/QWsampleFill.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemory.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bank/QWbankHeader.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolEscapes.h"

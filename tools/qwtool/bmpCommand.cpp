@@ -5,8 +5,8 @@
 
 #include "bank/QWblockFile.h"
 #include "content/QWbitMap.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {

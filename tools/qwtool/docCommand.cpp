@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlMemoryStream.h"

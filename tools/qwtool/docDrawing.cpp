@@ -9,7 +9,7 @@
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawObjects.h"
 #include "platform/draw/QWdrawPrinter.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
 #include "richtext/display/vlPagePrint.h"

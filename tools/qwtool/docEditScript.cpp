@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "platform/draw/QWdrawContext.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCaretMoves.h"

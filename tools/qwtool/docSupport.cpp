@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlShape.h"

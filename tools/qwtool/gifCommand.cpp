@@ -15,8 +15,8 @@
 #include "platform/draw/QWdrawMetafile.h"
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 

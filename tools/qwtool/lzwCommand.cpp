@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bank/QWlzwCodec.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "tools/qwtool/QWtoolCommand.h"
 

@@ -19,7 +19,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "print/QWprintJob.h"
 #include "resources/GkButtons.h"
 #include "selection/QWtest.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/draw/QWdrawContext.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 using namespace qwdraw;

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "selection/QWautoSelect.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "print/QWprintJob.h"
 #include "selection/QWtest.h"
 #include "tools/qwtool/QWtoolApp.h"

@@ -10,8 +10,8 @@
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawMetafile.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 using namespace qwdraw;

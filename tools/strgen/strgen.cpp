@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "bank/index/ixFile.h"
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixVerify.h"
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysMemory.h"
 #include "tests/support/QWstatusPrinters.h"
 #include "tests/support/QWtestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawWindow.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 using namespace qwdraw;
 

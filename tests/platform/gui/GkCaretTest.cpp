@@ -11,7 +11,7 @@
 #include "platform/gui/GkNative.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 namespace {
 

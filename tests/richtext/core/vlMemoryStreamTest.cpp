@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlMemory.h"
 #include "tests/support/QWtestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "richtext/core/vlBoundaries.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlShape.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlText.h"
 #include "vlEngineFixture.h"
 

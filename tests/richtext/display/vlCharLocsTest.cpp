@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/draw/QWdrawFont.h"
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlFont.h"
 #include "vlEngineFixture.h"

@@ -4,7 +4,7 @@
 
 #include "platform/draw/QWdrawRecording.h"
 #include "platform/draw/QWdrawWindow.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "vlEngineFixture.h"
 
 namespace {

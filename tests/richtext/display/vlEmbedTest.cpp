@@ -7,7 +7,7 @@
 
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawMetafile.h"
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredRecords.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/draw/QWdrawFont.h"
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"

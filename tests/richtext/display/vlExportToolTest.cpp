@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/draw/QWdrawMetafile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 #include "tests/support/QWtestSupport.h"
 #include "richtext/display/vlHtmlExport.h"
 #include "richtext/display/vlRtfExport.h"

@@ -6,7 +6,7 @@
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawFont.h"
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlDevice.h"
 #include "vlEngineFixture.h"

@@ -18,7 +18,7 @@
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawObjects.h"
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlDevice.h"

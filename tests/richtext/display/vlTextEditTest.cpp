@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlCharClass.h"

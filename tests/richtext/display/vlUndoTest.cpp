@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDocAreas.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/system/QWsysInfo.h"
-#include "platform/system/QWsysMemory.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysInfo.h"
+#include "system/QWsysMemory.h"
+#include "system/QWsysText.h"
 
 using namespace qwsys;
 

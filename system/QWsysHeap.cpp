@@ -1,4 +1,4 @@
-#include "platform/system/QWsysHeap.h"
+#include "system/QWsysHeap.h"
 
 #include <malloc.h>
 

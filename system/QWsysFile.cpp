@@ -1,4 +1,4 @@
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +18,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 namespace qwsys {
 

@@ -1,10 +1,10 @@
-#include "platform/system/QWsysFolder.h"
+#include "system/QWsysFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/system/QWsysFolder.h"
+#include "system/QWsysFolder.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/system/QWsysFile.h"
-#include "platform/system/QWsysText.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 
 namespace qwsys {
 

@@ -1,4 +1,4 @@
-#include "platform/system/QWsysText.h"
+#include "system/QWsysText.h"
 
 #include <iconv.h>
 

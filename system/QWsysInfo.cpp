@@ -1,4 +1,4 @@
-#include "platform/system/QWsysInfo.h"
+#include "system/QWsysInfo.h"
 
 #include <chrono>
 #include <cstdio>

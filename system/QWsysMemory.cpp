@@ -1,4 +1,4 @@
-#include "platform/system/QWsysMemory.h"
+#include "system/QWsysMemory.h"
 
 #include <cstdlib>
 #include <cstring>

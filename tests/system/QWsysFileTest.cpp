@@ -1,4 +1,4 @@
-#include "platform/system/QWsysFile.h"
+#include "system/QWsysFile.h"
 
 #include <gtest/gtest.h>
 
