@@ -48,7 +48,7 @@ bool QWDialog::loadLayoutByName(const std::string& name, GkWindow* parent) {
     if (openResourceFile(ar, GkArchiver::kRead)) {
         loaded = ar.readResource(name, *this, &GkDialog::staticClass(), parent, GkRealize::kYes);
         // Bitmap buttons wear faces kept in the file by name.
-        if (loaded) loadChildResources(ar);
+        if (loaded) gk::loadChildResources(*this, ar);
         ar.close();
     }
     if (!loaded) {

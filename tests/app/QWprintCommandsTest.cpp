@@ -61,6 +61,26 @@ TEST(PrintCommands, PrintQuestionBankShowsItsDialog) {
     EXPECT_NE(r.out.find("outcome 0"), std::string::npos) << r.out;
 }
 
+// The print dialog's Preview and Print buttons wear their pictures: the
+// faces are loaded after the dialog's windows are made, and must reach them.
+TEST(PrintCommands, ThePrintDialogsBitmapButtonsShowTheirFaces) {
+    qwtest::TempDir dir;
+    const std::string bank = qwtest::filledBank(dir.file("bio"), 1, 2, 1);
+    const std::string shot = dir.file("dialog.png");
+    qwtest::writeFile(dir.file("script"), "menu File/Print Question Bank...\npng " + shot + "\nkey ESCAPE\n");
+    auto r = qwtest::runQwtool({"app", bank + ".1", dir.file("script")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The two buttons' faces as the layout places them in the dialog's
+    // picture (its title bar included): a bare button is light grey all
+    // over, a face has dark outlines.
+    for (const char* button : {"40x40+353+406", "40x40+401+406"}) {
+        auto m = qwtest::runProcess({"/usr/bin/convert", shot, "-crop", button, "+repage", "-colorspace", "Gray",
+                                     "-format", "%[fx:minima]", "info:"});
+        ASSERT_EQ(m.exitCode, 0) << m.err;
+        EXPECT_LT(std::stod(m.out), 0.3) << button;
+    }
+}
+
 // File > Test to WebCT: the dialog's checks, then the folder chooser and the
 // files; the grid stays on its chapter.
 TEST(PrintCommands, TestToWebCTExportsFromTheDialog) {
