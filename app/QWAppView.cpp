@@ -112,6 +112,10 @@ QWAppView::QWAppView(const char* path)
     // An offscreen band may cover the whole screen, so a paint takes one band.
     vlMainGlobals.offscreenBudget = vlDisplayOffscreenBudget();
     readPrinterWhenNeeded([](QWpageMetrics& metrics) { GkReadPrinterMetrics(metrics, nullptr); });
+    // The icon is built into the program: without it the system's stays, and
+    // there is nothing the teacher could do about it.
+    static_cast<void>(gk::setProgramIcon(QWprogramImageBytes(QWgetString(kStrQWappIcon))));
+    static_cast<void>(gk::setWindowIcon(*this, QWprogramImageBytes(QWgetString(kStrQWappIcon))));
     std::string help = helpFilePath();
     std::error_code ec;
     if (!help.empty() && std::filesystem::is_regular_file(help, ec)) setHelpFile(help);

@@ -7,10 +7,13 @@
 #include "app/QWeditHeaderView.h"
 #include "app/QWeditQuestView.h"
 #include "app/QWeditView.h"
+#include "app/QWprogramImages.h"
 #include "app/QWwriteFailure.h"
 #include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtableView.h"
 #include "selection/QWtest.h"
@@ -125,6 +128,8 @@ GkMdiView* QWAppView::openChildWindow(int kind) {
     }
     GkMdiView* view = makeChildWindow(kind);
     if (view == nullptr) return nullptr;
+    // Built into the program, as the frame's icon is (see the constructor).
+    static_cast<void>(gk::setWindowIcon(*view, QWprogramImageBytes(QWgetString(kStrQWdocIcon))));
     windows_[static_cast<size_t>(kind)] = view;
     switch (kind) {
         case kWindowQuestionEditor:

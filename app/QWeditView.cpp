@@ -115,7 +115,7 @@ QWeditView::QWeditView() = default;
 
 QWeditView::QWeditView(GkMdiAppView& frame, QWAppView& app, int stripHeight, int kind)
     : GkMdiView(frame, GkFrame(0, 0, 560, 420), "", kMdiStyle), app_(&app), stripHeight_(stripHeight), kind_(kind) {
-    // The icon (kStrDocIcon) is the window system's; the title follows the item.
+    // The frame gives the window its icon (kStrQWdocIcon); the title follows the item.
     gk::setFrame(*this, app.childWindowPlace(kind));
     gk::setBackground(*this, gk::buttonFaceColor());
     const GkRectangle pageFrame{0, stripHeight, std::max(gk::clientWidth(*this), 1),

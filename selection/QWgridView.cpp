@@ -152,7 +152,7 @@ QWgridView::QWgridView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& pla
     : GkMdiView(frame, place, QWgetString(kStrGridTitle)),
       host_(&host),
       model_(std::make_unique<QWgridModel>(host, kChapterStripHeight)) {
-    // The icon (string 609) is the window system's.
+    // The frame that opens the window gives it its icon (string 609).
     table_ = &QWaddChapterTable(*this, *model_, kTableTop);
     table_->onCellEntered([this](int row, int column) { tileEntered(row, column); });
     table_->onCellLeft([this](int row, int column) { return tileLeft(row, column); });

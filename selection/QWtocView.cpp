@@ -136,7 +136,7 @@ QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place
     : GkMdiView(frame, place, QWgetString(kStrContentsTitle)),
       host_(&host),
       model_(std::make_unique<QWtocModel>(host)) {
-    // The icon (string 609) is the window system's.
+    // The frame that opens the window gives it its icon (string 609).
     const int w = std::max(1, gk::characterWidth(*this));
     const int h = std::max(1, gk::characterHeight(*this));
     model_->setDefaultSizes(8 * w, h + 2);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLinearGradient>
@@ -422,6 +424,43 @@ void setProgramName(std::string_view name) {
 }
 
 std::string programName() { return qwgui::fromQt(QGuiApplication::applicationDisplayName()); }
+
+namespace {
+
+// A BMP has no mask: the colour of its corner pixel is the icon's
+// background and shows what lies behind, as Windows shows an icon's.
+QIcon iconOfBmpFile(std::string_view file) {
+    if (file.size() < 14 || file[0] != 'B' || file[1] != 'M') return {};
+    QImage image = qwgui::imageFromDib(file.substr(14));
+    if (image.isNull()) return {};
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] == background) row[x] = qRgba(0, 0, 0, 0);
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace
+
+bool setProgramIcon(std::string_view bmpFile) {
+    start();
+    const QIcon icon = iconOfBmpFile(bmpFile);
+    if (icon.isNull()) return false;
+    QApplication::setWindowIcon(icon);
+    return true;
+}
+
+bool setWindowIcon(GkWindow& window, std::string_view bmpFile) {
+    GkNative* n = nat(window);
+    if (n == nullptr || n->impl()->outer == nullptr) return false;
+    const QIcon icon = iconOfBmpFile(bmpFile);
+    if (icon.isNull()) return false;
+    n->impl()->outer->setWindowIcon(icon);
+    return true;
+}
 
 void setDefaultButton(GkPushButton& button, bool on) {
     button.setDefault(on);

@@ -150,6 +150,14 @@ void setDefaultButton(GkDialog& dialog, GkPushButton* button);
 // default the name of the program file).
 void setProgramName(std::string_view name);
 std::string programName();
+// The program's icon, a BMP file's picture: the window system shows it for
+// every window that has no icon of its own and in its list of programs.
+// False when the bytes are no BMP file.
+[[nodiscard]] bool setProgramIcon(std::string_view bmpFile);
+// The icon a top-level window or an MDI child shows in its caption, a BMP
+// file's picture.  False when the bytes are no BMP file or the window is
+// not realized.
+[[nodiscard]] bool setWindowIcon(GkWindow& window, std::string_view bmpFile);
 // The button Return presses in a window that is no dialog (on or off).
 void setDefaultButton(GkPushButton& button, bool on);
 // Return (13) or Escape (27) pressed in a window as the user presses it: the
