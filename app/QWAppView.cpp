@@ -113,9 +113,10 @@ QWAppView::QWAppView(const char* path)
     vlMainGlobals.offscreenBudget = vlDisplayOffscreenBudget();
     readPrinterWhenNeeded([](QWpageMetrics& metrics) { GkReadPrinterMetrics(metrics, nullptr); });
     // The icon is built into the program: without it the system's stays, and
-    // there is nothing the teacher could do about it.
-    static_cast<void>(gk::setProgramIcon(QWprogramImageBytes(QWgetString(kStrQWappIcon))));
-    static_cast<void>(gk::setWindowIcon(*this, QWprogramImageBytes(QWgetString(kStrQWappIcon))));
+    // there is nothing to tell the teacher.
+    const std::string_view icon = QWprogramImageBytes(QWgetString(kStrQWappIcon));
+    static_cast<void>(gk::setProgramIcon(icon));        // nothing to tell: see above
+    static_cast<void>(gk::setWindowIcon(*this, icon));  // nothing to tell: see above
     std::string help = helpFilePath();
     std::error_code ec;
     if (!help.empty() && std::filesystem::is_regular_file(help, ec)) setHelpFile(help);
