@@ -50,6 +50,7 @@ constexpr uint8_t kGone = 2;    // dropped, or the filler before the ring's end
 constexpr uint8_t kBytes = 0;   // entries as the node holds them
 constexpr uint8_t kShared = 1;  // each entry by what it adds to the one before (ixCacheCoder.h)
 constexpr uint8_t kStarts = 2;  // entries as the node holds them, then where each starts
+constexpr uint8_t kOneSize = 3; // entries as the node holds them, all of the first one's size
 constexpr int kStartsBytes = int(sizeof(int16_t)) * (kIxMaxEntries + 1);
 constexpr int kLongestImage = (kAtEntries + kIxEntryArea + kStartsBytes + kAlign - 1) / kAlign * kAlign;
 constexpr int kRoomToGrow = 64;  // past a written node's image: what its next rewrites add
@@ -281,12 +282,21 @@ int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had) {
             std::memcpy(node.offsets, image + kAtEntries + kept, sizeof(int16_t) * size_t(node.count + 1));
             node.oneSize = 0;
             node.offsetsFor = node.count;
+        } else if (coding == kOneSize) {
+            node.oneSize = int16_t(ixEntrySize(node.entries));
+            node.offsetsFor = int16_t(-2 - node.count);
         }
     }
     // Only what the node held before past these bytes needs clearing.
     had = std::min(had, kIxEntryArea + kIxOverflowRoom);
     if (had > kept) ixClearBytes(node.entries + kept, size_t(had - kept));
     return kept;
+}
+
+bool ixCacheHolds(const ixFile* f, int32_t n) {
+    if (!gCache.table) return false;
+    const int id = gCache.openingNumber(f, false);
+    return id >= 0 && gCache.find(nameOf(id, n)) >= 0;
 }
 
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
@@ -298,8 +308,11 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     const int kept = keptOf(node, tail);
     uint8_t shared[kIxEntryArea];
     const int sharedBytes = gCache.pressed ? ixShareEntries(node, kept, shared) : 0;
+    // Entries known to be all of one size need no table of starts: the
+    // search then goes by that size (ixTree.cpp).
+    const bool oneSized = sharedBytes == 0 && node.count > 0 && ixNodeKnownSize(node) > 0;
     int16_t room[kIxMaxEntries + 1];
-    const int16_t* starts = sharedBytes == 0 ? startsOf(node, room) : nullptr;
+    const int16_t* starts = sharedBytes == 0 && !oneSized ? startsOf(node, room) : nullptr;
     const bool withStarts = starts != nullptr;
     const int startsBytes = withStarts ? int(sizeof(int16_t)) * (node.count + 1) : 0;
     const int bytes = sharedBytes > 0 ? sharedBytes : kept;
@@ -327,7 +340,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
         ++gCache.images;
         gCache.live += allotted;
     }
-    image[kAtCoding] = sharedBytes > 0 ? kShared : withStarts ? kStarts : kBytes;
+    image[kAtCoding] = sharedBytes > 0 ? kShared : oneSized ? kOneSize : withStarts ? kStarts : kBytes;
     put16(image + kAtKept, kept);
     uint8_t* head = image + kAtHeader;
     std::memcpy(head, &node.leftChild, 4);
