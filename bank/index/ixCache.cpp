@@ -19,7 +19,7 @@ constexpr int kMostImages = kIxCacheMostImages;
 static_assert(kMostImages <= kTable * 3 / 4, "keeps the probe runs short");
 constexpr int kOpenings = 4096;  // openings with images at once
 constexpr int kAlign = 16;       // images start on these boundaries
-constexpr int kBookkeeping = kTable * int(sizeof(uint64_t)) + kOpenings * int(sizeof(uint64_t));
+constexpr int kBookkeeping = kTable * int(sizeof(uint64_t)) + kOpenings * int(sizeof(uint64_t) + sizeof(int32_t));
 constexpr int kRing = (kIxCacheBytes - kBookkeeping) / kAlign * kAlign;
 static_assert(kRing / kAlign <= (1 << 19), "places are 19 bits");
 
@@ -99,6 +99,9 @@ const int16_t* startsOf(const ixNode& node, int16_t* room) {
 struct Cache {
     std::unique_ptr<uint64_t[]> table;
     std::unique_ptr<uint64_t[]> openings;  // the serial number of each opening that has images; 0 free
+    // Images kept of each opening: a node written to a file whose images
+    // are all gone (a mapped file's, mostly) is dropped without a lookup.
+    std::unique_ptr<int32_t[]> imagesOf;
     std::unique_ptr<uint8_t[]> ring;
     int head = 0;    // where the next image goes
     int tail = 0;    // the oldest image
@@ -115,6 +118,7 @@ struct Cache {
         try {
             table = std::make_unique<uint64_t[]>(kTable);
             openings = std::make_unique<uint64_t[]>(kOpenings);
+            imagesOf = std::make_unique<int32_t[]>(kOpenings);
             ring = std::make_unique_for_overwrite<uint8_t[]>(kRing);
         } catch (const std::bad_alloc&) {
             release();
@@ -127,6 +131,7 @@ struct Cache {
     void release() {
         table.reset();
         openings.reset();
+        imagesOf.reset();
         ring.reset();
         head = tail = filled = live = images = 0;
         pressed = false;
@@ -180,6 +185,7 @@ struct Cache {
         uint8_t* image = at(placeOf(table[i]));
         image[kAtMarks] |= kGone;
         live -= get16(image + kAtSize);
+        --imagesOf[openingOf(table[i])];
         erase(i);
         --images;
     }
@@ -231,6 +237,7 @@ struct Cache {
         // The room just freed takes it again.
         const int to = again ? claim(size) : -1;
         if (to < 0) {
+            --imagesOf[openingOf(table[place])];
             erase(place);
             --images;
             live -= size;
@@ -338,6 +345,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
         put16(image + kAtSize, allotted);
         gCache.insert(wordOf(name, place));
         ++gCache.images;
+        ++gCache.imagesOf[id];
         gCache.live += allotted;
     }
     image[kAtCoding] = sharedBytes > 0 ? kShared : oneSized ? kOneSize : withStarts ? kStarts : kBytes;
@@ -356,7 +364,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
 void ixCacheDrop(const ixFile* f, int32_t n) {
     if (!gCache.table) return;
     const int id = gCache.openingNumber(f, false);
-    if (id < 0) return;
+    if (id < 0 || gCache.imagesOf[id] == 0) return;
     const int place = gCache.find(nameOf(id, n));
     if (place >= 0) gCache.drop(place);
 }
@@ -367,7 +375,7 @@ void ixCacheDropFile(const ixFile* f) {
     if (id < 0) return;
     // Dropping shifts later words back into the place, which is looked at
     // again; words only ever move back, so none escapes the walk.
-    for (int i = 0; i < kTable;) {
+    for (int i = 0; i < kTable && gCache.imagesOf[id] > 0;) {
         const uint64_t word = gCache.table[i];
         if (word != 0 && openingOf(word) == id)
             gCache.drop(i);

@@ -230,7 +230,8 @@ void forgetChecked(ixFile* f, int32_t n) {
 // Whether node n was read or written through the file's present mapping
 // since it was made (its marks ready, as mappedBlock leaves them).
 bool touchedInMapping(const ixFileCore& core, int32_t n) {
-    return (core.checkedNodes[size_t(n) / 64] >> (n % 64) & 1) != 0;
+    const size_t word = size_t(n) / 64;
+    return word < core.checkedNodes.size() && (core.checkedNodes[word] >> (n % 64) & 1) != 0;
 }
 
 // Nodes one read by call brings into the cache, and the most a mapped file
@@ -253,8 +254,9 @@ bool readsThroughCache(const ixFile* f, const MappedBlock& m) {
 }
 
 // The run of nodes that holds node n, below the high-water mark, read by
-// one call; each sound node of it that the cache does not hold goes there
-// as the file holds it.  0, or the read's failure.
+// one call; each sound node of it that the cache does not hold, and that
+// does not come from the mapping, goes there as the file holds it.  0, or
+// the read's failure.
 ixStatus readAheadIntoCache(ixFile* f, int32_t n) {
     const int32_t first = n / kReadAheadNodes * kReadAheadNodes;
     const int32_t count = std::min<int32_t>(kReadAheadNodes, f->core->header.highWater - first);
@@ -266,7 +268,7 @@ ixStatus readAheadIntoCache(ixFile* f, int32_t n) {
     ++f->stats.nodeReads;
     ixNode node;
     for (int32_t i = 0; i < count; ++i) {
-        if (ixCacheHolds(f, first + i)) continue;
+        if (touchedInMapping(*f->core, first + i) || ixCacheHolds(f, first + i)) continue;
         ixDecodeNode(blocks + size_t(i) * kIxBlockSize, node, f->core->header.bigEndian);
         if (ixCheckNode(node, f->core->header.keyTypes, nullptr)) ixCachePut(f, first + i, node, ixTailIs::AsHeld);
     }
