@@ -4,14 +4,18 @@
 //
 // How the three are paired:
 // - Equal caches: in the batch phases the engine's file is mapped (its
-//   deferred write mode) and its nodes are read from the mapping, that is
-//   from the system's file cache, without a call, however large the file.
-//   The peers get the same at every size: SQLite maps its file too
-//   (PRAGMA mmap_size, beyond the largest file), and each peer's cache
-//   holds its whole file: 8 MB up to 100,000 records, 64 MB at 1,000,000
-//   (SQLite's cache_size; Berkeley DB, which reads a file it writes only
-//   through its own cache, in an environment of its own with that cache,
-//   DB_ENV->set_cachesize).  In
+//   deferred write mode); a file of up to 6 MB (three quarters of its 8 MB
+//   node cache: up to 100,000 records) is read into that cache by calls,
+//   32 nodes a call, and a larger one is read from the mapping, that is
+//   from the system's file cache, without a call.  The
+//   peers get the same at every size: SQLite maps its file too (PRAGMA
+//   mmap_size, beyond the largest file), and each peer's cache holds its
+//   whole file: 8 MB up to 100,000 records, 64 MB at 1,000,000 (SQLite's
+//   cache_size; Berkeley DB, which reads a file it writes only through its
+//   own cache, in an environment of its own with that cache,
+//   DB_ENV->set_cachesize).  Each side's time runs from the batch's first
+//   call to the end of its flush; opening and closing are not timed for
+//   any side (the engine's flush gives its mapping up, and is timed).  In
 //   the durable phases the engine reads every node its 8 MB node cache
 //   misses by a call: there SQLite does not map its file, and both peers'
 //   caches are 8 MB.  Every timed run opens its file anew, so each side

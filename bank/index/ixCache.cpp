@@ -19,7 +19,7 @@ constexpr int kMostImages = kIxCacheMostImages;
 static_assert(kMostImages <= kTable * 3 / 4, "keeps the probe runs short");
 constexpr int kOpenings = 4096;  // openings with images at once
 constexpr int kAlign = 16;       // images start on these boundaries
-constexpr int kBookkeeping = kTable * int(sizeof(uint64_t)) + kOpenings * int(sizeof(uint64_t));
+constexpr int kBookkeeping = kTable * int(sizeof(uint64_t)) + kOpenings * int(sizeof(uint64_t) + sizeof(int32_t));
 constexpr int kRing = (kIxCacheBytes - kBookkeeping) / kAlign * kAlign;
 static_assert(kRing / kAlign <= (1 << 19), "places are 19 bits");
 
@@ -50,6 +50,7 @@ constexpr uint8_t kGone = 2;    // dropped, or the filler before the ring's end
 constexpr uint8_t kBytes = 0;   // entries as the node holds them
 constexpr uint8_t kShared = 1;  // each entry by what it adds to the one before (ixCacheCoder.h)
 constexpr uint8_t kStarts = 2;  // entries as the node holds them, then where each starts
+constexpr uint8_t kOneSize = 3; // entries as the node holds them, all of the first one's size
 constexpr int kStartsBytes = int(sizeof(int16_t)) * (kIxMaxEntries + 1);
 constexpr int kLongestImage = (kAtEntries + kIxEntryArea + kStartsBytes + kAlign - 1) / kAlign * kAlign;
 constexpr int kRoomToGrow = 64;  // past a written node's image: what its next rewrites add
@@ -98,6 +99,9 @@ const int16_t* startsOf(const ixNode& node, int16_t* room) {
 struct Cache {
     std::unique_ptr<uint64_t[]> table;
     std::unique_ptr<uint64_t[]> openings;  // the serial number of each opening that has images; 0 free
+    // Images kept of each opening: a node written to a file whose images
+    // are all gone (a mapped file's, mostly) is dropped without a lookup.
+    std::unique_ptr<int32_t[]> imagesOf;
     std::unique_ptr<uint8_t[]> ring;
     int head = 0;    // where the next image goes
     int tail = 0;    // the oldest image
@@ -114,6 +118,7 @@ struct Cache {
         try {
             table = std::make_unique<uint64_t[]>(kTable);
             openings = std::make_unique<uint64_t[]>(kOpenings);
+            imagesOf = std::make_unique<int32_t[]>(kOpenings);
             ring = std::make_unique_for_overwrite<uint8_t[]>(kRing);
         } catch (const std::bad_alloc&) {
             release();
@@ -126,6 +131,7 @@ struct Cache {
     void release() {
         table.reset();
         openings.reset();
+        imagesOf.reset();
         ring.reset();
         head = tail = filled = live = images = 0;
         pressed = false;
@@ -179,6 +185,7 @@ struct Cache {
         uint8_t* image = at(placeOf(table[i]));
         image[kAtMarks] |= kGone;
         live -= get16(image + kAtSize);
+        --imagesOf[openingOf(table[i])];
         erase(i);
         --images;
     }
@@ -230,6 +237,7 @@ struct Cache {
         // The room just freed takes it again.
         const int to = again ? claim(size) : -1;
         if (to < 0) {
+            --imagesOf[openingOf(table[place])];
             erase(place);
             --images;
             live -= size;
@@ -281,12 +289,21 @@ int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had) {
             std::memcpy(node.offsets, image + kAtEntries + kept, sizeof(int16_t) * size_t(node.count + 1));
             node.oneSize = 0;
             node.offsetsFor = node.count;
+        } else if (coding == kOneSize) {
+            node.oneSize = int16_t(ixEntrySize(node.entries));
+            node.offsetsFor = int16_t(-2 - node.count);
         }
     }
     // Only what the node held before past these bytes needs clearing.
     had = std::min(had, kIxEntryArea + kIxOverflowRoom);
     if (had > kept) ixClearBytes(node.entries + kept, size_t(had - kept));
     return kept;
+}
+
+bool ixCacheHolds(const ixFile* f, int32_t n) {
+    if (!gCache.table) return false;
+    const int id = gCache.openingNumber(f, false);
+    return id >= 0 && gCache.find(nameOf(id, n)) >= 0;
 }
 
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
@@ -298,8 +315,11 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     const int kept = keptOf(node, tail);
     uint8_t shared[kIxEntryArea];
     const int sharedBytes = gCache.pressed ? ixShareEntries(node, kept, shared) : 0;
+    // Entries known to be all of one size need no table of starts: the
+    // search then goes by that size (ixTree.cpp).
+    const bool oneSized = sharedBytes == 0 && node.count > 0 && ixNodeKnownSize(node) > 0;
     int16_t room[kIxMaxEntries + 1];
-    const int16_t* starts = sharedBytes == 0 ? startsOf(node, room) : nullptr;
+    const int16_t* starts = sharedBytes == 0 && !oneSized ? startsOf(node, room) : nullptr;
     const bool withStarts = starts != nullptr;
     const int startsBytes = withStarts ? int(sizeof(int16_t)) * (node.count + 1) : 0;
     const int bytes = sharedBytes > 0 ? sharedBytes : kept;
@@ -325,9 +345,10 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
         put16(image + kAtSize, allotted);
         gCache.insert(wordOf(name, place));
         ++gCache.images;
+        ++gCache.imagesOf[id];
         gCache.live += allotted;
     }
-    image[kAtCoding] = sharedBytes > 0 ? kShared : withStarts ? kStarts : kBytes;
+    image[kAtCoding] = sharedBytes > 0 ? kShared : oneSized ? kOneSize : withStarts ? kStarts : kBytes;
     put16(image + kAtKept, kept);
     uint8_t* head = image + kAtHeader;
     std::memcpy(head, &node.leftChild, 4);
@@ -343,7 +364,7 @@ void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
 void ixCacheDrop(const ixFile* f, int32_t n) {
     if (!gCache.table) return;
     const int id = gCache.openingNumber(f, false);
-    if (id < 0) return;
+    if (id < 0 || gCache.imagesOf[id] == 0) return;
     const int place = gCache.find(nameOf(id, n));
     if (place >= 0) gCache.drop(place);
 }
@@ -354,7 +375,7 @@ void ixCacheDropFile(const ixFile* f) {
     if (id < 0) return;
     // Dropping shifts later words back into the place, which is looked at
     // again; words only ever move back, so none escapes the walk.
-    for (int i = 0; i < kTable;) {
+    for (int i = 0; i < kTable && gCache.imagesOf[id] > 0;) {
         const uint64_t word = gCache.table[i];
         if (word != 0 && openingOf(word) == id)
             gCache.drop(i);

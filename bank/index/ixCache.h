@@ -34,6 +34,8 @@ enum class ixTailIs { Zeros, AsHeld };
 // on are zeros: the entry bytes that may be other than zeros past the used
 // ones then, or -1 when the image is not kept.
 int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had);
+// Whether an image of node n is kept.
+bool ixCacheHolds(const ixFile* f, int32_t n);
 // Keeps an image that equals the node's bytes in the file.
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail);
 void ixCacheDrop(const ixFile* f, int32_t n);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "bank/index/ixBracket.h"
-#include "bank/index/ixCache.h"
 #include "bank/index/ixFileCore.h"
 #include "bank/index/ixCursor.h"
 #include "bank/index/ixFormat.h"
@@ -373,10 +372,10 @@ ixStatus ixSetWriteMode(ixFile* f, int mode) {
     // update, which a mapping makes dearer (every page written must be
     // fenced off again), so they write with calls.
     const bool mapped = mode == kIxWriteDeferred && !ixShared(f) && f->core->access == kIxAccessReadWrite;
-    const bool madeMap = qwsys::fileMapWrites(f->core->handle, mapped ? qwsys::kMapWrites : qwsys::kCallWrites);
-    // A mapped file's nodes come back from the mapping: the cache's images
-    // of them would only take room.
-    if (mapped && madeMap) ixCacheDropFile(f);
+    // Without a mapping the writes stay calls.  The cache's images hold
+    // either way: they are the file's bytes, and a node written through
+    // the mapping loses its image.
+    static_cast<void>(qwsys::fileMapWrites(f->core->handle, mapped ? qwsys::kMapWrites : qwsys::kCallWrites));
     return finish(f, kIxOk);
 }
 

@@ -6,9 +6,10 @@
 #include "bank/index/ixFile.h"
 
 // Out of line, so that the compiler knows neither size nor alignment here
-// and calls the library.
-void ixCopyBytes(void* to, const void* from, size_t count) { std::memcpy(to, from, count); }
-void ixClearBytes(void* to, size_t count) { std::memset(to, 0, count); }
+// and calls the library; never inlined, not even into the coders below,
+// where it would put string instructions in their place.
+[[gnu::noinline]] void ixCopyBytes(void* to, const void* from, size_t count) { std::memcpy(to, from, count); }
+[[gnu::noinline]] void ixClearBytes(void* to, size_t count) { std::memset(to, 0, count); }
 
 void ixEncodeNode(const ixNode& node, uint8_t* block, bool big) {
     ixPut32(block + 0, node.leftChild, big);

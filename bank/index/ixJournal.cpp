@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bank/index/ixBracket.h"
+#include "bank/index/ixCache.h"
 #include "bank/index/ixEntry.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
@@ -48,6 +49,8 @@ bool wants(const ixFile* f, int type) {
 ixStatus writeJournalNode(ixFile* f, const ixNode& node, int32_t n) {
     uint8_t block[kIxBlockSize];
     ixEncodeNode(node, block, f->core->header.bigEndian);
+    // A read ahead may have brought the node's old image into the cache.
+    ixCacheDrop(f, n);
     ixStatus st = ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
     if (st == kIxOk) ++f->stats.nodeWrites;
     return st;

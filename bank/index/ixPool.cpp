@@ -159,9 +159,10 @@ void encodeBlock(const void* source, char* to) {
 
 // A node's bytes in the file's mapping, where the file is mapped (its
 // writes go through one: the deferred write mode of an exclusive file).
-// There the mapping is the memory the node comes back from: the cache keeps
-// none of the file's images (the system's file cache holds the bytes
-// already), and a node read there is checked the first time only: its bit
+// There a node comes back from the mapping, or from the cache while the
+// file fits it (readsThroughCache); the cache drops the image of a node
+// written through the mapping.  A node read there is checked the first
+// time only: its bit
 // in checkedNodes says it was checked, or written by the pool, since the
 // mapping was made; a new mapping starts with none.  With the bit, its
 // checkedOneSizes tells the size every entry of the node has (0: not
@@ -226,6 +227,54 @@ void forgetChecked(ixFile* f, int32_t n) {
     if (n >= 0 && size_t(n) / 64 < bits.size()) bits[size_t(n) / 64] &= ~(uint64_t(1) << (n % 64));
 }
 
+// Whether node n was read or written through the file's present mapping
+// since it was made (its marks ready, as mappedBlock leaves them).
+bool touchedInMapping(const ixFileCore& core, int32_t n) {
+    const size_t word = size_t(n) / 64;
+    return word < core.checkedNodes.size() && (core.checkedNodes[word] >> (n % 64) & 1) != 0;
+}
+
+// Nodes one read by call brings into the cache, and the most a mapped file
+// may hold for its nodes to be read that way: one that fits the cache with
+// room to spare.
+constexpr int kReadAheadNodes = 32;
+constexpr int64_t kReadThroughCacheBytes = int64_t(kIxCacheBytes) * 3 / 4;
+
+// Whether node n of a mapped file (m its mapped block) comes by call into
+// the cache rather than from the mapping.  The first touch of each page of
+// a new mapping costs the system a fault (several microseconds on a virtual
+// machine), far more than reading the page's nodes and many more by one
+// call, and every opening and flush makes a new mapping: a file that fits
+// the cache is read into it by calls, a run of nodes at a time, and its
+// nodes come back from there; a node already read or written through the
+// mapping comes from it, its page being present.
+bool readsThroughCache(const ixFile* f, const MappedBlock& m) {
+    return m.bytes != nullptr && !touchedInMapping(*f->core, m.n) &&
+           int64_t(f->core->header.highWater) * kIxBlockSize <= kReadThroughCacheBytes;
+}
+
+// The run of nodes that holds node n, below the high-water mark, read by
+// one call; each sound node of it that the cache does not hold, and that
+// does not come from the mapping, goes there as the file holds it.  0, or
+// the read's failure.
+ixStatus readAheadIntoCache(ixFile* f, int32_t n) {
+    const int32_t first = n / kReadAheadNodes * kReadAheadNodes;
+    const int32_t count = std::min<int32_t>(kReadAheadNodes, f->core->header.highWater - first);
+    if (count <= 0) return kIxBeyondHighWater;
+    // The engine runs on one thread; the buffer is kept for the next run.
+    alignas(64) static uint8_t blocks[kReadAheadNodes * kIxBlockSize];
+    ixStatus st = ixFileRead(f, nodeOffset(first), blocks, uint32_t(count) * kIxBlockSize);
+    if (st != kIxOk) return st;
+    ++f->stats.nodeReads;
+    ixNode node;
+    for (int32_t i = 0; i < count; ++i) {
+        if (touchedInMapping(*f->core, first + i) || ixCacheHolds(f, first + i)) continue;
+        ixDecodeNode(blocks + size_t(i) * kIxBlockSize, node, f->core->header.bigEndian);
+        if (ixCheckNode(node, f->core->header.keyTypes, nullptr)) ixCachePut(f, first + i, node, ixTailIs::AsHeld);
+    }
+    return kIxOk;
+}
+
 // Decodes a mapped block into a node whose entry bytes from `had` on are
 // zeros.  With `whole` every entry byte comes over (a pool buffer holds the
 // file's bytes past the entries too), else only the used ones and the rest
@@ -284,7 +333,7 @@ ixStatus writeBack(PoolBuffer* b) {
     if (mapping != 0) {
         readyMarks(*f->core, mapping, b->number);
         markChecked(*f->core, b->number, ixNodeKnownSize(b->node));
-        ixCacheDrop(f, b->number);  // nothing to drop unless the cache had an image from before the mapping
+        ixCacheDrop(f, b->number);  // the node now comes back from the mapping
     } else {
         ixCachePut(f, b->number, b->node, ixTailIs::Zeros);
     }
@@ -335,7 +384,7 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, MappedBlock
     if (!*found) {
         if (toRead == nullptr) return takeBuffer(out);
         *toRead = mappedBlock(f, n);
-        prefetchMapped(*toRead);
+        if (!readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
         ixStatus st = takeBuffer(out);
         // The write-back may have given the mapping up or made another.
         if (toRead->bytes == nullptr || qwsys::fileMapping(f->core->handle) != toRead->mapping)
@@ -353,18 +402,29 @@ void own(PoolBuffer* b, ixFile* f, int32_t n) {
     setNumber(b, n);
 }
 
+// The buffer's image from the file's mapping, checked once.
+ixStatus loadMapped(ixFile* f, PoolBuffer* b, const MappedBlock& m) {
+    decodeMapped(m.bytes, b->node, std::max(b->tail, takenBytes(b->node)), true, f->core->header.bigEndian);
+    b->tail = kIxEntryArea;
+    return checkOnce(f, m, b->node);
+}
+
 // Node n into the buffer's image: from the file's mapping (m, its mapped
-// block when it has one), else from the cache, else from the file, where it
-// is checked (a damaged node is refused with -30) and given to the cache.
+// block when it has one) or the cache, which a mapped file that fits it
+// fills by calls (readsThroughCache), else from the file, where it is
+// checked (a damaged node is refused with -30) and given to the cache.
 ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n, const MappedBlock& m) {
-    if (m.bytes != nullptr) {
-        decodeMapped(m.bytes, b->node, std::max(b->tail, takenBytes(b->node)), true, f->core->header.bigEndian);
-        b->tail = kIxEntryArea;
-        return checkOnce(f, m, b->node);
-    }
+    const bool viaCache = readsThroughCache(f, m);
+    if (m.bytes != nullptr && !viaCache) return loadMapped(f, b, m);
     const int had = std::max(b->tail, takenBytes(b->node));
     b->tail = ixCacheLoad(f, n, b->node, had);
     if (b->tail >= 0) return kIxOk;
+    if (viaCache && readAheadIntoCache(f, n) == kIxOk) {
+        b->tail = ixCacheLoad(f, n, b->node, had);
+        if (b->tail >= 0) return kIxOk;
+    }
+    // Not read that way (a damaged node is refused where it is read).
+    if (m.bytes != nullptr) return loadMapped(f, b, m);
     uint8_t block[kIxBlockSize];
     ixStatus st = ixFileRead(f, nodeOffset(n), block, kIxBlockSize);
     if (st != kIxOk) return st;
@@ -467,7 +527,8 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         // which past its used bytes holds zeros; the pool's buffer loads it
         // when asked.
         bool loaded = false;
-        if (m.bytes != nullptr) {
+        const bool viaCache = readsThroughCache(f, m);
+        if (m.bytes != nullptr && !viaCache) {
             decodeMapped(m.bytes, dest->node, takenBytes(dest->node), false, f->core->header.bigEndian);
             st = checkOnce(f, m, dest->node);
             if (st != kIxOk) {
@@ -475,10 +536,15 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
                 return st;
             }
             loaded = true;
-        } else if (const int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node)); kept >= 0) {
-            const int used = takenBytes(dest->node);
-            if (kept > used) ixClearBytes(dest->node.entries + used, size_t(kept - used));
-            loaded = true;
+        } else {
+            int kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node));
+            if (kept < 0 && viaCache && readAheadIntoCache(f, n) == kIxOk)
+                kept = ixCacheLoad(f, n, dest->node, takenBytes(dest->node));
+            if (kept >= 0) {
+                const int used = takenBytes(dest->node);
+                if (kept > used) ixClearBytes(dest->node.entries + used, size_t(kept - used));
+                loaded = true;
+            }
         }
         if (loaded) {
             own(b, f, n);

@@ -408,7 +408,9 @@ TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
     const uint64_t reads = f.stats.nodeReads;
     ASSERT_EQ(ixReadNode(&f, nullptr, 3, &node), kIxOk);
     EXPECT_EQ(node->next, 4321);
-    EXPECT_EQ(f.stats.nodeReads, reads);
+    // The flush gave the mapping up: the node's run comes into the cache by
+    // one call (the file fits the cache).
+    EXPECT_LE(f.stats.nodeReads - reads, 1u);
     ASSERT_EQ(ixWriteNode(&f, original, 3), kIxOk);
     closeAndVerify();
 }
@@ -418,9 +420,11 @@ TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
 namespace {
 
 // In the deferred write mode an exclusive file's nodes come back from its
-// mapping: as the file holds them, without a read call, whether they were
-// read into a pool buffer, a working buffer or peeked at, and after flushes
-// that give the mapping up.  The cache keeps none of its images meanwhile.
+// mapping, or, while the file fits the cache, from the cache, which a read
+// call fills a run of nodes at a time: as the file holds them, whether they
+// were read into a pool buffer, a working buffer or peeked at, and after
+// flushes that give the mapping up.  Whatever image the cache keeps
+// meanwhile is as the file holds it.
 class MappedNodesTest : public PoolTest {};
 
 TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
@@ -448,8 +452,8 @@ TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
         const int32_t nodes = f.core->header.highWater;
         const uint64_t reads = f.stats.nodeReads;
         for (int32_t n = 0; n < nodes; ++n) {
-            ixNode dropped;
-            EXPECT_LT(ixCacheLoad(&f, n, dropped, 0), 0) << n;
+            ixNode cached;
+            if (ixCacheLoad(&f, n, cached, 0) >= 0) expectAsTheFileHolds(cached, n, file);
             ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
             oneSized += ixNodeOneSized(*node) ? 1 : 0;
             expectAsTheFileHolds(*node, n, file);
@@ -461,7 +465,7 @@ TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
             ASSERT_EQ(ixPeekNode(&f, n, peeked), kIxOk);
             expectAsTheFileHolds(peeked, n, file);
         }
-        EXPECT_EQ(f.stats.nodeReads, reads) << "no node read by a call";
+        EXPECT_LE(f.stats.nodeReads - reads, uint64_t(nodes + 31) / 32) << "at most one call a run of 32 nodes";
         if (HasFailure()) break;
     }
     EXPECT_GT(oneSized, 0);
@@ -474,6 +478,41 @@ TEST_F(MappedNodesTest, NodesComeBackFromTheMappingAsTheFileHoldsThem) {
             ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
             expectAsTheFileHolds(*node, n, file);
         }
+    }
+    closeAndVerify();
+}
+
+// A mapped file that fits the cache is read by one call for each run of
+// 32 nodes, not through the mapping (whose first touch of each page costs a
+// fault), after an opening and after each flush that gave the mapping up.
+TEST_F(MappedNodesTest, AFileThatFitsTheCacheIsReadARunOfNodesAtATime) {
+    fill(100);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    const int32_t keys = f.core->header.serial - 1;
+    ixNode* node;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t nodes = f.core->header.highWater;
+        const uint64_t reads = f.stats.nodeReads;
+        for (int32_t n = nodes - 1; n >= 0; --n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        // The images the cache kept through the flush come back without a call.
+        if (round == 0) {
+            EXPECT_EQ(f.stats.nodeReads - reads, uint64_t(nodes + 31) / 32);
+        } else {
+            EXPECT_LE(f.stats.nodeReads - reads, uint64_t(nodes + 31) / 32);
+        }
+        const std::string file = bytes();
+        for (int32_t n = 0; n < nodes; ++n) {
+            ASSERT_EQ(ixReadNode(&f, &ixLeafBuffer(), n, &node), kIxOk);
+            expectAsTheFileHolds(*node, n, file);
+        }
+        for (int32_t i = 0; i < 50; ++i) {
+            const int32_t key = (i * 7919 + round) % keys;
+            const std::string data = dataFor(key, 30 + round);
+            ASSERT_EQ(find(key), kIxOtherRecord) << key;
+            ASSERT_EQ(ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size())), kIxOk) << key;
+        }
+        ASSERT_EQ(ixFlush(&f), kIxOk);
     }
     closeAndVerify();
 }
