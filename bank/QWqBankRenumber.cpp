@@ -152,8 +152,11 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
         }
     }
     QWstatusWord failure = ok ? kStatusOk : status_;
-    if (batched && !endBatch() && !failure.failed()) failure = status_;
-    readChapter(kCurrentChapter);
+    // A renumbering that failed half-way is taken back whole.
+    if (batched && !ok) abandonBatch();
+    else if (batched && !endBatch() && !failure.failed()) failure = status_;
+    if (!ok) readChapter(findChapter(id));
+    else readChapter(kCurrentChapter);
     setStatus(failure);
     return !failure.failed();
 }

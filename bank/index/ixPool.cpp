@@ -11,6 +11,7 @@
 #include "bank/index/ixJournal.h"
 #include "system/QWsysFile.h"
 #include "system/QWsysMemory.h"
+#include "bank/index/ixUndoLog.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
         return ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
     }
     ixStatus st = ixBeforeImagesFlush(f);
+    if (st == kIxOk) st = ixUndoBeforeWrite(f, nodeOffset(n), kIxBlockSize, nullptr);
     if (st != kIxOk) return st;
     // Most write-backs of a mapped file go here, without the call's checks.
     if (char* to = qwsys::fileMappedWrite(f->core->handle, nodeOffset(n), kIxBlockSize, mapping)) {
@@ -273,6 +275,7 @@ ixStatus writeBack(PoolBuffer* b) {
     uint64_t mapping = 0;
     ixStatus st = writeBlock(f, b->number, b->node, &mapping);
     if (st != kIxOk) {
+        ixUndoFailed(f, st);
         // Part of the block may have reached the file.
         ixCacheDrop(f, b->number);
         forgetChecked(f, b->number);
@@ -597,6 +600,14 @@ ixStatus ixWriteDirtyNodes(ixFile* f) {
     return first;
 }
 
+bool ixHoldsDirtyNodes(const ixFile* f) {
+    for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
+        const PoolBuffer* b = gPool.buffers[i];
+        if (b->owner == f && b->serial == f->core->serialNumber && b->dirty) return true;
+    }
+    return false;
+}
+
 ixStatus ixFlushFile(ixFile* f) {
     ixStatus st = ixWriteDirtyNodes(f);
     // Closing and recycling need the nodes written and on the disk: a
@@ -604,6 +615,12 @@ ixStatus ixFlushFile(ixFile* f) {
     if (f->core->access == kIxAccessRead) return st;
     const ixStatus flushed = ixFlushDisk(f);
     return st != kIxOk ? st : flushed;
+}
+
+ixStatus ixSettleIfWhole(ixFile* f) {
+    if (f->core->undo.path.empty() || f->core->access == kIxAccessRead || ixHoldsDirtyNodes(f))
+        return kIxOk;
+    return ixUndoSettled(f);
 }
 
 ixStatus ixReleaseFile(ixFile* f) {
@@ -720,8 +737,13 @@ ixStatus ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
     f->core->flushOwed = false;
     // The data and the file's size reach the disk; its times need not.
+    // After a failure the undo log holds the change back: no flush can make it whole.
+    if (ixUndoStopped(f)) return ixUndoStoppedStatus(f);
     bool flushed = qwsys::fileFlushData(f->core->handle);
-    if (!flushed) f->systemError = qwsys::lastError();
+    if (!flushed) {
+        f->systemError = qwsys::lastError();
+        ixUndoFailed(f, kIxFileCallFailed);
+    }
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr && !qwsys::fileFlushData(f->mirror->core->handle)) {
         if (flushed) f->systemError = qwsys::lastError();
         flushed = false;
@@ -743,12 +765,16 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
     if (offset < 0) return kIxNegativeNode;
     // Nothing of an update reaches the file before the images that undo it.
     ixStatus st = ixBeforeImagesFlush(f);
+    // Nor before what the undo log needs to take the change back.
+    if (st == kIxOk) st = ixUndoBeforeWrite(f, offset, count, buffer);
     if (st != kIxOk) return st;
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) {
         f->systemError = qwsys::lastError();
+        ixUndoFailed(f, kIxWriteFailed);
         return kIxWriteFailed;
     }
+    if (offset == 0 && count == kIxHeaderRecord) ixUndoHeaderWritten(f, static_cast<const uint8_t*>(buffer));
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count) {

@@ -65,6 +65,10 @@ void ixDropNode(ixFile* f, int32_t n);
 
 [[nodiscard]] ixStatus ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
 [[nodiscard]] ixStatus ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
+bool ixHoldsDirtyNodes(const ixFile* f);              // a kept node of the file not yet written
+// After a disk flush that succeeded: when every node of the file is written,
+// the index is whole on the disk and the undo log's change ends.
+[[nodiscard]] ixStatus ixSettleIfWhole(ixFile* f);
 [[nodiscard]] ixStatus ixReleaseFile(ixFile* f);      // as flush; the buffers are given up once all are written
 void ixForgetFile(ixFile* f);      // gives the buffers up without writing
 

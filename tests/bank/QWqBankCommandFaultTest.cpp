@@ -150,7 +150,7 @@ TEST_F(CommandFaults, DeletingAQuestion) {
     failEachCall("deleting question 33", [](QWqBank& bank) {
         bank.readChapter(0);
         return bank.currentChapter == 0 && bank.deleteQuestion(33);
-    }, Faults::AllPassing);
+    });
 }
 
 TEST_F(CommandFaults, DeletingAChapter) {
@@ -167,10 +167,9 @@ TEST_F(CommandFaults, RenumberingQuestions) {
         table[3] = 45;
         table[4] = 46;
         return bank.currentChapter == 0 && bank.renumberQuestions(3, 4, table);
-    }, Faults::AllPassing);
+    });
 }
 
 TEST_F(CommandFaults, AddingAChapter) {
-    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; },
-                 Faults::AllPassing);
+    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; });
 }

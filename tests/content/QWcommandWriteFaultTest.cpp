@@ -110,7 +110,7 @@ protected:
         // fails between them for good leaves the links torn, so only
         // failures that pass are tried.
         const std::vector<qwtest::WriteFault> faults =
-            qwtest::everyWriteFault([&] { ASSERT_TRUE(run(&cause)) << cause; }, qwtest::Lasting::Skipped);
+            qwtest::everyWriteFault([&] { ASSERT_TRUE(run(&cause)) << cause; }, qwtest::Lasting::Tried);
         ASSERT_GT(faults.size(), 10u);
         for (const qwtest::WriteFault& fault : faults) {
             SCOPED_TRACE(fault.name());
