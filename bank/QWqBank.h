@@ -538,6 +538,7 @@ private:
     bool batchMovesBodies_ = false;
     bool batchAbandoned_ = false;  // the outermost end takes the batch back
     int addChapterRecord(int number, std::string_view suffix, std::string_view title);
+    bool deleteCurrentChapter();
     void takeBackBatch();
     std::unique_ptr<ixWriteBatch> batchIndex_;
     bool dataDeferredBefore_ = false;

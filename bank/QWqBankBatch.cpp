@@ -98,6 +98,9 @@ bool QWqBank::asOneChange(const std::function<bool()>& command) {
     // Inside a batch of its caller the caller's batch decides.
     if (batchDepth_ > 0) return command();
     static_cast<void>(beginBatch(Batch::OneSave));  // a failure stays in the status for the command to meet
-    if (!command()) return abandonBatch();
-    return endBatch();
+    // A command the disk failed is taken back; one that refused (a damaged
+    // item, a number in use) keeps what it did and says so.
+    const bool done = command();
+    if (!done && status_.systemError != 0) return abandonBatch();
+    return endBatch() && done;
 }

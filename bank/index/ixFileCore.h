@@ -2,8 +2,10 @@
 // only the engine's code reads or writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bank/index/ixFile.h"
@@ -47,6 +49,9 @@ struct ixUndoState {
     int32_t images = 0;                 // blocks saved for it
     int64_t limit = 0;                  // blocks from here on held no tree when it began
     std::vector<uint64_t> saved;        // one bit a block: saved for it
+    // Blocks not yet saved, as the file holds them, copied from the pool
+    // when the change first dirtied their nodes: saving them reads nothing.
+    std::unordered_map<int64_t, std::array<uint8_t, kIxBlockSize>> held;
     uint8_t diskHeader[kIxHeaderRecord] = {};  // the header record as the file holds it
     // A write, save or flush that failed: nothing more of the change may
     // reach the index, which the next open takes back.

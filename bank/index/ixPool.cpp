@@ -545,6 +545,15 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         }
         b->stamp = f->core->header.changeCounter;
     }
+    if (ixUndoWantsNode(f, n)) {
+        // The node as the file holds it, for the undo log, once per change:
+        // a clean buffer's image, else the mapping's, the cache's or the file's.
+        ixNode old;
+        if (found) st = settle(b);
+        if (st == kIxOk && found && !b->dirty) ixUndoKeepNode(f, n, b->node);
+        else if (st == kIxOk && !found && ixPeekFileNode(f, n, old) == kIxOk) ixUndoKeepNode(f, n, old);
+        if (st != kIxOk) return st;
+    }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->pending = false;
@@ -566,6 +575,10 @@ ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
             return kIxOk;
         }
     }
+    return ixPeekFileNode(f, n, out);
+}
+
+ixStatus ixPeekFileNode(ixFile* f, int32_t n, ixNode& out) {
     if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
         ixDecodeNode(m.bytes, out, f->core->header.bigEndian);
         return kIxOk;

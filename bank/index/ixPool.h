@@ -57,6 +57,9 @@ void ixNoteClosed();
 // A copy of node n as this opening knows it (its pool buffer, else the
 // cache, else the file) without taking a buffer; unchecked.
 [[nodiscard]] ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out);
+// Node n as the file holds it, past the pool: from the file's mapping, else
+// the cache, else the file; unchecked.
+[[nodiscard]] ixStatus ixPeekFileNode(ixFile* f, int32_t n, ixNode& out);
 // Whether the pool holds node n of this opening.
 bool ixPoolHolds(const ixFile* f, int32_t n);
 // The pool, the cache and the working buffers let go of node n unwritten

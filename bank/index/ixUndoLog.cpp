@@ -70,7 +70,8 @@ ixStatus writeLog(ixFile* f, int64_t offset, const uint8_t* bytes, uint32_t coun
 
 // Block b as the index file holds it now, into the log: the header as it
 // was last read or written, a block above the high-water mark as the zeros
-// it holds there, any other as read from the file.
+// it holds there, any other as the pool handed it over (else as the file's
+// mapping, the node cache or the file holds it).
 ixStatus saveBlock(ixFile* f, int64_t block) {
     ixUndoState& u = f->core->undo;
     uint8_t bytes[kHeadSize + kImageSize] = {};
@@ -78,8 +79,14 @@ ixStatus saveBlock(ixFile* f, int64_t block) {
     if (block == 0) {
         std::memcpy(image + kImageHead, u.diskHeader, kIxHeaderRecord);
     } else if (block < u.limit) {
-        ixStatus st = ixFileRead(f, block * kIxBlockSize, image + kImageHead, kIxBlockSize);
-        if (st != kIxOk) return st;
+        if (const auto kept = u.held.find(block); kept != u.held.end()) {
+            std::memcpy(image + kImageHead, kept->second.data(), kIxBlockSize);
+        } else {
+            ixNode old;
+            ixStatus st = ixPeekFileNode(f, int32_t(block - 1), old);
+            if (st != kIxOk) return st;
+            ixEncodeNode(old, image + kImageHead, f->core->header.bigEndian);
+        }
     }
     ixStatus st = kIxOk;
     const uint32_t change = u.running ? u.change : u.change + 1;
@@ -102,6 +109,7 @@ ixStatus saveBlock(ixFile* f, int64_t block) {
     if (st != kIxOk) return st;
     ++u.images;
     markSaved(u, block);
+    u.held.erase(block);
     return kIxOk;
 }
 
@@ -111,6 +119,7 @@ void startAfresh(ixFile* f) {
     u.running = false;
     u.images = 0;
     u.saved.clear();
+    u.held.clear();
     u.limit = int64_t(f->core->header.highWater) + 1;
 }
 
@@ -155,6 +164,16 @@ void ixKeepUndoLog(ixFile* f, std::string_view logPath) {
     startAfresh(f);
 }
 
+bool ixUndoWantsNode(const ixFile* f, int32_t n) {
+    const ixUndoState& u = f->core->undo;
+    const int64_t block = int64_t(n) + 1;
+    return !u.path.empty() && u.stopped == kIxOk && block < u.limit && !isSaved(u, block) && !u.held.contains(block);
+}
+
+void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old) {
+    ixEncodeNode(old, f->core->undo.held[int64_t(n) + 1].data(), f->core->header.bigEndian);
+}
+
 void ixUndoHeaderWritten(ixFile* f, const uint8_t* record) {
     std::memcpy(f->core->undo.diskHeader, record, kIxHeaderRecord);
 }
@@ -186,7 +205,10 @@ ixStatus ixUndoBeforeWrite(ixFile* f, int64_t offset, uint32_t count, const void
     for (int64_t block = offset / kIxBlockSize; block <= last; ++block) {
         if (isSaved(u, block)) continue;
         ixStatus st = saveBlock(f, block);
-        if (st != kIxOk) return ixUndoFailed(f, st), st;
+        // A block the disk did not give stays unwritten and may be tried
+        // again; a log that cannot be written stops the change.
+        if (st != kIxOk && !ixReadFault(st)) ixUndoFailed(f, st);
+        if (st != kIxOk) return st;
     }
     return kIxOk;
 }

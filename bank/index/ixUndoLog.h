@@ -12,7 +12,11 @@
 // Blocks numbered from the index file's start in 1024-byte steps: block 0 the
 // header (of which only the header record is saved and written back), block
 // n + 1 node n.  Blocks at or above the high-water mark the change began with
-// hold zeros, and are saved as such without being read.
+// hold zeros, and are saved as such without being read.  A node's old bytes
+// come from memory: the pool hands them over (ixUndoKeepNode) when the change
+// first makes the node dirty, once per change; only a node the pool no
+// longer knows as the file holds it is read from the mapping, the node cache
+// or the file.
 //
 // The log's bytes, numbers big-endian:
 //   head (16 bytes, offset 0): "IXUL", uint32 change number, uint32 1 while
@@ -32,6 +36,7 @@
 #include <string_view>
 
 #include "bank/index/ixFile.h"
+#include "bank/index/ixFormat.h"
 
 // Keeps an undo log at logPath for the file, open for writing; the log is
 // made at the first block that needs saving.
@@ -65,6 +70,12 @@ void ixUndoFailed(ixFile* f, ixStatus failure);
 // Before count bytes at offset reach the index: saves the blocks of the range the change has not saved yet.
 // bytes, when given, are what is to be written.
 [[nodiscard]] ixStatus ixUndoBeforeWrite(ixFile* f, int64_t offset, uint32_t count, const void* bytes);
+// Whether node n's bytes as the file holds them are still wanted for the
+// change (it keeps a log, has not saved the node or kept its bytes, and the
+// node held tree when the change began).
+bool ixUndoWantsNode(const ixFile* f, int32_t n);
+// Keeps node n's image as the file holds it, for the log, until its block is saved.
+void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old);
 // The header record (kIxHeaderRecord bytes) reached the file.
 void ixUndoHeaderWritten(ixFile* f, const uint8_t* record);
 // The index is whole on the disk: the change ends and the log says so.
