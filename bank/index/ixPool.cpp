@@ -603,7 +603,9 @@ void ixDropNode(ixFile* f, int32_t n) {
 }
 
 ixStatus ixWriteDirtyNodes(ixFile* f) {
-    ixStatus first = kIxOk;
+    // The old bytes of every node about to be written reach the undo log in one write.
+    ixStatus first = ixUndoSaveKept(f);
+    if (first != kIxOk) return first;
     for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
         PoolBuffer* b = inOrder(i);
         if (b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;

@@ -68,48 +68,57 @@ ixStatus writeLog(ixFile* f, int64_t offset, const uint8_t* bytes, uint32_t coun
     return kIxOk;
 }
 
-// Block b as the index file holds it now, into the log: the header as it
-// was last read or written, a block above the high-water mark as the zeros
-// it holds there, any other as the pool handed it over (else as the file's
-// mapping, the node cache or the file holds it).
-ixStatus saveBlock(ixFile* f, int64_t block) {
+// Block b as the index file holds it now, into an image's bytes: the header
+// as it was last read or written, a block above the high-water mark as the
+// zeros it holds there, any other as the pool handed it over (else as the
+// file's mapping, the node cache or the file holds it).
+ixStatus blockBytes(ixFile* f, int64_t block, uint8_t* to) {
     ixUndoState& u = f->core->undo;
-    uint8_t bytes[kHeadSize + kImageSize] = {};
-    uint8_t* image = bytes + kHeadSize;
     if (block == 0) {
-        std::memcpy(image + kImageHead, u.diskHeader, kIxHeaderRecord);
+        std::memcpy(to, u.diskHeader, kIxHeaderRecord);
     } else if (block < u.limit) {
         if (const auto kept = u.held.find(block); kept != u.held.end()) {
-            std::memcpy(image + kImageHead, kept->second.data(), kIxBlockSize);
+            std::memcpy(to, kept->second.data(), kIxBlockSize);
         } else {
             ixNode old;
             ixStatus st = ixPeekFileNode(f, int32_t(block - 1), old);
             if (st != kIxOk) return st;
-            ixEncodeNode(old, image + kImageHead, f->core->header.bigEndian);
+            ixEncodeNode(old, to, f->core->header.bigEndian);
         }
     }
-    ixStatus st = kIxOk;
+    return kIxOk;
+}
+
+// The blocks into the log in one write, after the images already there; the
+// first image of a change goes with the head that starts it.
+ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks) {
+    ixUndoState& u = f->core->undo;
     const uint32_t change = u.running ? u.change : u.change + 1;
-    std::memcpy(image, kImageMagic, 4);
-    put32(image + 4, change);
-    put32(image + 8, uint32_t(block));
-    put32(image + 12, checkOf(change, int32_t(block), image + kImageHead));
-    if (u.running) {
-        st = writeLog(f, kHeadSize + int64_t(u.images) * kImageSize, image, kImageSize);
-    } else {
-        // The head that starts a change goes with its first image.
-        encodeHead(bytes, change, true);
-        st = writeLog(f, 0, bytes, sizeof bytes);
-        u.change = change;
-        if (st == kIxOk) {
-            u.running = true;
-            u.images = 0;
-        }
+    const size_t head = u.running ? 0 : kHeadSize;
+    std::vector<uint8_t> bytes(head + blocks.size() * kImageSize, 0);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        uint8_t* image = bytes.data() + head + i * kImageSize;
+        ixStatus st = blockBytes(f, blocks[i], image + kImageHead);
+        if (st != kIxOk) return st;
+        std::memcpy(image, kImageMagic, 4);
+        put32(image + 4, change);
+        put32(image + 8, uint32_t(blocks[i]));
+        put32(image + 12, checkOf(change, int32_t(blocks[i]), image + kImageHead));
     }
+    if (!u.running) encodeHead(bytes.data(), change, true);
+    const int64_t at = u.running ? kHeadSize + int64_t(u.images) * kImageSize : 0;
+    ixStatus st = writeLog(f, at, bytes.data(), uint32_t(bytes.size()));
     if (st != kIxOk) return st;
-    ++u.images;
-    markSaved(u, block);
-    u.held.erase(block);
+    if (!u.running) {
+        u.change = change;
+        u.running = true;
+        u.images = 0;
+    }
+    u.images += int32_t(blocks.size());
+    for (int64_t block : blocks) {
+        markSaved(u, block);
+        u.held.erase(block);
+    }
     return kIxOk;
 }
 
@@ -174,6 +183,19 @@ void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old) {
     ixEncodeNode(old, f->core->undo.held[int64_t(n) + 1].data(), f->core->header.bigEndian);
 }
 
+ixStatus ixUndoSaveKept(ixFile* f) {
+    ixUndoState& u = f->core->undo;
+    if (u.path.empty() || u.held.empty()) return kIxOk;
+    if (u.stopped != kIxOk) return ixUndoStoppedStatus(f);
+    std::vector<int64_t> blocks;
+    blocks.reserve(u.held.size());
+    for (const auto& kept : u.held) blocks.push_back(kept.first);
+    std::sort(blocks.begin(), blocks.end());
+    ixStatus st = saveBlocks(f, blocks);
+    if (st != kIxOk) ixUndoFailed(f, st);
+    return st;
+}
+
 void ixUndoHeaderWritten(ixFile* f, const uint8_t* record) {
     std::memcpy(f->core->undo.diskHeader, record, kIxHeaderRecord);
 }
@@ -204,7 +226,7 @@ ixStatus ixUndoBeforeWrite(ixFile* f, int64_t offset, uint32_t count, const void
     const int64_t last = (offset + count - 1) / kIxBlockSize;
     for (int64_t block = offset / kIxBlockSize; block <= last; ++block) {
         if (isSaved(u, block)) continue;
-        ixStatus st = saveBlock(f, block);
+        ixStatus st = saveBlocks(f, {block});
         // A block the disk did not give stays unwritten and may be tried
         // again; a log that cannot be written stops the change.
         if (st != kIxOk && !ixReadFault(st)) ixUndoFailed(f, st);

@@ -76,6 +76,9 @@ void ixUndoFailed(ixFile* f, ixStatus failure);
 bool ixUndoWantsNode(const ixFile* f, int32_t n);
 // Keeps node n's image as the file holds it, for the log, until its block is saved.
 void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old);
+// Saves every block the pool handed over, in one write of the log (a flush
+// is about to write their nodes).
+[[nodiscard]] ixStatus ixUndoSaveKept(ixFile* f);
 // The header record (kIxHeaderRecord bytes) reached the file.
 void ixUndoHeaderWritten(ixFile* f, const uint8_t* record);
 // The index is whole on the disk: the change ends and the log says so.
