@@ -76,6 +76,7 @@ bool QWqBank::abandonBatch() {
 
 void QWqBank::takeBackBatch() {
     const QWstatusWord kept = status_;
+    const int position = currentChapter;
     batchAbandoned_ = false;
     // Blocks held for freeing still belong to the items the index keeps.
     heldFrees_.clear();
@@ -91,6 +92,9 @@ void QWqBank::takeBackBatch() {
     if (loadChapterList()) static_cast<void>(matchHeaderToChapters());  // best effort: the next open matches them again
     currentChapter = -1;
     clearCurrentArrays();
+    // The chapter the command worked in is current again, as the index now
+    // holds it: the teacher may store again once the disk is back.
+    if (position >= 0 && position < chapterCount) readChapter(position);
     setStatus(kept);
 }
 
