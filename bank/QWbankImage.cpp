@@ -307,6 +307,17 @@ void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std
 
 std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded, const QWpieceContentCheck& contents) {
     std::vector<std::string> problems;
+    // A change that a failed write or flush cut short is taken back first
+    // by an open as the program's (from the undo log beside the index, the
+    // header matched to the chapters again): what is checked is the bank
+    // the program will find.
+    const std::string undoLog = QWbankFilePath(dataPath, "j");
+    if (qwsys::fileExists(undoLog)) {
+        QWqBank bank(nullptr);
+        if (bank.open(dataPath, QWbankOpen::Quiet)) bank.close();
+        if (qwsys::fileExists(undoLog))
+            problems.push_back("index: a change the disk cut short cannot be taken back from " + QWfileNameOf(undoLog));
+    }
     std::string indexProblem;
     if (ixVerifyFile(QWbankFilePath(dataPath, "i"), &indexProblem) != kIxOk) problems.push_back("index: " + indexProblem);
     QWbankImage local;

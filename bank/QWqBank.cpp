@@ -10,6 +10,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWlzwCodec.h"
 #include "bank/index/ixFormat.h"
+#include "bank/index/ixUndoLog.h"
 #include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 
@@ -77,6 +78,8 @@ bool QWqBank::create(std::string& path) {
     if (created != kBlockOk) return fail(dataOpenFailure(created));
     dataMade = true;
     if (QWblockFile::exists(index)) QWblockFile::remove(index);
+    // A log left by an earlier bank of that name would undo nothing of this one.
+    if (QWblockFile::exists(QWbankFilePath(path, "j"))) QWblockFile::remove(QWbankFilePath(path, "j"));
     const ixStatus made = ixCreate(&index_, index, 'E', kIxBigEndian, buildKeyDescriptor());
     if (made != kIxOk) return fail(indexStatusWord(made));
     indexMade = true;
@@ -162,6 +165,9 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         if (kept != 0) header.highlightColor = kept;
     }
 
+    // A change of the index that a failed write or flush left half made is
+    // taken back before anything reads the index.
+    if (!readOnly && !undoIndexChange()) return failOpen(status_);
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
         // Damage, a file the system refused and an index the disk could not
         // read are said as they are.
@@ -218,6 +224,15 @@ bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
     return true;
 }
 
+bool QWqBank::undoIndexChange() {
+    int restored = 0;
+    uint32_t systemError = 0;
+    const ixStatus undone = ixRollBackUndoLog(indexPath_, QWbankFilePath(dataPath_, "j"), &restored, &systemError);
+    if (undone == kIxOk) return true;
+    index_.systemError = systemError;
+    return keepIndexStatus(undone), false;
+}
+
 bool QWqBank::openIndex(int access) {
     // The file's key types and tree map are checked here, key by key, on a
     // reading open: a retyped key that holds records, or a key sent to a
@@ -270,6 +285,7 @@ bool QWqBank::openIndex(int access) {
     if (access == kIxAccessRead) return clearStatus(), true;
     static_cast<void>(ixClose(&index_));  // closed to reopen for writing; the reopen's status is the news
     r = ixOpen(&index_, indexPath_, 'E', access, kNone);
+    if (r == kIxOk) ixKeepUndoLog(&index_, QWbankFilePath(dataPath_, "j"));
     if (r == kIxOk && undefined) {
         // An empty key number of another type takes the bank's.
         ixKeyDesc keys[12];

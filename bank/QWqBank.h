@@ -164,6 +164,13 @@ public:
     [[nodiscard]] bool beginBatch(Batch kind = Batch::Items);
     [[nodiscard]] bool checkpointBatch();
     [[nodiscard]] bool endBatch();
+    // Ends the batch taking back what it changed in the index since it began
+    // or since its last checkpoint (a command that failed half-way): always
+    // false, the status kept.
+    bool abandonBatch();
+    // Runs a command of several index updates as one batch, taken back as a
+    // whole when the command fails.
+    [[nodiscard]] bool asOneChange(const std::function<bool()>& command);
     bool inBatch() const { return batchDepth_ > 0; }
     // Adds n (may be negative) to the header's QuickTime count and writes it;
     // false (the status says why) when the header could not be written: the
@@ -402,6 +409,9 @@ private:
     void finishOpen(QWbankOpen how);
     // Read access opens the index shared with other readers.
     [[nodiscard]] bool openIndex(int access = kIxAccessReadWrite);
+    // Takes back the change of the index that the undo log left running
+    // (bank/index/ixUndoLog.h); false with the status when it cannot.
+    [[nodiscard]] bool undoIndexChange();
     void readNameList(int key, std::vector<std::string>& names);
     QWstatusWord setStatus(QWstatusWord s) { return status_ = s; }
     QWstatusWord setStatus(QWbankStatus s) { return status_ = QWstatusWord::bank(s); }
@@ -526,6 +536,10 @@ private:
     // flush setting before it and the extents freed since its checkpoint.
     int batchDepth_ = 0;
     bool batchMovesBodies_ = false;
+    bool batchAbandoned_ = false;  // the outermost end takes the batch back
+    int addChapterRecord(int number, std::string_view suffix, std::string_view title);
+    bool deleteCurrentChapter();
+    void takeBackBatch();
     std::unique_ptr<ixWriteBatch> batchIndex_;
     bool dataDeferredBefore_ = false;
     std::vector<QWfreeExtent> heldFrees_;

@@ -2,6 +2,7 @@
 // checkpoint instead of one of each per item.
 #include "bank/QWbankBlocks.h"
 #include "bank/QWqBank.h"
+#include "bank/index/ixUndoLog.h"
 
 // A pass starts with a clear status; after that the batch never clears it:
 // a failure of a store in the batch stays for the caller to report, and
@@ -36,6 +37,8 @@ bool QWqBank::checkpointBatch() {
     if (!failure.failed()) failure = released;
     const ixStatus flushed = ixFlush(&index_);
     if (!failure.failed()) failure = indexStatusWord(flushed);
+    // The end of the batch takes back what did not reach the disk whole.
+    if (failure.failed()) batchAbandoned_ = true;
     setStatus(failure.failed() ? failure : kept);
     return !failure.failed();
 }
@@ -43,6 +46,7 @@ bool QWqBank::checkpointBatch() {
 bool QWqBank::endBatch() {
     if (batchDepth_ == 0) return true;
     if (--batchDepth_ > 0) return true;
+    if (batchAbandoned_) return takeBackBatch(), false;
     const QWstatusWord kept = status_;
     QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
     const QWstatusWord released = releaseHeldFrees();
@@ -53,10 +57,54 @@ bool QWqBank::endBatch() {
     if (!failure.failed()) failure = indexStatusWord(finished);
     dataFlushDeferred_ = dataDeferredBefore_;
     setStatus(failure.failed() ? failure : kept);
+    // What did not reach the disk whole is taken back.
+    if (failure.failed()) takeBackBatch();
     return !failure.failed();
 }
 
 std::optional<ixWriteBatch> QWqBank::operationBatch() {
     if (batchDepth_ > 0) return std::nullopt;
     return std::optional<ixWriteBatch>(std::in_place, &index_);
+}
+
+bool QWqBank::abandonBatch() {
+    if (batchDepth_ == 0) return false;
+    batchAbandoned_ = true;
+    static_cast<void>(endBatch());  // always false here: the command's failure is the news
+    return false;
+}
+
+void QWqBank::takeBackBatch() {
+    const QWstatusWord kept = status_;
+    const int position = currentChapter;
+    batchAbandoned_ = false;
+    // Blocks held for freeing still belong to the items the index keeps.
+    heldFrees_.clear();
+    // The index as the batch (or its last checkpoint) found it; where the
+    // disk refuses even that, its writes stay stopped and the next open
+    // takes the change back from the undo log.
+    const ixStatus undone = ixUndoChange(&index_);
+    static_cast<void>(undone);  // the command's failure is the news
+    batchIndex_.reset();        // nothing of the change is left to flush (a finished batch is gone already)
+    dataFlushDeferred_ = dataDeferredBefore_;
+    static_cast<void>(flushDataFile());  // the command's failure is the news
+    // The lists and the header follow the index again.
+    if (loadChapterList()) static_cast<void>(matchHeaderToChapters());  // best effort: the next open matches them again
+    currentChapter = -1;
+    clearCurrentArrays();
+    // The chapter the command worked in is current again, as the index now
+    // holds it: the teacher may store again once the disk is back.
+    if (position >= 0 && position < chapterCount) readChapter(position);
+    setStatus(kept);
+}
+
+bool QWqBank::asOneChange(const std::function<bool()>& command) {
+    // Inside a batch of its caller the caller's batch decides.
+    if (batchDepth_ > 0) return command();
+    static_cast<void>(beginBatch(Batch::OneSave));  // a failure stays in the status for the command to meet
+    // A command the disk failed is taken back; one that refused (a damaged
+    // item, a number in use) keeps what it did and says so.
+    const bool done = command();
+    if (!done && status_.systemError != 0) return abandonBatch();
+    return endBatch() && done;
 }

@@ -623,9 +623,9 @@ bool QWqBank::unlinkFigure(int chapterId, int number) {
 }
 
 bool QWqBank::deleteQuestion(int number) {
-    return removeItem(QWitemKind::Question, number, Blocks::free, Counts::adjust);
+    return asOneChange([&] { return removeItem(QWitemKind::Question, number, Blocks::free, Counts::adjust); });
 }
 
 bool QWqBank::deleteFigure(int number) {
-    return removeItem(QWitemKind::Figure, number, Blocks::free, Counts::adjust);
+    return asOneChange([&] { return removeItem(QWitemKind::Figure, number, Blocks::free, Counts::adjust); });
 }

@@ -203,6 +203,15 @@ bool QWqBank::matchHeaderToChapters() {
 
 int QWqBank::addChapter(int number, std::string_view suffix, std::string_view title) {
     if (!open_) return keepIndexStatus(kIxNotOpen), -1;
+    int position = -1;
+    // The record and the header go together, or neither stays.
+    const bool added = asOneChange([&] { return (position = addChapterRecord(number, suffix, title)) >= 0; });
+    if (!added) return -1;
+    // The chapter list was read before the batch's end moved nothing.
+    return position;
+}
+
+int QWqBank::addChapterRecord(int number, std::string_view suffix, std::string_view title) {
     // A bank of more than 250 chapters could no longer be opened.
     if (chapterCount >= kMaxChapters) return setStatus(kBankTooManyChapters), -1;
     QWchapterRecord record;

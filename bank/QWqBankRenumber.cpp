@@ -152,8 +152,11 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
         }
     }
     QWstatusWord failure = ok ? kStatusOk : status_;
-    if (batched && !endBatch() && !failure.failed()) failure = status_;
-    readChapter(kCurrentChapter);
+    // A renumbering that failed half-way is taken back whole.
+    if (batched && !ok) abandonBatch();
+    else if (batched && !endBatch() && !failure.failed()) failure = status_;
+    if (!ok) readChapter(findChapter(id));
+    else readChapter(kCurrentChapter);
     setStatus(failure);
     return !failure.failed();
 }
@@ -212,6 +215,20 @@ bool QWqBank::removeLostItems(const std::set<int>& ids) {
 }
 
 bool QWqBank::deleteChapter() {
+    // The record, the items and the header go together: a disk that fails
+    // on the way takes the whole delete back.
+    const int position = currentChapter;
+    const bool deleted = asOneChange([&] { return deleteCurrentChapter(); });
+    if (!deleted && currentChapter < 0 && position >= 0 && position < chapterCount) {
+        // The chapter taken back is current again; the failure stays the news.
+        const QWstatusWord failure = status_;
+        readChapter(position);
+        setStatus(failure);
+    }
+    return deleted;
+}
+
+bool QWqBank::deleteCurrentChapter() {
     QWchapterEntry* entry = currentChapterEntry();
     if (entry == nullptr) return keepIndexStatus(kIxNotFound), false;
     const int id = entry->record.chapterId;

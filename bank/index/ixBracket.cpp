@@ -105,6 +105,7 @@ ixStatus ixEndUpdate(ixFile* f) {
             } else {
                 const ixStatus flushed = ixFlushDisk(f);
                 if (st == kIxOk) st = flushed;
+                if (st == kIxOk) st = ixSettleIfWhole(f);
             }
         }
         if (f->core->grown && f->core->writeMode != kIxWriteDeferred && !f->core->holdFlush) {

@@ -10,6 +10,7 @@
 #include "bank/index/ixLock.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixShare.h"
+#include "bank/index/ixUndoLog.h"
 #include "system/QWsysFile.h"
 
 namespace {
@@ -62,6 +63,7 @@ void resetBlock(ixFile* f, std::string_view path) {
 
 // Closes the handle without writing anything (a failed open or create).
 void dropHandle(ixFile* f) {
+    ixUndoClose(f, false);
     ixForgetFile(f);
     static_cast<void>(ixReleaseUserSlot(f));  // closing the handle gives its locks back anyway
     if (f->core->handle != nullptr) qwsys::fileClose(f->core->handle);
@@ -309,6 +311,14 @@ ixStatus ixDefineKeys(ixFile* f, const ixKeyDesc* keys) {
 
 ixStatus ixClose(ixFile* f) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
+    if (ixUndoStopped(f)) {
+        // Writes stopped at a failure: the file is given up as the failure
+        // left it, and the next open takes the change back from the log.
+        f->stopStatus = ixUndoStoppedStatus(f);
+        dropHandle(f);
+        ixResetCursors(f);
+        return finish(f, kIxCloseFailed);
+    }
     const bool writes = f->core->access != kIxAccessRead;
     ixStatus st = writes ? ixBeginUpdate(f) : ixBeginRead(f);
     if (st != kIxOk) return finish(f, st);
@@ -321,6 +331,7 @@ ixStatus ixClose(ixFile* f) {
     }
     ixStatus released = ixReleaseFile(f);
     if (failure == kIxOk) failure = released;
+    if (failure == kIxOk && writes) failure = ixUndoSettled(f);
     if (failure != kIxOk) {
         // Nothing is given up: the caller may close again once the disk has room.
         static_cast<void>(writes ? ixEndUpdate(f) : ixEndRead(f));  // the close failure is the news
@@ -330,6 +341,7 @@ ixStatus ixClose(ixFile* f) {
     ixStatus end = writes ? ixEndUpdate(f) : ixEndRead(f);
     if (end != kIxOk) return finish(f, end);
     ixForgetFile(f);
+    ixUndoClose(f, true);
     static_cast<void>(ixReleaseUserSlot(f));  // closing the handle gives its locks back anyway
     bool closed = qwsys::fileClose(f->core->handle);
     if (!closed) f->systemError = qwsys::lastError();
@@ -356,6 +368,7 @@ ixStatus ixFlush(ixFile* f) {
         // pushes a grown file's size along with its bytes.
         if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;
         f->core->grown = false;
+        if (st == kIxOk) st = ixSettleIfWhole(f);
         return st;
     });
 }

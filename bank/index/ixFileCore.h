@@ -2,8 +2,10 @@
 // only the engine's code reads or writes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bank/index/ixFile.h"
@@ -36,6 +38,25 @@ struct ixJournalState {
     int32_t images = 0;       // before-images of the current update
     int64_t imagesTotal = 0;
     bool imagesUnflushed = false;
+};
+
+// Where the undo log of the change under way stands (ixUndoLog.h).
+struct ixUndoState {
+    std::string path;                   // empty: the file keeps no undo log
+    qwsys::SysFile* handle = nullptr;   // made at the first block saved
+    uint32_t change = 0;                // number of the change running, or of the last
+    bool running = false;               // the log's head says a change runs
+    int32_t images = 0;                 // blocks saved for it
+    int64_t limit = 0;                  // blocks from here on held no tree when it began
+    std::vector<uint64_t> saved;        // one bit a block: saved for it
+    // Blocks not yet saved, as the file holds them, copied from the pool
+    // when the change first dirtied their nodes: saving them reads nothing.
+    std::unordered_map<int64_t, std::array<uint8_t, kIxBlockSize>> held;
+    uint8_t diskHeader[kIxHeaderRecord] = {};  // the header record as the file holds it
+    // A write, save or flush that failed: nothing more of the change may
+    // reach the index, which the next open takes back.
+    ixStatus stopped = kIxOk;
+    uint32_t stoppedError = 0;          // the system's error of that failure
 };
 
 struct ixFileCore {
@@ -72,6 +93,7 @@ struct ixFileCore {
         int32_t record = 0;
     } heldLocks[22];
     ixJournalState journal;
+    ixUndoState undo;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     int cacheOpening = -1;       // the node cache's number for this opening's images (ixCache.cpp)

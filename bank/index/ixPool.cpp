@@ -11,6 +11,7 @@
 #include "bank/index/ixJournal.h"
 #include "system/QWsysFile.h"
 #include "system/QWsysMemory.h"
+#include "bank/index/ixUndoLog.h"
 
 namespace {
 
@@ -301,6 +302,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
         return ixFileWrite(f, nodeOffset(n), block, kIxBlockSize);
     }
     ixStatus st = ixBeforeImagesFlush(f);
+    if (st == kIxOk) st = ixUndoBeforeWrite(f, nodeOffset(n), kIxBlockSize, nullptr);
     if (st != kIxOk) return st;
     // Most write-backs of a mapped file go here, without the call's checks.
     if (char* to = qwsys::fileMappedWrite(f->core->handle, nodeOffset(n), kIxBlockSize, mapping)) {
@@ -322,6 +324,7 @@ ixStatus writeBack(PoolBuffer* b) {
     uint64_t mapping = 0;
     ixStatus st = writeBlock(f, b->number, b->node, &mapping);
     if (st != kIxOk) {
+        ixUndoFailed(f, st);
         // Part of the block may have reached the file.
         ixCacheDrop(f, b->number);
         forgetChecked(f, b->number);
@@ -608,6 +611,15 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         }
         b->stamp = f->core->header.changeCounter;
     }
+    if (ixUndoWantsNode(f, n)) {
+        // The node as the file holds it, for the undo log, once per change:
+        // a clean buffer's image, else the mapping's, the cache's or the file's.
+        ixNode old;
+        if (found) st = settle(b);
+        if (st == kIxOk && found && !b->dirty) ixUndoKeepNode(f, n, b->node);
+        else if (st == kIxOk && !found && ixPeekFileNode(f, n, old) == kIxOk) ixUndoKeepNode(f, n, old);
+        if (st != kIxOk) return st;
+    }
     own(b, f, n);
     if (&b->node != &image) copyNode(b->node, image);
     b->pending = false;
@@ -629,6 +641,10 @@ ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
             return kIxOk;
         }
     }
+    return ixPeekFileNode(f, n, out);
+}
+
+ixStatus ixPeekFileNode(ixFile* f, int32_t n, ixNode& out) {
     if (const MappedBlock m = mappedBlock(f, n); m.bytes != nullptr) {
         ixDecodeNode(m.bytes, out, f->core->header.bigEndian);
         return kIxOk;
@@ -653,7 +669,9 @@ void ixDropNode(ixFile* f, int32_t n) {
 }
 
 ixStatus ixWriteDirtyNodes(ixFile* f) {
-    ixStatus first = kIxOk;
+    // The old bytes of every node about to be written reach the undo log in one write.
+    ixStatus first = ixUndoSaveKept(f);
+    if (first != kIxOk) return first;
     for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
         PoolBuffer* b = inOrder(i);
         if (b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
@@ -663,6 +681,14 @@ ixStatus ixWriteDirtyNodes(ixFile* f) {
     return first;
 }
 
+bool ixHoldsDirtyNodes(const ixFile* f) {
+    for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
+        const PoolBuffer* b = gPool.buffers[i];
+        if (b->owner == f && b->serial == f->core->serialNumber && b->dirty) return true;
+    }
+    return false;
+}
+
 ixStatus ixFlushFile(ixFile* f) {
     ixStatus st = ixWriteDirtyNodes(f);
     // Closing and recycling need the nodes written and on the disk: a
@@ -670,6 +696,12 @@ ixStatus ixFlushFile(ixFile* f) {
     if (f->core->access == kIxAccessRead) return st;
     const ixStatus flushed = ixFlushDisk(f);
     return st != kIxOk ? st : flushed;
+}
+
+ixStatus ixSettleIfWhole(ixFile* f) {
+    if (f->core->undo.path.empty() || f->core->access == kIxAccessRead || ixHoldsDirtyNodes(f))
+        return kIxOk;
+    return ixUndoSettled(f);
 }
 
 ixStatus ixReleaseFile(ixFile* f) {
@@ -786,8 +818,13 @@ ixStatus ixFlushDisk(ixFile* f) {
     ++f->stats.flushes;
     f->core->flushOwed = false;
     // The data and the file's size reach the disk; its times need not.
+    // After a failure the undo log holds the change back: no flush can make it whole.
+    if (ixUndoStopped(f)) return ixUndoStoppedStatus(f);
     bool flushed = qwsys::fileFlushData(f->core->handle);
-    if (!flushed) f->systemError = qwsys::lastError();
+    if (!flushed) {
+        f->systemError = qwsys::lastError();
+        ixUndoFailed(f, kIxFileCallFailed);
+    }
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr && !qwsys::fileFlushData(f->mirror->core->handle)) {
         if (flushed) f->systemError = qwsys::lastError();
         flushed = false;
@@ -809,12 +846,16 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
     if (offset < 0) return kIxNegativeNode;
     // Nothing of an update reaches the file before the images that undo it.
     ixStatus st = ixBeforeImagesFlush(f);
+    // Nor before what the undo log needs to take the change back.
+    if (st == kIxOk) st = ixUndoBeforeWrite(f, offset, count, buffer);
     if (st != kIxOk) return st;
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(f->core->handle, offset, buffer, count, &written) || written < count) {
         f->systemError = qwsys::lastError();
+        ixUndoFailed(f, kIxWriteFailed);
         return kIxWriteFailed;
     }
+    if (offset == 0 && count == kIxHeaderRecord) ixUndoHeaderWritten(f, static_cast<const uint8_t*>(buffer));
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count) {

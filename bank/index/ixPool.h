@@ -57,6 +57,9 @@ void ixNoteClosed();
 // A copy of node n as this opening knows it (its pool buffer, else the
 // cache, else the file) without taking a buffer; unchecked.
 [[nodiscard]] ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out);
+// Node n as the file holds it, past the pool: from the file's mapping, else
+// the cache, else the file; unchecked.
+[[nodiscard]] ixStatus ixPeekFileNode(ixFile* f, int32_t n, ixNode& out);
 // Whether the pool holds node n of this opening.
 bool ixPoolHolds(const ixFile* f, int32_t n);
 // The pool, the cache and the working buffers let go of node n unwritten
@@ -65,6 +68,10 @@ void ixDropNode(ixFile* f, int32_t n);
 
 [[nodiscard]] ixStatus ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
 [[nodiscard]] ixStatus ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
+bool ixHoldsDirtyNodes(const ixFile* f);              // a kept node of the file not yet written
+// After a disk flush that succeeded: when every node of the file is written,
+// the index is whole on the disk and the undo log's change ends.
+[[nodiscard]] ixStatus ixSettleIfWhole(ixFile* f);
 [[nodiscard]] ixStatus ixReleaseFile(ixFile* f);      // as flush; the buffers are given up once all are written
 void ixForgetFile(ixFile* f);      // gives the buffers up without writing
 

@@ -687,6 +687,7 @@ ixStatus ixAddNumbered(ixFile* f, int k, const void* key, const void* data, int3
     if (f->core->flushOwed) {
         const ixStatus flushed = ixFlushDisk(f);
         if (st == kIxOk) st = flushed;
+        if (st == kIxOk) st = ixSettleIfWhole(f);
     }
     f->lastStatus = st;
     return st;

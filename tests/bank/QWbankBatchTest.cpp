@@ -130,6 +130,10 @@ TEST_F(BatchTest, ACrashAtAnyWriteLeavesTheBankAsAtItsLastCheckpoint) {
                 EXPECT_TRUE(found == before || found == saved);
             } else if (c.checkpoint && found == halfway) {
                 ++sawHalfway;
+            } else if (n == writes && found == after) {
+                // The last write is the undo log's note that the change
+                // ended, made after the index's last flush: all of the
+                // batch had reached the disk.
             } else {
                 EXPECT_TRUE(found == before) << "question 3: " << found.at(3).substr(0, 8);
             }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bank/QWbankImage.h"
+#include "bank/QWblockFile.h"
 #include "tests/bank/QWbankFixture.h"
 #include "tests/support/QWwriteFaults.h"
 
@@ -62,11 +63,11 @@ protected:
     // Runs the command on the open bank with every read of it (the open and
     // the close included) failing in turn, or coming back short, and every
     // write, flush and set-end failing in turn, once and from then on; then
-    // checks what it left.
-    // A command that splits or joins index nodes writes linked nodes one by
-    // one: a disk that fails between them for good leaves the links torn,
-    // so such commands are put through failures that pass only.
-    enum class Faults { All, AllPassing, Reads };
+    // checks what it left.  A command that splits or joins index nodes
+    // writes linked nodes one by one: what a failure between them left half
+    // made is taken back at once, or by the next open from the undo log
+    // beside the index, which is gone again after it.
+    enum class Faults { All, Reads };
     void failEachCall(const char* what, const std::function<bool(QWqBank&)>& command, Faults which = Faults::All) {
         QWstatusWord status;
         const auto run = [&] {
@@ -107,8 +108,7 @@ protected:
         }
         if (which == Faults::Reads) return;
         restore();
-        const qwtest::Lasting lasting = which == Faults::All ? qwtest::Lasting::Tried : qwtest::Lasting::Skipped;
-        for (const qwtest::WriteFault& fault : qwtest::everyWriteFault([&] { ASSERT_TRUE(run()) << what; }, lasting)) {
+        for (const qwtest::WriteFault& fault : qwtest::everyWriteFault([&] { ASSERT_TRUE(run()) << what; })) {
             SCOPED_TRACE(std::string(what) + ", " + fault.name());
             restore();
             fault.arm();
@@ -120,6 +120,7 @@ protected:
             const std::string now = contents();
             EXPECT_TRUE(now == original || now == done) << now;
             EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
+            EXPECT_FALSE(QWblockFile::exists(dir.file("bank.j"))) << "the undo log outlived the open that took it back";
         }
     }
 
@@ -150,7 +151,7 @@ TEST_F(CommandFaults, DeletingAQuestion) {
     failEachCall("deleting question 33", [](QWqBank& bank) {
         bank.readChapter(0);
         return bank.currentChapter == 0 && bank.deleteQuestion(33);
-    }, Faults::AllPassing);
+    });
 }
 
 TEST_F(CommandFaults, DeletingAChapter) {
@@ -167,10 +168,9 @@ TEST_F(CommandFaults, RenumberingQuestions) {
         table[3] = 45;
         table[4] = 46;
         return bank.currentChapter == 0 && bank.renumberQuestions(3, 4, table);
-    }, Faults::AllPassing);
+    });
 }
 
 TEST_F(CommandFaults, AddingAChapter) {
-    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; },
-                 Faults::AllPassing);
+    failEachCall("adding chapter 3", [](QWqBank& bank) { return bank.addChapter(3, "", "Added") >= 0; });
 }

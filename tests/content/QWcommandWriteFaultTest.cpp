@@ -14,6 +14,7 @@
 
 #include "bank/QWbankImage.h"
 #include "bank/QWbankMessages.h"
+#include "bank/QWblockFile.h"
 #include "bank/QWqBank.h"
 #include "content/QWchapterImporter.h"
 #include "content/QWchapterPlan.h"
@@ -106,11 +107,11 @@ protected:
         };
         restore();
         std::string cause;
-        // The batch's flush writes linked index nodes one by one: a disk that
-        // fails between them for good leaves the links torn, so only
-        // failures that pass are tried.
+        // Failures that pass and failures that last: the batch's flush
+        // writes linked index nodes one by one, and a disk that fails between
+        // them is taken back (at once, or from the undo log at the next open).
         const std::vector<qwtest::WriteFault> faults =
-            qwtest::everyWriteFault([&] { ASSERT_TRUE(run(&cause)) << cause; }, qwtest::Lasting::Skipped);
+            qwtest::everyWriteFault([&] { ASSERT_TRUE(run(&cause)) << cause; }, qwtest::Lasting::Tried);
         ASSERT_GT(faults.size(), 10u);
         for (const qwtest::WriteFault& fault : faults) {
             SCOPED_TRACE(fault.name());
@@ -127,6 +128,7 @@ protected:
             for (size_t c = 0; c < std::min(now.size(), before.size()); ++c) EXPECT_EQ(now[c], before[c]) << "chapter " << c + 1;
             const std::vector<std::string> problems = QWverifyBank(target);
             EXPECT_TRUE(problems.empty()) << problems.front();
+            EXPECT_FALSE(QWblockFile::exists(dir.file("target.j"))) << "the undo log outlived the open that took it back";
         }
     }
 

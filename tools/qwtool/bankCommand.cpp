@@ -224,7 +224,15 @@ int verify(const QWtoolArgs& args) {
     // Pictures are checked as drawing draws them.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     gk::start();
-    // What the program says of the file comes first; the details of a
+    // The check comes first: it takes back a change the disk cut short, as
+    // the program's next open would, before the read-only open below.
+    QWbankImage image;
+    std::vector<std::string> problems =
+        QWverifyBank(bankPath(args[1]), &image, [](int kind, std::string_view bytes) {
+            std::string why;
+            return QWpictureDrawable(kind, bytes, &why) ? std::string() : why;
+        });
+    // What the program says of the file is printed first; the details of a
     // damaged bank follow it.
     bool refused = false;
     {
@@ -234,12 +242,6 @@ int verify(const QWtoolArgs& args) {
             refused = true;
         }
     }
-    QWbankImage image;
-    std::vector<std::string> problems =
-        QWverifyBank(bankPath(args[1]), &image, [](int kind, std::string_view bytes) {
-            std::string why;
-            return QWpictureDrawable(kind, bytes, &why) ? std::string() : why;
-        });
     if (!problems.empty() || refused) {
         for (const std::string& p : problems) std::fprintf(stderr, "qwtool: %s\n", toTerminal(p).c_str());
         return 1;

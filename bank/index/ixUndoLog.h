@@ -1,0 +1,87 @@
+// The undo log of an index file: a file beside it that holds, for the change
+// the index is in the middle of, each block as it stood before the change
+// first wrote it.  A change spans from the first write after the index was
+// last whole on the disk to the next point where it is whole again (every
+// node of the change written and the disk flushed: the end of an update in
+// the write-through modes, a flush, a close).  A change that writes several
+// linked nodes (a split, a join, a batch's flush) and stops half-way, because
+// a write or a flush failed and the disk stays away, leaves the log behind;
+// the next open (ixRollBackUndoLog) writes the saved blocks back and the index
+// is again as it was before that change.
+//
+// Blocks numbered from the index file's start in 1024-byte steps: block 0 the
+// header (of which only the header record is saved and written back), block
+// n + 1 node n.  Blocks at or above the high-water mark the change began with
+// hold zeros, and are saved as such without being read.  A node's old bytes
+// come from memory: the pool hands them over (ixUndoKeepNode) when the change
+// first makes the node dirty, once per change; only a node the pool no
+// longer knows as the file holds it is read from the mapping, the node cache
+// or the file.
+//
+// The log's bytes, numbers big-endian:
+//   head (16 bytes, offset 0): "IXUL", uint32 change number, uint32 1 while
+//     the change runs (0 once the index is whole again), uint32 zero
+//   images from offset 16, 1040 bytes each: "IXUI", uint32 change number,
+//     int32 block number, uint32 check (FNV-1a over the change number, the
+//     block number and the block), then the block's 1024 bytes
+// An image counts while it carries the head's change number and its check
+// holds; the first that does not ends the list (an image that never reached
+// the log was never followed by its block's write).  The log is written
+// without a disk flush of its own: it covers writes and flushes that fail
+// and a program that stops, not the loss of the machine's power.  A clean
+// close deletes it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "bank/index/ixFile.h"
+#include "bank/index/ixFormat.h"
+
+// Keeps an undo log at logPath for the file, open for writing; the log is
+// made at the first block that needs saving.
+void ixKeepUndoLog(ixFile* f, std::string_view logPath);
+
+// Undoes the change an undo log at logPath left running on the index file at
+// indexPath (neither open): its saved blocks are written back, the index
+// flushed and the log deleted.  0 with *restored the blocks written back
+// (0 when there is no log or its change ended); -101 when the index cannot
+// be opened; -8, -10, -11 when the index cannot be written, the log read,
+// or either flushed or deleted (systemError, when given, says why).
+[[nodiscard]] ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath, int* restored,
+                                         uint32_t* systemError = nullptr);
+
+// Takes back the change under way on the open file (between engine calls):
+// what the pool holds of it is dropped unwritten, the saved blocks go back
+// into the index and the header is read again, and writes that a failure
+// stopped go on.  When that fails, the file's writes stay stopped and the
+// next open takes the change back.  Without an undo log it does nothing.
+[[nodiscard]] ixStatus ixUndoChange(ixFile* f);
+
+// Whether a failure stopped the file's writes for the rest of this opening.
+bool ixUndoStopped(const ixFile* f);
+// That failure (and its system error put back in systemError).
+[[nodiscard]] ixStatus ixUndoStoppedStatus(ixFile* f);
+
+// The engine's side.  A write or flush of the index that failed stops every
+// later one of this opening (the index is left as the failure found it and
+// the log keeps its change for the next open): ixUndoFailed.
+void ixUndoFailed(ixFile* f, ixStatus failure);
+// Before count bytes at offset reach the index: saves the blocks of the range the change has not saved yet.
+// bytes, when given, are what is to be written.
+[[nodiscard]] ixStatus ixUndoBeforeWrite(ixFile* f, int64_t offset, uint32_t count, const void* bytes);
+// Whether node n's bytes as the file holds them are still wanted for the
+// change (it keeps a log, has not saved the node or kept its bytes, and the
+// node held tree when the change began).
+bool ixUndoWantsNode(const ixFile* f, int32_t n);
+// Keeps node n's image as the file holds it, for the log, until its block is saved.
+void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old);
+// Saves every block the pool handed over, in one write of the log (a flush
+// is about to write their nodes).
+[[nodiscard]] ixStatus ixUndoSaveKept(ixFile* f);
+// The header record (kIxHeaderRecord bytes) reached the file.
+void ixUndoHeaderWritten(ixFile* f, const uint8_t* record);
+// The index is whole on the disk: the change ends and the log says so.
+[[nodiscard]] ixStatus ixUndoSettled(ixFile* f);
+// At close: the log goes when its change ended, else stays for the next open.
+void ixUndoClose(ixFile* f, bool whole);
