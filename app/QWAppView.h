@@ -191,6 +191,9 @@ public:
     // QWbankHost: the store's questions, asked with the program's messages.
     bool confirmReplace(const std::string& path) override;
     bool confirmConversion() override;
+    // QWbankHost: what the store has to tell (an item that cannot be read),
+    // shown as it happens.
+    void tell(const QWbankMessage& message) override;
 
     // ---- the Chapter menu (app/QWchapterCommands.cpp) ----
     bool mChapNext(GkObject* sender);

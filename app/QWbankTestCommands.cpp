@@ -167,6 +167,8 @@ bool QWAppView::confirmReplace(const std::string& path) { return QWaskReplaceFil
 
 bool QWAppView::confirmConversion() { return QWaskConvertBank(); }
 
+void QWAppView::tell(const QWbankMessage& message) { QWshowBankMessage(message); }
+
 void QWAppView::showWaitCursor(bool on) {
     if (on)
         GkMouseCursor::showWait();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class QWqBank;
+struct QWbankMessage;
 
 // A progress window: a bar set after each step and a Stop button whose flag
 // the operation reads.  Deleting it removes the window.
@@ -34,6 +35,10 @@ public:
     // from the open test and the bank, then reads the chapter again; with the
     // move flag the open editor moves to the neighbouring item.
     virtual void deleteQuestionOrFigure(int kind, int number, int moveFlag) = 0;
+    // What the store has to tell the user as it happens, outside an open:
+    // message 190 for a question or figure that cannot be read and is
+    // deleted.  The host shows it (QWshowBankMessage): the store never does.
+    virtual void tell(const QWbankMessage& message) = 0;
     // value / 1000 as decimal text with at most `digits` fraction digits.
     virtual std::string formatThousandths(int32_t value, int digits) = 0;
     // Opens a progress window over the application (button text null: no button).

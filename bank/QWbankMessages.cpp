@@ -121,3 +121,7 @@ bool QWaskReplaceFile(const std::string& path) {
 bool QWaskConvertBank() {
     return QWshowMessage(kMsgConvertOldBank, {}, QWbuttons::YesNo, QWicon::Question) == kAnswerYes;
 }
+
+std::string QWwindowlessBankHost::formatThousandths(int32_t value, int digits) {
+    return QWformatThousandths(value, digits);
+}

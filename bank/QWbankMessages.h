@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/QWbankHost.h"
 #include "bank/QWqBank.h"
 
 class QWbankConverter;
@@ -50,3 +51,17 @@ void QWshowBankMessages(const std::vector<QWbankMessage>& messages);
 bool QWaskReplaceFile(const std::string& path);
 // Message 193: true when a bank of an older version is to be converted.
 bool QWaskConvertBank();
+
+// The host of a bank with no window around it (the tools, a test run
+// without windows): it asks nothing (so nothing is replaced or converted),
+// shows no progress and has no open test to take an item out of; what the
+// store has to tell it shows as the program does (QWshowBankMessage).
+class QWwindowlessBankHost : public QWbankHost {
+public:
+    bool quickStartRunning() const override { return false; }
+    void applyBarSettings(int) override {}
+    void deleteQuestionOrFigure(int, int, int) override {}
+    std::string formatThousandths(int32_t value, int digits) override;
+    std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
+    void tell(const QWbankMessage& message) override { QWshowBankMessage(message); }
+};

@@ -102,7 +102,8 @@ struct QWstoredPiece {
 class QWqBank {
 public:
     // Takes the application from the installed host (none: the bank deletes
-    // unreadable items itself and shows no bars).
+    // unreadable items itself, shows no bars and keeps what it has to tell
+    // in untold()).
     explicit QWqBank(QWbankHost* host = QWbankHost::installed());
     ~QWqBank();
     QWqBank(const QWqBank&) = delete;
@@ -262,11 +263,10 @@ public:
     // given, size -1 or both 0 keep the stored one.
     [[nodiscard]] bool writeQuestionIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use);
     [[nodiscard]] bool writeFigureIndex(int32_t offset, int32_t size, int elementCount, int number, QWnumberUse use);
-    // Message 190 for question (kind 12) or figure (13) n.  A bank opened
-    // with QWbankOpen::ReadOnly keeps the item, so it lists it in
-    // unreadableItems() instead of saying it will be deleted.
-    // (The chapter is the current one unless its id is given.)
-    void reportUnreadable(int kind, int number, int chapterId = -1);
+    // What a bank without a host had to tell (message 190), for its caller
+    // to show (QWshowBankMessages); takeUntold hands it over.
+    const std::vector<QWbankMessage>& untold() const { return untold_; }
+    std::vector<QWbankMessage> takeUntold() { return std::exchange(untold_, {}); }
     // Question or figure n cannot be read: message 190, and it leaves the
     // chapter (and the open test) without its blocks being freed, as they
     // may belong to another item.  A bank only read lists it and keeps it.
@@ -403,6 +403,15 @@ public:
     const std::vector<UnreadableItem>& unreadableItems() const { return unreadable_; }
 
 private:
+    // Message 190 for question (kind 12) or figure (13) n, told through the
+    // host (QWbankHost::tell) as the item is found unreadable; a bank
+    // without a host keeps it in untold().  A bank opened with
+    // QWbankOpen::ReadOnly keeps the item, so it lists it in
+    // unreadableItems() instead of saying it will be deleted.
+    // (The chapter is the current one unless its id is given.)
+    void reportUnreadable(int kind, int number, int chapterId = -1);
+    // Hands what the store has to tell to the host, or keeps it untold.
+    void tell(QWbankMessage message);
     void clearLists();
     void clearCurrentArrays();
     bool failOpen(QWstatusWord status);  // always false
@@ -532,6 +541,7 @@ private:
     std::vector<UnreadableItem> unreadable_;
     std::vector<QWbankMessage> openNotes_;
     std::vector<QWbankMessage> notConverted_;
+    std::vector<QWbankMessage> untold_;
     // The batch: its depth, the index's mode around it, the data file's
     // flush setting before it and the extents freed since its checkpoint.
     int batchDepth_ = 0;

@@ -7,7 +7,6 @@
 #include "bank/QWbankBatch.h"
 #include "bank/QWbankBlocks.h"
 #include "bank/QWqBank.h"
-#include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
@@ -74,8 +73,15 @@ void QWqBank::reportUnreadable(int kind, int number, int chapterId) {
         if (std::find(unreadable_.begin(), unreadable_.end(), item) == unreadable_.end()) unreadable_.push_back(item);
         return;
     }
-    const QWbankMessage m = itemMessage(190, kind, number, nullptr);
-    QWshowMessage(m.id, {m.params[0], m.params[1], m.params[2]}, QWbuttons::Ok, QWicon::Stop);
+    tell(itemMessage(190, kind, number, nullptr));
+}
+
+void QWqBank::tell(QWbankMessage message) {
+    // The store shows nothing itself: the host does, or the caller later.
+    if (host_ != nullptr)
+        host_->tell(message);
+    else
+        untold_.push_back(std::move(message));
 }
 
 void QWqBank::dropUnreadable(QWitemKind kind, int number) {

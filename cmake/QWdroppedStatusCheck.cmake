@@ -4,8 +4,9 @@
 # nothing to tell).  A `(void)name;` that only marks a parameter unused is no
 # call and needs none.  Run as
 #   cmake -DROOT=<source dir> [-DPLANT=<folder>] -P QWdroppedStatusCheck.cmake
-# PLANT adds one make-believe uncommented cast to a file in <folder>, so a
-# test can see the check catch it.  (Lines are shown with their semicolons
+# PLANT adds make-believe uncommented casts (and a parameter marked unused
+# and a "(void)" parameter list, which are none) to a file in <folder>, so a
+# test can see the check catch each form.  (Lines are shown with their semicolons
 # as commas.)
 #
 # Left out: tests/ and fuzz/ (whose targets feed the program junk and keep
@@ -13,9 +14,12 @@
 set(problems "")
 
 # Whether a line holds a cast of a result: static_cast<void>( anything, or
-# (void) followed by an expression with a call in it.
+# (void) followed by an expression with a call in it (a member of an element
+# or a dereference too), or ending the line (the expression follows on the
+# next).  A parameter list "f(void)" is no cast.
 function(is_dropped line out)
-  if(line MATCHES "static_cast<void>[ ]*[(]" OR line MATCHES "[(]void[)][ ]*!?[A-Za-z_:.>-]+[ ]*[(<]")
+  if(line MATCHES "static_cast[ ]*<[ ]*void[ ]*>[ ]*[(]" OR
+     line MATCHES "(^|[^A-Za-z0-9_)])[(][ ]*void[ ]*[)]([^,]*[(<]|[ \t]*$)")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)
@@ -39,7 +43,7 @@ macro(check_lines file lines)
   endforeach()
 endmacro()
 
-file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.hpp ${ROOT}/*.c ${ROOT}/*.cc ${ROOT}/*.cpp ${ROOT}/*.cxx)
 list(FILTER sources EXCLUDE REGEX "^(build[^/]*|[.][^/]*|tests|fuzz)/")
 foreach(source ${sources})
   # One list item a line: the characters a CMake list treats as its own
@@ -53,7 +57,8 @@ foreach(source ${sources})
   check_lines(${source} lines)
 endforeach()
 if(DEFINED PLANT)
-  set(planted "    int32_t kept = 0," "    static_cast<void>(store.writeHeader()),")
+  set(planted "    int32_t kept = 0," "    static_cast<void>(store.writeHeader())," "    (void)bank.chapters{0}.write(),"
+              "    (void)" "        bank.flush()," "    (void)kept," "    int count(void) const,")
   check_lines(${PLANT}/planted.cpp planted)
 endif()
 

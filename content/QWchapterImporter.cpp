@@ -41,6 +41,8 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
         QWreportOpenFailure(*source);
         return nullptr;
     }
+    // What the program's open tells of a bank that opened (message 98).
+    QWreportOpened(*source);
     return source;
 }
 

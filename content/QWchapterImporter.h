@@ -51,7 +51,8 @@ public:
     enum class Outcome { Finished, Stopped, Failed };
 
     // The other bank at the path, opened to be read, its chapter list
-    // loaded; null after telling the user when it is the open bank (message
+    // loaded, after showing what its open has to tell (message 98); null
+    // after telling the user when it is the open bank (message
     // 368) or is refused as an open refuses it (QWreportOpenFailure: no
     // bank, damaged, another version, too large, the system's reason).
     static std::unique_ptr<QWqBank> openSource(const QWqBank& open, const std::string& path);

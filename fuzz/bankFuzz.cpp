@@ -51,6 +51,7 @@ public:
     void deleteQuestionOrFigure(int, int, int) override {}
     std::string formatThousandths(int32_t value, int) override { return std::to_string(value); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
+    void tell(const QWbankMessage&) override {}  // junk in, nothing to show
     bool chooseSaveFile(std::string& path) override {
         path = scratchFile("new");
         return true;

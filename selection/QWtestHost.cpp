@@ -35,7 +35,8 @@ void QWtestHost::makeSectionsByType(QWtest& test) {
     test.makeSectionsByType();
 }
 
-QWwindowlessTestHost::QWwindowlessTestHost() : bank_(std::make_unique<QWqBank>(nullptr)) {}
+QWwindowlessTestHost::QWwindowlessTestHost()
+    : bankHost_(std::make_unique<QWwindowlessBankHost>()), bank_(std::make_unique<QWqBank>(bankHost_.get())) {}
 QWwindowlessTestHost::~QWwindowlessTestHost() = default;
 
 bool QWwindowlessTestHost::openBank(const std::string& path) {

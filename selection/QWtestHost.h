@@ -10,6 +10,7 @@
 
 class GkMenu;
 class GkPopupMenu;
+class QWbankHost;
 class QWqBank;
 enum class QWitemKind;
 class QWtest;
@@ -151,6 +152,9 @@ public:
     void refreshStrips() override {}
 
 private:
+    // Tells what the bank has to tell (an item it cannot read) as the
+    // program does; made before the bank, which keeps a pointer to it.
+    std::unique_ptr<QWbankHost> bankHost_;
     std::unique_ptr<QWqBank> bank_;
     bool readOnly_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank/QWbankMessages.h"
@@ -27,11 +28,15 @@ public:
     // Asked as the program asks: the tests answer the messages.
     bool confirmReplace(const std::string& path) override { return QWaskReplaceFile(path); }
     bool confirmConversion() override { return QWaskConvertBank(); }
+    // Kept, not shown: a test shows it as the program does (QWshowBankMessages)
+    // and so sees that the store itself showed nothing.
+    void tell(const QWbankMessage& message) override { told.push_back(message); }
 
     bool quickStart = false;
     QWqBank* bank = nullptr;
     std::vector<int> barCalls;
     std::vector<std::pair<int, int>> deletions;  // kind, number
+    std::vector<QWbankMessage> told;
 };
 
 class BankTest : public ::testing::Test {
@@ -49,6 +54,14 @@ protected:
     std::unique_ptr<QWqBank> openBank(const std::string& path, QWbankOpen how = QWbankOpen::Quiet);
     // Creates and opens, with the given chapters (number, suffix).
     std::unique_ptr<QWqBank> newBank(std::initializer_list<std::pair<int, const char*>> chapters = {{1, ""}});
+
+    // Shows what the store told its host as the program does, after
+    // checking that the store showed nothing itself since messages were
+    // last cleared.
+    void showTold() {
+        EXPECT_TRUE(messages.ids().empty()) << "the store showed a message itself";
+        QWshowBankMessages(std::exchange(host.told, {}));
+    }
 
     qwtest::TempDir dir;
     qwtest::MessageRecorder messages;

@@ -176,6 +176,7 @@ TEST_F(BankBodies, ADamagedTableIsReportedAndTheQuestionDroppedKeepingItsBlocks)
         ASSERT_TRUE(bank->readQuestionTable(2, back, offset)) << c.what;
         EXPECT_EQ(offset, -1) << c.what;
         EXPECT_EQ(back.count, 9) << c.what << ": an empty table of the default type";
+        showTold();
         ASSERT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
         EXPECT_EQ(messages.messages()[0].params[1], "2");
         EXPECT_EQ(host.deletions, (std::vector<std::pair<int, int>>{{12, 2}})) << c.what;

@@ -194,6 +194,7 @@ TEST_F(BankChapters, AnExtentOutsideTheFileIsReportedAndItsQuestionDeleted) {
         FreeLists before = freeLists(*bank);
         messages.clear();
         bank->readChapter(kCurrentChapter);
+        showTold();
         ASSERT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
         EXPECT_EQ(messages.messages()[0].text, "Question 2 can't be read from disk. It will be deleted.");
         EXPECT_EQ(bank->questions.size(), 2u) << c.what;
@@ -220,6 +221,7 @@ TEST_F(BankChapters, AFigureOutsideTheFileIsReportedWithItsLabel) {
     ASSERT_EQ(ixUpdateCurrent(&bank->indexFile(), kKeyFigure, buf, len), kIxOk);
     messages.clear();
     bank->readChapter(kCurrentChapter);
+    showTold();
     ASSERT_EQ(messages.ids(), std::vector<int>{190});
     EXPECT_EQ(messages.messages()[0].text, "Figure B) can't be read from disk. It will be deleted.");
     EXPECT_TRUE(bank->figures.empty());

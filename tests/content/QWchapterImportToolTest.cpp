@@ -429,6 +429,54 @@ TEST_F(ChapterImportTest, ASourceThatDoesNotOpenIsNamedWithItsCause) {
     }
 }
 
+// What an open says of a bank with QuickTime pictures (message 98) is said
+// of the other bank of an import too, and by each qwtool command that
+// opens a bank.
+TEST_F(ChapterImportTest, QuickTimePicturesAreToldWhereverABankOpens) {
+    const std::string source = dir.file("other.1");
+    {
+        QWqBank b(nullptr);
+        QWfillOptions o;
+        o.chapters = 1;
+        o.questions = 2;
+        createFilled(b, source, o);
+        b.close();
+    }
+    // The header's QuickTime count (machine order) says 3.
+    std::string data = qwtest::readFile(source);
+    data.replace(862, 4, std::string("\x03\0\0\0", 4));
+    qwtest::writeFile(source, data);
+    const std::string index = qwtest::readFile(dir.file("other.i"));
+
+    newBank();
+    messages.clear();
+    std::unique_ptr<QWqBank> other = QWchapterImporter::openSource(*bank, source);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgQuickTimeNotSupported});
+    EXPECT_EQ(messages.messages()[0].params[0], "3");
+    other->close();
+    bank->close();
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"bank", "import-chapters", path, source, "1=5", "--no-names"},
+        {"bank", "delete", source, "1", "question", "2"},
+        {"bank", "renumber", source, "1", "1=7"},
+        {"bank", "verify", source},
+        {"bank", "fill", source, "--chapters", "1", "--questions", "1"},
+        {"question", "text", source, "1", "1"},
+        {"question", "show", source, "1", "1", dir.file("q.png")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        qwtest::writeFile(source, data);
+        qwtest::writeFile(dir.file("other.i"), index);
+        const qwtest::ProcessResult r = qwtest::runQwtool(args);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find("3 QuickTime graphics are used"), std::string::npos) << said;
+    }
+}
+
 // Stop keeps what was copied, the chapter being filled included, and
 // leaves both banks sound: at the first item, inside the first chapter's
 // questions and inside the second chapter's.

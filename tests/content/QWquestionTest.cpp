@@ -464,7 +464,10 @@ TEST_F(QuestionTest, ADamagedPieceIsReportedAndTheQuestionLeavesTheChapter) {
     QWquestion q(bank.get());
     EXPECT_FALSE(q.loadQuestion(2));
     EXPECT_EQ(q.elementCount(), 0);
-    EXPECT_EQ(messages.ids(), std::vector<int>{190});
+    // A bank without a host shows nothing: it keeps message 190 for its caller.
+    EXPECT_TRUE(messages.ids().empty());
+    ASSERT_EQ(bank->untold().size(), 1u);
+    EXPECT_EQ(bank->untold()[0].id, 190);
     EXPECT_LT(bank->questionPosition[2], 0);
 }
 

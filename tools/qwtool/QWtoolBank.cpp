@@ -51,20 +51,32 @@ void QWtoolProgress::setProgress(int16_t done, int16_t total) {
     std::fprintf(stderr, "\r%s: %3d%%", title_.c_str(), percent);
 }
 
-QWtoolMessagePrinter::QWtoolMessagePrinter() : previous_(QWsetMessagePresenter(this)) {}
+QWtoolMessagePrinter::QWtoolMessagePrinter(std::FILE* to) : to_(to), previous_(QWsetMessagePresenter(this)) {}
 
 QWtoolMessagePrinter::~QWtoolMessagePrinter() { QWsetMessagePresenter(previous_); }
 
 QWanswer QWtoolMessagePrinter::present(const QWmessageRequest& r) {
-    std::printf("message %d %s\n", r.stringId, QWtoolQuoted(r.text).c_str());
-    std::fflush(stdout);
+    std::fprintf(to_, "message %d %s\n", r.stringId, QWtoolQuoted(r.text).c_str());
+    std::fflush(to_);
     return kAnswerOk;
+}
+
+void QWtoolReportOpened(const QWqBank& bank) {
+    // Whatever shows messages now (a box once the windows started): the
+    // notes go to the terminal.
+    QWtoolMessagePrinter toTerminal(stderr);
+    QWreportOpened(bank);
 }
 
 void QWtoolUseBankFont(const QWqBank& bank) {
     const QWlayoutRecord& l = bank.header.layout;
     QWsetEngineDefaultFont(&vlMainGlobals, l.questionFont.view(), l.questionFontSize, l.questionFontStyle,
                            static_cast<int32_t>(l.defaultTab * 96 / 1000));
+}
+
+QWbankHost* QWtoolBankHost() {
+    static QWwindowlessBankHost host;
+    return &host;
 }
 
 std::string QWtoolBankPath(const std::string& arg) {
@@ -78,18 +90,24 @@ std::string QWtoolOpenFailure(const QWqBank& bank) {
     return text;
 }
 
-bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode,
-                       QWbankOpen how) {
+bool QWtoolOpenBank(QWqBank& bank, const std::string& path, int& exitCode, QWbankOpen how) {
     if (!bank.open(QWtoolBankPath(path), how)) {
         exitCode = QWtoolFail("cannot open " + path + ": " + QWtoolOpenFailure(bank) + " " +
                               QWstatusNote(bank.statusWord()));
         return false;
     }
+    QWtoolReportOpened(bank);
     if (!bank.loadChapterList()) {
         exitCode =
             QWtoolFail("cannot read the chapters of " + path + " " + QWstatusNote(bank.statusWord()));
         return false;
     }
+    return true;
+}
+
+bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string& chapter, int& exitCode,
+                       QWbankOpen how) {
+    if (!QWtoolOpenBank(bank, path, exitCode, how)) return false;
     int position = bank.findChapterByName(QWtoolToProgram(chapter));
     if (position < 0) {
         exitCode = QWtoolFail("no chapter " + chapter + " in " + path);

@@ -3,6 +3,7 @@
 // opened at a chapter.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,17 +54,27 @@ private:
     int steps_ = 0;
 };
 
-// Prints every message as `message ID "TEXT"` and answers it OK, for its
-// lifetime.
+// Prints every message as `message ID "TEXT"` (on standard output unless
+// told otherwise) and answers it OK, for its lifetime.
 class QWtoolMessagePrinter : public QWmessagePresenter {
 public:
-    QWtoolMessagePrinter();
+    explicit QWtoolMessagePrinter(std::FILE* to = stdout);
     ~QWtoolMessagePrinter() override;
     QWanswer present(const QWmessageRequest& request) override;
 
 private:
+    std::FILE* to_;
     QWmessagePresenter* previous_;
 };
+
+// After an open that succeeded: what it has to tell (message 98 for
+// QuickTime pictures), printed on standard error by QWreportOpened.
+void QWtoolReportOpened(const QWqBank& bank);
+
+// The host every bank of a command takes (QWwindowlessBankHost): what the
+// store has to tell as it happens (message 190) is shown as the program
+// shows it, on standard error unless a message printer is installed.
+QWbankHost* QWtoolBankHost();
 
 // The data file's path of a bank named with or without an extension.
 std::string QWtoolBankPath(const std::string& arg);
@@ -86,6 +97,12 @@ void QWtoolUseBankFont(const QWqBank& bank);
 // The message of the bank's refused open, on one line, as the program
 // would show it.
 std::string QWtoolOpenFailure(const QWqBank& bank);
+
+// Opens the bank named on the command line and reads its chapter list;
+// what the open has to tell (message 98 for QuickTime pictures) is shown as
+// the program shows it.  False with exitCode set (the cause printed) when
+// it cannot.
+bool QWtoolOpenBank(QWqBank& bank, const std::string& path, int& exitCode, QWbankOpen how = QWbankOpen::Quiet);
 
 // Opens the bank and makes the chapter with that display name current;
 // false with exitCode set (the message printed) when it cannot.  Commands

@@ -115,11 +115,9 @@ int QWtoolBankImportChapters(const QWtoolArgs& args) {
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWtoolMessagePrinter messages;
-    QWqBank bank(nullptr);
-    if (!bank.open(QWtoolBankPath(o.bank), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + o.bank + " " + QWstatusNote(bank.statusWord()));
-    if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + o.bank + " " + QWstatusNote(bank.statusWord()));
+    QWqBank bank(QWtoolBankHost());
+    int exitCode = 0;
+    if (!QWtoolOpenBank(bank, o.bank, exitCode)) return exitCode;
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
     std::unique_ptr<QWqBank> source = QWchapterImporter::openSource(bank, QWtoolBankPath(o.other));
     if (!source) return QWtoolFail("cannot import from " + o.other);

@@ -141,7 +141,7 @@ std::string bankPath(const std::string& arg) { return QWtoolBankPath(arg); }
 
 int create(const QWtoolArgs& args) {
     if (args.size() < 2 || args.size() > 3) return QWtoolUsage(bankCommand);
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     bank.setDefaults();
     if (args.size() == 3) bank.header.bankTitle.set(toProgram(args[2]));
     std::string path = toProgram(args[1]);
@@ -236,10 +236,12 @@ int verify(const QWtoolArgs& args) {
     // damaged bank follow it.
     bool refused = false;
     {
-        QWqBank bank(nullptr);
+        QWqBank bank(QWtoolBankHost());
         if (!bank.open(bankPath(args[1]), QWbankOpen::ReadOnly)) {
             std::fprintf(stderr, "qwtool: %s\n", QWtoolOpenFailure(bank).c_str());
             refused = true;
+        } else {
+            QWtoolReportOpened(bank);
         }
     }
     if (!problems.empty() || refused) {
@@ -275,11 +277,9 @@ int fill(const QWtoolArgs& args) {
     MemoryManager memory;
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
-    if (!bank.open(bankPath(args[1]), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + args[1] + " " + QWstatusNote(bank.statusWord()));
-    if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + args[1] + " " + QWstatusNote(bank.statusWord()));
+    QWqBank bank(QWtoolBankHost());
+    int exitCode = 0;
+    if (!QWtoolOpenBank(bank, args[1], exitCode)) return exitCode;
     std::string problem;
     bool ok = QWfillBank(bank, options, &problem);
     int chapters = bank.chapterCount;
@@ -293,13 +293,9 @@ int fill(const QWtoolArgs& args) {
 
 // The application as far as a conversion needs one: the file chooser
 // answers with the name given on the command line.
-class ConvertHost : public QWbankHost {
+class ConvertHost : public QWwindowlessBankHost {
 public:
     explicit ConvertHost(std::string chosen) : chosen_(std::move(chosen)) {}
-    bool quickStartRunning() const override { return false; }
-    void applyBarSettings(int) override {}
-    void deleteQuestionOrFigure(int, int, int) override {}
-    std::string formatThousandths(int32_t value, int digits) override { return QWformatThousandths(value, digits); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
         return std::make_unique<QWtoolProgress>(title);
     }
@@ -360,7 +356,7 @@ int renumber(const QWtoolArgs& args) {
         first = std::min(first, from);
         last = std::max(last, from);
     }
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
     for (int n = first; n <= last; ++n)
@@ -385,7 +381,7 @@ int deleteItems(const QWtoolArgs& args) {
         if ((!figure && args[3] != "question") || !QWtoolNumber(args[4], 1, figure ? kMaxFigureNumber : kMaxQuestionNumber, n))
             return QWtoolUsage(bankCommand);
     }
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
     std::string what = "chapter " + args[2];
@@ -413,7 +409,7 @@ int pieces(const QWtoolArgs& args) {
     MemoryManager memory;
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
     const std::string what = std::string(figure ? "figure " : "question ") + args[3];
@@ -449,7 +445,8 @@ int pieces(const QWtoolArgs& args) {
         }
         std::printf("\n");
     }
-    if (damaged) bank.reportUnreadable(figure ? 13 : 12, n);
+    // What the program says of such an item (message 190).
+    if (damaged) QWshowBankMessage(QWqBank::itemMessage(190, figure ? 13 : 12, n, nullptr));
     bank.close();
     return exitCode;
 }

@@ -52,11 +52,9 @@ int QWtoolBankReplaceFont(const QWtoolArgs& args) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
-    if (!bank.open(QWtoolBankPath(args[1]), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + args[1] + " " + QWstatusNote(bank.statusWord()));
-    if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + args[1] + " " + QWstatusNote(bank.statusWord()));
+    QWqBank bank(QWtoolBankHost());
+    int exitCode = 0;
+    if (!QWtoolOpenBank(bank, args[1], exitCode)) return exitCode;
     QWtoolUseBankFont(bank);
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
 

@@ -108,11 +108,9 @@ int QWtoolBankImport(const QWtoolArgs& args) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
-    if (!bank.open(QWtoolBankPath(options.bank), QWbankOpen::Quiet))
-        return QWtoolFail("cannot open " + options.bank + " " + QWstatusNote(bank.statusWord()));
-    if (!bank.loadChapterList())
-        return QWtoolFail("cannot read the chapters of " + options.bank + " " + QWstatusNote(bank.statusWord()));
+    QWqBank bank(QWtoolBankHost());
+    int exitCode = 0;
+    if (!QWtoolOpenBank(bank, options.bank, exitCode)) return exitCode;
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
     ToolHost host(bank, options.duplicates);
     QWimportOutcome outcome = QWimportOutcome::Ended;

@@ -112,7 +112,7 @@ int text(const QWtoolArgs& args) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
     QWquestion q(&bank);
@@ -136,7 +136,7 @@ int runs(const QWtoolArgs& args) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
     QWtoolUseBankFont(bank);
@@ -177,7 +177,7 @@ int show(const QWtoolArgs& args) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
     const QWlayoutRecord& l = bank.header.layout;
@@ -265,7 +265,7 @@ int edit(const QWtoolArgs& args) {
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
     QWregisterContentClasses();
-    QWqBank bank(nullptr);
+    QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode)) return exitCode;
 

@@ -1,0 +1,50 @@
+# Fails when storage shows a message or asks a question itself: no file of
+# system/, bank/index/ or bank/ names the program's message boxes
+# (QWshowMessage and its kin, the helpers that show a bank's messages or
+# ask its questions) or includes resources/QWmessage.h.  Storage returns a
+# status, leaves what it has to tell as QWbankMessages or tells its host;
+# the command's edge shows it (docs/error-policy.md).  The one exception is
+# the edge's own helper, bank/QWbankMessages.h and .cpp.  Run as
+#   cmake -DROOT=<source dir> [-DPLANT=<folder>] -P QWstorageShowsNothingCheck.cmake
+# PLANT adds one make-believe file to <folder> that shows a message, so a
+# test can see the check catch it.
+set(problems "")
+set(shows "QWshow[A-Za-z]*Message|QWreport[A-Z][A-Za-z]*[ ]*[(]|QWask[A-Z][A-Za-z]*[ ]*[(]|resources/QWmessage[.]h")
+
+macro(check_lines file lines)
+  set(number 0)
+  foreach(line IN LISTS ${lines})
+    math(EXPR number "${number} + 1")
+    # Comments may name the helpers: only code counts.
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "${shows}")
+      string(STRIP "${line}" shown)
+      list(APPEND problems "${file}:${number}: ${shown}")
+    endif()
+  endforeach()
+endmacro()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/system/*.h ${ROOT}/system/*.cpp ${ROOT}/bank/*.h ${ROOT}/bank/*.cpp)
+list(FILTER sources EXCLUDE REGEX "^bank/QWbankMessages[.](h|cpp)$")
+foreach(source ${sources})
+  file(READ ${ROOT}/${source} text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "{" text "${text}")
+  string(REPLACE "]" "}" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  check_lines(${source} lines)
+endforeach()
+if(DEFINED PLANT)
+  set(planted "void QWqBank::planted() {" "    QWshowMessage(190, {}, QWbuttons::Ok, QWicon::Stop)," "}")
+  check_lines(${PLANT}/planted.cpp planted)
+endif()
+
+if(problems)
+  foreach(p ${problems})
+    message(NOTICE "${p}")
+  endforeach()
+  list(LENGTH problems n)
+  message(FATAL_ERROR "${n} line(s) of storage show a message or ask a question (docs/error-policy.md)")
+endif()
+message(STATUS "storage shows no message and asks no question")
