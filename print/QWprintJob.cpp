@@ -163,7 +163,7 @@ bool QWprintJob::beginPrinter() {
     ruleGap = static_cast<int16_t>(m.screenToPrinter(2));
     rowGap = static_cast<int16_t>(m.screenToPrinter(4));
     lineGap = static_cast<int16_t>(m.screenToPrinter(2));
-    printingWindow_ = host_.makePrintingWindow(*printer_);
+    abortWindow_ = host_.makePrintingWindow(*printer_);
     devicePrinter_ = printer_.get();
     return true;
 }
@@ -229,7 +229,7 @@ void QWprintJob::endOutput() {
                    : cancelled    ? QWprintOutcome::Cancelled
                                   : QWprintOutcome::Finished;
     }
-    printingWindow_.reset();
+    abortWindow_.reset();
     preview_.reset();
     printer_.reset();
     devicePrinter_ = nullptr;
@@ -245,7 +245,7 @@ void QWprintJob::endOutput() {
 }
 
 bool QWprintJob::cancelledByTeacher() const {
-    return printingWindow_ != nullptr && printingWindow_->cancelled();
+    return abortWindow_ != nullptr && abortWindow_->cancelled();
 }
 
 void QWprintJob::chooseVersion(int index, const QWversionRecord& settings) {

@@ -5,10 +5,12 @@
 // question drawing advance, page breaks and two-column pages, page numbers,
 // running headers and test header items, and the date and time texts.
 //
-// The job is plain data with the operations on it: the drivers, the tools
-// and the question drawing read and advance its page state directly.  All
-// lengths of the page state are device units: screen pixels of the preview
-// page, or printer pixels.
+// The job keeps its state to itself: the commands, their dialogs and the
+// tools drive it through the public methods below, and question drawing
+// advances its page state through QWpageState.  The windows a run shows
+// (the print dialog, the printing window, the preview, the progress
+// reports) come from its host.  All lengths of the page state are device
+// units: screen pixels of the preview page, or printer pixels.
 #pragma once
 
 #include <array>
@@ -216,10 +218,8 @@ public:
     // The number of the page at hand, and the first of the printed range.
     int32_t pageNumber() const { return page; }
     int32_t rangeFirstPage() const { return firstPage; }
-    // The text area of a page, and what is left of the page or column (its
-    // top is the current y).
+    // The text area of a page.
     const GkRectangle& textArea() const { return pageRect; }
-    const GkRectangle& spaceLeft() const { return area; }
     // In preview runs the preview printer's context, passed to loading as
     // the measuring reference; null in printer runs.
     void* measuringReference() const { return referenceHandle; }
@@ -231,7 +231,7 @@ public:
     GkPrinter* printer() const { return printer_.get(); }
     // The window shown while the printer prints, whose Cancel stops the
     // run; null but in printer runs.
-    QWprintingWindow* printingWindow() const { return printingWindow_.get(); }
+    QWprintingWindow* printingWindow() const { return abortWindow_.get(); }
     QWpreviewPages* preview() const { return preview_.get(); }
     bool deviceOpen() const { return deviceOpen_; }
     // The rich-text engine's globals the job's device is opened with.
@@ -552,7 +552,7 @@ private:
     QWappContext& app_;
     std::unique_ptr<QWchapterReader> reader_;
     std::unique_ptr<GkPrinter> printer_;
-    std::unique_ptr<QWprintingWindow> printingWindow_;
+    std::unique_ptr<QWprintingWindow> abortWindow_;
     std::unique_ptr<QWpreviewPages> preview_;
     std::unique_ptr<GkPort> printerPort_;  // the port of printer runs (the preview owns its own)
     GkPort* port_ = nullptr;
