@@ -6,9 +6,11 @@
 #include "app/printing/QWprintDialogCommands.h"
 #include "app/printing/QWprintWindows.h"
 #include "export/QWwebCTexporter.h"
+#include "platform/gui/GkPrinter.h"
 #include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
+#include "print/QWprintingWindow.h"
 #include "resources/GkNamedCallback.h"
 
 namespace {
@@ -25,6 +27,12 @@ public:
     QWappContext& appContext() override { return frame_; }
     void updatePrinterMetrics(GkPrinter* printer) override { frame_.updatePrinterMetrics(printer); }
     GkWindow* mainWindow() override { return &frame_; }
+    std::unique_ptr<GkPrinter> choosePrinter(std::string_view documentName) override {
+        return GkPrintDialog::runPrintDialog(documentName, &frame_);
+    }
+    std::unique_ptr<QWprintingWindow> makePrintingWindow(GkPrinter& printer) override {
+        return QWmakePrintingWindow(&frame_, printer);
+    }
     std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& metrics) override {
         return QWmakePreviewWindow(metrics);
     }
@@ -46,11 +54,13 @@ bool QWAppView::mFilePrintTest(GkObject*) {
     bool printed = false;
     const QWprintJob* watched = job.get();
     job->setPageObserver([&printed, watched](const QWoutputPage&) {
-        if (watched->mode == kPrintPrinter) printed = true;
+        if (watched->runMode() == kPrintPrinter) printed = true;
     });
     QWprintTestWithDialog(*job);
-    // A printout the printer did not finish (the teacher was told) is no printing.
-    if (printed && !job->incomplete()) ++testPrintings_;
+    // Only a printout the printer finished counts: one the teacher
+    // cancelled, or that the printer did not take whole or that left
+    // questions out (the teacher was told), is no printing.
+    if (printed && job->outcome() == QWprintOutcome::Finished && !job->incomplete()) ++testPrintings_;
     return true;
 }
 

@@ -150,12 +150,13 @@ RunResult printBank() {
     };
     {
         QWprintJob job(a);
-        QWbankPrintSettings& s = job.bankSettings;
+        QWbankPrintSettings s = job.bankPrintSettings();
         s.printKeyWordInfo = 1;
         s.printFigureInfo = 1;
         s.printStatistics = 1;
         std::strcpy(s.headerText, "Chapter &n, &c");
         std::strcpy(s.footerText, "&b   Page &p, &d");
+        job.setBankPrintSettings(s);
         int chapterShown = -1;
         job.setBankLineObserver([&](QWprintJob::BankLine kind, std::string_view) {
             if (kind == QWprintJob::BankLine::Question) ++r.questions;
@@ -169,7 +170,7 @@ RunResult printBank() {
             ++r.pages;
             if (p.kind == kPageStatistics) mark(kChapters);
         });
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         job.printChapterRange();
         if (job.incomplete()) fail("the print job did not print the whole bank");
     }
@@ -187,10 +188,12 @@ public:
     void advance(int32_t dy) override { y_ += dy; }
     int32_t pageBottom() const override { return bottom_; }
     bool secondColumn() const override { return false; }
+    // A sheet the printer did not start is no measurement of a whole print.
     int newPage(int32_t, int32_t) override {
+        if (!printer_.newPage()) fail("the baseline's printer did not start a new page");
         y_ = top_;
         ++pages;
-        return printer_.newPage() ? 2 : 0;
+        return 2;
     }
     int pages = 1;
 

@@ -157,7 +157,7 @@ struct World {
         {
             QWprintJob job(app);
             job.setPageObserver([&r](const QWoutputPage&) { ++r.pages; });
-            job.mode = kPrintPrinter;
+            job.setRunMode(kPrintPrinter);
             job.printSelectedVersions();
         }
         r.seconds = now() - t0;
@@ -178,11 +178,10 @@ struct World {
             std::snprintf(name, sizeof name, "v%02d.rtf", v + 1);
             files.push_back((dir / name).string());
             QWprintJob job(app);
-            job.format = kDiskRtf;
-            job.output = QWdiskFile::create(files.back());
-            if (job.output == nullptr) fail("no RTF file");
-            job.writeChosenVersion(1, h.versions[v].orderKind);
-            if (!job.output->close()) fail("RTF file not written");
+            std::unique_ptr<QWdiskFile> file = QWdiskFile::create(files.back());
+            if (file == nullptr) fail("no RTF file");
+            const QWtestToDiskSettings settings{.answerKey = 1, .orderKind = h.versions[v].orderKind, .format = kDiskRtf};
+            if (!job.writeTestToDisk(settings, std::move(file), files.back())) fail("RTF file not written");
         }
         selectVersions(kVersions);
         return files;

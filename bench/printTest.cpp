@@ -145,7 +145,7 @@ RunResult printRun(QWheadlessApp& app) {
                 r.heapAtVersion.push_back(mallinfo2().uordblks);
             }
         });
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         job.printSelectedVersions();
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -143,15 +143,15 @@ void BM_TestToDisk(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         QWprintJob job(w.host);
-        job.format = static_cast<uint8_t>(format);
-        job.output = QWdiskFile::create(out);
-        if (job.output == nullptr) {
+        std::unique_ptr<QWdiskFile> file = QWdiskFile::create(out);
+        if (file == nullptr) {
             state.SkipWithError("no output file");
             break;
         }
+        const QWtestToDiskSettings settings{.answerKey = 1, .orderKind = 1, .format = static_cast<uint8_t>(format)};
         const auto t0 = std::chrono::steady_clock::now();
-        job.writeChosenVersion(1, 1);
-        static_cast<void>(job.output->close());  // a measurement: the file's size is checked after
+        // A measurement: the file's size is checked after.
+        static_cast<void>(job.writeTestToDisk(settings, std::move(file), out));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (++runs == 1) firstPeak = peakKilobytes();
     }

@@ -9,9 +9,7 @@
 
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
-#include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
-#include "platform/gui/GkPrintAbort.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
 #include "resources/QWpageMetrics.h"
@@ -244,7 +242,7 @@ void QWprintJob::printChapterRange() {
                 area.top += height;
             }
             area.top += lineGap;
-            if (abortWindow() != nullptr && abortWindow()->isAborted()) {
+            if (cancelledByTeacher()) {
                 runResult = kRunStop;
                 going = false;
                 break;

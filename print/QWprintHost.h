@@ -1,11 +1,12 @@
 // What a print job needs of the application besides the dialogs' context:
 // the printer's page metrics taken again for a run, and the windows a run
-// shows (the preview and
+// shows (the system's print dialog, the printing window, the preview and
 // the progress reports), which the engine never makes itself.  The
 // application object implements it; the tools and the tests bring their own.
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "print/QWprogressReport.h"
 
@@ -14,6 +15,7 @@ class GkWindow;
 class QWappContext;
 class QWpageMetrics;
 class QWpreviewPages;
+class QWprintingWindow;
 
 class QWprintHost {
 public:
@@ -25,6 +27,12 @@ public:
     virtual void updatePrinterMetrics(GkPrinter* printer) = 0;
     // The window the job's dialogs and windows belong to; null when none.
     virtual GkWindow* mainWindow() = 0;
+    // The system's print dialog for the document: a printer connected to
+    // the teacher's choice, null when it was cancelled.
+    virtual std::unique_ptr<GkPrinter> choosePrinter(std::string_view documentName) = 0;
+    // The window shown while a document goes to the printer, whose Cancel
+    // stops the run; null: the run cannot be cancelled.
+    virtual std::unique_ptr<QWprintingWindow> makePrintingWindow(GkPrinter& printer) = 0;
     // The preview of a preview run, for the printer's page of the metrics;
     // null when it could not be made (the teacher was told).
     virtual std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& metrics) = 0;

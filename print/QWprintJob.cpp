@@ -12,11 +12,11 @@
 #include "dialogs/QWappContext.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
-#include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
 #include "print/QWdiskFile.h"
 #include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
+#include "print/QWprintingWindow.h"
 #include "print/QWprogressReport.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
@@ -74,6 +74,8 @@ QWdrawTarget QWprintJob::drawTarget() const {
 
 void QWprintJob::runCommand(const std::function<int()>& showDialog, void (QWprintJob::*run)()) {
     for (;;) {
+        // The dialog is up: no run is under way.
+        runResult = kRunStop;
         const int outcome = showDialog();
         if (outcome != kPrintPreview && outcome != kPrintPrinter) return;
         mode = static_cast<uint8_t>(outcome);
@@ -134,7 +136,7 @@ bool QWprintJob::beginPreview() {
 }
 
 bool QWprintJob::beginPrinter() {
-    printer_ = GkPrintDialog::runPrintDialog(QWgetString(kStrPrintDocumentName), host_.mainWindow());
+    printer_ = host_.choosePrinter(QWgetString(kStrPrintDocumentName));
     if (!printer_) {
         runResult = kRunStop;
         return false;
@@ -161,8 +163,7 @@ bool QWprintJob::beginPrinter() {
     ruleGap = static_cast<int16_t>(m.screenToPrinter(2));
     rowGap = static_cast<int16_t>(m.screenToPrinter(4));
     lineGap = static_cast<int16_t>(m.screenToPrinter(2));
-    abortWindow_ = std::make_unique<GkPrintAbort>(QWgetString(kStrProgramName), QWgetString(kStrPrintingInProgress),
-                                                  printer_.get(), host_.mainWindow());
+    abortWindow_ = host_.makePrintingWindow(*printer_);
     devicePrinter_ = printer_.get();
     return true;
 }
@@ -219,11 +220,14 @@ void QWprintJob::endOutput() {
     // printer never started one.  Cancel, or a page the printer did not
     // take, abandons the job: nothing that looks whole is left behind.
     if (printer_ && devicePrinter_ == printer_.get()) {
-        const bool cancelled = abortWindow_ && abortWindow_->isAborted();
+        const bool cancelled = cancelledByTeacher();
         if (cancelled || printerFailed_)
             printer_->abortDocument();
         else if (!printer_->endDocument())
             printerFailed_ = true;
+        outcome_ = printerFailed_ ? QWprintOutcome::Failed
+                   : cancelled    ? QWprintOutcome::Cancelled
+                                  : QWprintOutcome::Finished;
     }
     abortWindow_.reset();
     preview_.reset();
@@ -238,6 +242,15 @@ void QWprintJob::endOutput() {
     }
     reportMissingQuestions();
     giveBackBankChapter();
+}
+
+bool QWprintJob::cancelledByTeacher() const {
+    return abortWindow_ != nullptr && abortWindow_->cancelled();
+}
+
+void QWprintJob::chooseVersion(int index, const QWversionRecord& settings) {
+    versionIndex = static_cast<int16_t>(index);
+    version = settings;
 }
 
 void QWprintJob::reportMissingQuestions() {

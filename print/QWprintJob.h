@@ -5,10 +5,12 @@
 // question drawing advance, page breaks and two-column pages, page numbers,
 // running headers and test header items, and the date and time texts.
 //
-// The job is plain data with the operations on it: the drivers, the tools
-// and the question drawing read and advance its page state directly.  All
-// lengths of the page state are device units: screen pixels of the preview
-// page, or printer pixels.
+// The job keeps its state to itself: the commands, their dialogs and the
+// tools drive it through the public methods below, and question drawing
+// advances its page state through QWpageState.  The windows a run shows
+// (the print dialog, the printing window, the preview, the progress
+// reports) come from its host.  All lengths of the page state are device
+// units: screen pixels of the preview page, or printer pixels.
 #pragma once
 
 #include <array>
@@ -38,12 +40,12 @@
 
 class GkBitMap;
 class GkPort;
-class GkPrintAbort;
 class GkPrinter;
 class QWappContext;
 class QWchapterReader;
 class QWpageMetrics;
 class QWprintHost;
+class QWprintingWindow;
 class QWdiskFile;
 class QWheaderQuestion;
 class QWprogressReport;
@@ -62,6 +64,9 @@ struct vlGlobals;
 enum QWprintMode : uint8_t { kPrintCancelled = 0, kPrintPreview = 4, kPrintPrinter = 5 };
 // The state of a run and the preview's answer.
 enum QWrunResult : uint8_t { kRunStop = 0, kRunNext = 1, kRunDialog = 2, kRunPrint = 3 };
+// What became of a run on the printer: its document ended with every page
+// asked for, the teacher cancelled it, or the printer failed.
+enum class QWprintOutcome : uint8_t { None, Finished, Cancelled, Failed };
 // What a page break leads to.
 enum QWbreakResult : int { kBreakStop = 0, kBreakBeforeRange = 1, kBreakDrawn = 2 };
 // Where a version prints its page numbers.
@@ -116,13 +121,127 @@ public:
     QWprintJob(const QWprintJob&) = delete;
     QWprintJob& operator=(const QWprintJob&) = delete;
 
-    // ---- test printing ----
-    // File > Print Test begins (its dialog is the application's, which then
-    // runs printSelectedVersions through runCommand): false when there is
-    // no test to print.
+    // ---- File > Print Test ----
+    // The command begins (its dialog is the application's, which then runs
+    // printSelectedVersions through runCommand): false when there is no
+    // test to print.
     [[nodiscard]] bool beginTestCommand();
-    // One output run over every selected version (mode set by the caller).
+    // One output run over every selected version (in the run mode set).
     void printSelectedVersions();
+
+    // ---- File > Print Question Bank ----
+    // The command begins (its dialog on bankPrintSettings is the
+    // application's, which then runs printChapterRange through runCommand):
+    // no answer yet and page 1; false when the bank has nothing to print.
+    [[nodiscard]] bool beginBankCommand();
+    // One output run over the chapters of the settings' range.
+    void printChapterRange();
+    // What the bank print dialog chose (zeroed but for the start page 1).
+    const QWbankPrintSettings& bankPrintSettings() const { return bankSettings; }
+    void setBankPrintSettings(const QWbankPrintSettings& settings) { bankSettings = settings; }
+    // What bank printing draws, for the tool's listing.
+    enum class BankLine { Header, Footer, Question, Figure, Info };
+    // Told of every line, question and figure drawn (never of those laid out
+    // before the printed range): the kind and its text (a question's number,
+    // a figure's label).
+    using BankLineObserver = std::function<void(BankLine, std::string_view)>;
+    void setBankLineObserver(BankLineObserver observer) { bankLineObserver_ = std::move(observer); }
+
+    // ---- File > Test to Disk ----
+    // Whether there is a test (and its bank) to write.
+    bool hasTest() const { return test != nullptr && bank != nullptr; }
+    // Once its dialog chose the settings and the file (path) was made: the
+    // first selected version written in the format chosen, and the file
+    // closed.  False when the file was not written whole (QWdiskFile told
+    // the teacher).
+    [[nodiscard]] bool writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
+                                       const std::string& path);
+    // Whether Stop ended the last writing.
+    bool stoppedWriting() const { return diskStopped; }
+    // Observers of the writing (the tool's lines): each question written
+    // (its selection record and type) and each step of the progress bar.
+    using QuestionWrittenObserver = std::function<void(const QWselectionRecord&, int type)>;
+    using ProgressStepObserver = std::function<void(QWprogressReport&)>;
+    void setWritingObservers(QuestionWrittenObserver onQuestion, ProgressStepObserver onStep) {
+        onQuestionWritten = std::move(onQuestion);
+        onProgressStep = std::move(onStep);
+    }
+
+    // ---- the commands ----
+    // The loop of a command: the dialog (`showDialog` makes and runs it and
+    // gives its outcome, kPrintCancelled when its layout was not loaded),
+    // then the runs it asks for, again on the printer after the preview's
+    // Print..., the dialog again after its Dialog....
+    void runCommand(const std::function<int()>& showDialog, void (QWprintJob::*run)());
+    // The pages put out are told to the observer (the tool's page list).
+    void setPageObserver(PageObserver observer) { pageObserver_ = std::move(observer); }
+
+    // ---- one output run, as the commands and the tools drive it ----
+    // Where the next run goes: the preview (kPrintPreview) or the printer
+    // (kPrintPrinter).
+    void setRunMode(QWprintMode runMode) { mode = runMode; }
+    QWprintMode runMode() const { return static_cast<QWprintMode>(mode); }
+    // How the last run ended or goes on: kRunStop, kRunNext, or the
+    // preview's Dialog... (kRunDialog) or Print... (kRunPrint).
+    QWrunResult runState() const { return static_cast<QWrunResult>(runResult); }
+    // The version a run of chosen questions prints as: its index (0-14) and
+    // its settings (page numbers, first page and question number).
+    void chooseVersion(int index, const QWversionRecord& settings);
+    const QWversionRecord& versionSettings() const { return version; }
+    // Opens a run on the preview or the printer.  False when it did not
+    // open (the print dialog cancelled, the printer or the preview page
+    // failed, the user told); endOutput follows either way.
+    [[nodiscard]] bool beginOutput();
+    // Draws the questions (numbers of the bank's current chapter) as test
+    // printing draws a version: the first page's number and running
+    // headers, every question without its answer, numbered from the
+    // version's first number, the last page's bottom number.  False when a
+    // page break, a question that cannot be loaded or Cancel stopped the run.
+    [[nodiscard]] bool printChapterQuestions(const std::vector<int>& numbers);
+    // The preview's last page shown and waited on (the run's end); its
+    // answer in runState.
+    void showLastPreviewPage();
+    // Closes the run; safe to call again.  The printer's document ends
+    // with what was printed, or is abandoned when Cancel stopped the run or
+    // a page failed; a page the printer did not take and the questions left
+    // out are told to the teacher here, once.
+    void endOutput();
+    // What became of the last run on the printer (None before one ended).
+    QWprintOutcome outcome() const { return outcome_; }
+    // Whether a run or a Test to Disk of this job left out something it was
+    // asked for: a page the printer did not take (or a document it did not
+    // end), or a selected question that could not be read.  The teacher was
+    // told; the tools exit non-zero on it.
+    bool incomplete() const { return incomplete_; }
+
+    // ---- where a run stands ----
+    // The number of the page at hand, and the first of the printed range.
+    int32_t pageNumber() const { return page; }
+    int32_t rangeFirstPage() const { return firstPage; }
+    // The text area of a page.
+    const GkRectangle& textArea() const { return pageRect; }
+    // In preview runs the preview printer's context, passed to loading as
+    // the measuring reference; null in printer runs.
+    void* measuringReference() const { return referenceHandle; }
+
+    // ---- what the run stands on ----
+    QWprintHost& host() const { return host_; }
+    QWappContext& app() const { return app_; }
+    GkPort* port() const { return port_; }
+    GkPrinter* printer() const { return printer_.get(); }
+    // The window shown while the printer prints, whose Cancel stops the
+    // run; null but in printer runs.
+    QWprintingWindow* printingWindow() const { return abortWindow_.get(); }
+    QWpreviewPages* preview() const { return preview_.get(); }
+    bool deviceOpen() const { return deviceOpen_; }
+    // The rich-text engine's globals the job's device is opened with.
+    static vlGlobals* getEngineGlobals();
+
+private:
+    // The page-state tests reach the page state itself.
+    friend struct QWprintJobProbe;
+
+    // ---- test printing ----
     // The version in `version` (index versionIndex); false when the run stops.
     [[nodiscard]] bool printVersion();
     // count questions of section, in `order`; first: the version's first
@@ -130,13 +249,6 @@ public:
     [[nodiscard]] bool printSection(int count, int section, bool first);
 
     // ---- bank printing ----
-    // File > Print Question Bank begins (its dialog on the job's bank
-    // settings is the application's, which then runs printChapterRange
-    // through runCommand): no answer yet and page 1; false when the bank
-    // has nothing to print.
-    [[nodiscard]] bool beginBankCommand();
-    // One output run over the chapters of the settings' range.
-    void printChapterRange();
     // Figure `number` of the current chapter and its information line; false
     // when the run stops.
     [[nodiscard]] bool printBankFigure(int number);
@@ -146,13 +258,6 @@ public:
     // Expands and draws the header (kHeaderLine) or footer (kFooterLine) line.
     enum QWmacroLine : int { kFooterLine = 0, kHeaderLine = 1 };
     void drawMacroLine(int which);
-    // What bank printing draws, for the tool's listing.
-    enum class BankLine { Header, Footer, Question, Figure, Info };
-    // Told of every line, question and figure drawn (never of those laid out
-    // before the printed range): the kind and its text (a question's number,
-    // a figure's label).
-    using BankLineObserver = std::function<void(BankLine, std::string_view)>;
-    void setBankLineObserver(BankLineObserver observer) { bankLineObserver_ = std::move(observer); }
 
     // ---- answer key, answer sheet, statistics ----
     // 0 when the run stops.
@@ -175,33 +280,10 @@ public:
     // Counts question `number` of the current chapter.
     void countQuestion(int number);
 
-    // The pages put out are told to the observer (the tool's page list).
-    void setPageObserver(PageObserver observer) { pageObserver_ = std::move(observer); }
     // What the current page holds (the drivers set it).
     QWpageKind pageKind = kPageQuestions;
 
-    // ---- the commands ----
-    // The loop of a command: the dialog (`showDialog` makes and runs it and
-    // gives its outcome, kPrintCancelled when its layout was not loaded),
-    // then the runs it asks for, again on the printer after the preview's
-    // Print..., the dialog again after its Dialog....
-    void runCommand(const std::function<int()>& showDialog, void (QWprintJob::*run)());
-
     // ---- output runs ----
-    // Opens a run on the preview (mode 4) or the printer (mode 5).  False
-    // when it did not open (the dialog cancelled, the printer or the
-    // preview page failed, the user told); endOutput follows either way.
-    [[nodiscard]] bool beginOutput();
-    // Closes the run; safe to call again.  The printer's document ends
-    // with what was printed, or is abandoned when Cancel stopped the run or
-    // a page failed; a page the printer did not take and the questions left
-    // out are told to the teacher here, once.
-    void endOutput();
-    // Whether a run or a Test to Disk of this job left out something it was
-    // asked for: a page the printer did not take (or a document it did not
-    // end), or a selected question that could not be read.  The teacher was
-    // told; the tools exit non-zero on it.
-    bool incomplete() const { return incomplete_; }
     // A run reads the chapters it needs through a reader that keeps the
     // bank's own chapter aside (bank/QWchapterReader.h): from beginOutput
     // (or the start of a Test to Disk) to endOutput the bank's current
@@ -233,9 +315,6 @@ public:
     // range: on the printer a sheet that holds an earlier page ends first.
     // False when the printer failed.
     [[nodiscard]] bool claimPage();
-    // The preview's last page shown and waited on (the run's end); its
-    // answer in runResult.
-    void showLastPreviewPage();
     // Bottom page number, page break, top page number.
     int pageBreakWithNumbers();
     // The new-page operation of test printing: a break with numbers, the
@@ -262,15 +341,8 @@ public:
     int textWidth(std::string_view text) const;
     void formatDateTime();
     void resetPrintedList();
-    // The rich-text engine's globals the job's device is opened with.
-    static vlGlobals* getEngineGlobals();
 
     // ---- Test to Disk ----
-    // File > Test to Disk once its dialog chose the settings and the file
-    // (path) was made: the first selected version written in the format
-    // chosen, and the file closed.
-    void writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
-                         const std::string& path);
     // The first selected version into `output` in `format`, with the
     // dialog's answer-key flag and order kind (tagged text has its own).
     void writeChosenVersion(uint8_t answerKey, uint8_t orderKind);
@@ -325,18 +397,10 @@ public:
     // Draws the tag waiting for the question being drawn.
     void questionStartsAt(int32_t y) override;
 
-    // ---- what the run stands on ----
-    QWprintHost& host() const { return host_; }
-    QWappContext& app() const { return app_; }
     QWpageMetrics& metrics() const;
-    GkPort* port() const { return port_; }
-    GkPrinter* printer() const { return printer_.get(); }
-    GkPrintAbort* abortWindow() const { return abortWindow_.get(); }
-    QWpreviewPages* preview() const { return preview_.get(); }
     // The drawing device: the printer, or the preview's page bitmap.
     GkPrinter* devicePrinter() const { return devicePrinter_; }
     GkBitMap* deviceBitmap() const { return deviceBitmap_; }
-    bool deviceOpen() const { return deviceOpen_; }
 
     // ---- context (set by the constructor) ----
     QWqBank* bank = nullptr;
@@ -427,7 +491,6 @@ public:
     std::function<void(const QWselectionRecord&, int type)> onQuestionWritten;
     std::function<void(QWprogressReport&)> onProgressStep;
 
-private:
     // A bank line drawn centred on one line at the current y from firstPage
     // on; told to the observer as `kind`.
     void drawBankLine(BankLine kind, const std::string& text, int32_t height);
@@ -478,6 +541,10 @@ private:
     // device follows it to the new context.
     void reopenDeviceRecord();
 
+    // Whether the teacher pressed Cancel of the printing window (printer
+    // runs only).
+    bool cancelledByTeacher() const;
+
     void keepBankChapter();
     void giveBackBankChapter();
 
@@ -485,7 +552,7 @@ private:
     QWappContext& app_;
     std::unique_ptr<QWchapterReader> reader_;
     std::unique_ptr<GkPrinter> printer_;
-    std::unique_ptr<GkPrintAbort> abortWindow_;
+    std::unique_ptr<QWprintingWindow> abortWindow_;
     std::unique_ptr<QWpreviewPages> preview_;
     std::unique_ptr<GkPort> printerPort_;  // the port of printer runs (the preview owns its own)
     GkPort* port_ = nullptr;
@@ -515,6 +582,7 @@ private:
     bool printerFailed_ = false;
     QWmissingQuestions missing_;
     bool incomplete_ = false;
+    QWprintOutcome outcome_ = QWprintOutcome::None;
     QWoutputPage sheetLabel_;
     PageObserver pageObserver_;
     BankLineObserver bankLineObserver_;

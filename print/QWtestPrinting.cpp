@@ -9,9 +9,7 @@
 #include "bank/QWqBank.h"
 #include "content/QWheaderQuestion.h"
 #include "content/QWquestion.h"
-#include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkPort.h"
-#include "platform/gui/GkPrintAbort.h"
 #include "print/QWpreviewPages.h"
 #include "print/QWprintHost.h"
 #include "print/QWprintJob.h"
@@ -75,6 +73,29 @@ void QWprintJob::printSelectedVersions() {
         }
     }
     endOutput();
+}
+
+// ---- chosen questions ----
+
+bool QWprintJob::printChapterQuestions(const std::vector<int>& numbers) {
+    if (port_ == nullptr) return false;
+    if (version.pageNumberPlace == kNumberBottom) area.bottom -= port_->fontHeight();
+    if (!startVersion()) return false;
+    questionsOnPage = 0;
+    for (int n : numbers) {
+        QWquestion q(bank, drawTarget());
+        if (!q.loadQuestion(n, referenceHandle)) return false;
+        q.layoutQuestion(nextNumber, 0, port_);
+        nextNumber = static_cast<int16_t>(nextNumber + 1);
+        if (drawQuestion(q, kPartQuestion, &QWprintJob::newPage) < 0) return false;
+        questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
+        if (cancelledByTeacher()) {
+            runResult = kRunStop;
+            return false;
+        }
+    }
+    drawPageNumber(kNumberBottom);
+    return true;
 }
 
 // ---- one version ----
@@ -240,7 +261,7 @@ bool QWprintJob::printSection(int n, int section, bool first) {
         if (drawn < 0) return false;
         questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
 
-        if (abortWindow() != nullptr && abortWindow()->isAborted()) {
+        if (cancelledByTeacher()) {
             runResult = kRunStop;
             return false;
         }

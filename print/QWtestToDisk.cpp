@@ -38,15 +38,16 @@ std::string QWwithExtension(const std::string& path, std::string_view extension)
 
 // ---- the command ----
 
-void QWprintJob::writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
+bool QWprintJob::writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
                                  const std::string& path) {
-    if (test == nullptr || bank == nullptr || file == nullptr) return;
+    if (test == nullptr || bank == nullptr || file == nullptr) return false;
     format = settings.format;
     output = std::move(file);
     outputPath = path;
     writeChosenVersion(settings.answerKey, settings.orderKind);
-    static_cast<void>(output->close());  // a failure was shown by QWdiskFile::fail
+    const bool written = output->close();
     output.reset();
+    return written;
 }
 
 void QWprintJob::writeChosenVersion(uint8_t answerKey, uint8_t orderKind) {

@@ -8,6 +8,7 @@
 #include "platform/gui/GkPrinter.h"
 #include "system/QWsysFile.h"
 #include "print/QWpreviewPages.h"
+#include "print/QWprintingWindow.h"
 #include "resources/QWprogramResources.h"
 #include "selection/QWtest.h"
 
@@ -55,6 +56,14 @@ QWlayoutRecord* QWheadlessApp::layoutRecord() {
 
 void QWheadlessApp::updatePrinterMetrics(GkPrinter* printer) {
     GkReadPrinterMetrics(metrics, printer);
+}
+
+std::unique_ptr<GkPrinter> QWheadlessApp::choosePrinter(std::string_view documentName) {
+    return GkPrintDialog::runPrintDialog(documentName, nullptr);
+}
+
+std::unique_ptr<QWprintingWindow> QWheadlessApp::makePrintingWindow(GkPrinter& printer) {
+    return QWmakePrintingWindow(nullptr, printer);
 }
 
 std::unique_ptr<QWpreviewPages> QWheadlessApp::makePreview(const QWpageMetrics& pageMetrics) {

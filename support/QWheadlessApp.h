@@ -46,6 +46,8 @@ public:
     QWappContext& appContext() override { return *this; }
     void updatePrinterMetrics(GkPrinter* printer) override;
     GkWindow* mainWindow() override { return nullptr; }
+    std::unique_ptr<GkPrinter> choosePrinter(std::string_view documentName) override;
+    std::unique_ptr<QWprintingWindow> makePrintingWindow(GkPrinter& printer) override;
     std::unique_ptr<QWpreviewPages> makePreview(const QWpageMetrics& pageMetrics) override;
     std::unique_ptr<QWprogressReport> makeProgress(const QWprogressStyle& style) override;
 

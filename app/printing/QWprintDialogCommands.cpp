@@ -16,15 +16,10 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
-namespace {
-
-}  // namespace
-
 void QWprintTestWithDialog(QWprintJob& job) {
     if (!job.beginTestCommand()) return;
     job.runCommand(
         [&job] {
-            job.runResult = kRunStop;
             GkMouseCursor::showWait();
             printTestDlg dialog(job.app(), job.host().mainWindow());
             GkMouseCursor::showArrow();
@@ -38,17 +33,19 @@ void QWprintBankWithDialog(QWprintJob& job) {
     job.runCommand(
         [&job] {
             GkMouseCursor::showWait();
-            printQbankDlg dialog(job.app(), job.bankSettings, job.host().mainWindow());
+            QWbankPrintSettings settings = job.bankPrintSettings();
+            printQbankDlg dialog(job.app(), settings, job.host().mainWindow());
             GkMouseCursor::showArrow();
-            return dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
+            const int outcome = dialog.loaded() ? dialog.run() : static_cast<int>(kPrintCancelled);
+            job.setBankPrintSettings(settings);
+            return outcome;
         },
         &QWprintJob::printChapterRange);
 }
 
 void QWtestToDiskWithDialog(QWprintJob& job) {
-    if (job.test == nullptr || job.bank == nullptr) return;
+    if (!job.hasTest()) return;
     QWtestToDiskSettings settings;
-    settings.format = job.format;
     GkWindow* owner = job.host().mainWindow();
     {
         testToDiskDlg dialog(owner, &settings.answerKey, &settings.orderKind, &settings.format);
@@ -59,7 +56,8 @@ void QWtestToDiskWithDialog(QWprintJob& job) {
     if (!QWchooseExportFile(
             file, path, settings.format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle, owner))
         return;
-    job.writeTestToDisk(settings, std::move(file), path);
+    // A file not written whole was told by QWdiskFile.
+    static_cast<void>(job.writeTestToDisk(settings, std::move(file), path));
 }
 
 bool QWexportWebCTWithDialog(QWwebCTexporter& exporter, GkWindow* owner) {

@@ -5,6 +5,10 @@
 #include "app/printing/PreviewWindow.h"
 #include "dialogs/QWprogressWindow.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkPrintAbort.h"
+#include "print/QWprintingWindow.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 
 namespace {
 
@@ -25,6 +29,20 @@ private:
     std::unique_ptr<QWprogressWindow> window_;
 };
 
+// The print-abort window as the engine sees it.
+class PrintAbortWindow : public QWprintingWindow {
+public:
+    PrintAbortWindow(GkWindow* parent, GkPrinter& printer)
+        : window_(QWgetString(kStrProgramName), QWgetString(kStrPrintingInProgress), &printer, parent) {}
+
+    bool cancelled() override { return window_.isAborted(); }
+    // The Cancel button's flag, not a status.
+    void cancel() override { static_cast<void>(window_.cancelPressed(nullptr)); }
+
+private:
+    GkPrintAbort window_;
+};
+
 }  // namespace
 
 std::unique_ptr<QWpreviewPages> QWmakePreviewWindow(const QWpageMetrics& metrics) {
@@ -35,4 +53,8 @@ std::unique_ptr<QWpreviewPages> QWmakePreviewWindow(const QWpageMetrics& metrics
 
 std::unique_ptr<QWprogressReport> QWmakeProgressWindow(GkWindow* parent, const QWprogressStyle& style) {
     return std::make_unique<ProgressWindowReport>(parent, style);
+}
+
+std::unique_ptr<QWprintingWindow> QWmakePrintingWindow(GkWindow* parent, GkPrinter& printer) {
+    return std::make_unique<PrintAbortWindow>(parent, printer);
 }

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/QWAppView.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
+#include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/GkMenus.h"
 #include "tests/app/QWappTestSupport.h"
@@ -116,7 +120,8 @@ TEST(PrintCommands, TestToWebCTExportsFromTheDialog) {
 }
 
 // File > Print Test counts a printing only when the printer took the whole
-// printout: a document it did not end is told, and not counted.
+// printout: a document it did not end is told, and not counted; one the
+// teacher cancelled in the printing window is abandoned, and not counted.
 TEST(PrintCommands, APrintThePrinterDidNotFinishIsNoPrinting) {
     qwtest::TempDir dir;
     const std::string bank = dir.file("bio"), test = dir.file("exam");
@@ -141,15 +146,31 @@ TEST(PrintCommands, APrintThePrinterDidNotFinishIsNoPrinting) {
         gk::click(*gkCast<GkPushButton>(d->findChildByName("printButton")));
         if (GkNotifier::notifier().inModal(d)) d->endModal(0);
     });
-    for (const bool endFails : {true, false}) {
-        SCOPED_TRACE(endFails ? "the document does not end" : "printed");
+    struct Case {
+        const char* name;
+        bool endFails;
+        bool cancel;
+    } cases[] = {{"the document does not end", true, false}, {"cancelled", false, true}, {"printed", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool endFails = c.endFails;
         GkPrinter::setFaults({0, endFails});
+        // Cancel is pressed as soon as the printing window is up.
+        GkNotifier::PopupHook previousPopup = GkNotifier::notifier().setPopupHook([&c](GkWindow* w) {
+            auto* printing = gkCast<GkPrintAbort>(w);
+            if (printing != nullptr && c.cancel) gk::click(*printing->cancelButton());
+        });
+        std::remove(pdf.c_str());
         messages.clear();
         const int before = app->testPrintings();
         app->mFilePrintTest(nullptr);
-        EXPECT_EQ(app->testPrintings(), before + (endFails ? 0 : 1));
+        GkNotifier::notifier().setPopupHook(std::move(previousPopup));
+        EXPECT_EQ(app->testPrintings(), before + (endFails || c.cancel ? 0 : 1));
         const std::vector<int> ids = messages.ids();
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 1540), endFails ? 1 : 0) << "the failure told once";
+        if (c.cancel) {
+            EXPECT_FALSE(qwsys::fileExists(pdf)) << "a cancelled printout is abandoned";
+        }
     }
     GkPrinter::setFaults({});
     GkPrintDialog::setResponder(previous);

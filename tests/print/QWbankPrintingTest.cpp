@@ -22,6 +22,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "system/QWsysFile.h"
 #include "print/QWprintJob.h"
+#include "tests/print/QWprintJobProbe.h"
 #include "resources/GkButtons.h"
 #include "resources/QWprogramResources.h"
 #include "richtext/core/vlDoc.h"
@@ -579,7 +580,7 @@ TEST_F(BankPrintTest, PageNumbersRunOnPastSixteenBits) {
     // All pages: the range has no end.
     answerPrintDialog(1, GkPrintSettings::kAllPages);
     for (int start : {9999, 32766}) {
-        for (uint8_t mode : {kPrintPrinter, kPrintPreview}) {
+        for (QWprintMode mode : {kPrintPrinter, kPrintPreview}) {
             SCOPED_TRACE(std::to_string(start) + (mode == kPrintPreview ? " preview" : " printer"));
             std::vector<QWoutputPage> pages;
             std::vector<std::string> footers;
@@ -593,10 +594,12 @@ TEST_F(BankPrintTest, PageNumbersRunOnPastSixteenBits) {
                 job.setBankLineObserver([&footers](QWprintJob::BankLine kind, std::string_view text) {
                     if (kind == QWprintJob::BankLine::Footer) footers.emplace_back(text);
                 });
-                job.bankSettings.startPage = static_cast<int16_t>(start);
-                job.bankSettings.footerText[0] = '&';
-                job.bankSettings.footerText[1] = 'p';
-                job.mode = mode;
+                QWbankPrintSettings settings = job.bankPrintSettings();
+                settings.startPage = static_cast<int16_t>(start);
+                settings.footerText[0] = '&';
+                settings.footerText[1] = 'p';
+                job.setBankPrintSettings(settings);
+                job.setRunMode(mode);
                 job.printChapterRange();
             }
             GkNotifier::notifier().setModalHook(std::move(old));
@@ -637,13 +640,14 @@ TEST_F(BankPrintTest, StatisticsCountPastSixteenBits) {
     essay(1, "one");
     answerPrintDialog(1, GkPrintSettings::kAllPages);
     QWprintJob job(app);
-    job.mode = kPrintPrinter;
+    job.setRunMode(kPrintPrinter);
     ASSERT_TRUE(job.beginOutput());
-    job.resetStatistics();
-    for (int i = 0; i < 100000; ++i) job.countQuestion(1);
-    job.page = 40000;
-    ASSERT_TRUE(job.claimPage());
-    EXPECT_EQ(job.printStatistics(1), 1);
+    QWprintJobProbe probe(job);
+    probe.resetStatistics();
+    for (int i = 0; i < 100000; ++i) probe.countQuestion(1);
+    probe.page = 40000;
+    ASSERT_TRUE(probe.claimPage());
+    EXPECT_EQ(probe.printStatistics(1), 1);
     job.endOutput();
     const std::string text = pdfText();
     EXPECT_NE(text.find("Total questions: 100000"), std::string::npos) << text;

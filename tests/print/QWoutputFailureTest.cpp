@@ -15,7 +15,7 @@
 #include "bank/QWqBank.h"
 #include "export/QWwebCTexporter.h"
 #include "platform/gui/GkLive.h"
-#include "platform/gui/GkPrintAbort.h"
+#include "print/QWprintingWindow.h"
 #include "platform/gui/GkPrinter.h"
 #include "system/QWsysFile.h"
 #include "system/QWsysFolder.h"
@@ -55,6 +55,7 @@ protected:
     struct Outcome {
         std::vector<QWoutputPage> pages;  // printing only
         bool incomplete = false;
+        QWprintOutcome outcome = QWprintOutcome::None;  // printing only
     };
     // Runs the output as its command does after its dialog.
     Outcome run(Output output, const std::function<void(QWprintJob&, const QWoutputPage&)>& onPage = {}) {
@@ -68,10 +69,9 @@ protected:
         }
         QWprintJob job(app);
         if (output == Output::DiskText || output == Output::DiskRtf) {
-            job.format = output == Output::DiskRtf ? kDiskRtf : kDiskPlainText;
-            job.output = QWdiskFile::create(outPath(job.format));
-            job.writeChosenVersion(1, 2);
-            EXPECT_TRUE(job.output->close());
+            const uint8_t format = output == Output::DiskRtf ? kDiskRtf : kDiskPlainText;
+            const QWtestToDiskSettings settings{.answerKey = 1, .orderKind = 2, .format = format};
+            EXPECT_TRUE(job.writeTestToDisk(settings, QWdiskFile::create(outPath(format)), outPath(format)));
             o.incomplete = job.incomplete();
             return o;
         }
@@ -79,12 +79,13 @@ protected:
             o.pages.push_back(p);
             if (onPage) onPage(job, p);
         });
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         if (output == Output::BankPrint)
             job.printChapterRange();
         else
             job.printSelectedVersions();
         o.incomplete = job.incomplete();
+        o.outcome = job.outcome();
         return o;
     }
     // The texts of message 1541 shown.
@@ -123,6 +124,7 @@ TEST_F(OutputFailureTest, APageOrDocumentThePrinterRefusesIsToldAndAbandoned) {
         messages.clear();
         const Outcome clean = run(c.output);
         ASSERT_FALSE(clean.incomplete);
+        EXPECT_EQ(clean.outcome, QWprintOutcome::Finished);
         ASSERT_TRUE(messages.ids().empty());
         ASSERT_GE(clean.pages.size(), 3u);
         ASSERT_EQ(pdfPages(), static_cast<int>(clean.pages.size()));
@@ -141,6 +143,7 @@ TEST_F(OutputFailureTest, APageOrDocumentThePrinterRefusesIsToldAndAbandoned) {
         messages.clear();
         const Outcome failed = run(c.output);
         EXPECT_TRUE(failed.incomplete);
+        EXPECT_EQ(failed.outcome, QWprintOutcome::Failed);
         EXPECT_EQ(messages.ids(), std::vector<int>{kMsgPrinterFailed});
         if (c.fault != Case::EndOfDocument) {
             EXPECT_EQ(failed.pages.size(), static_cast<size_t>(faults.failPage - 1));
@@ -157,11 +160,12 @@ TEST_F(OutputFailureTest, CancelAbandonsTheJob) {
         std::remove(pdf().c_str());
         messages.clear();
         const Outcome o = run(output, [](QWprintJob& job, const QWoutputPage&) {
-            if (job.abortWindow() != nullptr) gk::click(*job.abortWindow()->cancelButton());
+            if (job.printingWindow() != nullptr) job.printingWindow()->cancel();
         });
         EXPECT_GE(o.pages.size(), 1u);
         EXPECT_LT(o.pages.size(), 3u);
         EXPECT_FALSE(o.incomplete);
+        EXPECT_EQ(o.outcome, QWprintOutcome::Cancelled);
         EXPECT_TRUE(messages.ids().empty());
         EXPECT_FALSE(qwsys::fileExists(pdf()));
     }

@@ -15,6 +15,7 @@
 #include "platform/gui/GkPrinter.h"
 #include "platform/gui/GkScreen.h"
 #include "print/QWprintJob.h"
+#include "tests/print/QWprintJobProbe.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkButtons.h"
 #include "resources/QWstringIds.h"
@@ -38,7 +39,7 @@ public:
         old_ = GkNotifier::notifier().setModalHook([this](GkWindow* w) {
             auto* preview = gkCast<PreviewWindow>(w);
             ASSERT_NE(preview, nullptr);
-            shown.push_back({preview->onLastPage(), job_ ? job_->page : 0});
+            shown.push_back({preview->onLastPage(), job_ ? job_->pageNumber() : 0});
             if (next_ < actions_.size()) actions_[next_++](*preview);
             if (GkNotifier::notifier().inModal(preview)) {
                 // The script has run out, or its action did not end the wait.
@@ -88,15 +89,16 @@ protected:
     std::vector<PreviewScript::Shown> preview(QWprintJob& job, std::vector<PreviewScript::Action> actions,
                                               bool& finished) {
         PreviewScript script(&job, std::move(actions));
-        job.mode = kPrintPreview;
+        job.setRunMode(kPrintPreview);
         EXPECT_TRUE(job.beginOutput());
-        job.version.pageNumberPlace = kNumberBottom;
-        job.version.firstPage = 1;
-        job.version.firstQuestion = 1;
+        QWprintJobProbe probe(job);
+        probe.version.pageNumberPlace = kNumberBottom;
+        probe.version.firstPage = 1;
+        probe.version.firstQuestion = 1;
         finished = printQuestions(job, 20);
-        if (finished && job.runResult == kRunNext) {
+        if (finished && job.runState() == kRunNext) {
             job.preview()->showPage(true);
-            job.runResult = static_cast<uint8_t>(job.preview()->answer());
+            probe.runResult = static_cast<uint8_t>(job.preview()->answer());
         }
         return script.shown;
     }
@@ -112,22 +114,22 @@ TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
         EXPECT_EQ(shown[i].page, static_cast<int32_t>(i + 1));
         EXPECT_EQ(shown[i].last, i + 1 == shown.size());
     }
-    EXPECT_EQ(job.runResult, kRunStop);  // the last page was answered Cancel
+    EXPECT_EQ(job.runState(), kRunStop);  // the last page was answered Cancel
     // The preview's page is Letter at 96 dpi, its text area inside the margins.
-    EXPECT_EQ(job.pageRect, (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
-    EXPECT_NE(job.referenceHandle, nullptr);
+    EXPECT_EQ(job.textArea(), (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
+    EXPECT_NE(job.measuringReference(), nullptr);
     EXPECT_EQ(job.preview()->pageBitmap()->width(), 816);
     EXPECT_EQ(job.preview()->pageBitmap()->height(), 1056);
-    EXPECT_EQ(job.abortWindow(), nullptr);
+    EXPECT_EQ(job.printingWindow(), nullptr);
     job.endOutput();
     EXPECT_EQ(job.preview(), nullptr);
 
     // The printer lays the same questions out on as many pages.
     answerPrintDialog();
     QWprintJob printed(app);
-    printed.mode = kPrintPrinter;
+    printed.setRunMode(kPrintPrinter);
     ASSERT_TRUE(printed.beginOutput());
-    printed.version = job.version;
+    printed.chooseVersion(0, job.versionSettings());
     ASSERT_TRUE(printQuestions(printed, 20));
     printed.endOutput();
     EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
@@ -202,16 +204,16 @@ TEST_F(PreviewTest, PreviewPagesShowWhatThePrinterPrints) {
     bool finished = false;
     const auto shown = preview(job, std::vector<PreviewScript::Action>(40, capture), finished);
     ASSERT_TRUE(finished);
-    const QWversionRecord version = job.version;
+    const QWversionRecord version = job.versionSettings();
     job.endOutput();
     ASSERT_GE(shown.size(), 3u);
 
     answerPrintDialog();
     {
         QWprintJob printed(app);
-        printed.mode = kPrintPrinter;
+        printed.setRunMode(kPrintPrinter);
         ASSERT_TRUE(printed.beginOutput());
-        printed.version = version;
+        printed.chooseVersion(0, version);
         ASSERT_TRUE(printQuestions(printed, 20));
         printed.endOutput();
     }
@@ -236,7 +238,7 @@ TEST_F(PreviewTest, CancelOnAnyPageStopsTheRun) {
     const auto shown = preview(job, {next, [](PreviewWindow& p) { gk::click(*p.cancelButton()); }}, finished);
     EXPECT_FALSE(finished);
     EXPECT_EQ(shown.size(), 2u);
-    EXPECT_EQ(job.runResult, kRunStop);
+    EXPECT_EQ(job.runState(), kRunStop);
 }
 
 TEST_F(PreviewTest, PrintRunsTheSameSettingsOnThePrinter) {
@@ -245,12 +247,12 @@ TEST_F(PreviewTest, PrintRunsTheSameSettingsOnThePrinter) {
     bool finished = true;
     auto shown = preview(job, {[](PreviewWindow& p) { gk::click(*p.printButton()); }}, finished);
     EXPECT_FALSE(finished);
-    EXPECT_EQ(job.runResult, kRunPrint);
+    EXPECT_EQ(job.runState(), kRunPrint);
     job.endOutput();
     // The next run goes to the printer from the first page.
     ASSERT_TRUE(job.beginOutput());
-    EXPECT_EQ(job.mode, kPrintPrinter);
-    EXPECT_EQ(job.runResult, kRunStop);
+    EXPECT_EQ(job.runMode(), kPrintPrinter);
+    EXPECT_EQ(job.runState(), kRunStop);
     EXPECT_EQ(job.preview(), nullptr);
     ASSERT_TRUE(printQuestions(job, 20));
     job.endOutput();
@@ -263,7 +265,7 @@ TEST_F(PreviewTest, DialogReturnsToTheDialog) {
     bool finished = true;
     preview(job, {next, [](PreviewWindow& p) { gk::click(*p.dialogButton()); }}, finished);
     EXPECT_FALSE(finished);
-    EXPECT_EQ(job.runResult, kRunDialog);
+    EXPECT_EQ(job.runState(), kRunDialog);
 }
 
 TEST_F(PreviewTest, ReturnActsAsNextExceptOnTheLastPage) {
@@ -282,7 +284,7 @@ TEST_F(PreviewTest, ReturnActsAsNextExceptOnTheLastPage) {
     ASSERT_GE(shown.size(), 3u);
     EXPECT_TRUE(shown.back().last);
     EXPECT_EQ(notTaken, 1);
-    EXPECT_EQ(job.runResult, kRunStop);
+    EXPECT_EQ(job.runState(), kRunStop);
 }
 
 TEST_F(PreviewTest, ReturnOnTheLastPageIsNotHandled) {
@@ -456,15 +458,15 @@ TEST_F(PreviewTest, WithoutAPrinterPagesAreLetterAt96Dpi) {
     const auto shown = preview(job, std::vector<PreviewScript::Action>(40, next), finished);
     ASSERT_TRUE(finished);
     EXPECT_GE(shown.size(), 3u);
-    EXPECT_EQ(job.referenceHandle, nullptr);
+    EXPECT_EQ(job.measuringReference(), nullptr);
     EXPECT_EQ(job.preview()->paperRect(), (GkRectangle{0, 0, 816, 1056}));
-    EXPECT_EQ(job.pageRect, (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
+    EXPECT_EQ(job.textArea(), (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
 }
 
 TEST_F(PreviewTest, NoPaperSizeShowsMessage25AndStartsNoRun) {
     app.metrics = QWpageMetrics{};
     QWprintJob job(app);
-    job.mode = kPrintPreview;
+    job.setRunMode(kPrintPreview);
     EXPECT_FALSE(job.beginOutput());
     EXPECT_EQ(messages.ids(), std::vector<int>{kMsgPreviewNoMemory});
     EXPECT_EQ(messages.messages()[0].icon, QWicon::Information);

@@ -7,6 +7,8 @@
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
+#include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkPrintAbort.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/core/vlText.h"
@@ -27,6 +29,10 @@ void FakeApp::updatePrinterMetrics(GkPrinter* printer) {
 void FakeApp::goToChapter(int position, int refresh) {
     chapterChanges.push_back({position, refresh});
     QWheadlessApp::goToChapter(position, refresh);
+}
+
+GkPrintAbort* printingWindowOnScreen() {
+    return gkCast<GkPrintAbort>(GkNotifier::notifier().modalPopup());
 }
 
 std::string questionWords(int n) {
@@ -189,7 +195,7 @@ std::vector<PdfWord> PrintTest::pdfWords() const {
 bool PrintTest::printQuestions(QWprintJob& job, int count) {
     std::vector<int> numbers;
     for (int n = 1; n <= count; ++n) numbers.push_back(n);
-    return QWtoolPrintQuestions(job, app.bank(), numbers);
+    return job.printChapterQuestions(numbers);
 }
 
 }  // namespace printtest

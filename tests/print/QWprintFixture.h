@@ -17,6 +17,7 @@
 #include "support/QWheadlessApp.h"
 #include "tests/support/QWtestSupport.h"
 
+class GkPrintAbort;
 class QWprintJob;
 class QWquestion;
 
@@ -39,6 +40,10 @@ public:
     std::vector<std::pair<int, int>> chapterChanges;  // position, refresh
     int printerUpdates = 0;
 };
+
+// The printing window of the printer run under way (the pop-up it shows),
+// null when none is on screen.
+GkPrintAbort* printingWindowOnScreen();
 
 // The words of question n's stem: a marker word of its own ("wordNN") and
 // enough words that a few questions fill a page.

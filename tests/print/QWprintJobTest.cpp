@@ -8,6 +8,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkPort.h"
 #include "platform/gui/GkPrintAbort.h"
+#include "print/QWprintingWindow.h"
 #include "system/QWsysFile.h"
 #include "platform/gui/GkPrinter.h"
 #include "system/QWsysInfo.h"
@@ -17,6 +18,7 @@
 #include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWprintFixture.h"
+#include "tests/print/QWprintJobProbe.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ protected:
     // A printer run begun (the dialog answered).
     std::unique_ptr<QWprintJob> printerRun() {
         auto job = std::make_unique<QWprintJob>(app);
-        job->mode = kPrintPrinter;
+        job->setRunMode(kPrintPrinter);
         EXPECT_TRUE(job->beginOutput());
         return job;
     }
@@ -86,18 +88,19 @@ TEST_F(PrintJobTest, PageNumbersAtTheirPlaceWithTheVersionSuffix) {
         int fontHeight = 0;
         {
             auto job = printerRun();
-            job->version.pageNumberPlace = static_cast<int16_t>(c.place);
-            job->versionIndex = static_cast<int16_t>(c.versionIndex);
-            job->page = static_cast<int16_t>(c.firstPage);
-            pageRect = job->pageRect;
+            QWprintJobProbe probe(*job);
+            probe.version.pageNumberPlace = static_cast<int16_t>(c.place);
+            probe.versionIndex = static_cast<int16_t>(c.versionIndex);
+            probe.page = static_cast<int16_t>(c.firstPage);
+            pageRect = probe.pageRect;
             fontHeight = job->port()->fontHeight();
             // The first page's bottom line is reserved as test printing does.
-            if (c.place == kNumberBottom) job->area.bottom -= fontHeight;
-            job->drawPageNumber(kNumberTop);
-            afterTop = job->area;
-            ASSERT_EQ(job->newPage(), kBreakDrawn);
-            afterBreak = job->area;
-            EXPECT_EQ(job->page, c.firstPage + 1);
+            if (c.place == kNumberBottom) probe.area.bottom -= fontHeight;
+            probe.drawPageNumber(kNumberTop);
+            afterTop = probe.area;
+            ASSERT_EQ(probe.newPage(), kBreakDrawn);
+            afterBreak = probe.area;
+            EXPECT_EQ(probe.page, c.firstPage + 1);
             job->endOutput();
         }
         // The top number's line is taken from the area; the bottom one's
@@ -129,9 +132,10 @@ TEST_F(PrintJobTest, PageNumbersAtTheirPlaceWithTheVersionSuffix) {
 TEST_F(PrintJobTest, PagesAreNumberedFromTheVersionsFirstPage) {
     {
         auto job = printerRun();
-        job->version.pageNumberPlace = kNumberBottom;
-        job->version.firstPage = 7;
-        job->version.firstQuestion = 1;
+        QWprintJobProbe probe(*job);
+        probe.version.pageNumberPlace = kNumberBottom;
+        probe.version.firstPage = 7;
+        probe.version.firstQuestion = 1;
         EXPECT_TRUE(printQuestions(*job, 20));
         job->endOutput();
     }
@@ -148,9 +152,10 @@ TEST_F(PrintJobTest, PagesAreNumberedFromTheVersionsFirstPage) {
 TEST_F(PrintJobTest, EveryQuestionsWordsOnceAndInOrder) {
     {
         auto job = printerRun();
-        job->version.pageNumberPlace = kNumberNone;
-        job->version.firstPage = 1;
-        job->version.firstQuestion = 1;
+        QWprintJobProbe probe(*job);
+        probe.version.pageNumberPlace = kNumberNone;
+        probe.version.firstPage = 1;
+        probe.version.firstQuestion = 1;
         EXPECT_TRUE(printQuestions(*job, 20));
     }
     const std::string text = pdfText();
@@ -168,11 +173,12 @@ TEST_F(PrintJobTest, ARangeLaysOutTheEarlierPagesWithoutPrintingThem) {
     auto run = [&](int first, int last, bool& finished, int& lastPage) {
         answerPrintDialog(first, last);
         auto job = printerRun();
-        job->version.pageNumberPlace = kNumberTop;
-        job->version.firstPage = 1;
-        job->version.firstQuestion = 1;
+        QWprintJobProbe probe(*job);
+        probe.version.pageNumberPlace = kNumberTop;
+        probe.version.firstPage = 1;
+        probe.version.firstQuestion = 1;
         finished = printQuestions(*job, 20);
-        lastPage = job->page;
+        lastPage = job->pageNumber();
         job->endOutput();
         return pdfText();
     };
@@ -198,31 +204,32 @@ TEST_F(PrintJobTest, TwoColumnsBreakIntoTheSecondColumnBelowTheHeaders) {
     app.bank().header.layout.twoColumns = 1;
     {
         auto job = printerRun();
-        job->version.pageNumberPlace = kNumberTop;
-        job->page = 1;
-        job->onFirstPage = true;
-        job->drawPageNumber(kNumberTop);
-        job->drawRunningHeaders();
-        const int headerBottom = job->headerBottom;
-        EXPECT_GT(headerBottom, job->pageRect.top + job->port()->fontHeight());
-        job->area.top = job->area.bottom - 10;  // the first column is full
+        QWprintJobProbe probe(*job);
+        probe.version.pageNumberPlace = kNumberTop;
+        probe.page = 1;
+        probe.onFirstPage = true;
+        probe.drawPageNumber(kNumberTop);
+        probe.drawRunningHeaders();
+        const int headerBottom = probe.headerBottom;
+        EXPECT_GT(headerBottom, probe.pageRect.top + job->port()->fontHeight());
+        probe.area.top = probe.area.bottom - 10;  // the first column is full
 
-        EXPECT_EQ(job->newPage(), kBreakDrawn);
-        EXPECT_TRUE(job->inSecondColumn);
-        EXPECT_EQ(job->page, 1);
-        EXPECT_EQ(job->area.top, headerBottom);
-        EXPECT_EQ(job->area.bottom, job->pageRect.bottom);
+        EXPECT_EQ(probe.newPage(), kBreakDrawn);
+        EXPECT_TRUE(probe.inSecondColumn);
+        EXPECT_EQ(probe.page, 1);
+        EXPECT_EQ(probe.area.top, headerBottom);
+        EXPECT_EQ(probe.area.bottom, probe.pageRect.bottom);
 
-        EXPECT_EQ(job->newPage(), kBreakDrawn);
-        EXPECT_FALSE(job->inSecondColumn);
-        EXPECT_EQ(job->page, 2);
-        EXPECT_EQ(job->area.top, headerBottom);
+        EXPECT_EQ(probe.newPage(), kBreakDrawn);
+        EXPECT_FALSE(probe.inSecondColumn);
+        EXPECT_EQ(probe.page, 2);
+        EXPECT_EQ(probe.area.top, headerBottom);
         // A plain break always begins a new page.
-        EXPECT_EQ(job->pageBreak(), kBreakDrawn);
-        EXPECT_TRUE(job->inSecondColumn);
-        EXPECT_EQ(job->pageBreakPlain(), kBreakDrawn);
-        EXPECT_FALSE(job->inSecondColumn);
-        EXPECT_EQ(job->page, 3);
+        EXPECT_EQ(probe.pageBreak(), kBreakDrawn);
+        EXPECT_TRUE(probe.inSecondColumn);
+        EXPECT_EQ(probe.pageBreakPlain(), kBreakDrawn);
+        EXPECT_FALSE(probe.inSecondColumn);
+        EXPECT_EQ(probe.page, 3);
         EXPECT_EQ(app.bank().header.layout.twoColumns, 1);
         job->endOutput();
     }
@@ -274,35 +281,38 @@ TEST_F(PrintJobTest, APrinterRunConvertsAt96AndRestoresTheScreensResolution) {
     app.metrics.setScreenResolution(120);
     {
         auto job = printerRun();
+        QWprintJobProbe probe(*job);
         EXPECT_EQ(app.metrics.conversionResolution(), 96);
         EXPECT_EQ(app.metrics.printerResolution(), 600);
         EXPECT_EQ(app.printerUpdates, 2);  // at start-up and for the run
-        EXPECT_EQ(job->pageRect.left, 600);
-        EXPECT_EQ(job->pageRect.top, 600);
-        EXPECT_EQ(job->pageRect.right, 5100 - 600);
-        EXPECT_EQ(job->pageRect.bottom, 6600 - 450);
-        EXPECT_EQ(job->columnGap, 31);  // 5 screen pixels
-        EXPECT_EQ(job->ruleGap, 12);
-        EXPECT_EQ(job->rowGap, 25);
-        EXPECT_EQ(job->lineGap, 12);
-        EXPECT_EQ(job->minSpace, 5 * job->port()->fontHeight());
-        EXPECT_EQ(job->area, job->pageRect);
+        EXPECT_EQ(probe.pageRect.left, 600);
+        EXPECT_EQ(probe.pageRect.top, 600);
+        EXPECT_EQ(probe.pageRect.right, 5100 - 600);
+        EXPECT_EQ(probe.pageRect.bottom, 6600 - 450);
+        EXPECT_EQ(probe.columnGap, 31);  // 5 screen pixels
+        EXPECT_EQ(probe.ruleGap, 12);
+        EXPECT_EQ(probe.rowGap, 25);
+        EXPECT_EQ(probe.lineGap, 12);
+        EXPECT_EQ(probe.minSpace, 5 * job->port()->fontHeight());
+        EXPECT_EQ(probe.area, probe.pageRect);
         EXPECT_TRUE(job->deviceOpen());
-        EXPECT_EQ(job->referenceHandle, nullptr);
+        EXPECT_EQ(job->measuringReference(), nullptr);
         // The abort window stands in for the progress window.
-        ASSERT_NE(job->abortWindow(), nullptr);
-        EXPECT_EQ(gk::text(*job->abortWindow()), "Quizwright");
+        ASSERT_NE(job->printingWindow(), nullptr);
+        GkPrintAbort* window = printtest::printingWindowOnScreen();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(gk::text(*window), "Quizwright");
         bool messageShown = false;
-        for (const auto& child : job->abortWindow()->children())
+        for (const auto& child : window->children())
             if (auto* box = gkCast<GkTextBox>(child.get()))
                 messageShown |= box->text() == "Printing in progress. Click 'Cancel' or press 'Esc' to stop printing.";
         EXPECT_TRUE(messageShown);
-        EXPECT_FALSE(job->abortWindow()->isAborted());
-        gk::click(*job->abortWindow()->cancelButton());
-        EXPECT_TRUE(job->abortWindow()->isAborted());
+        EXPECT_FALSE(job->printingWindow()->cancelled());
+        gk::click(*window->cancelButton());
+        EXPECT_TRUE(job->printingWindow()->cancelled());
         job->endOutput();
         EXPECT_FALSE(job->deviceOpen());
-        EXPECT_EQ(job->abortWindow(), nullptr);
+        EXPECT_EQ(job->printingWindow(), nullptr);
         job->endOutput();  // safe twice
     }
     EXPECT_EQ(app.metrics.conversionResolution(), 120);
@@ -315,17 +325,19 @@ TEST_F(PrintJobTest, APrinterRunConvertsAt96AndRestoresTheScreensResolution) {
 TEST_F(PrintJobTest, CancelInTheAbortWindowStopsTheRunAfterAQuestion) {
     {
         auto job = printerRun();
-        job->version.pageNumberPlace = kNumberNone;
-        job->version.firstPage = 1;
-        job->version.firstQuestion = 1;
-        ASSERT_NE(job->abortWindow(), nullptr);
-        gk::click(*job->abortWindow()->cancelButton());
+        QWprintJobProbe probe(*job);
+        probe.version.pageNumberPlace = kNumberNone;
+        probe.version.firstPage = 1;
+        probe.version.firstQuestion = 1;
+        ASSERT_NE(job->printingWindow(), nullptr);
+        job->printingWindow()->cancel();
         EXPECT_FALSE(printQuestions(*job, 3));
-        EXPECT_EQ(job->runResult, kRunStop);
-        EXPECT_EQ(job->nextNumber, 2);
-        EXPECT_EQ(job->questionsOnPage, 1);
+        EXPECT_EQ(probe.runResult, kRunStop);
+        EXPECT_EQ(probe.nextNumber, 2);
+        EXPECT_EQ(probe.questionsOnPage, 1);
         job->endOutput();
         EXPECT_FALSE(job->incomplete());
+        EXPECT_EQ(job->outcome(), QWprintOutcome::Cancelled);
     }
     EXPECT_FALSE(qwsys::fileExists(pdf()));
     EXPECT_TRUE(messages.ids().empty());
@@ -340,11 +352,11 @@ TEST_F(PrintJobTest, APrinterThatCannotBeOpenedIsReportedAndChangesNothing) {
     });
     {
         QWprintJob job(app);
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         EXPECT_FALSE(job.beginOutput());
         EXPECT_EQ(messages.ids(), std::vector<int>{kMsgPrinterNotOpened});
         EXPECT_EQ(messages.messages()[0].icon, QWicon::Information);
-        EXPECT_EQ(job.runResult, kRunStop);
+        EXPECT_EQ(job.runState(), kRunStop);
         EXPECT_EQ(app.metrics.conversionResolution(), 120);
         job.endOutput();
     }
@@ -355,10 +367,10 @@ TEST_F(PrintJobTest, APrinterThatCannotBeOpenedIsReportedAndChangesNothing) {
 TEST_F(PrintJobTest, CancellingThePrintDialogEndsTheRun) {
     answerPrintDialog(1, 9999, true);
     QWprintJob job(app);
-    job.mode = kPrintPrinter;
-    job.runResult = kRunDialog;
+    job.setRunMode(kPrintPrinter);
+    QWprintJobProbe(job).runResult = kRunDialog;
     EXPECT_FALSE(job.beginOutput());
-    EXPECT_EQ(job.runResult, kRunStop);
+    EXPECT_EQ(job.runState(), kRunStop);
     EXPECT_TRUE(messages.ids().empty());
     EXPECT_EQ(job.printer(), nullptr);
 }
@@ -367,10 +379,11 @@ TEST_F(PrintJobTest, TheJobLeavesTheBanksChapterAlone) {
     const int chapter = app.bank().currentChapter;
     {
         QWprintJob job(app);
-        EXPECT_EQ(job.bank, &app.bank());
-        EXPECT_EQ(job.test, nullptr);
-        EXPECT_EQ(job.bankSettings.startPage, 1);
-        job.mode = kPrintPrinter;
+        QWprintJobProbe probe(job);
+        EXPECT_EQ(probe.bank, &app.bank());
+        EXPECT_EQ(probe.test, nullptr);
+        EXPECT_EQ(job.bankPrintSettings().startPage, 1);
+        job.setRunMode(kPrintPrinter);
         ASSERT_TRUE(job.beginOutput());
         // Ended by the destructor.
     }
@@ -383,28 +396,30 @@ TEST_F(PrintJobTest, DateAndTimeTexts) {
     qwsys::setLocalTimeSource([] { return qwsys::LocalTime{2024, 4, 7, 15, 5, 9, 0}; });
     GkDateTime::setLocaleName("en_US");
     QWprintJob job(app);
-    job.formatDateTime();
-    EXPECT_EQ(job.dateText, "4/7/2024");
-    EXPECT_EQ(job.timeText, "03:05 PM");
-    EXPECT_EQ(job.dateTimeText, ", 4/7/2024, 03:05 PM");
+    QWprintJobProbe probe(job);
+    probe.formatDateTime();
+    EXPECT_EQ(probe.dateText, "4/7/2024");
+    EXPECT_EQ(probe.timeText, "03:05 PM");
+    EXPECT_EQ(probe.dateTimeText, ", 4/7/2024, 03:05 PM");
     qwsys::setLocalTimeSource([] { return qwsys::LocalTime{1999, 12, 31, 0, 30, 0, 5}; });
     GkDateTime::setLocaleName("de_DE");
-    job.formatDateTime();
-    EXPECT_EQ(job.dateText, "31.12.1999");
-    EXPECT_EQ(job.timeText, "12:30 AM");
+    probe.formatDateTime();
+    EXPECT_EQ(probe.dateText, "31.12.1999");
+    EXPECT_EQ(probe.timeText, "12:30 AM");
     GkDateTime::setLocaleName({});
     qwsys::setLocalTimeSource(nullptr);
 }
 
 TEST_F(PrintJobTest, ThePrintedListIsClearedWhole) {
     QWprintJob job(app);
-    job.printedCount = 3;
-    job.printedList[499].answer[1] = 64;
-    job.printedList[0].selection = 7;
-    job.resetPrintedList();
-    EXPECT_EQ(job.printedCount, 0);
-    EXPECT_EQ(job.printedList[499].answer[1], 0);
-    EXPECT_EQ(job.printedList[0].selection, 0);
+    QWprintJobProbe probe(job);
+    probe.printedCount = 3;
+    probe.printedList[499].answer[1] = 64;
+    probe.printedList[0].selection = 7;
+    probe.resetPrintedList();
+    EXPECT_EQ(probe.printedCount, 0);
+    EXPECT_EQ(probe.printedList[499].answer[1], 0);
+    EXPECT_EQ(probe.printedList[0].selection, 0);
     static_assert(sizeof(QWprintedRecord) == 16);
 }
 

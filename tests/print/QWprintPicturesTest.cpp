@@ -24,6 +24,7 @@
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkPort.h"
 #include "print/QWprintJob.h"
+#include "tests/print/QWprintJobProbe.h"
 #include "resources/GkButtons.h"
 #include "richtext/core/vlText.h"
 #include "richtext/display/vlTextInsert.h"
@@ -227,11 +228,12 @@ protected:
             gk::click(*preview->cancelButton());
         });
         QWprintJob job(app);
-        job.mode = kPrintPreview;
+        job.setRunMode(kPrintPreview);
         EXPECT_TRUE(job.beginOutput());
-        job.version.firstPage = 1;
-        job.version.firstQuestion = 1;
-        if (printQuestions(job, 3) && job.runResult == kRunNext) job.preview()->showPage(true);
+        QWprintJobProbe probe(job);
+        probe.version.firstPage = 1;
+        probe.version.firstQuestion = 1;
+        if (printQuestions(job, 3) && job.runState() == kRunNext) job.preview()->showPage(true);
         job.endOutput();
         GkNotifier::notifier().setModalHook(std::move(old));
         return shown;
@@ -241,10 +243,11 @@ protected:
     void printPdf() {
         answerPrintDialog();
         QWprintJob job(app);
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         ASSERT_TRUE(job.beginOutput());
-        job.version.firstPage = 1;
-        job.version.firstQuestion = 1;
+        QWprintJobProbe probe(job);
+        probe.version.firstPage = 1;
+        probe.version.firstQuestion = 1;
         ASSERT_TRUE(printQuestions(job, 3));
         job.endOutput();
     }

@@ -9,6 +9,7 @@
 #include "richtext/core/vlDoc.h"
 #include "richtext/display/vlTextInsert.h"
 #include "selection/QWtest.h"
+#include "tests/print/QWprintJobProbe.h"
 #include "tools/qwtool/QWtoolPrint.h"
 
 namespace printtest {
@@ -179,10 +180,10 @@ PrintedRun TestPrintTest::print(int first, int last) {
     {
         QWprintJob job(app);
         job.setPageObserver([&run](const QWoutputPage& p) { run.pages.push_back(p); });
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         job.printSelectedVersions();
-        run.pageRect = job.pageRect;
-        run.date = job.dateText;
+        run.pageRect = job.textArea();
+        run.date = QWprintJobProbe(job).dateText;
     }
     std::string all = pdfText();
     std::string page;
@@ -203,7 +204,7 @@ std::vector<QWoutputPage> TestPrintTest::preview() {
     {
         QWprintJob job(app);
         job.setPageObserver([&pages](const QWoutputPage& p) { pages.push_back(p); });
-        job.mode = kPrintPreview;
+        job.setRunMode(kPrintPreview);
         job.printSelectedVersions();
     }
     EXPECT_FALSE(shown.failed());

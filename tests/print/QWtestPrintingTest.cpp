@@ -17,7 +17,7 @@
 #include "content/QWquestion.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/gui/GkPrintAbort.h"
+#include "print/QWprintingWindow.h"
 #include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/QWprogramResources.h"
@@ -644,12 +644,13 @@ TEST_F(TestPrintingTest, CancelInTheAbortWindowStopsTheRunAfterTheNextQuestion) 
         job.setPageObserver([&](const QWoutputPage& p) {
             pages.push_back(p);
             // Cancel is pressed while the first page goes out.
-            ASSERT_NE(job.abortWindow(), nullptr);
-            if (pages.size() == 1) gk::click(*job.abortWindow()->cancelButton());
+            ASSERT_NE(job.printingWindow(), nullptr);
+            if (pages.size() == 1) job.printingWindow()->cancel();
         });
-        job.mode = kPrintPrinter;
+        job.setRunMode(kPrintPrinter);
         job.printSelectedVersions();
-        EXPECT_EQ(job.runResult, kRunStop);
+        EXPECT_EQ(job.runState(), kRunStop);
+        EXPECT_EQ(job.outcome(), QWprintOutcome::Cancelled);
     }
     // The question that began the second page is finished; nothing follows
     // it, not even the key.  The job is abandoned: no file that looks like

@@ -128,13 +128,14 @@ std::string DiskTest::write(int format, bool answerKey, int orderKind,
                             const std::function<void(QWprintJob&)>& configure) {
     {
         QWprintJob job(app);
-        job.format = static_cast<uint8_t>(format);
-        job.output = QWdiskFile::create(outPath(format));
-        EXPECT_NE(job.output, nullptr);
-        if (job.output == nullptr) return {};
+        std::unique_ptr<QWdiskFile> file = QWdiskFile::create(outPath(format));
+        EXPECT_NE(file, nullptr);
+        if (file == nullptr) return {};
         if (configure) configure(job);
-        job.writeChosenVersion(answerKey ? 1 : 0, static_cast<uint8_t>(orderKind));
-        EXPECT_TRUE(job.output->close());
+        const QWtestToDiskSettings settings{.answerKey = static_cast<uint8_t>(answerKey ? 1 : 0),
+                                            .orderKind = static_cast<uint8_t>(orderKind),
+                                            .format = static_cast<uint8_t>(format)};
+        EXPECT_TRUE(job.writeTestToDisk(settings, std::move(file), outPath(format)));
     }
     return qwtest::readFile(outPath(format));
 }

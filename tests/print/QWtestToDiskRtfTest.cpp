@@ -241,9 +241,9 @@ TEST_F(RtfTest, ReadersSeeTheLabelsSectionsAndKeyAsPrinted) {
 // Stop pressed at that step of the progress bar.
 std::function<void(QWprintJob&)> stopAt(int at) {
     return [at](QWprintJob& job) {
-        job.onProgressStep = [at, steps = 0](QWprogressReport& p) mutable {
+        job.setWritingObservers({}, [at, steps = 0](QWprogressReport& p) mutable {
             if (++steps == at) p.requestStop();
-        };
+        });
     };
 }
 

@@ -1,7 +1,6 @@
 // What the tool's printing commands share, for the tests as well: the
-// questions of the current chapter drawn one after another through the job,
-// the preview's pages written as PNG files, and the printer's dialog
-// answered into a PDF file.
+// preview's pages written as PNG files, and the printer's dialog answered
+// into a PDF file.
 #pragma once
 
 #include <string>
@@ -12,15 +11,6 @@
 #include "tools/qwtool/QWtoolCommand.h"
 
 class GkWindow;
-class QWprintJob;
-class QWqBank;
-
-// Draws the questions (numbers of the bank's current chapter) as test
-// printing draws a version: the first page's number and running headers,
-// every question without its answer, numbered from the version's first
-// number, the last page's bottom number.  False when a page break, a
-// question that cannot be loaded or the abort window stopped the run.
-bool QWtoolPrintQuestions(QWprintJob& job, QWqBank& bank, const std::vector<int>& numbers);
 
 // While it lives, every page the preview shows is written as
 // DIR/page-K.png and answered Next, the last one Cancel.

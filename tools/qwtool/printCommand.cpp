@@ -17,7 +17,6 @@
 #include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
-#include "platform/gui/GkPrintAbort.h"
 #include "platform/gui/GkPrinter.h"
 #include "system/QWsysInfo.h"
 #include "print/QWprintJob.h"
@@ -115,17 +114,17 @@ int questions(const QWtoolArgs& args) {
     int firstShown = 1, lastShown = 0;
     {
         QWprintJob job(app);
-        job.mode = preview ? kPrintPreview : kPrintPrinter;
-        job.versionIndex = static_cast<int16_t>(r.version - 1);
-        job.version = app.openTest() != nullptr ? app.openTest()->header().versions[r.version - 1] : newTestVersion();
+        job.setRunMode(preview ? kPrintPreview : kPrintPrinter);
+        job.chooseVersion(r.version - 1,
+                          app.openTest() != nullptr ? app.openTest()->header().versions[r.version - 1] : newTestVersion());
         if (!job.beginOutput()) {
             job.endOutput();
             return QWtoolFail("the print run did not start");
         }
-        const bool finished = QWtoolPrintQuestions(job, bank, r.numbers);
-        if (finished && job.runResult == kRunNext && preview) job.showLastPreviewPage();
-        firstShown = std::max<int>(job.version.firstPage, job.firstPage);
-        lastShown = job.page;
+        const bool finished = job.printChapterQuestions(r.numbers);
+        if (finished && job.runState() == kRunNext && preview) job.showLastPreviewPage();
+        firstShown = std::max<int>(job.versionSettings().firstPage, job.rangeFirstPage());
+        lastShown = job.pageNumber();
         job.endOutput();
     }
     if (pages && pages->failed()) return QWtoolFail("cannot write the pages into " + r.previewDir);
@@ -241,23 +240,3 @@ int runPrint(const QWtoolArgs& args) {
 }
 
 }  // namespace
-
-bool QWtoolPrintQuestions(QWprintJob& job, QWqBank& bank, const std::vector<int>& numbers) {
-    if (job.version.pageNumberPlace == kNumberBottom) job.area.bottom -= job.port()->fontHeight();
-    if (!job.startVersion()) return false;
-    job.questionsOnPage = 0;
-    for (int n : numbers) {
-        QWquestion q(&bank, job.drawTarget());
-        if (!q.loadQuestion(n, job.referenceHandle)) return false;
-        q.layoutQuestion(job.nextNumber, 0, job.port());
-        job.nextNumber = static_cast<int16_t>(job.nextNumber + 1);
-        if (job.drawQuestion(q, kPartQuestion, &QWprintJob::newPage) < 0) return false;
-        job.questionsOnPage = static_cast<int16_t>(job.questionsOnPage + 1);
-        if (job.abortWindow() != nullptr && job.abortWindow()->isAborted()) {
-            job.runResult = kRunStop;
-            return false;
-        }
-    }
-    job.drawPageNumber(kNumberBottom);
-    return true;
-}

@@ -216,18 +216,19 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
         DialogAnswer dialog(r);
         QWprintJob job(app);
         int k = 0, steps = 0;
-        job.onQuestionWritten = [&](const QWselectionRecord& S, int type) {
+        auto onQuestion = [&](const QWselectionRecord& S, int type) {
             showDrawnSeeds();
             const QWchapterEntry* chapter = app.bankStore()->currentChapterEntry();
             std::printf("question %d chapter %s number %d type %d\n", ++k,
                         QWtoolToTerminal(chapter != nullptr ? chapter->displayName : "?").c_str(), S.number, type);
             std::fflush(stdout);
         };
-        job.onProgressStep = [&](QWprogressReport& progress) {
+        auto onStep = [&](QWprogressReport& progress) {
             if (++steps == r.stopAfter) progress.requestStop();
         };
+        job.setWritingObservers(onQuestion, onStep);
         QWtestToDiskWithDialog(job);
-        stopped = job.diskStopped;
+        stopped = job.stoppedWriting();
         incomplete = job.incomplete();
     }
     GkFileSelect::setResponder(previousChooser);

@@ -101,7 +101,7 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
         if (preview) shown = std::make_unique<QWtoolPreviewPages>(QWtoolToProgram(r.previewDir));
         QWprintJob job(app);
         job.setPageObserver([&pages](const QWoutputPage& page) { pages.push_back(page); });
-        job.mode = preview ? kPrintPreview : kPrintPrinter;
+        job.setRunMode(preview ? kPrintPreview : kPrintPrinter);
         job.printSelectedVersions();
         previewFailed = shown && shown->failed();
         incomplete = job.incomplete();
