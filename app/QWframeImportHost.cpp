@@ -12,7 +12,9 @@
 
 QWqBank& QWframeImportHost::bank() { return frame_.bank(); }
 
-void QWframeImportHost::goToChapter(int position, QWchapterRefresh refresh) { frame_.goToChapter(position, refresh); }
+void QWframeImportHost::goToChapter(int position, QWchapterRefresh refresh) {
+    frame_.goToChapter(position, refresh);
+}
 
 void QWframeImportHost::chapterAdded() {
     if (QWtocView* toc = frame_.tocWindow()) {

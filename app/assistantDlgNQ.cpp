@@ -57,10 +57,14 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
     // The first step has no step button: its help button stands under the
     // instructions, clear of the title and author fields.
     setStepButtonBelow(0, instructions());
-    setStep(1, kStrSaveBankStepTitle, kStrSaveBankStepText, kStrSaveBankStepTextEnd, kStrSaveBankStepButton, kStrSaveBankStepHelp, {kStrGenericPB});
-    setStep(2, kStrSetFontStepTitle, kStrSetFontStepText, kStrSetFontStepTextEnd, kStrSetFontStepButton, kStrSetFontStepHelp, {kStrGenericPB});
-    setStep(3, kStrCreateChaptersStepTitle, kStrCreateChaptersStepText, kStrCreateChaptersStepTextEnd, kStrCreateChaptersStepButton, kStrCreateChaptersStepHelp, {kStrGenericPB, kStrChaptersLB});
-    setStep(4, kStrCreateQuestionsStepTitle, kStrCreateQuestionsStepText, kStrCreateQuestionsStepTextEnd, 0, kStrCreateQuestionsStepHelp, {kStrGenericChapCB, kStrQtypeEG});
+    setStep(1, kStrSaveBankStepTitle, kStrSaveBankStepText, kStrSaveBankStepTextEnd, kStrSaveBankStepButton,
+            kStrSaveBankStepHelp, {kStrGenericPB});
+    setStep(2, kStrSetFontStepTitle, kStrSetFontStepText, kStrSetFontStepTextEnd, kStrSetFontStepButton,
+            kStrSetFontStepHelp, {kStrGenericPB});
+    setStep(3, kStrCreateChaptersStepTitle, kStrCreateChaptersStepText, kStrCreateChaptersStepTextEnd,
+            kStrCreateChaptersStepButton, kStrCreateChaptersStepHelp, {kStrGenericPB, kStrChaptersLB});
+    setStep(4, kStrCreateQuestionsStepTitle, kStrCreateQuestionsStepText, kStrCreateQuestionsStepTextEnd, 0,
+            kStrCreateQuestionsStepHelp, {kStrGenericChapCB, kStrQtypeEG});
     // The first question type to make: the focus starts on the third button.
     if (types_ != nullptr && types_->members().size() > 2) setStepFocus(4, types_->members()[2]);
     fillChapterCombo();

@@ -21,7 +21,7 @@ GK_DEFINE_CLASS(assistantDlgParent, QWDialog)
 namespace {
 
 constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {kStrStep1TB, kStrStep2TB, kStrStep3TB, kStrStep4TB,
-                                                           kStrStep5TB};
+                                                            kStrStep5TB};
 constexpr int kMarkLeft = 12, kMarkTop = 83, kMarkPitch = 35, kMarkWidth = 26;
 constexpr int kPictureLeft = 456, kPictureTop = 30, kPictureSize = 32;
 constexpr int kButtonsTop = 334;

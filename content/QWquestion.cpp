@@ -55,14 +55,22 @@ QWquestion::~QWquestion() = default;
 
 int QWquestion::validationMessage(int16_t result) {
     switch (result >> 8) {
-        case kInvalidEmptyStem: return kMsgEmptyStem;
-        case kInvalidAnswerChoice: return kMsgAnswerNotAChoice;
-        case kInvalidTrueFalse: return kMsgAnswerNotTrueOrFalse;
-        case kInvalidNoAnswer: return kMsgNoCorrectAnswer;
-        case kInvalidGap: return kMsgGapInChoices;
-        case kInvalidTooFewChoices: return kMsgTooFewChoices;
-        case kInvalidScramble: return kMsgScrambleTooMany;
-        default: return 0;
+        case kInvalidEmptyStem:
+            return kMsgEmptyStem;
+        case kInvalidAnswerChoice:
+            return kMsgAnswerNotAChoice;
+        case kInvalidTrueFalse:
+            return kMsgAnswerNotTrueOrFalse;
+        case kInvalidNoAnswer:
+            return kMsgNoCorrectAnswer;
+        case kInvalidGap:
+            return kMsgGapInChoices;
+        case kInvalidTooFewChoices:
+            return kMsgTooFewChoices;
+        case kInvalidScramble:
+            return kMsgScrambleTooMany;
+        default:
+            return 0;
     }
 }
 

@@ -16,9 +16,10 @@ namespace {
 
 constexpr size_t kFixedTestItems = 11;  // the Test submenu's own items come first
 // The header text of a section of one question type, by type.
-constexpr int kTypeHeaderTexts[kQuestionTypes] = {
-    kStrEssayHeaderText,          kStrShortAnswerHeaderText, kStrFillInBlankHeaderText,    kStrMatchingHeaderText,
-    kStrIdentificationHeaderText, kStrTrueFalseHeaderText,   kStrMultipleChoiceHeaderText, kStrMatchingQuestionHeaderText};
+constexpr int kTypeHeaderTexts[kQuestionTypes] = {kStrEssayHeaderText,          kStrShortAnswerHeaderText,
+                                                  kStrFillInBlankHeaderText,    kStrMatchingHeaderText,
+                                                  kStrIdentificationHeaderText, kStrTrueFalseHeaderText,
+                                                  kStrMultipleChoiceHeaderText, kStrMatchingQuestionHeaderText};
 constexpr size_t kMaxTitle = 19;
 // The order of the sections by type: Matching, Identification, True or
 // False, Multiple Choice, Essay, Short Answer, Fill in Blank, Matching

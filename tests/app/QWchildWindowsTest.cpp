@@ -247,16 +247,25 @@ TEST_F(ChildWindows, ChangingChapterStopsAtBothEndsOfTheList) {
         int position;
         int expected;
     };
-    const Step steps[] = {{Move::kPrevious, 0, 0}, {Move::kNext, 0, 1}, {Move::kNext, 0, 1},
-                          {Move::kTo, 2, 1},       {Move::kPrevious, 0, 0}, {Move::kTo, 250, 0},
-                          {Move::kTo, -5, 0},      {Move::kTo, 1, 1},   {Move::kShow, 0, 1},
-                          {Move::kTo, kCurrentChapter, 1}};
+    const Step steps[] = {{Move::kPrevious, 0, 0}, {Move::kNext, 0, 1},
+                          {Move::kNext, 0, 1},     {Move::kTo, 2, 1},
+                          {Move::kPrevious, 0, 0}, {Move::kTo, 250, 0},
+                          {Move::kTo, -5, 0},      {Move::kTo, 1, 1},
+                          {Move::kShow, 0, 1},     {Move::kTo, kCurrentChapter, 1}};
     for (const Step& s : steps) {
         switch (s.move) {
-            case Move::kNext: app->mChapNext(nullptr); break;
-            case Move::kPrevious: app->mChapPrev(nullptr); break;
-            case Move::kTo: app->goToChapter(s.position, QWchapterRefresh::kAllViews); break;
-            case Move::kShow: app->showCurrentChapter(QWchapterRefresh::kAllViews); break;
+            case Move::kNext:
+                app->mChapNext(nullptr);
+                break;
+            case Move::kPrevious:
+                app->mChapPrev(nullptr);
+                break;
+            case Move::kTo:
+                app->goToChapter(s.position, QWchapterRefresh::kAllViews);
+                break;
+            case Move::kShow:
+                app->showCurrentChapter(QWchapterRefresh::kAllViews);
+                break;
         }
         const int step = static_cast<int>(&s - steps);
         EXPECT_EQ(bank.currentChapter, s.expected) << "step " << step;
