@@ -336,12 +336,12 @@ public:
     bool mHelpSelected(GkObject* sender);
 
     // ---- QWtestHost ----
-    // Position, or -1 next, -3 previous, -2 the current one without reading
-    // it, 251 the current one read again; kind: 0 the table of contents and
-    // the question editor, 1 it and the grid, 2 it and the figure editor, 3
-    // all, 4 the grid only.  A position outside the chapter list does
-    // nothing.
-    void goToChapter(int position, int kind) override;
+    // A position outside the chapter list does nothing (so the next chapter
+    // at the last one, the previous at the first).
+    void goToChapter(int position, QWchapterRefresh refresh) override;
+    // The views of the kind show the bank's current chapter as it is (a
+    // view just opened).
+    void showCurrentChapter(QWchapterRefresh refresh);
     void updateToolBar() override { updateToolBar(false); }
     void insertTestMenus(GkMenu& testMenu) override;
     void removeTestMenus(GkMenu& testMenu) override;

@@ -28,13 +28,13 @@ const GkNamedCallback gChapRenumber("QWAppView", "mChapRenumberQs", GkMember(&QW
 
 bool QWAppView::mChapNext(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitChapterChange)) return true;
-    goToChapter(kNextChapter, kRefreshAllViews);
+    goToChapter(bank_.currentChapter + 1, QWchapterRefresh::kAllViews);
     return true;
 }
 
 bool QWAppView::mChapPrev(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitChapterChange)) return true;
-    goToChapter(kPreviousChapter, kRefreshAllViews);
+    goToChapter(bank_.currentChapter - 1, QWchapterRefresh::kAllViews);
     return true;
 }
 
@@ -77,7 +77,7 @@ bool QWAppView::mChapDelete(GkObject*) {
         toc->recomputeTitleWidth();
         toc->refreshStatus(true);
     }
-    goToChapter(position >= count ? position - 1 : position, kRefreshAllViews);
+    goToChapter(position >= count ? position - 1 : position, QWchapterRefresh::kAllViews);
     return true;
 }
 

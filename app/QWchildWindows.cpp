@@ -67,7 +67,7 @@ void QWAppView::placeWindowDefault(int kind, Placement placement) {
     gk::invalidate(*view);
     // The grid lays its tiles out again for a new size.
     if (kind == kWindowChapterGrid && (before.width() != r.width || before.height() != r.height))
-        gridWindow()->reload(QWgridView::kKeepChapter);
+        gridWindow()->relayOut();
 }
 
 void QWAppView::recordWindowPlacement(int kind, WindowState state) {
@@ -133,13 +133,13 @@ GkMdiView* QWAppView::openChildWindow(int kind) {
     windows_[static_cast<size_t>(kind)] = view;
     switch (kind) {
         case kWindowQuestionEditor:
-            goToChapter(kKeepChapter, kRefreshQuestionEditor);
+            showCurrentChapter(QWchapterRefresh::kQuestionEditor);
             break;
         case kWindowFigureEditor:
-            goToChapter(kKeepChapter, kRefreshFigureEditor);
+            showCurrentChapter(QWchapterRefresh::kFigureEditor);
             break;
         case kWindowChapterGrid:
-            goToChapter(kKeepChapter, kRefreshGrid);
+            showCurrentChapter(QWchapterRefresh::kGrid);
             break;
         default:
             break;
@@ -227,40 +227,39 @@ bool QWAppView::mWindSaveWinArrange(GkObject*) {
 
 // ---- the current chapter ----
 
-void QWAppView::goToChapter(int chapter, int kind) {
+void QWAppView::goToChapter(int position, QWchapterRefresh refresh) {
     if (!bank_.isOpen()) return;
-    if (chapter == kNextChapter)
-        chapter = bank_.currentChapter + 1;
-    else if (chapter == kPreviousChapter)
-        chapter = bank_.currentChapter - 1;
-    if (chapter != kKeepChapter) {
-        // Next at the last chapter, previous at the first: nothing changes.
-        if (chapter != kCurrentChapter && (chapter < 0 || chapter >= bank_.chapterCount)) return;
-        const int32_t questions = bank_.questionTotal, figures = bank_.figureTotal;
-        bank_.readChapter(chapter);
-        if (test_) recount(*test_, QWviewChapters::kAll);
-        if (kind == kRefreshGridOnly) {
-            reloadChapterGrid();
-            return;
-        }
-        if (QWtocView* toc = tocWindow()) {
-            if (questions != bank_.questionTotal || figures != bank_.figureTotal) {
-                toc->recomputeTitleWidth();
-                toc->refreshChapter(-1);
-            }
-            toc->showChapter(bank_.currentChapter);
-        }
+    if (position != kCurrentChapter && (position < 0 || position >= bank_.chapterCount)) return;
+    const int32_t questions = bank_.questionTotal, figures = bank_.figureTotal;
+    bank_.readChapter(position);
+    if (test_) recount(*test_, QWviewChapters::kAll);
+    if (refresh == QWchapterRefresh::kGridOnly) {
+        reloadChapterGrid();
+        return;
     }
-    if (QWeditQuestView* q = questionEditor(); q != nullptr && (kind == kRefreshQuestionEditor || kind == kRefreshAllViews)) {
+    if (QWtocView* toc = tocWindow()) {
+        if (questions != bank_.questionTotal || figures != bank_.figureTotal) {
+            toc->recomputeTitleWidth();
+            toc->refreshChapter(-1);
+        }
+        toc->showChapter(bank_.currentChapter);
+    }
+    showCurrentChapter(refresh);
+}
+
+void QWAppView::showCurrentChapter(QWchapterRefresh refresh) {
+    if (!bank_.isOpen()) return;
+    const bool all = refresh == QWchapterRefresh::kAllViews;
+    if (QWeditQuestView* q = questionEditor(); q != nullptr && (all || refresh == QWchapterRefresh::kQuestionEditor)) {
         q->fillFigureCombo();
         q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? kLoadLast : kLoadFirst);
         q->updateTitle();
     }
-    if (QWeditFigureView* f = figureEditor(); f != nullptr && (kind == kRefreshFigureEditor || kind == kRefreshAllViews)) {
+    if (QWeditFigureView* f = figureEditor(); f != nullptr && (all || refresh == QWchapterRefresh::kFigureEditor)) {
         f->loadItem(kLoadLast);
         f->updateTitle();
     }
-    if (QWgridView* grid = gridWindow(); grid != nullptr && (kind == kRefreshGrid || kind == kRefreshAllViews)) {
+    if (QWgridView* grid = gridWindow(); grid != nullptr && (all || refresh == QWchapterRefresh::kGrid)) {
         grid->reload(bank_.currentChapter);
         grid->refreshHeader(true);
     }
@@ -292,5 +291,5 @@ void QWAppView::refreshGridHeader() {
 }
 
 void QWAppView::reloadChapterGrid() {
-    if (QWgridView* grid = gridWindow()) grid->reload(QWgridView::kKeepChapter);
+    if (QWgridView* grid = gridWindow()) grid->relayOut();
 }

@@ -215,7 +215,7 @@ bool QWeditFigureView::checkSave(int mode) {
     entry.notPrintBefore = static_cast<uint8_t>(printBefore_->checked() ? 0 : 1);
     if (entry == stored && !q->modified()) return true;
     if (mode == kAsk) {
-        const int answer = askSave(kWordFigure);
+        const int answer = askSave(kStrWordFigure);
         if (answer == 0) return false;
         if (answer == 2) {
             loadItem(kLoadReloadFromStore);
@@ -262,21 +262,21 @@ void QWeditFigureView::setupItemMenu(GkPopupMenu& menu) {
 // ---- whole figures ----
 
 void QWeditFigureView::deleteItem() {
-    const std::string word = str(kWordFigure);
+    const std::string word = str(kStrWordFigure);
     if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(kTypeFigure, itemNumber(), 1);
 }
 
 void QWeditFigureView::cutItem() {
-    if (!confirmDelete(kWordFigure)) return;
+    if (!confirmDelete(kStrWordFigure)) return;
     copyItem();
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(kTypeFigure, itemNumber(), 1);
 }
 
 void QWeditFigureView::copyItem() {
-    if (!confirmCopy(kWordFigure)) return;
+    if (!confirmCopy(kStrWordFigure)) return;
     QWqBank& b = bank();
     vlMemRef body = nullptr;
     QWfigureIndex record;

@@ -141,7 +141,7 @@ bool QWeditHeaderView::checkSave(int mode) {
             const QWanswer a = QWshowMessage(kMsgSaveTestChanges, {name}, QWbuttons::YesNoCancel, QWicon::Question);
             answer = a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
         } else {
-            answer = askSave(kWordHeader);
+            answer = askSave(kStrWordHeader);
         }
         if (answer == 0) return false;
         // No discards the header's edits; the test keeps its own changes.
@@ -178,21 +178,21 @@ void QWeditHeaderView::clearBlock() {
 }
 
 void QWeditHeaderView::deleteItem() {
-    const std::string word = str(kWordHeader);
+    const std::string word = str(kStrWordHeader);
     if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     clearBlock();
 }
 
 void QWeditHeaderView::cutItem() {
-    if (!confirmDelete(kWordHeader)) return;
+    if (!confirmDelete(kStrWordHeader)) return;
     copyItem();
     cancelKeyRepeat();
     clearBlock();
 }
 
 void QWeditHeaderView::copyItem() {
-    if (!confirmCopy(kWordHeader)) return;
+    if (!confirmCopy(kStrWordHeader)) return;
     QWtest* t = test();
     if (t == nullptr) return;
     vlMemRef body = nullptr;

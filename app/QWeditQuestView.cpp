@@ -298,7 +298,7 @@ bool QWeditQuestView::checkSave(int mode) {
     if (scramble != scrambleCountAt(scrambleIndexOf(entry.scramble))) changed = true; else scramble = -1;
     if (!changed) return true;
     if (mode == kAsk || mode == kAskAndReload) {
-        const int answer = askSave(kWordQuestion);
+        const int answer = askSave(kStrWordQuestion);
         if (answer == 0) return false;
         if (answer == 2) {
             discardTypeChange();
@@ -497,21 +497,21 @@ bool QWeditQuestView::addChoiceCommand(GkObject*) {
 // ---- whole questions ----
 
 void QWeditQuestView::deleteItem() {
-    const std::string word = str(kWordQuestion);
+    const std::string word = str(kStrWordQuestion);
     if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(0, itemNumber(), 1);
 }
 
 void QWeditQuestView::cutItem() {
-    if (!confirmDelete(kWordQuestion)) return;
+    if (!confirmDelete(kStrWordQuestion)) return;
     copyItem();
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(0, itemNumber(), 1);
 }
 
 void QWeditQuestView::copyItem() {
-    if (!confirmCopy(kWordQuestion)) return;
+    if (!confirmCopy(kStrWordQuestion)) return;
     QWqBank& b = bank();
     vlMemRef body = nullptr;
     QWquestionIndex record;

@@ -44,10 +44,6 @@ public:
     static constexpr int kStore = 0;
     static constexpr int kAsk = 1;
     static constexpr int kAskAndReload = 2;
-    // The item words of messages 144, 157 and 158.
-    static constexpr int kWordQuestion = 146;
-    static constexpr int kWordFigure = 147;
-    static constexpr int kWordHeader = 148;
     static constexpr uint32_t kActivationDelay = 250;
     static constexpr int kMinSize = 150;
 

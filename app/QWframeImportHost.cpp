@@ -10,13 +10,11 @@
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
-namespace {
-
-}  // namespace
-
 QWqBank& QWframeImportHost::bank() { return frame_.bank(); }
 
-void QWframeImportHost::goToChapter(int position, int refreshKind) { frame_.goToChapter(position, refreshKind); }
+void QWframeImportHost::goToChapter(int position, QWchapterRefresh refresh) {
+    frame_.goToChapter(position, refresh);
+}
 
 void QWframeImportHost::chapterAdded() {
     if (QWtocView* toc = frame_.tocWindow()) {

@@ -15,7 +15,7 @@ class QWframeImportHost : public QWchapterImportHost {
 public:
     explicit QWframeImportHost(QWAppView& frame) : frame_(frame) {}
     QWqBank& bank() override;
-    void goToChapter(int position, int refreshKind) override;
+    void goToChapter(int position, QWchapterRefresh refresh) override;
     void chapterAdded() override;
     void nameListsGrew(bool keyWords, bool difficulties) override;
     void figuresChanged() override;

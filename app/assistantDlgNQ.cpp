@@ -51,16 +51,20 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
     if (GkWindow* w = named(kStrQbankNoteTB)) gk::setText(*w, str(kStrBankTitleNote));
     if (GkWindow* w = named(kStrAuthorNoteTB)) gk::setText(*w, str(kStrAuthorNote));
     button(kStrAuthorHelpPB, kTagHelpA);
-    setStep(0, 1236, 1237, 0, 0, 1248,
+    setStep(0, kStrTitleBankStepTitle, kStrTitleBankStepText, 0, 0, kStrBankTitleHelp,
             {kStrQbankNameTB, kStrQbankNameEL, kStrQbankNoteTB, kStrAuthorNameTB, kStrAuthorNameEL, kStrAuthorNoteTB,
              kStrAuthorHelpPB});
     // The first step has no step button: its help button stands under the
     // instructions, clear of the title and author fields.
     setStepButtonBelow(0, instructions());
-    setStep(1, 1249, 1250, 1251, 1252, 1253, {kStrGenericPB});
-    setStep(2, 1254, 1255, 1256, 1257, 1258, {kStrGenericPB});
-    setStep(3, 1259, 1260, 1261, 1262, 1264, {kStrGenericPB, kStrChaptersLB});
-    setStep(4, 1265, 1266, 1267, 0, 1269, {kStrGenericChapCB, kStrQtypeEG});
+    setStep(1, kStrSaveBankStepTitle, kStrSaveBankStepText, kStrSaveBankStepTextEnd, kStrSaveBankStepButton,
+            kStrSaveBankStepHelp, {kStrGenericPB});
+    setStep(2, kStrSetFontStepTitle, kStrSetFontStepText, kStrSetFontStepTextEnd, kStrSetFontStepButton,
+            kStrSetFontStepHelp, {kStrGenericPB});
+    setStep(3, kStrCreateChaptersStepTitle, kStrCreateChaptersStepText, kStrCreateChaptersStepTextEnd,
+            kStrCreateChaptersStepButton, kStrCreateChaptersStepHelp, {kStrGenericPB, kStrChaptersLB});
+    setStep(4, kStrCreateQuestionsStepTitle, kStrCreateQuestionsStepText, kStrCreateQuestionsStepTextEnd, 0,
+            kStrCreateQuestionsStepHelp, {kStrGenericChapCB, kStrQtypeEG});
     // The first question type to make: the focus starts on the third button.
     if (types_ != nullptr && types_->members().size() > 2) setStepFocus(4, types_->members()[2]);
     fillChapterCombo();

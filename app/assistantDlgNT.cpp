@@ -46,16 +46,21 @@ assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(
           std::pair{kStrSQ3ClearPB, kTagClear}, std::pair{kStrSQ3ManualPB, kTagManual},
           std::pair{kStrSQ3aHelpPB, kTagHelpA}, std::pair{kStrSQ3cHelpPB, kTagHelpC}})
         button(name, tag);
-    setStep(0, 1184, 1185, 1186, 1187, 1188, {});
-    setStep(1, 1191, 1192, 1193, 1194, 1195, {});
+    setStep(0, kStrSelectBankStepTitle, kStrSelectBankStepText, kStrSelectBankStepTextEnd, kStrSelectBankStepButton,
+            kStrSelectBankStepHelp, {});
+    setStep(1, kStrNameTestStepTitle, kStrNameTestStepText, kStrNameTestStepTextEnd, kStrNameTestStepButton,
+            kStrNameTestStepHelp, {});
     setStep(
-        2, 1197, 1198, 0, 1200, 1219,
+        2, kStrSelectQuestionsStepTitle, kStrSelectQuestionsStepText, 0, kStrSelectQuestionsStepButton,
+        kStrAutoSelectHelp,
         {kStrSQ3aTB, kStrSQ3bTB, kStrSQ3cTB, kStrSQ3aSC, kStrSQ3bSC, kStrSQ3cSC, kStrSQ3dSC, kStrGenericChapCB,
          kStrSQ3OddPB, kStrSQ3EvenPB, kStrSQ3AllPB, kStrSQ3ClearPB, kStrSQ3ManualPB, kStrSQ3aHelpPB, kStrSQ3cHelpPB});
     // Auto Select stands under its own explanation, between the other two ways.
     setStepButtonBelow(2, named(kStrSQ3bTB));
-    setStep(3, 1222, 1223, 1224, 1225, 1226, {});
-    setStep(4, 1228, 1229, 1230, 1231, 1232, {});
+    setStep(3, kStrCreateHeaderStepTitle, kStrCreateHeaderStepText, kStrCreateHeaderStepTextEnd,
+            kStrCreateHeaderStepButton, kStrCreateHeaderStepHelp, {});
+    setStep(4, kStrPrintTestStepTitle, kStrPrintTestStepText, kStrPrintTestStepTextEnd, kStrPrintTestStepButton,
+            kStrPrintTestStepHelp, {});
     fillChapterCombo();
     for (int k = 0; k <= 2; ++k) markStep(k);
     runWindow();

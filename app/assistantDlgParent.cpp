@@ -20,7 +20,8 @@ GK_DEFINE_CLASS(assistantDlgParent, QWDialog)
 
 namespace {
 
-constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {1183, 1190, 1196, 1201, 1203};
+constexpr int kStrStepLabels[assistantDlgParent::kSteps] = {kStrStep1TB, kStrStep2TB, kStrStep3TB, kStrStep4TB,
+                                                            kStrStep5TB};
 constexpr int kMarkLeft = 12, kMarkTop = 83, kMarkPitch = 35, kMarkWidth = 26;
 constexpr int kPictureLeft = 456, kPictureTop = 30, kPictureSize = 32;
 constexpr int kButtonsTop = 334;
@@ -133,7 +134,7 @@ void assistantDlgParent::fillChapterCombo() {
 
 bool assistantDlgParent::chapterChosen(GkObject*) {
     const int chosen = chapterCombo_ != nullptr ? gk::selection(*chapterCombo_) : -1;
-    if (chosen >= 0) app_->goToChapter(chosen, QWtestHost::kRefreshAllViews);
+    if (chosen >= 0) app_->goToChapter(chosen, QWchapterRefresh::kAllViews);
     return true;
 }
 

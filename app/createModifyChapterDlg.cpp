@@ -84,7 +84,7 @@ bool createModifyChapterDlg::okClicked(GkObject*) {
     const int position = isNew_ ? bank.addChapter(number, suffix, title) : bank.renameChapter(number, suffix, title);
     if (position >= 0) {
         if (QWtocView* toc = app_.tocWindow()) toc->recomputeTitleWidth();
-        app_.goToChapter(position, QWtestHost::kRefreshAllViews);
+        app_.goToChapter(position, QWchapterRefresh::kAllViews);
         if (QWtocView* toc = app_.tocWindow()) toc->refreshChapter(-1);
     }
     // The chapters' list positions moved: the test's records follow (a

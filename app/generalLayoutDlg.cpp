@@ -61,7 +61,7 @@ class ReplaceHost : public QWfontReplaceHost {
 public:
     explicit ReplaceHost(QWAppView& app) : app_(app) {}
     QWqBank& bank() override { return app_.bank(); }
-    void goToChapter(int position, int refreshKind) override { app_.goToChapter(position, refreshKind); }
+    void goToChapter(int position, QWchapterRefresh refresh) override { app_.goToChapter(position, refresh); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) override {
         return app_.openProgress(title, buttonText);
     }

@@ -98,5 +98,5 @@ void renumberQuestsDlg::renumberFailed() {
     QWshowMessage(kMsgRenumberFailed, {std::to_string(app_.bank().status())}, QWbuttons::Ok, QWicon::Stop);
     // Some questions may have moved before the failure: the chapter is read
     // again and every view shows it as the bank holds it.
-    app_.goToChapter(kCurrentChapter, QWtestHost::kRefreshAllViews);
+    app_.rereadCurrentChapter(QWchapterRefresh::kAllViews);
 }

@@ -175,7 +175,7 @@ void selectQdlog::setStatus(const char* pattern) {
 void selectQdlog::showChapter(int chapter) {
     // The preview belongs to the chapter that goes.
     dropShown();
-    app_->goToChapter(chapter, QWtestHost::kRefreshAllViews);
+    app_->goToChapter(chapter, QWchapterRefresh::kAllViews);
     model_->layOutColumns(kColumns);
     int width = kColumns * QWgridModel::kTileWidth + 4;
     if (model_->rowCount() * QWgridModel::kTileHeight + 4 > gridHeight_) width += GkScreen::scrollBarSize();

@@ -93,7 +93,7 @@ class ReplaceHost : public QWfontReplaceHost {
 public:
     explicit ReplaceHost(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
 
 private:
@@ -104,7 +104,7 @@ class ImportHost : public QWchapterImportHost {
 public:
     explicit ImportHost(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
 
 private:

@@ -74,7 +74,7 @@ class Host : public QWtextImportHost {
 public:
     explicit Host(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
 
 private:
     QWqBank& bank_;

@@ -168,7 +168,7 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     const int position = bank_.addChapter(entry.number, entry.suffix, from.record.title.view());
     if (position < 0) return fail(bank_.statusWord()), false;
     host_.chapterAdded();
-    host_.goToChapter(position, QWtextImportHost::kRefreshAllViews);
+    host_.goToChapter(position, QWchapterRefresh::kAllViews);
     if (bank_.currentChapter != position) bank_.readChapter(position);
     if (bank_.currentChapter != position) return fail(bank_.statusWord()), false;
     chapterOpen_ = true;

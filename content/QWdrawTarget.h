@@ -22,6 +22,9 @@ public:
 
     // No target: screen pixels, the fallback resolution.
     QWdrawTarget() = default;
+    // No device, laid out in screen pixels with the application's
+    // conversions and printer page (a writer of text files).
+    explicit QWdrawTarget(const QWpageMetrics& metrics) : metrics_(&metrics) {}
     // metrics: the application's conversions (they must outlive the target).
     QWdrawTarget(GkWindow& window, const QWpageMetrics& metrics)
         : kind_(kWindow), window_(&window), metrics_(&metrics) {}
@@ -31,6 +34,7 @@ public:
         : kind_(kPrinter), printer_(&printer), metrics_(&metrics) {}
 
     Kind kind() const { return kind_; }
+    bool hasMetrics() const { return metrics_ != nullptr; }
     bool isWindow() const { return kind_ == kWindow; }
     bool isBitmap() const { return kind_ == kBitmap; }
     bool isPrinter() const { return kind_ == kPrinter; }

@@ -177,6 +177,6 @@ QWfontReplacer::Outcome QWfontReplacer::run() {
         if (!batch.finish() && !failed_) fail(bank_.status());
     }
     progress_.reset();
-    if (previous >= 0 && previous < bank_.chapterCount) host_.goToChapter(previous, QWfontReplaceHost::kRefreshGridOnly);
+    if (previous >= 0 && previous < bank_.chapterCount) host_.goToChapter(previous, QWchapterRefresh::kGridOnly);
     return failed_ ? Outcome::Failed : stopped_ ? Outcome::Stopped : Outcome::Finished;
 }

@@ -14,6 +14,7 @@
 
 #include "bank/QWbankHost.h"
 #include "bank/QWqBank.h"
+#include "content/QWchapterHost.h"
 #include "richtext/core/vlDoc.h"
 
 class QWquestion;
@@ -24,16 +25,10 @@ struct QWquestionFont {
     int points = 12;
 };
 
-// What the replacement needs of the application around it.
-class QWfontReplaceHost {
+// What the replacement needs of the application around it: the bank and its
+// chapters (QWchapterHost), a progress window.
+class QWfontReplaceHost : public QWchapterHost {
 public:
-    // Refresh kind of goToChapter: reload the chapter, refresh the chapter grid.
-    static constexpr int kRefreshGridOnly = 4;
-
-    virtual ~QWfontReplaceHost() = default;
-    virtual QWqBank& bank() = 0;
-    // The chapter at the list position becomes current in the bank and the views.
-    virtual void goToChapter(int position, int refreshKind) = 0;
     virtual std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char* buttonText) = 0;
     // Told of each item stored (its chapter's list position).
     virtual void itemStored(QWitemKind kind, int chapter, int number) {

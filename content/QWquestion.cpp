@@ -10,7 +10,6 @@
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
-#include "dialogs/QWappContext.h"
 #include "richtext/core/vlDoc.h"
 
 namespace {
@@ -35,12 +34,7 @@ bool isRightKind(int kind) {
 
 QWquestion::QWquestion(QWqBank* bank, const QWdrawTarget& target, GkWindow* owner, int16_t originX, int16_t originY)
     : originX_(originX), originY_(originY), target_(target), owner_(owner), bank_(bank) {
-    if (target_.kind() != QWdrawTarget::kNone) {
-        metrics_ = &target_.metrics();
-    } else {
-        QWappContext* app = QWappContext::current();
-        metrics_ = app != nullptr ? &app->pageMetrics() : &defaultMetrics();
-    }
+    metrics_ = target_.hasMetrics() ? &target_.metrics() : &defaultMetrics();
     header_ = bank_ != nullptr ? &bank_->header : nullptr;
     if (header_ != nullptr) {
         const QWlayoutRecord& l = header_->layout;
@@ -58,6 +52,27 @@ QWquestion::QWquestion(QWqBank* bank, const QWdrawTarget& target, GkWindow* owne
 }
 
 QWquestion::~QWquestion() = default;
+
+int QWquestion::validationMessage(int16_t result) {
+    switch (result >> 8) {
+        case kInvalidEmptyStem:
+            return kMsgEmptyStem;
+        case kInvalidAnswerChoice:
+            return kMsgAnswerNotAChoice;
+        case kInvalidTrueFalse:
+            return kMsgAnswerNotTrueOrFalse;
+        case kInvalidNoAnswer:
+            return kMsgNoCorrectAnswer;
+        case kInvalidGap:
+            return kMsgGapInChoices;
+        case kInvalidTooFewChoices:
+            return kMsgTooFewChoices;
+        case kInvalidScramble:
+            return kMsgScrambleTooMany;
+        default:
+            return 0;
+    }
+}
 
 void QWquestion::clear() {
     elements_.clear();

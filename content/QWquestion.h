@@ -32,7 +32,7 @@ enum class QWitemKind;
 struct QWbankHeader;
 struct vlDevice;
 
-// Validation codes (message 144 + code) and their messages.
+// Validation codes (QWquestion::validationMessage gives each its message).
 enum QWvalidationCode : int {
     kInvalidEmptyStem = 5,
     kInvalidAnswerChoice = 6,
@@ -42,7 +42,6 @@ enum QWvalidationCode : int {
     kInvalidTooFewChoices = 11,
     kInvalidScramble = 23,
 };
-constexpr int kValidationMessageBase = 144;
 
 // Parts of a question for drawing and text output.
 enum QWquestionPart : int {
@@ -58,8 +57,8 @@ enum QWlayoutFlag : int { kLayoutScramble = 1, kLayoutStoredAnswer = 2 };
 
 class QWquestion {
 public:
-    // The target's metrics convert; without a target, the application's (or
-    // those of a 96-dpi screen and a Letter page when there is none).
+    // The target's metrics convert; a target without them (the default)
+    // converts as a 96-dpi screen with a Letter page.
     explicit QWquestion(QWqBank* bank, const QWdrawTarget& target = {}, GkWindow* owner = nullptr, int16_t originX = 0,
                         int16_t originY = 0);
     virtual ~QWquestion();
@@ -91,8 +90,8 @@ public:
     // 0 when valid, else code << 8 | value.  A valid question loses its
     // empty choices, right items and explanation.
     int16_t validate(int8_t scrambleCount);
-    // Message id of a validation result's code.
-    static int validationMessage(int16_t result) { return kValidationMessageBase + (result >> 8); }
+    // Message id of a validation result's code (0 for a valid result).
+    static int validationMessage(int16_t result);
     // Each argument -1 keeps the stored value.  False when anything did not
     // reach the bank (the question then stays modified); the bank's status
     // says why.

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "content/QWchapterHost.h"
+
 class QWbankProgress;
-class QWqBank;
 
 // How an imported question whose number is taken in its chapter is placed.
 enum class QWduplicateOption : int {
@@ -44,19 +45,10 @@ struct QWimportedQuestion {
     int choices = 0;  // choices (items of both columns) found in the body
 };
 
-class QWtextImportHost {
+// bank() is the open bank the questions go into; goToChapter makes the
+// chapters the import fills current in it and in the views.
+class QWtextImportHost : public QWchapterHost {
 public:
-    // Refresh kind of goToChapter: every view shows the chapter.
-    static constexpr int kRefreshAllViews = 3;
-
-    virtual ~QWtextImportHost() = default;
-
-    // The open bank the questions go into.
-    virtual QWqBank& bank() = 0;
-    // The chapter at the list position (kCurrentChapter: the current one,
-    // read again) becomes current in the bank and in the views, refreshed
-    // as the kind says.
-    virtual void goToChapter(int position, int refreshKind) = 0;
     // A chapter was added to the bank: the table of contents fits its title
     // column and status strip, and the open test's selection records take
     // their chapters' new list positions.

@@ -153,7 +153,7 @@ void QWtextImporter::finish() {
     const bool difficulties = grow(bank_.difficultyNames, highestDifficulty_);
     if (difficulties) bank_.writeDifficulties();
     if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
-    host_.goToChapter(kCurrentChapter, QWtextImportHost::kRefreshAllViews);
+    host_.rereadCurrentChapter(QWchapterRefresh::kAllViews);
     host_.importEnded();
 }
 
@@ -418,7 +418,7 @@ QWtextImporter::Step QWtextImporter::selectChapter() {
         if (bank_.chapterCount >= kMaxChapters) return endWith(kMsgImportChaptersFull);
         position = bank_.addChapter(chapterNumber_, chapterSuffix_, "");
         if (position < 0) return chapterNotAdded();
-        host_.goToChapter(position, QWtextImportHost::kRefreshAllViews);
+        host_.goToChapter(position, QWchapterRefresh::kAllViews);
         host_.chapterAdded();
     }
     bank_.readChapter(position);

@@ -1,7 +1,7 @@
 // What the dialogs and common windows need of the application object: the
 // open bank and test, the page metrics, and the refresh after a layout
-// setting changed.  The application object implements it; the dialogs find
-// it through the GUI library's notifier.
+// setting changed.  The application object implements it (the headless
+// one too) and hands it to the dialogs and windows it makes.
 #pragma once
 
 class QWqBank;
@@ -22,7 +22,4 @@ public:
     // After a layout setting changed: the bank header is written, the
     // engine's default font set again and every open editor reloaded.
     virtual void layoutChanged() = 0;
-
-    // The application object, null when there is none (tests, tools).
-    static QWappContext* current();
 };

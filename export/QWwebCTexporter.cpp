@@ -126,7 +126,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         }
         const bool present = chapter >= 0 && bank_->currentChapter == chapter && S.number >= 1 &&
                              S.number <= kMaxQuestionNumber && bank_->questionPosition[S.number] >= 0;
-        QWquestion question(bank_);
+        QWquestion question(bank_, QWdrawTarget(host_.appContext().pageMetrics()));
         // A question that cannot be read is told of and dropped by the bank
         // (which may hand out an empty new one in its place).
         if (!present || !question.loadQuestion(S.number) || bank_->questionPosition[S.number] < 0) {
@@ -306,7 +306,7 @@ void QWwebCTexporter::writeQuestionBody(const QWquestion& question, int figure) 
     if (figure > 0 && figure <= kMaxFigureNumber && bank_->figurePosition[figure] >= 0) {
         mode_ = 1;
         number_ = static_cast<int16_t>(figure);
-        QWquestion f(bank_);
+        QWquestion f(bank_, QWdrawTarget(host_.appContext().pageMetrics()));
         // A figure that cannot be read is told of by the bank and left out.
         if (f.loadFigure(figure) && bank_->figurePosition[figure] >= 0) {
             f.layoutFigureOrHeader(nullptr);

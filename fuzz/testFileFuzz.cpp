@@ -16,6 +16,7 @@
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
 #include "resources/QWpageMetrics.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "selection/QWtestHeader.h"
 
@@ -164,8 +165,8 @@ std::vector<std::string> testFileSeeds() {
         QWtest test(host, path, nullptr, QWtest::kCreate);
         require(test.isTestOpen(), "no test was made");
         for (int n = 1; n <= 2; ++n) test.toggleQuestionByNumber(n);
-        test.setDefaultHeaderText(kPageHeader1Block, QWtest::kPageHeaderText);
-        test.setDefaultHeaderText(0, QWtest::kPageHeaderText);
+        test.setDefaultHeaderText(kPageHeader1Block, kStrStudentNameLine);
+        test.setDefaultHeaderText(0, kStrStudentNameLine);
         test.markModified();
         require(test.save() && test.close(), "the test was not saved");
     }

@@ -33,7 +33,7 @@ class Host : public QWtextImportHost {
 public:
     explicit Host(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
     bool askDuplicate(const QWduplicateQuestion& q, QWduplicateAnswer& a) override {
         const int turn = asked_++ % 4;

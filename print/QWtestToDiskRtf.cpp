@@ -263,7 +263,7 @@ void QWprintJob::writeRtfTest() {
             for (int k = 0; k < n && !stopped; ++k) {
                 const int s = order[static_cast<size_t>(k)];
                 const QWselectionRecord& S = testHeader->selections[s];
-                QWquestion question(bank);
+                QWquestion question(bank, QWdrawTarget(metrics()));
                 int chapter = -1;
                 if (loadSelected(S, question, chapter)) {
                     question.layoutQuestion(nextNumber, 0, nullptr);
@@ -273,7 +273,7 @@ void QWprintJob::writeRtfTest() {
                     if (f >= 1 && (f != lastFigure || chapter != lastFigureChapter)) {
                         lastFigure = f;
                         lastFigureChapter = chapter;
-                        QWquestion figure(bank);
+                        QWquestion figure(bank, QWdrawTarget(metrics()));
                         if (figure.loadFigure(f)) {
                             figure.layoutFigureOrHeader(nullptr);
                             std::string line;
@@ -330,7 +330,7 @@ void QWprintJob::writeRtfTest() {
 }
 
 void QWprintJob::writeRtfHeaderItem(int block) {
-    QWheaderQuestion header(bank, test);
+    QWheaderQuestion header(bank, test, QWdrawTarget(metrics()));
     if (!header.loadHeader(block)) return headerItemMissing(block);
     header.layoutFigureOrHeader(nullptr);
     int counter = 0;
@@ -361,14 +361,14 @@ void QWprintJob::writeRtfFileStart(int& done, int& total) {
         const int chapter = bank->findChapter(S.chapterId);
         if (chapter >= 0) bank->readChapter(chapter);
         if (chapter >= 0 && bank->currentChapter == chapter) {
-            QWquestion question(bank);
+            QWquestion question(bank, QWdrawTarget(metrics()));
             if (question.loadStoredQuestion(S.number)) {
                 question.layoutQuestion(1, 0, nullptr);
                 for (int p = 0; p < question.elementCount(); ++p) collectFonts(*question.getElement(p));
             }
             const int f = static_cast<int8_t>(S.figure);
             if (f >= 1 && figuresSeen.insert({chapter, f}).second) {
-                QWquestion figure(bank);
+                QWquestion figure(bank, QWdrawTarget(metrics()));
                 if (figure.loadFigure(f)) {
                     figure.layoutFigureOrHeader(nullptr);
                     for (int p = 0; p < figure.elementCount(); ++p) collectFonts(*figure.getElement(p));
@@ -379,7 +379,7 @@ void QWprintJob::writeRtfFileStart(int& done, int& total) {
     }
     for (int b = 0; b < kTestBlockCount; ++b) {
         if (static_cast<int8_t>(testHeader->blocks[b].elementCount) <= 0) continue;
-        QWheaderQuestion header(bank, test);
+        QWheaderQuestion header(bank, test, QWdrawTarget(metrics()));
         if (header.loadHeader(b)) {
             header.layoutFigureOrHeader(nullptr);
             if (header.elementCount() > 0) collectFonts(*header.getElement(0));
@@ -626,7 +626,7 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         } else if (r.answer[1] != 0) {
             writeOut(line);
             line.clear();
-            QWquestion question(bank);
+            QWquestion question(bank, QWdrawTarget(metrics()));
             int questionChapter = -1;
             if (loadSelected(S, question, questionChapter)) {
                 question.layoutQuestion(0, 0, nullptr);

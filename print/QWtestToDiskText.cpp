@@ -129,7 +129,7 @@ bool QWprintJob::writeTextSection(int count, int section, int& done, int total) 
     for (int k = 0; k < count; ++k) {
         const int s = order[static_cast<size_t>(k)];
         const QWselectionRecord& S = testHeader->selections[s];
-        QWquestion question(bank);
+        QWquestion question(bank, QWdrawTarget(metrics()));
         int chapter = -1;
         if (loadSelected(S, question, chapter)) {
             question.layoutQuestion(nextNumber, 0, nullptr);
@@ -226,7 +226,7 @@ void QWprintJob::writeTaggedBody(const QWquestion& question) {
 void QWprintJob::writeHeaderItemText(int block) {
     if (format == kDiskTagged || test == nullptr || block < 0 || block >= kTestBlockCount) return;
     if (static_cast<int8_t>(testHeader->blocks[block].elementCount) < 1) return;
-    QWheaderQuestion header(bank, test);
+    QWheaderQuestion header(bank, test, QWdrawTarget(metrics()));
     if (!header.loadHeader(block)) return headerItemMissing(block);
     header.layoutFigureOrHeader(nullptr);
     std::string text;
@@ -275,7 +275,7 @@ void QWprintJob::writeTextAnswerKey() {
         writeOut(line);
         if (writtenAnswer(r)) {
             // The answer element's items end their own lines.
-            QWquestion question(bank);
+            QWquestion question(bank, QWdrawTarget(metrics()));
             std::string answer;
             int questionChapter = -1;
             if (loadSelected(S, question, questionChapter)) {

@@ -175,12 +175,12 @@ void QWgridView::layOut(int keepTile) {
     if (keepTile >= 0) selectTile(std::min(keepTile, model_->tileCount() - 1));
 }
 
+void QWgridView::relayOut() {
+    layOut(currentTile());
+    refreshHeader(false);
+}
+
 void QWgridView::reload(int chapter) {
-    if (chapter == kKeepChapter) {
-        layOut(currentTile());
-        refreshHeader(false);
-        return;
-    }
     QWqBank& bank = host_->bank();
     if (chapter >= 0 && chapter < bank.chapterCount && chapter != bank.currentChapter) bank.readChapter(chapter);
     layOut(-1);

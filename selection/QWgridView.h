@@ -77,9 +77,6 @@ bool QWtoggleTile(QWtestHost& host, const QWgridModel::Tile& tile, QWtableView* 
 class QWgridView : public GkMdiView {
     GK_CLASS(QWgridView)
 public:
-    // reload's chapter that keeps the current chapter and tile.
-    static constexpr int kKeepChapter = 251;
-
     QWgridView();  // for the class registry
     // A document window of the frame, titled "Select Questions", at the
     // place (the application places it again from the bank's window
@@ -93,9 +90,10 @@ public:
     QWtableView& table() { return *table_; }
 
     // Shows the chapter at that list position from its first tile (or its
-    // last question, as the bank's option asks); kKeepChapter lays the
-    // current chapter out again at the same tile.
+    // last question, as the bank's option asks).
     void reload(int chapter);
+    // Lays the shown chapter out again, staying at the same tile.
+    void relayOut();
     void selectTile(int tile);
     void redrawTile(int tile);
     void refreshHeader(bool now);

@@ -31,12 +31,10 @@
 namespace {
 
 constexpr int16_t kTemplateRefused = -2;  // not a test file this program can use
-constexpr int kGoToChapterQuiet = 2;
 constexpr int32_t kLightGrey = 0xC0C0C0;
 constexpr int32_t kDarkGrey = 0x808080;
 constexpr int kMaxBankName = 63;
 constexpr int kMaxBankFolder = 255;
-constexpr int kHeaderTextBase = 48;  // string ids of header texts: 48 + index
 
 std::string number(int64_t n) { return std::to_string(n); }
 
@@ -309,7 +307,7 @@ void QWtest::initHeader(bool isNew) {
     getSectionInfo(header_.blocks[0], Section::New);
     header_.sectionCount = 1;
     host_.buildSectionMenu(*this);
-    setDefaultHeaderText(kPageHeader1Block, kPageHeaderText);
+    setDefaultHeaderText(kPageHeader1Block, kStrStudentNameLine);
     header_.blocks[kPageHeader1Block].printPlace = 1;
 }
 
@@ -497,7 +495,8 @@ bool QWtest::reconcileWithBank() {
         return true;
     };
     auto finish = [&](bool ok) {
-        host_.goToChapter(remembered, kGoToChapterQuiet);
+        // The chapter that was current before is current again.
+        host_.goToChapter(remembered, QWchapterRefresh::kFigureEditor);
         return ok;
     };
 
@@ -775,7 +774,7 @@ void QWtest::markModified() {
     host_.updateToolBar();
 }
 
-void QWtest::setDefaultHeaderText(int block, int stringIndex) {
+void QWtest::setDefaultHeaderText(int block, int textId) {
     if (block < 0 || block >= kTestBlockCount || bank_ == nullptr) return;
     QWblockEntry& e = header_.blocks[block];
     e.elementCount = 0;
@@ -787,7 +786,7 @@ void QWtest::setDefaultHeaderText(int block, int stringIndex) {
         QWqElement* element = item.loadHeader(block) ? item.getElement(0) : nullptr;
         QWqItem* text = element != nullptr ? element->getItem(0) : nullptr;
         if (text != nullptr && text->document() != nullptr) {
-            std::string_view s = QWgetString(kHeaderTextBase + stringIndex);
+            std::string_view s = QWgetString(textId);
             {
                 vlUsing<vlDoc> doc(text->document());
                 vlInsertData(doc.get(), reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(s.size()), 0);

@@ -38,7 +38,6 @@ class QWqBank;
 class QWtest : public QWblockFile, public QWheaderBlocks {
 public:
     static constexpr uint8_t kNotSelected = 255;  // position table: no record
-    static constexpr int kPageHeaderText = 42;    // string index of page header 1's text
 
     // Sets the test up for the host's bank and loads the Test menu.  kCreate
     // makes the file (from the template when one is given) and saves it:
@@ -93,8 +92,8 @@ public:
     [[nodiscard]] bool recordBlock(int block, int elementCount, int32_t offset, int32_t size) override;
     // The end of block b's space (for reading its pieces); 0 when none.
     int32_t blockEnd(int block) const;
-    // Replaces block b's text with a string (id 48 + index), bold.
-    void setDefaultHeaderText(int block, int stringIndex);
+    // Replaces block b's text with the string table's text, bold.
+    void setDefaultHeaderText(int block, int textId);
 
     // ---- versions, printing flags, sections ----
     void getVersions(QWversionRecord (&out)[kTestVersionCount]) const;

@@ -48,8 +48,8 @@ bool QWwindowlessTestHost::openBank(const std::string& path) {
     return false;
 }
 
-void QWwindowlessTestHost::goToChapter(int position, int) {
-    if (position >= 0 && position < bank_->chapterCount) bank_->readChapter(position);
+void QWwindowlessTestHost::goToChapter(int position, QWchapterRefresh) {
+    if (position == kCurrentChapter || (position >= 0 && position < bank_->chapterCount)) bank_->readChapter(position);
 }
 
 std::unique_ptr<GkMenu> QWwindowlessTestHost::loadTestMenu() { return std::make_unique<GkMenu>(); }

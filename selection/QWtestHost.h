@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "content/QWchapterHost.h"
+
 class GkMenu;
 class GkPopupMenu;
 class QWbankHost;
@@ -21,33 +23,19 @@ class QWtableView;
 enum class QWviewChapters { kCurrent, kAll };
 enum class QWviewUpdate { kLater, kNow };
 
-class QWtestHost {
+class QWtestHost : public QWchapterHost {
 public:
     // The child windows that show a test header item.
     enum HeaderWindow { kPageHeader1Window = 4, kPageHeader2Window = 5, kSectionHeaderWindow = 6,
                         kAnswerSheetHeaderWindow = 7 };
 
-    virtual ~QWtestHost() = default;
+    ~QWtestHost() override = default;
 
-    // The application's bank store (open or closed).
-    virtual QWqBank& bank() = 0;
     // The open test, null when none.
     virtual QWtest* openTest() { return nullptr; }
     // Opens the bank at the data file's path as the application opens one
     // (its own messages shown); false when it did not open.
     virtual bool openBank(const std::string& path) = 0;
-    // Makes the chapter at the list position current and refreshes the
-    // windows that show it.
-    virtual void goToChapter(int position, int mode) = 0;
-    // goToChapter's positions besides the list's own, and its refresh kinds.
-    static constexpr int kNextChapter = -1;
-    static constexpr int kKeepChapter = -2;
-    static constexpr int kPreviousChapter = -3;
-    static constexpr int kRefreshQuestionEditor = 0;
-    static constexpr int kRefreshGrid = 1;
-    static constexpr int kRefreshFigureEditor = 2;
-    static constexpr int kRefreshAllViews = 3;
-    static constexpr int kRefreshGridOnly = 4;
     // The tool bar follows the open test's state (Save Test and so on).
     virtual void updateToolBar() = 0;
     // The "TestMenu" menu from the program's resource file; null when it
@@ -140,8 +128,9 @@ public:
     bool openBank(const std::string& path) override;
     // A run that only looks opens its banks without writing to them.
     void openBanksReadOnly() { readOnly_ = true; }
-    // Reads the chapter at the list position (any other position: none).
-    void goToChapter(int position, int mode) override;
+    // Reads the chapter at the list position (or the current one again);
+    // there are no views to refresh.
+    void goToChapter(int position, QWchapterRefresh refresh) override;
     void updateToolBar() override {}
     std::unique_ptr<GkMenu> loadTestMenu() override;
     void insertTestMenus(GkMenu&) override {}

@@ -15,8 +15,11 @@
 namespace {
 
 constexpr size_t kFixedTestItems = 11;  // the Test submenu's own items come first
-constexpr int kTypeHeaderTexts = 82;    // header text of type t: 82 + t
-constexpr int kHeaderTextBase = 48;     // setDefaultHeaderText takes string id - 48
+// The header text of a section of one question type, by type.
+constexpr int kTypeHeaderTexts[kQuestionTypes] = {kStrEssayHeaderText,          kStrShortAnswerHeaderText,
+                                                  kStrFillInBlankHeaderText,    kStrMatchingHeaderText,
+                                                  kStrIdentificationHeaderText, kStrTrueFalseHeaderText,
+                                                  kStrMultipleChoiceHeaderText, kStrMatchingQuestionHeaderText};
 constexpr size_t kMaxTitle = 19;
 // The order of the sections by type: Matching, Identification, True or
 // False, Multiple Choice, Essay, Short Answer, Fill in Blank, Matching
@@ -175,7 +178,7 @@ void QWtest::makeSectionsByType() {
             header_.blocks[header_.sectionCount] = d;
             ++header_.sectionCount;
         }
-        setDefaultHeaderText(section, kTypeHeaderTexts + type - kHeaderTextBase);
+        setDefaultHeaderText(section, kTypeHeaderTexts[type]);
         ++section;
     }
     // Records of no known type stay in the first section.

@@ -20,8 +20,6 @@ GK_DEFINE_CLASS(QWtocView, GkMdiView)
 namespace {
 constexpr int kMinRowHeader = 26;
 constexpr int kTextInset = 3;
-// goToChapter's refresh: every view but the table of contents' own row.
-constexpr int kFromTableOfContents = 3;
 constexpr GkColor kLineColor = GkRgb(192, 192, 192);
 
 const std::array<std::string_view, QWtocModel::kColumns> kTitles = {
@@ -146,7 +144,7 @@ QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place
     table_->onCellEntered([this](int row, int) {
         if (row == host_->bank().currentChapter) return;
         table_->redraw();
-        host_->goToChapter(row, kFromTableOfContents);
+        host_->goToChapter(row, QWchapterRefresh::kAllViews);
     });
     recomputeTitleWidth();
     table_->setCurrentCell(host_->bank().currentChapter, 0);

@@ -236,7 +236,7 @@ bool autoSelectDlg::okClicked(GkObject*) {
         requested = total;
     }
     if (picker.pickPass(requested, qwsys::tickCount()) > 0) test_.markModified();
-    test_.host().goToChapter(previousChapter_, QWtestHost::kRefreshAllViews);
+    test_.host().goToChapter(previousChapter_, QWchapterRefresh::kAllViews);
     test_.refreshViews(QWviewChapters::kAll, QWviewUpdate::kNow);
     endModal(1);
     return true;

@@ -238,22 +238,44 @@ TEST_F(ChildWindows, ChangingChapterStopsAtBothEndsOfTheList) {
     ASSERT_NE(question, nullptr);
     QWqBank& bank = app->bank();
     ASSERT_EQ(bank.chapterCount, 2);
-    app->goToChapter(0, 3);
+    app->goToChapter(0, QWchapterRefresh::kAllViews);
+    // The Chapter menu's Next and Previous, a list position, the current
+    // chapter shown again or read again.
+    enum class Move { kNext, kPrevious, kTo, kShow };
     struct Step {
+        Move move;
         int position;
         int expected;
     };
-    const Step steps[] = {{-3, 0}, {-1, 1}, {-1, 1}, {2, 1}, {-3, 0}, {250, 0}, {-5, 0}, {1, 1}, {-2, 1}, {251, 1}};
+    const Step steps[] = {{Move::kPrevious, 0, 0}, {Move::kNext, 0, 1},
+                          {Move::kNext, 0, 1},     {Move::kTo, 2, 1},
+                          {Move::kPrevious, 0, 0}, {Move::kTo, 250, 0},
+                          {Move::kTo, -5, 0},      {Move::kTo, 1, 1},
+                          {Move::kShow, 0, 1},     {Move::kTo, kCurrentChapter, 1}};
     for (const Step& s : steps) {
-        app->goToChapter(s.position, 3);
-        EXPECT_EQ(bank.currentChapter, s.expected) << "going to " << s.position;
+        switch (s.move) {
+            case Move::kNext:
+                app->mChapNext(nullptr);
+                break;
+            case Move::kPrevious:
+                app->mChapPrev(nullptr);
+                break;
+            case Move::kTo:
+                app->goToChapter(s.position, QWchapterRefresh::kAllViews);
+                break;
+            case Move::kShow:
+                app->showCurrentChapter(QWchapterRefresh::kAllViews);
+                break;
+        }
+        const int step = static_cast<int>(&s - steps);
+        EXPECT_EQ(bank.currentChapter, s.expected) << "step " << step;
         ASSERT_FALSE(bank.questions.empty());
         // The question editor shows the chapter's first question.
-        EXPECT_EQ(question->itemNumber(), bank.questions.front().number) << "going to " << s.position;
+        EXPECT_EQ(question->itemNumber(), bank.questions.front().number) << "step " << step;
     }
     // With the option, the chapter's last question.
     bank.header.layout.startAtLastQuestion = 1;
-    app->goToChapter(-3, 0);
+    app->goToChapter(bank.currentChapter - 1, QWchapterRefresh::kQuestionEditor);
     EXPECT_EQ(bank.currentChapter, 0);
     EXPECT_EQ(question->itemNumber(), bank.questions.back().number);
 }

@@ -188,7 +188,7 @@ TEST_F(QuestionTest, EveryValidationCodeHasItsMessage) {
             p1 = messages.messages().back().text;
         }
         messages.clear();
-        QWshowMessage(kValidationMessageBase + code, {p0, p1});
+        QWshowMessage(QWquestion::validationMessage(static_cast<int16_t>(code << 8)), {p0, p1});
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].text, text) << code;
     }

@@ -15,7 +15,7 @@ class QuietImportHost : public QWchapterImportHost {
 public:
     explicit QuietImportHost(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
     void itemSkipped(const std::string&, QWitemKind, int) override { ++skipped; }
     int skipped = 0;

@@ -203,8 +203,9 @@ class RecordingHost : public QWtextImportHost {
 public:
     explicit RecordingHost(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int refresh) override {
-        calls.push_back("goToChapter " + std::to_string(position) + " " + std::to_string(refresh));
+    void goToChapter(int position, QWchapterRefresh refresh) override {
+        static constexpr const char* kViews[] = {"question editor", "grid", "figure editor", "all views", "grid only"};
+        calls.push_back("goToChapter " + std::to_string(position) + " " + kViews[static_cast<int>(refresh)]);
         bank_.readChapter(position);
     }
     void chapterAdded() override { calls.push_back("chapterAdded"); }
@@ -320,12 +321,12 @@ TEST_F(TextImporterTest, TheViewsFollowTheImport) {
     RecordingHost host(*bank);
     EXPECT_EQ(import("\\ES C 2 K 2\r\na\r\n\\ES C 1 D 1\r\nb\r\n\\STOP\r\n", host), QWimportOutcome::Finished);
     const std::vector<std::string> expected = {"progress Quizwright Import Progress Stop",
-                                               "goToChapter 1 3",
+                                               "goToChapter 1 all views",
                                                "chapterAdded",
                                                "stored 2 1",
                                                "stored 1 1",
                                                "nameListsGrew 1 1",
-                                               "goToChapter 251 3",
+                                               "goToChapter 251 all views",
                                                "importEnded"};
     EXPECT_EQ(host.calls, expected);
     EXPECT_TRUE(messages.messages().empty());

@@ -26,7 +26,7 @@ void FakeApp::updatePrinterMetrics(GkPrinter* printer) {
     QWheadlessApp::updatePrinterMetrics(printer);
 }
 
-void FakeApp::goToChapter(int position, int refresh) {
+void FakeApp::goToChapter(int position, QWchapterRefresh refresh) {
     chapterChanges.push_back({position, refresh});
     QWheadlessApp::goToChapter(position, refresh);
 }

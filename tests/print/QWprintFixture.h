@@ -35,9 +35,9 @@ struct PdfWord {
 class FakeApp : public QWheadlessApp {
 public:
     void updatePrinterMetrics(GkPrinter* printer) override;
-    void goToChapter(int position, int refresh) override;
+    void goToChapter(int position, QWchapterRefresh refresh) override;
 
-    std::vector<std::pair<int, int>> chapterChanges;  // position, refresh
+    std::vector<std::pair<int, QWchapterRefresh>> chapterChanges;
     int printerUpdates = 0;
 };
 

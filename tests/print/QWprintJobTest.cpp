@@ -200,7 +200,7 @@ TEST_F(PrintJobTest, ARangeLaysOutTheEarlierPagesWithoutPrintingThem) {
 
 TEST_F(PrintJobTest, TwoColumnsBreakIntoTheSecondColumnBelowTheHeaders) {
     QWtest& t = makeTest(2);
-    t.setDefaultHeaderText(kPageHeader1Block, QWtest::kPageHeaderText);
+    t.setDefaultHeaderText(kPageHeader1Block, kStrStudentNameLine);
     app.bank().header.layout.twoColumns = 1;
     {
         auto job = printerRun();

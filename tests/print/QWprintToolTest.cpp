@@ -161,7 +161,7 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         h.blocks[0].title.set(c.title);
         for (int s = 0; s < c.sections; ++s) h.blocks[s].questionCount = static_cast<int16_t>(3 / c.sections);
         for (int i = 0; i < 3; ++i) h.selections[i].section = static_cast<uint8_t>(i % c.sections);
-        if (c.headerBlock) t.setDefaultHeaderText(0, QWtest::kPageHeaderText);
+        if (c.headerBlock) t.setDefaultHeaderText(0, kStrStudentNameLine);
         ASSERT_EQ(h.blocks[0].hasBlock(), c.headerBlock);
         const std::string headerOffset = std::to_string(h.blocks[0].offset);
         t.markModified();

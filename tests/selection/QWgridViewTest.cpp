@@ -230,7 +230,7 @@ TEST_F(GridViewTest, WithoutATestEveryTileIsWhiteAndTheHeadingSaysSo) {
     EXPECT_EQ(grid.headingLine2(), "A test file is not open.");
     // Chapter 2: one question; a chapter without a title.
     host.store.readChapter(host.store.findChapter(chapter2Id));
-    grid.reload(QWgridView::kKeepChapter);
+    grid.relayOut();
     EXPECT_EQ(grid.headingLine1(), "Chapter 2, Organs, has 1 question.");
     host.store.chapters[static_cast<size_t>(host.store.currentChapter)].record.title.set("");
     EXPECT_EQ(grid.headingLine1(), "Chapter 2, has 1 question.");
@@ -307,7 +307,7 @@ TEST_F(GridViewTest, ReloadGoesToTheFirstTileOrTheLastQuestionAndKeepsTheTileOnR
     QWgridView& grid = openGrid();
     gk::resize(grid, 200, 120);
     ASSERT_TRUE(moveToTile(grid, 5));
-    grid.reload(QWgridView::kKeepChapter);
+    grid.relayOut();
     EXPECT_EQ(grid.currentTile(), 5);
     gk::resize(grid, 320, 200);
     EXPECT_EQ(grid.currentTile(), 5) << "the tile is kept, its cell recomputed";

@@ -142,12 +142,12 @@ TEST_F(TestFileTest, WriteBlockRefusesWhatItCannotStore) {
 TEST_F(TestFileTest, DefaultHeaderTextReplacesTheBlock) {
     makeBank();
     auto test = newTest();
-    test->setDefaultHeaderText(3, 42);
+    test->setDefaultHeaderText(3, kStrStudentNameLine);
     EXPECT_TRUE(test->header().blocks[3].hasBlock());
     EXPECT_EQ(test->header().blocks[3].elementCount, 1);
     EXPECT_FALSE(test->modified());
     EXPECT_EQ(host.reloads.back(), std::make_pair(int(QWtestHost::kSectionHeaderWindow), -5));
-    test->setDefaultHeaderText(16, 42);
+    test->setDefaultHeaderText(16, kStrStudentNameLine);
     EXPECT_EQ(host.reloads.back(), std::make_pair(int(QWtestHost::kPageHeader1Window), -5));
     std::string file = qwtest::readFile(test->path());
     EXPECT_EQ(blockBytes(file, test->header(), 3), blockBytes(file, test->header(), 16));
@@ -182,7 +182,7 @@ TEST_F(TestFileTest, AHeaderTextThatCannotBeWrittenIsReported) {
     makeBank();
     auto test = newTest();
     qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
-    test->setDefaultHeaderText(5, 42);
+    test->setDefaultHeaderText(5, kStrStudentNameLine);
     qwsys::fileFaults::reset();
     EXPECT_THAT(messages.ids(), ElementsAre(192));
     EXPECT_FALSE(test->header().blocks[5].hasBlock());
@@ -238,7 +238,7 @@ protected:
             h.selections[1] = record(2, chapter1Id, kTypeTrueFalse);
             h.blocks[0].questionCount = 2;
             h.versions[4].scrambleSeed = 0x1234;
-            test.setDefaultHeaderText(2, 42);
+            test.setDefaultHeaderText(2, kStrStudentNameLine);
             ASSERT_TRUE(test.close());
         }
         little = qwtest::readFile(path);

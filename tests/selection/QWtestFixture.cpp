@@ -13,8 +13,8 @@ bool FakeHost::openBank(const std::string& path) {
     return store.openAndCheck(path, QWbankOpen::Quiet);
 }
 
-void FakeHost::goToChapter(int position, int mode) {
-    chapterChanges.push_back({position, mode});
+void FakeHost::goToChapter(int position, QWchapterRefresh refresh) {
+    chapterChanges.push_back({position, refresh});
     if (position >= 0) store.readChapter(position);
 }
 

@@ -23,7 +23,7 @@ class FakeHost : public QWtestHost {
 public:
     QWqBank& bank() override { return store; }
     bool openBank(const std::string& path) override;
-    void goToChapter(int position, int mode) override;
+    void goToChapter(int position, QWchapterRefresh refresh) override;
     void updateToolBar() override { ++toolBarUpdates; }
     std::unique_ptr<GkMenu> loadTestMenu() override;
     void insertTestMenus(GkMenu&) override { ++menusInserted; }
@@ -65,7 +65,7 @@ public:
     bool refuseBank = false;
     int refusingWindow = -1;
     std::vector<std::string> openedBanks;
-    std::vector<std::pair<int, int>> chapterChanges;
+    std::vector<std::pair<int, QWchapterRefresh>> chapterChanges;
     std::vector<int> closeRequests;
     std::vector<std::pair<int, int>> reloads;
     std::vector<std::pair<bool, bool>> viewRefreshes;

@@ -446,7 +446,7 @@ TEST_F(TestFileTest, ReconcilingDropsWhatTheBankNoLongerHas) {
     EXPECT_EQ(h.blocks[0].questionCount, 1);
     EXPECT_EQ(h.blocks[1].questionCount, 1);
     EXPECT_EQ(test->droppedRecords().size(), 3u);
-    EXPECT_EQ(host.chapterChanges.back(), std::make_pair(current, 2));
+    EXPECT_EQ(host.chapterChanges.back(), std::make_pair(current, QWchapterRefresh::kFigureEditor));
 }
 
 TEST_F(TestFileTest, AQuestionSelectedTwiceIsSelectedOnce) {

@@ -135,7 +135,7 @@ TEST_F(TocViewTest, ChoosingARowCommitsTheEditorsAndMakesItsChapterCurrent) {
     QWtableView& table = toc.table();
     ASSERT_TRUE(table.moveTo(1, 4));
     EXPECT_EQ(host.commits, std::vector<int>{0x10C});
-    EXPECT_EQ(host.chapterChanges, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_EQ(host.chapterChanges, (std::vector<std::pair<int, QWchapterRefresh>>{{1, QWchapterRefresh::kAllViews}}));
     EXPECT_EQ(host.store.currentChapter, 1);
 
     // The current chapter's row again (another column): not loaded again.

@@ -18,7 +18,7 @@ class ToolHost : public QWfontReplaceHost {
 public:
     ToolHost(QWqBank& bank, int stopAfter) : bank_(bank), stopAfter_(stopAfter) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override {
         return std::make_unique<QWtoolStoppingProgress>(stopAfter_);
     }

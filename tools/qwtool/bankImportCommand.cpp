@@ -45,7 +45,7 @@ class ToolHost : public QWtextImportHost {
 public:
     ToolHost(QWqBank& bank, const QWduplicateAnswer& duplicates) : bank_(bank), duplicates_(duplicates) {}
     QWqBank& bank() override { return bank_; }
-    void goToChapter(int position, int) override { bank_.readChapter(position); }
+    void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
         return std::make_unique<QWtoolProgress>(title);
     }

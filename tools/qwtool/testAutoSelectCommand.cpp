@@ -305,6 +305,6 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     }
     // the picker shows its own messages; the counts are printed next
     static_cast<void>(picker.pickPass(requested, qwsys::tickCount()));
-    app.goToChapter(previous, QWtestHost::kRefreshAllViews);
+    app.goToChapter(previous, QWchapterRefresh::kAllViews);
     return finish(true);
 }
