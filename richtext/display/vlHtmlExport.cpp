@@ -112,11 +112,11 @@ int32_t unicodeOf(uint8_t c) {
 
 bool isHeading(int32_t kind) { return kind >= 9 && kind <= 14; }
 
-// The tag of an element kind (the text list), 0 for none.
 // The kind written for preformatted text that a pre element would break
 // out of its line: tt, monospaced like pre but inside the line.
 constexpr int32_t kInlinePreKind = 2;
 
+// The tag of an element kind (the text list), 0 for none.
 int elementTag(int32_t kind) {
     static constexpr int tags[] = {0, kPre, kTt, kBlockquote, kAddress, kCite, kCode, kDfn, kVar,
                                    kH1, kH2, kH3, kH4, kH5, kH6};
