@@ -44,10 +44,10 @@ fuzz_one() {
   mkdir -p "$corpus" "$crashes"
   local seeds=(fuzz/corpus/$t)
   [[ -d fuzz/regressions/$t ]] && seeds+=(fuzz/regressions/$t)
-  # Import text is whole files: its inputs grow past the seeds, and soon
-  # (libFuzzer otherwise keeps to the largest seed for a long time).
+  # Import text is whole files: its inputs may grow well past the seeds
+  # from the start (libFuzzer otherwise keeps near the largest seed).
   local options=()
-  [[ $t == textimport ]] && options=(-max_len=16384 -len_control=10)
+  [[ $t == textimport ]] && options=(-max_len=16384 -len_control=0)
   local failed=0
   "$build/fuzz/fuzz_$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=4096 \
       -malloc_limit_mb=256 -timeout=20 -artifact_prefix="$crashes/" -print_final_stats=1 "${options[@]}" \
