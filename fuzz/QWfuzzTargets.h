@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QWAppView;
 class QWclipboard;
 
 namespace qwfuzz {
@@ -106,6 +107,12 @@ std::string clipboardInput(const std::vector<std::pair<int, std::string>>& forma
 // The frame needs the program's resource file: beside the program, or
 // where the build puts it (the fuzz and test programs are one folder down).
 void findResourceFile();
+
+// The program's frame, shown, made once and kept for the run as a teacher
+// keeps it across banks and tests: making one reads the resource file and
+// builds every menu, which costs more than most inputs.  A target leaves it
+// with nothing open.
+QWAppView& sharedFrame();
 
 // The picture a clipboard fetched pasted over a picture item, drawn,
 // rendered and prepared for storing.

@@ -25,9 +25,7 @@ int appBank(const uint8_t* data, size_t size) {
     writeWhole(path, dataFile);
     writeWhole(QWbankFilePath(path, "i"), indexFile);
     {
-        QWAppView app(nullptr);
-        require(app.constructed(), "the program's resources could not be read");
-        gk::show(app);
+        QWAppView& app = sharedFrame();
         if (app.openBank(path)) {
             require(app.bank().isOpen(), "an opened bank is not open");
             const int width = app.clientAreaWidth(), height = app.clientAreaHeight();

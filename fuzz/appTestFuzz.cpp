@@ -3,6 +3,7 @@
 // then closed again with its bank.  What opened closes, and nothing stays
 // open after.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/QWAppView.h"
@@ -52,6 +53,19 @@ void findResourceFile() {
     if (qwsys::fileExists(built)) QWsetResourceFilePath(built);
 }
 
+QWAppView& sharedFrame() {
+    // Closed at the end of the run before what it was made with (the
+    // menus' registry among them), which was made before it.
+    static const std::unique_ptr<QWAppView> frame = [] {
+        findResourceFile();
+        auto app = std::make_unique<QWAppView>(nullptr);
+        require(app->constructed(), "the program's resources could not be read");
+        gk::show(*app);
+        return app;
+    }();
+    return *frame;
+}
+
 int appTestFile(const uint8_t* data, size_t size) {
     startEngine();
     findResourceFile();
@@ -63,9 +77,7 @@ int appTestFile(const uint8_t* data, size_t size) {
     const std::string path = scratchFile("frame.tst");
     writeWhole(path, std::string(reinterpret_cast<const char*>(data), size));
     {
-        QWAppView app(nullptr);
-        require(app.constructed(), "the program's resources could not be read");
-        gk::show(app);
+        QWAppView& app = sharedFrame();
         if (app.openTest(path)) {
             require(app.test() != nullptr && app.bank().isOpen(), "an open test has no test or bank");
             require(app.tocWindow() != nullptr, "an open test's bank shows no table of contents");

@@ -96,11 +96,19 @@ bool store(QWqBank& bank, const std::string& body, const QWelementTable& header,
     return stored;
 }
 
+// The page every input draws on, made once and kept to the end of the run:
+// making a bitmap reads its whole image back, which under the sanitizers
+// costs more than most inputs.  Each input clears it first.
+QWbitMap& sharedPage() {
+    static QWbitMap* page = new QWbitMap(kPageWidth, kPageHeight, GkBitDepth::Screen);
+    return *page;
+}
+
 void use(QWqBank& bank, bool figure) {
     QWpageMetrics metrics;
     metrics.setScreenResolution(96);
     metrics.setPrinterPage(0, 0, {}, 0);
-    QWbitMap page(kPageWidth, kPageHeight, GkBitDepth::Screen);
+    QWbitMap& page = sharedPage();
     if (!page.hasImage()) return;
     QWquestion q(&bank, QWdrawTarget(page, metrics));
     if (!(figure ? q.loadFigure(1) : q.loadQuestion(1))) return;

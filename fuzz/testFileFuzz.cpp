@@ -53,14 +53,23 @@ const BankFiles& sampleBank() {
     return files;
 }
 
+// The page the header items are laid out on, made once and kept to the end
+// of the run: making a bitmap reads its whole image back, which under the
+// sanitizers costs more than most inputs.
+QWbitMap& sharedPage() {
+    static QWbitMap* page = new QWbitMap(400, 300, GkBitDepth::Screen);
+    return *page;
+}
+
 void readHeaderBlocks(QWtest& test) {
     QWpageMetrics metrics;
     metrics.setScreenResolution(96);
     metrics.setPrinterPage(0, 0, {}, 0);
-    QWbitMap page(400, 300, GkBitDepth::Screen);
+    QWbitMap& page = sharedPage();
     if (!page.hasImage()) return;
     GkPort port;
     if (!port.openOn(page)) return;
+    port.clear();
     for (int b = 0; b < kTestBlockCount; ++b) {
         QWheaderQuestion item(test.bank(), &test, QWdrawTarget(page, metrics));
         if (!item.loadHeader(b)) continue;

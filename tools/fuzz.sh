@@ -44,9 +44,13 @@ fuzz_one() {
   mkdir -p "$corpus" "$crashes"
   local seeds=(fuzz/corpus/$t)
   [[ -d fuzz/regressions/$t ]] && seeds+=(fuzz/regressions/$t)
+  # Import text is whole files: its inputs may grow well past the seeds
+  # from the start (libFuzzer otherwise keeps near the largest seed).
+  local options=()
+  [[ $t == textimport ]] && options=(-max_len=16384 -len_control=0)
   local failed=0
   "$build/fuzz/fuzz_$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=4096 \
-      -malloc_limit_mb=256 -timeout=20 -artifact_prefix="$crashes/" -print_final_stats=1 \
+      -malloc_limit_mb=256 -timeout=20 -artifact_prefix="$crashes/" -print_final_stats=1 "${options[@]}" \
       >"$build/fuzz-$t.log" 2>&1 || failed=1
   out="== $t: $seconds s"$'\n'
   if [[ $failed == 1 ]]; then

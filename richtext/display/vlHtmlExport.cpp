@@ -112,6 +112,10 @@ int32_t unicodeOf(uint8_t c) {
 
 bool isHeading(int32_t kind) { return kind >= 9 && kind <= 14; }
 
+// The kind written for preformatted text that a pre element would break
+// out of its line: tt, monospaced like pre but inside the line.
+constexpr int32_t kInlinePreKind = 2;
+
 // The tag of an element kind (the text list), 0 for none.
 int elementTag(int32_t kind) {
     static constexpr int tags[] = {0, kPre, kTt, kBlockquote, kAddress, kCite, kCode, kDfn, kVar,
@@ -472,7 +476,21 @@ uint32_t vlHtmlExportFilter::compareWithOpenState(bool* fontChanged, bool* sizeC
     return changed;
 }
 
-void vlHtmlExportFilter::openCharFormat() {
+bool vlHtmlExportFilter::documentPreOpen() const {
+    for (const Element& e : open_)
+        if (e.list == kText && e.keyword == kPre && e.block) return true;
+    return false;
+}
+
+bool vlHtmlExportFilter::preFitsFrom(int32_t from) const {
+    if (runOffset_ + runLength_ >= range_.end) return true;
+    vlUsing<uint8_t> text(runText_);
+    for (int32_t i = std::max(from, 0); i < runLength_; ++i)
+        if (text[i] == globals_->codes.parEnd) return true;
+    return false;
+}
+
+void vlHtmlExportFilter::openCharFormat(int32_t at) {
     if (object_) return;
     bool lineEndRun = false;
     if (runLength_ > 0) {
@@ -480,7 +498,7 @@ void vlHtmlExportFilter::openCharFormat() {
         lineEndRun = text[0] == '\r' || text[0] == '\n';
     }
     if (lineEndRun && printed_ > 0) {
-        if (style_.htmlKind == 1 && openState_.htmlKind != 1 && !preformatted_) {
+        if (style_.htmlKind == 1 && openState_.htmlKind != 1 && !preformatted_ && preFitsFrom(1)) {
             openTag(kText, kPre);
             preformatted_ = true;
             openState_.htmlKind = 1;
@@ -488,13 +506,24 @@ void vlHtmlExportFilter::openCharFormat() {
         return;
     }
     if (!vlEqualStyleRecords(&style_, &openState_)) styleChanged(openState_, style_, runOffset_);
-    if (style_.htmlKind != openState_.htmlKind) {
+    // A pre element starts and ends lines in a browser: preformatted text is
+    // written in one from a paragraph's start when it reaches a paragraph's
+    // end, and monospaced inside the line (tt) otherwise.  The document's
+    // own pre holds everything already.
+    int32_t writtenKind = style_.htmlKind;
+    if (style_.htmlKind == 1 && !documentPreOpen()) {
+        if (paragraphPending_)
+            writtenKind = preFitsFrom(at) ? 1 : kInlinePreKind;
+        else if (openState_.htmlKind != 1)
+            writtenKind = kInlinePreKind;
+    }
+    if (writtenKind != openState_.htmlKind) {
         closeFont();
         if (int old = elementTag(openState_.htmlKind)) closeTag(kText, old);
-        int tag = elementTag(style_.htmlKind);
-        if (tag != 0 && !(style_.htmlKind == 1 && preformatted_)) {
+        int tag = elementTag(writtenKind);
+        if (tag != 0 && !(writtenKind == 1 && preformatted_)) {
             openTag(kText, tag);
-            if (style_.htmlKind == 1) preformatted_ = true;
+            if (writtenKind == 1) preformatted_ = true;
         }
     }
     bool fontChanged = false, sizeChanged = false, colorChanged = false;
@@ -523,6 +552,7 @@ void vlHtmlExportFilter::openCharFormat() {
     int32_t kind = openState_.htmlKind;
     openState_ = style_;
     // The element open is the one whose tag was written.
+    openState_.htmlKind = writtenKind;
     if (preformatted_ && style_.htmlKind == 1 && !isOpen(kText, kPre)) openState_.htmlKind = kind == 1 ? 1 : 0;
     charFormatOpen_ = true;
     cellStarted_ = false;
@@ -853,7 +883,7 @@ bool vlHtmlExportFilter::writeRun() {
         for (int32_t i = 0; i < runLength_; ++i) {
             uint8_t c = text[i];
             if (!charFormatOpen_ && (!inTable_ || (!paragraphPending_ && c != codes.tab && c != codes.parEnd)))
-                openCharFormat();
+                openCharFormat(i);
             if (paragraphPending_) {
                 column_ = 0;
                 if (inTable_) {
@@ -867,7 +897,7 @@ bool vlHtmlExportFilter::writeRun() {
                     writeListItem();
                 }
                 paragraphPending_ = false;
-                if (!charFormatOpen_ && c > 31) openCharFormat();
+                if (!charFormatOpen_ && c > 31) openCharFormat(i);
             }
             ++textOffset_;
             if (c > 31) {
@@ -921,6 +951,10 @@ bool vlHtmlExportFilter::writeRun() {
                     }
                 }
                 previousPar_ = par_;
+                // A paragraph that starts inside a preformatted run chooses
+                // between pre and tt for itself.
+                if (paragraphPending_ && style_.htmlKind == 1 && i + 1 < runLength_ && !documentPreOpen())
+                    charFormatOpen_ = false;
             }
         }
     }

@@ -64,11 +64,17 @@ private:
 
     // Formats.
     void closeCharFormat();
-    void openCharFormat();
+    // `at`: the run's byte the formats are opened for.
+    void openCharFormat(int32_t at = 0);
     void closeFont();
     uint32_t compareWithOpenState(bool* fontChanged, bool* sizeChanged, bool* colorChanged);
     int32_t nearestHtmlSize(int32_t size) const;
     bool preLike(const vlStyleInfo& s) const;
+    // The pre element of a document all in Courier is open.
+    bool documentPreOpen() const;
+    // A pre element opened at the run's byte `from` would close at a line
+    // start: a paragraph end follows in the run, or the export ends with it.
+    bool preFitsFrom(int32_t from) const;
 
     // Paragraphs.
     int32_t countBreaks(const uint8_t* p, int32_t left);

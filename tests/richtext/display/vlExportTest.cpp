@@ -742,7 +742,7 @@ TEST_F(ExportTest, HtmlListNestingStopsAtAPagesWidth) {
 // line for each block element and br (and each line end in pre), one text
 // line a line, blanks and empty lines left out.
 const char* const kHtmlParagraphs = R"PY(
-import html.parser, sys
+import html.parser, re, sys
 
 BREAKS = set("br p div pre blockquote address center li dt dd ul ol dl dir menu table tr hr h1 h2 h3 h4 h5 h6".split())
 
@@ -762,7 +762,7 @@ class Lines(html.parser.HTMLParser):
             self.text.append("\n")
     def handle_data(self, data):
         if not self.hidden:
-            self.text.append(data if self.pre else " ".join(data.split()))
+            self.text.append(data if self.pre else re.sub(r"\s+", " ", data))
 
 p = Lines()
 p.feed(open(sys.argv[1], "rb").read().decode("latin-1"))
@@ -833,6 +833,44 @@ TEST_F(ExportTest, EveryExportKeepsTheParagraphBreaks) {
         auto read = qwtest::runProcess({"/usr/bin/python3", dir.file("lines.py"), dir.file("doc.html")});
         ASSERT_EQ(read.exitCode, 0) << read.err;
         EXPECT_EQ(paragraphsOf(read.out), expected) << page;
+    }
+}
+
+// Preformatted text keeps its lines in a browser: a pre element starts and
+// ends lines, so text of that kind that starts or ends inside a paragraph is
+// written monospaced in the line (tt); a paragraph it holds to the end gets
+// its pre.
+TEST_F(ExportTest, PreformattedTextInsideALineStaysInTheLine) {
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("lines.py"), kHtmlParagraphs);
+    struct Case {
+        const char* text;
+        int32_t begin, end;  // the preformatted characters
+        std::vector<std::string> lines;
+        bool tt, pre;  // the elements the HTML holds
+    } cases[] = {
+        {"plain code plain", 6, 10, {"plain code plain"}, true, false},
+        {"first\rcode plain", 6, 10, {"first", "code plain"}, true, false},
+        {"plain code\rmore code", 6, 20, {"plain code", "more code"}, true, true},
+        {"first\rcode\rlast", 6, 11, {"first", "code", "last"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        vlDocRef doc = docOf(c.text);
+        changeStyle(doc, c.begin, c.end, [](vlStyleInfo* v, vlStyleInfo* m) {
+            v->htmlKind = 1;
+            m->htmlKind = -1;
+        });
+        vlExportFilter plain;
+        plain.setExportFlags(vlExportCrLf);
+        EXPECT_EQ(paragraphsOf(run(plain, doc).bytes), c.lines);
+        const std::string page = html(doc);
+        EXPECT_EQ(page.find("<tt>") != std::string::npos, c.tt) << page;
+        EXPECT_EQ(page.find("<pre>") != std::string::npos, c.pre) << page;
+        qwtest::writeFile(dir.file("doc.html"), page);
+        auto read = qwtest::runProcess({"/usr/bin/python3", dir.file("lines.py"), dir.file("doc.html")});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(paragraphsOf(read.out), c.lines) << page;
     }
 }
 
