@@ -127,27 +127,6 @@ std::vector<vlFieldDesc> buildFontFields() {
 
 #undef OFF
 
-uint64_t readField(const void* record, const vlFieldDesc& f) {
-    const auto* p = static_cast<const unsigned char*>(record) + f.offset;
-    switch (f.size) {
-    case 2: {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    case 4: {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    default: {
-        uint64_t v = 0;
-        std::memcpy(&v, p, f.size < 8 ? f.size : 8);
-        return v;
-    }
-    }
-}
-
 bool isSecondName(const vlFieldDesc& f) { return f.offset == offsetof(vlFontInfo, secondName); }
 
 }  // namespace
@@ -170,21 +149,10 @@ const vlFieldList& vlFontFields() {
     return list;
 }
 
-bool vlFieldIsSet(const void* record, const vlFieldDesc& f) {
-    if (f.kind == vlFieldName) {
-        const auto* p = static_cast<const unsigned char*>(record) + f.offset;
-        return p[0] != 0;
-    }
-    return readField(record, f) != 0;
-}
-
-bool vlFieldEqual(const void* a, const void* b, const vlFieldDesc& f) {
-    if (f.kind == vlFieldName) {
-        vlNameView x = vlFontName(static_cast<const vlFontInfo*>(a), isSecondName(f));
-        vlNameView y = vlFontName(static_cast<const vlFontInfo*>(b), isSecondName(f));
-        return x.length == y.length && std::memcmp(x.text, y.text, size_t(x.length)) == 0;
-    }
-    return readField(a, f) == readField(b, f);
+bool vlFieldDetail::namesEqual(const void* a, const void* b, const vlFieldDesc& f) {
+    vlNameView x = vlFontName(static_cast<const vlFontInfo*>(a), isSecondName(f));
+    vlNameView y = vlFontName(static_cast<const vlFontInfo*>(b), isSecondName(f));
+    return x.length == y.length && std::memcmp(x.text, y.text, size_t(x.length)) == 0;
 }
 
 void vlFieldCopy(void* target, const void* source, const vlFieldDesc& f) {
@@ -224,7 +192,37 @@ static bool equalFields(const void* a, const void* b, const vlFieldList& list) {
     return true;
 }
 
-bool vlEqualStyleRecords(const vlStyleInfo* a, const vlStyleInfo* b) { return equalFields(a, b, vlStyleFields()); }
+// A style record's fields as byte spans: neighbouring fields of 8 bytes or
+// less compare as their bytes do, so each span is one memcmp (a style
+// record has no name fields).
+namespace {
+struct ByteSpan {
+    uint16_t offset;
+    uint16_t size;
+};
+std::vector<ByteSpan> styleSpans() {
+    std::vector<ByteSpan> spans;
+    const vlFieldList& list = vlStyleFields();
+    for (int i = 0; i < list.count; ++i) {
+        const vlFieldDesc& f = list.fields[i];
+        const uint16_t size = f.size < 8 ? f.size : 8;
+        if (!spans.empty() && spans.back().offset + spans.back().size == f.offset && f.size <= 8)
+            spans.back().size = uint16_t(spans.back().size + size);
+        else
+            spans.push_back({f.offset, size});
+    }
+    return spans;
+}
+}  // namespace
+
+bool vlEqualStyleRecords(const vlStyleInfo* a, const vlStyleInfo* b) {
+    static const std::vector<ByteSpan> spans = styleSpans();
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (const ByteSpan& s : spans)
+        if (std::memcmp(x + s.offset, y + s.offset, s.size) != 0) return false;
+    return true;
+}
 
 bool vlEqualParRecords(const vlParInfo* a, const vlParInfo* b) {
     return equalFields(a, b, vlParFields()) && std::memcmp(a->working, b->working, sizeof a->working) == 0;

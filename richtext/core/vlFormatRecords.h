@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "richtext/core/vlTypes.h"
 
@@ -337,9 +338,38 @@ enum : int {
     vlStyleFirstHook = 51 + 28,
 };
 
-// Field access.
-bool vlFieldIsSet(const void* record, const vlFieldDesc& f);  // non-zero
-bool vlFieldEqual(const void* a, const void* b, const vlFieldDesc& f);
+// Field access.  The plain reads are inline: record comparisons and masked
+// merges call them for every field of every record they touch.
+namespace vlFieldDetail {
+// A field's value as a number: its 2 or 4 bytes, else its first 8.
+inline uint64_t read(const void* record, const vlFieldDesc& f) {
+    const auto* p = static_cast<const unsigned char*>(record) + f.offset;
+    if (f.size == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    if (f.size == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    uint64_t v = 0;
+    std::memcpy(&v, p, f.size < 8 ? f.size : 8);
+    return v;
+}
+bool namesEqual(const void* a, const void* b, const vlFieldDesc& f);
+}  // namespace vlFieldDetail
+
+// Non-zero (a name: not empty).
+inline bool vlFieldIsSet(const void* record, const vlFieldDesc& f) {
+    if (f.kind == vlFieldName) return static_cast<const unsigned char*>(record)[f.offset] != 0;
+    return vlFieldDetail::read(record, f) != 0;
+}
+inline bool vlFieldEqual(const void* a, const void* b, const vlFieldDesc& f) {
+    if (f.kind == vlFieldName) return vlFieldDetail::namesEqual(a, b, f);
+    return vlFieldDetail::read(a, f) == vlFieldDetail::read(b, f);
+}
 void vlFieldCopy(void* target, const void* source, const vlFieldDesc& f);
 void vlFieldFill(void* record, const vlFieldDesc& f, bool ones);
 
