@@ -77,6 +77,13 @@ function(qw_unity_batch_target target)
     math(EXPR index "${index} + 1")
     math(EXPR start "${start} + ${size}")
   endwhile()
+  # Batches left from a configuration with more sources go (the clash check
+  # reads every batch of the folder).
+  file(GLOB stale ${PROJECT_BINARY_DIR}/unity/${target}/batch*.cpp)
+  list(REMOVE_ITEM stale ${batch_files})
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
   # GCC takes every file a compilation unit includes for a header, and warns
   # of a class there with a member of a file-local type (which only a header
   # shared by several units could get wrong): in a batch that is each source.

@@ -88,6 +88,8 @@ def main():
     for target, members in batches(build):
         owners = collections.defaultdict(list)
         for member in members:
+            if not os.path.exists(os.path.join(ROOT, member)):
+                continue  # gone since the build was configured
             for name, text in local_names(os.path.join(ROOT, member)).items():
                 owners[name].append((member, text))
         for name, places in sorted(owners.items()):
