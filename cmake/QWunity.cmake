@@ -9,8 +9,8 @@
 # Files of one batch share a compilation unit: two of them must not give one
 # name to two different file-local things (anonymous namespaces, statics,
 # macros).  scripts/unity-clashes.sh names the files of each batch that does.
-# A source listed in QW_UNITY_ALONE (paths from the project root) is compiled
-# on its own.
+# A source listed in QW_UNITY_ALONE (paths from the project root), or with
+# compile settings of its own (source file properties), is compiled alone.
 set(QW_UNITY_ALONE "" CACHE STRING "Sources compiled on their own in the unity build")
 
 # The targets of a folder and of the folders below it.
@@ -45,7 +45,16 @@ function(qw_unity_batch_target target)
       continue()
     endif()
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
-    if(relative IN_LIST QW_UNITY_ALONE)
+    # A source with settings of its own keeps them: it is compiled alone.
+    set(own_settings "")
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                     SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(value ${src} TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own_settings ${property})
+      endif()
+    endforeach()
+    if(own_settings OR relative IN_LIST QW_UNITY_ALONE)
       list(APPEND kept ${path})
     else()
       list(APPEND batched ${relative})
