@@ -386,14 +386,16 @@ void QWeditView::updateTitle() {
     switch (kind_) {
         case kQuestionEditor:
         case kFigureEditor:
-            std::snprintf(buffer, sizeof buffer,
-                          viewString(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(), name,
-                          chapterTitle.c_str());
+            std::snprintf(
+                buffer, sizeof buffer,
+                viewString(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(), name,
+                chapterTitle.c_str());
             title = buffer;
             break;
         case kPageHeader1:
         case kPageHeader2:
-            std::snprintf(buffer, sizeof buffer, viewString(kStrPageHeaderTitle).c_str(), kind_ == kPageHeader1 ? 1 : 2);
+            std::snprintf(buffer, sizeof buffer, viewString(kStrPageHeaderTitle).c_str(),
+                          kind_ == kPageHeader1 ? 1 : 2);
             title = buffer;
             break;
         case kSectionHeader:

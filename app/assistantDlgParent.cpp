@@ -89,7 +89,8 @@ bool assistantDlgParent::load(int layoutString, int leftInstructions) {
         gk::move(*cancel_, 550, kButtonsTop);
     }
     if (chapterCombo_ != nullptr) bindChoice(chapterCombo_, GkMember(&assistantDlgParent::chapterChosen));
-    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructionsTB))) gk::setText(*left, assistantString(leftInstructions));
+    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructionsTB)))
+        gk::setText(*left, assistantString(leftInstructions));
     steps_[kHeading].label = heading_;
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
@@ -109,8 +110,9 @@ void assistantDlgParent::setStep(int k, int title, int firstPart, int secondPart
     s.help = static_cast<int16_t>(help);
     s.label = gkCast<GkTextBox>(named(kStrStepLabels[k]));
     if (s.label != nullptr)
-        gk::setText(*s.label, QWfillPlaceholders(QWgetString(kStrStepLabel),
-                                                 {std::to_string(k + 1), assistantString(title), std::string(), std::string()}));
+        gk::setText(*s.label,
+                    QWfillPlaceholders(QWgetString(kStrStepLabel),
+                                       {std::to_string(k + 1), assistantString(title), std::string(), std::string()}));
     for (int name : controls) addControl(k, named(name));
 }
 
@@ -163,10 +165,12 @@ void assistantDlgParent::goToStep(int n) {
         gk::refresh(*w);
     }
     if (heading_ != nullptr)
-        gk::setText(*heading_, QWfillPlaceholders(QWgetString(kStrStepHeading),
-                                                  {std::to_string(n + 1), assistantString(s.title), std::string(), std::string()}));
+        gk::setText(*heading_,
+                    QWfillPlaceholders(QWgetString(kStrStepHeading), {std::to_string(n + 1), assistantString(s.title),
+                                                                      std::string(), std::string()}));
     if (instructions_ != nullptr)
-        gk::setText(*instructions_, assistantString(s.firstPart) + (s.secondPart != 0 ? assistantString(s.secondPart) : std::string()));
+        gk::setText(*instructions_,
+                    assistantString(s.firstPart) + (s.secondPart != 0 ? assistantString(s.secondPart) : std::string()));
     if (stepButton_ != nullptr && s.caption != 0) gk::setText(*stepButton_, assistantString(s.caption));
     placeStepControls(s);
     if (back_ != nullptr) gk::enable(*back_, n != 0);

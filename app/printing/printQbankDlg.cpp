@@ -162,7 +162,8 @@ bool printQbankDlg::insertMacro(long index) {
 
 bool printQbankDlg::checkHeaderFooter(GkEditLine* line, char* text) {
     // Too long: message 259 and the characters beyond the 79th selected.
-    return line == nullptr || checkTextLength(line, kMaxSettingText, std::span<char>(text, QWbankPrintSettings::kTextSize));
+    return line == nullptr ||
+           checkTextLength(line, kMaxSettingText, std::span<char>(text, QWbankPrintSettings::kTextSize));
 }
 
 bool printQbankDlg::saveSettings() {

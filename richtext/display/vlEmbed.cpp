@@ -490,7 +490,8 @@ vlMemRef vlDuplicateEmbedRef(vlMemRef ref) {
 }
 
 bool vlEqualEmbedData(const vlEmbedRef* a, const vlEmbedRef* b, int32_t valueA, int32_t valueB) {
-    if (embedTypeOf(a) != embedTypeOf(b) || a->appValue != b->appValue || a->extra != b->extra || valueA != valueB) return false;
+    if (embedTypeOf(a) != embedTypeOf(b) || a->appValue != b->appValue || a->extra != b->extra || valueA != valueB)
+        return false;
     bool textLike = (a->kind & vlEmbedTextLike) != 0;
     if (!textLike && (a->width != b->width || a->height != b->height)) return false;
     return std::memcmp(a->inlineArea, b->inlineArea, vlEmbedInlineBytes) == 0;

@@ -78,7 +78,8 @@ void DiskTest::store(const QuestionSpec& s) {
     for (int p = 1; p < q.elementCount(); ++p) {
         const int k = q.getElement(p)->kind();
         if (k >= 1 && k <= 63) setElementText(q, p, k <= static_cast<int>(s.choices.size()) ? s.choices[k - 1] : "");
-        if (k >= 65 && k <= 127) setElementText(q, p, k - 64 <= static_cast<int>(s.rights.size()) ? s.rights[k - 65] : "");
+        if (k >= 65 && k <= 127)
+            setElementText(q, p, k - 64 <= static_cast<int>(s.rights.size()) ? s.rights[k - 65] : "");
     }
     if (s.columns > 0) q.setLayoutOption(static_cast<uint8_t>(s.columns));
     if (const int a = diskElementOfKind(q, kElementAnswer); a >= 0) setElementText(q, a, s.answer);

@@ -300,7 +300,8 @@ TEST_F(RtfTest, StopStillClosesTheDocumentAndFrameTextsAreEscaped) {
     EXPECT_EQ(stopped.find("Essay 3"), std::string::npos);
     EXPECT_EQ(stopped.find("Answer Key"), std::string::npos);
     EXPECT_EQ(stopped.back(), '}');
-    EXPECT_EQ(occurrences(stopped, "{") - occurrences(stopped, "\\{"), occurrences(stopped, "}") - occurrences(stopped, "\\}"));
+    EXPECT_EQ(occurrences(stopped, "{") - occurrences(stopped, "\\{"),
+              occurrences(stopped, "}") - occurrences(stopped, "\\}"));
 }
 
 }  // namespace

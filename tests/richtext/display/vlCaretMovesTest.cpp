@@ -62,7 +62,8 @@ constexpr uint16_t kFirst = vlLineFirst, kLast = vlLineLast, kParEnd = vlLinePar
 
 // "abcd " wraps; "efgh\r" ends a paragraph; "xy" is the last line.
 const char* const kText = "abcd efgh\rxy";
-const std::vector<Seg> kLines = {{0, 0, 45, kFirst | kLast}, {5, 0, 40, kFirst | kLast | kParEnd}, {10, 0, 20, kFirst | kLast}};
+const std::vector<Seg> kLines = {
+    {0, 0, 45, kFirst | kLast}, {5, 0, 40, kFirst | kLast | kParEnd}, {10, 0, 20, kFirst | kLast}};
 
 TEST_F(CaretTest, LocatePoint) {
     vlDocRef ref = docWithLines(kText, kLines);
