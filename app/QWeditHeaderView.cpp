@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kItemTypeHeader = 10;
 
-std::string str(int id) { return std::string(QWgetString(id)); }
+std::string headerString(int id) { return std::string(QWgetString(id)); }
 
 
 }  // namespace
@@ -178,7 +178,7 @@ void QWeditHeaderView::clearBlock() {
 }
 
 void QWeditHeaderView::deleteItem() {
-    const std::string word = str(kStrWordHeader);
+    const std::string word = headerString(kStrWordHeader);
     if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     clearBlock();

@@ -33,13 +33,13 @@ namespace {
 constexpr int kChoiceColumnsMenu = 7;
 constexpr int kMatchingLayoutMenu = 9;
 constexpr int kAddChoicePosition = 21;
-constexpr int kGoToPosition = 22;
+constexpr int kQuestGoToPosition = 22;
 constexpr int kMaxChoiceElements = 18;
 constexpr int kMaxMatchingElements = 55;
 // The matching question's left items are its elements 1-26.
 constexpr int kMaxLeftItems = 26;
 
-std::string str(int id) { return std::string(QWgetString(id)); }
+std::string questString(int id) { return std::string(QWgetString(id)); }
 
 
 // "a" to "z", then "A" on.
@@ -259,7 +259,7 @@ bool QWeditQuestView::loadItem(int n) {
         gk::show(*scramble_, choices);
         gk::show(*scrambleLabel_, choices);
         gk::select(*scramble_, scrambleIndexOf(e.scramble));
-        gk::setText(*typeName_, str(kStrFirstTypeName + std::min<int>(loadedType_, 7)));
+        gk::setText(*typeName_, questString(kStrFirstTypeName + std::min<int>(loadedType_, 7)));
     }
     updateTitle();
     // The grid's current tile follows the editor, so that leaving that tile
@@ -377,7 +377,7 @@ void QWeditQuestView::changeType(int type) {
         b.questionEntry(itemNumber()).type = static_cast<uint8_t>(type);
         q->setType(static_cast<uint8_t>(type));
         q->setModified(true);
-        gk::setText(*typeName_, str(kStrFirstTypeName + type));
+        gk::setText(*typeName_, questString(kStrFirstTypeName + type));
         return;
     }
     loadItem(kLoadReloadFromStore);
@@ -456,8 +456,8 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
         (shown == kTypeMultipleChoice && elements < kMaxChoiceElements) ||
             (shown == kTypeMatchingQuestion && elements < kMaxMatchingElements && q->lastLeftPosition() < kMaxLeftItems),
         GkMember(&QWeditQuestView::addChoiceCommand));
-    if (GkMenuItem* item = menu.item(kGoToPosition)) {
-        item->setText(str(kStrMenuGoToQuestion));
+    if (GkMenuItem* item = menu.item(kQuestGoToPosition)) {
+        item->setText(questString(kStrMenuGoToQuestion));
         item->setDisabled(bank().questions.size() <= 1);
     }
     bindDeleteItem(menu, kStrMenuDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
@@ -497,7 +497,7 @@ bool QWeditQuestView::addChoiceCommand(GkObject*) {
 // ---- whole questions ----
 
 void QWeditQuestView::deleteItem() {
-    const std::string word = str(kStrWordQuestion);
+    const std::string word = questString(kStrWordQuestion);
     if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return;
     cancelKeyRepeat();
     app().deleteQuestionOrFigure(0, itemNumber(), 1);

@@ -72,7 +72,7 @@ uint32_t styleBits(int position) {
     }
 }
 
-std::string str(int id) { return std::string(QWgetString(id)); }
+std::string viewString(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
@@ -348,7 +348,7 @@ void QWeditView::enableTextItems(GkPopupMenu& menu) {
 void QWeditView::bindDeleteItem(GkPopupMenu& menu, int caption, bool enabled) {
     GkMenuItem* item = menu.item(kMenuDeletePosition);
     if (item == nullptr) return;
-    item->setText(str(caption));
+    item->setText(viewString(caption));
     item->setDisabled(!enabled);
     item->setClient(this);
     item->callback().set(GkMember(&QWeditView::deleteCommand));
@@ -386,23 +386,25 @@ void QWeditView::updateTitle() {
     switch (kind_) {
         case kQuestionEditor:
         case kFigureEditor:
-            std::snprintf(buffer, sizeof buffer,
-                          str(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(), name,
-                          chapterTitle.c_str());
+            std::snprintf(
+                buffer, sizeof buffer,
+                viewString(kind_ == kQuestionEditor ? kStrQuestionEditorTitle : kStrFigureEditorTitle).c_str(), name,
+                chapterTitle.c_str());
             title = buffer;
             break;
         case kPageHeader1:
         case kPageHeader2:
-            std::snprintf(buffer, sizeof buffer, str(kStrPageHeaderTitle).c_str(), kind_ == kPageHeader1 ? 1 : 2);
+            std::snprintf(buffer, sizeof buffer, viewString(kStrPageHeaderTitle).c_str(),
+                          kind_ == kPageHeader1 ? 1 : 2);
             title = buffer;
             break;
         case kSectionHeader:
-            std::snprintf(buffer, sizeof buffer, str(kStrSectionHeaderTitle).c_str(),
+            std::snprintf(buffer, sizeof buffer, viewString(kStrSectionHeaderTitle).c_str(),
                           test() != nullptr ? test()->getCurrentSectionTitle().c_str() : "");
             title = buffer;
             break;
         default:
-            title = str(kStrAnswerSheetHeaderTitle);
+            title = viewString(kStrAnswerSheetHeaderTitle);
             break;
     }
     gk::setText(*this, title);
@@ -418,7 +420,7 @@ void QWeditView::updateEditMenu(GkPopupMenu& menu) {
     const int k = v != nullptr ? v->undoKind() : 0;
     if (GkMenuItem* undo = menu.findItem(kCmdEditCantUndo)) {
         const int id = k > 0 ? kStrCantUndo + k : k < 0 ? kStrRedoTyping - 1 - k : kStrCantUndo;
-        std::string caption = str(id);
+        std::string caption = viewString(id);
         undo->setText(caption);
         undo->setDisabled(k == 0);
     }
@@ -471,14 +473,14 @@ bool QWeditView::checkSaveInLoadedChapter(int mode) {
 int QWeditView::askSave(int itemWord) {
     QWquestion* q = question();
     const bool stored = q != nullptr && !q->isNew();
-    const std::string changes = stored ? str(kStrChangesTo) : std::string();
-    const std::string word = str(itemWord);
+    const std::string changes = stored ? viewString(kStrChangesTo) : std::string();
+    const std::string word = viewString(itemWord);
     const QWanswer a = QWshowMessage(kMsgSaveItem, {changes, word}, QWbuttons::YesNoCancel, QWicon::Warning);
     return a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
 }
 
 bool QWeditView::confirmDelete(int itemWord) {
-    const std::string word = str(itemWord);
+    const std::string word = viewString(itemWord);
     if (QWshowMessage(kMsgDeleteItem, {word}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return false;
     QWquestion* q = question();
     if (q != nullptr && q->modified()) return checkSave(kStoreSilently);
@@ -489,8 +491,8 @@ bool QWeditView::confirmCopy(int itemWord) {
     QWquestion* q = question();
     if (q == nullptr || !q->modified()) return true;
     const bool stored = !q->isNew();
-    const std::string changes = stored ? str(kStrChangesTo) : std::string();
-    const std::string word = str(itemWord);
+    const std::string changes = stored ? viewString(kStrChangesTo) : std::string();
+    const std::string word = viewString(itemWord);
     if (QWshowMessage(kMsgSaveBeforeCopy, {changes, word}, QWbuttons::OkCancel, QWicon::Warning) != kAnswerOk)
         return false;
     return checkSave(kStore);

@@ -29,7 +29,7 @@ constexpr size_t kTextLimit = 79;
 constexpr int kEditorDelay = 100;
 constexpr int kMaxPointSize = 1638;
 
-std::string str(int id) {
+std::string newBankString(int id) {
     return std::string(QWgetString(id));
 }
 
@@ -48,8 +48,8 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
         line->setClient(this);
         line->changedCallback().set(GkMember(&assistantDlgNQ::titleChanged));
     }
-    if (GkWindow* w = named(kStrQbankNoteTB)) gk::setText(*w, str(kStrBankTitleNote));
-    if (GkWindow* w = named(kStrAuthorNoteTB)) gk::setText(*w, str(kStrAuthorNote));
+    if (GkWindow* w = named(kStrQbankNoteTB)) gk::setText(*w, newBankString(kStrBankTitleNote));
+    if (GkWindow* w = named(kStrAuthorNoteTB)) gk::setText(*w, newBankString(kStrAuthorNote));
     button(kStrAuthorHelpPB, kTagHelpA);
     setStep(0, kStrTitleBankStepTitle, kStrTitleBankStepText, 0, 0, kStrBankTitleHelp,
             {kStrQbankNameTB, kStrQbankNameEL, kStrQbankNoteTB, kStrAuthorNameTB, kStrAuthorNameEL, kStrAuthorNoteTB,
@@ -124,12 +124,12 @@ bool assistantDlgNQ::isStepDone(int k) {
 
 void assistantDlgNQ::updateStatus() {
     const QWqBank& bank = app().bank();
-    const std::string none = str(kStrNotSpecified);
+    const std::string none = newBankString(kStrNotSpecified);
     std::string title = title_ != nullptr ? gk::text(*title_) : std::string();
     std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
     if (title.empty()) title = none;
     if (author.empty()) author = none;
-    std::string file = none, font = str(kStrUnknown);
+    std::string file = none, font = newBankString(kStrUnknown);
     if (bank.isOpen()) {
         file = std::filesystem::path(bank.dataPath()).filename().string();
         font = std::string(bank.header.layout.questionFont.view()) + ", " +

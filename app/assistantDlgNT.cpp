@@ -25,7 +25,7 @@ constexpr int kTagOdd = 0, kTagEven = 1, kTagAll = 2, kTagClear = 3, kTagManual 
 // Unselect the current chapter's questions in every section.
 constexpr int kUnselectChapter = 1;
 
-std::string str(int id) {
+std::string newTestString(int id) {
     return std::string(QWgetString(id));
 }
 std::string fileName(const std::string& path) {
@@ -40,7 +40,7 @@ assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(
     if (!load(kStrAssistantDlogNT, kStrNewTestInstructions)) return;
     for (auto [box, text] : {std::pair{kStrSQ3aTB, kStrOddEvenAllText}, std::pair{kStrSQ3bTB, kStrAutoSelectText},
                              std::pair{kStrSQ3cTB, kStrManualSelectText}})
-        if (GkWindow* w = named(box)) gk::setText(*w, str(text));
+        if (GkWindow* w = named(box)) gk::setText(*w, newTestString(text));
     for (auto [name, tag] :
          {std::pair{kStrSQ3OddPB, kTagOdd}, std::pair{kStrSQ3EvenPB, kTagEven}, std::pair{kStrSQ3AllPB, kTagAll},
           std::pair{kStrSQ3ClearPB, kTagClear}, std::pair{kStrSQ3ManualPB, kTagManual},
@@ -85,7 +85,7 @@ bool assistantDlgNT::isStepDone(int k) {
 
 void assistantDlgNT::updateStatus() {
     const QWqBank& bank = app().bank();
-    const std::string none = str(kStrNoChapter);
+    const std::string none = newTestString(kStrNoChapter);
     const std::string text = QWfillPlaceholders(QWgetString(kStrNewTestStatus),
                                                 {test_ != nullptr ? std::to_string(test_->header().numberInUse) : "0",
                                                  test_ != nullptr ? fileName(test_->path()) : none,

@@ -29,7 +29,7 @@ constexpr int kStepButtonGap = 2;
 constexpr GkColor kCurrentText = GkRgb(0x7F, 0x00, 0x7F);
 constexpr unsigned kGrey = 0xC0C0C0;
 
-std::string str(int id) {
+std::string assistantString(int id) {
     return std::string(QWgetString(id));
 }
 
@@ -49,7 +49,7 @@ void assistantDlgParent::stepClicked(GkObject*) {}
 void assistantDlgParent::updateStatus() {}
 
 GkWindow* assistantDlgParent::named(int nameString) const {
-    return findChildByName(str(nameString));
+    return findChildByName(assistantString(nameString));
 }
 
 GkPushButton* assistantDlgParent::button(int nameString, int tag) {
@@ -67,7 +67,7 @@ int assistantDlgParent::tagOf(const GkObject* button) const {
 }
 
 bool assistantDlgParent::load(int layoutString, int leftInstructions) {
-    if (!loadLayoutByName(str(layoutString), nullptr)) return false;
+    if (!loadLayoutByName(assistantString(layoutString), nullptr)) return false;
     back_ = gkCast<GkPushButton>(named(kStrBackBtn));
     next_ = gkCast<GkPushButton>(named(kStrNextBtn));
     cancel_ = gkCast<GkPushButton>(named(kStrCancelButton));
@@ -90,11 +90,12 @@ bool assistantDlgParent::load(int layoutString, int leftInstructions) {
         gk::move(*cancel_, 550, kButtonsTop);
     }
     if (chapterCombo_ != nullptr) bindChoice(chapterCombo_, GkMember(&assistantDlgParent::chapterChosen));
-    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructionsTB))) gk::setText(*left, str(leftInstructions));
+    if (auto* left = gkCast<GkTextBox>(named(kStrLeftInstructionsTB)))
+        gk::setText(*left, assistantString(leftInstructions));
     steps_[kHeading].label = heading_;
     GkRscArchiver ar;
     if (openResourceFile(ar, GkArchiver::kRead)) {
-        check_ = gkCast<GkBitMap>(ar.getResource(str(kStrCheckBM), &GkBitMap::staticClass()));
+        check_ = gkCast<GkBitMap>(ar.getResource(assistantString(kStrCheckBM), &GkBitMap::staticClass()));
         ar.close();
     }
     return true;
@@ -110,8 +111,9 @@ void assistantDlgParent::setStep(int k, int title, int firstPart, int secondPart
     s.help = static_cast<int16_t>(help);
     s.label = gkCast<GkTextBox>(named(kStrStepLabels[k]));
     if (s.label != nullptr)
-        gk::setText(*s.label, QWfillPlaceholders(QWgetString(kStrStepLabel),
-                                                 {std::to_string(k + 1), str(title), std::string(), std::string()}));
+        gk::setText(*s.label,
+                    QWfillPlaceholders(QWgetString(kStrStepLabel),
+                                       {std::to_string(k + 1), assistantString(title), std::string(), std::string()}));
     for (int name : controls) addControl(k, named(name));
 }
 
@@ -164,11 +166,13 @@ void assistantDlgParent::goToStep(int n) {
         gk::refresh(*w);
     }
     if (heading_ != nullptr)
-        gk::setText(*heading_, QWfillPlaceholders(QWgetString(kStrStepHeading),
-                                                  {std::to_string(n + 1), str(s.title), std::string(), std::string()}));
+        gk::setText(*heading_,
+                    QWfillPlaceholders(QWgetString(kStrStepHeading), {std::to_string(n + 1), assistantString(s.title),
+                                                                      std::string(), std::string()}));
     if (instructions_ != nullptr)
-        gk::setText(*instructions_, str(s.firstPart) + (s.secondPart != 0 ? str(s.secondPart) : std::string()));
-    if (stepButton_ != nullptr && s.caption != 0) gk::setText(*stepButton_, str(s.caption));
+        gk::setText(*instructions_,
+                    assistantString(s.firstPart) + (s.secondPart != 0 ? assistantString(s.secondPart) : std::string()));
+    if (stepButton_ != nullptr && s.caption != 0) gk::setText(*stepButton_, assistantString(s.caption));
     placeStepControls(s);
     if (back_ != nullptr) gk::enable(*back_, n != 0);
     current_ = n;

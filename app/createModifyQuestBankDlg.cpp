@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kAnswerLocations = 3;
-const char* const kNewTitle = "New Question Bank";
+const char* const kNewBankTitle = "New Question Bank";
 const char* const kEditTitle = "Edit Question Bank";
 // The publisher row the program does not offer.
 const char* const kHiddenControls[] = {"NZpubURLtext", "NZpubURLsuffix", "NZpubCodeText",
@@ -50,7 +50,7 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
     publisherBox_ = gkCast<GkEditBox>(findChildByName("publisherEditBox"));
     urlLine_ = gkCast<GkEditBox>(findChildByName("NZpubURL"));
     codeLine_ = gkCast<GkEditBox>(findChildByName("NZpubCode"));
-    gk::setText(*this, isNew_ ? kNewTitle : kEditTitle);
+    gk::setText(*this, isNew_ ? kNewBankTitle : kEditTitle);
 
     // A new bank's header (the store closed) holds nothing here, or what was
     // typed before its file could not be made; an open bank's is never the

@@ -17,18 +17,18 @@
 
 namespace {
 
-std::string nameOf(int id) { return std::string(QWgetString(id)); }
+std::string goToString(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
 goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(&app), app_(app) {
-    if (!loadLayoutByName(nameOf(kStrGoToQnumDlog), nullptr)) return;
-    numberLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrQNumEditLine)));
+    if (!loadLayoutByName(goToString(kStrGoToQnumDlog), nullptr)) return;
+    numberLine_ = gkCast<GkEditBox>(findChildByName(goToString(kStrQNumEditLine)));
     for (int i = kFirst; i <= kNumber; ++i) {
-        choices_[i] = gkCast<GkRadioButton>(findChildByName(nameOf(kStrFirstQradioBtn + i)));
+        choices_[i] = gkCast<GkRadioButton>(findChildByName(goToString(kStrFirstQradioBtn + i)));
         bindClick(choices_[i], GkMember(&goToQnumDlg::choiceClicked));
     }
-    if (auto* ok = gkCast<GkPushButton>(findChildByName(nameOf(kStrOkButton)))) {
+    if (auto* ok = gkCast<GkPushButton>(findChildByName(goToString(kStrOkButton)))) {
         bindClick(ok, GkMember(&goToQnumDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }

@@ -16,19 +16,19 @@ namespace {
 // 100.0 percent.
 constexpr int32_t kPercentFactor = 100;
 
-std::string nameOf(int id) { return std::string(QWgetString(id)); }
+std::string scaleString(int id) { return std::string(QWgetString(id)); }
 
 }  // namespace
 
 scaleGraphicDlg::scaleGraphicDlg(QWeditView& editor) : QWDialog(nullptr), editor_(editor) {
-    if (!loadLayoutByName(nameOf(kStrScaleGraphicDlog), nullptr)) return;
-    widthLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrWeditLine)));
-    heightLine_ = gkCast<GkEditBox>(findChildByName(nameOf(kStrHeditLine)));
+    if (!loadLayoutByName(scaleString(kStrScaleGraphicDlog), nullptr)) return;
+    widthLine_ = gkCast<GkEditBox>(findChildByName(scaleString(kStrWeditLine)));
+    heightLine_ = gkCast<GkEditBox>(findChildByName(scaleString(kStrHeditLine)));
     int16_t x = 1000, y = 1000;
     editor_.getGraphicScale(x, y);
     if (widthLine_ != nullptr) gk::setText(*widthLine_, QWformatThousandths(x * kPercentFactor, 3));
     if (heightLine_ != nullptr) gk::setText(*heightLine_, QWformatThousandths(y * kPercentFactor, 3));
-    if (auto* ok = gkCast<GkPushButton>(findChildByName(nameOf(kStrOkButton)))) {
+    if (auto* ok = gkCast<GkPushButton>(findChildByName(scaleString(kStrOkButton)))) {
         bindClick(ok, GkMember(&scaleGraphicDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }

@@ -63,7 +63,7 @@ bool typeAheadQuery(vlHandle window) {
     return gk::characterWaiting(static_cast<const qwdraw::WindowSurface*>(window));
 }
 
-vlPoint windowPoint(const GkPoint& p) { return vlPoint{p.y, p.x}; }
+vlPoint docWindowPoint(const GkPoint& p) { return vlPoint{p.y, p.x}; }
 
 }  // namespace
 
@@ -239,7 +239,7 @@ bool QWdocView::mouseDown(const GkPoint& where, int modifiers) {
     if (dragging_) endDrag(&where);
     dragModifiers_ = (modifiers & kMouseShift) ? uint16_t(vlSelExtend) : uint16_t(0);
     dragPoint_ = where;
-    if (guarded([&] { vlDragSelect(doc_, windowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
+    if (guarded([&] { vlDragSelect(doc_, docWindowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
         dragging_ = true;
         gk::captureMouse(*this, true);
     }
@@ -252,7 +252,7 @@ bool QWdocView::mouseDblClk(const GkPoint& where, int modifiers) {
     // A double click selects by words, and the drag that follows keeps to them.
     dragModifiers_ = uint16_t(((modifiers & kMouseShift) ? vlSelExtend : 0) | vlSelWords);
     dragPoint_ = where;
-    if (guarded([&] { vlDragSelect(doc_, windowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
+    if (guarded([&] { vlDragSelect(doc_, docWindowPoint(where), vlMouseDown, dragModifiers_, 0, 1); })) {
         dragging_ = true;
         gk::captureMouse(*this, true);
     }
@@ -274,7 +274,7 @@ void QWdocView::dragPastEdge() {
     int16_t verb = dragPoint_.y < 0 ? 1 : dragPoint_.y >= height ? -1 : 0;
     guarded([&] {
         if (verb != 0) vlScrollBy(doc_, 0, verb, vlDrawTyping);
-        vlDragSelect(doc_, windowPoint(dragPoint_), vlMouseDrag, dragModifiers_, 0, 0);
+        vlDragSelect(doc_, docWindowPoint(dragPoint_), vlMouseDrag, dragModifiers_, 0, 0);
     });
     if (verb == 0) {
         edgeTimer_.reset();
@@ -302,7 +302,7 @@ void QWdocView::endDrag(const GkPoint* where) {
     guarded([&] {
         vlPoint p{0, 0};
         if (where) {
-            p = windowPoint(*where);
+            p = docWindowPoint(*where);
         } else {
             // No point: the drag ends where the selection's moving end is.
             vlRect caret{};

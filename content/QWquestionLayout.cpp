@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t kAbsoluteAlignment = 17;
+constexpr uint8_t kAbsoluteItemAlignment = 17;
 constexpr int kMaxChoiceColumns = 6;
 constexpr int kMatchingLayouts = 5;
 
@@ -51,7 +51,7 @@ void fitMatchingColumns(MatchingColumns& m, int32_t room, int32_t least) {
     m.leftWidth = shared - m.rightWidth;
 }
 
-bool isChoiceKind(int kind) {
+bool isChoiceElementKind(int kind) {
     return kind >= 1 && kind <= 63;
 }
 
@@ -223,7 +223,7 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
     std::vector<ElementPlace> places(static_cast<size_t>(elementCount()));
     for (int p = 0; p < elementCount(); ++p) {
         int k = elements_[static_cast<size_t>(p)]->kind();
-        if (scrambled && isChoiceKind(k)) k = p;
+        if (scrambled && isChoiceElementKind(k)) k = p;
         ElementPlace& place = places[static_cast<size_t>(p)];
         place.kind = k;
         int32_t& x = place.x;
@@ -365,7 +365,7 @@ int32_t QWqElement::placeAt(int32_t x, int32_t width, GkPort& port, int mode, in
     if (first == nullptr) return 0;
     if (QWpieceIsPicture(first->pieceKind())) {
         if (first->width() > width) return 0;
-        first->setAlignment(kAbsoluteAlignment, x - first->offsetX());
+        first->setAlignment(kAbsoluteItemAlignment, x - first->offsetX());
     } else if (!first->layoutAt(x, width, mode)) {
         return 0;
     }

@@ -21,9 +21,9 @@ namespace qwfuzz {
 
 namespace {
 
-class Host : public QWchapterImportHost {
+class ChapterImportHost : public QWchapterImportHost {
 public:
-    explicit Host(QWqBank& bank) : bank_(bank) {}
+    explicit ChapterImportHost(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
     void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
@@ -77,7 +77,7 @@ int chapterImport(const uint8_t* data, size_t size) {
         require(bank.open(openPath, QWbankOpen::Quiet) && bank.loadChapterList(), "the open bank does not open");
         std::unique_ptr<QWqBank> source = QWchapterImporter::openSource(bank, sourcePath);
         if (source) {
-            Host host(bank);
+            ChapterImportHost host(bank);
             QWchapterImporter importer(host, *source);
             const QWchapterPlan plan = planAll(bank, *source);
             if (importer.mergeNames(true)) (void)importer.run(plan);

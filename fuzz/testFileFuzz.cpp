@@ -26,7 +26,7 @@ namespace {
 
 // The bank every fuzzed test names: made once, with a fixed identity, and
 // copied beside the test for each input.
-struct BankFiles {
+struct TestBankFiles {
     std::string data, index;
 };
 
@@ -45,10 +45,10 @@ const std::string& bankPath() {
     return path;
 }
 
-const BankFiles& sampleBank() {
-    static const BankFiles files = [] {
+const TestBankFiles& sampleBank() {
+    static const TestBankFiles files = [] {
         writeSampleBank(bankPath());
-        return BankFiles{readWhole(bankPath()), readWhole(QWbankFilePath(bankPath(), "i"))};
+        return TestBankFiles{readWhole(bankPath()), readWhole(QWbankFilePath(bankPath(), "i"))};
     }();
     return files;
 }
@@ -162,7 +162,7 @@ std::vector<std::string> testFileSeeds() {
     startEngine();
     static Agreeing agreeing;
     QWmessagePresenter* previous = QWsetMessagePresenter(&agreeing);
-    const BankFiles& bank = sampleBank();
+    const TestBankFiles& bank = sampleBank();
     writeWhole(bankPath(), bank.data);
     writeWhole(QWbankFilePath(bankPath(), "i"), bank.index);
     const std::string path = scratchFile("seed.tst");
@@ -190,7 +190,7 @@ int testFile(const uint8_t* data, size_t size) {
     startEngine();
     static Agreeing agreeing;
     QWmessagePresenter* previous = QWsetMessagePresenter(&agreeing);
-    const BankFiles& bank = sampleBank();
+    const TestBankFiles& bank = sampleBank();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string path = scratchFile("fuzz.tst");
     for (const std::string& bytes : {input, otherByteOrder(input)}) {

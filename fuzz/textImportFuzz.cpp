@@ -29,9 +29,9 @@ private:
 };
 
 // No windows; the duplicate-number dialog answered by turns.
-class Host : public QWtextImportHost {
+class TextImportHost : public QWtextImportHost {
 public:
-    explicit Host(QWqBank& bank) : bank_(bank) {}
+    explicit TextImportHost(QWqBank& bank) : bank_(bank) {}
     QWqBank& bank() override { return bank_; }
     void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override { return nullptr; }
@@ -84,7 +84,7 @@ int textImport(const uint8_t* data, size_t size) {
         AnswerOk answers;
         QWqBank bank(nullptr);
         require(bank.open(path, QWbankOpen::Quiet) && bank.loadChapterList(), "the bank does not open");
-        Host host(bank);
+        TextImportHost host(bank);
         QWtextImporter importer(host);
         (void)importer.run(text);
         bank.close();

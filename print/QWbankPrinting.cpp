@@ -23,7 +23,7 @@ constexpr int kPartFigure = 4;
 constexpr uint32_t kCentredLine = qwdraw::kDtCenter | qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix;
 
 // A label packed as QWqBank::figureLabel packs it ("a)").
-std::string labelText(int packed) {
+std::string figureLabelText(int packed) {
     std::string out;
     for (int shift = 0; shift < 32; shift += 8) {
         const char c = static_cast<char>((packed >> shift) & 0xFF);
@@ -42,7 +42,7 @@ std::string_view fixedView(const char* text, size_t size) {
 std::string labelledName(const std::vector<std::string>& names, int number) {
     if (number < 1 || number > static_cast<int>(names.size()) || number > QWprintJob::kCounterSlots - 1)
         return std::string(QWgetString(kStrPrintNone));
-    return labelText(QWqBank::figureLabel(number)) + " " + names[static_cast<size_t>(number - 1)];
+    return figureLabelText(QWqBank::figureLabel(number)) + " " + names[static_cast<size_t>(number - 1)];
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ std::string QWprintJob::questionInfoLine(const QWquestionEntry& entry) const {
     const int f = entry.figure;
     // A link to a figure the chapter does not hold shows none.
     if (f >= 1 && f <= kMaxFigureNumber && bank->figurePosition[f] >= 0)
-        line += labelText(QWqBank::figureLabel(f)) + " " + bank->figureEntry(f).title.str();
+        line += figureLabelText(QWqBank::figureLabel(f)) + " " + bank->figureEntry(f).title.str();
     else
         line += QWgetString(kStrPrintNone);
     return line;
@@ -124,7 +124,7 @@ std::string QWprintJob::questionInfoLine(const QWquestionEntry& entry) const {
 std::string QWprintJob::figureInfoLine(int number) const {
     const QWfigureEntry& figure = bank->figureEntry(number);
     std::string line(QWgetString(kStrFigurePrefix));
-    line += labelText(QWqBank::figureLabel(number)) + " " + figure.title.str() + ", ";
+    line += figureLabelText(QWqBank::figureLabel(number)) + " " + figure.title.str() + ", ";
     const std::string runs = QWlinkedQuestionRuns(bank->questions, number);
     if (runs.empty()) {
         line += QWgetString(kStrNotLinked);
@@ -286,7 +286,7 @@ bool QWprintJob::printBankFigure(int number) {
     if (questionsOnPage > 0 && area.height() < together && pageRect.height() >= together &&
         bankPageBreak() == kBreakStop)
         return false;
-    if (page >= firstPage) tellBankLine(BankLine::Figure, labelText(QWqBank::figureLabel(number)));
+    if (page >= firstPage) tellBankLine(BankLine::Figure, figureLabelText(QWqBank::figureLabel(number)));
     if (drawQuestion(figure, kPartFigure, &QWprintJob::bankPageBreak) < 0) return false;
     questionsOnPage = static_cast<int16_t>(questionsOnPage + 1);
     if (position < static_cast<int>(figurePrinted.size())) figurePrinted[static_cast<size_t>(position)] = 1;

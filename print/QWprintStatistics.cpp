@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kStatisticsPoints = 9;
-constexpr uint32_t kOneLine = qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix;
+constexpr uint32_t kStatisticsLine = qwdraw::kDtSingleLine | qwdraw::kDtNoPrefix;
 
 enum StatisticsColumn : int { kKeyWordColumn = 0, kDifficultyColumn = 1, kTypeColumn = 2 };
 
@@ -71,9 +71,9 @@ void QWprintJob::drawStatisticsRow(int column, int row, int count, const GkRecta
     if (page < firstPage) return;
     const Column& c = columns[static_cast<size_t>(column)];
     port_->textInRect(statisticsName(column, row), {c.nameLeft, line.top, c.nameRight, line.bottom},
-                      kOneLine | c.nameAlignment);
+                      kStatisticsLine | c.nameAlignment);
     port_->textInRect(std::to_string(count), {c.valueLeft, line.top, c.valueRight, line.bottom},
-                      kOneLine | c.valueAlignment);
+                      kStatisticsLine | c.valueAlignment);
 }
 
 void QWprintJob::drawStatisticsHeadings() {
@@ -81,10 +81,10 @@ void QWprintJob::drawStatisticsHeadings() {
     if (page >= firstPage) {
         for (const Column& c : columns) {
             port_->textInRect(QWgetString(c.titleString), {c.nameLeft, area.top, c.nameRight, area.top + lineHeight},
-                              kOneLine | c.nameAlignment);
+                              kStatisticsLine | c.nameAlignment);
             port_->textInRect(QWgetString(kStrStatisticsTotal),
                               {c.valueLeft, area.top, c.valueRight, area.top + lineHeight},
-                              kOneLine | c.valueAlignment);
+                              kStatisticsLine | c.valueAlignment);
         }
     }
     area.top += lineHeight;
@@ -121,7 +121,7 @@ int QWprintJob::printStatistics(int kind) {
     const std::string title = QWformatText(
         QWgetString(kStrStatisticsTitle),
         {QWgetString(ofBank ? kStrStatisticsOfBank : kStrStatisticsOfTest), name, std::to_string(statisticsTotal)});
-    const uint32_t centred = kOneLine | qwdraw::kDtCenter;
+    const uint32_t centred = kStatisticsLine | qwdraw::kDtCenter;
     if (page >= firstPage) port_->textInRect(title, {area.left, area.top, area.right, area.top + lineHeight}, centred);
     area.top += 3 * lineHeight / 2;
     if (ofBank) {

@@ -23,7 +23,7 @@
 namespace {
 
 // A figure draws as a whole item, without labels and gaps.
-constexpr int kPartFigure = 4;
+constexpr int kTestPartFigure = 4;
 // The chapter and question tag is never larger than this.
 constexpr int kTagPoints = 9;
 // A first page that only its headers hold leaves less than this many lines.
@@ -248,7 +248,7 @@ bool QWprintJob::printSection(int n, int section, bool first) {
                 if (page >= firstPage) drawGroupInfo(*figure, number, end - 1, infoHeight);
                 area.top += infoHeight;
             }
-            if (drawQuestion(*figure, kPartFigure, &QWprintJob::newPage) < 0) return false;
+            if (drawQuestion(*figure, kTestPartFigure, &QWprintJob::newPage) < 0) return false;
             if (area.height() < minSpace && newPage() == kBreakStop) return false;
         }
 

@@ -22,7 +22,7 @@ constexpr int kPartWithoutLabels = 5;
 // Key words and difficulties up to this are written as letters (a-z).
 constexpr int kLetterValues = 26;
 
-std::string fileNameOf(const std::string& path) {
+std::string textFileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -237,7 +237,7 @@ void QWprintJob::writeHeaderItemText(int block) {
 void QWprintJob::writeTextAnswerKey() {
     formatDateTime();
     std::string title(QWgetString(kStrAnswerKeyTitle));
-    for (const std::string& value : {fileNameOf(test->path()), dateText}) {
+    for (const std::string& value : {textFileNameOf(test->path()), dateText}) {
         const size_t at = title.find("%s");
         if (at != std::string::npos) title.replace(at, 2, value);
     }

@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int16_t kTemplateRefused = -2;  // not a test file this program can use
-constexpr int32_t kLightGrey = 0xC0C0C0;
+constexpr int32_t kLightGreyRgb = 0xC0C0C0;
 constexpr int32_t kDarkGrey = 0x808080;
 constexpr int kMaxBankName = 63;
 constexpr int kMaxBankFolder = 255;
@@ -264,8 +264,8 @@ void QWtest::failCreate() {
 }
 
 void QWtest::setOtherSectionColor() {
-    otherSectionColor_ = kLightGrey;
-    if (bank_ != nullptr && bank_->header.highlightColor == kLightGrey) otherSectionColor_ = kDarkGrey;
+    otherSectionColor_ = kLightGreyRgb;
+    if (bank_ != nullptr && bank_->header.highlightColor == kLightGreyRgb) otherSectionColor_ = kDarkGrey;
 }
 
 void QWtest::clearWorkTables() {

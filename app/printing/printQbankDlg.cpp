@@ -21,7 +21,7 @@ GK_DEFINE_CLASS(printQbankDlg, QWDialog)
 
 namespace {
 
-constexpr int kMaxText = QWbankPrintSettings::kTextSize - 1;
+constexpr int kMaxSettingText = QWbankPrintSettings::kTextSize - 1;
 
 // The macro entries after the empty first one, and what each inserts.
 constexpr const char* kMacros[][2] = {
@@ -52,7 +52,7 @@ void fill(GkComboBox* combo, std::initializer_list<std::string> entries) {
 void showText(GkEditLine* line, char* text, int defaultString) {
     if (text[0] == '\0') {
         const std::string_view d = QWgetString(defaultString);
-        const size_t n = std::min<size_t>(d.size(), kMaxText);
+        const size_t n = std::min<size_t>(d.size(), kMaxSettingText);
         std::memcpy(text, d.data(), n);
         text[n] = '\0';
     }
@@ -162,7 +162,8 @@ bool printQbankDlg::insertMacro(long index) {
 
 bool printQbankDlg::checkHeaderFooter(GkEditLine* line, char* text) {
     // Too long: message 259 and the characters beyond the 79th selected.
-    return line == nullptr || checkTextLength(line, kMaxText, std::span<char>(text, QWbankPrintSettings::kTextSize));
+    return line == nullptr ||
+           checkTextLength(line, kMaxSettingText, std::span<char>(text, QWbankPrintSettings::kTextSize));
 }
 
 bool printQbankDlg::saveSettings() {

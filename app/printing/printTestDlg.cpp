@@ -50,16 +50,16 @@ enum ControlName : int {
     kPrintButton = 73,
     kPreviewButton = 77,
 };
-constexpr int kGroup = 128;  // strings are addressed as (128, id)
+constexpr int kStringGroup = 128;  // strings are addressed as (128, id)
 constexpr int kRandom = 0;
 // The title a test gives its first section.
 constexpr std::string_view kFirstSectionTitle = "Section 1";
 
-void setBox(GkCheckBox* box, bool on) {
+void setCheckBox(GkCheckBox* box, bool on) {
     if (box) gk::setChecked(*box, on ? 1 : 0);
 }
 
-bool isChecked(const GkCheckBox* box) {
+bool isBoxChecked(const GkCheckBox* box) {
     return box != nullptr && box->checked();
 }
 
@@ -88,12 +88,12 @@ int16_t QWtickSeed(uint32_t ticks) {
 
 template <class T>
 T* printTestDlg::control(int stringId) {
-    GkWindow* w = findChild(kGroup, stringId);
+    GkWindow* w = findChild(kStringGroup, stringId);
     return w != nullptr ? gkCast<T>(w) : nullptr;
 }
 
 printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
-    if (test_ == nullptr || !loadLayout(kGroup, kStrPrintTestDlog, parent)) return;
+    if (test_ == nullptr || !loadLayout(kStringGroup, kStrPrintTestDlog, parent)) return;
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Test '" + QWfileNameOf(test_->path()) + "'");
     bindControls();
@@ -101,7 +101,7 @@ printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app)
     fillVersionList();
     if (startLine_) gk::setFocus(*startLine_);
     showVersion();
-    setBox(statisticsBox_, test_->header().printStatistics != 0);
+    setCheckBox(statisticsBox_, test_->header().printStatistics != 0);
 }
 
 void printTestDlg::bindControls() {
@@ -115,8 +115,8 @@ void printTestDlg::bindControls() {
     sameOrderBox_ = control<GkCheckBox>(kSameOrder);
     firstQuestionLine_ = control<GkEditLine>(kFirstQuestion);
     firstPageLine_ = control<GkEditLine>(kFirstPage);
-    pageNumberCombo_ = fillComboBox(kGroup, kPageNumberCombo, kStrPageNumberTop, kStrPageNumberNone);
-    answerCombo_ = fillComboBox(kGroup, kAnswerCombo, kStrAnswerKeyAutomatic, kStrAnswerKeyAfterQuestion);
+    pageNumberCombo_ = fillComboBox(kStringGroup, kPageNumberCombo, kStrPageNumberTop, kStrPageNumberNone);
+    answerCombo_ = fillComboBox(kStringGroup, kAnswerCombo, kStrAnswerKeyAutomatic, kStrAnswerKeyAfterQuestion);
     keyBox_ = control<GkCheckBox>(kAnswerKey);
     explanationsBox_ = control<GkCheckBox>(kExplanations);
     keyHeadersBox_ = control<GkCheckBox>(kKeyHeaders);
@@ -193,21 +193,21 @@ void printTestDlg::showVersion() {
         v.startQuestion = 1;
         if (v.scrambleSeed != 0) v.scrambleSeed = QWdrawVersionSeed(qwsys::tickCount());
     }
-    setBox(selectBox_, v.selected != 0);
-    for (int k = 0; k < 3; ++k) setBox(orderButtons_[k], v.orderKind == k);
+    setCheckBox(selectBox_, v.selected != 0);
+    for (int k = 0; k < 3; ++k) setCheckBox(orderButtons_[k], v.orderKind == k);
     setNumber(firstQuestionLine_, v.firstQuestion);
     setNumber(firstPageLine_, v.firstPage);
     if (pageNumberCombo_) gk::select(*pageNumberCombo_, std::clamp<int>(v.pageNumberPlace, 0, 2));
     if (answerCombo_) gk::select(*answerCombo_, std::clamp<int>(v.answerLocation, 0, 2));
-    setBox(keyBox_, v.printAnswerKey != 0);
-    setBox(explanationsBox_, v.printExplanations != 0);
-    setBox(keyHeadersBox_, v.keyHeaders != 0);
-    setBox(examNumbersBox_, v.printExamNumbers != 0);
-    setBox(sheetBox_, v.printAnswerSheet != 0);
-    setBox(sheetHeadersBox_, v.sheetHeaders != 0);
-    setBox(chapterTagsBox_, v.printChapterNumbers != 0);
-    setBox(scrambleBox_, v.scrambleSeed != 0);
-    setBox(autoSectionsBox_, true);
+    setCheckBox(keyBox_, v.printAnswerKey != 0);
+    setCheckBox(explanationsBox_, v.printExplanations != 0);
+    setCheckBox(keyHeadersBox_, v.keyHeaders != 0);
+    setCheckBox(examNumbersBox_, v.printExamNumbers != 0);
+    setCheckBox(sheetBox_, v.printAnswerSheet != 0);
+    setCheckBox(sheetHeadersBox_, v.sheetHeaders != 0);
+    setCheckBox(chapterTagsBox_, v.printChapterNumbers != 0);
+    setCheckBox(scrambleBox_, v.scrambleSeed != 0);
+    setCheckBox(autoSectionsBox_, true);
     setNumber(startLine_, v.startQuestion);
     showOrderFields(v.orderKind, v.orderSeed);
     enableDependants();
@@ -225,15 +225,15 @@ void printTestDlg::showOrderFields(int kind, int16_t orderSeed) {
     showControl(startText_, false);
     showControl(startLine_, false);
     showControl(sameOrderBox_, orderSeed != 0);
-    setBox(sameOrderBox_, orderSeed != 0);
+    setCheckBox(sameOrderBox_, orderSeed != 0);
 }
 
 void printTestDlg::enableDependants() {
-    const bool key = isChecked(keyBox_);
+    const bool key = isBoxChecked(keyBox_);
     setControlDisabled(explanationsBox_, !key);
     setControlDisabled(keyHeadersBox_, !key);
     setControlDisabled(examNumbersBox_, !key);
-    setControlDisabled(sheetHeadersBox_, !isChecked(sheetBox_));
+    setControlDisabled(sheetHeadersBox_, !isBoxChecked(sheetBox_));
 }
 
 bool printTestDlg::sectionsWouldBeReplaced() const {
@@ -245,10 +245,10 @@ bool printTestDlg::sectionsWouldBeReplaced() const {
 }
 
 bool printTestDlg::saveVersion() {
-    if (isChecked(autoSectionsBox_) && sectionsWouldBeReplaced()) {
+    if (isBoxChecked(autoSectionsBox_) && sectionsWouldBeReplaced()) {
         // Yes regroups when the dialog closes with Print or Preview.
         if (QWshowMessage(kMsgReplaceSectionsByType, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
-            setBox(autoSectionsBox_, false);
+            setCheckBox(autoSectionsBox_, false);
     }
     QWversionRecord& v = versions_[current_];
     int16_t firstQuestion = v.firstQuestion, firstPage = v.firstPage, start = v.startQuestion;
@@ -262,20 +262,20 @@ bool printTestDlg::saveVersion() {
     v.firstQuestion = firstQuestion;
     v.firstPage = firstPage;
     v.startQuestion = start;
-    if (v.orderKind == kRandom && !isChecked(sameOrderBox_)) v.orderSeed = 0;
-    v.printAnswerKey = isChecked(keyBox_);
+    if (v.orderKind == kRandom && !isBoxChecked(sameOrderBox_)) v.orderSeed = 0;
+    v.printAnswerKey = isBoxChecked(keyBox_);
     if (v.printAnswerKey) {
-        v.printExplanations = isChecked(explanationsBox_);
-        v.keyHeaders = isChecked(keyHeadersBox_);
-        v.printExamNumbers = isChecked(examNumbersBox_);
+        v.printExplanations = isBoxChecked(explanationsBox_);
+        v.keyHeaders = isBoxChecked(keyHeadersBox_);
+        v.printExamNumbers = isBoxChecked(examNumbersBox_);
     }
-    v.printAnswerSheet = isChecked(sheetBox_);
-    if (v.printAnswerSheet) v.sheetHeaders = isChecked(sheetHeadersBox_);
-    v.printChapterNumbers = isChecked(chapterTagsBox_);
+    v.printAnswerSheet = isBoxChecked(sheetBox_);
+    if (v.printAnswerSheet) v.sheetHeaders = isBoxChecked(sheetHeadersBox_);
+    v.printChapterNumbers = isBoxChecked(chapterTagsBox_);
     if (pageNumberCombo_) v.pageNumberPlace = static_cast<int16_t>(std::max(0, gk::selection(*pageNumberCombo_)));
     if (answerCombo_) v.answerLocation = static_cast<uint8_t>(std::max(0, gk::selection(*answerCombo_)));
-    test_->setStatisticsFlag(isChecked(statisticsBox_) ? 1 : 0);
-    if (!isChecked(scrambleBox_))
+    test_->setStatisticsFlag(isBoxChecked(statisticsBox_) ? 1 : 0);
+    if (!isBoxChecked(scrambleBox_))
         v.scrambleSeed = 0;
     else if (v.scrambleSeed == 0)
         v.scrambleSeed = QWtickSeed(qwsys::tickCount());
@@ -302,7 +302,7 @@ bool printTestDlg::orderClicked(GkObject* sender) {
         if (sender == orderButtons_[k]) kind = k;
     const bool fieldsChange = (kind == kRandom) != (v.orderKind == kRandom);
     v.orderKind = static_cast<uint8_t>(kind);
-    for (int k = 0; k < 3; ++k) setBox(orderButtons_[k], k == kind);
+    for (int k = 0; k < 3; ++k) setCheckBox(orderButtons_[k], k == kind);
     if (fieldsChange) showOrderFields(kind, v.orderSeed);
     return true;
 }
@@ -312,7 +312,7 @@ void printTestDlg::toggleSelected() {
     v.selected = v.selected ? 0 : 1;
     selectedCount_ += v.selected ? 1 : -1;
     updateVersionLine(current_);
-    setBox(selectBox_, v.selected != 0);
+    setCheckBox(selectBox_, v.selected != 0);
     updateButtons();
 }
 
@@ -348,7 +348,7 @@ bool printTestDlg::versionToggled(long index) {
 
 bool printTestDlg::close(int outcome) {
     if (!saveVersion()) return true;
-    test_->setVersions(versions_, selectedCount_, isChecked(autoSectionsBox_));
+    test_->setVersions(versions_, selectedCount_, isBoxChecked(autoSectionsBox_));
     endModal(outcome);
     return true;
 }

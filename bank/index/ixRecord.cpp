@@ -248,7 +248,7 @@ ixStatus checkOpenCall(ixFile* f, int k, CallKind kind) {
     return kIxOk;
 }
 
-ixStatus checkCall(ixFile* f, int k, CallKind kind) {
+ixStatus recordCheckCall(ixFile* f, int k, CallKind kind) {
     if (!ixUsable(f)) return kIxNotOpen;
     return checkOpenCall(f, k, kind);
 }
@@ -496,7 +496,7 @@ ixStatus findSaved(ixFile* f, int k) {
 // A reading call: the common checks, then the body in a read bracket.
 template <typename Body>
 ixStatus readCall(ixFile* f, int k, Body body) {
-    ixStatus st = checkCall(f, k, CallKind::Reads);
+    ixStatus st = recordCheckCall(f, k, CallKind::Reads);
     if (st != kIxOk) return refuse(f, st);
     return ixInRead(f, body);
 }
@@ -577,7 +577,7 @@ ixStatus ixReadCurrent(ixFile* f, int k, void* buffer, int32_t size) {
 }
 
 ixStatus ixDeleteCurrent(ixFile* f, int k) {
-    ixStatus st = checkCall(f, k, CallKind::Changes);
+    ixStatus st = recordCheckCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     const ixCursor& c = f->core->cursors[k];
     // A removed record is gone; deleting "again" must not take its neighbour.
@@ -609,7 +609,7 @@ ixStatus ixDeleteCurrent(ixFile* f, int k) {
 }
 
 ixStatus ixUpdateCurrent(ixFile* f, int k, const void* data, int32_t length) {
-    ixStatus st = checkCall(f, k, CallKind::Changes);
+    ixStatus st = recordCheckCall(f, k, CallKind::Changes);
     if (st != kIxOk) return refuse(f, st);
     const ixCursor& c = f->core->cursors[k];
     if (c.keyReached != k || c.deleted) return refuse(f, kIxNoCurrentRecord);
@@ -654,7 +654,7 @@ ixStatus ixNewRecordNumber(ixFile* f) {
 }
 
 ixStatus ixStep(ixFile* f, int k, int direction) {
-    ixStatus st = checkCall(f, k, CallKind::Reads);
+    ixStatus st = recordCheckCall(f, k, CallKind::Reads);
     if (st != kIxOk) return refuse(f, st);
     if (direction < kIxStepNext || direction > kIxStepLast) return refuse(f, kIxBadArgument);
     return ixInRead(f, [&] {

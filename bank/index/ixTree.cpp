@@ -313,7 +313,7 @@ ixStatus readTreeNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
     return st == kIxOk ? kIxOk : ixAsDamage(st);
 }
 
-void forgetWork(ixFile* f) {
+void forgetTreeWork(ixFile* f) {
     if (ixLeafBuffer().owner == f) ixLeafBuffer().forget();
     if (ixSplitBuffer().owner == f) ixSplitBuffer().forget();
     f->core->lastDescentKey = 0;
@@ -550,7 +550,7 @@ int splitNode(ixFile* f, int32_t n, int32_t d) {
 // descent path and writes what changed.  Write failures leave the nodes
 // kept in the pool and are reported after the tree is whole again; a node
 // that cannot be read or allocated stops the climb.
-ixStatus settle(ixFile* f, int32_t n) {
+ixStatus settleLeaf(ixFile* f, int32_t n) {
     ixWork& work = ixLeafBuffer();
     ixWork& split = ixSplitBuffer();
     const bool big = f->core->header.bigEndian;
@@ -567,12 +567,12 @@ ixStatus settle(ixFile* f, int32_t n) {
         int32_t d;
         ixStatus st = ixAllocateNode(f, &d, &writeError);
         if (st != kIxOk) {
-            forgetWork(f);
+            forgetTreeWork(f);
             return st;
         }
         int kept = splitNode(f, n, d);
         if (kept < 0) {
-            forgetWork(f);
+            forgetTreeWork(f);
             return kIxDamaged;
         }
         if (level == 0) ixMoveAfterSplit(f, n, kept, d);
@@ -599,7 +599,7 @@ ixStatus settle(ixFile* f, int32_t n) {
             int32_t p = f->core->descentPath[level + 1];
             ixNode* parent;
             if (ixReadNode(f, &work, p, &parent) != kIxOk || parent->level != level + 1) {
-                forgetWork(f);
+                forgetTreeWork(f);
                 return kIxDamaged;
             }
             if (parent->leftChild != n) {
@@ -609,7 +609,7 @@ ixStatus settle(ixFile* f, int32_t n) {
                 for (int i = 0; i < count; ++i)
                     if (ixEntryChild(parent->entries + offsets[i], big) == n) position = i + 1;
                 if (position < 0) {
-                    forgetWork(f);
+                    forgetTreeWork(f);
                     return kIxDamaged;
                 }
             }
@@ -618,7 +618,7 @@ ixStatus settle(ixFile* f, int32_t n) {
             int32_t r;
             st = ixAllocateNode(f, &r, &writeError);
             if (st != kIxOk) {
-                forgetWork(f);
+                forgetTreeWork(f);
                 return st;
             }
             work.forget();
@@ -707,7 +707,7 @@ ixStatus ixInsertSegment(ixFile* f, int kind, const ixSearch& s, const uint8_t* 
     c.deleted = false;
     ixSaveEntry(f, c, entry);
     ixShiftAfterInsert(f, leaf, index, k);
-    return settle(f, leaf);
+    return settleLeaf(f, leaf);
 }
 
 ixStatus ixFreeNode(ixFile* f, int32_t n) {

@@ -36,7 +36,7 @@ bool bitsCover(const BitmapInfoHeader& h, size_t size) {
     return int64_t{dibRowBytes(h.width, h.bitCount)} * rows <= static_cast<int64_t>(size);
 }
 
-QRgb opaque(QRgb c) { return c | 0xFF000000u; }
+QRgb opaqueColor(QRgb c) { return c | 0xFF000000u; }
 
 BitmapHandle addBitmap(QImage image, int bits, std::vector<RgbQuad> colorTable = {}, int tableBits = 0) {
     BitmapObject b;
@@ -97,7 +97,7 @@ std::vector<RgbQuad> defaultPaletteTable(int bits) {
     return t;
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+uint32_t le32At(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 
 // A colour channel from a bit-field mask, scaled to 0-255.
 struct Field {
@@ -121,9 +121,9 @@ struct Decoder {
         int n = dibColorCount(header);
         if (header.compression == kBiBitfields) {
             const auto* raw = reinterpret_cast<const uint8_t*>(colors);
-            r = Field(le32(raw));
-            g = Field(le32(raw + 4));
-            b = Field(le32(raw + 8));
+            r = Field(le32At(raw));
+            g = Field(le32At(raw + 4));
+            b = Field(le32At(raw + 8));
         } else {
             for (int i = 0; i < n; ++i) table.push_back(quadColor(colors[i]));
             // Indices past the colours used are black: every byte value has
@@ -167,13 +167,13 @@ struct Decoder {
                 // colour's low three bytes; the last pixel is read alone so
                 // that no byte past the row is touched.
                 int x = rgb24RowVector(src, out, width);
-                for (; x + 1 < width; ++x) out[x] = 0xFF000000u | (le32(src + 3 * x) & 0xFFFFFFu);
+                for (; x + 1 < width; ++x) out[x] = 0xFF000000u | (le32At(src + 3 * x) & 0xFFFFFFu);
                 for (; x < width; ++x) out[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
                 break;
             }
             case 32:
                 for (int x = 0; x < width; ++x) {
-                    uint32_t v = le32(src + 4 * x);
+                    uint32_t v = le32At(src + 4 * x);
                     out[x] = qRgb(r.value(v), g.value(v), b.value(v));
                 }
                 break;
@@ -181,7 +181,7 @@ struct Decoder {
     }
 };
 
-bool headerOk(const BitmapInfoHeader& h, const RgbQuad* colors) {
+bool dibHeaderOk(const BitmapInfoHeader& h, const RgbQuad* colors) {
     if (h.width < 1 || h.height == 0 || h.width > kMaxSide || h.height < -kMaxSide || h.height > kMaxSide) return false;
     if (h.planes != 1) return false;
     switch (h.bitCount) {
@@ -254,7 +254,7 @@ bool expandRle(const BitmapInfoHeader& h, const uint8_t* bits, size_t size, std:
 // Writes DIB rows into the image; returns the rows written, -1 on bad input.
 int decodeInto(QImage& img, int startScan, int scanCount, const void* bitsIn, size_t size, const BitmapInfoHeader& h,
                const RgbQuad* colors) {
-    if (!headerOk(h, colors) || !bitsIn || startScan < 0 || scanCount < 0) return -1;
+    if (!dibHeaderOk(h, colors) || !bitsIn || startScan < 0 || scanCount < 0) return -1;
     const auto* bits = static_cast<const uint8_t*>(bitsIn);
     Decoder dec(h, colors);
     bool bottomUp = h.height > 0;
@@ -270,7 +270,7 @@ int decodeInto(QImage& img, int startScan, int scanCount, const void* bitsIn, si
             if (y < 0) break;
             auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
             const uint8_t* src = &index[static_cast<size_t>(scan) * h.width];
-            for (int x = 0; x < w; ++x) out[x] = opaque(dec.indexed(src[x]));
+            for (int x = 0; x < w; ++x) out[x] = opaqueColor(dec.indexed(src[x]));
             ++rows;
         }
         return rows;
@@ -357,7 +357,7 @@ BitmapHandle createCompatibleBitmap(const Context& context, int width, int heigh
 }
 
 BitmapHandle createDIBitmap(const BitmapInfoHeader& header, const RgbQuad* colors, const void* bits, size_t bitsSize) {
-    if (!headerOk(header, colors) || !bits) return {};
+    if (!dibHeaderOk(header, colors) || !bits) return {};
     int height = header.height < 0 ? -header.height : header.height;
     if (!sizeOk(header.width, height) || !bitsCover(header, bitsSize)) return {};
     QImage img = blackImage(header.width, height);

@@ -18,10 +18,10 @@ namespace {
 uint16_t w16(int v) { return static_cast<uint16_t>(std::clamp(v, -32768, 32767)); }
 
 // Brush styles of the format.
-constexpr uint16_t kBsSolid = 0;
-constexpr uint16_t kBsNull = 1;
-constexpr uint16_t kBsHatched = 2;
-constexpr uint16_t kBsDibPatternPt = 6;
+constexpr uint16_t kBrushStyleSolid = 0;
+constexpr uint16_t kBrushStyleNull = 1;
+constexpr uint16_t kBrushStyleHatched = 2;
+constexpr uint16_t kBrushStyleDibPattern = 6;
 
 // A bottom-up DIB of an image: one bit (black and white) or 24 bits.
 std::string dibOf(const QImage& img, bool mono) {
@@ -189,14 +189,14 @@ int MetafileWriter::slotOf(const ContextData& d, int kind, uint64_t id) {
                     ColorRef c = px[static_cast<size_t>(y) * w + x];
                     img.setPixel(x, y, mono ? (c ? 0xFFFFFFFFu : 0xFF000000u) : (0xFF000000u | toQRgb(c)));
                 }
-            bytes::put16(p, kBsDibPatternPt);
+            bytes::put16(p, kBrushStyleDibPattern);
             bytes::put16(p, 0);
             p += dibOf(img, mono);
             function = meta::kDibCreatePatternBrush;
         } else {
-            uint16_t style = info.style == BrushStyle::Null ? kBsNull
-                             : info.style == BrushStyle::Hatched ? kBsHatched
-                                                                 : kBsSolid;
+            uint16_t style = info.style == BrushStyle::Null ? kBrushStyleNull
+                             : info.style == BrushStyle::Hatched ? kBrushStyleHatched
+                                                                 : kBrushStyleSolid;
             bytes::put16(p, style);
             bytes::put32(p, info.color);
             bytes::put16(p, static_cast<uint16_t>(info.hatch));

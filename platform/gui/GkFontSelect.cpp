@@ -18,7 +18,7 @@
 
 namespace {
 
-GkFontSelect::Responder& responder() {
+GkFontSelect::Responder& fontResponder() {
     static GkFontSelect::Responder r;
     return r;
 }
@@ -113,13 +113,13 @@ private:
 }  // namespace
 
 GkFontSelect::Responder GkFontSelect::setResponder(Responder r) {
-    Responder old = std::move(responder());
-    responder() = std::move(r);
+    Responder old = std::move(fontResponder());
+    fontResponder() = std::move(r);
     return old;
 }
 
 bool GkFontSelect::choose(GkFont& font, int flags, GkWindow* parent) {
-    if (responder()) return responder()(font, flags);
+    if (fontResponder()) return fontResponder()(font, flags);
     qwgui::ensureApplication();
     FontDialog dialog(font, parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner());
     if (dialog.exec() != QDialog::Accepted) return false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const vlDisplayServices* services(const vlDoc* doc) { return doc->globals->display; }
+const vlDisplayServices* displayOf(const vlDoc* doc) { return doc->globals->display; }
 
 bool isTableRow(const vlParInfo* par) { return par->table.columnCount != 0; }
 
@@ -150,7 +150,7 @@ enum class ChangeCount { Count, InNestedText };
 void finishChange(vlDoc* doc, const std::vector<vlSelectPair>& pairs, bool changed, vlDrawMode drawMode,
                   ChangeCount count = ChangeCount::Count) {
     if (!changed && !(doc->attributes & vlAttrFormatChanged)) return;
-    const vlDisplayServices* ds = services(doc);
+    const vlDisplayServices* ds = displayOf(doc);
     if (!pairs.empty() && ds->invalidateRange) {
         int32_t begin = pairs[0].begin, end = pairs[0].end;
         for (const vlSelectPair& p : pairs) {
@@ -380,7 +380,7 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
                 }
             }
             vlCleanupFormats(doc, 1, 0);
-            const vlDisplayServices* ds = services(doc);
+            const vlDisplayServices* ds = displayOf(doc);
             bool showCaret = drawMode != vlDrawNone && doc->selectCount == 0;
             if (showCaret) caret(doc, 4);
             if (ds->layoutFirstBlock) ds->layoutFirstBlock(doc);
@@ -549,7 +549,7 @@ void vlGetIndents(vlDocRef ref, const vlSelectPair* range, vlIndents* indents, v
     if (!leftEdge && !rightEdge) return;
     vlUsing<vlDoc> doc(ref);
     int32_t left = 0, right = 0;
-    const vlDisplayServices* ds = services(doc.get());
+    const vlDisplayServices* ds = displayOf(doc.get());
     if (ds->paragraphEdges) {
         ds->paragraphEdges(doc.get(), first, &left, &right);
     } else if (doc->page) {

@@ -107,7 +107,7 @@ void vlSwapSubrefState(vlDoc* doc, vlSubref& saved, const vlSubref& incoming) {
     loadDocState(doc, incoming);
 }
 
-int32_t countMarks(const vlTextBlock* block, int32_t from, int32_t to) {
+int32_t countNestedMarks(const vlTextBlock* block, int32_t from, int32_t to) {
     if (block->text == nullptr) return 0;
     vlUsing<uint8_t> text(block->text);
     to = std::min(to, text.count());
@@ -281,7 +281,7 @@ bool vlSubrefIsGrid(vlDoc* doc) {
 
 int32_t vlCountSubrefsBefore(const vlTextBlock* block, int32_t offset) {
     if (block->nestedRefs == nullptr) return 0;
-    return std::min(countMarks(block, 0, offset), vlGetMemoryCount(block->nestedRefs));
+    return std::min(countNestedMarks(block, 0, offset), vlGetMemoryCount(block->nestedRefs));
 }
 
 vlMemRef vlBlockSubref(const vlTextBlock* block, int32_t index) {
@@ -294,8 +294,8 @@ vlMemRef vlBlockSubref(const vlTextBlock* block, int32_t index) {
 bool vlHasSubrefFrom(const vlTextBlock* block, int32_t offset) {
     if (block->nestedRefs == nullptr || block->text == nullptr) return false;
     int32_t entries = vlGetMemoryCount(block->nestedRefs);
-    int32_t before = countMarks(block, 0, offset);
-    int32_t after = countMarks(block, offset, vlGetMemoryCount(block->text));
+    int32_t before = countNestedMarks(block, 0, offset);
+    int32_t after = countNestedMarks(block, offset, vlGetMemoryCount(block->text));
     for (int32_t k = before; k < std::min(entries, before + after); ++k)
         if (vlBlockSubref(block, k) != nullptr) return true;
     return false;
@@ -340,8 +340,8 @@ std::vector<std::pair<int32_t, vlMemRef>> vlSubrefMarksInRange(vlDoc* doc, int32
 void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int32_t length) {
     if (block->nestedRefs == nullptr || length <= 0) return;
     int32_t entries = vlGetMemoryCount(block->nestedRefs);
-    int32_t before = std::min(countMarks(block, 0, offset), entries);
-    int32_t inside = std::min(countMarks(block, offset, offset + length), entries - before);
+    int32_t before = std::min(countNestedMarks(block, 0, offset), entries);
+    int32_t inside = std::min(countNestedMarks(block, offset, offset + length), entries - before);
     if (inside <= 0) return;
     for (int32_t k = before; k < before + inside; ++k) {
         vlMemRef subref;
@@ -353,7 +353,7 @@ void vlDeleteSubrefs(vlMemGlobals* mem, vlTextBlock* block, int32_t offset, int3
 
 void vlInsertSubrefEntries(vlTextBlock* block, int32_t offset, const std::vector<vlMemRef>& subrefs) {
     if (block->nestedRefs == nullptr || subrefs.empty()) return;
-    int32_t at = countMarks(block, 0, offset);
+    int32_t at = countNestedMarks(block, 0, offset);
     int32_t have = vlGetMemoryCount(block->nestedRefs);
     if (have < at) {
         // Marks before it that have no place get empty ones.
@@ -389,9 +389,9 @@ void vlReserveSubrefPlaces(const vlTextBlock* block, const uint8_t* bytes, int32
 
 void vlOpenSubrefPlaces(vlTextBlock* block, int32_t offset, int32_t length) {
     if (block->nestedRefs == nullptr || length <= 0) return;
-    int32_t before = countMarks(block, 0, offset);
+    int32_t before = countNestedMarks(block, 0, offset);
     if (vlGetMemoryCount(block->nestedRefs) <= before) return;  // no nested text follows
-    int32_t marks = countMarks(block, offset, offset + length);
+    int32_t marks = countNestedMarks(block, offset, offset + length);
     if (marks == 0) return;
     auto* places = static_cast<vlMemRef*>(vlInsertMemory(block->nestedRefs, before, marks));
     std::fill(places, places + marks, nullptr);
@@ -404,7 +404,7 @@ std::vector<vlMemRef> vlSubrefPlaces(const vlTextBlock* block) {
         vlUsing<vlMemRef> refs(block->nestedRefs);
         places.assign(refs.get(), refs.get() + refs.count());
     }
-    int32_t marks = countMarks(block, 0, block->text != nullptr ? vlGetMemoryCount(block->text) : 0);
+    int32_t marks = countNestedMarks(block, 0, block->text != nullptr ? vlGetMemoryCount(block->text) : 0);
     if (int32_t(places.size()) < marks) places.resize(size_t(marks), nullptr);
     return places;
 }

@@ -25,7 +25,7 @@ void caret(vlDoc* doc, int16_t verb) {
 }
 
 // A copy of the block holding the offset, its lines built.
-vlTextBlock blockAt(vlDoc* doc, int32_t offset, uint16_t* index) {
+vlTextBlock caretBlockAt(vlDoc* doc, int32_t offset, uint16_t* index) {
     vlTextBlock* b = vlFindTextBlock(doc, offset, index, true, true);
     vlTextBlock copy = *b;
     vlUnuseMemory(doc->blocks);
@@ -93,7 +93,7 @@ void vlCollapseToInsertPoint(vlDoc* doc, const vlSelectPoint& point) {
 void lineEdge(vlDoc* doc, vlSelectPoint* p, bool end, bool extending) {
     for (int guard = 0; guard < 2; ++guard) {
         if (p->flags & vlPointRecompute) vlLocatePoint(doc, p);
-        vlTextBlock block = blockAt(doc, p->offset, nullptr);
+        vlTextBlock block = caretBlockAt(doc, p->offset, nullptr);
         int32_t length = block.end - block.begin;
         int32_t index = p->lineIndex;
         int32_t target;
@@ -146,7 +146,7 @@ void vlLocatePoint(vlDoc* doc, vlSelectPoint* point) {
     point->flags &= 0x3C;
     int32_t offset = vlResolveOffset(doc, point->offset);
     point->offset = offset;
-    vlTextBlock block = blockAt(doc, offset, nullptr);
+    vlTextBlock block = caretBlockAt(doc, offset, nullptr);
     int32_t length = block.end - block.begin;
     int32_t p = offset - block.begin;
     int32_t index, segStart, segEnd;
@@ -190,7 +190,7 @@ int16_t vlGetCharRect(vlDocRef ref, int32_t offset, bool scroll, bool scale, vlR
     vlDeviceStateScope state(doc.get());
     int32_t at = vlResolveOffset(doc.get(), offset);
     vlSelectPoint p = pointAt(doc.get(), at);
-    vlTextBlock block = blockAt(doc.get(), at, nullptr);
+    vlTextBlock block = caretBlockAt(doc.get(), at, nullptr);
     vlLineRecord seg;
     vlGetMemoryRecord(block.lines, p.lineIndex, &seg);
     vlRect r{seg.rect.top, seg.rect.left + p.caretH, seg.rect.bottom, seg.rect.left + p.caretH};

@@ -15,7 +15,7 @@
 
 namespace {
 
-vlRect boundsOf(vlShape shape) {
+vlRect shapeBounds(vlShape shape) {
     vlRect b{};
     if (shape) vlGetShapeBounds(shape, &b);
     return b;
@@ -33,21 +33,21 @@ constexpr uint32_t kBoundsWithExclusion = 0x100;
 
 void vlGetAreaBounds(vlDocRef ref, vlRect* page, vlRect* visible) {
     vlUsing<vlDoc> doc(ref);
-    if (page) *page = boundsOf(doc->page);
-    if (visible) *visible = boundsOf(doc->visible);
+    if (page) *page = shapeBounds(doc->page);
+    if (visible) *visible = shapeBounds(doc->visible);
 }
 
 void vlSetAreas(vlDocRef ref, const vlRect* page, const vlRect* visible) {
     vlUsing<vlDoc> doc(ref);
     bool relayout = false;
     if (page) {
-        vlRect now = boundsOf(doc->page);
+        vlRect now = shapeBounds(doc->page);
         relayout = page->left != now.left || page->right != now.right || page->top != now.top;
         if (relayout || page->bottom != now.bottom) doc->areaChanges |= vlPageAreaChanged;
         vlSetShapeRect(doc->page, page);
     }
     if (visible) {
-        vlRect now = boundsOf(doc->visible);
+        vlRect now = shapeBounds(doc->visible);
         if (std::memcmp(&now, visible, sizeof now) != 0) doc->areaChanges |= vlVisibleAreaChanged;
         vlSetShapeRect(doc->visible, visible);
         doc->visibleOrigin = vlPoint{visible->top, visible->left};
@@ -59,7 +59,7 @@ void vlSetAreas(vlDocRef ref, const vlRect* page, const vlRect* visible) {
 }
 
 void vlCachePageBounds(vlDoc* doc) {
-    vlRect b = boundsOf(doc->page);
+    vlRect b = shapeBounds(doc->page);
     doc->pageBounds = vlRect{b.top, b.left, 0, b.right};
 }
 
@@ -101,7 +101,7 @@ void vlUpdateDocBounds(vlDoc* doc, bool rebuild) {
         if (changed) vlRecomputeShapeBounds(doc->page);
     }
     if (doc->attributes & kBoundsWithExclusion) {
-        vlRect ex = boundsOf(doc->exclusion);
+        vlRect ex = shapeBounds(doc->exclusion);
         vlUnionRect(&doc->bounds, &ex, &doc->bounds);
     }
 }
@@ -113,7 +113,7 @@ void vlForEachPageArea(vlDoc* doc, const vlScaleRecord* a, const vlPoint* b, con
     bool repeat = (doc->info.pageFlags & vlPageRepeatDown) != 0;
     int32_t limit = repeat ? first + n + 1 : n;
     int32_t last = end ? end->page : limit + 1;
-    vlRect visible = boundsOf(doc->visible);
+    vlRect visible = shapeBounds(doc->visible);
     bool updated = false;
     bool called = false;
     int32_t lastPage = 0;
@@ -261,7 +261,7 @@ bool vlSetMeasuringDevice(vlDocRef ref, vlHandle context) {
 
 int32_t vlPageAtPoint(vlDoc* doc, vlPoint point, vlPoint* pageOffset, int32_t* stepV, int32_t* stepH, int32_t* limit,
                       bool scrolled) {
-    vlRect b = boundsOf(doc->page);
+    vlRect b = shapeBounds(doc->page);
     if (scrolled) vlOffsetRect(&b, -vlDrawScroll(doc).h, -vlDrawScroll(doc).v);
     int32_t page = 0;
     vlPoint offset{0, 0};

@@ -44,7 +44,7 @@ constexpr int32_t kEmptyFrameSide = 32;
 constexpr int32_t kDefaultCorner = 16;
 constexpr int32_t kInlineTextBytes = 43;
 
-int16_t typeOf(const vlEmbedRef* o) { return int16_t(o->kind & vlEmbedTypeMask); }
+int16_t embedTypeOf(const vlEmbedRef* o) { return int16_t(o->kind & vlEmbedTypeMask); }
 
 bool isTextType(int16_t t) { return t == 11 || t == 13 || t == 28 || t == 29; }
 // Data the caller keeps: never freed by the object.
@@ -87,7 +87,7 @@ std::string textOf(vlDoc* doc, vlMemRef ref, const vlEmbedRef* o) {
         const char* t = reinterpret_cast<const char*>(o->inlineArea);
         text.assign(t, strnlen(t, vlEmbedInlineBytes));
     }
-    if (typeOf(o) == 13 && o->proc) {
+    if (embedTypeOf(o) == 13 && o->proc) {
         int32_t n = o->proc(doc, ref, 13, vlEmbedTextLength, o->userValue, reinterpret_cast<intptr_t>(text.c_str()),
                             o->extra);
         text.resize(size_t(std::clamp<int32_t>(n, 0, int32_t(text.size()))));
@@ -110,7 +110,7 @@ void freeData(vlEmbedRef* o, int16_t type) {
 
 // Ends the record's hold on its data: the last holder frees it.
 void releaseData(vlEmbedRef* o) {
-    int16_t type = typeOf(o);
+    int16_t type = embedTypeOf(o);
     if (o->dataUses) {
         int32_t left;
         {
@@ -246,7 +246,7 @@ void vlInitEmbedRef(vlMemRef ref, const void* data, int32_t descent) {
     vlUsing<vlEmbedRef> o(ref);
     vlMemGlobals* mem = vlGetMemoryGlobals(ref);
     vlMemoryIdScope scope(mem, vlGetMemoryId(ref));
-    int16_t type = typeOf(o.get());
+    int16_t type = embedTypeOf(o.get());
     if (type == 11 || type == 13 || (type >= 23 && type <= 26)) o->kind |= vlEmbedTextLike;
     vlRect size{0, 0, 0, 0};
     switch (type) {
@@ -371,7 +371,7 @@ void vlDisposeEmbedRef(vlDoc* doc, vlMemRef ref) {
     {
         vlUsing<vlEmbedRef> o(ref);
         proc = o->proc ? o->proc : vlDefaultEmbedProc;
-        type = typeOf(o.get());
+        type = embedTypeOf(o.get());
         userValue = o->userValue;
     }
     proc(doc, ref, type, vlEmbedDispose, userValue, 0, 0);
@@ -392,7 +392,7 @@ void vlReleaseEmbedRef(vlDoc* doc, vlMemRef ref) {
 // --- Data ---------------------------------------------------------------------------------
 
 bool vlEmbedTextIsEmpty(const vlEmbedRef* o) {
-    int16_t t = typeOf(o);
+    int16_t t = embedTypeOf(o);
     if (t == 12) return o->extra == 0;
     if (!(isTextType(t) || t == 36)) return false;
     if (o->data) {
@@ -404,14 +404,14 @@ bool vlEmbedTextIsEmpty(const vlEmbedRef* o) {
 
 void vlSetEmbedText(vlMemRef ref, const char* text, int32_t length) {
     vlUsing<vlEmbedRef> o(ref);
-    if (!isTextType(typeOf(o.get()))) return;
+    if (!isTextType(embedTypeOf(o.get()))) return;
     vlMemGlobals* mem = vlGetMemoryGlobals(ref);
     vlMemoryIdScope scope(mem, vlGetMemoryId(ref));
     releaseData(o.get());
     std::string t(text, size_t(std::max(length, 0)));
     t.resize(strnlen(t.c_str(), t.size()));
-    if (typeOf(o.get()) == 13) t.resize(std::min(t.size(), size_t(std::max(o->extra, 0))));
-    int32_t room = typeOf(o.get()) == 13 ? std::max(o->extra, 0) + 1 : int32_t(t.size()) + 1;
+    if (embedTypeOf(o.get()) == 13) t.resize(std::min(t.size(), size_t(std::max(o->extra, 0))));
+    int32_t room = embedTypeOf(o.get()) == 13 ? std::max(o->extra, 0) + 1 : int32_t(t.size()) + 1;
     std::memset(o->inlineArea, 0, sizeof o->inlineArea);
     if (room <= kInlineTextBytes)
         std::memcpy(o->inlineArea, t.data(), t.size());
@@ -420,7 +420,7 @@ void vlSetEmbedText(vlMemRef ref, const char* text, int32_t length) {
 }
 
 void vlDisposeEmbedData(vlEmbedRef* o) {
-    if (typeOf(o) == 33 && o->data) {
+    if (embedTypeOf(o) == 33 && o->data) {
         // The described object's record counts its holders at byte 216.
         auto rec = static_cast<vlMemRef>(o->data);
         bool last = false;
@@ -442,7 +442,7 @@ void vlDisposeEmbedData(vlEmbedRef* o) {
 }
 
 void vlDuplicateEmbedData(vlEmbedRef* o) {
-    int16_t type = typeOf(o);
+    int16_t type = embedTypeOf(o);
     if (o->data) {
         if (sharesData(type) && callerKeepsData(type)) {
             // The caller's data: shared as it is.
@@ -471,7 +471,7 @@ vlMemRef vlDuplicateEmbedRef(vlMemRef ref) {
         vlUsing<vlEmbedRef> o(ref);
         // A shared datum gets its use count in the original first, so that
         // both records hold the same one.
-        if (o->data && sharesData(typeOf(o.get())) && !callerKeepsData(typeOf(o.get())) && !o->dataUses) {
+        if (o->data && sharesData(embedTypeOf(o.get())) && !callerKeepsData(embedTypeOf(o.get())) && !o->dataUses) {
             o->dataUses = vlNewMemory(mem, sizeof(int32_t), 1, 0, 1);
             vlUsing<int32_t> uses(o->dataUses);
             uses[0] = 1;
@@ -485,12 +485,13 @@ vlMemRef vlDuplicateEmbedRef(vlMemRef ref) {
     vlUsing<vlEmbedRef> o(out);
     *o.get() = copy;
     vlEmbedProc proc = o->proc ? o->proc : vlDefaultEmbedProc;
-    proc(nullptr, out, typeOf(o.get()), vlEmbedDuplicate, o->userValue, 0, 0);
+    proc(nullptr, out, embedTypeOf(o.get()), vlEmbedDuplicate, o->userValue, 0, 0);
     return out;
 }
 
 bool vlEqualEmbedData(const vlEmbedRef* a, const vlEmbedRef* b, int32_t valueA, int32_t valueB) {
-    if (typeOf(a) != typeOf(b) || a->appValue != b->appValue || a->extra != b->extra || valueA != valueB) return false;
+    if (embedTypeOf(a) != embedTypeOf(b) || a->appValue != b->appValue || a->extra != b->extra || valueA != valueB)
+        return false;
     bool textLike = (a->kind & vlEmbedTextLike) != 0;
     if (!textLike && (a->width != b->width || a->height != b->height)) return false;
     return std::memcmp(a->inlineArea, b->inlineArea, vlEmbedInlineBytes) == 0;
@@ -508,7 +509,7 @@ int32_t vlDefaultEmbedProc(vlDoc* doc, vlMemRef ref, int16_t type, int16_t verb,
     // A linked object answers every verb but dispose.
     if (linked && verb != vlEmbedDispose) {
         vlUsing<vlEmbedRef> l(linked);
-        return vlDefaultEmbedProc(doc, linked, typeOf(l.get()), verb, l->userValue, arg, arg2);
+        return vlDefaultEmbedProc(doc, linked, embedTypeOf(l.get()), verb, l->userValue, arg, arg2);
     }
     switch (verb) {
         case vlEmbedDrawVerb: {
@@ -604,7 +605,7 @@ int16_t vlSetupEmbedStyle(vlDoc* doc, int32_t offset, vlMemRef ref, int32_t valu
     {
         vlUsing<vlEmbedRef> o(ref);
         if (proc) o->proc = proc;
-        type = typeOf(o.get());
+        type = embedTypeOf(o.get());
         vlInstallEmbedHooks(doc->globals, style, o.get(), value);
         style->embedRef = ref;
         vlEmbedUserValue(style) = userValue;
@@ -730,7 +731,7 @@ int32_t objectTotal(vlDoc* doc, vlStyleWalk* walk, vlMemRef ref, int16_t mode) {
         copy = *o.get();
     }
     width = copy.width;
-    if (isTextType(typeOf(&copy))) {
+    if (isTextType(embedTypeOf(&copy))) {
         std::string text = textOf(doc, ref, &copy);
         std::vector<int32_t> p(text.size() + 1, 0);
         vlDefaultMeasureProc(doc, walk, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), 0,
@@ -744,7 +745,7 @@ int32_t objectTotal(vlDoc* doc, vlStyleWalk* walk, vlMemRef ref, int16_t mode) {
         }
         if (mode != vlMeasureDraw) {
             vlEmbedProc proc = copy.proc ? copy.proc : vlDefaultEmbedProc;
-            proc(doc, ref, typeOf(&copy), vlEmbedMeasured, copy.userValue, width, 0);
+            proc(doc, ref, embedTypeOf(&copy), vlEmbedMeasured, copy.userValue, width, 0);
         }
         if (text.empty()) width = std::max(width, copy.emptyMinWidth);
     }
@@ -824,7 +825,7 @@ int32_t callProc(vlDoc* doc, vlMemRef ref, vlStyleInfo* style, int16_t verb, int
     {
         vlUsing<vlEmbedRef> o(ref);
         proc = o->proc ? o->proc : vlDefaultEmbedProc;
-        type = typeOf(o.get());
+        type = embedTypeOf(o.get());
         o->style = style;
         if (style) o->userValue = vlEmbedUserValue(style);
     }
@@ -856,7 +857,7 @@ void vlEmbedDrawProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t
     int32_t h = state->h - (parity ? half : 0);
     for (int32_t i = parity ? 1 : 0; i < length + parity; i += 2, h += total) {
         vlRect r = objectRectAt(doc, &copy, h, line);
-        if (isTextType(typeOf(&copy))) {
+        if (isTextType(embedTypeOf(&copy))) {
             std::string t = textOf(doc, ref, &copy);
             vlDrawState s = *state;
             s.h = r.left;
@@ -1034,7 +1035,7 @@ void vlDrawEmbedPlaceholder(vlDoc* doc, const vlEmbedRef* o, const vlRect* targe
     uint32_t background = (o->color == 0 || firstWord != 0) ? uint32_t(vlColorRefOf(&doc->background))
                                                            : uint32_t(o->color) & 0xFFFFFF;
     vlFillColorRect(d, target, 0, false, background);
-    int16_t type = typeOf(o);
+    int16_t type = embedTypeOf(o);
     switch (type) {
         case 1:
         case 2:

@@ -15,7 +15,7 @@
 namespace {
 
 int16_t typeOf(const vlEmbedRef& o) { return int16_t(o.kind & vlEmbedTypeMask); }
-bool callerKeepsData(int16_t t) { return vlEmbedCallerKeepsData(t); }
+bool storeLeavesDataToCaller(int16_t t) { return vlEmbedCallerKeepsData(t); }
 
 // The document's objects in stored order.
 std::vector<vlMemRef> storedList(vlDoc* doc) {
@@ -92,7 +92,7 @@ int32_t vlWriteEmbedObjects(vlDoc* doc, vlPackState* s) {
         } else if (o.secondData && type == 9) {
             bytes.assign(static_cast<const char*>(vlUseMemory(o.secondData)), size_t(vlGetMemoryByteSize(o.secondData)));
             vlUnuseMemory(o.secondData);
-        } else if (o.data && !callerKeepsData(type)) {
+        } else if (o.data && !storeLeavesDataToCaller(type)) {
             auto data = static_cast<vlMemRef>(o.data);
             bytes.assign(static_cast<const char*>(vlUseMemory(data)), size_t(vlGetMemoryByteSize(data)));
             vlUnuseMemory(data);
@@ -160,7 +160,7 @@ void vlReadEmbedObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudge
                 o->secondData = ownedCopy(mem, ref, bytes);
             continue;
         }
-        if (callerKeepsData(type)) continue;
+        if (storeLeavesDataToCaller(type)) continue;
         if (type == 5) {
             vlBitmapHeader header;
             if (!vlReadBitmapHeader(reinterpret_cast<const uint8_t*>(bytes.data()), stored, &header)) continue;

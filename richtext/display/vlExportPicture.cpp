@@ -58,7 +58,7 @@ vlMemRef copyOf(vlMemGlobals* mem, const std::string& bytes) {
     return r;
 }
 
-int16_t typeOf(const vlEmbedRef& o) { return int16_t(o.kind & vlEmbedTypeMask); }
+int16_t pictureTypeOf(const vlEmbedRef& o) { return int16_t(o.kind & vlEmbedTypeMask); }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ const uint8_t* vlExportFilter::getPictureData(vlMemRef object, int32_t* count, v
     vlGetMemoryRecord(object, 0, &o);
     if (!o.data) return nullptr;
     std::string made;
-    switch (typeOf(o)) {
+    switch (pictureTypeOf(o)) {
         case 7:
         case 8:
         case 36: {
@@ -100,7 +100,7 @@ void vlExportFilter::releasePictureData(vlMemRef object, vlMemRef held) {
     if (!held) return;
     vlEmbedRef o;
     vlGetMemoryRecord(object, 0, &o);
-    int16_t type = typeOf(o);
+    int16_t type = pictureTypeOf(o);
     if (type == 7 || type == 8 || type == 36)
         vlUnuseMemory(held);
     else

@@ -131,7 +131,7 @@ constexpr struct {
                  {vlWordSuperscript, kSup}, {vlWordStrikeOut, kS}, {vlWordBlink, kBlink}};
 
 
-std::string_view nameOf(const vlFontInfo& f) {
+std::string_view fontNameOf(const vlFontInfo& f) {
     vlNameView n = vlFontName(&f, false);
     return std::string_view(n.text, size_t(std::max(n.length, 0)));
 }
@@ -321,7 +321,7 @@ void vlHtmlExportFilter::writeText(std::string_view text) {
 // --- Characters --------------------------------------------------------------------------------
 
 void vlHtmlExportFilter::writeEntity(uint8_t c) {
-    bool symbol = nameOf(font_) == "Symbol";
+    bool symbol = fontNameOf(font_) == "Symbol";
     const char* name = entityName(c);
     if (name && !symbol) {
         putString('&', name, ';');
@@ -531,7 +531,7 @@ void vlHtmlExportFilter::openCharFormat(int32_t at) {
     bool black = isBlack(style_.textColor);
     bool fragmentStart = (exportFlags_ & vlExportFragment) && (pendingBytes() == 0 || cellStarted_);
     if (fontTags_ == 0 || fontChanged || sizeChanged || (colorChanged && !black) || fragmentStart) {
-        std::string_view name = nameOf(font_);
+        std::string_view name = fontNameOf(font_);
         std::string family = mapFontFamily(kFamilies, kFamilyCount, name);
         std::string face(name);
         if (!family.empty()) face += ", " + family;
@@ -724,7 +724,7 @@ int32_t vlHtmlExportFilter::beginDocument() {
         vlStyleWalk& walk = scope.walk;
         while (doc_->textSize > 0) {
             int32_t length = vlWalkStyleEnd(&walk) - walk.offset;
-            if (nameOf(*walk.font).substr(0, 7) == "Courier") {
+            if (fontNameOf(*walk.font).substr(0, 7) == "Courier") {
                 courier = true;
             } else if (length > 5) {
                 other = true;
@@ -767,7 +767,7 @@ int32_t vlHtmlExportFilter::beginDocument() {
     {
         vlUsing<vlFontInfo> fonts(doc_->fonts);
         for (int32_t i = 0; i < fonts.count(); ++i)
-            if (nameOf(fonts[i]) == "Courier New") {
+            if (fontNameOf(fonts[i]) == "Courier New") {
                 preFont_ = codeFont_ = int16_t(i);
                 break;
             }
@@ -915,7 +915,7 @@ bool vlHtmlExportFilter::writeRun() {
                     ++cell_;
                     startCell();
                 } else {
-                    std::string_view name = nameOf(font_);
+                    std::string_view name = fontNameOf(font_);
                     if (name == "Courier" || name == "Courier New")
                         tabToSpaces();
                     else

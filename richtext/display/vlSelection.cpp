@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kInactiveOrHidden = vlAttrInactive | vlAttrHidden;
+constexpr uint32_t kNotShown = vlAttrInactive | vlAttrHidden;
 // Line flags of a segment whose last position is no caret stop.
 constexpr uint16_t kBreakEnds = vlLineBreakEnd | vlLineParEnd | vlLinePageBreak | vlLineContainerBreak;
 // Style class flags.
@@ -37,7 +37,7 @@ constexpr uint32_t kClassWholeRun = 0x8;
 constexpr uint16_t kPointOnObject = 0x20;
 constexpr uint16_t kPointRectByControls = 0x8;
 
-bool shown(const vlDoc* doc) { return !(doc->attributes & kInactiveOrHidden); }
+bool shown(const vlDoc* doc) { return !(doc->attributes & kNotShown); }
 
 vlTextBlock blockRecord(vlDoc* doc, int32_t index) {
     vlTextBlock b;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kTab = 9;
+constexpr uint8_t kCellBreak = 9;
 constexpr uint8_t kCR = 13;
 
 // The bytes of one text block at a time, copied out for scanning; searches
@@ -48,7 +48,7 @@ public:
     int32_t nextSeparator(int32_t offset, bool crOnly = false) const {
         for (int32_t o = std::max(offset, begin_); o < end_; ++o) {
             int32_t c = at(o);
-            if (c == kCR || (!crOnly && c == kTab)) return o;
+            if (c == kCR || (!crOnly && c == kCellBreak)) return o;
         }
         return end_;
     }
@@ -57,7 +57,7 @@ public:
     int32_t previousSeparatorEnd(int32_t offset, bool crOnly = false) const {
         for (int32_t o = std::min(offset, end_) - 1; o >= begin_; --o) {
             int32_t c = at(o);
-            if (c == kCR || (!crOnly && c == kTab)) return o + 1;
+            if (c == kCR || (!crOnly && c == kCellBreak)) return o + 1;
         }
         return begin_;
     }
@@ -293,7 +293,7 @@ int32_t vlGetTableColumnAt(vlDocRef ref, int32_t offset) {
     scan.load(offset);
     int32_t column = 0;
     for (int32_t o = scan.previousSeparatorEnd(offset, true); o < offset; ++o)
-        if (scan.at(o) == kTab) ++column;
+        if (scan.at(o) == kCellBreak) ++column;
     return column;
 }
 
@@ -384,7 +384,7 @@ void vlInsertTable(vlDocRef ref, int32_t offset, const vlTableFormat* format, in
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(rows) * size_t(columns));
     for (int32_t r = 0; r < rows; ++r) {
-        bytes.insert(bytes.end(), size_t(columns - 1), kTab);
+        bytes.insert(bytes.end(), size_t(columns - 1), kCellBreak);
         bytes.push_back(kCR);
     }
     vlInsertText(ref, bytes.data(), int32_t(bytes.size()), offset, vlInsertModeData, 0, vlDrawNone);
@@ -435,7 +435,7 @@ void vlInsertTableColumn(vlDocRef ref, int32_t offset, int32_t column, const vlT
     vlSelectPair table = vlTableRangeOf(doc, offset);
     if (table.end <= table.begin) return;
     BlockScan scan(doc);
-    const uint8_t tab = kTab;
+    const uint8_t tab = kCellBreak;
     int32_t start = table.begin;
     while (start < table.end) {
         scan.load(start);
@@ -482,7 +482,7 @@ void vlDeleteTableColumn(vlDocRef ref, int32_t offset, int32_t column, vlDrawMod
         if (rowEnd <= start) break;
         // A row without that cell keeps its text.
         if (found) {
-            bool last = scan.at(cell.end) != kTab;
+            bool last = scan.at(cell.end) != kCellBreak;
             // The cell with the tab after it; the row's last cell with the
             // tab before it (its CR stays).
             vlSelectPair gone = last ? vlSelectPair{cell.begin - 1, cell.end} : vlSelectPair{cell.begin, cell.end + 1};
@@ -520,7 +520,7 @@ void vlInsertTableRow(vlDocRef ref, int32_t offset, int32_t row, vlDrawMode draw
     if (!isRow(par) || table.end <= table.begin || row < 0) return;
     ++doc->changeCount;
     // A foreign record may claim more columns than a row can have.
-    std::vector<uint8_t> bytes(size_t(std::clamp(par.table.columnCount, 1, vlParItemCount)), kTab);
+    std::vector<uint8_t> bytes(size_t(std::clamp(par.table.columnCount, 1, vlParItemCount)), kCellBreak);
     vlSelectPair place = vlGetTableRowRange(doc, table, row);
     int32_t at;
     if (place.end > place.begin) {
@@ -649,7 +649,7 @@ bool vlInsertIntoTableCells(vlDoc* doc, int32_t offset, const uint8_t* bytes, in
     int32_t i = 0;
     while (i < length && pos < doc->textSize && vlGetTableCellRange(doc, pos, nullptr)) {
         int32_t j = i;
-        while (j < length && bytes[j] != kTab && bytes[j] != kCR) ++j;
+        while (j < length && bytes[j] != kCellBreak && bytes[j] != kCR) ++j;
         if (j > i) {
             vlInsertInBlock(doc, bytes + i, j - i, pos, nullptr, vlInsertModeData);
             if (pieces) pieces->push_back(vlCellPiece{i, pos, j - i});

@@ -30,7 +30,7 @@ constexpr int16_t kSavedRecordVerb = 2;   // a style or paragraph kept by a reco
 constexpr int16_t kReinsertVerb = 3;      // re-inserted characters
 constexpr int16_t kListsSwappedVerb = 4;  // format lists swapped by undo
 constexpr int16_t kRecordGoesVerb = 12;   // the record is disposed
-constexpr uint8_t kNestedMark = 7;
+constexpr uint8_t kNestedTextMark = 7;
 
 // --- Range lists ---------------------------------------------------------------------
 
@@ -85,7 +85,7 @@ Pairs selectionPairs(vlDoc* doc) {
     return normalised(doc, out);
 }
 
-int32_t textLength(vlDocRef text) {
+int32_t undoTextLength(vlDocRef text) {
     if (text == nullptr) return 0;
     vlUsing<vlDoc> d(text);
     return d->textSize;
@@ -95,7 +95,7 @@ int32_t textLength(vlDocRef text) {
 // `size` bytes before the paste (a piece beyond the text goes to its end, as
 // the paste puts it).
 Pairs vlShiftRanges(vlDocRef text, int32_t at, int32_t size) {
-    int32_t length = textLength(text);
+    int32_t length = undoTextLength(text);
     if (length <= 0) return {};
     Pairs places;
     {
@@ -484,7 +484,7 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
                 c.byte = uint8_t(vlByteAt(doc, at));
                 c.style = uint16_t(styleIndex);
                 c.par = uint16_t(parIndex);
-                if (c.byte == kNestedMark && nestedTexts && nestedTexts->detach) marks.push_back(at);
+                if (c.byte == kNestedTextMark && nestedTexts && nestedTexts->detach) marks.push_back(at);
                 *static_cast<vlDeletedChar*>(vlAppendMemory(r->deleted, 1, 0)) = c;
                 vlUnuseMemory(r->deleted);
             }
@@ -520,7 +520,7 @@ void recordCharacters(vlDoc* doc, vlUndoRec* r, bool backward, int32_t from, int
         int32_t k = chars0;
         for (size_t i = 0; i < marks.size(); ++i) {
             d[first + int32_t(i)] = nestedTexts->detach(doc, marks[i]);
-            while (k < chars.count() && chars[k].byte != kNestedMark) ++k;
+            while (k < chars.count() && chars[k].byte != kNestedTextMark) ++k;
             if (k < chars.count()) chars[k++].detachedIndex = uint16_t(first + int32_t(i) + 1);
         }
     }
@@ -612,7 +612,7 @@ Build typingRedo(vlDoc* doc, const vlUndoRec& r) {
         b.perform = vlUndoPaste;
         if (r.firstSelected < r.lastSelected) b.capture = {vlSelectPair{r.firstSelected, r.lastSelected}};
         b.begin = r.begin;
-        b.end = r.begin + countOf(r.deleted) + textLength(r.savedText);
+        b.end = r.begin + countOf(r.deleted) + undoTextLength(r.savedText);
         if (b.end > b.begin) b.ranges = {vlSelectPair{b.begin, b.end}};
     } else {
         b.perform = -vlUndoPaste;
@@ -657,7 +657,7 @@ Build redoOf(vlDoc* doc, const vlUndoRec& r) {
         b.capture = ranges;
         b.begin = replaceAt(r, ranges);
         b.ranges = vlShiftRanges(r.savedText, b.begin, sizeWithout(doc, ranges));
-        b.end = b.begin + (b.perform > 0 ? textLength(r.savedText) : 0);
+        b.end = b.begin + (b.perform > 0 ? undoTextLength(r.savedText) : 0);
         return b;
     }
     switch (r.performVerb) {
@@ -729,7 +729,7 @@ vlUndoRef prepareIn(vlDoc* doc, int16_t verb, void* extra) {
     case vlUndoPaste: {
         auto source = static_cast<vlDocRef>(extra);
         b.capture = removed;
-        b.end = at + textLength(source);
+        b.end = at + undoTextLength(source);
         b.ranges = vlShiftRanges(source, at, sizeWithout(doc, removed));
         break;
     }
@@ -790,7 +790,7 @@ void replaceText(vlDoc* doc, const Pairs& ranges, int32_t at, vlDocRef text, con
     at = std::clamp(at, 0, doc->textSize);
     vlSetInsertOffset(doc, at);
     Pairs placed = selectAfter ? *selectAfter : vlShiftRanges(text, at, doc->textSize);
-    if (textLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, vlDrawNone, 1);
+    if (undoTextLength(text) > 0) vlPasteDoc(doc->self, text, at, 0, vlDrawNone, 1);
     if (after == After::CaretAfter) {
         int32_t caret = placed.empty() ? at : placed.back().end;
         vlSetSelection(doc->self, caret, caret, 0, vlDrawNone);
@@ -824,7 +824,7 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
         std::vector<uint8_t> bytes;
         std::vector<std::pair<int32_t, vlMemRef>> attached;  // marks and their nested texts
         for (size_t i = k; i < k + n; ++i) {
-            if (chars[i].byte == kNestedMark && chars[i].detachedIndex != 0 && nestedTexts && nestedTexts->attach) {
+            if (chars[i].byte == kNestedTextMark && chars[i].detachedIndex != 0 && nestedTexts && nestedTexts->attach) {
                 vlMemRef subref = nullptr;
                 vlGetMemoryRecord(r.detached, chars[i].detachedIndex - 1, &subref);
                 if (subref) attached.emplace_back(at + int32_t(bytes.size()), subref);
@@ -856,7 +856,7 @@ void reinsertCharacters(vlDoc* doc, const vlUndoRec& r) {
     }
     vlCleanupFormats(doc, 1, 1);
     if (at > begin) vlCallStyleHooksInRange(doc, 0, kReinsertVerb, begin, at - begin, 0, 0, 0, 0);
-    if (textLength(r.savedText) > 0) {
+    if (undoTextLength(r.savedText) > 0) {
         replaceText(doc, none, at, r.savedText, nullptr);
     } else {
         int32_t caret = r.performVerb == vlUndoBackspace ? at : begin;

@@ -9,10 +9,10 @@
 
 #include "tests/support/QWtestSupport.h"
 
-namespace {
-
 using qwtest::hasLine;
 using qwtest::linesStarting;
+
+namespace {
 
 const char* const kSession = R"(menu Chapter/New Chapter...
 set chapTitleEditLine Geography

@@ -520,7 +520,7 @@ TEST_F(ChapterImportTest, StopKeepsWhatWasCopied) {
     EXPECT_EQ(qwtest::readFile(source), sourceData);
 }
 
-using ImportHost = contenttest::QuietImportHost;
+using ToolImportHost = contenttest::QuietImportHost;
 
 // A write that fails ends the import with a message; the chapter being
 // filled counts what reached it, and the bank stays sound.
@@ -532,7 +532,7 @@ TEST_F(ChapterImportTest, AFailedWriteEndsTheImportWithAMessage) {
     QWchapterPlan plan;
     plan.start(*bank);
     plan.add({0, 5, ""});
-    ImportHost host(*bank);
+    ToolImportHost host(*bank);
     QWchapterImporter importer(host, *other);
     ASSERT_TRUE(importer.mergeNames(true));
     messages.clear();
@@ -604,7 +604,7 @@ TEST_F(ChapterImportTest, ASourceChapterNumberOutsideOneTo999IsNeverCopied) {
     EXPECT_FALSE(plan.takesAsItIs({stray, 3, ""})) << "planned already";
     EXPECT_TRUE(plan.takesAsItIs({stray, 9, ""}));
     plan.add(asItIs);
-    ImportHost host(open);
+    ToolImportHost host(open);
     QWchapterImporter importer(host, *other);
     messages.clear();
     EXPECT_EQ(importer.run(plan), QWchapterImporter::Outcome::Failed);

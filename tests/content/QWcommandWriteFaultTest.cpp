@@ -29,7 +29,7 @@
 
 namespace {
 
-using ImportHost = contenttest::QuietImportHost;
+using WriteImportHost = contenttest::QuietImportHost;
 
 class CommandWriteFaults : public ContentTest {
 protected:
@@ -165,7 +165,7 @@ TEST_F(CommandWriteFaults, ImportingAChapter) {
         QWchapterPlan plan;
         plan.start(b);
         plan.add({0, 7, ""});
-        ImportHost host(b);
+        WriteImportHost host(b);
         QWchapterImporter importer(host, *other);
         const bool ok = importer.mergeNames(true) && importer.run(plan) == QWchapterImporter::Outcome::Finished;
         other->close();

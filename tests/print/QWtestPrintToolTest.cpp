@@ -17,7 +17,7 @@ namespace {
 
 using printtest::TestPrintTest;
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> pdfLinesOf(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -40,7 +40,7 @@ protected:
     std::vector<std::string> pdfTags() {
         static const std::regex tag(R"(^\d+/\d+$)");
         std::vector<std::string> tags;
-        for (const std::string& l : linesOf(pdfText()))
+        for (const std::string& l : pdfLinesOf(pdfText()))
             if (std::regex_match(l, tag)) tags.push_back(l);
         return tags;
     }
@@ -54,7 +54,7 @@ TEST_F(TestPrintToolTest, PrintsTheVersionsAsStoredAndKeepsTheOrderItDrew) {
     closeAll();
     auto r = printTool();
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto lines = linesOf(r.out);
+    const auto lines = pdfLinesOf(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[0], "page 1 version 1 questions 1");
     EXPECT_EQ(lines[1], "page 2 version 1 key 1");
@@ -69,13 +69,13 @@ TEST_F(TestPrintToolTest, PrintsTheVersionsAsStoredAndKeepsTheOrderItDrew) {
     auto order = qwtest::runQwtool({"test", "order", dir.file("exam.tst"), "1"});
     ASSERT_EQ(order.exitCode, 0) << order.err;
     std::vector<std::string> listed;
-    for (const std::string& l : linesOf(order.out)) {
+    for (const std::string& l : pdfLinesOf(order.out)) {
         int section = 0, position = 0, number = 0;
         if (std::sscanf(l.c_str(), "%d %d %d", &section, &position, &number) == 3 && l.rfind("seeds", 0) != 0)
             listed.push_back(std::to_string(position + 1) + "/" + std::to_string(number));
     }
     EXPECT_EQ(listed, printed);
-    EXPECT_EQ(linesOf(order.out).back(), "seeds " + m[1].str() + " 0");
+    EXPECT_EQ(pdfLinesOf(order.out).back(), "seeds " + m[1].str() + " 0");
     r = printTool();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "page 1 version 1 questions 1\npage 2 version 1 key 1\npages 2\n");
@@ -111,7 +111,7 @@ TEST_F(TestPrintToolTest, ThePreviewPutsOutThePagesThePrinterDoes) {
     auto shown = printTool({"--preview", dir.path()});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_EQ(shown.out, printed.out);
-    const auto lines = linesOf(shown.out);
+    const auto lines = pdfLinesOf(shown.out);
     ASSERT_EQ(lines.back(), "pages 4");
     EXPECT_EQ(lines[3], "page 4 version - statistics 2");
     for (int k = 1; k <= 4; ++k) EXPECT_TRUE(qwsys::fileExists(dir.file("page-" + std::to_string(k) + ".png"))) << k;

@@ -16,7 +16,7 @@ namespace printtest {
 namespace {
 
 // The element's first item holds exactly the text.
-void setText(QWquestion& q, int element, const std::string& text) {
+void setElementText(QWquestion& q, int element, const std::string& text) {
     QWqElement* e = q.getElement(element);
     ASSERT_NE(e, nullptr);
     QWqItem* item = e->getItem(0);
@@ -35,7 +35,7 @@ void setText(QWquestion& q, int element, const std::string& text) {
     q.markItemChanged(element, 0);
 }
 
-int elementOfKind(const QWquestion& q, int kind) {
+int diskElementOfKind(const QWquestion& q, int kind) {
     for (int p = 0; p < q.elementCount(); ++p)
         if (q.getElement(p)->kind() == kind) return p;
     return -1;
@@ -74,15 +74,16 @@ void DiskTest::store(const QuestionSpec& s) {
     layout = saved;
     ASSERT_TRUE(loaded);
     ASSERT_EQ(q.type(), s.type);
-    setText(q, 0, s.stem);
+    setElementText(q, 0, s.stem);
     for (int p = 1; p < q.elementCount(); ++p) {
         const int k = q.getElement(p)->kind();
-        if (k >= 1 && k <= 63) setText(q, p, k <= static_cast<int>(s.choices.size()) ? s.choices[k - 1] : "");
-        if (k >= 65 && k <= 127) setText(q, p, k - 64 <= static_cast<int>(s.rights.size()) ? s.rights[k - 65] : "");
+        if (k >= 1 && k <= 63) setElementText(q, p, k <= static_cast<int>(s.choices.size()) ? s.choices[k - 1] : "");
+        if (k >= 65 && k <= 127)
+            setElementText(q, p, k - 64 <= static_cast<int>(s.rights.size()) ? s.rights[k - 65] : "");
     }
     if (s.columns > 0) q.setLayoutOption(static_cast<uint8_t>(s.columns));
-    if (const int a = elementOfKind(q, kElementAnswer); a >= 0) setText(q, a, s.answer);
-    if (const int e = elementOfKind(q, kElementExplanation); e >= 0) setText(q, e, s.explanation);
+    if (const int a = diskElementOfKind(q, kElementAnswer); a >= 0) setElementText(q, a, s.answer);
+    if (const int e = diskElementOfKind(q, kElementExplanation); e >= 0) setElementText(q, e, s.explanation);
     ASSERT_EQ(q.validate(static_cast<int8_t>(s.scramble)), 0) << "question " << s.number;
     ASSERT_TRUE(q.storeQuestion(static_cast<int8_t>(s.keyWord), static_cast<int8_t>(s.difficulty),
                                 static_cast<int8_t>(s.figure), static_cast<int8_t>(s.scramble)));
@@ -91,7 +92,7 @@ void DiskTest::store(const QuestionSpec& s) {
 void DiskTest::storeFigure(int number, const std::string& text) {
     QWquestion f(&app.bank());
     ASSERT_TRUE(f.loadFigure(number));
-    setText(f, 0, text);
+    setElementText(f, 0, text);
     ASSERT_TRUE(f.storeFigure());
 }
 
@@ -105,7 +106,7 @@ QWtest& DiskTest::newTest(bool pageHeader) {
 void DiskTest::setHeaderText(int block, const std::string& text) {
     QWheaderQuestion header(&app.bank(), test.get());
     ASSERT_TRUE(header.loadHeader(block));
-    setText(header, 0, text);
+    setElementText(header, 0, text);
     ASSERT_TRUE(header.storeHeader());
 }
 

@@ -22,7 +22,7 @@ namespace {
 using printtest::DiskTest;
 using printtest::QuestionSpec;
 
-int count(const std::string& text, const std::string& what) {
+int occurrences(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
     return n;
@@ -87,10 +87,10 @@ TEST_F(RtfTest, HeaderAndFooterGroupsFollowThePageNumberPlace) {
         EXPECT_EQ(rtf.find("{\\header\\pard\\plain\\li540" + cf + "\\qr Page \\chpgn\\par\\ql \\par}") !=
                       std::string::npos,
                   c.header);
-        EXPECT_EQ(count(rtf, "{\\header"), c.header ? 1 : 0);
+        EXPECT_EQ(occurrences(rtf, "{\\header"), c.header ? 1 : 0);
         EXPECT_EQ(rtf.find("{\\footer\\pard\\plain" + cf + "\\li540\\qc Page \\chpgn\\par}\r\n") != std::string::npos,
                   c.footer);
-        EXPECT_EQ(count(rtf, "{\\footer"), c.footer ? 1 : 0);
+        EXPECT_EQ(occurrences(rtf, "{\\footer"), c.footer ? 1 : 0);
         // The first question numbered from 1 opens without a paragraph break.
         EXPECT_NE(rtf.find("\\sectd\\pard\\plain\\li540" + cf + "\r\n\\fi-540\\li540\\keep 1.\\tab "), std::string::npos)
             << rtf;
@@ -125,21 +125,21 @@ TEST_F(RtfTest, ChoiceTablesAndParagraphOpenings) {
     // Five choices in two columns: three rows, the last with an empty cell.
     const std::string choices = rtf.substr(mc, mq - mc);
     const std::string row = "\\trowd\\trgaph108\\trleft540\\clvertalt\\cltxlrtb\\cellx5004\\clvertalt\\cltxlrtb\\cellx9468\r\n";
-    EXPECT_EQ(count(choices, row), 3);
-    EXPECT_EQ(count(choices, "\\row\r\n"), 3);
+    EXPECT_EQ(occurrences(choices, row), 3);
+    EXPECT_EQ(occurrences(choices, "\\row\r\n"), 3);
     EXPECT_NE(choices.find("\\par" + row + "\\pard\\fi-360\\li252\\keep\\keepn\\intbl\\sb100\r\n"), std::string::npos);
     EXPECT_NE(choices.find(row + "\\pard\\fi-360\\li252\\keep\\keepn\\intbl\\sb0\\keepn0\r\nE.\\tab "),
               std::string::npos)
         << choices;
     EXPECT_NE(choices.find("\\cell \\cell \\row\r\n"), std::string::npos);
     for (const char* label : {"A.\\tab ", "B.\\tab ", "C.\\tab ", "D.\\tab ", "E.\\tab "})
-        EXPECT_EQ(count(choices, label), 1) << label;
+        EXPECT_EQ(occurrences(choices, label), 1) << label;
 
     // Three left and two right items: three rows, the third right cell
     // empty; numbered on the left and lettered on the right, as printed.
     const std::string matching = rtf.substr(mq, one - mq);
     EXPECT_EQ(rtf.substr(rtf.rfind("\\par", mq), 8), "\\pard\\sb");
-    EXPECT_EQ(count(matching, "\\trowd"), 3);
+    EXPECT_EQ(occurrences(matching, "\\trowd"), 3);
     EXPECT_NE(matching.find("\\pard\\fi-990\\li882\\keep\\keepn\\intbl\\sb100\r\n1.\\tab "), std::string::npos)
         << matching;
     EXPECT_NE(matching.find("\\cell\\pard\\fi-360\\li252\\intbl\\sb100 A.\\tab "), std::string::npos);
@@ -158,7 +158,7 @@ TEST_F(RtfTest, ChoiceTablesAndParagraphOpenings) {
     const size_t key = rtf.find("\\page\\pard\\plain\\qc");
     ASSERT_NE(key, std::string::npos);
     const std::string table = rtf.substr(key);
-    EXPECT_EQ(count(table, "\\trowd\\trgaph100\\trrh0\\trleft-108"), 5);
+    EXPECT_EQ(occurrences(table, "\\trowd\\trgaph100\\trrh0\\trleft-108"), 5);
     EXPECT_NE(table.find("\\intbl\\qc No. in\\line Q-Bank\\cell No. on\\line Test\\cell\\ql Correct\\line "
                          "Answer\\cell\\row\r\n"),
               std::string::npos);
@@ -300,7 +300,8 @@ TEST_F(RtfTest, StopStillClosesTheDocumentAndFrameTextsAreEscaped) {
     EXPECT_EQ(stopped.find("Essay 3"), std::string::npos);
     EXPECT_EQ(stopped.find("Answer Key"), std::string::npos);
     EXPECT_EQ(stopped.back(), '}');
-    EXPECT_EQ(count(stopped, "{") - count(stopped, "\\{"), count(stopped, "}") - count(stopped, "\\}"));
+    EXPECT_EQ(occurrences(stopped, "{") - occurrences(stopped, "\\{"),
+              occurrences(stopped, "}") - occurrences(stopped, "\\}"));
 }
 
 }  // namespace

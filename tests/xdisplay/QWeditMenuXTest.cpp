@@ -14,8 +14,8 @@ using qwtest::XProgramTest;
 
 // Screen positions in the frame (1280x1024 at the top left) of a bank's
 // question editor opened by Window > Edit Questions.
-constexpr int kToolBarY = 608;
-constexpr int kSaveButtonX = 70;
+constexpr int kToolBarTop = 608;
+constexpr int kSaveButtonLeft = 70;
 constexpr int kFirstLineX = 60, kFirstLineY = 635;
 // The frame's Edit menu: its title, and its Copy and Paste items once open.
 constexpr int kEditMenuX = 52, kMenuBarY = 28;
@@ -41,7 +41,7 @@ protected:
     }
 
     std::string storedQuestion() {
-        x_.click(kSaveButtonX, kToolBarY);
+        x_.click(kSaveButtonLeft, kToolBarTop);
         x_.endProgram();
         return qwtest::runQwtool({"question", "text", bank_, "1", "1"}).out;
     }

@@ -14,7 +14,7 @@ using qwtest::XSession;
 
 // Screen positions: the frame's File menu, the Welcome window's
 // "Create a Test..." button.
-constexpr int kFileMenuX = 19, kMenuBarY = 28;
+constexpr int kFileMenuX = 19, kMenuBarTop = 28;
 constexpr int kCreateTestX = 504, kCreateTestY = 241;
 
 class WindowOwnerOnX : public XProgramTest {
@@ -35,7 +35,7 @@ TEST_F(WindowOwnerOnX, TheWelcomeWindowStaysAboveTheFrameAfterAClickOnItsMenuBar
     const std::string welcome = x_.waitForWindow("^Welcome");
     ASSERT_FALSE(welcome.empty());
     EXPECT_EQ(owner(welcome), ownedByFrame());
-    x_.click(kFileMenuX, kMenuBarY);
+    x_.click(kFileMenuX, kMenuBarTop);
     EXPECT_TRUE(aboveFrame(welcome));
 }
 
@@ -46,7 +46,7 @@ TEST_F(WindowOwnerOnX, TheQuickStartAssistantBelongsToTheFrame) {
     const std::string assistant = x_.waitForWindow("^Quick Start");
     ASSERT_FALSE(assistant.empty());
     EXPECT_EQ(owner(assistant), ownedByFrame());
-    x_.click(kFileMenuX, kMenuBarY);
+    x_.click(kFileMenuX, kMenuBarTop);
     EXPECT_TRUE(aboveFrame(assistant));
 }
 

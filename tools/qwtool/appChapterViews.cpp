@@ -14,7 +14,7 @@
 
 namespace {
 
-void out(const std::string& line) {
+void printLine(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
@@ -37,7 +37,7 @@ std::string colourText(uint32_t color) {
 }
 
 void printToc(QWtocView& toc) {
-    out("status " + QWtoolQuoted(toc.statusLine1()) + " " + QWtoolQuoted(toc.statusLine2()));
+    printLine("status " + QWtoolQuoted(toc.statusLine1()) + " " + QWtoolQuoted(toc.statusLine2()));
     const QWtocModel& model = toc.model();
     for (int r = 0; r < model.rowCount(); ++r) {
         std::string line = "row " + model.rowName(r) + " quests " + count(model.cellText(r, QWtocModel::kQuests)) +
@@ -46,16 +46,16 @@ void printToc(QWtocView& toc) {
         for (int c = QWtocModel::kFirstType; c < QWtocModel::kColumns; ++c) line += " " + count(model.cellText(r, c));
         line += " title " + QWtoolQuoted(model.cellText(r, QWtocModel::kTitle));
         if (r == toc.table().currentRow()) line += " current";
-        out(line);
+        printLine(line);
     }
 }
 
 void printGrid(QWgridView& grid) {
-    out("heading " + QWtoolQuoted(grid.headingLine1()) + " " + QWtoolQuoted(grid.headingLine2()));
+    printLine("heading " + QWtoolQuoted(grid.headingLine1()) + " " + QWtoolQuoted(grid.headingLine2()));
     const QWgridModel& model = grid.model();
-    out("grid " + std::to_string(model.columnCount()) + " " + std::to_string(model.rowCount()));
+    printLine("grid " + std::to_string(model.columnCount()) + " " + std::to_string(model.rowCount()));
     const int current = grid.currentTile();
-    for (int t = 0; t < model.tileCount(); ++t) out(QWtileLine(model, t, t == current));
+    for (int t = 0; t < model.tileCount(); ++t) printLine(QWtileLine(model, t, t == current));
 }
 
 bool readNumber(std::istringstream& words, int last, int& n) {

@@ -14,9 +14,9 @@ namespace {
 
 constexpr int kLargestSize = 999;
 
-class ToolHost : public QWfontReplaceHost {
+class FontToolHost : public QWfontReplaceHost {
 public:
-    ToolHost(QWqBank& bank, int stopAfter) : bank_(bank), stopAfter_(stopAfter) {}
+    FontToolHost(QWqBank& bank, int stopAfter) : bank_(bank), stopAfter_(stopAfter) {}
     QWqBank& bank() override { return bank_; }
     void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view, const char*) override {
@@ -62,7 +62,7 @@ int QWtoolBankReplaceFont(const QWtoolArgs& args) {
     int32_t visited = 0, questions = 0, figures = 0;
     {
         QWtoolMessagePrinter messages;
-        ToolHost host(bank, stopAfter);
+        FontToolHost host(bank, stopAfter);
         QWfontReplacer replacer(host, oldFont, newFont);
         outcome = replacer.run();
         visited = replacer.visited();

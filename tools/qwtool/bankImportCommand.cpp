@@ -41,9 +41,9 @@ private:
     QWmessagePresenter* previous_;
 };
 
-class ToolHost : public QWtextImportHost {
+class ImportToolHost : public QWtextImportHost {
 public:
-    ToolHost(QWqBank& bank, const QWduplicateAnswer& duplicates) : bank_(bank), duplicates_(duplicates) {}
+    ImportToolHost(QWqBank& bank, const QWduplicateAnswer& duplicates) : bank_(bank), duplicates_(duplicates) {}
     QWqBank& bank() override { return bank_; }
     void goToChapter(int position, QWchapterRefresh) override { bank_.readChapter(position); }
     std::unique_ptr<QWbankProgress> openProgress(std::string_view title, const char*) override {
@@ -72,7 +72,7 @@ private:
     QWduplicateAnswer duplicates_;
 };
 
-bool parse(const QWtoolArgs& args, ImportOptions& o) {
+bool parseImport(const QWtoolArgs& args, ImportOptions& o) {
     if (args.size() < 3) return false;
     o.bank = args[1];
     o.file = args[2];
@@ -104,7 +104,7 @@ bool parse(const QWtoolArgs& args, ImportOptions& o) {
 
 int QWtoolBankImport(const QWtoolArgs& args) {
     ImportOptions options;
-    if (!parse(args, options)) return -1;
+    if (!parseImport(args, options)) return -1;
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
@@ -112,7 +112,7 @@ int QWtoolBankImport(const QWtoolArgs& args) {
     int exitCode = 0;
     if (!QWtoolOpenBank(bank, options.bank, exitCode)) return exitCode;
     bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
-    ToolHost host(bank, options.duplicates);
+    ImportToolHost host(bank, options.duplicates);
     QWimportOutcome outcome = QWimportOutcome::Ended;
     {
         PrintingPresenter presenter(options.cancelled);

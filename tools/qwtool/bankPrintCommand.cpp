@@ -51,7 +51,7 @@ bool parseClock(const std::string& text, qwsys::LocalTime& t) {
     return true;
 }
 
-bool parse(const QWtoolArgs& args, Request& r) {
+bool parseBankPrint(const QWtoolArgs& args, Request& r) {
     if (args.size() < 3) return false;
     r.bank = args[1];
     r.out = args[2];
@@ -130,7 +130,7 @@ private:
 
 int QWtoolBankPrint(const QWtoolArgs& args) {
     Request r;
-    if (!parse(args, r)) return -1;
+    if (!parseBankPrint(args, r)) return -1;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QWscript script;
     std::string error;

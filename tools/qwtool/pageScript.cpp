@@ -89,7 +89,7 @@ bool parseColour(const std::string& word, int32_t* out) {
 }
 
 // A 32-bit word, decimal or 0x hexadecimal.
-bool parseWord(const std::string& w, int32_t* out) {
+bool parsePageWord(const std::string& w, int32_t* out) {
     if (w.empty() || w[0] == '-') return false;
     char* end = nullptr;
     const unsigned long long v = std::strtoull(w.c_str(), &end, 0);
@@ -160,7 +160,7 @@ ScriptLine parseOnOff(std::istringstream& words, const std::string&, PageStep* s
     return parseChoice(words, step, {"on", "off"});
 }
 
-ScriptLine parseStyle(std::istringstream& words, const std::string&, PageStep* step) {
+ScriptLine parsePageStyle(std::istringstream& words, const std::string&, PageStep* step) {
     return parseChoice(words, step, {"bold", "italic", "underline", "superscript", "subscript", "plain"});
 }
 
@@ -168,12 +168,12 @@ ScriptLine parsePlace(std::istringstream& words, const std::string&, PageStep* s
     return parseChoice(words, step, {"before", "after", "delete"});
 }
 
-ScriptLine parseFont(std::istringstream&, const std::string& line, PageStep* step) {
+ScriptLine parsePageFont(std::istringstream&, const std::string& line, PageStep* step) {
     step->text = QWtoolToProgram(restOfLine(line, "font"));
     return taken(!step->text.empty() && step->text.find_first_not_of(' ') != std::string::npos);
 }
 
-ScriptLine parseSize(std::istringstream& words, const std::string&, PageStep* step) {
+ScriptLine parsePageSize(std::istringstream& words, const std::string&, PageStep* step) {
     return taken(numbersIn(words, {{1, 999}}, 1, step));
 }
 
@@ -196,7 +196,7 @@ ScriptLine parsePath(std::istringstream& words, const std::string&, PageStep* st
     return taken(static_cast<bool>(words >> step->text) && noMore(words));
 }
 
-ScriptLine parseTable(std::istringstream& words, const std::string&, PageStep* step) {
+ScriptLine parsePageTable(std::istringstream& words, const std::string&, PageStep* step) {
     return taken(numbersIn(words, {{1, 64}, {1, 32}, {0, 10000}, {0, 10000}}, 2, step));
 }
 
@@ -207,8 +207,8 @@ ScriptLine parseColAlign(std::istringstream& words, const std::string&, PageStep
 ScriptLine parseColFormat(std::istringstream& words, const std::string&, PageStep* step) {
     std::string width, borders, shading;
     int32_t w = 0, b = 0, s = 0;
-    if (!(words >> width >> borders >> shading) || !noMore(words) || !parseWord(width, &w) || w > 0xFFFF ||
-        !parseWord(borders, &b) || !parseColour(shading, &s))
+    if (!(words >> width >> borders >> shading) || !noMore(words) || !parsePageWord(width, &w) || w > 0xFFFF ||
+        !parsePageWord(borders, &b) || !parseColour(shading, &s))
         return ScriptLine::BadArguments;
     step->numbers = {w, b, s};
     return ScriptLine::Taken;
@@ -328,15 +328,15 @@ int formatText(const PageScriptTarget& t, const PageStep& step, const std::funct
     return 0;
 }
 
-int runFont(const PageScriptTarget& t, const PageStep& step, std::string&) {
+int runPageFont(const PageScriptTarget& t, const PageStep& step, std::string&) {
     return formatText(t, step, [&](QWVellumView& v, bool batch) { v.setFont(step.text, batch); });
 }
 
-int runSize(const PageScriptTarget& t, const PageStep& step, std::string&) {
+int runPageSize(const PageScriptTarget& t, const PageStep& step, std::string&) {
     return formatText(t, step, [&](QWVellumView& v, bool batch) { v.setSize(step.numbers[0], batch); });
 }
 
-int runStyle(const PageScriptTarget& t, const PageStep& step, std::string&) {
+int runPageStyle(const PageScriptTarget& t, const PageStep& step, std::string&) {
     static const std::map<std::string, uint32_t> bits = {{"bold", 1},           {"italic", 2},
                                                          {"underline", 4},      {"superscript", 4096},
                                                          {"subscript", 8192},   {"plain", 0}};
@@ -427,7 +427,7 @@ int runClip(const PageScriptTarget&, const PageStep& step, std::string&) {
     return 0;
 }
 
-int runTable(const PageScriptTarget& t, const PageStep& step, std::string&) {
+int runPageTable(const PageScriptTarget& t, const PageStep& step, std::string&) {
     QWVellumView* v = currentText(t);
     if (v == nullptr) return notText(step);
     if (step.verb == "table") {
@@ -612,9 +612,9 @@ const Verb kVerbs[] = {
     {"key", parseKey, runKey},
     {"select", parseRange, runSelect},
     {"selectall", parseOnOff, runSelectAll},
-    {"font", parseFont, runFont},
-    {"size", parseSize, runSize},
-    {"style", parseStyle, runStyle},
+    {"font", parsePageFont, runPageFont},
+    {"size", parsePageSize, runPageSize},
+    {"style", parsePageStyle, runPageStyle},
     {"align", parseAlign, runAlign},
     {"color", parseColor, runColor},
     {"undo", none, runEdit},
@@ -623,13 +623,13 @@ const Verb kVerbs[] = {
     {"paste", none, runEdit},
     {"clip", parsePath, runClip},
     {"cliptext", parsePath, runClipText},
-    {"table", parseTable, runTable},
-    {"row", parsePlace, runTable},
-    {"column", parsePlace, runTable},
-    {"colalign", parseColAlign, runTable},
-    {"colformat", parseColFormat, runTable},
-    {"indents", parseIndents, runTable},
-    {"paragraph", parseParagraph, runTable},
+    {"table", parsePageTable, runPageTable},
+    {"row", parsePlace, runPageTable},
+    {"column", parsePlace, runPageTable},
+    {"colalign", parseColAlign, runPageTable},
+    {"colformat", parseColFormat, runPageTable},
+    {"indents", parseIndents, runPageTable},
+    {"paragraph", parseParagraph, runPageTable},
     {"show", none, runShow},
     {"menus", none, runMenus},
     {"png", parsePath, runPng},

@@ -51,7 +51,7 @@ QWtoolCommand questionCommand{"question",
                               "it on an editing page from a script, or list the style runs of its rich text",
                               runQuestion};
 
-struct Request {
+struct QuestionRequest {
     std::string bank, chapter, out;
     int number = 0;
     bool figure = false;
@@ -59,7 +59,7 @@ struct Request {
     int16_t seed = 0;
 };
 
-bool parse(const QWtoolArgs& args, bool show, Request& r) {
+bool parseQuestion(const QWtoolArgs& args, bool show, QuestionRequest& r) {
     const size_t fixed = show ? 5 : 4;
     if (args.size() < fixed) return false;
     r.bank = args[1];
@@ -82,7 +82,7 @@ bool parse(const QWtoolArgs& args, bool show, Request& r) {
 }
 
 // Loads the question or figure; false with the exit code set.
-bool load(QWqBank& bank, QWquestion& q, const Request& r, int& exitCode) {
+bool load(QWqBank& bank, QWquestion& q, const QuestionRequest& r, int& exitCode) {
     const std::string what = std::string(r.figure ? "figure " : "question ") + std::to_string(r.number);
     const int kind = r.figure ? 13 : 12;
     auto listedUnreadable = [&] {
@@ -107,8 +107,8 @@ bool load(QWqBank& bank, QWquestion& q, const Request& r, int& exitCode) {
 }
 
 int text(const QWtoolArgs& args) {
-    Request r;
-    if (!parse(args, false, r)) return QWtoolUsage(questionCommand);
+    QuestionRequest r;
+    if (!parseQuestion(args, false, r)) return QWtoolUsage(questionCommand);
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
@@ -131,8 +131,8 @@ int text(const QWtoolArgs& args) {
 // Each style run of each rich-text item: element, item, start, end, face,
 // size in points and whether it is raised or lowered.
 int runs(const QWtoolArgs& args) {
-    Request r;
-    if (!parse(args, false, r)) return QWtoolUsage(questionCommand);
+    QuestionRequest r;
+    if (!parseQuestion(args, false, r)) return QWtoolUsage(questionCommand);
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine could not be started");
@@ -167,8 +167,8 @@ int runs(const QWtoolArgs& args) {
 // Draws the question on Letter pages with the bank's margins: a PDF of every
 // printed page through the printer surface, or a 96-dpi PNG of the first.
 int show(const QWtoolArgs& args) {
-    Request r;
-    if (!parse(args, true, r)) return QWtoolUsage(questionCommand);
+    QuestionRequest r;
+    if (!parseQuestion(args, true, r)) return QWtoolUsage(questionCommand);
     const bool pdf = r.out.size() > 4 && r.out.substr(r.out.size() - 4) == ".pdf";
     const bool png = r.out.size() > 4 && r.out.substr(r.out.size() - 4) == ".png";
     if (!pdf && !png) return QWtoolUsage(questionCommand);
@@ -242,7 +242,7 @@ int show(const QWtoolArgs& args) {
 // replaying the script's actions on it; the bank changes only on `save`.
 int edit(const QWtoolArgs& args) {
     if (args.size() < 4) return QWtoolUsage(questionCommand);
-    Request r;
+    QuestionRequest r;
     std::string scriptPath;
     QWtoolArgs words(args.begin(), args.begin() + 4);
     for (size_t i = 4; i < args.size(); ++i) {
@@ -253,7 +253,7 @@ int edit(const QWtoolArgs& args) {
         else
             return QWtoolUsage(questionCommand);
     }
-    if (!parse(words, false, r)) return QWtoolUsage(questionCommand);
+    if (!parseQuestion(words, false, r)) return QWtoolUsage(questionCommand);
     std::string script, error;
     if (!readScript(scriptPath, &script, &error)) return QWtoolFail(error);
     std::vector<PageStep> steps;

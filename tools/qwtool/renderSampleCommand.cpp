@@ -28,7 +28,7 @@ FontHandle makeFont(const char* face, int points, int weight, bool italic, bool 
 
 // Draws text (UTF-8 here, Windows-1252 for the layer) with a font; returns
 // the width drawn.
-int text(Context& dc, int x, int y, FontHandle font, const std::string& utf8) {
+int textAt(Context& dc, int x, int y, FontHandle font, const std::string& utf8) {
     FontHandle old = dc.selectFont(font);
     std::string bytes = qwsys::utf8ToAnsi(utf8);
     dc.textOut(x, y, bytes);
@@ -45,25 +45,25 @@ void drawSample(Context& dc) {
     dc.setBkMode(kTransparent);
     dc.setTextAlign(kTaLeft | kTaTop);
 
-    text(dc, 20, 12, makeFont("Arial", 18, kWeightBold, false), "Quizwright drawing layer sample");
+    textAt(dc, 20, 12, makeFont("Arial", 18, kWeightBold, false), "Quizwright drawing layer sample");
     int y = 50;
     const char* faces[] = {"Times New Roman", "Arial", "Courier New"};
     for (const char* face : faces) {
-        text(dc, 20, y, makeFont("Arial", 9, kWeightBold, false), face);
+        textAt(dc, 20, y, makeFont("Arial", 9, kWeightBold, false), face);
         y += 16;
         for (int points : {8, 10, 12, 14, 18}) {
-            int w = text(dc, 20, y, makeFont(face, points, kWeightNormal, false),
+            int w = textAt(dc, 20, y, makeFont(face, points, kWeightNormal, false),
                          std::to_string(points) + " pt: The quick brown fox jumps over the lazy dog — “0123456789” é ü ß");
             (void)w;
             y += points * 96 / 72 + 6;
         }
         int x = 20;
-        x += text(dc, x, y, makeFont(face, 12, kWeightNormal, false), "Regular ") + 8;
-        x += text(dc, x, y, makeFont(face, 12, kWeightBold, false), "Bold ") + 8;
-        x += text(dc, x, y, makeFont(face, 12, kWeightNormal, true), "Italic ") + 8;
-        x += text(dc, x, y, makeFont(face, 12, kWeightBold, true), "Bold italic ") + 8;
-        x += text(dc, x, y, makeFont(face, 12, kWeightNormal, false, true), "Underlined") + 16;
-        text(dc, x, y, makeFont(face, 12, kWeightNormal, false, false, true), "Struck out");
+        x += textAt(dc, x, y, makeFont(face, 12, kWeightNormal, false), "Regular ") + 8;
+        x += textAt(dc, x, y, makeFont(face, 12, kWeightBold, false), "Bold ") + 8;
+        x += textAt(dc, x, y, makeFont(face, 12, kWeightNormal, true), "Italic ") + 8;
+        x += textAt(dc, x, y, makeFont(face, 12, kWeightBold, true), "Bold italic ") + 8;
+        x += textAt(dc, x, y, makeFont(face, 12, kWeightNormal, false, true), "Underlined") + 16;
+        textAt(dc, x, y, makeFont(face, 12, kWeightNormal, false, false, true), "Struck out");
         y += 30;
     }
 
@@ -147,7 +147,7 @@ void drawSample(Context& dc) {
     deleteObject(inv);
     y += 70;
 
-    text(dc, 60, y + 60, makeFont("Arial", 12, kWeightNormal, false, false, false, 300), "Turned 30 degrees");
+    textAt(dc, 60, y + 60, makeFont("Arial", 12, kWeightNormal, false, false, false, 300), "Turned 30 degrees");
     FontHandle small = makeFont("Courier New", 10, kWeightNormal, false);
     dc.selectFont(small);
     Rect box{300, y, 860, y + 80};

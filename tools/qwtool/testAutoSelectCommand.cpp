@@ -52,7 +52,7 @@ void out(const std::string& line) {
     std::fflush(stdout);
 }
 
-struct Request {
+struct AutoSelectRequest {
     std::string test;
     std::vector<std::string> chapters;
     QWautoCriteria criteria;
@@ -90,7 +90,7 @@ bool parseDifficulty(const std::string& text, QWautoCriteria& c) {
     return true;
 }
 
-bool parse(const QWtoolArgs& args, Request& r) {
+bool parseAutoSelect(const QWtoolArgs& args, AutoSelectRequest& r) {
     if (args.size() < 2) return false;
     r.test = args[1];
     r.criteria.requested = "0";
@@ -190,13 +190,13 @@ private:
 };
 
 uint32_t gTicks = 0;
-uint32_t fixedTicks() { return gTicks; }
+uint32_t fixedSelectTicks() { return gTicks; }
 
 }  // namespace
 
 int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
-    Request r;
-    if (!parse(args, r)) return QWtoolUsage(command);
+    AutoSelectRequest r;
+    if (!parseAutoSelect(args, r)) return QWtoolUsage(command);
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
@@ -214,7 +214,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     }
     Presenter presenter(r.fewer);
     gTicks = r.ticks;
-    qwsys::setTickSource(fixedTicks);
+    qwsys::setTickSource(fixedSelectTicks);
     const int before = test.header().numberInUse;
     const auto finish = [&](bool save) {
         qwsys::setTickSource(nullptr);

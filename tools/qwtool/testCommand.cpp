@@ -115,7 +115,7 @@ int create(const QWtoolArgs& args) {
 // --- dump ------------------------------------------------------------------------------------
 
 void line(const std::string& name, long long value) { std::printf("%s %lld\n", name.c_str(), value); }
-void text(const std::string& name, std::string_view value) {
+void textField(const std::string& name, std::string_view value) {
     std::printf("%s %s\n", name.c_str(), toTerminal(value).c_str());
 }
 
@@ -148,7 +148,7 @@ void dumpBlockEntry(int n, const QWblockEntry& b) {
     line(p + "elementCount", b.elementCount);
     line(p + "offset", b.offset);
     line(p + "size", b.size);
-    text(p + "title", b.title.view());
+    textField(p + "title", b.title.view());
 }
 
 void dumpSelection(int n, const QWselectionRecord& r) {
@@ -203,7 +203,7 @@ int dump(const QWtoolArgs& args) {
     std::memcpy(raw, bytes.data(), std::min<size_t>(bytes.size(), kTestHeaderSize));
     QWbyteOrder order = QWisBigEndianTestHeader(raw) ? QWbyteOrder::big : QWbyteOrder::little;
     QWtestHeader h = QWdecodeTestHeader(raw, order);
-    text("byteOrder", order == QWbyteOrder::big ? "big" : "little");
+    textField("byteOrder", order == QWbyteOrder::big ? "big" : "little");
     line("fileSize", size);
     line("version", h.version);
     line("sectionCount", h.sectionCount);
@@ -213,8 +213,8 @@ int dump(const QWtoolArgs& args) {
     line("versionsSelected", h.versionsSelected);
     line("printStatistics", h.printStatistics);
     line("reserved", h.reserved14);
-    text("bankName", h.bankName.view());
-    text("bankFolder", h.bankFolder.view());
+    textField("bankName", h.bankName.view());
+    textField("bankFolder", h.bankFolder.view());
     for (int i = 0; i < kTestVersionCount; ++i) dumpVersion(i + 1, h.versions[i]);
     for (int i = 0; i < kTestBlockCount; ++i) dumpBlockEntry(i, h.blocks[i]);
     int inUse = std::clamp<int>(h.numberInUse, 0, kMaxSelections);

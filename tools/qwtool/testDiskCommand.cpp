@@ -29,7 +29,7 @@
 
 namespace {
 
-struct Request {
+struct DiskRequest {
     std::string test, bank, out;
     int format = -1;
     int order = -1;  // -1: as the dialog opens
@@ -54,7 +54,7 @@ bool parseNow(const std::string& text, qwsys::LocalTime& out) {
     return true;
 }
 
-bool parse(const QWtoolArgs& args, Request& r) {
+bool parseDisk(const QWtoolArgs& args, DiskRequest& r) {
     if (args.size() < 4) return false;
     r.test = args[1];
     r.bank = args[2];
@@ -125,7 +125,7 @@ private:
 // Sets the dialog from the request and presses Save.
 class DialogAnswer {
 public:
-    explicit DialogAnswer(const Request& r) : request_(r) {
+    explicit DialogAnswer(const DiskRequest& r) : request_(r) {
         previous_ = GkNotifier::notifier().setModalHook([this](GkWindow* w) { answer(w); });
     }
     ~DialogAnswer() { GkNotifier::notifier().setModalHook(std::move(previous_)); }
@@ -153,15 +153,15 @@ private:
         if (n.inModal(dialog)) dialog->endModal(0);
     }
 
-    const Request& request_;
+    const DiskRequest& request_;
     GkNotifier::ModalHook previous_;
 };
 
 }  // namespace
 
 int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
-    Request r;
-    if (!parse(args, r)) return QWtoolUsage(command);
+    DiskRequest r;
+    if (!parseDisk(args, r)) return QWtoolUsage(command);
     if (!r.now.empty()) {
         if (!parseNow(r.now, gNow)) return QWtoolUsage(command);
         qwsys::setLocalTimeSource(&fixedNow);

@@ -16,13 +16,13 @@
 
 namespace {
 
-struct Request {
+struct PrintRequest {
     std::string test, bank, out, previewDir;
     std::vector<int> versions;  // 1-based; empty: the stored selection
     int first = 1, last = 9999;
 };
 
-bool parse(const QWtoolArgs& args, Request& r) {
+bool parsePrint(const QWtoolArgs& args, PrintRequest& r) {
     if (args.size() < 4) return false;
     r.test = args[1];
     r.bank = args[2];
@@ -65,8 +65,8 @@ const char* kindName(QWpageKind kind) {
 }  // namespace
 
 int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
-    Request r;
-    if (!parse(args, r)) return QWtoolUsage(command);
+    PrintRequest r;
+    if (!parsePrint(args, r)) return QWtoolUsage(command);
     const bool preview = !r.previewDir.empty();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QWtoolMemory memory;

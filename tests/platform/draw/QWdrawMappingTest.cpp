@@ -18,7 +18,7 @@ struct MappingCase {
     Size viewportAfter;   // the viewport extent in force (isotropic adjusts it)
 };
 
-const MappingCase kCases[] = {
+const MappingCase kMappingCases[] = {
     {"TextIdentity", kMapText, {1, 1}, {1, 1}, {0, 0}, {0, 0}, {10, 20}, {10, 20}, {10, 20}, {1, 1}},
     {"TextWithOrigins", kMapText, {1, 1}, {1, 1}, {5, 5}, {100, 50}, {10, 20}, {105, 65}, {10, 20}, {1, 1}},
     // Screen layout onto a 600-dpi printer: 62.5 rounds away from zero.
@@ -62,7 +62,7 @@ TEST_P(MappingTest, ConvertsBothWays) {
     EXPECT_EQ(p, c.backToLogical);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MappingTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, MappingTest, ::testing::ValuesIn(kMappingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mapping, ExtentsAreIgnoredOutsideTheScalableModesAndZeroIsRefused) {

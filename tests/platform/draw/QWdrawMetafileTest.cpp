@@ -24,8 +24,8 @@ using qwtest::marksOf;
 
 namespace {
 
-constexpr int kW = 40;
-constexpr int kH = 30;
+constexpr int kFrameW = 40;
+constexpr int kFrameH = 30;
 
 std::vector<ColorRef> pixels(const Canvas& c, int w, int h) {
     std::vector<ColorRef> out;
@@ -187,7 +187,7 @@ struct Script {
     std::function<void(Context&)> draw;
 };
 
-void withPen(Context& dc, PenStyle style, int width, ColorRef color, const std::function<void()>& f) {
+void withMetafilePen(Context& dc, PenStyle style, int width, ColorRef color, const std::function<void()>& f) {
     PenHandle p = createPen(style, width, color);
     PenHandle old = dc.selectPen(p);
     f();
@@ -249,11 +249,11 @@ const Script kScripts[] = {
      [](Context& dc) {
          dc.moveTo(1, 1);
          dc.lineTo(30, 12);
-         withPen(dc, PenStyle::Dash, 1, rgb(0, 128, 0), [&] {
+         withMetafilePen(dc, PenStyle::Dash, 1, rgb(0, 128, 0), [&] {
              dc.moveTo(0, 20);
              dc.lineTo(39, 20);
          });
-         withPen(dc, PenStyle::Solid, 3, rgb(0, 0, 255), [&] {
+         withMetafilePen(dc, PenStyle::Solid, 3, rgb(0, 0, 255), [&] {
              Point pts[] = {{2, 25}, {20, 15}, {38, 28}};
              dc.polyline(pts, 3);
          });
@@ -265,7 +265,7 @@ const Script kScripts[] = {
              dc.setBkColor(rgb(220, 255, 220));
              dc.ellipse(16, 2, 38, 16);
          });
-         withPen(dc, PenStyle::Solid, 2, kBlack, [&] { dc.roundRect(2, 15, 20, 28, 6, 6); });
+         withMetafilePen(dc, PenStyle::Solid, 2, kBlack, [&] { dc.roundRect(2, 15, 20, 28, 6, 6); });
          dc.selectBrush(stockBrush(StockBrush::Gray));
          dc.pie(20, 14, 39, 29, 39, 20, 25, 14);
          dc.chord(0, 0, 10, 10, 10, 5, 0, 5);
@@ -289,7 +289,7 @@ const Script kScripts[] = {
      [](Context& dc) {
          dc.fillRect(Rect{0, 0, 40, 15}, stockBrush(StockBrush::Gray));
          dc.setROP2(kR2XorPen);
-         withPen(dc, PenStyle::Solid, 4, rgb(255, 255, 0), [&] {
+         withMetafilePen(dc, PenStyle::Solid, 4, rgb(255, 255, 0), [&] {
              dc.moveTo(0, 0);
              dc.lineTo(39, 29);
          });
@@ -352,7 +352,7 @@ const Script kScripts[] = {
          dc.restore(level);
          deleteObject(red);
          // A new pen after the first was deleted takes its slot.
-         withPen(dc, PenStyle::Solid, 1, rgb(0, 200, 0), [&] {
+         withMetafilePen(dc, PenStyle::Solid, 1, rgb(0, 200, 0), [&] {
              dc.moveTo(0, 28);
              dc.lineTo(40, 28);
          });
@@ -380,7 +380,7 @@ class RecordTest : public ::testing::TestWithParam<Script> {};
 
 TEST_P(RecordTest, PlaysBackToTheSamePixelsAsDrawingDirectly) {
     baseline();
-    Canvas direct(kW, kH), played(kW, kH);
+    Canvas direct(kFrameW, kFrameH), played(kFrameW, kFrameH);
     int before = liveObjectCount();
     GetParam().draw(direct.dc());
     auto rec = createMetafileContext();
@@ -389,7 +389,7 @@ TEST_P(RecordTest, PlaysBackToTheSamePixelsAsDrawingDirectly) {
     ASSERT_TRUE(h);
     EXPECT_TRUE(playMetafile(played.dc(), h));
     EXPECT_EQ(played.marks(), direct.marks());
-    EXPECT_EQ(pixels(played, kW, kH), pixels(direct, kW, kH));
+    EXPECT_EQ(pixels(played, kFrameW, kFrameH), pixels(direct, kFrameW, kFrameH));
     // Its bytes walk cleanly and load again.
     std::string error;
     EXPECT_TRUE(walkMetafile(metafileBytes(h), [](const MetafileRecord&) { return true; }, &error)) << error;
@@ -706,12 +706,12 @@ class FixtureTest : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(FixtureTest, DrawsWhatTheCallsDraw) {
     baseline();
-    Canvas direct(kW, kH), played(kW, kH);
+    Canvas direct(kFrameW, kFrameH), played(kFrameW, kFrameH);
     int before = liveObjectCount();
     GetParam().direct(direct.dc());
     EXPECT_TRUE(playInto(played, GetParam().build().bytes()));
     EXPECT_EQ(played.marks(), direct.marks());
-    EXPECT_EQ(pixels(played, kW, kH), pixels(direct, kW, kH));
+    EXPECT_EQ(pixels(played, kFrameW, kFrameH), pixels(direct, kFrameW, kFrameH));
     EXPECT_EQ(liveObjectCount(), before);
 }
 

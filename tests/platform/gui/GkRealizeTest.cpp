@@ -119,7 +119,7 @@ T* child(GkWindow& w, const char* name) {
     return gkCast<T>(w.findChildByName(name));
 }
 
-void typeInto(GkWindow& w, const QString& text) {
+void typeIntoWindow(GkWindow& w, const QString& text) {
     QWidget* widget = gk::native(w)->impl()->outer;
     for (QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
@@ -158,7 +158,7 @@ TEST_F(Realize, ALayoutFromTheResourceFileIsDrivenByNameAndOkEndsItWithOutcomeOn
         hooked = true;
         EXPECT_EQ(w, &dlg);
         EXPECT_TRUE(gk::visible(dlg));
-        typeInto(*edit, QString::fromUtf8("Chapitre d\u00e9j\u00e0"));
+        typeIntoWindow(*edit, QString::fromUtf8("Chapitre d\u00e9j\u00e0"));
         gk::click(*ok);
     });
     EXPECT_EQ(gk::runModal(dlg), 1);
@@ -271,7 +271,7 @@ TEST_F(Realize, TheRecordsSettersShowOnTheRealizedWindows) {
     EXPECT_EQ(gk::native(*combo)->selection(), 0);
     edit->setTextLimit(4);
     edit->setText("");
-    typeInto(*edit, "abcdefg");
+    typeIntoWindow(*edit, "abcdefg");
     EXPECT_EQ(edit->text(), "abcd") << "the new limit holds for typing";
 
     // What the user does still flows into the records.

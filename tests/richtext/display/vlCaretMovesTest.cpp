@@ -58,11 +58,12 @@ protected:
     }
 };
 
-constexpr uint16_t F = vlLineFirst, L = vlLineLast, P = vlLineParEnd;
+constexpr uint16_t kFirst = vlLineFirst, kLast = vlLineLast, kParEnd = vlLineParEnd;
 
 // "abcd " wraps; "efgh\r" ends a paragraph; "xy" is the last line.
 const char* const kText = "abcd efgh\rxy";
-const std::vector<Seg> kLines = {{0, 0, 45, F | L}, {5, 0, 40, F | L | P}, {10, 0, 20, F | L}};
+const std::vector<Seg> kLines = {
+    {0, 0, 45, kFirst | kLast}, {5, 0, 40, kFirst | kLast | kParEnd}, {10, 0, 20, kFirst | kLast}};
 
 TEST_F(CaretTest, LocatePoint) {
     vlDocRef ref = docWithLines(kText, kLines);
@@ -303,7 +304,7 @@ TEST_F(CaretTest, MarkChangedLines) {
 }
 
 TEST_F(CaretTest, LineMaxDescent) {
-    vlDocRef ref = docWithLines("ab cd", {{0, 0, 20, F}, {2, 20, 50, L}});
+    vlDocRef ref = docWithLines("ab cd", {{0, 0, 20, kFirst}, {2, 20, 50, kLast}});
     changeStyle(ref, 3, 5, [](vlStyleInfo* v, vlStyleInfo* m) {
         v->size = 24 << 16;
         m->size = -1;

@@ -20,7 +20,7 @@
 
 namespace {
 
-int countPrefix(const std::vector<std::string>& log, const std::string& prefix) {
+int countStarting(const std::vector<std::string>& log, const std::string& prefix) {
     return int(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
@@ -135,7 +135,7 @@ TEST_F(Drawing, RecordedDrawingsCollectSegmentsAndReplayThemScaled) {
     }
     vlRect target{100, 100, 120, 120};
     vlDrawLockedPolygon(&doc->device, rec, &target, 1);
-    ASSERT_EQ(countPrefix(log(), "rect "), 5);
+    ASSERT_EQ(countStarting(log(), "rect "), 5);
     EXPECT_EQ(log()[0].substr(0, 20), "rect 100,100,121,101") << "twice the size, at the target";
     vlDisposeMemory(rec);
 }
@@ -172,7 +172,7 @@ TEST_F(Drawing, OffscreenBandsKeepToTheBudget) {
     EXPECT_EQ(qwdraw::liveObjectCount(), objects + 1) << "one band's bitmap kept for the next drawing";
     vlDropSpareBand(&g);
     EXPECT_EQ(qwdraw::liveObjectCount(), objects) << "and gone with the globals";
-    EXPECT_EQ(countPrefix(log(), "blit "), 16);
+    EXPECT_EQ(countStarting(log(), "blit "), 16);
     EXPECT_EQ(log()[1], "blit 0,0,600,26 from 0,0,600,26 rop 0x00CC0020") << "after the erase of the band";
     EXPECT_EQ(g.currentDevice, &doc->device);
     EXPECT_EQ(g.offscreenState, 0);
@@ -197,10 +197,10 @@ TEST_F(Drawing, NestedOffscreenDrawingCopiesOnce) {
     vlBeginOffscreen(doc, &r, &band, &offset, nullptr, 0);
     vlEraseRect(&g, &r, nullptr, nullptr);
     EXPECT_EQ(vlEndOffscreen(doc, &doc->device, nullptr, &offset, &band, 0), 1);
-    EXPECT_EQ(countPrefix(log(), "blit "), 0);
+    EXPECT_EQ(countStarting(log(), "blit "), 0);
     EXPECT_EQ(vlEndOffscreen(doc, &doc->device, nullptr, &offset, &band, 0), 1);
-    EXPECT_EQ(countPrefix(log(), "blit "), 1);
-    EXPECT_EQ(countPrefix(log(), "offscreen fill "), 2) << "the band's erase and the drawing, both into the bitmap";
+    EXPECT_EQ(countStarting(log(), "blit "), 1);
+    EXPECT_EQ(countStarting(log(), "offscreen fill "), 2) << "the band's erase and the drawing, both into the bitmap";
 }
 
 TEST_F(Drawing, ErasingThroughTheOffscreenBitmapGivesTheSameImage) {
@@ -212,8 +212,8 @@ TEST_F(Drawing, ErasingThroughTheOffscreenBitmapGivesTheSameImage) {
     doc->attributes |= vlAttrOffscreen;
     vlDefaultPageAreaProc(doc, 1, &r, nullptr, nullptr, 2, 0);
     doc->attributes &= ~uint32_t(vlAttrOffscreen);
-    EXPECT_EQ(countPrefix(log(), "offscreen fill 0,0,30,20 #FFFFFF"), 1);
-    EXPECT_EQ(countPrefix(log(), "blit 10,10,40,30 "), 1);
+    EXPECT_EQ(countStarting(log(), "offscreen fill 0,0,30,20 #FFFFFF"), 1);
+    EXPECT_EQ(countStarting(log(), "blit 10,10,40,30 "), 1);
 }
 
 // --- Clipping and scrolling ---------------------------------------------------------------
@@ -411,7 +411,7 @@ TEST_F(Drawing, HighlightInvertsWhatShowsWithEightPixelsOfSlack) {
     vlRect far{50, 10, 80, 60}, near{95, 10, 98, 60}, inside{120, 10, 140, 60};
     for (const vlRect& r : {far, near, inside}) vlAddRectToShape(shape, &r);
     vlDefaultHiliteProc(doc, shape);
-    ASSERT_EQ(countPrefix(log(), "invert "), 2);
+    ASSERT_EQ(countStarting(log(), "invert "), 2);
     EXPECT_EQ(log()[0], "invert 10,95,60,98");
     EXPECT_EQ(log()[1], "invert 10,120,60,140");
     vlDisposeShape(shape);

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<std::string> wordsOf(const std::string& text) {
+std::vector<std::string> wordList(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
     std::string w;
@@ -22,7 +22,7 @@ std::vector<std::string> wordsOf(const std::string& text) {
 }
 
 // Prose of n paragraphs of distinct words, joined by sep.
-std::string prose(int paragraphs, int wordsEach, const char* sep = "\r") {
+std::string proseOf(int paragraphs, int wordsEach, const char* sep = "\r") {
     std::string text;
     int w = 0;
     for (int p = 0; p < paragraphs; ++p) {
@@ -91,17 +91,17 @@ TEST_F(DrawingTool, PrintingGivesEveryWordOnceInOrder) {
         std::string text;
         int minPages;
     } cases[] = {
-        {"short paragraphs", prose(120, 25), 3},
-        {"a single paragraph of ten pages", prose(1, 5200), 10},
-        {"lines broken inside a paragraph", prose(30, 60, "\n"), 2},
-        {"a text ending in a paragraph end", prose(40, 20) + "\r", 1},
+        {"short paragraphs", proseOf(120, 25), 3},
+        {"a single paragraph of ten pages", proseOf(1, 5200), 10},
+        {"lines broken inside a paragraph", proseOf(30, 60, "\n"), 2},
+        {"a text ending in a paragraph end", proseOf(40, 20) + "\r", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qwtest::writeFile(dir.file("doc"), stored(c.text));
         auto [pages, text] = print(dir.file("doc"));
         EXPECT_GE(pages, c.minPages);
-        EXPECT_EQ(firstDifference(wordsOf(text), wordsOf(c.text)), "none");
+        EXPECT_EQ(firstDifference(wordList(text), wordList(c.text)), "none");
         int formFeeds = 0;
         for (char ch : text) formFeeds += ch == '\f';
         EXPECT_EQ(formFeeds, pages) << "one PDF page per call";
@@ -109,12 +109,12 @@ TEST_F(DrawingTool, PrintingGivesEveryWordOnceInOrder) {
 }
 
 TEST_F(DrawingTool, PageSizeAndMarginsChangeThePageCount) {
-    std::string text = prose(60, 30);
+    std::string text = proseOf(60, 30);
     qwtest::writeFile(dir.file("doc"), stored(text));
     int letter = print(dir.file("doc")).first;
     auto [small, words] = print(dir.file("doc"), {"--page", "300x400", "--margin", "36"});
     EXPECT_GT(small, letter);
-    EXPECT_EQ(firstDifference(wordsOf(words), wordsOf(text)), "none");
+    EXPECT_EQ(firstDifference(wordList(words), wordList(text)), "none");
     qwtest::ProcessResult bad = qwtest::runQwtool({"doc", "print", dir.file("doc"), dir.file("x.pdf"), "--margin",
                                                    "400"});
     EXPECT_EQ(bad.exitCode, 1);
@@ -145,7 +145,7 @@ TEST_F(DrawingTool, ADamagedDocumentWritesNothing) {
 }
 
 TEST_F(DrawingTool, RenderingDrawsTheWholeTextAsWideAsAsked) {
-    std::string text = prose(8, 30);
+    std::string text = proseOf(8, 30);
     qwtest::writeFile(dir.file("doc"), stored(text));
     qwtest::ProcessResult layout = qwtest::runQwtool({"doc", "layout", dir.file("doc"), "--width", "400"});
     ASSERT_EQ(layout.exitCode, 0) << layout.err;
