@@ -33,8 +33,19 @@ string(APPEND qw_start_script "  }\n}\nINSERT BEFORE .text;\n")
 # Written only when it changed, so that a new configure relinks nothing.
 file(CONFIGURE OUTPUT ${QW_START_ORDER_SCRIPT} CONTENT "${qw_start_script}" @ONLY)
 
-check_linker_flag(CXX "LINKER:-T,${QW_START_ORDER_SCRIPT}" QW_LINKER_TAKES_START_ORDER)
-check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" QW_LINKER_PACKS_RELOCATIONS)
+# Asked of the linker the programs are linked with; one that only warns
+# about a flag it does not know does not take it.  (The check sets the
+# required link options itself: the linker and the warnings go with the
+# flags.)
+set(CMAKE_REQUIRED_FLAGS "-Wl,--fatal-warnings")
+if(QW_LLD)
+  string(APPEND CMAKE_REQUIRED_FLAGS " -fuse-ld=lld")
+endif()
+check_linker_flag(CXX "LINKER:-T,${QW_START_ORDER_SCRIPT}" QW_LINKER_TAKES_START_ORDER_CHECKED)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" QW_LINKER_PACKS_RELOCATIONS_CHECKED)
+unset(CMAKE_REQUIRED_FLAGS)
+set(QW_LINKER_TAKES_START_ORDER ${QW_LINKER_TAKES_START_ORDER_CHECKED})
+set(QW_LINKER_PACKS_RELOCATIONS ${QW_LINKER_PACKS_RELOCATIONS_CHECKED})
 
 function(qw_start_order target)
   if(QW_LINKER_TAKES_START_ORDER)

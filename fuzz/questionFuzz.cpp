@@ -99,7 +99,7 @@ bool store(QWqBank& bank, const std::string& body, const QWelementTable& header,
 // The page every input draws on, made once and kept to the end of the run:
 // making a bitmap reads its whole image back, which under the sanitizers
 // costs more than most inputs.  Each input clears it first.
-QWbitMap& sharedPage() {
+QWbitMap& sharedQuestionPage() {
     static QWbitMap* page = new QWbitMap(kPageWidth, kPageHeight, GkBitDepth::Screen);
     return *page;
 }
@@ -108,7 +108,7 @@ void use(QWqBank& bank, bool figure) {
     QWpageMetrics metrics;
     metrics.setScreenResolution(96);
     metrics.setPrinterPage(0, 0, {}, 0);
-    QWbitMap& page = sharedPage();
+    QWbitMap& page = sharedQuestionPage();
     if (!page.hasImage()) return;
     QWquestion q(&bank, QWdrawTarget(page, metrics));
     if (!(figure ? q.loadFigure(1) : q.loadQuestion(1))) return;

@@ -56,7 +56,7 @@ const TestBankFiles& sampleBank() {
 // The page the header items are laid out on, made once and kept to the end
 // of the run: making a bitmap reads its whole image back, which under the
 // sanitizers costs more than most inputs.
-QWbitMap& sharedPage() {
+QWbitMap& sharedHeaderPage() {
     static QWbitMap* page = new QWbitMap(400, 300, GkBitDepth::Screen);
     return *page;
 }
@@ -65,7 +65,7 @@ void readHeaderBlocks(QWtest& test) {
     QWpageMetrics metrics;
     metrics.setScreenResolution(96);
     metrics.setPrinterPage(0, 0, {}, 0);
-    QWbitMap& page = sharedPage();
+    QWbitMap& page = sharedHeaderPage();
     if (!page.hasImage()) return;
     GkPort port;
     if (!port.openOn(page)) return;

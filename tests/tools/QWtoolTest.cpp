@@ -5,24 +5,13 @@
 #include <vector>
 
 #include "tests/support/QWtestSupport.h"
+#include "tests/tools/QWtoolInProcess.h"
 #include "tools/qwtool/QWtoolCommand.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = 0;
-    std::string out, err;
-};
-
-Outcome run(const QWtoolArgs& words) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Outcome o;
-    o.exitCode = QWtoolRun(words);
-    o.out = testing::internal::GetCapturedStdout();
-    o.err = testing::internal::GetCapturedStderr();
-    return o;
-}
+using qwtooltest::Outcome;
+using qwtooltest::run;
 
 }  // namespace
 
