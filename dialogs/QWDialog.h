@@ -13,6 +13,7 @@
 #include "resources/GkWindowEvents.h"
 #include "resources/GkViews.h"
 #include "resources/QWEditLine.h"
+#include "resources/QWstringTable.h"
 
 class GkButton;
 class GkComboBox;
@@ -42,6 +43,8 @@ public:
     // the modal run); false after message 198 when it cannot be had.
     bool loadLayoutByName(const std::string& name, GkWindow* parent);
     bool loadLayout(int group, int index, GkWindow* parent);
+    // The same by the string id of the layout's name.
+    bool loadLayout(int nameId, GkWindow* parent) { return loadLayout(kStringIdGroup, nameId, parent); }
     // "ButtonOK" ends the dialog with 1, "ButtonCancel" with 0.
     void bindOkCancel();
     // A button's clicks (a list's choices) run the handler on this dialog;
@@ -53,6 +56,7 @@ public:
 
     // A child found by the name held in the string table.
     GkWindow* findChild(int group, int index) const;
+    GkWindow* findChild(int nameId) const { return findChild(kStringIdGroup, nameId); }
 
     // ---- field checks ----
     // Each reads a control's text into out and returns true when it is

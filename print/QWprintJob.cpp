@@ -67,7 +67,9 @@ bool QWprintJob::twoColumns() const {
 QWdrawTarget QWprintJob::drawTarget() const {
     if (devicePrinter_ != nullptr) return QWdrawTarget(*devicePrinter_, metrics());
     if (deviceBitmap_ != nullptr) return QWdrawTarget(*deviceBitmap_, metrics());
-    return QWdrawTarget();
+    // No device yet: laid out with the program's screen and printer page,
+    // as a device of the job's would be.
+    return QWdrawTarget(metrics());
 }
 
 // ---- the commands ----

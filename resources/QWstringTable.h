@@ -7,6 +7,8 @@
 #include <string_view>
 
 constexpr int QWstringId(int group, int index) { return group + index - 128; }
+// The group whose index is the string id itself.
+constexpr int kStringIdGroup = 128;
 
 // The text of a string id; empty when the table has none.
 std::string_view QWgetString(int id);

@@ -1,5 +1,7 @@
 #include "app/printing/WebCTDlg.h"
 
+#include <iterator>
+
 #include "bank/QWbankHeader.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
@@ -11,24 +13,27 @@ GK_DEFINE_CLASS(WebCTDlg, QWDialog)
 
 namespace {
 
-// The dialog's strings: its layout at index 0, its controls at 1-17.
-constexpr int kGroup = 1456;
-enum Control {
-    kFolderLine = 1,
-    kTitleRadio = 2,
-    kTitleLine = 3,
-    kBankTitleRadio = 4,
-    kAuthorRadio = 5,
-    kAddNumbersBox = 6,
-    kKeyWordTitleBox = 7,
-    kFirstCategoryRadio = 8,  // 8-13
-    kCategoryLine = 14,
-    kKeyWordCategoryBox = 15,
-    kFeedbackBox = 16,
-    kFilePerChapterBox = 17,
+// The controls' names in the string table.
+enum Control : int {
+    kFolderLine = kStrFolderNameEL,
+    kTitleRadio = kStrQNameRB,
+    kTitleLine = kStrQNameEL,
+    kBankTitleRadio = kStrQbNameRB,
+    kAuthorRadio = kStrAuthorNameRB,
+    kAddNumbersBox = kStrAddChapQuestCB,
+    kKeyWordTitleBox = kStrUseQWkeywordQCB,
+    kCategoryLine = kStrCategoryEL,
+    kKeyWordCategoryBox = kStrUseQWkeywordCB,
+    kFeedbackBox = kStrUseQWexplanationCB,
+    kFilePerChapterBox = kStrUseFilePerChapCB,
 };
-constexpr int kOkGroup = 800;
-constexpr int kOkIndex = 1;
+// The category choices in their order.
+constexpr int kCategoryRadioNames[] = {kStrChapNumRB,
+                                       kStrAuthorPlusChapNumRB,
+                                       kStrChapTitlePlusChapNumRB,
+                                       kStrChapTitleOrChapNumRB,
+                                       kStrBookNameAuthorCNumRB,
+                                       kStrCategoryRB};
 constexpr int kMaxText = 49;
 constexpr size_t kMaxCaption = 32;
 
@@ -40,10 +45,10 @@ bool isChecked(const GkCheckBox* box) {
 
 WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header)
     : QWDialog(nullptr), settings_(settings), header_(header) {
-    if (!loadLayout(kGroup, 0, parent)) return;
+    if (!loadLayout(kStrWebCTDlog, parent)) return;
     loaded_ = true;
-    auto control = [this]<class T>(int index, T*& out) {
-        GkWindow* w = findChild(kGroup, index);
+    auto control = [this]<class T>(int nameId, T*& out) {
+        GkWindow* w = findChild(nameId);
         out = w != nullptr ? gkCast<T>(w) : nullptr;
     };
     control(kFolderLine, folderLine_);
@@ -52,13 +57,14 @@ WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHead
     control(kTitleRadio, titleRadios_[0]);
     control(kBankTitleRadio, titleRadios_[1]);
     control(kAuthorRadio, titleRadios_[2]);
-    for (int i = 0; i < kCategoryRadios; ++i) control(kFirstCategoryRadio + i, categoryRadios_[i]);
+    static_assert(std::size(kCategoryRadioNames) == kCategoryRadios);
+    for (int i = 0; i < kCategoryRadios; ++i) control(kCategoryRadioNames[i], categoryRadios_[i]);
     control(kAddNumbersBox, addNumbersBox_);
     control(kKeyWordTitleBox, keyWordTitleBox_);
     control(kKeyWordCategoryBox, keyWordCategoryBox_);
     control(kFeedbackBox, feedbackBox_);
     control(kFilePerChapterBox, filePerChapterBox_);
-    GkWindow* ok = findChild(kOkGroup, kOkIndex);
+    GkWindow* ok = findChild(kStrOkButton);
     okButton_ = ok != nullptr ? gkCast<GkPushButton>(ok) : nullptr;
 
     for (GkRadioButton* r : titleRadios_) bindClick(r, GkMember(&WebCTDlg::titleRadioClicked));

@@ -22,35 +22,34 @@ namespace {
 
 // The controls' names in the string table.
 enum ControlName : int {
-    kSelectForPrint = 48,
-    kRandomOrder = 49,
-    kChapterOrder = 50,
-    kSelectedOrder = 51,
-    kStartLine = 52,
-    kStartText = 53,
-    kSameOrder = 54,
-    kFirstQuestion = 55,
-    kFirstPage = 56,
-    kPageNumberCombo = 57,
-    kAnswerCombo = 58,
-    kAnswerKey = 59,
-    kExplanations = 60,
-    kKeyHeaders = 61,
-    kExamNumbers = 62,
-    kAnswerSheet = 63,
-    kSheetHeaders = 64,
-    kChapterTags = 65,
-    kScramble = 66,
-    kStatistics = 67,
-    kAutoSections = 68,
-    kSelectedText = 69,
-    kSelectedOrderText = 70,
-    kChapterOrderText = 71,
-    kRandomText = 72,
-    kPrintButton = 73,
-    kPreviewButton = 77,
+    kSelectForPrint = kStrSelectForPrintCkBox,
+    kRandomOrder = kStrRandomRadioBtn,
+    kChapterOrder = kStrChapQuestRadioBtn,
+    kSelectedOrder = kStrSelectedOrderRadioBtn,
+    kStartLine = kStrVersionStartQnumEditLine,
+    kStartText = kStrStartQnumStatText,
+    kSameOrder = kStrUseSameRandomSeqCkBox,
+    kFirstQuestion = kStrBeginQnumEditLine,
+    kFirstPage = kStrBeginPageNumEditLine,
+    kPageNumberCombo = kStrPageNumComboBox,
+    kAnswerCombo = kStrAnswerLocComboBox,
+    kAnswerKey = kStrPrintAnsKeyCkBox,
+    kExplanations = kStrPrintExplCkBox,
+    kKeyHeaders = kStrPrintPageSectCkBox,
+    kExamNumbers = kStrPrintExNoOnTestCkBox,
+    kAnswerSheet = kStrPrintStuAnsSheetCkBox,
+    kSheetHeaders = kStrPrintPageSectOnSheetCB,
+    kChapterTags = kStrPrintChapQnumCkBox,
+    kScramble = kStrPrintMCscrambledCkBox,
+    kStatistics = kStrPrintStatsCkBox,
+    kAutoSections = kStrPrintAutoSectionsCkBox,
+    kSelectedText = kStrHmSelectedTextBox,
+    kSelectedOrderText = kStrSelOrderStatText,
+    kChapterOrderText = kStrChapQnumStatText,
+    kRandomText = kStrRandomStatText,
+    kPrintButton = kStrPrintButton,
+    kPreviewButton = kStrPreviewButton,
 };
-constexpr int kStringGroup = 128;  // strings are addressed as (128, id)
 constexpr int kRandom = 0;
 // The title a test gives its first section.
 constexpr std::string_view kFirstSectionTitle = "Section 1";
@@ -88,12 +87,12 @@ int16_t QWtickSeed(uint32_t ticks) {
 
 template <class T>
 T* printTestDlg::control(int stringId) {
-    GkWindow* w = findChild(kStringGroup, stringId);
+    GkWindow* w = findChild(stringId);
     return w != nullptr ? gkCast<T>(w) : nullptr;
 }
 
 printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
-    if (test_ == nullptr || !loadLayout(kStringGroup, kStrPrintTestDlog, parent)) return;
+    if (test_ == nullptr || !loadLayout(kStrPrintTestDlog, parent)) return;
     loaded_ = true;
     gk::setText(*this, "Print/Preview for Test '" + QWfileNameOf(test_->path()) + "'");
     bindControls();
@@ -115,8 +114,8 @@ void printTestDlg::bindControls() {
     sameOrderBox_ = control<GkCheckBox>(kSameOrder);
     firstQuestionLine_ = control<GkEditLine>(kFirstQuestion);
     firstPageLine_ = control<GkEditLine>(kFirstPage);
-    pageNumberCombo_ = fillComboBox(kStringGroup, kPageNumberCombo, kStrPageNumberTop, kStrPageNumberNone);
-    answerCombo_ = fillComboBox(kStringGroup, kAnswerCombo, kStrAnswerKeyAutomatic, kStrAnswerKeyAfterQuestion);
+    pageNumberCombo_ = fillComboBox(kStringIdGroup, kPageNumberCombo, kStrPageNumberTop, kStrPageNumberNone);
+    answerCombo_ = fillComboBox(kStringIdGroup, kAnswerCombo, kStrAnswerKeyAutomatic, kStrAnswerKeyAfterQuestion);
     keyBox_ = control<GkCheckBox>(kAnswerKey);
     explanationsBox_ = control<GkCheckBox>(kExplanations);
     keyHeadersBox_ = control<GkCheckBox>(kKeyHeaders);

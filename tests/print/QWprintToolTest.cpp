@@ -23,13 +23,6 @@ namespace {
 
 using printtest::PrintTest;
 
-bool has(const std::string& out, const std::string& line) {
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
-    return false;
-}
-
 // The value of `name value` in qwtool test dump's output.
 std::string field(const std::string& dump, const std::string& name) {
     std::istringstream in(dump);
@@ -70,11 +63,11 @@ TEST_F(PrintToolTest, AVersionNeverSetUpCopiesTheLastSavedAndDrawsItsSeed) {
             "select listBox 1\nfields\nclick printButton\n",
             c.ticks);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(has(r.out, "field selectForPrintCkBox check 0 \"Print this version\""));
-        EXPECT_TRUE(has(r.out, "field beginQnumEditLine edit \"5\" sel 1 1 focus"));
-        EXPECT_TRUE(has(r.out, "field printStuAnsSheetCkBox check 1 \"Student answer sheet\""));
-        EXPECT_TRUE(has(r.out, "field printMCscrambledCkBox check 1 \"Scramble choices\""));
-        EXPECT_TRUE(has(r.out, "outcome 5"));
+        EXPECT_TRUE(qwtest::hasLine(r.out, "field selectForPrintCkBox check 0 \"Print this version\""));
+        EXPECT_TRUE(qwtest::hasLine(r.out, "field beginQnumEditLine edit \"5\" sel 1 1 focus"));
+        EXPECT_TRUE(qwtest::hasLine(r.out, "field printStuAnsSheetCkBox check 1 \"Student answer sheet\""));
+        EXPECT_TRUE(qwtest::hasLine(r.out, "field printMCscrambledCkBox check 1 \"Scramble choices\""));
+        EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 5"));
         const std::string d = dump();
         EXPECT_EQ(field(d, "versions[1].scrambleSeed"), std::to_string(c.tickSeed));
         EXPECT_EQ(field(d, "versions[2].scrambleSeed"), std::to_string(c.drawnSeed));
@@ -106,9 +99,9 @@ TEST_F(PrintToolTest, SeedsOfTheScrambleAndOrderBoxes) {
         "click printMCscrambledCkBox\nclick previewButton\n",
         0x30000);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "field useSameRandomSeqCkBox check 1 \"Use the same random order again\""));
-    EXPECT_TRUE(has(r.out, "field versionStartQnumEditLine edit \"1\" sel 1 1 hidden"));
-    EXPECT_TRUE(has(r.out, "outcome 4"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field useSameRandomSeqCkBox check 1 \"Use the same random order again\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field versionStartQnumEditLine edit \"1\" sel 1 1 hidden"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 4"));
     const std::string d = dump();
     EXPECT_EQ(field(d, "versions[1].orderSeed"), "0");
     EXPECT_EQ(field(d, "versions[1].scrambleSeed"), "0");
@@ -125,12 +118,12 @@ TEST_F(PrintToolTest, NumbersOutOfRangeAreRefusedAndNothingIsStored) {
         "set beginPageNumEditLine 501\nkey RETURN\nanswer ok\nset beginPageNumEditLine 500\n"
         "set versionStartQnumEditLine 4\nclick printButton\nanswer ok\nfields\nkey ESCAPE\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "message 256 \"\\\"0\\\" is not valid, values allowed are 1 to 500.\""));
-    EXPECT_TRUE(has(r.out, "message 256 \"\\\"501\\\" is not valid, values allowed are 1 to 500.\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "message 256 \"\\\"0\\\" is not valid, values allowed are 1 to 500.\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "message 256 \"\\\"501\\\" is not valid, values allowed are 1 to 500.\""));
     // The start question runs to the number of questions in the test.
-    EXPECT_TRUE(has(r.out, "message 256 \"\\\"4\\\" is not valid, values allowed are 1 to 3.\""));
-    EXPECT_TRUE(has(r.out, "field versionStartQnumEditLine edit \"4\" sel 0 1 focus"));
-    EXPECT_TRUE(has(r.out, "outcome 0"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "message 256 \"\\\"4\\\" is not valid, values allowed are 1 to 3.\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field versionStartQnumEditLine edit \"4\" sel 0 1 focus"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 0"));
     EXPECT_EQ(dump(), before);
 }
 
@@ -174,7 +167,7 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         size_t asked = 0;
         for (size_t at = 0; (at = r.out.find("message 81 ", at)) != std::string::npos; ++at) ++asked;
         EXPECT_EQ(asked, c.asked ? 3u : 0u);
-        EXPECT_TRUE(has(r.out, "outcome 5"));
+        EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 5"));
         const std::string d = dump();
         // Yes regroups by question type: the essays make one section.
         EXPECT_EQ(field(d, "sectionCount"), c.sectionsAfter);
@@ -233,11 +226,11 @@ TEST_F(PrintToolTest, WithNoVersionSelectedVersionOneShowsAndPrintIsGrey) {
     closeAll();
     auto r = testDialog("click printButton\ndoubleclick listBox 2\nclick previewButton\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "field listBox list 0 15"));
-    EXPECT_TRUE(has(r.out, "field hmSelectedTextBox text \"0\""));
-    EXPECT_TRUE(has(r.out, "field printButton button \"&Print\" grey default"));
-    EXPECT_TRUE(has(r.out, "grey printButton"));
-    EXPECT_TRUE(has(r.out, "outcome 4"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field listBox list 0 15"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field hmSelectedTextBox text \"0\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field printButton button \"&Print\" grey default"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "grey printButton"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 4"));
     const std::string d = dump();
     EXPECT_EQ(field(d, "versionsSelected"), "1");
     EXPECT_EQ(field(d, "versions[3].selected"), "1");
@@ -253,14 +246,15 @@ TEST_F(PrintToolTest, OrderAndAnswerBoxesShowTheirDependants) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // Random without a seed: no start field, no same-order box; the focus
     // left the hidden start field.
-    EXPECT_TRUE(has(r.out, "field versionStartQnumEditLine edit \"1\" sel 1 1 hidden"));
-    EXPECT_TRUE(has(r.out, "field useSameRandomSeqCkBox check 0 \"Use the same random order again\" hidden"));
-    EXPECT_TRUE(has(r.out, "field beginQnumEditLine edit \"1\" sel 1 1 focus"));
-    EXPECT_TRUE(has(r.out, "field printExplCkBox check 0 \"with explanations\" grey"));
-    EXPECT_TRUE(has(r.out, "field printPageSectCkBox check 0 \"with page and section headers\" grey"));
-    EXPECT_TRUE(has(r.out, "field printPageSectOnSheetCB check 0 \"with headers and breaks\""));
-    EXPECT_TRUE(has(r.out, "field versionStartQnumEditLine edit \"1\" sel 1 1"));
-    EXPECT_TRUE(has(r.out, "outcome 0"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field versionStartQnumEditLine edit \"1\" sel 1 1 hidden"));
+    EXPECT_TRUE(
+        qwtest::hasLine(r.out, "field useSameRandomSeqCkBox check 0 \"Use the same random order again\" hidden"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field beginQnumEditLine edit \"1\" sel 1 1 focus"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field printExplCkBox check 0 \"with explanations\" grey"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field printPageSectCkBox check 0 \"with page and section headers\" grey"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field printPageSectOnSheetCB check 0 \"with headers and breaks\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field versionStartQnumEditLine edit \"1\" sel 1 1"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 0"));
 }
 
 TEST_F(PrintToolTest, ALineTheDialogCannotTakeStopsTheReplay) {
@@ -299,20 +293,20 @@ TEST_F(BankDialogTest, DefaultsAndEveryField) {
         "select answerLocComboBox 1\nselect figuresComboBox 1\nclick printDiffKeyWdsCkBox\n"
         "click footerOn1StPgOnlyCkBox\nset startPgNumEditLine 12\nclick printButton\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "dialog printQbankDlog \"Print/Preview for Question Bank 'bank.1'\""));
-    EXPECT_TRUE(has(r.out, "field headerEditLine edit \"Chapter &n, &c\" sel 14 14 focus"));
-    EXPECT_TRUE(has(r.out, "field footerEditLine edit \"&b   Page &p\" sel 12 12"));
-    EXPECT_TRUE(has(r.out, "field fromChapComboBox combo 0 \"1\" hidden"));
-    EXPECT_TRUE(has(r.out, "field toChapComboBox combo 1 \"2\" hidden"));
-    EXPECT_TRUE(has(r.out, "field leftMarginEditLine edit \"\" sel 0 0 hidden"));
-    EXPECT_TRUE(has(r.out, "field headerFooterOptsComboBox combo 0 \"\""));
-    EXPECT_TRUE(has(r.out, "field startPgNumEditLine edit \"1\" sel 1 1"));
-    EXPECT_TRUE(has(r.out, "outcome 5"));
-    for (const char* line : {"rangeMode 1", "fromChapter 1", "toChapter 1", "answerMode 1", "startPage 12",
-                             "figuresAtEnd 1", "headerFirstPageOnly 0", "footerFirstPageOnly 1", "printStatistics 0",
-                             "printKeyWordInfo 1", "printFigureInfo 0", "headerText Chapter &n, &c",
-                             "footerText &b   Page &p"})
-        EXPECT_TRUE(has(r.out, line)) << line;
+    EXPECT_TRUE(qwtest::hasLine(r.out, "dialog printQbankDlog \"Print/Preview for Question Bank 'bank.1'\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field headerEditLine edit \"Chapter &n, &c\" sel 14 14 focus"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field footerEditLine edit \"&b   Page &p\" sel 12 12"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field fromChapComboBox combo 0 \"1\" hidden"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field toChapComboBox combo 1 \"2\" hidden"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field leftMarginEditLine edit \"\" sel 0 0 hidden"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field headerFooterOptsComboBox combo 0 \"\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field startPgNumEditLine edit \"1\" sel 1 1"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 5"));
+    for (const char* line :
+         {"rangeMode 1", "fromChapter 1", "toChapter 1", "answerMode 1", "startPage 12", "figuresAtEnd 1",
+          "headerFirstPageOnly 0", "footerFirstPageOnly 1", "printStatistics 0", "printKeyWordInfo 1",
+          "printFigureInfo 0", "headerText Chapter &n, &c", "footerText &b   Page &p"})
+        EXPECT_TRUE(qwtest::hasLine(r.out, line)) << line;
 }
 
 TEST_F(BankDialogTest, ChecksInOrder) {
@@ -325,16 +319,17 @@ TEST_F(BankDialogTest, ChecksInOrder) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // 79 characters are taken; 80 are refused with the characters beyond
     // the 79th selected.
-    EXPECT_TRUE(has(r.out, "message 259 \"Field contains 80 characters, only 79 are allowed.\""));
-    EXPECT_TRUE(has(r.out, "field footerEditLine edit \"" + t80 + "\" sel 79 80 focus"));
-    EXPECT_TRUE(has(r.out, "message 24 \"\\\"To\\\" chapter must be greater than or equal to \\\"From\\\" chapter.\""));
-    EXPECT_TRUE(has(r.out, "message 256 \"\\\"9001\\\" is not valid, values allowed are 1 to 9000.\""));
-    EXPECT_TRUE(has(r.out, "outcome 4"));
-    EXPECT_TRUE(has(r.out, "headerText " + t79));
-    EXPECT_TRUE(has(r.out, "footerText short"));
-    EXPECT_TRUE(has(r.out, "rangeMode 0"));
-    EXPECT_TRUE(has(r.out, "toChapter 1"));
-    EXPECT_TRUE(has(r.out, "startPage 9000"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "message 259 \"Field contains 80 characters, only 79 are allowed.\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field footerEditLine edit \"" + t80 + "\" sel 79 80 focus"));
+    EXPECT_TRUE(qwtest::hasLine(
+        r.out, "message 24 \"\\\"To\\\" chapter must be greater than or equal to \\\"From\\\" chapter.\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "message 256 \"\\\"9001\\\" is not valid, values allowed are 1 to 9000.\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 4"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "headerText " + t79));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "footerText short"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "rangeMode 0"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "toChapter 1"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "startPage 9000"));
 }
 
 TEST_F(BankDialogTest, MacrosGoInAtTheCaretOfTheLastLine) {
@@ -343,12 +338,12 @@ TEST_F(BankDialogTest, MacrosGoInAtTheCaretOfTheLastLine) {
         "set headerEditLine Chapter\nselect headerFooterOptsComboBox 6\nselect headerFooterOptsComboBox 1\n"
         "key ESCAPE\n");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "field footerEditLine edit \"Page  of the bank&P\" sel 19 19 focus"));
-    EXPECT_TRUE(has(r.out, "field headerFooterOptsComboBox combo 0 \"\""));
-    EXPECT_TRUE(has(r.out, "outcome 0"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field footerEditLine edit \"Page  of the bank&P\" sel 19 19 focus"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "field headerFooterOptsComboBox combo 0 \"\""));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 0"));
     // Cancel writes nothing back but the defaults it showed.
-    EXPECT_TRUE(has(r.out, "headerText Chapter &n, &c"));
-    EXPECT_TRUE(has(r.out, "footerText &b   Page &p"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "headerText Chapter &n, &c"));
+    EXPECT_TRUE(qwtest::hasLine(r.out, "footerText &b   Page &p"));
 }
 
 // --- questions through the job -------------------------------------------------------------------
@@ -396,7 +391,8 @@ TEST_F(PrintToolTest, QuestionsOnThePrinterAndInThePreview) {
         }
         ASSERT_GT(png.size(), 24u);
         auto be32 = [&](size_t i) {
-            return (uint8_t(png[i]) << 24) | (uint8_t(png[i + 1]) << 16) | (uint8_t(png[i + 2]) << 8) | uint8_t(png[i + 3]);
+            return (uint8_t(png[i]) << 24) | (uint8_t(png[i + 1]) << 16) | (uint8_t(png[i + 2]) << 8) |
+                   uint8_t(png[i + 3]);
         };
         EXPECT_EQ(be32(16), 816u);
         EXPECT_EQ(be32(20), 1056u);
@@ -490,7 +486,8 @@ TEST_F(PrintToolTest, QuestionsAsAVersionOfATestPrintsThem) {
     const int pages = pdfPages();
     ASSERT_GE(pages, 2);
     std::vector<std::string> expected;
-    for (int k = 1; k <= pages; ++k) expected.push_back("page " + std::to_string(k) + " number " + std::to_string(k + 2));
+    for (int k = 1; k <= pages; ++k)
+        expected.push_back("page " + std::to_string(k) + " number " + std::to_string(k + 2));
     expected.push_back("pages " + std::to_string(pages));
     EXPECT_EQ(lines(r.out), expected);
 

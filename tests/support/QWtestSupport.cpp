@@ -222,11 +222,12 @@ std::string filledBank(const std::string& path, int chapters, int questions, int
     return path;
 }
 
-bool hasLine(const std::string& out, const std::string& line) {
+::testing::AssertionResult hasLine(const std::string& out, const std::string& line) {
     std::istringstream in(out);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
-    return false;
+    bool found = false;
+    for (std::string l; !found && std::getline(in, l);) found = l == line;
+    ::testing::AssertionResult result = found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return result << (found ? "found the line \"" : "no line \"") << line << "\" in the output:\n" << out;
 }
 
 std::vector<std::string> linesStarting(const std::string& out, const std::string& start) {

@@ -91,9 +91,10 @@ Folder sharedFixture(const std::string& name, const std::function<void(const Fol
 std::string filledBank(const std::string& path, int chapters, int questions, int seed, int figures = 0,
                        const std::string& title = "Filled");
 
-// A program's printed lines: whether one is exactly line; those starting
-// with start, in order.
-bool hasLine(const std::string& out, const std::string& line);
+// A program's printed lines: whether one is exactly line (the result
+// carries the output, as has() below does); those starting with start, in
+// order.
+::testing::AssertionResult hasLine(const std::string& out, const std::string& line);
 std::vector<std::string> linesStarting(const std::string& out, const std::string& start);
 
 // Whether a program's output holds the text anywhere; either way the result

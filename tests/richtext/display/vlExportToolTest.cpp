@@ -164,8 +164,12 @@ std::map<std::string, std::vector<std::string>> blocksOf(const std::string& out)
     return blocks;
 }
 
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+::testing::AssertionResult has(const std::vector<std::string>& lines, const std::string& line) {
+    if (std::find(lines.begin(), lines.end(), line) != lines.end()) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult missing = ::testing::AssertionFailure();
+    missing << "no line \"" << line << "\" among:";
+    for (const std::string& l : lines) missing << "\n" << l;
+    return missing;
 }
 
 class ExportToolTest : public EditToolFixtureOn<TestFaceEngineTest> {
