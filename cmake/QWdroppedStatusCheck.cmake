@@ -11,6 +11,8 @@
 #
 # Left out: tests/ and fuzz/ (whose targets feed the program junk and keep
 # only what does not crash) and the build folders.
+include(${CMAKE_CURRENT_LIST_DIR}/QWsourceLines.cmake)
+
 set(problems "")
 
 # Whether a line holds a cast of a result: static_cast<void>( anything, or
@@ -46,14 +48,7 @@ endmacro()
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.hpp ${ROOT}/*.c ${ROOT}/*.cc ${ROOT}/*.cpp ${ROOT}/*.cxx)
 list(FILTER sources EXCLUDE REGEX "^(build[^/]*|[.][^/]*|tests|fuzz)/")
 foreach(source ${sources})
-  # One list item a line: the characters a CMake list treats as its own
-  # (semicolons, brackets, backslashes) are replaced first.
-  file(READ ${ROOT}/${source} text)
-  string(REPLACE "\\" "/" text "${text}")
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "{" text "${text}")
-  string(REPLACE "]" "}" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  qw_source_lines(${ROOT}/${source} lines)
   check_lines(${source} lines)
 endforeach()
 if(DEFINED PLANT)

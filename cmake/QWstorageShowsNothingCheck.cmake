@@ -8,6 +8,8 @@
 #   cmake -DROOT=<source dir> [-DPLANT=<folder>] -P QWstorageShowsNothingCheck.cmake
 # PLANT adds one make-believe file to <folder> that shows a message, so a
 # test can see the check catch it.
+include(${CMAKE_CURRENT_LIST_DIR}/QWsourceLines.cmake)
+
 set(problems "")
 set(shows "QWshow[A-Za-z]*Message|QWreport[A-Z][A-Za-z]*[ ]*[(]|QWask[A-Z][A-Za-z]*[ ]*[(]|resources/QWmessage[.]h")
 
@@ -27,12 +29,7 @@ endmacro()
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/system/*.h ${ROOT}/system/*.cpp ${ROOT}/bank/*.h ${ROOT}/bank/*.cpp)
 list(FILTER sources EXCLUDE REGEX "^bank/QWbankMessages[.](h|cpp)$")
 foreach(source ${sources})
-  file(READ ${ROOT}/${source} text)
-  string(REPLACE "\\" "/" text "${text}")
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "{" text "${text}")
-  string(REPLACE "]" "}" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
+  qw_source_lines(${ROOT}/${source} lines)
   check_lines(${source} lines)
 endforeach()
 if(DEFINED PLANT)
