@@ -9,6 +9,7 @@
 #include "app/QWeditView.h"
 #include "app/QWprogramImages.h"
 #include "app/QWwriteFailure.h"
+#include "bank/QWbankMessages.h"
 #include "content/QWinsetPage.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkMenus.h"
@@ -232,6 +233,9 @@ void QWAppView::goToChapter(int position, QWchapterRefresh refresh) {
     if (position != kCurrentChapter && (position < 0 || position >= bank_.chapterCount)) return;
     const int32_t questions = bank_.questionTotal, figures = bank_.figureTotal;
     bank_.readChapter(position);
+    // A chapter the disk could not give whole is not made current: the
+    // views show none, and the teacher is told.
+    if (position != kCurrentChapter) QWreportChapterUnreadable(bank_, position);
     if (test_) recount(*test_, QWviewChapters::kAll);
     if (refresh == QWchapterRefresh::kGridOnly) {
         reloadChapterGrid();

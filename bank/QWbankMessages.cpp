@@ -1,5 +1,7 @@
 #include "bank/QWbankMessages.h"
 
+#include <cstring>
+
 #include "bank/QWbankConverter.h"
 #include "bank/QWqBank.h"
 #include "system/QWsysFile.h"
@@ -85,6 +87,15 @@ QWbankMessage QWcreateFailureMessage(const QWqBank& bank) {
         s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code)) : QWstatusNote(s);
     return {kMsgFileCreateFailed,
             {std::to_string(static_cast<int16_t>(s.code)) + " (" + bank.dataPath() + ": " + reason + ")"}};
+}
+
+void QWreportChapterUnreadable(const QWqBank& bank, int position) {
+    if (!bank.isOpen() || bank.currentChapter >= 0 || position < 0 ||
+        position >= static_cast<int>(bank.chapters.size()))
+        return;
+    const char* name = bank.chapters[static_cast<size_t>(position)].displayName;
+    const size_t length = strnlen(name, sizeof bank.chapters[0].displayName);
+    QWshowBankMessage({kMsgChapterUnreadable, {std::string(name, length), QWstatusCause(bank.statusWord())}});
 }
 
 bool QWreportCreateFailure(const QWqBank& bank) {

@@ -32,6 +32,10 @@ QWbankMessage QWcreateFailureMessage(const QWqBank& bank);
 // 455 when status is a failure; true when it was one.
 bool QWreportWriteFailure(QWstatusWord status);
 
+// After a move to the chapter at position: when the disk could not give
+// it whole (no chapter is current), the user is told which and why.
+void QWreportChapterUnreadable(const QWqBank& bank, int position);
+
 // Shows it when the bank's create failed; true when it did.  A create the
 // user declined (the existing file kept) is no failure.
 bool QWreportCreateFailure(const QWqBank& bank);
