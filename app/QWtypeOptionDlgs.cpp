@@ -17,15 +17,29 @@
 namespace {
 
 // Controls, by the string ids of their names.
-constexpr int kTfPrefix = 1037, kTfPrefixGroup = 1046;
-constexpr int kMcChoiceCount = 1047, kMcNumberPrefix = 1048, kMcChoicePrefix = 1049, kMcChoiceSuffix = 1050;
-constexpr int kMcNumberExample = 1051, kMcChoiceExample = 1052, kMcLabelGroup = 1053;
-constexpr int kMcLeftMargin = 1054, kMcRightMargin = 1055, kMcGapToChoices = 1056, kMcGapBetween = 1057;
-constexpr int kExampleButton = 1058;
-constexpr int kMaidPrefix = 1048;
-constexpr int kMaPerColumn = 1059, kMaColumnOnePrefix = 1060, kMaChoicePrefix = 1061, kMaChoiceSuffix = 1062;
-constexpr int kMaExampleOne = 1063, kMaExampleTwo = 1064, kMaGapToMatches = 1065, kMaGapBetween = 1066;
-constexpr int kMaLabelGroup = 1067, kMaArrangementGroup = 1068;
+constexpr int kTfPrefix = kStrPrefixEditLine, kTfPrefixGroup = kStrPrefixRadioGrpBtn;
+constexpr int kMcChoiceCount = kStrNumChoicesEditLine;
+constexpr int kMcNumberPrefix = kStrQNumPrefixEditLine;
+constexpr int kMcChoicePrefix = kStrChoicesPrefixEditLine;
+constexpr int kMcChoiceSuffix = kStrChoicesSuffixEditLine;
+constexpr int kMcNumberExample = kStrQNumExampleTextBox;
+constexpr int kMcChoiceExample = kStrChoiceExampleTextBox;
+constexpr int kMcLabelGroup = kStrChoicesPrefixRadioGrpBtn;
+constexpr int kMcLeftMargin = kStrLeftChoiceMarginEditLine;
+constexpr int kMcRightMargin = kStrRightChoiceMarginEditLine;
+constexpr int kMcGapToChoices = kStrQGapTo1stChoiceEditLine;
+constexpr int kMcGapBetween = kStrChoicesGapEditLine;
+constexpr int kExampleButton = kStrExampleButton;
+constexpr int kMaidPrefix = kStrQNumPrefixEditLine;
+constexpr int kMaPerColumn = kStrChoicesPerColEditLine;
+constexpr int kMaColumnOnePrefix = kStrColOnePrefixEditLine;
+constexpr int kMaChoicePrefix = kStrChoicePrefixEditLine;
+constexpr int kMaChoiceSuffix = kStrChoiceSuffixEditLine;
+constexpr int kMaExampleOne = kStrMAex1;
+constexpr int kMaExampleTwo = kStrMAex2;
+constexpr int kMaGapToMatches = kStrQuestTo1stMatchGapEditLine;
+constexpr int kMaGapBetween = kStrMatchToMatchGapEditLine;
+constexpr int kMaLabelGroup = kStrAlphaNumRadioBtnGrp, kMaArrangementGroup = kStrTabVertHorzRadioBtnGrp;
 
 constexpr int kMinChoices = 2, kMaxChoices = 15;
 constexpr int kMinPerColumn = 2, kMaxPerColumn = 26;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bank/QWbankHeader.h"
+#include "resources/QWstringIds.h"
 
 // The child window kinds: they index the window records and the frame's
 // child-window fields.
@@ -64,7 +65,7 @@ enum QWtoolButtonType : int {
 };
 // Of the bank's 20 pairs, the first 11 are laid out.
 constexpr int kToolBarPairsUsed = 11;
-constexpr int kFirstToolBitmapString = 986;
+constexpr int kFirstToolBitmapString = kStrTBhelpBitMap;  // the first of the pairs
 constexpr int kToolButtonLeft = 2;
 constexpr int kToolButtonTop = 2;
 constexpr int kToolButtonStep = 26;

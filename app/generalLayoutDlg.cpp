@@ -19,14 +19,26 @@
 
 namespace {
 
-constexpr int kLeftMargin = 1024, kRightMargin = 1025, kTopMargin = 1026, kBottomMargin = 1027;
-constexpr int kTwoColumns = 1028, kColumnGap = 1029;
-constexpr int kQuestionFontButton = 1030, kQuestionFontSize = 1031, kQuestionFontName = 1032;
-constexpr int kFontScopeCombo = 1033;
-constexpr int kNumberFontName = 1034, kNumberFontSize = 1035, kNumberFontButton = 1036;
-constexpr int kPrefix = 1037, kSuffix = 1038;
-constexpr int kAnswerRequired = 1039, kStoreDIB = 1040, kShowInvisibles = 1041;
-constexpr int kStartCombo = 1042, kDefaultTab = 1043, kQuestionGap = 1044, kShowLeftMargin = 1045;
+constexpr int kLeftMargin = kStrLeftMarginEditLine;
+constexpr int kRightMargin = kStrRightMarginEditLine;
+constexpr int kTopMargin = kStrTopMarginEditLine;
+constexpr int kBottomMargin = kStrBottomMarginEditLine;
+constexpr int kTwoColumns = kStrTwoColCkBox, kColumnGap = kStrColGapEditLine;
+constexpr int kQuestionFontButton = kStrQuestFontSizeBtn;
+constexpr int kQuestionFontSize = kStrQuestFontSizeTextBox;
+constexpr int kQuestionFontName = kStrQuestFontNameTextBox;
+constexpr int kFontScopeCombo = kStrChangeNewAllFontsComboBox;
+constexpr int kNumberFontName = kStrPrefixFontNameTextBox;
+constexpr int kNumberFontSize = kStrPrefixFontSizeTextBox;
+constexpr int kNumberFontButton = kStrPrefixFontSizeBtn;
+constexpr int kPrefix = kStrPrefixEditLine, kSuffix = kStrSuffixEditLine;
+constexpr int kAnswerRequired = kStrAnsRequiredCkBox;
+constexpr int kStoreDIB = kStrStoreDIBCkBox;
+constexpr int kShowInvisibles = kStrShowInvisiblesCkBox;
+constexpr int kStartCombo = kStrGoToQComboBox;
+constexpr int kDefaultTab = kStrDefaultTabEditLine;
+constexpr int kQuestionGap = kStrQuestGapEditLine;
+constexpr int kShowLeftMargin = kStrShowLeftMarginCkBox;
 
 constexpr int kMarginMin = 250, kMarginMax = 3500;
 constexpr int kColumnGapMax = 1000;
