@@ -1,6 +1,6 @@
 // The selected questions an output left out because their chapter or their
-// body could not be read, the figures a bank's printout left out, and the
-// test's header items it could not read:
+// body could not be read, the figures it could not read, and the test's
+// header items it could not read:
 // gathered while printing, Test to Disk or Test to WebCT runs, and told to
 // the teacher once, at the end, by chapter and number or by the header's
 // name.

@@ -2,7 +2,8 @@
 // of the bank's data file, then of its index, fails in turn (the index's
 // reads come back short too).  The bank is never changed and verifies
 // sound, and a print is either the whole bank or tells the teacher what it
-// left out and why: never a printout that quietly lacks questions.
+// left out and why: never a printout that quietly lacks questions.  A
+// test's outputs name a linked figure the disk failed to give as well.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,6 +18,7 @@
 #include "bank/QWqBank.h"
 #include "platform/gui/GkPrinter.h"
 #include "print/QWprintJob.h"
+#include "print/QWtestToDisk.h"
 #include "resources/QWstringIds.h"
 #include "system/QWsysFile.h"
 #include "tests/print/QWtestToDiskFixture.h"
@@ -54,6 +56,10 @@ protected:
         store({.number = 1, .type = kTypeEssay, .stem = "betaone delta"});
         store({.number = 2, .type = kTypeEssay, .stem = "betatwo ember"});
         storeFigure(1, "figurebeta");
+        // A test of chapter 1's questions, for the outputs of a test.
+        app.bank().readChapter(0);
+        newTest(true);
+        for (int n = 1; n <= 3; ++n) select(n);
         answerPrintDialog();
         app.bank().close();
         data = qwtest::readFile(dir.file("bank.1"));
@@ -161,6 +167,62 @@ TEST_F(BankPrintReadFaults, EveryReadOfPrintingABankFailsInTurn) {
                                           "Chapter 1, figure a)",  "Chapter 2, question 1", "Chapter 2, question 2",
                                           "Chapter 2, figure a)"};
     EXPECT_EQ(named, items);
+}
+
+// Test printing and Test to Disk (RTF) of the test while each read of the
+// data file fails in turn: an output that left something out names it, and
+// the figure linked to question 2 is named when the disk did not give it.
+TEST_F(BankPrintReadFaults, AFigureOfATestTheDiskFailsToGiveIsNamed) {
+    const std::string rtf = dir.file("out.rtf");
+    for (const bool toDisk : {false, true}) {
+        SCOPED_TRACE(toDisk ? "Test to Disk, RTF" : "test printing");
+        std::set<std::string> named;
+        // The bank opened on chapter 1 and the output run with arm called
+        // once it is open; whether it said it was complete.
+        const auto output = [&](const std::function<void()>& arm) {
+            app.bank().close();
+            qwtest::writeFile(dir.file("bank.1"), data);
+            qwtest::writeFile(dir.file("bank.i"), index);
+            qwsys::fileFaults::reset();
+            qwsys::fileFaults::onlyFile("bank.1");
+            EXPECT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+            app.bank().readChapter(0);
+            messages.clear();
+            arm();
+            bool complete = false;
+            {
+                QWprintJob job(app);
+                if (toDisk) {
+                    const QWtestToDiskSettings settings{.answerKey = 0, .orderKind = 2, .format = kDiskRtf};
+                    EXPECT_TRUE(job.writeTestToDisk(settings, QWdiskFile::create(rtf), rtf));
+                } else {
+                    job.setRunMode(kPrintPrinter);
+                    job.printSelectedVersions();
+                }
+                complete = !job.incomplete();
+            }
+            reads = qwsys::fileFaults::callCount(Op::Read);
+            qwsys::fileFaults::reset();
+            return complete;
+        };
+        ASSERT_TRUE(output([] { qwsys::fileFaults::countReads(); }));
+        const int count = reads;
+        ASSERT_GT(count, 0);
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE("failed read " + std::to_string(n) + " of " + std::to_string(count));
+            if (output([&] { qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault); })) continue;
+            ASSERT_FALSE(messages.ids().empty()) << "incomplete without a word";
+            for (const QWmessageRequest& m : messages.messages()) {
+                if (m.stringId != kMsgQuestionsMissing) continue;
+                std::istringstream lines(m.params[0]);
+                for (std::string line; std::getline(lines, line);) named.insert(line);
+            }
+        }
+        EXPECT_TRUE(named.count("Chapter 1, figure a)")) << "the figure left out without a word";
+    }
+    app.bank().close();
+    EXPECT_EQ(QWverifyBank(dir.file("bank.1")), std::vector<std::string>{});
+    ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
 }
 
 }  // namespace
