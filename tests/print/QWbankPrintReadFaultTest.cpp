@@ -1,6 +1,6 @@
-// Printing a question bank while the disk fails: each read the print makes
-// of the bank's data file, then of its index, fails in turn (the index's
-// reads come back short too).  The bank is never changed and verifies
+// Printing a question bank while the disk fails: each read that opening
+// and printing the bank make of its data file, then of its index, fails in
+// turn (the index's reads come back short too).  The bank is never changed and verifies
 // sound, and a print is either the whole bank or tells the teacher what it
 // left out and why: never a printout that quietly lacks questions.  A
 // test's outputs name a linked figure the disk failed to give as well.
@@ -16,7 +16,6 @@
 #include "bank/QWbankImage.h"
 #include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
-#include "platform/gui/GkPrinter.h"
 #include "print/QWprintJob.h"
 #include "print/QWtestToDisk.h"
 #include "resources/QWstringIds.h"
