@@ -280,7 +280,13 @@ bool QWprintJob::printBankFigure(int number) {
     const int position = bank->figurePosition[number];
     const int32_t infoHeight = bankSettings.printFigureInfo != 0 ? port_->fontHeight() : 0;
     QWquestion figure(bank, drawTarget());
-    if (!figure.loadFigure(number, referenceHandle)) return false;
+    // A figure that cannot be read is left out, once, and told of; the run
+    // goes on with the rest.
+    if (!figure.loadFigure(number, referenceHandle)) {
+        missing_.addFigure(bank->currentChapterId(), number);
+        if (position < static_cast<int>(figurePrinted.size())) figurePrinted[static_cast<size_t>(position)] = 1;
+        return true;
+    }
     figure.layoutFigureOrHeader(port_);
     const int32_t together = infoHeight + figure.height();
     if (questionsOnPage > 0 && area.height() < together && pageRect.height() >= together &&

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bank/QWbankLabels.h"
 #include "bank/QWqBank.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
-namespace {
-
-}  // namespace
-
 void QWmissingQuestions::add(int chapterId, int number) {
     const Question q{chapterId, number};
     if (std::find(missing_.begin(), missing_.end(), q) == missing_.end()) missing_.push_back(q);
+}
+
+void QWmissingQuestions::addFigure(int chapterId, int number) {
+    const Question f{chapterId, number, true};
+    if (std::find(missing_.begin(), missing_.end(), f) == missing_.end()) missing_.push_back(f);
 }
 
 void QWmissingQuestions::addHeader(const std::string& name) {
@@ -31,7 +33,10 @@ std::string QWmissingQuestions::lines(const QWqBank& bank) const {
             chapter.assign(name, strnlen(name, sizeof bank.chapters[0].displayName));
         }
         if (!out.empty()) out += "\n";
-        if (q.number == 0)
+        if (q.figure)
+            out += QWfillPlaceholders(QWgetString(kStrSkippedFigure),
+                                      {chapter, QWlabelText(QWqBank::figureLabel(q.number)), {}, {}});
+        else if (q.number == 0)
             out += QWfillPlaceholders(QWgetString(kStrMissingChapter), {chapter, {}, {}, {}});
         else
             out += QWfillPlaceholders(QWgetString(kStrMissingQuestion), {chapter, std::to_string(q.number), {}, {}});

@@ -1,5 +1,6 @@
 // The selected questions an output left out because their chapter or their
-// body could not be read, and the test's header items it could not read:
+// body could not be read, the figures it could not read, and the test's
+// header items it could not read:
 // gathered while printing, Test to Disk or Test to WebCT runs, and told to
 // the teacher once, at the end, by chapter and number or by the header's
 // name.
@@ -15,6 +16,8 @@ public:
     // Question `number` of the chapter with this id, 0 for the whole
     // chapter (each is listed once).
     void add(int chapterId, int number);
+    // Figure `number` of the chapter with this id (each is listed once).
+    void addFigure(int chapterId, int number);
     // A header item of the test, by its name ("Page Header 1"; each once).
     void addHeader(const std::string& name);
     bool empty() const { return missing_.empty() && headers_.empty(); }
@@ -23,7 +26,8 @@ public:
         missing_.clear();
         headers_.clear();
     }
-    // "Chapter 1.2, question 5" lines, in the order they were left out, then
+    // "Chapter 1.2, question 5" (or "figure a)") lines, in the order they
+    // were left out, then
     // the header items' names; a chapter the bank no longer holds is named
     // by its id.
     std::string lines(const QWqBank& bank) const;
@@ -34,6 +38,7 @@ private:
     struct Question {
         int chapterId = 0;
         int number = 0;
+        bool figure = false;
         bool operator==(const Question&) const = default;
     };
     std::vector<Question> missing_;

@@ -249,8 +249,9 @@ private:
     [[nodiscard]] bool printSection(int count, int section, bool first);
 
     // ---- bank printing ----
-    // Figure `number` of the current chapter and its information line; false
-    // when the run stops.
+    // Figure `number` of the current chapter and its information line (one
+    // that cannot be read is left out and named at the end); false when the
+    // run stops.
     [[nodiscard]] bool printBankFigure(int number);
     // The footer, the next column or page, the header: the new-page operation
     // of bank printing (kBreakStop when the run stops).

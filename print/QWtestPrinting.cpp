@@ -226,6 +226,8 @@ bool QWprintJob::printSection(int n, int section, bool first) {
                     end = groupEnd(records, order.data(), n, k, S.figure, S.chapterId, number);
                 if (end != nextNumber) infoHeight = fontHeight * (twoColumns() ? 3 : 1);
             } else {
+                // Left out, and named at the end.
+                missing_.addFigure(S.chapterId, f);
                 figure.reset();
             }
         }

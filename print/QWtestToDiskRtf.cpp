@@ -300,6 +300,9 @@ void QWprintJob::writeRtfTest() {
                                 writeRtfElement(*figure.getElement(p), counter);
                             rtfState = 1;
                             rtfParagraphOpen = true;
+                        } else {
+                            // Left out, and named at the end.
+                            missing_.addFigure(S.chapterId, f);
                         }
                         // The chapter stays the question's.
                         bank->readChapter(chapter);
