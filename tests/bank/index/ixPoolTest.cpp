@@ -8,6 +8,7 @@
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixCache.h"
 #include "bank/index/ixPool.h"
+#include "bank/index/ixUndoLog.h"
 #include "tests/bank/index/ixTestHelpers.h"
 
 using namespace ixtest;
@@ -158,6 +159,65 @@ TEST_F(PoolTest, AFailedWriteBackLosesNothing) {
         ASSERT_EQ(find(first, &data), kIxOtherRecord);
         EXPECT_EQ(data, "changed");
         closeAndVerify();
+    }
+}
+
+// With an undo log, a batch whose flush fails at any of its writes (the
+// log's, the header's, a run of the write-behind area's) is taken back
+// whole: every record holds the data it held before the batch.
+TEST_F(PoolTest, AFlushOfNodesWaitingBehindThatFailsIsTakenBack) {
+    fill(20);
+    const int32_t keys = f.core->header.serial - 1;  // the file holds keys 0 to keys - 1
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    const std::string before = bytes();
+    const std::string log = path + ".j";
+    int flushWrites = 0;
+    for (int failing = 0; failing == 0 || failing <= flushWrites; ++failing) {
+        SCOPED_TRACE(failing);
+        qwtest::writeFile(path, before);
+        std::filesystem::remove(log);
+        reopen();
+        ixKeepUndoLog(&f, log);
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        // Every record's data changed, at its length: every node is written
+        // and none is added.
+        for (int32_t key = 0; key < keys; ++key) {
+            const std::string data = dataFor(key + 1, 60);
+            ASSERT_EQ(find(key), kIxOtherRecord) << key;
+            ASSERT_EQ(ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size())), kIxOk) << key;
+        }
+        const int start = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write);
+        if (failing == 0) {
+            EXPECT_TRUE(ixHoldsDirtyNodes(&f));
+            ASSERT_EQ(ixFlush(&f), kIxOk);
+            flushWrites = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write) - start;
+            // The log's blocks, the header, the runs of leaves (the upper
+            // nodes stay as they were), the log's end.
+            EXPECT_GE(flushWrites, 4);
+            EXPECT_LT(flushWrites, 10) << "a run of nodes a call";
+            closeAndVerify();
+            continue;
+        }
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, failing);
+        const ixStatus flushed = ixFlush(&f);
+        qwsys::fileFaults::reset();
+        if (flushed == kIxOk) {
+            // Only the log's note that the change ended failed: the next open undoes it.
+            ASSERT_EQ(ixClose(&f), kIxCloseFailed);
+            int restored = 0;
+            ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+        } else {
+            ASSERT_EQ(ixUndoChange(&f), kIxOk);
+        }
+        closeAndVerify();
+        reopen();
+        std::string data;
+        for (int32_t key = 0; key < keys; ++key) {
+            ASSERT_EQ(find(key, &data), kIxOtherRecord) << key;
+            EXPECT_EQ(data, dataFor(key, 60)) << key;
+        }
+        closeAndVerify();
+        if (HasFailure()) break;
     }
 }
 
