@@ -19,8 +19,8 @@ struct Area {
     // By node: the size every entry of its image has, 0 when they differ or
     // nobody knew, so that a search of it needs no table of entry starts.
     int16_t oneSizes[kIxBehindNodes] = {};
-    int32_t count = 0;                  // blocks held
-    const ixFile* owner = nullptr;      // the opening they belong to
+    int32_t count = 0;              // blocks held
+    const ixFile* owner = nullptr;  // the opening they belong to
     uint64_t serial = 0;
 
     bool owns(const ixFile* f) const { return owner == f && serial == f->core->serialNumber; }
