@@ -412,7 +412,9 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
     if (injectedFault(fileFaults::Op::Write, f)) return false;
     if (gFaults.recording) {
         remember(f, offset, count);
-    } else if (f->mapWrites && offset + count <= f->mappedEnd) {
+    } else if (f->mapWrites && count <= kMapUnit && offset + count <= f->mappedEnd) {
+        // A longer write goes by a call, which moves its pages for less than
+        // the first touches of them in the map would cost.
         // A flush gave the map up; it comes back with the next write.
         if (f->map == nullptr && !mapFile(f, f->mappedEnd)) unmapFile(f);
         if (f->map != nullptr && writtenBefore(f, offset, count)) {

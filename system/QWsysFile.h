@@ -72,10 +72,10 @@ bool fileWriteAt(FileHandle f, int64_t offset, const void* buffer, uint32_t coun
 using FillBytes = void (*)(const void* source, char* to);
 bool fileWriteFilled(FileHandle f, int64_t offset, uint32_t count, FillBytes fill, const void* source,
                      uint32_t* written);
-// With kMapWrites, later fileWriteAt calls that stay inside the file's
-// present size go through a shared mapping of it, without a system call
-// each: the same bytes, seen at once by every open of the file and pushed to
-// the disk by the flushes.  Worth it where one place is written many times
+// With kMapWrites, later fileWriteAt calls of at most 1 KB that stay inside
+// the file's present size go through a shared mapping of it, without a
+// system call each: the same bytes, seen at once by every open of the file
+// and pushed to the disk by the flushes (a longer write stays a call).  Worth it where one place is written many times
 // between flushes.  Only for a file open for reading and writing on a file
 // system that overwrites in place (false otherwise; writes then stay calls).
 // kCallWrites gives the mapping up.

@@ -378,6 +378,12 @@ ixStatus ixSetWriteMode(ixFile* f, int mode) {
     if (mode < kIxWriteDeferred || mode > kIxWriteMarked) return finish(f, kIxUnknownWriteMode);
     // A shared file writes everything at the end of each update anyway.
     if (ixShared(f) && (mode == kIxWriteLeaves || mode == kIxWriteThrough)) mode = kIxWriteBatch;
+    // The other modes write each node as the pool does: what the deferred
+    // mode left in the write-behind area goes first.
+    if (mode != kIxWriteDeferred) {
+        const ixStatus written = ixWriteBehindNodes(f);
+        if (written != kIxOk) return finish(f, written);
+    }
     f->core->writeMode = mode;
     // The deferred mode writes a node back each time the pool recycles it
     // and flushes only when asked: those writes go through a mapping of the

@@ -12,6 +12,7 @@
 #include "system/QWsysFile.h"
 #include "system/QWsysMemory.h"
 #include "bank/index/ixUndoLog.h"
+#include "bank/index/ixWriteBehind.h"
 
 namespace {
 
@@ -269,7 +270,8 @@ ixStatus readAheadIntoCache(ixFile* f, int32_t n) {
     ++f->stats.nodeReads;
     ixNode node;
     for (int32_t i = 0; i < count; ++i) {
-        if (touchedInMapping(*f->core, first + i) || ixCacheHolds(f, first + i)) continue;
+        if (touchedInMapping(*f->core, first + i) || ixCacheHolds(f, first + i) || ixBehindBlock(f, first + i) != nullptr)
+            continue;
         ixDecodeNode(blocks + size_t(i) * kIxBlockSize, node, f->core->header.bigEndian);
         if (ixCheckNode(node, f->core->header.keyTypes, nullptr)) ixCachePut(f, first + i, node, ixTailIs::AsHeld);
     }
@@ -321,6 +323,17 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
 
 ixStatus writeBack(PoolBuffer* b) {
     ixFile* f = b->owner;
+    if (ixBehindTakes(f, b->number)) {
+        // The file's flush writes it; no image the cache or the mapping
+        // holds of the node may stand for it meanwhile.
+        ixBehindPut(f, b->number, b->node);
+        b->dirty = false;
+        ixCacheDrop(f, b->number);
+        forgetChecked(f, b->number);
+        return hookAfterWriteBack(f, b->number);
+    }
+    // Written past the area, whose block (if any) is older.
+    ixBehindDrop(f, b->number);
     uint64_t mapping = 0;
     ixStatus st = writeBlock(f, b->number, b->node, &mapping);
     if (st != kIxOk) {
@@ -417,6 +430,11 @@ ixStatus loadMapped(ixFile* f, PoolBuffer* b, const MappedBlock& m) {
 // fills by calls (readsThroughCache), else from the file, where it is
 // checked (a damaged node is refused with -30) and given to the cache.
 ixStatus loadImage(ixFile* f, PoolBuffer* b, int32_t n, const MappedBlock& m) {
+    if (ixBehindBlock(f, n) != nullptr) {
+        ixBehindLoad(f, n, b->node, std::max(b->tail, takenBytes(b->node)));
+        b->tail = 0;  // the entry bytes past the used ones are zeros
+        return kIxOk;
+    }
     const bool viaCache = readsThroughCache(f, m);
     if (m.bytes != nullptr && !viaCache) return loadMapped(f, b, m);
     const int had = std::max(b->tail, takenBytes(b->node));
@@ -508,6 +526,7 @@ ixStatus ixDestroyPool() {
     gSplit.forget();
     gJournal.forget();
     ixCacheRelease();
+    ixBehindRelease();
     gPool.created = false;
     return kIxOk;
 }
@@ -531,7 +550,10 @@ ixStatus ixReadNode(ixFile* f, ixWork* dest, int32_t n, ixNode** out) {
         // when asked.
         bool loaded = false;
         const bool viaCache = readsThroughCache(f, m);
-        if (m.bytes != nullptr && !viaCache) {
+        if (ixBehindBlock(f, n) != nullptr) {
+            ixBehindLoad(f, n, dest->node, takenBytes(dest->node));
+            loaded = true;
+        } else if (m.bytes != nullptr && !viaCache) {
             decodeMapped(m.bytes, dest->node, takenBytes(dest->node), false, f->core->header.bigEndian);
             st = checkOnce(f, m, dest->node);
             if (st != kIxOk) {
@@ -641,6 +663,10 @@ ixStatus ixPeekNode(ixFile* f, int32_t n, ixNode& out) {
             return kIxOk;
         }
     }
+    if (ixBehindBlock(f, n) != nullptr) {
+        ixBehindLoad(f, n, out, kIxEntryArea + kIxOverflowRoom);
+        return kIxOk;
+    }
     return ixPeekFileNode(f, n, out);
 }
 
@@ -666,6 +692,7 @@ void ixDropNode(ixFile* f, int32_t n) {
         if (w->holds(f, n)) w->forget();
     ixCacheDrop(f, n);
     forgetChecked(f, n);
+    ixBehindDrop(f, n);
 }
 
 ixStatus ixWriteDirtyNodes(ixFile* f) {
@@ -678,6 +705,24 @@ ixStatus ixWriteDirtyNodes(ixFile* f) {
         ixStatus st = writeBack(b);
         if (st != kIxOk && first == kIxOk) first = st;
     }
+    const ixStatus behind = ixWriteBehindNodes(f);
+    return first != kIxOk ? first : behind;
+}
+
+ixStatus ixWriteBehindNodes(ixFile* f) {
+    ixStatus first = kIxOk;
+    int32_t at = 0;
+    for (int32_t count; (count = ixBehindRun(f, at, &at)) > 0; at += count) {
+        const ixStatus st = ixFileWrite(f, nodeOffset(at), ixBehindBlock(f, at), uint32_t(count) * kIxBlockSize);
+        if (st != kIxOk) {
+            // The blocks stay for another try; the file may hold part of them.
+            ixUndoFailed(f, st);
+            if (first == kIxOk) first = st;
+            continue;
+        }
+        ixBehindWritten(f, at, count);
+        f->stats.nodeWrites += uint64_t(count);
+    }
     return first;
 }
 
@@ -686,7 +731,7 @@ bool ixHoldsDirtyNodes(const ixFile* f) {
         const PoolBuffer* b = gPool.buffers[i];
         if (b->owner == f && b->serial == f->core->serialNumber && b->dirty) return true;
     }
-    return false;
+    return ixBehindHolds(f);
 }
 
 ixStatus ixFlushFile(ixFile* f) {
@@ -716,6 +761,7 @@ void ixForgetFile(ixFile* f) {
         if (b != nullptr && b->owner == f) disown(b);
     forgetWork(f);
     ixCacheDropFile(f);
+    ixBehindForget(f);
     f->core->checkedNodes.clear();
     f->core->checkedMapping = 0;
 }

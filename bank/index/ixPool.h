@@ -67,6 +67,9 @@ bool ixPoolHolds(const ixFile* f, int32_t n);
 void ixDropNode(ixFile* f, int32_t n);
 
 [[nodiscard]] ixStatus ixWriteDirtyNodes(ixFile* f);  // every kept node of the file, first failure returned
+// The nodes the write-behind area holds for the file (ixWriteBehind.h),
+// each run of them by one call; first failure returned.
+[[nodiscard]] ixStatus ixWriteBehindNodes(ixFile* f);
 [[nodiscard]] ixStatus ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
 bool ixHoldsDirtyNodes(const ixFile* f);              // a kept node of the file not yet written
 // After a disk flush that succeeded: when every node of the file is written,

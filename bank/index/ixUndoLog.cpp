@@ -223,16 +223,17 @@ ixStatus ixUndoBeforeWrite(ixFile* f, int64_t offset, uint32_t count, const void
         const auto* b = static_cast<const uint8_t*>(bytes);
         if (std::all_of(b, b + count, [](uint8_t x) { return x == 0; })) return kIxOk;
     }
+    // The blocks not saved yet go to the log in one write.
+    std::vector<int64_t> blocks;
     const int64_t last = (offset + count - 1) / kIxBlockSize;
-    for (int64_t block = offset / kIxBlockSize; block <= last; ++block) {
-        if (isSaved(u, block)) continue;
-        ixStatus st = saveBlocks(f, {block});
-        // A block the disk did not give stays unwritten and may be tried
-        // again; a log that cannot be written stops the change.
-        if (st != kIxOk && !ixReadFault(st)) ixUndoFailed(f, st);
-        if (st != kIxOk) return st;
-    }
-    return kIxOk;
+    for (int64_t block = offset / kIxBlockSize; block <= last; ++block)
+        if (!isSaved(u, block)) blocks.push_back(block);
+    if (blocks.empty()) return kIxOk;
+    ixStatus st = saveBlocks(f, blocks);
+    // A block the disk did not give stays unwritten and may be tried
+    // again; a log that cannot be written stops the change.
+    if (st != kIxOk && !ixReadFault(st)) ixUndoFailed(f, st);
+    return st;
 }
 
 ixStatus ixUndoSettled(ixFile* f) {

@@ -1,11 +1,14 @@
 // The shared pool of node buffers: recycling, write-back, two files at once,
 // growth of the file and the pool's own lifetime.
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <vector>
 
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixCache.h"
 #include "bank/index/ixPool.h"
+#include "bank/index/ixUndoLog.h"
 #include "tests/bank/index/ixTestHelpers.h"
 
 using namespace ixtest;
@@ -67,9 +70,10 @@ protected:
     }
 };
 
+// In write mode 1 a kept node reaches the file when its buffer is taken.
 TEST_F(PoolTest, AKeptNodeIsWrittenWhenItsBufferIsTakenForTheEleventhNode) {
     fill(12);
-    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
     ixNode* node;
     ASSERT_EQ(ixReadNode(&f, nullptr, 0, &node), kIxOk);
     const ixNode original = *node;
@@ -85,21 +89,136 @@ TEST_F(PoolTest, AKeptNodeIsWrittenWhenItsBufferIsTakenForTheEleventhNode) {
     closeAndVerify();
 }
 
-TEST_F(PoolTest, AFailedWriteBackLosesNothing) {
-    fill(12);
+// In the deferred mode a file that fits the cache keeps the nodes the pool
+// gives up in the write-behind area, not in the file's mapping: each comes
+// back from there, as the pool wrote it, while the file (and so the undo
+// log's view of it) keeps its old bytes; the flush writes each run of them
+// with one call.
+TEST_F(PoolTest, InTheDeferredModeATakenNodeWaitsBehindUntilTheFlush) {
+    fill(30);
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
-    std::string data;
-    ASSERT_EQ(ixFirst(&f, 2, nullptr, 0), kIxOk);
-    ASSERT_EQ(ixUpdateCurrent(&f, 2, "changed", 7), kIxOk);
-    const int32_t first = currentKey();
-    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
     ixNode* node;
-    for (int32_t n = 1; n < f.core->header.highWater; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk) << n;
-    ASSERT_EQ(ixClose(&f), kIxOk);
-    reopen();
-    ASSERT_EQ(find(first, &data), kIxOtherRecord);
-    EXPECT_EQ(data, "changed");
+    std::vector<ixNode> originals;
+    for (int32_t n = 0; n < 3; ++n) {
+        ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+        originals.push_back(*node);
+        ixNode changed = *node;
+        changed.next = 12345 + n;
+        ASSERT_EQ(ixWriteNode(&f, changed, n), kIxOk);
+    }
+    const std::string before = bytes();
+    const int writes = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write);
+    for (int32_t n = 10; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    EXPECT_EQ(bytes(), before) << "the nodes given up wait behind";
+    EXPECT_EQ(qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write), writes);
+    EXPECT_TRUE(ixHoldsDirtyNodes(&f));
+    for (int32_t n = 0; n < 3; ++n) {
+        EXPECT_FALSE(ixPoolHolds(&f, n));
+        ixNode peeked, onFile;
+        ASSERT_EQ(ixPeekNode(&f, n, peeked), kIxOk);
+        EXPECT_EQ(peeked.next, 12345 + n);
+        ASSERT_EQ(ixPeekFileNode(&f, n, onFile), kIxOk);
+        EXPECT_EQ(onFile.next, originals[size_t(n)].next) << "the file's bytes, for the undo log";
+        ASSERT_EQ(ixReadNode(&f, &ixLeafBuffer(), n, &node), kIxOk);
+        EXPECT_EQ(node->next, 12345 + n);
+    }
+    // Nodes 0-2 came back into the pool; pushed out again, they flush as one run.
+    for (int32_t n = 10; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    EXPECT_FALSE(ixHoldsDirtyNodes(&f));
+    EXPECT_EQ(qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write), writes + 2) << "the run and the header";
+    for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(be32(nodeBytes(n), 4), 12345 + n);
+    for (int32_t n = 0; n < 3; ++n) ASSERT_EQ(ixWriteNode(&f, originals[size_t(n)], n), kIxOk);
     closeAndVerify();
+}
+
+// A write-back that fails keeps the node (in its pool buffer in write mode 1,
+// in the write-behind area in the deferred mode) until a later write gets it
+// to the file.
+TEST_F(PoolTest, AFailedWriteBackLosesNothing) {
+    for (const int mode : {kIxWriteBatch, kIxWriteDeferred}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove(path);
+        fill(12);
+        ASSERT_EQ(ixSetWriteMode(&f, mode), kIxOk);
+        std::string data;
+        ASSERT_EQ(ixFirst(&f, 2, nullptr, 0), kIxOk);
+        ASSERT_EQ(ixUpdateCurrent(&f, 2, "changed", 7), kIxOk);
+        const int32_t first = currentKey();
+        // The deferred mode's first write is the flush's header, then the run.
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, mode == kIxWriteDeferred ? 2 : 1);
+        ixNode* node;
+        for (int32_t n = 1; n < f.core->header.highWater; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk) << n;
+        if (mode == kIxWriteDeferred) {
+            EXPECT_EQ(ixFlush(&f), kIxWriteFailed) << "the write behind failed";
+            ASSERT_EQ(find(first, &data), kIxOtherRecord);
+            EXPECT_EQ(data, "changed");
+        }
+        ASSERT_EQ(ixClose(&f), kIxOk);
+        reopen();
+        ASSERT_EQ(find(first, &data), kIxOtherRecord);
+        EXPECT_EQ(data, "changed");
+        closeAndVerify();
+    }
+}
+
+// With an undo log, a batch whose flush fails at any of its writes (the
+// log's, the header's, a run of the write-behind area's) is taken back
+// whole: every record holds the data it held before the batch.
+TEST_F(PoolTest, AFlushOfNodesWaitingBehindThatFailsIsTakenBack) {
+    fill(20);
+    const int32_t keys = f.core->header.serial - 1;  // the file holds keys 0 to keys - 1
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    const std::string before = bytes();
+    const std::string log = path + ".j";
+    int flushWrites = 0;
+    for (int failing = 0; failing == 0 || failing <= flushWrites; ++failing) {
+        SCOPED_TRACE(failing);
+        qwtest::writeFile(path, before);
+        std::filesystem::remove(log);
+        reopen();
+        ixKeepUndoLog(&f, log);
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        // Every record's data changed, at its length: every node is written
+        // and none is added.
+        for (int32_t key = 0; key < keys; ++key) {
+            const std::string data = dataFor(key + 1, 60);
+            ASSERT_EQ(find(key), kIxOtherRecord) << key;
+            ASSERT_EQ(ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size())), kIxOk) << key;
+        }
+        const int start = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write);
+        if (failing == 0) {
+            EXPECT_TRUE(ixHoldsDirtyNodes(&f));
+            ASSERT_EQ(ixFlush(&f), kIxOk);
+            flushWrites = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write) - start;
+            // The log's blocks, the header, the runs of leaves (the upper
+            // nodes stay as they were), the log's end.
+            EXPECT_GE(flushWrites, 4);
+            EXPECT_LT(flushWrites, 10) << "a run of nodes a call";
+            closeAndVerify();
+            continue;
+        }
+        qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, failing);
+        const ixStatus flushed = ixFlush(&f);
+        qwsys::fileFaults::reset();
+        if (flushed == kIxOk) {
+            // Only the log's note that the change ended failed: the next open undoes it.
+            ASSERT_EQ(ixClose(&f), kIxCloseFailed);
+            int restored = 0;
+            ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+        } else {
+            ASSERT_EQ(ixUndoChange(&f), kIxOk);
+        }
+        closeAndVerify();
+        reopen();
+        std::string data;
+        for (int32_t key = 0; key < keys; ++key) {
+            ASSERT_EQ(find(key, &data), kIxOtherRecord) << key;
+            EXPECT_EQ(data, dataFor(key, 60)) << key;
+        }
+        closeAndVerify();
+        if (HasFailure()) break;
+    }
 }
 
 TEST_F(PoolTest, TwoFilesShareThePoolWithoutConfusingTheirNodes) {
@@ -395,10 +514,13 @@ TEST_F(PoolTest, TheCacheNeverServesAnImageTheFileDoesNotHold) {
     ixNode changed = original;
     changed.next = 4321;
     ASSERT_EQ(ixWriteNode(&f, changed, 3), kIxOk);  // dirty in the pool only
-    // Pushing node 3 out of the pool writes it; the write fails, so the file
-    // still holds the old image and the pool keeps the new one.
-    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
+    // Pushing node 3 out of the pool puts it in the write-behind area; its
+    // write at the flush fails, so the file still holds the old image and
+    // the area keeps the new one.
     for (int32_t n = 10; n < 20; ++n) ASSERT_EQ(ixReadNode(&f, nullptr, n, &node), kIxOk);
+    qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 2);  // the header goes first
+    EXPECT_EQ(ixFlush(&f), kIxWriteFailed);
+    EXPECT_EQ(be32(nodeBytes(3), 4), original.next);
     ASSERT_EQ(ixReadNode(&f, nullptr, 3, &node), kIxOk);
     EXPECT_EQ(node->next, 4321) << "the kept change, not the cached image";
     // Once written, the new image is what comes back after the pool let it go.
