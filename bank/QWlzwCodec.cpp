@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "bank/QWbigEndian.h"
 #include "richtext/core/vlError.h"
@@ -154,6 +155,7 @@ private:
 QWlzwCodec::QWlzwCodec()
     : dict_(std::make_unique<uint16_t[]>(kDictSlots)),
       pairOf_(std::make_unique<uint32_t[]>(kCodes)),
+      slotOf_(std::make_unique<uint16_t[]>(kCodes)),
       prefix_(std::make_unique<uint16_t[]>(kCodes)),
       suffix_(std::make_unique<uint8_t[]>(kCodes)),
       length_(std::make_unique<uint16_t[]>(kCodes)),
@@ -166,7 +168,12 @@ QWlzwCodec::QWlzwCodec()
 QWlzwCodec::~QWlzwCodec() = default;
 
 void QWlzwCodec::reset() {
-    std::memset(dict_.get(), 0, sizeof(uint16_t) * kDictSlots);
+    if (dictNext_ - kFirstCode < kDictSlots / 16) {
+        for (int code = kFirstCode; code < dictNext_; ++code) dict_[slotOf_[code]] = 0;
+    } else {
+        std::memset(dict_.get(), 0, sizeof(uint16_t) * kDictSlots);
+    }
+    dictNext_ = kFirstCode;
     nextCode_ = kFirstCode;
     width_ = 9;
     highestCode_ = 511;
@@ -188,6 +195,7 @@ template <bool InPlace>
 int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool last) {
     uint16_t* const dict = dict_.get();
     uint32_t* const pairOf = pairOf_.get();
+    uint16_t* const slotOf = slotOf_.get();
     static constexpr auto byteHashes = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t b = 0; b < 256; ++b) t[b] = byteHash(b);
@@ -246,6 +254,7 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
             continue;
         }
         dict[h] = uint16_t(next);
+        slotOf[next] = uint16_t(h);
         pairOf[next] = pair;
         ++next;
         put(int(prefix));
@@ -256,6 +265,7 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
                 highest = highest * 2 + 1;
             } else {
                 put(kResetCode);
+                dictNext_ = next;
                 reset();
                 next = kFirstCode;
                 width = 9;
@@ -263,7 +273,10 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
             }
         }
         prefix = c;
-        if (InPlace && position > i + 1) return -1;
+        if (InPlace && position > i + 1) {
+            dictNext_ = next;
+            return -1;
+        }
     }
     if (last) {
         put(prefix == kNoPrefix ? kEndCode : int(prefix));  // an empty input is the end code twice
@@ -276,6 +289,7 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
         bits = 0;
     }
     state = EncodeState{int(prefix), next, highest, width, bitBuffer, bits};
+    dictNext_ = next;
     nextCode_ = int16_t(next);
     width_ = uint8_t(width);
     highestCode_ = int16_t(highest);
@@ -317,6 +331,25 @@ bool QWlzwCodec::compressInPlace(vlMemRef ref) {
     if (produced < 0) return false;
     vlSetMemoryCount(ref, produced);
     return true;
+}
+
+int32_t QWlzwCodec::compressOver(vlMemRef ref) {
+    const int32_t length = vlGetMemoryByteSize(ref);
+    try {
+        if (output_.size() < static_cast<size_t>(pieceRoom(length))) output_.resize(static_cast<size_t>(pieceRoom(length)));
+    } catch (const std::bad_alloc&) {
+        return 256;
+    }
+    const auto* in = static_cast<const uint8_t*>(vlUseMemory(ref));
+    reset();
+    encoder_ = EncodeState{};
+    const int32_t produced = encode<false>(in, length, output_.data(), true);
+    vlUnuseMemory(ref);
+    const uint16_t error = vlCatchErrors(vlGetMemoryGlobals(ref), [&] { vlSetMemoryCount(ref, produced); });
+    if (error != 0) return error;
+    std::memcpy(vlUseMemory(ref), output_.data(), static_cast<size_t>(produced));
+    vlUnuseMemory(ref);
+    return 0;
 }
 
 template <typename Reader>

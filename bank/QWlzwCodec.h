@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "richtext/core/vlMemory.h"
 
@@ -66,6 +67,11 @@ public:
     // or pass the reference's length, in which case the contents are spoilt
     // and the caller compresses the original bytes into a fresh reference.
     bool compressInPlace(vlMemRef ref);
+    // Compresses a reference's bytes and puts the stream in their place,
+    // through an output buffer the codec keeps for the next call: no copy of
+    // the input is made, and the output never overtakes it.  Returns 0, or
+    // 256 when memory ran out (the contents are then spoilt).
+    int32_t compressOver(vlMemRef ref);
     // Expands a complete stream into the destination and sets its length to
     // the bytes produced.  Returns 0; 776 when the stream is damaged (it ends
     // before the end code, a prefix chain never reaches a byte, the table or
@@ -128,6 +134,12 @@ private:
 
     std::unique_ptr<uint16_t[]> dict_;
     std::unique_ptr<uint32_t[]> pairOf_;  // by code: the pair it stands for
+    // By code: the dictionary slot it was put in, so that reset() empties
+    // only the slots the last stream filled (codes kFirstCode to
+    // dictNext_): most pieces are far smaller than the 64 KB table.
+    std::unique_ptr<uint16_t[]> slotOf_;
+    int dictNext_ = kFirstCode;
+    std::vector<uint8_t> output_;  // compressOver's output, kept between calls
     // The expander's table, by code: prefix, last byte, string length.
     std::unique_ptr<uint16_t[]> prefix_;
     std::unique_ptr<uint8_t[]> suffix_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "bank/QWbankBatch.h"
 #include "bank/QWbankBusy.h"
@@ -59,6 +60,28 @@ std::vector<QWtextRun> QWfontReplacer::runsOf(vlDocRef doc) {
     return runs;
 }
 
+void QWfontReplacer::collectRanges(vlDocRef doc, int32_t oldSize, int32_t newSize) {
+    ranges_.clear();
+    vlUsing<vlDoc> d(doc);
+    if (!d || d->textSize <= 0) return;
+    // One walk over the runs, their faces compared where they are kept.
+    vlWalkScope scope(d.get(), 0, false);
+    vlStyleWalk& w = scope.walk;
+    QWtextRun run;
+    do {
+        run.start = w.offset;
+        run.end = std::min(vlWalkStyleEnd(&w), w.textSize);
+        const vlNameView name = vlFontName(w.font, false);
+        const std::string_view face(name.text, static_cast<size_t>(std::max<int32_t>(name.length, 0)));
+        if (run.start >= run.end || face != old_.face) continue;
+        run.size = w.style->size;
+        run.superscript = w.style->attr[vlWordSuperscript] != 0;
+        run.subscript = w.style->attr[vlWordSubscript] != 0;
+        const int32_t size = newRunSize(run, oldSize, newSize);
+        if (size != 0) ranges_.push_back({run.start, run.end, size});
+    } while (vlWalkNextStyle(&w) != 0);
+}
+
 int32_t QWfontReplacer::newRunSize(const QWtextRun& run, int32_t oldSize, int32_t newSize) {
     if (run.size == oldSize) return newSize;
     if (!run.superscript && !run.subscript) return 0;
@@ -79,12 +102,7 @@ bool QWfontReplacer::replaceIn(QWquestion& q) {
             const QWqItem* item = element->getItem(i);
             if (item == nullptr || item->pieceKind() != kPieceRichText || item->document() == nullptr) continue;
             vlDocRef doc = item->document();
-            ranges_.clear();
-            for (const QWtextRun& run : runsOf(doc)) {
-                if (run.face != old_.face || run.start >= run.end) continue;
-                const int32_t size = newRunSize(run, oldSize, newSize);
-                if (size != 0) ranges_.push_back({run.start, run.end, size});
-            }
+            collectRanges(doc, oldSize, newSize);
             if (ranges_.empty()) continue;
             q.markItemChanged(e, i);
             changed = true;

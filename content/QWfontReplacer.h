@@ -82,6 +82,9 @@ private:
         int32_t end;
         int32_t size;  // 16.16
     };
+    // ranges_ becomes the runs of the document in the old face that take
+    // another size or face, each with its new size.
+    void collectRanges(vlDocRef doc, int32_t oldSize, int32_t newSize);
     // false when the pass ends (Stop, a failure).
     bool replaceInItem(QWitemKind kind, int number);
     void fail(int32_t status);

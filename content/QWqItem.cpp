@@ -287,23 +287,8 @@ void QWqItem::sizeGraphic() {
 }
 
 bool QWqItem::compressPrepared() {
-    if (bank_ == nullptr) return false;
-    QWlzwCodec& codec = bank_->codec();
-    vlMemRef original = vlDuplicateMemory(prepared_);
-    if (!codec.compressInPlace(prepared_)) {
-        // The output would have overtaken the input: compress the original
-        // bytes into a fresh reference instead.
-        vlMemRef out = vlNewMemory(memory(), 1, 0, 512, 0);
-        if (codec.compress(original, out) != 0) {
-            vlDisposeMemory(out);
-            vlDisposeMemory(original);
-            return false;
-        }
-        vlDisposeMemory(prepared_);
-        prepared_ = out;
-    }
-    vlDisposeMemory(original);
-    return true;
+    // Through the codec's own output buffer: the piece is not copied first.
+    return bank_ != nullptr && bank_->codec().compressOver(prepared_) == 0;
 }
 
 bool QWqItem::prepareText(const QWelementTable* table) {
