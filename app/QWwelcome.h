@@ -53,6 +53,9 @@ struct QWwelcomeState {
     int result = kWelcomeNotShown;
 };
 const QWwelcomeState& QWwelcomeStateNow();
+// Back to the state a run of the program starts with (for a tool that runs
+// the program again in the same process).
+void QWforgetWelcomeState();
 
 class QWwelcomeDialog {
 public:

@@ -103,6 +103,8 @@ const QWwelcomeState& QWwelcomeStateNow() {
     return welcomeState();
 }
 
+void QWforgetWelcomeState() { welcomeState() = QWwelcomeState{}; }
+
 QWwelcomeDialog::QWwelcomeDialog() = default;
 QWwelcomeDialog::~QWwelcomeDialog() = default;
 

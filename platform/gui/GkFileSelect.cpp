@@ -44,6 +44,8 @@ void GkFileSelect::workedOn(std::string_view path) {
 
 const std::string& GkFileSelect::workFolder() { return lastFolder(); }
 
+void GkFileSelect::forgetWorkFolder() { lastFolder().clear(); }
+
 GkFileSelect::Responder GkFileSelect::setResponder(Responder r) {
     Responder old = std::move(responder());
     responder() = std::move(r);

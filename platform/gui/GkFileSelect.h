@@ -35,6 +35,9 @@ public:
     // or of the last file chosen (at first the working folder).
     static void workedOn(std::string_view path);
     static const std::string& workFolder();
+    // Back to the start's: the working folder (for a tool that runs the
+    // program again in the same process).
+    static void forgetWorkFolder();
 
     // Answers: true with the path set, or false for cancel.
     using Responder = std::function<bool(const GkFileRequest& request, std::string& path)>;

@@ -131,7 +131,23 @@ std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args) {
     return argv;
 }
 
-ProcessResult runQwtool(const std::vector<std::string>& args) { return runProcess(qwtoolCommand(args)); }
+namespace {
+InProcessTool& inProcessTool() {
+    static InProcessTool run = nullptr;
+    return run;
+}
+}  // namespace
+
+bool setInProcessTool(InProcessTool run) {
+    inProcessTool() = run;
+    return true;
+}
+
+ProcessResult runQwtoolProcess(const std::vector<std::string>& args) { return runProcess(qwtoolCommand(args)); }
+
+ProcessResult runQwtool(const std::vector<std::string>& args) {
+    return inProcessTool() != nullptr ? inProcessTool()(args) : runQwtoolProcess(args);
+}
 
 ProcessResult runAppScript(const std::string& scriptPath, const std::string& script,
                            const std::vector<std::string>& args) {
@@ -145,6 +161,19 @@ ProcessResult runAppScript(const std::string& scriptPath, const std::string& scr
 ProcessResult runAppInFolder(const std::string& folder, const std::string& scriptPath, const std::string& script,
                              const std::vector<std::string>& options, const std::string& resourceFile) {
     writeFile(scriptPath, script);
+    if (inProcessTool() != nullptr) {
+        // The test's process enters the folder for the run, the script named
+        // by its path.
+        std::vector<std::string> args{"app"};
+        if (!resourceFile.empty()) args.insert(args.end(), {"--rsc", resourceFile});
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(std::filesystem::absolute(scriptPath).string());
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        ProcessResult r = inProcessTool()(args);
+        std::filesystem::current_path(previous);
+        return r;
+    }
     // The shell enters the folder; every name goes to it as an argument.
     std::vector<std::string> argv{"/bin/sh", "-c", "", folder, qwtoolCommand({})[0], scriptPath};
     std::string command = "cd \"$0\" && exec \"$1\" app";

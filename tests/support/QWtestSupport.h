@@ -59,14 +59,25 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv);
 // Runs the programs at once and waits for them all.
 std::vector<ProcessResult> runProcesses(const std::vector<std::vector<std::string>>& argvs);
-// Runs the built qwtool; the command line that runs it.
+// Runs qwtool's command: inside the test's own process where the test
+// program links the commands (tests/support/QWtoolInTestProcess.cpp), else
+// the built qwtool (runQwtoolProcess, always).  Either way the result holds
+// the command's exit code, standard output and standard error.
 ProcessResult runQwtool(const std::vector<std::string>& args);
+ProcessResult runQwtoolProcess(const std::vector<std::string>& args);
+// The command line that runs the built qwtool.
 std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args);
-// Writes script to scriptPath and runs `qwtool app --no-welcome ARGS... scriptPath`.
+// How runQwtool runs a command inside the process; installed once, at
+// start, by a test program that links the commands.
+using InProcessTool = ProcessResult (*)(const std::vector<std::string>& args);
+bool setInProcessTool(InProcessTool run);
+// Writes script to scriptPath and runs `qwtool app --no-welcome ARGS... scriptPath`
+// (as runQwtool does).
 ProcessResult runAppScript(const std::string& scriptPath, const std::string& script,
                            const std::vector<std::string>& args = {});
 // Writes script to scriptPath and runs `qwtool app [--rsc RESOURCEFILE]
-// OPTIONS... -` in folder, the script on standard input: the names the
+// OPTIONS... -` in folder, the script on standard input (in the test's
+// process: in the folder, the script named by its path): the names the
 // script and the options give are the folder's.
 ProcessResult runAppInFolder(const std::string& folder, const std::string& scriptPath, const std::string& script,
                              const std::vector<std::string>& options = {}, const std::string& resourceFile = {});
