@@ -36,13 +36,15 @@ function(qw_library name)
   endif()
 endfunction()
 
-# qw_test(NAME DIR <dir> LIBS ... [STRESS <gtest filter>]) : one GoogleTest
-# program of every .cpp in tests/<dir>, registered with CTest test by test.
-# The tests the STRESS filter names carry the label "stress" (a quick run
-# leaves them out with ctest -LE stress).  Tests never need a display: Qt
-# runs offscreen.
+# qw_test(NAME DIR <dir> LIBS ... [ALONE <gtest filter>] [STRESS <gtest filter>]) :
+# one GoogleTest program of every .cpp in tests/<dir>, registered with CTest
+# suite by suite (see qw_register_suites).  The cases the ALONE filter names
+# (those taking seconds each) are registered one by one, so that they spread
+# over the cores; so are the cases the STRESS filter names, which carry the
+# label "stress" (a quick run leaves them out with ctest -LE stress).  Tests
+# never need a display: Qt runs offscreen.
 function(qw_test name)
-  cmake_parse_arguments(ARG "" "DIR;STRESS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;STRESS;ALONE" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -51,16 +53,52 @@ function(qw_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qw_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QW_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Each property a single value: the discovery passes them on as one flat
-  # list, where a list value would shift every pair after it.
-  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  qw_register_suites(${name} ALONE "${ARG_ALONE}" STRESS "${ARG_STRESS}"
+                     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# qw_register_suites(PROGRAM [ALONE <filter>] [STRESS <filter>] [PROPERTIES ...]) :
+# registers a GoogleTest program with CTest: a test per suite ("Suite.*",
+# one process for its cases: starting a sanitized program costs more than
+# most cases take) but for the cases of the ALONE filter, a test each, and
+# the STRESS filter's cases, a test each labelled "stress".  PROPERTIES are
+# set on every test, each a single value: they are passed on as one flat
+# list, where a list value would shift every pair after it.
+function(qw_register_suites name)
+  cmake_parse_arguments(ARG "" "STRESS;ALONE" "PROPERTIES" ${ARGN})
+  set(properties ${ARG_PROPERTIES})
+  set(excluded "")
+  foreach(filter ARG_ALONE ARG_STRESS)
+    if(${filter})
+      if(excluded)
+        string(APPEND excluded ":")
+      endif()
+      string(APPEND excluded "${${filter}}")
+    endif()
+  endforeach()
+  if(ARG_ALONE)
+    set(alone_filter "${ARG_ALONE}")
+    if(ARG_STRESS)
+      string(APPEND alone_filter "-${ARG_STRESS}")
+    endif()
+    gtest_discover_tests(${name} TEST_FILTER "${alone_filter}" DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
   if(ARG_STRESS)
-    gtest_discover_tests(${name} TEST_FILTER "-${ARG_STRESS}" DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     gtest_discover_tests(${name} TEST_FILTER "${ARG_STRESS}" DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties} LABELS stress)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endif()
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DEXCLUDE=${excluded}"
+            -DOUT=${suites_file}
+            "-DPROPERTIES=WORKING_DIRECTORY;${CMAKE_CURRENT_BINARY_DIR};${properties}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/QWsuiteTests.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${suites_file}\")\n  include(\"${suites_file}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # qw_bench(NAME LIBS ...) : a Google Benchmark program from bench/<NAME>.cpp.
