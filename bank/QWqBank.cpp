@@ -341,7 +341,9 @@ void QWqBank::close() {
         batchDepth_ = 1;
         if (!endBatch()) s = status_;
     }
-    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed()) s = QWstatusWord::block(dataFile_.status());
+    // The system's error goes with the status, for the message to name the cause.
+    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed())
+        s = QWstatusWord::block(dataFile_.status(), dataFile_.lastSystemError());
     if (ixIsOpen(&index_)) {
         ixStatus r = ixClose(&index_);
         if (r != kIxOk && !s.failed()) s = indexStatusWord(r);

@@ -115,7 +115,8 @@ TEST(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
                     const std::string said = o.out + o.err;
                     EXPECT_EQ(said.find("error 0"), std::string::npos) << said;
                     // The import file's failed read is named with the system's error.
-                    if (std::string(followed) == "q.txt" && !shortRead && o.out.find("message 114") != std::string::npos) {
+                    if (std::string(followed) == "q.txt" && !shortRead &&
+                        o.out.find("message 114") != std::string::npos) {
                         EXPECT_NE(o.out.find("Disk read error 30 (The system cannot read"), std::string::npos) << o.out;
                     }
                     if (o.exitCode == 0) {
