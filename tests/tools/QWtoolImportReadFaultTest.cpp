@@ -1,6 +1,6 @@
 // qwtool bank import (File > Import Text) while the disk fails: each read of
-// the bank's data file, of its index and of the import file fails in turn,
-// or comes back short.  The bank verifies sound every time and holds what
+// the bank's data file, of its index (the open's key-word list among them)
+// and of the import file fails in turn, or comes back short.  The bank verifies sound every time and holds what
 // it held plus exactly the questions the tool lists as imported (no half
 // question, no count apart from what is held); an import that did not
 // read or store the whole file exits non-zero and says why, never
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/QWqBank.h"
 #include "system/QWsysFile.h"
 #include "tests/support/QWtestSupport.h"
 #include "tests/tools/QWtoolInProcess.h"
@@ -51,6 +52,16 @@ TEST(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
     const std::string bank = dir.file("b.1"), index = dir.file("b.i"), file = dir.file("q.txt");
     ASSERT_EQ(run({"bank", "create", bank}).exitCode, 0);
     ASSERT_EQ(run({"bank", "fill", bank, "--chapters", "2", "--questions", "60", "--figures", "1"}).exitCode, 0);
+    {
+        // Key words of the teacher's own, which the import's letters for the
+        // key words it uses must not take the place of.
+        QWqBank b(nullptr);
+        ASSERT_TRUE(b.open(bank, QWbankOpen::Quiet));
+        b.keyWords = {"Algebra", "Geometry"};
+        b.writeKeyWords();
+        ASSERT_EQ(b.status(), 0);
+        b.close();
+    }
     const std::string data = qwtest::readFile(bank), keys = qwtest::readFile(index);
     const auto restore = [&] {
         qwtest::writeFile(bank, data);
