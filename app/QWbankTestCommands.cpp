@@ -132,6 +132,9 @@ bool QWAppView::closeTestAndBank(AfterClose then) {
     activeEditor_ = nullptr;
     if (bank_.isOpen()) {
         bank_.close();
+        // A close that could not write back or let go of the files is told;
+        // the bank is closed all the same.
+        QWreportWriteFailure(bank_.statusWord());
         showToolBar(false);
         showStatusBar(false);
     }

@@ -181,8 +181,17 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         return false;
     }
     clearLists();
-    readNameList(kKeyKeyWord, keyWords);
-    readNameList(kKeyDifficulty, difficultyNames);
+    // A name list the disk could not give whole is refused as an index the
+    // disk could not read: a shorter list would be written back as the list.
+    if (!readNameList(kKeyKeyWord, keyWords) || !readNameList(kKeyDifficulty, difficultyNames)) {
+        const QWstatusWord unread = status_;
+        static_cast<void>(ixClose(&index_));  // the failed read is the news
+        clearLists();
+        refusal_ = QWopenRefusal{indexPath_, {}, 0, 0};
+        failOpen(unread);
+        finishOpen(how);
+        return false;
+    }
     open_ = true;
     readOnly_ = readOnly;
     // Records that could not be dropped now are dropped at a later open;
@@ -309,14 +318,18 @@ void QWqBank::finishOpen(QWbankOpen how) {
         openNotes_.push_back({kMsgQuickTimeNotSupported, {std::to_string(header.quickTimeCount)}});
 }
 
-void QWqBank::readNameList(int key, std::vector<std::string>& names) {
+bool QWqBank::readNameList(int key, std::vector<std::string>& names) {
     names.clear();
     char buffer[47];
-    for (ixStatus r = ixStepTo(key, kIxStepFirst, buffer, sizeof buffer); r == kIxOk || r == kIxBadSegments;
-         r = ixStepTo(key, kIxStepNext, buffer, sizeof buffer)) {
+    ixStatus r = ixStepTo(key, kIxStepFirst, buffer, sizeof buffer);
+    for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(key, kIxStepNext, buffer, sizeof buffer)) {
         int n = currentDataLength();
         names.emplace_back(buffer, static_cast<size_t>(n < 0 ? 0 : n > 47 ? 47 : n));
     }
+    // A key this index does not define holds no list.
+    if (r == kIxNoMoreRecords || r == kIxNotFound) return clearStatus(), true;
+    names.clear();
+    return false;
 }
 
 void QWqBank::clearLists() {
@@ -341,7 +354,9 @@ void QWqBank::close() {
         batchDepth_ = 1;
         if (!endBatch()) s = status_;
     }
-    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed()) s = QWstatusWord::block(dataFile_.status());
+    // The system's error goes with the status, for the message to name the cause.
+    if (dataFile_.isOpen() && dataFile_.close() != kBlockOk && !s.failed())
+        s = QWstatusWord::block(dataFile_.status(), dataFile_.lastSystemError());
     if (ixIsOpen(&index_)) {
         ixStatus r = ixClose(&index_);
         if (r != kIxOk && !s.failed()) s = indexStatusWord(r);

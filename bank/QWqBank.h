@@ -421,7 +421,9 @@ private:
     // Takes back the change of the index that the undo log left running
     // (bank/index/ixUndoLog.h); false with the status when it cannot.
     [[nodiscard]] bool undoIndexChange();
-    void readNameList(int key, std::vector<std::string>& names);
+    // Reads the key-word or difficulty list; false (the status says why)
+    // when the walk ended on a failure, never taken for the list's end.
+    [[nodiscard]] bool readNameList(int key, std::vector<std::string>& names);
     QWstatusWord setStatus(QWstatusWord s) { return status_ = s; }
     QWstatusWord setStatus(QWbankStatus s) { return status_ = QWstatusWord::bank(s); }
     void clearStatus() { status_ = kStatusOk; }

@@ -27,8 +27,12 @@ bool QWqBank::openOldBank(std::string_view path) {
     if (!openIndex(kIxAccessRead))
         return failOpen(QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged : kBankIndexNotOpened));
     clearLists();
-    readNameList(kKeyKeyWord, keyWords);
-    readNameList(kKeyDifficulty, difficultyNames);
+    if (!readNameList(kKeyKeyWord, keyWords) || !readNameList(kKeyDifficulty, difficultyNames)) {
+        const QWstatusWord unread = status_;
+        static_cast<void>(ixClose(&index_));  // the failed read is the news
+        clearLists();
+        return failOpen(unread);
+    }
     open_ = true;
     oldSource_ = true;
     readOnly_ = true;

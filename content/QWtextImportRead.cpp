@@ -19,8 +19,10 @@ bool QWtextImporter::readBlock(int64_t offset, uint8_t* buffer, uint32_t size, u
     return qwsys::fileReadAt(file_.get(), offset, buffer, size, &got);
 }
 
-// The next block, cleared first.  A short read before the end of the file
-// asks whether to read it again; given up, the cleared block ends the data.
+// The next block, cleared first.  A failed read, or a short one before the
+// end of the file, asks whether to read it again, naming the system's
+// error; given up, the cleared block ends the data and the import stops
+// (readStopped_), the question it cut short not stored.
 void QWtextImporter::loadBlock() {
     blockAt_ += kBlockSize;
     blockPos_ = 0;
@@ -28,12 +30,18 @@ void QWtextImporter::loadBlock() {
         std::memset(block_, 0, sizeof block_);
         uint32_t got = 0;
         const bool ok = readBlock(blockAt_, block_, kBlockSize, got);
+        const uint32_t error = ok ? qwsys::kErrNone : qwsys::lastError();
         got = std::min<uint32_t>(got, kBlockSize);
         if (got == kBlockSize) return;
         const int64_t size = qwsys::fileSize(file_.get());
         if (ok && size >= 0 && blockAt_ + got >= size) return;
-        if (QWshowMessage(kMsgImportReadError, {kReadErrorCode}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) {
+        // A short read has no error of the system's to name.
+        const std::string cause =
+            error == qwsys::kErrNone ? kReadErrorCode : std::to_string(error) + " (" + qwsys::errorText(error) + ")";
+        if (QWshowMessage(kMsgImportReadError, {cause}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) {
             std::memset(block_, 0, sizeof block_);
+            readStopped_ = true;
+            diskFailed_ = true;
             return;
         }
     }
@@ -96,6 +104,7 @@ QWtextImporter::Step QWtextImporter::readBody() {
         if (isBreak) ++breaks;
         body_ += current_ == '\t' ? ' ' : static_cast<char>(current_);
     }
+    if (readStopped_) return Step::End;
     // The line end before the next tag line (or the file's end) is no part
     // of the body.
     if (!cut && !body_.empty() && body_.back() == '\r') body_.pop_back();

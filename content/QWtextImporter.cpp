@@ -77,15 +77,15 @@ QWimportOutcome QWtextImporter::run(std::string_view path) {
         outcome = importAll();
         if (!batch.finish() && endMessage_.id == 0) {
             static_cast<void>(notStored(lastStored_));  // shows the message of the questions not stored
-            outcome = QWimportOutcome::Ended;
         }
     }
     finish();
-    return outcome;
+    return diskFailed_ ? QWimportOutcome::Failed : outcome;
 }
 
 bool QWtextImporter::start() {
-    if (!findFirstTag()) return endWith(kMsgImportTagNotFound, {"\\", path_}), false;
+    // A read the user gave up has been told; no tag was looked for past it.
+    if (!findFirstTag()) return readStopped_ ? false : (endWith(kMsgImportTagNotFound, {"\\", path_}), false);
     fileSize_ = std::max<int64_t>(qwsys::fileSize(file_.get()), 0);
     capacity_ = static_cast<int32_t>(std::min<int64_t>(fileSize_, kMaxBodyLength));
     try {
@@ -120,10 +120,12 @@ QWtextImporter::Step QWtextImporter::endWith(int id, std::array<std::string, 4> 
 }
 
 QWtextImporter::Step QWtextImporter::chapterNotAdded() {
+    diskFailed_ = true;
     return endWith(kMsgImportChapterNotAdded, {chapterName_, QWstatusCause(bank_.statusWord())});
 }
 
 QWtextImporter::Step QWtextImporter::notStored(int number) {
+    diskFailed_ = true;
     return endWith(kMsgImportQuestionNotStored,
                    {std::to_string(number), chapterName_, QWstatusCause(bank_.statusWord())});
 }
@@ -165,12 +167,15 @@ QWtextImporter::Step QWtextImporter::parseHeader() {
     keyWord_ = 0;
     difficulty_ = 0;
     if (!tagPending_) readTagLine();
+    // A header cut short by a read the user gave up is not read.
+    if (readStopped_) return Step::End;
     tagPending_ = false;
     tagLine_.rewind();
     std::string_view word = tagLine_.nextWord();
     QWtagCode first = keywords_.code(word);
     while (first == QWtagCode::Omit) {
         skipQuestion(kind_);
+        if (readStopped_) return Step::End;
         if (!tagPending_) return Step::Finish;
         tagPending_ = false;
         tagLine_.rewind();
@@ -309,7 +314,7 @@ QWtextImporter::Step QWtextImporter::takeQuestion() {
                                      QWbuttons::OkCancel, QWicon::Stop);
     if (a != kAnswerOk) return Step::End;
     skipQuestion(kind_);
-    return Step::Go;
+    return readStopped_ ? Step::End : Step::Go;
 }
 
 void QWtextImporter::skipQuestion(int type) {
@@ -355,6 +360,9 @@ QWtextImporter::Step QWtextImporter::importQuestion() {
         appendText(q, i, texts[static_cast<size_t>(i)].empty() ? (i == 0 ? kEmptyStem : kEmptyChoice)
                                                                : texts[static_cast<size_t>(i)]);
     if (addAnswerAndExplanation(q, type) == Step::End) return Step::End;
+    // The tag line after it may have been cut short (an answer or
+    // explanation taken for none): the question is not stored whole.
+    if (readStopped_) return Step::End;
     return store(q, type, choices, number, replace, loadNumber);
 }
 

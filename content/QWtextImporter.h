@@ -16,7 +16,9 @@
 //
 // The import runs synchronously behind a progress window whose Stop button
 // is looked at after each question.  Every problem is a message; what was
-// imported before it stays in the bank.
+// imported before it stays in the bank.  A read of the file that fails is
+// offered again; given up, it ends the import before the question it cut
+// short, which is not stored.
 #pragma once
 
 #include <array>
@@ -41,6 +43,9 @@ enum class QWimportOutcome {
     Ended,          // a message ended it, or the user's Cancel
     Stopped,        // the progress window's Stop button
     FileNotOpened,  // the file could not be opened (message 112)
+    Failed,         // the disk failed: the file could not be read (the user
+                    // stopped there) or the bank could not store a question
+                    // or chapter; what was stored before stays
 };
 
 class QWtextImporter {
@@ -129,6 +134,11 @@ private:
     uint8_t current_ = '\r';  // the file's start counts as a line start
     uint8_t previous_ = '\r';
     bool dataEnded_ = false;
+    // The user stopped the import at a read of the file that failed: what
+    // was read last is cut short, so nothing more is stored from it.
+    bool readStopped_ = false;
+    // The import ended on a failure of the disk (Failed).
+    bool diskFailed_ = false;
 
     // Persistent from question to question.
     int kind_ = -1;  // question type of the last kind given, -1 none yet

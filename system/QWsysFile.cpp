@@ -63,7 +63,7 @@ struct UndoEntry {
 
 // Fault switches and the crash journal are process-wide, like the files.
 struct FaultState {
-    static constexpr int kOps = 4;
+    static constexpr int kOps = 5;
     int failAt[kOps] = {};
     bool failOnward[kOps] = {};  // every call from failAt on fails, not only that one
     uint32_t failError[kOps] = {};
@@ -651,6 +651,8 @@ ReadWhole readWholeFile(std::string_view path, std::vector<uint8_t>& bytes, int6
 
 bool fileClose(FileHandle f) {
     if (f == nullptr) return fail(kErrInvalidHandle);
+    // A close a test fails releases the file all the same.
+    const uint32_t injected = injectedFault(fileFaults::Op::Close, f) ? tLastError : kErrNone;
     gOpenFiles.erase(f);
     unmapFile(f);
     int fd = f->fd;
@@ -661,6 +663,7 @@ bool fileClose(FileHandle f) {
         return true;  // a crashed handle is already gone
     }
     if (::close(fd) != 0) return failErrno();
+    if (injected != kErrNone) return fail(injected);
     tLastError = 0;
     return true;
 }

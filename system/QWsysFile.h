@@ -158,9 +158,10 @@ bool fileSameFile(std::string_view a, std::string_view b);
 
 // Test switches.  Not for the program's own use.
 namespace fileFaults {
-enum class Op { Write, Flush, SetEnd, Read };
+enum class Op { Write, Flush, SetEnd, Read, Close };
 // Makes the n-th call (1 = the next) of the operation fail with the error
-// number; 0 switches it off.  Counts run over every file of the process, or
+// number; 0 switches it off.  A close that fails still releases the file,
+// as the system's does (a close reports a write-back that failed).  Counts run over every file of the process, or
 // over the files that onlyFile names.  While reads are counted or failed,
 // nothing is read through a file's mapping, so that each read is a call.
 void failNth(Op op, int n, uint32_t error = kErrDiskFull);

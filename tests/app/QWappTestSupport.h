@@ -1,5 +1,6 @@
 // What the application tests share: the built resource file, a modal hook
-// that answers each dialog once, and the manual clock.
+// that answers each dialog once, the manual clock, and a look for a part of
+// a transcript.
 #pragma once
 
 #include <functional>
@@ -37,5 +38,8 @@ public:
     ManualClock() { GkTimer::setManualClock(true); }
     ~ManualClock() { GkTimer::setManualClock(false); }
 };
+
+// Whether the output holds the part anywhere.
+inline bool hasText(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
 
 }  // namespace qwapptest

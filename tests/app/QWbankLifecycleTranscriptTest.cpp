@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bank/QWqBank.h"
+#include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool hasLine(const std::string& out, const std::string& line) {
     return false;
 }
 
-bool hasText(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+using qwapptest::hasText;
 
 // The place of the first line that starts so, -1 when none.
 int lineIndex(const std::string& out, const std::string& start) {

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "content/QWbitMap.h"
+#include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
 
 using qwtest::hasLine;
 
-bool hasText(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+using qwapptest::hasText;
 
 class EditorTranscript : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -17,9 +18,7 @@ namespace {
 using qwtest::hasLine;
 using qwtest::linesStarting;
 
-bool hasText(const std::string& out, const std::string& part) {
-    return out.find(part) != std::string::npos;
-}
+using qwapptest::hasText;
 
 // The lines that start with one of the prefixes, in order.
 std::vector<std::string> linesOf(const std::string& out, const std::vector<std::string>& prefixes) {

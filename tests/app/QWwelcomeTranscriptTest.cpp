@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using qwtest::hasLine;
 using qwtest::linesStarting;
 
-bool hasText(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+using qwapptest::hasText;
 
 // The lines of a list's entries, as the window prints them.
 std::vector<std::string> entryLines(const std::string& out, int list) {

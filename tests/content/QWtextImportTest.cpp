@@ -296,8 +296,9 @@ TEST_F(TextImporterTest, AShortReadIsReadAgainOrEndsTheData) {
         int imported;
     } cases[] = {
         {{-1, 100}, kAnswerOk, 3},      // the second block read again
-        {{-1, 100}, kAnswerCancel, 1},  // the data ends after the first block
-        {{0}, kAnswerCancel, 0},        // nothing: no tag found
+        {{-1, 100}, kAnswerCancel, 0},  // the import stops: the question the first block cut short is not stored
+        {{-1, -1, 100}, kAnswerCancel, 1},  // the second question, cut short, is not stored either
+        {{0}, kAnswerCancel, 0},            // nothing read: no tag looked for
     };
     for (const Case& c : cases) {
         freshBank();
@@ -306,9 +307,10 @@ TEST_F(TextImporterTest, AShortReadIsReadAgainOrEndsTheData) {
         qwtest::writeFile(file, text);
         RecordingHost host(*bank);
         FailingReads importer(host, c.reads);
-        (void)importer.run(file);
+        const QWimportOutcome outcome = importer.run(file);
+        EXPECT_EQ(outcome, c.answer == kAnswerOk ? QWimportOutcome::Finished : QWimportOutcome::Failed);
         EXPECT_EQ(importer.imported(), c.imported);
-        ASSERT_FALSE(messages.messages().empty());
+        ASSERT_EQ(messages.messages().size(), 1u) << "a read given up is told once";
         EXPECT_EQ(messages.messages()[0].stringId, kMsgImportReadError);
         EXPECT_EQ(messages.messages()[0].params[0], "999");
         EXPECT_EQ(messages.messages()[0].buttons, QWbuttons::OkCancel);

@@ -213,7 +213,14 @@ TEST_F(SysFileTest, FaultSwitchesFailTheChosenCall) {
     fileFaults::failNth(fileFaults::Op::SetEnd, 1);
     EXPECT_FALSE(fileSetEnd(f));
     EXPECT_EQ(fileSize(f), 2);
-    fileClose(f);
+
+    // A failed close still lets the file go: it opens exclusively again.
+    fileFaults::failNth(fileFaults::Op::Close, 1, kErrWriteFault);
+    EXPECT_FALSE(fileClose(f));
+    EXPECT_EQ(lastError(), kErrWriteFault);
+    FileHandle again = fileOpenExisting(dir.file("f.1"), kAccessReadWrite);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(fileClose(again)) << "only the chosen call fails";
 }
 
 TEST_F(SysFileTest, SimulatedCrashLosesOnlyUnflushedWrites) {

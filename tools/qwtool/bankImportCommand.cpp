@@ -1,7 +1,7 @@
 // qwtool bank import: File > Import Text run on a bank from the terminal.
 // Every message is printed and answered OK (Cancel for the ids given), the
 // duplicate-number dialog is answered as the options say, and the questions
-// stored are listed at the end.
+// stored are listed at the end.  An import the disk cut short exits 1.
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -127,5 +127,7 @@ int QWtoolBankImport(const QWtoolArgs& args) {
     bank.close();
     if (outcome == QWimportOutcome::FileNotOpened) return QWtoolFail("cannot open " + options.file);
     if (bank.status() != 0) return QWtoolFail("cannot close " + options.bank + " " + QWstatusNote(bank.statusWord()));
+    // The message printed named the cause.
+    if (outcome == QWimportOutcome::Failed) return QWtoolFail("the import of " + options.file + " did not finish");
     return 0;
 }
