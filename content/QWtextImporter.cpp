@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bank/QWbankBatch.h"
+#include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
 #include "content/QWquestion.h"
 #include "content/QWtaggedKinds.h"
@@ -150,10 +151,14 @@ void QWtextImporter::finish() {
             names.emplace_back(1, static_cast<char>(QWqBank::figureLabel(n) & 0xFF));
         return true;
     };
+    // A list the bank could not store is told (an earlier failure has had
+    // its message already).
+    const bool earlierFailure = bank_.statusWord().failed();
     const bool keyWords = grow(bank_.keyWords, highestKeyWord_);
     if (keyWords) bank_.writeKeyWords();
     const bool difficulties = grow(bank_.difficultyNames, highestDifficulty_);
     if (difficulties) bank_.writeDifficulties();
+    if (!earlierFailure && QWreportWriteFailure(bank_.statusWord())) diskFailed_ = true;
     if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
     host_.rereadCurrentChapter(QWchapterRefresh::kAllViews);
     host_.importEnded();

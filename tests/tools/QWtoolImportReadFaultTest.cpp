@@ -45,23 +45,37 @@ size_t importedCount(const std::string& out) {
     return at == std::string::npos ? 0 : std::stoul(out.substr(at + 9));
 }
 
+// The bank the sweeps import into: two chapters with a figure, and key
+// words of the teacher's own, which the import's letters for the key words
+// it uses must not take the place of.
+void makeBank(const std::string& bank) {
+    ASSERT_EQ(run({"bank", "create", bank}).exitCode, 0);
+    ASSERT_EQ(run({"bank", "fill", bank, "--chapters", "2", "--questions", "60", "--figures", "1"}).exitCode, 0);
+    QWqBank b(nullptr);
+    ASSERT_TRUE(b.open(bank, QWbankOpen::Quiet));
+    b.keyWords = {"Algebra", "Geometry"};
+    b.writeKeyWords();
+    ASSERT_EQ(b.status(), 0);
+    b.close();
+}
+
+// The bank's key words and difficulty levels, one list after the other.
+std::vector<std::string> nameLists(const std::string& bank) {
+    QWqBank b(nullptr);
+    if (!b.open(bank, QWbankOpen::Quiet)) return {"(not opened)"};
+    std::vector<std::string> out = b.keyWords;
+    out.emplace_back("|");
+    out.insert(out.end(), b.difficultyNames.begin(), b.difficultyNames.end());
+    b.close();
+    return out;
+}
+
 }  // namespace
 
 TEST(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
     qwtest::TempDir dir;
     const std::string bank = dir.file("b.1"), index = dir.file("b.i"), file = dir.file("q.txt");
-    ASSERT_EQ(run({"bank", "create", bank}).exitCode, 0);
-    ASSERT_EQ(run({"bank", "fill", bank, "--chapters", "2", "--questions", "60", "--figures", "1"}).exitCode, 0);
-    {
-        // Key words of the teacher's own, which the import's letters for the
-        // key words it uses must not take the place of.
-        QWqBank b(nullptr);
-        ASSERT_TRUE(b.open(bank, QWbankOpen::Quiet));
-        b.keyWords = {"Algebra", "Geometry"};
-        b.writeKeyWords();
-        ASSERT_EQ(b.status(), 0);
-        b.close();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeBank(bank));
     const std::string data = qwtest::readFile(bank), keys = qwtest::readFile(index);
     const auto restore = [&] {
         qwtest::writeFile(bank, data);
@@ -137,6 +151,52 @@ TEST(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The difficulty levels the imported questions use (D 3) are named at the
+// import's end; the disk refusing any write of the import, that last one
+// included, is told and the tool exits 1, and the bank verifies sound.
+TEST(QwtoolImportReadFaults, EveryWriteOfATextImportFailsInTurn) {
+    qwtest::TempDir dir;
+    const std::string bank = dir.file("b.1"), index = dir.file("b.i"), file = dir.file("q.txt");
+    ASSERT_NO_FATAL_FAILURE(makeBank(bank));
+    const std::string data = qwtest::readFile(bank), keys = qwtest::readFile(index);
+    const auto restore = [&] {
+        qwtest::writeFile(bank, data);
+        qwtest::writeFile(index, keys);
+        static_cast<void>(qwsys::fileDelete(dir.file("b.j")));  // an undo log a fault left is taken back
+    };
+    qwtest::writeFile(file, importFile(kQuestions.size()));
+    const QWtoolArgs import = {"bank", "import", bank, file, "--duplicates", "move"};
+    restore();
+    ASSERT_EQ(run(import).exitCode, 0);
+    const std::vector<std::string> names = nameLists(bank);
+    ASSERT_EQ(names, (std::vector<std::string>{"Algebra", "Geometry", "|", "a", "b", "c"}));
+    for (const char* followed : {"b.1", "b.i"}) {
+        restore();
+        qwsys::fileFaults::reset();
+        qwsys::fileFaults::onlyFile(followed);
+        ASSERT_EQ(run(import).exitCode, 0);
+        const int writes = qwsys::fileFaults::callCount(Op::Write);
+        qwsys::fileFaults::reset();
+        ASSERT_GT(writes, 0) << followed;
+        for (int n = 1; n <= writes; ++n) {
+            SCOPED_TRACE(std::string(followed) + ": write " + std::to_string(n) + " of " + std::to_string(writes));
+            restore();
+            qwsys::fileFaults::onlyFile(followed);
+            qwsys::fileFaults::failNth(Op::Write, n, qwsys::kErrDiskFull);
+            const Outcome o = run(import);
+            qwsys::fileFaults::reset();
+            const Outcome verified = run({"bank", "verify", bank});
+            EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
+            const std::string said = o.out + o.err;
+            EXPECT_EQ(said.find("error 0"), std::string::npos) << said;
+            if (o.exitCode == 0)
+                EXPECT_EQ(nameLists(bank), names) << "a refused write passed as stored: " << said;
+            else
+                EXPECT_FALSE(o.err.empty()) << "failed without a word: " << o.out;
         }
     }
 }
