@@ -145,7 +145,6 @@ void startAfresh(ixFile* f) {
 // What a log's bytes hold of the change they say runs: its images, up to
 // the first that is not whole, and the index file's length when it began.
 struct RunningChange {
-    bool running = false;
     std::vector<const uint8_t*> images;
     int64_t length = 0;  // 0: not known, the file keeps its length
 };
@@ -154,7 +153,6 @@ RunningChange runningChange(const std::vector<uint8_t>& log) {
     RunningChange running;
     if (log.size() < size_t(kHeadSize) || std::memcmp(log.data(), kHeadMagic, 4) != 0 || get32(log.data() + 8) != 1)
         return running;
-    running.running = true;
     running.length = int64_t(get32(log.data() + 12)) * kIxBlockSize;
     std::vector<const uint8_t*>& images = running.images;
     const uint32_t change = get32(log.data() + 4);
