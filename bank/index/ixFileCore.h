@@ -48,6 +48,7 @@ struct ixUndoState {
     bool running = false;               // the log's head says a change runs
     int32_t images = 0;                 // blocks saved for it
     int64_t limit = 0;                  // blocks from here on held no tree when it began
+    int64_t length = 0;                 // the file's bytes when it began, 0 when not known
     std::vector<uint64_t> saved;        // one bit a block: saved for it
     // Blocks not yet saved, as the file holds them, copied from the pool
     // when the change first dirtied their nodes: saving them reads nothing.

@@ -32,11 +32,18 @@ uint32_t checkOf(uint32_t change, int32_t block, const uint8_t* bytes) {
     return h;
 }
 
-void encodeHead(uint8_t* head, uint32_t change, bool running) {
+// The file's length in whole blocks, rounded up so that cutting never
+// takes a byte the file held; 0 when not known (or past the field).
+uint32_t lengthInBlocks(int64_t length) {
+    const int64_t blocks = (length + kIxBlockSize - 1) / kIxBlockSize;
+    return length > 0 && blocks <= int64_t(UINT32_MAX) ? uint32_t(blocks) : 0;
+}
+
+void encodeHead(uint8_t* head, uint32_t change, bool running, int64_t length) {
     std::memcpy(head, kHeadMagic, 4);
     put32(head + 4, change);
     put32(head + 8, running ? 1 : 0);
-    put32(head + 12, 0);
+    put32(head + 12, lengthInBlocks(length));
 }
 
 bool isSaved(const ixUndoState& u, int64_t block) {
@@ -105,7 +112,7 @@ ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks) {
         put32(image + 8, uint32_t(blocks[i]));
         put32(image + 12, checkOf(change, int32_t(blocks[i]), image + kImageHead));
     }
-    if (!u.running) encodeHead(bytes.data(), change, true);
+    if (!u.running) encodeHead(bytes.data(), change, true, u.length);
     const int64_t at = u.running ? kHeadSize + int64_t(u.images) * kImageSize : 0;
     ixStatus st = writeLog(f, at, bytes.data(), uint32_t(bytes.size()));
     if (st != kIxOk) return st;
@@ -130,14 +137,24 @@ void startAfresh(ixFile* f) {
     u.saved.clear();
     u.held.clear();
     u.limit = int64_t(f->core->header.highWater) + 1;
+    // The file is whole: its length now is the one a take-back returns to.
+    const int64_t size = qwsys::fileSize(f->core->handle);
+    u.length = size > 0 ? size : 0;
 }
 
-// The images of the change a log's bytes say runs, up to the first that is
-// not whole; none when no change runs.
-std::vector<const uint8_t*> runningImages(const std::vector<uint8_t>& log) {
+// What a log's bytes hold of the change they say runs: its images, up to
+// the first that is not whole, and the index file's length when it began.
+struct RunningChange {
     std::vector<const uint8_t*> images;
+    int64_t length = 0;  // 0: not known, the file keeps its length
+};
+
+RunningChange runningChange(const std::vector<uint8_t>& log) {
+    RunningChange running;
     if (log.size() < size_t(kHeadSize) || std::memcmp(log.data(), kHeadMagic, 4) != 0 || get32(log.data() + 8) != 1)
-        return images;
+        return running;
+    running.length = int64_t(get32(log.data() + 12)) * kIxBlockSize;
+    std::vector<const uint8_t*>& images = running.images;
     const uint32_t change = get32(log.data() + 4);
     for (size_t at = kHeadSize; at + kImageSize <= log.size(); at += kImageSize) {
         const uint8_t* image = log.data() + at;
@@ -147,11 +164,12 @@ std::vector<const uint8_t*> runningImages(const std::vector<uint8_t>& log) {
             break;
         images.push_back(image);
     }
-    return images;
+    return running;
 }
 
-// The saved blocks back into the index, last first, and the index flushed.
-bool writeImagesBack(qwsys::FileHandle index, const std::vector<const uint8_t*>& images) {
+// The saved blocks back into the index, last first, what the change added
+// past the file's end (length, when known) cut off, and the index flushed.
+bool writeImagesBack(qwsys::FileHandle index, const std::vector<const uint8_t*>& images, int64_t length) {
     for (auto it = images.rbegin(); it != images.rend(); ++it) {
         uint32_t written = 0;
         const int64_t at = int64_t(get32(*it + 8)) * kIxBlockSize;
@@ -159,7 +177,11 @@ bool writeImagesBack(qwsys::FileHandle index, const std::vector<const uint8_t*>&
         const uint32_t count = at == 0 ? kIxHeaderRecord : kIxBlockSize;
         if (!qwsys::fileWriteAt(index, at, *it + kImageHead, count, &written) || written < count) return false;
     }
-    return images.empty() || qwsys::fileFlushData(index);
+    const int64_t size = length > 0 ? qwsys::fileSize(index) : 0;
+    if (size < 0) return false;
+    const bool cut = size > length;
+    if (cut && (qwsys::fileSeek(index, length, qwsys::kSeekBegin) < 0 || !qwsys::fileSetEnd(index))) return false;
+    return (images.empty() && !cut) || qwsys::fileFlushData(index);
 }
 
 }  // namespace
@@ -218,10 +240,17 @@ ixStatus ixUndoBeforeWrite(ixFile* f, int64_t offset, uint32_t count, const void
     ixUndoState& u = f->core->undo;
     if (u.path.empty() || count == 0 || offset < 0) return kIxOk;
     if (u.stopped != kIxOk) return ixUndoStoppedStatus(f);
-    // Zeros written above the high-water mark (the file's growth) change nothing there.
+    // Zeros written above the high-water mark (the file's growth) change
+    // nothing there; past the file's end a take-back cuts them off, for
+    // which the log's head, with the length, must be there first.
     if (bytes != nullptr && offset / kIxBlockSize >= u.limit) {
         const auto* b = static_cast<const uint8_t*>(bytes);
-        if (std::all_of(b, b + count, [](uint8_t x) { return x == 0; })) return kIxOk;
+        if (std::all_of(b, b + count, [](uint8_t x) { return x == 0; })) {
+            if (u.running || u.length == 0 || offset + count <= u.length) return kIxOk;
+            ixStatus st = saveBlocks(f, {});
+            if (st != kIxOk) ixUndoFailed(f, st);
+            return st;
+        }
     }
     // The blocks not saved yet go to the log in one write.
     std::vector<int64_t> blocks;
@@ -242,7 +271,7 @@ ixStatus ixUndoSettled(ixFile* f) {
     if (u.stopped != kIxOk) return ixUndoStoppedStatus(f);
     if (u.running) {
         uint8_t head[kHeadSize];
-        encodeHead(head, u.change, false);
+        encodeHead(head, u.change, false, u.length);
         // A log that cannot say so keeps its change: the next open undoes it.
         ixStatus st = writeLog(f, 0, head, kHeadSize);
         if (st != kIxOk) return ixUndoFailed(f, st), st;
@@ -269,17 +298,21 @@ ixStatus ixUndoChange(ixFile* f) {
     f->core->grown = false;
     // Writes a failure stopped may go again if the disk is back.
     u.stopped = kIxOk;
+    std::vector<uint8_t> log;
+    RunningChange change;
     if (u.running) {
-        std::vector<uint8_t> log(size_t(kHeadSize) + size_t(u.images) * kImageSize);
+        log.resize(size_t(kHeadSize) + size_t(u.images) * kImageSize);
         uint32_t got = 0;
         if (!qwsys::fileReadAt(u.handle, 0, log.data(), uint32_t(log.size()), &got) || got < log.size()) {
             f->systemError = qwsys::lastError();
             return ixUndoFailed(f, kIxReadFailed), kIxReadFailed;
         }
-        if (!writeImagesBack(f->core->handle, runningImages(log))) {
-            f->systemError = qwsys::lastError();
-            return ixUndoFailed(f, kIxWriteFailed), kIxWriteFailed;
-        }
+        change = runningChange(log);
+    }
+    // The length the change found is known here to the byte.
+    if (!writeImagesBack(f->core->handle, change.images, u.length)) {
+        f->systemError = qwsys::lastError();
+        return ixUndoFailed(f, kIxWriteFailed), kIxWriteFailed;
     }
     ixStatus st = ixReadHeader(f, f->core->header);
     if (st != kIxOk) return ixUndoFailed(f, st), st;
@@ -299,14 +332,14 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
         *systemError = qwsys::lastError();
         return read == qwsys::ReadWhole::kCannotOpen ? kIxCannotOpen : kIxReadFailed;
     }
-    const std::vector<const uint8_t*> images = runningImages(log);
-    if (!images.empty()) {
+    const RunningChange change = runningChange(log);
+    if (!change.images.empty() || change.length > 0) {
         qwsys::FileHandle index = qwsys::fileOpenExisting(indexPath, qwsys::kAccessReadWrite, qwsys::kShareNone);
         if (index == nullptr) {
             *systemError = qwsys::lastError();
             return kIxCannotOpen;
         }
-        ixStatus st = writeImagesBack(index, images) ? kIxOk : kIxWriteFailed;
+        ixStatus st = writeImagesBack(index, change.images, change.length) ? kIxOk : kIxWriteFailed;
         if (st != kIxOk) *systemError = qwsys::lastError();
         const bool closed = qwsys::fileClose(index);
         if (st == kIxOk && !closed) {
@@ -315,7 +348,7 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
         }
         // The log stays until its blocks are surely back: writing them again is harmless.
         if (st != kIxOk) return st;
-        *restored = int(images.size());
+        *restored = int(change.images.size());
     }
     if (!qwsys::fileDelete(logPath)) {
         *systemError = qwsys::lastError();

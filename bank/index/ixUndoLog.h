@@ -6,13 +6,16 @@
 // the write-through modes, a flush, a close).  A change that writes several
 // linked nodes (a split, a join, a batch's flush) and stops half-way, because
 // a write or a flush failed and the disk stays away, leaves the log behind;
-// the next open (ixRollBackUndoLog) writes the saved blocks back and the index
-// is again as it was before that change.
+// the next open (ixRollBackUndoLog) writes the saved blocks back, cuts off
+// what the change added at the file's end, and the index is again as it was
+// before that change.
 //
 // Blocks numbered from the index file's start in 1024-byte steps: block 0 the
 // header (of which only the header record is saved and written back), block
 // n + 1 node n.  Blocks at or above the high-water mark the change began with
-// hold zeros, and are saved as such without being read.  A node's old bytes
+// hold zeros, and are saved as such without being read; the zeros that
+// make the file longer are not saved at all: the file is cut back to the
+// length the change found instead.  A node's old bytes
 // come from memory: the pool hands them over (ixUndoKeepNode) when the change
 // first makes the node dirty, once per change; only a node the pool no
 // longer knows as the file holds it is read from the mapping, the node cache
@@ -20,7 +23,10 @@
 //
 // The log's bytes, numbers big-endian:
 //   head (16 bytes, offset 0): "IXUL", uint32 change number, uint32 1 while
-//     the change runs (0 once the index is whole again), uint32 zero
+//     the change runs (0 once the index is whole again), uint32 the index
+//     file's length in blocks when the change began (rounded up; 0 when not
+//     known: the file keeps its length).  The head is written with the first
+//     block saved, or before the change first makes the file longer.
 //   images from offset 16, 1040 bytes each: "IXUI", uint32 change number,
 //     int32 block number, uint32 check (FNV-1a over the change number, the
 //     block number and the block), then the block's 1024 bytes
@@ -43,8 +49,8 @@
 void ixKeepUndoLog(ixFile* f, std::string_view logPath);
 
 // Undoes the change an undo log at logPath left running on the index file at
-// indexPath (neither open): its saved blocks are written back, the index
-// flushed and the log deleted.  0 with *restored the blocks written back
+// indexPath (neither open): its saved blocks are written back, the index cut
+// back to the length the change found, flushed, and the log deleted.  0 with *restored the blocks written back
 // (0 when there is no log or its change ended); -101 when the index cannot
 // be opened; -8, -10, -11 when the index cannot be written, the log read,
 // or either flushed or deleted (systemError, when given, says why).
@@ -53,7 +59,8 @@ void ixKeepUndoLog(ixFile* f, std::string_view logPath);
 
 // Takes back the change under way on the open file (between engine calls):
 // what the pool holds of it is dropped unwritten, the saved blocks go back
-// into the index and the header is read again, and writes that a failure
+// into the index, the index is cut back to the length the change found, the
+// header is read again, and writes that a failure
 // stopped go on.  When that fails, the file's writes stay stopped and the
 // next open takes the change back.  Without an undo log it does nothing.
 [[nodiscard]] ixStatus ixUndoChange(ixFile* f);

@@ -147,6 +147,27 @@ TEST_F(CommandWriteFaults, FillingABank) {
     });
 }
 
+// A fill long enough that the index file grows: what a failure takes back
+// leaves the index at the length the fill found.
+TEST_F(CommandWriteFaults, FillingABankUntilItsIndexGrows) {
+    const auto fill = [](QWqBank& b, std::string* cause) {
+        QWfillOptions o;
+        o.chapters = 1;
+        o.questions = 120;
+        o.seed = 7;
+        return QWfillBank(b, o, cause);
+    };
+    {
+        QWqBank b(nullptr);
+        std::string cause;
+        ASSERT_TRUE(b.open(target, QWbankOpen::Quiet) && b.loadChapterList());
+        ASSERT_TRUE(fill(b, &cause)) << cause;
+        b.close();
+        ASSERT_GT(qwtest::readFile(dir.file("target.i")).size(), index.size()) << "the fill grew the index";
+    }
+    failEachWrite(fill);
+}
+
 TEST_F(CommandWriteFaults, ImportingAChapter) {
     const std::string source = dir.file("source.1");
     {

@@ -221,6 +221,66 @@ TEST_F(PoolTest, AFlushOfNodesWaitingBehindThatFailsIsTakenBack) {
     }
 }
 
+// A change that adds nodes (the file grows) and is taken back leaves the
+// file exactly as the change found it, its length included: at once
+// (ixUndoChange), and at the next open after its flush failed at any of
+// its writes (the log's, the file's growth, the header's, a run of nodes).
+TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
+    fill(20);
+    const int32_t keys = f.core->header.serial - 1;  // the file holds keys 0 to keys - 1
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    const std::string before = bytes();
+    const std::string log = path + ".j";
+    // The file as it stood, with an undo log, and records added in the
+    // deferred mode until it grows.
+    const auto grow = [&] {
+        qwtest::writeFile(path, before);
+        std::filesystem::remove(log);
+        reopen();
+        ixKeepUndoLog(&f, log);
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        const int32_t nodesBefore = f.core->header.nodeCount;
+        for (int32_t key = keys; f.core->header.nodeCount == nodesBefore; ++key)
+            ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk) << key;
+        ASSERT_GT(qwsys::fileSize(f.core->handle), int64_t(before.size())) << "the file grew";
+    };
+    // The writes of a flush that succeeds, to fail each in turn.
+    grow();
+    const int start = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write);
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    const int flushWrites = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write) - start;
+    ASSERT_GT(flushWrites, 0);
+    closeAndVerify();
+    enum class TakeBack { Now, AtTheNextOpen };
+    // Write 0: taken back before any flush.
+    for (int failing = 0; failing <= flushWrites; ++failing) {
+        for (const TakeBack when : {TakeBack::Now, TakeBack::AtTheNextOpen}) {
+            if (failing == 0 && when == TakeBack::AtTheNextOpen) continue;
+            SCOPED_TRACE(testing::Message() << "write " << failing << (when == TakeBack::Now ? ", now" : ", at open"));
+            grow();
+            bool logEnded = false;
+            if (failing > 0) {
+                qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, failing);
+                logEnded = ixFlush(&f) == kIxOk;  // only the log's note that the change ended failed
+                qwsys::fileFaults::reset();
+            }
+            if (when == TakeBack::Now && !logEnded) {
+                ASSERT_EQ(ixUndoChange(&f), kIxOk);
+            } else {
+                // The program stops with the change under way.
+                static_cast<void>(ixClose(&f));
+                int restored = 0;
+                ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+            }
+            // (A close counts a change of its own.)
+            EXPECT_EQ(bytes().size(), before.size());
+            EXPECT_TRUE(bytes() == before) << "the file as the change found it";
+            closeAndVerify();
+            if (HasFailure()) return;
+        }
+    }
+}
+
 TEST_F(PoolTest, TwoFilesShareThePoolWithoutConfusingTheirNodes) {
     fill(8, 0);
     ixFile g;
