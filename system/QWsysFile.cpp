@@ -156,6 +156,14 @@ std::string errorText(uint32_t code) {
         case kErrDiskFull: return "There is not enough space on the disk.";
         case kErrWriteFault: return "The system cannot write to the specified device.";
         case kErrReadFault: return "The system cannot read from the specified device.";
+        case kErrLockViolation:
+            return "The process cannot access the file because another process has locked a portion of the file.";
+        case kErrHandleEof: return "Reached the end of the file.";
+        case kErrInvalidParameter: return "The parameter is incorrect.";
+        case kErrNegativeSeek:
+            return "An attempt was made to move the file pointer before the beginning of the file.";
+        case kErrFilenameTooLong: return "The filename or extension is too long.";
+        case kErrOther: return "The request could not be performed because of an I/O device error.";
         default: return "Error " + std::to_string(code) + ".";
     }
 }

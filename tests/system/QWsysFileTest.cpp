@@ -140,6 +140,19 @@ TEST_F(SysFileTest, ErrorNumbers) {
     EXPECT_FALSE(fileExists(path));
 }
 
+// A message names the system's reason: every error the file layer reports
+// has words of its own, not just its number.
+TEST_F(SysFileTest, EveryErrorTheLayerReportsHasItsOwnText) {
+    for (uint32_t code : {kErrFileNotFound, kErrPathNotFound, kErrAccessDenied, kErrInvalidHandle,
+                          kErrNotEnoughMemory, kErrWriteFault, kErrReadFault, kErrSharingViolation,
+                          kErrLockViolation, kErrHandleEof, kErrFileExists, kErrInvalidParameter, kErrDiskFull,
+                          kErrNegativeSeek, kErrFilenameTooLong, kErrOther}) {
+        const std::string text = errorText(code);
+        EXPECT_EQ(text.find("Error "), std::string::npos) << code << ": " << text;
+        EXPECT_EQ(text.back(), '.') << code;
+    }
+}
+
 TEST_F(SysFileTest, RenameTakesThePlaceOfAFileOfThatName) {
     qwtest::writeFile(dir.file("new.part"), "new");
     qwtest::writeFile(dir.file("old"), "old");
