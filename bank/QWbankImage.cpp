@@ -264,7 +264,7 @@ private:
     const QWbankImage& img_;
     std::vector<std::string>& problems_;
     int64_t blocks_;
-    QWlzwCodec codec_;
+    QWlzwCodec& codec_ = QWqBank::codec();
     const QWpieceContentCheck& contents_;
     std::set<uint16_t> ids_;
     std::map<int, int> questions_, figures_;

@@ -29,6 +29,11 @@ QWqBank::QWqBank(QWbankHost* host) : host_(host) {
     clearCurrentArrays();
 }
 
+QWlzwCodec& QWqBank::codec() {
+    static QWlzwCodec shared;
+    return shared;
+}
+
 QWqBank::~QWqBank() {
     if (open_) close();
     // Other banks may still hold buffers of the shared pool; it goes with the last.

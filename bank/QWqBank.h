@@ -182,12 +182,10 @@ public:
     const std::string& indexPath() const { return indexPath_; }
     QWblockFile& dataFile() { return dataFile_; }
     ixFile& indexFile() { return index_; }
-    // Made when first asked for: its tables are not needed before a piece
-    // is packed or unpacked.
-    QWlzwCodec& codec() {
-        if (!codec_) codec_ = std::make_unique<QWlzwCodec>();
-        return *codec_;
-    }
+    // One codec for the program's run, shared by every bank and test file:
+    // it keeps no state between streams, and its tables (120 KB) are made
+    // once, when a piece is first packed or unpacked, not for every bank.
+    static QWlzwCodec& codec();
 
     // Converts a bank of an older version (12-14) at the path into a new
     // one, leaving the new data file's path in `path` and what the user is to
@@ -536,7 +534,6 @@ private:
     // Why the last open was refused, beside the status.
     QWopenRefusal refusal_;
     QWbankHost* host_;
-    std::unique_ptr<QWlzwCodec> codec_;  // null until codec() is first called
     bool oldSource_ = false;  // opened with openOldBank: read only
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
     bool dataFlushDeferred_ = false;

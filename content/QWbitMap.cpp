@@ -140,7 +140,7 @@ int32_t QWbitMap::writeBmp(QWblockFile* file, vlMemRef memory) const {
 }
 
 int QWbitMap::depth() const {
-    return hasImage() ? image().bitCount() : 0;
+    return hasImage() ? bitCount() : 0;
 }
 
 bool QWbitMap::forEachRow(const std::function<bool(int y, const std::vector<uint32_t>& colours)>& row) const {

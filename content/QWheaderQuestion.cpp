@@ -6,6 +6,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWbodyPieces.h"
 #include "bank/QWlzwCodec.h"
+#include "bank/QWqBank.h"
 
 QWheaderQuestion::QWheaderQuestion(QWqBank* bank, QWheaderBlocks* blocks, const QWdrawTarget& target, GkWindow* owner,
                                    int16_t originX, int16_t originY)
@@ -27,9 +28,8 @@ bool QWheaderQuestion::loadHeader(int block, void* measuring) {
     modified_ = false;
     type_ = body.table.itemType;
     layoutOption_ = scrambleCount_ = answer_ = 0;
-    // The pieces are compressed as a bank's are; the codec keeps no state
-    // between streams, so the header reads with its own.
-    QWlzwCodec codec;
+    // The pieces are compressed as a bank's are, with the banks' codec.
+    QWlzwCodec& codec = QWqBank::codec();
     if (type_ != kTypeTestHeader || itemFile_ == nullptr || !QWreadBodyPieces(*itemFile_, codec, offset, body) ||
         !buildElements(body, itemFile_, true, measuring)) {
         clear();

@@ -243,7 +243,16 @@ bool GkDib::readBmp(GkByteSource& in, GkDib& out, std::string* why) {
     return true;
 }
 
+void GkBitMap::catchUp() const {
+    if (!behind_) return;
+    behind_ = false;
+    GkDib now;
+    if (const auto* device = dynamic_cast<const GkBitMapPeer*>(peer()); device && device->readImage(now))
+        image_ = std::move(now);
+}
+
 void GkBitMap::transfer(GkRecordIO& io) {
+    catchUp();
     GkDisplay::transfer(io);
     io.version(1);
     int32_t zero1 = 0, zero2 = 0;

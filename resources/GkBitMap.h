@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -81,14 +82,39 @@ private:
     int32_t field16(size_t at) const;
 };
 
+// The device side of a bitmap, which may hold newer pixels than the
+// bitmap's image parts: it reads them back when they are asked for.
+class GkBitMapPeer : public GkPeer {
+public:
+    // The image parts of the device pixels; false when they cannot be read.
+    virtual bool readImage(GkDib& out) const = 0;
+};
+
 class GkBitMap : public GkDisplay {
     GK_CLASS(GkBitMap)
 public:
-    const GkDib& image() const { return image_; }
-    void setImage(GkDib image) { image_ = std::move(image); }
+    const GkDib& image() const {
+        catchUp();
+        return image_;
+    }
+    void setImage(GkDib image) {
+        image_ = std::move(image);
+        behind_ = false;
+    }
+    // The device side drew into the pixels: the image parts are read back
+    // from it when next asked for, not after every drawing (reading a whole
+    // image back costs more than most drawing).  Drawing keeps the size and
+    // depth, which the parts held already.
+    void pixelsChanged() { behind_ = true; }
+    // A device side replaced or dropped gives its pixels to the image first.
+    void setPeer(std::unique_ptr<GkPeer> peer) {
+        catchUp();
+        GkDisplay::setPeer(std::move(peer));
+    }
     bool hasImage() const { return !image_.empty(); }
     int32_t width() const { return image_.width(); }
     int32_t height() const { return image_.height(); }
+    uint16_t bitCount() const { return image_.bitCount(); }
     // Two values kept with the bitmap (1 by default) and a label that the
     // library writes empty.
     int16_t value1() const { return value1_; }
@@ -101,8 +127,11 @@ public:
     void transfer(GkRecordIO& io) override;
 
 private:
+    void catchUp() const;
+
     int16_t value1_ = 1;
     int16_t value2_ = 1;
     GkString label_;
-    GkDib image_;
+    mutable GkDib image_;
+    mutable bool behind_ = false;  // the device side holds newer pixels
 };

@@ -13,11 +13,14 @@ namespace {
 
 using namespace qwgui;
 
+bool readImage(qwdraw::BitmapHandle h, GkDib& out);
+
 // The device side of a bitmap, kept as its peer.
-class BitmapPeer : public GkPeer {
+class BitmapPeer : public GkBitMapPeer {
 public:
     explicit BitmapPeer(qwdraw::BitmapHandle h) : handle(h) {}
     ~BitmapPeer() override { qwdraw::deleteObject(handle); }
+    bool readImage(GkDib& out) const override { return ::readImage(handle, out); }
     qwdraw::BitmapHandle handle;
 };
 
@@ -57,20 +60,27 @@ std::string headerBytes(const qwdraw::BitmapInfoHeader& i) {
     return s;
 }
 
-// The image parts of a device bitmap, at its own depth, rows bottom-up.
-bool readImage(qwdraw::BitmapHandle h, GkDib& out) {
+// The header of a device bitmap's image parts: its size, at its own depth
+// (24 bits for a depth that image parts do not have).
+bool imageHeader(qwdraw::BitmapHandle h, qwdraw::BitmapInfoHeader& header) {
     qwdraw::BitmapInfo info;
     if (!qwdraw::getBitmapInfo(h, &info)) return false;
     int depth = info.bitsPerPixel;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 32) depth = 24;
-    qwdraw::BitmapInfoHeader header;
     header.width = info.width;
     header.height = info.height;
     header.bitCount = static_cast<uint16_t>(depth);
+    return true;
+}
+
+// The image parts of a device bitmap, at its own depth, rows bottom-up.
+bool readImage(qwdraw::BitmapHandle h, GkDib& out) {
+    qwdraw::BitmapInfoHeader header;
+    if (!imageHeader(h, header)) return false;
+    const int depth = header.bitCount, width = header.width, height = header.height;
     std::vector<qwdraw::RgbQuad> colors(depth <= 8 ? size_t{1} << depth : 0);
-    std::string bits(static_cast<size_t>(qwdraw::dibRowBytes(info.width, depth)) * static_cast<size_t>(info.height),
-                     '\0');
-    if (qwdraw::getDIBits(h, 0, info.height, bits.data(), header, colors.data()) != info.height) return false;
+    std::string bits(static_cast<size_t>(qwdraw::dibRowBytes(width, depth)) * static_cast<size_t>(height), '\0');
+    if (qwdraw::getDIBits(h, 0, height, bits.data(), header, colors.data()) != height) return false;
     out.header = headerBytes(header);
     out.colours.clear();
     size_t n = header.clrUsed ? std::min<size_t>(header.clrUsed, colors.size()) : colors.size();
@@ -207,13 +217,7 @@ bool bmpFileDrawsWhole(std::string_view file, int& width, int& height) {
 }
 
 void syncImage(GkBitMap& bitmap) {
-    BitmapPeer* p = peerOf(bitmap);
-    if (!p) return;
-    GkDib image;
-    if (readImage(p->handle, image)) {
-        // The peer stays: setImage does not touch it.
-        bitmap.setImage(std::move(image));
-    }
+    if (peerOf(bitmap)) bitmap.pixelsChanged();
 }
 
 bool createBitmap(GkBitMap& bitmap, int width, int height, GkBitDepth depth) {
@@ -223,8 +227,18 @@ bool createBitmap(GkBitMap& bitmap, int width, int height, GkBitDepth depth) {
     qwdraw::BitmapHandle h = qwdraw::createBitmap(width, height, 1, bits, nullptr, 0);
     if (!h) return false;
     fillWhite(h, width, height);
+    // The image parts start as the header alone (the size and depth are
+    // known at once); the pixels are read back when first asked for.
+    qwdraw::BitmapInfoHeader header;
+    if (!imageHeader(h, header)) {
+        qwdraw::deleteObject(h);
+        return false;
+    }
+    GkDib image;
+    image.header = headerBytes(header);
     bitmap.setPeer(std::make_unique<BitmapPeer>(h));
-    syncImage(bitmap);
+    bitmap.setImage(std::move(image));
+    bitmap.pixelsChanged();
     return true;
 }
 

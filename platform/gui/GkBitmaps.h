@@ -1,8 +1,9 @@
 // Bitmaps on the device side.  A GkBitMap keeps its image as the parts of a
 // Windows BMP (a device-independent bitmap); the first time it is drawn,
 // drawn into or read by pixels it also gets a device bitmap of the drawing
-// layer, which from then on holds its pixels (the image parts are brought up
-// to date whenever a port on it closes and by getDib).
+// layer, which from then on holds its pixels (the image parts are read back
+// from it when they are next asked for after a port on it closes, and by
+// getDib).
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,8 @@ int dibColorCount(std::string_view header);
 // The drawing layer's bitmap (made from the image when there is none yet);
 // a null handle for a bitmap without an image.
 qwdraw::BitmapHandle deviceBitmap(const GkBitMap& bitmap);
-// Brings the image parts up to date with the device bitmap's pixels.
+// The device bitmap's pixels changed: the image parts are read back from it
+// when next asked for.
 void syncImage(GkBitMap& bitmap);
 
 }  // namespace gk

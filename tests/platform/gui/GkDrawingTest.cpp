@@ -180,6 +180,30 @@ TEST_F(Drawing, BitmapsGoInAndOutAsDibsAndStretch) {
     EXPECT_EQ(gk::dibColorCount(m), 2);
 }
 
+// The image parts are read back from the device side only when asked for:
+// they still show every port's drawing, and keep it when the device side goes.
+TEST_F(Drawing, ABitmapsImageShowsWhatPortsDrewAndKeepsItWithoutItsDeviceSide) {
+    GkBitMap page;
+    ASSERT_TRUE(gk::createBitmap(page, 4, 2, GkBitDepth::Screen));
+    EXPECT_EQ(page.width(), 4);
+    EXPECT_EQ(page.height(), 2);
+    const std::string white = page.image().bits;
+    ASSERT_FALSE(white.empty());
+    GkPort port;
+    ASSERT_TRUE(port.openOn(page));
+    port.invert(GkRectangle::fromSize(0, 0, 4, 2));
+    port.close();
+    const std::string inverted = page.image().bits;
+    EXPECT_EQ(inverted.size(), white.size());
+    EXPECT_NE(inverted, white) << "the image shows the port's drawing";
+    ASSERT_TRUE(port.openOn(page));
+    port.invert(GkRectangle::fromSize(0, 0, 4, 2));
+    port.close();
+    page.setPeer(nullptr);
+    EXPECT_EQ(page.image().bits, white) << "the drawing stays when the device side goes";
+    EXPECT_EQ(gk::getDib(page), page.image().header + page.image().colours + white);
+}
+
 TEST_F(Drawing, APagePrintedThroughThePrinterSeamIsAPdfWhoseTextReadsBack) {
     qwtest::TempDir dir;
     GkPrinter::setPdfOutput(dir.file("page.pdf"));
