@@ -72,16 +72,26 @@ std::vector<std::string> nameLists(const std::string& bank) {
 
 }  // namespace
 
-TEST(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
-    qwtest::TempDir dir;
-    const std::string bank = dir.file("b.1"), index = dir.file("b.i"), file = dir.file("q.txt");
-    ASSERT_NO_FATAL_FAILURE(makeBank(bank));
-    const std::string data = qwtest::readFile(bank), keys = qwtest::readFile(index);
-    const auto restore = [&] {
+// The bank, its index, the import file, and the bank's bytes as made.
+class QwtoolImportReadFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(makeBank(bank));
+        data = qwtest::readFile(bank);
+        keys = qwtest::readFile(index);
+    }
+    // The bank as made; an undo log a fault left is taken back.
+    void restore() {
         qwtest::writeFile(bank, data);
         qwtest::writeFile(index, keys);
-        static_cast<void>(qwsys::fileDelete(dir.file("b.j")));  // an undo log a fault left is taken back
-    };
+        static_cast<void>(qwsys::fileDelete(dir.file("b.j")));
+    }
+    qwtest::TempDir dir;
+    const std::string bank = dir.file("b.1"), index = dir.file("b.i"), file = dir.file("q.txt");
+    std::string data, keys;
+};
+
+TEST_F(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
     // The bank's contents; the chapter the last command opened is left out.
     const auto dump = [&] {
         std::string out = run({"bank", "dump", bank}).out;
@@ -158,16 +168,7 @@ TEST(QwtoolImportReadFaults, EveryReadOfATextImportFailsInTurn) {
 // The difficulty levels the imported questions use (D 3) are named at the
 // import's end; the disk refusing any write of the import, that last one
 // included, is told and the tool exits 1, and the bank verifies sound.
-TEST(QwtoolImportReadFaults, EveryWriteOfATextImportFailsInTurn) {
-    qwtest::TempDir dir;
-    const std::string bank = dir.file("b.1"), index = dir.file("b.i"), file = dir.file("q.txt");
-    ASSERT_NO_FATAL_FAILURE(makeBank(bank));
-    const std::string data = qwtest::readFile(bank), keys = qwtest::readFile(index);
-    const auto restore = [&] {
-        qwtest::writeFile(bank, data);
-        qwtest::writeFile(index, keys);
-        static_cast<void>(qwsys::fileDelete(dir.file("b.j")));  // an undo log a fault left is taken back
-    };
+TEST_F(QwtoolImportReadFaults, EveryWriteOfATextImportFailsInTurn) {
     qwtest::writeFile(file, importFile(kQuestions.size()));
     const QWtoolArgs import = {"bank", "import", bank, file, "--duplicates", "move"};
     restore();
