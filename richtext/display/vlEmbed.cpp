@@ -721,6 +721,13 @@ int32_t vlTrailingBlankWidth(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text,
 
 namespace {
 
+// An object is taken at most this wide, high or deep (the drawing system's
+// 16-bit coordinates): a damaged stored record's width of a billion would
+// otherwise carry the positions of its line past the range of int.
+constexpr int32_t kObjectExtentLimit = 32767;
+
+int32_t boundedExtent(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kObjectExtentLimit, kObjectExtentLimit)); }
+
 // The width an object takes in its line (insets included), its text
 // measured for text objects.
 int32_t objectTotal(vlDoc* doc, vlStyleWalk* walk, vlMemRef ref, int16_t mode) {
@@ -750,7 +757,7 @@ int32_t objectTotal(vlDoc* doc, vlStyleWalk* walk, vlMemRef ref, int16_t mode) {
         if (text.empty()) width = std::max(width, copy.emptyMinWidth);
     }
     if (copy.minWidth > 0) width = std::max(width, copy.minWidth);
-    return copy.insetLeft + width + copy.insetRight;
+    return boundedExtent(int64_t{copy.insetLeft} + boundedExtent(width) + copy.insetRight);
 }
 
 // Where the run of the walk's style starts.
@@ -799,7 +806,8 @@ struct LineGeometry {
 };
 
 vlRect objectRectAt(vlDoc* doc, const vlEmbedRef* o, int32_t h, const LineGeometry& line) {
-    int32_t width = scaled(doc, o->width), height = scaled(doc, o->height), descent = scaled(doc, o->descent);
+    const int32_t width = scaled(doc, boundedExtent(o->width)), height = scaled(doc, boundedExtent(o->height)),
+                  descent = scaled(doc, boundedExtent(o->descent));
     vlRect r;
     r.left = h + scaled(doc, o->insetLeft);
     r.right = r.left + width;
@@ -937,9 +945,9 @@ bool vlEmbedObjectRect(vlDoc* doc, int32_t offset, const vlEmbedRef* o, vlRect* 
     vlRect r;
     int32_t h = seg.rect.left + p.caretH;
     r.left = h + o->insetLeft;
-    r.right = r.left + o->width;
-    r.bottom = line.baseline + o->descent;
-    r.top = (o->kind & vlEmbedTextLike) ? seg.rect.top : r.bottom - o->height;
+    r.right = r.left + boundedExtent(o->width);
+    r.bottom = line.baseline + boundedExtent(o->descent);
+    r.top = (o->kind & vlEmbedTextLike) ? seg.rect.top : r.bottom - boundedExtent(o->height);
     if (o->kind & vlEmbedTextLike) r.bottom = seg.rect.bottom;
     if (doc->device.scale.factor != 0) vlScaleRect(&doc->device.scale, nullptr, &r);
     *out = r;

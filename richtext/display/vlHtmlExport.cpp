@@ -517,6 +517,11 @@ void vlHtmlExportFilter::openCharFormat(int32_t at) {
         else if (openState_.htmlKind != 1)
             writtenKind = kInlinePreKind;
     }
+    // A heading is a paragraph of its own in a browser as well: written only
+    // for text that starts a paragraph and reaches its end, so that a part
+    // of a line in a heading's style breaks no line.
+    if (isHeading(style_.htmlKind) && openState_.htmlKind != style_.htmlKind && !(paragraphPending_ && preFitsFrom(at)))
+        writtenKind = 0;
     if (writtenKind != openState_.htmlKind) {
         closeFont();
         if (int old = elementTag(openState_.htmlKind)) closeTag(kText, old);
@@ -568,7 +573,7 @@ int32_t vlHtmlExportFilter::countBreaks(const uint8_t* p, int32_t left) {
     if (left <= n) {
         const vlStyleInfo& next = *endStyle_;
         const vlParInfo& nextPar = *endPar_;
-        if (charFormatOpen_ && isHeading(style_.htmlKind) && !isHeading(next.htmlKind)) n -= 2;
+        if (charFormatOpen_ && isHeading(openState_.htmlKind) && !isHeading(next.htmlKind)) n -= 2;
         if (nextPar.alignment != par_.alignment && (nextPar.alignment == 1 || nextPar.alignment == 2)) n -= 2;
         if (charFormatOpen_ && next.htmlKind != 1 && (style_.htmlKind == 1 || previousStyle_.htmlKind == 1)) n -= 1;
         if (nextPar.bulletKind != par_.bulletKind) n -= nextPar.bulletKind == 0 ? 2 : 1;
