@@ -112,6 +112,10 @@ int32_t unicodeOf(uint8_t c) {
 
 bool isHeading(int32_t kind) { return kind >= 9 && kind <= 14; }
 
+// Element kinds a browser sets on lines of their own (pre aside):
+// blockquote, address and the headings.
+bool breaksLines(int32_t kind) { return kind == 3 || kind == 4 || isHeading(kind); }
+
 // The kind written for preformatted text that a pre element would break
 // out of its line: tt, monospaced like pre but inside the line.
 constexpr int32_t kInlinePreKind = 2;
@@ -517,10 +521,10 @@ void vlHtmlExportFilter::openCharFormat(int32_t at) {
         else if (openState_.htmlKind != 1)
             writtenKind = kInlinePreKind;
     }
-    // A heading is a paragraph of its own in a browser as well: written only
-    // for text that starts a paragraph and reaches its end, so that a part
-    // of a line in a heading's style breaks no line.
-    if (isHeading(style_.htmlKind) && openState_.htmlKind != style_.htmlKind && !(paragraphPending_ && preFitsFrom(at)))
+    // So do headings, blockquote and address: each is written only for text
+    // that starts a paragraph and reaches its end, so that a part of a line
+    // in such a style breaks no line.
+    if (breaksLines(style_.htmlKind) && openState_.htmlKind != style_.htmlKind && !(paragraphPending_ && preFitsFrom(at)))
         writtenKind = 0;
     if (writtenKind != openState_.htmlKind) {
         closeFont();
