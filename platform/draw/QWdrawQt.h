@@ -29,7 +29,15 @@ struct WindowRows {
 struct WindowStore {
     // Format_RGB32: the rows of the client area the surface keeps, from
     // row bandTop on (see WindowSurface::setShownArea), the full width.
+    // Null while the rows are blank (see below).
     QImage image;
+    // Rows nothing has drawn on since they were made are all one colour:
+    // they take no memory (nor the time to fill it) until something draws
+    // on or reads them.  A window measured in but never drawn, or resized
+    // many times before its first paint, never fills an image.
+    bool blank = false;
+    QSize blankSize;  // the kept rows' size while blank
+    QRgb blankColor = 0;
     int bandTop = 0;
     QRect shown;  // the part of the client area on the screen; null: all of it
     // Once the window has scrolled, image views rows top .. top + height of
@@ -76,8 +84,9 @@ void ensureApplication();
 void setApplicationMaker(void (*maker)());
 
 // The kept rows of the client area (all of it unless the window shows
-// only in part); windowImageTop the client row of its first row.
-const QImage& windowImage(const WindowSurface& window);
+// only in part); windowImageTop the client row of its first row.  Blank
+// rows get their image here.
+const QImage& windowImage(WindowSurface& window);
 int windowImageTop(const WindowSurface& window);
 // BeginPaint for a surface that keeps no pixels: the context draws onto
 // target, a view of the screen's image at the window's place of the

@@ -22,6 +22,33 @@ namespace {
 // a scroll leaves them).  The block is twice the window's height; when the
 // view reaches its end it is moved back to the middle once.
 
+QImage blank(int w, int h, QRgb color) {
+    QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    img.fill(color);
+    return img;
+}
+
+// The kept rows' image, made now when they are blank.
+QImage& pixelsOf(WindowStore& s) {
+    if (s.blank) {
+        s.image = blank(s.blankSize.width(), s.blankSize.height(), s.blankColor);
+        s.blank = false;
+    }
+    return s.image;
+}
+
+// Kept rows of that size, all in that colour, with no image until wanted.
+void keepBlank(WindowStore& s, QSize size, QRgb color) {
+    s.image = QImage();
+    s.blank = true;
+    s.blankSize = size;
+    s.blankColor = color;
+    s.rows.reset();
+    s.top = 0;
+}
+
+QSize keptSize(const WindowStore& s) { return s.blank ? s.blankSize : s.image.size(); }
+
 // The view's memory stays alive while any copy of the view does.
 void releaseRows(void* info) { delete static_cast<std::shared_ptr<WindowRows>*>(info); }
 
@@ -49,6 +76,7 @@ void adoptRows(WindowStore& s) {
 
 bool scrollByView(WindowStore& s, const QRect& area, int dx, int dy) {
     if (s.pixelless) return false;  // the image is a view of the screen's
+    pixelsOf(s);
     const int w = s.image.width(), h = s.image.height();
     const QRect a = area.intersected(s.image.rect());
     const int d = std::abs(dy);
@@ -96,7 +124,7 @@ public:
     }
 
 protected:
-    QImage* image() override { return &store_->image; }
+    QImage* image() override { return &pixelsOf(*store_); }
     void changed(const QRect& r) override { changed_ = changed_.united(r); }
 
 private:
@@ -196,7 +224,7 @@ void notifyCaret() {
 QRect clientRect(const WindowStore& s) { return QRect(QPoint(0, 0), s.area); }
 
 // The rows whose pixels the surface keeps, in client coordinates.
-QRect keptRect(const WindowStore& s) { return QRect(QPoint(0, s.bandTop), s.image.size()); }
+QRect keptRect(const WindowStore& s) { return QRect(QPoint(0, s.bandTop), keptSize(s)); }
 
 // Where the update region may lie: a surface without pixels is painted
 // whole when it gets them; one with pixels, where it keeps them (the rows
@@ -224,12 +252,6 @@ void addUpdate(WindowStore& s, const QRegion& r) {
     bool wasEmpty = s.update.isEmpty();
     s.update = s.update.united(r.intersected(updatableRect(s)));
     if (wasEmpty && !s.update.isEmpty() && s.observer) s.observer->updateRequested();
-}
-
-QImage blank(int w, int h, QRgb color) {
-    QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
-    img.fill(color);
-    return img;
 }
 
 // The rows to keep: all of them for a window shown whole; for one shown in
@@ -260,15 +282,21 @@ bool keptRowsServe(const WindowStore& s) {
 // region; the update region outside the band is dropped.
 void keepRows(WindowStore& s, const QRect& band) {
     const QRect before = keptRect(s);
-    QImage image = blank(band.width(), band.height(), s.background);
     const QRect keep = before.intersected(band);
-    for (int y = keep.top(); y <= keep.bottom(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y - before.top())) + keep.left(), keep.width(),
-                    reinterpret_cast<QRgb*>(image.scanLine(y - band.top())) + keep.left());
-    s.image = std::move(image);
+    if (keep.isEmpty() || (s.blank && s.blankColor == s.background)) {
+        // Every row is in the background colour: blank still.
+        keepBlank(s, band.size(), s.background);
+    } else {
+        const QImage& old = pixelsOf(s);
+        QImage image = blank(band.width(), band.height(), s.background);
+        for (int y = keep.top(); y <= keep.bottom(); ++y)
+            std::copy_n(reinterpret_cast<const QRgb*>(old.constScanLine(y - before.top())) + keep.left(), keep.width(),
+                        reinterpret_cast<QRgb*>(image.scanLine(y - band.top())) + keep.left());
+        s.image = std::move(image);
+        s.rows.reset();
+        s.top = 0;
+    }
     s.bandTop = band.top();
-    s.rows.reset();
-    s.top = 0;
     s.update = s.update.intersected(band);
     addUpdate(s, QRegion(band).subtracted(QRegion(keep)));
 }
@@ -279,7 +307,7 @@ WindowSurface::WindowSurface(int width, int height) : store_(std::make_shared<Wi
     qt::ensureApplication();
     store_->background = toQRgb(qwsys::systemFacts().windowColor & 0xFFFFFF);
     store_->area = QSize(std::max(width, 0), std::max(height, 0));
-    store_->image = blank(width, height, store_->background);
+    keepBlank(*store_, store_->area, store_->background);
 }
 
 WindowSurface::~WindowSurface() {
@@ -324,6 +352,7 @@ bool WindowSurface::dropPixels() {
     if (!s.pixelless) {
         s.pixelless = true;
         s.image = QImage();
+        s.blank = false;
         s.bandTop = 0;
         s.rows.reset();
         s.top = 0;
@@ -340,7 +369,7 @@ void WindowSurface::keepPixels() {
     // that paint draw there.
     if (!s.pixelless || s.paintingOnto) return;
     const QRect band = wantedRows(s);
-    s.image = blank(band.width(), band.height(), s.background);
+    keepBlank(s, band.size(), s.background);
     s.bandTop = band.top();
     s.pixelless = false;
     addUpdate(s, QRegion(band));
@@ -416,7 +445,7 @@ int WindowSurface::scrollWindow(int dx, int dy, const Rect* scroll, const Rect* 
     QRegion uncovered;
     if (!area.isEmpty()) {
         const QRect inImage = area.translated(0, -s.bandTop);
-        if (!scrollByView(s, inImage, dx, dy)) rasterScroll(s.image, inImage, dx, dy);
+        if (!scrollByView(s, inImage, dx, dy)) rasterScroll(pixelsOf(s), inImage, dx, dy);
         QRegion inside = s.update.intersected(area);
         s.update = s.update.subtracted(QRegion(area)).united(inside.translated(dx, dy).intersected(area));
         uncovered = QRegion(area).subtracted(QRegion(area.translated(dx, dy).intersected(area)));
@@ -436,17 +465,19 @@ ColorRef WindowSurface::pixel(int x, int y) const {
     const WindowStore& s = *store_;
     if (!clientRect(s).contains(x, y)) return kInvalidColor;
     if (!keptRect(s).contains(x, y)) return fromQRgb(s.background);
+    if (s.blank) return fromQRgb(s.blankColor);
     return fromQRgb(s.image.pixel(x, y - s.bandTop));
 }
 
 bool WindowSurface::writePng(const char* path) const {
     const WindowStore& s = *store_;
-    if (keptRect(s) == clientRect(s)) return s.image.save(QString::fromUtf8(path), "PNG");
+    const QImage kept = s.blank ? blank(s.blankSize.width(), s.blankSize.height(), s.blankColor) : s.image;
+    if (keptRect(s) == clientRect(s)) return kept.save(QString::fromUtf8(path), "PNG");
     // Rows not kept show the background.
     QImage image = blank(s.area.width(), s.area.height(), s.background);
-    const QRect kept = keptRect(s).intersected(clientRect(s));
-    for (int y = kept.top(); y <= kept.bottom(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(s.image.constScanLine(y - s.bandTop)), kept.width(),
+    const QRect rows = keptRect(s).intersected(clientRect(s));
+    for (int y = rows.top(); y <= rows.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(kept.constScanLine(y - s.bandTop)), rows.width(),
                     reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image.save(QString::fromUtf8(path), "PNG");
 }
@@ -503,7 +534,7 @@ void setFocusWindow(WindowSurface* window) { focus = window; }
 
 namespace qt {
 
-const QImage& windowImage(const WindowSurface& window) { return window.store().image; }
+const QImage& windowImage(WindowSurface& window) { return pixelsOf(window.store()); }
 int windowImageTop(const WindowSurface& window) { return window.store().bandTop; }
 
 Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& area, Rect* paintRect) {

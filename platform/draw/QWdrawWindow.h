@@ -36,7 +36,8 @@ public:
 
 class WindowSurface {
 public:
-    // A client area of that size in the system window colour.
+    // A client area of that size in the system window colour (its image is
+    // made when something first draws on or reads it).
     WindowSurface(int width, int height);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;

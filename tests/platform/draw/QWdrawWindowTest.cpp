@@ -216,6 +216,28 @@ TEST_F(Window, ResizeKeepsPixelsAndAsksToPaintTheNewArea) {
     EXPECT_EQ(box, (Rect{100, 0, 120, 40}));
 }
 
+// A surface makes its image only when something draws on or reads it:
+// until then its rows read as the colour they were made in, through
+// resizes and a change of background, and a context sees the same.
+TEST_F(Window, RowsNeverDrawnOnKeepTheColourTheyWereMadeIn) {
+    const ColorRef made = window.pixel(0, 0);
+    window.validateRect(nullptr);
+    window.setBackground(rgb(0, 128, 0));
+    window.resize(120, 60);
+    window.resize(130, 70);
+    const struct {
+        int x, y;
+        ColorRef colour;
+    } cases[] = {{50, 25, made}, {99, 49, made}, {110, 25, rgb(0, 128, 0)}, {50, 65, rgb(0, 128, 0)}};
+    for (const auto& c : cases) EXPECT_EQ(window.pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+    Context* dc = window.getContext();
+    for (const auto& c : cases) EXPECT_EQ(dc->getPixel(c.x, c.y), c.colour) << c.x << "," << c.y;
+    EXPECT_TRUE(window.releaseContext(dc));
+    Rect box;
+    ASSERT_TRUE(window.getUpdateRect(&box));
+    EXPECT_EQ(box, (Rect{0, 0, 130, 70})) << "the rows made by the resizes are to paint";
+}
+
 TEST_F(Window, CaretIsAnOverlayThatCountsShowsAndHides) {
     EXPECT_FALSE(setCaretPos(1, 1));
     EXPECT_FALSE(showCaret(&window));
