@@ -48,6 +48,12 @@ fuzz_one() {
   # from the start (libFuzzer otherwise keeps near the largest seed).
   local options=()
   [[ $t == textimport ]] && options=(-max_len=16384 -len_control=0)
+  # The frame's targets leave the window system's queued work behind each
+  # input (deferred deletes, layout animations: no event loop runs), so
+  # every input has more allocations than frees, and libFuzzer would run
+  # each again and scan the whole heap for leaks (a thousand times, most of
+  # a 10-minute run).  The leak check at the end of the run stays.
+  [[ $t == apptest || $t == appbank ]] && options=(-detect_leaks=0)
   local failed=0
   "$build/fuzz/fuzz_$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=4096 \
       -malloc_limit_mb=256 -timeout=20 -artifact_prefix="$crashes/" -print_final_stats=1 "${options[@]}" \
