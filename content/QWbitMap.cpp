@@ -187,11 +187,39 @@ bool QWbitMap::hasTwoColors() const {
 
 bool QWbitMap::reduceToOneBit() {
     if (depth() == 1) return true;
-    uint32_t zero = 0, one = 0;
-    if (!twoColors(&zero, &one)) return false;
     int w = width();
     int h = height() < 0 ? -height() : height();
     uint32_t rowBytes = (static_cast<uint32_t>(w) + 31) / 32 * 4;
+    std::string bits(static_cast<size_t>(rowBytes) * static_cast<size_t>(h), '\0');
+    // One pass over the pixels: the colours in the order met, a bit set
+    // where a pixel has the second one met; a third colour ends it.
+    uint32_t met[2] = {0, 0};
+    int found = 0;
+    bool read = forEachRow([&](int y, const std::vector<uint32_t>& row) {
+        // Rows go bottom-up.
+        char* out = bits.data() + static_cast<size_t>(h - 1 - y) * rowBytes;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = row[static_cast<size_t>(x)];
+            if (found == 0) met[found++] = c;
+            if (c == met[0]) continue;
+            if (found == 1) met[found++] = c;
+            if (c != met[1]) return false;
+            out[x / 8] |= static_cast<char>(0x80 >> (x % 8));
+        }
+        return true;
+    });
+    if (!read) return false;
+    if (found == 1) met[1] = met[0];
+    const uint32_t zero = std::min(met[0], met[1]), one = std::max(met[0], met[1]);
+    // A set bit stands for the larger colour: where that was met first, the
+    // pixels' bits flip (the padding past the width stays clear).
+    if (one != zero && met[0] == one) {
+        for (int y = 0; y < h; ++y) {
+            char* out = bits.data() + static_cast<size_t>(y) * rowBytes;
+            for (int x = 0; x + 8 <= w; x += 8) out[x / 8] = static_cast<char>(~out[x / 8]);
+            if (w % 8 != 0) out[w / 8] = static_cast<char>(out[w / 8] ^ (0xFF << (8 - w % 8)));
+        }
+    }
     GkDib d;
     put32(d.header, 40);
     put32(d.header, static_cast<uint32_t>(w));
@@ -210,15 +238,7 @@ bool QWbitMap::reduceToOneBit() {
         d.colours += static_cast<char>(c);        // red
         d.colours += '\0';
     }
-    d.bits.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(h), '\0');
-    bool read = forEachRow([&](int y, const std::vector<uint32_t>& row) {
-        // Rows go bottom-up.
-        char* out = d.bits.data() + static_cast<size_t>(h - 1 - y) * rowBytes;
-        for (int x = 0; x < w; ++x)
-            if (row[static_cast<size_t>(x)] == one && one != zero) out[x / 8] |= static_cast<char>(0x80 >> (x % 8));
-        return true;
-    });
-    if (!read) return false;
+    d.bits = std::move(bits);
     setPeer(nullptr);
     setImage(std::move(d));
     return true;

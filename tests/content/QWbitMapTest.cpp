@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "bank/QWblockFile.h"
 #include "platform/gui/GkBitmaps.h"
@@ -214,18 +215,21 @@ TEST_F(BitMapTest, TwoColoursAndOneBit) {
     EXPECT_FALSE(many.reduceToOneBit());
     EXPECT_EQ(many.depth(), 8);
 
-    std::string two = file;
-    size_t bitsAt = 14 + 40 + 1024;
-    for (size_t i = bitsAt; i < two.size(); ++i) two[i] = (i % 3) ? '\x05' : '\x09';
-    QWbitMap b;
-    ASSERT_TRUE(b.readBmp(nullptr, bytes(two), nullptr));
-    std::vector<uint32_t> before = pixelsOf(b);
-    EXPECT_TRUE(b.hasTwoColors());
-    ASSERT_TRUE(b.reduceToOneBit());
-    EXPECT_EQ(b.depth(), 1);
-    EXPECT_EQ(b.image().colours.size(), 8u);
-    EXPECT_EQ(pixelsOf(b), before) << "the two colours stay";
-    EXPECT_EQ(qwtest::decodeBmpIndependently(b.bmpImage()).pixels, before);
+    // Either colour met first (the bits stand for the larger one).
+    for (const auto& [most, other] : {std::pair{'\x05', '\x09'}, std::pair{'\x09', '\x05'}}) {
+        std::string two = file;
+        size_t bitsAt = 14 + 40 + 1024;
+        for (size_t i = bitsAt; i < two.size(); ++i) two[i] = (i % 3) ? most : other;
+        QWbitMap b;
+        ASSERT_TRUE(b.readBmp(nullptr, bytes(two), nullptr));
+        std::vector<uint32_t> before = pixelsOf(b);
+        EXPECT_TRUE(b.hasTwoColors());
+        ASSERT_TRUE(b.reduceToOneBit());
+        EXPECT_EQ(b.depth(), 1);
+        EXPECT_EQ(b.image().colours.size(), 8u);
+        EXPECT_EQ(pixelsOf(b), before) << "the two colours stay";
+        EXPECT_EQ(qwtest::decodeBmpIndependently(b.bmpImage()).pixels, before);
+    }
 
     QWbitMap mono(5, 5, GkBitDepth::Monochrome);
     EXPECT_TRUE(mono.hasTwoColors());
