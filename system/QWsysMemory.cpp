@@ -16,14 +16,6 @@
 
 namespace qwsys {
 
-class MemBlock {
-public:
-    char* bytes = nullptr;  // never null: a zero-size block owns one spare byte
-    size_t size = 0;
-    size_t capacity = 0;
-    int locks = 0;
-};
-
 namespace {
 
 size_t gBlocks = 0;

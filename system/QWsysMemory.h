@@ -9,7 +9,15 @@
 
 namespace qwsys {
 
-class MemBlock;
+// A block: where its bytes are now, how many it holds and has room for, and
+// its locks.  Only this file's functions change it.
+class MemBlock {
+public:
+    char* bytes = nullptr;  // never null: a zero-size block owns one spare byte
+    size_t size = 0;
+    size_t capacity = 0;
+    int locks = 0;
+};
 using MemHandle = MemBlock*;
 
 enum MemFlags : unsigned { kMemZero = 1 };
@@ -21,6 +29,9 @@ MemHandle memAlloc(size_t bytes, unsigned flags = 0);
 void* memLock(MemHandle h);
 // Ends one lock; false when the block was not locked.
 bool memUnlock(MemHandle h);
+// The block's current address without a lock: for a glance at its bytes
+// that ends before anything can resize it (a lock and an unlock at once).
+inline void* memPeek(MemHandle h) { return h != nullptr ? h->bytes : nullptr; }
 int memLockCount(MemHandle h);
 // Resizes the block, keeping its bytes (new bytes zeroed with kMemZero).
 // An unlocked block may move; a locked one is resized only where it stands,
