@@ -129,18 +129,6 @@ MemHandle memAlloc(size_t bytes, unsigned flags) {
     return h;
 }
 
-void* memLock(MemHandle h) {
-    if (h == nullptr) return nullptr;
-    ++h->locks;
-    return h->bytes;
-}
-
-bool memUnlock(MemHandle h) {
-    if (h == nullptr || h->locks == 0) return false;
-    --h->locks;
-    return true;
-}
-
 int memLockCount(MemHandle h) { return h ? h->locks : 0; }
 
 bool memResize(MemHandle h, size_t bytes, unsigned flags) {
