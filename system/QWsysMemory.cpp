@@ -4,19 +4,23 @@
 #include <cstring>
 #include <new>
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/asan_interface.h>)
+#if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
-#endif
-#endif
-#ifndef ASAN_POISON_MEMORY_REGION
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
 namespace qwsys {
 
 namespace {
+
+// Bytes the address sanitizer treats as out of bounds (poisoned) or gives
+// back; nothing without it.
+#if defined(__SANITIZE_ADDRESS__)
+void poisonBytes(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoisonBytes(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+void poisonBytes(const void*, size_t) {}
+void unpoisonBytes(const void*, size_t) {}
+#endif
 
 size_t gBlocks = 0;
 size_t gBytes = 0;
@@ -60,8 +64,8 @@ int classOfCapacity(size_t capacity) {
 // Only the block's own bytes may be touched.
 void markInUse(char* p, size_t size, size_t capacity) {
     const size_t used = size == 0 ? 1 : size;
-    ASAN_UNPOISON_MEMORY_REGION(p, used);
-    if (capacity > used) ASAN_POISON_MEMORY_REGION(p + used, capacity - used);
+    unpoisonBytes(p, used);
+    if (capacity > used) poisonBytes(p + used, capacity - used);
 }
 
 // Bytes for a block of the size; capacity becomes what they hold.
@@ -83,18 +87,18 @@ void rawFree(char* p, size_t capacity) {
     const int k = classOfCapacity(capacity);
     // With forced moves every freed byte must stay unreachable for good.
     if (k >= 0 && !gForceMove && gKeptCount[k] < kKeptPerClass) {
-        ASAN_POISON_MEMORY_REGION(p, capacity);
+        poisonBytes(p, capacity);
         gKeptBytes[k][gKeptCount[k]++] = p;
         return;
     }
-    ASAN_UNPOISON_MEMORY_REGION(p, capacity);
+    unpoisonBytes(p, capacity);
     std::free(p);
 }
 
 MemBlock* newHandle() {
     if (gKeptHandleCount == 0) return new (std::nothrow) MemBlock;
     MemBlock* h = gKeptHandles[--gKeptHandleCount];
-    ASAN_UNPOISON_MEMORY_REGION(h, sizeof *h);
+    unpoisonBytes(h, sizeof *h);
     *h = MemBlock{};
     return h;
 }
@@ -104,7 +108,7 @@ void freeHandle(MemBlock* h) {
         delete h;
         return;
     }
-    ASAN_POISON_MEMORY_REGION(h, sizeof *h);
+    poisonBytes(h, sizeof *h);
     gKeptHandles[gKeptHandleCount++] = h;
 }
 
