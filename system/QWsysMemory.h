@@ -10,7 +10,7 @@
 namespace qwsys {
 
 // A block: where its bytes are now, how many it holds and has room for, and
-// its locks.  Only this file's functions change it.
+// its locks.  Only the functions declared here change it.
 class MemBlock {
 public:
     char* bytes = nullptr;  // never null: a zero-size block owns one spare byte
