@@ -4,17 +4,23 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qwsys {
 
-class MemBlock {
-public:
-    char* bytes = nullptr;  // never null: a zero-size block owns one spare byte
-    size_t size = 0;
-    size_t capacity = 0;
-    int locks = 0;
-};
-
 namespace {
+
+// Bytes the address sanitizer treats as out of bounds (poisoned) or gives
+// back; nothing without it.
+#if defined(__SANITIZE_ADDRESS__)
+void poisonBytes(const void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoisonBytes(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+void poisonBytes(const void*, size_t) {}
+void unpoisonBytes(const void*, size_t) {}
+#endif
 
 size_t gBlocks = 0;
 size_t gBytes = 0;
@@ -27,40 +33,104 @@ bool refuseNow() {
     return false;
 }
 
-char* rawAlloc(size_t bytes) {
-    return static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes));
+// Small blocks come and go by the thousand as documents are made, read and
+// dropped: their bytes and handles are kept for reuse rather than handed
+// back to the heap.  A small block's bytes take a whole size class, 16 << k
+// bytes; what lies past the block's size is poisoned for the address
+// sanitizer, as are kept bytes and handles, so that a stray access is still
+// caught.
+constexpr int kSizeClasses = 9;  // 16 to 4096 bytes
+constexpr int kKeptPerClass = 512;
+constexpr int kKeptHandles = 4096;
+char* gKeptBytes[kSizeClasses][kKeptPerClass];
+int gKeptCount[kSizeClasses] = {};
+MemBlock* gKeptHandles[kKeptHandles];
+int gKeptHandleCount = 0;
+
+// The size class that holds bytes, -1 for a large block.
+int sizeClass(size_t bytes) {
+    if (bytes > (size_t{16} << (kSizeClasses - 1))) return -1;
+    int k = 0;
+    while ((size_t{16} << k) < bytes) ++k;
+    return k;
+}
+
+// The class whose whole size capacity is, -1 for none.
+int classOfCapacity(size_t capacity) {
+    const int k = sizeClass(capacity);
+    return k >= 0 && (size_t{16} << k) == capacity ? k : -1;
+}
+
+// Only the block's own bytes may be touched.
+void markInUse(char* p, size_t size, size_t capacity) {
+    const size_t used = size == 0 ? 1 : size;
+    unpoisonBytes(p, used);
+    if (capacity > used) poisonBytes(p + used, capacity - used);
+}
+
+// Bytes for a block of the size; capacity becomes what they hold.
+char* rawAlloc(size_t bytes, size_t& capacity) {
+    const int k = sizeClass(bytes);
+    char* p = nullptr;
+    if (k < 0) {
+        capacity = bytes == 0 ? 1 : bytes;
+        p = static_cast<char*>(std::malloc(capacity));
+    } else {
+        capacity = size_t{16} << k;
+        p = gKeptCount[k] > 0 ? gKeptBytes[k][--gKeptCount[k]] : static_cast<char*>(std::malloc(capacity));
+    }
+    if (p != nullptr) markInUse(p, bytes, capacity);
+    return p;
+}
+
+void rawFree(char* p, size_t capacity) {
+    const int k = classOfCapacity(capacity);
+    // With forced moves every freed byte must stay unreachable for good.
+    if (k >= 0 && !gForceMove && gKeptCount[k] < kKeptPerClass) {
+        poisonBytes(p, capacity);
+        gKeptBytes[k][gKeptCount[k]++] = p;
+        return;
+    }
+    unpoisonBytes(p, capacity);
+    std::free(p);
+}
+
+MemBlock* newHandle() {
+    if (gKeptHandleCount == 0) return new (std::nothrow) MemBlock;
+    MemBlock* h = gKeptHandles[--gKeptHandleCount];
+    unpoisonBytes(h, sizeof *h);
+    *h = MemBlock{};
+    return h;
+}
+
+void freeHandle(MemBlock* h) {
+    if (gForceMove || gKeptHandleCount == kKeptHandles) {
+        delete h;
+        return;
+    }
+    poisonBytes(h, sizeof *h);
+    gKeptHandles[gKeptHandleCount++] = h;
 }
 
 }  // namespace
 
 MemHandle memAlloc(size_t bytes, unsigned flags) {
     if (refuseNow()) return nullptr;
-    char* p = rawAlloc(bytes);
+    size_t capacity = 0;
+    char* p = rawAlloc(bytes, capacity);
     if (p == nullptr) return nullptr;
     if (flags & kMemZero) std::memset(p, 0, bytes == 0 ? 1 : bytes);
-    auto* h = new (std::nothrow) MemBlock;
+    MemBlock* h = newHandle();
     if (h == nullptr) {
-        std::free(p);
+        rawFree(p, capacity);
         return nullptr;
     }
     h->bytes = p;
     h->size = bytes;
-    h->capacity = bytes == 0 ? 1 : bytes;
+    h->capacity = capacity;
     ++gBlocks;
     gBytes += bytes;
     return h;
-}
-
-void* memLock(MemHandle h) {
-    if (h == nullptr) return nullptr;
-    ++h->locks;
-    return h->bytes;
-}
-
-bool memUnlock(MemHandle h) {
-    if (h == nullptr || h->locks == 0) return false;
-    --h->locks;
-    return true;
 }
 
 int memLockCount(MemHandle h) { return h ? h->locks : 0; }
@@ -72,14 +142,17 @@ bool memResize(MemHandle h, size_t bytes, unsigned flags) {
     if (bytes > old && refuseNow()) return false;
     if (move) {
         if (h->locks != 0) return false;  // a locked block cannot move
-        char* p = rawAlloc(bytes);
+        size_t capacity = 0;
+        char* p = rawAlloc(bytes, capacity);
         if (p == nullptr) return false;
         std::memcpy(p, h->bytes, old < bytes ? old : bytes);
-        std::free(h->bytes);
+        rawFree(h->bytes, h->capacity);
         h->bytes = p;
-        h->capacity = bytes == 0 ? 1 : bytes;
+        h->capacity = capacity;
     } else if (bytes > h->capacity) {
         return false;
+    } else {
+        markInUse(h->bytes, bytes, h->capacity);
     }
     if (bytes > old && (flags & kMemZero)) std::memset(h->bytes + old, 0, bytes - old);
     gBytes = gBytes - old + bytes;
@@ -93,8 +166,8 @@ void memFree(MemHandle h) {
     if (h == nullptr) return;
     --gBlocks;
     gBytes -= h->size;
-    std::free(h->bytes);
-    delete h;
+    rawFree(h->bytes, h->capacity);
+    freeHandle(h);
 }
 
 size_t memBlocksLive() { return gBlocks; }

@@ -9,7 +9,15 @@
 
 namespace qwsys {
 
-class MemBlock;
+// A block: where its bytes are now, how many it holds and has room for, and
+// its locks.  Only the functions declared here change it.
+class MemBlock {
+public:
+    char* bytes = nullptr;  // never null: a zero-size block owns one spare byte
+    size_t size = 0;
+    size_t capacity = 0;
+    int locks = 0;
+};
 using MemHandle = MemBlock*;
 
 enum MemFlags : unsigned { kMemZero = 1 };
@@ -18,9 +26,20 @@ enum MemFlags : unsigned { kMemZero = 1 };
 MemHandle memAlloc(size_t bytes, unsigned flags = 0);
 // Locks the block (locks nest) and returns its current address; a block of
 // size 0 still gives a valid, unique address.
-void* memLock(MemHandle h);
+inline void* memLock(MemHandle h) {
+    if (h == nullptr) return nullptr;
+    ++h->locks;
+    return h->bytes;
+}
 // Ends one lock; false when the block was not locked.
-bool memUnlock(MemHandle h);
+inline bool memUnlock(MemHandle h) {
+    if (h == nullptr || h->locks == 0) return false;
+    --h->locks;
+    return true;
+}
+// The block's current address without a lock: for a glance at its bytes
+// that ends before anything can resize it (a lock and an unlock at once).
+inline void* memPeek(MemHandle h) { return h != nullptr ? h->bytes : nullptr; }
 int memLockCount(MemHandle h);
 // Resizes the block, keeping its bytes (new bytes zeroed with kMemZero).
 // An unlocked block may move; a locked one is resized only where it stands,

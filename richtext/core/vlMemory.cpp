@@ -19,10 +19,7 @@ using qwsys::memUnlock;
 // The header of a block, from a momentary lock: valid until the block next
 // moves, so callers fetch it again after anything that may resize the block.
 vlMemHeader* header(vlMemRef ref) {
-    vlMemHandle h = *ref;
-    auto* p = static_cast<vlMemHeader*>(memLock(h));
-    memUnlock(h);
-    return p;
+    return static_cast<vlMemHeader*>(qwsys::memPeek(*ref));
 }
 
 char* recordsOf(vlMemHeader* h) {
@@ -42,9 +39,7 @@ int64_t bytesFor(int64_t records, uint16_t recordSize) {
 
 vlMemHandle* pageCells(vlMemHandle page) {
     // Pages stay locked from birth, so this address never changes.
-    auto* cells = static_cast<vlMemHandle*>(memLock(page));
-    memUnlock(page);
-    return cells;
+    return static_cast<vlMemHandle*>(qwsys::memPeek(page));
 }
 
 // Calls f for every live block, page by page and slot by slot; stops when f

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/QWfontSubstitution.h"
@@ -21,6 +22,7 @@
 #include "system/QWsysFile.h"
 #include "resources/QWstringIds.h"
 #include "richtext/core/vlGlobals.h"
+#include "richtext/display/vlTable.h"
 #include "tests/content/QWquestionFixture.h"
 
 namespace {
@@ -42,6 +44,7 @@ struct Item {
     int number;
     std::vector<Span> spans;
     bool picture = false;  // a picture item after the text
+    int tableRows = 0;     // a table of that many rows of two cells after the text
 };
 
 struct FontCase {
@@ -131,6 +134,16 @@ protected:
             if (s.bold) setTextStyle(doc, kTextBold, kTextBold, &range, vlDrawNone);
             at = range.end;
         }
+        if (item.tableRows > 0) {
+            vlTableFormat format{};
+            format.columnCount = 2;
+            vlInsertTable(doc, at, &format, item.tableRows, vlDrawNone);
+            // Text in the first cell, in another face.
+            const int32_t cell = vlIsTableAt(doc, at) ? at : at + 1;
+            vlInsertText(doc, reinterpret_cast<const uint8_t*>("cell"), 4, cell, vlInsertModeData, 0, vlDrawNone);
+            const vlSelectPair range{cell, cell + 4};
+            setTextFont(doc, "Courier New", &range, vlDrawNone);
+        }
         q.markItemChanged(0, 0);
         if (item.picture) {
             QWqItem* picture = q.insertNewItem(0, 1, kPieceGraphic);
@@ -144,6 +157,7 @@ protected:
         }
         ASSERT_TRUE(item.figure ? q.storeFigure() : q.storeQuestion(-1, -1, -1, -1));
     }
+    std::pair<uint64_t, uint64_t> storedFingerprints();
 };
 
 class FontReplaceToolTest : public FontReplaceTest, public ::testing::WithParamInterface<FontCase> {};
@@ -264,6 +278,35 @@ TEST_F(FontReplaceTest, StoresTheSameBytesAsBefore) {
     EXPECT_GT(replacer.questionsStored(), 10);
     EXPECT_EQ(replacer.figuresStored(), 2);
 
+    const auto [items, data] = storedFingerprints();
+    EXPECT_EQ(items, 13853955328433532148ull);
+    EXPECT_EQ(data, 15273313416490635159ull);
+}
+
+// The same for text with tables: their cells' runs change as any other's.
+TEST_F(FontReplaceTest, StoresTheSameBytesAsBeforeInTables) {
+    newBank();
+    for (const Item& item : std::vector<Item>{
+             {false, 1, {tnr12, tnr12bold}, false, 2},
+             {false, 2, {{"Code", "Courier New", 12}}, false, 1},
+             {false, 3, {tnr12, {"2", "Times New Roman", 10, Shift::super}, {" x", "Arial", 12}}, false, 3},
+             {true, 1, {tnr12, tnr12bold}, true, 2}})
+        ASSERT_NO_FATAL_FAILURE(store(item));
+    ReplacerHost host(*bank);
+    QWfontReplacer replacer(host, {"Times New Roman", 12}, {"Arial", 14});
+    ASSERT_EQ(replacer.run(), QWfontReplacer::Outcome::Finished);
+    EXPECT_EQ(replacer.visited(), 4);
+    EXPECT_EQ(replacer.questionsStored(), 3);
+    EXPECT_EQ(replacer.figuresStored(), 1);
+    const auto [items, data] = storedFingerprints();
+    EXPECT_EQ(items, 13912634521991761304ull);
+    EXPECT_EQ(data, 12191639151326997525ull);
+}
+
+// The fingerprints of every item's stored table and pieces, chapter by
+// chapter, and of the data file past its header (the header's blocks hold
+// the dates of the bank and its chapters); the bank is closed.
+std::pair<uint64_t, uint64_t> FontReplaceTest::storedFingerprints() {
     uint64_t items = fingerprint("");
     for (int c = 0; c < bank->chapterCount; ++c) {
         bank->readChapter(c);
@@ -272,7 +315,8 @@ TEST_F(FontReplaceTest, StoresTheSameBytesAsBefore) {
         for (const QWfigureEntry& e : bank->figures) numbers.emplace_back(QWitemKind::Figure, e.number);
         for (const auto& [kind, number] : numbers) {
             QWstoredBody body;
-            ASSERT_TRUE(kind == QWitemKind::Figure ? bank->readFigureBody(number, body)
+            // An unreadable body counts as an empty one: the fingerprint tells.
+            EXPECT_TRUE(kind == QWitemKind::Figure ? bank->readFigureBody(number, body)
                                                    : bank->readQuestionBody(number, body, false));
             std::string table(static_cast<size_t>(body.table.byteSize()), '\0');
             QWencodeElementTable(body.table, reinterpret_cast<uint8_t*>(table.data()));
@@ -283,10 +327,9 @@ TEST_F(FontReplaceTest, StoresTheSameBytesAsBefore) {
     bank->close();
     std::ifstream file(path, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(items, 13853955328433532148ull);
-    // The header's blocks hold the dates of the bank and its chapters.
-    ASSERT_GT(data.size(), static_cast<size_t>(kFirstBodyBlock * kBlockSize));
-    EXPECT_EQ(fingerprint(data.substr(kFirstBodyBlock * kBlockSize)), 15273313416490635159ull);
+    EXPECT_GT(data.size(), static_cast<size_t>(kFirstBodyBlock * kBlockSize));
+    if (data.size() <= static_cast<size_t>(kFirstBodyBlock * kBlockSize)) return {items, 0};
+    return {items, fingerprint(data.substr(kFirstBodyBlock * kBlockSize))};
 }
 
 // The sizes a run in the old face takes, from old 12 and new 14 points.

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "system/QWsysInfo.h"
 #include "system/QWsysMemory.h"
 #include "system/QWsysText.h"
@@ -50,6 +54,52 @@ TEST(SysMemory, FailNthAllocation) {
     memFree(c);
     memFaults::reset();
 }
+
+// Small blocks reuse the bytes of freed ones: a zeroed block is zeroed
+// whatever its bytes held before, and growth within the kept room zeroes
+// the new bytes and keeps the old.
+TEST(SysMemory, ReusedBytesAreZeroedWhenAskedAndKeptOnGrowth) {
+    for (size_t size : {size_t{0}, size_t{5}, size_t{16}, size_t{100}, size_t{4096}}) {
+        MemHandle dirty = memAlloc(size == 0 ? 1 : size);
+        ASSERT_NE(dirty, nullptr);
+        std::memset(memLock(dirty), 0x5A, size == 0 ? 1 : size);
+        memUnlock(dirty);
+        memFree(dirty);
+        MemHandle h = memAlloc(size, kMemZero);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<unsigned char*>(memLock(h));
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size << " at " << i;
+        std::memset(p, 7, size);
+        memUnlock(h);
+        ASSERT_TRUE(memResize(h, size + 3, kMemZero));
+        p = static_cast<unsigned char*>(memLock(h));
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 7) << size << " at " << i;
+        for (size_t i = size; i < size + 3; ++i) ASSERT_EQ(p[i], 0) << size << " at " << i;
+        memUnlock(h);
+        EXPECT_EQ(memSize(h), size + 3);
+        memFree(h);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer still sees a kept block's bytes, and those past a
+// block's size, as out of bounds.
+TEST(SysMemory, KeptAndSpareBytesStayOutOfReach) {
+    MemHandle h = memAlloc(5);
+    ASSERT_NE(h, nullptr);
+    auto* p = static_cast<char*>(memLock(h));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 4));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 5));
+    memUnlock(h);
+    ASSERT_TRUE(memResize(h, 9));
+    p = static_cast<char*>(memLock(h));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 8));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 9));
+    memUnlock(h);
+    memFree(h);
+    EXPECT_TRUE(__asan_address_is_poisoned(p));
+}
+#endif
 
 struct CodePageCase {
     unsigned codePage;
