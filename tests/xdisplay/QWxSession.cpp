@@ -86,12 +86,13 @@ public:
             const size_t count = static_cast<size_t>(image->bytes_per_line / 4) * static_cast<size_t>(image->height);
             const auto* now = reinterpret_cast<const uint32_t*>(image->data);
             if (previous_.size() == count) {
-                // A still screen is the usual answer: one comparison of the whole.
+                // A still screen is the usual answer: one comparison of the
+                // whole, and nothing new to keep.
                 changed = 0;
                 if (std::memcmp(previous_.data(), now, count * 4) != 0)
                     for (size_t i = 0; i < count; ++i) changed += previous_[i] != now[i];
             }
-            previous_.assign(now, now + count);
+            if (changed != 0) previous_.assign(now, now + count);
         } else {
             previous_.clear();
         }
