@@ -251,15 +251,18 @@ bool XSession::waitForNoWindow(const std::string& title, int seconds) const {
 }
 
 void XSession::settle(int seconds) const {
-    // Three reads in a row that differ from the one before by no more than
-    // a caret's pixels.
+    // The screen still (a caret's pixels aside) for a second, read every
+    // 150 ms: a program slowed by a busy machine may leave the screen still
+    // for a moment before it shows what it did, and runs its own short
+    // timers (an editor binds the Edit menu 250 ms after it opens) late.
+    if (screen_ == nullptr) return;  // no server
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     static_cast<void>(screen_->readAndCompare());
-    int quiet = 0;
-    while (Clock::now() < deadline && quiet < 3) {
+    auto stillSince = Clock::now();
+    while (Clock::now() < deadline && Clock::now() - stillSince < std::chrono::seconds(1)) {
         pause(150);
         const long changed = screen_->readAndCompare();
-        quiet = changed >= 0 && changed <= 64 ? quiet + 1 : 0;
+        if (changed < 0 || changed > 64) stillSince = Clock::now();
     }
 }
 
