@@ -18,7 +18,7 @@ case "${1:-}" in
       poppler-utils imagemagick libwmf-bin
       libreoffice-writer-nogui python3-lxml
       ncompress libdb-dev libsqlite3-dev
-      xvfb openbox xdotool x11-utils libx11-dev
+      xvfb openbox xdotool x11-utils libx11-dev libxext-dev
     )
     ;;
 esac

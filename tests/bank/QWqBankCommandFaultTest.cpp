@@ -6,11 +6,13 @@
 // or what the command makes of it.
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "bank/QWbankImage.h"
 #include "bank/QWblockFile.h"
 #include "tests/bank/QWbankFixture.h"
+#include "tests/support/QWkeptIndexPool.h"
 #include "tests/support/QWwriteFaults.h"
 
 using namespace banktest;
@@ -21,8 +23,10 @@ namespace {
 class CommandFaults : public BankTest {
 protected:
     // Two chapters of questions and figures, with enough questions that a
-    // chapter's records span several index nodes.
+    // chapter's records span several index nodes; the index engine's pool
+    // kept for the test's life.
     void SetUp() override {
+        keptPool = std::make_unique<qwtest::KeptIndexPool>(dir.file("kept.1"));
         auto bank = newBank({{1, ""}, {2, ""}});
         for (int n = 1; n <= 40; ++n) ASSERT_TRUE(storeQuestion(*bank, n, n % 8, text(n)));
         ASSERT_TRUE(storeFigure(*bank, 1, "Fig", "figure"));
@@ -32,6 +36,10 @@ protected:
         data = qwtest::readFile(path);
         index = qwtest::readFile(dir.file("bank.i"));
         original = contents();
+    }
+    void TearDown() override {
+        keptPool.reset();
+        BankTest::TearDown();
     }
     void restore() {
         qwtest::writeFile(path, data);
@@ -124,6 +132,7 @@ protected:
         }
     }
 
+    std::unique_ptr<qwtest::KeptIndexPool> keptPool;
     std::string data, index, original;
 };
 

@@ -24,6 +24,7 @@
 #include "resources/QWstringIds.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"
+#include "tests/support/QWkeptIndexPool.h"
 #include "tests/support/QWstatusPrinters.h"
 #include "tests/support/QWwriteFaults.h"
 
@@ -33,9 +34,11 @@ using WriteImportHost = contenttest::QuietImportHost;
 
 class CommandWriteFaults : public ContentTest {
 protected:
-    // Two chapters of questions and figures.
+    // Two chapters of questions and figures; the index engine's pool kept
+    // for the test's life.
     void SetUp() override {
         ContentTest::SetUp();
+        keptPool = std::make_unique<qwtest::KeptIndexPool>(dir.file("kept.1"));
         target = dir.file("target.1");
         {
             QWqBank b(nullptr);
@@ -51,6 +54,10 @@ protected:
         index = qwtest::readFile(dir.file("target.i"));
         before = chapters();
         ASSERT_EQ(before.size(), 2u);
+    }
+    void TearDown() override {
+        keptPool.reset();
+        ContentTest::TearDown();
     }
     void restore() {
         qwtest::writeFile(target, data);
@@ -132,6 +139,7 @@ protected:
         }
     }
 
+    std::unique_ptr<qwtest::KeptIndexPool> keptPool;
     std::string target, data, index;
     std::vector<std::string> before;
 };

@@ -26,6 +26,7 @@
 #include "richtext/core/vlMemory.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
+#include "tests/support/QWkeptIndexPool.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -250,6 +251,7 @@ TEST_F(OutputFailureTest, AHeaderItemThatCannotBeReadIsNamedAtTheEnd) {
 // turn, or comes back short.  The bank is never changed, and a print that
 // does not hold every question tells the teacher which are missing.
 TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
+    const qwtest::KeptIndexPool keptPool(dir.file("kept.1"));
     app.bank().close();
     const std::string data = qwtest::readFile(dir.file("bank.1"));
     const std::string index = qwtest::readFile(dir.file("bank.i"));

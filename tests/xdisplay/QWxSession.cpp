@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 // Last: its macros (None, Status, True) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 namespace qwtest {
 
@@ -29,34 +32,90 @@ void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::millisec
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The whole screen's pixels (32 bits each), read straight from the
-// server: a picture tool would take a second a time on a busy machine.
-std::vector<uint32_t> screenPixels(Display* display) {
-    std::vector<uint32_t> pixels;
-    if (display == nullptr) return pixels;
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes size{};
-    XGetWindowAttributes(display, root, &size);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(size.width),
-                              static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return pixels;
-    // The server's 24-bit screen comes as 32-bit pixels, row after row.
-    if (image->bits_per_pixel == 32) {
-        pixels.resize(static_cast<size_t>(image->bytes_per_line / 4) * static_cast<size_t>(image->height));
-        std::memcpy(pixels.data(), image->data, pixels.size() * 4);
-    }
-    XDestroyImage(image);
-    return pixels;
-}
-
-long changedPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    if (a.empty() || a.size() != b.size()) return -1;
-    long changed = 0;
-    for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i];
-    return changed;
-}
-
 }  // namespace
+
+// The whole screen read into shared memory (MIT-SHM), with the picture
+// before it kept for comparison: a settle reads the screen several times
+// a second, and through the connection each read would copy five
+// megabytes twice and allocate them afresh.
+class ScreenReader {
+public:
+    explicit ScreenReader(Display* display) : display_(display) {
+        if (display_ == nullptr || !XShmQueryExtension(display_)) return;
+        const int screen = DefaultScreen(display_);
+        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen),
+                                 static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr, &segment_,
+                                 static_cast<unsigned>(DisplayWidth(display_, screen)),
+                                 static_cast<unsigned>(DisplayHeight(display_, screen)));
+        if (image_ == nullptr) return;
+        const size_t bytes = static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(image_->height);
+        segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (segment_.shmid >= 0) {
+            segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+            segment_.readOnly = False;
+            attached_ = segment_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display_, &segment_);
+            XSync(display_, False);
+            // Marked for removal now: it goes when both sides let it go.
+            shmctl(segment_.shmid, IPC_RMID, nullptr);
+        }
+    }
+    ~ScreenReader() {
+        if (attached_) {
+            XShmDetach(display_, &segment_);
+            XSync(display_, False);
+        }
+        if (segment_.shmaddr != nullptr && segment_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment_.shmaddr);
+        if (image_ != nullptr) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+    }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // Reads the screen; how many of its 32-bit pixels differ from the
+    // previous read (-1 for the first read, or when the screen cannot be
+    // read).
+    long readAndCompare() {
+        XImage* image = attached_ && XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes)
+                            ? image_
+                            : readSlowly();
+        long changed = -1;
+        if (image != nullptr && image->bits_per_pixel == 32) {
+            // The server's 24-bit screen comes as 32-bit pixels, row after row.
+            const size_t count = static_cast<size_t>(image->bytes_per_line / 4) * static_cast<size_t>(image->height);
+            const auto* now = reinterpret_cast<const uint32_t*>(image->data);
+            if (previous_.size() == count) {
+                // A still screen is the usual answer: one comparison of the
+                // whole, and nothing new to keep.
+                changed = 0;
+                if (std::memcmp(previous_.data(), now, count * 4) != 0)
+                    for (size_t i = 0; i < count; ++i) changed += previous_[i] != now[i];
+            }
+            if (changed != 0) previous_.assign(now, now + count);
+        } else {
+            previous_.clear();
+        }
+        if (image != nullptr && image != image_) XDestroyImage(image);
+        return changed;
+    }
+
+private:
+    // Through the connection, where the server offers no shared memory.
+    XImage* readSlowly() const {
+        if (display_ == nullptr) return nullptr;
+        const int screen = DefaultScreen(display_);
+        return XGetImage(display_, DefaultRootWindow(display_), 0, 0,
+                         static_cast<unsigned>(DisplayWidth(display_, screen)),
+                         static_cast<unsigned>(DisplayHeight(display_, screen)), AllPlanes, ZPixmap);
+    }
+
+    Display* display_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    bool attached_ = false;
+    std::vector<uint32_t> previous_;
+};
 
 XSession::XSession() {
     static int sessions = 0;
@@ -91,6 +150,7 @@ XSession::XSession() {
     display_ = ":" + firstLine(number);
 
     connection_ = XOpenDisplay(display_.c_str());
+    screen_ = std::make_unique<ScreenReader>(connection_);
     windowManager_ = start({"openbox"}, {"DISPLAY=" + display_}, "", scratch_ + "/openbox.log");
     const auto managed = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < managed) {
@@ -102,6 +162,7 @@ XSession::XSession() {
 
 XSession::~XSession() {
     endProgram();
+    screen_.reset();
     if (connection_ != nullptr) XCloseDisplay(connection_);
     stop(windowManager_);
     stop(server_);
@@ -190,17 +251,46 @@ bool XSession::waitForNoWindow(const std::string& title, int seconds) const {
 }
 
 void XSession::settle(int seconds) const {
-    // Two pictures in a row that differ by no more than a caret's pixels.
+    // The screen still (a caret's pixels aside) for a second, read every
+    // 150 ms: a program slowed by a busy machine may leave the screen still
+    // for a moment before it shows what it did, and runs its own short
+    // timers (an editor binds the Edit menu 250 ms after it opens) late.
+    if (screen_ == nullptr) return;  // no server
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    std::vector<uint32_t> before = screenPixels(connection_);
-    int quiet = 0;
-    while (Clock::now() < deadline && quiet < 3) {
+    static_cast<void>(screen_->readAndCompare());
+    auto stillSince = Clock::now();
+    while (Clock::now() < deadline && Clock::now() - stillSince < std::chrono::seconds(1)) {
         pause(150);
-        std::vector<uint32_t> now = screenPixels(connection_);
-        const long changed = changedPixels(before, now);
-        quiet = changed >= 0 && changed <= 64 ? quiet + 1 : 0;
-        before = std::move(now);
+        const long changed = screen_->readAndCompare();
+        if (changed < 0 || changed > 64) stillSince = Clock::now();
     }
+}
+
+long XSession::pixelsWhere(int x, int y, int width, int height,
+                           const std::function<bool(int red, int green, int blue)>& colour) const {
+    if (connection_ == nullptr) return -1;
+    XImage* image = XGetImage(connection_, DefaultRootWindow(connection_), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    long count = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            // A 24-bit screen's pixel: red, green and blue from the top byte down.
+            const unsigned long pixel = XGetPixel(image, column, row);
+            count += colour(static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                            static_cast<int>(pixel & 0xff));
+        }
+    XDestroyImage(image);
+    return count;
+}
+
+bool XSession::waitUntil(const std::function<bool()>& condition, int seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        pause(50);
+    }
+    return true;
 }
 
 void XSession::keys(const std::vector<std::string>& names) const {

@@ -5,10 +5,10 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 struct _XDisplay;  // Xlib's connection
 
 namespace qwtest {
+
+class ScreenReader;
 
 class XSession {
 public:
@@ -50,6 +52,13 @@ public:
     bool waitForNoWindow(const std::string& title, int seconds = 30) const;
     // Waits until the screen stops changing (a blinking caret aside).
     void settle(int seconds = 20) const;
+    // How many pixels of a region of the screen are of a colour the test
+    // picks out (red, green and blue, 0-255); -1 when it cannot be read.
+    long pixelsWhere(int x, int y, int width, int height,
+                     const std::function<bool(int red, int green, int blue)>& colour) const;
+    // Waits until the condition holds, looking again every 50 ms; false on
+    // timeout.
+    bool waitUntil(const std::function<bool()>& condition, int seconds) const;
 
     // Real key presses ("alt+e", "Return", "ctrl+z"), typed text and clicks
     // at screen positions, each followed by settle().
@@ -84,6 +93,7 @@ private:
     std::string programLog_;
     std::string scratch_;
     _XDisplay* connection_ = nullptr;  // the test's own, to read the screen
+    std::unique_ptr<ScreenReader> screen_;  // on that connection, for settle()
 };
 
 }  // namespace qwtest
@@ -93,17 +103,27 @@ namespace qwtest {
 // A test with an X server of its own and a folder for the program.
 class XProgramTest : public ::testing::Test {
 protected:
+    // A band across the top of the splash on the 1280 x 1024 screen.
+    static constexpr int kSplashBandX = 400, kSplashBandY = 232, kSplashBandWidth = 480, kSplashBandHeight = 6;
+
     // Derived fixtures return when HasFatalFailure() after calling it.
     void SetUp() override { ASSERT_TRUE(x_.error().empty()) << x_.error(); }
 
     // Starts the program on the bank (NAME.1) or with nothing, and waits
-    // until its frame is up and the splash is gone.
+    // until its frame is up and the splash has come and gone.
     void startProgram(const std::vector<std::string>& args = {}) {
         x_.startProgram(dir_.path(), args);
         frame_ = x_.waitForWindow("^Quizwright$");
         ASSERT_FALSE(frame_.empty()) << x_.programLog();
-        // The splash stands in the frame for five seconds.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        // The splash stands above the frame's middle for five seconds from
+        // its first paint; a band across its top is all dark blue.
+        const auto splashBand = [&] {
+            return x_.pixelsWhere(kSplashBandX, kSplashBandY, kSplashBandWidth, kSplashBandHeight,
+                                  [](int red, int, int blue) { return blue >= 100 && blue - red >= 80; });
+        };
+        constexpr long kBandPixels = long{kSplashBandWidth} * kSplashBandHeight;
+        ASSERT_TRUE(x_.waitUntil([&] { return splashBand() == kBandPixels; }, 60)) << "the splash did not show";
+        ASSERT_TRUE(x_.waitUntil([&] { return splashBand() == 0; }, 60)) << "the splash did not go";
         x_.settle();
     }
 
