@@ -5,9 +5,9 @@
 // it found it: the resource file qwtool reads, the message presenter (a
 // test's recorder does not see the command's messages), the bank host, the
 // printers' PDF output, the program's kept state (the chooser's work folder,
-// the Welcome window's choice, the clipboard, the clocks) and the text engine: the
-// commands start and stop the engine of the process, so one the test runs
-// is set aside for the command and put back afterwards.
+// the Welcome window's choice, the clipboard, the clocks) and the text
+// engine: the commands start and stop the engine of the process, so one the
+// test runs is set aside for the command and put back afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdio>
