@@ -267,6 +267,8 @@ void vlForgetLiveDocs(const vlGlobals* g) {
     std::erase_if(liveDocs(), [&](const LiveDoc& d) { return d.globals == g; });
 }
 
+void vlRememberLiveDoc(vlGlobals* g, vlDocRef ref) { liveDocs().push_back({ref, g}); }
+
 vlDocRef vlNewDoc(vlGlobals* g, vlHandle window, vlShape visible, vlShape page, vlShape exclusion,
                   uint32_t attributes) {
     vlMemGlobals* mem = g->mem;

@@ -300,6 +300,9 @@ vlDocRef vlDuplicateDoc(vlDocRef source);
 int32_t vlLiveDocCount(const vlGlobals* globals);
 vlDocRef vlLiveDoc(const vlGlobals* globals, int32_t index);
 void vlForgetLiveDocs(const vlGlobals* globals);
+// Lists a document of the globals again: one set aside while another run of
+// the engine used the same globals (and forgot it) is put back.
+void vlRememberLiveDoc(vlGlobals* globals, vlDocRef doc);
 
 // --- Attributes and information ---------------------------------------------------
 

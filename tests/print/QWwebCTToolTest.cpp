@@ -120,9 +120,17 @@ TEST_F(WebCTToolTest, ExportsEveryQuestionAndSaysWhatItWrote) {
     const std::string text = qwtest::readFile(out + "/course/WCTqwQs.txt");
     EXPECT_NE(text.find(":TITLE:Biology (C 001, Q 001)\r\n"), std::string::npos);
 
-    // Another bank: the test is not opened.
-    const std::string other = dir.file("other");
-    ASSERT_EQ(qwtest::runQwtool({"bank", "create", other}).exitCode, 0);
+    // Another bank: the test is not opened.  A bank is known by the second
+    // it was made in, so the other one is made a second later.
+    QWqBank made(nullptr);
+    ASSERT_TRUE(made.open(bank + ".1", QWbankOpen::Quiet));
+    const int32_t madeAt = made.header.created;
+    made.close();
+    std::string other = dir.file("other.1");
+    QWqBank another(nullptr);
+    another.setDefaults();
+    another.header.created = madeAt + 1;
+    ASSERT_TRUE(another.create(other));
     auto wrong = qwtest::runQwtool({"test", "webct", test + ".tst", other, out});
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_FALSE(qwtest::linesStarting(wrong.out, "message 177 ").empty()) << wrong.out;

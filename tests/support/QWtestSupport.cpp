@@ -149,6 +149,17 @@ ProcessResult runQwtool(const std::vector<std::string>& args) {
     return inProcessTool() != nullptr ? inProcessTool()(args) : runQwtoolProcess(args);
 }
 
+std::vector<ProcessResult> runQwtools(const std::vector<std::vector<std::string>>& argss) {
+    if (inProcessTool() == nullptr) {
+        std::vector<std::vector<std::string>> commands;
+        for (const std::vector<std::string>& args : argss) commands.push_back(qwtoolCommand(args));
+        return runProcesses(commands);
+    }
+    std::vector<ProcessResult> results;
+    for (const std::vector<std::string>& args : argss) results.push_back(inProcessTool()(args));
+    return results;
+}
+
 ProcessResult runAppScript(const std::string& scriptPath, const std::string& script,
                            const std::vector<std::string>& args) {
     writeFile(scriptPath, script);

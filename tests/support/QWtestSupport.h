@@ -65,6 +65,9 @@ std::vector<ProcessResult> runProcesses(const std::vector<std::vector<std::strin
 // the command's exit code, standard output and standard error.
 ProcessResult runQwtool(const std::vector<std::string>& args);
 ProcessResult runQwtoolProcess(const std::vector<std::string>& args);
+// Runs qwtool's commands as runQwtool does, one after the other in the
+// test's process, else the built qwtool for each, all at once.
+std::vector<ProcessResult> runQwtools(const std::vector<std::vector<std::string>>& argss);
 // The command line that runs the built qwtool.
 std::vector<std::string> qwtoolCommand(const std::vector<std::string>& args);
 // How runQwtool runs a command inside the process; installed once, at

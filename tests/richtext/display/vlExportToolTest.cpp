@@ -249,7 +249,7 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
         {"specials", specials, "", specials, {}},
     };
 
-    // The documents, made by the scripts at once.
+    // The documents, made by the scripts.
     std::vector<std::vector<std::string>> edits;
     for (const Fixture& f : fixtures) {
         std::string name = f.name, doc = dir.file(name + ".doc");
@@ -259,9 +259,9 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
         }
         qwtest::writeFile(dir.file(name + ".in"), storedDoc(f.text));
         qwtest::writeFile(dir.file(name + ".script"), f.script);
-        edits.push_back(qwtest::qwtoolCommand({"doc", "edit", dir.file(name + ".in"), doc, dir.file(name + ".script")}));
+        edits.push_back({"doc", "edit", dir.file(name + ".in"), doc, dir.file(name + ".script")});
     }
-    for (const qwtest::ProcessResult& r : qwtest::runProcesses(edits)) ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const qwtest::ProcessResult& r : qwtest::runQwtools(edits)) ASSERT_EQ(r.exitCode, 0) << r.err;
 
     // Whole documents and fragments as the program exports them; the RTF
     // fragment framed as a file by the tool.
@@ -275,8 +275,8 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
         qwtest::writeFile(dir.file(name + "-fragment.htm"), exported(vlHtmlExportFilter(), doc, vlExportProgramFlags));
         // Plain text is the document's text, nested texts and their marks left out.
         EXPECT_EQ(exported(vlExportFilter(), doc, vlExportProgramFlags), name == "nested" ? f.shown : textOf(doc));
-        framing.push_back(qwtest::qwtoolCommand(
-            {"doc", "export", dir.file(name + ".doc"), "rtf", dir.file(name + "-fragment.rtf"), "--fragment"}));
+        framing.push_back(
+            {"doc", "export", dir.file(name + ".doc"), "rtf", dir.file(name + "-fragment.rtf"), "--fragment"});
         for (const char* kind : {"-whole", "-fragment"}) {
             std::string base = dir.file(name + kind);
             rtfFiles.push_back(base + ".rtf");
@@ -284,7 +284,7 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
             manifest.push_back(base + ".htm\t" + base + ".want");
         }
     }
-    for (const qwtest::ProcessResult& r : qwtest::runProcesses(framing)) {
+    for (const qwtest::ProcessResult& r : qwtest::runQwtools(framing)) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out.rfind("result 0\n", 0), 0u) << r.out;
     }
@@ -369,9 +369,9 @@ TEST_F(ExportToolTest, TheToolPrintsTheResultBytesWritesAndReports) {
     for (const Case& c : cases) {
         std::vector<std::string> args{"doc", "export", dir.file(c.args[0]), c.args[1], dir.file(c.args[2])};
         args.insert(args.end(), c.args.begin() + 3, c.args.end());
-        commands.push_back(qwtest::qwtoolCommand(args));
+        commands.push_back(args);
     }
-    std::vector<qwtest::ProcessResult> results = qwtest::runProcesses(commands);
+    std::vector<qwtest::ProcessResult> results = qwtest::runQwtools(commands);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(::testing::PrintToString(c.args));
