@@ -58,10 +58,17 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     }
     std::memcpy(image.keyTypes, ixFileHeader(&ix).keyTypes, sizeof image.keyTypes);
     uint8_t buf[256];
+    // A walk ends at the key number's last record; any other status (a
+    // damaged node, a failed read) is no end and the image is not whole.
+    ixStatus walkStatus = kIxOk;
+    int walkKey = 0;
     auto walk = [&](int key, auto&& take) {
-        for (ixStatus s = ixFirst(&ix, key, buf, sizeof buf); s == kIxOk || s == kIxBadSegments;
-             s = ixNext(&ix, key, buf, sizeof buf))
-            take();
+        ixStatus s = ixFirst(&ix, key, buf, sizeof buf);
+        for (; s == kIxOk || s == kIxBadSegments; s = ixNext(&ix, key, buf, sizeof buf)) take();
+        if (s != kIxNoMoreRecords && walkStatus == kIxOk) {
+            walkStatus = s;
+            walkKey = key;
+        }
     };
     auto key32 = [&] {
         int32_t v = 0;
@@ -97,6 +104,12 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     walk(kKeyItemStats, [&] { ++image.statsRecords; });
     // Read only: closing writes nothing that could fail.
     static_cast<void>(ixClose(&ix));
+    if (walkStatus != kIxOk) {
+        if (problem)
+            *problem = "cannot read the records of key " + std::to_string(walkKey) + " from the index " + indexPath +
+                       " " + QWstatusNote(QWstatusWord::index(walkStatus));
+        return false;
+    }
     return true;
 }
 

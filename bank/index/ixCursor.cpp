@@ -166,6 +166,46 @@ void readAhead(ixFile* f, int32_t leaf, int direction) {
 
 }  // namespace
 
+namespace {
+
+// The entry a step leaves, to check that the step moves past it.  A damaged
+// file's chain can lead back (a leaf linked to itself, or entries out of
+// order): each call then makes a step, and a walk would never end.  In a
+// sound tree every entry is above the one before it, so a step that does
+// not move the right way finds the file damaged.
+class StepGuard {
+public:
+    // The cursor stands on entry `index` of node, or on none.
+    StepGuard(const ixNode& node, int index) : node_(&node), index_(index) {}
+
+    // Copies the entry before the walk reads another leaf over the node.
+    void keep() {
+        if (node_ == nullptr) return;
+        if (index_ >= 0 && index_ < node_->count) {
+            const uint8_t* e = ixEntryAt(*node_, index_);
+            std::memcpy(kept_, e, static_cast<size_t>(ixEntrySize(e)));
+            left_ = kept_;
+        }
+        node_ = nullptr;
+    }
+
+    // Whether the entry reached lies past the one left (direction 1: above;
+    // -1: below).  A cursor that stood on no entry may land anywhere.
+    bool movedBy(const ixFile* f, const uint8_t* reached, int direction) const {
+        const uint8_t* left = left_;
+        if (node_ != nullptr && index_ >= 0 && index_ < node_->count) left = ixEntryAt(*node_, index_);
+        return left == nullptr || ixOrderLeafEntries(f, reached, left) == direction;
+    }
+
+private:
+    const ixNode* node_;
+    int index_;
+    const uint8_t* left_ = nullptr;
+    uint8_t kept_[256];
+};
+
+}  // namespace
+
 ixStatus ixStepForward(ixFile* f, int k) {
     ixCursor& c = f->core->cursors[k];
     ixNode* node;
@@ -173,11 +213,13 @@ ixStatus ixStepForward(ixFile* f, int k) {
     if (st != kIxOk) return f->lastStatus = st;
     int32_t leaf = c.leaf;
     int index = c.index < -1 ? 0 : c.index + 1;
+    StepGuard left(*node, c.index);
     int32_t hops = 0;
     while (index >= node->count) {
         if (node->next == -1) return ranOff(f, k, leaf, node->count, 1);
         // A loop in the chain of a damaged file ends here.
         if (++hops > f->core->header.nodeCount) return f->lastStatus = kIxDamaged;
+        left.keep();
         leaf = node->next;
         st = ixReadLeaf(f, leaf, &node);
         if (st != kIxOk) return f->lastStatus = st;
@@ -185,6 +227,7 @@ ixStatus ixStepForward(ixFile* f, int k) {
         readAhead(f, leaf, 1);
         index = 0;
     }
+    if (!left.movedBy(f, ixEntryAt(*node, index), 1)) return f->lastStatus = kIxDamaged;
     return land(f, k, leaf, *node, index);
 }
 
@@ -203,6 +246,7 @@ ixStatus ixStepBack(ixFile* f, int k) {
     }
     int32_t leaf = c.leaf;
     int index = c.index > node->count ? node->count : c.index;
+    StepGuard left(*node, c.index);
     int32_t hops = 0;
     if (index > 0) {
         --index;
@@ -210,6 +254,7 @@ ixStatus ixStepBack(ixFile* f, int k) {
         for (;;) {
             if (node->prev == -1) return ranOff(f, k, leaf, -1, -1);
             if (++hops > f->core->header.nodeCount) return f->lastStatus = kIxDamaged;
+            left.keep();
             leaf = node->prev;
             st = ixReadLeaf(f, leaf, &node);
             if (st != kIxOk) return f->lastStatus = st;
@@ -221,6 +266,7 @@ ixStatus ixStepBack(ixFile* f, int k) {
             }
         }
     }
+    if (!left.movedBy(f, ixEntryAt(*node, index), -1)) return f->lastStatus = kIxDamaged;
     return land(f, k, leaf, *node, index);
 }
 

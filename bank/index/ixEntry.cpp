@@ -234,6 +234,22 @@ void ixRemoveEntry(ixNode& node, int offset) {
     node.offsetsFor = node.count;
 }
 
+int ixOrderLeafEntries(const ixFile* f, const uint8_t* a, const uint8_t* b) {
+    const int ka = ixEntryKeyNumber(a), kb = ixEntryKeyNumber(b);
+    if (ka != kb) return ka < kb ? -1 : 1;
+    const bool big = f->core->header.bigEndian;
+    const int type = ixTypeCode(f->core->header.keyTypes[ka]);
+    if (ixTypeCompares(type)) {
+        const int r = ixCompareKeys(type, f->core->elements[ka], ixEntryKey(a), ixEntryKeyLength(f, a, ixEntryKind::Leaf),
+                                    ixEntryKey(b), ixEntryKeyLength(f, b, ixEntryKind::Leaf), big);
+        if (r != 0) return r;
+    }
+    const int32_t ra = ixEntryRecord(a, big), rb = ixEntryRecord(b, big);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    const int sa = ixSequence(ixEntrySegment(a)), sb = ixSequence(ixEntrySegment(b));
+    return sa < sb ? -1 : sa > sb ? 1 : 0;
+}
+
 int ixCompareEntry(ixFile* f, const uint8_t* e, ixEntryKind kind, const ixSearch& s) {
     const bool big = f->core->header.bigEndian;
     int k = ixEntryKeyNumber(e);

@@ -104,3 +104,7 @@ struct ixSearch {
 // Orders an entry against a search position under the file's compare mode:
 // -1, 0 or 1.  Leaves the full and the key-only results in the control block.
 int ixCompareEntry(ixFile* f, const uint8_t* entry, ixEntryKind kind, const ixSearch& s);
+// Orders two leaf entries of the file as its trees keep them (key number,
+// key, record, segment): -1, 0 or 1 as a is below, equal to or above b.
+// Touches nothing in the control block.
+int ixOrderLeafEntries(const ixFile* f, const uint8_t* a, const uint8_t* b);

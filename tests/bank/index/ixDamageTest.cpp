@@ -192,6 +192,53 @@ TEST_F(DamageTest, WalksAlongLoopingLinksEnd) {
     EXPECT_EQ(ixVerifyFile(path, &problem), kIxDamaged);
 }
 
+// Leaves whose links lead back to entries already passed: every call steps,
+// so only the order of what it reaches can end the walk.
+TEST_F(DamageTest, WalksThatComeBackToEntriesAlreadyPassedEnd) {
+    using V = std::vector<std::vector<uint8_t>>;
+    auto leaf = [](std::initializer_list<int32_t> keys) {
+        V entries;
+        for (int32_t k : keys) entries.push_back(FileBuilder::leafEntry(2, FileBuilder::intKey(k), k, 128, "data"));
+        return entries;
+    };
+    const struct {
+        const char* name;
+        std::function<void(FileBuilder&)> shape;
+    } cases[] = {
+        {"a root leaf linked to itself both ways",
+         [&](FileBuilder& b) { b.node(0, 0, leaf({1, 2, 3}), 0, 0); }},
+        {"a root leaf out of order linked to itself",
+         [&](FileBuilder& b) { b.node(0, 0, leaf({3, 1}), 0, 0); }},
+        {"two leaves in a ring linked both ways", [&](FileBuilder& b) {
+             b.node(0, 0, leaf({1, 2}), 1, 1);
+             b.node(1, 0, leaf({3, 4}), 0, 0);
+             b.node(2, 1, V{FileBuilder::separator(2, FileBuilder::intKey(3), 3, 128, 1)}, -1, -1, 0);
+             b.header.root = 2;
+             b.header.levels = 2;
+         }}};
+    const ixKeyDesc keys[] = {{2, kIxKeyLong, nullptr}, {0, 0, nullptr}};
+    for (const auto& c : cases) {
+        FileBuilder b;
+        b.header.keyTypes[2] = kIxKeyLong;
+        c.shape(b);
+        b.write(path);
+        ASSERT_EQ(ixOpen(&f, path, 'E', kIxAccessReadWrite, keys), kIxOk) << c.name;
+        using Move = ixStatus (*)(ixFile*, int, void*, int32_t);
+        for (auto [start, step] : {std::pair<Move, Move>{ixFirst, ixNext}, std::pair<Move, Move>{ixLast, ixPrevious}}) {
+            ixStatus st = start(&f, 2, nullptr, 0);
+            int steps = 0;
+            while (st == kIxOk && steps < 20) {
+                st = step(&f, 2, nullptr, 0);
+                ++steps;
+            }
+            EXPECT_EQ(st, kIxDamaged) << c.name << " after " << steps << " steps";
+        }
+        ASSERT_EQ(ixClose(&f), kIxOk);
+        std::string problem;
+        EXPECT_EQ(ixVerifyFile(path, &problem), kIxDamaged) << c.name;
+    }
+}
+
 TEST_F(DamageTest, AFreeListThatNamesALiveNodeIsNotUsed) {
     build();
     damageHeader(60, 0);
