@@ -592,6 +592,10 @@ bool QWeditView::vetoesClose() {
 }
 
 bool QWeditView::deactivated() {
+    // What an editor does once it has been activated is for the active
+    // editor only: run later, it would take the focus back from the window
+    // the teacher went on to (and that one would take it again).
+    activationTimer_.reset();
     if (page_ && wholeQuestionMode()) setWholeQuestionMode(false);
     if (app_ != nullptr && app_->activeEditor() == this) app_->setActiveEditor(nullptr);
     if (page_) page_->setMenuBar(nullptr);

@@ -292,7 +292,11 @@ bool QWvlInsetBox::paint(const GkRectangle&) {
 bool QWvlInsetBox::resized() {
     if (editor_ != nullptr) {
         QWitemView* current = editor_->currentItemView();
-        if (current != nullptr && current->pieceKind() == kPieceRichText) {
+        // The text item that has the focus shows its caret and selection
+        // afresh at the new width.  One without it stays so: a window
+        // resized while another is active (Window > Tile) leaves the focus,
+        // and so the active window, where they are.
+        if (current != nullptr && current->pieceKind() == kPieceRichText && gk::hasFocus(*current)) {
             current->lostFocus();
             editor_->activateCurrentItem();
         }

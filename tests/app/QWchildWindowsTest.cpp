@@ -199,6 +199,27 @@ TEST_F(ChildWindows, TilingPutsEveryOpenWindowOnItsDefaultTile) {
         EXPECT_EQ(placeOf(app->bank().windows[kind]), defaultTile(*app, kind)) << kind;
 }
 
+// An editor's work after its activation is for while it stays active: left
+// to run once another editor has come to the front, it would take the focus
+// back (and that one would take it again, for ever).
+TEST_F(ChildWindows, AnEditorLeftBeforeItsActivationWorkRanDoesNotRunIt) {
+    auto app = start();
+    ASSERT_NE(app->openChildWindow(kWindowQuestionEditor), nullptr);
+    GkTimer::advanceClock(1000);
+    ASSERT_NE(app->openChildWindow(kWindowFigureEditor), nullptr);
+    QWeditView* figure = app->editorWindow(kWindowFigureEditor);
+    QWeditView* question = app->editorWindow(kWindowQuestionEditor);
+    ASSERT_TRUE(figure->activationPending());
+    ASSERT_NE(app->openChildWindow(kWindowQuestionEditor), nullptr);
+    EXPECT_FALSE(figure->activationPending());
+    for (int step = 0; step < 8; ++step) {
+        GkTimer::advanceClock(QWeditView::kActivationDelay);
+        GkNotifier::notifier().dispatchPending();
+        EXPECT_TRUE(question->isActive()) << step;
+        EXPECT_EQ(app->activeEditor(), question) << step;
+    }
+}
+
 TEST_F(ChildWindows, SavedArrangementReopensExactlyTheWindowsThatWereOpenWhereTheyWere) {
     const GkRectangle questionPlace = GkRectangle::fromSize(12, 34, 456, 222);
     {
