@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
 
@@ -14,7 +15,7 @@ public:
     QWanswer present(const QWmessageRequest& r) override {
         qwgui::ensureApplication();
         QMessageBox box(qwgui::boxOwner());
-        box.setWindowTitle(qwgui::toQt(r.caption));
+        box.setWindowTitle(qwgui::toQt(r.caption.empty() ? gk::programName() : r.caption));
         box.setText(qwgui::toQt(r.text));
         switch (r.icon) {
             case QWicon::None:

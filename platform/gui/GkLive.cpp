@@ -418,12 +418,27 @@ void setDefaultButton(GkDialog& dialog, GkPushButton* button) {
     if (button) button->setDefault(true);
 }
 
-void setProgramName(std::string_view name) {
-    start();
-    QGuiApplication::setApplicationDisplayName(qwgui::toQt(name));
+namespace {
+
+// Kept here, not as Qt's display name: the X platform appends that, after a
+// dash, to every top-level title, where the program's own titles are meant
+// to stand alone.
+std::string& programNameText() {
+    static std::string name;
+    return name;
 }
 
-std::string programName() { return qwgui::fromQt(QGuiApplication::applicationDisplayName()); }
+}  // namespace
+
+void setProgramName(std::string_view name) {
+    start();
+    programNameText() = std::string(name);
+}
+
+std::string programName() {
+    if (programNameText().empty()) return qwgui::fromQt(QCoreApplication::applicationName());
+    return programNameText();
+}
 
 namespace {
 

@@ -146,8 +146,8 @@ void endModal(GkWindow& window);
 // ---- buttons ----
 void setChecked(GkCheckBox& box, int state);  // 0, 1, 2 (indeterminate)
 void setDefaultButton(GkDialog& dialog, GkPushButton* button);
-// The program's name as the system shows it beside window titles (by
-// default the name of the program file).
+// The program's name: the title of a message box given none (by default
+// the name of the program file).  Window titles are shown as they are set.
 void setProgramName(std::string_view name);
 std::string programName();
 // The program's icon, a BMP file's picture: the window system shows it for

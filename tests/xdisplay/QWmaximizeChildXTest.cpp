@@ -53,7 +53,11 @@ TEST_F(MaximizeChildOnX, TheMaximizedEditorIsTheOneTheFrameNamesAndStaysSo) {
     // activation would take the focus, and with it the maximized place.
     for (int look = 0; look < 20; ++look) {
         const std::string title = frameTitle();
-        ASSERT_NE(title.find("[Display/Edit Figures - "), std::string::npos) << "look " << look << ": " << title;
+        // xprop's line: the name in quotes, as the program made it, nothing
+        // appended after the bracket.
+        ASSERT_NE(title.find("= \"Quizwright - [Display/Edit Figures - "), std::string::npos)
+            << "look " << look << ": " << title;
+        ASSERT_TRUE(title.ends_with("]\"")) << title;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
