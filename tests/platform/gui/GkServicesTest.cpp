@@ -18,6 +18,7 @@
 #include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkKeys.h"
 #include "platform/gui/GkKeys_p.h"
+#include "platform/gui/GkLive.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkScreen.h"
@@ -264,6 +265,7 @@ TEST(Choosers, RespondersAnswerForTheFileAndFontChoosers) {
     GkFontSelect::setResponder(oldFont);
 }
 
+// A box given no caption is titled with the program's name.
 TEST(Boxes, TheBoxPresenterShowsTheTextWithAnEmptyCaptionAndReturnsTheAnswer) {
     GkNotifier::notifier();
     QWmessagePresenter* old = GkAlert::install();
@@ -289,7 +291,8 @@ TEST(Boxes, TheBoxPresenterShowsTheTextWithAnEmptyCaptionAndReturnsTheAnswer) {
             box->button(c.press)->click();
         });
         EXPECT_EQ(QWshowMessage(kMsgResourceFileMissing, {}, c.buttons), c.answer);
-        EXPECT_EQ(title, "");
+        EXPECT_EQ(title.toStdString(), gk::programName());
+        EXPECT_FALSE(title.isEmpty());
         EXPECT_EQ(text, "Please locate file 'QW630.vrf' and place\nit in the Quizwright folder.");
         EXPECT_EQ(buttonCount, c.buttons == QWbuttons::Ok ? 1 : c.buttons == QWbuttons::YesNoCancel ? 3 : 2);
     }
