@@ -131,10 +131,9 @@ void generalLayoutDlg::showFont(int which) {
     const GkFont& font = which == kQuestionFont ? questionFont_ : numberFont_;
     GkWindow* name = QWfindNamedControl(*this, which == kQuestionFont ? kQuestionFontName : kNumberFontName);
     GkWindow* size = QWfindNamedControl(*this, which == kQuestionFont ? kQuestionFontSize : kNumberFontSize);
-    if (name != nullptr) {
-        gk::setText(*name, font.faceName());
-        gk::setFont(*name, font);
-    }
+    // The name in the dialog's own font: a box of one line cannot hold a
+    // face of any size.
+    if (name != nullptr) gk::setText(*name, font.faceName());
     if (size != nullptr) gk::setText(*size, std::to_string(font.pointSize()));
 }
 

@@ -160,6 +160,19 @@ TEST_F(LayoutDialogs, OnlyAFaceOrSizeReplacesTheFontOfTheQuestions) {
     EXPECT_NE(pieces(path), before);
 }
 
+// A chosen font of any size leaves its name readable in the dialog: the
+// name box keeps the dialog's own font, whatever the face's size.
+TEST_F(LayoutDialogs, AChosenFontsNameStaysWholeInItsBox) {
+    const std::string path = bank();
+    const qwtest::ProcessResult r =
+        app(path, "menu Edit/Question Layout/General Layout...\nclick questFontSizeBtn\nfont Arial 24\n"
+                  "click prefixFontSizeBtn\nfont Arial 36 bold\nfields\ngeometry\nclick ButtonCancel\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(hasLine(r.out, "field questFontNameTextBox text \"Arial\"")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "field prefixFontNameTextBox text \"Arial\"")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "geometry good")) << r.out;
+}
+
 // A stored "show invisibles" is always cleared, which counts as a change.
 TEST_F(LayoutDialogs, ShowInvisiblesIsWrittenAsZero) {
     const std::string path = bank([](QWlayoutRecord& l) { l.showInvisibles = 1; });
