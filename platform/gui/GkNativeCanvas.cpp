@@ -8,8 +8,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -116,6 +118,21 @@ public:
     void setBackgroundColor(QColor c) { surface.setBackground(qwdraw::rgb(c.red(), c.green(), c.blue())); }
 
 protected:
+    // The wheel over a view moves the view's own scroll bar, as the system's
+    // mouse drivers do for a window with scroll bars: the view hears of it
+    // as of a drag of the bar.
+    void wheelEvent(QWheelEvent* e) override {
+        GkNative::Impl* d = peer != nullptr ? peer->impl() : nullptr;
+        const QPoint angle = e->angleDelta();
+        QScrollBar* bar = d == nullptr                                 ? nullptr
+                          : std::abs(angle.x()) > std::abs(angle.y()) ? d->hbar.data()
+                                                                       : d->vbar.data();
+        if (bar == nullptr || bar->isHidden() || !bar->isEnabled() || bar->maximum() <= bar->minimum()) {
+            e->ignore();
+            return;
+        }
+        QCoreApplication::sendEvent(bar, e);
+    }
     bool event(QEvent* e) override {
         // Tab reaches the program before it moves the focus.
         if (e->type() == QEvent::KeyPress) {

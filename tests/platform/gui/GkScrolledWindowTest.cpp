@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QWheelEvent>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawQt.h"
@@ -76,3 +80,48 @@ TEST_F(ScrolledWindow, ACopyOfThePixelsTakenBeforeAScrollKeepsThem) {
 }
 
 }  // namespace
+
+// The wheel over a view moves its own bar, by the system's lines a notch,
+// and the view hears of it; over a view without a bar it does nothing.
+TEST(ViewWheel, TheWheelMovesTheViewsOwnScrollBar) {
+    GkNotifier::notifier();
+    struct Sink : GkWindowEvents {
+        std::vector<std::pair<GkNotice, long>> heard;
+        void notice(GkNotice n, long value) override { heard.emplace_back(n, value); }
+    } sink;
+    GkWindowEvents frameSink;
+    std::unique_ptr<GkNative> frame = GkNative::create(GkNativeKind::Popup, nullptr,
+                                                       GkRectangle::fromSize(0, 0, 200, 150), 0, "W", &frameSink);
+    std::unique_ptr<GkNative> view = GkNative::create(GkNativeKind::View, frame.get(),
+                                                      GkRectangle::fromSize(0, 0, 180, 120),
+                                                      kStyleVScroll | kStyleHScroll, "", &sink);
+    std::unique_ptr<GkNative> plain =
+        GkNative::create(GkNativeKind::View, frame.get(), GkRectangle::fromSize(0, 120, 180, 30), 0, "", &sink);
+    for (GkScrollAxis axis : {GkScrollAxis::Vertical, GkScrollAxis::Horizontal}) {
+        view->setScrollRange(0, 100, axis);
+        view->setScrollSteps(2, 20, axis);
+    }
+    frame->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    auto wheel = [](GkNative& target, QPoint angle) {
+        QWidget* client = target.impl()->client;
+        const QPointF at(10, 10);
+        QWheelEvent e(at, client->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(client, &e);
+    };
+    const int notch = 2 * QApplication::wheelScrollLines();
+    wheel(*view, QPoint(0, -120));  // one notch towards the user: down
+    EXPECT_EQ(view->scrollPosition(GkScrollAxis::Vertical), notch);
+    ASSERT_FALSE(sink.heard.empty());
+    EXPECT_EQ(sink.heard.back(), std::make_pair(GkNotice::Scrolled, long(notch)));
+    wheel(*view, QPoint(0, 120));
+    EXPECT_EQ(view->scrollPosition(GkScrollAxis::Vertical), 0);
+    wheel(*view, QPoint(-120, 0));
+    EXPECT_EQ(view->scrollPosition(GkScrollAxis::Horizontal), notch);
+    EXPECT_EQ(view->scrollPosition(GkScrollAxis::Vertical), 0);
+    EXPECT_EQ(sink.heard.back(), std::make_pair(GkNotice::HScrolled, long(notch)));
+    const size_t heard = sink.heard.size();
+    wheel(*plain, QPoint(0, -120));
+    EXPECT_EQ(sink.heard.size(), heard);
+}
