@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bank/QWqBank.h"
+#include "platform/gui/GkFont.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
@@ -36,10 +37,18 @@ chapsForAutoSelDlg::chapsForAutoSelDlg(QWtest& test, std::vector<QWautoRow>& cha
     okButton_ = gkCast<GkPushButton>(findChildByName("okButton"));
     clearButton_ = gkCast<GkPushButton>(findChildByName("clearSelectedButton"));
     selectAllButton_ = gkCast<GkPushButton>(findChildByName("selectAllButton"));
-    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr1TextBox")))
+    // The lines are columns of characters, the headings over them too: a
+    // font of fixed pitch, which the layout's stored fonts do not give.
+    const GkFont columns("Courier New", 9);
+    if (list_ != nullptr) gk::setFont(*list_, columns);
+    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr1TextBox"))) {
         gk::setText(*h, QWgetString(kStrAutoChaptersHeading));
-    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr2TextBox")))
+        gk::setFont(*h, columns);
+    }
+    if (auto* h = gkCast<GkTextBox>(findChildByName("listBoxHdr2TextBox"))) {
         gk::setText(*h, QWgetString(kStrAutoChaptersColumns));
+        gk::setFont(*h, columns);
+    }
     if (warning_ != nullptr) {
         gk::setText(*warning_, QWgetString(kStrAutoSelectLinkWarning));
         gk::show(*warning_, useHardLinked_);

@@ -62,7 +62,7 @@ bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, 
         return true;
     }
     qwgui::ensureApplication();
-    QWidget* owner = parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner();
+    QWidget* owner = qwgui::boxOwnerOver(parent != nullptr ? qwgui::widgetOf(parent) : nullptr);
     QString caption = qwgui::toQt(title);
     // A bare name (or none) is offered in the folder last worked in.
     std::string offered = path;

@@ -121,7 +121,7 @@ GkFontSelect::Responder GkFontSelect::setResponder(Responder r) {
 bool GkFontSelect::choose(GkFont& font, int flags, GkWindow* parent) {
     if (fontResponder()) return fontResponder()(font, flags);
     qwgui::ensureApplication();
-    FontDialog dialog(font, parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner());
+    FontDialog dialog(font, qwgui::boxOwnerOver(parent != nullptr ? qwgui::widgetOf(parent) : nullptr));
     if (dialog.exec() != QDialog::Accepted) return false;
     GkFont f = dialog.chosen();
     if (f.faceName().empty()) return false;

@@ -179,6 +179,11 @@ QWidget* boxOwner() {
     return mainWindow();
 }
 
+QWidget* boxOwnerOver(QWidget* asked) {
+    if (asked == nullptr || !inputAllowed(asked)) return boxOwner();
+    return asked;
+}
+
 bool inputAllowed(QWidget* w) {
     auto& list = owners();
     while (!list.empty() && list.back().isNull()) list.pop_back();

@@ -38,6 +38,10 @@ QWidget* mainWindow();
 // The window a box or chooser opened without a parent stands over: the
 // innermost modal window of the program, else the frame.
 QWidget* boxOwner();
+// The window a box or chooser opened over the given window stands over: that
+// window, unless a modal window of the program's stands over it; then the
+// modal one, so that the keyboard goes back to it when the box closes.
+QWidget* boxOwnerOver(QWidget* asked);
 
 // Input goes only to the innermost owner (a modal window or the modal
 // pop-up) and what it opens; null lets it go everywhere.

@@ -578,6 +578,19 @@ TEST_F(AutoSelectTranscript, SelectDrawsWhatTheToolDraws) {
     EXPECT_EQ(stored(), picked) << tool.out;
 }
 
+// The chapters' lines and their headings are columns of characters: they
+// stand in a font of fixed pitch, as do the headings over them.
+TEST_F(AutoSelectTranscript, TheChapterLinesStandInColumns) {
+    const qwtest::ProcessResult r =
+        app("menu Selection/Auto Select...\npitch listBox\npitch listBoxHdr1TextBox\npitch listBoxHdr2TextBox\n"
+            "pitch UseHardLinkedCB\nclick ButtonCancel\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "pitch "),
+              (std::vector<std::string>{"pitch listBox fixed", "pitch listBoxHdr1TextBox fixed",
+                                        "pitch listBoxHdr2TextBox fixed", "pitch UseHardLinkedCB proportional"}))
+        << r.out;
+}
+
 TEST_F(AutoSelectTranscript, NothingAvailableIsRefused) {
     ASSERT_EQ(qwtest::runQwtool({"test", "select", testPath, "1", "--all"}).exitCode, 0);
     const qwtest::ProcessResult r = app("menu Selection/Auto Select...\n");

@@ -343,6 +343,16 @@ void QWdialogDriver::actOnDialog(GkDialog& dialog, const std::string& line) {
         if (!gk::saveScreenshot(dialog, path)) refuse(line, path + " cannot be written");
         return;
     }
+    if (verb == "pitch") {
+        if (!(words >> name)) refuse(line, "a control's name is missing");
+        GkWindow* w = dialog.findChildByName(name);
+        if (w == nullptr) refuse(line, "the dialog has no control " + name);
+        const int space = gk::textWidth(*w, " ");
+        bool fixed = space > 0;
+        for (char c = '!'; c <= '~' && fixed; ++c) fixed = gk::textWidth(*w, std::string(1, c)) == space;
+        print("pitch " + name + (fixed ? " fixed" : " proportional"));
+        return;
+    }
     if (verb == "key") {
         std::string key;
         words >> key;

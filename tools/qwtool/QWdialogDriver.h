@@ -19,6 +19,9 @@
 //                         (tools/qwtool/QWwindowGeometry.h): `geometry good`,
 //                         or `geometry N faults` and a line per fault
 //   png OUT.png           the dialog as a picture
+//   pitch NAME            the pitch of the control's font: `pitch NAME fixed`
+//                         when every printable character is as wide as a
+//                         space, else `pitch NAME proportional`
 // and for a message box:
 //   answer ok|cancel|yes|no
 // and for a progress window, at once after it opens (else it runs on):

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -21,9 +22,11 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkMouseCursor.h"
 #include "platform/gui/GkNotifier.h"
+#include "platform/gui/GkQt_p.h"
 #include "platform/gui/GkScreen.h"
 #include "platform/gui/GkTimer.h"
 #include "platform/gui/GkDib_p.h"
+#include "resources/GkViews.h"
 #include "resources/QWstringIds.h"
 
 namespace {
@@ -263,6 +266,52 @@ TEST(Choosers, RespondersAnswerForTheFileAndFontChoosers) {
     EXPECT_TRUE(GkFontSelect::choose(font, GkFontSelect::kScreenFonts, nullptr));
     EXPECT_EQ(font, GkFont("Arial", 14, 3));
     GkFontSelect::setResponder(oldFont);
+}
+
+// A chooser asked for over a window that one of the program's modal windows
+// stands over opens over the modal window, so that closing it gives the
+// keyboard back to the modal window and not to the one beneath.
+TEST(Choosers, AChooserOverAWindowBeneathAModalOneStandsOverTheModalOne) {
+    gk::start();
+    GkPopupWindow frame, modal;
+    frame.frame().set(0, 0, 300, 200);
+    modal.frame().set(40, 40, 200, 120);
+    ASSERT_TRUE(gk::realize(frame));
+    ASSERT_TRUE(gk::realize(modal));
+    gk::show(frame);
+    gk::show(modal);
+    QWidget* modalWindow = qwgui::widgetOf(&modal)->window();
+    qwgui::pushInputOwner(modalWindow);
+    QWidget* over = nullptr;
+    auto closeTheChooser = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            over = chooser->parentWidget() ? chooser->parentWidget()->window() : nullptr;
+            chooser->reject();
+        });
+    };
+    std::string path = "exam1";
+    closeTheChooser();
+    EXPECT_FALSE(GkFileSelect::choose(GkFileSelect::kSave, "Name the New Test", path, &frame, "Tests (*.tst)|*.tst"));
+    EXPECT_EQ(over, modalWindow);
+    GkFont font("Arial", 12);
+    over = nullptr;
+    closeTheChooser();
+    EXPECT_FALSE(GkFontSelect::choose(font, GkFontSelect::kScreenFonts, &frame));
+    EXPECT_EQ(over, modalWindow);
+    // Asked over the modal window itself, or with no modal window up, the
+    // chooser stands over the window asked for.
+    over = nullptr;
+    closeTheChooser();
+    EXPECT_FALSE(GkFileSelect::choose(GkFileSelect::kSave, "Save", path, &modal, "Tests (*.tst)|*.tst"));
+    EXPECT_EQ(over, modalWindow);
+    qwgui::popInputOwner(modalWindow);
+    gk::hide(modal);
+    over = nullptr;
+    closeTheChooser();
+    EXPECT_FALSE(GkFileSelect::choose(GkFileSelect::kSave, "Save", path, &frame, "Tests (*.tst)|*.tst"));
+    EXPECT_EQ(over, qwgui::widgetOf(&frame)->window());
 }
 
 // A box given no caption is titled with the program's name.
