@@ -16,11 +16,8 @@ using qwsys::memResize;
 using qwsys::memSize;
 using qwsys::memUnlock;
 
-// The header of a block, from a momentary lock: valid until the block next
-// moves, so callers fetch it again after anything that may resize the block.
-vlMemHeader* header(vlMemRef ref) {
-    return static_cast<vlMemHeader*>(qwsys::memPeek(*ref));
-}
+using vlMemDetail::header;
+using vlMemDetail::restore;
 
 char* recordsOf(vlMemHeader* h) {
     return reinterpret_cast<char*>(h) + vlMemRecordOffset;
@@ -177,10 +174,14 @@ vlMemRef takeSlot(vlMemGlobals* g, vlMemHandle block) {
     return slot;
 }
 
-// Brings a purged block's data back through the block purge procedure.
-void restore(vlMemRef ref) {
+[[noreturn]] void overflow(vlMemRef ref) {
+    vlRaiseError(header(ref)->globals, vlErrNoMemory, reinterpret_cast<intptr_t>(ref));
+}
+
+}  // namespace
+
+void vlMemDetail::reloadPurged(vlMemRef ref) {
     vlMemHeader* h = header(ref);
-    if ((h->purgeWord & vlPurgedFlag) == 0) return;
     vlMemGlobals* g = h->globals;
     if (g->blockPurgeProc == nullptr) return;  // nobody could have purged it
     h->purgeWord += vlPurgeRestoreStep;
@@ -200,12 +201,6 @@ void restore(vlMemRef ref) {
     settle(g, ref);
     header(ref)->purgeWord -= vlPurgeRestoreStep;
 }
-
-[[noreturn]] void overflow(vlMemRef ref) {
-    vlRaiseError(header(ref)->globals, vlErrNoMemory, reinterpret_cast<intptr_t>(ref));
-}
-
-}  // namespace
 
 // --- Start-up and shut-down -------------------------------------------------
 
@@ -419,21 +414,6 @@ void vlResetMemory(vlMemRef ref, uint16_t recordSize, int16_t extend) {
 
 // --- Using ---------------------------------------------------------------------
 
-void* vlUseMemory(vlMemRef ref) {
-    restore(ref);
-    auto* h = static_cast<vlMemHeader*>(memLock(*ref));
-    ++h->useCount;
-    h->accessCounter = static_cast<int32_t>(static_cast<uint32_t>(h->accessCounter) + 1);
-    return recordsOf(h);
-}
-
-void vlUnuseMemory(vlMemRef ref) {
-    vlMemHeader* h = header(ref);
-    if (h->useCount == 0) return;
-    --h->useCount;
-    memUnlock(*ref);
-}
-
 void* vlUseMemoryRecord(vlMemRef ref, int32_t index, int16_t use) {
     char* records;
     if (use != 0) {
@@ -455,12 +435,6 @@ void vlReleaseMemory(vlMemRef ref) {
     while (header(ref)->useCount > 0) vlUnuseMemory(ref);
 }
 
-int32_t vlGetMemoryCount(vlMemRef ref) {
-    return header(ref)->count;
-}
-uint16_t vlGetMemoryRecordSize(vlMemRef ref) {
-    return header(ref)->recordSize;
-}
 int32_t vlGetMemoryByteSize(vlMemRef ref) {
     vlMemHeader* h = header(ref);
     return static_cast<int32_t>(static_cast<int64_t>(h->count) * h->recordSize);
