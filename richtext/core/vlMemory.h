@@ -82,9 +82,13 @@ inline constexpr uint16_t vlMemFormatWord = 143;
 // Records start here, aligned for any record the engine keeps.
 inline constexpr size_t vlMemRecordOffset = 112;
 static_assert(sizeof(vlMemHeader) <= vlMemRecordOffset);
-// Slots per master page; one further cell links the next page.
+// Slots per master page; one further cell links the next page.  The memory
+// IDs of the slots' blocks follow the cells, so that finding a document's
+// blocks reads the page alone rather than every block's header.
 inline constexpr int vlMasterPageSlots = 255;
-inline constexpr size_t vlMasterPageBytes = (vlMasterPageSlots + 1) * sizeof(vlMemHandle);
+inline constexpr int vlMasterPageIdCells = vlMasterPageSlots + 1;
+inline constexpr size_t vlMasterPageBytes =
+    (vlMasterPageSlots + 1) * sizeof(vlMemHandle) + vlMasterPageIdCells * sizeof(int32_t);
 inline constexpr size_t vlReserveBytes = 1024;
 // No block grows beyond this; larger requests fail as out of memory.
 inline constexpr int64_t vlMaxBlockBytes = 0x7FFFFFFF;
