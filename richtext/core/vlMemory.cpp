@@ -291,8 +291,7 @@ namespace {
 
 // A new block stamped with the memory ID, which goes into its header and
 // beside its master slot.
-vlMemRef newBlock(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int16_t zero,
-                  int32_t memoryId) {
+vlMemRef newBlock(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int16_t zero, int32_t memoryId) {
     int64_t room = count < 0 ? -1 : roomFor(count, extend);
     if (room < 0) vlRaiseError(g, vlErrNoMemory, 0);
     int64_t bytes = bytesFor(room, recordSize);
