@@ -32,6 +32,16 @@ public:
 
 private:
     void fill() {
+        if (position_ <= length_ - 8) {
+            // Whole bytes up to 56 held bits from one 8-byte read: no loop
+            // whose end the processor would guess wrong every few codes.
+            const uint64_t word = uint64_t(qwbe::getU32(data_ + position_)) << 32 | qwbe::getU32(data_ + position_ + 4);
+            const int bytes = (63 - bits_) >> 3;
+            bitBuffer_ = (bitBuffer_ << (bytes * 8)) | (word >> (64 - bytes * 8));
+            bits_ += bytes * 8;
+            position_ += bytes;
+            return;
+        }
         for (;;) {
             while (bits_ <= 56 && position_ < length_) {
                 bitBuffer_ = (bitBuffer_ << 8) | data_[position_++];

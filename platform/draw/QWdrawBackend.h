@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QRgb>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,6 +193,21 @@ struct ContextData {
     mutable std::shared_ptr<const detail::RealFont> realFont;
     mutable LogFont realFontKey;
     mutable unsigned realFontGeneration = ~0u;
+
+    // The metrics of fonts measured lately, by what decides them here: the
+    // font object (whose description never changes), the mapping and the
+    // font catalogue (the context's resolution and kind stay as made).
+    // Styles measured in turn go back and forth between a few fonts.
+    struct MeasuredFont {
+        bool filled = false;
+        uint64_t font = 0;
+        Size windowExt, viewportExt;
+        unsigned generation = ~0u;
+        TextMetrics metrics;
+    };
+    static constexpr size_t kMeasuredFontsKept = 8;
+    mutable std::array<MeasuredFont, kMeasuredFontsKept> measuredFonts;
+    mutable size_t nextMeasuredFont = 0;  // the entry the next new font takes
 };
 
 }  // namespace qwdraw

@@ -48,6 +48,23 @@ const RealFont* realFont(const ContextData& d) {
     return d.realFont.get();
 }
 
+// The selected font's metrics in logical units, measured.
+void measureSelectedFont(const ContextData& d, TextMetrics* tm) {
+    const RealFont* f = realFont(d);
+    const DcState& s = d.state;
+    *tm = f->tm;
+    tm->height = toLogicalHeight(s, f->tm.height);
+    tm->ascent = toLogicalHeight(s, f->tm.ascent);
+    tm->descent = toLogicalHeight(s, f->tm.descent);
+    tm->internalLeading = toLogicalHeight(s, f->tm.internalLeading);
+    tm->externalLeading = toLogicalHeight(s, f->tm.externalLeading);
+    tm->aveCharWidth = toLogicalWidth(s, f->tm.aveCharWidth);
+    tm->maxCharWidth = toLogicalWidth(s, f->tm.maxCharWidth);
+    tm->overhang = 0;
+    tm->digitizedAspectX = d.dpiX;
+    tm->digitizedAspectY = d.dpiY;
+}
+
 uint8_t fontQuality(const ContextData& d) {
     const FontObject* fo = lookup(d.state.font.get());
     return fo ? fo->logFont.quality : 0;
@@ -223,19 +240,20 @@ bool Context::getCharWidths(unsigned first, unsigned last, int* widths) const {
 
 bool Context::getTextMetrics(TextMetrics* tm) const {
     if (!tm) return false;
-    const RealFont* f = realFont(*d_);
     const DcState& s = d_->state;
-    *tm = f->tm;
-    tm->height = toLogicalHeight(s, f->tm.height);
-    tm->ascent = toLogicalHeight(s, f->tm.ascent);
-    tm->descent = toLogicalHeight(s, f->tm.descent);
-    tm->internalLeading = toLogicalHeight(s, f->tm.internalLeading);
-    tm->externalLeading = toLogicalHeight(s, f->tm.externalLeading);
-    tm->aveCharWidth = toLogicalWidth(s, f->tm.aveCharWidth);
-    tm->maxCharWidth = toLogicalWidth(s, f->tm.maxCharWidth);
-    tm->overhang = 0;
-    tm->digitizedAspectX = d_->dpiX;
-    tm->digitizedAspectY = d_->dpiY;
+    const uint64_t font = s.font.get().id;
+    const unsigned generation = catalogGeneration();
+    for (const ContextData::MeasuredFont& kept : d_->measuredFonts) {
+        if (kept.filled && kept.font == font && kept.generation == generation && kept.windowExt == s.windowExt &&
+            kept.viewportExt == s.viewportExt) {
+            *tm = kept.metrics;
+            return true;
+        }
+    }
+    measureSelectedFont(*d_, tm);
+    ContextData::MeasuredFont& entry = d_->measuredFonts[d_->nextMeasuredFont];
+    d_->nextMeasuredFont = (d_->nextMeasuredFont + 1) % d_->measuredFonts.size();
+    entry = {true, font, s.windowExt, s.viewportExt, generation, *tm};
     return true;
 }
 

@@ -163,11 +163,20 @@ public:
     Ref() = default;
     explicit Ref(Handle<Tag> h) : h_(h) { hold(h_); }
     Ref(const Ref& o) : h_(o.h_) { hold(h_); }
+    Ref(Ref&& o) noexcept : h_(std::exchange(o.h_, Handle<Tag>{})) {}
     Ref& operator=(const Ref& o) {
         if (this != &o) {
             Handle<Tag> old = h_;
             h_ = o.h_;
             hold(h_);
+            drop(old);
+        }
+        return *this;
+    }
+    // Takes the other's hold over: no table look-ups but the old handle's.
+    Ref& operator=(Ref&& o) noexcept {
+        if (this != &o) {
+            Handle<Tag> old = std::exchange(h_, std::exchange(o.h_, Handle<Tag>{}));
             drop(old);
         }
         return *this;

@@ -16,11 +16,8 @@ using qwsys::memResize;
 using qwsys::memSize;
 using qwsys::memUnlock;
 
-// The header of a block, from a momentary lock: valid until the block next
-// moves, so callers fetch it again after anything that may resize the block.
-vlMemHeader* header(vlMemRef ref) {
-    return static_cast<vlMemHeader*>(qwsys::memPeek(*ref));
-}
+using vlMemDetail::header;
+using vlMemDetail::restore;
 
 char* recordsOf(vlMemHeader* h) {
     return reinterpret_cast<char*>(h) + vlMemRecordOffset;
@@ -42,6 +39,12 @@ vlMemHandle* pageCells(vlMemHandle page) {
     return static_cast<vlMemHandle*>(qwsys::memPeek(page));
 }
 
+// The memory IDs of a page's blocks, slot by slot (stale for an empty slot);
+// one more, always 0, rounds the column up to whole groups.
+int32_t* pageIds(vlMemHandle* cells) {
+    return reinterpret_cast<int32_t*>(cells + vlMasterPageSlots + 1);
+}
+
 // Calls f for every live block, page by page and slot by slot; stops when f
 // returns true.
 template <typename F>
@@ -50,6 +53,34 @@ void forEachBlock(vlMemGlobals* g, F f) {
         vlMemHandle* cells = pageCells(page);
         for (int i = 0; i < vlMasterPageSlots; ++i)
             if (cells[i] != nullptr && f(&cells[i])) return;
+        page = cells[vlMasterPageSlots];
+    }
+}
+
+// Calls f for every live block of the memory ID (every block when 0), in the
+// same order.  A document owns a few dozen of the many blocks, so the IDs are
+// compared a group at a time, which the compiler turns into vector compares.
+template <typename F>
+void forEachBlockOfId(vlMemGlobals* g, int32_t memoryId, F f) {
+    if (memoryId == 0) {
+        forEachBlock(g, [&](vlMemRef ref) {
+            f(ref);
+            return false;
+        });
+        return;
+    }
+    constexpr int kGroup = 64;
+    static_assert(vlMasterPageIdCells % kGroup == 0);
+    for (vlMemHandle page = g->firstMasterPage; page != nullptr;) {
+        vlMemHandle* cells = pageCells(page);
+        const int32_t* ids = pageIds(cells);
+        for (int first = 0; first < vlMasterPageIdCells; first += kGroup) {
+            int matches = 0;
+            for (int i = first; i < first + kGroup; ++i) matches += ids[i] == memoryId ? 1 : 0;
+            if (matches == 0) continue;
+            for (int i = first; i < first + kGroup && i < vlMasterPageSlots; ++i)
+                if (ids[i] == memoryId && cells[i] != nullptr) f(&cells[i]);
+        }
         page = cells[vlMasterPageSlots];
     }
 }
@@ -144,9 +175,9 @@ void resizeBlock(vlMemRef ref, int64_t bytes) {
     if (code != 0) vlRaiseError(g, code, reinterpret_cast<intptr_t>(ref));
 }
 
-// Stores the handle in a free master slot, making a new page when every page
-// is full, and returns the slot.
-vlMemRef takeSlot(vlMemGlobals* g, vlMemHandle block) {
+// Stores the handle and its memory ID in a free master slot, making a new
+// page when every page is full, and returns the slot.
+vlMemRef takeSlot(vlMemGlobals* g, vlMemHandle block, int32_t memoryId) {
     if (g->nextFreeSlot < 0) {
         vlMemHandle last = nullptr;
         for (vlMemHandle page = g->firstMasterPage; page != nullptr && g->nextFreeSlot < 0;) {
@@ -171,16 +202,21 @@ vlMemRef takeSlot(vlMemGlobals* g, vlMemHandle block) {
     vlMemHandle* cells = g->currentMasterPage;
     vlMemRef slot = &cells[g->nextFreeSlot];
     *slot = block;
+    pageIds(cells)[g->nextFreeSlot] = memoryId;
     int next = g->nextFreeSlot + 1;
     while (next < vlMasterPageSlots && cells[next] != nullptr) ++next;
     g->nextFreeSlot = next < vlMasterPageSlots ? next : -1;
     return slot;
 }
 
-// Brings a purged block's data back through the block purge procedure.
-void restore(vlMemRef ref) {
+[[noreturn]] void overflow(vlMemRef ref) {
+    vlRaiseError(header(ref)->globals, vlErrNoMemory, reinterpret_cast<intptr_t>(ref));
+}
+
+}  // namespace
+
+void vlMemDetail::reloadPurged(vlMemRef ref) {
     vlMemHeader* h = header(ref);
-    if ((h->purgeWord & vlPurgedFlag) == 0) return;
     vlMemGlobals* g = h->globals;
     if (g->blockPurgeProc == nullptr) return;  // nobody could have purged it
     h->purgeWord += vlPurgeRestoreStep;
@@ -200,12 +236,6 @@ void restore(vlMemRef ref) {
     settle(g, ref);
     header(ref)->purgeWord -= vlPurgeRestoreStep;
 }
-
-[[noreturn]] void overflow(vlMemRef ref) {
-    vlRaiseError(header(ref)->globals, vlErrNoMemory, reinterpret_cast<intptr_t>(ref));
-}
-
-}  // namespace
 
 // --- Start-up and shut-down -------------------------------------------------
 
@@ -257,13 +287,17 @@ void vlMemoryShutdown(vlMemGlobals* g) {
 
 // --- Making and disposing -----------------------------------------------------
 
-vlMemRef vlNewMemory(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int16_t zero) {
+namespace {
+
+// A new block stamped with the memory ID, which goes into its header and
+// beside its master slot.
+vlMemRef newBlock(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int16_t zero, int32_t memoryId) {
     int64_t room = count < 0 ? -1 : roomFor(count, extend);
     if (room < 0) vlRaiseError(g, vlErrNoMemory, 0);
     int64_t bytes = bytesFor(room, recordSize);
     vlMemHandle block = allocBlock(g, bytes, zero != 0 ? unsigned{qwsys::kMemZero} : 0u);
     vlMemRef ref = nullptr;
-    uint16_t code = vlCatchErrors(g, [&] { ref = takeSlot(g, block); });
+    uint16_t code = vlCatchErrors(g, [&] { ref = takeSlot(g, block, memoryId); });
     if (code != 0) {
         g->bytesInUse -= bytes;
         memFree(block);
@@ -277,22 +311,35 @@ vlMemRef vlNewMemory(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_
     h->masterSlot = ref;
     h->useCount = 0;
     h->purgeWord = vlDefaultPurgeLevel;
-    h->memoryId = g->currentMemoryId;
+    h->memoryId = memoryId;
     h->accessCounter = 0;
     h->globals = g;
     return ref;
 }
 
+// A copy of the block carrying the memory ID.
+vlMemRef duplicateBlock(vlMemRef ref, int32_t memoryId) {
+    vlMemHeader* h = header(ref);
+    vlMemRef copy = newBlock(h->globals, h->recordSize, h->count, h->extendBy, 0, memoryId);
+    const char* from = static_cast<const char*>(vlUseMemory(ref));
+    h = header(ref);
+    std::memcpy(recordsOf(header(copy)), from, static_cast<size_t>(h->count) * h->recordSize);
+    vlUnuseMemory(ref);
+    return copy;
+}
+
+}  // namespace
+
+vlMemRef vlNewMemory(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int16_t zero) {
+    return newBlock(g, recordSize, count, extend, zero, g->currentMemoryId);
+}
+
 vlMemRef vlNewMemoryWithId(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int32_t memoryId) {
-    vlMemRef ref = vlNewMemory(g, recordSize, count, extend, 0);
-    header(ref)->memoryId = memoryId;
-    return ref;
+    return newBlock(g, recordSize, count, extend, 0, memoryId);
 }
 
 vlMemRef vlNewZeroMemoryWithId(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t extend, int32_t memoryId) {
-    vlMemRef ref = vlNewMemory(g, recordSize, count, extend, 1);
-    header(ref)->memoryId = memoryId;
-    return ref;
+    return newBlock(g, recordSize, count, extend, 1, memoryId);
 }
 
 int32_t vlDisposeMemory(vlMemRef ref) {
@@ -325,14 +372,11 @@ void vlForceDisposeMemoryIfAny(vlMemRef ref) {
 }
 
 void vlDisposeMemoryById(vlMemGlobals* g, int32_t memoryId, int16_t plain) {
-    forEachBlock(g, [&](vlMemRef ref) {
-        if (memoryId == 0 || header(ref)->memoryId == memoryId) {
-            if (plain != 0)
-                vlDisposeMemory(ref);
-            else
-                vlForceDisposeMemory(ref);
-        }
-        return false;
+    forEachBlockOfId(g, memoryId, [&](vlMemRef ref) {
+        if (plain != 0)
+            vlDisposeMemory(ref);
+        else
+            vlForceDisposeMemory(ref);
     });
 }
 
@@ -341,14 +385,11 @@ void vlDisposeIdMemory(vlMemGlobals* g, int32_t memoryId) {
 }
 
 void vlUnuseMemoryById(vlMemGlobals* g, int32_t memoryId, int16_t all) {
-    forEachBlock(g, [&](vlMemRef ref) {
-        if (memoryId == 0 || header(ref)->memoryId == memoryId) {
-            if (all != 0)
-                vlReleaseMemory(ref);
-            else
-                vlUnuseMemory(ref);
-        }
-        return false;
+    forEachBlockOfId(g, memoryId, [&](vlMemRef ref) {
+        if (all != 0)
+            vlReleaseMemory(ref);
+        else
+            vlUnuseMemory(ref);
     });
 }
 
@@ -357,22 +398,11 @@ void vlReleaseMemoryById(vlMemGlobals* g, int32_t memoryId) {
 }
 
 vlMemRef vlDuplicateMemoryId(vlMemRef ref, int32_t memoryId) {
-    vlMemHeader* h = header(ref);
-    vlMemGlobals* g = h->globals;
-    int32_t sourceId = h->memoryId;
-    vlMemRef copy = vlNewMemory(g, h->recordSize, h->count, h->extendBy, 0);
-    const char* from = static_cast<const char*>(vlUseMemory(ref));
-    h = header(ref);
-    std::memcpy(recordsOf(header(copy)), from, static_cast<size_t>(h->count) * h->recordSize);
-    vlUnuseMemory(ref);
-    header(copy)->memoryId = memoryId != 0 ? memoryId : sourceId;
-    return copy;
+    return duplicateBlock(ref, memoryId != 0 ? memoryId : header(ref)->memoryId);
 }
 
 vlMemRef vlDuplicateMemory(vlMemRef ref) {
-    vlMemRef copy = vlDuplicateMemoryId(ref, 0);
-    header(copy)->memoryId = header(ref)->globals->currentMemoryId;
-    return copy;
+    return duplicateBlock(ref, header(ref)->globals->currentMemoryId);
 }
 
 void vlCopyMemory(vlMemRef source, vlMemRef target) {
@@ -419,21 +449,6 @@ void vlResetMemory(vlMemRef ref, uint16_t recordSize, int16_t extend) {
 
 // --- Using ---------------------------------------------------------------------
 
-void* vlUseMemory(vlMemRef ref) {
-    restore(ref);
-    auto* h = static_cast<vlMemHeader*>(memLock(*ref));
-    ++h->useCount;
-    h->accessCounter = static_cast<int32_t>(static_cast<uint32_t>(h->accessCounter) + 1);
-    return recordsOf(h);
-}
-
-void vlUnuseMemory(vlMemRef ref) {
-    vlMemHeader* h = header(ref);
-    if (h->useCount == 0) return;
-    --h->useCount;
-    memUnlock(*ref);
-}
-
 void* vlUseMemoryRecord(vlMemRef ref, int32_t index, int16_t use) {
     char* records;
     if (use != 0) {
@@ -455,12 +470,6 @@ void vlReleaseMemory(vlMemRef ref) {
     while (header(ref)->useCount > 0) vlUnuseMemory(ref);
 }
 
-int32_t vlGetMemoryCount(vlMemRef ref) {
-    return header(ref)->count;
-}
-uint16_t vlGetMemoryRecordSize(vlMemRef ref) {
-    return header(ref)->recordSize;
-}
 int32_t vlGetMemoryByteSize(vlMemRef ref) {
     vlMemHeader* h = header(ref);
     return static_cast<int32_t>(static_cast<int64_t>(h->count) * h->recordSize);

@@ -82,9 +82,13 @@ inline constexpr uint16_t vlMemFormatWord = 143;
 // Records start here, aligned for any record the engine keeps.
 inline constexpr size_t vlMemRecordOffset = 112;
 static_assert(sizeof(vlMemHeader) <= vlMemRecordOffset);
-// Slots per master page; one further cell links the next page.
+// Slots per master page; one further cell links the next page.  The memory
+// IDs of the slots' blocks follow the cells, so that finding a document's
+// blocks reads the page alone rather than every block's header.
 inline constexpr int vlMasterPageSlots = 255;
-inline constexpr size_t vlMasterPageBytes = (vlMasterPageSlots + 1) * sizeof(vlMemHandle);
+inline constexpr int vlMasterPageIdCells = vlMasterPageSlots + 1;
+inline constexpr size_t vlMasterPageBytes =
+    (vlMasterPageSlots + 1) * sizeof(vlMemHandle) + vlMasterPageIdCells * sizeof(int32_t);
 inline constexpr size_t vlReserveBytes = 1024;
 // No block grows beyond this; larger requests fail as out of memory.
 inline constexpr int64_t vlMaxBlockBytes = 0x7FFFFFFF;
@@ -148,10 +152,36 @@ void vlResetMemory(vlMemRef ref, uint16_t recordSize, int16_t extend);
 
 // --- Using ---------------------------------------------------------------------
 
+// The engine takes and ends uses and reads counts millions of times in a long
+// pass, so these few are inline; a purged block's reload stays out of line.
+namespace vlMemDetail {
+// The block's header from a momentary glance: valid until the block next
+// moves, so callers fetch it again after anything that may resize the block.
+inline vlMemHeader* header(vlMemRef ref) {
+    return static_cast<vlMemHeader*>(qwsys::memPeek(*ref));
+}
+// Brings a purged block's data back through the block purge procedure.
+void reloadPurged(vlMemRef ref);
+inline void restore(vlMemRef ref) {
+    if ((header(ref)->purgeWord & vlPurgedFlag) != 0) reloadPurged(ref);
+}
+}  // namespace vlMemDetail
+
 // Puts the block in use and returns record 0.
-void* vlUseMemory(vlMemRef ref);
+inline void* vlUseMemory(vlMemRef ref) {
+    vlMemDetail::restore(ref);
+    auto* h = static_cast<vlMemHeader*>(qwsys::memLock(*ref));
+    ++h->useCount;
+    h->accessCounter = static_cast<int32_t>(static_cast<uint32_t>(h->accessCounter) + 1);
+    return reinterpret_cast<char*>(h) + vlMemRecordOffset;
+}
 // Ends one use (nothing when the block is not in use).
-void vlUnuseMemory(vlMemRef ref);
+inline void vlUnuseMemory(vlMemRef ref) {
+    vlMemHeader* h = vlMemDetail::header(ref);
+    if (h->useCount == 0) return;
+    --h->useCount;
+    qwsys::memUnlock(*ref);
+}
 // Record index; with use non-zero the block is put in use first, else the
 // pointer is valid only while some other use holds the block in place.
 void* vlUseMemoryRecord(vlMemRef ref, int32_t index, int16_t use);
@@ -160,8 +190,12 @@ void vlGetMemoryRecord(vlMemRef ref, int32_t index, void* out);
 // Ends every use.
 void vlReleaseMemory(vlMemRef ref);
 
-int32_t vlGetMemoryCount(vlMemRef ref);
-uint16_t vlGetMemoryRecordSize(vlMemRef ref);
+inline int32_t vlGetMemoryCount(vlMemRef ref) {
+    return vlMemDetail::header(ref)->count;
+}
+inline uint16_t vlGetMemoryRecordSize(vlMemRef ref) {
+    return vlMemDetail::header(ref)->recordSize;
+}
 int32_t vlGetMemoryByteSize(vlMemRef ref);  // record size x count
 vlMemGlobals* vlGetMemoryGlobals(vlMemRef ref);
 uint16_t vlGetMemoryUseCount(vlMemRef ref);

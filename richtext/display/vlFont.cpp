@@ -247,13 +247,21 @@ void vlCreateStyleFont(vlDoc* doc, vlStyleInfo* style, const vlFontInfo* font) {
     qwdraw::setFaceName(lf, nameOf(font, (font->flags & vlFontUseSecond) != 0));
     {
         vlUsing<vlFontCacheRec> cache(g->fontCache);
-        for (int32_t i = 0; i < cache.count(); ++i) {
-            if (cache[i].font.id != 0 && std::memcmp(&cache[i].description, &lf, sizeof lf) == 0) {
-                cache[i].lastUse = ++gFontUseClock;
-                style->font = vlObjectHandle(cache[i].font);
-                style->fontCacheIndex = i;
-                return;
-            }
+        auto holds = [&](int32_t i) {
+            return cache[i].font.id != 0 && std::memcmp(&cache[i].description, &lf, sizeof lf) == 0;
+        };
+        // Entries are never alike, so the one the style last took, when it
+        // still holds the font, is the one the search would find.
+        int32_t found = style->fontCacheIndex;
+        if (found < 0 || found >= cache.count() || !holds(found)) {
+            found = 0;
+            while (found < cache.count() && !holds(found)) ++found;
+        }
+        if (found < cache.count()) {
+            cache[found].lastUse = ++gFontUseClock;
+            style->font = vlObjectHandle(cache[found].font);
+            style->fontCacheIndex = found;
+            return;
         }
     }
     qwdraw::FontHandle h = qwdraw::createFont(lf);

@@ -105,6 +105,55 @@ TEST_F(SyntheticText, MetricsComeFromTheTablesAsTheyStandAtOneEm) {
     deselect(dc);
 }
 
+// A context keeps the metrics it measured; they must still follow the
+// selected font, the mapping, the font tables and the device each time.
+TEST_F(SyntheticText, MetricsFollowTheFontTheMappingTheTablesAndTheDevice) {
+    RecordingSurface screen(400, 100);
+    RecordingSurface printer(5100, 6600, 600, 600);
+    Context& dc = *screen.context();
+    const FontHandle small = font(-16), large = font(-24);
+    auto ascentOf = [](Context& c, FontHandle f) {
+        c.selectFont(f);
+        TextMetrics tm;
+        EXPECT_TRUE(c.getTextMetrics(&tm));
+        return tm.ascent;
+    };
+    EXPECT_EQ(ascentOf(dc, small), 13);
+    EXPECT_EQ(ascentOf(dc, large), 20);
+    EXPECT_EQ(ascentOf(dc, small), 13);
+
+    // The printer's own device font: 100 pixels per em, measured back in
+    // screen units through the mapping.
+    Context& pc = *printer.context();
+    EXPECT_EQ(ascentOf(pc, small), 13);
+    pc.setMapMode(kMapIsotropic);
+    pc.setWindowExt(96, 96);
+    pc.setViewportExt(600, 600);
+    TextMetrics tm;
+    ASSERT_TRUE(pc.getTextMetrics(&tm));
+    EXPECT_EQ(tm.height, 16);
+    EXPECT_EQ(tm.digitizedAspectY, 600);
+    EXPECT_EQ(ascentOf(dc, small), 13);
+
+    const int saved = dc.save();
+    dc.setMapMode(kMapIsotropic);
+    dc.setWindowExt(3, 3);
+    dc.setViewportExt(2, 2);  // an 11-pixel font, whose ascent of 9 pixels rounds
+    EXPECT_EQ(ascentOf(dc, small), 14);  // 13.5
+    ASSERT_TRUE(dc.restore(saved));
+    EXPECT_EQ(ascentOf(dc, small), 13);
+
+    SyntheticFace taller;
+    taller.unitsPerEm = 16;
+    taller.ascent = 14;
+    taller.descent = 2;
+    taller.advances.fill(8);
+    registerSyntheticFace(kFace, taller);  // the same font object, other tables
+    EXPECT_EQ(ascentOf(dc, small), 14);
+    deselect(dc);
+    deselect(pc);
+}
+
 TEST_F(SyntheticText, ExtentsAndPartialExtents) {
     RecordingSurface s(400, 100);
     Context& dc = *s.context();

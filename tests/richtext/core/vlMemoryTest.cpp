@@ -321,6 +321,39 @@ TEST_F(MemoryTest, BlocksGoByMemoryId) {
     EXPECT_EQ(g.bytesInUse, static_cast<int64_t>(vlMasterPageBytes + vlReserveBytes));
 }
 
+TEST_F(MemoryTest, DisposingByIdFindsEveryBlockOfTheIdOnEveryPageAndNoOther) {
+    // Blocks of three IDs over three master pages, made every way a block
+    // gets its ID; a slot freed by one ID and taken by another counts for
+    // the new one only.
+    std::vector<vlMemRef> byId[3];
+    for (int i = 0; i < 3 * vlMasterPageSlots; ++i) {
+        const int id = 5 + i % 3;
+        g.currentMemoryId = id;
+        vlMemRef ref = i % 4 == 0   ? vlNewMemory(&g, 1, 2, 0, 0)
+                       : i % 4 == 1 ? vlNewMemoryWithId(&g, 1, 2, 0, id)
+                       : i % 4 == 2 ? vlNewZeroMemoryWithId(&g, 1, 2, 0, id)
+                                    : vlDuplicateMemory(byId[i % 3].back());
+        byId[i % 3].push_back(ref);
+    }
+    EXPECT_EQ(g.nextFreeSlot, -1) << "three full pages";
+    vlMemRef freed = byId[2].front();
+    vlDisposeMemory(freed);
+    byId[2].erase(byId[2].begin());
+    byId[1].push_back(vlDuplicateMemoryId(byId[0].front(), 6));
+    EXPECT_EQ(byId[1].back(), freed) << "the freed slot is taken again";
+    byId[1].push_back(vlDuplicateMemoryId(byId[1].front(), 0));
+
+    vlDisposeIdMemory(&g, 7);
+    for (vlMemRef ref : byId[2]) EXPECT_EQ(*ref, nullptr);
+    for (int k : {0, 1})
+        for (vlMemRef ref : byId[k]) EXPECT_NE(*ref, nullptr);
+    vlDisposeIdMemory(&g, 6);
+    for (vlMemRef ref : byId[1]) EXPECT_EQ(*ref, nullptr);
+    for (vlMemRef ref : byId[0]) ASSERT_NE(*ref, nullptr);
+    vlDisposeMemoryById(&g, 5, 1);
+    for (vlMemRef ref : byId[0]) EXPECT_EQ(*ref, nullptr);
+}
+
 TEST_F(MemoryTest, ImpossibleSizesRaise256InsteadOfWrapping) {
     vlMemRef ref = vlNewMemory(&g, 2, 0, 0, 0);
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/draw/QWdrawContext.h"
@@ -106,6 +107,25 @@ TEST_F(FontTest, StylesDifferingInColourShareAFont) {
     EXPECT_NE(a.textColor.red, b.textColor.red);
     EXPECT_EQ(a.fontCacheIndex, b.fontCacheIndex);
     EXPECT_EQ(a.font, b.font);
+}
+
+TEST_F(FontTest, AStyleFindsItsFontWhicheverCacheEntryItLastTook) {
+    vlDocRef ref = docWith("x");
+    const vlStyleInfo twelve = styleAt(ref, 0);
+    vlUsing<vlDoc> doc(ref);
+    vlFontInfo font;
+    vlGetMemoryRecord(doc->fonts, std::max<int32_t>(twelve.fontIndex, 0), &font);
+    vlStyleInfo large = twelve;
+    large.size = 24 << 16;
+    vlCreateStyleFont(doc.get(), &large, &font);
+    ASSERT_NE(large.fontCacheIndex, twelve.fontCacheIndex);
+    for (int32_t last : {large.fontCacheIndex, -1, vlGetMemoryCount(g.fontCache)}) {
+        vlStyleInfo s = twelve;
+        s.fontCacheIndex = last;
+        vlCreateStyleFont(doc.get(), &s, &font);
+        EXPECT_EQ(s.fontCacheIndex, twelve.fontCacheIndex) << "last took " << last;
+        EXPECT_EQ(s.font, twelve.font) << "last took " << last;
+    }
 }
 
 TEST_F(FontTest, PointSizes) {
