@@ -1,5 +1,6 @@
 #include "richtext/core/vlFormatAccess.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,18 +18,72 @@ const vlFieldList& fieldsOf(int16_t kind) {
     return kind == vlKindStyle ? vlStyleFields() : kind == vlKindPar ? vlParFields() : vlFontFields();
 }
 
+// A record's fields in the order of their offsets, with, for each 8-byte
+// chunk of the record, the first field that reaches into it: a masked merge
+// looks only at the fields where the mask has a byte set, and most masks
+// set one or two fields of a hundred.
+class MaskChunks {
+public:
+    explicit MaskChunks(const vlFieldList& list) : fields_(list.fields, list.fields + list.count) {
+        std::sort(fields_.begin(), fields_.end(),
+                  [](const vlFieldDesc& a, const vlFieldDesc& b) { return a.offset < b.offset; });
+        for (const vlFieldDesc& f : fields_) end_ = std::max<size_t>(end_, f.offset + f.size);
+        firstField_.resize((end_ + kChunk - 1) / kChunk);
+        size_t field = 0;
+        for (size_t c = 0; c < firstField_.size(); ++c) {
+            while (field < fields_.size() && fields_[field].offset + fields_[field].size <= c * kChunk) ++field;
+            firstField_[c] = field;
+        }
+    }
+    // Calls visit for every field the mask has a byte set in, each once.
+    template <typename Visit>
+    void forEachTouched(const void* mask, Visit visit) const {
+        const auto* bytes = static_cast<const unsigned char*>(mask);
+        size_t next = 0;
+        for (size_t c = 0; c < firstField_.size(); ++c) {
+            const size_t begin = c * kChunk;
+            if (!anyByteSet(bytes + begin, std::min(kChunk, end_ - begin))) continue;
+            for (size_t i = std::max(next, firstField_[c]); i < fields_.size() && fields_[i].offset < begin + kChunk;
+                 ++i) {
+                visit(fields_[i]);
+                next = i + 1;
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kChunk = 8;
+    static bool anyByteSet(const unsigned char* p, size_t n) {
+        if (n == kChunk) {
+            uint64_t v;
+            std::memcpy(&v, p, kChunk);
+            return v != 0;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != 0) return true;
+        return false;
+    }
+    std::vector<vlFieldDesc> fields_;
+    size_t end_ = 0;  // the end of the last field
+    std::vector<size_t> firstField_;
+};
+
+const MaskChunks& maskChunksOf(const vlFieldList& list) {
+    static const MaskChunks style(vlStyleFields()), par(vlParFields()), font(vlFontFields());
+    return list.fields == vlStyleFields().fields ? style : list.fields == vlParFields().fields ? par : font;
+}
+
 // Merges the masked fields of `given` into `target`; flag words bit by bit.
 // Returns whether anything changed.
 bool mergeMasked(void* target, const void* given, const void* mask, const vlFieldList& list, bool tableColumns) {
     bool changed = false;
     size_t borders = offsetof(vlParInfo, items) + offsetof(vlTableColumn, borderFlags);
-    for (int i = 0; i < list.count; ++i) {
-        const vlFieldDesc& f = list.fields[i];
+    maskChunksOf(list).forEachTouched(mask, [&](const vlFieldDesc& f) {
         bool bits = f.kind == vlFieldBits ||
                     (tableColumns && f.kind == vlFieldItems && f.size == 4 && f.offset >= borders &&
                      (f.offset - borders) % sizeof(vlParItem) == 0 &&
                      f.offset < offsetof(vlParInfo, items) + sizeof(vlParInfo::items));
-        if (!vlFieldIsSet(mask, f)) continue;
+        if (!vlFieldIsSet(mask, f)) return;
         if (bits) {
             uint32_t t, g, m;
             std::memcpy(&t, static_cast<char*>(target) + f.offset, 4);
@@ -43,7 +98,7 @@ bool mergeMasked(void* target, const void* given, const void* mask, const vlFiel
             vlFieldCopy(target, given, f);
             changed = true;
         }
-    }
+    });
     return changed;
 }
 
