@@ -109,20 +109,23 @@ void clearItemsMask(vlParInfo* mask) {
             vlFieldFill(mask, list.fields[i], false);
 }
 
-struct PairList {
-    vlMemRef ref = nullptr;
+// The pairs vlGetSelectPairs gives; a given range's without a list.
+std::vector<vlSelectPair> selectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
     std::vector<vlSelectPair> pairs;
-    explicit PairList(vlMemRef r) : ref(r) {
-        if (!r) return;
-        vlUsing<vlSelectPair> p(r);
+    if (range) {
+        vlSelectPair pair;
+        if (vlRangeSelectPair(doc, *range, wholePars, &pair)) pairs.push_back(pair);
+        return pairs;
+    }
+    vlMemRef ref = vlGetSelectPairs(doc, nullptr, wholePars, trim);
+    if (!ref) return pairs;
+    {
+        vlUsing<vlSelectPair> p(ref);
         pairs.assign(p.get(), p.get() + p.count());
     }
-    ~PairList() {
-        if (ref) vlDisposeMemory(ref);
-    }
-    PairList(const PairList&) = delete;
-    PairList& operator=(const PairList&) = delete;
-};
+    vlDisposeMemory(ref);
+    return pairs;
+}
 
 // Record indexes of the runs that meet [begin, end); the run containing begin
 // for an empty range.
@@ -270,16 +273,16 @@ int32_t vlGetStyleInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vl
     vlDoc* doc = hold.get();
     if (mode == 0) vlFillStyleInfo(style, 0);
     fillMask(mask, sizeof *mask, mode == 0);
-    PairList list(vlGetSelectPairs(doc, range, 0, 1));
-    if (list.pairs.empty()) {
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 0, 1);
+    if (pairs.empty()) {
         int32_t result;
         vlStyleInfo s = insertionOrRangeStyle(doc, range, &result);
         takeRecord(mode, true, s, style, mask, vlKindStyle);
         return result;
     }
-    takeRuns(list.pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
+    takeRuns(pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
              [&](int32_t index) { return recordAt<vlStyleInfo>(doc->styles, index); });
-    return list.pairs[0].begin;
+    return pairs[0].begin;
 }
 
 int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlFontInfo* font, vlFontInfo* mask) {
@@ -287,17 +290,17 @@ int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlF
     vlDoc* doc = hold.get();
     if (mode == 0) vlFillFontInfo(font, 0);
     fillMask(mask, sizeof *mask, mode == 0);
-    PairList list(vlGetSelectPairs(doc, range, 0, 1));
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 0, 1);
     int32_t result;
-    if (list.pairs.empty()) {
+    if (pairs.empty()) {
         int32_t index = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
         vlFontInfo f = fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index));
         takeRecord(mode, true, f, font, mask, vlKindFont);
         result = vlInsertionOffset(doc);
     } else {
-        takeRuns(list.pairs, doc->styleRuns, mode, font, mask, vlKindFont,
+        takeRuns(pairs, doc->styleRuns, mode, font, mask, vlKindFont,
                  [&](int32_t index) { return fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index)); });
-        result = list.pairs[0].begin;
+        result = pairs[0].begin;
     }
     useSecondName(font);
     return result;
@@ -308,10 +311,10 @@ int32_t vlGetParInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlPa
     vlDoc* doc = hold.get();
     if (mode == 0) vlFillParInfo(par, 0);
     fillMask(mask, sizeof *mask, mode == 0);
-    PairList list(vlGetSelectPairs(doc, range, 1, 0));
-    takeRuns(list.pairs, doc->parRuns, mode, par, mask, vlKindPar,
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 1, 0);
+    takeRuns(pairs, doc->parRuns, mode, par, mask, vlKindPar,
              [&](int32_t index) { return recordAt<vlParInfo>(doc->pars, index); });
-    return list.pairs.empty() ? vlInsertionOffset(doc) : list.pairs[0].begin;
+    return pairs.empty() ? vlInsertionOffset(doc) : pairs[0].begin;
 }
 
 vlMemRef vlGetFontList(vlDocRef ref) {
@@ -404,11 +407,7 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
                      vlDrawMode drawMode, ChangeCount count) {
     int32_t insertion = vlInsertionOffset(doc);
     StyleChange change{doc, style, mask};
-    std::vector<vlSelectPair> pairs;
-    {
-        PairList list(vlGetSelectPairs(doc, range, 0, 1));
-        pairs = list.pairs;
-    }
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 0, 1);
     for (const vlSelectPair& p : pairs) vlRemapRuns(doc, vlStyleRuns, &change, remapStyle, p.begin, p.end);
     // The nested texts whose marks are in the range change as a whole; their
     // marks change size with them.
@@ -564,11 +563,7 @@ void widenToTables(vlDoc* doc, vlSelectPair* p) {
 void changePars(vlDoc* doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask, int mode,
                 vlDrawMode drawMode) {
     if (drawMode != vlDrawNone) caret(doc, 4);
-    std::vector<vlSelectPair> pairs;
-    {
-        PairList list(vlGetSelectPairs(doc, range, 1, 0));
-        pairs = list.pairs;
-    }
+    std::vector<vlSelectPair> pairs = selectPairs(doc, range, 1, 0);
     if (mode == 2)
         for (vlSelectPair& p : pairs) widenToTables(doc, &p);
     ParChange change{doc, par, mask, mode};

@@ -974,18 +974,41 @@ static void parBounds(vlDoc* doc, int32_t offset, int32_t* begin, int32_t* end) 
     if (end) *end = pair.end;
 }
 
+// A pair in order, widened to whole paragraphs when asked.
+static vlSelectPair orderedPair(vlDoc* doc, vlSelectPair p, int16_t wholePars) {
+    vlOrderPair(&p.begin, &p.end);
+    if (wholePars) {
+        int32_t b, e;
+        parBounds(doc, p.begin, &b, nullptr);
+        parBounds(doc, p.end > p.begin ? p.end - 1 : p.end, nullptr, &e);
+        p = vlSelectPair{b, e};
+        vlOrderPair(&p.begin, &p.end);
+    }
+    return p;
+}
+
+bool vlRangeSelectPair(vlDoc* doc, const vlSelectPair& range, int16_t wholePars, vlSelectPair* pair) {
+    if (doc->selectCount == 0 && !wholePars && range.begin == range.end) return false;
+    *pair = orderedPair(doc, range, wholePars);
+    return true;
+}
+
 vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
-    if (doc->selectCount == 0 && !wholePars && (!range || range->begin == range->end)) return nullptr;
+    vlSelectPair given;
+    if (range && !vlRangeSelectPair(doc, *range, wholePars, &given)) return nullptr;
+    if (!range && doc->selectCount == 0 && !wholePars) return nullptr;
     vlMemRef pairs = vlNewMemory(doc->globals->mem, sizeof(vlSelectPair), 0, 4, 0);
     auto append = [&](int32_t begin, int32_t end) {
         auto* p = static_cast<vlSelectPair*>(vlAppendMemory(pairs, 1, 0));
         *p = vlSelectPair{begin, end};
         vlUnuseMemory(pairs);
     };
-    int32_t insertion = vlInsertionOffset(doc);
     if (range) {
-        append(range->begin, range->end);
-    } else if (doc->selectCount > 0) {
+        append(given.begin, given.end);
+        return pairs;
+    }
+    int32_t insertion = vlInsertionOffset(doc);
+    if (doc->selectCount > 0) {
         std::vector<vlSelectPoint> points;
         {
             vlUsing<vlSelectPoint> p(doc->selection);
@@ -1019,12 +1042,9 @@ vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePa
         for (int32_t i = 0; i < n; ++i) {
             vlSelectPair p;
             vlGetMemoryRecord(pairs, i, &p);
-            vlOrderPair(&p.begin, &p.end);
-            int32_t b, e;
-            parBounds(doc, p.begin, &b, nullptr);
-            parBounds(doc, p.end > p.begin ? p.end - 1 : p.end, nullptr, &e);
+            p = orderedPair(doc, p, wholePars);
             vlUsing<vlSelectPair> list(pairs);
-            list[i] = vlSelectPair{b, e};
+            list[i] = p;
         }
     } else if (n == 0) {
         vlDisposeMemory(pairs);

@@ -485,3 +485,6 @@ private:
 // The ranges of range (null: the selection) as a sorted list without
 // overlaps, or null when there is nothing to work on.
 vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim);
+// The one pair vlGetSelectPairs gives for a given range, found without a
+// list; false when it gives none.
+bool vlRangeSelectPair(vlDoc* doc, const vlSelectPair& range, int16_t wholePars, vlSelectPair* pair);
