@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "richtext/core/vlServices.h"
@@ -20,8 +21,8 @@ const vlFieldList& fieldsOf(int16_t kind) {
 
 // A record's fields in the order of their offsets, with, for each 8-byte
 // chunk of the record, the first field that reaches into it: a masked merge
-// looks only at the fields where the mask has a byte set, and most masks
-// set one or two fields of a hundred.
+// looks only at the fields where the mask has a byte set (most masks set one
+// or two fields of a hundred), a comparison only where two records differ.
 class MaskChunks {
 public:
     explicit MaskChunks(const vlFieldList& list) : fields_(list.fields, list.fields + list.count) {
@@ -38,30 +39,44 @@ public:
     // Calls visit for every field the mask has a byte set in, each once.
     template <typename Visit>
     void forEachTouched(const void* mask, Visit visit) const {
-        const auto* bytes = static_cast<const unsigned char*>(mask);
+        const auto* m = static_cast<const unsigned char*>(mask);
+        forEachInChunks([&](size_t begin, size_t n) { return differ(m + begin, kZeros, n); }, visit);
+    }
+    // Calls visit for every field where the records differ in a byte (and
+    // perhaps a few more), each once.
+    template <typename Visit>
+    void forEachDiffering(const void* a, const void* b, Visit visit) const {
+        const auto* x = static_cast<const unsigned char*>(a);
+        const auto* y = static_cast<const unsigned char*>(b);
+        forEachInChunks([&](size_t begin, size_t n) { return differ(x + begin, y + begin, n); }, visit);
+    }
+
+private:
+    static constexpr size_t kChunk = 8;
+    static constexpr unsigned char kZeros[kChunk] = {};
+    // Whether n bytes (a chunk or less) differ, a whole chunk read at once.
+    static bool differ(const unsigned char* x, const unsigned char* y, size_t n) {
+        if (n == kChunk) {
+            uint64_t u, v;
+            std::memcpy(&u, x, kChunk);
+            std::memcpy(&v, y, kChunk);
+            return u != v;
+        }
+        return std::memcmp(x, y, n) != 0;
+    }
+    // Visits the fields that reach into the chunks chosen, in offset order.
+    template <typename Choose, typename Visit>
+    void forEachInChunks(Choose chosen, Visit visit) const {
         size_t next = 0;
         for (size_t c = 0; c < firstField_.size(); ++c) {
             const size_t begin = c * kChunk;
-            if (!anyByteSet(bytes + begin, std::min(kChunk, end_ - begin))) continue;
+            if (!chosen(begin, std::min(kChunk, end_ - begin))) continue;
             for (size_t i = std::max(next, firstField_[c]); i < fields_.size() && fields_[i].offset < begin + kChunk;
                  ++i) {
                 visit(fields_[i]);
                 next = i + 1;
             }
         }
-    }
-
-private:
-    static constexpr size_t kChunk = 8;
-    static bool anyByteSet(const unsigned char* p, size_t n) {
-        if (n == kChunk) {
-            uint64_t v;
-            std::memcpy(&v, p, kChunk);
-            return v != 0;
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (p[i] != 0) return true;
-        return false;
     }
     std::vector<vlFieldDesc> fields_;
     size_t end_ = 0;  // the end of the last field
@@ -109,15 +124,15 @@ void clearItemsMask(vlParInfo* mask) {
             vlFieldFill(mask, list.fields[i], false);
 }
 
-// The pairs vlGetSelectPairs gives; a given range's without a list.
+// The pairs vlGetSelectPairs gives; a range of characters' without a list.
 std::vector<vlSelectPair> selectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
     std::vector<vlSelectPair> pairs;
-    if (range) {
+    if (range && !wholePars) {
         vlSelectPair pair;
-        if (vlRangeSelectPair(doc, *range, wholePars, &pair)) pairs.push_back(pair);
+        if (vlCharacterRangePair(doc, *range, &pair)) pairs.push_back(pair);
         return pairs;
     }
-    vlMemRef ref = vlGetSelectPairs(doc, nullptr, wholePars, trim);
+    vlMemRef ref = vlGetSelectPairs(doc, range, wholePars, trim);
     if (!ref) return pairs;
     {
         vlUsing<vlSelectPair> p(ref);
@@ -246,11 +261,7 @@ void vlCompareInfoMask(const void* a, const void* b, void* mask, int16_t kind, u
         }
         return;
     }
-    const vlFieldList& list = fieldsOf(kind);
-    bool skipItems = table && kind == vlKindPar && isTableRow(static_cast<const vlParInfo*>(a));
-    for (int i = 0; i < list.count; ++i) {
-        const vlFieldDesc& f = list.fields[i];
-        if (skipItems && i >= vlParFirstItemField && i < vlParFirstWordField) continue;
+    auto compare = [&](const vlFieldDesc& f) {
         if (f.kind == vlFieldBits) {
             uint32_t x, y, m;
             std::memcpy(&x, static_cast<const char*>(a) + f.offset, 4);
@@ -258,11 +269,22 @@ void vlCompareInfoMask(const void* a, const void* b, void* mask, int16_t kind, u
             std::memcpy(&m, static_cast<char*>(mask) + f.offset, 4);
             m = set ? m | ~(x ^ y) : m & ~(x ^ y);
             std::memcpy(static_cast<char*>(mask) + f.offset, &m, 4);
-            continue;
+            return;
         }
         bool equal = vlFieldEqual(a, b, f);
         if (set && equal) vlFieldFill(mask, f, true);
         if (!set && !equal) vlFieldFill(mask, f, false);
+    };
+    // Clearing a style's mask, the fields whose bytes are equal keep theirs.
+    if (kind == vlKindStyle && !set) {
+        maskChunksOf(vlStyleFields()).forEachDiffering(a, b, compare);
+        return;
+    }
+    const vlFieldList& list = fieldsOf(kind);
+    bool skipItems = table && kind == vlKindPar && isTableRow(static_cast<const vlParInfo*>(a));
+    for (int i = 0; i < list.count; ++i) {
+        if (skipItems && i >= vlParFirstItemField && i < vlParFirstWordField) continue;
+        compare(list.fields[i]);
     }
 }
 
@@ -331,7 +353,35 @@ struct StyleChange {
     const vlStyleInfo* values;
     const vlStyleInfo* mask;
     bool changed = false;
+    // The records the runs were given, as given and as completed.  Within
+    // one change the fonts and the device stay as they are, so the same
+    // record given again completes the same way and need not be measured
+    // again.
+    std::vector<std::pair<vlStyleInfo, vlStyleInfo>> added = {};
 };
+
+// Whether two records given to vlAddStyle are the same: every byte but the
+// use count, which it does not read.
+bool sameGivenStyle(const vlStyleInfo& a, const vlStyleInfo& b) {
+    return std::memcmp(&a, &b, offsetof(vlStyleInfo, usage)) == 0;
+}
+
+// Adds a style record for the change, or finds the record a run of the
+// change was given from the same record.
+int32_t addStyle(StyleChange& change, vlStyleInfo* style) {
+    for (const auto& [given, completed] : change.added) {
+        if (!sameGivenStyle(given, *style)) continue;
+        const int32_t found = vlFindEqualStyle(change.doc, &completed);
+        if (found < 0) break;
+        *style = completed;
+        return found;
+    }
+    vlStyleInfo given = *style;
+    const int32_t index = vlAddStyle(change.doc, nullptr, 9, style);
+    // A small-capitals record adds its companion too: that one is not kept.
+    if (given.attr[vlWordSmallCaps] == 0) change.added.emplace_back(given, *style);
+    return index;
+}
 
 // Narrows the mask for one style when the document asks for it: object
 // styles change only their character attributes, font, ids, colours and
@@ -371,7 +421,7 @@ int32_t remapStyle(void* context, vlStyleRun* run) {
     if (!mergeMasked(&changed, c->values, &mask, vlStyleFields(), false)) return run->index;
     vlCallHook<vlShReplaced>(&old, c->doc, &old, &changed, &mask);
     c->changed = true;
-    return vlAddStyle(c->doc, nullptr, 9, &changed);
+    return addStyle(*c, &changed);
 }
 
 }  // namespace
@@ -419,7 +469,7 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
         vlStyleInfo copy = recordAt<vlStyleInfo>(doc->styles, current);
         mergeMasked(&copy, style, mask, vlStyleFields(), false);
         vlCallHook<vlShInsertStyle>(&copy, doc, &copy, insertion);
-        doc->insertStyle = uint16_t(vlAddStyle(doc, nullptr, 9, &copy));
+        doc->insertStyle = uint16_t(addStyle(change, &copy));
         if (doc->textSize == 0) {
             // An empty text shows the new format at once.
             int32_t index = doc->insertStyle;

@@ -447,7 +447,7 @@ static void initStyle(vlDoc* doc, vlStyleInfo* style) {
     vlCallHook<vlShInit>(style, doc, style, &font);
 }
 
-static int32_t findEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
+int32_t vlFindEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
     vlUsing<vlStyleInfo> styles(doc->styles);
     int32_t n = styles.count();
     for (int32_t i = 0; i < n; ++i)
@@ -506,7 +506,7 @@ int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) 
         companion.companion = 0;
         style->companion = vlAddStyle(doc, source, verb, &companion);
     }
-    int32_t found = findEqualStyle(doc, style);
+    int32_t found = vlFindEqualStyle(doc, style);
     if (found >= 0) return found;
     vlStyleInfo record = *style;
     record.usage = 0;
@@ -974,41 +974,31 @@ static void parBounds(vlDoc* doc, int32_t offset, int32_t* begin, int32_t* end) 
     if (end) *end = pair.end;
 }
 
-// A pair in order, widened to whole paragraphs when asked.
-static vlSelectPair orderedPair(vlDoc* doc, vlSelectPair p, int16_t wholePars) {
-    vlOrderPair(&p.begin, &p.end);
-    if (wholePars) {
-        int32_t b, e;
-        parBounds(doc, p.begin, &b, nullptr);
-        parBounds(doc, p.end > p.begin ? p.end - 1 : p.end, nullptr, &e);
-        p = vlSelectPair{b, e};
-        vlOrderPair(&p.begin, &p.end);
-    }
-    return p;
-}
-
-bool vlRangeSelectPair(vlDoc* doc, const vlSelectPair& range, int16_t wholePars, vlSelectPair* pair) {
-    if (doc->selectCount == 0 && !wholePars && range.begin == range.end) return false;
-    *pair = orderedPair(doc, range, wholePars);
+bool vlCharacterRangePair(vlDoc* doc, const vlSelectPair& range, vlSelectPair* pair) {
+    if (doc->selectCount == 0 && range.begin == range.end) return false;
+    *pair = range;
+    vlOrderPair(&pair->begin, &pair->end);
     return true;
 }
 
 vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
-    vlSelectPair given;
-    if (range && !vlRangeSelectPair(doc, *range, wholePars, &given)) return nullptr;
-    if (!range && doc->selectCount == 0 && !wholePars) return nullptr;
+    vlSelectPair characters{};
+    if (range && !wholePars && !vlCharacterRangePair(doc, *range, &characters)) return nullptr;
+    if (doc->selectCount == 0 && !wholePars && !range) return nullptr;
     vlMemRef pairs = vlNewMemory(doc->globals->mem, sizeof(vlSelectPair), 0, 4, 0);
     auto append = [&](int32_t begin, int32_t end) {
         auto* p = static_cast<vlSelectPair*>(vlAppendMemory(pairs, 1, 0));
         *p = vlSelectPair{begin, end};
         vlUnuseMemory(pairs);
     };
-    if (range) {
-        append(given.begin, given.end);
+    if (range && !wholePars) {
+        append(characters.begin, characters.end);
         return pairs;
     }
     int32_t insertion = vlInsertionOffset(doc);
-    if (doc->selectCount > 0) {
+    if (range) {
+        append(range->begin, range->end);
+    } else if (doc->selectCount > 0) {
         std::vector<vlSelectPoint> points;
         {
             vlUsing<vlSelectPoint> p(doc->selection);
@@ -1042,9 +1032,12 @@ vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePa
         for (int32_t i = 0; i < n; ++i) {
             vlSelectPair p;
             vlGetMemoryRecord(pairs, i, &p);
-            p = orderedPair(doc, p, wholePars);
+            vlOrderPair(&p.begin, &p.end);
+            int32_t b, e;
+            parBounds(doc, p.begin, &b, nullptr);
+            parBounds(doc, p.end > p.begin ? p.end - 1 : p.end, nullptr, &e);
             vlUsing<vlSelectPair> list(pairs);
-            list[i] = p;
+            list[i] = vlSelectPair{b, e};
         }
     } else if (n == 0) {
         vlDisposeMemory(pairs);
