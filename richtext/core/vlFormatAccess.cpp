@@ -134,11 +134,12 @@ std::vector<vlSelectPair> selectPairs(vlDoc* doc, const vlSelectPair* range, int
     }
     vlMemRef ref = vlGetSelectPairs(doc, range, wholePars, trim);
     if (!ref) return pairs;
-    {
-        vlUsing<vlSelectPair> p(ref);
-        pairs.assign(p.get(), p.get() + p.count());
-    }
-    vlDisposeMemory(ref);
+    struct Dispose {
+        vlMemRef ref;
+        ~Dispose() { vlDisposeMemory(ref); }
+    } dispose{ref};
+    vlUsing<vlSelectPair> p(ref);
+    pairs.assign(p.get(), p.get() + p.count());
     return pairs;
 }
 
@@ -373,12 +374,15 @@ int32_t addStyle(StyleChange& change, vlStyleInfo* style) {
         if (!sameGivenStyle(given, *style)) continue;
         const int32_t found = vlFindEqualStyle(change.doc, &completed);
         if (found < 0) break;
+        const int32_t usage = style->usage;
         *style = completed;
+        style->usage = usage;
         return found;
     }
     vlStyleInfo given = *style;
     const int32_t index = vlAddStyle(change.doc, nullptr, 9, style);
-    // A small-capitals record adds its companion too: that one is not kept.
+    // A small-capitals record brings its companion along: such records are
+    // always added the long way.
     if (given.attr[vlWordSmallCaps] == 0) change.added.emplace_back(given, *style);
     return index;
 }
