@@ -1,6 +1,8 @@
 #include "richtext/core/vlFormatAccess.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "richtext/core/vlServices.h"
@@ -17,18 +19,86 @@ const vlFieldList& fieldsOf(int16_t kind) {
     return kind == vlKindStyle ? vlStyleFields() : kind == vlKindPar ? vlParFields() : vlFontFields();
 }
 
+// A record's fields in the order of their offsets, with, for each 8-byte
+// chunk of the record, the first field that reaches into it: a masked merge
+// looks only at the fields where the mask has a byte set (most masks set one
+// or two fields of a hundred), a comparison only where two records differ.
+class MaskChunks {
+public:
+    explicit MaskChunks(const vlFieldList& list) : fields_(list.fields, list.fields + list.count) {
+        std::sort(fields_.begin(), fields_.end(),
+                  [](const vlFieldDesc& a, const vlFieldDesc& b) { return a.offset < b.offset; });
+        for (const vlFieldDesc& f : fields_) end_ = std::max<size_t>(end_, f.offset + f.size);
+        firstField_.resize((end_ + kChunk - 1) / kChunk);
+        size_t field = 0;
+        for (size_t c = 0; c < firstField_.size(); ++c) {
+            while (field < fields_.size() && fields_[field].offset + fields_[field].size <= c * kChunk) ++field;
+            firstField_[c] = field;
+        }
+    }
+    // Calls visit for every field the mask has a byte set in, each once.
+    template <typename Visit>
+    void forEachTouched(const void* mask, Visit visit) const {
+        const auto* m = static_cast<const unsigned char*>(mask);
+        forEachInChunks([&](size_t begin, size_t n) { return differ(m + begin, kZeros, n); }, visit);
+    }
+    // Calls visit for every field where the records differ in a byte (and
+    // perhaps a few more), each once.
+    template <typename Visit>
+    void forEachDiffering(const void* a, const void* b, Visit visit) const {
+        const auto* x = static_cast<const unsigned char*>(a);
+        const auto* y = static_cast<const unsigned char*>(b);
+        forEachInChunks([&](size_t begin, size_t n) { return differ(x + begin, y + begin, n); }, visit);
+    }
+
+private:
+    static constexpr size_t kChunk = 8;
+    static constexpr unsigned char kZeros[kChunk] = {};
+    // Whether n bytes (a chunk or less) differ, a whole chunk read at once.
+    static bool differ(const unsigned char* x, const unsigned char* y, size_t n) {
+        if (n == kChunk) {
+            uint64_t u, v;
+            std::memcpy(&u, x, kChunk);
+            std::memcpy(&v, y, kChunk);
+            return u != v;
+        }
+        return std::memcmp(x, y, n) != 0;
+    }
+    // Visits the fields that reach into the chunks chosen, in offset order.
+    template <typename Choose, typename Visit>
+    void forEachInChunks(Choose chosen, Visit visit) const {
+        size_t next = 0;
+        for (size_t c = 0; c < firstField_.size(); ++c) {
+            const size_t begin = c * kChunk;
+            if (!chosen(begin, std::min(kChunk, end_ - begin))) continue;
+            for (size_t i = std::max(next, firstField_[c]); i < fields_.size() && fields_[i].offset < begin + kChunk;
+                 ++i) {
+                visit(fields_[i]);
+                next = i + 1;
+            }
+        }
+    }
+    std::vector<vlFieldDesc> fields_;
+    size_t end_ = 0;  // the end of the last field
+    std::vector<size_t> firstField_;
+};
+
+const MaskChunks& maskChunksOf(const vlFieldList& list) {
+    static const MaskChunks style(vlStyleFields()), par(vlParFields()), font(vlFontFields());
+    return list.fields == vlStyleFields().fields ? style : list.fields == vlParFields().fields ? par : font;
+}
+
 // Merges the masked fields of `given` into `target`; flag words bit by bit.
 // Returns whether anything changed.
 bool mergeMasked(void* target, const void* given, const void* mask, const vlFieldList& list, bool tableColumns) {
     bool changed = false;
     size_t borders = offsetof(vlParInfo, items) + offsetof(vlTableColumn, borderFlags);
-    for (int i = 0; i < list.count; ++i) {
-        const vlFieldDesc& f = list.fields[i];
+    maskChunksOf(list).forEachTouched(mask, [&](const vlFieldDesc& f) {
         bool bits = f.kind == vlFieldBits ||
                     (tableColumns && f.kind == vlFieldItems && f.size == 4 && f.offset >= borders &&
                      (f.offset - borders) % sizeof(vlParItem) == 0 &&
                      f.offset < offsetof(vlParInfo, items) + sizeof(vlParInfo::items));
-        if (!vlFieldIsSet(mask, f)) continue;
+        if (!vlFieldIsSet(mask, f)) return;
         if (bits) {
             uint32_t t, g, m;
             std::memcpy(&t, static_cast<char*>(target) + f.offset, 4);
@@ -43,7 +113,7 @@ bool mergeMasked(void* target, const void* given, const void* mask, const vlFiel
             vlFieldCopy(target, given, f);
             changed = true;
         }
-    }
+    });
     return changed;
 }
 
@@ -54,20 +124,24 @@ void clearItemsMask(vlParInfo* mask) {
             vlFieldFill(mask, list.fields[i], false);
 }
 
-struct PairList {
-    vlMemRef ref = nullptr;
+// The pairs vlGetSelectPairs gives; a range of characters' without a list.
+std::vector<vlSelectPair> selectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
     std::vector<vlSelectPair> pairs;
-    explicit PairList(vlMemRef r) : ref(r) {
-        if (!r) return;
-        vlUsing<vlSelectPair> p(r);
-        pairs.assign(p.get(), p.get() + p.count());
+    if (range && !wholePars) {
+        vlSelectPair pair;
+        if (vlCharacterRangePair(doc, *range, &pair)) pairs.push_back(pair);
+        return pairs;
     }
-    ~PairList() {
-        if (ref) vlDisposeMemory(ref);
-    }
-    PairList(const PairList&) = delete;
-    PairList& operator=(const PairList&) = delete;
-};
+    vlMemRef ref = vlGetSelectPairs(doc, range, wholePars, trim);
+    if (!ref) return pairs;
+    struct Dispose {
+        vlMemRef ref;
+        ~Dispose() { vlDisposeMemory(ref); }
+    } dispose{ref};
+    vlUsing<vlSelectPair> p(ref);
+    pairs.assign(p.get(), p.get() + p.count());
+    return pairs;
+}
 
 // Record indexes of the runs that meet [begin, end); the run containing begin
 // for an empty range.
@@ -188,11 +262,7 @@ void vlCompareInfoMask(const void* a, const void* b, void* mask, int16_t kind, u
         }
         return;
     }
-    const vlFieldList& list = fieldsOf(kind);
-    bool skipItems = table && kind == vlKindPar && isTableRow(static_cast<const vlParInfo*>(a));
-    for (int i = 0; i < list.count; ++i) {
-        const vlFieldDesc& f = list.fields[i];
-        if (skipItems && i >= vlParFirstItemField && i < vlParFirstWordField) continue;
+    auto compare = [&](const vlFieldDesc& f) {
         if (f.kind == vlFieldBits) {
             uint32_t x, y, m;
             std::memcpy(&x, static_cast<const char*>(a) + f.offset, 4);
@@ -200,11 +270,22 @@ void vlCompareInfoMask(const void* a, const void* b, void* mask, int16_t kind, u
             std::memcpy(&m, static_cast<char*>(mask) + f.offset, 4);
             m = set ? m | ~(x ^ y) : m & ~(x ^ y);
             std::memcpy(static_cast<char*>(mask) + f.offset, &m, 4);
-            continue;
+            return;
         }
         bool equal = vlFieldEqual(a, b, f);
         if (set && equal) vlFieldFill(mask, f, true);
         if (!set && !equal) vlFieldFill(mask, f, false);
+    };
+    // Clearing a style's mask, the fields whose bytes are equal keep theirs.
+    if (kind == vlKindStyle && !set) {
+        maskChunksOf(vlStyleFields()).forEachDiffering(a, b, compare);
+        return;
+    }
+    const vlFieldList& list = fieldsOf(kind);
+    bool skipItems = table && kind == vlKindPar && isTableRow(static_cast<const vlParInfo*>(a));
+    for (int i = 0; i < list.count; ++i) {
+        if (skipItems && i >= vlParFirstItemField && i < vlParFirstWordField) continue;
+        compare(list.fields[i]);
     }
 }
 
@@ -215,16 +296,16 @@ int32_t vlGetStyleInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vl
     vlDoc* doc = hold.get();
     if (mode == 0) vlFillStyleInfo(style, 0);
     fillMask(mask, sizeof *mask, mode == 0);
-    PairList list(vlGetSelectPairs(doc, range, 0, 1));
-    if (list.pairs.empty()) {
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 0, 1);
+    if (pairs.empty()) {
         int32_t result;
         vlStyleInfo s = insertionOrRangeStyle(doc, range, &result);
         takeRecord(mode, true, s, style, mask, vlKindStyle);
         return result;
     }
-    takeRuns(list.pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
+    takeRuns(pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
              [&](int32_t index) { return recordAt<vlStyleInfo>(doc->styles, index); });
-    return list.pairs[0].begin;
+    return pairs[0].begin;
 }
 
 int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlFontInfo* font, vlFontInfo* mask) {
@@ -232,17 +313,17 @@ int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlF
     vlDoc* doc = hold.get();
     if (mode == 0) vlFillFontInfo(font, 0);
     fillMask(mask, sizeof *mask, mode == 0);
-    PairList list(vlGetSelectPairs(doc, range, 0, 1));
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 0, 1);
     int32_t result;
-    if (list.pairs.empty()) {
+    if (pairs.empty()) {
         int32_t index = doc->insertStyle == 0xFFFF ? 0 : doc->insertStyle;
         vlFontInfo f = fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index));
         takeRecord(mode, true, f, font, mask, vlKindFont);
         result = vlInsertionOffset(doc);
     } else {
-        takeRuns(list.pairs, doc->styleRuns, mode, font, mask, vlKindFont,
+        takeRuns(pairs, doc->styleRuns, mode, font, mask, vlKindFont,
                  [&](int32_t index) { return fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index)); });
-        result = list.pairs[0].begin;
+        result = pairs[0].begin;
     }
     useSecondName(font);
     return result;
@@ -253,10 +334,10 @@ int32_t vlGetParInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlPa
     vlDoc* doc = hold.get();
     if (mode == 0) vlFillParInfo(par, 0);
     fillMask(mask, sizeof *mask, mode == 0);
-    PairList list(vlGetSelectPairs(doc, range, 1, 0));
-    takeRuns(list.pairs, doc->parRuns, mode, par, mask, vlKindPar,
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 1, 0);
+    takeRuns(pairs, doc->parRuns, mode, par, mask, vlKindPar,
              [&](int32_t index) { return recordAt<vlParInfo>(doc->pars, index); });
-    return list.pairs.empty() ? vlInsertionOffset(doc) : list.pairs[0].begin;
+    return pairs.empty() ? vlInsertionOffset(doc) : pairs[0].begin;
 }
 
 vlMemRef vlGetFontList(vlDocRef ref) {
@@ -273,7 +354,38 @@ struct StyleChange {
     const vlStyleInfo* values;
     const vlStyleInfo* mask;
     bool changed = false;
+    // The records the runs were given, as given and as completed.  Within
+    // one change the fonts and the device stay as they are, so the same
+    // record given again completes the same way and need not be measured
+    // again.
+    std::vector<std::pair<vlStyleInfo, vlStyleInfo>> added = {};
 };
+
+// Whether two records given to vlAddStyle are the same: every byte but the
+// use count, which it does not read.
+bool sameGivenStyle(const vlStyleInfo& a, const vlStyleInfo& b) {
+    return std::memcmp(&a, &b, offsetof(vlStyleInfo, usage)) == 0;
+}
+
+// Adds a style record for the change, or finds the record a run of the
+// change was given from the same record.
+int32_t addStyle(StyleChange& change, vlStyleInfo* style) {
+    for (const auto& [given, completed] : change.added) {
+        if (!sameGivenStyle(given, *style)) continue;
+        const int32_t found = vlFindEqualStyle(change.doc, &completed);
+        if (found < 0) break;
+        const int32_t usage = style->usage;
+        *style = completed;
+        style->usage = usage;
+        return found;
+    }
+    vlStyleInfo given = *style;
+    const int32_t index = vlAddStyle(change.doc, nullptr, 9, style);
+    // A small-capitals record brings its companion along: such records are
+    // always added the long way.
+    if (given.attr[vlWordSmallCaps] == 0) change.added.emplace_back(given, *style);
+    return index;
+}
 
 // Narrows the mask for one style when the document asks for it: object
 // styles change only their character attributes, font, ids, colours and
@@ -313,7 +425,7 @@ int32_t remapStyle(void* context, vlStyleRun* run) {
     if (!mergeMasked(&changed, c->values, &mask, vlStyleFields(), false)) return run->index;
     vlCallHook<vlShReplaced>(&old, c->doc, &old, &changed, &mask);
     c->changed = true;
-    return vlAddStyle(c->doc, nullptr, 9, &changed);
+    return addStyle(*c, &changed);
 }
 
 }  // namespace
@@ -349,11 +461,7 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
                      vlDrawMode drawMode, ChangeCount count) {
     int32_t insertion = vlInsertionOffset(doc);
     StyleChange change{doc, style, mask};
-    std::vector<vlSelectPair> pairs;
-    {
-        PairList list(vlGetSelectPairs(doc, range, 0, 1));
-        pairs = list.pairs;
-    }
+    const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 0, 1);
     for (const vlSelectPair& p : pairs) vlRemapRuns(doc, vlStyleRuns, &change, remapStyle, p.begin, p.end);
     // The nested texts whose marks are in the range change as a whole; their
     // marks change size with them.
@@ -365,7 +473,7 @@ bool changeStyleInfo(vlDoc* doc, const vlSelectPair* range, const vlStyleInfo* s
         vlStyleInfo copy = recordAt<vlStyleInfo>(doc->styles, current);
         mergeMasked(&copy, style, mask, vlStyleFields(), false);
         vlCallHook<vlShInsertStyle>(&copy, doc, &copy, insertion);
-        doc->insertStyle = uint16_t(vlAddStyle(doc, nullptr, 9, &copy));
+        doc->insertStyle = uint16_t(addStyle(change, &copy));
         if (doc->textSize == 0) {
             // An empty text shows the new format at once.
             int32_t index = doc->insertStyle;
@@ -509,11 +617,7 @@ void widenToTables(vlDoc* doc, vlSelectPair* p) {
 void changePars(vlDoc* doc, const vlSelectPair* range, const vlParInfo* par, const vlParInfo* mask, int mode,
                 vlDrawMode drawMode) {
     if (drawMode != vlDrawNone) caret(doc, 4);
-    std::vector<vlSelectPair> pairs;
-    {
-        PairList list(vlGetSelectPairs(doc, range, 1, 0));
-        pairs = list.pairs;
-    }
+    std::vector<vlSelectPair> pairs = selectPairs(doc, range, 1, 0);
     if (mode == 2)
         for (vlSelectPair& p : pairs) widenToTables(doc, &p);
     ParChange change{doc, par, mask, mode};

@@ -447,7 +447,7 @@ static void initStyle(vlDoc* doc, vlStyleInfo* style) {
     vlCallHook<vlShInit>(style, doc, style, &font);
 }
 
-static int32_t findEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
+int32_t vlFindEqualStyle(vlDoc* doc, const vlStyleInfo* style) {
     vlUsing<vlStyleInfo> styles(doc->styles);
     int32_t n = styles.count();
     for (int32_t i = 0; i < n; ++i)
@@ -506,7 +506,7 @@ int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style) 
         companion.companion = 0;
         style->companion = vlAddStyle(doc, source, verb, &companion);
     }
-    int32_t found = findEqualStyle(doc, style);
+    int32_t found = vlFindEqualStyle(doc, style);
     if (found >= 0) return found;
     vlStyleInfo record = *style;
     record.usage = 0;
@@ -974,14 +974,27 @@ static void parBounds(vlDoc* doc, int32_t offset, int32_t* begin, int32_t* end) 
     if (end) *end = pair.end;
 }
 
+bool vlCharacterRangePair(vlDoc* doc, const vlSelectPair& range, vlSelectPair* pair) {
+    if (doc->selectCount == 0 && range.begin == range.end) return false;
+    *pair = range;
+    vlOrderPair(&pair->begin, &pair->end);
+    return true;
+}
+
 vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
-    if (doc->selectCount == 0 && !wholePars && (!range || range->begin == range->end)) return nullptr;
+    vlSelectPair characters{};
+    if (range && !wholePars && !vlCharacterRangePair(doc, *range, &characters)) return nullptr;
+    if (doc->selectCount == 0 && !wholePars && !range) return nullptr;
     vlMemRef pairs = vlNewMemory(doc->globals->mem, sizeof(vlSelectPair), 0, 4, 0);
     auto append = [&](int32_t begin, int32_t end) {
         auto* p = static_cast<vlSelectPair*>(vlAppendMemory(pairs, 1, 0));
         *p = vlSelectPair{begin, end};
         vlUnuseMemory(pairs);
     };
+    if (range && !wholePars) {
+        append(characters.begin, characters.end);
+        return pairs;
+    }
     int32_t insertion = vlInsertionOffset(doc);
     if (range) {
         append(range->begin, range->end);

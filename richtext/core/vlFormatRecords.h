@@ -411,6 +411,8 @@ void vlInsertFormatRuns(vlDoc* doc, int32_t style, int32_t par, int32_t offset);
 int32_t vlAddFont(vlDoc* doc, vlFontInfo* font);
 // Adds a style or finds an equal one; the record is completed in place.
 int32_t vlAddStyle(vlDoc* doc, vlDoc* source, int16_t verb, vlStyleInfo* style);
+// The first style record equal to a completed one; -1 when none is.
+int32_t vlFindEqualStyle(vlDoc* doc, const vlStyleInfo* style);
 // Adds a paragraph record (its measures clamped) or finds an equal one.
 int32_t vlAddParInfo(vlDoc* doc, vlDoc* source, int16_t verb, vlParInfo* par);
 // Keeps a paragraph's lengths (indents, spacing, tab stops, the table's
@@ -485,3 +487,6 @@ private:
 // The ranges of range (null: the selection) as a sorted list without
 // overlaps, or null when there is nothing to work on.
 vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim);
+// The one pair vlGetSelectPairs gives for a range of characters (not whole
+// paragraphs), found without a list; false when it gives none.
+bool vlCharacterRangePair(vlDoc* doc, const vlSelectPair& range, vlSelectPair* pair);
