@@ -49,7 +49,7 @@ function(qw_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/QWwholeRunCheck.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qw_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QW_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -58,10 +58,12 @@ function(qw_test name)
 endfunction()
 
 # qw_register_suites(PROGRAM [ALONE <filter>] [STRESS <filter>] [PROPERTIES ...]) :
-# registers a GoogleTest program with CTest: a test per suite ("Suite.*",
+# registers a GoogleTest program with CTest: a test per suite ("PROGRAM/Suite.*",
 # one process for its cases: starting a sanitized program costs more than
 # most cases take) but for the cases of the ALONE filter, a test each, and
-# the STRESS filter's cases, a test each labelled "stress".  PROPERTIES are
+# the STRESS filter's cases, a test each labelled "stress"; each test's name
+# starts with the program's, as two programs may have suites of one name.
+# PROPERTIES are
 # set on every test, each a single value: they are passed on as one flat
 # list, where a list value would shift every pair after it.
 function(qw_register_suites name)
@@ -81,15 +83,16 @@ function(qw_register_suites name)
     if(ARG_STRESS)
       string(APPEND alone_filter "-${ARG_STRESS}")
     endif()
-    gtest_discover_tests(${name} TEST_FILTER "${alone_filter}" DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    gtest_discover_tests(${name} TEST_FILTER "${alone_filter}" TEST_PREFIX "${name}/" DISCOVERY_TIMEOUT 60
+      PROPERTIES ${properties})
   endif()
   if(ARG_STRESS)
-    gtest_discover_tests(${name} TEST_FILTER "${ARG_STRESS}" DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} TEST_FILTER "${ARG_STRESS}" TEST_PREFIX "${name}/" DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties} LABELS stress)
   endif()
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DEXCLUDE=${excluded}"
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DPREFIX=${name}/ "-DEXCLUDE=${excluded}"
             -DOUT=${suites_file}
             "-DPROPERTIES=WORKING_DIRECTORY;${CMAKE_CURRENT_BINARY_DIR};${properties}"
             -P ${PROJECT_SOURCE_DIR}/cmake/QWsuiteTests.cmake

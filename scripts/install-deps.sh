@@ -15,7 +15,7 @@ case "${1:-}" in
   --tests|--fuzz)
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev
-      poppler-utils imagemagick libwmf-bin
+      poppler-utils imagemagick libwmf-bin unrtf
       libreoffice-writer-nogui python3-lxml
       ncompress libdb-dev libsqlite3-dev
       xvfb openbox xdotool x11-utils libx11-dev libxext-dev
