@@ -242,10 +242,13 @@ protected:
 
     // The bank as an open for writing leaves it, from a state's files.
     std::string opened(const Disk& disk, std::vector<std::string>* problems) {
+        return opened(disk, problems, target);
+    }
+    std::string opened(const Disk& disk, std::vector<std::string>* problems, const std::string& name) {
         std::filesystem::remove_all(replay.path());
         std::filesystem::create_directories(replay.path());
         for (const auto& [name, file] : disk.names) qwtest::writeFile(replay.file(name), disk.bytes.at(file));
-        const std::string at = replay.file("bank.1");
+        const std::string at = replay.file(name + ".1");
         if (!std::filesystem::exists(at)) return "no data file";
         *problems = QWverifyBank(at);
         return canonical(at);
@@ -325,6 +328,7 @@ protected:
     bool tool(const std::vector<std::string>& args) { return qwtest::runQwtool(args).exitCode == 0; }
 
     std::string bank, data;
+    std::string target = "bank";  // the bank the command makes or changes
     qwtest::TempDir replay;
 };
 
@@ -382,6 +386,8 @@ TEST_F(PowerLoss, FontReplacement) {
 TEST_F(PowerLoss, OldBankConversion) {
     const std::string old = dir.file("old.1");
     oldbank::write(old, oldbank::sampleBank(14));
+    // The old bank stays as it is; the new one is there whole or not at all.
+    target = "new";
     check([&] { return tool({"bank", "convert", old, dir.file("new")}); }, "old-bank conversion");
 }
 
