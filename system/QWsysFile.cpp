@@ -76,6 +76,7 @@ struct FaultState {
     std::string pathEnd;        // only files whose path ends so are counted and failed
     bool recording = false;
     int crashAt = 0;  // the write count at which the process "dies"
+    std::string skippedFlushes;  // flushes of files ending so (and of folders) are skipped
 };
 FaultState gFaults;
 std::set<SysFile*> gOpenFiles;
@@ -622,6 +623,7 @@ namespace {
 bool flushWith(FileHandle f, int (*sync)(int)) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush, f)) return false;
+    if (fileFaults::flushSkipped(f->path)) return tLastError = 0, true;
     // Pages written through a map are fenced off one by one as they go to
     // the disk; without the map they simply go, and one unmapping is cheaper.
     if (f->map != nullptr) {
@@ -806,6 +808,15 @@ void recordUnflushed(bool on) {
         struct stat st {};
         if (on && ::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
     }
+}
+
+void skipFlushes(std::string_view pathEnd) { gFaults.skippedFlushes = std::string(pathEnd); }
+
+bool flushSkipped(std::string_view nativePath) {
+    const std::string& end = gFaults.skippedFlushes;
+    if (end.empty()) return false;
+    const bool folder = fileKind(nativePath) == FileKind::Other;
+    return folder || (nativePath.size() >= end.size() && nativePath.substr(nativePath.size() - end.size()) == end);
 }
 
 void crashAtWrite(int n) {

@@ -198,6 +198,11 @@ void reset();
 // them fails with 6).
 void recordUnflushed(bool on);
 void simulateCrash();
+// Makes the disk flushes of files whose path ends with pathEnd, and of
+// folders, succeed without reaching the disk (empty: none), for a
+// benchmark that measures what those flushes cost.
+void skipFlushes(std::string_view pathEnd);
+bool flushSkipped(std::string_view nativePath);
 // Records, and makes the n-th write from now (1 = the next) a crash:
 // simulateCrash() runs in its place, so neither it nor anything after it
 // reaches a file open now.  0 switches it off.

@@ -51,6 +51,7 @@ bool folderFlush(std::string_view filePath) {
     const std::string native = ansiToUtf8(filePath);
     const size_t slash = native.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    if (fileFaults::flushSkipped(folder)) return setLastError(kErrNone), true;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         setLastError(folderError(errno));

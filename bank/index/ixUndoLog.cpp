@@ -208,10 +208,10 @@ bool imageChecks(const uint8_t* image, uint32_t change) {
            get32(image + 12) == checkOf(change, block, image + kImageHead);
 }
 
-RunningChange runningSegments(const std::vector<uint8_t>& log) {
+RunningChange runningSegments(const std::vector<uint8_t>& log, bool endedToo) {
     RunningChange running;
     const uint8_t* head = log.data();
-    if (log.size() < size_t(kHeadSize) || get32(head + 8) != 1 ||
+    if (log.size() < size_t(kHeadSize) || (get32(head + 8) != 1 && !endedToo) ||
         get32(head + kHeadSize - 4) != fnv(kFnvStart, head, kHeadSize - 4))
         return running;
     const uint32_t change = get32(head + 4);
@@ -240,9 +240,9 @@ RunningChange runningSegments(const std::vector<uint8_t>& log) {
 // whole.  It was never flushed, so it says nothing of how many images a
 // power cut kept: the file is cut back to the length it gives only beside
 // images (a head alone may be all that stayed of a change that ended).
-RunningChange runningOldLog(const std::vector<uint8_t>& log) {
+RunningChange runningOldLog(const std::vector<uint8_t>& log, bool endedToo) {
     RunningChange running;
-    if (get32(log.data() + 8) != 1) return running;
+    if (get32(log.data() + 8) != 1 && !endedToo) return running;
     const uint32_t change = get32(log.data() + 4);
     for (size_t at = kOldHeadSize; at + kImageSize <= log.size(); at += kImageSize) {
         if (!imageChecks(log.data() + at, change)) break;
@@ -252,10 +252,14 @@ RunningChange runningOldLog(const std::vector<uint8_t>& log) {
     return running;
 }
 
-RunningChange runningChange(const std::vector<uint8_t>& log) {
-    if (log.size() >= size_t(kHeadSize) && std::memcmp(log.data(), kHeadMagic, 4) == 0) return runningSegments(log);
+// endedToo: the change is known to run (this opening's own), whatever its
+// head says: a head marked ended whose flush then failed still has images
+// to give back.
+RunningChange runningChange(const std::vector<uint8_t>& log, bool endedToo = false) {
+    if (log.size() >= size_t(kHeadSize) && std::memcmp(log.data(), kHeadMagic, 4) == 0)
+        return runningSegments(log, endedToo);
     if (log.size() >= size_t(kOldHeadSize) && std::memcmp(log.data(), kOldHeadMagic, 4) == 0)
-        return runningOldLog(log);
+        return runningOldLog(log, endedToo);
     return {};
 }
 
@@ -413,7 +417,7 @@ ixStatus ixUndoChange(ixFile* f) {
             f->systemError = qwsys::lastError();
             return ixUndoFailed(f, kIxReadFailed), kIxReadFailed;
         }
-        change = runningChange(log);
+        change = runningChange(log, true);
     }
     // The length the change found is known here to the byte.
     if (!writeImagesBack(f->core->handle, change.images, u.length)) {

@@ -250,6 +250,11 @@ protected:
         for (const auto& [name, file] : disk.names) qwtest::writeFile(replay.file(name), disk.bytes.at(file));
         const std::string at = replay.file(name + ".1");
         if (!std::filesystem::exists(at)) return "no data file";
+        {
+            // The program's next open, which takes back what the log holds.
+            QWqBank next(&host);
+            if (next.open(at, QWbankOpen::Quiet)) next.close();
+        }
         *problems = QWverifyBank(at);
         return canonical(at);
     }
