@@ -8,6 +8,7 @@
 #include "bank/QWpieceCheck.h"
 #include "bank/QWqBank.h"
 #include "system/QWsysFile.h"
+#include "system/QWsysFolder.h"
 #include "resources/QWstringIds.h"
 #include "richtext/core/vlMemory.h"
 
@@ -83,9 +84,19 @@ bool QWbankConverter::convert(std::string& path) {
         return status_ = QWstatusWord::system(kFileInUse), false;
     }
     if (target_->isOpen()) target_->close();
-    std::string made = chosen;
+    // The new bank is made under a name of its own and takes the chosen
+    // name only whole: a power cut on the way leaves no half-made bank
+    // under that name.  A bank in use there is never replaced.
+    for (const std::string& file : {newData, newIndex}) {
+        if (!QWbankFileInUse(file)) continue;
+        messages_.push_back({kMsgFileCreateFailed, {std::to_string(kFileInUse)}});
+        return status_ = QWstatusWord::system(kFileInUse), false;
+    }
+    // Declined by the user: no failure to tell.
+    if (QWblockFile::exists(newData) && !host_->confirmReplace(newData)) return false;
+    std::string made = buildingName(chosen);
+    for (const char* extension : {"1", "i", "j"}) QWblockFile::remove(QWbankFilePath(made, extension));
     if (!target_->create(made)) {
-        // Declined by the user: no failure to tell.
         if (target_->statusWord().failed()) messages_.push_back(QWcreateFailureMessage(*target_));
         return status_ = target_->statusWord(), false;
     }
@@ -103,10 +114,10 @@ bool QWbankConverter::convert(std::string& path) {
             for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);
             if (!batch.finish() && completed) completed = (reportWriteFailure(), false);
         }
-        if (completed) completed = finish();
+        if (completed) completed = finish() && takeChosenName(made, newData, newIndex);
         if (!completed) abandon();
     }
-    if (completed) path = made;
+    if (completed) path = newData;
     return completed;
 }
 
@@ -240,6 +251,27 @@ bool QWbankConverter::finish() {
     t.close();
     if (t.status() != 0) return reportWriteFailure(), false;
     return true;
+}
+
+std::string QWbankConverter::buildingName(const std::string& chosen) {
+    std::string stem = QWbankFilePath(chosen, "x");
+    stem.resize(stem.size() - 2);
+    return stem + "~converting";
+}
+
+bool QWbankConverter::takeChosenName(const std::string& made, const std::string& data, const std::string& index) {
+    // The index first, the data file last: the bank is there when its data
+    // file is, and both names reach the disk before the bank is called made.
+    QWblockFile::remove(data);
+    const bool moved = qwsys::fileRename(QWbankFilePath(made, "i"), index) && qwsys::folderFlush(index) &&
+                       qwsys::fileRename(QWbankFilePath(made, "1"), data) && qwsys::folderFlush(data);
+    if (!moved) {
+        status_ = QWstatusWord::system(qwsys::lastError());
+        messages_.push_back({kMsgFileCreateFailed, {std::to_string(qwsys::lastError())}});
+        QWblockFile::remove(index);
+        QWblockFile::remove(data);
+    }
+    return moved;
 }
 
 void QWbankConverter::abandon() {

@@ -56,6 +56,10 @@ private:
     bool copyCarriedRecords(int number);
     bool finish();
     void abandon();
+    // The name the new bank is made under, beside the chosen one.
+    static std::string buildingName(const std::string& chosen);
+    // The new bank made under `made` takes the chosen data and index names.
+    bool takeChosenName(const std::string& made, const std::string& data, const std::string& index);
     void reportSkipped(int kind, int number);
     // Takes the items the source's chapter read passed over.
     void noteNotConverted();

@@ -12,6 +12,7 @@
 #include "bank/index/ixFormat.h"
 #include "bank/index/ixUndoLog.h"
 #include "system/QWsysFile.h"
+#include "system/QWsysFolder.h"
 #include "resources/QWstringIds.h"
 
 QWqBank::ConvertProc QWqBank::convertProc = QWbankConverter::convertBank;
@@ -53,12 +54,26 @@ void QWqBank::setDisplayDefaults(QWbars bars) { QWsetDisplayDefaults(header, bar
 
 vlMemGlobals* QWqBank::getMemoryGlobals() const { return &vlMainMemGlobals; }
 
+bool QWbankFileInUse(const std::string& path) {
+    if (qwsys::fileKind(path) != qwsys::FileKind::Regular) return false;
+    // Every open of a bank's file holds the system's lock on it: a shared
+    // one for reading, the whole file for writing.
+    qwsys::OwnedFile probe(qwsys::fileOpenExisting(path, qwsys::kAccessRead, qwsys::kShareNone));
+    return probe == nullptr && qwsys::lastError() == qwsys::kErrSharingViolation;
+}
+
+bool QWbankChangePending(std::string_view dataPath) { return ixUndoLogPending(QWbankFilePath(dataPath, "j")); }
+
 bool QWqBank::create(std::string& path) {
     if (open_) close();
     std::string data = QWbankFilePath(path, "1");
     std::string index = QWbankFilePath(path, "i");
     dataPath_ = data;
     indexPath_ = index;
+    // A bank another program (or this one) has open is never replaced:
+    // its opener would go on writing to files no longer there.
+    for (const std::string& file : {data, index})
+        if (QWbankFileInUse(file)) return setStatus(QWstatusWord::system(qwsys::kErrSharingViolation)), false;
     if (QWblockFile::exists(data)) {
         // The user keeps the file: nothing failed.
         if (host_ == nullptr || !host_->confirmReplace(data)) return clearStatus(), false;
@@ -95,6 +110,8 @@ bool QWqBank::create(std::string& path) {
     open_ = true;
     close();
     if (status_.failed()) return fail(status_);
+    // The new files' names reach the disk with their bytes.
+    if (!qwsys::folderFlush(data)) return fail(QWstatusWord::system(qwsys::lastError()));
     path = data;
     return true;
 }
@@ -171,8 +188,15 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     }
 
     // A change of the index that a failed write or flush left half made is
-    // taken back before anything reads the index.
+    // taken back before anything reads the index.  A reader cannot take it
+    // back: it never reads a bank as such a change left it.
     if (!readOnly && !undoIndexChange()) return failOpen(status_);
+    if (readOnly && QWbankChangePending(dataPath_)) {
+        refusal_.file = QWbankFilePath(dataPath_, "j");
+        failOpen(QWstatusWord::bank(kBankChangePending));
+        finishOpen(how);
+        return false;
+    }
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
         // Damage, a file the system refused and an index the disk could not
         // read are said as they are.
@@ -379,9 +403,17 @@ void QWqBank::close() {
 
 bool QWqBank::writeHeader() {
     header.currentChapter = currentChapter;
+    // In a batch the header waits for the index it counts (endBatch).
+    if (batchDepth_ > 0) return headerOwed_ = true, clearStatus(), true;
+    return writeHeaderNow();
+}
+
+bool QWqBank::writeHeaderNow() {
     uint8_t raw[kBankHeaderSize];
     QWencodeBankHeader(header, raw);
-    return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk ? (clearStatus(), true) : (dataStatus(), false);
+    // On the disk before the caller hears it was written.
+    if (dataFile_.write(0, kBankHeaderSize, raw) != kBlockOk) return dataStatus(), false;
+    return flushDataFile();
 }
 
 bool QWqBank::addQuickTimeCount(int n) {

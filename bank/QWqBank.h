@@ -46,6 +46,7 @@ enum QWbankStatus : int32_t {
     kBankTooManyQuestions = 1994, // a chapter counts more questions than the program can process
     kBankTooManyFigures = 1993,   // a chapter counts more figures than the program can process
     kBankIndexNotOpened = -43,    // the index file could not be opened
+    kBankChangePending = 1992,    // a read-only open found a change a crash left for a writing open to take back
 };
 
 // What opening a bank does besides opening it: the application's open
@@ -99,6 +100,13 @@ struct QWstoredPiece {
     bool compressed = false;
 };
 
+// Whether another open of the bank's file (in this program or another)
+// holds it now.
+bool QWbankFileInUse(const std::string& path);
+// Whether the bank at the data path holds a change a crash or power cut
+// left half made, which the next open for writing takes back.
+bool QWbankChangePending(std::string_view dataPath);
+
 class QWqBank {
 public:
     // Takes the application from the installed host (none: the bank deletes
@@ -115,7 +123,9 @@ public:
     void setDisplayDefaults(QWbars bars);
     // Makes a new bank from the header in memory.  The path's extension is
     // replaced by "1" and "i"; on success the path names the data file and
-    // the bank is closed again.  Makes nothing when the user, asked through
+    // the bank is closed again.  A bank in use (QWbankFileInUse) is never
+    // replaced: false with the system's sharing violation (32).  Makes
+    // nothing when the user, asked through
     // the host, keeps an existing file: false then with no failure in the
     // status.  A failure is the caller's to report (QWreportCreateFailure).
     [[nodiscard]] bool create(std::string& path);
@@ -154,13 +164,15 @@ public:
     [[nodiscard]] bool flushDataFile();
     // A pass that stores many items runs as a batch (QWbankBatch.h): the
     // index keeps its changes and the data file goes unflushed until a
-    // checkpoint, which flushes the data file and then the index, so the
+    // checkpoint, which flushes the data file, then the index (behind its
+    // undo log, which reaches the disk first), then the header, so the
     // disk holds either the bank as it was at the last checkpoint or as it
-    // is at this one.  Blocks freed in a batch (an item's old body among
-    // them) are handed out again only after its next checkpoint: until
-    // then the index on the disk may still point at them.  Batches nest;
-    // only the outermost one flushes at its end.  A single save is a batch
-    // of its own that keeps a body which still fits in its place.
+    // is at this one, also after a power cut.  A data file that cannot be
+    // flushed takes the change back.  A body stored in a batch goes to new
+    // blocks, and blocks freed in it (an item's old body among them) are
+    // handed out again only after its next checkpoint: until then the
+    // index on the disk may still point at them.  Batches nest; only the
+    // outermost one flushes at its end.  A single save is a batch of its own.
     enum class Batch { Items, OneSave };
     [[nodiscard]] bool beginBatch(Batch kind = Batch::Items);
     [[nodiscard]] bool checkpointBatch();
@@ -544,8 +556,11 @@ private:
     // The batch: its depth, the index's mode around it, the data file's
     // flush setting before it and the extents freed since its checkpoint.
     int batchDepth_ = 0;
-    bool batchMovesBodies_ = false;
     bool batchAbandoned_ = false;  // the outermost end takes the batch back
+    bool headerOwed_ = false;      // a header written in the batch, written after its index
+    // The header as it stands, now; and the one a batch owes, then the data flushed.
+    [[nodiscard]] bool writeHeaderNow();
+    [[nodiscard]] bool writeOwedHeader();
     int addChapterRecord(int number, std::string_view suffix, std::string_view title);
     bool deleteCurrentChapter();
     void takeBackBatch();

@@ -9,7 +9,10 @@
 // only a failed flush of the batch's own replaces it.
 bool QWqBank::beginBatch(Batch kind) {
     if (batchDepth_++ > 0) return true;
-    batchMovesBodies_ = kind == Batch::Items;
+    // Every body stored goes to new blocks: the blocks the index on the
+    // disk points at are never written over before it lets them go.
+    static_cast<void>(kind);  // both kinds move bodies; the kind stays for the callers' intent
+    headerOwed_ = false;
     dataDeferredBefore_ = dataFlushDeferred_;
     dataFlushDeferred_ = true;
     heldFrees_.clear();
@@ -31,12 +34,13 @@ bool QWqBank::checkpointBatch() {
     if (batchDepth_ == 0) return true;
     const QWstatusWord kept = status_;
     // The data first: the index that reaches the disk after it points only
-    // at bytes already there.
+    // at bytes already there, and data that did not get there keeps the
+    // index from it.
     QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
-    const QWstatusWord released = releaseHeldFrees();
-    if (!failure.failed()) failure = released;
-    const ixStatus flushed = ixFlush(&index_);
-    if (!failure.failed()) failure = indexStatusWord(flushed);
+    if (!failure.failed()) failure = releaseHeldFrees();
+    if (!failure.failed()) failure = indexStatusWord(ixFlush(&index_));
+    // The header follows the index it counts.
+    if (!failure.failed() && !writeOwedHeader()) failure = status_;
     // The end of the batch takes back what did not reach the disk whole.
     if (failure.failed()) batchAbandoned_ = true;
     setStatus(failure.failed() ? failure : kept);
@@ -48,18 +52,29 @@ bool QWqBank::endBatch() {
     if (--batchDepth_ > 0) return true;
     if (batchAbandoned_) return takeBackBatch(), false;
     const QWstatusWord kept = status_;
-    QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
-    const QWstatusWord released = releaseHeldFrees();
-    if (!failure.failed()) failure = released;
-    // Flushes the index and gives it back its own mode.
+    // As at a checkpoint: a data file that did not reach the disk takes
+    // the change back before the index could point at what it lost.
+    if (!flushDataFile()) return takeBackBatch(), false;
+    QWstatusWord failure = releaseHeldFrees();
+    // Flushes the index and gives it back its own mode; the change's end
+    // is on the disk when it returns.
     const ixStatus finished = batchIndex_ ? batchIndex_->finish() : kIxOk;
     batchIndex_.reset();
     if (!failure.failed()) failure = indexStatusWord(finished);
     dataFlushDeferred_ = dataDeferredBefore_;
+    // The header follows the index it counts: a power cut between them
+    // leaves it behind, and the next open matches it to the chapters.
+    if (!failure.failed() && !writeOwedHeader()) failure = status_;
     setStatus(failure.failed() ? failure : kept);
     // What did not reach the disk whole is taken back.
     if (failure.failed()) takeBackBatch();
     return !failure.failed();
+}
+
+bool QWqBank::writeOwedHeader() {
+    if (!headerOwed_) return true;
+    headerOwed_ = false;
+    return writeHeaderNow();
 }
 
 std::optional<ixWriteBatch> QWqBank::operationBatch() {
@@ -78,6 +93,8 @@ void QWqBank::takeBackBatch() {
     const QWstatusWord kept = status_;
     const int position = currentChapter;
     batchAbandoned_ = false;
+    // The header in memory is matched to the index below.
+    headerOwed_ = false;
     // Blocks held for freeing still belong to the items the index keeps.
     heldFrees_.clear();
     // The index as the batch (or its last checkpoint) found it; where the

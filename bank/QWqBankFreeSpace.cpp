@@ -74,9 +74,9 @@ int32_t QWqBank::allocateBlocks(QWitemKind kind, int number, int32_t size, QWsta
         // An extent outside the file (or in the header) is not the item's to give back.
         if (have && c > 0 && QWextentInFile(b, c, blocks)) {
             released = true;
-            // In a batch of many items the old body stays where the index
-            // on the disk finds it until the next checkpoint.
-            if (c < needed || (inBatch() && batchMovesBodies_)) {
+            // In a batch the old body stays where the index on the disk
+            // finds it until the next checkpoint.
+            if (c < needed || inBatch()) {
                 keep(freeBlocks(static_cast<int32_t>(b), static_cast<int32_t>(c)));
             } else {
                 result = b;

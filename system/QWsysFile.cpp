@@ -18,6 +18,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "system/QWsysRecorder.h"
 #include "system/QWsysText.h"
 
 namespace qwsys {
@@ -44,6 +45,8 @@ uint32_t fromErrno(int e) {
         case ENOSPC:
         case EDQUOT: return kErrDiskFull;
         case ENAMETOOLONG: return kErrFilenameTooLong;
+        case ENXIO:
+        case ELOOP: return kErrNotAFile;
         default: return kErrOther;
     }
 }
@@ -73,6 +76,7 @@ struct FaultState {
     std::string pathEnd;        // only files whose path ends so are counted and failed
     bool recording = false;
     int crashAt = 0;  // the write count at which the process "dies"
+    std::string skippedFlushes;  // flushes of files ending so (and of folders) are skipped
 };
 FaultState gFaults;
 std::set<SysFile*> gOpenFiles;
@@ -118,9 +122,23 @@ public:
     std::vector<uint64_t> written;
     uint64_t mapNumber = 0;  // of the map now made (fileMappedBytes)
     std::string path;        // as opened, for the fault switches of tests
+    uint64_t inode = 0;      // the file's identity, for the recorder of tests
 };
 
 namespace {
+
+// The recorder's note of a call on an open file.
+void noteCall(const SysFile* f, fileRecorder::Call::Kind kind, int64_t offset = 0, const void* bytes = nullptr,
+              uint32_t count = 0) {
+    if (!fileRecorder::recording()) return;
+    fileRecorder::Call call;
+    call.kind = kind;
+    call.file = f->inode;
+    call.path = f->path;
+    call.offset = offset;
+    if (bytes != nullptr) call.bytes.assign(static_cast<const char*>(bytes), count);
+    fileRecorder::note(std::move(call));
+}
 
 bool followed(const SysFile* f) {
     const std::string& end = gFaults.pathEnd;
@@ -164,6 +182,7 @@ std::string errorText(uint32_t code) {
             return "An attempt was made to move the file pointer before the beginning of the file.";
         case kErrFilenameTooLong: return "The filename or extension is too long.";
         case kErrOther: return "The request could not be performed because of an I/O device error.";
+        case kErrNotAFile: return "The file cannot be accessed by the system.";
         default: return "Error " + std::to_string(code) + ".";
     }
 }
@@ -270,7 +289,10 @@ FileHandle openWith(std::string_view path, unsigned access, unsigned share, int 
     else
         flags |= O_RDONLY;
     if ((createFlags & O_TRUNC) && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_RDWR;
-    int fd = ::open(native.c_str(), flags, 0644);
+    struct stat before {};
+    const bool made = fileRecorder::recording() && (createFlags & O_CREAT) && ::lstat(native.c_str(), &before) != 0;
+    // Never waits for the other end of a pipe: the type is checked below.
+    int fd = ::open(native.c_str(), flags | O_NONBLOCK, 0644);
     if (fd < 0) {
         // Windows tells a missing folder from a missing file.
         if (errno == ENOENT) {
@@ -291,6 +313,11 @@ FileHandle openWith(std::string_view path, unsigned access, unsigned share, int 
         fail(kErrAccessDenied, EISDIR);
         return nullptr;
     }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        fail(kErrNotAFile);
+        return nullptr;
+    }
     // flock() locks belong to the open file description, so two opens in one
     // process exclude each other just as two processes do.
     int lockMode = (share & kShareRead) ? LOCK_SH : LOCK_EX;
@@ -305,6 +332,8 @@ FileHandle openWith(std::string_view path, unsigned access, unsigned share, int 
     f->fd = fd;
     f->flushedSize = st.st_size;
     f->path = native;
+    f->inode = st.st_ino;
+    if (made) fileRecorder::note({fileRecorder::Call::Kind::Create, f->inode, native, {}, 0, {}});
     gOpenFiles.insert(f.get());
     tLastError = 0;
     return f.release();
@@ -332,7 +361,32 @@ FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned sha
         return nullptr;
     }
     f->flushedSize = 0;
+    noteCall(f, fileRecorder::Call::Kind::SetEnd);
     return f;
+}
+
+FileHandle fileCreatePlain(std::string_view path, unsigned access) {
+    FileHandle f = openWith(path, access | kAccessWrite, kShareNone, O_CREAT | O_NOFOLLOW);
+    if (f == nullptr) return nullptr;
+    struct stat st {};
+    if (::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(f->fd, 0) != 0) {
+        if (S_ISREG(st.st_mode)) failErrno();
+        else fail(kErrNotAFile);
+        const uint32_t error = tLastError;
+        static_cast<void>(fileClose(f));  // the refusal above is the news
+        tLastError = error;
+        return nullptr;
+    }
+    f->flushedSize = 0;
+    noteCall(f, fileRecorder::Call::Kind::SetEnd);
+    return f;
+}
+
+FileKind fileKind(std::string_view path) {
+    struct stat st {};
+    if (::lstat(ansiToUtf8(path).c_str(), &st) != 0) return FileKind::Missing;
+    if (S_ISLNK(st.st_mode)) return FileKind::Link;
+    return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 namespace {
@@ -366,7 +420,11 @@ bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* writt
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (gFaults.recording && at >= 0) remember(f, at, count);
     auto* p = static_cast<const char*>(buffer);
-    return transfer(count, written, [&](uint32_t done) { return ::write(f->fd, p + done, count - done); });
+    uint32_t moved = 0;
+    const bool ok = transfer(count, &moved, [&](uint32_t done) { return ::write(f->fd, p + done, count - done); });
+    if (written) *written = moved;
+    if (moved > 0) noteCall(f, fileRecorder::Call::Kind::Write, at, p, moved);
+    return ok;
 }
 
 namespace {
@@ -410,8 +468,8 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
     if (injectedFault(fileFaults::Op::Write, f)) return false;
-    if (gFaults.recording) {
-        remember(f, offset, count);
+    if (gFaults.recording || fileRecorder::recording()) {
+        if (gFaults.recording) remember(f, offset, count);
     } else if (f->mapWrites && count <= kMapUnit && offset + count <= f->mappedEnd) {
         // A longer write goes by a call, which moves its pages for less than
         // the first touches of them in the map would cost.
@@ -444,6 +502,7 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
     bool ok = transfer(count, &moved,
                        [&](uint32_t done) { return ::pwrite(f->fd, p + done, count - done, offset + done); });
     if (written) *written = moved;
+    if (moved > 0) noteCall(f, fileRecorder::Call::Kind::Write, offset, p, moved);
     // The file now holds what was written; past the map, the map grows (or
     // writes go back to calls when it cannot).
     if (ok && f->mapWrites && offset + moved > f->mappedEnd) {
@@ -510,7 +569,9 @@ uint64_t fileMapping(FileHandle f) { return f != nullptr && f->map != nullptr &&
 
 char* fileMappedWrite(FileHandle f, int64_t offset, uint32_t count, uint64_t* mapping) {
     // Fault injection and crash recording see every write by the full path.
-    if (gFaults.recording || gFaults.crashAt != 0 || gFaults.failAt[int(fileFaults::Op::Write)] != 0) return nullptr;
+    if (gFaults.recording || gFaults.crashAt != 0 || gFaults.failAt[int(fileFaults::Op::Write)] != 0 ||
+        fileRecorder::recording())
+        return nullptr;
     if (f == nullptr || f->map == nullptr || f->dead || offset < 0 || count == 0 || offset + count > f->mappedEnd)
         return nullptr;
     if (!writtenAlready(f, offset, count)) return nullptr;
@@ -552,6 +613,7 @@ bool fileSetEnd(FileHandle f) {
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (at < 0 || ::ftruncate(f->fd, at) != 0) return failErrno();
     if (f->mappedEnd > at) f->mappedEnd = at;
+    noteCall(f, fileRecorder::Call::Kind::SetEnd, at);
     tLastError = 0;
     return true;
 }
@@ -561,6 +623,7 @@ namespace {
 bool flushWith(FileHandle f, int (*sync)(int)) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush, f)) return false;
+    if (fileFaults::flushSkipped(f->path)) return tLastError = 0, true;
     // Pages written through a map are fenced off one by one as they go to
     // the disk; without the map they simply go, and one unmapping is cheaper.
     if (f->map != nullptr) {
@@ -570,6 +633,7 @@ bool flushWith(FileHandle f, int (*sync)(int)) {
         f->written.clear();
     }
     if (sync(f->fd) != 0) return failErrno();
+    noteCall(f, fileRecorder::Call::Kind::Flush);
     f->undo.clear();
     // Only a crash simulation needs the size the disk now holds.
     struct stat st {};
@@ -673,12 +737,14 @@ bool fileDelete(std::string_view path) {
     struct stat st {};
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(kErrAccessDenied, EISDIR);
     if (::unlink(native.c_str()) != 0) return failErrno();
+    fileRecorder::note({fileRecorder::Call::Kind::Delete, 0, native, {}, 0, {}});
     tLastError = 0;
     return true;
 }
 
 bool fileRename(std::string_view from, std::string_view to) {
     if (::rename(ansiToUtf8(from).c_str(), ansiToUtf8(to).c_str()) != 0) return failErrno();
+    fileRecorder::note({fileRecorder::Call::Kind::Rename, 0, ansiToUtf8(from), ansiToUtf8(to), 0, {}});
     tLastError = 0;
     return true;
 }
@@ -742,6 +808,15 @@ void recordUnflushed(bool on) {
         struct stat st {};
         if (on && ::fstat(f->fd, &st) == 0) f->flushedSize = st.st_size;
     }
+}
+
+void skipFlushes(std::string_view pathEnd) { gFaults.skippedFlushes = std::string(pathEnd); }
+
+bool flushSkipped(std::string_view nativePath) {
+    const std::string& end = gFaults.skippedFlushes;
+    if (end.empty()) return false;
+    const bool folder = fileKind(nativePath) == FileKind::Other;
+    return folder || (nativePath.size() >= end.size() && nativePath.substr(nativePath.size() - end.size()) == end);
 }
 
 void crashAtWrite(int n) {

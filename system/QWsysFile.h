@@ -32,6 +32,7 @@ enum SysError : uint32_t {
     kErrNegativeSeek = 131,
     kErrFilenameTooLong = 206,
     kErrOther = 1117,  // an I/O error with no closer match (ERROR_IO_DEVICE)
+    kErrNotAFile = 1920,  // a pipe, socket or folder where a file was wanted (ERROR_CANT_ACCESS_FILE)
 };
 
 // The error number of the calling thread's last failed file call, and the
@@ -57,6 +58,14 @@ FileHandle fileOpenExisting(std::string_view path, unsigned access, unsigned sha
 FileHandle fileCreateNew(std::string_view path, unsigned access, unsigned share = kShareNone);
 // Creates a file or truncates an existing one.
 FileHandle fileCreateAlways(std::string_view path, unsigned access, unsigned share = kShareNone);
+// As fileCreateAlways, exclusive, for a file the program keeps beside
+// another: a link of that name is not followed (fails with 1920), so the
+// writes never go outside the folder.
+FileHandle fileCreatePlain(std::string_view path, unsigned access);
+// What stands at the path, links not followed.  The opens above refuse a
+// pipe or socket at once (1920) instead of waiting for its other end.
+enum class FileKind { Missing, Regular, Link, Other };
+FileKind fileKind(std::string_view path);
 
 // Reads up to count bytes at the current position; *got is what arrived
 // (fewer at the end of the file, which is not an error).
@@ -189,6 +198,11 @@ void reset();
 // them fails with 6).
 void recordUnflushed(bool on);
 void simulateCrash();
+// Makes the disk flushes of files whose path ends with pathEnd, and of
+// folders, succeed without reaching the disk (empty: none), for a
+// benchmark that measures what those flushes cost.
+void skipFlushes(std::string_view pathEnd);
+bool flushSkipped(std::string_view nativePath);
 // Records, and makes the n-th write from now (1 = the next) a crash:
 // simulateCrash() runs in its place, so neither it nor anything after it
 // reaches a file open now.  0 switches it off.

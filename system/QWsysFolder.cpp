@@ -1,11 +1,14 @@
 #include "system/QWsysFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "system/QWsysFile.h"
+#include "system/QWsysRecorder.h"
 #include "system/QWsysText.h"
 
 namespace qwsys {
@@ -42,6 +45,28 @@ bool directoryCreate(std::string_view path) {
     }
     setLastError(folderError(error));
     return false;
+}
+
+bool folderFlush(std::string_view filePath) {
+    const std::string native = ansiToUtf8(filePath);
+    const size_t slash = native.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    if (fileFaults::flushSkipped(folder)) return setLastError(kErrNone), true;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        setLastError(folderError(errno));
+        return false;
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!flushed) {
+        setLastError(error == ENOSPC ? kErrDiskFull : kErrWriteFault);
+        return false;
+    }
+    fileRecorder::note({fileRecorder::Call::Kind::FolderFlush, 0, folder, {}, 0, {}});
+    setLastError(kErrNone);
+    return true;
 }
 
 }  // namespace qwsys

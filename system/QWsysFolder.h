@@ -1,4 +1,4 @@
-// Folders: making one inside another.
+// Folders: making one inside another, and flushing one's names.
 #pragma once
 
 #include <string_view>
@@ -9,5 +9,9 @@ namespace qwsys {
 // of that name is there already.  False with lastError set, also when a
 // file of that name stands in the way.
 bool directoryCreate(std::string_view path);
+
+// Pushes the names in the folder that holds the file at the path (files
+// made, deleted or renamed there) to the disk.
+bool folderFlush(std::string_view filePath);
 
 }  // namespace qwsys

@@ -1,6 +1,8 @@
 #include "bank/index/ixFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bank/index/ixBracket.h"
 #include "bank/index/ixFileCore.h"
@@ -194,6 +196,28 @@ ixStatus ixCreate(ixFile* f, std::string_view path, char mode, int byteOrder, co
     return finish(f, kIxOk);
 }
 
+namespace {
+
+// Zeros past the nodes the header counts: a growth that reached the disk
+// when the header that counts it did not (a power cut).  They hold nothing
+// and go, so that the file is as long as its header says; anything else
+// there is left for the check to report.
+ixStatus cutZeroTail(ixFile* f, int64_t whole, int64_t size) {
+    if (size - whole > int64_t(1) << 30) return kIxOk;
+    std::vector<uint8_t> tail(size_t(size - whole));
+    ixStatus st = ixFileRead(f, whole, tail.data(), uint32_t(tail.size()));
+    if (st != kIxOk) return st;
+    if (std::any_of(tail.begin(), tail.end(), [](uint8_t b) { return b != 0; })) return kIxOk;
+    if (qwsys::fileSeek(f->core->handle, whole, qwsys::kSeekBegin) < 0 || !qwsys::fileSetEnd(f->core->handle) ||
+        !qwsys::fileFlushData(f->core->handle)) {
+        f->systemError = qwsys::lastError();
+        return kIxWriteFailed;
+    }
+    return kIxOk;
+}
+
+}  // namespace
+
 ixStatus ixOpen(ixFile* f, std::string_view path, char mode, int access, const ixKeyDesc* keys) {
     if (f == nullptr) return kIxNotOpen;
     if (ixUsable(f)) {
@@ -253,7 +277,9 @@ ixStatus ixOpen(ixFile* f, std::string_view path, char mode, int access, const i
             st = kIxDamaged;
         // A file shorter than its node count says was cut off.
         int64_t size = qwsys::fileSize(f->core->handle);
-        if (size >= 0 && size < (int64_t(h.nodeCount) + 1) * kIxBlockSize) st = kIxDamaged;
+        const int64_t whole = (int64_t(h.nodeCount) + 1) * kIxBlockSize;
+        if (size >= 0 && size < whole) st = kIxDamaged;
+        if (st == kIxOk && size > whole && f->core->access != kIxAccessRead) st = cutZeroTail(f, whole, size);
     }
     f->core->writeMode = ixShared(f) ? kIxWriteBatch : kIxWriteThrough;
     if (st == kIxOk) {
@@ -327,7 +353,8 @@ ixStatus ixClose(ixFile* f) {
         // Locks that cannot be released now are stale once the slot is given up.
         static_cast<void>(ixReleaseKeyLocks(f));
         f->stopStatus = kIxOk;
-        if (f->core->headerDirty) failure = ixWriteHeader(f);
+        failure = ixUndoSaveKept(f, f->core->headerDirty);
+        if (failure == kIxOk && f->core->headerDirty) failure = ixWriteHeader(f);
     }
     ixStatus released = ixReleaseFile(f);
     if (failure == kIxOk) failure = released;
@@ -360,8 +387,10 @@ ixStatus ixFlush(ixFile* f) {
     if (f->core->access == kIxAccessRead) return finish(f, kIxReadOnly);
     f->stopStatus = kIxOk;
     return ixInUpdate(f, [&] {
-        ixStatus st = kIxOk;
-        if (f->core->headerDirty) st = ixWriteHeader(f);
+        // The old bytes of the header and of every node the flush writes go
+        // to the undo log together: one flush of the log for the lot.
+        ixStatus st = ixUndoSaveKept(f, f->core->headerDirty);
+        if (st == kIxOk && f->core->headerDirty) st = ixWriteHeader(f);
         ixStatus written = ixWriteDirtyNodes(f);
         if (st == kIxOk) st = written;
         // A flush that did not reach the disk is no flush.  The one flush

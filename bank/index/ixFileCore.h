@@ -47,6 +47,9 @@ struct ixUndoState {
     uint32_t change = 0;                // number of the change running, or of the last
     bool running = false;               // the log's head says a change runs
     int32_t images = 0;                 // blocks saved for it
+    int64_t end = 0;                    // where its next segment goes in the log
+    bool unflushed = false;             // the log holds bytes not yet flushed
+    bool folderOwed = false;            // the log was made: its folder is flushed with it
     int64_t limit = 0;                  // blocks from here on held no tree when it began
     int64_t length = 0;                 // the file's bytes when it began, 0 when not known
     std::vector<uint64_t> saved;        // one bit a block: saved for it

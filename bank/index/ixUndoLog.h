@@ -22,20 +22,30 @@
 // or the file.
 //
 // The log's bytes, numbers big-endian:
-//   head (16 bytes, offset 0): "IXUL", uint32 change number, uint32 1 while
+//   head (32 bytes, offset 0): "IXUJ", uint32 change number, uint32 1 while
 //     the change runs (0 once the index is whole again), uint32 the index
 //     file's length in blocks when the change began (rounded up; 0 when not
-//     known: the file keeps its length).  The head is written with the first
-//     block saved, or before the change first makes the file longer.
-//   images from offset 16, 1040 bytes each: "IXUI", uint32 change number,
-//     int32 block number, uint32 check (FNV-1a over the change number, the
-//     block number and the block), then the block's 1024 bytes
-// An image counts while it carries the head's change number and its check
-// holds; the first that does not ends the list (an image that never reached
-// the log was never followed by its block's write).  The log is written
-// without a disk flush of its own: it covers writes and flushes that fail
-// and a program that stops, not the loss of the machine's power.  A clean
-// close deletes it.
+//     known: the file keeps its length), zeros, uint32 check (FNV-1a over
+//     the 28 bytes before it).  Written with the change's first segment.
+//   segments from offset 32, one for each write of the log: "IXUS", uint32
+//     change number, uint32 count of images, uint32 check (FNV-1a over the
+//     12 bytes before it and each image's check), then the images, 1040
+//     bytes each: "IXUI", uint32 change number, int32 block number, uint32
+//     check (FNV-1a over the change number, the block number and the
+//     block), then the block's 1024 bytes.
+// The log is flushed once before the first write of the index that its
+// newest segment protects (and its folder with it, the first time), and
+// once more when the change ends, before the change is reported done; a
+// change that writes many nodes flushes it once, not once a node.  So a
+// power cut leaves every segment whose writes may have reached the index
+// whole; the first segment that is not whole (its count, a check or its
+// change number) ends the list, since none of its writes followed it.  A
+// head that does not check, or says the change ended, undoes nothing.
+// A log of earlier versions (head "IXUL", 16 bytes, images from offset 16
+// without segments) is still taken back as they took it back, its images
+// up to the first that does not check; a head of theirs without images
+// cuts nothing (it may be all that stayed of a change that ended).  A
+// clean close deletes the log.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +53,10 @@
 
 #include "bank/index/ixFile.h"
 #include "bank/index/ixFormat.h"
+
+// Whether the undo log at logPath holds a change that did not end (one the
+// next open for writing takes back).
+bool ixUndoLogPending(std::string_view logPath);
 
 // Keeps an undo log at logPath for the file, open for writing; the log is
 // made at the first block that needs saving.
@@ -83,9 +97,10 @@ void ixUndoFailed(ixFile* f, ixStatus failure);
 bool ixUndoWantsNode(const ixFile* f, int32_t n);
 // Keeps node n's image as the file holds it, for the log, until its block is saved.
 void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old);
-// Saves every block the pool handed over, in one write of the log (a flush
-// is about to write their nodes).
-[[nodiscard]] ixStatus ixUndoSaveKept(ixFile* f);
+// Saves every block the pool handed over, and the header's block when
+// `header` (it is about to be written too), in one write of the log (a
+// flush is about to write their nodes).
+[[nodiscard]] ixStatus ixUndoSaveKept(ixFile* f, bool header = false);
 // The header record (kIxHeaderRecord bytes) reached the file.
 void ixUndoHeaderWritten(ixFile* f, const uint8_t* record);
 // The index is whole on the disk: the change ends and the log says so.

@@ -155,11 +155,12 @@ TEST_F(BatchTest, ABatchFlushesEachFileOncePerCheckpoint) {
         for (int n = 6; n <= 30; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text('q', 40 * n)));
         EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 0) << "nothing is flushed item by item";
         ASSERT_TRUE(batch.checkpoint());
-        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 2) << "the data file, then the index";
+        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 4)
+            << "the data file, the undo log (once for all its nodes), the index, the log's end";
         ASSERT_TRUE(storeQuestion(*bank, 31, kTypeEssay, "last"));
         ASSERT_TRUE(batch.finish());
     }
-    EXPECT_LE(qwsys::fileFaults::callCount(Op::Flush), 5);
+    EXPECT_LE(qwsys::fileFaults::callCount(Op::Flush), 8);
     bank->close();
     EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
 }

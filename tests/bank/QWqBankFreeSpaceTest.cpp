@@ -116,28 +116,25 @@ TEST_F(BankFreeSpace, AFreeTailMakesTheFileGrowPastIt) {
     expectFree(*bank, {});
 }
 
-TEST_F(BankFreeSpace, RewritingKeepsAnExtentThatIsLargeEnough) {
+TEST_F(BankFreeSpace, RewritingMovesTheBodyAndFreesItsOldExtent) {
     auto bank = newBank();
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(550, 'a')));  // 5 blocks with its table
     ASSERT_TRUE(storeQuestion(*bank, 2, kTypeEssay, "after"));
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 5);
-    // Smaller: same first block, the tail freed.
+    // Smaller, larger or the same size: the body goes to the best fit among
+    // the extents free before the save (here the end of the file, 13), never
+    // over the blocks the record on the disk points at, which are freed
+    // with the save's record: a power cut between the body and the record
+    // finds the old record over the old body.
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'b'), QWnumberUse::Existing));
-    EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
+    EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 13);
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 2);
-    expectFree(*bank, {{9, 3}});
-    // Same size: nothing moves.
+    expectFree(*bank, {{7, 5}});
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(200, 'c'), QWnumberUse::Existing));
     EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 7);
-    expectFree(*bank, {{9, 3}});
-    // Larger: the body goes to the best fit among the extents free before
-    // the save (none here: the end of the file); its old extent is freed
-    // and merged only with the save's record, so that a crash between the
-    // two never finds the old record over the new body.
+    expectFree(*bank, {{9, 3}, {13, 2}});
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, std::string(500, 'd'), QWnumberUse::Existing));
-    EXPECT_EQ(questionRecord(*bank, 1).firstBlock, 13);
     EXPECT_EQ(questionRecord(*bank, 1).blockCount, 5);
-    expectFree(*bank, {{7, 5}});
     EXPECT_EQ(questionText(*bank, 1), std::string(500, 'd'));
     EXPECT_EQ(questionText(*bank, 2), "after");
     bank->close();

@@ -271,6 +271,9 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
                 static_cast<void>(ixClose(&f));
                 int restored = 0;
                 ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+                // The open for writing that follows cuts off zeros the
+                // growth left where no log reached the disk to say so.
+                reopen();
             }
             // (A close counts a change of its own.)
             EXPECT_EQ(bytes().size(), before.size());

@@ -1,0 +1,1 @@
+qw_bench(bankDurability LIBS qw_content qw_bank)

@@ -1,0 +1,117 @@
+// The undo log's bytes as the next open reads them: a log of this version
+// counts only the segments that check; a log of earlier versions (a 16-byte
+// head, images without segments, never flushed) is still taken back, but
+// its head alone cuts nothing.
+#include <cstring>
+#include <string>
+
+#include "bank/index/ixUndoLog.h"
+#include "tests/bank/index/ixTestHelpers.h"
+
+using namespace ixtest;
+
+namespace {
+
+void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(char(v >> (24 - 8 * i)));
+}
+
+uint32_t fnv(uint32_t h, const std::string& bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// An image of the block as earlier versions and this one write it.
+std::string image(uint32_t change, int32_t block, const std::string& bytes) {
+    std::string numbers;
+    put32(numbers, change);
+    put32(numbers, uint32_t(block));
+    std::string out = "IXUI";
+    put32(out, change);
+    put32(out, uint32_t(block));
+    put32(out, fnv(fnv(2166136261u, numbers), bytes));
+    return out + bytes;
+}
+
+std::string oldHead(uint32_t change, uint32_t blocks) {
+    std::string head = "IXUL";
+    put32(head, change);
+    put32(head, 1);
+    put32(head, blocks);
+    return head;
+}
+
+class UndoLogFormat : public IndexTest {
+protected:
+    void SetUp() override {
+        create();
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteBatch), kIxOk);
+        for (int32_t key = 0; f.core->header.highWater < 4; ++key) ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk);
+        ASSERT_EQ(ixClose(&f), kIxOk);
+        before = bytes();
+    }
+    std::string block(int n) const { return before.substr(size_t(n) * kIxBlockSize, kIxBlockSize); }
+    // Node 1's block (block 2) overwritten with other bytes, as a change left it.
+    void damageNode() {
+        std::string changed = before;
+        for (size_t i = 2 * kIxBlockSize; i < 3 * kIxBlockSize; ++i) changed[i] = char(0x5A);
+        qwtest::writeFile(path, changed);
+    }
+    std::string log = dir.file("bank.j");
+    std::string before;
+};
+
+TEST_F(UndoLogFormat, ALogOfAnEarlierVersionIsStillTakenBack) {
+    damageNode();
+    qwtest::writeFile(log, oldHead(3, uint32_t(before.size() / kIxBlockSize)) + image(3, 2, block(2)));
+    int restored = 0;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(bytes() == before);
+    EXPECT_FALSE(qwsys::fileExists(log));
+}
+
+TEST_F(UndoLogFormat, TheHeadAloneOfAnEarlierLogCutsNothing) {
+    // A head that says the file was one block long when the change began:
+    // all that a power cut kept of a change that ended long after.
+    qwtest::writeFile(log, oldHead(3, 1));
+    int restored = 0;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(bytes() == before) << "a sound file is not cut short";
+    EXPECT_FALSE(qwsys::fileExists(log));
+}
+
+TEST_F(UndoLogFormat, OnlyTheSegmentsThatCheckAreTakenBack) {
+    // Two segments of a change; the second never reached the disk whole
+    // (one byte of its image is off), so none of its writes followed it.
+    std::string head = "IXUJ";
+    put32(head, 7);
+    put32(head, 1);
+    put32(head, uint32_t(before.size() / kIxBlockSize));
+    head.resize(28, '\0');
+    put32(head, fnv(2166136261u, head));
+    auto segment = [](uint32_t change, const std::string& img) {
+        std::string s = "IXUS";
+        put32(s, change);
+        put32(s, 1);
+        put32(s, fnv(fnv(2166136261u, s), img.substr(12, 4)));
+        return s + img;
+    };
+    damageNode();
+    std::string second = segment(7, image(7, 3, std::string(kIxBlockSize, 'x')));
+    second[40] ^= 1;
+    qwtest::writeFile(log, head + segment(7, image(7, 2, block(2))) + second);
+    int restored = 0;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(bytes() == before);
+    // A head that does not check undoes nothing.
+    damageNode();
+    head[5] ^= 1;
+    qwtest::writeFile(log, head + segment(7, image(7, 2, block(2))));
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 0);
+}
+
+}  // namespace
