@@ -884,9 +884,16 @@ void vlEmbedDrawProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t
 }
 
 void vlEmbedStyleNewProc(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef, vlStyleInfo* style) {
-    if (verb == 8) return;
     vlMemRef ref = vlEmbedOfStyle(style);
     if (!ref) return;
+    // Every record that names the object holds one use of it, as its
+    // deletion gives one back: a style sheet made from an object's style
+    // (a damaged document's) too, though it gets no id and no copy.
+    if (verb == 8) {
+        vlUsing<vlEmbedRef> o(ref);
+        o->useCount += 1;
+        return;
+    }
     // Records made from one another inside a document keep the id their
     // insertion gave, so that they still compare equal; a copy from another
     // document gets one of this document.

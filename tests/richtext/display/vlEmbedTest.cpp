@@ -9,6 +9,7 @@
 #include "platform/draw/QWdrawMetafile.h"
 #include "system/QWsysMemory.h"
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
@@ -133,6 +134,39 @@ TEST_F(EmbedTest, TypingAfterAnObjectIsPlainText) {
     EXPECT_EQ(textOf(doc), "[]x");
     EXPECT_EQ(objectAt(doc, 2), nullptr);
     checkInvariants(doc);
+}
+
+// A damaged document may hold a style sheet made from an object's style: the
+// sheet holds a use of the object as every record naming it does, so a copy
+// that takes the sheet along and goes again leaves the object to the
+// document, which still writes it.
+TEST_F(EmbedTest, AStyleSheetNamingAnObjectHoldsAUseOfIt) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(20, 10), -1, 0, nullptr, 0, vlDrawNone);
+    vlMemRef obj = objectAt(doc, 1);
+    vlStyleInfo objectStyle;
+    {
+        vlUsing<vlDoc> d(doc);
+        objectStyle = *vlUseStyleAtOffset(d.get(), 1);
+        vlUnuseMemory(d->styles);
+    }
+    const int32_t sheet = vlAddStyleSheet(doc, &objectStyle, nullptr);
+    EXPECT_EQ(uses(obj), 2);
+    changeStyle(doc, 1, 3, [&](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordSheetId] = int16_t(sheet);
+        m->attr[vlWordSheetId] = -1;
+    });
+    const int32_t held = uses(obj);
+    vlSetSelection(doc, 0, 4, 0, vlDrawNone);
+    for (int round = 0; round < 2; ++round) {
+        vlDocRef copy = vlCopy(doc, nullptr);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(record(storedForm(copy), vlKeyObjects).empty()) << "the copy writes its object";
+        vlDisposeDoc(copy);
+        EXPECT_EQ(uses(obj), held);
+    }
+    EXPECT_FALSE(storedForm(doc).empty());
 }
 
 TEST_F(EmbedTest, EqualSharedObjectsAreOneObjectCountedByItsStyles) {
