@@ -561,6 +561,14 @@ int32_t vlDefaultEmbedProc(vlDoc* doc, vlMemRef ref, int16_t type, int16_t verb,
 
 vlMemRef vlEmbedOfStyle(const vlStyleInfo* style) { return static_cast<vlMemRef>(style->embedRef); }
 
+int32_t vlStyleNamingObject(vlDoc* doc, vlMemRef object) {
+    if (!object || !doc->styles) return -1;
+    vlUsing<vlStyleInfo> styles(doc->styles);
+    for (int32_t i = 0; i < styles.count(); ++i)
+        if (styles[i].embedRef == object) return i;
+    return -1;
+}
+
 void vlInstallEmbedHooks(vlGlobals* g, vlStyleInfo* s, const vlEmbedRef* o, int32_t value) {
     std::memcpy(s->hooks, g->defaultStyle.hooks, sizeof s->hooks);
     bool textLike = (o->kind & vlEmbedTextLike) != 0;
