@@ -45,6 +45,11 @@ std::string questString(int id) { return std::string(QWgetString(id)); }
 // "a" to "z", then "A" on.
 char listLetter(size_t i) { return i < 26 ? static_cast<char>('a' + i) : static_cast<char>('A' + (i - 26)); }
 
+// The entry a combo shows for a stored value: one it has no entry for (a
+// name list shorter than the bank's values) shows as the first, and only a
+// choice of another entry changes the value.
+int shownEntry(GkComboBox& combo, int value) { return value >= 0 && value < gk::entryCount(combo) ? value : 0; }
+
 std::vector<std::string> namedEntries(const std::vector<std::string>& names) {
     std::vector<std::string> entries{" "};
     for (size_t i = 0; i < names.size(); ++i) entries.push_back(std::string(1, listLetter(i)) + ") " + names[i]);
@@ -107,14 +112,14 @@ void QWeditQuestView::fillKeyWordCombo() {
     const int keep = gk::selection(*keyWord_);
     gk::setEntries(*keyWord_, namedEntries(bank().keyWords));
     const int shown = itemNumber() > 0 ? bank().questionEntry(itemNumber()).keyWord : std::max(keep, 0);
-    gk::select(*keyWord_, shown < gk::entryCount(*keyWord_) ? shown : 0);
+    gk::select(*keyWord_, shownEntry(*keyWord_, shown));
 }
 
 void QWeditQuestView::fillDifficultyCombo() {
     const int keep = gk::selection(*difficulty_);
     gk::setEntries(*difficulty_, namedEntries(bank().difficultyNames));
     const int shown = itemNumber() > 0 ? bank().questionEntry(itemNumber()).difficulty : std::max(keep, 0);
-    gk::select(*difficulty_, shown < gk::entryCount(*difficulty_) ? shown : 0);
+    gk::select(*difficulty_, shownEntry(*difficulty_, shown));
 }
 
 void QWeditQuestView::fillFigureCombo() {
@@ -172,8 +177,9 @@ int QWeditQuestView::scrambleCountAt(int index) { return index >= 1 ? index + 1 
 
 bool QWeditQuestView::stripMatchesEntry() const {
     const QWquestionEntry& e = bank().questionEntry(itemNumber());
-    return gk::selection(*keyWord_) == e.keyWord && gk::selection(*difficulty_) == e.difficulty &&
-           figureNumberAt(gk::selection(*figure_)) == e.figure &&
+    return gk::selection(*keyWord_) == shownEntry(*keyWord_, e.keyWord) &&
+           gk::selection(*difficulty_) == shownEntry(*difficulty_, e.difficulty) &&
+           gk::selection(*figure_) == figureIndexOf(e.figure) &&
            scrambleCountAt(gk::selection(*scramble_)) == scrambleCountAt(scrambleIndexOf(e.scramble));
 }
 
@@ -252,8 +258,8 @@ bool QWeditQuestView::loadItem(int n) {
         updateInTestBox();
         const QWquestionEntry& e = b.questionEntry(number);
         loadedType_ = question() != nullptr ? question()->type() : e.type;
-        gk::select(*keyWord_, e.keyWord < gk::entryCount(*keyWord_) ? e.keyWord : 0);
-        gk::select(*difficulty_, e.difficulty < gk::entryCount(*difficulty_) ? e.difficulty : 0);
+        gk::select(*keyWord_, shownEntry(*keyWord_, e.keyWord));
+        gk::select(*difficulty_, shownEntry(*difficulty_, e.difficulty));
         gk::select(*figure_, figureIndexOf(e.figure));
         const bool choices = loadedType_ == kTypeMultipleChoice;
         gk::show(*scramble_, choices);
@@ -286,9 +292,11 @@ bool QWeditQuestView::checkSave(int mode) {
     int scramble = scrambleCountAt(gk::selection(*scramble_));
     const int oldFigure = entry.figure;
     int oldFigureQuestions = 0;
-    if (keyWord != entry.keyWord) changed = true; else keyWord = -1;
-    if (difficulty != entry.difficulty) changed = true; else difficulty = -1;
-    const bool figureChanged = figure != entry.figure;
+    // What the strip shows for the stored values is no change, even where
+    // it cannot show them.
+    if (keyWord != shownEntry(*keyWord_, entry.keyWord)) changed = true; else keyWord = -1;
+    if (difficulty != shownEntry(*difficulty_, entry.difficulty)) changed = true; else difficulty = -1;
+    const bool figureChanged = gk::selection(*figure_) != figureIndexOf(entry.figure);
     if (figureChanged) {
         changed = true;
         if (test() != nullptr && oldFigure > 0) oldFigureQuestions = test()->countFigureQuestionsInSection(oldFigure, nullptr);

@@ -164,14 +164,13 @@ void QWinitElementTable(QWelementTable& t, int itemType, int16_t chapterId, cons
 bool QWcheckElementTable(QWelementTable& t, int elementCount, int16_t chapterId, int itemType) {
     if (t.count != elementCount || t.reserved5 != 0 || t.chapterId != chapterId) return false;
     bool typeMatches = t.itemType == itemType || (itemType == kTypeFigure && t.itemType == 8);
-    if (!typeMatches || t.count > kMaxElementEntries) return false;
+    if (!typeMatches) return false;
     int n = t.entryCount();
     for (int i = 0; i < n; ++i) {
         QWelementEntry& e = t.entries[i];
         if (e.pieceKind > kPieceQuickTime) e.pieceKind = kPiecePlainText;
         if (itemType == kTypeMultipleChoice && e.elementKind < kElementAnswer) e.elementKind = e.sequence;
     }
-    if (!QWvalidElementTable(t, itemType)) return false;
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         const QWelementEntry e = t.entries[i];
@@ -183,6 +182,26 @@ bool QWcheckElementTable(QWelementTable& t, int elementCount, int16_t chapterId,
     for (int i = kept; i < n; ++i) t.entries[i] = QWelementEntry{};
     t.count = static_cast<uint8_t>(kept);
     return true;
+}
+
+QWelementTable QWusedElementTable(const QWelementTable& t, int itemType, std::vector<int>* kept) {
+    QWelementTable out = t;
+    out.count = 0;
+    if (kept != nullptr) kept->clear();
+    int element = -1;
+    const QWelementEntry* before = nullptr;
+    for (int i = 0; i < t.entryCount(); ++i) {
+        const QWelementEntry& e = t.entries[i];
+        if (!kindFits(e.elementKind, itemType)) continue;
+        if (before == nullptr || e.sequence != before->sequence || e.elementKind != before->elementKind) ++element;
+        before = &e;
+        QWelementEntry& taken = out.entries[out.count++];
+        taken = e;
+        taken.sequence = static_cast<uint8_t>(element);
+        if (kept != nullptr) kept->push_back(i);
+    }
+    for (int i = out.count; i < kMaxElementEntries; ++i) out.entries[i] = QWelementEntry{};
+    return out;
 }
 
 bool QWrepairElementTable(QWelementTable& t, uint8_t layout) {

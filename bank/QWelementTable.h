@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int kMaxElementEntries = 59;
 constexpr int kElementTableHeaderSize = 8;
@@ -101,11 +102,19 @@ void QWinitElementTable(QWelementTable& table, int itemType, int16_t chapterId, 
 
 // Checks a table just read against its index record and tidies it: unknown
 // piece kinds become plain text, multiple-choice element kinds follow the
-// sequence, empty pictures are dropped.  False when the table does not
+// sequence, empty pictures are dropped.  False only when the table does not
 // belong to the record (count, byte 5, chapter or type differ; a figure's
-// table may say 8 where 9 is expected) or cannot be walked
-// (QWvalidElementTable).
+// table may say 8 where 9 is expected; a count above 58 counts as 59).  A
+// table it lets through may hold elements its type does not use, which the
+// code that builds the item leaves out (QWusedElementTable).
 bool QWcheckElementTable(QWelementTable& table, int elementCount, int16_t chapterId, int itemType);
+
+// The entries of a checked table that an item of the type can use, as a
+// table that can be walked (QWvalidElementTable): entries of element kinds
+// the type does not use are left out, and the elements are numbered again
+// in table order (a new element wherever the stored number or kind
+// changes).  kept receives the index in table of each entry taken.
+QWelementTable QWusedElementTable(const QWelementTable& table, int itemType, std::vector<int>* kept);
 
 // Appends an explanation entry when the table has room and does not end
 // with one; the layout byte is taken from the record.  True when it did.

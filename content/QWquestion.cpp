@@ -77,12 +77,24 @@ int QWquestion::validationMessage(int16_t result) {
 void QWquestion::clear() {
     elements_.clear();
     entryCount_ = 0;
+    leftOut_ = false;
     answerPresent_ = false;
     quickTimeCount_ = 0;
     lastLeftPosition_ = lastRightPosition_ = 0;
 }
 
 // --- Loading -----------------------------------------------------------------------
+
+QWstoredBody QWquestion::usedElements(const QWstoredBody& stored, int type) {
+    QWstoredBody body;
+    std::vector<int> kept;
+    body.table = QWusedElementTable(stored.table, type, &kept);
+    body.stored = stored.stored;
+    for (int i : kept)
+        body.pieces.push_back(static_cast<size_t>(i) < stored.pieces.size() ? stored.pieces[static_cast<size_t>(i)]
+                                                                           : QWbodyPiece{});
+    return body;
+}
 
 bool QWquestion::buildElements(const QWstoredBody& body, QWblockFile* file, bool oneElement, void* measuring) {
     clear();
@@ -137,10 +149,15 @@ bool QWquestion::loadQuestion(int number, const QWstoredBody& body, bool read, v
     answer_ = table.answer;
     // A read the disk failed leaves the question as it is stored.
     if (!read && bank_->readFailed()) return false;
-    if (!read || type_ > kTypeMatchingQuestion || !buildElements(body, itemFile_, false, measuring)) {
+    // Elements the type does not use (a damaged table's) are left out: the
+    // question is built from the others, and stored whole when it is stored
+    // again, as the store still holds them.
+    const QWstoredBody used = usedElements(body, type_);
+    if (!read || type_ > kTypeMatchingQuestion || !buildElements(used, itemFile_, false, measuring)) {
         bank_->dropUnreadable(QWitemKind::Question, number);
         return false;
     }
+    leftOut_ = used.table.count != table.entryCount();
     reportDamagedPictures(std::string(QWgetString(kStrUnreadableQuestion)) + " " + std::to_string(number));
     if (type_ == kTypeMatchingQuestion) buildFieldOrder();
     return true;
@@ -161,10 +178,12 @@ bool QWquestion::loadFigure(int number, const QWstoredBody& body, bool read, voi
     type_ = kTypeFigure;
     layoutOption_ = scrambleCount_ = answer_ = 0;
     if (!read && bank_->readFailed()) return false;
-    if (!read || !buildElements(body, itemFile_, true, measuring)) {
+    const QWstoredBody used = usedElements(body, kTypeFigure);
+    if (!read || !buildElements(used, itemFile_, true, measuring)) {
         bank_->dropUnreadable(QWitemKind::Figure, number);
         return false;
     }
+    leftOut_ = used.table.count != body.table.entryCount();
     reportDamagedPictures(std::string(QWgetString(kStrUnreadableFigure)) + " " +
                           QWlabelText(QWqBank::figureLabel(number)));
     return true;
@@ -351,7 +370,7 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
     table.scramble = entry.scramble;
     table.answer = answer_;
     table.layout = layoutOption_;
-    if (modified_ || isNew_) {
+    if (modified_ || isNew_ || leftOut_) {
         entry.layout = layoutOption_;
         if (!storeBody(QWitemKind::Question, table)) return false;
     } else if (entry.layout != layoutOption_ || scramble >= 0) {
@@ -363,7 +382,7 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
         return false;
     }
     scrambleCount_ = entry.scramble;
-    isNew_ = modified_ = false;
+    isNew_ = modified_ = leftOut_ = false;
     return true;
 }
 
@@ -372,14 +391,14 @@ bool QWquestion::storeFigure() {
     dropEmptyPictures();
     if (totalItems() > kMaxElementEntries) return false;
     entryCount_ = totalItems();
-    if (modified_ || isNew_) {
+    if (modified_ || isNew_ || leftOut_) {
         QWelementTable table;
         prepareTable(table, kTypeFigure);
         if (!storeBody(QWitemKind::Figure, table)) return false;
     } else if (!bank_->writeFigureIndex(0, 0, entryCount_, number_, QWnumberUse::Existing)) {
         return false;
     }
-    isNew_ = modified_ = false;
+    isNew_ = modified_ = leftOut_ = false;
     return true;
 }
 

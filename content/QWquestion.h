@@ -212,6 +212,9 @@ protected:
     // file.  False (nothing kept) when the table cannot be walked or a piece
     // is damaged.
     bool buildElements(const QWstoredBody& body, QWblockFile* file, bool oneElement, void* measuring);
+    // The body's entries an item of the type uses, with their pieces
+    // (QWusedElementTable).
+    static QWstoredBody usedElements(const QWstoredBody& body, int type);
     bool storeBody(QWitemKind kind, QWelementTable& table);
     // The table to store: header from the arguments, one entry per item.
     void prepareTable(QWelementTable& table, int type) const;
@@ -244,6 +247,9 @@ protected:
 
     bool modified_ = false;
     bool isNew_ = false;
+    // Entries of the stored table were left out: the table the store holds
+    // is not the one this question would write.
+    bool leftOut_ = false;
     bool drawEnabled_ = false;
     bool startPending_ = false;
     bool answerPresent_ = false;

@@ -29,10 +29,12 @@
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlMemoryStream.h"
+#include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/core/vlLinks.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlEmbed.h"
+#include "richtext/display/vlFloating.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTable.h"
 #include "richtext/display/vlTextBlock.h"
@@ -288,6 +290,54 @@ std::string documentWithPicture(qwdraw::MetafileHandle picture) {
     return out;
 }
 
+// A document whose picture is used three ways: in the text (in small
+// capitals, so that its style has a companion), as a floating object beside
+// the text, and beside a style sheet applied to the last word, so that
+// copying, pasting and undoing meet every record that names an object.
+std::string documentWithSharedPicture(qwdraw::MetafileHandle picture) {
+    const std::string_view text = "Look here and there\r";
+    auto change = [&](vlDocRef doc) {
+        vlMetafileDesc desc{};
+        desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
+        desc.frame = vlRect{0, 0, 40, 60};
+        desc.hScale = desc.vScale = 10;
+        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
+        vlSetSelection(doc, 5, 5, 0, vlDrawNone);
+        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
+        vlStyleInfo style, mask;
+        vlFillStyleInfo(&style, 0);
+        vlFillStyleInfo(&mask, 0);
+        style.attr[vlWordSmallCaps] = -1;
+        mask.attr[vlWordSmallCaps] = -1;
+        vlSelectPair picturePair{5, 7};
+        vlSetStyleInfo(doc, &picturePair, &style, &mask, vlDrawNone);
+        vlStyleInfo sheet;
+        vlFillStyleInfo(&sheet, 0);
+        sheet.attr[vlWordItalic] = -1;
+        const int32_t id = vlAddStyleSheet(doc, &sheet, nullptr);
+        vlFillStyleInfo(&style, 0);
+        vlFillStyleInfo(&mask, 0);
+        style.attr[vlWordSheetId] = static_cast<int16_t>(id);
+        mask.attr[vlWordSheetId] = -1;
+        vlSelectPair last{17, 22};
+        vlSetStyleInfo(doc, &last, &style, &mask, vlDrawNone);
+        vlFloatingObject floating{};
+        std::strcpy(floating.name, "picture");
+        floating.color = 0xFFFFFF;
+        floating.outer = vlRect{0, 0, 44, 64};
+        floating.inner = vlRect{2, 2, 42, 62};
+        floating.object = object;
+        {
+            vlUsing<vlEmbedRef> o(object);
+            o->useCount += 1;
+        }
+        const vlRect exclusion{0, 200, 44, 264};
+        vlUsing<vlDoc> d(doc);
+        vlAddFloatingObject(d.get(), &floating, &exclusion);
+    };
+    return storedDocumentOf(text, change, nullptr, 0);
+}
+
 // The bodies of the sample bank's questions and figure, each after the
 // byte the question target reads first (0 question, 1 figure).
 std::vector<std::string> sampleBodies(const std::string& path) {
@@ -411,7 +461,7 @@ bool writeSeeds(const std::string& dir, std::string* problem) {
         unsized.xExt = unsized.yExt = 0;
         seeds["picturepaste"] = {qwdraw::metafilePictureBytes(clip), qwdraw::metafilePictureBytes(unsized)};
         const std::string document = documentWithPicture(picture);
-        seeds["docuse"] = {storedDocument(sentence, false), document};
+        seeds["docuse"] = {storedDocument(sentence, false), document, documentWithSharedPicture(picture)};
         seeds["clipboard"].push_back(clipboardInput({{2, document}, {4, std::string("Plain words\r\n", 13) + '\0'}}));
         seeds["clipboard"].push_back(clipboardInput({{6, qwdraw::metafilePictureBytes(clip)},
                                                      {5, bmp(8, 8, 1, std::string("\0\0\0\0\xFF\xFF\xFF\0", 8)).substr(14)},

@@ -1,22 +1,28 @@
-// A stored document read and then used as the program uses one: laid out in
-// a column, drawn, then ranges of it (the whole, its start, a stretch from
-// the middle) each copied, pasted into it and the paste undone, laid out
-// and written again.  What the reader let through must be safe to use.
+// A stored document read and then used as the program's text editors use
+// one: laid out in a column, drawn, then ranges of it (the whole, its start,
+// a stretch from the middle) each copied to the clipboard (written in its
+// clipboard form as Edit > Copy writes it), pasted back from there into the
+// document, the paste undone and redone, laid out and drawn; a stretch cut
+// and the cut undone; and the document written again.  What the reader let
+// through must be safe to use.
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "content/QWtextClipboard.h"
 #include "fuzz/QWfuzzSupport.h"
 #include "fuzz/QWfuzzTargets.h"
 #include "platform/draw/QWdrawBitmap.h"
 #include "platform/draw/QWdrawContext.h"
 #include "platform/draw/QWdrawObjects.h"
+#include "platform/gui/GkClipboard.h"
 #include "richtext/core/vlDoc.h"
 #include "richtext/core/vlError.h"
 #include "richtext/display/vlBlockLayout.h"
 #include "richtext/display/vlClipboard.h"
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplay.h"
+#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlUndo.h"
 
@@ -75,30 +81,60 @@ vlDocRef copyRange(vlDocRef ref, vlSelectPair range) {
     return copy;
 }
 
-// Copies the range, pastes the copy at the offset as Edit > Paste does (an
-// undo record made first), and undoes the paste, leaving the redo record
-// unused; everything made on the way is disposed of even when an error
-// leaves the frame.
+// Copies the range to the clipboard as Edit > Copy does, pastes what the
+// clipboard gives back at the offset as Edit > Paste does (an undo record
+// made first), undoes the paste and redoes it; everything made on the way
+// is disposed of even when an error leaves the frame.
 void copyPasteUndo(vlDocRef ref, vlSelectPair range, int32_t offset) {
-    vlMemGlobals* mem = vlGetDocGlobals(ref)->mem;
+    vlGlobals* g = vlGetDocGlobals(ref);
     vlDocRef copy = copyRange(ref, range);
     if (copy == nullptr) return;
-    vlUndoRef undo = nullptr, redo = nullptr;
+    const bool put = QWputTextOnClipboard(copy);
+    vlDisposeDoc(copy);
+    if (!put) return;
+    vlDocRef pasted = QWtextFromClipboard(g);
+    GkClipboard::clear();
+    if (pasted == nullptr) return;
+    vlUndoRef undo = nullptr, redo = nullptr, again = nullptr;
+    auto dispose = [&] {
+        vlDisposeUndo(again);
+        vlDisposeUndo(redo);
+        vlDisposeUndo(undo);
+        vlDisposeDoc(pasted);
+    };
     vlWithErrorFrame(
-        mem,
+        g->mem,
         [&] {
-            undo = vlPrepareUndo(ref, vlUndoPaste, copy);
-            vlPaste(ref, copy, offset, 0, vlDrawNone);
+            undo = vlPrepareUndo(ref, vlUndoPaste, pasted);
+            vlPaste(ref, pasted, offset, 0, vlDrawNone);
+            if (undo != nullptr) redo = vlUndo(ref, undo, vlUndoWithRedo, vlDrawNone);
+            if (redo != nullptr) again = vlUndo(ref, redo, vlUndoWithRedo, vlDrawNone);
+        },
+        [&](uint16_t) { dispose(); });
+    dispose();
+}
+
+// Cuts the range as Edit > Cut does (an undo record made first) and undoes
+// the cut.
+void cutAndUndo(vlDocRef ref, vlSelectPair range) {
+    vlGlobals* g = vlGetDocGlobals(ref);
+    vlDocRef taken = nullptr;
+    vlUndoRef undo = nullptr, redo = nullptr;
+    auto dispose = [&] {
+        vlDisposeUndo(redo);
+        vlDisposeUndo(undo);
+        vlDisposeDoc(taken);
+    };
+    vlWithErrorFrame(
+        g->mem,
+        [&] {
+            vlSetSelection(ref, range.begin, range.end, 0, vlDrawNone);
+            undo = vlPrepareUndo(ref, vlUndoDelete, nullptr);
+            taken = vlCut(ref, nullptr, vlDrawNone);
             if (undo != nullptr) redo = vlUndo(ref, undo, vlUndoWithRedo, vlDrawNone);
         },
-        [&](uint16_t) {
-            vlDisposeUndo(redo);
-            vlDisposeUndo(undo);
-            vlDisposeDoc(copy);
-        });
-    vlDisposeUndo(redo);
-    vlDisposeUndo(undo);
-    vlDisposeDoc(copy);
+        [&](uint16_t) { dispose(); });
+    dispose();
 }
 
 }  // namespace
@@ -119,6 +155,10 @@ int documentUse(const uint8_t* data, size_t size) {
             layOut(doc);
             draw(doc);
         }
+        const int32_t now = textSizeOf(doc);
+        cutAndUndo(doc, vlSelectPair{now / 4, now / 4 + (now + 1) / 2});
+        layOut(doc);
+        draw(doc);
         (void)clipboardForm(doc);
     });
     // Memory running out is an answer, not a fault.

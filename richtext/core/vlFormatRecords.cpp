@@ -681,7 +681,7 @@ static bool runsUse(vlMemRef ref, int32_t index) {
 }
 
 // The same over every text of the document, its nested texts included.
-static bool anyRunsUse(vlDoc* doc, int32_t index, bool style) {
+bool vlAnyRunsUse(vlDoc* doc, int32_t index, bool style) {
     for (vlMemRef list : vlAllRunLists(doc, style))
         if (runsUse(list, index)) return true;
     return false;
@@ -697,7 +697,7 @@ static bool isCompanion(const vlStyleInfo* styles, int32_t n, int32_t index) {
 // is not the insertion style nor another's companion, and it is not the
 // only one.
 static bool unusedStyle(vlDoc* doc, const vlStyleInfo* styles, int32_t n, int32_t index) {
-    return n > 1 && styles[index].usage == 0 && index != doc->insertStyle && !anyRunsUse(doc, index, true) &&
+    return n > 1 && styles[index].usage == 0 && index != doc->insertStyle && !vlAnyRunsUse(doc, index, true) &&
            !isCompanion(styles, n, index);
 }
 
@@ -734,7 +734,7 @@ static bool deleteUnusedPar(vlDoc* doc) {
         vlUsing<vlParInfo> pars(doc->pars);
         int32_t n = pars.count();
         for (int32_t i = 0; i < n && n > 1; ++i) {
-            if (pars[i].usage == 0 && !anyRunsUse(doc, i, false)) {
+            if (pars[i].usage == 0 && !vlAnyRunsUse(doc, i, false)) {
                 victim = i;
                 vlCallHook<vlPhDeleted>(&pars[i], doc, 10, doc->pars, &pars[i]);
                 break;

@@ -431,6 +431,9 @@ void vlCleanupFormats(vlDoc* doc, int16_t styles, int16_t pars);
 vlAnchor* vlFindAnchorAt(vlDoc* doc, int32_t offset, int32_t* remaining);
 // Adds delta uses to a style record and its small-capitals companion.
 void vlAddStyleUse(vlDoc* doc, int32_t index, int32_t delta);
+// Whether a run of any text of the document (nested texts too) applies
+// the style (style) or paragraph record.
+bool vlAnyRunsUse(vlDoc* doc, int32_t index, bool style);
 void vlAddParUse(vlDoc* doc, int32_t index, int32_t delta);
 
 // --- Insertion style ------------------------------------------------------------

@@ -561,6 +561,14 @@ int32_t vlDefaultEmbedProc(vlDoc* doc, vlMemRef ref, int16_t type, int16_t verb,
 
 vlMemRef vlEmbedOfStyle(const vlStyleInfo* style) { return static_cast<vlMemRef>(style->embedRef); }
 
+int32_t vlStyleNamingObject(vlDoc* doc, vlMemRef object) {
+    if (!object || !doc->styles) return -1;
+    vlUsing<vlStyleInfo> styles(doc->styles);
+    for (int32_t i = 0; i < styles.count(); ++i)
+        if (styles[i].embedRef == object) return i;
+    return -1;
+}
+
 void vlInstallEmbedHooks(vlGlobals* g, vlStyleInfo* s, const vlEmbedRef* o, int32_t value) {
     std::memcpy(s->hooks, g->defaultStyle.hooks, sizeof s->hooks);
     bool textLike = (o->kind & vlEmbedTextLike) != 0;
@@ -884,9 +892,16 @@ void vlEmbedDrawProc(vlDoc* doc, vlStyleWalk* walk, const uint8_t* text, int32_t
 }
 
 void vlEmbedStyleNewProc(vlDoc* source, vlDoc* doc, int16_t verb, vlMemRef, vlStyleInfo* style) {
-    if (verb == 8) return;
     vlMemRef ref = vlEmbedOfStyle(style);
     if (!ref) return;
+    // Every record that names the object holds one use of it, as its
+    // deletion gives one back: a style sheet made from an object's style
+    // (a damaged document's) too, though it gets no id and no copy.
+    if (verb == 8) {
+        vlUsing<vlEmbedRef> o(ref);
+        o->useCount += 1;
+        return;
+    }
     // Records made from one another inside a document keep the id their
     // insertion gave, so that they still compare equal; a copy from another
     // document gets one of this document.

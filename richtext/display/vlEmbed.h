@@ -187,6 +187,8 @@ vlMemRef vlFindSharedEmbedStyle(vlDoc* doc, vlMemRef object, vlStyleInfo* style)
 void vlInstallEmbedHooks(vlGlobals* g, vlStyleInfo* style, const vlEmbedRef* object, int32_t value);
 // The object of the style record, or null for an ordinary style.
 vlMemRef vlEmbedOfStyle(const vlStyleInfo* style);
+// The index of the document's first style record that names the object, or -1.
+int32_t vlStyleNamingObject(vlDoc* doc, vlMemRef object);
 
 // --- Data ------------------------------------------------------------------------------------
 

@@ -195,7 +195,9 @@ void vlRelinkStoredObjects(vlDoc* doc) {
         if (!f) continue;
         vlUsing<vlFloatingObject> rec(f);
         intptr_t position = reinterpret_cast<intptr_t>(rec->object);
-        rec->object = named(doc, position);
+        // Only an embedded object (kind 0) keeps one: its disposal gives
+        // the use back, which no other kind's does.
+        rec->object = rec->kind == 0 ? named(doc, position) : nullptr;
         if (rec->object) take(rec->object);
     }
     if (!doc->storedObjects) return;

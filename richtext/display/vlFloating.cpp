@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/core/vlFormatRecords.h"
 #include "richtext/core/vlGeometry.h"
 #include "richtext/core/vlStoredWriter.h"
 #include "richtext/display/vlBorder.h"
@@ -80,6 +81,36 @@ void drawOne(vlDoc* doc, vlFloatingObject* f, const vlRect* exclusion) {
     f->flags &= ~uint32_t(vlFloatNeedsDrawing);
 }
 
+// A floating object counts as a use of the style record that names its
+// object (stored counts hold it): adding the object takes that use and
+// disposing it gives it back.  A record left without any use no longer
+// names the object: it gives back its own use of it and becomes plain.
+void takeStyleUse(vlDoc* doc, vlMemRef object) {
+    const int32_t index = vlStyleNamingObject(doc, object);
+    if (index >= 0) vlAddStyleUse(doc, index, 1);
+}
+
+void releaseStyleUse(vlDoc* doc, vlMemRef object) {
+    const int32_t index = vlStyleNamingObject(doc, object);
+    if (index < 0) return;
+    int32_t left;
+    {
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        left = styles[index].usage;
+    }
+    // A damaged count is not taken below nothing.
+    if (left > 0) {
+        vlAddStyleUse(doc, index, -1);
+        left -= 1;
+    }
+    if (left > 0 || vlAnyRunsUse(doc, index, true)) return;
+    {
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        vlEmbedPlainInsertStyleProc(doc, &styles[index], 0);
+    }
+    vlReleaseEmbedRef(doc, object);
+}
+
 }  // namespace
 
 void vlFloatingObjectRects(vlDoc* doc, const vlFloatingObject* f, const vlRect* exclusion, vlRect* inner,
@@ -120,6 +151,7 @@ int32_t vlDefaultFloatingObjectProc(vlDoc* doc, vlMemRef ref, const vlRect* excl
                 vlMemRef object = f->object;
                 f->object = nullptr;
                 vlReleaseEmbedRef(doc, object);
+                releaseStyleUse(doc, object);
             }
             break;
         default:
@@ -205,6 +237,7 @@ vlMemRef vlAddFloatingObject(vlDoc* doc, const vlFloatingObject* object, const v
     auto* slot = static_cast<vlMemRef*>(vlAppendMemory(doc->exclusionValues, 1, 0));
     *slot = ref;
     vlUnuseMemory(doc->exclusionValues);
+    if (object->kind == 0) takeStyleUse(doc, object->object);
     vlInvalidateText(doc);
     return ref;
 }

@@ -59,7 +59,8 @@ void vlFrameFloatingObject(vlDoc* doc, uint32_t color, const vlRect* exclusion, 
 
 // Appends a floating object for the exclusion rectangle; the document gets
 // the floating-objects flag.  The record takes over one use of the
-// embedded object.
+// embedded object and, for an embedded object (kind 0), takes a use of the
+// style record that names the object; disposing it gives both back.
 vlMemRef vlAddFloatingObject(vlDoc* doc, const vlFloatingObject* object, const vlRect* exclusion);
 int32_t vlCountFloatingObjects(vlDoc* doc);
 // The object of index (from 0) and its exclusion rectangle; null when none.

@@ -119,7 +119,8 @@ TEST(ElementTable, CheckRefusesATableOfAnotherRecord) {
              for (int i = 0; i < 3; ++i) t.entries[i].sequence = t.entries[i].elementKind = 0;
          },
          3, 5, kTypeFigure, true},
-        {"figure of three elements", [](QWelementTable& t) { t.itemType = 9; }, 3, 5, kTypeFigure, false},
+        // Elements a figure does not use are left out when it is built.
+        {"figure of three elements", [](QWelementTable& t) { t.itemType = 9; }, 3, 5, kTypeFigure, true},
         {"8 is no question type here", [](QWelementTable& t) { t.itemType = 8; }, 3, 5, kTypeMatchingQuestion, false},
     };
     for (const Case& c : cases) {
@@ -144,6 +145,59 @@ TEST(ElementTable, CheckDropsEmptyPicturesAndTidiesKinds) {
     EXPECT_EQ(kinds(t), (std::vector<int>{0, 3, 250, 251}));
     EXPECT_EQ(t.entries[1].pieceKind, kPiecePlainText);
     EXPECT_EQ(t.entries[1].length, -3);
+}
+
+// The check is the record's: a table of that record whose entries the type
+// cannot use all is kept (the item is built without them), and a count of
+// 60 is read as 59 entries.
+TEST(ElementTable, CheckKeepsATableWhoseElementsTheTypeDoesNotUse) {
+    QWelementTable t;
+    QWinitElementTable(t, kTypeShortAnswer, 5, QWtableDefaults{});
+    t.entries[1].elementKind = 7;
+    EXPECT_TRUE(QWcheckElementTable(t, 3, 5, kTypeShortAnswer));
+    EXPECT_EQ(kinds(t), (std::vector<int>{0, 7, 251}));
+    QWelementTable sixty;
+    QWinitElementTable(sixty, kTypeMultipleChoice, 5, QWtableDefaults{56, 1, 10, 2});
+    sixty.count = 60;
+    EXPECT_TRUE(QWcheckElementTable(sixty, 60, 5, kTypeMultipleChoice));
+    EXPECT_EQ(sixty.entryCount(), 59);
+}
+
+TEST(ElementTable, TheUsedTableLeavesOutWhatTheTypeDoesNotUseAndCanBeWalked) {
+    auto table = [](int type, std::vector<std::pair<int, int>> entries) {
+        QWelementTable t;
+        t.itemType = static_cast<uint8_t>(type);
+        t.count = static_cast<uint8_t>(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            t.entries[i] = entry(static_cast<int32_t>(i), kPieceRichText, static_cast<uint8_t>(entries[i].first),
+                                 static_cast<uint8_t>(entries[i].second));
+        return t;
+    };
+    struct Case {
+        const char* what;
+        QWelementTable t;
+        std::vector<std::pair<int, int>> used;  // (sequence, kind)
+        std::vector<int> kept;
+    } cases[] = {
+        {"sound", table(kTypeShortAnswer, {{0, 0}, {1, 250}, {2, 251}}), {{0, 0}, {1, 250}, {2, 251}}, {0, 1, 2}},
+        {"an answer of a choice's kind", table(kTypeShortAnswer, {{0, 0}, {1, 7}, {2, 251}}), {{0, 0}, {1, 251}},
+         {0, 2}},
+        {"a stem in two items, then a right item", table(kTypeEssay, {{0, 0}, {0, 0}, {1, 66}, {2, 250}}),
+         {{0, 0}, {0, 0}, {1, 250}}, {0, 1, 3}},
+        {"numbers that skip and repeat", table(kTypeMatchingQuestion, {{3, 0}, {3, 1}, {9, 65}, {9, 250}}),
+         {{0, 0}, {1, 1}, {2, 65}, {3, 250}}, {0, 1, 2, 3}},
+        {"a figure with an answer", table(kTypeFigure, {{0, 0}, {1, 250}}), {{0, 0}}, {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> kept;
+        const QWelementTable used = QWusedElementTable(c.t, c.t.itemType, &kept);
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < used.entryCount(); ++i) got.emplace_back(used.entries[i].sequence, used.entries[i].elementKind);
+        EXPECT_EQ(got, c.used) << c.what;
+        EXPECT_EQ(kept, c.kept) << c.what;
+        for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(used.entries[i].length, kept[i]) << c.what;
+        EXPECT_TRUE(QWvalidElementTable(used, c.t.itemType)) << c.what;
+    }
 }
 
 TEST(ElementTable, RepairAppendsAMissingExplanation) {
@@ -217,7 +271,9 @@ TEST(ElementTable, OnlyTablesThatCanBeWalkedAreValid) {
     QWelementTable big = table(kTypeEssay, {});
     big.count = 60;
     EXPECT_FALSE(QWvalidElementTable(big, kTypeEssay));
-    // A bank's check refuses them too.
+    // A bank's check keeps them for the record; the table the item is built
+    // from can be walked.
     QWelementTable jump = table(kTypeEssay, {{0, 0}, {2, 250}});
-    EXPECT_FALSE(QWcheckElementTable(jump, 2, 0, kTypeEssay));
+    EXPECT_TRUE(QWcheckElementTable(jump, 2, 0, kTypeEssay));
+    EXPECT_TRUE(QWvalidElementTable(QWusedElementTable(jump, kTypeEssay, nullptr), kTypeEssay));
 }

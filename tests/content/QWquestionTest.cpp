@@ -442,6 +442,46 @@ INSTANTIATE_TEST_SUITE_P(Tables, DamagedHeaderTable, ::testing::ValuesIn(kDamage
 
 namespace {
 
+// One byte of a Short Answer question's table changed: its answer entry
+// names an element kind the type does not use.  The question is kept and
+// built without that element; stored again, even for a new difficulty
+// alone, it is written whole as it now is.
+TEST_F(QuestionTest, AnElementTheTypeDoesNotUseIsLeftOutAndTheQuestionKept) {
+    newBank();
+    {
+        QWquestion q(bank.get());
+        newQuestion(q, 1, kTypeShortAnswer);
+        setText(q, 0, "Which organelle makes proteins?");
+        setText(q, 1, "The ribosome");
+        setText(q, 2, "It reads the messenger.");
+        ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
+    }
+    const int total = bank->questionTotal;
+    QWelementTable table;
+    int32_t offset = 0;
+    ASSERT_TRUE(bank->readQuestionTable(1, table, offset));
+    ASSERT_EQ(table.count, 3);
+    const uint8_t chosen = 7;
+    ASSERT_EQ(bank->dataFile().write(offset - table.byteSize() + kElementTableHeaderSize + kElementEntrySize + 6, 1,
+                                     &chosen),
+              kBlockOk);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as damaged" : "stored again");
+        QWquestion q(bank.get());
+        ASSERT_TRUE(q.loadQuestion(1));
+        EXPECT_TRUE(bank->untold().empty());
+        EXPECT_EQ(bank->questionTotal, total);
+        EXPECT_GE(bank->questionPosition[1], 0);
+        ASSERT_EQ(q.elementCount(), 2);
+        EXPECT_EQ(textAt(q, 0), "Which organelle makes proteins?");
+        EXPECT_EQ(textAt(q, 1), "It reads the messenger.");
+        if (round == 0) {
+            ASSERT_TRUE(q.storeQuestion(-1, 1, -1, -1));
+        }
+    }
+    EXPECT_EQ(bank->questionEntry(1).difficulty, 1);
+}
+
 TEST_F(QuestionTest, ADamagedPieceIsReportedAndTheQuestionLeavesTheChapter) {
     newBank();
     {

@@ -9,6 +9,7 @@
 #include "platform/draw/QWdrawMetafile.h"
 #include "system/QWsysMemory.h"
 #include "richtext/core/vlGeometry.h"
+#include "richtext/core/vlNamedStyles.h"
 #include "richtext/core/vlStoredReader.h"
 #include "richtext/core/vlStoredRecords.h"
 #include "richtext/core/vlStoredWriter.h"
@@ -133,6 +134,39 @@ TEST_F(EmbedTest, TypingAfterAnObjectIsPlainText) {
     EXPECT_EQ(textOf(doc), "[]x");
     EXPECT_EQ(objectAt(doc, 2), nullptr);
     checkInvariants(doc);
+}
+
+// A damaged document may hold a style sheet made from an object's style: the
+// sheet holds a use of the object as every record naming it does, so a copy
+// that takes the sheet along and goes again leaves the object to the
+// document, which still writes it.
+TEST_F(EmbedTest, AStyleSheetNamingAnObjectHoldsAUseOfIt) {
+    vlDocRef doc = docWith("ab");
+    vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, frame(20, 10), -1, 0, nullptr, 0, vlDrawNone);
+    vlMemRef obj = objectAt(doc, 1);
+    vlStyleInfo objectStyle;
+    {
+        vlUsing<vlDoc> d(doc);
+        objectStyle = *vlUseStyleAtOffset(d.get(), 1);
+        vlUnuseMemory(d->styles);
+    }
+    const int32_t sheet = vlAddStyleSheet(doc, &objectStyle, nullptr);
+    EXPECT_EQ(uses(obj), 2);
+    changeStyle(doc, 1, 3, [&](vlStyleInfo* v, vlStyleInfo* m) {
+        v->attr[vlWordSheetId] = int16_t(sheet);
+        m->attr[vlWordSheetId] = -1;
+    });
+    const int32_t held = uses(obj);
+    vlSetSelection(doc, 0, 4, 0, vlDrawNone);
+    for (int round = 0; round < 2; ++round) {
+        vlDocRef copy = vlCopy(doc, nullptr);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(record(storedForm(copy), vlKeyObjects).empty()) << "the copy writes its object";
+        vlDisposeDoc(copy);
+        EXPECT_EQ(uses(obj), held);
+    }
+    EXPECT_FALSE(storedForm(doc).empty());
 }
 
 TEST_F(EmbedTest, EqualSharedObjectsAreOneObjectCountedByItsStyles) {
@@ -612,6 +646,27 @@ TEST_F(FloatingTest, ALinkThatNamesNoObjectIsDropped) {
     vlDrawFloatingObjects(d.get(), vlFloatDraw);
 }
 
+// Only an embedded object (kind 0) is drawn and disposed by the default
+// procedure a read object gets: a read object of another kind keeps no
+// object, which nothing would give back (the fixture counts the blocks).
+TEST_F(FloatingTest, AReadObjectOfAnotherKindKeepsNoEmbeddedObject) {
+    vlDocRef doc = docWith("text");
+    vlMemRef f = addFloating(doc, frame(10, 10), vlRect{0, 0, 20, 20});
+    auto setKind = [&](int32_t kind) {
+        vlUsing<vlFloatingObject> rec(f);
+        rec->kind = kind;
+    };
+    setKind(1);
+    const std::string stored = storedForm(doc);
+    setKind(0);
+    vlDocRef copy = readStoredForm(stored);
+    vlUsing<vlDoc> d(copy);
+    vlFloatingObject rec;
+    vlGetMemoryRecord(vlGetFloatingObject(d.get(), 0, nullptr), 0, &rec);
+    EXPECT_EQ(rec.kind, 1);
+    EXPECT_EQ(rec.object, nullptr);
+}
+
 TEST_F(FloatingTest, TwoObjectsSharingAnEmbeddedObjectFreeItWithTheLast) {
     vlDocRef doc = docWith("text");
     vlMemRef shared = frame(10, 10);
@@ -627,6 +682,52 @@ TEST_F(FloatingTest, TwoObjectsSharingAnEmbeddedObjectFreeItWithTheLast) {
     EXPECT_EQ(uses(shared), 1);
     // The document's disposal ends the other and frees the object (the
     // fixture counts the blocks).
+}
+
+// A floating object counts as a use of the style record that names its
+// object: disposing it gives that use back, and a record left with none no
+// longer names the object, so the object goes with its last use.
+TEST_F(FloatingTest, DisposingOneGivesBackTheUseOfTheStyleNamingItsObject) {
+    for (bool textKeepsTheObject : {true, false}) {
+        SCOPED_TRACE(textKeepsTheObject ? "the text keeps the object" : "only the floating object has it");
+        vlDocRef doc = docWith("ab");
+        vlSetSelection(doc, 1, 1, 0, vlDrawNone);
+        vlInsertEmbedRef(doc, frame(10, 10), -1, 0, nullptr, 0, vlDrawNone);
+        vlMemRef obj = objectAt(doc, 1);
+        auto styleUses = [&] {
+            vlUsing<vlDoc> d(doc);
+            const int32_t index = vlStyleNamingObject(d.get(), obj);
+            if (index < 0) return -1;
+            vlUsing<vlStyleInfo> styles(d->styles);
+            return styles[index].usage;
+        };
+        const int32_t textUses = styleUses();
+        vlMemRef floating = addFloating(doc, obj, vlRect{0, 0, 20, 20});
+        EXPECT_EQ(styleUses(), textUses + 1);
+        EXPECT_EQ(uses(obj), 2);
+        if (!textKeepsTheObject) {
+            {
+                vlUsing<vlDoc> d(doc);
+                vlSelectPair object{1, 3};
+                vlDeleteRanges(d.get(), &object, vlDrawNone);
+            }
+            EXPECT_EQ(textOf(doc), "ab");
+            EXPECT_EQ(styleUses(), 1) << "the floating object's use keeps the record";
+        }
+        {
+            vlUsing<vlDoc> d(doc);
+            vlRect exclusion{0, 0, 20, 20};
+            vlDefaultFloatingObjectProc(d.get(), floating, &exclusion, nullptr, vlFloatDispose);
+        }
+        if (textKeepsTheObject) {
+            EXPECT_EQ(styleUses(), textUses);
+            EXPECT_EQ(uses(obj), 1);
+            EXPECT_EQ(objectAt(doc, 1), obj);
+        } else {
+            EXPECT_EQ(styleUses(), -1) << "no record names the object, which went with its last use";
+        }
+        dispose(doc);
+    }
 }
 
 // Draws documents into a white 24-bit bitmap of 200 x 100.
