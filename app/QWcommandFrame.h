@@ -1,11 +1,14 @@
 // The outermost engine error frame.  Every menu command, tool-bar click,
-// window event and timer runs inside it: a failure that none of the
-// command's own frames took ends that command with a message, and the
-// program goes on with its bank and test open.
+// window event, paint and timer runs inside it: a failure that none of the
+// handler's own frames took ends that handler with a message, and the
+// program goes on with its bank and test open and what was typed kept.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <set>
+
+#include "platform/gui/GkNotifier.h"
 
 // Runs work inside the frame; the code of a failure it took (then shown to
 // the user), else 0.
@@ -21,5 +24,11 @@ public:
     QWcommandFrame& operator=(const QWcommandFrame&) = delete;
 
 private:
-    std::function<void(const std::function<void()>&)> replaced_;
+    // A failed paint (or erase) is told once the paint is over (a message
+    // is a window of its own), and once for each window until that window
+    // paints again: the repaint the message itself causes would fail again.
+    void runPaint(const std::function<void()>& paint, const GkHandlerCall& call);
+
+    GkNotifier::HandlerFrame replaced_;
+    std::set<const void*> failedPaints_;
 };

@@ -186,64 +186,73 @@ bool QWeditFigureView::loadItem(int n) {
 // ---- saving ----
 
 bool QWeditFigureView::checkSave(int mode) {
-    QWquestion* q = question();
-    if (q == nullptr || itemNumber() < 1) return true;
     QWqBank& b = bank();
-    if (b.currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
-    const int flags = mode & kAllowEmptyTitle;
-    mode = mode == kStoreSilently ? mode : (mode & ~kAllowEmptyTitle);
-    const QWfigureEntry stored = b.figureEntry(itemNumber());
-    QWfigureEntry entry = stored;
-    const std::string title = gk::text(*title_);
-    if (titleEdited_) {
-        if (title.size() > kMaxTitle) {
-            QWshowMessage(kMsgFieldTooLong, {std::to_string(title.size()), std::to_string(kMaxTitle)});
-            gk::setFocus(*title_);
-            gk::selectText(*title_, static_cast<int>(kMaxTitle), static_cast<int>(title.size()));
-            return false;
+    // The flag is in every bit of kStoreSilently too: a figure stored
+    // before it goes needs no title.
+    const bool allowEmptyTitle = (mode & kAllowEmptyTitle) != 0;
+    // The stored entry, and the entry the strip makes of it.
+    QWfigureEntry stored, entry;
+    bool isNew = false;
+    ItemSave save;
+    save.itemWord = kStrWordFigure;
+    save.asks = mode != kStoreSilently && (mode & ~kAllowEmptyTitle) == kAsk;
+    save.examine = [&] {
+        stored = b.figureEntry(itemNumber());
+        entry = stored;
+        const std::string title = gk::text(*title_);
+        if (titleEdited_) {
+            if (title.size() > kMaxTitle) {
+                QWshowMessage(kMsgFieldTooLong, {std::to_string(title.size()), std::to_string(kMaxTitle)});
+                gk::setFocus(*title_);
+                gk::selectText(*title_, static_cast<int>(kMaxTitle), static_cast<int>(title.size()));
+                return Shown::Refused;
+            }
+            if (title != stored.title.view()) entry.title.set(title);
+            for (const QWfigureEntry& other : b.figures) {
+                if (other.number == itemNumber() || other.title.view() != entry.title.view()) continue;
+                if (entry.title.view().empty()) continue;
+                QWshowMessage(kMsgDuplicateFigureTitle, {labelText(other.number), std::string(entry.title.view())});
+                return Shown::Refused;
+            }
         }
-        if (title != stored.title.view()) entry.title.set(title);
-        for (const QWfigureEntry& other : b.figures) {
-            if (other.number == itemNumber() || other.title.view() != entry.title.view()) continue;
-            if (entry.title.view().empty()) continue;
-            QWshowMessage(kMsgDuplicateFigureTitle, {labelText(other.number), std::string(entry.title.view())});
-            return false;
-        }
-    }
-    entry.strongLink = static_cast<uint8_t>(gk::selection(*link_) == 1 ? 1 : 0);
-    entry.keepQuestionOrder = static_cast<uint8_t>(keep_->checked() ? 1 : 0);
-    entry.notPrintBefore = static_cast<uint8_t>(printBefore_->checked() ? 0 : 1);
-    if (entry == stored && !q->modified()) return true;
-    if (mode == kAsk) {
-        const int answer = askSave(kStrWordFigure);
-        if (answer == 0) return false;
-        if (answer == 2) {
-            loadItem(kLoadReloadFromStore);
-            return true;
-        }
-    }
-    if (entry.title.view().empty() && flags == 0) {
+        entry.strongLink = static_cast<uint8_t>(gk::selection(*link_) == 1 ? 1 : 0);
+        entry.keepQuestionOrder = static_cast<uint8_t>(keep_->checked() ? 1 : 0);
+        entry.notPrintBefore = static_cast<uint8_t>(printBefore_->checked() ? 0 : 1);
+        return entry == stored && !question()->modified() ? Shown::Unchanged : Shown::Changed;
+    };
+    save.discard = [&] { loadItem(kLoadReloadFromStore); };
+    save.validate = [&] {
+        if (!entry.title.view().empty() || allowEmptyTitle) return true;
         QWshowMessage(kMsgFigureNameRequired);
         return false;
-    }
-    const bool isNew = b.figurePosition[itemNumber()] < 0;
-    b.figureEntry(itemNumber()) = entry;
-    if (!q->storeFigure()) {
-        b.figureEntry(itemNumber()) = stored;
+    };
+    save.store = [&] {
+        isNew = b.figurePosition[itemNumber()] < 0;
+        b.figureEntry(itemNumber()) = entry;
+        if (question()->storeFigure()) return true;
+        // The entry says what is stored again (a figure whose record went
+        // with the failed body is new now: the chapter's views follow).
+        if (isNew || b.figurePosition[itemNumber()] >= 0)
+            b.figureEntry(itemNumber()) = stored;
+        else
+            app().chapterChanged();
         return false;
-    }
-    titleEdited_ = false;
-    if (entry.title != stored.title || entry.strongLink != stored.strongLink || isNew)
-        if (QWeditQuestView* qe = app().questionEditor()) qe->fillFigureCombo();
-    QWtest* t = test();
-    if (isNew) {
-        app().chapterChanged();
-    } else if (t != nullptr) {
-        if (entry.keepQuestionOrder != stored.keepQuestionOrder) t->setFigureLinkFlag(itemNumber(), entry.keepQuestionOrder);
-        if (entry.strongLink != 0) t->selectFigureQuestions(itemNumber());
-        app().refreshInTestBox();
-    }
-    return true;
+    };
+    save.stored = [&] {
+        titleEdited_ = false;
+        if (entry.title != stored.title || entry.strongLink != stored.strongLink || isNew)
+            if (QWeditQuestView* qe = app().questionEditor()) qe->fillFigureCombo();
+        QWtest* t = test();
+        if (isNew) {
+            app().chapterChanged();
+        } else if (t != nullptr) {
+            if (entry.keepQuestionOrder != stored.keepQuestionOrder)
+                t->setFigureLinkFlag(itemNumber(), entry.keepQuestionOrder);
+            if (entry.strongLink != 0) t->selectFigureQuestions(itemNumber());
+            app().refreshInTestBox();
+        }
+    };
+    return saveItem(mode, save);
 }
 
 // ---- the Question menu ----

@@ -123,7 +123,8 @@ bool QWeditHeaderView::storeNow() {
             t->markModified();
         }
     }
-    return static_cast<QWheaderQuestion*>(q)->storeHeader();
+    // A failure is told there; the header's edits stay shown for Save.
+    return t->storeHeaderItem(*static_cast<QWheaderQuestion*>(q));
 }
 
 bool QWeditHeaderView::checkSave(int mode) {

@@ -281,72 +281,93 @@ bool QWeditQuestView::loadItem(int n) {
 // ---- saving ----
 
 bool QWeditQuestView::checkSave(int mode) {
-    QWquestion* q = question();
-    if (q == nullptr || itemNumber() < 1) return true;
     QWqBank& b = bank();
-    if (b.currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
-    const QWquestionEntry entry = b.questionEntry(itemNumber());
-    bool changed = q->modified() || q->layoutOption() != entry.layout;
-    int keyWord = gk::selection(*keyWord_), difficulty = gk::selection(*difficulty_);
-    int figure = figureNumberAt(gk::selection(*figure_));
-    int scramble = scrambleCountAt(gk::selection(*scramble_));
-    const int oldFigure = entry.figure;
+    // What examining the shown question found: the stored entry, and each
+    // strip value that differs from it (-1 for one that does not).
+    QWquestionEntry entry;
+    int keyWord = -1, difficulty = -1, figure = -1, scramble = -1;
+    bool figureChanged = false;
     int oldFigureQuestions = 0;
-    // What the strip shows for the stored values is no change, even where
-    // it cannot show them.
-    if (keyWord != shownEntry(*keyWord_, entry.keyWord)) changed = true; else keyWord = -1;
-    if (difficulty != shownEntry(*difficulty_, entry.difficulty)) changed = true; else difficulty = -1;
-    const bool figureChanged = gk::selection(*figure_) != figureIndexOf(entry.figure);
-    if (figureChanged) {
-        changed = true;
-        if (test() != nullptr && oldFigure > 0) oldFigureQuestions = test()->countFigureQuestionsInSection(oldFigure, nullptr);
-    } else {
-        figure = -1;
-    }
-    if (scramble != scrambleCountAt(scrambleIndexOf(entry.scramble))) changed = true; else scramble = -1;
-    if (!changed) return true;
-    if (mode == kAsk || mode == kAskAndReload) {
-        const int answer = askSave(kStrWordQuestion);
-        if (answer == 0) return false;
-        if (answer == 2) {
-            discardTypeChange();
-            loadItem(mode == kAsk ? kLoadReloadFromStore : kLoadReloadKeepFocus);
-            return true;
+    bool isNew = false;
+    ItemSave save;
+    save.itemWord = kStrWordQuestion;
+    save.asks = mode == kAsk || mode == kAskAndReload;
+    save.examine = [&] {
+        const QWquestion& q = *question();
+        entry = b.questionEntry(itemNumber());
+        bool changed = q.modified() || q.layoutOption() != entry.layout;
+        keyWord = gk::selection(*keyWord_);
+        difficulty = gk::selection(*difficulty_);
+        figure = figureNumberAt(gk::selection(*figure_));
+        scramble = scrambleCountAt(gk::selection(*scramble_));
+        // What the strip shows for the stored values is no change, even
+        // where it cannot show them.
+        if (keyWord != shownEntry(*keyWord_, entry.keyWord)) changed = true; else keyWord = -1;
+        if (difficulty != shownEntry(*difficulty_, entry.difficulty)) changed = true; else difficulty = -1;
+        figureChanged = gk::selection(*figure_) != figureIndexOf(entry.figure);
+        if (figureChanged) {
+            changed = true;
+            if (test() != nullptr && entry.figure > 0)
+                oldFigureQuestions = test()->countFigureQuestionsInSection(entry.figure, nullptr);
+        } else {
+            figure = -1;
         }
-    }
-    const int16_t result = q->validate(static_cast<int8_t>(scrambleCountAt(gk::selection(*scramble_))));
-    if (result != 0) {
-        QWshowValidationMessage(*q, result);
+        if (scramble != scrambleCountAt(scrambleIndexOf(entry.scramble))) changed = true; else scramble = -1;
+        return changed ? Shown::Changed : Shown::Unchanged;
+    };
+    save.discard = [&] {
+        discardTypeChange();
+        loadItem(mode == kAsk ? kLoadReloadFromStore : kLoadReloadKeepFocus);
+    };
+    save.validate = [&] {
+        QWquestion& q = *question();
+        const int16_t result = q.validate(static_cast<int8_t>(scrambleCountAt(gk::selection(*scramble_))));
+        if (result == 0) return true;
+        QWshowValidationMessage(q, result);
         return false;
-    }
-    const bool isNew = b.questionPosition[itemNumber()] < 0;
-    if (!q->storeQuestion(static_cast<int8_t>(keyWord), static_cast<int8_t>(difficulty), static_cast<int8_t>(figure),
-                          static_cast<int8_t>(scramble)))
+    };
+    save.store = [&] {
+        isNew = b.questionPosition[itemNumber()] < 0;
+        if (question()->storeQuestion(static_cast<int8_t>(keyWord), static_cast<int8_t>(difficulty),
+                                      static_cast<int8_t>(figure), static_cast<int8_t>(scramble)))
+            return true;
+        // The entry took the strip's values for the store: it says what is
+        // stored again, so that the next save stores them.  A question
+        // whose record went with the failed body is new now: the chapter's
+        // views follow.
+        if (isNew || b.questionPosition[itemNumber()] >= 0)
+            b.questionEntry(itemNumber()) = entry;
+        else
+            app().chapterChanged();
         return false;
-    const int position = b.questionPosition[itemNumber()];
-    if (!isNew && q->type() != loadedType_) {
-        // Storing the body moved the chapter's count from the old type to
-        // the new one: the index record was replaced.
-        loadedType_ = q->type();
-        app().chapterChanged();
-    }
-    QWtest* t = test();
-    if (t != nullptr && (isNew || figureChanged)) {
-        QWtest::StoredQuestion stored;
-        stored.position = position;
-        stored.isNew = isNew;
-        stored.oldFigure = oldFigure;
-        stored.newFigure = figureNumberAt(gk::selection(*figure_));
-        stored.oldFigureQuestions = oldFigureQuestions;
-        stored.wanted = inTest_->checked();
-        t->followStoredQuestion(stored);
-    }
-    if (isNew) app().chapterChanged();
-    if (figureChanged && t != nullptr && position >= 0) t->updateFigureAfterEdit(position);
-    // The question's tile shows its key word, difficulty and figure.
-    if (!isNew && (keyWord >= 0 || difficulty >= 0 || figureChanged)) app().reloadChapterGrid();
-    updateInTestBox();
-    return true;
+    };
+    save.stored = [&] {
+        QWquestion& q = *question();
+        const int position = b.questionPosition[itemNumber()];
+        if (!isNew && q.type() != loadedType_) {
+            // Storing the body moved the chapter's count from the old type to
+            // the new one: the index record was replaced.
+            loadedType_ = q.type();
+            app().chapterChanged();
+        }
+        QWtest* t = test();
+        if (t != nullptr && (isNew || figureChanged)) {
+            QWtest::StoredQuestion stored;
+            stored.position = position;
+            stored.isNew = isNew;
+            stored.oldFigure = entry.figure;
+            stored.newFigure = figureNumberAt(gk::selection(*figure_));
+            stored.oldFigureQuestions = oldFigureQuestions;
+            stored.wanted = inTest_->checked();
+            t->followStoredQuestion(stored);
+        }
+        if (isNew) app().chapterChanged();
+        if (figureChanged && t != nullptr && position >= 0) t->updateFigureAfterEdit(position);
+        // The question's tile shows its key word, difficulty and figure.
+        if (!isNew && (keyWord >= 0 || difficulty >= 0 || figureChanged)) app().reloadChapterGrid();
+        updateInTestBox();
+    };
+    return saveItem(mode, save);
 }
 
 void QWeditQuestView::inTestClicked() {

@@ -453,6 +453,31 @@ void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
 
 // ---- saving ----
 
+bool QWeditView::saveItem(int mode, const ItemSave& save) {
+    QWquestion* q = question();
+    if (q == nullptr || itemNumber() < 1) return true;
+    if (bank().currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
+    const Shown shown = save.examine();
+    if (shown != Shown::Changed) return shown == Shown::Unchanged;
+    if (save.asks) {
+        const int answer = askSave(save.itemWord);
+        if (answer == 0) return false;
+        if (answer == 2) {
+            save.discard();
+            return true;
+        }
+    }
+    if (!save.validate()) return false;
+    if (!save.store()) {
+        // Storage tells nobody: the teacher learns it here, and the item
+        // stays shown with its edits.
+        QWreportWriteFailure(q->storeFailure());
+        return false;
+    }
+    save.stored();
+    return true;
+}
+
 bool QWeditView::checkSaveInLoadedChapter(int mode) {
     QWqBank& b = bank();
     const int own = b.findChapter(loadedChapter());

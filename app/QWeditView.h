@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -155,6 +156,28 @@ protected:
     GkCheckBox* addCheckBox(std::string_view name, std::string_view caption, const GkRectangle& frame,
                             GkMember onClick);
     GkEditLine* addEditLine(std::string_view name, const GkRectangle& frame, GkMember onChange);
+    // The save sequence of the bank's items (questions, figures), each step
+    // the kind's own.  examine compares the shown item with its stored
+    // entry (Refused: it told the teacher what is wrong); when it changed
+    // and asks is set, message 144 asks first, and No has discard put the
+    // stored item back; validate may refuse (having told why); store
+    // writes it, putting back what it changed in the chapter's lists when
+    // it fails; stored follows a store.
+    enum class Shown { Unchanged, Changed, Refused };
+    struct ItemSave {
+        int itemWord = 0;  // for message 144
+        bool asks = false;
+        std::function<Shown()> examine;
+        std::function<void()> discard;
+        std::function<bool()> validate;
+        std::function<bool()> store;
+        std::function<void()> stored;
+    };
+    // checkSave's work for a bank item: false when the item must stay
+    // shown.  A store the bank refused is told with its cause (message 455)
+    // and the edits stay shown, so that Save or Next stores them once the
+    // disk has room.
+    bool saveItem(int mode, const ItemSave& save);
     // Edits shown for a chapter that is no longer the bank's current one are
     // stored in their own chapter: the bank reads it for the store and goes
     // back. False when that chapter cannot be read (the edits stay shown).

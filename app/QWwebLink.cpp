@@ -12,34 +12,40 @@ extern char** environ;
 
 namespace {
 
-// Runs the program with its arguments and waits for it: its exit code, or
-// 2 when it could not be started.
-int runAndWait(const std::vector<std::string>& argv) {
-    if (argv.empty()) return 2;
+// A command's words as the C strings a spawn takes (they point into argv).
+std::vector<char*> cArgs(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return 2;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 2;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 2;
+    return args;
 }
 
-// Starts the program and returns at once, as a browser must not hold up the
-// program: 0 when it started, 2 when it could not be.  A middle process
-// leaves it to the system, so no finished child is left behind.
-int startDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return 2;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+// In the process that runs the opener: true when the program started.
+// Nothing here allocates (the process is a fork of one with threads).
+bool spawn(std::vector<char*>& args, pid_t& pid) {
+    return args.size() > 1 && posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
+}
+
+bool exitedCleanly(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts the opener and returns at once, as the system's shell call does:
+// where the desktop has no opener of its own, the opener runs the browser
+// and waits for it, which must not hold up the program.  A process of its
+// own (left to the system, so that no finished child stays behind) starts
+// the opener, tells at once whether it or the browser started, waits for
+// the opener and starts the browser when the opener failed.  0 when one
+// started, 2 when neither could.
+int startOpener(const std::vector<std::string>& opener, const std::vector<std::string>& browser) {
+    std::vector<char*> openerArgs = cArgs(opener);
+    std::vector<char*> browserArgs = cArgs(browser);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return 2;
-    pid_t middle = fork();
+    const pid_t middle = fork();
     if (middle < 0) {
         close(report[0]);
         close(report[1]);
@@ -47,10 +53,15 @@ int startDetached(const std::vector<std::string>& argv) {
     }
     if (middle == 0) {
         close(report[0]);
-        pid_t pid = 0;
-        int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-        char failed = rc != 0 ? 1 : 0;
-        (void)!write(report[1], &failed, 1);  // the child's report pipe: a parent that cannot read it shows the failure
+        if (fork() == 0) {
+            pid_t pid = 0;
+            const bool openerStarted = spawn(openerArgs, pid);
+            const bool started = openerStarted || spawn(browserArgs, pid);
+            const char told = started ? 0 : 1;
+            (void)!write(report[1], &told, 1);  // the parent reads no report as a failure to start
+            close(report[1]);
+            if (openerStarted && !exitedCleanly(pid)) static_cast<void>(spawn(browserArgs, pid));  // nobody to tell: the opener already counted as started
+        }
         _exit(0);
     }
     close(report[1]);
@@ -113,12 +124,12 @@ int QWreadBrowserCommand(std::string& command) {
 
 int openWebPage(const char* address) {
     if (!address || !*address) return 2;
-    if (runAndWait({"xdg-open", address}) == 0) return 0;
-    std::string command;
-    int status = QWreadBrowserCommand(command);
-    if (status != 0) return status;
     // The address stays one word of its own whatever it holds.
-    std::vector<std::string> argv = QWsplitCommandLine(QWbrowserCommandLine(command, ""));
-    argv.push_back(address);
-    return startDetached(argv);
+    std::vector<std::string> browser;
+    std::string command;
+    if (QWreadBrowserCommand(command) == 0) {
+        browser = QWsplitCommandLine(QWbrowserCommandLine(command, ""));
+        browser.push_back(address);
+    }
+    return startOpener({"xdg-open", address}, browser);
 }

@@ -18,8 +18,9 @@ std::vector<std::string> QWsplitCommandLine(std::string_view commandLine);
 // returns 0, or 2 when none is named.
 int QWreadBrowserCommand(std::string& command);
 
-// Shows the page: returns 0 on success, else an error code (2 when neither
-// the opener nor a browser could be started, or the exit code of the one
-// that ran last).  Programs are started directly, never through a shell, so
-// nothing in the address is interpreted.
+// Shows the page through the desktop's opener, or the browser command
+// when the opener cannot be started or fails, and returns at once: 0 when
+// one of them started, 2 when neither could.  Programs are started
+// directly, never through a shell, so nothing in the address is
+// interpreted.
 int openWebPage(const char* address);

@@ -40,30 +40,38 @@ bool QWheaderQuestion::loadHeader(int block, void* measuring) {
 }
 
 bool QWheaderQuestion::storeHeader() {
-    if (blocks_ == nullptr || itemFile_ == nullptr) return false;
+    if (blocks_ == nullptr || itemFile_ == nullptr) return storeFailed(QWstatusWord::index(kIxBadArgument));
     if (!modified_ && !isNew_) return true;
-    if (totalItems() > kMaxElementEntries) return false;
+    if (totalItems() > kMaxElementEntries) return storeFailed(QWstatusWord::bank(kBankTooLarge));
     entryCount_ = totalItems();
     QWelementTable table;
     prepareTable(table, kTypeTestHeader);
     int64_t pieces = storedSize();
-    if (pieces < 0) return false;
+    if (pieces < 0) return storeFailed(pieceFailure());
     const int64_t size = table.byteSize() + pieces;
-    if (size > INT32_MAX) return false;
+    if (size > INT32_MAX) return storeFailed(QWstatusWord::bank(kBankTooLarge));
     int32_t location = blocks_->allocateBlock(isNew_ ? -1 : number_, static_cast<int32_t>(size));
-    if (location < 0) return false;
+    if (location < 0) return storeFailed(QWstatusWord::bank(kBankTooLarge));
     // The table first reserves its place; the items fill their entries as
     // they write their pieces behind it; then the table goes in again.
     std::vector<uint8_t> raw(static_cast<size_t>(table.byteSize()));
     QWencodeElementTable(table, raw.data(), QWtableOrder::kLittleEndian);
-    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != kBlockOk) return false;
+    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != kBlockOk)
+        return storeFailed(fileFailure());
     int32_t position = location + table.byteSize();
     int entry = 0;
     for (const auto& e : elements_)
-        if (!e->storeItems(position, table, entry)) return false;
+        if (!e->storeItems(position, table, entry)) return storeFailed(fileFailure());
     QWencodeElementTable(table, raw.data(), QWtableOrder::kLittleEndian);
-    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != kBlockOk) return false;
-    if (!blocks_->recordBlock(number_, table.count, location, static_cast<int32_t>(size))) return false;
+    if (itemFile_->write(location, static_cast<int32_t>(raw.size()), raw.data()) != kBlockOk)
+        return storeFailed(fileFailure());
+    if (!blocks_->recordBlock(number_, table.count, location, static_cast<int32_t>(size)))
+        return storeFailed(fileFailure());
     isNew_ = modified_ = false;
     return true;
+}
+
+QWstatusWord QWheaderQuestion::fileFailure() const {
+    const QWblockStatus s = itemFile_->status();
+    return QWstatusWord::block(s != kBlockOk ? s : kBlockSystemFailure, itemFile_->lastSystemError());
 }

@@ -22,5 +22,8 @@ public:
     QWheaderBlocks* blocks() const { return blocks_; }
 
 private:
+    // The test file's status after a write of it failed.
+    QWstatusWord fileFailure() const;
+
     QWheaderBlocks* blocks_;
 };

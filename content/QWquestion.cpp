@@ -11,6 +11,7 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
+#include "richtext/core/vlError.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ bool QWquestion::storeBody(QWitemKind kind, QWelementTable& table) {
     // Every item prepares its bytes against the table as it will be stored.
     std::vector<QWstoredPiece> pieces;
     for (const auto& e : elements_) {
-        if (e->storedSize(&table) < 0) return false;
+        if (e->storedSize(&table) < 0) return storeFailed(pieceFailure());
         for (int i = 0; i < e->itemCount(); ++i) {
             const QWqItem* item = e->getItem(i);
             QWelementEntry entry = item->preparedEntry();
@@ -342,7 +343,7 @@ bool QWquestion::storeBody(QWitemKind kind, QWelementTable& table) {
         if (!isNew_ &&
             (kind == QWitemKind::Figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0)
             isNew_ = true;
-        return false;
+        return storeFailed(bankFailure());
     }
     // The body is stored; a count the header did not take is told, as any
     // header write that failed.
@@ -353,12 +354,23 @@ bool QWquestion::storeBody(QWitemKind kind, QWelementTable& table) {
     return true;
 }
 
+QWstatusWord QWquestion::bankFailure() const {
+    const QWstatusWord s = bank_->statusWord();
+    return s.failed() ? s : QWstatusWord::index(kIxWriteFailed);
+}
+
+QWstatusWord QWquestion::pieceFailure() const {
+    const uint16_t raised = bank_ != nullptr ? bank_->getMemoryGlobals()->lastError : 0;
+    return QWstatusWord::memory(raised != 0 ? raised : static_cast<uint16_t>(vlErrNoMemory));
+}
+
 bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure, int8_t scramble) {
-    if (bank_ == nullptr || number_ < 1 || number_ > kMaxQuestionNumber) return false;
+    if (bank_ == nullptr || number_ < 1 || number_ > kMaxQuestionNumber)
+        return storeFailed(QWstatusWord::index(kIxBadArgument));
     QWquestionEntry& entry = bank_->questionEntry(number_);
     dropEmptyPictures();
     // A table holds at most 59 entries: more items cannot be stored.
-    if (totalItems() > kMaxElementEntries) return false;
+    if (totalItems() > kMaxElementEntries) return storeFailed(QWstatusWord::bank(kBankTooLarge));
     entryCount_ = totalItems();
     if (keyWord >= 0) entry.keyWord = static_cast<uint8_t>(keyWord);
     if (difficulty >= 0) entry.difficulty = static_cast<uint8_t>(difficulty);
@@ -376,10 +388,11 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
     } else if (entry.layout != layoutOption_ || scramble >= 0) {
         entry.layout = layoutOption_;
         int32_t offset = bank_->questionOffset(number_);
-        if (offset > 0 && !bank_->writeElementTableHeader(table, offset)) return false;
-        if (!bank_->writeQuestionIndex(0, -1, entryCount_, number_, QWnumberUse::Existing)) return false;
+        if (offset > 0 && !bank_->writeElementTableHeader(table, offset)) return storeFailed(bankFailure());
+        if (!bank_->writeQuestionIndex(0, -1, entryCount_, number_, QWnumberUse::Existing))
+            return storeFailed(bankFailure());
     } else if (!bank_->writeQuestionIndex(0, 0, entryCount_, number_, QWnumberUse::Existing)) {
-        return false;
+        return storeFailed(bankFailure());
     }
     scrambleCount_ = entry.scramble;
     isNew_ = modified_ = leftOut_ = false;
@@ -387,16 +400,17 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
 }
 
 bool QWquestion::storeFigure() {
-    if (bank_ == nullptr || number_ < 1 || number_ > kMaxFigureNumber) return false;
+    if (bank_ == nullptr || number_ < 1 || number_ > kMaxFigureNumber)
+        return storeFailed(QWstatusWord::index(kIxBadArgument));
     dropEmptyPictures();
-    if (totalItems() > kMaxElementEntries) return false;
+    if (totalItems() > kMaxElementEntries) return storeFailed(QWstatusWord::bank(kBankTooLarge));
     entryCount_ = totalItems();
     if (modified_ || isNew_ || leftOut_) {
         QWelementTable table;
         prepareTable(table, kTypeFigure);
         if (!storeBody(QWitemKind::Figure, table)) return false;
     } else if (!bank_->writeFigureIndex(0, 0, entryCount_, number_, QWnumberUse::Existing)) {
-        return false;
+        return storeFailed(bankFailure());
     }
     isNew_ = modified_ = leftOut_ = false;
     return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bank/QWelementTable.h"
+#include "bank/QWstatusWord.h"
 #include "content/QWdrawTarget.h"
 #include "content/QWinsetPage.h"
 #include "content/QWqElement.h"
@@ -93,10 +94,15 @@ public:
     // Message id of a validation result's code (0 for a valid result).
     static int validationMessage(int16_t result);
     // Each argument -1 keeps the stored value.  False when anything did not
-    // reach the bank (the question then stays modified); the bank's status
+    // reach the bank (the question then stays modified); storeFailure()
     // says why.
     [[nodiscard]] bool storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure, int8_t scramble);
     [[nodiscard]] bool storeFigure();
+    // Why the last store failed: the status of the file that refused it
+    // (the bank's; the test file's for a header item), kBankTooLarge for
+    // more than a table holds, or the engine's memory error for a piece
+    // that could not be made.
+    QWstatusWord storeFailure() const { return storeFailure_; }
 
     // --- Elements and items ---------------------------------------------------------
     QWqElement* getElement(int position) const;
@@ -216,6 +222,16 @@ protected:
     // (QWusedElementTable).
     static QWstoredBody usedElements(const QWstoredBody& body, int type);
     bool storeBody(QWitemKind kind, QWelementTable& table);
+    // Keeps why a store failed (storeFailure()); always false.
+    bool storeFailed(QWstatusWord why) {
+        storeFailure_ = why;
+        return false;
+    }
+    // The bank's status after a call of it failed.
+    QWstatusWord bankFailure() const;
+    // A piece the engine or the codec could not make: what the engine
+    // raised, else the memory it ran out of.
+    QWstatusWord pieceFailure() const;
     // The table to store: header from the arguments, one entry per item.
     void prepareTable(QWelementTable& table, int type) const;
     // Removes picture items that show nothing.
@@ -245,6 +261,7 @@ protected:
     void placeElement(QWqElement& e, const std::string& label, int32_t answerText, int32_t x, int32_t y, int32_t width,
                       int32_t& result);
 
+    QWstatusWord storeFailure_;
     bool modified_ = false;
     bool isNew_ = false;
     // Entries of the stored table were left out: the table the store holds

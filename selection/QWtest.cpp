@@ -357,7 +357,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         }
         if (write(place, b.size, bytes) != kBlockOk) {
             failed = errorCode(*this);
-            reportWriteError(failed);
+            reportWriteError();
             break;
         }
         b.offset = place;
@@ -549,9 +549,22 @@ void QWtest::dropRecord(int index) {
 
 // ---- save and close -------------------------------------------------------------------------
 
-void QWtest::reportWriteError(int32_t code) {
+void QWtest::reportWriteError(QWstatusWord cause) {
     ++writeErrorsShown_;
-    QWshowMessage(kMsgTestWriteError, {number(code)});
+    QWshowMessage(kMsgTestWriteError, {QWstatusCause(cause)});
+}
+
+void QWtest::reportWriteError() {
+    const QWblockStatus s = status();
+    reportWriteError(QWstatusWord::block(s != kBlockOk ? s : kBlockSystemFailure, lastSystemError()));
+}
+
+bool QWtest::storeHeaderItem(QWheaderQuestion& item) {
+    const int shown = writeErrorsShown_;
+    if (item.storeHeader()) return true;
+    // The test's own save may have told it already.
+    if (writeErrorsShown_ == shown) reportWriteError(item.storeFailure());
+    return false;
 }
 
 bool QWtest::writeHeader(const QWtestHeader& h) {
@@ -577,7 +590,7 @@ bool QWtest::save() {
     // Nothing the header on disk points to is touched before the new header
     // is written, so a failure leaves the file as it was.
     if ((bigEndianOnDisk_ && !convertBlocksOnDisk(h)) || !writeHeader(h)) {
-        reportWriteError(errorCode(*this));
+        reportWriteError();
         return false;
     }
     header_ = h;
@@ -710,7 +723,7 @@ bool QWtest::writeBlock(int block, vlMemRef data, const QWblockEntry& entry) {
     bool ok = write(offset, n, bytes) == kBlockOk;
     vlUnuseMemory(data);
     if (!ok) {
-        reportWriteError(errorCode(*this));
+        reportWriteError();
         return false;
     }
     QWblockEntry& e = header_.blocks[block];
@@ -795,8 +808,7 @@ void QWtest::setDefaultHeaderText(int block, int textId) {
             setTextStyle(text->document(), kTextBold, kTextBold, &all, vlDrawNone);
             item.markItemChanged(0, 0);
             // The block stays absent when it could not be stored.
-            int shown = writeErrorsShown_;
-            if (!item.storeHeader() && writeErrorsShown_ == shown) reportWriteError(errorCode(*this));
+            static_cast<void>(storeHeaderItem(item));  // a failure was told there
         }
     }
     host_.reloadHeaderWindow(block == kPageHeader1Block ? QWtestHost::kPageHeader1Window

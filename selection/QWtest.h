@@ -24,6 +24,7 @@
 #include "bank/QWbankRecords.h"
 #include "bank/QWelementTable.h"
 #include "bank/QWrenumberTable.h"
+#include "bank/QWstatusWord.h"
 #include "content/QWheaderBlocks.h"
 #include "richtext/core/vlMemory.h"
 #include "selection/QWtestHeader.h"
@@ -32,6 +33,7 @@
 class GkMenu;
 class QWtableView;
 class QWqBank;
+class QWheaderQuestion;
 
 // The test header items (QWheaderQuestion) read and store their blocks
 // through the QWheaderBlocks side.
@@ -90,6 +92,9 @@ public:
     // After a block's bytes were written where allocateBlock said: its entry
     // takes the element count, offset and size, and the test is saved.
     [[nodiscard]] bool recordBlock(int block, int elementCount, int32_t offset, int32_t size) override;
+    // Stores a header item of this test (QWheaderQuestion::storeHeader); a
+    // failure is told once, with its cause (message 192).
+    [[nodiscard]] bool storeHeaderItem(QWheaderQuestion& item);
     // The end of block b's space (for reading its pieces); 0 when none.
     int32_t blockEnd(int block) const;
     // Replaces block b's text with the string table's text, bold.
@@ -244,7 +249,10 @@ private:
     bool writeHeader(const QWtestHeader& header);
     bool convertBlocksOnDisk(QWtestHeader& header);
     bool extentHeld(int32_t offset, int32_t size) const;
-    void reportWriteError(int32_t code);
+    // Message 192 with the cause (the file's status and the system's
+    // error beneath it).
+    void reportWriteError(QWstatusWord cause);
+    void reportWriteError();
     void clearWorkTables();
     void failCreate();
 

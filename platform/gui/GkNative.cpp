@@ -94,14 +94,16 @@ GkNative* nativeOf(const QWidget* widget) {
     return it == peers().end() ? nullptr : it->second;
 }
 
-bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEvents&)>& call) {
+bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEvents&)>& call,
+             GkHandlerCall::Kind kind) {
     // A native window that outlives its peer for a moment (while its own
     // event ends) reports nothing more.
     if (peer == nullptr || nativeOf(from) != peer || peer->sink() == nullptr) return false;
     busy().push_back(from);
     bool handled = false;
     GkWindowEvents* sink = peer->sink();
-    GkNotifier::notifier().guard([&] { handled = call(*sink); });
+    const void* window = kind == GkHandlerCall::Kind::Event ? nullptr : sink;
+    GkNotifier::notifier().guard([&] { handled = call(*sink); }, {kind, window});
     auto& b = busy();
     b.erase(std::find(b.begin(), b.end(), from));
     return handled;

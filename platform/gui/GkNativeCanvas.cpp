@@ -179,13 +179,13 @@ private:
     // The erase and paint calls on a context from beginPaint, ended here.
     void paintWith(qwdraw::Context* dc, const qwdraw::Rect& area) {
         GkRectangle a{area.left, area.top, area.right, area.bottom};
-        if (!deliver(peer, this, [&](GkWindowEvents& s) { return s.erased(a); })) {
+        if (!deliver(peer, this, [&](GkWindowEvents& s) { return s.erased(a); }, GkHandlerCall::Kind::Erase)) {
             qwdraw::BrushHandle b = qwdraw::createSolidBrush(surface.background());
             dc->fillRect(qwdraw::Rect{0, 0, width(), height()}, b);
             qwdraw::deleteObject(b);
         }
         painting = dc;
-        deliver(peer, this, [&](GkWindowEvents& s) { return s.paint(a); });
+        deliver(peer, this, [&](GkWindowEvents& s) { return s.paint(a); }, GkHandlerCall::Kind::Paint);
         painting = nullptr;
         surface.endPaint(dc);
     }

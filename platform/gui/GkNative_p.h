@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/gui/GkNative.h"
+#include "platform/gui/GkNotifier.h"
 
 class QMdiArea;
 namespace qwdraw {
@@ -39,7 +40,9 @@ GkNative* nativeOf(const QWidget* widget);
 // false when there is no sink or it did not handle the event.  While it runs
 // the widget counts as busy, so a handler that deletes its own window has
 // the native window removed once the event is over.
-bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEvents&)>& call);
+// kind: the call is the window's erase or paint (GkHandlerCall).
+bool deliver(GkNative* peer, QWidget* from, const std::function<bool(GkWindowEvents&)>& call,
+             GkHandlerCall::Kind kind = GkHandlerCall::Kind::Event);
 
 // The drawing layer's surface of a program-drawn window (its client area),
 // and the context of the paint call in progress (null outside one).

@@ -186,11 +186,11 @@ GkNotifier::HandlerFrame GkNotifier::setHandlerFrame(HandlerFrame frame) {
     return old;
 }
 
-bool GkNotifier::guard(const std::function<void()>& handler) {
+bool GkNotifier::guard(const std::function<void()>& handler, const GkHandlerCall& call) {
     try {
         // A copy: the handler may replace the frame while it runs.
         if (HandlerFrame frame = frame_)
-            frame(handler);
+            frame(handler, call);
         else
             handler();
         return true;
@@ -199,6 +199,12 @@ bool GkNotifier::guard(const std::function<void()>& handler) {
         GkNotifierAccess::endAll();
         return false;
     }
+}
+
+void GkNotifier::post(std::function<void()> handler) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handler = std::move(handler)] { GkNotifier::notifier().guard(handler); },
+        Qt::QueuedConnection);
 }
 
 void GkNotifier::rethrowPending() {

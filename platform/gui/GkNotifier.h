@@ -18,6 +18,16 @@
 class GkWindow;
 class GkAppView;
 
+// What a handler is called for, for the program's frame (GkNotifier): a
+// window's paint, or its erase before the paint, must not open a window of
+// its own while the window system paints.  window: the window's events,
+// for those two.
+struct GkHandlerCall {
+    enum class Kind { Event, Erase, Paint };
+    Kind kind = Kind::Event;
+    const void* window = nullptr;
+};
+
 class GkNotifier {
 public:
     // The one notifier.  The first use also starts the window system (a
@@ -74,13 +84,17 @@ public:
     // Runs a handler of the program at the edge of the window system: an
     // exception it throws is kept and every loop ends (see above).  Returns
     // false when the handler threw.
-    bool guard(const std::function<void()>& handler);
+    bool guard(const std::function<void()>& handler, const GkHandlerCall& call = {});
     // The program's outermost frame around every handler that guard runs
-    // (menu commands, window events, timers): it runs the handler and takes
-    // the failures that the handler's own frames left.  Returns the frame
-    // it replaces; an empty one runs handlers bare.
-    using HandlerFrame = std::function<void(const std::function<void()>&)>;
+    // (menu commands, window events, paints, timers, posted calls): it runs
+    // the handler and takes the failures that the handler's own frames
+    // left.  Returns the frame it replaces; an empty one runs handlers bare.
+    using HandlerFrame = std::function<void(const std::function<void()>&, const GkHandlerCall&)>;
     HandlerFrame setHandlerFrame(HandlerFrame frame);
+    // Runs the handler (through guard) from the message loop once the
+    // events waiting now have been handled: after the paint or event that
+    // posts it has ended.
+    void post(std::function<void()> handler);
     // The kept exception, thrown again now (and cleared); nothing when none.
     void rethrowPending();
 

@@ -7,6 +7,7 @@
 
 #include "app/QWAppView.h"
 #include "app/QWcommandFrame.h"
+#include "platform/gui/GkNative.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkTimer.h"
 #include "resources/GkMenus.h"
@@ -72,6 +73,70 @@ TEST(CommandFrameScope, ATimerThatFailsIsTakenToo) {
     GkNotifier::notifier().dispatchPending();
     EXPECT_EQ(messages.ids(), std::vector<int>{kMsgCommandFailed});
     EXPECT_EQ(vlMainMemGlobals.errorFrames, nullptr);
+}
+
+// A window that draws through the engine, whose paint raises while failing.
+class FailingPainter : public GkWindowEvents {
+public:
+    bool failing = true;
+    bool painting = false;
+    bool paint(const GkRectangle&) override {
+        if (!failing) return true;
+        painting = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{painting};
+        vlRaiseError(&vlMainMemGlobals, vlErrNoMemory, 0);
+    }
+};
+
+// Notes whether a message came while the window was painting.
+class PaintWatch : public qwtest::MessageRecorder {
+public:
+    explicit PaintWatch(const FailingPainter& painter) : painter_(painter) {}
+    QWanswer present(const QWmessageRequest& request) override {
+        if (painter_.painting) toldWhilePainting = true;
+        return MessageRecorder::present(request);
+    }
+    bool toldWhilePainting = false;
+
+private:
+    const FailingPainter& painter_;
+};
+
+// A paint that fails is told once the paint is over (the message is a
+// window of its own), and not again at each repaint, which the message
+// itself causes, until the window has painted.
+TEST(CommandFrameScope, APaintThatFailsIsToldAfterThePaintOnceUntilTheWindowPaints) {
+    FailingPainter painter;
+    PaintWatch messages(painter);
+    QWcommandFrame frame;
+    GkNotifier& notifier = GkNotifier::notifier();
+    std::unique_ptr<GkNative> window =
+        GkNative::create(GkNativeKind::Popup, nullptr, GkRectangle::fromSize(0, 0, 120, 80), 0, "Paints", &painter);
+    const auto paintAgain = [&] {
+        window->repaint();
+        notifier.dispatchPending();
+    };
+    window->show();
+    notifier.dispatchPending();
+    paintAgain();
+    paintAgain();
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgCommandFailed});
+    EXPECT_FALSE(messages.toldWhilePainting);
+    EXPECT_EQ(vlMainMemGlobals.errorFrames, nullptr);
+    // Painted once, the window's next failure is told again.
+    painter.failing = false;
+    paintAgain();
+    painter.failing = true;
+    paintAgain();
+    EXPECT_EQ(messages.ids(), (std::vector<int>{kMsgCommandFailed, kMsgCommandFailed}));
+    EXPECT_FALSE(messages.toldWhilePainting);
+    // The program goes on.
+    bool ran = false;
+    EXPECT_TRUE(notifier.guard([&] { ran = true; }));
+    EXPECT_TRUE(ran);
 }
 
 TEST(CommandFrameScope, GoneTheFrameHandlersRunBareAgain) {

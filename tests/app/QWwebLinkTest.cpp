@@ -63,7 +63,7 @@ protected:
 TEST_F(WebLinkRun, OpenerFirst) {
     script("xdg-open", "printf '%s' \"$1\" > '" + dir_.file("opened") + "'");
     EXPECT_EQ(openWebPage("http://example.org/a b;$(x)"), 0);
-    EXPECT_EQ(qwtest::readFile(dir_.file("opened")), "http://example.org/a b;$(x)");
+    EXPECT_EQ(waitFor(dir_.file("opened")), "http://example.org/a b;$(x)");
 }
 
 TEST_F(WebLinkRun, BrowserWhenTheOpenerFails) {
@@ -74,12 +74,23 @@ TEST_F(WebLinkRun, BrowserWhenTheOpenerFails) {
     EXPECT_EQ(waitFor(dir_.file("browsed")), "--new|http://example.org/");
 }
 
+// Neither the opener nor a browser can be started (the PATH holds neither).
 TEST_F(WebLinkRun, NothingToStart) {
-    script("xdg-open", "exit 4");
+    setenv("PATH", dir_.path().c_str(), 1);
     unsetenv("BROWSER");
-    EXPECT_NE(openWebPage("http://example.org/"), 0);
+    EXPECT_EQ(openWebPage("http://example.org/"), 2);
     setenv("BROWSER", "no-such-browser-here", 1);
     EXPECT_EQ(openWebPage("http://example.org/"), 2);
+}
+
+// Where the desktop has no opener of its own, the opener runs the browser
+// and waits for it: the program does not wait for the opener.
+TEST_F(WebLinkRun, AnOpenerThatRunsTheBrowserDoesNotHoldUpTheProgram) {
+    script("xdg-open", "sleep 3; printf '%s' \"$1\" > '" + dir_.file("opened") + "'");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(openWebPage("http://example.org/"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(qwtest::readFile(dir_.file("opened")).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "bank/QWbigEndian.h"
+#include "bank/QWstatusWord.h"
 #include "resources/QWprogramResources.h"
 #include "tests/selection/QWtestFixture.h"
 
@@ -627,7 +628,9 @@ TEST_F(TestFileTest, AFailedSaveIsReportedAndKeepsTheTestModifiedAndTheFileReada
     EXPECT_FALSE(test->save());
     qwsys::fileFaults::reset();
     ASSERT_THAT(messages.ids(), ElementsAre(192));
-    EXPECT_EQ(messages.messages()[0].params[0], "112");
+    // The cause with the system's reason.
+    EXPECT_EQ(messages.messages()[0].params[0], QWstatusCause(QWstatusWord::block(kBlockSystemFailure, 112)));
+    EXPECT_NE(messages.messages()[0].params[0].find("system error 112: "), std::string::npos);
     EXPECT_TRUE(test->modified());
     // Close: Yes, the save fails again, the test stays open.
     messages.clear();

@@ -39,6 +39,10 @@
 //   welcome                       the Welcome window's kept state
 //   state                         the open bank and test, the Quick Start
 //                                 flags and the pending one-shot timer
+//   disk full|room                every write to a file fails from now on
+//                                 as on a full disk (system error 112),
+//                                 or writes succeed again; the run ends
+//                                 with room
 // and in a Quick Start step window:
 //   assistant                     assistant NT|NQ step N marks M0 M1 M2 M3 M4
 // Message boxes, dialogs and choosers take the lines QWdialogDriver reads;
@@ -215,6 +219,7 @@ private:
         }
         if (verb == "welcome") return welcome();
         if (verb == "state") return state();
+        if (verb == "disk") return disk(line, words);
         std::string why;
         if (const QWviewLine done = QWchapterViewLine(app_, verb, words, why); done != QWviewLine::NotMine) {
             if (done == QWviewLine::Refused) refuse(script_, line, why);
@@ -234,6 +239,17 @@ private:
                 return;
             }
         refuse(script_, line, "no window " + kind);
+    }
+
+    void disk(const std::string& line, std::istringstream& words) {
+        std::string state;
+        words >> state;
+        if (state == "full")
+            qwsys::fileFaults::failFrom(qwsys::fileFaults::Op::Write, 1, qwsys::kErrDiskFull);
+        else if (state == "room")
+            qwsys::fileFaults::reset();
+        else
+            refuse(script_, line, "full or room");
     }
 
     void windows() {
@@ -639,6 +655,8 @@ int runApp(const QWtoolArgs& args) {
                 }
                 settle();
                 AppScript(app, script).run();
+                // The disk has room again whatever the script left.
+                qwsys::fileFaults::reset();
                 // File > Exit: the prompts get the answers that change least.
                 app.closeApp(nullptr);
                 settle();
@@ -647,6 +665,8 @@ int runApp(const QWtoolArgs& args) {
             code = QWtoolFail(e.what());
         }
     }
+    // A run in the test's own process goes on writing.
+    qwsys::fileFaults::reset();
     qwdraw::destroyCaret();
     gkHoldModifiers(0);
     GkTimer::setManualClock(false);
