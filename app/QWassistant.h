@@ -23,6 +23,7 @@ class GkListBox;
 class GkPushButton;
 class GkTextBox;
 class QWAppView;
+class QWqBank;
 class QWtest;
 
 // The welcome page's outcomes.
@@ -187,6 +188,8 @@ private:
     // The title and author lines into the header of the bank this window
     // created, written when they differ from what it holds.
     void storeTitleAndAuthor();
+    // The open bank when this window created it, else null.
+    QWqBank* newBank() const;
     // The open bank is the one step 1 created.
     bool createdBank_ = false;
     GkEditLine* title_ = nullptr;

@@ -143,7 +143,9 @@ bool QWeditFigureView::loadItem(int n) {
     int number = n;
     if (n == kLoadFirst) number = fs.empty() ? 1 : fs.front().number;
     if (n == kLoadLast) number = fs.empty() ? b.newFigure.number : fs.back().number;
-    const bool reload = n == kLoadReload || n == kLoadReloadFromStore;
+    // After a bank-wide change (a new question font) the figure is read
+    // again, so that a later save does not write the old one back.
+    const bool reload = n == kLoadReload || n == kLoadReloadFromStore || n == kLoadReloadKeepFocus;
     const bool relayout = n <= kLoadRelayout && !reload && question() != nullptr;
     if (n <= kLoadRelayout) {
         number = itemNumber();
@@ -179,7 +181,7 @@ bool QWeditFigureView::loadItem(int n) {
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0)
             grid->selectTile(grid->model().questionCount() + position);
     }
-    startActivationTimer();
+    if (n != kLoadReloadKeepFocus) startActivationTimer();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "app/QWAppView.h"
 #include "app/QWprogramImages.h"
 #include "app/QWwelcome.h"
+#include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkBitMap.h"
 #include "resources/GkButtons.h"
@@ -119,6 +120,9 @@ int QWwelcomeDialog::show() {
     request.filterIndex = 0;
     request.defaultExtension = "1";
     request.notFoundMessage = kMsgFileNotFound;
+    // The folder of the bank or test last worked on (Open Question Bank
+    // closed it just now), as the other choosers open in.
+    request.folder = GkFileSelect::workFolder();
     request.hook = [this](GkOpenFileWindow& window, GkOpenFileWindow::Event event, int id) {
         return hookProc(window, event, id);
     };

@@ -71,10 +71,16 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
     runWindow();
 }
 
-void assistantDlgNQ::storeTitleAndAuthor() {
+QWqBank* assistantDlgNQ::newBank() const {
     QWqBank& bank = app().bank();
+    return createdBank_ && bank.isOpen() ? &bank : nullptr;
+}
+
+void assistantDlgNQ::storeTitleAndAuthor() {
     // A bank that was open before keeps its own title and author.
-    if (!createdBank_ || !bank.isOpen()) return;
+    QWqBank* made = newBank();
+    if (made == nullptr) return;
+    QWqBank& bank = *made;
     std::string title = title_ != nullptr ? gk::text(*title_) : std::string();
     std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
     title.resize(std::min(title.size(), kTextLimit));
@@ -96,21 +102,25 @@ bool assistantDlgNQ::titleChanged(GkObject*) {
 
 bool assistantDlgNQ::isStepDone(int k) {
     QWAppView& a = app();
-    QWqBank& bank = a.bank();
+    // Only the bank this window made counts, and only it takes the font,
+    // the chapters and the first question type: a bank that was open before
+    // stays as it was.
+    QWqBank* made = newBank();
     switch (k) {
         case 0:
             return title_ != nullptr && !gk::text(*title_).empty();
         case 1:
-            return bank.isOpen();
+            return made != nullptr;
         case 2:
-            a.setDefaultFont(bank.header.layout);
+            if (made != nullptr) a.setDefaultFont(made->header.layout);
             return true;
         case 3:
-            return bank.isOpen() && bank.chapterCount > 0;
+            return made != nullptr && made->chapterCount > 0;
         case 4:
             return true;
         case kHeading:
-            if (step(4).done != 0 && bank.isOpen()) {
+            if (step(4).done != 0 && made != nullptr) {
+                QWqBank& bank = *made;
                 bank.setDefaultQuestionType(types_ != nullptr ? std::max(0, types_->current()) : 0);
                 if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
                 static_cast<void>(a.mWindSelectQs(nullptr));  // a menu handler's flag, not a status
@@ -123,25 +133,30 @@ bool assistantDlgNQ::isStepDone(int k) {
 }
 
 void assistantDlgNQ::updateStatus() {
-    const QWqBank& bank = app().bank();
+    const QWqBank* made = newBank();
     const std::string none = newBankString(kStrNotSpecified);
     std::string title = title_ != nullptr ? gk::text(*title_) : std::string();
     std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
     if (title.empty()) title = none;
     if (author.empty()) author = none;
     std::string file = none, font = newBankString(kStrUnknown);
-    if (bank.isOpen()) {
-        file = std::filesystem::path(bank.dataPath()).filename().string();
-        font = std::string(bank.header.layout.questionFont.view()) + ", " +
-               std::to_string(bank.header.layout.questionFontSize);
+    if (made != nullptr) {
+        file = std::filesystem::path(made->dataPath()).filename().string();
+        font = std::string(made->header.layout.questionFont.view()) + ", " +
+               std::to_string(made->header.layout.questionFontSize);
     }
     const std::string text = QWfillPlaceholders(QWgetString(kStrNewBankStatus), {title, author, file, font}) +
-                             std::to_string(bank.isOpen() ? bank.chapterCount : 0);
+                             std::to_string(made != nullptr ? made->chapterCount : 0);
     if (GkWindow* status = named(kStrLeftStatusTB)) gk::setText(*status, text);
 }
 
 void assistantDlgNQ::saveBankStep() {
     QWAppView& a = app();
+    // The name first: a chooser cancelled leaves the open bank open.
+    std::string path;
+    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, &a,
+                              QWgetString(kStrBankFileFilter)))
+        return;
     if (!a.closeTestAndBank(QWAppView::AfterClose::kNothing)) return;
     clearBankWasOpen();
     createdBank_ = false;
@@ -153,10 +168,6 @@ void assistantDlgNQ::saveBankStep() {
         bank.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
         bank.header.windows[kind] = bank.windows[kind];
     }
-    std::string path;
-    if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, &a,
-                              QWgetString(kStrBankFileFilter)))
-        return;
     if (!bank.create(path)) {
         QWreportCreateFailure(bank);  // a declined replace says nothing
         return;
@@ -184,7 +195,9 @@ int assistantDlgNQ::measuredPointSize(const GkFont& font) {
 }
 
 void assistantDlgNQ::fontStep() {
-    QWqBank& bank = app().bank();
+    QWqBank* made = newBank();
+    if (made == nullptr) return;
+    QWqBank& bank = *made;
     QWlayoutRecord& layout = bank.header.layout;
     GkFont font(layout.questionFont.view(), layout.questionFontSize, layout.questionFontStyle & 7);
     if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, this)) return;
@@ -197,11 +210,12 @@ void assistantDlgNQ::fontStep() {
     if (points > 0) layout.questionFontSize = static_cast<int16_t>(std::min(points, kMaxPointSize));
     layout.questionFontStyle =
         static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
-    if (bank.isOpen() && !bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
+    if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
 }
 
 void assistantDlgNQ::chapterStep() {
     QWAppView& a = app();
+    if (newBank() == nullptr) return;
     static_cast<void>(a.mChapNew(nullptr));  // the command tells its own failures
     if (chapters_ != nullptr) {
         gk::clearEntries(*chapters_);

@@ -186,21 +186,24 @@ bool generalLayoutDlg::okClicked(GkObject*) {
     const QWlayoutRecord& stored = bank.header.layout;
     // Only a new face or size is carried into the stored questions; a style
     // alone is the record's.
-    if (copy_.questionFont.view() != stored.questionFont.view() ||
-        copy_.questionFontSize != stored.questionFontSize) {
+    const bool replace = copy_.questionFont.view() != stored.questionFont.view() ||
+                         copy_.questionFontSize != stored.questionFontSize;
+    if (replace) {
         ReplaceHost host(app_);
         QWfontReplacer replacer(host, QWquestionFont{stored.questionFont.str(), stored.questionFontSize},
                                 QWquestionFont{copy_.questionFont.str(), copy_.questionFontSize});
         const QWfontReplacer::Outcome done = replacer.run();
         static_cast<void>(done);  // a failure was shown; what was stored stays
-        // The open editors show their items as the store now holds them,
-        // so that a later save does not bring the old font back.
-        for (int kind : {QWeditView::kQuestionEditor, QWeditView::kFigureEditor})
-            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kLoadReloadKeepFocus);
     }
     if (bytesWith(bank.header, copy_) != bytesWith(bank.header, stored)) {
         bank.header.layout = copy_;
         layoutChanged();
     }
+    // The open editors (stored before the dialog opened) show their items
+    // as the store now holds them, read under the new layout, so that a
+    // later save does not bring the old font back.
+    if (replace)
+        for (int kind : {QWeditView::kQuestionEditor, QWeditView::kFigureEditor})
+            if (QWeditView* editor = app_.editorWindow(kind)) editor->loadItem(kLoadReloadKeepFocus);
     return true;
 }

@@ -16,8 +16,8 @@ enum QWloadItem : int {
     kLoadLast = -1,
     kLoadRelayout = -2,  // the shown item laid out again
     kLoadReload = -3,    // the shown item read from the bank again
-    // The question editor reads its item again without taking the focus;
-    // the figure and header editors lay theirs out again.
+    // The question and figure editors read their items again without taking
+    // the focus; the header editors lay theirs out again.
     kLoadReloadKeepFocus = -4,
     kLoadReloadFromStore = -5,  // as kLoadReload, after the test stored a header
     kLoadReloadAndSelectTile = -6,  // read again, and the grid's tile follows

@@ -47,13 +47,13 @@ void QWtextImporter::loadBlock() {
     }
 }
 
-// A line feed is skipped and leaves the previous character as it was; a
+// LF, CR LF and CR each end a line, read as one CR (as pasted text is); a
 // byte 0 (or the cleared rest of the last block) ends the data.
 bool QWtextImporter::nextChar() {
     for (;;) {
         if (dataEnded_) return false;
         if (blockPos_ >= kBlockSize) loadBlock();
-        const uint8_t c = block_[blockPos_++];
+        uint8_t c = block_[blockPos_++];
         if (c == 0) {
             dataEnded_ = true;
             previous_ = current_;
@@ -61,7 +61,7 @@ bool QWtextImporter::nextChar() {
             return false;
         }
         ++bytesRead_;
-        if (c == '\n') continue;
+        if (!lineEnds_.take(c, '\r')) continue;
         previous_ = current_;
         current_ = c;
         return true;

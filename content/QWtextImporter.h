@@ -32,6 +32,7 @@
 #include "content/QWimportBody.h"
 #include "content/QWtagLine.h"
 #include "content/QWtextImportHost.h"
+#include "richtext/core/vlLineEnds.h"
 #include "system/QWsysFile.h"
 
 class QWqBank;
@@ -133,6 +134,7 @@ private:
     uint8_t block_[kBlockSize] = {};
     uint8_t current_ = '\r';  // the file's start counts as a line start
     uint8_t previous_ = '\r';
+    vlLineEndReader lineEnds_;
     bool dataEnded_ = false;
     // The user stopped the import at a read of the file that failed: what
     // was read last is cut short, so nothing more is stored from it.

@@ -435,24 +435,25 @@ bool QWtest::open() {
 }
 
 // The bank is looked for in the stored folder, then beside the test.  tried:
-// the last path tried.
+// the bank found, or every place it was looked for in, one a line, so that
+// the teacher learns where the test expected it.
 bool QWtest::findBank(std::string& tried) {
     std::string name = header_.bankName.str();
     // A stored name is a file name: one that would lead elsewhere is none.
     bool plain = !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
-    std::string folder = header_.bankFolder.str();
-    std::string found;
-    if (!folder.empty()) {
-        tried = joinPath(folder, name);
-        if (plain && qwsys::fileExists(tried)) found = tried;
+    std::vector<std::string> places;
+    if (const std::string folder = header_.bankFolder.str(); !folder.empty()) places.push_back(joinPath(folder, name));
+    if (const std::string beside = joinPath(folderOf(path_), name); places.empty() || places[0] != beside)
+        places.push_back(beside);
+    tried.clear();
+    for (const std::string& place : places) {
+        if (plain && qwsys::fileExists(place)) {
+            tried = place;
+            return host_.openBank(place);
+        }
+        tried += (tried.empty() ? "" : "\n ") + place;
     }
-    if (found.empty()) {
-        tried = joinPath(folderOf(path_), name);
-        if (plain && qwsys::fileExists(tried)) found = tried;
-    }
-    if (found.empty()) return false;
-    tried = found;
-    return host_.openBank(found);
+    return false;
 }
 
 // ---- reconciliation ------------------------------------------------------------------------

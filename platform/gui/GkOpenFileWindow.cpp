@@ -171,6 +171,7 @@ bool GkOpenFileWindow::build() {
     gk::setEntries(*places, places_);
 
     enterFolder(qwgui::fromQt(QDir::currentPath()));
+    if (!request_.folder.empty()) enterFolder(request_.folder);
 
     const int width = dialogX(request_.width), height = dialogY(request_.height);
     gk::resize(*this, width, height);

@@ -72,6 +72,9 @@ public:
         int filterIndex = 0;
         std::string defaultExtension;  // without the dot
         int notFoundMessage = 0;       // string id; ^0 the name typed
+        // The folder the window lists first (absolute, as GkFileSelect's
+        // paths); empty or gone: the process's current directory.
+        std::string folder;
         Hook hook;
     };
     enum class Outcome { Chosen, Cancelled, Failed };

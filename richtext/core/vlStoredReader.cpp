@@ -655,7 +655,9 @@ void makeRunsSound(vlMemRef list, int32_t records, int32_t textSize) {
 // A paragraph's format starts with the paragraph: a run of one that starts
 // inside a paragraph (a damaged file) starts with the next paragraph
 // instead, or goes when another run or the end of the text comes first, or
-// when it would only go on with the format before it.
+// when it would only go on with the format before it.  The empty paragraph
+// after a text's last paragraph end is a paragraph too: a run may start it
+// (the ordinary paragraph after a table that ends the text).
 void startParRunsAtParagraphs(vlDoc* doc) {
     const uint8_t parEnd = uint8_t(doc->globals->codes.parEnd);
     auto byteAt = [&](int32_t offset) {
@@ -675,7 +677,8 @@ void startParRunsAtParagraphs(vlDoc* doc) {
         int32_t at = runs[i].offset;
         while (at < doc->textSize && byteAt(at - 1) != parEnd) ++at;
         const int32_t next = runs[i + 1].offset;
-        if (at >= doc->textSize || at >= next || runs[i].index == runs[kept - 1].index) continue;
+        const bool paragraphStart = at < doc->textSize || byteAt(at - 1) == parEnd;
+        if (!paragraphStart || at >= next || runs[i].index == runs[kept - 1].index) continue;
         runs[kept] = runs[i];
         runs[kept++].offset = at;
     }

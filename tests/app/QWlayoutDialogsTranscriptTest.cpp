@@ -160,6 +160,38 @@ TEST_F(LayoutDialogs, OnlyAFaceOrSizeReplacesTheFontOfTheQuestions) {
     EXPECT_NE(pieces(path), before);
 }
 
+// A new question font with the question or figure editor open: the editor
+// shows its item as the replacement stored it, so that typing in it and
+// saving keeps the new font.
+TEST_F(LayoutDialogs, AnOpenEditorTakesTheNewFontOfItsItem) {
+    for (const char* kind : {"question", "figure"}) {
+        SCOPED_TRACE(kind);
+        const std::string path = dir_.file(std::string("open") + kind);
+        ASSERT_EQ(qwtest::runQwtool({"bank", "create", path, "Open"}).exitCode, 0);
+        ASSERT_EQ(qwtest::runQwtool({"bank", "fill", path, "--chapters", "1", "--questions", "2", "--figures", "2",
+                                     "--seed", "5"})
+                      .exitCode,
+                  0);
+        const qwtest::ProcessResult r =
+            app(path, std::string("open ") + kind +
+                          "\nwait 300\nmenu Edit/Question Layout/General Layout...\nclick questFontSizeBtn\n"
+                          "font Arial 11\nclick okButton\nwait 300\ntype Zebra \nbutton 2\n");
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        const bool figure = std::string(kind) == "figure";
+        int typedIn = 0;
+        for (int n = 1; n <= 2; ++n) {
+            std::vector<std::string> args{"question", "runs", path, "1", std::to_string(n)};
+            if (figure) args.push_back("--figure");
+            const std::string runs = qwtest::runQwtool(args).out;
+            ASSERT_FALSE(runs.empty());
+            EXPECT_EQ(runs.find("Times New Roman"), std::string::npos) << n << "\n" << runs;
+            args[1] = "text";
+            if (qwtest::runQwtool(args).out.find("Zebra") != std::string::npos) ++typedIn;
+        }
+        EXPECT_EQ(typedIn, 1) << "the typing was saved";
+    }
+}
+
 // A chosen font of any size leaves its name readable in the dialog: the
 // name box keeps the dialog's own font, whatever the face's size.
 TEST_F(LayoutDialogs, AChosenFontsNameStaysWholeInItsBox) {

@@ -219,29 +219,49 @@ TEST_F(QuickStartTranscript, TheBankWindowWritesItsChangesAsItGoes) {
     EXPECT_TRUE(hasLine(header, "516 questionFontSize 12")) << header;
 }
 
-// The bank window over an open bank: the title and author typed for a new
-// bank leave the open one's alone, a font chooser that gives no size leaves
-// the size the font had, and the last step puts the focus on the third
-// question type.
-TEST_F(QuickStartTranscript, TheBankWindowsFontAndLastStepOverAnOpenBank) {
+// The bank window over an open bank changes nothing of it: the open bank
+// does not count as the bank to save (its step stays unticked and Next
+// grey), a font chosen then cancelled leaves its header and questions as
+// they were, and the font, the chapter, the title and the author go into
+// the bank the window makes.  A font chooser that gives no size leaves the
+// size the font had.
+TEST_F(QuickStartTranscript, TheBankWindowOverAnOpenBankMakesANewBank) {
     qwtest::filledBank(dir_.file("bank"), 1, 2, 3);
-    auto titleAndAuthor = [](const std::string& header) {
-        return linesOf(header, {"276 bankTitle ", "196 bankAuthor "});
-    };
-    const std::vector<std::string> before = titleAndAuthor(tool({"bank", "header", dir_.file("bank")}));
-    ASSERT_EQ(before.size(), 2u);
+    const std::string header = tool({"bank", "header", dir_.file("bank")});
+    const std::string dump = tool({"bank", "dump", dir_.file("bank")});
+    const std::string start =
+        "menu Help/Quick Start...\nclick QuickBankPB\nset QbankNameEL Economics\nset AuthorNameEL Ms Rivera\n"
+        "click NextBtn\nassistant\n";
+    const qwtest::ProcessResult cancelled =
+        app(start + "click NextBtn\nassistant\nclick GenericPB\nchoose cancel\nassistant\nclick cancelButton\n", {"bank.1"});
+    ASSERT_EQ(cancelled.exitCode, 0) << cancelled.err << cancelled.out;
+    EXPECT_EQ(linesStarting(cancelled.out, "assistant NQ "),
+              (std::vector<std::string>{"assistant NQ step 1 marks 1 0 0 0 0", "assistant NQ step 1 marks 1 0 0 0 0",
+                                        "assistant NQ step 1 marks 1 0 0 0 0"}))
+        << cancelled.out;
+    EXPECT_EQ(tool({"bank", "header", dir_.file("bank")}), header);
+    EXPECT_EQ(tool({"bank", "dump", dir_.file("bank")}), dump);
+
     const qwtest::ProcessResult r =
-        app("menu Help/Quick Start...\nclick QuickBankPB\nset QbankNameEL Economics\nset AuthorNameEL Ms Rivera\n"
-            "click NextBtn\nclick NextBtn\nclick GenericPB\nfont Arial 10\nclick GenericPB\nfont Courier 0\n"
-            "click NextBtn\nclick NextBtn\nfields\nclick cancelButton\n",
+        app(start + "click GenericPB\nchoose econ.1\nassistant\nclick NextBtn\nclick GenericPB\nfont Arial 10\n"
+                    "click GenericPB\nfont Courier 0\nclick NextBtn\nclick GenericPB\n"
+                    "set chapTitleEditLine Supply and demand\nclick okButton\nassistant\nclick NextBtn\nfields\n"
+                    "click cancelButton\n",
             {"bank.1"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    EXPECT_TRUE(hasLine(r.out, "field QtypeEG group 2 focus 2")) << r.out;
+    EXPECT_EQ(linesStarting(r.out, "assistant NQ "),
+              (std::vector<std::string>{"assistant NQ step 1 marks 1 0 0 0 0", "assistant NQ step 1 marks 1 1 0 0 0",
+                                        "assistant NQ step 3 marks 1 1 1 1 0"}))
+        << r.out;
+    EXPECT_TRUE(hasLine(r.out, "field StepNTB text \"Step 5 of 5: Create New Questions\"")) << r.out;
     EXPECT_TRUE(hasText(r.out, "Font name, size: Courier, 10")) << r.out;
-    const std::string header = tool({"bank", "header", dir_.file("bank")});
-    EXPECT_EQ(titleAndAuthor(header), before) << header;
-    EXPECT_TRUE(hasLine(header, "452 questionFont \"Courier\"")) << header;
-    EXPECT_TRUE(hasLine(header, "516 questionFontSize 10")) << header;
+    EXPECT_EQ(tool({"bank", "header", dir_.file("bank")}), header);
+    EXPECT_EQ(tool({"bank", "dump", dir_.file("bank")}), dump);
+    const std::string made = tool({"bank", "header", dir_.file("econ")});
+    for (const char* line : {"276 bankTitle \"Economics\"", "196 bankAuthor \"Ms Rivera\"",
+                             "452 questionFont \"Courier\"", "516 questionFontSize 10"})
+        EXPECT_TRUE(hasLine(made, line)) << line << "\n" << made;
+    EXPECT_TRUE(hasText(tool({"bank", "verify", dir_.file("econ")}), "1 chapters, 0 questions")) << r.out;
 }
 
 // The selection window inside the test window: the grid's rows and width,

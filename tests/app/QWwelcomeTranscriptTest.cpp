@@ -208,6 +208,21 @@ TEST_F(WelcomeTranscript, TheStartShowsTheWindowOnlyWithoutABank) {
     }
 }
 
+// Open Question Bank lists the folder of the bank last used, not the folder
+// the program was started in.
+TEST_F(WelcomeTranscript, OpenQuestionBankListsTheFolderOfTheBankLastUsed) {
+    std::filesystem::create_directory(dir_.file("banks"));
+    qwtest::filledBank(dir_.file("banks/far"), 1, 2, 3);
+    const qwtest::ProcessResult r = app("menu File/Open Question Bank...\nfields\nclick 2\n", {"banks/far.1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const std::vector<std::string> folder = linesStarting(r.out, "field 1088 ");
+    ASSERT_FALSE(folder.empty()) << r.out;
+    for (const std::string& line : folder) EXPECT_TRUE(shows(line, "field 1088 text \"" + path("banks") + "\"")) << line;
+    const std::vector<std::string> files = entryLines(r.out, 1120);
+    ASSERT_FALSE(files.empty()) << r.out;
+    for (const std::string& line : files) EXPECT_TRUE(hasText(line, "\"far.1\"")) << r.out;
+}
+
 // Close Question Bank with a changed test asks about the test first;
 // Cancel keeps bank and test and shows no window.  Tool button 2 runs the
 // chooser as Open Question Bank does.

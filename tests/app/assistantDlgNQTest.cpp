@@ -1,6 +1,7 @@
-// The bank window's font step over an open bank when the font chooser gives
-// no size: the size is measured as the screen makes the font, so the size
-// the layout held stays, and a layout that held none gets the screen's.
+// The bank window's font step when the font chooser gives no size: the size
+// is measured as the screen makes the font, so the size the layout of the
+// bank the window made held stays, and a layout that held none gets the
+// screen's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "app/QWAppView.h"
 #include "app/QWassistant.h"
 #include "bank/QWqBank.h"
+#include "platform/gui/GkFileSelect.h"
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkFontSelect.h"
 #include "platform/gui/GkLive.h"
@@ -35,6 +37,7 @@ protected:
 
     void TearDown() override {
         GkFontSelect::setResponder(nullptr);
+        GkFileSelect::setResponder(nullptr);
         if (app_) app_->closeApp(nullptr);
         GkNotifier::notifier().dispatchPending();
         app_.reset();
@@ -47,21 +50,28 @@ protected:
         GkNotifier::notifier().dispatchPending();
     }
 
-    // The bank window to its font step, whose button gets the chooser's
-    // answer: the face alone.
-    void chooseFaceAlone(const std::string& face) {
+    // The bank window makes the bank made and goes to its font step, with
+    // the size the layout holds, whose button gets the chooser's answer: the
+    // face alone.
+    void chooseFaceAlone(const std::string& made, int held, const std::string& face) {
+        GkFileSelect::setResponder([made](const GkFileRequest&, std::string& path) {
+            path = made + ".1";
+            return true;
+        });
         GkFontSelect::setResponder([face](GkFont& font, int) {
             font = GkFont(face, 0, font.style());
             return true;
         });
-        ModalHook hook([](GkWindow* w) {
+        ModalHook hook([this, held](GkWindow* w) {
             ASSERT_NE(dynamic_cast<assistantDlgNQ*>(w), nullptr);
             GkWindow* title = gk::findWindow("QbankNameEL");
             ASSERT_NE(title, nullptr);
             gk::setText(*title, "Economics");
             click("NextBtn");
+            click("GenericPB");
             click("NextBtn");
             ASSERT_EQ(static_cast<assistantDlgNQ*>(w)->currentStep(), 2);
+            app_->bank().header.layout.questionFontSize = static_cast<int16_t>(held);
             click("GenericPB");
             click("cancelButton");
         });
@@ -82,14 +92,15 @@ TEST_F(BankWindowFont, AChooserWithoutASizeKeepsTheMeasuredSize) {
     } cases[] = {{0, 12}, {8, 8}, {10, 10}, {11, 11}, {13, 13}, {36, 36}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.held);
-        app_->bank().header.layout.questionFontSize = static_cast<int16_t>(c.held);
-        chooseFaceAlone("Courier");
+        const std::string made = dir_.file("made" + std::to_string(c.held));
+        chooseFaceAlone(made, c.held, "Courier");
+        ASSERT_EQ(app_->bank().dataPath(), made + ".1");
         EXPECT_EQ(app_->bank().header.layout.questionFont.view(), "Courier");
         EXPECT_EQ(app_->bank().header.layout.questionFontSize, c.expected);
     }
     // Written into the bank as measured.
     ASSERT_TRUE(app_->closeTestAndBank(QWAppView::AfterClose::kNothing));
-    const qwtest::ProcessResult r = qwtest::runQwtool({"bank", "header", bank_});
+    const qwtest::ProcessResult r = qwtest::runQwtool({"bank", "header", dir_.file("made36")});
     EXPECT_TRUE(qwtest::hasLine(r.out, "516 questionFontSize 36")) << r.out;
 }
 

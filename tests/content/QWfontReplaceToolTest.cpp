@@ -299,8 +299,10 @@ TEST_F(FontReplaceTest, StoresTheSameBytesAsBeforeInTables) {
     EXPECT_EQ(replacer.questionsStored(), 3);
     EXPECT_EQ(replacer.figuresStored(), 1);
     const auto [items, data] = storedFingerprints();
-    EXPECT_EQ(items, 13912634521991761304ull);
-    EXPECT_EQ(data, 12191639151326997525ull);
+    // Each table ends its text: the ordinary paragraph after it is read
+    // back as such (it once came back as another row) and stored so.
+    EXPECT_EQ(items, 6888217485978829718ull);
+    EXPECT_EQ(data, 3540957253296386831ull);
 }
 
 // The fingerprints of every item's stored table and pieces, chapter by

@@ -350,12 +350,13 @@ TEST_F(TestFileTest, OpeningFindsTheBankInItsFolderThenBesideTheTest) {
         EXPECT_TRUE(test->close());
     }
     host.store.close();
-    // Without its bank: message 187 with the path tried last.
+    // Without its bank: message 187 names every place it was looked for in,
+    // the folder the test was made in first.
     std::filesystem::remove(dir.file("moved/bank.1"));
     auto test = openTest(dir.file("moved/exam.tst"), &opened);
     EXPECT_FALSE(opened);
     ASSERT_THAT(messages.ids(), ElementsAre(187));
-    EXPECT_EQ(messages.messages()[0].params[0], dir.file("moved/bank.1"));
+    EXPECT_EQ(messages.messages()[0].params[0], dir.file("bank.1") + "\n " + dir.file("moved/bank.1"));
     EXPECT_FALSE(test->isOpen()) << "the file is closed";
 }
 

@@ -852,4 +852,22 @@ TEST_F(TableEditTest, TablesSurviveTheStoredRoundTrip) {
     EXPECT_EQ(uint32_t(c.borderFlags), 0x01020304u);
 }
 
+// A table typed on its own line at the end of the text: the empty paragraph
+// after it stays ordinary through the stored form, so no empty row is added.
+TEST_F(TableEditTest, TheParagraphAfterATableThatEndsTheTextSurvivesTheStoredRoundTrip) {
+    for (const char* before : {"", "ab\r"}) {
+        vlDocRef doc = docWith(before);
+        table(doc, vlGetTextSize(doc), 2, 3, 0x01010101);
+        ASSERT_EQ(parAt(doc, vlGetTextSize(doc)).table.columnCount, 0) << before;
+        vlDocRef copy = readStoredForm(storedForm(doc));
+        ASSERT_EQ(textOf(copy), textOf(doc)) << before;
+        const int32_t end = vlGetTextSize(copy);
+        EXPECT_EQ(parAt(copy, end).table.columnCount, 0) << before << ": the paragraph after the table";
+        EXPECT_EQ(parAt(copy, end).table.tableId, 0) << before;
+        EXPECT_EQ(vlCountTableRows(copy, end - 1), 2) << before;
+        // Laid out as the document it was read from: no line more.
+        EXPECT_EQ(lines(copy).size(), lines(doc).size()) << before;
+    }
+}
+
 }  // namespace

@@ -346,6 +346,38 @@ TEST_F(UndoTest, EditsInTableCellsUndoWithTheirRows) {
     records.push_back(cut);
 }
 
+// Typing in a table's cell and in the paragraph after a table that ends the
+// text, as made and as stored and read again: Undo takes it out, Redo puts
+// it back.
+TEST_F(UndoTest, TypingInAndAfterATableRedoesAfterUndo) {
+    const std::string start = "intro\r\t\r\t\r";
+    for (int32_t at : {6, 7, 8, int32_t(start.size()), -int32_t(start.size())}) {
+        vlDocRef doc = docWith("intro\r");
+        vlTableFormat f{};
+        f.columnCount = 2;
+        f.borderWord = 0x01010101;
+        vlInsertTable(doc, 6, &f, 2, vlDrawNone);
+        if (at < 0) {
+            at = -at;
+            doc = readStoredForm(storedForm(doc));
+        }
+        ASSERT_EQ(textOf(doc), start);
+        vlSetSelection(doc, at, at, 0, vlDrawNone);
+        vlUndoRef rec = nullptr;
+        type(doc, &rec, "xyz");
+        std::string typed = start;
+        typed.insert(size_t(at), "xyz");
+        ASSERT_EQ(textOf(doc), typed) << at;
+        undo(doc, &rec);
+        EXPECT_EQ(textOf(doc), start) << at;
+        undo(doc, &rec);
+        EXPECT_EQ(textOf(doc), typed) << at << ": the redo";
+        EXPECT_EQ(vlCountTableRows(doc, 6), 2) << at;
+        checkInvariants(doc);
+        records.push_back(rec);
+    }
+}
+
 TEST_F(UndoTest, FormatChangesUndoAndRedo) {
     vlDocRef doc = docWith("plain text\rsecond\r");
     vlSetSelection(doc, 2, 8, 0, vlDrawNone);
