@@ -181,28 +181,36 @@ void QWAppView::showWaitCursor(bool on) {
 
 // ---- File menu: banks ----
 
+// The open bank and test stay open until the teacher has named the new
+// bank: its information and its file come first, and Cancel on either (or
+// on the test's own question whether to save it) leaves everything open.
 bool QWAppView::mFileNewQbank(GkObject*) {
-    if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return false;
-    bank_.setDefaults();
-    // A new bank shows its table of contents alone, every window at its tile.
-    for (int kind = 0; kind < kWindowKinds; ++kind) {
-        placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
-        bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
-        bank_.header.windows[kind] = bank_.windows[kind];
-    }
-    // The Quick Start assistant is offered first (never inside itself).
+    // The Quick Start assistant is offered first (never inside itself); it
+    // closes the open bank itself once the new one is named.
     if (!skipQuickStartOffer_ && !assistantRunning_ && runAssistant(kAssistantFromNewBank)) return true;
+    // The new bank's header, filled while the open bank stays as it is.
+    QWqBank draft(nullptr);
+    draft.setDefaults();
     // A bank that cannot be created has been reported (the file and the
     // system's reason); the dialog comes back with what was typed in it.
     for (;;) {
         {
-            createModifyQuestBankDlg dialog(bank_, QWcreateOrModify::kCreate);
+            createModifyQuestBankDlg dialog(draft, QWcreateOrModify::kCreate);
             if (dialog.outcome() != 1) return false;
         }
         std::string path;
         if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, this,
                                   QWgetString(kStrBankFileFilter)))
             return false;
+        if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return false;
+        bank_.setDefaults();
+        bank_.header = draft.header;
+        // A new bank shows its table of contents alone, every window at its tile.
+        for (int kind = 0; kind < kWindowKinds; ++kind) {
+            placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
+            bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
+            bank_.header.windows[kind] = bank_.windows[kind];
+        }
         if (bank_.create(path)) return openBank(path);
         QWreportCreateFailure(bank_);  // a declined replace says nothing
     }

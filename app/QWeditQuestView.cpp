@@ -561,10 +561,8 @@ void QWeditQuestView::pasteItem() {
     item.body = QWmemoryBytes(body);
     vlDisposeMemory(body);
     int message = 0;
-    if (!QWpasteAsQuestion(item, questionType(), static_cast<int16_t>(b.currentChapterId()), b, &message)) {
-        if (message != 0) QWshowMessage(message);
-        return;
-    }
+    const int shownType = questionType();
+    if (!QWpasteAsQuestion(item, shownType, static_cast<int16_t>(b.currentChapterId()), b, &message)) return;
     QWquestionIndex record;
     record.elementCount = item.entryCount;
     record.keyWord = item.keyWord;
@@ -583,4 +581,7 @@ void QWeditQuestView::pasteItem() {
     b.readChapter(kCurrentChapter);
     app().chapterChanged();
     loadItem(kLoadReloadAndSelectTile);
+    if (message != 0)
+        QWshowMessage(message, {QWgetString(kStrFirstTypeName + item.type), QWgetString(kStrFirstTypeName + shownType)},
+                      QWbuttons::Ok, QWicon::Information);
 }

@@ -75,11 +75,13 @@ bool QWpasteAsQuestion(QWpastedItem& item, int shownType, int16_t chapterId, con
     const QWtableOrder from = orderOfType(type);
     QWelementTable table = readTable(item.body, from);
     if (type < kTypeFigure) {
+        // A question a multiple-choice or matching question cannot take
+        // keeps its own type: refused, it would be lost after a Cut.
+        if (type != shownType && shownType > kTypeTrueFalse) {
+            *message = kMsgPasteIncompatible;
+            shownType = type;
+        }
         if (type != shownType) {
-            if (shownType > kTypeTrueFalse) {
-                *message = kMsgPasteIncompatible;
-                return false;
-            }
             keepAnswerLetter(item.body, table, bank);
             if (type > kTypeTrueFalse) {
                 for (int i = 0; i < table.entryCount(); ++i) {

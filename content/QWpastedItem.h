@@ -28,11 +28,12 @@ struct QWpastedItem {
 };
 
 // Into a new question of shownType in the chapter: a question of another
-// type has its choices taken into the stem (refused into a multiple-choice
-// or matching question: kMsgPasteIncompatible), a figure or header item gets
-// an empty answer.  Key word and difficulty numbers the bank has no name for
-// become 0.  False with the message id when refused or the body is
-// damaged (0).
+// type has its choices taken into the stem, a figure or header item gets an
+// empty answer.  A multiple-choice or matching question takes no question
+// of another type: it is pasted as its own type (item.type), with
+// kMsgPasteIncompatible in message for the teacher (^0 that type, ^1 the
+// type shown).  Key word and difficulty numbers the bank has no name for
+// become 0.  False when the body is damaged.
 bool QWpasteAsQuestion(QWpastedItem& item, int shownType, int16_t chapterId, const QWqBank& bank, int* message);
 // Into a new figure: every piece belongs to its one element.
 bool QWpasteAsFigure(QWpastedItem& item, int16_t chapterId);

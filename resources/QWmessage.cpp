@@ -45,8 +45,10 @@ std::string QWfillPlaceholders(std::string_view text, const std::array<std::stri
     return out;
 }
 
-QWanswer QWshowCaptionedMessage(std::string_view caption, int stringId, std::initializer_list<std::string_view> params,
-                                QWbuttons buttons, QWicon icon) {
+namespace {
+
+QWmessageRequest request(std::string_view caption, int stringId, std::initializer_list<std::string_view> params,
+                         QWbuttons buttons, QWicon icon) {
     QWmessageRequest r;
     r.stringId = stringId;
     size_t i = 0;
@@ -56,8 +58,25 @@ QWanswer QWshowCaptionedMessage(std::string_view caption, int stringId, std::ini
     r.buttons = buttons;
     r.icon = icon;
     r.caption = std::string(caption);
+    return r;
+}
+
+QWanswer present(const QWmessageRequest& r) {
     QWmessagePresenter* p = gPresenter ? gPresenter : &gTerminal;
     return p->present(r);
+}
+
+}  // namespace
+
+QWanswer QWshowCaptionedMessage(std::string_view caption, int stringId, std::initializer_list<std::string_view> params,
+                                QWbuttons buttons, QWicon icon) {
+    return present(request(caption, stringId, params, buttons, icon));
+}
+
+QWanswer QWaskNoByDefault(int stringId, std::initializer_list<std::string_view> params, QWicon icon) {
+    QWmessageRequest r = request({}, stringId, params, QWbuttons::YesNo, icon);
+    r.noIsDefault = true;
+    return present(r);
 }
 
 QWanswer QWshowTextMessage(std::string_view caption, std::string_view text, QWbuttons buttons, QWicon icon) {
@@ -66,8 +85,7 @@ QWanswer QWshowTextMessage(std::string_view caption, std::string_view text, QWbu
     r.buttons = buttons;
     r.icon = icon;
     r.caption = std::string(caption);
-    QWmessagePresenter* p = gPresenter ? gPresenter : &gTerminal;
-    return p->present(r);
+    return present(r);
 }
 
 QWanswer QWshowMessage(int stringId, std::initializer_list<std::string_view> params, QWbuttons buttons, QWicon icon) {

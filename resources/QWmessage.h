@@ -23,6 +23,7 @@ struct QWmessageRequest {
     QWbuttons buttons = QWbuttons::Ok;
     QWicon icon = QWicon::Stop;
     std::string caption;  // empty for the program's own messages
+    bool noIsDefault = false;  // a Yes/No question that Enter answers No
 };
 
 class QWmessagePresenter {
@@ -40,6 +41,9 @@ QWmessagePresenter* QWsetMessagePresenter(QWmessagePresenter* presenter);
 // Shows message stringId with the parameters ^0, ^1, ... in order.
 QWanswer QWshowMessage(int stringId, std::initializer_list<std::string_view> params = {},
                        QWbuttons buttons = QWbuttons::Ok, QWicon icon = QWicon::Stop);
+// A Yes/No question that Enter (the default button) answers No: one whose
+// Yes would undo what the teacher made.
+QWanswer QWaskNoByDefault(int stringId, std::initializer_list<std::string_view> params, QWicon icon);
 // The same with a caption of its own (the few boxes that have one).
 QWanswer QWshowCaptionedMessage(std::string_view caption, int stringId, std::initializer_list<std::string_view> params,
                                 QWbuttons buttons, QWicon icon);

@@ -101,6 +101,9 @@ printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app)
     if (startLine_) gk::setFocus(*startLine_);
     showVersion();
     setCheckBox(statisticsBox_, test_->header().printStatistics != 0);
+    // Ticked when the dialog opens, then as the teacher leaves it: showing
+    // another version does not tick it again.
+    setCheckBox(autoSectionsBox_, true);
 }
 
 void printTestDlg::bindControls() {
@@ -206,7 +209,6 @@ void printTestDlg::showVersion() {
     setCheckBox(sheetHeadersBox_, v.sheetHeaders != 0);
     setCheckBox(chapterTagsBox_, v.printChapterNumbers != 0);
     setCheckBox(scrambleBox_, v.scrambleSeed != 0);
-    setCheckBox(autoSectionsBox_, true);
     setNumber(startLine_, v.startQuestion);
     showOrderFields(v.orderKind, v.orderSeed);
     enableDependants();
@@ -245,8 +247,9 @@ bool printTestDlg::sectionsWouldBeReplaced() const {
 
 bool printTestDlg::saveVersion() {
     if (isBoxChecked(autoSectionsBox_) && sectionsWouldBeReplaced()) {
-        // Yes regroups when the dialog closes with Print or Preview.
-        if (QWshowMessage(kMsgReplaceSectionsByType, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
+        // Yes regroups when the dialog closes with Print or Preview; Enter
+        // keeps the teacher's sections.
+        if (QWaskNoByDefault(kMsgReplaceSectionsByType, {}, QWicon::Question) != kAnswerYes)
             setCheckBox(autoSectionsBox_, false);
     }
     QWversionRecord& v = versions_[current_];

@@ -50,6 +50,7 @@ public:
                 set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, first = QMessageBox::Yes;
                 break;
         }
+        if (r.noIsDefault && (set & QMessageBox::No)) first = QMessageBox::No;
         box.setStandardButtons(set);
         box.setDefaultButton(first);
         // Escape answers Cancel where there is one; a Yes/No box cannot be

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -20,6 +21,54 @@
 #include "platform/gui/GkNativeMenu_p.h"
 #include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkQt_p.h"
+
+namespace {
+
+// Qt's menu code goes on using a menu, its bar and the chosen action after
+// the command's handler returns (and while an opening handler runs): a
+// handler that rebuilds the menus must not free them under it.  While any
+// menu handler runs, the Qt objects of menus destroyed and of items removed
+// are kept, hidden, here; once the outermost handler returns they go when
+// the event loop is back, below Qt's menu code (at once where no loop runs).
+int handlersRunning = 0;
+
+std::vector<QPointer<QObject>>& retiredObjects() {
+    static std::vector<QPointer<QObject>> list;
+    return list;
+}
+
+void retire(QObject* object) {
+    if (object == nullptr) return;
+    if (handlersRunning == 0) {
+        delete object;
+        return;
+    }
+    if (object->isWidgetType()) static_cast<QWidget*>(object)->hide();
+    retiredObjects().push_back(object);
+}
+
+// Around a menu handler: the menus stay whole until the outermost returns.
+class HandlerScope {
+public:
+    HandlerScope() { ++handlersRunning; }
+    ~HandlerScope() {
+        if (--handlersRunning > 0) return;
+        std::vector<QPointer<QObject>> retired;
+        retired.swap(retiredObjects());
+        const bool loopRunning = QThread::currentThread()->loopLevel() > 0;
+        for (const QPointer<QObject>& object : retired) {
+            if (!object) continue;
+            if (loopRunning)
+                object->deleteLater();
+            else
+                delete object.data();
+        }
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
+}  // namespace
 
 struct GkNativeMenu::Impl {
     // An entry keeps its own state; its Qt action is made once the menu
@@ -44,6 +93,9 @@ struct GkNativeMenu::Impl {
     std::vector<Entry> entries;
     std::function<void()> openHandler;
     GkNativeMenu* parent = nullptr;  // the menu a pop-up stands in
+    // The receiver of the Qt objects' signals for this menu: deleted with
+    // it, so that Qt objects kept on a little longer call nothing here.
+    std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
 
     // Where the entries' actions stand, or null while a pop-up's wait.
     QWidget* container() const {
@@ -61,13 +113,16 @@ struct GkNativeMenu::Impl {
         c->insertAction(before && before->action ? before->action.data() : nullptr, a);
     }
     void runOpenHandler() {
-        if (openHandler) GkNotifier::notifier().guard(openHandler);
+        if (!openHandler) return;
+        HandlerScope scope;
+        auto handler = openHandler;  // the handler may change the menu
+        GkNotifier::notifier().guard(handler);
     }
     QMenu* ensureMenu() {
         if (!menu) {
             menu = std::make_unique<QMenu>(qwgui::toQt(title));
             // Its items are made before the program's handler enables them.
-            QObject::connect(menu.get(), &QMenu::aboutToShow, menu.get(), [this] {
+            QObject::connect(menu.get(), &QMenu::aboutToShow, receiver.get(), [this] {
                 fill();
                 runOpenHandler();
             });
@@ -96,7 +151,7 @@ struct GkNativeMenu::Impl {
                 a->setCheckable(true);
                 a->setChecked(e.checked);
             }
-            QObject::connect(a, &QAction::triggered, a, [this, a] {
+            QObject::connect(a, &QAction::triggered, receiver.get(), [this, a] {
                 for (auto& en : entries) {
                     if (en.action != a) continue;
                     a->setChecked(en.checked);  // the program keeps the check marks
@@ -111,6 +166,7 @@ struct GkNativeMenu::Impl {
     }
     static void run(const Entry& e) {
         if (e.chosen) {
+            HandlerScope scope;
             auto handler = e.chosen;  // the handler may change the menu
             GkNotifier::notifier().guard(handler);
         }
@@ -212,12 +268,17 @@ GkNativeMenu::~GkNativeMenu() {
     for (auto& e : impl_->entries)
         if (e.popup && e.popup->impl_->parent == this) e.popup->impl_->parent = nullptr;
     if (impl_->parent) {
-        auto& pe = impl_->parent->impl_->entries;
+        Impl* p = impl_->parent->impl_.get();
+        for (const Impl::Entry& e : p->entries)
+            if (e.popup == this && e.action)
+                if (QWidget* c = p->container()) c->removeAction(e.action);
+        auto& pe = p->entries;
         pe.erase(std::remove_if(pe.begin(), pe.end(), [this](const Impl::Entry& e) { return e.popup == this; }),
                  pe.end());
     }
-    delete impl_->bar.data();
-    impl_->menu.reset();
+    impl_->receiver.reset();
+    retire(impl_->bar.data());
+    retire(impl_->menu.release());
 }
 
 bool GkNativeMenu::isBar() const {
@@ -267,7 +328,7 @@ void GkNativeMenu::remove(int position) {
     if (!e) return;
     if (e->action) {
         if (QWidget* c = d->container()) c->removeAction(e->action);
-        if (!e->popup) delete e->action.data();
+        if (!e->popup) retire(e->action.data());
     }
     if (e->popup) e->popup->impl_->parent = nullptr;
     d->entries.erase(d->entries.begin() + position);

@@ -354,6 +354,44 @@ TEST_F(LifecycleTranscript, TheNewBanksDialogStoresItsTexts) {
     EXPECT_TRUE(hasText(d, "publisher: \"Line one\rLine two\"")) << d;
 }
 
+// New Question Bank over an open bank and a changed test: nothing closes
+// until the new bank is named and the test's question answered; Cancel on
+// the bank's dialog, its chooser or the test's question leaves both open.
+TEST_F(LifecycleTranscript, NewQuestionBankClosesNothingBeforeTheTeacherHasSaidOk) {
+    const std::string bank = qwtest::filledBank(dir_.file("old"), 1, 3, 5), test = dir_.file("old");
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", test, bank}).exitCode, 0);
+    const std::string newBank = dir_.file("new");
+    const std::string kept = "state bank \"" + std::filesystem::absolute(bank + ".1").lexically_normal().string() +
+                             "\" test \"" + std::filesystem::absolute(test + ".tst").lexically_normal().string() + "\"";
+    const std::string changeTheTest = "menu Selection/Select All Questions\nshortcut Ctrl+N\nclick ManualPB\n";
+    const struct {
+        const char* what;
+        std::string answers;
+    } cancels[] = {
+        {"the bank's dialog", "click cancelButton\n"},
+        {"the chooser", "click okButton\nchoose cancel\n"},
+        {"the test's question", "click okButton\nchoose " + newBank + "\nanswer cancel\n"},
+    };
+    for (const auto& c : cancels) {
+        SCOPED_TRACE(c.what);
+        const qwtest::ProcessResult r = app(changeTheTest + c.answers + "state\n", test + ".tst");
+        ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+        EXPECT_EQ(linesStarting(r.out, "state ").size(), 1u) << r.out;
+        EXPECT_EQ(lineIndex(r.out, kept), lineIndex(r.out, "state ")) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(newBank + ".1"));
+    }
+    const qwtest::ProcessResult r =
+        app(changeTheTest + "set qBankEditLine Geology\nclick okButton\nchoose " + newBank + "\nanswer no\nstate\n",
+            test + ".tst");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_NE(lineIndex(r.out, "state bank \"" + std::filesystem::absolute(newBank + ".1").lexically_normal().string() +
+                                   "\" test - "),
+              -1)
+        << r.out;
+    EXPECT_TRUE(hasText(dump(newBank), "title: \"Geology\""));
+    EXPECT_EQ(verify(bank), "sound: 1 chapters, 3 questions, 0 figures, 0 free extents of 0 blocks\n");
+}
+
 // The print dialogs answer from the script, and the preview shows its
 // pages one by one: Next, Dialog (back to the print dialog), Cancel, and
 // Print (the printer's dialog, here a PDF file of the pages asked for).

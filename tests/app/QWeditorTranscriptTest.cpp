@@ -273,18 +273,20 @@ TEST_F(EditorTranscript, WholeQuestionsCopyPasteAcrossTypes) {
          "Ans.  \tB"},
         {"choice into choice", "Multiple Choice", "editor question item 9 chapter 1 modified 0",
          "question 9: type 6, 7 elements", ""},
+        // A matching question takes no choices: the question keeps its own
+        // type, and the teacher is told which.
         {"choice into matching question", "Matching Question",
-         "message 160 \"The question type you have selected is incompatable with the information you are attempting to "
-         "paste.\"",
-         "", ""},
+         "message 160 \"A question of type Matching Question cannot take the information you are pasting: it is "
+         "pasted as its own type, Multiple Choice.\"",
+         "question 9: type 6, 7 elements", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         const qwtest::ProcessResult r =
             app(std::string("open question\nbutton 4\nbutton 1\nwait 300\nselectall on\ncopy\nbutton 4\nbutton 3\n") +
-                "wait 300\nmenu Question/" + c.target + "\nwait 300\npaste\n" + (c.stored[0] ? "" : "answer ok\n") +
-                "wait 300\nshow\n");
+                "wait 300\nmenu Question/" + c.target + "\nwait 300\npaste\n" +
+                (std::string(c.expect).starts_with("message") ? "answer ok\n" : "") + "wait 300\nshow\n");
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         EXPECT_TRUE(hasLine(r.out, c.expect)) << r.out;
         EXPECT_TRUE(hasText(questionText(9), c.text)) << questionText(9);
@@ -295,6 +297,22 @@ TEST_F(EditorTranscript, WholeQuestionsCopyPasteAcrossTypes) {
             EXPECT_FALSE(hasText(d, "question 9:")) << d;
         expectSound();
     }
+}
+
+// Cut deletes the question at once: pasted into a new question of a type
+// that cannot take it, it comes back as its own type, not lost.
+TEST_F(EditorTranscript, ACutQuestionPastedIntoATypeThatCannotTakeItKeepsItsOwnType) {
+    const qwtest::ProcessResult r =
+        app("open question\nbutton 4\nbutton 1\nwait 300\nselectall on\ncut\nanswer yes\nbutton 4\nbutton 3\n"
+            "wait 300\nmenu Question/Matching Question\nwait 300\npaste\nanswer ok\nwait 300\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 157 \"About to delete this Question.\\x0AAre you sure?\"")) << r.out;
+    EXPECT_TRUE(hasText(r.out, "message 160 \"A question of type Matching Question cannot take")) << r.out;
+    const std::string d = dump();
+    EXPECT_FALSE(hasText(d, "question 7:")) << d;
+    EXPECT_TRUE(hasText(d, "question 9: type 6, 7 elements")) << d;
+    EXPECT_TRUE(hasText(d, "chapter 1 (id 1): 8 questions")) << d;
+    expectSound();
 }
 
 TEST_F(EditorTranscript, PastingOverAStoredQuestionShows159) {

@@ -103,16 +103,23 @@ TEST(PastedItem, AChoiceQuestionIntoAnEssayTakesItsChoicesIntoTheStemAndKeepsIts
     EXPECT_EQ(item.difficulty, 0);
 }
 
-TEST(PastedItem, TypesThatDoNotMixAreRefusedWith160) {
+// A multiple-choice or matching question takes no question of another
+// type: the question keeps its own type (refused, it would be lost after a
+// Cut), and 160 tells the teacher.
+TEST(PastedItem, TypesThatDoNotMixKeepTheirOwnTypeWith160) {
     QWqBank bank(nullptr);
     const std::vector<Piece> essay = {{kElementStem, 0, "Stem"}, {kElementAnswer, 1, "A"}, {kElementExplanation, 2, ""}};
     for (int shown : {kTypeMultipleChoice, kTypeMatchingQuestion}) {
         QWpastedItem item{body(kTypeEssay, 0, essay, QWtableOrder::kBigEndian), info(kTypeEssay, 3)};
-        const std::string before = item.body;
+        const std::string pieces = item.body.substr(static_cast<size_t>(tableOf(item).byteSize()));
         int message = 0;
-        EXPECT_FALSE(QWpasteAsQuestion(item, shown, 1, bank, &message));
+        EXPECT_TRUE(QWpasteAsQuestion(item, shown, 1, bank, &message));
         EXPECT_EQ(message, kMsgPasteIncompatible);
-        EXPECT_EQ(item.body, before);
+        EXPECT_EQ(item.type, kTypeEssay);
+        const QWelementTable t = tableOf(item);
+        EXPECT_EQ(t.itemType, kTypeEssay);
+        EXPECT_TRUE(QWvalidElementTable(t, kTypeEssay));
+        EXPECT_EQ(item.body.substr(static_cast<size_t>(t.byteSize())), pieces);
     }
 }
 

@@ -127,7 +127,9 @@ TEST_F(PrintToolTest, NumbersOutOfRangeAreRefusedAndNothingIsStored) {
     EXPECT_EQ(dump(), before);
 }
 
-TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
+// Asked at every save while the box is ticked: Yes keeps it ticked, No
+// unticks it, and showing another version does not tick it again.
+TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySaveWhileTicked) {
     struct Case {
         const char* name;
         int sections;
@@ -159,14 +161,16 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         const std::string headerOffset = std::to_string(h.blocks[0].offset);
         t.markModified();
         closeAll();
-        std::string script = c.asked ? "select listBox 1\nanswer no\nselect listBox 2\nanswer no\nclick printButton\n"
-                                     : "select listBox 1\nselect listBox 2\nclick printButton\n";
+        const bool yes = std::string(c.closingAnswer) == "yes";
+        std::string script = "select listBox 1\n";
         if (c.asked) script += std::string("answer ") + c.closingAnswer + "\n";
+        script += yes ? "select listBox 2\nanswer yes\nclick printButton\nanswer yes\n"
+                      : "select listBox 2\nclick printButton\n";
         auto r = testDialog(script);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         size_t asked = 0;
         for (size_t at = 0; (at = r.out.find("message 81 ", at)) != std::string::npos; ++at) ++asked;
-        EXPECT_EQ(asked, c.asked ? 3u : 0u);
+        EXPECT_EQ(asked, !c.asked ? 0u : yes ? 3u : 1u);
         EXPECT_TRUE(qwtest::hasLine(r.out, "outcome 5"));
         const std::string d = dump();
         // Yes regroups by question type: the essays make one section.
@@ -180,6 +184,48 @@ TEST_F(PrintToolTest, ReplacingSectionsIsAskedAtEverySave) {
         ASSERT_TRUE(app.bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
         app.bank().readChapter(0);
     }
+}
+
+// The question whether to replace the teacher's sections is answered No by
+// Enter; once the teacher has unticked the box (or answered No), showing
+// other versions leaves it unticked and asks nothing more.
+TEST_F(PrintToolTest, TheSectionsByTypeTickStaysAsTheTeacherLeftIt) {
+    QWtest& t = makeTest(3);
+    QWtestHeader& h = t.header();
+    h.sectionCount = 2;
+    h.blocks[0].questionCount = 2;
+    h.blocks[1].questionCount = 1;
+    h.blocks[1].title.set("Part 2");
+    h.selections[2].section = 1;
+    messages.answer(kAnswerNo);
+    bool tickedAfterNo = true, tickedAfterUnticking = true;
+    {
+        qwapptest::ResourceFile resources;
+        printTestDlg dialog(app, nullptr);
+        ASSERT_TRUE(dialog.loaded());
+        auto* box = gkCast<GkCheckBox>(dialog.findChildByName("printAutoSectionsCkBox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->checked()) << "ticked when the dialog opens";
+        GkNotifier::ModalHook old = GkNotifier::notifier().setModalHook([&](GkWindow*) {
+            dialog.versionToggled(1);  // saving version 1 asks: No
+            dialog.versionToggled(2);
+            tickedAfterNo = box->checked();
+            gk::click(*box);  // ticked by the teacher, then unticked again
+            gk::click(*box);
+            dialog.versionToggled(0);
+            dialog.versionToggled(1);
+            tickedAfterUnticking = box->checked();
+            gk::click(*gkCast<GkPushButton>(dialog.findChildByName("ButtonCancel")));
+        });
+        static_cast<void>(dialog.run());
+        GkNotifier::notifier().setModalHook(std::move(old));
+    }
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgReplaceSectionsByType});
+    EXPECT_TRUE(messages.messages()[0].noIsDefault) << "Enter keeps the sections";
+    EXPECT_FALSE(tickedAfterNo);
+    EXPECT_FALSE(tickedAfterUnticking);
+    EXPECT_EQ(h.sectionCount, 2);
+    EXPECT_EQ(h.blocks[1].title.str(), "Part 2");
 }
 
 // Yes to message 81 regroups only when Print or Preview closes the dialog:

@@ -224,13 +224,27 @@ void XSession::startProgram(const std::string& folder, const std::vector<std::st
     std::vector<std::string> argv{std::string(QW_BINARY_DIR) + "/app/quizwright"};
     argv.insert(argv.end(), args.begin(), args.end());
     programLog_ = folder + "/program.log";
-    program_ = start(argv, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder}, folder, programLog_);
+    // Freed memory is overwritten: the sanitizer sees only our own code's
+    // uses of it, and Qt's use of a window or menu freed under it then
+    // ends the program at once instead of passing unseen.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asan = "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
+                             (sanitizer != nullptr && *sanitizer != '\0' ? ":" : "") + "max_free_fill_size=65536";
+    program_ = start(argv, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder, asan}, folder,
+                     programLog_);
 }
 
 void XSession::endProgram() {
     // The program is not asked: what it would do on leaving is not tested.
     if (program_ > 0) kill(program_, SIGKILL);
     stop(program_);
+}
+
+bool XSession::programRunning() const {
+    if (program_ <= 0) return false;
+    // Only looked at: endProgram collects it.
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 std::string XSession::programLog() const { return programLog_.empty() ? std::string() : readFile(programLog_); }

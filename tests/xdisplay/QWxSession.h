@@ -44,6 +44,9 @@ public:
     void endProgram();
     // The program's output so far.
     std::string programLog() const;
+    // Whether the program started is still running (it has not ended,
+    // crashed or aborted).
+    bool programRunning() const;
 
     // The first visible top-level window whose title matches the regular
     // expression, waited for up to the timeout; empty when none came.

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
+#include <QPointer>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -200,5 +202,65 @@ TEST_F(Menus, AMenuMakesItsItemsWhenFirstOpenedAndAnswersBefore) {
     file->choose(0);
     EXPECT_EQ(log.back(), "open");
     bar->attachTo(nullptr);
+    frame.reset();
+}
+
+// A command that rebuilds the menus it was chosen from (a new section in
+// the Test menu) frees neither the menu, its bar nor its own item while
+// Qt's menu code, which goes on using them after the command returns, is
+// below it: they go once the event loop is back, and where no loop runs,
+// as soon as the command has returned.
+TEST_F(Menus, AMenuRebuiltByItsOwnCommandStaysUntilTheCommandHasReturned) {
+    auto frame =
+        GkNative::create(GkNativeKind::Frame, nullptr, GkRectangle::fromSize(0, 0, 640, 480), 0, "Quizwright", nullptr);
+    bar->attachTo(frame.get());
+    frame->show();
+    auto* main = qobject_cast<QMainWindow*>(frame->impl()->outer.data());
+    ASSERT_NE(main, nullptr);
+    QPointer<QMenuBar> shownBar = main->menuBar();
+    QPointer<QMenu> menu = shownBar->actions()[0]->menu();
+    ASSERT_FALSE(menu.isNull());
+    menu->popup(QPoint(0, 0));
+    menu->hide();
+    QPointer<QAction> save = menu->actions()[1];
+    bool keptDuringTheCommand = false;
+    file->setItemEnabled(1, true);
+    saveEnabled = true;
+    file->insertItem(4, "&Rebuild", 0, [&] {
+        file->remove(1);
+        file.reset();
+        bar.reset();
+        keptDuringTheCommand = !menu.isNull() && !shownBar.isNull() && !save.isNull();
+    });
+    QPointer<QAction> rebuild = menu->actions()[4];
+    bool keptAfterTheCommand = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        rebuild->trigger();
+        keptAfterTheCommand = !menu.isNull() && !shownBar.isNull() && !rebuild.isNull();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(keptDuringTheCommand);
+    EXPECT_TRUE(keptAfterTheCommand) << "Qt's menu code below the command still uses them";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull() && shownBar.isNull() && save.isNull()) << "they go once the loop is back";
+
+    // No loop: they go when the command has returned.
+    bar = GkNativeMenu::createBar();
+    file = GkNativeMenu::createPopup("&File");
+    bar->insertPopup(0, file.get());
+    bar->attachTo(frame.get());
+    shownBar = main->menuBar();
+    menu = shownBar->actions()[0]->menu();
+    file->insertItem(0, "&Rebuild", 0, [&] {
+        file.reset();
+        bar.reset();
+        keptDuringTheCommand = !menu.isNull() && !shownBar.isNull();
+    });
+    keptDuringTheCommand = false;
+    bar->popupAt(0)->choose(0);
+    EXPECT_TRUE(keptDuringTheCommand);
+    EXPECT_TRUE(menu.isNull() && shownBar.isNull());
     frame.reset();
 }

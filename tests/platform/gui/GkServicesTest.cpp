@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <stdexcept>
@@ -344,6 +345,27 @@ TEST(Boxes, TheBoxPresenterShowsTheTextWithAnEmptyCaptionAndReturnsTheAnswer) {
         EXPECT_FALSE(title.isEmpty());
         EXPECT_EQ(text, "Please locate file 'QW630.vrf' and place\nit in the Quizwright folder.");
         EXPECT_EQ(buttonCount, c.buttons == QWbuttons::Ok ? 1 : c.buttons == QWbuttons::YesNoCancel ? 3 : 2);
+    }
+    QWsetMessagePresenter(old);
+}
+
+// A question that would undo the teacher's work on Yes has No as its
+// default button (Enter answers No).
+TEST(Boxes, AQuestionAskedNoByDefaultHasNoAsItsDefaultButton) {
+    GkNotifier::notifier();
+    QWmessagePresenter* old = GkAlert::install();
+    for (const bool noByDefault : {false, true}) {
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultButton = box->standardButton(box->defaultButton());
+            box->button(QMessageBox::Yes)->click();
+        });
+        const QWanswer answer = noByDefault ? QWaskNoByDefault(kMsgResourceFileMissing, {}, QWicon::Question)
+                                            : QWshowMessage(kMsgResourceFileMissing, {}, QWbuttons::YesNo);
+        EXPECT_EQ(answer, kAnswerYes);
+        EXPECT_EQ(defaultButton, noByDefault ? QMessageBox::No : QMessageBox::Yes);
     }
     QWsetMessagePresenter(old);
 }
