@@ -57,6 +57,15 @@ bool QWstagedFiles::putInPlace() {
     return all;
 }
 
+void QWstagedFiles::unstage(const std::string& standIn) {
+    for (auto it = staged_.begin(); it != staged_.end(); ++it) {
+        if (it->first != standIn) continue;
+        static_cast<void>(qwsys::fileDelete(standIn));  // tidy-up: it holds nothing wanted
+        staged_.erase(it);
+        return;
+    }
+}
+
 void QWstagedFiles::abandon() {
     // tidy-up of a failed output: whoever failed it tells the teacher
     for (const auto& [standIn, place] : staged_) static_cast<void>(qwsys::fileDelete(standIn));

@@ -26,6 +26,8 @@ public:
     // the first that cannot be moved (failedPlace(), failedError()), the
     // ones after it removed.  Nothing is staged afterwards.
     [[nodiscard]] bool putInPlace();
+    // Removes a staged file that is not wanted after all.
+    void unstage(const std::string& standIn);
     // Removes every staged file.
     void abandon();
     bool empty() const { return staged_.empty(); }
