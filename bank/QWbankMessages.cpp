@@ -9,15 +9,13 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 
-namespace {
-
-// The system's text for its error, without the closing full stop (the
-// message has its own).
-std::string systemReason(uint32_t error) {
+std::string QWsystemReason(uint32_t error) {
     std::string why = qwsys::errorText(error);
     if (!why.empty() && why.back() == '.') why.pop_back();
     return why;
 }
+
+namespace {
 
 // Index statuses that say the file's contents are wrong, not that the
 // disk failed or the file is in use.
@@ -38,7 +36,7 @@ QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
     const uint32_t system = s.layer == QWstatusLayer::System ? static_cast<uint32_t>(s.code)
                             : s.systemError != 0                ? s.systemError
                                                                 : refusal.systemError;
-    if (system != 0) return {kMsgBankOpenFailed, {file + "\n" + systemReason(system)}};
+    if (system != 0) return {kMsgBankOpenFailed, {file + "\n" + QWsystemReason(system)}};
     if (s.layer == QWstatusLayer::Bank) {
         switch (s.code) {
             case kBankNotABank:

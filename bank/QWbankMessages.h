@@ -24,6 +24,10 @@ void QWreportOpenFailure(const QWqBank& bank);
 // passed over, message 98 for QuickTime pictures).
 void QWreportOpened(const QWqBank& bank);
 
+// The system's text for its error, without the closing full stop (the
+// message has its own).
+std::string QWsystemReason(uint32_t error);
+
 // Message 186 (the error, the file and the system's reason) for the bank's
 // failed create.
 QWbankMessage QWcreateFailureMessage(const QWqBank& bank);

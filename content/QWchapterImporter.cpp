@@ -55,10 +55,18 @@ QWchapterImporter::QWchapterImporter(QWchapterImportHost& host, QWqBank& source)
 void QWchapterImporter::fail(QWstatusWord status, bool read) {
     if (failed_) return;
     failed_ = true;
+    failure_ = status;
     // An index read the disk failed is one whichever bank it was in.
     readFault_ = read || (status.layer == QWstatusLayer::Index && QWstatusIsReadFault(status));
-    QWshowMessage(readFault_ ? kMsgImportReadFailed : kMsgImportWriteFailed, {QWstatusCause(status)}, QWbuttons::Ok,
-                  QWicon::Stop);
+}
+
+void QWchapterImporter::tellFailure(bool copying) {
+    if (!failed_ || !failure_.failed()) return;
+    const int message = takenBack_    ? kMsgImportTakenBack
+                        : readFault_  ? kMsgImportReadFailed
+                        : copying     ? kMsgImportWriteStopped
+                                      : kMsgImportWriteFailed;
+    QWshowMessage(message, {QWstatusCause(failure_)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map) {
@@ -91,11 +99,11 @@ bool QWchapterImporter::mergeNames(bool merge) {
     const bool difficulties = !source_.difficultyNames.empty();
     if (keyWords) {
         bank_.writeKeyWords();
-        if (bank_.status() != 0) return fail(bank_.statusWord()), false;
+        if (bank_.status() != 0) return fail(bank_.statusWord()), tellFailure(false), false;
     }
     if (difficulties) {
         bank_.writeDifficulties();
-        if (bank_.status() != 0) return fail(bank_.statusWord()), false;
+        if (bank_.status() != 0) return fail(bank_.statusWord()), tellFailure(false), false;
     }
     if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
     return true;
@@ -110,7 +118,8 @@ bool QWchapterImporter::step() {
 }
 
 QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
-    stopped_ = failed_ = readFault_ = chapterOpen_ = false;
+    stopped_ = failed_ = readFault_ = takenBack_ = chapterOpen_ = false;
+    failure_ = QWstatusWord();
     chapters_ = questions_ = figures_ = 0;
     done_ = total_ = 0;
     for (const QWplanEntry& e : plan.entries()) {
@@ -126,19 +135,26 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
             if (e.source < 0 || e.source >= source_.chapterCount) continue;
             if (!importChapter(e) || stopped_) break;
         }
-        // However it ended, the chapter being filled counts what it holds
-        // (or, after a read the disk failed, is taken out again), and the
+        // However it ended, the chapter being filled counts what it holds;
+        // after a failure (a read or a write the disk refused) it is taken
+        // out again, so that nothing is left of it half copied.  Where the
+        // disk refuses even that, the whole import is taken back.  Then the
         // index and the data file are written.
-        if (chapterOpen_ && readFault_) {
-            if (!bank_.deleteChapter()) fail(bank_.statusWord());
-            host_.chapterAdded();
-        } else if (chapterOpen_ && !bank_.adjustChapterCounts(0, 0)) {
-            fail(bank_.statusWord());
+        if (chapterOpen_ && !failed_ && !bank_.adjustChapterCounts(0, 0)) fail(bank_.statusWord());
+        if (chapterOpen_ && failed_ && !bank_.deleteChapter()) {
+            bank_.abandonBatch();  // always false: the import's failure is the news
+            takenBack_ = true;
         }
+        const bool tookOut = chapterOpen_ && failed_;
         chapterOpen_ = false;
-        if (!batch.finish()) fail(bank_.statusWord());
+        if (!batch.finish()) {
+            fail(bank_.statusWord());
+            takenBack_ = true;
+        }
+        if (tookOut || takenBack_) host_.chapterAdded();
     }
     progress_.reset();
+    tellFailure(true);
     host_.importEnded();
     return failed_ ? Outcome::Failed : stopped_ ? Outcome::Stopped : Outcome::Finished;
 }

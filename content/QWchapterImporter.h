@@ -67,7 +67,9 @@ public:
     // name maps to none.  False when a list could not be written (message 370).
     bool mergeNames(bool merge);
     // Copies the planned chapters.  A chapter that cannot be added or a
-    // failed write ends it with message 370; Stop keeps what was copied.
+    // failed read or write ends it, the chapter it was copying taken out
+    // again (or, where the disk refuses that too, the whole import taken
+    // back), with message 1544, 1552 or 1553; Stop keeps what was copied.
     Outcome run(const QWchapterPlan& plan);
 
     int chaptersImported() const { return chapters_; }
@@ -86,9 +88,12 @@ private:
     bool copyCarriedRecords(int from, int to, int number);
     // Advances the bar; false when Stop was pressed.
     bool step();
-    // The message of a failed write (370) or, for a read the disk failed
-    // (read), of a failed read (1544); the import ends.
+    // The first failure (read: a read the disk failed); the import ends.
     void fail(QWstatusWord status, bool read = false);
+    // Its message: a failed read (1544), a failed write while copying
+    // (1552: the chapter taken out again) or of the name lists (370), or
+    // the whole import taken back (1553).
+    void tellFailure(bool copying);
     void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map);
 
     QWchapterImportHost& host_;
@@ -101,9 +106,12 @@ private:
     bool chapterOpen_ = false;  // a chapter is being filled
     bool stopped_ = false;
     bool failed_ = false;
-    // The failure was a read the disk failed: the chapter being filled is
-    // taken out again, so that nothing is left of it half copied.
+    // The failure was a read the disk failed.
     bool readFault_ = false;
+    // The disk refused even taking the chapter out: the whole import was
+    // taken back.
+    bool takenBack_ = false;
+    QWstatusWord failure_;
     int64_t done_ = 0;
     int64_t total_ = 0;
     int chapters_ = 0;

@@ -213,6 +213,13 @@ void QWqElement::collectValidation(QWvalidationTable& work) const {
     }
 }
 
+std::string QWqElement::text() const {
+    std::string out;
+    for (const auto& item : items_)
+        if (textItem(*item)) out += textOf(*item) + "\r\n";
+    return out;
+}
+
 int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const {
     const size_t before = out.size();
     if (part == kPartAll || part == kPartQuestion) {

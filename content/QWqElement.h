@@ -97,6 +97,9 @@ public:
     int32_t itemPrintX(int index, bool secondColumn) const;
     // The element as text; the characters written.
     int64_t writeText(int part, std::string& out, int layoutKind) const;
+    // The characters of its text items, each item's ending a line (CR LF);
+    // pictures give none.
+    std::string text() const;
 
     int position() const { return position_; }
     int kind() const { return kind_; }

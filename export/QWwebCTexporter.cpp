@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bank/QWbankMessages.h"
 #include "bank/QWchapterReader.h"
 #include "bank/QWqBank.h"
 #include "content/QWqElement.h"
@@ -52,6 +53,19 @@ std::string bytesOf(vlMemRef memory) {
     return std::string(bytes.get(), static_cast<size_t>(bytes.count()));
 }
 
+// The first line of the list of an export's own files.
+constexpr std::string_view kListSignature = "Quizwright Test to WebCT: the files it wrote into this folder";
+// The longest list read back.
+constexpr int64_t kLongestList = 1 << 20;
+
+// A name the list may hold: a file of the folder itself, not of another.
+bool plainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
 }  // namespace
 
 QWwebCTexporter::QWwebCTexporter(QWprintHost& host) : host_(host) {
@@ -72,8 +86,11 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     // The chapters are read for the export; the bank's own comes back as it was.
     const QWchapterReader reader(bank_);
     failed_ = false;
+    failedName_.clear();
+    failedError_ = 0;
     questions_ = files_ = gifs_ = withoutGif_ = 0;
     written_.clear();
+    own_.clear();
     leftOut_.clear();
     missing_.clear();
     const std::string message(QWgetString(kStrWebCTConverting));
@@ -84,14 +101,20 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
     folder_ += settings.folderName;
     if (!qwsys::directoryCreate(folder_)) {
+        const uint32_t error = qwsys::lastError();
         progress_.reset();
-        QWshowMessage(kMsgFolderNameIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
+        if (error == qwsys::kErrPathNotFound)
+            QWshowMessage(kMsgWebCTNoLocation, {location}, QWbuttons::Ok, QWicon::Stop);
+        else if (error == qwsys::kErrFileExists)
+            QWshowMessage(kMsgFolderNameIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
+        else
+            QWshowMessage(kMsgWebCTFolderNotMade, {folder_, QWsystemReason(error)}, QWbuttons::Ok, QWicon::Stop);
+        failed_ = true;
         return false;
     }
-    if (!settings.filePerChapter && !openQuestionFile(std::string(QWgetString(kStrWebCTQuestionFile)))) {
-        progress_.reset();
-        return false;
-    }
+    const std::vector<std::string> earlier = earlierFiles();
+    // A file not begun ends the loop below; its failure is told at the end.
+    if (!settings.filePerChapter) static_cast<void>(openQuestionFile(std::string(QWgetString(kStrWebCTQuestionFile))));
     if (settings.titleSource == 1) settings.titleText = bankHeader_->bankTitle.str();
     if (settings.titleSource == 2) settings.titleText = bankHeader_->bankAuthor.str();
 
@@ -164,8 +187,15 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         if (onQuestion) onQuestion(chapter, S.number, type);
     }
     static_cast<void>(closeQuestionFile());  // a failure is latched in failed_ and reported at the end
+    if (!failed_) static_cast<void>(finish(earlier));  // the same
     progress_.reset();
-    if (failed_) return false;
+    if (failed_) {
+        // Nothing of it is kept: the folder holds what it held before.
+        staged_.abandon();
+        QWshowMessage(kMsgWebCTNotWritten, {folder_ + "/" + failedName_, QWsystemReason(failedError_)},
+                      QWbuttons::Ok, QWicon::Stop);
+        return false;
+    }
     if (!leftOut_.empty()) {
         std::string names;
         for (const std::string& n : leftOut_) names += (names.empty() ? "" : "\n") + n;
@@ -178,24 +208,60 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
 
 // ---- the question files ----
 
-bool QWwebCTexporter::openQuestionFile(const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    // tidy-up after a failure already latched in failed_
-    if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
-    if (create(path, "TEXT", "QWrt") != kBlockOk) {
-        fail(lastSystemError());
-        return false;
+std::vector<std::string> QWwebCTexporter::earlierFiles() {
+    std::string bytes;
+    const std::string list = folder_ + "/" + std::string(QWgetString(kStrWebCTFileList));
+    // No list (or one that is not the export's): nothing is the export's.
+    if (!qwsys::fileExists(list) || qwsys::readWholeFile(list, bytes, kLongestList) != qwsys::ReadWhole::kOk) return {};
+    std::vector<std::string> names;
+    size_t at = 0;
+    bool first = true;
+    while (at < bytes.size()) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 2;
+        if (first && line != kListSignature) return {};
+        if (!first && plainFileName(line) && line != QWgetString(kStrWebCTFileList)) names.push_back(line);
+        first = false;
     }
+    return names;
+}
+
+bool QWwebCTexporter::finish(const std::vector<std::string>& earlier) {
+    // The list first, so that it goes into place with the files it names.
+    std::string list = std::string(kListSignature) + "\r\n";
+    for (const std::string& name : own_) list += name + "\r\n";
+    if (!openQuestionFile(std::string(QWgetString(kStrWebCTFileList)))) return false;
+    --files_;  // the list is no question file
+    buffer_ = list;
+    if (!closeQuestionFile()) return false;
+    if (!staged_.putInPlace()) return fail(QWfileNameOf(staged_.failedPlace()), staged_.failedError()), false;
+    // The earlier export's files this one did not write again.
+    for (const std::string& name : earlier) {
+        const std::string path = folder_ + "/" + name;
+        // best effort: a file the system keeps is only one stale file more
+        if (own_.count(name) == 0 && qwsys::fileExists(path)) static_cast<void>(qwsys::fileDelete(path));
+    }
+    return true;
+}
+
+bool QWwebCTexporter::openQuestionFile(const std::string& name) {
+    fileName_ = name;
+    const std::string standIn = staged_.stage(folder_ + "/" + name);
+    if (standIn.empty()) return fail(name, qwsys::lastError()), false;
+    if (open(standIn) != kBlockOk) return fail(name, lastSystemError()), false;
     position_ = 0;
     ++files_;
-    if (onFile) onFile(name);
+    own_.insert(name);
+    if (onFile && name != QWgetString(kStrWebCTFileList)) onFile(name);
     return true;
 }
 
 bool QWwebCTexporter::closeQuestionFile() {
     if (!isOpen()) return !failed_;
     static_cast<void>(flushLines());  // a failure is latched in failed_
-    if (close() != kBlockOk) fail(lastSystemError());
+    if (close() != kBlockOk) fail(fileName_, lastSystemError());
     return !failed_;
 }
 
@@ -213,7 +279,7 @@ void QWwebCTexporter::writeBytes(std::string_view bytes) {
 bool QWwebCTexporter::flushLines() {
     if (failed_ || buffer_.empty()) return !failed_;
     if (write(position_, static_cast<int32_t>(buffer_.size()), buffer_.data()) != kBlockOk) {
-        fail(lastSystemError());
+        fail(fileName_, lastSystemError());
         return false;
     }
     position_ += static_cast<int32_t>(buffer_.size());
@@ -221,11 +287,13 @@ bool QWwebCTexporter::flushLines() {
     return true;
 }
 
-void QWwebCTexporter::fail(uint32_t error) {
+void QWwebCTexporter::fail(const std::string& name, uint32_t error) {
     if (failed_) return;
     failed_ = true;
+    failedName_ = name;
+    // A step that failed without an error of its own takes the disk's.
+    failedError_ = error != 0 ? error : qwsys::kErrWriteFault;
     buffer_.clear();
-    QWshowMessage(kMsgFileCreateFailed, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 // ---- titles and categories ----
@@ -303,16 +371,18 @@ void QWwebCTexporter::writeQuestionBody(const QWquestion& question, int figure) 
     const int number = number_;
     writeLine(question.type() == kTypeEssay ? ":QUESTION:H:60:6" : ":QUESTION:H");
     imageCounter_ = 0;
-    if (figure > 0 && figure <= kMaxFigureNumber && bank_->figurePosition[figure] >= 0) {
+    if (figure > 0 && figure <= kMaxFigureNumber) {
         mode_ = 1;
         number_ = static_cast<int16_t>(figure);
         QWquestion f(bank_, QWdrawTarget(host_.appContext().pageMetrics()));
-        // A figure that cannot be read is told of by the bank and left out.
-        if (f.loadFigure(figure) && bank_->figurePosition[figure] >= 0) {
+        if (bank_->figurePosition[figure] >= 0 && f.loadFigure(figure) && bank_->figurePosition[figure] >= 0) {
             f.layoutFigureOrHeader(nullptr);
             if (const QWqElement* e = f.getElement(0)) writeItemsHtml(*e);
             writeLine("<HR>");
             imageCounter_ = 0;
+        } else {
+            // The question goes without it; the figure is named at the end.
+            missing_.addFigure(bank_->currentChapterId(), figure);
         }
     }
     mode_ = 0;
@@ -341,21 +411,24 @@ void QWwebCTexporter::writeElements(const QWquestion& question) {
             }
             continue;
         } else if (kind == kElementAnswer) {
+            // A short answer is graded by its text; an essay's is shown.
+            if (QWwebCTtypeOf(type) == QWwebCTtypeOf(kTypeShortAnswer)) writeShortAnswer(*e);
             if (type != kTypeEssay) continue;
             writeLine(":ANSWER:H");
-        } else if (kind >= 65 && kind <= 127) {
-            writeLine(":R" + std::to_string(kind - 64) + ":");
         } else if (kind >= 1 && kind <= 63 && type == kTypeMultipleChoice) {
             writeLine(":ANSWER" + std::to_string(p) + ":" + (kind == question.answer() ? "100" : "0") + ":H");
-        } else if (kind >= 1 && kind <= 63) {
-            writeLine(":L" + std::to_string(kind) + ":");
         } else if (kind != 0) {
+            // Only the types above are written (QWwebCTtypeOf).
             continue;
         }
         writeItemsHtml(*e);
         if (kind == 0 && type == kTypeMultipleChoice)
             writeLine(question.layoutOption() > 1 ? ":LAYOUT:horizontal" : ":LAYOUT:vertical");
     }
+}
+
+void QWwebCTexporter::writeShortAnswer(const QWqElement& answer) {
+    for (const std::string& line : QWwebCTshortAnswerLines(answer.text())) writeLine(line);
 }
 
 void QWwebCTexporter::writeItemsHtml(const QWqElement& element) {
@@ -425,20 +498,26 @@ void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) 
         outcome = ImageOutcome::Kept;
     } else {
         // Written anew: a file of this name from an earlier export may hold
-        // another picture by now.
-        const std::string path = folder_ + "/" + name;
-        const QWgifWriter gif(path, item, host_.progressMaker());
-        if (gif.result() == QWgifWriter::kWritten) {
-            written_.insert(name);
-            ++gifs_;
-        } else if (gif.result() == QWgifWriter::kNoPicture) {
-            ++withoutGif_;
-            outcome = ImageOutcome::NoGif;
-        } else {
-            // Nothing broken stays behind for a later export to keep.
-            if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
+        // another picture by now.  It takes that file's place with the rest
+        // of the export.
+        const std::string standIn = staged_.stage(folder_ + "/" + name);
+        if (standIn.empty()) {
             outcome = ImageOutcome::Failed;
-            fail(gif.systemError());
+            fail(name, qwsys::lastError());
+        } else {
+            const QWgifWriter gif(standIn, item, host_.progressMaker());
+            if (gif.result() == QWgifWriter::kWritten) {
+                written_.insert(name);
+                own_.insert(name);
+                ++gifs_;
+            } else if (gif.result() == QWgifWriter::kNoPicture) {
+                staged_.unstage(standIn);
+                ++withoutGif_;
+                outcome = ImageOutcome::NoGif;
+            } else {
+                outcome = ImageOutcome::Failed;
+                fail(name, gif.result() == QWgifWriter::kNoMemory ? qwsys::kErrNotEnoughMemory : gif.systemError());
+            }
         }
     }
     if (onImage) onImage(name, width, height, outcome);

@@ -2,6 +2,14 @@
 // WebCT question files (one line per field, the bodies in HTML) in a folder
 // of the chosen place, with every picture beside them as a GIF file that an
 // img tag names by its course-relative path.
+//
+// An export is whole or nothing: its files are written beside their places
+// and put there together at the end (print/QWstagedFiles.h), so that one
+// that fails leaves the folder as it found it.  It lists the files it wrote
+// in the folder (.WCTqwFiles); the next export into that folder replaces
+// them and removes those of them it does not write again (question files
+// and pictures of chapters no longer in the test), and touches no other
+// file there.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +23,7 @@
 #include "bank/QWblockFile.h"
 #include "export/QWwebCTsettings.h"
 #include "print/QWmissingQuestions.h"
+#include "print/QWstagedFiles.h"
 
 class QWprintHost;
 class QWprogressReport;
@@ -42,8 +51,8 @@ public:
 
     // The files into the WebCT folder inside location, with the settings as
     // they stand (what the dialog chose).  False when it was stopped by a
-    // failure (told), a picture got no GIF or a selected question could not
-    // be read (told).
+    // failure (told: nothing of it was kept), a picture got no GIF or a
+    // selected question or figure could not be read (told).
     bool exportTo(const std::string& location);
     // Whether there is a bank and a test to export.
     bool hasTest() const { return bank_ != nullptr && test_ != nullptr; }
@@ -61,8 +70,11 @@ public:
     std::function<void(const std::string& name, int32_t width, int32_t height, ImageOutcome outcome)> onImage;
 
     int questionsWritten() const { return questions_; }
-    // The selected questions left out because they could not be read.
+    // The selected questions and figures left out because they could not
+    // be read.
     size_t questionsMissing() const { return missing_.size(); }
+    // Whether a failure stopped the export (told; nothing of it was kept).
+    bool failed() const { return failed_; }
     const std::vector<std::string>& leftOut() const { return leftOut_; }
     int filesWritten() const { return files_; }
     int gifsWritten() const { return gifs_; }
@@ -75,14 +87,21 @@ public:
     std::string categoryLine(int keyWord) const;
 
 private:
+    // The folder's own files of an earlier export, from its list.
+    std::vector<std::string> earlierFiles();
+    // Puts the export's files in place, writes its list and removes the
+    // earlier export's files it did not write again.
+    bool finish(const std::vector<std::string>& earlier);
+    // A file of the folder begun (its stand-in open), under its name.
     bool openQuestionFile(const std::string& name);
     bool closeQuestionFile();
     // Adds the text and CR LF to the question's lines.
     void writeLine(std::string_view text);
     void writeBytes(std::string_view bytes);
     bool flushLines();
-    // kMsgFileCreateFailed with the system's error; the export ends.
-    void fail(uint32_t error);
+    // The first failure: the file (its name in the folder) and the system's
+    // error; the export ends, and is told at its end.
+    void fail(const std::string& name, uint32_t error);
 
     // Writes the question (already loaded and laid out) with its figure.
     void writeQuestionBody(const QWquestion& question, int figure);
@@ -90,6 +109,8 @@ private:
     void writeItemsHtml(const QWqElement& element);
     void writeRichText(const QWqItem& item);
     void writeImage(const QWqItem& item, int index, int lastIndex);
+    // A short-answer question's answer lines (QWwebCTformat.h).
+    void writeShortAnswer(const QWqElement& answer);
     // The key word's text; empty for none (or one past the bank's list).
     std::string keyWordText(int keyWord) const;
     // The chapter id of names, titles and categories.
@@ -119,8 +140,16 @@ private:
     int16_t number_ = 0;
     uint16_t imageCounter_ = 0;
     bool failed_ = false;
+    std::string failedName_;
+    uint32_t failedError_ = 0;
+    // The file being written (its name in the folder).
+    std::string fileName_;
+    // The files written beside their places until the export is done.
+    QWstagedFiles staged_;
     // GIF files written by this export (a shared figure's are written once).
     std::set<std::string> written_;
+    // Every file of the folder this export wrote (its list).
+    std::set<std::string> own_;
     int questions_ = 0;
     int files_ = 0;
     int gifs_ = 0;

@@ -7,8 +7,15 @@
 
 namespace {
 
-// The types the export writes (multiple choice, matching, paragraph).
-constexpr std::array<std::string_view, 3> kKnownTypes = {"MC:1:0:C", "M:1:0:C", "P"};
+// The types the export writes (multiple choice, paragraph, short answer).
+constexpr std::string_view kMultipleChoice = "MC:1:0:C";
+constexpr std::string_view kParagraph = "P";
+constexpr std::string_view kShortAnswer = "S";
+constexpr std::array<std::string_view, 3> kKnownTypes = {kMultipleChoice, kParagraph, kShortAnswer};
+
+// The answer box's width in characters, at least WebCT's usual 20.
+constexpr size_t kAnswerBoxWidth = 20;
+constexpr size_t kWidestAnswerBox = 255;
 
 bool startsWith(std::string_view line, std::string_view start) {
     return line.substr(0, start.size()) == start;
@@ -20,14 +27,36 @@ std::string QWwebCTtypeOf(int questionType) {
     switch (questionType) {
         case kTypeMultipleChoice:
         case kTypeTrueFalse:
-            return std::string(kKnownTypes[0]);
-        case kTypeMatching:
-            return std::string(kKnownTypes[1]);
+            return std::string(kMultipleChoice);
         case kTypeEssay:
-            return std::string(kKnownTypes[2]);
+            return std::string(kParagraph);
+        case kTypeShortAnswer:
+        case kTypeFillInBlank:
+        case kTypeIdentification:
+            return std::string(kShortAnswer);
         default:
             return {};
     }
+}
+
+std::vector<std::string> QWwebCTshortAnswerLines(std::string_view answerText) {
+    // Line ends and tabs become single spaces; the ends are trimmed.
+    std::string text;
+    for (char c : answerText) {
+        const bool space = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (space) {
+            if (!text.empty() && text.back() != ' ') text += ' ';
+            continue;
+        }
+        // A colon would end the field: WebCT reads "\:" as one.
+        if (c == ':') text += '\\';
+        text += c;
+    }
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return {};
+    const size_t width = std::clamp(text.size(), kAnswerBoxWidth, kWidestAnswerBox);
+    // Answer, score, answer box, box width, 0: the whole answer must match.
+    return {":ANSWERS:1", ":CASE:0", ":ANSWER1:" + text + ":100:0:" + std::to_string(width) + ":0"};
 }
 
 std::vector<std::string> QWwebCTformatProblems(std::string_view text) {
@@ -69,6 +98,11 @@ std::vector<std::string> QWwebCTformatProblems(std::string_view text) {
         } else if (!startsWith(lines[end - 1], ":CAT:")) {
             problems.push_back(where + "it does not close with a :CAT: line.");
         }
+        // A short answer is graded by its first answer, which has text.
+        if (type == kShortAnswer &&
+            std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](std::string_view l) { return startsWith(l, ":ANSWER1:") && l.size() > 9 && l[9] != ':'; }))
+            problems.push_back(where + "its short answer has no :ANSWER1: line to grade by.");
         i = end;
     }
     return problems;

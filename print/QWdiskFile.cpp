@@ -1,5 +1,6 @@
 #include "print/QWdiskFile.h"
 
+#include "bank/QWbankMessages.h"
 #include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
@@ -9,38 +10,48 @@ namespace {
 // Bytes gathered before they go to the file.
 constexpr size_t kWriteBlock = 64 * 1024;
 
+// The error of a call that failed, never "no error".
+uint32_t lastFailure() {
+    const uint32_t error = qwsys::lastError();
+    return error != 0 ? error : qwsys::kErrWriteFault;
+}
+
 }  // namespace
 
+void QWtellDiskFileNotWritten(const std::string& path, uint32_t error) {
+    QWshowMessage(kMsgDiskFileNotWritten, {path, QWsystemReason(error)}, QWbuttons::Ok, QWicon::Stop);
+}
+
 std::unique_ptr<QWdiskFile> QWdiskFile::create(const std::string& path) {
-    qwsys::FileHandle f = qwsys::fileCreateAlways(path, qwsys::kAccessWrite);
+    auto staged = std::make_unique<QWstagedFiles>();
+    const std::string standIn = staged->stage(path);
+    qwsys::FileHandle f = standIn.empty() ? nullptr : qwsys::fileOpenExisting(standIn, qwsys::kAccessWrite);
     if (f == nullptr) {
-        QWshowMessage(kMsgFileCreateFailed, {std::to_string(qwsys::lastError())}, QWbuttons::Ok, QWicon::Stop);
+        QWtellDiskFileNotWritten(path, lastFailure());
         return nullptr;
     }
-    return std::unique_ptr<QWdiskFile>(new QWdiskFile(f));
+    return std::unique_ptr<QWdiskFile>(new QWdiskFile(f, path, std::move(staged)));
 }
 
 QWdiskFile::~QWdiskFile() {
-    // a file not closed by close(): that call reports
+    // a file not closed by close(): that call reports; the stand-in goes with staged_
     if (handle_ != nullptr) static_cast<void>(qwsys::fileClose(static_cast<qwsys::FileHandle>(handle_)));
 }
 
 void QWdiskFile::fail(uint32_t error) {
-    if (failed_) return;
-    failed_ = true;
+    if (error_ == 0) error_ = error;
     buffer_.clear();
-    QWshowMessage(kMsgFileCreateFailed, {std::to_string(error)}, QWbuttons::Ok, QWicon::Stop);
 }
 
 void QWdiskFile::write(std::string_view bytes) {
-    if (failed_) return;
+    if (failed()) return;
     buffer_ += bytes;
     size_ += static_cast<int64_t>(bytes.size());
     if (buffer_.size() >= kWriteBlock) flush();
 }
 
 void QWdiskFile::flush() {
-    if (failed_ || buffer_.empty() || handle_ == nullptr) return;
+    if (failed() || buffer_.empty() || handle_ == nullptr) return;
     uint32_t written = 0;
     const auto count = static_cast<uint32_t>(buffer_.size());
     if (!qwsys::fileWrite(static_cast<qwsys::FileHandle>(handle_), buffer_.data(), count, &written) ||
@@ -55,10 +66,16 @@ void QWdiskFile::flush() {
 bool QWdiskFile::close() {
     flush();
     if (handle_ != nullptr) {
-        const bool closed = qwsys::fileClose(static_cast<qwsys::FileHandle>(handle_));
+        auto* f = static_cast<qwsys::FileHandle>(handle_);
         handle_ = nullptr;
-        if (!closed) fail(qwsys::lastError());
+        // The bytes on the disk before the file takes its place.
+        if (!failed() && !qwsys::fileFlushData(f)) fail(lastFailure());
+        if (!qwsys::fileClose(f)) fail(lastFailure());
+        if (!failed() && !staged_->putInPlace()) fail(staged_->failedError());
+        if (failed()) {
+            staged_->abandon();
+            QWtellDiskFileNotWritten(path_, error_);
+        }
     }
-    return !failed_;
+    return !failed();
 }
-

@@ -152,8 +152,9 @@ public:
     bool hasTest() const { return test != nullptr && bank != nullptr; }
     // Once its dialog chose the settings and the file (path) was made: the
     // first selected version written in the format chosen, and the file
-    // closed.  False when the file was not written whole (QWdiskFile told
-    // the teacher).
+    // closed.  False, and the job incomplete, when the file (null: it could
+    // not be made) was not written whole: QWdiskFile told the teacher and
+    // left nothing of it.
     [[nodiscard]] bool writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
                                        const std::string& path);
     // Whether Stop ended the last writing.

@@ -40,13 +40,17 @@ std::string QWwithExtension(const std::string& path, std::string_view extension)
 
 bool QWprintJob::writeTestToDisk(const QWtestToDiskSettings& settings, std::unique_ptr<QWdiskFile> file,
                                  const std::string& path) {
-    if (test == nullptr || bank == nullptr || file == nullptr) return false;
+    if (test == nullptr || bank == nullptr) return false;
+    // A file that could not be made was told where it failed.
+    if (file == nullptr) return incomplete_ = true, false;
     format = settings.format;
     output = std::move(file);
     outputPath = path;
     writeChosenVersion(settings.answerKey, settings.orderKind);
+    // A file not written whole is not left behind (told by QWdiskFile).
     const bool written = output->close();
     output.reset();
+    if (!written) incomplete_ = true;
     return written;
 }
 

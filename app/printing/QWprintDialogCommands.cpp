@@ -51,13 +51,13 @@ void QWtestToDiskWithDialog(QWprintJob& job) {
         testToDiskDlg dialog(owner, &settings.answerKey, &settings.orderKind, &settings.format);
         if (!dialog.loaded() || dialog.run() == 0) return;
     }
-    std::unique_ptr<QWdiskFile> file;
     std::string path;
-    if (!QWchooseExportFile(
-            file, path, settings.format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle, owner))
+    if (!QWchooseExportPath(path, settings.format == kDiskRtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle,
+                            owner))
         return;
-    // A file not written whole was told by QWdiskFile.
-    static_cast<void>(job.writeTestToDisk(settings, std::move(file), path));
+    // A file not made or not written whole was told by QWdiskFile, and the
+    // job is incomplete.
+    static_cast<void>(job.writeTestToDisk(settings, QWdiskFile::create(path), path));
 }
 
 bool QWexportWebCTWithDialog(QWwebCTexporter& exporter, GkWindow* owner) {

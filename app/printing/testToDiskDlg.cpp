@@ -56,18 +56,19 @@ bool testToDiskDlg::savePressed(GkObject*) {
 
 // ---- the output file ----
 
-bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent) {
+bool QWchooseExportPath(std::string& path, int titleString, GkWindow* parent) {
     const bool rtf = titleString == kStrTestToRtfChooserTitle;
     const std::string title(QWgetString(rtf ? kStrTestToRtfChooserTitle : kStrTestToDiskChooserTitle));
     const std::string filter(QWgetString(rtf ? kStrRtfFileFilter : kStrTextFileFilter));
     if (!GkFileSelect::choose(GkFileSelect::kSave, title, path, parent, filter)) return false;
     path = QWwithExtension(path, rtf ? "rtf" : "txt");
-    if (qwsys::fileExists(path)) {
-        if (QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return false;
-        // A file that cannot be deleted is replaced by the create below,
-        // which tells when that fails too.
-        static_cast<void>(qwsys::fileDelete(path));
-    }
+    // The file stays until the new one, written whole, takes its place.
+    return !qwsys::fileExists(path) ||
+           QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Stop) == kAnswerOk;
+}
+
+bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent) {
+    if (!QWchooseExportPath(path, titleString, parent)) return false;
     file = QWdiskFile::create(path);
     return file != nullptr;
 }

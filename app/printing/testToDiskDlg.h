@@ -44,7 +44,10 @@ private:
 };
 
 // Asks for the output file (the title string 205, or 206 for RTF, with
-// the matching filter), gives it its extension, asks before replacing a
-// file of that name and creates it.  False when the user cancelled or it
-// could not be created (then told); path receives the name chosen.
+// the matching filter), gives it its extension and asks before replacing a
+// file of that name.  False when the user cancelled; path receives the
+// name chosen.
+bool QWchooseExportPath(std::string& path, int titleString, GkWindow* parent);
+// The same, then starts the file (QWdiskFile::create).  False when the user
+// cancelled or it could not be made (then told).
 bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent);

@@ -18,6 +18,7 @@
 #include "richtext/core/vlMemory.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/content/QWquietImportHost.h"
+#include "tests/support/QWwriteFaults.h"
 
 namespace {
 
@@ -56,13 +57,15 @@ protected:
     }
 
     // Chapter 2 of the other bank imported as chapter 12 into the open
-    // bank, the faults armed once it is open; true when all of it was
-    // copied and nothing was told.
-    bool importChapter(const std::function<void()>& arm) {
+    // bank, the faults armed once it is open (or, for the copy alone, just
+    // before the chapter is copied and off after it); true when all of it
+    // was copied and nothing was told.
+    enum class Armed { FromTheOpen, ForTheCopy };
+    bool importChapter(const std::function<void()>& arm, Armed armed = Armed::FromTheOpen) {
         QWqBank own(nullptr);
         if (!own.open(targetPath(), QWbankOpen::Quiet) || !own.loadChapterList()) return false;
         own.readChapter(0);
-        arm();
+        if (armed == Armed::FromTheOpen) arm();
         bool done = false;
         if (std::unique_ptr<QWqBank> other = QWchapterImporter::openSource(own, sourcePath())) {
             QWchapterPlan plan;
@@ -70,8 +73,10 @@ protected:
             plan.add({1, 12, ""});
             ImportHost host(own);
             QWchapterImporter importer(host, *other);
-            done = importer.mergeNames(true) && importer.run(plan) == QWchapterImporter::Outcome::Finished &&
-                   host.skipped == 0;
+            done = importer.mergeNames(true);
+            if (armed == Armed::ForTheCopy) arm();
+            done = done && importer.run(plan) == QWchapterImporter::Outcome::Finished && host.skipped == 0;
+            if (armed == Armed::ForTheCopy) qwsys::fileFaults::reset();
             other->close();
         }
         own.close();
@@ -144,6 +149,39 @@ TEST_F(ImportReadFaults, EveryReadOfTheImportFailsInTurn) {
                 EXPECT_FALSE(messages.ids().empty()) << "failed without a word";
                 EXPECT_EQ(now, original) << "reported failed";
             }
+        }
+    }
+}
+
+// Chapter > Import while the disk fails to store: each write, disk flush
+// and set-end of copying the chapter fails in turn, once and from then on.
+// An import the disk cut short takes the chapter it was copying out again
+// (or, where the disk refuses even that, is taken back whole): the bank
+// never keeps a chapter half copied.
+using ImportWriteFaults = ImportReadFaults;
+
+TEST_F(ImportWriteFaults, EveryWriteOfCopyingTheChapterFailsInTurn) {
+    const std::string original = contents();
+    std::vector<qwtest::WriteFault> faults = qwtest::everyWriteFault(
+        [&] { ASSERT_TRUE(importChapter([] { qwsys::fileFaults::reset(); }, Armed::ForTheCopy)); });
+    // The flushes that end the copy are the bank's batch's own, swept by
+    // its tests (tests/bank): here the writes of the copy.
+    std::erase_if(faults, [](const qwtest::WriteFault& f) { return f.op == qwsys::fileFaults::Op::Flush; });
+    const std::string done = contents();
+    ASSERT_NE(done, original);
+    ASSERT_GT(faults.size(), 4u);
+    for (const qwtest::WriteFault& f : faults) {
+        SCOPED_TRACE(f.name());
+        restore();
+        messages.clear();
+        const bool ok = importChapter([&] { f.arm(); }, Armed::ForTheCopy);
+        EXPECT_EQ(QWverifyBank(targetPath()), std::vector<std::string>{});
+        const std::string now = contents();
+        if (ok) {
+            EXPECT_EQ(now, done) << "reported done";
+        } else {
+            EXPECT_FALSE(messages.ids().empty()) << "failed without a word";
+            EXPECT_EQ(now, original) << "reported failed";
         }
     }
 }

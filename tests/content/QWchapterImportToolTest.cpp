@@ -523,7 +523,8 @@ TEST_F(ChapterImportTest, StopKeepsWhatWasCopied) {
 using ToolImportHost = contenttest::QuietImportHost;
 
 // A write that fails ends the import with a message; the chapter being
-// filled counts what reached it, and the bank stays sound.
+// filled is taken out again (as after a read the disk failed), and the bank
+// stays sound.
 TEST_F(ChapterImportTest, AFailedWriteEndsTheImportWithAMessage) {
     const std::string source = bigSource();
     newBank();
@@ -540,9 +541,9 @@ TEST_F(ChapterImportTest, AFailedWriteEndsTheImportWithAMessage) {
     const QWchapterImporter::Outcome outcome = importer.run(plan);
     qwsys::fileFaults::reset();
     EXPECT_EQ(outcome, QWchapterImporter::Outcome::Failed);
-    ASSERT_FALSE(messages.ids().empty());
-    EXPECT_EQ(messages.ids()[0], 370);
-    EXPECT_GT(importer.figuresImported() + importer.questionsImported(), 0);
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgImportWriteStopped});
+    EXPECT_GT(importer.figuresImported() + importer.questionsImported(), 0) << "it failed half-way";
+    EXPECT_LT(bank->findChapterByName("5"), 0) << "nothing is left half copied";
     other->close();
     bank->close();
     std::vector<std::string> problems = QWverifyBank(path);

@@ -2,6 +2,7 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/printing/testToDiskDlg.h"
@@ -170,8 +171,13 @@ TEST_F(DiskDialogTest, ChoosingAsksTitleFilterAndBeforeReplacing) {
 TEST_F(DiskDialogTest, AFileThatCannotBeCreatedOrWrittenIsToldOnce) {
     messages.clear();
     EXPECT_EQ(QWdiskFile::create(dir.file("missing/folder/out.txt")), nullptr);
-    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
-    EXPECT_EQ(messages.messages()[0].text, "Error 3 occurred while creating a file.");
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgDiskFileNotWritten});
+    EXPECT_EQ(messages.messages()[0].text.rfind("The file \"" + dir.file("missing/folder/out.txt") +
+                                                "\" could not be written: The system cannot find the path "
+                                                "specified.\nNothing of it was kept",
+                                                0),
+              0u)
+        << messages.messages()[0].text;
 
     messages.clear();
     std::unique_ptr<QWdiskFile> file = QWdiskFile::create(dir.file("full.txt"));
@@ -182,8 +188,13 @@ TEST_F(DiskDialogTest, AFileThatCannotBeCreatedOrWrittenIsToldOnce) {
     EXPECT_FALSE(file->close());
     qwsys::fileFaults::reset();
     EXPECT_TRUE(file->failed());
-    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
-    EXPECT_EQ(messages.messages()[0].text, "Error 112 occurred while creating a file.");
+    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgDiskFileNotWritten});
+    EXPECT_NE(messages.messages()[0].text.find("full.txt\" could not be written: There is not enough space on the disk."),
+              std::string::npos)
+        << messages.messages()[0].text;
+    EXPECT_FALSE(qwsys::fileExists(dir.file("full.txt"))) << "nothing that looks finished is left";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << "left beside it: " << entry.path();
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // import into a bank of the same layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "print/QWtestToDisk.h"
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
+#include "tests/support/QWsmallDisk.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -149,6 +153,53 @@ TEST_F(DiskToolTest, NoSelectedVersionLeavesAnEmptyFileAndARandomOrderIsKept) {
     auto dump = qwtest::runQwtool({"test", "dump", dir.file("exam.tst")});
     EXPECT_NE(dump.out.find("versions[2].orderSeed " + seed), std::string::npos);
     EXPECT_NE(dump.out.find("versions[2].selected 0"), std::string::npos);
+}
+
+// Test to Disk on a disk that fills up half-way through the test: nothing
+// that looks like a finished file is left (a file of that name from before
+// stays as it was), the teacher is told the file and the system's reason,
+// and the tool exits 1.  A real full disk where the test may mount one,
+// else the file layer's fault injection.
+TEST_F(DiskToolTest, AFullDiskLeavesNoFileThatLooksFinishedAndExitsOne) {
+    addChapter(1);
+    constexpr int kQuestions = 60;
+    for (int n = 1; n <= kQuestions; ++n)
+        store({.number = n, .type = kTypeEssay, .stem = "Essay " + std::to_string(n) + std::string(400, 'w')});
+    newTest(true);
+    for (int n = 1; n <= kQuestions; ++n) select(n);
+    closeAll();
+    qwtest::SmallDisk small(dir.file("small"), 64);
+    for (const char* format : {"text", "rtf"}) {
+        SCOPED_TRACE(format);
+        const std::string out = small.file("exam");
+        const std::string file = out + (std::string(format) == "rtf" ? ".rtf" : ".txt");
+        qwtest::writeFile(file, "the earlier test");
+        if (small.mounted()) {
+            // Room for a few questions only.
+            ASSERT_TRUE(small.fill(8192));
+        } else {
+            qwsys::fileFaults::onlyFile(".part");
+            qwsys::fileFaults::failFrom(qwsys::fileFaults::Op::Write, 1, qwsys::kErrDiskFull);
+        }
+        const qwtest::ProcessResult r = disk(out, {"--format", format});
+        qwsys::fileFaults::reset();
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("message 1548 \"The file \\\"" + file +
+                             "\\\" could not be written: There is not enough space on the disk.\\x0A"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("message 186 "), std::string::npos) << r.out;
+        EXPECT_EQ(qwtest::readFile(file), "the earlier test");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(small.folder()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected = {QWfileNameOf(file)};
+        if (small.mounted()) expected.push_back("filler");
+        EXPECT_EQ(left, expected) << "nothing half written stays behind";
+        std::remove(small.file("filler").c_str());
+        std::remove(file.c_str());
+    }
 }
 
 // --- tagged text read back -------------------------------------------------------------------

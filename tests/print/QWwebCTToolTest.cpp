@@ -2,7 +2,10 @@
 // and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include <string>
 #include <utility>
@@ -11,6 +14,7 @@
 #include "bank/QWqBank.h"
 #include "system/QWsysFile.h"
 #include "system/QWsysFolder.h"
+#include "tests/support/QWsmallDisk.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -90,17 +94,18 @@ TEST_F(WebCTToolTest, ExportsEveryQuestionAndSaysWhatItWrote) {
     auto r = webct({"--folder", "course", "--title-bank", "--numbers", "--feedback"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(qwtest::linesStarting(r.out, "file "), std::vector<std::string>{"file WCTqwQs.txt"});
-    // The eight questions: written, or left out as WebCT has no type for
-    // them and named in a message; then the export says it has finished.
+    // The eight questions: seven written (the short answers, fill in the
+    // blanks and identifications as WebCT's short answers), the Matching
+    // item, which holds no pairs, left out and named; then the export says
+    // it has finished.
     const auto questions = qwtest::linesStarting(r.out, "question ");
-    int leftOut = 0;
-    const auto leftOutLines = qwtest::linesStarting(r.out, "message 1357 ");
-    if (!leftOutLines.empty()) {
-        ASSERT_EQ(std::sscanf(leftOutLines[0].c_str(), "message 1357 \"%d", &leftOut), 1);
-    }
-    EXPECT_EQ(static_cast<int>(questions.size()) + leftOut, 8) << r.out;
-    ASSERT_FALSE(questions.empty()) << r.out;
-    EXPECT_EQ(questions.front(), "question 1 1 ES");
+    EXPECT_EQ(questions, (std::vector<std::string>{"question 1 1 ES", "question 1 2 SA", "question 1 3 FB",
+                                                   "question 1 5 ID", "question 1 6 TF", "question 2 1 ES",
+                                                   "question 2 2 SA"}))
+        << r.out;
+    EXPECT_EQ(qwtest::linesStarting(r.out, "message 1357 "),
+              std::vector<std::string>{"message 1357 \"1 questions were left out, because WebCT has no question type "
+                                       "that takes them as they stand:\\x0AMatching question 4 of chapter 1\""});
     const auto finished = qwtest::linesStarting(r.out, "message 1356 ");
     ASSERT_EQ(finished.size(), 1u) << r.out;
     EXPECT_NE(finished[0].find(": " + std::to_string(questions.size()) + " questions were written"), std::string::npos)
@@ -142,18 +147,104 @@ TEST_F(WebCTToolTest, FilesPerChapterAndAQuestionFileTakenByAFolder) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(qwtest::linesStarting(r.out, "file "), (std::vector<std::string>{"file C001.txt", "file C002.txt"}));
 
+    // A question file that cannot take its place: the export fails, says
+    // so and exits 1; the folder keeps the earlier export's files.
+    const std::string earlier = qwtest::readFile(out + "/course/C001.txt");
     ASSERT_TRUE(qwsys::directoryCreate(out + "/course/WCTqwQs.txt"));
     auto failed = webct({"--folder", "course", "--numbers"});
-    EXPECT_EQ(failed.exitCode, 0);
-    EXPECT_FALSE(qwtest::linesStarting(failed.out, "message 186 ").empty()) << failed.out;
-    EXPECT_TRUE(qwtest::hasLine(failed.out, "exported 0 files 0 gifs 0 nogif 0")) << failed.out;
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(qwtest::linesStarting(failed.out, "message 1549 \"Test to WebCT could not write the file \\\"" + out +
+                                                    "/course/WCTqwQs.txt\\\": ")
+                  .size(),
+              1u)
+        << failed.out;
+    EXPECT_TRUE(qwtest::linesStarting(failed.out, "message 1356 ").empty()) << "not finished: " << failed.out;
+    EXPECT_EQ(qwtest::readFile(out + "/course/C001.txt"), earlier);
 
     qwtest::writeFile(dir.file("out/plain"), "a file");
     auto taken = webct({"--folder", "plain", "--numbers"});
     EXPECT_TRUE(qwtest::hasLine(
         taken.out,
-        "message 231 \"The name 'plain' belongs to and existing file.\\x0APlease choose another folder name.\""))
+        "message 231 \"The name 'plain' belongs to an existing file.\\x0APlease choose another folder name.\""))
         << taken.out;
+    EXPECT_EQ(taken.exitCode, 1);
+
+    // A place that does not exist is told as such.
+    const std::string gone = dir.file("gone");
+    auto missing = qwtest::runQwtool({"test", "webct", test + ".tst", bank, gone, "--folder", "course", "--numbers"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(qwtest::hasLine(missing.out, "message 1550 \"The folder \\\"" + gone +
+                                                 "\\\" does not exist.\\x0APlease choose another place for the WebCT "
+                                                 "files.\""))
+        << missing.out;
+}
+
+// The files of a folder and their bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = qwtest::readFile(entry.path().string());
+    return files;
+}
+
+// An export into the folder of an earlier one replaces that export's files
+// and removes those it does not write again; the teacher's own files there
+// stay.
+TEST_F(WebCTToolTest, AnExportReplacesTheEarlierExportsFilesAndTouchesNoOther) {
+    makeBankAndTest("Biology");
+    ASSERT_EQ(webct({"--folder", "course", "--numbers", "--per-chapter"}).exitCode, 0);
+    const std::string course = out + "/course/";
+    for (const char* name : {"C001.txt", "C002.txt", "F001b01.gif"}) ASSERT_TRUE(qwsys::fileExists(course + name)) << name;
+    // The teacher's own files, one of them named as an export's would be.
+    for (const char* name : {"notes.txt", "C009.txt", "F009a01.gif"}) qwtest::writeFile(course + name, name);
+    // Another test of one question of chapter 2, into one file.
+    ASSERT_EQ(qwtest::runQwtool({"test", "create", dir.file("quiz"), bank}).exitCode, 0);
+    ASSERT_EQ(qwtest::runQwtool({"test", "select", dir.file("quiz.tst"), "2", "1"}).exitCode, 0);
+    const qwtest::ProcessResult r =
+        qwtest::runQwtool({"test", "webct", dir.file("quiz.tst"), bank, out, "--folder", "course", "--numbers"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    std::map<std::string, std::string> files = filesIn(course);
+    EXPECT_EQ(files[".WCTqwFiles"], "Quizwright Test to WebCT: the files it wrote into this folder\r\nWCTqwQs.txt\r\n");
+    files.erase(".WCTqwFiles");
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C009.txt", "F009a01.gif", "WCTqwQs.txt", "notes.txt"}));
+    for (const char* name : {"notes.txt", "C009.txt", "F009a01.gif"}) EXPECT_EQ(files[name], name);
+    EXPECT_NE(files["WCTqwQs.txt"].find(":TITLE:C 002, Q 001\r\n"), std::string::npos);
+}
+
+// An export on a disk that fills up keeps nothing of itself: the folder
+// holds the earlier export's files as they were, the teacher is told the
+// file and the system's reason, and the tool exits 1.  A real full disk
+// where the test may mount one, else the file layer's fault injection.
+TEST_F(WebCTToolTest, AFullDiskKeepsTheEarlierExportAndExitsOne) {
+    makeBankAndTest("Biology");
+    qwtest::SmallDisk small(dir.file("small"), 128);
+    auto exportTo = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"test", "webct", test + ".tst", bank, small.folder(), "--folder", "course"};
+        args.insert(args.end(), options.begin(), options.end());
+        return qwtest::runQwtool(args);
+    };
+    ASSERT_EQ(exportTo({"--numbers"}).exitCode, 0);
+    const std::map<std::string, std::string> before = filesIn(small.file("course"));
+    ASSERT_EQ(before.size(), 3u);
+    if (small.mounted()) {
+        ASSERT_TRUE(small.fill(2048));
+    } else {
+        qwsys::fileFaults::onlyFile(".part");
+        qwsys::fileFaults::failFrom(qwsys::fileFaults::Op::Write, 1, qwsys::kErrDiskFull);
+    }
+    // Another title: every question file would change.
+    const qwtest::ProcessResult r = exportTo({"--numbers", "--feedback", "--per-chapter"});
+    qwsys::fileFaults::reset();
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    const auto told = qwtest::linesStarting(r.out, "message 1549 \"Test to WebCT could not write the file ");
+    ASSERT_EQ(told.size(), 1u) << r.out;
+    EXPECT_NE(told[0].find(": There is not enough space on the disk.\\x0ANothing of this export was kept"),
+              std::string::npos)
+        << told[0];
+    EXPECT_TRUE(qwtest::linesStarting(r.out, "message 1356 ").empty()) << r.out;
+    EXPECT_EQ(filesIn(small.file("course")), before);
 }
 
 // A selected question whose body cannot be read is left out of every output

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -157,8 +158,8 @@ struct TypeCase {
     const char* name;
     QuestionSpec spec;
     bool feedback;
-    // From the type line on, HTML lines as "<html>"; none for a type WebCT
-    // has no type for (left out, and named in a message).
+    // From the type line on, HTML lines as "<html>"; none for a question
+    // WebCT cannot take as it stands (left out, and named in a message).
     std::vector<std::string> shape;
 };
 
@@ -209,13 +210,31 @@ const TypeCase kTypeCases[] = {
     {"ShortAnswer",
      {.number = 3, .type = kTypeShortAnswer, .stem = "Name a gas", .answer = "Neon"},
      false,
-     {}},
+     {":TYPE:S", ":QUESTION:H", "<html>", ":ANSWERS:1", ":CASE:0", ":ANSWER1:Neon:100:0:20:0", ":CAT:1"}},
     {"FillInBlank",
      {.number = 4, .type = kTypeFillInBlank, .stem = "Water is ____", .answer = "wet"},
      false,
-     {}},
+     {":TYPE:S", ":QUESTION:H", "<html>", ":ANSWERS:1", ":CASE:0", ":ANSWER1:wet:100:0:20:0", ":CAT:1"}},
     {"Identification",
      {.number = 5, .type = kTypeIdentification, .stem = "Identify it", .answer = "A cell"},
+     false,
+     {":TYPE:S", ":QUESTION:H", "<html>", ":ANSWERS:1", ":CASE:0", ":ANSWER1:A cell:100:0:20:0", ":CAT:1"}},
+    {"ShortAnswerOnOneLineWithItsColonsEscapedAndFeedback",
+     {.number = 3,
+      .type = kTypeShortAnswer,
+      .stem = "The ratio",
+      .answer = "  3:4\rof the whole, and a long tail of words after it  ",
+      .explanation = "Count them"},
+     true,
+     {":TYPE:S", ":QUESTION:H", "<html>", ":ANSWERS:1", ":CASE:0",
+      ":ANSWER1:3\\:4 of the whole, and a long tail of words after it:100:0:52:0", ":FEEDBACK:H", "<html>",
+      ":CAT:1"}},
+    {"ShortAnswerWithNothingToGradeBy",
+     {.number = 3, .type = kTypeShortAnswer, .stem = "Name a gas", .answer = " "},
+     false,
+     {}},
+    {"MatchingItemHasNoPairs",
+     {.number = 7, .type = kTypeMatching, .stem = "1. Dog  2. Cat    a. purrs  b. barks", .answer = "1b 2a"},
      false,
      {}},
     {"MultipleChoiceAnswerThree",
@@ -484,8 +503,34 @@ TEST_F(WebCTTest, AFolderNameTakenByAFileIsTold) {
     qwtest::writeFile(folder(), "a file");
     EXPECT_FALSE(run());
     ASSERT_EQ(messages.ids(), std::vector<int>{kMsgFolderNameIsAFile});
-    EXPECT_NE(messages.messages()[0].text.find("'course'"), std::string::npos);
+    EXPECT_EQ(messages.messages()[0].text,
+              "The name 'course' belongs to an existing file.\nPlease choose another folder name.");
     EXPECT_EQ(qwtest::readFile(folder()), "a file");
+}
+
+// A place that does not exist is told as such, not as a file in the way.
+TEST_F(WebCTTest, APlaceThatDoesNotExistIsTold) {
+    addChapter(1);
+    store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
+    newTest();
+    select(1);
+    QWwebCTexporter exporter(app);
+    exporter.settings = settings;
+    EXPECT_FALSE(exporter.exportTo(dir.file("gone")));
+    EXPECT_TRUE(exporter.failed());
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgWebCTNoLocation});
+    EXPECT_EQ(messages.messages()[0].text,
+              "The folder \"" + dir.file("gone") + "\" does not exist.\nPlease choose another place for the WebCT files.");
+    EXPECT_FALSE(qwsys::fileExists(dir.file("gone")));
+}
+
+// The files in the folder, but the export's list.
+std::vector<std::string> folderFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != ".WCTqwFiles") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST_F(WebCTTest, AQuestionFileThatCannotBeCreatedEndsTheExport) {
@@ -497,8 +542,13 @@ TEST_F(WebCTTest, AQuestionFileThatCannotBeCreatedEndsTheExport) {
     ASSERT_TRUE(qwsys::directoryCreate(folder()));
     ASSERT_TRUE(qwsys::directoryCreate(folder() + "/WCTqwQs.txt"));
     EXPECT_FALSE(run());
-    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
-    EXPECT_EQ(counts[0], 0);
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgWebCTNotWritten});
+    EXPECT_EQ(messages.messages()[0].text.rfind("Test to WebCT could not write the file \"" + folder() +
+                                                "/WCTqwQs.txt\": ",
+                                                0),
+              0u)
+        << messages.messages()[0].text;
+    EXPECT_EQ(folderFiles(folder()), std::vector<std::string>{"WCTqwQs.txt"}) << "nothing of it was kept";
 }
 
 TEST_F(WebCTTest, AFailedGifEndsTheExportAndLeavesNoFile) {
@@ -512,10 +562,15 @@ TEST_F(WebCTTest, AFailedGifEndsTheExportAndLeavesNoFile) {
     qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, 1);
     EXPECT_FALSE(run());
     qwsys::fileFaults::reset();
-    EXPECT_EQ(messages.ids(), std::vector<int>{kMsgFileCreateFailed});
+    ASSERT_EQ(messages.ids(), std::vector<int>{kMsgWebCTNotWritten});
+    EXPECT_EQ(messages.messages()[0].text.rfind("Test to WebCT could not write the file \"" + folder() +
+                                                "/00100101.gif\": There is not enough space on the disk.\n",
+                                                0),
+              0u)
+        << messages.messages()[0].text;
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].outcome, QWwebCTexporter::ImageOutcome::Failed);
-    EXPECT_FALSE(qwsys::fileExists(folder() + "/00100101.gif"));
+    EXPECT_EQ(folderFiles(folder()), std::vector<std::string>{}) << "nothing of it was kept";
     EXPECT_EQ(counts[0], 0) << "the export ended";
 }
 
@@ -534,7 +589,8 @@ TEST_F(WebCTTest, WhatCannotBeReadWritesNoLines) {
     messages.clear();
     EXPECT_FALSE(run()) << "a question was left out";
     EXPECT_EQ(messages.ids(), (std::vector<int>{190, 190, kMsgQuestionsMissing, kMsgWebCTFinished}))
-        << "told by the bank, the question left out named, then the end";
+        << "told by the bank, the question and the figure left out named, then the end";
+    EXPECT_EQ(messages.messages()[2].params[0], "Chapter 1, question 2\nChapter 1, figure a)");
     EXPECT_EQ(skipped, std::vector<int>{2});
     EXPECT_EQ(counts[0], 2);
     const auto l = lines();
@@ -705,10 +761,12 @@ TEST_F(WebCTTest, EveryBodyParsesAndEveryImageMatchesItsGif) {
            .choices = {"a", "b"},
            .rights = {"1", "2"},
            .answer = "1"});
+    store({.number = 4, .type = kTypeShortAnswer, .stem = "Name <two> gases", .answer = "Neon & Argon"});
     newTest();
     select(1);
     select(2);
     select(3);
+    select(4);
     settings.feedback = true;
     ASSERT_TRUE(run());
     const std::string file = folder() + "/WCTqwQs.txt";
@@ -771,8 +829,11 @@ print("bodies", len(bodies))
         auto id = qwtest::runProcess({"/usr/bin/identify", "-format", "%w %h", folder() + "/" + m[1].str()});
         EXPECT_EQ(id.out, m[2].str() + " " + m[3].str()) << line;
     }
-    // The Matching Question is left out (WebCT has no type for it).
-    EXPECT_TRUE(qwtest::hasLine(r.out, "bodies 7")) << r.out;
+    // The Matching Question is left out (WebCT has no type for it); the
+    // short answer's stem is a body, its answer a field of its own line.
+    EXPECT_TRUE(qwtest::hasLine(r.out, "bodies 8")) << r.out;
+    EXPECT_NE(qwtest::readFile(file).find("\r\n:ANSWERS:1\r\n:CASE:0\r\n:ANSWER1:Neon & Argon:100:0:20:0\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
     bool refused = false;
     int questions = 0, files = 0, gifs = 0, withoutGif = 0;
     size_t missing = 0;
+    bool failed = false;
     {
         DialogAnswer dialog(r);
         QWwebCTexporter exporter(app);
@@ -227,10 +228,12 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
         gifs = exporter.gifsWritten();
         withoutGif = exporter.picturesWithoutGif();
         missing = exporter.questionsMissing();
+        failed = exporter.failed();
     }
     GkFileSelect::setResponder(previousChooser);
     if (refused) return 1;
     std::printf("exported %d files %d gifs %d nogif %d\n", questions, files, gifs, withoutGif);
-    // The teacher was told which questions could not be read.
-    return missing > 0 ? 1 : 0;
+    // The teacher was told why nothing was kept, or which questions and
+    // figures could not be read.
+    return failed || missing > 0 ? 1 : 0;
 }
