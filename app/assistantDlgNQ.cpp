@@ -20,6 +20,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(assistantDlgNQ, assistantDlgParent)
 
@@ -131,7 +132,7 @@ void assistantDlgNQ::updateStatus() {
     if (author.empty()) author = none;
     std::string file = none, font = newBankString(kStrUnknown);
     if (bank.isOpen()) {
-        file = std::filesystem::path(bank.dataPath()).filename().string();
+        file = qwsys::pathToText(std::filesystem::path(bank.dataPath()).filename().string());
         font = std::string(bank.header.layout.questionFont.view()) + ", " +
                std::to_string(bank.header.layout.questionFontSize);
     }

@@ -14,6 +14,7 @@
 #include "platform/gui/GkLive.h"
 #include "system/QWsysFile.h"
 #include "system/QWsysFolder.h"
+#include "system/QWsysText.h"
 #include "print/QWprintHost.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
@@ -45,6 +46,20 @@ std::string printed(const char* pattern, auto... values) {
     char buffer[256];
     const int n = std::snprintf(buffer, sizeof buffer, pattern, values...);
     return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+// The folder's name in an address: as it is when it is Windows-1252 text, as
+// the page is; else its UTF-8 bytes outside ASCII written %XX, as addresses
+// carry any script.
+std::string urlOf(std::string_view folderName) {
+    const std::string utf8 = qwsys::textToUtf8(folderName);
+    if (qwsys::pathIsPlainText(utf8)) return std::string(folderName);
+    std::string out;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x80 ? std::string(1, c) : printed("%%%02X", static_cast<unsigned>(b));
+    }
+    return out;
 }
 
 std::string bytesOf(vlMemRef memory) {
@@ -82,7 +97,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     exportPath_ = location;
     folder_ = location;
     if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
-    folder_ += settings.folderName;
+    folder_ += qwsys::textToUtf8(settings.folderName);
     if (!qwsys::directoryCreate(folder_)) {
         progress_.reset();
         QWshowMessage(kMsgFolderNameIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
@@ -172,14 +187,16 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         QWshowMessage(kMsgWebCTLeftOut, {std::to_string(leftOut_.size()), names}, QWbuttons::Ok, QWicon::Warning);
     }
     missing_.report(*bank_);
-    QWshowMessage(kMsgWebCTFinished, {std::to_string(questions_), folder_}, QWbuttons::Ok, QWicon::Information);
+    QWshowMessage(kMsgWebCTFinished, {std::to_string(questions_), qwsys::pathToText(folder_)}, QWbuttons::Ok,
+                  QWicon::Information);
     return withoutGif_ == 0 && missing_.empty();
 }
 
 // ---- the question files ----
 
 bool QWwebCTexporter::openQuestionFile(const std::string& name) {
-    const std::string path = folder_ + "/" + name;
+    // The name is the program's text (a chapter's title): the system's is UTF-8.
+    const std::string path = folder_ + "/" + qwsys::ansiToUtf8(name);
     // tidy-up after a failure already latched in failed_
     if (QWblockFile::exists(path)) static_cast<void>(QWblockFile::remove(path));
     if (create(path, "TEXT", "QWrt") != kBlockOk) {
@@ -411,7 +428,7 @@ void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) 
     item.getDisplaySize(&width, &height);
     std::string line = index != 0 ? "<br>" : "";
     line += printed("<img src=\"/_COURSEID_/%s/%s\" width=\"%ld\" height=\"%ld\" border=0>",
-                    settings.folderName.c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
+                    urlOf(settings.folderName).c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
     if (index != lastIndex) line += "<br>";
     writeLine(line);
     if (failed_) return;

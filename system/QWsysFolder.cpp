@@ -6,7 +6,6 @@
 #include <string>
 
 #include "system/QWsysFile.h"
-#include "system/QWsysText.h"
 
 namespace qwsys {
 
@@ -29,7 +28,7 @@ uint32_t folderError(int e) {
 }  // namespace
 
 bool directoryCreate(std::string_view path) {
-    const std::string native = ansiToUtf8(path);
+    const std::string native(path);
     if (::mkdir(native.c_str(), 0777) == 0) {
         setLastError(kErrNone);
         return true;

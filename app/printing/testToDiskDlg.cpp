@@ -8,6 +8,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(testToDiskDlg, QWDialog)
 
@@ -63,7 +64,7 @@ bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, in
     if (!GkFileSelect::choose(GkFileSelect::kSave, title, path, parent, filter)) return false;
     path = QWwithExtension(path, rtf ? "rtf" : "txt");
     if (qwsys::fileExists(path)) {
-        if (QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return false;
+        if (QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return false;
         // A file that cannot be deleted is replaced by the create below,
         // which tells when that fails too.
         static_cast<void>(qwsys::fileDelete(path));
