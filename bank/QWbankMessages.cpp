@@ -87,7 +87,8 @@ QWbankMessage QWcreateFailureMessage(const QWqBank& bank) {
     const std::string reason =
         s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code)) : QWstatusNote(s);
     return {kMsgFileCreateFailed,
-            {std::to_string(static_cast<int16_t>(s.code)) + " (" + qwsys::pathToText(bank.dataPath()) + ": " + reason + ")"}};
+            {std::to_string(static_cast<int16_t>(s.code)) + " (" + qwsys::pathToText(bank.dataPath()) + ": " + reason +
+             ")"}};
 }
 
 void QWreportChapterUnreadable(const QWqBank& bank, int position) {
@@ -127,7 +128,8 @@ void QWshowBankMessages(const std::vector<QWbankMessage>& messages) {
 }
 
 bool QWaskReplaceFile(const std::string& path) {
-    return QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Question) == kAnswerOk;
+    return QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Question) ==
+           kAnswerOk;
 }
 
 bool QWaskConvertBank() {

@@ -427,8 +427,9 @@ void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) 
     int32_t width = 0, height = 0;
     item.getDisplaySize(&width, &height);
     std::string line = index != 0 ? "<br>" : "";
-    line += printed("<img src=\"/_COURSEID_/%s/%s\" width=\"%ld\" height=\"%ld\" border=0>",
-                    urlOf(settings.folderName).c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
+    line +=
+        printed("<img src=\"/_COURSEID_/%s/%s\" width=\"%ld\" height=\"%ld\" border=0>",
+                urlOf(settings.folderName).c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
     if (index != lastIndex) line += "<br>";
     writeLine(line);
     if (failed_) return;

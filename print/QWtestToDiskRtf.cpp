@@ -64,7 +64,9 @@ std::string labelText(const QWqElement& e) {
 }
 
 // The file's name as the output's Windows-1252 text (a character it lacks as "?").
-std::string fileNameOf(const std::string& path) { return qwsys::utf8ToAnsi(QWfileNameOf(path)); }
+std::string fileNameOf(const std::string& path) {
+    return qwsys::utf8ToAnsi(QWfileNameOf(path));
+}
 
 // Which elements a part takes, as question drawing filters them.
 bool partTakes(int part, int kind) {

@@ -225,8 +225,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
         bool created = false;
         if (templatePath != nullptr && qwsys::fileSamePath(target, templatePath)) {
             QWshowMessage(kMsgTestSameAsTemplate);
-        } else if ((bank_ == nullptr || !bank_->isOpen() || bankCanHaveTest(bank_->dataPath())) &&
-                   createFile(target)) {
+        } else if ((bank_ == nullptr || !bank_->isOpen() || bankCanHaveTest(bank_->dataPath())) && createFile(target)) {
             path_ = target;
             created = true;
         }
@@ -287,8 +286,7 @@ bool QWtest::bankNameFits() const {
 bool QWtest::bankCanHaveTest(std::string_view bankPath) {
     const std::string name = qwsys::pathToText(nameOf(bankPath));
     if (name.size() > kMaxBankName) {
-        QWshowMessage(kMsgTestBankNameTooLong,
-                      {name, number(kMaxBankName), number(static_cast<int64_t>(name.size()))});
+        QWshowMessage(kMsgTestBankNameTooLong, {name, number(kMaxBankName), number(static_cast<int64_t>(name.size()))});
         return false;
     }
     const std::string folder = qwsys::pathToText(folderOf(bankPath));
@@ -510,9 +508,8 @@ bool QWtest::reconcileWithBank() {
     // Asks once before the first drop; false when the user cancelled.
     auto drop = [&](int i) {
         if (!asked) {
-            QWanswer a =
-                QWshowMessage(kMsgTestDropMissingQuestions, {qwsys::pathToText(bank.dataPath())}, QWbuttons::OkCancel,
-                              QWicon::Warning);
+            QWanswer a = QWshowMessage(kMsgTestDropMissingQuestions, {qwsys::pathToText(bank.dataPath())},
+                                       QWbuttons::OkCancel, QWicon::Warning);
             if (a != kAnswerOk) return false;
             asked = true;
         }

@@ -203,8 +203,8 @@ std::string QWtocView::statusLine1() const {
     // more than a 16-bit count.
     const int64_t chapters = bank.chapterCount;
     const int64_t questions = bank.questionTotal;
-    return QWformatText(QWgetString(kStrBankStatusLine),
-                        {qwsys::pathToText(QWfileNameOf(bank.dataPath())), std::to_string(chapters), std::to_string(questions)});
+    return QWformatText(QWgetString(kStrBankStatusLine), {qwsys::pathToText(QWfileNameOf(bank.dataPath())),
+                                                          std::to_string(chapters), std::to_string(questions)});
 }
 
 std::string QWtocView::statusLine2() const {

@@ -64,7 +64,8 @@ bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, in
     if (!GkFileSelect::choose(GkFileSelect::kSave, title, path, parent, filter)) return false;
     path = QWwithExtension(path, rtf ? "rtf" : "txt");
     if (qwsys::fileExists(path)) {
-        if (QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk) return false;
+        if (QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Stop) != kAnswerOk)
+            return false;
         // A file that cannot be deleted is replaced by the create below,
         // which tells when that fails too.
         static_cast<void>(qwsys::fileDelete(path));

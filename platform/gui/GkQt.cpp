@@ -136,9 +136,13 @@ std::string fromQt(const QString& text) {
     return qwsys::utf8ToAnsi(text.toStdString());
 }
 
-QString pathToQt(std::string_view path) { return QString::fromStdString(std::string(path)); }
+QString pathToQt(std::string_view path) {
+    return QString::fromStdString(std::string(path));
+}
 
-std::string pathFromQt(const QString& path) { return path.toStdString(); }
+std::string pathFromQt(const QString& path) {
+    return path.toStdString();
+}
 
 void bindWidget(const GkWindow* window, QWidget* widget) {
     if (window == nullptr) return;

@@ -45,7 +45,8 @@ TEST(FolderNamesTool, BankTestPrintDiskAndWebCTInFoldersOfAnyScript) {
         run({"test", "select", test + ".tst", "1", "--all"});
         run({"test", "print", test + ".tst", bank, test + ".pdf"});
         run({"test", "disk", test + ".tst", bank, test, "--format", "rtf"});
-        const std::string webct = run({"test", "webct", test + ".tst", bank, folder, "--folder", s.webct, "--title", "Bio"});
+        const std::string webct =
+            run({"test", "webct", test + ".tst", bank, folder, "--folder", s.webct, "--title", "Bio"});
         EXPECT_NE(webct.find("file "), std::string::npos) << webct;
 
         EXPECT_TRUE(fs::is_regular_file(fs::u8path(bank + ".1")));

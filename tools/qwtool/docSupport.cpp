@@ -9,8 +9,7 @@
 #include "richtext/display/vlShape.h"
 
 bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
-    qwsys::ReadWhole r = qwsys::readWholeFile(path, *bytes,
-                                              INT32_MAX - 1 - static_cast<int64_t>(vlMemRecordOffset));
+    qwsys::ReadWhole r = qwsys::readWholeFile(path, *bytes, INT32_MAX - 1 - static_cast<int64_t>(vlMemRecordOffset));
     if (r == qwsys::ReadWhole::kCannotOpen) *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
     if (r == qwsys::ReadWhole::kTooLarge || r == qwsys::ReadWhole::kCannotRead) *error = path + ": cannot be read whole";
     return r == qwsys::ReadWhole::kOk;

@@ -55,7 +55,9 @@ QWtoolCommand testCommand{"test",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
-std::string toTerminal(std::string_view s) { return qwsys::textToUtf8(s); }
+std::string toTerminal(std::string_view s) {
+    return qwsys::textToUtf8(s);
+}
 
 // The rich-text engine on the program's memory manager, for one command.
 struct Engine {
@@ -103,8 +105,8 @@ int create(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
     ToolHost host;
     if (!host.openBank(bankPath)) return QWtoolFail("cannot open the bank " + bankPath);
-    auto test = std::make_unique<QWtest>(host, args[1], templatePath.empty() ? nullptr : templatePath.c_str(),
-                                         QWtest::kCreate);
+    auto test =
+        std::make_unique<QWtest>(host, args[1], templatePath.empty() ? nullptr : templatePath.c_str(), QWtest::kCreate);
     if (!test->isTestOpen()) return QWtoolFail("the test was not created");
     std::printf("%s\n", test->path().c_str());
     bool closed = test->close();

@@ -107,8 +107,7 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
         incomplete = job.incomplete();
     }
     if (previewFailed) return QWtoolFail("cannot write the pages into " + r.previewDir);
-    if (!preview && !incomplete && !qwsys::fileExists(r.out))
-        return QWtoolFail("nothing was printed into " + r.out);
+    if (!preview && !incomplete && !qwsys::fileExists(r.out)) return QWtoolFail("nothing was printed into " + r.out);
 
     int k = 0;
     for (const QWoutputPage& p : pages) {
