@@ -263,6 +263,8 @@ bool QWAppView::mFileNewTest(GkObject*) {
     // The old test is saved or kept before the new one is named.
     if (!mFileCloseTest(nullptr)) return false;
     if (!skipQuickStartOffer_ && !assistantRunning_ && runAssistant(kAssistantFromNewTest)) return true;
+    // A bank the test file cannot name is told of before the test is named.
+    if (!QWtest::bankCanHaveTest(bank_.dataPath())) return true;
     std::string path;
     if (askTestFileName(path)) {
         test_ = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kCreate);
@@ -277,6 +279,7 @@ bool QWAppView::mFileNewTest(GkObject*) {
 bool QWAppView::mFileNewTestClone(GkObject*) {
     if (!bank_.isOpen()) return true;
     if (!mFileCloseTest(nullptr)) return false;
+    if (!QWtest::bankCanHaveTest(bank_.dataPath())) return true;
     std::string templatePath;
     if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateChooserTitle),
                               templatePath, this, QWgetString(kStrTestFileFilter)))

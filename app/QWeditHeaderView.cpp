@@ -18,6 +18,7 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(QWeditHeaderView, QWeditView)
 
@@ -138,7 +139,7 @@ bool QWeditHeaderView::checkSave(int mode) {
     if (mode == kAsk && outcome != kReload) {
         int answer = 0;
         if (t->modified()) {
-            const std::string name = std::filesystem::path(t->path()).filename().string();
+            const std::string name = qwsys::pathToText(std::filesystem::path(t->path()).filename().string());
             const QWanswer a = QWshowMessage(kMsgSaveTestChanges, {name}, QWbuttons::YesNoCancel, QWicon::Question);
             answer = a == kAnswerYes ? 1 : a == kAnswerNo ? 2 : 0;
         } else {

@@ -20,6 +20,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(assistantDlgNQ, assistantDlgParent)
 
@@ -141,7 +142,7 @@ void assistantDlgNQ::updateStatus() {
     if (author.empty()) author = none;
     std::string file = none, font = newBankString(kStrUnknown);
     if (made != nullptr) {
-        file = std::filesystem::path(made->dataPath()).filename().string();
+        file = qwsys::pathToText(std::filesystem::path(made->dataPath()).filename().string());
         font = std::string(made->header.layout.questionFont.view()) + ", " +
                std::to_string(made->header.layout.questionFontSize);
     }

@@ -15,6 +15,7 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(assistantDlgNT, assistantDlgParent)
 
@@ -29,7 +30,7 @@ std::string newTestString(int id) {
     return std::string(QWgetString(id));
 }
 std::string fileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+    return qwsys::pathToText(std::filesystem::path(path).filename().string());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ duplicateChapsinImportDlg::duplicateChapsinImportDlg(QWAppView& app, const QWcha
     const std::string name = source.chapters[static_cast<size_t>(entry.source)].displayName;
     gk::setText(*this, "Duplicate Chapter: " + name);
     if (GkTextBox* bankName = findTextBox("qBankTitleTextBox"))
-        gk::setText(*bankName, std::filesystem::path(app.bank().dataPath()).filename().string());
+        gk::setText(*bankName, qwsys::pathToText(std::filesystem::path(app.bank().dataPath()).filename().string()));
     if (GkTextBox* text = findTextBox("importChapAsTextBox"))
         gk::setText(*text, "Import chapter " + name + " as chapter :");
     numberLine_ = gkCast<GkEditBox>(findChildByName("asChapEditLine"));

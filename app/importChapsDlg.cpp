@@ -16,10 +16,13 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 namespace {
 
-std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string fileName(const std::string& path) {
+    return qwsys::pathToText(std::filesystem::path(path).filename().string());
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 std::string QWsystemReason(uint32_t error) {
     std::string why = qwsys::errorText(error);
@@ -31,7 +32,7 @@ bool indexDamage(ixStatus s) {
 QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
     const QWstatusWord s = bank.statusWord();
     const QWopenRefusal& refusal = bank.openRefusal();
-    const std::string& file = refusal.file;
+    const std::string file = qwsys::pathToText(refusal.file);
     // The system could not open or read the file: its reason.
     const uint32_t system = s.layer == QWstatusLayer::System ? static_cast<uint32_t>(s.code)
                             : s.systemError != 0                ? s.systemError
@@ -87,7 +88,8 @@ QWbankMessage QWcreateFailureMessage(const QWqBank& bank) {
     const std::string reason =
         s.layer == QWstatusLayer::System ? qwsys::errorText(static_cast<uint32_t>(s.code)) : QWstatusNote(s);
     return {kMsgFileCreateFailed,
-            {std::to_string(static_cast<int16_t>(s.code)) + " (" + bank.dataPath() + ": " + reason + ")"}};
+            {std::to_string(static_cast<int16_t>(s.code)) + " (" + qwsys::pathToText(bank.dataPath()) + ": " + reason +
+             ")"}};
 }
 
 void QWreportChapterUnreadable(const QWqBank& bank, int position) {
@@ -127,7 +129,8 @@ void QWshowBankMessages(const std::vector<QWbankMessage>& messages) {
 }
 
 bool QWaskReplaceFile(const std::string& path) {
-    return QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question) == kAnswerOk;
+    return QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Question) ==
+           kAnswerOk;
 }
 
 bool QWaskConvertBank() {

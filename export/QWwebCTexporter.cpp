@@ -15,6 +15,7 @@
 #include "platform/gui/GkLive.h"
 #include "system/QWsysFile.h"
 #include "system/QWsysFolder.h"
+#include "system/QWsysText.h"
 #include "print/QWprintHost.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
@@ -46,6 +47,20 @@ std::string printed(const char* pattern, auto... values) {
     char buffer[256];
     const int n = std::snprintf(buffer, sizeof buffer, pattern, values...);
     return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+// The folder's name in an address: as it is when it is Windows-1252 text, as
+// the page is; else its UTF-8 bytes outside ASCII written %XX, as addresses
+// carry any script.
+std::string urlOf(std::string_view folderName) {
+    const std::string utf8 = qwsys::textToUtf8(folderName);
+    if (qwsys::pathIsPlainText(utf8)) return std::string(folderName);
+    std::string out;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x80 ? std::string(1, c) : printed("%%%02X", static_cast<unsigned>(b));
+    }
+    return out;
 }
 
 std::string bytesOf(vlMemRef memory) {
@@ -99,16 +114,16 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     exportPath_ = location;
     folder_ = location;
     if (!folder_.empty() && folder_.back() != '/' && folder_.back() != '\\') folder_ += '/';
-    folder_ += settings.folderName;
+    folder_ += qwsys::textToUtf8(settings.folderName);
     if (!qwsys::directoryCreate(folder_)) {
         const uint32_t error = qwsys::lastError();
         progress_.reset();
         if (error == qwsys::kErrPathNotFound)
-            QWshowMessage(kMsgWebCTNoLocation, {location}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgWebCTNoLocation, {qwsys::pathToText(location)}, QWbuttons::Ok, QWicon::Stop);
         else if (error == qwsys::kErrFileExists)
             QWshowMessage(kMsgFolderNameIsAFile, {settings.folderName}, QWbuttons::Ok, QWicon::Stop);
         else
-            QWshowMessage(kMsgWebCTFolderNotMade, {folder_, QWsystemReason(error)}, QWbuttons::Ok, QWicon::Stop);
+            QWshowMessage(kMsgWebCTFolderNotMade, {qwsys::pathToText(folder_), QWsystemReason(error)}, QWbuttons::Ok, QWicon::Stop);
         failed_ = true;
         return false;
     }
@@ -192,7 +207,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
     if (failed_) {
         // Nothing of it is kept: the folder holds what it held before.
         staged_.abandon();
-        QWshowMessage(kMsgWebCTNotWritten, {folder_ + "/" + failedName_, QWsystemReason(failedError_)},
+        QWshowMessage(kMsgWebCTNotWritten, {qwsys::pathToText(folder_) + "/" + failedName_, QWsystemReason(failedError_)},
                       QWbuttons::Ok, QWicon::Stop);
         return false;
     }
@@ -202,7 +217,8 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         QWshowMessage(kMsgWebCTLeftOut, {std::to_string(leftOut_.size()), names}, QWbuttons::Ok, QWicon::Warning);
     }
     missing_.report(*bank_);
-    QWshowMessage(kMsgWebCTFinished, {std::to_string(questions_), folder_}, QWbuttons::Ok, QWicon::Information);
+    QWshowMessage(kMsgWebCTFinished, {std::to_string(questions_), qwsys::pathToText(folder_)}, QWbuttons::Ok,
+                  QWicon::Information);
     return withoutGif_ == 0 && missing_.empty();
 }
 
@@ -236,10 +252,11 @@ bool QWwebCTexporter::finish(const std::vector<std::string>& earlier) {
     --files_;  // the list is no question file
     buffer_ = list;
     if (!closeQuestionFile()) return false;
-    if (!staged_.putInPlace()) return fail(QWfileNameOf(staged_.failedPlace()), staged_.failedError()), false;
+    if (!staged_.putInPlace())
+        return fail(qwsys::pathToText(QWfileNameOf(staged_.failedPlace())), staged_.failedError()), false;
     // The earlier export's files this one did not write again.
     for (const std::string& name : earlier) {
-        const std::string path = folder_ + "/" + name;
+        const std::string path = folder_ + "/" + qwsys::ansiToUtf8(name);
         // best effort: a file the system keeps is only one stale file more
         if (own_.count(name) == 0 && qwsys::fileExists(path)) static_cast<void>(qwsys::fileDelete(path));
     }
@@ -248,7 +265,8 @@ bool QWwebCTexporter::finish(const std::vector<std::string>& earlier) {
 
 bool QWwebCTexporter::openQuestionFile(const std::string& name) {
     fileName_ = name;
-    const std::string standIn = staged_.stage(folder_ + "/" + name);
+    // The name is the program's text (a chapter's title): the system's is UTF-8.
+    const std::string standIn = staged_.stage(folder_ + "/" + qwsys::ansiToUtf8(name));
     if (standIn.empty()) return fail(name, qwsys::lastError()), false;
     if (open(standIn) != kBlockOk) return fail(name, lastSystemError()), false;
     position_ = 0;
@@ -483,8 +501,9 @@ void QWwebCTexporter::writeImage(const QWqItem& item, int index, int lastIndex) 
     int32_t width = 0, height = 0;
     item.getDisplaySize(&width, &height);
     std::string line = index != 0 ? "<br>" : "";
-    line += printed("<img src=\"/_COURSEID_/%s/%s\" width=\"%ld\" height=\"%ld\" border=0>",
-                    settings.folderName.c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
+    line +=
+        printed("<img src=\"/_COURSEID_/%s/%s\" width=\"%ld\" height=\"%ld\" border=0>",
+                urlOf(settings.folderName).c_str(), name.c_str(), static_cast<long>(width), static_cast<long>(height));
     if (index != lastIndex) line += "<br>";
     writeLine(line);
     if (failed_) return;

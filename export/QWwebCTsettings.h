@@ -14,7 +14,7 @@ struct QWwebCTsettings {
     bool keyWordAsCategory = false;
     bool feedback = false;  // explanations as feedback
     bool filePerChapter = false;
-    std::string folderName;
+    std::string folderName;  // path text (qwsys::pathToText): a name in any script
     std::string titleText;
     std::string categoryText;
 };

@@ -17,6 +17,7 @@
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
+#include "system/QWsysText.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ int QWprintJob::setAnswerKeyColumn(int column, int titleString, int x, uint32_t 
 
 int QWprintJob::printAnswerKey() {
     pageKind = kPageKey;
-    fileName = test != nullptr ? QWfileNameOf(test->path()) : std::string();
+    // The page's text is Windows-1252: a character of the name it lacks prints as "?".
+    fileName = test != nullptr ? qwsys::utf8ToAnsi(QWfileNameOf(test->path())) : std::string();
     int16_t number = versionFirstNumber();
     // The key always shows the test's numbers.
     version.printExamNumbers = 0;

@@ -10,6 +10,7 @@
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
 #include "selection/QWtest.h"
+#include "system/QWsysText.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ int QWprintJob::printStatistics(int kind) {
     }
 
     const bool ofBank = kind != 0;
-    const std::string name = ofBank ? QWfileNameOf(bank->dataPath()) : QWfileNameOf(test->path());
+    // The page's text is Windows-1252: a character of the name it lacks prints as "?".
+    const std::string name = qwsys::utf8ToAnsi(ofBank ? QWfileNameOf(bank->dataPath()) : QWfileNameOf(test->path()));
     const std::string title = QWformatText(
         QWgetString(kStrStatisticsTitle),
         {QWgetString(ofBank ? kStrStatisticsOfBank : kStrStatisticsOfTest), name, std::to_string(statisticsTotal)});

@@ -31,6 +31,8 @@
 #include "richtext/display/vlEmbed.h"
 #include "richtext/display/vlRtfExport.h"
 #include "selection/QWtest.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 
 namespace {
 
@@ -61,9 +63,9 @@ std::string labelText(const QWqElement& e) {
     return esc(label);
 }
 
+// The file's name as the output's Windows-1252 text (a character it lacks as "?").
 std::string fileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return qwsys::utf8ToAnsi(QWfileNameOf(path));
 }
 
 // Which elements a part takes, as question drawing filters them.

@@ -10,7 +10,7 @@ namespace {
 class TerminalPresenter : public QWmessagePresenter {
 public:
     QWanswer present(const QWmessageRequest& r) override {
-        std::string text = qwsys::ansiToUtf8(r.text);
+        std::string text = qwsys::textToUtf8(r.text);  // a file name in it as the system names it
         std::fprintf(stderr, "%s\n", text.c_str());
         switch (r.buttons) {
             case QWbuttons::Ok: return kAnswerOk;

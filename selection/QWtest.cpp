@@ -20,6 +20,7 @@
 #include "content/QWqItem.h"
 #include "content/QWtextFormat.h"
 #include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
@@ -163,8 +164,8 @@ int dropSharedBlocks(QWtestHeader& h) {
 // The blocks of a header read from a file: those outside it and those that
 // share bytes with another are dropped, each kind told once.
 void dropDamagedBlocks(QWtestHeader& h, int32_t fileSize, std::string_view path) {
-    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgTestHeaderTextsOutside, {std::string(path)});
-    if (dropSharedBlocks(h) > 0) QWshowMessage(kMsgTestHeaderTextsShared, {std::string(path)});
+    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgTestHeaderTextsOutside, {qwsys::pathToText(path)});
+    if (dropSharedBlocks(h) > 0) QWshowMessage(kMsgTestHeaderTextsShared, {qwsys::pathToText(path)});
 }
 
 void terminateTexts(QWtestHeader& h) {
@@ -224,7 +225,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
         bool created = false;
         if (templatePath != nullptr && qwsys::fileSamePath(target, templatePath)) {
             QWshowMessage(kMsgTestSameAsTemplate);
-        } else if (bankNameFits() && createFile(target)) {
+        } else if ((bank_ == nullptr || !bank_->isOpen() || bankCanHaveTest(bank_->dataPath())) && createFile(target)) {
             path_ = target;
             created = true;
         }
@@ -276,10 +277,25 @@ void QWtest::clearWorkTables() {
 
 bool QWtest::bankNameFits() const {
     if (bank_ == nullptr || !bank_->isOpen()) return true;
-    std::string name = nameOf(bank_->dataPath());
+    std::string name = qwsys::pathToText(nameOf(bank_->dataPath()));
     if (name.size() <= kMaxBankName) return true;
     QWshowMessage(kMsgFieldTooLong, {number(static_cast<int64_t>(name.size())), number(kMaxBankName)});
     return false;
+}
+
+bool QWtest::bankCanHaveTest(std::string_view bankPath) {
+    const std::string name = qwsys::pathToText(nameOf(bankPath));
+    if (name.size() > kMaxBankName) {
+        QWshowMessage(kMsgTestBankNameTooLong, {name, number(kMaxBankName), number(static_cast<int64_t>(name.size()))});
+        return false;
+    }
+    const std::string folder = qwsys::pathToText(folderOf(bankPath));
+    if (folder.size() > kMaxBankFolder) {
+        QWshowMessage(kMsgTestBankFolderTooLong,
+                      {folder, number(kMaxBankFolder), number(static_cast<int64_t>(folder.size()))});
+        return false;
+    }
+    return true;
 }
 
 // ---- create -------------------------------------------------------------------------------
@@ -287,7 +303,7 @@ bool QWtest::bankNameFits() const {
 bool QWtest::createFile(std::string& path) {
     path = withTestExtension(path);
     if (QWblockFile::exists(path)) {
-        QWanswer a = QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Question);
+        QWanswer a = QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Question);
         if (a != kAnswerOk) return false;
         QWblockFile::remove(path);
     }
@@ -418,7 +434,7 @@ bool QWtest::open() {
     if (!bank_->isOpen()) {
         std::string tried;
         if (!findBank(tried)) {
-            QWshowMessage(kMsgBankOpenFailed, {tried});
+            QWshowMessage(kMsgBankOpenFailed, {qwsys::pathToText(tried)});
             return fail();
         }
     }
@@ -438,13 +454,23 @@ bool QWtest::open() {
 // the bank found, or every place it was looked for in, one a line, so that
 // the teacher learns where the test expected it.
 bool QWtest::findBank(std::string& tried) {
-    std::string name = header_.bankName.str();
+    // The fields hold path text (docs/file-names.md).  A test written while
+    // names went to the system unconverted may hold UTF-8 bytes as they
+    // were: they are tried as they stand too.
+    const std::string storedName = header_.bankName.str();
+    const std::string storedFolder = header_.bankFolder.str();
+    std::string name = qwsys::textToUtf8(storedName);
     // A stored name is a file name: one that would lead elsewhere is none.
     bool plain = !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
     std::vector<std::string> places;
-    if (const std::string folder = header_.bankFolder.str(); !folder.empty()) places.push_back(joinPath(folder, name));
-    if (const std::string beside = joinPath(folderOf(path_), name); places.empty() || places[0] != beside)
-        places.push_back(beside);
+    auto addPlace = [&places](const std::string& place) {
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    };
+    if (!storedFolder.empty()) {
+        addPlace(joinPath(qwsys::textToUtf8(storedFolder), name));
+        addPlace(joinPath(storedFolder, storedName));
+    }
+    addPlace(joinPath(folderOf(path_), name));
     tried.clear();
     for (const std::string& place : places) {
         if (plain && qwsys::fileExists(place)) {
@@ -462,7 +488,7 @@ bool QWtest::reconcileWithBank() {
     dropped_.clear();
     QWqBank& bank = *bank_;
     if (header_.bankIdentity != bank.header.created) {
-        QWshowMessage(kMsgTestOfOtherBank, {bank.dataPath(), header_.bankName.str()});
+        QWshowMessage(kMsgTestOfOtherBank, {qwsys::pathToText(bank.dataPath()), header_.bankName.str()});
         return false;
     }
     if (header_.numberInUse > kMaxSelections) {
@@ -480,15 +506,15 @@ bool QWtest::reconcileWithBank() {
         if (!selected.insert({static_cast<uint16_t>(r.chapterId), r.number}).second) twice.push_back(i);
     }
     for (auto i = twice.rbegin(); i != twice.rend(); ++i) dropRecord(*i);
-    if (!twice.empty()) QWshowMessage(kMsgTestSelectedTwice, {path_});
+    if (!twice.empty()) QWshowMessage(kMsgTestSelectedTwice, {qwsys::pathToText(path_)});
 
     const int remembered = bank.currentChapter;
     bool asked = false;
     // Asks once before the first drop; false when the user cancelled.
     auto drop = [&](int i) {
         if (!asked) {
-            QWanswer a =
-                QWshowMessage(kMsgTestDropMissingQuestions, {bank.dataPath()}, QWbuttons::OkCancel, QWicon::Warning);
+            QWanswer a = QWshowMessage(kMsgTestDropMissingQuestions, {qwsys::pathToText(bank.dataPath())},
+                                       QWbuttons::OkCancel, QWicon::Warning);
             if (a != kAnswerOk) return false;
             asked = true;
         }
@@ -581,8 +607,8 @@ bool QWtest::save() {
     h.version = kTestVersion;
     if (bank_ != nullptr && bank_->isOpen()) {
         const std::string& path = bank_->dataPath();
-        h.bankName.set(nameOf(path));
-        std::string folder = folderOf(path);
+        h.bankName.set(qwsys::pathToText(nameOf(path)));
+        std::string folder = qwsys::pathToText(folderOf(path));
         // A folder the field cannot hold is stored empty: the bank is then
         // looked for beside the test.
         h.bankFolder.set(folder.size() <= kMaxBankFolder ? folder : std::string());
@@ -633,7 +659,8 @@ bool QWtest::close() {
         }
     }
     if (modified_) {
-        QWanswer a = QWshowMessage(kMsgSaveTestChanges, {path_}, QWbuttons::YesNoCancel, QWicon::Question);
+        QWanswer a =
+            QWshowMessage(kMsgSaveTestChanges, {qwsys::pathToText(path_)}, QWbuttons::YesNoCancel, QWicon::Question);
         // A save that failed keeps the test open, changes and all.
         if (a == kAnswerCancel || (a == kAnswerYes && !save())) {
             closing_ = false;

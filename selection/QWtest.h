@@ -242,6 +242,11 @@ public:
     std::array<uint8_t, kMaxQuestionNumber> positionSections{};
     std::array<int16_t, kMaxSelections> workList{};
 
+    // Whether the test file can name a bank of that path (its name and
+    // folder as path text fit their fields); else the teacher is told which
+    // limit stands in the way, and false.
+    static bool bankCanHaveTest(std::string_view bankPath);
+
 private:
     bool findBank(std::string& tried);
     bool bankNameFits() const;

@@ -13,6 +13,7 @@
 #include "selection/QWtableView.h"
 #include "selection/QWtest.h"
 #include "selection/QWtestHost.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(QWtocModel, GkTableModel)
 GK_DEFINE_CLASS(QWtocView, GkMdiView)
@@ -202,15 +203,15 @@ std::string QWtocView::statusLine1() const {
     // more than a 16-bit count.
     const int64_t chapters = bank.chapterCount;
     const int64_t questions = bank.questionTotal;
-    return QWformatText(QWgetString(kStrBankStatusLine),
-                        {QWfileNameOf(bank.dataPath()), std::to_string(chapters), std::to_string(questions)});
+    return QWformatText(QWgetString(kStrBankStatusLine), {qwsys::pathToText(QWfileNameOf(bank.dataPath())),
+                                                          std::to_string(chapters), std::to_string(questions)});
 }
 
 std::string QWtocView::statusLine2() const {
     const QWtest* test = host_->openTest();
     if (test == nullptr || !test->isTestOpen()) return std::string(QWgetString(kStrNoTestOpen));
     return QWformatText(QWgetString(kStrTestStatusLine),
-                        {QWfileNameOf(test->path()), std::to_string(test->header().numberInUse)});
+                        {qwsys::pathToText(QWfileNameOf(test->path())), std::to_string(test->header().numberInUse)});
 }
 
 bool QWtocView::givenFocus() {

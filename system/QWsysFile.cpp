@@ -281,7 +281,7 @@ bool usable(FileHandle f) {
 }
 
 FileHandle openWith(std::string_view path, unsigned access, unsigned share, int createFlags) {
-    std::string native = ansiToUtf8(path);
+    std::string native(path);
     int flags = O_CLOEXEC | createFlags;
     // A file opened for no access still needs a descriptor to hold the lock.
     if ((access & kAccessReadWrite) == kAccessReadWrite || ((access & kAccessWrite) && !(access & kAccessRead)))
@@ -384,7 +384,7 @@ FileHandle fileCreatePlain(std::string_view path, unsigned access) {
 
 FileKind fileKind(std::string_view path) {
     struct stat st {};
-    if (::lstat(ansiToUtf8(path).c_str(), &st) != 0) return FileKind::Missing;
+    if (::lstat(std::string(path).c_str(), &st) != 0) return FileKind::Missing;
     if (S_ISLNK(st.st_mode)) return FileKind::Link;
     return S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
 }
@@ -733,7 +733,7 @@ bool fileClose(FileHandle f) {
 }
 
 bool fileDelete(std::string_view path) {
-    std::string native = ansiToUtf8(path);
+    std::string native(path);
     struct stat st {};
     if (::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(kErrAccessDenied, EISDIR);
     if (::unlink(native.c_str()) != 0) return failErrno();
@@ -743,29 +743,29 @@ bool fileDelete(std::string_view path) {
 }
 
 bool fileRename(std::string_view from, std::string_view to) {
-    if (::rename(ansiToUtf8(from).c_str(), ansiToUtf8(to).c_str()) != 0) return failErrno();
-    fileRecorder::note({fileRecorder::Call::Kind::Rename, 0, ansiToUtf8(from), ansiToUtf8(to), 0, {}});
+    if (::rename(std::string(from).c_str(), std::string(to).c_str()) != 0) return failErrno();
+    fileRecorder::note({fileRecorder::Call::Kind::Rename, 0, std::string(from), std::string(to), 0, {}});
     tLastError = 0;
     return true;
 }
 
 bool fileExists(std::string_view path) {
     struct stat st {};
-    return ::stat(ansiToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool fileSamePath(std::string_view a, std::string_view b) {
     std::error_code ec;
-    std::filesystem::path pa = std::filesystem::weakly_canonical(ansiToUtf8(a), ec);
+    std::filesystem::path pa = std::filesystem::weakly_canonical(std::string(a), ec);
     if (ec) return a == b;
-    std::filesystem::path pb = std::filesystem::weakly_canonical(ansiToUtf8(b), ec);
+    std::filesystem::path pb = std::filesystem::weakly_canonical(std::string(b), ec);
     if (ec) return a == b;
     return pa == pb;
 }
 
 bool fileSameFile(std::string_view a, std::string_view b) {
     std::error_code ec;
-    const bool same = std::filesystem::equivalent(ansiToUtf8(a), ansiToUtf8(b), ec);
+    const bool same = std::filesystem::equivalent(std::string(a), std::string(b), ec);
     return !ec && same;
 }
 

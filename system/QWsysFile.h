@@ -1,8 +1,8 @@
 // Files as the program's lower layers expect them of the system: exclusive
 // opens, reads and writes at an offset or at the current position, error
 // numbers the Windows way (2 not found, 32 sharing violation, 80 exists,
-// 112 disk full ...).  Paths arrive as the program's single-byte text and are
-// converted to UTF-8 here.
+// 112 disk full ...).  Paths are the system's own: UTF-8 bytes, passed on
+// unchanged (docs/file-names.md).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,6 @@
 
 #include "system/QWsysFile.h"
 #include "system/QWsysRecorder.h"
-#include "system/QWsysText.h"
 
 namespace qwsys {
 
@@ -32,7 +31,7 @@ uint32_t folderError(int e) {
 }  // namespace
 
 bool directoryCreate(std::string_view path) {
-    const std::string native = ansiToUtf8(path);
+    const std::string native(path);
     if (::mkdir(native.c_str(), 0777) == 0) {
         setLastError(kErrNone);
         return true;
@@ -48,7 +47,7 @@ bool directoryCreate(std::string_view path) {
 }
 
 bool folderFlush(std::string_view filePath) {
-    const std::string native = ansiToUtf8(filePath);
+    const std::string native(filePath);
     const size_t slash = native.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
     if (fileFaults::flushSkipped(folder)) return setLastError(kErrNone), true;

@@ -84,7 +84,68 @@ long iconvChar(const char* from, const char* to, const char* in, size_t inLen, c
     return 0;
 }
 
+// The byte of a path's character in plain path text, -1 when the character
+// takes the mark (outside Windows-1252, or one of the two marks' own).
+int plainPathByte(char32_t c) {
+    const int b = to1252(c);
+    return b == static_cast<uint8_t>(kPathCharMark) || b == static_cast<uint8_t>(kPathByteMark) ? -1 : b;
+}
+
 }  // namespace
+
+std::string pathToText(std::string_view path) {
+    std::string out;
+    out.reserve(path.size() + path.size() / 2);
+    for (size_t i = 0; i < path.size();) {
+        const size_t start = i;
+        const long c = decodeUtf8(path, i);
+        if (c < 0) {
+            out += kPathByteMark;
+            out += path[start];
+            i = start + 1;
+            continue;
+        }
+        const int b = plainPathByte(static_cast<char32_t>(c));
+        if (b >= 0) {
+            out += static_cast<char>(b);
+        } else {
+            out += kPathCharMark;
+            out.append(path.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+std::string textToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == kPathByteMark && i + 1 < text.size()) {
+            out += text[++i];
+            continue;
+        }
+        if (ch == kPathCharMark && i + 1 < text.size()) {
+            size_t next = i + 1;
+            // Only a character of two bytes or more follows the mark.
+            if (static_cast<uint8_t>(text[next]) >= 0xC0 && decodeUtf8(text, next) >= 0) {
+                out.append(text.substr(i + 1, next - i - 1));
+                i = next - 1;
+                continue;
+            }
+        }
+        appendUtf8(out, from1252(static_cast<uint8_t>(ch)));
+    }
+    return out;
+}
+
+bool pathIsPlainText(std::string_view path) {
+    for (size_t i = 0; i < path.size();) {
+        const long c = decodeUtf8(path, i);
+        if (c < 0 || plainPathByte(static_cast<char32_t>(c)) < 0) return false;
+    }
+    return true;
+}
 
 bool isDoubleByteCodePage(unsigned codePage) { return iconvName(codePage) != nullptr; }
 

@@ -1,7 +1,9 @@
 // The program's text is single-byte Windows-1252 (and, for documents in those
 // scripts, the double-byte code pages 932, 936, 949 and 950).  Everything that
-// leaves for the system (file names, GUI strings, terminals) is converted
-// here.
+// leaves for the system (GUI strings, terminals) is converted here.  File and
+// folder names are the system's UTF-8, never converted on their way to it;
+// where one is shown or kept in the program's text it takes the path-text
+// form below (docs/file-names.md).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,22 @@ std::string ansiToUtf8(std::string_view text, unsigned codePage = kCodePageAnsi)
 // Converts UTF-8 to a code page; characters the code page lacks become the
 // fallback byte.  Invalid UTF-8 bytes are taken as Windows-1252.
 std::string utf8ToAnsi(std::string_view utf8, unsigned codePage = kCodePageAnsi, char fallback = '?');
+
+// Path text: a file or folder name (UTF-8, or any bytes the system allows)
+// in the program's Windows-1252 text, so that messages, windows and the
+// fields of stored records hold it and give it back exactly.  A character
+// of Windows-1252 is its byte; any other character is the byte 0x81
+// followed by the character's UTF-8 bytes; a byte that is not UTF-8 is the
+// byte 0x8D followed by it.  Text without 0x81 or 0x8D (every name written
+// before) reads as plain Windows-1252.
+constexpr char kPathCharMark = '\x81';
+constexpr char kPathByteMark = '\x8D';
+std::string pathToText(std::string_view path);
+// The UTF-8 of path text: the path again for pathToText's output, the
+// characters of plain Windows-1252 text; what the GUI and terminals show.
+std::string textToUtf8(std::string_view text);
+// Whether a path is all Windows-1252 characters (its path text is plain).
+bool pathIsPlainText(std::string_view path);
 
 bool isDoubleByteCodePage(unsigned codePage);
 // IsDBCSLeadByteEx: true when the byte starts a two-byte character.

@@ -114,6 +114,8 @@ bool WebCTDlg::okPressed(GkObject*) {
     QWwebCTsettings& s = *settings_;
     // 1. The folder: one plain path component.
     if (!checkTextLength(folderLine_, kMaxText, s.folderName)) return true;
+    // A folder named in any script: its name as path text, not made "?".
+    if (folderLine_ != nullptr) s.folderName = gk::pathText(*folderLine_);
     if (s.folderName.empty()) {
         QWshowMessage(kMsgWebCTNoFolder, {}, QWbuttons::Ok, QWicon::Stop);
         selectField(folderLine_, 0, 256);

@@ -16,6 +16,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(printQbankDlg, QWDialog)
 
@@ -65,7 +66,7 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     : QWDialog(&app), settings_(&settings), bank_(app.bankStore()) {
     if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrPrintQbankDlog)), parent)) return;
     loaded_ = true;
-    gk::setText(*this, "Print/Preview for Question Bank '" + QWfileNameOf(bank_->dataPath()) + "'");
+    gk::setText(*this, "Print/Preview for Question Bank '" + qwsys::pathToText(QWfileNameOf(bank_->dataPath())) + "'");
 
     static_cast<void>(findTextBox("headerFooterNotes"));  // looked up to be created; the dialog works without it
     printButton_ = named<GkPushButton>(*this, "printButton");

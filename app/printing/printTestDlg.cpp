@@ -15,6 +15,7 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(printTestDlg, QWDialog)
 
@@ -94,7 +95,7 @@ T* printTestDlg::control(int stringId) {
 printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
     if (test_ == nullptr || !loadLayout(kStrPrintTestDlog, parent)) return;
     loaded_ = true;
-    gk::setText(*this, "Print/Preview for Test '" + QWfileNameOf(test_->path()) + "'");
+    gk::setText(*this, "Print/Preview for Test '" + qwsys::pathToText(QWfileNameOf(test_->path())) + "'");
     bindControls();
     test_->getVersions(versions_);
     fillVersionList();

@@ -8,6 +8,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
+#include "system/QWsysText.h"
 
 GK_DEFINE_CLASS(testToDiskDlg, QWDialog)
 
@@ -64,7 +65,7 @@ bool QWchooseExportPath(std::string& path, int titleString, GkWindow* parent) {
     path = QWwithExtension(path, rtf ? "rtf" : "txt");
     // The file stays until the new one, written whole, takes its place.
     return !qwsys::fileExists(path) ||
-           QWshowMessage(kMsgReplaceFile, {path}, QWbuttons::OkCancel, QWicon::Stop) == kAnswerOk;
+           QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Stop) == kAnswerOk;
 }
 
 bool QWchooseExportFile(std::unique_ptr<QWdiskFile>& file, std::string& path, int titleString, GkWindow* parent) {

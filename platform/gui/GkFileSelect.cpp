@@ -68,7 +68,7 @@ bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, 
     std::string offered = path;
     if (offered.find('/') == std::string::npos && !workFolder().empty())
         offered = offered.empty() ? workFolder() : workFolder() + "/" + offered;
-    QString start = qwgui::toQt(offered);
+    QString start = qwgui::pathToQt(offered);
     QString chosen;
     if (flags & kFolder) {
         chosen = QFileDialog::getExistingDirectory(owner, caption, start);
@@ -80,7 +80,7 @@ bool GkFileSelect::choose(int flags, std::string_view title, std::string& path, 
         if (!chosen.isEmpty() && (flags & kMustExist) && !QFileInfo::exists(chosen)) chosen.clear();
     }
     if (chosen.isEmpty()) return false;
-    path = qwgui::fromQt(chosen);
+    path = qwgui::pathFromQt(chosen);
     if (flags & kFolder)
         lastFolder() = path;
     else

@@ -12,7 +12,7 @@ class GkWindow;
 struct GkFileRequest {
     int flags = 0;
     std::string title;   // Windows-1252
-    std::string path;    // the path offered
+    std::string path;    // the path offered (UTF-8, as every path)
     std::string filter;  // "Name (*.ext)|*.ext|All files (*.*)|*.*"
 };
 
@@ -26,7 +26,7 @@ public:
     };
 
     // Asks for a path; path holds the one offered and receives the choice
-    // (Windows-1252).  False when the user cancelled.
+    // (the system's UTF-8).  False when the user cancelled.
     [[nodiscard]] static bool choose(int flags, std::string_view title, std::string& path, GkWindow* parent,
                                      std::string_view filter = {});
 

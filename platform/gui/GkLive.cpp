@@ -138,6 +138,11 @@ std::string text(const GkWindow& window) {
     return {};
 }
 
+std::string pathText(const GkWindow& window) {
+    if (GkNative* n = nat(window)) return n->pathText();
+    return text(window);
+}
+
 void setFrame(GkWindow& window, const GkRectangle& r) {
     if (GkNative* n = nat(window))
         n->setFrame(r);

@@ -77,6 +77,9 @@ void enable(GkWindow& window, bool enabled = true);
 // A control's text, a view's or dialog's title.
 void setText(GkWindow& window, std::string_view text);
 std::string text(const GkWindow& window);
+// An edit field holding a file or folder name: its text as path text
+// (qwsys::pathToText), whatever script was typed.
+std::string pathText(const GkWindow& window);
 // Position and size (outer, in the parent's client coordinates; screen
 // coordinates for a top-level window).
 void setFrame(GkWindow& window, const GkRectangle& frame);

@@ -23,6 +23,7 @@
 #include "platform/gui/GkNativeParts_p.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
+#include "system/QWsysText.h"
 
 namespace qwgui {
 
@@ -249,6 +250,11 @@ std::string GkNative::text() const {
     if (auto* g = qobject_cast<QGroupBox*>(w)) return fromQt(g->title());
     if (auto* c = qobject_cast<QComboBox*>(w)) return fromQt(c->currentText());
     return fromQt(w->windowTitle());
+}
+
+std::string GkNative::pathText() const {
+    if (auto* e = qobject_cast<QLineEdit*>(impl_->outer)) return qwsys::pathToText(e->text().toStdString());
+    return text();
 }
 
 void GkNative::setFrame(const GkRectangle& r) {

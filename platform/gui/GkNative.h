@@ -84,6 +84,9 @@ public:
     // line ends in an edit box).
     void setText(std::string_view text);
     std::string text() const;
+    // An edit field's contents as path text: a file or folder name typed in
+    // any script comes back whole (text() makes what Windows-1252 lacks "?").
+    std::string pathText() const;
 
     void setFrame(const GkRectangle& frame);
     GkRectangle frame() const;

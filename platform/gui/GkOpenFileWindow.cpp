@@ -17,6 +17,7 @@
 #include "resources/GkMiscControls.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "system/QWsysText.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ bool inside(const std::string& folder, const std::string& place) {
     if (place == "/") return true;
     return folder == place || (folder.size() > place.size() && folder.compare(0, place.size(), place) == 0 &&
                                folder[place.size()] == '/');
+}
+
+// Paths as the lists show them (path text).
+std::vector<std::string> shownPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> shown;
+    shown.reserve(paths.size());
+    for (const std::string& p : paths) shown.push_back(qwsys::pathToText(p));
+    return shown;
 }
 
 std::string trimmed(const std::string& s) {
@@ -159,18 +168,18 @@ bool GkOpenFileWindow::build() {
     filter_ = std::clamp(request_.filterIndex, 0, static_cast<int>(request_.filters.size()) - 1);
     gk::select(*types, filter_);
 
-    places_.push_back(qwgui::fromQt(QDir::cleanPath(QDir::homePath())));
+    places_.push_back(qwgui::pathFromQt(QDir::cleanPath(QDir::homePath())));
     places_.push_back("/");
     // The volumes a user mounts, removable drives among them.
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         const QString root = QDir::cleanPath(volume.rootPath());
         if (!volume.isValid() || !volume.isReady()) continue;
         if (!root.startsWith("/media/") && !root.startsWith("/mnt/") && !root.startsWith("/run/media/")) continue;
-        places_.push_back(qwgui::fromQt(root));
+        places_.push_back(qwgui::pathFromQt(root));
     }
-    gk::setEntries(*places, places_);
+    gk::setEntries(*places, shownPaths(places_));
 
-    enterFolder(qwgui::fromQt(QDir::currentPath()));
+    enterFolder(qwgui::pathFromQt(QDir::currentPath()));
     if (!request_.folder.empty()) enterFolder(request_.folder);
 
     const int width = dialogX(request_.width), height = dialogY(request_.height);
@@ -212,9 +221,9 @@ void GkOpenFileWindow::command(int id) {
 bool GkOpenFileWindow::fileSelected(GkObject*) {
     auto* files = gkCast<GkListBox>(item(kFiles));
     const int i = gk::selection(*files);
-    if (i >= 0) {
+    if (i >= 0 && i < static_cast<int>(fileNames_.size())) {
         GkWindow* name = item(kName);
-        gk::setText(*name, gk::entryText(*files, i));
+        gk::setText(*name, qwsys::pathToText(fileNames_[static_cast<size_t>(i)]));
     }
     return true;
 }
@@ -229,8 +238,10 @@ bool GkOpenFileWindow::folderDoubleClicked(GkObject*) {
     auto* folders = gkCast<GkListBox>(item(kFolders));
     const int i = gk::selection(*folders);
     if (i < 0) return true;
-    const QDir here(qwgui::toQt(folder_));
-    enterFolder(qwgui::fromQt(QDir::cleanPath(here.absoluteFilePath(qwgui::toQt(gk::entryText(*folders, i))))));
+    if (i >= static_cast<int>(folderNames_.size())) return true;
+    const QDir here(qwgui::pathToQt(folder_));
+    enterFolder(qwgui::pathFromQt(
+        QDir::cleanPath(here.absoluteFilePath(qwgui::pathToQt(folderNames_[static_cast<size_t>(i)])))));
     return true;
 }
 
@@ -249,16 +260,17 @@ bool GkOpenFileWindow::placeSelected(GkObject*) {
 
 void GkOpenFileWindow::acceptName() {
     auto* name = gkCast<GkEditBox>(item(kName));
-    const std::string typed = trimmed(gk::text(*name));
+    // Path text: a name typed in any script is looked for as typed.
+    const std::string typed = trimmed(gk::pathText(*name));
     if (typed.empty()) {
         gk::setFocus(*name);
         return;
     }
-    const QDir here(qwgui::toQt(folder_));
-    const QString full = QDir::cleanPath(here.absoluteFilePath(qwgui::toQt(typed)));
+    const QDir here(qwgui::pathToQt(folder_));
+    const QString full = QDir::cleanPath(here.absoluteFilePath(qwgui::pathToQt(qwsys::textToUtf8(typed))));
     const QFileInfo info(full);
     if (info.isDir()) {
-        enterFolder(qwgui::fromQt(full));
+        enterFolder(qwgui::pathFromQt(full));
         gk::setText(*name, "");
         return;
     }
@@ -275,14 +287,14 @@ void GkOpenFileWindow::acceptName() {
         gk::selectText(*name, 0, static_cast<int>(typed.size()) + 1);
         return;
     }
-    chosen_ = qwgui::fromQt(found);
+    chosen_ = qwgui::pathFromQt(found);
     endModal(1);
 }
 
 void GkOpenFileWindow::enterFolder(const std::string& folder) {
-    const QDir dir(qwgui::toQt(folder));
+    const QDir dir(qwgui::pathToQt(folder));
     if (!dir.exists()) return;
-    folder_ = qwgui::fromQt(QDir::cleanPath(dir.absolutePath()));
+    folder_ = qwgui::pathFromQt(QDir::cleanPath(dir.absolutePath()));
     listFolder();
 }
 
@@ -304,21 +316,21 @@ std::string shownFolder(const GkWindow& label, const std::string& folder) {
 }  // namespace
 
 void GkOpenFileWindow::listFolder() {
-    const QDir dir(qwgui::toQt(folder_));
-    gk::setText(*item(kFolder), shownFolder(*item(kFolder), folder_));
+    const QDir dir(qwgui::pathToQt(folder_));
+    gk::setText(*item(kFolder), shownFolder(*item(kFolder), qwsys::pathToText(folder_)));
 
     // Hidden files stay out: QDir lists them only when asked to.
     const QString pattern = qwgui::toQt(request_.filters[static_cast<size_t>(filter_)].pattern);
-    std::vector<std::string> files;
+    fileNames_.clear();
     for (const QString& f : dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase))
-        files.push_back(qwgui::fromQt(f));
-    gk::setEntries(*gkCast<GkListBox>(item(kFiles)), files);
+        fileNames_.push_back(qwgui::pathFromQt(f));
+    gk::setEntries(*gkCast<GkListBox>(item(kFiles)), shownPaths(fileNames_));
 
-    std::vector<std::string> folders;
-    if (!dir.isRoot()) folders.push_back("..");
+    folderNames_.clear();
+    if (!dir.isRoot()) folderNames_.push_back("..");
     for (const QString& f : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        folders.push_back(qwgui::fromQt(f));
-    gk::setEntries(*gkCast<GkListBox>(item(kFolders)), folders);
+        folderNames_.push_back(qwgui::pathFromQt(f));
+    gk::setEntries(*gkCast<GkListBox>(item(kFolders)), shownPaths(folderNames_));
 
     // The place the folder lies in, the innermost when several hold it.
     int best = -1;

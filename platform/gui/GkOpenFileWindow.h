@@ -80,7 +80,7 @@ public:
     enum class Outcome { Chosen, Cancelled, Failed };
 
     // Runs the window modally; path receives the file chosen (absolute,
-    // Windows-1252).  Failed: the window could not be made (an own part is
+    // the system's UTF-8).  Failed: the window could not be made (an own part is
     // missing from the table or of the wrong kind, or the system refused
     // it); nothing was shown.
     static Outcome run(const Request& request, std::string& path);
@@ -122,4 +122,7 @@ private:
     std::string folder_;
     std::string chosen_;
     std::vector<std::string> places_;
+    // The lists' entries as the system names them (the lists show path text).
+    std::vector<std::string> fileNames_;
+    std::vector<std::string> folderNames_;
 };

@@ -128,11 +128,20 @@ QString toQt(std::string_view ansi) {
         return b >= 0x80 && b < 0xA0;
     });
     if (latin1) return QString::fromLatin1(ansi.data(), static_cast<qsizetype>(ansi.size()));
-    return QString::fromStdString(qwsys::ansiToUtf8(ansi));
+    // A file name in the text (path text) shows as the system names it.
+    return QString::fromStdString(qwsys::textToUtf8(ansi));
 }
 
 std::string fromQt(const QString& text) {
     return qwsys::utf8ToAnsi(text.toStdString());
+}
+
+QString pathToQt(std::string_view path) {
+    return QString::fromStdString(std::string(path));
+}
+
+std::string pathFromQt(const QString& path) {
+    return path.toStdString();
 }
 
 void bindWidget(const GkWindow* window, QWidget* widget) {

@@ -20,9 +20,13 @@ void ensureApplication();
 // layer draws it with, sized for 96 dots per inch.
 QFont qtFont(const GkFont& font);
 
-// The program's text is Windows-1252; Qt's is Unicode.
+// The program's text is Windows-1252 (file names in it as path text, shown
+// as the system names them); Qt's is Unicode.
 QString toQt(std::string_view ansi);
 std::string fromQt(const QString& text);
+// File and folder paths are the system's UTF-8 on both sides.
+QString pathToQt(std::string_view path);
+std::string pathFromQt(const QString& path);
 
 // Which native widget stands for a window, and back.
 void bindWidget(const GkWindow* window, QWidget* widget);

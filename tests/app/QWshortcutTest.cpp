@@ -78,10 +78,20 @@ std::string makeLink(const LinkSpec& s) {
     b += s.suffix;
     b.push_back('\0');
     if (!s.relative.empty()) {
-        put16(b, static_cast<uint16_t>(s.relative.size()));
-        for (char c : s.relative) {
-            b.push_back(c);
-            if (s.unicode) b.push_back('\0');
+        // UTF-16 of a link's Unicode strings: the characters of UTF-8 text.
+        std::u16string wide;
+        for (size_t i = 0; i < s.relative.size();) {
+            const auto lead = static_cast<unsigned char>(s.relative[i]);
+            const int n = !s.unicode || lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+            char16_t c = n == 1 ? lead : n == 2 ? (lead & 0x1F) : (lead & 0x0F);
+            for (int k = 1; k < n; ++k) c = static_cast<char16_t>(c << 6 | (s.relative[i + k] & 0x3F));
+            wide.push_back(c);
+            i += n;
+        }
+        put16(b, static_cast<uint16_t>(wide.size()));
+        for (char16_t c : wide) {
+            b.push_back(static_cast<char>(c & 0xFF));
+            if (s.unicode) b.push_back(static_cast<char>(c >> 8));
         }
     }
     put32(b, 0);  // no extra data
@@ -98,6 +108,26 @@ TEST(Shortcut, ResolvesToItsLocalTarget) {
     std::string target = "stale";
     EXPECT_EQ(resolveShortcut(dir.file("Econ.lnk"), target), kShortcutOk);
     EXPECT_EQ(target, dir.file("Econ.1"));
+}
+
+// A target in a folder named in another script, by the link's Unicode
+// relative path: the path as the system names it, and the program given the
+// link on its command line opens the bank there.
+TEST(Shortcut, ATargetInAFolderOfAnyScriptIsFoundAndOpened) {
+    qwtest::TempDir dir;
+    std::filesystem::create_directory(dir.file("Документы"));
+    qwtest::filledBank(dir.file("Документы/生物学"), 1, 2, 1);
+    LinkSpec s;
+    s.localBase = "C:\\Courses\\";
+    s.suffix = "Bio.1";
+    s.relative = ".\\Документы\\生物学.1";
+    qwtest::writeFile(dir.file("Bio.lnk"), makeLink(s));
+    std::string target;
+    EXPECT_EQ(resolveShortcut(dir.file("Bio.lnk"), target), kShortcutOk);
+    EXPECT_EQ(target, dir.file("Документы/生物学.1"));
+    const qwtest::ProcessResult r = qwtest::runAppScript(dir.file("script"), "menu File/Exit\n", {dir.file("Bio.lnk")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(qwtest::has(r.out + r.err, "message ")) << "the bank opened without a word";
 }
 
 TEST(Shortcut, WindowsPathFallsBackToRelativeThenToTheNameBesideTheLink) {

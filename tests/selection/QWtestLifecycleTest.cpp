@@ -10,6 +10,8 @@
 #include "bank/QWbigEndian.h"
 #include "bank/QWstatusWord.h"
 #include "resources/QWprogramResources.h"
+#include "system/QWsysFile.h"
+#include "system/QWsysText.h"
 #include "tests/selection/QWtestFixture.h"
 
 namespace testfile {
@@ -111,17 +113,20 @@ TEST_F(TestFileTest, CreateErrorIsShownWithItsCode) {
     EXPECT_EQ(messages.messages()[0].params[0], "3") << "path not found";
 }
 
-TEST_F(TestFileTest, ALongBankNameIsRefusedNotCut) {
+TEST_F(TestFileTest, ALongBankNameIsRefusedNotCutNamingTheLimit) {
     makeBank(std::string(64, 'b') + ".1");
     QWtest test(host, dir.file("exam.tst"), nullptr, QWtest::kCreate);
     EXPECT_FALSE(test.isTestOpen());
-    ASSERT_THAT(messages.ids(), ElementsAre(259));
-    EXPECT_EQ(messages.messages()[0].params[0], "66");
+    ASSERT_THAT(messages.ids(), ElementsAre(1570));
+    EXPECT_EQ(messages.messages()[0].params[0], std::string(64, 'b') + ".1");
     EXPECT_EQ(messages.messages()[0].params[1], "63");
+    EXPECT_EQ(messages.messages()[0].params[2], "66");
     EXPECT_FALSE(qwsys::fileExists(dir.file("exam.tst")));
 }
 
-TEST_F(TestFileTest, AFolderTooLongIsStoredEmptyAndTheBankFoundBesideTheTest) {
+// A bank the test file cannot name gets no test: New Test says why, naming
+// the field's limit, instead of a test that cannot find its bank.
+TEST_F(TestFileTest, ABankFolderTooLongForTheTestIsToldAndNoTestMade) {
     std::string deep = dir.path();
     while (deep.size() <= 300) deep += "/" + std::string(60, 'd');
     std::filesystem::create_directories(deep);
@@ -131,17 +136,66 @@ TEST_F(TestFileTest, AFolderTooLongIsStoredEmptyAndTheBankFoundBesideTheTest) {
     ASSERT_TRUE(bank.create(path));
     ASSERT_TRUE(bank.openAndCheck(path, QWbankOpen::Quiet));
     ASSERT_GE(bank.addChapter(1, "", "One"), 0);
-    {
-        QWtest test(host, deep + "/exam.tst", nullptr, QWtest::kCreate);
-        ASSERT_TRUE(test.isTestOpen());
-        EXPECT_TRUE(test.header().bankFolder.empty());
-        ASSERT_TRUE(test.close());
-    }
+    QWtest test(host, dir.file("exam.tst"), nullptr, QWtest::kCreate);
+    EXPECT_FALSE(test.isTestOpen());
+    ASSERT_THAT(messages.ids(), ElementsAre(1571));
+    EXPECT_EQ(messages.messages()[0].params[0], deep + "/");
+    EXPECT_EQ(messages.messages()[0].params[1], "255");
+    EXPECT_EQ(messages.messages()[0].params[2], std::to_string(deep.size() + 1));
+    EXPECT_FALSE(qwsys::fileExists(dir.file("exam.tst")));
     bank.close();
-    bool opened = false;
-    auto test = openTest(deep + "/exam.tst", &opened);
-    EXPECT_TRUE(opened);
-    EXPECT_THAT(host.openedBanks, ElementsAre(path));
+}
+
+// Names in any script: the test keeps its bank's folder and name as path
+// text, plain Windows-1252 where they fit it, and finds the bank by them
+// from anywhere; a name whose path text passes the field is told at once.
+TEST_F(TestFileTest, BankFoldersAndNamesInAnyScriptAreKeptWhole) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"Документы", "биология.1", true},
+        {"考试题库", "生物学.1", true},
+        {"Café", "Économie.1", true},
+        {"考试", "一二三四五六七八九十一二三四五六七八九十.1", false},  // 20 letters take 80 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        messages.clear();
+        const std::string folder = dir.file(c.folder);
+        std::filesystem::create_directories(folder);
+        makeBank(std::string(c.folder) + "/" + c.name);
+        const std::string testPath = dir.file(std::string(c.folder) + ".tst");
+        {
+            QWtest test(host, testPath, nullptr, QWtest::kCreate);
+            EXPECT_EQ(test.isTestOpen(), c.fits);
+            if (!c.fits) {
+                EXPECT_THAT(messages.ids(), ElementsAre(1570));
+                EXPECT_FALSE(qwsys::fileExists(testPath));
+                host.store.close();
+                continue;
+            }
+            EXPECT_EQ(test.header().bankName.str(), qwsys::pathToText(c.name));
+            EXPECT_EQ(test.header().bankFolder.str(), qwsys::pathToText(folder + "/"));
+            ASSERT_TRUE(test.close());
+        }
+        host.store.close();
+        // Moved away from its bank, the test still finds it where it was.
+        const std::string moved = dir.file("moved.tst");
+        std::filesystem::rename(testPath, moved);
+        host.openedBanks.clear();
+        bool opened = false;
+        auto test = openTest(moved, &opened);
+        EXPECT_TRUE(opened);
+        EXPECT_THAT(host.openedBanks, ElementsAre(folder + "/" + c.name));
+        EXPECT_TRUE(messages.ids().empty());
+        host.store.close();
+        std::filesystem::remove(moved);
+    }
+    // A plain Windows-1252 name is stored byte for byte as before.
+    EXPECT_EQ(qwsys::pathToText("Caf\xC3\xA9/"), "Caf\xE9/");
 }
 
 TEST_F(TestFileTest, WithoutTheMenuTheObjectIsUnusable) {

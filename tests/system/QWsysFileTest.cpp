@@ -266,14 +266,16 @@ TEST_F(SysFileTest, ACrashAtAWriteKeepsOnlyWhatWasFlushedBeforeIt) {
     EXPECT_EQ(qwtest::readFile(path), "BAAA");
 }
 
-TEST_F(SysFileTest, PathsAreSingleByteTextConvertedAtTheBoundary) {
-    std::string ansiName = dir.file("Caf\xE9 \x80.1");  // "Café €.1" in Windows-1252
-    FileHandle f = fileCreateNew(ansiName, kAccessReadWrite);
+// Paths are the system's UTF-8 and reach it unchanged (Windows-1252 text
+// of a name is path text, turned into UTF-8 before it comes here).
+TEST_F(SysFileTest, PathsAreTheSystemsUtf8PassedOnUnchanged) {
+    std::string name = dir.file("Caf\xC3\xA9 \xE2\x82\xAC.1");  // "Café €.1"
+    FileHandle f = fileCreateNew(name, kAccessReadWrite);
     ASSERT_NE(f, nullptr);
     fileClose(f);
-    EXPECT_TRUE(fileExists(ansiName));
+    EXPECT_TRUE(fileExists(name));
     EXPECT_EQ(qwtest::readFile(dir.path() + "/Caf\xC3\xA9 \xE2\x82\xAC.1"), "");
-    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/Caf\xC3\xA9 \xE2\x82\xAC.1"));
+    EXPECT_FALSE(fileExists(dir.file("Caf\xE9 \x80.1"))) << "the Windows-1252 bytes name another file";
 }
 
 namespace {

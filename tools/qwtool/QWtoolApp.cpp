@@ -18,7 +18,7 @@ bool QWtoolApp::openBankFile(const std::string& path, int& exitCode) {
 }
 
 bool QWtoolApp::openTestFile(const std::string& path, int& exitCode) {
-    if (openTestAndBank(QWtoolToProgram(path))) return true;
+    if (openTestAndBank(path)) return true;
     exitCode = QWtoolFail("cannot open the test " + path);
     return false;
 }

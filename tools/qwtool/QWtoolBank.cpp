@@ -18,7 +18,7 @@ std::string QWtoolToProgram(const std::string& s) {
 }
 
 std::string QWtoolToTerminal(std::string_view s) {
-    return qwsys::ansiToUtf8(s);
+    return qwsys::textToUtf8(s);
 }
 
 QWtoolMemory::QWtoolMemory() {
@@ -80,7 +80,7 @@ QWbankHost* QWtoolBankHost() {
 }
 
 std::string QWtoolBankPath(const std::string& arg) {
-    return QWbankFilePath(QWtoolToProgram(arg), "1");
+    return QWbankFilePath(arg, "1");
 }
 
 std::string QWtoolOpenFailure(const QWqBank& bank) {

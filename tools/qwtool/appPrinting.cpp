@@ -38,7 +38,7 @@ bool QWappPrintScript::answerDialog(GkPrintRequest& request) {
     int first = 1, last = GkPrintSettings::kAllPages;
     if (!extra.empty() || (!range.empty() && !QWtoolPageRange(range, first, last)))
         refuse(line, "a page range is A-B");
-    request.settings.pdfFile = QWtoolToProgram(path);
+    request.settings.pdfFile = path;
     request.settings.firstPage = first;
     request.settings.lastPage = last;
     return true;

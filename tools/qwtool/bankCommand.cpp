@@ -144,9 +144,9 @@ int create(const QWtoolArgs& args) {
     QWqBank bank(QWtoolBankHost());
     bank.setDefaults();
     if (args.size() == 3) bank.header.bankTitle.set(toProgram(args[2]));
-    std::string path = toProgram(args[1]);
+    std::string path = args[1];
     if (!bank.create(path)) return QWtoolFail("cannot create " + args[1] + " " + QWstatusNote(bank.statusWord()));
-    std::printf("created %s\n", toTerminal(path).c_str());
+    std::printf("created %s\n", path.c_str());
     return 0;
 }
 
@@ -325,7 +325,7 @@ int convert(const QWtoolArgs& args) {
     }
     if (!converted)
         return QWtoolFail("conversion of " + args[1] + " failed " + QWstatusNote(converter.statusWord()));
-    std::printf("converted %s to %s\n", args[1].c_str(), toTerminal(path).c_str());
+    std::printf("converted %s to %s\n", args[1].c_str(), path.c_str());
     return 0;
 }
 

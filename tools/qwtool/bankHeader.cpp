@@ -101,9 +101,8 @@ int QWtoolBankHeader(const std::string& arg) {
     const std::string path = QWtoolBankPath(arg);
     std::string data;
     if (qwsys::readWholeFile(path, data, int64_t{1} << 31) != qwsys::ReadWhole::kOk)
-        return QWtoolFail(QWtoolToTerminal(path) + ": cannot be read");
-    if (data.size() < static_cast<size_t>(kBankHeaderSize))
-        return QWtoolFail(QWtoolToTerminal(path) + ": shorter than a bank's header");
+        return QWtoolFail(path + ": cannot be read");
+    if (data.size() < static_cast<size_t>(kBankHeaderSize)) return QWtoolFail(path + ": shorter than a bank's header");
     const QWbankHeader h = QWdecodeBankHeader(reinterpret_cast<const uint8_t*>(data.data()));
     number(0, "version", h.version);
     number(2, "created", h.created);

@@ -117,7 +117,7 @@ int QWtoolBankImport(const QWtoolArgs& args) {
     {
         PrintingPresenter presenter(options.cancelled);
         QWtextImporter importer(host);
-        outcome = importer.run(QWtoolToProgram(options.file));
+        outcome = importer.run(options.file);
         if (outcome != QWimportOutcome::FileNotOpened) std::printf("imported %d\n", importer.imported());
     }
     for (const QWimportedQuestion& q : host.stored)

@@ -134,11 +134,11 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QWscript script;
     std::string error;
-    if (!r.script.empty() && !script.load(QWtoolToProgram(r.script), &error)) return QWtoolFail(error);
+    if (!r.script.empty() && !script.load(r.script, &error)) return QWtoolFail(error);
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
-    GkPrinter::setPdfOutput(QWtoolToProgram(r.out));
+    GkPrinter::setPdfOutput(r.out);
     QWtoolApp app;
     app.startWindows();
     int exitCode = 0;
@@ -148,9 +148,9 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
     PageListing listing(app.bank());
     bool previewFailed = false, incomplete = false;
     try {
-        QWtoolPrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
+        QWtoolPrintDialogAnswer answer(r.out, r.first, r.last);
         std::unique_ptr<QWtoolPreviewPages> shown;
-        if (!r.previewDir.empty()) shown = std::make_unique<QWtoolPreviewPages>(QWtoolToProgram(r.previewDir));
+        if (!r.previewDir.empty()) shown = std::make_unique<QWtoolPreviewPages>(r.previewDir);
         // Messages are listed; the dialog's own lines are not.
         QWdialogDriver driver(script, [](const std::string& l) {
             if (l.rfind("message ", 0) == 0) std::printf("%s\n", l.c_str());

@@ -22,7 +22,7 @@ std::string systemError(const std::string& path) {
 
 // Reads the image; false with a message.
 bool readImage(const std::string& path, QWbitMap& bitmap, std::string* error) {
-    qwsys::FileHandle h = qwsys::fileOpenExisting(qwsys::utf8ToAnsi(path), qwsys::kAccessRead, qwsys::kShareRead);
+    qwsys::FileHandle h = qwsys::fileOpenExisting(path, qwsys::kAccessRead, qwsys::kShareRead);
     if (h == nullptr) {
         *error = systemError(path);
         return false;
@@ -55,7 +55,7 @@ int runBmp(const QWtoolArgs& args) {
                     colourCount(d));
         return 0;
     }
-    qwsys::FileHandle h = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(args[2]), qwsys::kAccessWrite);
+    qwsys::FileHandle h = qwsys::fileCreateAlways(args[2], qwsys::kAccessWrite);
     if (h == nullptr) return QWtoolFail(systemError(args[2]));
     QWblockFile file;
     (void)file.attach(h);  // a handle that cannot be attached fails the write below

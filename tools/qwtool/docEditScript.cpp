@@ -243,7 +243,7 @@ bool writeWindowImage(qwdraw::WindowSurface* window, const std::string& path) {
     qwdraw::Context* c = withCaret ? window->getContext() : nullptr;
     qwdraw::Rect r = qwdraw::caretRect(caret);
     if (c) c->invertRect(r);
-    bool ok = window->writePng(qwsys::utf8ToAnsi(path).c_str());
+    bool ok = window->writePng(path.c_str());
     if (c) {
         c->invertRect(r);
         window->releaseContext(c);

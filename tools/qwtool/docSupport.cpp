@@ -9,15 +9,14 @@
 #include "richtext/display/vlShape.h"
 
 bool readWhole(const std::string& path, std::string* bytes, std::string* error) {
-    qwsys::ReadWhole r = qwsys::readWholeFile(qwsys::utf8ToAnsi(path), *bytes,
-                                              INT32_MAX - 1 - static_cast<int64_t>(vlMemRecordOffset));
+    qwsys::ReadWhole r = qwsys::readWholeFile(path, *bytes, INT32_MAX - 1 - static_cast<int64_t>(vlMemRecordOffset));
     if (r == qwsys::ReadWhole::kCannotOpen) *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
     if (r == qwsys::ReadWhole::kTooLarge || r == qwsys::ReadWhole::kCannotRead) *error = path + ": cannot be read whole";
     return r == qwsys::ReadWhole::kOk;
 }
 
 bool writeWhole(const std::string& path, const std::string& bytes, std::string* error) {
-    qwsys::FileHandle f = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(path), qwsys::kAccessWrite);
+    qwsys::FileHandle f = qwsys::fileCreateAlways(path, qwsys::kAccessWrite);
     if (f == nullptr) {
         *error = path + ": " + qwsys::ansiToUtf8(qwsys::lastErrorText());
         return false;

@@ -149,7 +149,7 @@ bool write24BitBmp(const GkBitMap& bitmap, const std::string& path) {
             out[at + x * 3 + 2] = static_cast<char>(row[x] & 0xFF);
         }
     }
-    qwsys::FileHandle f = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(path), qwsys::kAccessWrite);
+    qwsys::FileHandle f = qwsys::fileCreateAlways(path, qwsys::kAccessWrite);
     if (f == nullptr) return false;
     uint32_t written = 0;
     const bool ok =
@@ -167,7 +167,7 @@ int runGif(const QWtoolArgs& args) {
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
 
     std::string bytes;
-    if (qwsys::readWholeFile(qwsys::utf8ToAnsi(r.picture), bytes, int64_t{256} << 20) != qwsys::ReadWhole::kOk)
+    if (qwsys::readWholeFile(r.picture, bytes, int64_t{256} << 20) != qwsys::ReadWhole::kOk)
         return QWtoolFail("cannot read " + r.picture);
     QWclipboard clipboard;
     std::string why;
@@ -191,7 +191,7 @@ int runGif(const QWtoolArgs& args) {
         if (rendered == nullptr || !write24BitBmp(*rendered, r.rendered))
             return QWtoolFail("cannot write the rendered picture to " + r.rendered);
     }
-    const QWgifWriter writer(qwsys::utf8ToAnsi(r.out), item);
+    const QWgifWriter writer(r.out, item);
     if (writer.result() == QWgifWriter::kNoPicture) return QWtoolFail("the picture renders to no bitmap");
     if (writer.result() != QWgifWriter::kWritten) {
         std::printf("failed %d\n", static_cast<int>(writer.result()));

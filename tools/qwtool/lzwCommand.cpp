@@ -71,13 +71,13 @@ public:
 // name; false with a message (the file beside OUT removed).
 bool convert(bool compress, const std::string& inPath, const std::string& outPath, vlMemGlobals* g,
              std::string* error, std::string* summary) {
-    qwsys::OwnedFile in(qwsys::fileOpenExisting(qwsys::utf8ToAnsi(inPath), qwsys::kAccessRead, qwsys::kShareRead));
+    qwsys::OwnedFile in(qwsys::fileOpenExisting(inPath, qwsys::kAccessRead, qwsys::kShareRead));
     if (!in) {
         *error = systemErrorOf(inPath);
         return false;
     }
     const std::string partPath = outPath + ".part";
-    qwsys::FileHandle out = qwsys::fileCreateAlways(qwsys::utf8ToAnsi(partPath), qwsys::kAccessWrite);
+    qwsys::FileHandle out = qwsys::fileCreateAlways(partPath, qwsys::kAccessWrite);
     if (out == nullptr) {
         *error = systemErrorOf(outPath);
         return false;
@@ -107,12 +107,12 @@ bool convert(bool compress, const std::string& inPath, const std::string& outPat
         *error = systemErrorOf(outPath);
         ok = false;
     }
-    if (ok && !qwsys::fileRename(qwsys::utf8ToAnsi(partPath), qwsys::utf8ToAnsi(outPath))) {
+    if (ok && !qwsys::fileRename(partPath, outPath)) {
         *error = systemErrorOf(outPath);
         ok = false;
     }
     if (!ok) {
-        static_cast<void>(qwsys::fileDelete(qwsys::utf8ToAnsi(partPath)));  // what was written is of no use
+        static_cast<void>(qwsys::fileDelete(partPath));  // what was written is of no use
         return false;
     }
     *summary = std::to_string(source.total()) + " bytes -> " + std::to_string(sink.total()) + " bytes";

@@ -92,7 +92,7 @@ int questions(const QWtoolArgs& args) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
-    GkPrinter::setPdfOutput(QWtoolToProgram(r.out));
+    GkPrinter::setPdfOutput(r.out);
     QWtoolApp app;
     app.startWindows();
     int exitCode = 0;
@@ -108,9 +108,9 @@ int questions(const QWtoolArgs& args) {
     // In memory only: the bank is never written.
     if (r.twoColumns) bank.header.layout.twoColumns = 1;
 
-    QWtoolPrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
+    QWtoolPrintDialogAnswer answer(r.out, r.first, r.last);
     std::unique_ptr<QWtoolPreviewPages> pages;
-    if (preview) pages = std::make_unique<QWtoolPreviewPages>(QWtoolToProgram(r.previewDir));
+    if (preview) pages = std::make_unique<QWtoolPreviewPages>(r.previewDir);
     int firstShown = 1, lastShown = 0;
     {
         QWprintJob job(app);
@@ -145,7 +145,7 @@ uint32_t fixedTicks() {
 int driveDialog(const std::string& scriptPath, const std::function<int(QWscript&)>& run) {
     QWscript script;
     std::string error;
-    if (!script.load(QWtoolToProgram(scriptPath), &error)) return QWtoolFail(error);
+    if (!script.load(scriptPath, &error)) return QWtoolFail(error);
     try {
         const int code = run(script);
         if (code != 0) return code;

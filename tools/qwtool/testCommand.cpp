@@ -55,7 +55,9 @@ QWtoolCommand testCommand{"test",
                           runTest};
 
 std::string toProgram(const std::string& s) { return qwsys::utf8ToAnsi(s); }
-std::string toTerminal(std::string_view s) { return qwsys::ansiToUtf8(s); }
+std::string toTerminal(std::string_view s) {
+    return qwsys::textToUtf8(s);
+}
 
 // The rich-text engine on the program's memory manager, for one command.
 struct Engine {
@@ -97,16 +99,16 @@ private:
 
 int create(const QWtoolArgs& args) {
     if (args.size() != 3 && !(args.size() == 5 && args[3] == "--template")) return QWtoolUsage(testCommand);
-    std::string bankPath = QWbankFilePath(toProgram(args[2]), "1");
-    std::string templatePath = args.size() == 5 ? toProgram(args[4]) : std::string();
+    std::string bankPath = QWbankFilePath(args[2], "1");
+    std::string templatePath = args.size() == 5 ? args[4] : std::string();
     Engine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
     ToolHost host;
-    if (!host.openBank(bankPath)) return QWtoolFail("cannot open the bank " + toTerminal(bankPath));
-    auto test = std::make_unique<QWtest>(host, toProgram(args[1]), templatePath.empty() ? nullptr : templatePath.c_str(),
-                                         QWtest::kCreate);
+    if (!host.openBank(bankPath)) return QWtoolFail("cannot open the bank " + bankPath);
+    auto test =
+        std::make_unique<QWtest>(host, args[1], templatePath.empty() ? nullptr : templatePath.c_str(), QWtest::kCreate);
     if (!test->isTestOpen()) return QWtoolFail("the test was not created");
-    std::printf("%s\n", toTerminal(test->path()).c_str());
+    std::printf("%s\n", test->path().c_str());
     bool closed = test->close();
     host.bank().close();
     return closed ? 0 : 1;
@@ -192,7 +194,7 @@ void dumpBlock(int n, const QWblockEntry& b, const std::string& bytes, QWbyteOrd
 
 int dump(const QWtoolArgs& args) {
     if (args.size() != 2) return QWtoolUsage(testCommand);
-    std::string path = toProgram(args[1]);
+    std::string path = args[1];
     std::string bytes;
     qwsys::ReadWhole r = qwsys::readWholeFile(path, bytes, INT32_MAX);
     if (r == qwsys::ReadWhole::kCannotOpen) return QWtoolFail("cannot open " + args[1] + ": " + qwsys::lastErrorText());
@@ -235,13 +237,13 @@ int verify(const QWtoolArgs& args) {
     host.openBanksReadOnly();
     int result = 1;
     {
-        QWtest test(host, toProgram(args[1]), nullptr, QWtest::kOpenLater);
+        QWtest test(host, args[1], nullptr, QWtest::kOpenLater);
         test.setInspectOnly(true);
         if (test.open()) {
             for (const QWselectionRecord& r : test.droppedRecords())
                 std::printf("drop chapterId %d number %d type %d section %d\n", r.chapterId, r.number, r.type,
                             r.section);
-            std::printf("%s: %d questions in %d sections, %zu dropped%s\n", toTerminal(test.path()).c_str(),
+            std::printf("%s: %d questions in %d sections, %zu dropped%s\n", test.path().c_str(),
                         test.header().numberInUse, test.header().sectionCount, test.droppedRecords().size(),
                         test.convertedInMemory() ? ", converted from a Macintosh file in memory" : "");
             result = 0;
@@ -267,7 +269,7 @@ struct OpenTest {
             failure = "the rich-text engine did not start";
             return;
         }
-        test = std::make_unique<QWtest>(host, toProgram(path), nullptr, QWtest::kOpenLater);
+        test = std::make_unique<QWtest>(host, path, nullptr, QWtest::kOpenLater);
         test->setInspectOnly(inspectOnly);
         if (!test->open()) {
             failure = "cannot open the test " + path;

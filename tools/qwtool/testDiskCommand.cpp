@@ -194,9 +194,9 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
     std::string written;
     const GkFileSelect::Responder previousChooser =
         GkFileSelect::setResponder([&](const GkFileRequest&, std::string& path) {
-            path = QWtoolToProgram(r.out);
+            path = r.out;
             written = QWwithExtension(path, r.format == kDiskRtf ? "rtf" : "txt");
-            std::printf("file %s\n", QWtoolToTerminal(written).c_str());
+            std::printf("file %s\n", written.c_str());
             std::printf(firstSelected >= 0 ? "version %d\n" : "version none\n", firstSelected + 1);
             std::fflush(stdout);
             return true;

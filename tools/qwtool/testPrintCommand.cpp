@@ -72,7 +72,7 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
     QWtoolMemory memory;
     QWtoolEngine engine;
     if (!engine.started) return QWtoolFail("the rich-text engine did not start");
-    GkPrinter::setPdfOutput(QWtoolToProgram(r.out));
+    GkPrinter::setPdfOutput(r.out);
     QWtoolApp app;
     app.startWindows();
     int exitCode = 0;
@@ -96,9 +96,9 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
     std::vector<QWoutputPage> pages;
     bool previewFailed = false, incomplete = false;
     {
-        QWtoolPrintDialogAnswer answer(QWtoolToProgram(r.out), r.first, r.last);
+        QWtoolPrintDialogAnswer answer(r.out, r.first, r.last);
         std::unique_ptr<QWtoolPreviewPages> shown;
-        if (preview) shown = std::make_unique<QWtoolPreviewPages>(QWtoolToProgram(r.previewDir));
+        if (preview) shown = std::make_unique<QWtoolPreviewPages>(r.previewDir);
         QWprintJob job(app);
         job.setPageObserver([&pages](const QWoutputPage& page) { pages.push_back(page); });
         job.setRunMode(preview ? kPrintPreview : kPrintPrinter);
@@ -107,8 +107,7 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
         incomplete = job.incomplete();
     }
     if (previewFailed) return QWtoolFail("cannot write the pages into " + r.previewDir);
-    if (!preview && !incomplete && !qwsys::fileExists(QWtoolToProgram(r.out)))
-        return QWtoolFail("nothing was printed into " + r.out);
+    if (!preview && !incomplete && !qwsys::fileExists(r.out)) return QWtoolFail("nothing was printed into " + r.out);
 
     int k = 0;
     for (const QWoutputPage& p : pages) {

@@ -20,6 +20,7 @@
 #include "tools/qwtool/QWtoolApp.h"
 #include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolTestWebCT.h"
+#include "system/QWsysText.h"
 
 namespace {
 
@@ -115,6 +116,10 @@ private:
     void setText(GkWindow& dialog, const char* name, const std::string& text) {
         if (auto* line = named<GkEditLine>(dialog, name)) gk::setText(*line, QWtoolToProgram(text));
     }
+    // The folder is a file name: typed whole, in any script.
+    void setFolder(GkWindow& dialog, const std::string& folder) {
+        if (auto* line = named<GkEditLine>(dialog, "folderNameEL")) gk::setText(*line, qwsys::pathToText(folder));
+    }
     void answer(GkWindow* window) {
         GkNotifier& n = GkNotifier::notifier();
         auto* dialog = window != nullptr ? gkCast<WebCTDlg>(window) : nullptr;
@@ -124,7 +129,7 @@ private:
         }
         n.dispatchPending();
         const Request& r = request_;
-        if (r.folderGiven) setText(*dialog, "folderNameEL", r.folder);
+        if (r.folderGiven) setFolder(*dialog, r.folder);
         static const char* const titles[] = {"qNameRB", "qbNameRB", "authorNameRB"};
         setText(*dialog, "qNameEL", r.title);
         click(*dialog, titles[r.titleSource]);
@@ -185,7 +190,7 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
 
     const GkFileSelect::Responder previousChooser =
         GkFileSelect::setResponder([&](const GkFileRequest&, std::string& path) {
-            path = QWtoolToProgram(r.out);
+            path = r.out;
             return true;
         });
     bool refused = false;

@@ -25,7 +25,7 @@ QWtoolCommand wmf{"wmf", "wmf dump IN.wmf | wmf render IN.wmf OUT.png [--width P
                   "list a metafile's records, or play it into a PNG", runWmf};
 
 bool readAll(const std::string& path, std::string* out) {
-    return qwsys::readWholeFile(qwsys::utf8ToAnsi(path), *out, INT32_MAX) == qwsys::ReadWhole::kOk;
+    return qwsys::readWholeFile(path, *out, INT32_MAX) == qwsys::ReadWhole::kOk;
 }
 
 // The metafile of a file, checked record by record; 0 with a message.

@@ -16,6 +16,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
+#include "system/QWsysText.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -270,6 +271,35 @@ TEST_F(OpenFileWindow, ControlsStandWhereTheirDialogUnitsPutThem) {
         EXPECT_EQ(w.name(), "chooser");
         EXPECT_EQ(gk::text(w), "Pick");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// A folder and a file named in Cyrillic: listed, entered and chosen by the
+// names the system holds; a name typed in any script is found.
+TEST_F(OpenFileWindow, FoldersAndFilesInAnyScriptAreEnteredAndChosen) {
+    std::filesystem::create_directory(dir_.file("Документы"));
+    qwtest::writeFile(dir_.file("Документы/биология.1"), "x");
+    qwtest::writeFile(dir_.file("Документы/生物学.1"), "x");
+    std::string folder, firstFile;
+    const Outcome outcome = run([&](GkOpenFileWindow& w) {
+        auto* folders = gkCast<GkListBox>(w.item(1121));
+        // Latin names sort first: the Cyrillic folder is the last entry.
+        gk::doubleClickEntry(*folders, gk::entryCount(*folders) - 1);
+        folder = w.folder();
+        // A file chosen from the list is named whole in the name field.
+        gk::chooseEntry(*gkCast<GkListBox>(w.item(1120)), 0);
+        firstFile = gk::pathText(*w.item(1152));
+        type(w, qwsys::pathToText("生物学"));
+        gk::click(*gkCast<GkControl>(w.item(1)));
+    });
+    EXPECT_EQ(outcome, Outcome::Chosen);
+    EXPECT_EQ(folder, here() + "/Документы");
+    EXPECT_EQ(qwsys::textToUtf8(firstFile), "биология.1");
+    EXPECT_EQ(path_, here() + "/Документы/生物学.1") << "the default extension added, the name kept";
+    EXPECT_TRUE(messages_.ids().empty());
 }
 
 }  // namespace
