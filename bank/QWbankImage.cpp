@@ -318,14 +318,31 @@ void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std
 
 }  // namespace
 
+namespace {
+
+// The header is written after the index it counts: a write the disk
+// failed, or a power cut, can leave it behind the chapters, and the next
+// open matches it to them (QWqBank::matchHeaderToChapters).
+bool headerBehindIndex(std::string_view dataPath) {
+    QWbankImage image;
+    std::string problem;
+    if (!QWloadBankImage(dataPath, image, &problem)) return false;
+    if (image.header.chapterCount != static_cast<int>(image.chapters.size())) return true;
+    for (const QWbankImage::Chapter& c : image.chapters)
+        if (c.record.chapterId >= image.header.nextChapterId) return true;
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::string> QWverifyBank(std::string_view dataPath, QWbankImage* loaded, const QWpieceContentCheck& contents) {
     std::vector<std::string> problems;
     // A change that a failed write or flush cut short is taken back first
     // by an open as the program's (from the undo log beside the index, the
-    // header matched to the chapters again): what is checked is the bank
-    // the program will find.
+    // header matched to the chapters again), and so is a header left behind
+    // its index: what is checked is the bank the program will find.
     const std::string undoLog = QWbankFilePath(dataPath, "j");
-    if (qwsys::fileExists(undoLog)) {
+    if (qwsys::fileExists(undoLog) || headerBehindIndex(dataPath)) {
         QWqBank bank(nullptr);
         if (bank.open(dataPath, QWbankOpen::Quiet)) bank.close();
         if (qwsys::fileExists(undoLog))

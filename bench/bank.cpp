@@ -8,18 +8,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "bank/QWqBank.h"
+#include "bench/benchBankFolder.h"
 #include "content/QWsampleFill.h"
 #include "system/QWsysFile.h"
-#include "richtext/core/vlGlobals.h"
-#include "richtext/core/vlMemory.h"
-#include "richtext/display/vlDisplayServices.h"
 
 namespace {
 
@@ -76,23 +72,11 @@ public:
     }
 
 private:
-    FullBank() {
-        // The sample questions are made through the rich-text engine.
-        vlInstallDisplayServices();
-        vlMemoryStartup(&vlMainMemGlobals, 0);
-        vlStartup(&vlMainGlobals, &vlMainMemGlobals);
-        const char* base = std::getenv("QW_BENCH_DIR");
-        dir_ = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-               ("qwbench-bank-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    ~FullBank() {
-        bank_.reset();
-        std::filesystem::remove_all(dir_);
-        vlShutdown(&vlMainGlobals);
-        vlMemoryShutdown(&vlMainMemGlobals);
-    }
-    std::string dir_;
+    FullBank() = default;
+    ~FullBank() { bank_.reset(); }
+    // Made first, gone last: the engine and the folder outlive the bank.
+    BenchBankFolder folder_{"qwbench-bank"};
+    std::string dir_ = folder_.path;
     std::unique_ptr<QWqBank> bank_;
     bool built_ = false;
 };

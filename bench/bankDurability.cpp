@@ -7,25 +7,21 @@
 // wall time, since the disk is what is measured.
 //
 // The bank is made in QW_BENCH_DIR when set (the disk there is measured),
-// else in the system's temporary folder.
+// else in the system's temporary folder (bench/benchBankFolder.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "bank/QWbankBatch.h"
 #include "bank/QWqBank.h"
+#include "bench/benchBankFolder.h"
 #include "bench/benchPairs.h"
 #include "content/QWsampleFill.h"
 #include "system/QWsysFile.h"
-#include "richtext/core/vlGlobals.h"
-#include "richtext/core/vlMemory.h"
-#include "richtext/display/vlDisplayServices.h"
 
 namespace {
 
@@ -44,14 +40,7 @@ public:
 
 private:
     Bank() {
-        vlInstallDisplayServices();
-        vlMemoryStartup(&vlMainMemGlobals, 0);
-        vlStartup(&vlMainGlobals, &vlMainMemGlobals);
-        const char* base = std::getenv("QW_BENCH_DIR");
-        dir_ = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-               ("qwbench-durable-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        std::string path = dir_ + "/bank";
+        std::string path = folder_.path + "/bank";
         QWqBank maker(nullptr);
         maker.setDefaults();
         if (!maker.create(path)) std::abort();
@@ -63,13 +52,8 @@ private:
         std::string problem;
         if (!QWfillBank(*bank_, options, &problem)) std::abort();
     }
-    ~Bank() {
-        bank_.reset();
-        std::filesystem::remove_all(dir_);
-        vlShutdown(&vlMainGlobals);
-        vlMemoryShutdown(&vlMainMemGlobals);
-    }
-    std::string dir_;
+    ~Bank() { bank_.reset(); }
+    BenchBankFolder folder_{"qwbench-durable"};
     std::unique_ptr<QWqBank> bank_;
 };
 
