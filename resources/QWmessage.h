@@ -22,7 +22,7 @@ struct QWmessageRequest {
     std::array<std::string, 4> params;  // ^0 to ^3 as they were set
     QWbuttons buttons = QWbuttons::Ok;
     QWicon icon = QWicon::Stop;
-    std::string caption;  // empty for the program's own messages
+    std::string caption;       // empty for the program's own messages
     bool noIsDefault = false;  // a Yes/No question that Enter answers No
 };
 

@@ -330,12 +330,30 @@ bool GkNative::enabled() const {
     return impl_->outer && impl_->outer->isEnabled();
 }
 
+namespace {
+
+// Whether the widget lies in the active document window of its frame, or in
+// none.
+bool inActiveDocumentWindow(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p != nullptr && !p->isWindow(); p = p->parentWidget())
+        if (auto* sub = qobject_cast<const QMdiSubWindow*>(p))
+            return sub->mdiArea() == nullptr || sub->mdiArea()->activeSubWindow() == sub;
+    return true;
+}
+
+}  // namespace
+
 void GkNative::setFocus() {
     QWidget* c = impl_->client;
     if (!c) return;
     if (impl_->mdi) return;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(impl_->outer.data())) {
         if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    } else if (!inActiveDocumentWindow(c)) {
+        // A control of a document window other than the one in use takes
+        // no focus: Qt would activate its window and bring it in front of
+        // the teacher's.  Its window gives the focus out when activated.
+        return;
     }
     c->setFocus(Qt::OtherFocusReason);
 }

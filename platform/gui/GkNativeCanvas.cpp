@@ -463,9 +463,11 @@ void makeDrawnWindow(const NativeMaking& m) {
         case GkNativeKind::Dialog: {
             Qt::WindowFlags f = kind == GkNativeKind::Dialog ? Qt::Dialog : Qt::Window;
             f |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
-            // Without a parent the window belongs to the frame: it stays
-            // above the frame and comes back to the front with it.
-            QWidget* owner = pd ? pd->outer->window() : mainWindow();
+            // The window belongs to the one it is opened over (without a
+            // parent, the frame), or to the innermost modal window standing
+            // over that: a dialog opened from a dialog stays above it and
+            // comes back to the front with it, as boxes and choosers do.
+            QWidget* owner = boxOwnerOver(pd ? pd->outer->window() : nullptr);
             auto* c = new Canvas(p, owner, f);
             c->setWindowTitle(m.title);
             // Dialogs stand on the button face, as on Windows.

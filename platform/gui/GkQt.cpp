@@ -63,12 +63,36 @@ bool reaches(QWidget* w, QWidget* owner) {
     return false;
 }
 
+// The window that takes the input now, or null when all windows do.
+QWidget* inputOwnerWindow() {
+    auto& list = owners();
+    while (!list.empty() && list.back().isNull()) list.pop_back();
+    return list.empty() ? nullptr : list.back()->window();
+}
+
 class InputGate : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (!isInput(event->type()) || !target->isWidgetType()) return false;
-        if (inputAllowed(static_cast<QWidget*>(target))) return false;
+        if (!target->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(target);
+        // A window beneath a modal one that the window manager activated (a
+        // click on it) hands the activation back to the modal window at
+        // once, as the system does: the keys go on reaching it.
+        if (event->type() == QEvent::WindowActivate && w->isWindow() && !inputAllowed(w)) {
+            if (QPointer<QWidget> owner = inputOwnerWindow())
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner] {
+                        if (!owner || !owner->isVisible() || owner->isActiveWindow()) return;
+                        owner->raise();
+                        owner->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+            return false;
+        }
+        if (!isInput(event->type())) return false;
+        if (inputAllowed(w)) return false;
         if (event->type() == QEvent::Close) event->ignore();
         return true;
     }

@@ -35,8 +35,8 @@ QWidget* widgetOf(const GkWindow* window);
 GkWindow* windowOf(const QWidget* widget);
 
 // The program's frame: a dialog, box or chooser opened without a parent
-// belongs to it, so that the window manager keeps it above the frame and
-// brings it back to the front with it.
+// belongs to it (to the innermost modal window while one runs), so that the
+// window manager keeps it above that window and brings it back with it.
 void setMainWindow(QWidget* frame);
 QWidget* mainWindow();
 // The window a box or chooser opened without a parent stands over: the

@@ -230,8 +230,7 @@ void XSession::startProgram(const std::string& folder, const std::vector<std::st
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string asan = "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
                              (sanitizer != nullptr && *sanitizer != '\0' ? ":" : "") + "max_free_fill_size=65536";
-    program_ = start(argv, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder, asan}, folder,
-                     programLog_);
+    program_ = start(argv, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder, asan}, folder, programLog_);
 }
 
 void XSession::endProgram() {

@@ -22,10 +22,13 @@
 #include "platform/gui/GkKeys_p.h"
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkMouseCursor.h"
+#include "platform/gui/GkNative.h"
+#include "platform/gui/GkNative_p.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkQt_p.h"
 #include "platform/gui/GkScreen.h"
 #include "platform/gui/GkTimer.h"
+#include "platform/gui/GkWindowPeer_p.h"
 #include "platform/gui/GkDib_p.h"
 #include "resources/GkViews.h"
 #include "resources/QWstringIds.h"
@@ -313,6 +316,38 @@ TEST(Choosers, AChooserOverAWindowBeneathAModalOneStandsOverTheModalOne) {
     closeTheChooser();
     EXPECT_FALSE(GkFileSelect::choose(GkFileSelect::kSave, "Save", path, &frame, "Tests (*.tst)|*.tst"));
     EXPECT_EQ(over, qwgui::widgetOf(&frame)->window());
+}
+
+// A dialog made while one of the program's modal windows runs belongs to
+// it, whether made without a parent or over the frame beneath: the window
+// manager keeps it above the modal window, as it keeps boxes.
+TEST(Choosers, ADialogOpenedFromAModalWindowBelongsToIt) {
+    gk::start();
+    GkPopupWindow frame, modal;
+    frame.frame().set(0, 0, 300, 200);
+    modal.frame().set(40, 40, 200, 120);
+    ASSERT_TRUE(gk::realize(frame));
+    ASSERT_TRUE(gk::realize(modal));
+    gk::show(frame);
+    gk::show(modal);
+    QWidget* frameWindow = qwgui::widgetOf(&frame)->window();
+    QWidget* modalWindow = qwgui::widgetOf(&modal)->window();
+    const QWidget* before = qwgui::mainWindow();
+    qwgui::setMainWindow(frameWindow);
+    qwgui::pushInputOwner(modalWindow);
+    for (GkNative* parent : {static_cast<GkNative*>(nullptr), &GkWindowPeer::of(frame)->native()}) {
+        auto nested = GkNative::create(GkNativeKind::Dialog, parent, GkRectangle::fromSize(60, 60, 100, 80), 0,
+                                       "Duplicate Chapter", nullptr);
+        ASSERT_NE(nested, nullptr);
+        EXPECT_EQ(nested->impl()->outer->parentWidget(), modalWindow) << (parent ? "over the frame" : "no parent");
+    }
+    qwgui::popInputOwner(modalWindow);
+    auto alone =
+        GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(60, 60, 100, 80), 0, "About", nullptr);
+    EXPECT_EQ(alone->impl()->outer->parentWidget(), frameWindow) << "with no modal window up: the frame";
+    alone.reset();
+    qwgui::setMainWindow(const_cast<QWidget*>(before));
+    gk::hide(modal);
 }
 
 // A box given no caption is titled with the program's name.
