@@ -202,7 +202,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
         if (onQuestion) onQuestion(chapter, S.number, type);
     }
     static_cast<void>(closeQuestionFile());  // a failure is latched in failed_ and reported at the end
-    if (!failed_) static_cast<void>(finish(earlier));  // the same
+    if (!failed_) static_cast<void>(finish(earlier));  // a failure is latched in failed_ and told below
     progress_.reset();
     if (failed_) {
         // Nothing of it is kept: the folder holds what it held before.
@@ -245,7 +245,7 @@ std::vector<std::string> QWwebCTexporter::earlierFiles() {
 }
 
 bool QWwebCTexporter::finish(const std::vector<std::string>& earlier) {
-    // The list first, so that it goes into place with the files it names.
+    // The list goes into place last, with the files it names.
     std::string list = std::string(kListSignature) + "\r\n";
     for (const std::string& name : own_) list += name + "\r\n";
     if (!openQuestionFile(std::string(QWgetString(kStrWebCTFileList)))) return false;

@@ -18,7 +18,9 @@ class QWtest;
 class QWheadlessApp : public QWappContext, public QWprintHost, public QWwindowlessTestHost {
 public:
     QWheadlessApp();
-    // Closes the test without saving it, then the bank.
+    // Closes the test without saving it, then the bank.  A failed close
+    // cannot be told from here: a command that changed or wrote anything
+    // closes the bank itself first (the tools: QWtoolApp::close).
     ~QWheadlessApp() override;
 
     // For a run that shows windows: starts the window system offscreen,

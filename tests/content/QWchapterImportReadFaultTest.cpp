@@ -111,6 +111,21 @@ protected:
         return out;
     }
 
+    // After an import under a fault: the bank sound and the other bank
+    // unchanged; the bank as after the clean import when it said it was
+    // done, else told and as before it.
+    void checkOutcome(bool ok, const std::string& original, const std::string& done) {
+        EXPECT_EQ(QWverifyBank(targetPath()), std::vector<std::string>{});
+        EXPECT_EQ(qwtest::readFile(sourcePath()), saved[0]) << "the other bank was changed";
+        const std::string now = contents();
+        if (ok) {
+            EXPECT_EQ(now, done) << "reported done";
+        } else {
+            EXPECT_FALSE(messages.ids().empty()) << "failed without a word";
+            EXPECT_EQ(now, original) << "reported failed";
+        }
+    }
+
     std::vector<std::string> saved;
 };
 
@@ -140,21 +155,13 @@ TEST_F(ImportReadFaults, EveryReadOfTheImportFailsInTurn) {
                     qwsys::fileFaults::failNth(Op::Read, n, qwsys::kErrReadFault);
             });
             qwsys::fileFaults::reset();
-            EXPECT_EQ(QWverifyBank(targetPath()), std::vector<std::string>{});
-            EXPECT_EQ(qwtest::readFile(sourcePath()), saved[0]) << "the other bank was changed";
-            const std::string now = contents();
-            if (ok) {
-                EXPECT_EQ(now, done) << "reported done";
-            } else {
-                EXPECT_FALSE(messages.ids().empty()) << "failed without a word";
-                EXPECT_EQ(now, original) << "reported failed";
-            }
+            checkOutcome(ok, original, done);
         }
     }
 }
 
-// Chapter > Import while the disk fails to store: each write, disk flush
-// and set-end of copying the chapter fails in turn, once and from then on.
+// Chapter > Import while the disk fails to store: each write and set-end
+// of copying the chapter fails in turn, once and from then on.
 // An import the disk cut short takes the chapter it was copying out again
 // (or, where the disk refuses even that, is taken back whole): the bank
 // never keeps a chapter half copied.
@@ -174,15 +181,7 @@ TEST_F(ImportWriteFaults, EveryWriteOfCopyingTheChapterFailsInTurn) {
         SCOPED_TRACE(f.name());
         restore();
         messages.clear();
-        const bool ok = importChapter([&] { f.arm(); }, Armed::ForTheCopy);
-        EXPECT_EQ(QWverifyBank(targetPath()), std::vector<std::string>{});
-        const std::string now = contents();
-        if (ok) {
-            EXPECT_EQ(now, done) << "reported done";
-        } else {
-            EXPECT_FALSE(messages.ids().empty()) << "failed without a word";
-            EXPECT_EQ(now, original) << "reported failed";
-        }
+        checkOutcome(importChapter([&] { f.arm(); }, Armed::ForTheCopy), original, done);
     }
 }
 

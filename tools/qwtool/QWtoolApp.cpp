@@ -17,6 +17,11 @@ bool QWtoolApp::openBankFile(const std::string& path, int& exitCode) {
     return true;
 }
 
+int QWtoolApp::close(int exitCode) {
+    test.reset();
+    return QWtoolCloseBank(bank(), exitCode);
+}
+
 bool QWtoolApp::openTestFile(const std::string& path, int& exitCode) {
     if (openTestAndBank(path)) return true;
     exitCode = QWtoolFail("cannot open the test " + path);

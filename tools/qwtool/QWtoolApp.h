@@ -14,4 +14,7 @@ public:
     // Opens the test and its bank as the test's open finds it; false with
     // the reason printed and exitCode set.
     bool openTestFile(const std::string& path, int& exitCode);
+    // Closes the test (unsaved) and the bank at the end of a command:
+    // exitCode, or 1 when the bank's close failed (printed with its cause).
+    int close(int exitCode);
 };

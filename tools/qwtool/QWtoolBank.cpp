@@ -5,6 +5,8 @@
 #include "app/QWfontSubstitution.h"
 #include "bank/QWbankMessages.h"
 #include "bank/QWqBank.h"
+#include "bank/QWstatusWord.h"
+#include "tools/qwtool/QWtoolCommand.h"
 #include "system/QWsysText.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
@@ -119,4 +121,16 @@ bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string
         return false;
     }
     return true;
+}
+
+std::string QWtoolCloseFailure(QWqBank& bank) {
+    if (!bank.isOpen()) return {};
+    bank.close();
+    if (!bank.statusWord().failed()) return {};
+    return "cannot close " + QWtoolToTerminal(bank.dataPath()) + " " + QWstatusNote(bank.statusWord());
+}
+
+int QWtoolCloseBank(QWqBank& bank, int exitCode) {
+    const std::string failure = QWtoolCloseFailure(bank);
+    return failure.empty() ? exitCode : QWtoolFail(failure);
 }

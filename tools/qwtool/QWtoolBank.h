@@ -78,6 +78,14 @@ QWbankHost* QWtoolBankHost();
 
 // The data file's path of a bank named with or without an extension.
 std::string QWtoolBankPath(const std::string& arg);
+
+// Closes the bank after a command that changed or wrote anything: a close
+// that fails (what was held not written back, a file not let go) is a
+// failure of the command, printed with its cause.  exitCode, or 1 then.
+int QWtoolCloseBank(QWqBank& bank, int exitCode);
+// The same, the failure given back ("cannot close PATH (cause)") instead
+// of printed; empty when the close succeeded.
+std::string QWtoolCloseFailure(QWqBank& bank);
 // qwtool bank header PATH: the exit code.
 int QWtoolBankHeader(const std::string& arg);
 // qwtool bank import BANK FILE [--cancel ID]... [--duplicates move|replace|N]:

@@ -285,8 +285,10 @@ int fill(const QWtoolArgs& args) {
     int chapters = bank.chapterCount;
     int questions = bank.questionTotal;
     int figures = bank.figureTotal;
-    bank.close();
+    // The close writes back what the fill left held: its failure is the fill's.
+    const std::string notClosed = QWtoolCloseFailure(bank);
     if (!ok) return QWtoolFail(toTerminal(problem));
+    if (!notClosed.empty()) return QWtoolFail(notClosed);
     std::printf("filled: %d chapters, %d questions, %d figures\n", chapters, questions, figures);
     return 0;
 }
@@ -335,9 +337,8 @@ bool openChapter(QWqBank& bank, const std::string& path, const std::string& chap
 }
 
 // Closes the bank after a change, which writes what is still held.
-int closeAfter(QWqBank& bank, const std::string& path, const std::string& done) {
-    bank.close();
-    if (bank.status() != 0) return QWtoolFail("cannot close " + path + " " + QWstatusNote(bank.statusWord()));
+int closeAfter(QWqBank& bank, const std::string& done) {
+    if (QWtoolCloseBank(bank, 0) != 0) return 1;
     std::printf("%s\n", done.c_str());
     return 0;
 }
@@ -369,7 +370,7 @@ int renumber(const QWtoolArgs& args) {
     }
     std::string done = "chapter " + args[2] + ": questions";
     for (const QWquestionEntry& q : bank.questions) done += " " + std::to_string(q.number);
-    return closeAfter(bank, args[1], done);
+    return closeAfter(bank, done);
 }
 
 int deleteItems(const QWtoolArgs& args) {
@@ -388,7 +389,7 @@ int deleteItems(const QWtoolArgs& args) {
     if (n != 0) what = (figure ? "figure " : "question ") + args[4] + " of " + what;
     bool ok = n == 0 ? bank.deleteChapter() : figure ? bank.deleteFigure(n) : bank.deleteQuestion(n);
     if (!ok) return QWtoolFail("cannot delete " + what + " " + QWstatusNote(bank.statusWord()));
-    return closeAfter(bank, args[1], "deleted " + what);
+    return closeAfter(bank, "deleted " + what);
 }
 
 // Loads question n through the items and lists its pieces; with storeBack

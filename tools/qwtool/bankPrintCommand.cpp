@@ -177,5 +177,5 @@ int QWtoolBankPrint(const QWtoolArgs& args) {
     if (previewFailed) return QWtoolFail("cannot write the pages into " + r.previewDir);
     std::printf("pages %d\n", listing.count());
     // The teacher was told what the output lacks.
-    return incomplete ? 1 : 0;
+    return app.close(incomplete ? 1 : 0);
 }

@@ -131,7 +131,7 @@ int questions(const QWtoolArgs& args) {
     int k = 0;
     for (int p = firstShown; p <= lastShown; ++p) std::printf("page %d number %d\n", ++k, p);
     std::printf("pages %d\n", k);
-    return 0;
+    return app.close(0);
 }
 
 // --- the dialogs ----------------------------------------------------------------------------
@@ -187,7 +187,7 @@ int testDialog(const QWtoolArgs& args) {
         return 0;
     });
     if (fixed) qwsys::setTickSource(nullptr);
-    return code;
+    return app.close(code);
 }
 
 void settingsLines(const QWbankPrintSettings& s) {
@@ -225,7 +225,7 @@ int bankDialog(const QWtoolArgs& args) {
             static_cast<void>(dialog.run());  // the dialog's outcome is printed by the driver
         }
         settingsLines(settings);
-        return 0;
+        return app.close(0);
     });
 }
 

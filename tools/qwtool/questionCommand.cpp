@@ -308,8 +308,8 @@ int edit(const QWtoolArgs& args) {
     // What the clipboard manager holds was made by the engine that stops now.
     QWclipboard::instance().clear();
     std::fwrite(out.data(), 1, out.size(), stdout);
-    bank.close();
-    return exitCode;
+    // What the script stored is written back at the close.
+    return QWtoolCloseBank(bank, exitCode);
 }
 
 int runQuestion(const QWtoolArgs& args) {

@@ -224,7 +224,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
             if (!app.saveTest()) return QWtoolFail("the test was not saved");
         }
         out("selected " + std::to_string(added) + " section " + std::to_string(test.header().currentSection + 1));
-        return 0;
+        return app.close(0);
     };
 
     // The chapter step.

@@ -23,6 +23,7 @@
 #include "selection/QWtestHeader.h"
 #include "selection/QWversionOrder.h"
 #include "support/QWheadlessApp.h"
+#include "tools/qwtool/QWtoolBank.h"
 #include "tools/qwtool/QWtoolCommand.h"
 #include "tools/qwtool/QWtoolPrint.h"
 #include "tools/qwtool/QWtoolTestAutoSelect.h"
@@ -110,8 +111,7 @@ int create(const QWtoolArgs& args) {
     if (!test->isTestOpen()) return QWtoolFail("the test was not created");
     std::printf("%s\n", test->path().c_str());
     bool closed = test->close();
-    host.bank().close();
-    return closed ? 0 : 1;
+    return QWtoolCloseBank(host.bank(), closed ? 0 : 1);
 }
 
 // --- dump ------------------------------------------------------------------------------------
@@ -291,13 +291,15 @@ struct OpenTest {
         test->recount(QWviewChapters::kCurrent);
         return true;
     }
-    // Saves and closes; false (with the reason) when that failed.
+    // Saves and closes the test, then the bank; false (with the reason)
+    // when either failed.
     bool saveAndClose() {
         if (!test->save() || !test->close()) {
             failure = "the test was not saved";
             return false;
         }
-        return true;
+        failure = QWtoolCloseFailure(host.bank());
+        return failure.empty();
     }
 };
 

@@ -247,6 +247,7 @@ int QWtoolTestDisk(const QWtoolArgs& args, const QWtoolCommand& command) {
     for (int v = 0; v < kTestVersionCount; ++v) h.versions[v].selected = stored.versions[v].selected;
     h.versionsSelected = stored.versionsSelected;
     if (drawn && !app.saveTest()) return QWtoolFail("the test was not saved");
-    // The teacher was told which questions the file lacks.
-    return incomplete ? 1 : 0;
+    // The teacher was told which questions the file lacks, or why no file
+    // was written.
+    return app.close(incomplete ? 1 : 0);
 }

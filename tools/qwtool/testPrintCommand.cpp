@@ -128,5 +128,5 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
     h.versionsSelected = stored.versionsSelected;
     if (drawn && !app.saveTest()) return QWtoolFail("the test was not saved");
     // The teacher was told what the output lacks.
-    return incomplete ? 1 : 0;
+    return app.close(incomplete ? 1 : 0);
 }

@@ -240,5 +240,5 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
     std::printf("exported %d files %d gifs %d nogif %d\n", questions, files, gifs, withoutGif);
     // The teacher was told why nothing was kept, or which questions and
     // figures could not be read.
-    return failed || missing > 0 ? 1 : 0;
+    return app.close(failed || missing > 0 ? 1 : 0);
 }
