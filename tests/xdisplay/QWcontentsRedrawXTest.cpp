@@ -51,14 +51,7 @@ TEST_F(ContentsOnX, ANewTestShowsInTheContentsAtOnce) {
     const std::string bank = qwtest::filledBank(dir_.file("bank"), 1, 3, 5);
     ASSERT_NO_FATAL_FAILURE(startProgram({bank + ".1"}));
     const std::string before = contentsPicture("before");
-    // The Quick Start offer first: Experienced User names the test.
-    x_.keys({"ctrl+t"});
-    ASSERT_FALSE(x_.waitForWindow("Quick Start", 30).empty());
-    x_.keys({"alt+e"});
-    ASSERT_FALSE(x_.waitForWindow("^Name the New Test", 30).empty());
-    x_.type("exam.tst");
-    x_.keys({"Return"});
-    ASSERT_TRUE(x_.waitForNoWindow("^Name the New Test", 10));
+    ASSERT_NO_FATAL_FAILURE(nameNewTest("exam.tst"));
     x_.settle();
     const std::string after = contentsPicture("after");
     EXPECT_GT(XSession::differingPixels(before, after), 0) << "the contents were not drawn again";

@@ -16,16 +16,9 @@ TEST_F(FolderNamesOnX, NewTestThroughTheChooserInACyrillicFolder) {
     std::filesystem::create_directory(folder);
     const std::string bank = qwtest::filledBank(folder + "/биология", 1, 3, 5);
     ASSERT_NO_FATAL_FAILURE(startProgram({bank + ".1"}));
-    // The Quick Start offer first: Experienced User names the test.
-    x_.keys({"ctrl+t"});
-    ASSERT_FALSE(x_.waitForWindow("Quick Start", 30).empty());
-    x_.keys({"alt+e"});
-    ASSERT_FALSE(x_.waitForWindow("^Name the New Test", 30).empty());
     // A bare name: the chooser is in the bank's folder.  (Letters xdotool
     // must map to keys of their own first come through only now and then.)
-    x_.type("exam.tst");
-    x_.keys({"Return"});
-    ASSERT_TRUE(x_.waitForNoWindow("^Name the New Test", 10));
+    ASSERT_NO_FATAL_FAILURE(nameNewTest("exam.tst"));
     x_.settle();
     x_.endProgram();
     const std::string test = folder + "/exam.tst";

@@ -130,6 +130,18 @@ protected:
         x_.settle();
     }
 
+    // File > New Test as a teacher goes alone: past the Quick Start offer
+    // (Experienced User), the name typed into the chooser and Return.
+    void nameNewTest(const std::string& typed) {
+        x_.keys({"ctrl+t"});
+        ASSERT_FALSE(x_.waitForWindow("Quick Start", 30).empty());
+        x_.keys({"alt+e"});
+        ASSERT_FALSE(x_.waitForWindow("^Name the New Test", 30).empty());
+        x_.type(typed);
+        x_.keys({"Return"});
+        ASSERT_TRUE(x_.waitForNoWindow("^Name the New Test", 10));
+    }
+
     // A failing test leaves a picture of the screen and the program's
     // output in the build tree's xdisplay-failures folder.
     void TearDown() override {
