@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/app/QWappTestSupport.h"
-#include "tests/support/QWfullDisk.h"
+#include "tests/support/QWsmallDisk.h"
 #include "tests/support/QWtestSupport.h"
 
 namespace {
@@ -101,7 +101,7 @@ TEST_F(EditorStoreFailure, TheTeacherIsToldWhyAndTheTextStaysToBeStoredOnceThere
 // is lost to it, never handed out twice).
 TEST(EditorOnAFullDisk, AQuestionTheDiskHasNoRoomForIsToldAndStaysShown) {
     qwtest::TempDir dir;
-    const qwtest::FullDisk disk(dir.file("disk"));
+    qwtest::SmallDisk disk(dir.file("disk"), 2048);
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
     const std::string bank = disk.file("bank");
     qwtest::filledBank(bank, 1, 4, 2, 2, "Full");
@@ -111,7 +111,7 @@ TEST(EditorOnAFullDisk, AQuestionTheDiskHasNoRoomForIsToldAndStaysShown) {
         return d.substr(d.find('\n'));
     };
     const std::string before = records();
-    disk.fill();
+    ASSERT_TRUE(disk.fill());
     const qwtest::ProcessResult r = qwtest::runAppScript(
         dir.file("script"),
         "open question\nbutton 4\nbutton 3\nwait 300\nmenu Question/Essay\nwait 300\ntype Kept text \n"

@@ -59,6 +59,9 @@ public:
         return true;
     }
 
+    // Takes the filler away: the disk has its room again.
+    void makeRoom() const { std::remove(file("filler").c_str()); }
+
 private:
     std::string folder_;
     bool mounted_ = false;

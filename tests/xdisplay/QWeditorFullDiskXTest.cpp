@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/QWfullDisk.h"
+#include "tests/support/QWsmallDisk.h"
 #include "tests/xdisplay/QWxSession.h"
 
 namespace {
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(EditorFullDiskOnX, SaveOnAFullDiskIsToldAndStoresOnceThereIsRoom) {
-    const qwtest::FullDisk disk(dir_.file("disk"));
+    qwtest::SmallDisk disk(dir_.file("disk"), 2048);
     if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
     const std::string bank = disk.file("bank");
     qwtest::filledBank(bank, 1, 3, 5);
@@ -39,7 +39,7 @@ TEST_F(EditorFullDiskOnX, SaveOnAFullDiskIsToldAndStoresOnceThereIsRoom) {
     // Window > Edit Questions: question 1, the caret in its first item.
     x_.keys({"alt+w", "q"});
     x_.type("Zebra ");
-    disk.fill();
+    ASSERT_TRUE(disk.fill());
     x_.click(kFullDiskSaveX, kFullDiskSaveY);
     ASSERT_TRUE(x_.waitUntil([&] { return windowsNamedQuizwright() == 2; }, 30)) << "no message came";
     x_.keys({"Return"});
