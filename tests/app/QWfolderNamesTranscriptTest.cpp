@@ -30,7 +30,7 @@ TEST(FolderNamesTranscript, TheMenusAndChoosersWorkInFoldersOfAnyScript) {
                 "menu File/Print Test...\nclick printButton\nprint " + test + ".pdf\n"
                 "menu File/Test to Disk...\nkey RETURN\nchoose " + test + "\n"
                 "menu File/Test to WebCT...\nset folderNameEL web\nset qNameEL Bio\nkey RETURN\nchoose " + folder +
-                "\nanswer ok\nanswer ok\nmenu File/Exit\nanswer yes\n",
+                "\nanswer ok\nmenu File/Exit\nanswer yes\n",
             {bank + ".1"});
         ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
         // The message names the folder as it is (path text, here byte by byte).
