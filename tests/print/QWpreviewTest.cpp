@@ -102,6 +102,17 @@ protected:
         }
         return script.shown;
     }
+    // The questions the preview showed, printed as that version into the
+    // print dialog's file.
+    void printTheSameQuestions(const QWversionRecord& version) {
+        answerPrintDialog();
+        QWprintJob printed(app);
+        printed.setRunMode(kPrintPrinter);
+        ASSERT_TRUE(printed.beginOutput());
+        printed.chooseVersion(0, version);
+        ASSERT_TRUE(printQuestions(printed, 20));
+        printed.endOutput();
+    }
 };
 
 TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
@@ -125,13 +136,7 @@ TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
     EXPECT_EQ(job.preview(), nullptr);
 
     // The printer lays the same questions out on as many pages.
-    answerPrintDialog();
-    QWprintJob printed(app);
-    printed.setRunMode(kPrintPrinter);
-    ASSERT_TRUE(printed.beginOutput());
-    printed.chooseVersion(0, job.versionSettings());
-    ASSERT_TRUE(printQuestions(printed, 20));
-    printed.endOutput();
+    ASSERT_NO_FATAL_FAILURE(printTheSameQuestions(job.versionSettings()));
     EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
 }
 
@@ -208,15 +213,7 @@ TEST_F(PreviewTest, PreviewPagesShowWhatThePrinterPrints) {
     job.endOutput();
     ASSERT_GE(shown.size(), 3u);
 
-    answerPrintDialog();
-    {
-        QWprintJob printed(app);
-        printed.setRunMode(kPrintPrinter);
-        ASSERT_TRUE(printed.beginOutput());
-        printed.chooseVersion(0, version);
-        ASSERT_TRUE(printQuestions(printed, 20));
-        printed.endOutput();
-    }
+    ASSERT_NO_FATAL_FAILURE(printTheSameQuestions(version));
     const std::vector<Bands> printedBands = pdfBands(pdf(), dir.file("printed"));
     ASSERT_EQ(printedBands.size(), shownBands.size());
     for (size_t k = 0; k < shownBands.size(); ++k) {
@@ -477,13 +474,7 @@ TEST_F(PreviewTest, WithoutAPrinterThePreviewShowsThePaperAFileIsPrintedOn) {
         job.endOutput();
 
         // The print dialog's file: the same paper, the same pages.
-        answerPrintDialog();
-        QWprintJob printed(app);
-        printed.setRunMode(kPrintPrinter);
-        ASSERT_TRUE(printed.beginOutput());
-        printed.chooseVersion(0, job.versionSettings());
-        ASSERT_TRUE(printQuestions(printed, 20));
-        printed.endOutput();
+        ASSERT_NO_FATAL_FAILURE(printTheSameQuestions(job.versionSettings()));
         EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
         const auto info = qwtest::runProcess({"/usr/bin/pdfinfo", pdf()});
         EXPECT_NE(info.out.find(c.pdfSize), std::string::npos) << info.out;
