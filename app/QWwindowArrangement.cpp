@@ -1,5 +1,7 @@
 #include "app/QWwindowArrangement.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 
@@ -86,6 +88,10 @@ QWwindowRecord QWclampToArea(const QWwindowRecord& record, int clientWidth, int 
         r.top = 0;
         r.height = clampToRecord(clientHeight);
     }
+    // Wholly inside: a place saved on a larger screen moves in from the
+    // right and bottom edges (and from the left and top).
+    r.left = clampToRecord(std::clamp<int>(r.left, 0, std::max(0, clientWidth - r.width)));
+    r.top = clampToRecord(std::clamp<int>(r.top, 0, std::max(0, clientHeight - r.height)));
     return r;
 }
 

@@ -47,7 +47,9 @@ bool QWplacementFits(const QWwindowRecord& record, int clientWidth, int clientHe
 
 // A placement that fits, no wider and no taller than the client area: a
 // side longer than the area's is cut to it and starts at the area's edge,
-// so that a window never needs a surface larger than the frame's.
+// so that a window never needs a surface larger than the frame's; and
+// wholly inside the area, moved in from an edge it crosses (a place saved
+// on a larger screen opens on this one).
 QWwindowRecord QWclampToArea(const QWwindowRecord& record, int clientWidth, int clientHeight);
 
 // The tool-bar button types that make a button.

@@ -20,9 +20,10 @@ namespace {
 constexpr int kAnswerLocations = 3;
 const char* const kNewBankTitle = "New Question Bank";
 const char* const kEditTitle = "Edit Question Bank";
-// The publisher row the program does not offer.
-const char* const kHiddenControls[] = {"NZpubURLtext", "NZpubURLsuffix", "NZpubCodeText",
-                                       "NZpubURL",     "NZpubCode",      "answerLocComboBox"};
+// The rows the program does not offer: the publisher's, and the answer
+// location (each printed version chooses its own) with its caption and note.
+const char* const kHiddenControls[] = {"NZpubURLtext", "NZpubURLsuffix",    "NZpubCodeText", "NZpubURL",
+                                       "NZpubCode",    "answerLocComboBox", "answerLocText", "defExpAnsTbox"};
 
 // The edit box shows CR LF where the bank keeps a single CR.
 std::string withLineFeeds(std::string_view stored) {
@@ -80,13 +81,18 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
 
     for (const char* name : kHiddenControls)
         if (GkWindow* w = findChildByName(name)) gk::hide(*w);
+    // The buttons move up under the notes, and the dialog shortens with them.
+    GkWindow* okWindow = findChildByName("okButton");
+    const int shift = okWindow != nullptr && publisherBox_ != nullptr
+                          ? std::max(0, gk::frame(*okWindow).top - (gk::frame(*publisherBox_).bottom + kButtonGap))
+                          : 0;
     for (const char* name : {"okButton", "cancelButton"})
         if (GkWindow* w = findChildByName(name)) {
             const GkRectangle r = gk::frame(*w);
-            gk::move(*w, r.left, r.top - kHiddenRowHeight);
+            gk::move(*w, r.left, r.top - shift);
         }
     const GkRectangle outer = gk::frame(*this);
-    gk::resize(*this, outer.width(), outer.height() - kHiddenRowHeight);
+    gk::resize(*this, outer.width(), outer.height() - shift);
     run();
 }
 

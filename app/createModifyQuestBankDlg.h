@@ -15,8 +15,10 @@ public:
     static constexpr int kTitleLimit = 79;
     static constexpr int kAuthorLimit = 79;
     static constexpr int kPublisherLimit = 183;
-    // The hidden publisher row's height, taken off the dialog.
-    static constexpr int kHiddenRowHeight = 60;
+    // The rows under the publisher notes (the answer location and the
+    // publisher row) are hidden and taken off the dialog: its buttons stand
+    // this far below the notes.
+    static constexpr int kButtonGap = 12;
 
     // Runs the dialog on the bank's header; outcome() is 1 after OK.
     createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModify purpose);

@@ -272,7 +272,7 @@ bool editKeyWdDiffDlg::computeChanges() {
         const QWanswer a =
             QWshowMessage(kMsgListConfirmChanges,
                           {std::to_string(c.renamed), std::to_string(c.added), std::to_string(c.deleted), kindName_},
-                          QWbuttons::OkCancel, QWicon::Stop);
+                          QWbuttons::OkCancel, QWicon::Question);
         if (a != kAnswerOk) return false;
     }
     return true;

@@ -100,6 +100,7 @@ bool QWprintJob::beginOutput() {
     inSecondColumn = false;
     sheetUsed_ = false;
     sheetEnded_ = false;
+    sheetsPut_ = 0;
     printerFailed_ = false;
     formatDateTime();
     const QWlayoutRecord& layout = bankHeader->layout;
@@ -221,15 +222,20 @@ void QWprintJob::endOutput() {
     // The printer's document ends with what was printed; a preview's
     // printer never started one.  Cancel, or a page the printer did not
     // take, abandons the job: nothing that looks whole is left behind.
+    // A range past the printout's last page puts out no sheet: no empty
+    // sheet is printed (and no file made) for it.
+    bool nothingInRange = false;
     if (printer_ && devicePrinter_ == printer_.get()) {
         const bool cancelled = cancelledByTeacher();
-        if (cancelled || printerFailed_)
+        nothingInRange = !cancelled && !printerFailed_ && sheetsPut_ == 0 && firstPage > 1;
+        if (cancelled || printerFailed_ || nothingInRange)
             printer_->abortDocument();
         else if (!printer_->endDocument())
             printerFailed_ = true;
-        outcome_ = printerFailed_ ? QWprintOutcome::Failed
-                   : cancelled    ? QWprintOutcome::Cancelled
-                                  : QWprintOutcome::Finished;
+        outcome_ = printerFailed_  ? QWprintOutcome::Failed
+                   : cancelled     ? QWprintOutcome::Cancelled
+                   : nothingInRange ? QWprintOutcome::NothingInRange
+                                    : QWprintOutcome::Finished;
     }
     abortWindow_.reset();
     preview_.reset();
@@ -241,6 +247,11 @@ void QWprintJob::endOutput() {
         printerFailed_ = false;
         incomplete_ = true;
         QWshowMessage(kMsgPrinterFailed, {}, QWbuttons::Ok, QWicon::Stop);
+    }
+    if (nothingInRange) {
+        // Not what was asked for: the tools exit non-zero on it.
+        incomplete_ = true;
+        QWshowMessage(kMsgNothingInRange, {std::to_string(firstPage)}, QWbuttons::Ok, QWicon::Information);
     }
     reportMissingQuestions();
     giveBackBankChapter();

@@ -65,8 +65,9 @@ enum QWprintMode : uint8_t { kPrintCancelled = 0, kPrintPreview = 4, kPrintPrint
 // The state of a run and the preview's answer.
 enum QWrunResult : uint8_t { kRunStop = 0, kRunNext = 1, kRunDialog = 2, kRunPrint = 3 };
 // What became of a run on the printer: its document ended with every page
-// asked for, the teacher cancelled it, or the printer failed.
-enum class QWprintOutcome : uint8_t { None, Finished, Cancelled, Failed };
+// asked for, the teacher cancelled it, the printer failed, or the range
+// asked for held no page of the printout (nothing was printed).
+enum class QWprintOutcome : uint8_t { None, Finished, Cancelled, Failed, NothingInRange };
 // What a page break leads to.
 enum QWbreakResult : int { kBreakStop = 0, kBreakBeforeRange = 1, kBreakDrawn = 2 };
 // Where a version prints its page numbers.
@@ -580,6 +581,8 @@ private:
     bool endSheet();
     bool sheetUsed_ = false;
     bool sheetEnded_ = false;
+    // The sheets the run put out.
+    int32_t sheetsPut_ = 0;
     // The printer refused a page or the end of the document in this run.
     bool printerFailed_ = false;
     QWmissingQuestions missing_;

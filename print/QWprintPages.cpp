@@ -118,7 +118,10 @@ QWoutputPage QWprintJob::currentPageLabel() const {
 void QWprintJob::finishSheet() {
     // A preview page is shown whether or not anything was drawn on it.
     if (!sheetUsed_ && mode == kPrintPreview) sheetLabel_ = currentPageLabel();
-    if ((sheetUsed_ || mode == kPrintPreview) && pageObserver_) pageObserver_(sheetLabel_);
+    if (sheetUsed_ || mode == kPrintPreview) {
+        ++sheetsPut_;
+        if (pageObserver_) pageObserver_(sheetLabel_);
+    }
     sheetUsed_ = false;
 }
 

@@ -213,6 +213,7 @@ bool QWprintJob::printSection(int n, int section, bool first) {
         // The linked figure, once for a run of its questions.
         const int f = static_cast<int8_t>(S.figure);
         std::unique_ptr<QWquestion> figure;
+        // The figure's height with the question's gap under it.
         int32_t figureHeight = 0, infoHeight = 0;
         int end = nextNumber;
         if (f > 0 && (f != lastFigure || chapter != lastFigureChapter)) {
@@ -221,7 +222,7 @@ bool QWprintJob::printSection(int n, int section, bool first) {
             figure = std::make_unique<QWquestion>(bank, drawTarget());
             if (figure->loadFigure(f, referenceHandle)) {
                 figure->layoutFigureOrHeader(port_);
-                figureHeight = figure->height();
+                figureHeight = figure->height() + figure->gapBeforeAnswer();
                 if (bank->figureEntry(f).notPrintBefore == 0)
                     end = groupEnd(records, order.data(), n, k, S.figure, S.chapterId, number);
                 if (end != nextNumber) infoHeight = fontHeight * (twoColumns() ? 3 : 1);
@@ -251,7 +252,9 @@ bool QWprintJob::printSection(int n, int section, bool first) {
                 area.top += infoHeight;
             }
             if (drawQuestion(*figure, kTestPartFigure, &QWprintJob::newPage) < 0) return false;
-            if (area.height() < minSpace && newPage() == kBreakStop) return false;
+            // The question follows a question's gap below, on the same page
+            // (it breaks by itself where its lines do not fit).
+            area.top += figure->gapBeforeAnswer();
         }
 
         // The tag goes beside the question's first line, on the page the

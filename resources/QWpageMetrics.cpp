@@ -71,16 +71,18 @@ void QWpageMetrics::readPendingPrinter() const {
 }
 
 void QWpageMetrics::setPrinterPage(int32_t printableWidth, int32_t printableHeight, const QWpageRect& paper,
-                                   int32_t resolution) {
+                                   int32_t resolution, std::string_view paperName) {
     pendingPrinter_ = nullptr;
     if (resolution <= 0) {
         printerResolution_ = conversionResolution_;
         paperPage_ = {0, 0, printerResolution_ * 17 / 2, printerResolution_ * 11};
         printablePage_ = paperPage_;
+        paperName_ = "Letter";
     } else {
         printerResolution_ = resolution;
         printablePage_ = {0, 0, printableWidth, printableHeight};
         paperPage_ = paper;
+        paperName_ = paperName;
     }
     // The paper starts at (0, 0); the printable area is relative to its corner.
     int32_t dx = paperPage_.left, dy = paperPage_.top;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct QWpageRect {
     int32_t left = 0;
@@ -55,11 +56,17 @@ public:
         readPendingPrinter();
         return paperPage_;
     }
+    // The paper's name ("A4", "Letter"), empty when the printer gave none.
+    const std::string& paperName() const {
+        readPendingPrinter();
+        return paperName_;
+    }
     // Takes what a printer reported: its printable size from its origin, the
-    // paper rectangle relative to that origin and its horizontal resolution.
-    // Resolution 0 (no printer): the screen's resolution and an 8.5 x 11 inch
-    // page without margins.
-    void setPrinterPage(int32_t printableWidth, int32_t printableHeight, const QWpageRect& paper, int32_t resolution);
+    // paper rectangle relative to that origin, its horizontal resolution and
+    // the paper's name.  Resolution 0 (no page known): the screen's
+    // resolution and an 8.5 x 11 inch page without margins.
+    void setPrinterPage(int32_t printableWidth, int32_t printableHeight, const QWpageRect& paper, int32_t resolution,
+                        std::string_view paperName = {});
     // The printer is asked for its page (reader calls setPrinterPage) when
     // the page or the printer's resolution is first needed, not before:
     // asking loads the printing support, a large share of a start.  A page
@@ -74,4 +81,5 @@ private:
     int32_t printerResolution_ = kFallbackResolution;
     QWpageRect printablePage_;
     QWpageRect paperPage_;
+    std::string paperName_;
 };

@@ -61,11 +61,12 @@ public:
     // The system's printers, the default one first.
     virtual QStringList printerNames() = 0;
     // Runs the dialog on a printer of its own (printing into pdfPath when
-    // that is not empty); the printer, its resolution at most maxDpi and
-    // the choice when the user confirms, null when cancelled.
+    // that is not empty; a file on filePaper); the printer, its resolution
+    // at most maxDpi and the choice when the user confirms, null when
+    // cancelled.
     virtual std::unique_ptr<SystemPrinter> runDialog(DialogKind kind, const QString& documentName,
-                                                     const QString& pdfPath, QWidget* parent, int maxDpi,
-                                                     DialogChoice& choice) = 0;
+                                                     const QString& pdfPath, const QPageSize& filePaper,
+                                                     QWidget* parent, int maxDpi, DialogChoice& choice) = 0;
 
 protected:
     ~Module() = default;
@@ -73,7 +74,7 @@ protected:
 
 // The module's one entry, by this name: its calls when the version matches
 // the one it was built with, else null.
-constexpr int kModuleVersion = 1;
+constexpr int kModuleVersion = 2;
 constexpr const char* kModuleEntry = "qwPrintSupportModule";
 using ModuleEntry = Module* (*)(int version);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/draw/QWdrawBackend.h"
+#include "platform/draw/QWdrawPaper.h"
 #include "platform/draw/QWdrawPrintSupport.h"
 #include "platform/draw/QWdrawPrintedImages.h"
 #include "platform/draw/QWdrawQt.h"
@@ -161,7 +162,33 @@ PageMetrics metricsOf(const QPageLayout& layout, int dpi, bool fullPage) {
     m.printable = Rect{0, 0, paint.width(), paint.height()};
     QPoint off = paint.topLeft() - full.topLeft();
     m.paper = Rect{-off.x(), -off.y(), -off.x() + full.width(), -off.y() + full.height()};
+    m.paperName = layout.pageSize().key().toStdString();
     return m;
+}
+
+int printerDpi(const PrinterSettings& settings) {
+    return std::clamp(settings.dpi, 72, kMaxPrinterDpi);
+}
+
+QPageLayout::Orientation orientationOf(const PrinterSettings& settings) {
+    return settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// The paper asked for; else a file's is the system's, and a printer keeps
+// its own (an invalid size).
+QPageSize pageSizeOf(const PrinterSettings& settings, bool file) {
+    if (settings.paperWidth > 0 && settings.paperHeight > 0)
+        return QPageSize(QSizeF(settings.paperWidth / 1000.0, settings.paperHeight / 1000.0), QPageSize::Inch);
+    if (!file) return {};
+    const Paper paper = systemPaper();
+    const QPageSize named(QPageSize::id(QSizeF(paper.width / 1000.0, paper.height / 1000.0), QPageSize::Inch,
+                                        QPageSize::ExactMatch));
+    return named.isValid() ? named
+                           : QPageSize(QSizeF(paper.width / 1000.0, paper.height / 1000.0), QPageSize::Inch);
+}
+
+QPageLayout fileLayout(const PrinterSettings& settings) {
+    return QPageLayout(pageSizeOf(settings, true), orientationOf(settings), QMarginsF(0, 0, 0, 0));
 }
 
 std::unique_ptr<PrinterSurface> finish(std::unique_ptr<PrinterData> data) {
@@ -180,17 +207,14 @@ std::unique_ptr<PrinterSurface> finish(std::unique_ptr<PrinterData> data) {
 
 std::unique_ptr<PrinterSurface> PrinterSurface::open(const PrinterSettings& settings, std::string* error) {
     qt::ensureApplication();
-    int dpi = std::clamp(settings.dpi, 72, kMaxPrinterDpi);
-    QPageSize size(QSizeF(std::max(1, settings.paperWidth) / 1000.0, std::max(1, settings.paperHeight) / 1000.0),
-                   QPageSize::Inch);
-    QPageLayout::Orientation orientation = settings.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    const int dpi = printerDpi(settings);
     auto data = std::make_unique<PrinterData>();
     if (!settings.outputFile.empty()) {
         data->pdfPath = QString::fromStdString(settings.outputFile);
         data->pdfFile = std::make_unique<QFile>(data->pdfPath);
         data->pdf = std::make_unique<QPdfWriter>(data->pdfFile.get());
         data->pdf->setResolution(dpi);
-        data->pdf->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0)));
+        data->pdf->setPageLayout(fileLayout(settings));
         data->metrics = metricsOf(data->pdf->pageLayout(), dpi, true);
         return finish(std::move(data));
     }
@@ -199,8 +223,8 @@ std::unique_ptr<PrinterSurface> PrinterSurface::open(const PrinterSettings& sett
     printsupport::PrinterRequest request;
     request.name = QString::fromStdString(settings.printerName);
     request.dpi = dpi;
-    request.size = size;
-    request.orientation = orientation;
+    request.size = pageSizeOf(settings, false);
+    request.orientation = orientationOf(settings);
     request.copies = std::max(1, settings.copies);
     return qt::printerSurface(support->openPrinter(request, kMaxPrinterDpi, error));
 }
@@ -277,6 +301,10 @@ bool PrinterSurface::abortDoc() {
 
 int PrinterSurface::pagesStarted() const { return d_->pages; }
 
+PageMetrics fileMetrics(const PrinterSettings& settings) {
+    return metricsOf(fileLayout(settings), printerDpi(settings), true);
+}
+
 std::vector<std::string> printerNames() {
     qt::ensureApplication();
     std::vector<std::string> out;
@@ -294,6 +322,10 @@ std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<printsupport::Sys
     data->metrics = metricsOf(printer->pageLayout(), printer->resolution(), false);
     data->printer = std::move(printer);
     return finish(std::move(data));
+}
+
+QPageSize filePageSize() {
+    return pageSizeOf(PrinterSettings{}, true);
 }
 
 }  // namespace qt

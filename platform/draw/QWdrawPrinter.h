@@ -37,8 +37,10 @@ struct PrinterSettings {
     std::string printerName;  // empty: the default printer
     std::string outputFile;   // non-empty: write a PDF file there instead
     int dpi = 600;
-    int paperWidth = 8500;    // thousandths of an inch
-    int paperHeight = 11000;
+    // Thousandths of an inch; 0: a PDF file on the system's paper
+    // (QWdrawPaper.h), a printer on its own.
+    int paperWidth = 0;
+    int paperHeight = 0;
     bool landscape = false;
     int copies = 1;
 };
@@ -48,6 +50,7 @@ struct PageMetrics {
     int dpiY = 0;
     Rect paper;      // printer pixels, relative to the printable area's origin
     Rect printable;  // printer pixels, origin (0, 0)
+    std::string paperName;  // "A4", "Letter"; empty when not known
 };
 
 class PrinterSurface {
@@ -75,6 +78,9 @@ public:
 private:
     std::unique_ptr<PrinterData> d_;
 };
+
+// The page a PDF file of these settings is printed on (none is made).
+PageMetrics fileMetrics(const PrinterSettings& settings);
 
 // The system's printers; the default one first.  Empty when there are none.
 std::vector<std::string> printerNames();

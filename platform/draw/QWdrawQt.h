@@ -99,6 +99,8 @@ Context* beginPaintOnto(WindowSurface& window, QImage target, const QRegion& are
 // A printer surface on a system printer (one a print dialog has set up);
 // the surface takes the printer over.  Null for a null printer.
 std::unique_ptr<PrinterSurface> printerSurface(std::unique_ptr<printsupport::SystemPrinter> printer);
+// The paper a PDF file is printed on when none is asked for: the system's.
+QPageSize filePageSize();
 
 }  // namespace qt
 }  // namespace qwdraw

@@ -1,6 +1,7 @@
 #include "platform/gui/GkPrinter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/draw/QWdrawPrintSupport.h"
 #include "platform/draw/QWdrawQt.h"
@@ -67,6 +68,8 @@ void GkPrinter::connect() {
     s.outputFile = !settings_.pdfFile.empty() ? settings_.pdfFile : pdfPath();
     s.copies = std::max(1, settings_.copies);
     s.landscape = settings_.landscape;
+    s.paperWidth = settings_.paperWidth;
+    s.paperHeight = settings_.paperHeight;
     std::string why;
     surface_ = qwdraw::PrinterSurface::open(s, &why);
     if (!surface_ && !qwdraw::printsupport::module(nullptr)) reportNoPrintSupport(why);
@@ -163,7 +166,9 @@ std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_vi
     auto printer = support->runDialog(
         kind == GkPrintRequest::kPrint ? qwdraw::printsupport::DialogKind::Print
                                        : qwdraw::printsupport::DialogKind::PageSetup,
-        qwgui::toQt(name), QString::fromStdString(!pdfPath().empty() ? pdfPath() : lastPdfChoice()), parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner(), qwdraw::kMaxPrinterDpi, choice);
+        qwgui::toQt(name), QString::fromStdString(!pdfPath().empty() ? pdfPath() : lastPdfChoice()),
+        qwdraw::qt::filePageSize(), parent != nullptr ? qwgui::widgetOf(parent) : qwgui::boxOwner(),
+        qwdraw::kMaxPrinterDpi, choice);
     if (!printer) return nullptr;
     if (choice.firstPage > 0) {
         settings.firstPage = choice.firstPage;
@@ -173,7 +178,19 @@ std::unique_ptr<GkPrinter> runQtDialog(GkPrintRequest::Kind kind, std::string_vi
     settings.printerName = choice.printerName.toStdString();
     settings.pdfFile = choice.pdfFile.toStdString();
     // The next print to a file offers the file named this time.
-    if (!settings.pdfFile.empty()) lastPdfChoice() = settings.pdfFile;
+    if (!settings.pdfFile.empty()) {
+        lastPdfChoice() = settings.pdfFile;
+        // The file is written as every PDF file of the program is, on the
+        // paper chosen: through a file of its own, so that a full disk
+        // fails the page (the dialog's printer would leave a file cut
+        // short and say nothing).
+        const QPageLayout layout = printer->pageLayout();
+        const QSizeF paper = layout.pageSize().size(QPageSize::Inch);
+        settings.paperWidth = static_cast<int>(std::lround(paper.width() * 1000));
+        settings.paperHeight = static_cast<int>(std::lround(paper.height() * 1000));
+        settings.landscape = layout.orientation() == QPageLayout::Landscape;
+        return std::make_unique<GkPrinter>(settings, name);
+    }
     auto surface = qwdraw::qt::printerSurface(std::move(printer));
     if (!surface) return nullptr;
     return std::make_unique<GkPrinter>(std::move(surface), settings, name);
@@ -208,7 +225,9 @@ void GkReadPrinterMetrics(QWpageMetrics& metrics, GkPrinter* printer) {
         temporary = std::make_unique<GkPrinter>();
         printer = temporary.get();
     }
-    const qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::PageMetrics{};
+    // Without a printer of the system the print dialog prints into a file:
+    // the page is that file's.
+    const qwdraw::PageMetrics m = printer->connected() ? printer->metrics() : qwdraw::fileMetrics({});
     metrics.setPrinterPage(m.printable.right - m.printable.left, m.printable.bottom - m.printable.top,
-                           {m.paper.left, m.paper.top, m.paper.right, m.paper.bottom}, m.dpiX);
+                           {m.paper.left, m.paper.top, m.paper.right, m.paper.bottom}, m.dpiX, m.paperName);
 }

@@ -37,6 +37,10 @@ struct GkPrintSettings {
     int lastPage = kAllPages;
     int copies = 1;
     bool landscape = false;
+    // Thousandths of an inch; 0: a file on the system's paper, a printer
+    // on its own.
+    int paperWidth = 0;
+    int paperHeight = 0;
 };
 
 class GkPrinter {

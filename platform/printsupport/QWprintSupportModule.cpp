@@ -45,7 +45,8 @@ public:
         }
         auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         printer->setResolution(std::min(request.dpi, maxDpi));
-        printer->setPageSize(request.size);
+        // A printer keeps its own paper unless one is asked for.
+        if (request.size.isValid()) printer->setPageSize(request.size);
         printer->setPageOrientation(request.orientation);
         printer->setCopyCount(std::max(1, request.copies));
         return prepared(std::move(printer), maxDpi);
@@ -61,13 +62,17 @@ public:
     }
 
     std::unique_ptr<SystemPrinter> runDialog(DialogKind kind, const QString& documentName, const QString& pdfPath,
-                                             QWidget* parent, int maxDpi, DialogChoice& choice) override {
+                                             const QPageSize& filePaper, QWidget* parent, int maxDpi,
+                                             DialogChoice& choice) override {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(documentName);
         if (!pdfPath.isEmpty()) {
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(pdfPath);
         }
+        // A file is offered on the paper the preview showed (a printer's
+        // own paper is its default).
+        if (printer->outputFormat() == QPrinter::PdfFormat && filePaper.isValid()) printer->setPageSize(filePaper);
         bool ok;
         if (kind == DialogKind::Print) {
             QPrintDialog dialog(printer.get(), parent);

@@ -1,5 +1,5 @@
-# New or Edit Question Bank: title, author and publisher notes.  The publisher
-# row at the bottom is hidden by the program, which then shortens the dialog.
+# New or Edit Question Bank: title, author and publisher notes.  The answer
+# location and publisher rows at the bottom are hidden by the program, which then shortens the dialog.
 resource "createModifyTestBankDlog" GkDialog {
     name = "createModifyTestBankDlog"
     frame = { x = 0 y = 0 width = 420 height = 392 }
@@ -39,6 +39,7 @@ resource "createModifyTestBankDlog" GkDialog {
             style = 0x0005
         }
         GkTextBox {
+            name = "answerLocText"
             frame = { x = 16 y = 222 width = 130 height = 18 }
             text = "Answer location:"
             alignment = 1

@@ -2,7 +2,7 @@
 # consecutive numbers from a chosen start.
 resource "renumberQuestsDlog" GkDialog {
     name = "renumberQuestsDlog"
-    frame = { x = 0 y = 0 width = 420 height = 214 }
+    frame = { x = 0 y = 0 width = 420 height = 234 }
     title = "Renumber Questions"
     defaultButton = 6
     focus = 2
@@ -31,19 +31,19 @@ resource "renumberQuestsDlog" GkDialog {
         }
         GkTextBox {
             name = "notes"
-            frame = { x = 16 y = 86 width = 388 height = 66 }
-            text = "Every question from the first number to the end of the chapter gets the next\nfree consecutive number, starting with the new number. Open tests follow\nthe new numbers."
+            frame = { x = 16 y = 86 width = 388 height = 86 }
+            text = "Every question from the first number to the end of the chapter gets the next free consecutive number, starting with the new number. Open tests follow the new numbers."
             alignment = 1
         }
         GkPushButton {
             name = "renumberButton"
-            frame = { x = 216 y = 176 width = 96 height = 26 }
+            frame = { x = 216 y = 196 width = 96 height = 26 }
             text = "&Renumber"
             default = 1
         }
         GkPushButton {
             name = "ButtonCancel"
-            frame = { x = 320 y = 176 width = 84 height = 26 }
+            frame = { x = 320 y = 196 width = 84 height = 26 }
             text = "Cancel"
             click = "GkDialog" "cancelPressed"
         }

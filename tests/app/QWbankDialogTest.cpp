@@ -127,15 +127,17 @@ TEST_F(BankDialog, ATextOverItsLimitKeepsTheDialogOpen) {
     }
 }
 
-// The publisher row is hidden and the dialog is 60 pixels shorter, its
-// buttons moved up with it.
-TEST_F(BankDialog, TheHiddenRowIsTakenOffTheDialog) {
-    GkRectangle layout, layoutOk;
+// The publisher row and the answer location (its caption and note too: no
+// caption stands without its control) are hidden, and the dialog is
+// shortened to the publisher notes, its buttons moved up with it.
+TEST_F(BankDialog, TheHiddenRowsAreTakenOffTheDialog) {
+    GkRectangle layout, layoutOk, layoutNotes;
     {
         QWDialog plain(nullptr);
         ASSERT_TRUE(plain.loadLayoutByName("createModifyTestBankDlog", nullptr));
         layout = gk::frame(plain);
         layoutOk = gk::frame(*plain.findChildByName("okButton"));
+        layoutNotes = gk::frame(*plain.findChildByName("publisherEditBox"));
     }
     GkRectangle shown, shownOk;
     bool hidden = true;
@@ -144,15 +146,17 @@ TEST_F(BankDialog, TheHiddenRowIsTakenOffTheDialog) {
         shown = gk::frame(d);
         shownOk = gk::frame(*d.findChildByName("okButton"));
         for (const char* name : {"NZpubURLtext", "NZpubURLsuffix", "NZpubCodeText", "NZpubURL", "NZpubCode",
-                                 "answerLocComboBox"})
+                                 "answerLocComboBox", "answerLocText", "defExpAnsTbox"})
             hidden = hidden && d.findChildByName(name)->hidden();
         title = gk::text(*d.findChildByName("qBankEditLine"));
         caption = gk::text(d);
     });
     EXPECT_TRUE(hidden);
+    const int shift = layoutOk.top - (layoutNotes.bottom + createModifyQuestBankDlg::kButtonGap);
+    EXPECT_GT(shift, 60);
     // Shown, the frame has the window's border as well.
-    EXPECT_EQ(shown.height() - shown.width(), layout.height() - 60 - layout.width());
-    EXPECT_EQ(shownOk.top, layoutOk.top - 60);
+    EXPECT_EQ(shown.height() - shown.width(), layout.height() - shift - layout.width());
+    EXPECT_EQ(shownOk.top, layoutOk.top - shift);
     // A new bank's dialog starts empty.
     EXPECT_EQ(caption, "New Question Bank");
     EXPECT_EQ(title, "");

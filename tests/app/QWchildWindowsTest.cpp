@@ -111,10 +111,13 @@ TEST_F(ChildWindows, RecordsOfNoSizeOrOutsideTheClientAreaOpenAtTheDefaultTile) 
         const char* name;
         QWwindowRecord record;
         bool kept;
+        // Where a kept record opens when not where it was.
+        std::optional<QWwindowRecord> movedTo = std::nullopt;
     };
     const Case cases[] = {
         {"inside", QWrecordOf(10, 20, 300, 90), true},
-        {"partly outside", QWrecordOf(W - 10, H - 10, 300, 90), true},
+        // Saved on a larger screen: moved wholly inside.
+        {"partly outside", QWrecordOf(W - 10, H - 10, 300, 90), true, QWrecordOf(W - 300, H - 90, 300, 90)},
         {"no width", QWrecordOf(10, 20, 0, 90), false},
         {"no height", QWrecordOf(10, 20, 300, 0), false},
         {"a negative size", QWrecordOf(10, 20, -300, -90), false},
@@ -127,7 +130,9 @@ TEST_F(ChildWindows, RecordsOfNoSizeOrOutsideTheClientAreaOpenAtTheDefaultTile) 
         app->bank().windows[kWindowQuestionEditor] = c.record;
         GkMdiView* view = app->openChildWindow(kWindowQuestionEditor);
         ASSERT_NE(view, nullptr) << c.name;
-        EXPECT_EQ(gk::frame(*view), c.kept ? placeOf(c.record) : defaultTile(*app, kWindowQuestionEditor)) << c.name;
+        EXPECT_EQ(gk::frame(*view),
+                  c.kept ? placeOf(c.movedTo.value_or(c.record)) : defaultTile(*app, kWindowQuestionEditor))
+            << c.name;
         ASSERT_TRUE(view->close());
     }
 }

@@ -44,6 +44,8 @@ TEST(NameListWrite, AFailedWriteIsReported) {
     const std::vector<int> ids = messages.ids();
     ASSERT_FALSE(ids.empty());
     EXPECT_EQ(ids.front(), 454);
+    // Asking to confirm is a question, not a stop.
+    EXPECT_EQ(messages.messages().front().icon, QWicon::Question);
     EXPECT_EQ(ids.back(), 455) << messages.messages().back().text;
     EXPECT_EQ(messages.messages().back().text,
               "Error " + messages.messages().back().params[0] + " occurred while writing the Question Bank.");

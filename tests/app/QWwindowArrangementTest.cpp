@@ -79,7 +79,7 @@ TEST(WindowArrangement, AStoredPlacementFitsWhenItHasASizeAndShowsInTheClientAre
         EXPECT_EQ(QWplacementFits(c.record, 800, 600), c.fits) << placeOf(c.record);
 }
 
-TEST(WindowArrangement, ASideLongerThanTheClientAreaIsCutToIt) {
+TEST(WindowArrangement, ASideLongerThanTheClientAreaIsCutToItAndTheWindowKeptInside) {
     struct Case {
         QWwindowRecord record;
         Place clamped;
@@ -87,10 +87,13 @@ TEST(WindowArrangement, ASideLongerThanTheClientAreaIsCutToIt) {
     auto record = [](int left, int top, int width, int height) { return QWrecordOf(left, top, width, height); };
     const Case cases[] = {
         {record(10, 20, 300, 200), {10, 20, 300, 200}},        // fits as it is
-        {record(-100, -50, 800, 600), {-100, -50, 800, 600}},  // as large as the area
+        {record(-100, -50, 800, 600), {0, 0, 800, 600}},  // as large as the area
         {record(10, 20, 801, 200), {0, 20, 800, 200}},
         {record(10, 20, 300, 601), {10, 0, 300, 600}},
         {record(0, 0, 32767, 32767), {0, 0, 800, 600}},
+        // Saved on a larger screen: moved in from the edges it crosses.
+        {record(700, 500, 500, 400), {300, 200, 500, 400}},
+        {record(-40, 550, 300, 200), {0, 400, 300, 200}},
     };
     for (const Case& c : cases) EXPECT_EQ(placeOf(QWclampToArea(c.record, 800, 600)), c.clamped) << placeOf(c.record);
 }

@@ -102,6 +102,17 @@ protected:
         }
         return script.shown;
     }
+    // The questions the preview showed, printed as that version into the
+    // print dialog's file.
+    void printTheSameQuestions(const QWversionRecord& version) {
+        answerPrintDialog();
+        QWprintJob printed(app);
+        printed.setRunMode(kPrintPrinter);
+        ASSERT_TRUE(printed.beginOutput());
+        printed.chooseVersion(0, version);
+        ASSERT_TRUE(printQuestions(printed, 20));
+        printed.endOutput();
+    }
 };
 
 TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
@@ -125,13 +136,7 @@ TEST_F(PreviewTest, PagesOfThePaperSizeOneAtATime) {
     EXPECT_EQ(job.preview(), nullptr);
 
     // The printer lays the same questions out on as many pages.
-    answerPrintDialog();
-    QWprintJob printed(app);
-    printed.setRunMode(kPrintPrinter);
-    ASSERT_TRUE(printed.beginOutput());
-    printed.chooseVersion(0, job.versionSettings());
-    ASSERT_TRUE(printQuestions(printed, 20));
-    printed.endOutput();
+    ASSERT_NO_FATAL_FAILURE(printTheSameQuestions(job.versionSettings()));
     EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
 }
 
@@ -208,15 +213,7 @@ TEST_F(PreviewTest, PreviewPagesShowWhatThePrinterPrints) {
     job.endOutput();
     ASSERT_GE(shown.size(), 3u);
 
-    answerPrintDialog();
-    {
-        QWprintJob printed(app);
-        printed.setRunMode(kPrintPrinter);
-        ASSERT_TRUE(printed.beginOutput());
-        printed.chooseVersion(0, version);
-        ASSERT_TRUE(printQuestions(printed, 20));
-        printed.endOutput();
-    }
+    ASSERT_NO_FATAL_FAILURE(printTheSameQuestions(version));
     const std::vector<Bands> printedBands = pdfBands(pdf(), dir.file("printed"));
     ASSERT_EQ(printedBands.size(), shownBands.size());
     for (size_t k = 0; k < shownBands.size(); ++k) {
@@ -445,22 +442,43 @@ TEST(PreviewScroll, TheClickedPointStaysInView) {
         EXPECT_EQ(PreviewWindow::scrollPositionFor(c.p, c.low, c.high, c.maximum), c.expected) << c.p;
 }
 
-TEST_F(PreviewTest, WithoutAPrinterPagesAreLetterAt96Dpi) {
+// Without a printer of the system the print dialog prints into a file, on
+// the system's paper: the preview shows that paper, and the file comes out
+// on it with the pages the preview showed.
+TEST_F(PreviewTest, WithoutAPrinterThePreviewShowsThePaperAFileIsPrintedOn) {
     GkPrinter::setPdfOutput({});
     if (GkPrinter().connected()) GTEST_SKIP() << "a printer is installed";
-    app.metrics.setScreenResolution(96);
-    app.updatePrinterMetrics(nullptr);
-    EXPECT_EQ(app.metrics.printerResolution(), 96);
-    EXPECT_EQ(app.metrics.paperPage(), (QWpageRect{0, 0, 816, 1056}));
-    EXPECT_EQ(app.metrics.printablePage(), app.metrics.paperPage());
-    QWprintJob job(app);
-    bool finished = false;
-    const auto shown = preview(job, std::vector<PreviewScript::Action>(40, next), finished);
-    ASSERT_TRUE(finished);
-    EXPECT_GE(shown.size(), 3u);
-    EXPECT_EQ(job.measuringReference(), nullptr);
-    EXPECT_EQ(job.preview()->paperRect(), (GkRectangle{0, 0, 816, 1056}));
-    EXPECT_EQ(job.textArea(), (GkRectangle{96, 96, 816 - 96, 1056 - 72}));
+    struct {
+        const char* papersize;
+        const char* name;
+        GkRectangle paper;  // at 96 dpi
+        const char* pdfSize;
+    } cases[] = {
+        {"letter", "Letter", {0, 0, 816, 1056}, "612 x 792 pts (letter)"},
+        {"a4", "A4", {0, 0, 793, 1122}, "595 x 842 pts (A4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.papersize);
+        qwtest::ScopedEnv paper("PAPERSIZE", c.papersize);
+        app.metrics.setScreenResolution(96);
+        app.updatePrinterMetrics(nullptr);
+        EXPECT_EQ(app.metrics.paperName(), c.name);
+        EXPECT_EQ(app.metrics.printablePage(), app.metrics.paperPage());
+        QWprintJob job(app);
+        bool finished = false;
+        const auto shown = preview(job, std::vector<PreviewScript::Action>(40, next), finished);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(job.measuringReference(), nullptr);
+        EXPECT_EQ(job.preview()->paperRect(), c.paper);
+        EXPECT_EQ(job.textArea(), (GkRectangle{96, 96, c.paper.right - 96, c.paper.bottom - 72}));
+        job.endOutput();
+
+        // The print dialog's file: the same paper, the same pages.
+        ASSERT_NO_FATAL_FAILURE(printTheSameQuestions(job.versionSettings()));
+        EXPECT_EQ(pdfPages(), static_cast<int>(shown.size()));
+        const auto info = qwtest::runProcess({"/usr/bin/pdfinfo", pdf()});
+        EXPECT_NE(info.out.find(c.pdfSize), std::string::npos) << info.out;
+    }
 }
 
 TEST_F(PreviewTest, NoPaperSizeShowsMessage25AndStartsNoRun) {

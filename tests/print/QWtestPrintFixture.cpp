@@ -185,7 +185,8 @@ PrintedRun TestPrintTest::print(int first, int last) {
         run.pageRect = job.textArea();
         run.date = QWprintJobProbe(job).dateText;
     }
-    std::string all = pdfText();
+    // A run that printed nothing made no file.
+    std::string all = qwsys::fileExists(pdf()) ? pdfText() : std::string();
     std::string page;
     for (char c : all) {
         if (c == '\f') {

@@ -58,7 +58,7 @@ TEST_F(TestPrintToolTest, PrintsTheVersionsAsStoredAndKeepsTheOrderItDrew) {
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[0], "page 1 version 1 questions 1");
     EXPECT_EQ(lines[1], "page 2 version 1 key 1");
-    EXPECT_EQ(lines[2], "pages 2");
+    EXPECT_EQ(lines[2], "pages 2 paper Letter");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[3], m, std::regex(R"(seed 1 (-?\d+))")));
     EXPECT_NE(m[1], "0");
@@ -78,7 +78,7 @@ TEST_F(TestPrintToolTest, PrintsTheVersionsAsStoredAndKeepsTheOrderItDrew) {
     EXPECT_EQ(pdfLinesOf(order.out).back(), "seeds " + m[1].str() + " 0");
     r = printTool();
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "page 1 version 1 questions 1\npage 2 version 1 key 1\npages 2\n");
+    EXPECT_EQ(r.out, "page 1 version 1 questions 1\npage 2 version 1 key 1\npages 2 paper Letter\n");
     EXPECT_EQ(pdfTags(), printed);
 }
 
@@ -94,7 +94,7 @@ TEST_F(TestPrintToolTest, TheVersionsGivenPrintInPlaceOfTheSelection) {
     const std::string before = qwtest::readFile(dir.file("exam.tst"));
     auto r = printTool({"--version", "3", "--version", "2"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "page 1 version 2 questions 1\npage 2 version 3 questions 7\npages 2\n");
+    EXPECT_EQ(r.out, "page 1 version 2 questions 1\npage 2 version 3 questions 7\npages 2 paper Letter\n");
     const std::string text = pdfText();
     EXPECT_NE(text.find("Page 1, v2"), std::string::npos);
     EXPECT_NE(text.find("Page 7, v3"), std::string::npos);
@@ -102,20 +102,36 @@ TEST_F(TestPrintToolTest, TheVersionsGivenPrintInPlaceOfTheSelection) {
     EXPECT_EQ(qwtest::readFile(dir.file("exam.tst")), before);
 }
 
+// On the system's paper, whichever it is, and named.
 TEST_F(TestPrintToolTest, ThePreviewPutsOutThePagesThePrinterDoes) {
     version(1).printAnswerSheet = 1;
     test->header().printStatistics = 1;
     closeAll();
-    auto printed = printTool({"--pages", "1-9999"});
-    ASSERT_EQ(printed.exitCode, 0) << printed.err;
-    auto shown = printTool({"--preview", dir.path()});
-    ASSERT_EQ(shown.exitCode, 0) << shown.err;
-    EXPECT_EQ(shown.out, printed.out);
-    const auto lines = pdfLinesOf(shown.out);
-    ASSERT_EQ(lines.back(), "pages 4");
-    EXPECT_EQ(lines[3], "page 4 version - statistics 2");
-    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(qwsys::fileExists(dir.file("page-" + std::to_string(k) + ".png"))) << k;
-    EXPECT_FALSE(qwsys::fileExists(dir.file("page-5.png")));
+    for (const auto& [papersize, name] : {std::pair{"letter", "Letter"}, std::pair{"a4", "A4"}}) {
+        SCOPED_TRACE(papersize);
+        qwtest::ScopedEnv paper("PAPERSIZE", papersize);
+        auto printed = printTool({"--pages", "1-9999"});
+        ASSERT_EQ(printed.exitCode, 0) << printed.err;
+        auto shown = printTool({"--preview", dir.path()});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err;
+        EXPECT_EQ(shown.out, printed.out);
+        const auto lines = pdfLinesOf(shown.out);
+        ASSERT_EQ(lines.back(), std::string("pages 4 paper ") + name);
+        EXPECT_EQ(lines[3], "page 4 version - statistics 2");
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_TRUE(qwsys::fileExists(dir.file("page-" + std::to_string(k) + ".png"))) << k;
+        EXPECT_FALSE(qwsys::fileExists(dir.file("page-5.png")));
+    }
+}
+
+// A range past the printout's last page: nothing printed, no file, told.
+TEST_F(TestPrintToolTest, ARangePastTheLastPagePrintsNothingAndSaysSo) {
+    closeAll();
+    auto r = printTool({"--pages", "3-4"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(pdfLinesOf(r.out).back(), "pages 0 paper Letter") << r.out;
+    EXPECT_NE((r.out + r.err).find("Nothing was printed"), std::string::npos) << r.out << r.err;
+    EXPECT_FALSE(qwsys::fileExists(pdf()));
 }
 
 TEST_F(TestPrintToolTest, RefusesATestOfAnotherBankAndBadArguments) {

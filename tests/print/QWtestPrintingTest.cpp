@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "system/QWsysFile.h"
 #include "resources/GkButtons.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"
@@ -368,6 +370,31 @@ TEST_F(TestPrintingTest, ATagPrintsBesideItsQuestionsFirstLineWhateverPageThatIs
     EXPECT_EQ(wordOf(words, "3/13")->page, 2);
 }
 
+// A linked figure goes on the page its question starts on, the question's
+// gap below it, wherever the questions before them end.
+TEST_F(TestPrintingTest, AFigureIsKeptOnThePageOfItsQuestionAQuestionsGapAboveIt) {
+    makeQuizBank();
+    makeQuiz({{kLongChapter, {1, 3, 4}}, {kFigureChapter, {8}}});
+    const double gap = app.bank().header.layout.questionGap * 72.0 / 1000.0;
+    ASSERT_GT(gap, 4.0);
+    std::set<int> pages;
+    for (int16_t margin : {400, 550, 1000, 1600, 2200, 2800}) {
+        SCOPED_TRACE(margin);
+        app.bank().header.layout.bottomMargin = margin;
+        static_cast<void>(print());
+        const auto words = pdfWords();
+        const PdfWord* figure = wordOf(words, "fig2f2");
+        const PdfWord* first = wordOf(words, stem(kFigureChapter, 8));
+        ASSERT_NE(figure, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(figure->page, first->page);
+        EXPECT_GE(first->top - figure->bottom, gap - 1.0);
+        pages.insert(figure->page);
+    }
+    // The margins moved the pair across the page break.
+    EXPECT_EQ(pages.size(), 2u);
+}
+
 // A section header goes on the page its first question starts on, with
 // the question below it, wherever the questions before it end.
 TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
@@ -577,7 +604,8 @@ TEST_F(TestPrintingTest, StatisticsCountTheFirstVersionsQuestions) {
 }
 
 // The statistics page follows the last page; the printed range takes it or
-// leaves it out like any other page, and no empty sheet goes before it.
+// leaves it out like any other page, and no empty sheet goes before it.  A
+// range past the last page prints nothing, makes no file and says so.
 TEST_F(TestPrintingTest, TheStatisticsPagePrintsOnlyInsideTheRangeOnItsFirstSheet) {
     makeQuizBank();
     makeQuiz({{1, {1, 2}}});
@@ -594,13 +622,17 @@ TEST_F(TestPrintingTest, TheStatisticsPagePrintsOnlyInsideTheRangeOnItsFirstShee
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
+        messages.clear();
         const PrintedRun run = print(c.first, c.last);
         EXPECT_EQ(run.pages, c.pages);
-        EXPECT_EQ(pdfText().find("Statistics for Test") != std::string::npos, !c.pages.empty());
-        // No empty sheet before the first page printed.
+        // No empty sheet before the first page printed, and none at all for
+        // a range that holds no page.
+        EXPECT_EQ(pdfPages(), c.pages.empty() ? -1 : static_cast<int>(c.pages.size()));
+        EXPECT_EQ(qwsys::fileExists(pdf()), !c.pages.empty());
         if (!c.pages.empty()) {
-            EXPECT_EQ(pdfPages(), static_cast<int>(c.pages.size()));
+            EXPECT_NE(pdfText().find("Statistics for Test"), std::string::npos);
         }
+        EXPECT_EQ(messages.ids(), c.pages.empty() ? std::vector<int>{kMsgNothingInRange} : std::vector<int>{});
     }
 }
 

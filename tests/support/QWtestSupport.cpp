@@ -17,6 +17,27 @@
 
 namespace qwtest {
 
+namespace {
+
+// The tests lay their pages out on Letter paper whatever paper the machine
+// is set to (PAPERSIZE is where a print into a file finds the system's
+// paper first); the programs they start inherit it.
+[[maybe_unused]] const bool letterPaper = setenv("PAPERSIZE", "letter", 1) == 0;
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::filesystem::path base = std::filesystem::path(QW_BINARY_DIR) / "test-tmp";

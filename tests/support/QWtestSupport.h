@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,19 @@ private:
     QWmessagePresenter* previous_;
     std::deque<QWanswer> script_;
     std::vector<QWmessageRequest> messages_;
+};
+
+// An environment variable set while it lives (and what it was put back).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
 };
 
 struct ProcessResult {

@@ -86,6 +86,11 @@ TEST_F(RunTimeGeometryOnX, EveryWindowAsTheProgramLeavesItFitsAtTheDisplaysFonts
          "open section\ngeometry\nopen sheet\ngeometry\nmenu File/Print Question Bank...\ngeometry\n"
          "click chapRangeRadioBtn\ngeometry\nkey ESCAPE\n",
          8},
+        {"Renumber Questions and Auto Select",
+         {"--no-welcome", "exam.tst"},
+         "menu Chapter/Renumber Questions...\ngeometry\nkey ESCAPE\nmenu Selection/Auto Select...\ngeometry\n"
+         "key ESCAPE\n",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

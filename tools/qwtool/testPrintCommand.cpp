@@ -114,7 +114,10 @@ int QWtoolTestPrint(const QWtoolArgs& args, const QWtoolCommand& command) {
         const std::string version = p.version > 0 ? std::to_string(p.version) : "-";
         std::printf("page %d version %s %s %d\n", ++k, version.c_str(), kindName(p.kind), p.number);
     }
-    std::printf("pages %d\n", k);
+    // The paper the pages were laid out on: the printer's, or in the
+    // preview the one a print would use.
+    const std::string& paper = app.pageMetrics().paperName();
+    std::printf("pages %d paper %s\n", k, paper.empty() ? "?" : paper.c_str());
 
     // Orders drawn for this print are kept, so the next print repeats them.
     bool drawn = false;

@@ -25,7 +25,7 @@ def inch_row(name, y, text, x=16, lw=150, ew=70):
 
 # ---------------------------------------------------------------- bank
 W_, H_ = 420, 392
-add('createModifyTestBankDlog', 'New or Edit Question Bank: title, author and publisher notes.  The publisher\nrow at the bottom is hidden by the program, which then shortens the dialog.',
+add('createModifyTestBankDlog', 'New or Edit Question Bank: title, author and publisher notes.  The answer\nlocation and publisher rows at the bottom are hidden by the program, which then shortens the dialog.',
     dialog('createModifyTestBankDlog', 'Question Bank Information', W_, H_, [
         label(None, 16, 16, 120, 'Question Bank &Title:'),
         edit('qBankEditLine', 140, 13, 264),
@@ -33,7 +33,7 @@ add('createModifyTestBankDlog', 'New or Edit Question Bank: title, author and pu
         edit('authorEditLine', 140, 45, 264),
         label(None, 16, 80, 300, '&Publisher and notes:'),
         editbox('publisherEditBox', 16, 100, 388, 110, 183),
-        label(None, 16, 222, 130, 'Answer location:'),
+        label('answerLocText', 16, 222, 130, 'Answer location:'),
         combo('answerLocComboBox', 150, 219, 160),
         note('defExpAnsTbox', 16, 250, 388, 36, 'The answer location is the default for printed tests; each printed\nversion can choose its own.'),
         label('NZpubURLtext', 16, 298, 90, 'Publisher URL:'),
@@ -213,14 +213,15 @@ add('createModifyChapterDlog', 'New or Modify Chapter: number, optional suffix a
         note(None, 90, 84, 314, 36, 'Chapters are numbered 1 to 999; a suffix tells apart\nchapters that share a number (12.a, 12.b).'),
     ] + ok_cancel(W_, H_), default='okButton', focus='chapNumberEditLine'))
 
-W_, H_ = 420, 214
+W_, H_ = 420, 234
 add('renumberQuestsDlog', 'Renumber Questions: from a first question to the end of the chapter, with new\nconsecutive numbers from a chosen start.',
     dialog('renumberQuestsDlog', 'Renumber Questions', W_, H_, [
         label(None, 16, 19, 220, 'Renumber from question number:'), edit('firstQnumEditLine', 250, 16, 60, 3),
         label(None, 16, 53, 220, 'New numbers begin with:'), edit('beginningQnumEditLine', 250, 50, 60, 3),
-        note('notes', 16, 86, 388, 66, 'Every question from the first number to the end of the chapter gets the next\nfree consecutive number, starting with the new number. Open tests follow\nthe new numbers.'),
-        button('renumberButton', 216, 176, 96, '&Renumber', default=True),
-        button('ButtonCancel', 320, 176, 84, 'Cancel', click=callback('GkDialog', 'cancelPressed')),
+        note('notes', 16, 86, 388, 86, 'Every question from the first number to the end of the chapter gets the next '
+             'free consecutive number, starting with the new number. Open tests follow the new numbers.'),
+        button('renumberButton', 216, 196, 96, '&Renumber', default=True),
+        button('ButtonCancel', 320, 196, 84, 'Cancel', click=callback('GkDialog', 'cancelPressed')),
     ], default='renumberButton', focus='firstQnumEditLine'))
 
 # ---------------------------------------------------------------- import
