@@ -417,9 +417,10 @@ TEST_F(ExportToolTest, TheToolPrintsTheResultBytesWritesAndReports) {
             EXPECT_FALSE(std::filesystem::exists(dir.file(c.args[2])));
         }
     }
-    // A fragment framed as a file: the file start, the fragment, the end.
+    // A fragment framed as a file: the file start, the format the fragment
+    // is written against, the fragment, the end.
     EXPECT_EQ(qwtest::readFile(dir.file("frag.rtf")),
-              "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0\\fswiss Arial;}}{one\\line\r\ntwo}\r\n}");
+              "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\plain\\f0\\fs24{one\\line\r\ntwo}\r\n}");
 }
 
 }  // namespace
