@@ -286,7 +286,7 @@ bool QWeditQuestView::checkSave(int mode) {
     QWqBank& b = bank();
     if (b.currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
     const QWquestionEntry entry = b.questionEntry(itemNumber());
-    bool changed = q->modified() || q->layoutOption() != entry.layout;
+    bool changed = q->modified() || q->layoutChanged();
     int keyWord = gk::selection(*keyWord_), difficulty = gk::selection(*difficulty_);
     int figure = figureNumberAt(gk::selection(*figure_));
     int scramble = scrambleCountAt(gk::selection(*scramble_));
