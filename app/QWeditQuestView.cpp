@@ -295,7 +295,7 @@ bool QWeditQuestView::checkSave(int mode) {
     save.examine = [&] {
         const QWquestion& q = *question();
         entry = b.questionEntry(itemNumber());
-        bool changed = q.modified() || q.layoutOption() != entry.layout;
+        bool changed = q.modified() || q.layoutChanged();
         keyWord = gk::selection(*keyWord_);
         difficulty = gk::selection(*difficulty_);
         figure = figureNumberAt(gk::selection(*figure_));

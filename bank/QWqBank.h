@@ -420,6 +420,9 @@ private:
     // unreadableItems() instead of saying it will be deleted.
     // (The chapter is the current one unless its id is given.)
     void reportUnreadable(int kind, int number, int chapterId = -1);
+    // The same for the items of one kind a chapter's read found damaged, in
+    // one message naming them all.
+    void reportUnreadable(int kind, const std::vector<int>& numbers, int chapterId);
     // Hands what the store has to tell to the host, or keeps it untold.
     void tell(QWbankMessage message);
     void clearLists();

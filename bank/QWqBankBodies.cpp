@@ -66,14 +66,24 @@ QWbankMessage QWqBank::itemMessage(int messageId, int kind, int number, const ch
     return {messageId, {what, which, chapterName != nullptr ? chapterName : ""}};
 }
 
-void QWqBank::reportUnreadable(int kind, int number, int chapterId) {
+void QWqBank::reportUnreadable(int kind, int number, int chapterId) { reportUnreadable(kind, std::vector<int>{number}, chapterId); }
+
+void QWqBank::reportUnreadable(int kind, const std::vector<int>& numbers, int chapterId) {
+    if (numbers.empty()) return;
     // An old bank's items are reported as the conversion reports them.
     if (readOnly_ && !oldSource_) {
-        const UnreadableItem item{kind, chapterId >= 0 ? chapterId : currentChapterId(), number};
-        if (std::find(unreadable_.begin(), unreadable_.end(), item) == unreadable_.end()) unreadable_.push_back(item);
+        for (int number : numbers) {
+            const UnreadableItem item{kind, chapterId >= 0 ? chapterId : currentChapterId(), number};
+            if (std::find(unreadable_.begin(), unreadable_.end(), item) == unreadable_.end())
+                unreadable_.push_back(item);
+        }
         return;
     }
-    tell(itemMessage(190, kind, number, nullptr));
+    // One message names them all: "Question 3, 5, 9 can't be read ...".
+    QWbankMessage message = itemMessage(190, kind, numbers.front(), nullptr);
+    for (size_t i = 1; i < numbers.size(); ++i)
+        message.params[1] += ", " + itemMessage(190, kind, numbers[i], nullptr).params[1];
+    tell(std::move(message));
 }
 
 void QWqBank::tell(QWbankMessage message) {

@@ -88,7 +88,6 @@ void QWqBank::readChapter(int position) {
         bool unknownType = oldSource_ && QWnewQuestionType(rec.type) < 0;
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks) || unknownType) {
             if (notConverted(12, n)) return;
-            reportUnreadable(12, n, id);
             damagedQuestions.push_back(n);
             return;
         }
@@ -110,7 +109,6 @@ void QWqBank::readChapter(int position) {
         QWfigureIndex rec = QWfigureIndex::decode(fbuf, length);
         if (!QWextentInFile(rec.firstBlock, rec.blockCount, blocks)) {
             if (notConverted(13, n)) return;
-            reportUnreadable(13, n, id);
             damagedFigures.push_back(n);
             return;
         }
@@ -124,6 +122,9 @@ void QWqBank::readChapter(int position) {
         figures.push_back(e);
     });
     if (!figureWalk.any) resetFigureIndex(1);
+    // The damaged items are told in one message a kind.
+    reportUnreadable(12, damagedQuestions, id);
+    reportUnreadable(13, damagedFigures, id);
     // A walk cut short leaves the arrays short: nothing is repaired from them.
     // A chapter the disk could not give whole is not made current at all, so
     // that no change is made from a part of it; a damaged one is shown as

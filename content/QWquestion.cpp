@@ -145,7 +145,7 @@ bool QWquestion::loadQuestion(int number, const QWstoredBody& body, bool read, v
     isNew_ = !body.stored;
     modified_ = false;
     type_ = table.itemType;
-    layoutOption_ = table.layout;
+    layoutOption_ = storedLayout_ = table.layout;
     scrambleCount_ = table.scramble;
     answer_ = table.answer;
     // A read the disk failed leaves the question as it is stored.
@@ -177,7 +177,7 @@ bool QWquestion::loadFigure(int number, const QWstoredBody& body, bool read, voi
     isNew_ = !body.stored;
     modified_ = false;
     type_ = kTypeFigure;
-    layoutOption_ = scrambleCount_ = answer_ = 0;
+    layoutOption_ = storedLayout_ = scrambleCount_ = answer_ = 0;
     if (!read && bank_->readFailed()) return false;
     const QWstoredBody used = usedElements(body, kTypeFigure);
     if (!read || !buildElements(used, itemFile_, true, measuring)) {
@@ -395,6 +395,7 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
         return storeFailed(bankFailure());
     }
     scrambleCount_ = entry.scramble;
+    storedLayout_ = layoutOption_;
     isNew_ = modified_ = leftOut_ = false;
     return true;
 }

@@ -195,6 +195,9 @@ public:
     uint8_t scrambleCount() const { return scrambleCount_; }
     uint8_t layoutOption() const { return layoutOption_; }
     void setLayoutOption(uint8_t o) { layoutOption_ = o; }
+    // Whether the layout option differs from the one loaded or last stored
+    // (a record that says another is no change of the teacher's).
+    bool layoutChanged() const { return layoutOption_ != storedLayout_; }
     uint8_t type() const { return type_; }
     // A stored question of types 0-4 changes its type in place.
     void setType(uint8_t type) { type_ = type; }
@@ -287,6 +290,7 @@ protected:
     uint8_t answer_ = 0;
     uint8_t scrambleCount_ = 0;
     uint8_t layoutOption_ = 0;
+    uint8_t storedLayout_ = 0;
     uint8_t type_ = 0;
     std::vector<std::unique_ptr<QWqElement>> elements_;
     QWdrawTarget target_;

@@ -271,18 +271,25 @@ qwdraw::MetafileHandle recordedPicture() {
     return qwdraw::closeMetafile(std::move(rec));
 }
 
+// A copy of the picture in a frame of the size, inserted as an embedded
+// object at offset 5; the object.
+vlMemRef insertPicture(vlDocRef doc, qwdraw::MetafileHandle picture, vlRect frame) {
+    vlMetafileDesc desc{};
+    desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
+    desc.frame = frame;
+    desc.hScale = desc.vScale = 10;
+    vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
+    vlSetSelection(doc, 5, 5, 0, vlDrawNone);
+    vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
+    return object;
+}
+
 // A document holding the picture as an embedded object between two words.
 std::string documentWithPicture(qwdraw::MetafileHandle picture) {
     vlDocRef doc = documentOf("Look here\r");
     std::string out;
     uint16_t raised = vlCatchErrors(&vlMainMemGlobals, [&] {
-        vlMetafileDesc desc{};
-        desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
-        desc.frame = vlRect{0, 0, 80, 120};
-        desc.hScale = desc.vScale = 10;
-        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
-        vlSetSelection(doc, 5, 5, 0, vlDrawNone);
-        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
+        insertPicture(doc, picture, vlRect{0, 0, 80, 120});
         out = clipboardForm(doc);
     });
     require(raised == 0, "making a document with a picture failed");
@@ -297,13 +304,7 @@ std::string documentWithPicture(qwdraw::MetafileHandle picture) {
 std::string documentWithSharedPicture(qwdraw::MetafileHandle picture) {
     const std::string_view text = "Look here and there\r";
     auto change = [&](vlDocRef doc) {
-        vlMetafileDesc desc{};
-        desc.metafile = vlObjectHandle(qwdraw::copyMetafile(picture));
-        desc.frame = vlRect{0, 0, 40, 60};
-        desc.hScale = desc.vScale = 10;
-        vlMemRef object = vlNewEmbedRef(&vlMainMemGlobals, 9, &desc, 0, 0, 0, 0, vlEmbedHold::none);
-        vlSetSelection(doc, 5, 5, 0, vlDrawNone);
-        vlInsertEmbedRef(doc, object, -1, 0, nullptr, 0, vlDrawNone);
+        vlMemRef object = insertPicture(doc, picture, vlRect{0, 0, 40, 60});
         vlStyleInfo style, mask;
         vlFillStyleInfo(&style, 0);
         vlFillStyleInfo(&mask, 0);

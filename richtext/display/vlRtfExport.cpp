@@ -746,3 +746,12 @@ int32_t vlRtfExportFilter::writeDefaultCharFormat() {
         flushOutput();
     });
 }
+
+int32_t vlRtfExportFilter::writeReceivingFormat() {
+    if (!globals_) return vlErrEndOfData;
+    const int32_t plain = vlCatchErrors(globals_->mem, [&] {
+        controlWord(kParagraph, kPard);
+        controlWord(kCharacter, kPlain);
+    });
+    return plain != 0 ? plain : writeDefaultCharFormat();
+}

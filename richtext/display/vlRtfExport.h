@@ -39,6 +39,11 @@ public:
     // The character format of the current style at the globals' default
     // size against no format.  Returns 0 or the engine error.
     [[nodiscard]] int32_t writeDefaultCharFormat();
+    // "\pard\plain" and the default character format: the format a fragment
+    // is written against, which a file that holds fragments states before
+    // them (Test to Disk does, in its section start).  Returns 0 or the
+    // engine error.
+    [[nodiscard]] int32_t writeReceivingFormat();
     // Text escaped as the filter writes run text: a backslash, "{" and "}" behind
     // a backslash, bytes above 127 as \'hh.  For texts a caller writes
     // between fragments.

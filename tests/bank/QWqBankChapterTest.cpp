@@ -209,6 +209,25 @@ TEST_F(BankChapters, AnExtentOutsideTheFileIsReportedAndItsQuestionDeleted) {
     }
 }
 
+// Several damaged questions of a chapter are told in one message that
+// names them all, not in a box each.
+TEST_F(BankChapters, ManyDamagedQuestionsAreToldInOneMessage) {
+    auto bank = newBank();
+    for (int n = 1; n <= 5; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, "q" + std::to_string(n)));
+    for (int n : {2, 3, 5}) {
+        QWquestionIndex r = questionRecord(*bank, n);
+        r.firstBlock = 5000;
+        putQuestionRecord(*bank, n, r);
+    }
+    messages.clear();
+    bank->readChapter(kCurrentChapter);
+    showTold();
+    ASSERT_EQ(messages.ids(), std::vector<int>{190});
+    EXPECT_EQ(messages.messages()[0].text, "Question 2, 3, 5 can't be read from disk. It will be deleted.");
+    EXPECT_EQ(bank->questions.size(), 2u);
+    EXPECT_EQ(bank->questionTotal, 2);
+}
+
 TEST_F(BankChapters, AFigureOutsideTheFileIsReportedWithItsLabel) {
     auto bank = newBank();
     ASSERT_TRUE(storeFigure(*bank, 28, "B", "f"));

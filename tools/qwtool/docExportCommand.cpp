@@ -1,8 +1,9 @@
 // qwtool doc export FILE text|rtf|html OUT [--fragment] [--crlf]: a stored
 // document exported through a filter as the program calls one (prepare on a
 // new memory reference, then the export).  An RTF fragment is framed as a
-// file that holds one: the file start with the document's fonts, the
-// fragment, "}".
+// file that holds one, as Test to Disk frames its fragments: the file start
+// with the document's fonts, the format the fragment is written against
+// (the default character format), the fragment, "}".
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -59,6 +60,7 @@ int docExport(const QWtoolArgs& args, const QWtoolCommand& command) {
             result = start.prepare(g, nullptr, output, nullptr, 0);
             if (result == 0) result = start.setFontList(doc);
             if (result == 0) result = start.writeFileStart(doc);
+            if (result == 0) result = start.writeReceivingFormat();
             writes += start.outputCalls();
         }
         if (result == 0) result = filter->prepare(g, nullptr, output, nullptr, vlGetMemoryCount(output));

@@ -340,6 +340,37 @@ TEST_F(ExportToolTest, OtherProgramsReadWhatTheFiltersWrite) {
 
 namespace {
 
+// A fragment states its runs against the format the file gives it, which
+// the frame states first as Test to Disk does: a run in the default font
+// (Arial) of a document that lists another face first shows in Arial, not
+// in the file's default font.
+TEST_F(ExportToolTest, AFramedFragmentStatesTheFormatItIsWrittenAgainst) {
+    const std::string text = "Heading then serif words";
+    vlDocRef doc = newDoc();
+    insert(doc, text);
+    {
+        // The document's first font, which the file start makes the file's
+        // default, is Times New Roman.
+        vlUsing<vlDoc> d(doc);
+        vlUsing<vlFontInfo> fonts(d->fonts);
+        fonts[0] = fontNamed("Times New Roman");
+    }
+    setFace(doc, 0, 7, "Arial");
+    qwtest::writeFile(dir.file("faces.doc"), storedForm(doc));
+    for (const qwtest::ProcessResult& r :
+         qwtest::runQwtools({{"doc", "export", dir.file("faces.doc"), "rtf", dir.file("faces.rtf"), "--fragment"},
+                             {"doc", "export", dir.file("faces.doc"), "rtf", dir.file("faces-whole.rtf")}}))
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The whole document beside it: the conversion takes the files in halves.
+    convert({dir.file("faces.rtf"), dir.file("faces-whole.rtf")}, {"html"});
+    const std::string html = qwtest::readFile(dir.file("html/faces.html"));
+    const size_t heading = html.find("Heading");
+    ASSERT_NE(heading, std::string::npos) << html;
+    const size_t face = html.rfind("face=\"", heading);
+    ASSERT_NE(face, std::string::npos) << html;
+    EXPECT_EQ(html.substr(face + 6, 5), "Arial") << qwtest::readFile(dir.file("faces.rtf"));
+}
+
 TEST_F(ExportToolTest, TheToolPrintsTheResultBytesWritesAndReports) {
     std::string text;
     for (int i = 0; i < 2000; ++i) text += "word ";
@@ -386,9 +417,10 @@ TEST_F(ExportToolTest, TheToolPrintsTheResultBytesWritesAndReports) {
             EXPECT_FALSE(std::filesystem::exists(dir.file(c.args[2])));
         }
     }
-    // A fragment framed as a file: the file start, the fragment, the end.
+    // A fragment framed as a file: the file start, the format the fragment
+    // is written against, the fragment, the end.
     EXPECT_EQ(qwtest::readFile(dir.file("frag.rtf")),
-              "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0\\fswiss Arial;}}{one\\line\r\ntwo}\r\n}");
+              "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\plain\\f0\\fs24{one\\line\r\ntwo}\r\n}");
 }
 
 }  // namespace
