@@ -220,7 +220,8 @@ TEST_F(StartedApp, WebPagesAskFirstThenOpen) {
     EXPECT_EQ(qwtest::readFile(dir.file("opened")), "");
     messages_.answer(kAnswerOk);
     gk::chooseItem(*web->item(1));
-    EXPECT_EQ(qwtest::readFile(dir.file("opened")), "https://quizwright.example.org/support/");
+    // The opener runs apart from the program, which does not wait for it.
+    EXPECT_EQ(qwtest::readFileOnceWritten(dir.file("opened")), "https://quizwright.example.org/support/");
     setenv("PATH", oldPath.c_str(), 1);
 }
 

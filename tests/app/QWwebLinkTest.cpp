@@ -47,14 +47,6 @@ protected:
         qwtest::writeFile(p, "#!/bin/sh\n" + body + "\n");
         chmod(p.c_str(), 0755);
     }
-    std::string waitFor(const std::string& file) {
-        for (int i = 0; i < 200; ++i) {
-            std::string s = qwtest::readFile(file);
-            if (!s.empty()) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
-    }
     qwtest::TempDir dir_;
     std::string oldPath_, oldBrowser_;
     bool hadBrowser_ = false;
@@ -63,7 +55,7 @@ protected:
 TEST_F(WebLinkRun, OpenerFirst) {
     script("xdg-open", "printf '%s' \"$1\" > '" + dir_.file("opened") + "'");
     EXPECT_EQ(openWebPage("http://example.org/a b;$(x)"), 0);
-    EXPECT_EQ(waitFor(dir_.file("opened")), "http://example.org/a b;$(x)");
+    EXPECT_EQ(qwtest::readFileOnceWritten(dir_.file("opened")), "http://example.org/a b;$(x)");
 }
 
 TEST_F(WebLinkRun, BrowserWhenTheOpenerFails) {
@@ -71,7 +63,7 @@ TEST_F(WebLinkRun, BrowserWhenTheOpenerFails) {
     script("fakebrowser", "printf '%s|%s' \"$1\" \"$2\" > '" + dir_.file("browsed") + "'");
     setenv("BROWSER", "fakebrowser --new \"%1\"", 1);
     EXPECT_EQ(openWebPage("http://example.org/"), 0);
-    EXPECT_EQ(waitFor(dir_.file("browsed")), "--new|http://example.org/");
+    EXPECT_EQ(qwtest::readFileOnceWritten(dir_.file("browsed")), "--new|http://example.org/");
 }
 
 // Neither the opener nor a browser can be started (the PATH holds neither).

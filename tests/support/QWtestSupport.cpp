@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,15 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string readFileOnceWritten(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        std::string s = readFile(path);
+        if (!s.empty()) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -28,6 +28,9 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// The file's bytes once something else (a process started in the background)
+// has written any, waiting up to two seconds; empty when none came.
+std::string readFileOnceWritten(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // Copies a bank's data and index files (FROM.1, FROM.i) to TO.1, TO.i.
 void copyBank(const std::string& from, const std::string& to);
