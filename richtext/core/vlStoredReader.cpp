@@ -1053,7 +1053,7 @@ int32_t vlStandardReadHandler(vlDoc* doc, int16_t key, void* data, int32_t* aux,
             if ((doc->docFlags & vlDocFloatingObjects) != 0) {
                 const vlDisplayServices* ds = doc->globals->display;
                 if (ds != nullptr && ds->readFloatingObjects != nullptr) {
-                    doc->readPositions |= vlReadFloatingPositions;
+                    // It marks the list as holding stored positions.
                     ds->readFloatingObjects(doc, io.s, count, &budget);
                 } else {
                     skipFloatingObjects(doc, io, count);

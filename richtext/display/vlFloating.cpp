@@ -312,8 +312,24 @@ int32_t vlWriteFloatingObjects(vlDoc* doc, vlPackState* s) {
     return n;
 }
 
+namespace {
+
+void forgetStoredLinks(vlDoc* doc) {
+    for (int32_t i = 0; i < vlCountFloatingObjects(doc); ++i)
+        if (vlMemRef ref = vlGetFloatingObject(doc, i, nullptr)) {
+            vlUsing<vlFloatingObject> f(ref);
+            f->object = nullptr;
+        }
+}
+
+}  // namespace
+
 void vlReadFloatingObjects(vlDoc* doc, vlUnpackState* s, int32_t count, vlReadBudget* budget) {
+    // A second record of the same read finds objects whose links are still
+    // stored positions, not objects: they have nothing to give back.
+    if (doc->readPositions & vlReadFloatingPositions) forgetStoredLinks(doc);
     vlDisposeFloatingObjects(doc);
+    doc->readPositions |= vlReadFloatingPositions;
     makeObjectList(doc);
     // Reading stops when the record's values run out.
     for (int32_t i = 0; i < count && vlUnpackHasValues(s); ++i) {

@@ -524,7 +524,9 @@ void vlHtmlExportFilter::openCharFormat(int32_t at) {
     // So do headings, blockquote and address: each is written only for text
     // that starts a paragraph and reaches its end, so that a part of a line
     // in such a style breaks no line.
-    if (breaksLines(style_.htmlKind) && openState_.htmlKind != style_.htmlKind && !(paragraphPending_ && preFitsFrom(at)))
+    // One left open from the paragraph before is decided again.
+    if (breaksLines(style_.htmlKind) && (openState_.htmlKind != style_.htmlKind || paragraphPending_) &&
+        !(paragraphPending_ && preFitsFrom(at)))
         writtenKind = 0;
     if (writtenKind != openState_.htmlKind) {
         closeFont();
@@ -964,6 +966,9 @@ bool vlHtmlExportFilter::writeRun() {
                 // between pre and tt for itself.
                 if (paragraphPending_ && style_.htmlKind == 1 && i + 1 < runLength_ && !documentPreOpen())
                     charFormatOpen_ = false;
+                // So does one inside a heading, blockquote or address run:
+                // the element may not reach this paragraph's end.
+                if (paragraphPending_ && breaksLines(openState_.htmlKind) && i + 1 < runLength_) charFormatOpen_ = false;
             }
         }
     }

@@ -667,6 +667,24 @@ TEST_F(FloatingTest, AReadObjectOfAnotherKindKeepsNoEmbeddedObject) {
     EXPECT_EQ(rec.object, nullptr);
 }
 
+// A damaged stream may hold the floating objects twice: the second record
+// replaces the first's objects, whose links are still stored positions then.
+TEST_F(FloatingTest, ASecondRecordOfObjectsReplacesTheFirstsWhileTheirLinksAreStillPositions) {
+    vlDocRef doc = docWith("text");
+    addFloating(doc, frame(10, 10), vlRect{0, 0, 20, 20});
+    std::string stored = storedForm(doc);
+    auto [at, n] = recordOf(stored, vlKeyExclusionValues);
+    ASSERT_NE(at, std::string::npos);
+    stored.insert(at + n, stored.substr(at, n));
+    vlDocRef copy = readStoredForm(stored);
+    vlUsing<vlDoc> d(copy);
+    ASSERT_EQ(vlCountFloatingObjects(d.get()), 1);
+    vlFloatingObject rec;
+    vlGetMemoryRecord(vlGetFloatingObject(d.get(), 0, nullptr), 0, &rec);
+    ASSERT_NE(rec.object, nullptr);
+    EXPECT_EQ(uses(rec.object), 1);
+}
+
 TEST_F(FloatingTest, TwoObjectsSharingAnEmbeddedObjectFreeItWithTheLast) {
     vlDocRef doc = docWith("text");
     vlMemRef shared = frame(10, 10);

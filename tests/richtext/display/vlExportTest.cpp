@@ -874,6 +874,42 @@ TEST_F(ExportTest, PreformattedTextInsideALineStaysInTheLine) {
     }
 }
 
+// So do headings: a heading run that holds one paragraph whole and goes on
+// into the next is a heading for the first only, and the second keeps its
+// line.
+TEST_F(ExportTest, AHeadingRunIntoTheNextParagraphBreaksNoLineThere) {
+    qwtest::TempDir dir;
+    qwtest::writeFile(dir.file("lines.py"), kHtmlParagraphs);
+    constexpr int16_t kH4 = 12;
+    struct Case {
+        const char* text;
+        int32_t begin, end;  // the heading's characters
+        std::vector<std::string> lines;
+        int headings;  // h4 elements the HTML holds
+    } cases[] = {
+        {"title\rhead plain", 0, 10, {"title", "head plain"}, 1},
+        {"title\rhead\rplain", 0, 11, {"title", "head", "plain"}, 1},
+        {"title\rtwo\rhead plain", 0, 14, {"title", "two", "head plain"}, 1},
+        {"plain head\rhead more", 6, 15, {"plain head", "head more"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        vlDocRef doc = docOf(c.text);
+        changeStyle(doc, c.begin, c.end, [](vlStyleInfo* v, vlStyleInfo* m) {
+            v->htmlKind = kH4;
+            m->htmlKind = -1;
+        });
+        const std::string page = html(doc);
+        int headings = 0;
+        for (size_t at = page.find("<h4>"); at != std::string::npos; at = page.find("<h4>", at + 1)) ++headings;
+        EXPECT_EQ(headings, c.headings) << page;
+        qwtest::writeFile(dir.file("doc.html"), page);
+        auto read = qwtest::runProcess({"/usr/bin/python3", dir.file("lines.py"), dir.file("doc.html")});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(paragraphsOf(read.out), c.lines) << page;
+    }
+}
+
 TEST_F(ExportTest, HtmlAndRtfOutputComesIn4096BytePieces) {
     std::string text;
     for (int i = 0; i < 3000; ++i) text += "word ";
