@@ -809,6 +809,11 @@ ixStatus ixGrowFile(ixFile* f) {
         st = kIxWriteFailed;
     } else {
         static const uint8_t zeros[kIxBlockSize * kGrowBatch] = {};
+        // Nodes the write-behind area will hold are written by calls at the
+        // flush, never through the mapping: their pages need not be made
+        // present there.
+        qwsys::fileMapGrownPages(f->core->handle,
+                                 !ixBehindTakes(f, int32_t(f->core->header.nodeCount + add - 1)));
         int64_t left = add;
         // Without a mirror the zero nodes go in batches of one call each; a
         // failed call leaves the nodes that reached the file counted.
