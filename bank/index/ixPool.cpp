@@ -643,6 +643,19 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         if (st != kIxOk) return st;
     }
     own(b, f, n);
+    if (f->core->writeMode == kIxWriteDeferred && ixBehindTakes(f, n)) {
+        // The image goes straight where its write-back would put it, to
+        // wait for the flush: the buffer keeps the node, clean, and loads
+        // the image from there when its own copy is asked for.  Most nodes
+        // a working buffer writes are given up before that, and neither the
+        // copy into the buffer nor its write-back is made.
+        ixBehindPut(f, n, image);
+        b->dirty = false;
+        b->pending = &b->node != &image;
+        ixCacheDrop(f, n);
+        forgetChecked(f, n);
+        return hookAfterWriteBack(f, n);
+    }
     if (&b->node != &image) copyNode(b->node, image);
     b->pending = false;
     // The cache's image stays the file's until the write-back replaces it,
