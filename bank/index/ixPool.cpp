@@ -400,7 +400,9 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, MappedBlock
     if (!*found) {
         if (toRead == nullptr) return takeBuffer(out);
         *toRead = mappedBlock(f, n);
-        if (!readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
+        // A node the write-behind area holds comes from there, never from
+        // the mapping, whose page may not even be present.
+        if (ixBehindBlock(f, n) == nullptr && !readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
         ixStatus st = takeBuffer(out);
         // The write-back may have given the mapping up or made another.
         if (toRead->bytes == nullptr || qwsys::fileMapping(f->core->handle) != toRead->mapping)
