@@ -7,9 +7,10 @@
 //   deferred write mode); a file of up to 6 MB (three quarters of its 8 MB
 //   node cache: up to 100,000 records) is read into that cache by calls,
 //   32 nodes a call, and a larger one is read from the mapping, that is
-//   from the system's file cache, without a call; the nodes it writes back
-//   of such a file wait in its write-behind area, and its flush writes each
-//   run of them by one call.  The
+//   from the system's file cache, without a call; the nodes it writes of a
+//   file of up to 64 MB (every size here) wait in its write-behind area,
+//   as a peer's cache keeps the pages it changed until the sync, and its
+//   flush writes each run of them by one call.  The
 //   peers get the same at every size: SQLite maps its file too (PRAGMA
 //   mmap_size, beyond the largest file), and each peer's cache holds its
 //   whole file: 8 MB up to 100,000 records, 64 MB at 1,000,000 (SQLite's
