@@ -7,9 +7,10 @@
 //   deferred write mode); a file of up to 6 MB (three quarters of its 8 MB
 //   node cache: up to 100,000 records) is read into that cache by calls,
 //   32 nodes a call, and a larger one is read from the mapping, that is
-//   from the system's file cache, without a call; the nodes it writes back
-//   of such a file wait in its write-behind area, and its flush writes each
-//   run of them by one call.  The
+//   from the system's file cache, without a call; the nodes it writes of a
+//   file of up to 64 MB (every size here) wait in its write-behind area,
+//   as a peer's cache keeps the pages it changed until the sync, and its
+//   flush writes each run of them by one call.  The
 //   peers get the same at every size: SQLite maps its file too (PRAGMA
 //   mmap_size, beyond the largest file), and each peer's cache holds its
 //   whole file: 8 MB up to 100,000 records, 64 MB at 1,000,000 (SQLite's
@@ -23,6 +24,19 @@
 //   caches are 8 MB.  Every timed run opens its file anew, so each side
 //   starts with an empty cache of its own (the system's file cache is warm
 //   for all three).
+// - Equal memory: the engine's node cache, pool and write-behind area live
+//   for the process, while each peer makes its cache anew at every opening
+//   (Berkeley DB a private environment region of 8 or 64 MB, SQLite a
+//   connection's page cache).  So that no side pays the system for fresh
+//   pages the others reuse, the process's allocator keeps what is freed
+//   for the next allocation (no separate mappings for large blocks, no
+//   memory given back to the system: mallopt M_MMAP_MAX 0 and
+//   M_TRIM_THRESHOLD at its largest, set before anything runs): a peer's
+//   cache of the second run on lies in memory the first run touched, as
+//   the engine's does.  What still costs page faults is each side's own
+//   choice (the engine's and SQLite's mappings of their files).  The
+//   counters faults_engine, faults_bdb and faults_sqlite give each side's
+//   minor page faults per timed run.
 // - Equal durability.  Batch phases (indexBatch): the engine in its deferred
 //   write mode, Berkeley DB without a log, SQLite without a journal; each
 //   phase ends with one flush to the disk (ixFlush, DB->sync, COMMIT with
@@ -62,12 +76,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "bank/index/ixFile.h"
@@ -367,11 +384,19 @@ bool build(Side& s, const std::string& path, const std::vector<int32_t>& keys, b
     return s.open(path, false, true) && s.close();
 }
 
+// Minor page faults of the process so far.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Processor seconds of one batch phase on the side, or -1 when a call
 // failed.  Adds go into a new file; the other phases open the file built at
 // path (built here first when missing).
+// *faults gains the run's minor page faults.
 double batchRun(Side& s, Phase phase, const std::vector<int32_t>& keys, const std::string& path, bool& built,
-                ixStats* cost = nullptr) {
+                double* faults, ixStats* cost = nullptr) {
     if (phase == kAdd) {
         std::filesystem::remove(path);
         if (!s.open(path, true, false)) return -1;
@@ -382,6 +407,7 @@ double batchRun(Side& s, Phase phase, const std::vector<int32_t>& keys, const st
     }
     auto* ours = dynamic_cast<OurSide*>(&s);
     const ixStats before = ours ? ours->stats() : ixStats{};
+    const long faultsBefore = minorFaults();
     const double start = benchCpuNow();
     bool ok = s.begin();
     switch (phase) {
@@ -400,6 +426,7 @@ double batchRun(Side& s, Phase phase, const std::vector<int32_t>& keys, const st
     }
     ok = s.finish() && ok;
     const double seconds = benchCpuNow() - start;
+    *faults += double(minorFaults() - faultsBefore);
     if (ours != nullptr && cost != nullptr) {
         cost->nodeReads += ours->stats().nodeReads - before.nodeReads;
         cost->nodeWrites += ours->stats().nodeWrites - before.nodeWrites;
@@ -428,6 +455,7 @@ void indexBatch(benchmark::State& state) {
     ScratchDir dir(batchBase());
     BenchPairs bdbPairs, sqlitePairs;
     ixStats cost;
+    double faults[3] = {};  // engine, Berkeley DB, SQLite
     // Small files run the phase several times a pair, so that a pair takes
     // long enough for the clock and the machine's other work evens out.
     const int runs = std::max(1, 300000 / records);
@@ -437,13 +465,13 @@ void indexBatch(benchmark::State& state) {
             double mine = 0, bdbSeconds = 0, sqliteSeconds = 0;
             for (int run = 0; run < runs; ++run) {
                 OurSide ours(kIxWriteDeferred);
-                const double a = batchRun(ours, phase, keys, dir.file("engine.i"), builtOurs, &cost);
+                const double a = batchRun(ours, phase, keys, dir.file("engine.i"), builtOurs, &faults[0], &cost);
                 BdbSide bdb;
                 bdb.cacheBytes = wholeFileCacheBytes(records);
-                const double b = batchRun(bdb, phase, keys, dir.file("bdb.db"), builtBdb);
+                const double b = batchRun(bdb, phase, keys, dir.file("bdb.db"), builtBdb, &faults[1]);
                 SqliteSide sqlite;
                 sqlite.cacheBytes = wholeFileCacheBytes(records);
-                const double c = batchRun(sqlite, phase, keys, dir.file("sqlite.db"), builtSqlite);
+                const double c = batchRun(sqlite, phase, keys, dir.file("sqlite.db"), builtSqlite, &faults[2]);
                 if (a < 0 || b < 0 || c < 0) {
                     state.SkipWithError(a < 0 ? "the engine failed" : b < 0 ? "Berkeley DB failed" : "SQLite failed");
                     return;
@@ -460,6 +488,9 @@ void indexBatch(benchmark::State& state) {
     }
     state.counters["nodeReads"] = double(cost.nodeReads) / (kPairs * runs);
     state.counters["nodeWrites"] = double(cost.nodeWrites) / (kPairs * runs);
+    state.counters["faults_engine"] = faults[0] / (kPairs * runs);
+    state.counters["faults_bdb"] = faults[1] / (kPairs * runs);
+    state.counters["faults_sqlite"] = faults[2] / (kPairs * runs);
     reportSides(state, bdbPairs, sqlitePairs);
     state.SetItemsProcessed(int64_t(records) * kPairs * runs);
 }
@@ -532,4 +563,13 @@ BENCHMARK(indexDurable)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Equal memory (see the top): freed memory stays with the process and
+    // is reused, for every side alike.
+    if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) != 1) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -118,6 +118,7 @@ public:
     int64_t mapLength = 0;
     int64_t mappedEnd = 0;
     bool mapWrites = false;
+    bool mapGrownPages = true;  // fileMapGrownPages
     // Units of kMapUnit bytes written since the map was made (one bit each).
     std::vector<uint64_t> written;
     uint64_t mapNumber = 0;  // of the map now made (fileMappedBytes)
@@ -513,7 +514,7 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
             if (!mapFile(f, offset + moved)) unmapFile(f);
             tLastError = error;
         }
-        prefaultGrown(f, offset, offset + moved);
+        if (f->mapGrownPages) prefaultGrown(f, offset, offset + moved);
     }
     return ok;
 }
@@ -563,6 +564,10 @@ const char* fileMappedBytes(FileHandle f, int64_t offset, uint32_t count, uint64
     }
     if (mapping != nullptr) *mapping = f->mapNumber;
     return f->map + offset;
+}
+
+void fileMapGrownPages(FileHandle f, bool present) {
+    if (f != nullptr) f->mapGrownPages = present;
 }
 
 uint64_t fileMapping(FileHandle f) { return f != nullptr && f->map != nullptr && !f->dead ? f->mapNumber : 0; }

@@ -90,6 +90,11 @@ bool fileWriteFilled(FileHandle f, int64_t offset, uint32_t count, FillBytes fil
 // kCallWrites gives the mapping up.
 enum WriteWay { kCallWrites, kMapWrites };
 bool fileMapWrites(FileHandle f, WriteWay way);
+// Whether a write that grows a file written through its mapping also makes
+// the grown pages present there at once (the default: cheaper than a fault
+// on each at its first write through the mapping).  A caller that writes
+// them by calls until the next flush gives the mapping up turns it off.
+void fileMapGrownPages(FileHandle f, bool present);
 // Where writes go through the mapping (kMapWrites), the mapped bytes of
 // [offset, offset + count) when all of them are in the file, else null:
 // the file's bytes, read without a call.  They stay there until the next

@@ -400,7 +400,9 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, MappedBlock
     if (!*found) {
         if (toRead == nullptr) return takeBuffer(out);
         *toRead = mappedBlock(f, n);
-        if (!readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
+        // A node the write-behind area holds comes from there, never from
+        // the mapping, whose page may not even be present.
+        if (ixBehindBlock(f, n) == nullptr && !readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
         ixStatus st = takeBuffer(out);
         // The write-back may have given the mapping up or made another.
         if (toRead->bytes == nullptr || qwsys::fileMapping(f->core->handle) != toRead->mapping)
@@ -643,6 +645,19 @@ ixStatus ixWriteNode(ixFile* f, const ixNode& image, int32_t n) {
         if (st != kIxOk) return st;
     }
     own(b, f, n);
+    if (f->core->writeMode == kIxWriteDeferred && ixBehindTakes(f, n)) {
+        // The image goes straight where its write-back would put it, to
+        // wait for the flush: the buffer keeps the node, clean, and loads
+        // the image from there when its own copy is asked for.  Most nodes
+        // a working buffer writes are given up before that, and neither the
+        // copy into the buffer nor its write-back is made.
+        ixBehindPut(f, n, image);
+        b->dirty = false;
+        b->pending = &b->node != &image;
+        ixCacheDrop(f, n);
+        forgetChecked(f, n);
+        return hookAfterWriteBack(f, n);
+    }
     if (&b->node != &image) copyNode(b->node, image);
     b->pending = false;
     // The cache's image stays the file's until the write-back replaces it,
@@ -809,6 +824,11 @@ ixStatus ixGrowFile(ixFile* f) {
         st = kIxWriteFailed;
     } else {
         static const uint8_t zeros[kIxBlockSize * kGrowBatch] = {};
+        // Nodes the write-behind area will hold are written by calls at the
+        // flush, never through the mapping: their pages need not be made
+        // present there.
+        qwsys::fileMapGrownPages(f->core->handle,
+                                 !ixBehindTakes(f, int32_t(f->core->header.nodeCount + add - 1)));
         int64_t left = add;
         // Without a mirror the zero nodes go in batches of one call each; a
         // failed call leaves the nodes that reached the file counted.

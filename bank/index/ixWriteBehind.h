@@ -1,6 +1,6 @@
-// The write-behind area: where the pool puts the nodes it writes back of one
-// exclusive file in the deferred write mode while the file fits the node
-// cache, instead of into the file's mapping.  The first touch of each page
+// The write-behind area: where the pool puts the nodes it writes of one
+// exclusive file in the deferred write mode while the file is at most
+// kIxBehindNodes long, instead of into the file's mapping.  The first touch of each page
 // of a new mapping costs the system a fault (tens of microseconds on a
 // virtual machine), and every opening and flush makes a new mapping; the
 // area is the process's own memory, kept from one use to the next, and the
@@ -12,7 +12,9 @@
 // mapping or the file, the cache never keeps an image of it, and the undo
 // log still saves the node's old bytes from the file (they reach the log
 // before the run that overwrites them).  The area serves one opening at a
-// time; another writes through its mapping as before.
+// time; another writes through its mapping as before.  Its memory is taken
+// at once but touched only where blocks go, so a small file costs only
+// its own nodes.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,11 @@
 #include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
 
-// The nodes the area holds at most: a file this long fits the cache with
-// room to spare, and so is read by calls rather than through its mapping.
-inline constexpr int32_t kIxBehindNodes = kIxCacheBytes * 3 / 4 / kIxBlockSize;
+// The nodes the area holds at most, 64 MB: a batch of a million records
+// (a file of some 36 MB) still writes no node through the mapping.  A file
+// that fits the node cache is read by calls too; a longer one is read
+// from its mapping where the area holds no block.
+inline constexpr int32_t kIxBehindNodes = (64 << 20) / kIxBlockSize;
 
 // Whether node n's write-back goes to the area now.
 bool ixBehindTakes(const ixFile* f, int32_t n);
