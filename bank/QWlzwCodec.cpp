@@ -163,25 +163,24 @@ private:
 };
 
 QWlzwCodec::QWlzwCodec()
-    : dict_(std::make_unique<uint16_t[]>(kDictSlots)),
-      pairOf_(std::make_unique<uint32_t[]>(kCodes)),
-      slotOf_(std::make_unique<uint16_t[]>(kCodes)),
+    : root_(std::make_unique<uint16_t[]>(kRootSlots)),
+      hashed_(std::make_unique<uint32_t[]>(kHashSlots)),
+      rootSlotOf_(std::make_unique<uint16_t[]>(kCodes)),
+      hashedSlotOf_(std::make_unique<uint16_t[]>(kCodes)),
       prefix_(std::make_unique<uint16_t[]>(kCodes)),
       suffix_(std::make_unique<uint8_t[]>(kCodes)),
       length_(std::make_unique<uint16_t[]>(kCodes)),
       at_(std::make_unique<int32_t[]>(kCodes)),
       stack_(std::make_unique<uint8_t[]>(kCodes + 1)) {
     for (int c = 0; c < 256; ++c) length_[c] = 1;
-    std::fill(pairOf_.get(), pairOf_.get() + kCodes, kNoPair);
 }
 
 QWlzwCodec::~QWlzwCodec() = default;
 
 void QWlzwCodec::reset() {
-    if (dictNext_ - kFirstCode < kDictSlots / 16) {
-        for (int code = kFirstCode; code < dictNext_; ++code) dict_[slotOf_[code]] = 0;
-    } else {
-        std::memset(dict_.get(), 0, sizeof(uint16_t) * kDictSlots);
+    for (int code = kFirstCode; code < dictNext_; ++code) {
+        root_[rootSlotOf_[code]] = 0;
+        hashed_[hashedSlotOf_[code]] = 0;
     }
     dictNext_ = kFirstCode;
     nextCode_ = kFirstCode;
@@ -190,10 +189,11 @@ void QWlzwCodec::reset() {
 }
 
 int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
-    const uint32_t pair = (uint32_t(prefix & 0xFFF) << 8) | byte;
-    for (uint32_t h = slotHash(prefix & 0xFFFu, byte);; h = (h + 1) & (kDictSlots - 1)) {
-        const uint16_t code = dict_[h];
-        if (code == 0 || pairOf_[code] == pair) return int(h);
+    if (prefix < 256) return (prefix << 8) | byte;
+    const uint32_t key = slotKey(prefix & 0xFFFu, byte);
+    for (uint32_t h = slotHash(prefix & 0xFFFu, byte);; h = (h + 1) & (kHashSlots - 1)) {
+        const uint32_t entry = hashed_[h];
+        if (entry == 0 || (entry ^ key) < kCodes) return kRootSlots + int(h);
     }
 }
 
@@ -203,9 +203,10 @@ int QWlzwCodec::findSlot(uint16_t prefix, uint8_t byte) const {
 // encoder_ (reset() and a fresh state start a stream).
 template <bool InPlace>
 int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool last) {
-    uint16_t* const dict = dict_.get();
-    uint32_t* const pairOf = pairOf_.get();
-    uint16_t* const slotOf = slotOf_.get();
+    uint16_t* const root = root_.get();
+    uint32_t* const hashed = hashed_.get();
+    uint16_t* const rootSlotOf = rootSlotOf_.get();
+    uint16_t* const hashedSlotOf = hashedSlotOf_.get();
     static constexpr auto byteHashes = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t b = 0; b < 256; ++b) t[b] = byteHash(b);
@@ -245,27 +246,41 @@ int32_t QWlzwCodec::encode(const uint8_t* in, int32_t length, uint8_t* out, bool
     uint32_t prefix = uint32_t(state.prefix);  // kNoPrefix before the first byte
     for (; i < length; ++i) {
         const uint8_t c = in[i];  // read before any output lands on it
-        // An empty slot holds code 0, whose pair matches none, so that one
-        // test finds the pair; its code is then the next prefix.
-        const uint32_t pair = (prefix << 8) | c;
-        uint32_t h = prefix ^ byteHashes[c];
-        uint32_t code = dict[h];
-        if (pairOf[code] == pair) [[likely]] {
-            prefix = code;
-            continue;
+        if (prefix < 256) {
+            const uint32_t slot = (prefix << 8) | c;
+            const uint32_t code = root[slot];
+            if (code != 0) {
+                prefix = code;
+                continue;
+            }
+            root[slot] = uint16_t(next);
+            rootSlotOf[next] = uint16_t(slot);
+            hashedSlotOf[next] = 0;
+        } else {
+            // The slot's word with the key taken out is, when the slot
+            // holds the pair, its code: then the next prefix.
+            const uint32_t key = slotKey(prefix, c);
+            uint32_t h = prefix ^ byteHashes[c];
+            uint32_t entry = hashed[h];
+            uint32_t code = entry ^ key;
+            if (code < kCodes) [[likely]] {
+                prefix = code;
+                continue;
+            }
+            while (entry != 0) {
+                h = (h + 1) & (kHashSlots - 1);
+                entry = hashed[h];
+                code = entry ^ key;
+                if (code < kCodes) break;
+            }
+            if (entry != 0) {
+                prefix = code;
+                continue;
+            }
+            hashed[h] = key | uint32_t(next);
+            hashedSlotOf[next] = uint16_t(h);
+            rootSlotOf[next] = 0;
         }
-        while (code != 0) {
-            h = (h + 1) & (kDictSlots - 1);
-            code = dict[h];
-            if (pairOf[code] == pair) break;
-        }
-        if (code != 0) {
-            prefix = code;
-            continue;
-        }
-        dict[h] = uint16_t(next);
-        slotOf[next] = uint16_t(h);
-        pairOf[next] = pair;
         ++next;
         put(int(prefix));
         if (next > highest) {

@@ -40,11 +40,14 @@ public:
     static constexpr int kFirstCode = 259;
     static constexpr int kMaxCode = 4095;
     static constexpr int kCodes = 4096;
-    // The encoder's dictionary of (prefix, byte) pairs.  Its size and hash
-    // are the encoder's own business: the stream depends only on the order
-    // in which entries are made.  At most 3837 entries live at once, so the
-    // table stays under an eighth full.
-    static constexpr int kDictSlots = 32768;
+    // The encoder's dictionary of (prefix, byte) pairs.  Its layout is the
+    // encoder's own business: the stream depends only on the order in which
+    // entries are made.  Pairs whose prefix is a single byte have a slot
+    // each (kRootSlots, numbered first); longer prefixes are hashed into
+    // kHashSlots, which at most 3837 entries keep under an eighth full.
+    static constexpr int kRootSlots = 65536;
+    static constexpr int kHashSlots = 32768;
+    static constexpr int kDictSlots = kRootSlots + kHashSlots;
     // No stream expands to more than this by default: a crafted stream must
     // not be able to exhaust memory.
     static constexpr int32_t kDefaultExpandLimit = 64 << 20;
@@ -92,7 +95,7 @@ public:
     int32_t expandStream(QWlzwSource& source, QWlzwSink& sink, vlMemRef buffer);
 
     // The dictionary slot for (prefix, byte): the slot holding that pair, or
-    // the empty slot where it belongs.
+    // the empty slot where it belongs (0 to kDictSlots - 1).
     int findSlot(uint16_t prefix, uint8_t byte) const;
 
     void setExpandLimit(int32_t bytes) { expandLimit_ = bytes; }
@@ -101,18 +104,25 @@ public:
 private:
     class Writer;
 
-    // A dictionary slot holds the code of the pair stored there, 0 when
-    // empty (no entry has code 0); the pair itself, (prefix << 8 | byte),
-    // is kept by code in pairOf_ (16 KB), so that the slots take 64 KB: a
-    // pair is nearly always found at its first slot, as collisions make the
-    // processor guess wrong (measured faster than 16,384 slots, or slots
-    // holding their pairs).  Finding the next prefix costs one exclusive or
-    // and one load: the hash is the prefix over a scattered 15-bit value of
-    // the byte, which is known before the prefix.
+    // After every new entry the string starts again from one byte, so about
+    // a third of the lookups have a single-byte prefix: those find their
+    // pair's code (0 when none) in root_ at prefix << 8 | byte, an address
+    // known from the input alone, with no hash and no comparison.  A slot of
+    // the hashed table holds its pair and the pair's code in one word,
+    // (prefix << 8 | byte) << 12 | code, 0 when empty, so that a lookup is
+    // one load.  The hash is the prefix over a scattered 15-bit value of the
+    // byte, known before the prefix: finding the next prefix costs two
+    // exclusive ors and one load.  (Measured on English documentation and C
+    // headers, where many distinct pairs make lookups miss their first slot
+    // and the processor guess wrong: faster than one hashed table for all
+    // pairs, or smaller tables.)
     static constexpr uint32_t byteHash(uint32_t byte) { return ((byte + 1) * 0x9E3779B1u) >> 17; }
     static uint32_t slotHash(uint32_t prefix, uint32_t byte) { return prefix ^ byteHash(byte); }
-    // The pair of a code none has: no slot's pair matches it.
-    static constexpr uint32_t kNoPair = ~0u;
+    // A hashed slot's word for the pair: with the code or'ed in, the entry.
+    // An entry's word with another pair's key taken out is past 4095 (an
+    // empty slot's too, as hashed prefixes are codes from 259 on); with its
+    // own, its code.
+    static uint32_t slotKey(uint32_t prefix, uint32_t byte) { return ((prefix << 8) | byte) << 12; }
 
     // Where a compression stands between the pieces of its input.
     struct EncodeState {
@@ -132,12 +142,15 @@ private:
     template <typename Reader>
     bool decode(Reader& in, Writer& out);
 
-    std::unique_ptr<uint16_t[]> dict_;
-    std::unique_ptr<uint32_t[]> pairOf_;  // by code: the pair it stands for
-    // By code: the dictionary slot it was put in, so that reset() empties
-    // only the slots the last stream filled (codes kFirstCode to
-    // dictNext_): most pieces are far smaller than the 64 KB table.
-    std::unique_ptr<uint16_t[]> slotOf_;
+    std::unique_ptr<uint16_t[]> root_;
+    std::unique_ptr<uint32_t[]> hashed_;
+    // By code: the slots it was put in, so that reset() empties only the
+    // slots the last stream filled (codes kFirstCode to dictNext_): most
+    // pieces are far smaller than the tables.  An entry records slot 0 of
+    // the table it is not in, so that emptying takes no branch per entry
+    // (slot 0 is emptied with the rest).
+    std::unique_ptr<uint16_t[]> rootSlotOf_;
+    std::unique_ptr<uint16_t[]> hashedSlotOf_;
     int dictNext_ = kFirstCode;
     std::vector<uint8_t> output_;  // compressOver's output, kept between calls
     // The expander's table, by code: prefix, last byte, string length.

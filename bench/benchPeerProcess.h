@@ -38,15 +38,4 @@ inline double run(const std::vector<std::string>& args, const std::string& outpu
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The best of n runs; negative when any run failed.
-inline double bestOf(int n, const std::vector<std::string>& args, const std::string& output = "/dev/null") {
-    double best = -1;
-    for (int i = 0; i < n; ++i) {
-        const double t = run(args, output);
-        if (t < 0) return -1;
-        if (best < 0 || t < best) best = t;
-    }
-    return best;
-}
-
 }  // namespace benchpeer

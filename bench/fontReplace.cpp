@@ -2,9 +2,12 @@
 // replaced in every item (Times New Roman 12 to Arial 14), and 50 of its
 // chapters imported into a new bank.  Each reports its items a second and
 // its file flushes (data and index, counted as bench/bank counts them),
-// also per chapter.  Goals: the replacement 20,000 items (questions and
-// figures visited) a second on a RAM disk with at most one data and one
-// index flush per chapter; the import 10,000 items a second.
+// also per chapter.  The replacement visits every question and figure
+// (about 101,000 items: visited, visited_per_s) and changes and stores those
+// that hold the font (about 67,600: stored, stored_per_s); both rates are
+// over the same wall time of the whole pass.  Goals: the replacement 20,000
+// items visited a second on a RAM disk with at most one data and one index
+// flush per chapter; the import 10,000 items a second.
 //
 // The banks are made in QW_BENCH_DIR when set (a RAM disk measures the
 // code rather than the disk), else in the system's temporary folder.
@@ -138,7 +141,8 @@ void BM_ReplaceQuestionFont(benchmark::State& state) {
     const double index = static_cast<double>(bank.indexFile().stats.flushes - indexFlushes);
     state.counters["visited"] = visited;
     state.counters["stored"] = stored;
-    state.counters["questions_per_s"] = visited / seconds;
+    state.counters["visited_per_s"] = visited / seconds;
+    state.counters["stored_per_s"] = stored / seconds;
     state.counters["flushes"] = allFlushes;
     state.counters["data_flushes_per_chapter"] = (allFlushes - index) / kChapters;
     state.counters["index_flushes_per_chapter"] = index / kChapters;

@@ -2,14 +2,25 @@
 // next to ImageMagick's convert on the same bitmaps in the same run: the
 // time of `convert IN.bmp OUT.gif` less that of `convert IN.bmp OUT.bmp`
 // (reading the bitmap and starting the program left out).  Goal: the
-// writer within half of that time for every picture.  Both sides are
-// processor time (the peer's user and system time from wait4, through
-// bench/benchPeerProcess.h), the best of three runs each.
+// writer within half of that time for every picture.
+//
+// What each side does: the writer takes the exact colours in the order the
+// rows meet them (white and black first, at most 256; a picture of more
+// writes the rest as white), with no dithering, and LZW-codes the indexes.
+// convert builds its colour map too, and a picture of more than 256
+// colours it reduces to 256 by colour quantization and dithers: dearer work
+// for the last picture, so its ratio flatters the writer, where the first
+// three are like for like.
+//
+// How they are paired: five pairs, each the writer once, then convert to
+// GIF and to BMP once each (the peer first in the even pairs); the pair's
+// ratio is the writer's time over (GIF - BMP), and the figure the median
+// over the pairs with its spread.  Both sides are processor time (the
+// peer's user and system time from wait4, through
+// bench/benchPeerProcess.h).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-
-#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +28,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/benchPairs.h"
 #include "bench/benchPeerProcess.h"
 #include "content/QWbitMap.h"
 #include "export/QWgifWriter.h"
@@ -27,7 +39,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kRuns = 3;
+constexpr int kPairs = 5;
 
 struct Picture {
     const char* name;
@@ -97,28 +109,15 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-double cpuNow() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 double seconds(const std::function<void()>& work) {
-    const double t0 = cpuNow();
+    const double t0 = benchCpuNow();
     work();
-    return cpuNow() - t0;
-}
-
-// The best of kRuns.
-double best(const std::function<void()>& work) {
-    double b = 1e9;
-    for (int i = 0; i < kRuns; ++i) b = std::min(b, seconds(work));
-    return b;
+    return benchCpuNow() - t0;
 }
 
 // The peer's arguments go to it as they are: no shell reads them.
 double runConvert(const std::string& in, const std::string& out) {
-    const double t = benchpeer::bestOf(kRuns, {"convert", in, out});
+    const double t = benchpeer::run({"convert", in, out});
     if (t < 0) {
         std::fprintf(stderr, "convert failed on %s\n", in.c_str());
         std::exit(1);
@@ -159,14 +158,20 @@ void reportRatios() {
         if (!writeFile(in, bmp)) std::exit(1);
         const QWbitMap bitmap = bitmapOf(bmp);
         const std::string gif = tempDir() + "/ours.gif";
-        const double ours = best([&] { writeGif(bitmap, gif); });
-        const double toGif = runConvert(in, tempDir() + "/theirs.gif");
-        const double toBmp = runConvert(in, tempDir() + "/theirs.bmp");
-        const double peer = std::max(toGif - toBmp, 1e-6);
+        BenchPairs pairs;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double ours = 0, toGif = 0, toBmp = 0;
+            if (pair % 2 == 0) ours = seconds([&] { writeGif(bitmap, gif); });
+            toGif = runConvert(in, tempDir() + "/theirs.gif");
+            toBmp = runConvert(in, tempDir() + "/theirs.bmp");
+            if (pair % 2 == 1) ours = seconds([&] { writeGif(bitmap, gif); });
+            pairs.add(ours, std::max(toGif - toBmp, 1e-6));
+        }
         std::printf(
-            "%s, %d x %d: writer %.1f ms, convert to GIF %.1f ms less to BMP %.1f ms = %.1f ms, ratio %.2f "
-            "(goal at most 0.50)\n",
-            p.name, kWidth, kHeight, ours * 1000, toGif * 1000, toBmp * 1000, peer * 1000, ours / peer);
+            "%s, %d x %d: writer %.1f ms, convert to GIF less to BMP %.1f ms, ratio %.3f (%.3f-%.3f over %d pairs; "
+            "goal at most 0.50)\n",
+            p.name, kWidth, kHeight, pairs.ours() * 1000, pairs.theirs() * 1000, pairs.ratio(), pairs.ratioMin(),
+            pairs.ratioMax(), kPairs);
     }
 }
 

@@ -2,17 +2,27 @@
 // points, a 624-pixel column, paragraphs of about 600 characters) next to the
 // same text laid out by Qt's QTextDocument at the same width, and the
 // re-layout after typing one character in the middle of a 4 KB paragraph.
+//
+// How the cold layouts are paired: each side makes its document of the text
+// (ours: a new document, the text inserted and given its font and size;
+// Qt's: a new QTextDocument given its font, width and plain text) and lays
+// it out whole, all of it timed, the document's disposal not.  After one
+// untimed run of each side (the fonts' first loading), seven pairs
+// in processor time, ours first in the odd ones and Qt first in the even
+// ones; the ratio is the median of our time over Qt's, with its spread
+// (goal at most 0.5).
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QTextDocument>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "bench/benchPairs.h"
 #include "bench/benchQtMain.h"
 #include "bench/benchQtText.h"
 #include "bench/benchText.h"
@@ -26,31 +36,37 @@
 namespace {
 
 constexpr int32_t kColumn = 624;
+constexpr int kPairs = 7;
 
-double ourColdLayout(BenchEngine& e, vlDocRef ref) {
-    vlUsing<vlDoc> doc(ref);
-    benchMarkAll(doc.get());
-    auto t0 = std::chrono::steady_clock::now();
-    vlLayoutAll(doc.get());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    (void)e;
+// A new document of the text at the column's width, laid out whole: the
+// processor seconds of both.
+double ourColdLayout(BenchEngine& e, const std::string& text) {
+    const double start = benchCpuNow();
+    vlDocRef ref = e.document(text, kColumn);
+    {
+        vlUsing<vlDoc> doc(ref);
+        vlLayoutAll(doc.get());
+    }
+    const double seconds = benchCpuNow() - start;
+    vlDisposeDoc(ref);
+    return seconds;
 }
 
 // A new QTextDocument of the text at the column's width, laid out whole (its
-// layout is lazy: asking for the size finishes it).  The time includes
-// Qt's taking in the text, which its layout cannot do without.
+// layout is lazy: asking for the size finishes it): the processor seconds
+// of both.
 double qtColdLayout(const QString& text) {
-    auto t0 = std::chrono::steady_clock::now();
-    QTextDocument doc;
+    const double start = benchCpuNow();
+    auto doc = std::make_unique<QTextDocument>();
     QFont font("Times New Roman");
     font.setPixelSize(16);  // 12 points at 96 dots per inch
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    doc.setTextWidth(kColumn);
-    doc.setPlainText(text);
-    QSizeF size = doc.documentLayout()->documentSize();
+    doc->setDefaultFont(font);
+    doc->setDocumentMargin(0);
+    doc->setTextWidth(kColumn);
+    doc->setPlainText(text);
+    QSizeF size = doc->documentLayout()->documentSize();
     benchmark::DoNotOptimize(size);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return benchCpuNow() - start;
 }
 
 const std::string& bigText() {
@@ -60,15 +76,8 @@ const std::string& bigText() {
 
 void BM_LayoutCold(benchmark::State& state) {
     BenchEngine e;
-    vlDocRef doc = e.document(bigText(), kColumn);
-    double total = 0;
-    for (auto _ : state) {
-        double t = ourColdLayout(e, doc);
-        state.SetIterationTime(t);
-        total += t;
-    }
+    for (auto _ : state) state.SetIterationTime(ourColdLayout(e, bigText()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bigText().size()));
-    vlDisposeDoc(doc);
 }
 BENCHMARK(BM_LayoutCold)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -112,19 +121,30 @@ void BM_RelayoutAfterInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayoutAfterInsert)->Unit(benchmark::kMicrosecond);
 
-// Both cold layouts side by side, best of five, and their ratio.
+// Both cold layouts in interleaved pairs, and their ratio.
 void reportRatio() {
     BenchEngine e;
-    vlDocRef doc = e.document(bigText(), kColumn);
     QString text = benchQtText(bigText());
-    double ours = 1e9, theirs = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        ours = std::min(ours, ourColdLayout(e, doc));
-        theirs = std::min(theirs, qtColdLayout(text));
+    ourColdLayout(e, bigText());
+    qtColdLayout(text);
+    BenchPairs pairs;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        double ours = 0, theirs = 0;
+        if (pair % 2 == 0) {
+            ours = ourColdLayout(e, bigText());
+            theirs = qtColdLayout(text);
+        } else {
+            theirs = qtColdLayout(text);
+            ours = ourColdLayout(e, bigText());
+        }
+        pairs.add(ours, theirs);
+        std::fprintf(stderr, "pair %d: ours %.1f ms, QTextDocument %.1f ms, ratio %.2f\n", pair + 1, ours * 1000,
+                     theirs * 1000, ours / theirs);
     }
-    vlDisposeDoc(doc);
-    std::printf("cold layout of %zu bytes: ours %.1f ms, QTextDocument %.1f ms, ratio %.2f (goal at most 0.50)\n",
-                bigText().size(), ours * 1000, theirs * 1000, ours / theirs);
+    std::printf("cold layout of %zu bytes, document made and laid out: ours %.1f ms, QTextDocument %.1f ms, "
+                "ratio %.2f (%.2f-%.2f over %d pairs; goal at most 0.50)\n",
+                bigText().size(), pairs.ours() * 1000, pairs.theirs() * 1000, pairs.ratio(), pairs.ratioMin(),
+                pairs.ratioMax(), kPairs);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Whole files through `qwtool lzw compress|expand` against the classic
 // compress program (ncompress) at 12 bits, `compress -b12 -c` and
-// `compress -d -c`, on the same text files of 1 MB and 64 MB in the same run.
+// `compress -d -c`, on the same text files of 1 MB and 64 MB in the same run,
+// each of three texts: "questions", the 18 words of bench/benchQuestionText.h
+// in a random order, and the machine's own "docs" (English documentation)
+// and "headers" (C headers) of bench/benchRealText.h, whose many distinct
+// pairs make the dictionary's lookups miss far more often.
 //
 // How the two are paired: each side's program is started on the 1 MB file
 // and on the 64 MB file, and the difference of the two processor times
@@ -17,8 +21,9 @@
 // ms_per_mb_* are the medians of each side's time per MB.  The streams
 // differ (the codec's is its own format), so each side expands its own.
 //
-// Goals: whole-file compress and expand at most 0.8 of the peer per MB; the
-// codec's compression in memory at most 0.8 of the peer program's.
+// Goals: whole-file compress and expand at most 0.8 of the peer per MB on
+// every text; the codec's compression in memory at most 0.8 of the peer
+// program's.
 //
 // The files go to QW_BENCH_DIR when set (/dev/shm measures the programs
 // rather than the disk), else the system's temporary folder.
@@ -30,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,6 +44,7 @@
 #include "bench/benchPairs.h"
 #include "bench/benchPeerProcess.h"
 #include "bench/benchQuestionText.h"
+#include "bench/benchRealText.h"
 #include "richtext/core/vlError.h"
 
 namespace {
@@ -67,13 +74,19 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The text files, both sides' streams of them, and the same bytes in memory.
+// The texts: the question text, then the real ones.
+std::vector<std::string> textNames() {
+    std::vector<std::string> names{"questions"};
+    for (const benchtext::RealText& text : benchtext::realTexts()) names.push_back(text.name);
+    return names;
+}
+
+// One text's files, both sides' streams of them, and the same bytes in
+// memory.
 class Files {
 public:
-    Files() : dir_(scratchDir()) {
+    Files(const std::string& name, const std::string& large) : dir_(scratchDir()) {
         vlMemoryStartup(&globals_, 0);
-        std::mt19937 rng(2);
-        const std::string large = benchQuestionText(rng, size_t(kLargeMb) << 20);
         const std::string small = large.substr(0, size_t(kSmallMb) << 20);
         for (int size : {kSmallMb, kLargeMb}) {
             const std::string& text = size == kSmallMb ? small : large;
@@ -88,6 +101,11 @@ public:
             textRef_[size == kSmallMb] = memory(text);
             streamRef_[size == kSmallMb] = memory(readFile(oursPath(size)));
         }
+        // What each side's stream of the large file takes, over the text.
+        bytesRatio_ = double(std::filesystem::file_size(oursPath(kLargeMb))) / double(large.size());
+        peerBytesRatio_ = double(std::filesystem::file_size(theirsPath(kLargeMb))) / double(large.size());
+        std::fprintf(stderr, "%s: %zu bytes, qwtool's stream %.3f of them, compress's %.3f\n", name.c_str(), large.size(),
+                     bytesRatio_, peerBytesRatio_);
         output_ = vlNewMemory(&globals_, 1, 0, 512, 0);
     }
     ~Files() {
@@ -97,6 +115,8 @@ public:
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
+    double bytesRatio() const { return bytesRatio_; }
+    double peerBytesRatio() const { return peerBytesRatio_; }
     // Processor seconds of the whole-file run on the file of that many MB.
     double ours(bool expand, int size) const {
         return expand ? benchpeer::run({kQwtool, "lzw", "expand", oursPath(size), outPath()})
@@ -137,18 +157,37 @@ private:
     vlMemRef textRef_[2] = {};    // [1] the small one
     vlMemRef streamRef_[2] = {};  // the codec's streams of them
     vlMemRef output_ = nullptr;
+    double bytesRatio_ = 0, peerBytesRatio_ = 0;
 };
 
-Files& files() {
-    static Files f;
-    return f;
+// The text's files, made on first use (the real texts empty when the
+// machine has none of their files).
+Files* files(int text) {
+    static std::vector<std::unique_ptr<Files>> all(textNames().size());
+    if (!all[text]) {
+        std::string large;
+        if (text == 0) {
+            std::mt19937 rng(2);
+            large = benchQuestionText(rng, size_t(kLargeMb) << 20);
+        } else {
+            large = benchtext::realText(benchtext::realTexts()[text - 1], size_t(kLargeMb) << 20);
+            if (large.size() < (size_t(kSmallMb) << 20)) return nullptr;
+        }
+        all[text] = std::make_unique<Files>(textNames()[text], large);
+    }
+    return all[text].get();
 }
 
 // Seconds per MB from a side's times on the two files.
 double perMb(double small, double large) { return (large - small) / (kLargeMb - kSmallMb); }
 
-void BM_WholeFile(benchmark::State& state, bool expand) {
-    Files& f = files();
+void BM_WholeFile(benchmark::State& state, bool expand, int text) {
+    Files* found = files(text);
+    if (found == nullptr) {
+        state.SkipWithError("this machine has none of the text's files");
+        return;
+    }
+    Files& f = *found;
     BenchPairs whole, memory;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
@@ -172,9 +211,9 @@ void BM_WholeFile(benchmark::State& state, bool expand) {
             whole.add(perMb(ours[0], ours[1]), peer);
             memory.add(perMb(codec[0], codec[1]), peer);
             std::fprintf(stderr,
-                         "%s pair %d: qwtool %.3f / %.3f s, compress %.3f / %.3f s, codec %.4f / %.4f s (1 / 64 MB): "
+                         "%s %s pair %d: qwtool %.3f / %.3f s, compress %.3f / %.3f s, codec %.4f / %.4f s (1 / 64 MB): "
                          "whole %.3f, memory %.3f\n",
-                         expand ? "expand" : "compress", pair + 1, ours[0], ours[1], theirs[0], theirs[1], codec[0],
+                         expand ? "expand" : "compress", textNames()[text].c_str(), pair + 1, ours[0], ours[1], theirs[0], theirs[1], codec[0],
                          codec[1], perMb(ours[0], ours[1]) / peer, perMb(codec[0], codec[1]) / peer);
         }
     }
@@ -183,10 +222,16 @@ void BM_WholeFile(benchmark::State& state, bool expand) {
     state.counters["ms_per_mb_qwtool"] = whole.ours() * 1000;
     state.counters["ms_per_mb_codec"] = memory.ours() * 1000;
     state.counters["ms_per_mb_compress"] = whole.theirs() * 1000;
+    state.counters["stream_over_text"] = f.bytesRatio();
+    state.counters["peer_stream_over_text"] = f.peerBytesRatio();
 }
 
-BENCHMARK_CAPTURE(BM_WholeFile, compress, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WholeFile, expand, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeFile, compress_questions, false, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeFile, compress_docs, false, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeFile, compress_headers, false, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeFile, expand_questions, true, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeFile, expand_docs, true, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeFile, expand_headers, true, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

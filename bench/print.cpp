@@ -4,9 +4,15 @@
 // the same text printed by Qt's QTextDocument::print to a PDF on the same
 // paper in the same run.  Qt's document gets the same page box as its page
 // size, no document margin, so that it prints as it is paginated, without
-// the margins and page numbers it adds to a document of no page size.  Five
-// pairs in processor time; the ratio is the median of our time over Qt's
-// (goal at most 1.0), with its spread and both page counts.
+// the margins and page numbers it adds to a document of no page size.
+//
+// How the two are paired: each side makes its document of the text (ours:
+// a new document, the text inserted and given its font and size; Qt's: a
+// new QTextDocument given its font, page size and plain text), prints it
+// and disposes of it, all of it timed.  Five pairs in processor time, ours
+// first in the odd ones and Qt first in the even ones; the ratio is the
+// median of our time over Qt's (goal at most 1.0), with its spread and both
+// page counts.
 #include <benchmark/benchmark.h>
 
 #include <QFont>
@@ -48,13 +54,11 @@ std::string pdfPath(const char* who) {
     return "/tmp/qw-bench-print-" + std::to_string(getpid()) + "-" + who + ".pdf";
 }
 
-// Prints the whole document, laid out anew; the seconds taken and the pages.
-double ourPrint(vlDocRef ref, int* pages) {
-    {
-        vlUsing<vlDoc> doc(ref);
-        benchMarkAll(doc.get());
-    }
+// A new document of the text printed whole; the seconds taken and the
+// pages.
+double ourPrint(BenchEngine& e, const std::string& text, int* pages) {
     const double start = benchCpuNow();
+    vlDocRef ref = e.document(text, kColumn);
     qwdraw::PrinterSettings settings;
     settings.outputFile = pdfPath("ours");
     settings.dpi = 600;
@@ -85,6 +89,7 @@ double ourPrint(vlDocRef ref, int* pages) {
     } while (offset != 0);
     vlCloseDevice(vlGetDocGlobals(ref), &device);
     require(printer->endDoc(), "endDoc");
+    vlDisposeDoc(ref);
     const double seconds = benchCpuNow() - start;
     std::remove(settings.outputFile.c_str());
     return seconds;
@@ -119,11 +124,9 @@ double qtPrint(const QString& text, int* pages) {
 
 void BM_PrintPages(benchmark::State& state) {
     BenchEngine e;
-    vlDocRef doc = e.document(bookText(), kColumn);
     int pages = 0;
-    for (auto _ : state) state.SetIterationTime(ourPrint(doc, &pages));
+    for (auto _ : state) state.SetIterationTime(ourPrint(e, bookText(), &pages));
     state.counters["pages"] = pages;
-    vlDisposeDoc(doc);
 }
 BENCHMARK(BM_PrintPages)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -138,18 +141,22 @@ BENCHMARK(BM_PrintPagesQt)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Both prints in pairs, and their ratio.
 void reportRatio() {
     BenchEngine e;
-    vlDocRef doc = e.document(bookText(), kColumn);
     QString text = benchQtText(bookText());
     BenchPairs pairs;
     int ourPages = 0, qtPages = 0;
     for (int pair = 0; pair < kPairs; ++pair) {
-        const double ours = ourPrint(doc, &ourPages);
-        const double theirs = qtPrint(text, &qtPages);
+        double ours = 0, theirs = 0;
+        if (pair % 2 == 0) {
+            ours = ourPrint(e, bookText(), &ourPages);
+            theirs = qtPrint(text, &qtPages);
+        } else {
+            theirs = qtPrint(text, &qtPages);
+            ours = ourPrint(e, bookText(), &ourPages);
+        }
         pairs.add(ours, theirs);
         std::fprintf(stderr, "pair %d: ours %.0f ms, QTextDocument::print %.0f ms, ratio %.2f\n", pair + 1, ours * 1000,
                      theirs * 1000, ours / theirs);
     }
-    vlDisposeDoc(doc);
     std::printf("printing %zu bytes to PDF: ours %.0f ms (%d pages), QTextDocument::print %.0f ms (%d pages), "
                 "ratio %.2f (%.2f-%.2f over %d pairs; goal at most 1.00)\n",
                 bookText().size(), pairs.ours() * 1000, ourPages, pairs.theirs() * 1000, qtPages, pairs.ratio(),
