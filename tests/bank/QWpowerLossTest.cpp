@@ -385,6 +385,16 @@ TEST_F(PowerLoss, ChapterImport) {
     check([&] { return tool({"bank", "import-chapters", bank, source, "1=5", "2=6"}); }, "chapter import");
 }
 
+TEST_F(PowerLoss, ChapterImportOverSeveralIndexNodes) {
+    // Enough questions that the change splits nodes and writes several:
+    // a power cut can leave some of them written and not others.
+    qwtest::TempDir other;
+    const std::string source = other.file("other");
+    ASSERT_TRUE(tool({"bank", "create", source, "Other"}));
+    ASSERT_TRUE(tool({"bank", "fill", source, "--chapters", "1", "--questions", "60", "--seed", "5"}));
+    check([&] { return tool({"bank", "import-chapters", bank, source, "1=5"}); }, "chapter import over nodes");
+}
+
 TEST_F(PowerLoss, TextImport) {
     qwtest::TempDir other;
     const std::string file = other.file("questions.txt");
