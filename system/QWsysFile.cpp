@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -683,9 +684,15 @@ bool fileFlushDataWhile(FileHandle f, const std::function<void()>& work) {
     // The disk's wait for the one overlaps the other; the errors stay each
     // on its own thread.
     int error = 0;
-    std::thread flusher([fd = f->fd, &error] { error = ::fdatasync(fd) != 0 ? errno : 0; });
+    const auto flush = [fd = f->fd, &error] { error = ::fdatasync(fd) != 0 ? errno : 0; };
+    std::thread flusher;
+    try {
+        flusher = std::thread(flush);
+    } catch (const std::system_error&) {
+        flush();  // no thread to be had: the two in turn
+    }
     work();
-    flusher.join();
+    if (flusher.joinable()) flusher.join();
     return flushEnd(f, error);
 }
 
