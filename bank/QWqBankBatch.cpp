@@ -30,15 +30,42 @@ QWstatusWord QWqBank::releaseHeldFrees() {
     return failure;
 }
 
+namespace {
+
+// The index flushed by flushIndex, the data file's flush (flushData) going
+// along with the undo log's: both are on the disk before the index's first
+// write, so the index that reaches the disk points only at bytes already
+// there, and the disk waits for the two at once.  Data that did not get
+// there keeps the index from it, and its failure is the one reported.
+template <class FlushData, class FlushIndex>
+QWstatusWord flushAfterData(ixFile* index, FlushData flushData, FlushIndex flushIndex) {
+    bool dataRan = false;
+    QWstatusWord dataFailure;
+    ixUndoFlushAlong(index, [&] {
+        dataRan = true;
+        dataFailure = flushData();
+        return !dataFailure.failed();
+    });
+    const ixStatus flushed = flushIndex();
+    // An index that stopped before it ran fails anyway: its failure is the news.
+    ixUndoFlushAlong(index, nullptr);
+    if (!dataRan && flushed == kIxOk) dataFailure = flushData();
+    return dataFailure;
+}
+
+}  // namespace
+
 bool QWqBank::checkpointBatch() {
     if (batchDepth_ == 0) return true;
     const QWstatusWord kept = status_;
-    // The data first: the index that reaches the disk after it points only
-    // at bytes already there, and data that did not get there keeps the
-    // index from it.
-    QWstatusWord failure = flushDataFile() ? kStatusOk : status_;
-    if (!failure.failed()) failure = releaseHeldFrees();
-    if (!failure.failed()) failure = indexStatusWord(ixFlush(&index_));
+    QWstatusWord failure = releaseHeldFrees();
+    if (!failure.failed()) {
+        ixStatus flushed = kIxOk;
+        failure = flushAfterData(
+            &index_, [&] { return flushDataFile() ? kStatusOk : status_; },
+            [&] { return flushed = ixFlush(&index_); });
+        if (!failure.failed()) failure = indexStatusWord(flushed);
+    }
     // The header follows the index it counts.
     if (!failure.failed() && !writeOwedHeader()) failure = status_;
     // The end of the batch takes back what did not reach the disk whole.
@@ -52,14 +79,17 @@ bool QWqBank::endBatch() {
     if (--batchDepth_ > 0) return true;
     if (batchAbandoned_) return takeBackBatch(), false;
     const QWstatusWord kept = status_;
-    // As at a checkpoint: a data file that did not reach the disk takes
-    // the change back before the index could point at what it lost.
-    if (!flushDataFile()) return takeBackBatch(), false;
     QWstatusWord failure = releaseHeldFrees();
     // Flushes the index and gives it back its own mode; the change's end
-    // is on the disk when it returns.
-    const ixStatus finished = batchIndex_ ? batchIndex_->finish() : kIxOk;
+    // is on the disk when it returns.  As at a checkpoint, a data file that
+    // did not reach the disk takes the change back before the index could
+    // point at what it lost.
+    ixStatus finished = kIxOk;
+    const QWstatusWord dataFailure = flushAfterData(
+        &index_, [&] { return flushDataFile() ? kStatusOk : status_; },
+        [&] { return finished = batchIndex_ ? batchIndex_->finish() : kIxOk; });
     batchIndex_.reset();
+    if (dataFailure.failed()) failure = dataFailure;
     if (!failure.failed()) failure = indexStatusWord(finished);
     dataFlushDeferred_ = dataDeferredBefore_;
     // The header follows the index it counts: a power cut between them
@@ -79,7 +109,9 @@ bool QWqBank::writeOwedHeader() {
 
 std::optional<ixWriteBatch> QWqBank::operationBatch() {
     if (batchDepth_ > 0) return std::nullopt;
-    return std::optional<ixWriteBatch>(std::in_place, &index_);
+    // The nodes wait for the end: one write of the undo log and one flush
+    // of it and of the index for the whole operation.
+    return std::optional<ixWriteBatch>(std::in_place, &index_, kIxWriteDeferred);
 }
 
 bool QWqBank::abandonBatch() {

@@ -148,9 +148,12 @@ bool QWqBank::writeItemStats(int chapterId, int number, const QWitemStats& recor
     if (!open_) return keepIndexStatus(kIxNotOpen), false;
     uint8_t buf[QWitemStats::kSize];
     record.encode(buf);
-    if (ixFound(findRecord(kKeyItemStats, chapterId, number, nullptr, 0)))
-        return ixUpdate(kKeyItemStats, buf, sizeof buf) == kIxOk;
-    return addRecord(kKeyItemStats, chapterId, number, buf, sizeof buf) == kIxOk;
+    // One change of the index, whatever nodes it splits: one write of the undo log.
+    return asOneChange([&] {
+        if (ixFound(findRecord(kKeyItemStats, chapterId, number, nullptr, 0)))
+            return ixUpdate(kKeyItemStats, buf, sizeof buf) == kIxOk;
+        return addRecord(kKeyItemStats, chapterId, number, buf, sizeof buf) == kIxOk;
+    });
 }
 
 bool QWqBank::deleteItemStats(int chapterId, int number, QWitemStats& record) {
@@ -158,7 +161,7 @@ bool QWqBank::deleteItemStats(int chapterId, int number, QWitemStats& record) {
     record.lastUsed = QWitemStats::kNoDate;
     if (!open_) return keepIndexStatus(kIxNotOpen), false;
     if (!ixFound(findRecord(kKeyItemStats, chapterId, number, nullptr, 0))) return false;
-    return ixDelete(kKeyItemStats) == kIxOk;
+    return asOneChange([&] { return ixDelete(kKeyItemStats) == kIxOk; });
 }
 
 int32_t QWqBank::discriminationIndex(const QWitemStats& record) {

@@ -1,10 +1,20 @@
-// What the bank's durable changes cost: the flushes of the undo log before
-// a change first writes the index, of its end before the change is called
-// done, and of the folder when the log is made.  Each command is timed in
-// interleaved pairs on the same bank, with those flushes made and with them
-// skipped (qwsys::fileFaults::skipFlushes, the program as it was before
-// the log was flushed); the ratio is ours over the one without them, in
-// wall time, since the disk is what is measured.
+// What the bank's durable changes cost: the flush of the undo log before a
+// change first writes the index (made while the disk flushes the data file,
+// so the two cost about one wait), and of the folder when the log is made.
+// The change's end needs no flush of its own: the log's finishing segment
+// lets the next open tell a change that reached the index whole.  So a
+// command waits for (data and log) then index, where without the log it
+// waited for data then index.
+//
+// Each command is timed in interleaved pairs on the same bank: once as the
+// program runs it, once with the log's flushes skipped
+// (qwsys::fileFaults::skipFlushes(".j"), the program as it was before the
+// log was flushed); which of the two goes first alternates from pair to
+// pair.  The ratio is ours over the one without them, in wall time, since
+// the disk is what is measured: the median of the pairs' ratios is the
+// figure, the lowest and highest the spread.  Each pair also times one
+// flush alone (a 4 KB write and its fdatasync in the same folder),
+// flush_ms, to say what a flush costs on that disk at that moment.
 //
 // The bank is made in QW_BENCH_DIR when set (the disk there is measured),
 // else in the system's temporary folder (bench/benchBankFolder.h).
@@ -55,12 +65,28 @@ private:
     ~Bank() { bank_.reset(); }
     BenchBankFolder folder_{"qwbench-durable"};
     std::unique_ptr<QWqBank> bank_;
+
+public:
+    const std::string& folder() const { return folder_.path; }
 };
+
+// Seconds for a 4 KB write and its flush, in a file of the bank's folder.
+double oneFlush() {
+    static qwsys::FileHandle file =
+        qwsys::fileCreatePlain(Bank::get().folder() + "/flush-alone", qwsys::kAccessReadWrite);
+    static const std::string page(4096, 'f');
+    if (file == nullptr) std::abort();
+    uint32_t written = 0;
+    const double start = benchWallNow();
+    if (!qwsys::fileWriteAt(file, 0, page.data(), uint32_t(page.size()), &written) || !qwsys::fileFlushData(file))
+        std::abort();
+    return benchWallNow() - start;
+}
 
 // Times the command with the log's flushes and without, in turn; `undo`
 // (untimed) puts the bank back after each.
 void pairs(benchmark::State& state, const std::function<void(int)>& command, const std::function<void(int)>& undo) {
-    BenchPairs timed;
+    BenchPairs timed, flushAlone;
     int round = 0;
     for (auto _ : state) {
         for (int i = 0; i < kPairs; ++i, ++round) {
@@ -76,11 +102,14 @@ void pairs(benchmark::State& state, const std::function<void(int)>& command, con
                 undo(round * 2 + skipped);
             }
             timed.add(seconds[0], seconds[1]);
+            const double flush = oneFlush();
+            flushAlone.add(flush, flush);
         }
     }
     timed.report(state);
     state.counters["ms"] = timed.ours() * 1000;
     state.counters["ms_without"] = timed.theirs() * 1000;
+    state.counters["flush_ms"] = flushAlone.ours() * 1000;
 }
 
 int questionOf(int n) { return 1 + n % kQuestions; }

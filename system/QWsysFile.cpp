@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -625,10 +628,15 @@ bool fileSetEnd(FileHandle f) {
 
 namespace {
 
-bool flushWith(FileHandle f, int (*sync)(int)) {
+// A flush in three steps, so that the system call alone may run on another
+// thread: the test switches and the map on the caller's thread before it,
+// the record of it after it.  start says whether the call is to be made
+// (false: done already, *result says how it went).
+bool flushStart(FileHandle f, bool* result) {
+    *result = false;
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush, f)) return false;
-    if (fileFaults::flushSkipped(f->path)) return tLastError = 0, true;
+    if (fileFaults::flushSkipped(f->path)) return tLastError = 0, *result = true, false;
     // Pages written through a map are fenced off one by one as they go to
     // the disk; without the map they simply go, and one unmapping is cheaper.
     if (f->map != nullptr) {
@@ -637,7 +645,15 @@ bool flushWith(FileHandle f, int (*sync)(int)) {
         f->mapLength = 0;
         f->written.clear();
     }
-    if (sync(f->fd) != 0) return failErrno();
+    return true;
+}
+
+// After the system call, which returned error (0: none).
+bool flushEnd(FileHandle f, int error) {
+    if (error != 0) {
+        errno = error;
+        return failErrno();
+    }
     noteCall(f, fileRecorder::Call::Kind::Flush);
     f->undo.clear();
     // Only a crash simulation needs the size the disk now holds.
@@ -647,11 +663,43 @@ bool flushWith(FileHandle f, int (*sync)(int)) {
     return true;
 }
 
+bool flushWith(FileHandle f, int (*sync)(int)) {
+    bool result = false;
+    if (!flushStart(f, &result)) return result;
+    return flushEnd(f, sync(f->fd) != 0 ? errno : 0);
+}
+
 }  // namespace
 
 bool fileFlush(FileHandle f) { return flushWith(f, ::fsync); }
 
 bool fileFlushData(FileHandle f) { return flushWith(f, ::fdatasync); }
+
+bool fileFlushDataWhile(FileHandle f, const std::function<void()>& work) {
+    bool result = false;
+    if (!flushStart(f, &result)) {
+        // The work's calls leave the flush's failure as it was.
+        const uint32_t error = tLastError;
+        const int number = tLastErrno;
+        work();
+        tLastError = error;
+        tLastErrno = number;
+        return result;
+    }
+    // The disk's wait for the one overlaps the other; the errors stay each
+    // on its own thread.
+    int error = 0;
+    const auto flush = [fd = f->fd, &error] { error = ::fdatasync(fd) != 0 ? errno : 0; };
+    std::thread flusher;
+    try {
+        flusher = std::thread(flush);
+    } catch (const std::system_error&) {
+        flush();  // no thread to be had: the two in turn
+    }
+    work();
+    if (flusher.joinable()) flusher.join();
+    return flushEnd(f, error);
+}
 
 namespace {
 

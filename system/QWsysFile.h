@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,11 @@ bool fileFlush(FileHandle f);
 // Pushes the file's data and what reading it back needs (its size) to the
 // disk, not its times: the same guarantee for the bytes at less cost.
 bool fileFlushData(FileHandle f);
+// fileFlushData while work runs on this thread: the disk's wait for the
+// flush overlaps the work (another file's flush).  The result and lastError
+// are the flush's; the work reports its own.  The flush's record and test
+// switches stay on this thread, as its work's do.
+bool fileFlushDataWhile(FileHandle f, const std::function<void()>& work);
 
 // Byte-range locks.  They belong to the open file, so two opens of one file
 // in one process exclude each other just as two processes do.  A range that

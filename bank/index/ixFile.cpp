@@ -353,8 +353,13 @@ ixStatus ixClose(ixFile* f) {
         // Locks that cannot be released now are stale once the slot is given up.
         static_cast<void>(ixReleaseKeyLocks(f));
         f->stopStatus = kIxOk;
-        failure = ixUndoSaveKept(f, f->core->headerDirty);
+        failure = ixUndoSaveFinal(f, f->core->headerDirty);
         if (failure == kIxOk && f->core->headerDirty) failure = ixWriteHeader(f);
+        const ixStatus written = ixWriteDirtyNodes(f);
+        if (failure == kIxOk) failure = written;
+        // The log is on the disk before the index's flush makes any of it lasting.
+        const ixStatus ready = ixUndoBeforeIndexFlush(f);
+        if (failure == kIxOk) failure = ready;
     }
     ixStatus released = ixReleaseFile(f);
     if (failure == kIxOk) failure = released;
@@ -389,10 +394,14 @@ ixStatus ixFlush(ixFile* f) {
     return ixInUpdate(f, [&] {
         // The old bytes of the header and of every node the flush writes go
         // to the undo log together: one flush of the log for the lot.
-        ixStatus st = ixUndoSaveKept(f, f->core->headerDirty);
+        ixStatus st = ixUndoSaveFinal(f, f->core->headerDirty);
         if (st == kIxOk && f->core->headerDirty) st = ixWriteHeader(f);
         ixStatus written = ixWriteDirtyNodes(f);
         if (st == kIxOk) st = written;
+        // Nothing of the flush is lasting before the log (and what goes
+        // with it) is.
+        const ixStatus ready = ixUndoBeforeIndexFlush(f);
+        if (st == kIxOk) st = ready;
         // A flush that did not reach the disk is no flush.  The one flush
         // pushes a grown file's size along with its bytes.
         if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;

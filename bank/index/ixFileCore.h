@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,16 @@ struct ixUndoState {
     // when the change first dirtied their nodes: saving them reads nothing.
     std::unordered_map<int64_t, std::array<uint8_t, kIxBlockSize>> held;
     uint8_t diskHeader[kIxHeaderRecord] = {};  // the header record as the file holds it
+    // The check of each saved block's bytes as the change last wrote them;
+    // from the segment that finishes the change on, the checks it recorded
+    // (the bytes the change ends with), which its writes must match.
+    std::unordered_map<int64_t, uint64_t> newChecks;
+    bool finishing = false;             // that segment is written: the index flush ends the change
+    bool finishHolds = false;           // and every write since matched it
+    int64_t finishLength = 0;           // the file's bytes it recorded
+    // Run with the log's flush before the next flush first writes the index
+    // (ixUndoFlushAlong); empty once run.
+    std::function<bool()> along;
     // A write, save or flush that failed: nothing more of the change may
     // reach the index, which the next open takes back.
     ixStatus stopped = kIxOk;

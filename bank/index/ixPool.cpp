@@ -309,6 +309,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
     // Most write-backs of a mapped file go here, without the call's checks.
     if (char* to = qwsys::fileMappedWrite(f->core->handle, nodeOffset(n), kIxBlockSize, mapping)) {
         ixEncodeNode(node, reinterpret_cast<uint8_t*>(to), big);
+        ixUndoWritten(f, nodeOffset(n), kIxBlockSize, to);
         return kIxOk;
     }
     const BlockSource source{&node, big};
@@ -317,6 +318,11 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
         written < kIxBlockSize) {
         f->systemError = qwsys::lastError();
         return kIxWriteFailed;
+    }
+    if (ixUndoTracksWrites(f)) {
+        uint8_t block[kIxBlockSize];
+        ixEncodeNode(node, block, big);
+        ixUndoWritten(f, nodeOffset(n), kIxBlockSize, block);
     }
     return kIxOk;
 }
@@ -741,6 +747,22 @@ ixStatus ixWriteBehindNodes(ixFile* f) {
     return first;
 }
 
+void ixForEachUnwritten(ixFile* f, const std::function<void(int32_t n, const uint8_t* block)>& visit) {
+    std::vector<int32_t> dirty;
+    uint8_t block[kIxBlockSize];
+    for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
+        const PoolBuffer* b = gPool.buffers[i];
+        if (b->owner != f || b->serial != f->core->serialNumber || !b->dirty) continue;
+        ixEncodeNode(b->node, block, f->core->header.bigEndian);
+        visit(b->number, block);
+        dirty.push_back(b->number);
+    }
+    int32_t at = 0;
+    for (int32_t count; (count = ixBehindRun(f, at, &at)) > 0; at += count)
+        for (int32_t n = at; n < at + count; ++n)
+            if (std::find(dirty.begin(), dirty.end(), n) == dirty.end()) visit(n, ixBehindBlock(f, n));
+}
+
 bool ixHoldsDirtyNodes(const ixFile* f) {
     for (int i = 0; i < kIxPoolSize && gPool.created; ++i) {
         const PoolBuffer* b = gPool.buffers[i];
@@ -922,6 +944,7 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
         return kIxWriteFailed;
     }
     if (offset == 0 && count == kIxHeaderRecord) ixUndoHeaderWritten(f, static_cast<const uint8_t*>(buffer));
+    ixUndoWritten(f, offset, count, buffer);
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "bank/index/ixFileCore.h"
 #include "bank/index/ixFormat.h"
@@ -72,6 +73,10 @@ void ixDropNode(ixFile* f, int32_t n);
 [[nodiscard]] ixStatus ixWriteBehindNodes(ixFile* f);
 [[nodiscard]] ixStatus ixFlushFile(ixFile* f);        // kept nodes written, then the disk flushed
 bool ixHoldsDirtyNodes(const ixFile* f);              // a kept node of the file not yet written
+// Each node ixWriteDirtyNodes would write now, with the block it would
+// write: the pool's dirty buffers, then the write-behind area's blocks that
+// none of them replaces.
+void ixForEachUnwritten(ixFile* f, const std::function<void(int32_t n, const uint8_t* block)>& visit);
 // After a disk flush that succeeded: when every node of the file is written,
 // the index is whole on the disk and the undo log's change ends.
 [[nodiscard]] ixStatus ixSettleIfWhole(ixFile* f);

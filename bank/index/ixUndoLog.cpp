@@ -1,7 +1,10 @@
 #include "bank/index/ixUndoLog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "bank/index/ixFileCore.h"
@@ -18,6 +21,11 @@ constexpr int kHeadSize = 32;
 constexpr int kSegmentHead = 16;
 constexpr uint8_t kHeadMagic[4] = {'I', 'X', 'U', 'J'};
 constexpr uint8_t kSegmentMagic[4] = {'I', 'X', 'U', 'S'};
+// The segment that finishes a change: its images, then the checks of the
+// bytes every block the change wrote ends with, and the file's length.
+constexpr uint8_t kFinishMagic[4] = {'I', 'X', 'U', 'F'};
+constexpr int kFinishHead = 12;   // uint32 count of checks, uint64 the file's bytes
+constexpr int kFinishEntry = 12;  // uint32 block number, uint64 check
 // The log as earlier versions wrote it: a 16-byte head, then images.
 constexpr int kOldHeadSize = 16;
 constexpr uint8_t kOldHeadMagic[4] = {'I', 'X', 'U', 'L'};
@@ -38,6 +46,31 @@ uint32_t fnv(uint32_t h, const uint8_t* bytes, size_t count) {
     return h;
 }
 constexpr uint32_t kFnvStart = 2166136261u;
+
+void put64(uint8_t* p, uint64_t v) {
+    put32(p, uint32_t(v >> 32));
+    put32(p + 4, uint32_t(v));
+}
+uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) << 32 | get32(p + 4); }
+
+// A block's bytes as a change leaves them (of block 0 the header record):
+// FNV-1a in 64 bits over its 8-byte words, each read little-endian.
+uint64_t newCheckOf(int64_t block, const uint8_t* bytes) {
+    const size_t count = block == 0 ? kIxHeaderRecord : kIxBlockSize;
+    uint64_t h = 14695981039346656037ull;
+    for (size_t at = 0; at < count; at += 8) {
+        uint64_t word = 0;
+        for (int i = 7; i >= 0; --i) word = word << 8 | bytes[at + size_t(i)];
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+}
+
+// What the finishing segment records: each block's check, and the length.
+struct Finish {
+    std::vector<std::pair<int64_t, uint64_t>> checks;
+    int64_t length = 0;
+};
 
 uint32_t checkOf(uint32_t change, int32_t block, const uint8_t* bytes) {
     uint8_t numbers[8];
@@ -62,11 +95,12 @@ void encodeHead(uint8_t* head, uint32_t change, bool running, int64_t length) {
     put32(head + kHeadSize - 4, fnv(kFnvStart, head, kHeadSize - 4));
 }
 
-// A segment's check: over its head's numbers and the check of each image.
-uint32_t segmentCheck(const uint8_t* segment, uint32_t count) {
+// A segment's check: over its head's numbers and the check of each image,
+// and a finishing segment's table (tableBytes of it after the images).
+uint32_t segmentCheck(const uint8_t* segment, uint32_t count, size_t tableBytes = 0) {
     uint32_t h = fnv(kFnvStart, segment, 12);
     for (uint32_t i = 0; i < count; ++i) h = fnv(h, segment + kSegmentHead + size_t(i) * kImageSize + 12, 4);
-    return h;
+    return fnv(h, segment + kSegmentHead + size_t(count) * kImageSize, tableBytes);
 }
 
 bool isSaved(const ixUndoState& u, int64_t block) {
@@ -103,17 +137,24 @@ ixStatus writeLog(ixFile* f, int64_t offset, const uint8_t* bytes, uint32_t coun
 }
 
 // What the log holds reaches the disk: one flush before the first write of
-// the index it protects, not one for each image.
+// the index it protects, not one for each image.  A flush the caller asked
+// to go along (ixUndoFlushAlong) runs meanwhile: the disk waits for both
+// at once.  The system error stays the log's when both fail.
 ixStatus flushLog(ixFile* f) {
     ixUndoState& u = f->core->undo;
-    if (!u.unflushed) return kIxOk;
-    if (!qwsys::fileFlushData(u.handle) || (u.folderOwed && !qwsys::folderFlush(u.path))) {
+    std::function<bool()> along = std::move(u.along);
+    u.along = nullptr;
+    bool alongDone = true;
+    if (!u.unflushed) return along && !along() ? kIxFileCallFailed : kIxOk;
+    const bool flushed = along ? qwsys::fileFlushDataWhile(u.handle, [&] { alongDone = along(); })
+                               : qwsys::fileFlushData(u.handle);
+    if (!flushed || (u.folderOwed && !qwsys::folderFlush(u.path))) {
         f->systemError = qwsys::lastError();
         return kIxFileCallFailed;
     }
     u.unflushed = false;
     u.folderOwed = false;
-    return kIxOk;
+    return alongDone ? kIxOk : kIxFileCallFailed;
 }
 
 // Block b as the index file holds it now, into an image's bytes: the header
@@ -140,12 +181,13 @@ ixStatus blockBytes(ixFile* f, int64_t block, uint8_t* to) {
 // The blocks into the log as one segment, after the segments already
 // there, in one write; the first segment of a change goes with the head
 // that starts it.  Nothing is flushed here (flushLog).
-ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks) {
+ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks, const Finish* finish = nullptr) {
     ixUndoState& u = f->core->undo;
-    if (blocks.empty()) return kIxOk;
+    if (blocks.empty() && finish == nullptr) return kIxOk;
     const uint32_t change = u.running ? u.change : u.change + 1;
     const size_t head = u.running ? 0 : kHeadSize;
-    std::vector<uint8_t> bytes(head + kSegmentHead + blocks.size() * kImageSize, 0);
+    const size_t table = finish == nullptr ? 0 : kFinishHead + finish->checks.size() * kFinishEntry;
+    std::vector<uint8_t> bytes(head + kSegmentHead + blocks.size() * kImageSize + table, 0);
     uint8_t* segment = bytes.data() + head;
     for (size_t i = 0; i < blocks.size(); ++i) {
         uint8_t* image = segment + kSegmentHead + i * kImageSize;
@@ -156,10 +198,21 @@ ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks) {
         put32(image + 8, uint32_t(blocks[i]));
         put32(image + 12, checkOf(change, int32_t(blocks[i]), image + kImageHead));
     }
-    std::memcpy(segment, kSegmentMagic, 4);
+    if (finish != nullptr) {
+        uint8_t* at = segment + kSegmentHead + blocks.size() * kImageSize;
+        put32(at, uint32_t(finish->checks.size()));
+        put64(at + 4, uint64_t(finish->length));
+        at += kFinishHead;
+        for (const auto& [block, check] : finish->checks) {
+            put32(at, uint32_t(block));
+            put64(at + 4, check);
+            at += kFinishEntry;
+        }
+    }
+    std::memcpy(segment, finish != nullptr ? kFinishMagic : kSegmentMagic, 4);
     put32(segment + 4, change);
     put32(segment + 8, uint32_t(blocks.size()));
-    put32(segment + 12, segmentCheck(segment, uint32_t(blocks.size())));
+    put32(segment + 12, segmentCheck(segment, uint32_t(blocks.size()), table));
     if (!u.running) encodeHead(bytes.data(), change, true, u.length);
     const int64_t at = u.running ? u.end : 0;
     ixStatus st = writeLog(f, at, bytes.data(), uint32_t(bytes.size()));
@@ -186,6 +239,9 @@ void startAfresh(ixFile* f) {
     u.end = 0;
     u.saved.clear();
     u.held.clear();
+    u.newChecks.clear();
+    u.finishing = false;
+    u.finishHolds = false;
     u.limit = int64_t(f->core->header.highWater) + 1;
     // The file is whole: its length now is the one a take-back returns to.
     const int64_t size = qwsys::fileSize(f->core->handle);
@@ -200,6 +256,9 @@ void startAfresh(ixFile* f) {
 struct RunningChange {
     std::vector<const uint8_t*> images;
     int64_t length = 0;  // 0: not known, the file keeps its length
+    // The last segment, when it finished the change: what the index holds
+    // once the change reached it whole.
+    std::optional<Finish> finished;
 };
 
 bool imageChecks(const uint8_t* image, uint32_t change) {
@@ -220,16 +279,35 @@ RunningChange runningSegments(const std::vector<uint8_t>& log, bool endedToo) {
     while (at + kSegmentHead <= log.size()) {
         const uint8_t* segment = log.data() + at;
         const uint32_t count = get32(segment + 8);
-        if (std::memcmp(segment, kSegmentMagic, 4) != 0 || get32(segment + 4) != change || count == 0 ||
-            count > kMostImages || (log.size() - at - kSegmentHead) / kImageSize < count ||
-            get32(segment + 12) != segmentCheck(segment, count))
+        const bool finishing = std::memcmp(segment, kFinishMagic, 4) == 0;
+        if ((!finishing && std::memcmp(segment, kSegmentMagic, 4) != 0) || get32(segment + 4) != change ||
+            (count == 0 && !finishing) || count > kMostImages ||
+            (log.size() - at - kSegmentHead) / kImageSize < count)
             break;
+        const size_t tableAt = at + kSegmentHead + size_t(count) * kImageSize;
+        size_t table = 0;
+        if (finishing) {
+            if (log.size() - tableAt < size_t(kFinishHead)) break;
+            const uint32_t checks = get32(log.data() + tableAt);
+            if (checks > kMostImages || (log.size() - tableAt - kFinishHead) / kFinishEntry < checks) break;
+            table = kFinishHead + size_t(checks) * kFinishEntry;
+        }
+        if (get32(segment + 12) != segmentCheck(segment, count, table)) break;
         bool whole = true;
         for (uint32_t i = 0; i < count && whole; ++i)
             whole = imageChecks(segment + kSegmentHead + size_t(i) * kImageSize, change);
         if (!whole) break;
         for (uint32_t i = 0; i < count; ++i) images.push_back(segment + kSegmentHead + size_t(i) * kImageSize);
-        at += kSegmentHead + size_t(count) * kImageSize;
+        running.finished.reset();
+        if (finishing) {
+            const uint8_t* t = log.data() + tableAt;
+            Finish done;
+            done.length = int64_t(get64(t + 4));
+            for (size_t i = kFinishHead; i < table; i += kFinishEntry)
+                done.checks.emplace_back(int64_t(get32(t + i)), get64(t + i + 4));
+            running.finished = std::move(done);
+        }
+        at = tableAt + table;
     }
     running.images = std::move(images);
     running.length = int64_t(get32(head + 12)) * kIxBlockSize;
@@ -278,6 +356,23 @@ bool writeImagesBack(qwsys::FileHandle index, const std::vector<const uint8_t*>&
     const bool cut = size > length;
     if (cut && (qwsys::fileSeek(index, length, qwsys::kSeekBegin) < 0 || !qwsys::fileSetEnd(index))) return false;
     return (images.empty() && !cut) || qwsys::fileFlushData(index);
+}
+
+// Whether the index holds every block as the finished change left it, at
+// the length it left: the change reached it whole, and its undo must not
+// be applied.  Anything else (a page torn or never written, a length not
+// reached) leaves the change to be taken back.
+bool finishedOnDisk(qwsys::FileHandle index, const Finish& finish) {
+    if (qwsys::fileSize(index) != finish.length) return false;
+    uint8_t bytes[kIxBlockSize];
+    for (const auto& [block, check] : finish.checks) {
+        const uint32_t count = block == 0 ? kIxHeaderRecord : kIxBlockSize;
+        uint32_t got = 0;
+        if (!qwsys::fileReadAt(index, block * kIxBlockSize, bytes, count, &got) || got < count ||
+            newCheckOf(block, bytes) != check)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -379,9 +474,12 @@ ixStatus ixUndoSettled(ixFile* f) {
         uint8_t head[kHeadSize];
         encodeHead(head, u.change, false, u.length);
         // A log that cannot say so keeps its change: the next open undoes
-        // it.  The end is on the disk before the change is called done.
+        // it.  The end is on the disk before the change is called done:
+        // after a finishing segment whose checks all the writes matched,
+        // the index's flush put it there (the next open finds the change
+        // whole); else the head's flush does.
         ixStatus st = writeLog(f, 0, head, kHeadSize);
-        if (st == kIxOk) st = flushLog(f);
+        if (st == kIxOk && !(u.finishing && u.finishHolds)) st = flushLog(f);
         if (st != kIxOk) return ixUndoFailed(f, st), st;
     }
     startAfresh(f);
@@ -408,6 +506,8 @@ ixStatus ixUndoChange(ixFile* f) {
     f->core->grown = false;
     // Writes a failure stopped may go again if the disk is back.
     u.stopped = kIxOk;
+    // The take-back's end is flushed: its log does not tell it finished.
+    u.finishing = false;
     std::vector<uint8_t> log;
     RunningChange change;
     if (u.running) {
@@ -462,7 +562,13 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
             *systemError = qwsys::lastError();
             return kIxCannotOpen;
         }
-        ixStatus st = writeImagesBack(index, change.images, change.length) ? kIxOk : kIxWriteFailed;
+        // A change that reached the index whole stays; what a killed
+        // process left of it in the system's cache goes to the disk before
+        // the log goes.
+        const bool finished = change.finished && finishedOnDisk(index, *change.finished);
+        ixStatus st = kIxOk;
+        if (finished ? !qwsys::fileFlushData(index) : !writeImagesBack(index, change.images, change.length))
+            st = kIxWriteFailed;
         if (st != kIxOk) *systemError = qwsys::lastError();
         const bool closed = qwsys::fileClose(index);
         if (st == kIxOk && !closed) {
@@ -471,7 +577,7 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
         }
         // The log stays until its blocks are surely back: writing them again is harmless.
         if (st != kIxOk) return st;
-        *restored = int(change.images.size());
+        *restored = finished ? 0 : int(change.images.size());
     }
     // The log goes only once the index holds the blocks; its name goes
     // from the disk before the next change makes a new one.
@@ -480,4 +586,101 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
         return kIxFileCallFailed;
     }
     return kIxOk;
+}
+
+bool ixUndoTracksWrites(const ixFile* f) { return f->core->undo.running && f->core->undo.stopped == kIxOk; }
+
+void ixUndoWritten(ixFile* f, int64_t offset, uint32_t count, const void* bytes) {
+    ixUndoState& u = f->core->undo;
+    if (!ixUndoTracksWrites(f) || count == 0 || offset < 0) return;
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    const int64_t end = offset + count;
+    if (u.finishing && end > u.finishLength) u.finishHolds = false;
+    for (int64_t block = offset / kIxBlockSize; block <= (end - 1) / kIxBlockSize; ++block) {
+        if (!isSaved(u, block)) continue;
+        const int64_t start = block * kIxBlockSize;
+        const int64_t size = block == 0 ? kIxHeaderRecord : kIxBlockSize;
+        if (start + size <= offset) continue;  // past block 0's header record: never saved
+        const bool whole = offset <= start && end >= start + size;
+        const std::optional<uint64_t> check =
+            whole ? std::optional<uint64_t>(newCheckOf(block, b + (start - offset))) : std::nullopt;
+        if (u.finishing) {
+            const auto recorded = u.newChecks.find(block);
+            if (!check || recorded == u.newChecks.end() || recorded->second != *check) u.finishHolds = false;
+        } else if (check) {
+            u.newChecks[block] = *check;
+        } else {
+            u.newChecks.erase(block);
+        }
+    }
+}
+
+ixStatus ixUndoSaveFinal(ixFile* f, bool header) {
+    ixUndoState& u = f->core->undo;
+    if (u.path.empty()) return kIxOk;
+    if (u.stopped != kIxOk) return ixUndoStoppedStatus(f);
+    // The blocks the flush writes, and the bytes it leaves in each.
+    std::vector<int64_t> blocks;
+    std::unordered_map<int64_t, uint64_t> checks = u.newChecks;
+    int64_t length = qwsys::fileSize(f->core->handle);
+    bool known = length >= 0;
+    auto writes = [&](int64_t block, const uint8_t* bytes) {
+        if (!isSaved(u, block)) blocks.push_back(block);
+        checks[block] = newCheckOf(block, bytes);
+        length = std::max(length, (block + 1) * kIxBlockSize);
+    };
+    if (header) {
+        ixHeader h = f->core->header;
+        if (h.changeCounter == 0) h.changeCounter = 1;  // as ixWriteHeader writes it
+        uint8_t record[kIxHeaderRecord];
+        ixEncodeHeader(h, record);
+        writes(0, record);
+    }
+    ixForEachUnwritten(f, [&](int32_t n, const uint8_t* block) { writes(int64_t(n) + 1, block); });
+    // A node kept for the log that the flush does not write keeps the bytes
+    // the log saves of it.
+    for (const auto& kept : u.held) {
+        if (checks.contains(kept.first)) continue;
+        blocks.push_back(kept.first);
+        checks[kept.first] = newCheckOf(kept.first, kept.second.data());
+    }
+    if (blocks.empty() && !u.running) return kIxOk;
+    std::sort(blocks.begin(), blocks.end());
+    // Every block of the change gets its check, or none does: a block whose
+    // last bytes are not known leaves the change's end to the head's flush.
+    Finish finish;
+    finish.length = length;
+    for (const auto& [block, check] : checks) finish.checks.emplace_back(block, check);
+    for (size_t w = 0; w < u.saved.size() && known; ++w)
+        for (uint64_t bits = u.saved[w]; bits != 0 && known; bits &= bits - 1)
+            known = checks.contains(int64_t(w) * 64 + std::countr_zero(bits));
+    for (int64_t block : blocks) known = known && checks.contains(block);
+    std::sort(finish.checks.begin(), finish.checks.end());
+    ixStatus st = saveBlocks(f, blocks, known ? &finish : nullptr);
+    if (st != kIxOk) return ixUndoFailed(f, st), st;
+    if (known) {
+        u.newChecks = std::move(checks);
+        u.finishing = true;
+        u.finishHolds = true;
+        u.finishLength = length;
+    }
+    return kIxOk;
+}
+
+void ixUndoFlushAlong(ixFile* f, std::function<bool()> flush) { f->core->undo.along = std::move(flush); }
+
+ixStatus ixUndoBeforeIndexFlush(ixFile* f) {
+    ixUndoState& u = f->core->undo;
+    if (u.path.empty()) {
+        std::function<bool()> along = std::move(u.along);
+        u.along = nullptr;
+        return along && !along() ? kIxFileCallFailed : kIxOk;
+    }
+    if (u.stopped != kIxOk) {
+        u.along = nullptr;
+        return ixUndoStoppedStatus(f);
+    }
+    const ixStatus st = flushLog(f);
+    if (st != kIxOk) ixUndoFailed(f, st);
+    return st;
 }

@@ -33,14 +33,29 @@
 //     bytes each: "IXUI", uint32 change number, int32 block number, uint32
 //     check (FNV-1a over the change number, the block number and the
 //     block), then the block's 1024 bytes.
+//   the segment that finishes a change (written by the flush that ends it)
+//     is marked "IXUF" instead and may hold no image; after its images
+//     come uint32 count of checks, uint64 the index file's length in bytes
+//     once the change is whole, and for each block the change wrote (and
+//     each it saved) uint32 block number, uint64 check of the bytes the
+//     change leaves there (FNV-1a in 64 bits over the block's 8-byte words
+//     read little-endian; of block 0 the header record only); its segment
+//     check goes on over those bytes.
 // The log is flushed once before the first write of the index that its
-// newest segment protects (and its folder with it, the first time), and
-// once more when the change ends, before the change is reported done; a
+// newest segment protects (and its folder with it, the first time); a
 // change that writes many nodes flushes it once, not once a node.  So a
 // power cut leaves every segment whose writes may have reached the index
 // whole; the first segment that is not whole (its count, a check or its
 // change number) ends the list, since none of its writes followed it.  A
 // head that does not check, or says the change ended, undoes nothing.
+// The change ends with the index's flush after its finishing segment:
+// its head is then marked ended without a flush of its own, and a head
+// that still says running over an index that matches every check and the
+// length of a finishing segment (the last whole segment) undoes nothing:
+// that change reached the index whole.  A page torn or never written
+// does not match, and the change is taken back.  A change whose blocks'
+// last bytes are not all known, or that wrote past its finishing segment,
+// flushes its ended head before it is reported done, as before.
 // A log of earlier versions (head "IXUL", 16 bytes, images from offset 16
 // without segments) is still taken back as they took it back, its images
 // up to the first that does not check; a head of theirs without images
@@ -49,6 +64,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "bank/index/ixFile.h"
@@ -101,6 +117,27 @@ void ixUndoKeepNode(ixFile* f, int32_t n, const ixNode& old);
 // `header` (it is about to be written too), in one write of the log (a
 // flush is about to write their nodes).
 [[nodiscard]] ixStatus ixUndoSaveKept(ixFile* f, bool header = false);
+// The flush that ends the change is about to write the index (the header
+// too when `header`): every block it writes that is not saved yet, and the
+// blocks the pool handed over, go to the log in one finishing segment that
+// also records the check of the bytes each block of the change ends with,
+// and the file's length.  Nothing is flushed here.
+[[nodiscard]] ixStatus ixUndoSaveFinal(ixFile* f, bool header);
+// Whether the change's writes are followed (ixUndoWritten wants them).
+bool ixUndoTracksWrites(const ixFile* f);
+// count bytes reached the index at offset: a block of the change written
+// whole gets the check of its bytes, and after the finishing segment each
+// must match what it recorded (else the change's end waits for the log's
+// own flush).
+void ixUndoWritten(ixFile* f, int64_t offset, uint32_t count, const void* bytes);
+// A flush for the log's flush before the next index flush (ixFlush) to run
+// beside: a file whose bytes the index is about to point at, flushed while
+// the disk flushes the log.  It runs once, before any index write of that
+// flush; when it fails (false) the change stops as at a failed flush.
+void ixUndoFlushAlong(ixFile* f, std::function<bool()> flush);
+// Before the index's flush that ends a change: the log, and what goes
+// along with it, are on the disk.
+[[nodiscard]] ixStatus ixUndoBeforeIndexFlush(ixFile* f);
 // The header record (kIxHeaderRecord bytes) reached the file.
 void ixUndoHeaderWritten(ixFile* f, const uint8_t* record);
 // The index is whole on the disk: the change ends and the log says so.

@@ -155,8 +155,9 @@ TEST_F(BatchTest, ABatchFlushesEachFileOncePerCheckpoint) {
         for (int n = 6; n <= 30; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text('q', 40 * n)));
         EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 0) << "nothing is flushed item by item";
         ASSERT_TRUE(batch.checkpoint());
-        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 4)
-            << "the data file, the undo log (once for all its nodes), the index, the log's end";
+        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 3)
+            << "the data file and the undo log (once for all its nodes) together, then the index: the log's end "
+               "needs no flush";
         ASSERT_TRUE(storeQuestion(*bank, 31, kTypeEssay, "last"));
         ASSERT_TRUE(batch.finish());
     }

@@ -260,17 +260,27 @@ protected:
     }
 
     // The bank at each point where a change of the command ended on the
-    // disk (the undo log's head rewritten and flushed): a pass that
+    // disk (the index flushed after the undo log's segment that finishes
+    // the change, or the log's head rewritten and flushed): a pass that
     // checkpoints (QWbankBatch::checkpoint) may stop at any of them.
     std::set<std::string> checkpoints(const Record& r) {
         std::set<std::string> found;
         Disk disk = r.start;
+        bool finishing = false;
         for (size_t at = 0; at < r.steps.size(); ++at) {
             apply(disk, r.steps[at]);
             const Call& c = r.steps[at].call;
             const Call* before = at > 0 ? &r.steps[at - 1].call : nullptr;
-            if (c.kind == Call::Kind::Flush && before != nullptr && before->kind == Call::Kind::Write &&
-                before->offset == 0 && before->bytes.size() == 32 && r.steps[at - 1].file == r.steps[at].file) {
+            const bool log = c.path.ends_with(".j"), index = c.path.ends_with(".i");
+            if (log && c.kind == Call::Kind::Write && c.bytes.size() > 32) {
+                const size_t segment = c.offset == 0 ? 32 : 0;
+                finishing = c.bytes.compare(segment, 4, "IXUF") == 0;
+            }
+            const bool indexEnds = index && c.kind == Call::Kind::Flush && finishing;
+            if (indexEnds) finishing = false;
+            if (indexEnds || (c.kind == Call::Kind::Flush && before != nullptr && before->kind == Call::Kind::Write &&
+                              before->offset == 0 && before->bytes.size() == 32 &&
+                              r.steps[at - 1].file == r.steps[at].file)) {
                 std::vector<std::string> unused;
                 found.insert(opened(disk, &unused));
             }
@@ -373,6 +383,16 @@ TEST_F(PowerLoss, ChapterImport) {
     ASSERT_TRUE(tool({"bank", "create", source, "Other"}));
     ASSERT_TRUE(tool({"bank", "fill", source, "--chapters", "2", "--questions", "5", "--figures", "1", "--seed", "3"}));
     check([&] { return tool({"bank", "import-chapters", bank, source, "1=5", "2=6"}); }, "chapter import");
+}
+
+TEST_F(PowerLoss, ChapterImportOverSeveralIndexNodes) {
+    // Enough questions that the change splits nodes and writes several:
+    // a power cut can leave some of them written and not others.
+    qwtest::TempDir other;
+    const std::string source = other.file("other");
+    ASSERT_TRUE(tool({"bank", "create", source, "Other"}));
+    ASSERT_TRUE(tool({"bank", "fill", source, "--chapters", "1", "--questions", "60", "--seed", "5"}));
+    check([&] { return tool({"bank", "import-chapters", bank, source, "1=5"}); }, "chapter import over nodes");
 }
 
 TEST_F(PowerLoss, TextImport) {

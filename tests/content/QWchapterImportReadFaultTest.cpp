@@ -160,8 +160,9 @@ TEST_F(ImportReadFaults, EveryReadOfTheImportFailsInTurn) {
     }
 }
 
-// Chapter > Import while the disk fails to store: each write and set-end
-// of copying the chapter fails in turn, once and from then on.
+// Chapter > Import while the disk fails to store: each write, set-end and
+// flush of copying the chapter (the batch's last flushes with them) fails
+// in turn, once and from then on.
 // An import the disk cut short takes the chapter it was copying out again
 // (or, where the disk refuses even that, is taken back whole): the bank
 // never keeps a chapter half copied.
@@ -171,9 +172,6 @@ TEST_F(ImportWriteFaults, EveryWriteOfCopyingTheChapterFailsInTurn) {
     const std::string original = contents();
     std::vector<qwtest::WriteFault> faults = qwtest::everyWriteFault(
         [&] { ASSERT_TRUE(importChapter([] { qwsys::fileFaults::reset(); }, Armed::ForTheCopy)); });
-    // The flushes that end the copy are the bank's batch's own, swept by
-    // its tests (tests/bank): here the writes of the copy.
-    std::erase_if(faults, [](const qwtest::WriteFault& f) { return f.op == qwsys::fileFaults::Op::Flush; });
     const std::string done = contents();
     ASSERT_NE(done, original);
     ASSERT_GT(faults.size(), 4u);

@@ -223,6 +223,41 @@ TEST_F(SysFileTest, FaultSwitchesFailTheChosenCall) {
     EXPECT_TRUE(fileClose(again)) << "only the chosen call fails";
 }
 
+// A flush while other work runs: each reports its own outcome, and the
+// flush's failure is what lastError says afterwards whatever the work did.
+TEST_F(SysFileTest, AFlushBesideOtherWorkKeepsItsOwnOutcome) {
+    FileHandle f = fileCreateNew(dir.file("f.1"), kAccessReadWrite);
+    FileHandle other = fileCreateNew(dir.file("f.2"), kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(other, nullptr);
+    uint32_t n = 0;
+    fileFaults::recordUnflushed(true);
+    ASSERT_TRUE(fileWrite(f, "a", 1, &n));
+    ASSERT_TRUE(fileWrite(other, "b", 1, &n));
+    bool otherFlushed = false;
+    EXPECT_TRUE(fileFlushDataWhile(f, [&] { otherFlushed = fileFlushData(other); }));
+    EXPECT_TRUE(otherFlushed);
+    // Both writes were flushed: a crash keeps them.
+    fileFaults::simulateCrash();
+    EXPECT_EQ(qwtest::readFile(dir.file("f.1")), "a");
+    EXPECT_EQ(qwtest::readFile(dir.file("f.2")), "b");
+    fileFaults::reset();
+    static_cast<void>(fileClose(f));  // dead after the crash: nothing to report
+    static_cast<void>(fileClose(other));
+
+    f = fileOpenExisting(dir.file("f.1"), kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    fileFaults::failNth(fileFaults::Op::Flush, 1, kErrWriteFault);
+    bool ran = false;
+    EXPECT_FALSE(fileFlushDataWhile(f, [&] {
+        ran = true;
+        EXPECT_FALSE(fileFlushData(nullptr));
+    }));
+    EXPECT_TRUE(ran) << "the work runs though the flush failed";
+    EXPECT_EQ(lastError(), kErrWriteFault) << "the flush's failure, not the work's";
+    EXPECT_TRUE(fileClose(f));
+}
+
 TEST_F(SysFileTest, SimulatedCrashLosesOnlyUnflushedWrites) {
     std::string path = dir.file("crash.1");
     qwtest::writeFile(path, "AAAAAAAA");

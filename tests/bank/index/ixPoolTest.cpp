@@ -250,6 +250,7 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
     ASSERT_EQ(ixFlush(&f), kIxOk);
     const int flushWrites = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write) - start;
     ASSERT_GT(flushWrites, 0);
+    const std::string grown = bytes();
     closeAndVerify();
     enum class TakeBack { Now, AtTheNextOpen };
     // Write 0: taken back before any flush.
@@ -275,9 +276,12 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
                 // growth left where no log reached the disk to say so.
                 reopen();
             }
-            // (A close counts a change of its own.)
-            EXPECT_EQ(bytes().size(), before.size());
-            EXPECT_TRUE(bytes() == before) << "the file as the change found it";
+            // The last write is the log's note that the change ended, after
+            // the index's flush: the next open finds the change whole, and
+            // it stays.  (A close counts a change of its own.)
+            const std::string& expected = failing == flushWrites && when == TakeBack::AtTheNextOpen ? grown : before;
+            EXPECT_EQ(bytes().size(), expected.size());
+            EXPECT_TRUE(bytes() == expected) << "the file as the change found it, or left it whole";
             closeAndVerify();
             if (HasFailure()) return;
         }

@@ -1,7 +1,8 @@
 // The undo log's bytes as the next open reads them: a log of this version
-// counts only the segments that check; a log of earlier versions (a 16-byte
-// head, images without segments, never flushed) is still taken back, but
-// its head alone cuts nothing.
+// counts only the segments that check, and a change whose finishing
+// segment's checks the index all matches stays; a log of earlier versions
+// (a 16-byte head, images without segments, never flushed) is still taken
+// back, but its head alone cuts nothing.
 #include <cstring>
 #include <string>
 
@@ -33,6 +34,17 @@ std::string image(uint32_t change, int32_t block, const std::string& bytes) {
     return out + bytes;
 }
 
+// A head of this version, running or not.
+std::string head(uint32_t change, bool running, uint32_t blocks) {
+    std::string h = "IXUJ";
+    put32(h, change);
+    put32(h, running ? 1 : 0);
+    put32(h, blocks);
+    h.resize(28, '\0');
+    put32(h, fnv(2166136261u, h));
+    return h;
+}
+
 std::string oldHead(uint32_t change, uint32_t blocks) {
     std::string head = "IXUL";
     put32(head, change);
@@ -57,9 +69,80 @@ protected:
         for (size_t i = 2 * kIxBlockSize; i < 3 * kIxBlockSize; ++i) changed[i] = char(0x5A);
         qwtest::writeFile(path, changed);
     }
+    // A change of every record's data, flushed: the index as it left it,
+    // and its log as a power cut right after the index's flush can leave
+    // it (its head still running).
+    void finishChange(std::string* after, std::string* runningLog) {
+        reopen();
+        ixKeepUndoLog(&f, log);
+        ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+        for (int32_t key = 0; find(key) == kIxOtherRecord; ++key) {
+            const std::string data = dataFor(key + 1, 60);
+            ASSERT_EQ(ixUpdateCurrent(&f, 2, data.data(), int32_t(data.size())), kIxOk) << key;
+        }
+        ASSERT_EQ(ixFlush(&f), kIxOk);
+        *after = bytes();
+        *runningLog = qwtest::readFile(log);
+        ASSERT_GT(runningLog->size(), 32u);
+        ASSERT_EQ(runningLog->compare(32, 4, "IXUF"), 0) << "one segment finishes the change";
+        const std::string ended = runningLog->substr(0, 32);
+        *runningLog = head(get32(ended, 4), true, get32(ended, 12)) + runningLog->substr(32);
+        // The close's own change is no part of it.
+        ASSERT_EQ(ixClose(&f), kIxOk);
+        qwtest::writeFile(path, *after);
+    }
+    static uint32_t get32(const std::string& s, size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(s[at + i]);
+        return v;
+    }
     std::string log = dir.file("bank.j");
     std::string before;
 };
+
+TEST_F(UndoLogFormat, ARunningLogOverTheIndexItsChangeFinishedTakesNothingBack) {
+    std::string after, runningLog;
+    finishChange(&after, &runningLog);
+    ASSERT_FALSE(after == before);
+    qwtest::writeFile(log, runningLog);
+    EXPECT_TRUE(ixUndoLogPending(log));
+    int restored = -1;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(bytes() == after) << "a change reported done stays done";
+    EXPECT_FALSE(qwsys::fileExists(log));
+}
+
+TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
+    std::string after, runningLog;
+    finishChange(&after, &runningLog);
+    // Each block the change wrote, in turn: never written (its old bytes),
+    // or torn (its first half new, the rest old); and the file's end cut
+    // where the change had made it longer.
+    for (size_t block = 0; block * kIxBlockSize < after.size(); ++block) {
+        const size_t at = block * kIxBlockSize;
+        if (at + kIxBlockSize > before.size() || after.compare(at, kIxBlockSize, before, at, kIxBlockSize) == 0) continue;
+        for (const size_t kept : {size_t(0), size_t(kIxBlockSize / 2)}) {
+            SCOPED_TRACE(testing::Message() << "block " << block << ", " << kept << " new bytes");
+            std::string state = after;
+            state.replace(at + kept, kIxBlockSize - kept, before, at + kept, kIxBlockSize - kept);
+            if (state == after) continue;  // the block's new bytes all in its first half
+            qwtest::writeFile(path, state);
+            qwtest::writeFile(log, runningLog);
+            int restored = 0;
+            ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+            EXPECT_GT(restored, 0);
+            EXPECT_TRUE(bytes() == before);
+        }
+    }
+    if (after.size() > before.size()) {
+        qwtest::writeFile(path, after.substr(0, before.size()));
+        qwtest::writeFile(log, runningLog);
+        int restored = 0;
+        ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+        EXPECT_TRUE(bytes() == before);
+    }
+}
 
 TEST_F(UndoLogFormat, ALogOfAnEarlierVersionIsStillTakenBack) {
     damageNode();
