@@ -295,8 +295,9 @@ void QWAppView::showSplash() {
         endSplash();
         return;
     }
+    // The view is as wide as the picture: narrower, it cut the picture's
+    // right edge off.
     gk::setViewBmpFile(*splashView_, bytes);
-    w -= 6;
     int W = 0, H = 0;
     getWorkArea(W, H);
     gk::setFrame(*splashView_, GkRectangle::fromSize((W - w) / 2, (H - h) / 4, w, h));

@@ -136,8 +136,13 @@ void QWeditPage::setWholeQuestionMode(bool on) {
 // ---- the page ----
 
 void QWeditPage::reflowCurrent(int32_t delta) {
-    if (question_ && current_ != nullptr && delta != 0)
+    if (question_ && current_ != nullptr && delta != 0) {
         question_->reflow(current_->elementIndex(), current_->itemIndex(), delta);
+        // The labels stand in the box beside their items' first lines: a
+        // first line that grew or shrank moves its label, which is drawn
+        // afresh, not over where it stood.
+        gk::invalidate(*box_);
+    }
     box_->updateScrollRanges(QWvlInsetBox::ScrollUpdate::AfterEdit);
 }
 

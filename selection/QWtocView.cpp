@@ -137,9 +137,11 @@ QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place
       model_(std::make_unique<QWtocModel>(host)) {
     // The frame that opens the window gives it its icon (string 609).
     const int w = std::max(1, gk::characterWidth(*this));
-    const int h = std::max(1, gk::characterHeight(*this));
-    model_->setDefaultSizes(8 * w, h + 2);
     table_ = &QWaddChapterTable(*this, *model_, kChapterStripHeight);
+    // The rows are as tall as the font the cells are drawn in, which is not
+    // the window's own: a g, q or y keeps its descender.
+    const int h = std::max(1, lineHeight());
+    model_->setDefaultSizes(8 * w, h + 2);
     table_->setHeaderSizes(w * 5, h + 3);
     table_->onCellLeft([this](int, int) { return host_->commitEditors(QWtestHost::kCommitChapterChange); });
     table_->onCellEntered([this](int row, int) {
@@ -158,6 +160,12 @@ int QWtocView::textWidth(std::string_view text) const {
     GkPort port;
     if (table_ == nullptr || !port.openOn(*table_)) return 0;
     return port.getTextExtent(text);
+}
+
+int QWtocView::lineHeight() const {
+    GkPort port;
+    if (table_ == nullptr || !port.openOn(*table_)) return gk::characterHeight(*this);
+    return port.fontHeight();
 }
 
 void QWtocView::recomputeTitleWidth() {

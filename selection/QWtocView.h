@@ -93,6 +93,8 @@ public:
 
 private:
     int textWidth(std::string_view text) const;
+    // The height of a line of the cells' text.
+    int lineHeight() const;
 
     QWtestHost* host_ = nullptr;
     std::unique_ptr<QWtocModel> model_;

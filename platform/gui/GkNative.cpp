@@ -265,7 +265,14 @@ void GkNative::setFrame(const GkRectangle& r) {
         QRect inner = w->geometry(), outer = w->frameGeometry();
         int mw = w->isVisible() ? outer.width() - inner.width() : 0;
         int mh = w->isVisible() ? outer.height() - inner.height() : 0;
-        w->resize(std::max(1, width - mw), std::max(1, height - mh));
+        const QSize client(std::max(1, width - mw), std::max(1, height - mh));
+        // A dialog keeps the size the program gives it, as dialogs always
+        // have: the window manager offers no resizing and draws no resize
+        // handle under it.
+        if (kind_ == GkNativeKind::Dialog)
+            w->setFixedSize(client);
+        else
+            w->resize(client);
         w->move(r.left, r.top);
     } else if (kind_ == GkNativeKind::ToolBar || kind_ == GkNativeKind::StatusBar) {
         w->setFixedHeight(std::max(1, height));

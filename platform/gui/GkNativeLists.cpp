@@ -35,7 +35,9 @@ void makeList(const NativeMaking& m) {
     const bool multiple = m.kind == GkNativeKind::MultiListBox;
     auto* l = new ListBox(p, m.under);
     l->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-    l->setUniformItemSizes(true);
+    // Each line its own width: uniform sizes take the last line's for all,
+    // which cut a longer line above it short with no way to scroll to its end.
+    l->setUniformItemSizes(false);
     if (multiple) {
         // A click on the current row changes the selection but not
         // the current row: the selection itself is watched.

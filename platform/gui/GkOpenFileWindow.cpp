@@ -5,6 +5,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <charconv>
 #include <memory>
 
@@ -192,7 +193,14 @@ bool GkOpenFileWindow::build() {
 }
 
 void GkOpenFileWindow::setPicture(int id, const GkBitMap* bitmap) {
-    if (auto* view = gkCast<GkBitMapView>(item(id))) gk::setViewBitmap(*view, bitmap);
+    auto* view = gkCast<GkBitMapView>(item(id));
+    if (view == nullptr) return;
+    gk::setViewBitmap(*view, bitmap);
+    // A picture control takes its picture's size, as the system's always
+    // have: its place in dialog units, rounded, cut the picture or left a
+    // bare strip beside it.
+    if (bitmap != nullptr && bitmap->hasImage())
+        gk::resize(*view, bitmap->width(), std::abs(bitmap->height()));
 }
 
 void GkOpenFileWindow::closeAsCancel() {

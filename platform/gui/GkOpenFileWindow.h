@@ -92,7 +92,8 @@ public:
     // The current folder (absolute) and the file chosen once OK succeeded.
     const std::string& folder() const { return folder_; }
     const std::string& chosenPath() const { return chosen_; }
-    // Shows the picture in a picture control (the window does not own it).
+    // Shows the picture in a picture control, sized to it (the window does
+    // not own it).
     void setPicture(int id, const GkBitMap* bitmap);
 
     // ---- handlers of the controls ----

@@ -9,8 +9,10 @@
 #include "app/QWAppView.h"
 #include "app/QWfontSubstitution.h"
 #include "app/QWhelpWindow.h"
+#include "app/QWprogramImages.h"
 #include "bank/QWqBank.h"
 #include "content/QWclipboard.h"
+#include "platform/gui/GkBitmaps.h"
 #include "platform/gui/GkClipboard.h"
 #include "platform/gui/GkLive.h"
 #include "resources/GkBitMap.h"
@@ -18,6 +20,7 @@
 #include "resources/GkButtons.h"
 #include "resources/GkTextControls.h"
 #include "resources/GkMenus.h"
+#include "resources/GkViews.h"
 #include "resources/QWEditLine.h"
 #include "dialogs/QWaboutBox.h"
 #include "resources/QWstringIds.h"
@@ -137,6 +140,20 @@ TEST_F(StartedApp, SplashShowsFiveSecondsThenGoes) {
     EXPECT_FALSE(app_->splashShowing());
     // No bank is open: the start-up chooser follows.
     EXPECT_EQ(app_->oneShotKind(), QWAppView::OneShot::Chooser);
+}
+
+// The splash shows its whole picture, its right edge too.
+TEST_F(StartedApp, TheSplashIsAsWideAndTallAsItsPicture) {
+    int width = 0, height = 0;
+    ASSERT_TRUE(gk::bmpFileSize(QWprogramImageBytes("splash"), width, height));
+    app_->showSplash();
+    ASSERT_TRUE(app_->splashShowing());
+    const GkBitMapView* splash = nullptr;
+    for (const auto& child : app_->children())
+        if (auto* view = gkCast<GkBitMapView>(child.get())) splash = view;
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(gk::clientWidth(*splash), width);
+    EXPECT_EQ(gk::clientHeight(*splash), height);
 }
 
 TEST_F(StartedApp, ExitClosesTheBankAndEndsTheLoop) {

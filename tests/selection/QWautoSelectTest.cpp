@@ -274,8 +274,14 @@ TEST_F(AutoSelectTest, RowsCountWhatIsAvailable) {
         EXPECT_EQ(host.store.currentChapter, 0);
     }
     int32_t total = 0;
-    EXPECT_EQ(QWautoRowLine(host.store, QWautoRows(*test, true, total)[0]),
-              "1" + std::string(14, ' ') + "6 /   4      0   0   0   0   0   2   2   0  Chapter 1");
+    const std::vector<QWautoRow> rows = QWautoRows(*test, true, total);
+    const std::string counts = "1" + std::string(14, ' ') + "6 /   4      0   0   0   0   0   2   2   0  ";
+    EXPECT_EQ(QWautoRowLine(host.store, rows[0]), counts + "Chapter 1");
+    // A title of the most a chapter holds (79 characters) stands whole.
+    const std::string longest = "The water cycle of the planet, its oceans, its rivers and the climate they make";
+    ASSERT_EQ(longest.size(), 79u);
+    host.store.chapters[0].record.title.set(longest);
+    EXPECT_EQ(QWautoRowLine(host.store, rows[0]), counts + longest);
     ASSERT_TRUE(test->close());
 }
 

@@ -70,6 +70,20 @@ TEST_F(TocViewTest, TwelveColumnsWithTheirTitlesWidthsAndCounts) {
     EXPECT_EQ(toc.table().currentRow(), 0) << "the current chapter";
 }
 
+// The cells' text is drawn in the table's own font, not the window's: the
+// rows and the column headers hold its whole line, descenders and all
+// ("Figs", not "Fiqs").
+TEST_F(TocViewTest, RowsAndColumnHeadersHoldAWholeLineOfTheirText) {
+    makeBank();
+    QWtocView& toc = openToc();
+    GkPort port;
+    ASSERT_TRUE(port.openOn(toc.table()));
+    const int line = port.fontHeight();
+    ASSERT_GT(line, 0);
+    EXPECT_GE(toc.model().rowHeight(0), line + 2);
+    EXPECT_GE(toc.table().columnHeaderHeight(), line + 2);
+}
+
 TEST_F(TocViewTest, TheRowHeaderFitsChapterNamesOneToNineAsTwentySixPlusSix) {
     makeBank();
     for (int n = 3; n <= 9; ++n) ASSERT_GE(host.store.addChapter(n, "", "More"), 0);

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <string>
@@ -184,6 +186,27 @@ TEST_F(Peers, ListsAndCombosReportSelectionsMadeByTheUserOnly) {
     multi->setSelected(0, true);
     multi->setSelected(3, true);
     EXPECT_EQ(multi->selectedEntries(), (std::vector<int>{0, 3}));
+}
+
+// A line wider than its list box scrolls into view whole, wherever it
+// stands (Auto Select's chapter lines end in titles of any length): the
+// width of the last line is not taken for all.
+TEST_F(Peers, AListScrollsAcrossToItsWidestLine) {
+    auto dlg = GkNative::create(GkNativeKind::Dialog, nullptr, GkRectangle::fromSize(0, 0, 300, 200), 0, "", nullptr);
+    for (GkNativeKind kind : {GkNativeKind::ListBox, GkNativeKind::MultiListBox}) {
+        auto list = GkNative::create(kind, dlg.get(), GkRectangle::fromSize(10, 10, 100, 80), 0, "", nullptr);
+        auto* view = qobject_cast<QListWidget*>(widget(list.get()));
+        ASSERT_NE(view, nullptr);
+        // Shown empty first, then filled, as a dialog fills its lists.
+        dlg->show();
+        QApplication::processEvents();
+        list->addEntry("1    The water cycle of the planet, its oceans, its rivers and the climate they make");
+        list->addEntry("2    Light");
+        QApplication::processEvents();
+        EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "the long line cannot be scrolled into view";
+        EXPECT_GE(view->visualRect(view->model()->index(0, 0)).width(),
+                  view->fontMetrics().horizontalAdvance(view->item(0)->text()));
+    }
 }
 
 TEST_F(Peers, CanvasEventsBecomeVirtualCallsAndPaintOnlyWhatIsInvalid) {

@@ -13,6 +13,7 @@
 #include "platform/gui/GkLive.h"
 #include "platform/gui/GkNotifier.h"
 #include "platform/gui/GkOpenFileWindow.h"
+#include "resources/GkBitMap.h"
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
@@ -271,6 +272,38 @@ TEST_F(OpenFileWindow, ControlsStandWhereTheirDialogUnitsPutThem) {
         EXPECT_EQ(w.name(), "chooser");
         EXPECT_EQ(gk::text(w), "Pick");
     });
+}
+
+// A picture control takes the size of its picture, whatever its place in
+// dialog units gives (the Welcome window's 20-pixel pictures in 15 x 13
+// units were cut at the bottom with a bare strip at the right).
+TEST_F(OpenFileWindow, APictureControlTakesItsPicturesSize) {
+    constexpr int kPicture = 1049;
+    request_.items.push_back({kPicture, Kind::Picture, "", 9, 160, 15, 13, false});
+    // A 20 x 20 picture of 24-bit rows (each 60 bytes, a multiple of 4).
+    const auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const std::string rows(20 * 60, '\x40');
+    const std::string file = "BM" + le(54 + 1200, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(20, 4) + le(20, 4) +
+                             le(1, 2) + le(24, 2) + le(0, 4) + le(1200, 4) + le(3780, 4) + le(3780, 4) + le(0, 4) +
+                             le(0, 4) + rows;
+    GkDib dib;
+    ASSERT_TRUE(GkDib::fromBmpFile(file, dib));
+    GkBitMap picture;
+    picture.setImage(std::move(dib));
+    GkRectangle before, after;
+    run([&](GkOpenFileWindow& w) {
+        before = gk::frame(*w.item(kPicture));
+        w.setPicture(kPicture, &picture);
+        after = gk::frame(*w.item(kPicture));
+    });
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.width(), 20);
+    EXPECT_EQ(after.height(), 20);
 }
 
 }  // namespace
