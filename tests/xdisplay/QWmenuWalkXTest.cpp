@@ -216,27 +216,16 @@ TEST_F(MenuWalkOnX, EditorMenus) {
 // File > Exit with a question left to ask: cancelled, then answered with
 // its default, which saves and ends the program.
 TEST_F(MenuWalkOnX, HeaderAndFigureWindows) {
+    // The window by its Test menu key and the height of its close box.
+    const auto header = [](const char* what, const char* key, int closeY) {
+        const std::string close = "@1265," + std::to_string(closeY);
+        return Command{what, {"alt+t", key, "=Zebra ", close, close}, "^Quizwright$", {"Return"}, {"Escape"}};
+    };
     walk({
-        {"Test > Page Header 1",
-         {"alt+t", "1", "=Zebra ", "@1265,79", "@1265,79"},
-         "^Quizwright$",
-         {"Return"},
-         {"Escape"}},
-        {"Test > Page Header 2",
-         {"alt+t", "2", "=Zebra ", "@1265,303", "@1265,303"},
-         "^Quizwright$",
-         {"Return"},
-         {"Escape"}},
-        {"Test > Section Header",
-         {"alt+t", "s", "=Zebra ", "@1265,526", "@1265,526"},
-         "^Quizwright$",
-         {"Return"},
-         {"Escape"}},
-        {"Test > Student Answer Sheet Header",
-         {"alt+t", "a", "=Zebra ", "@1265,748", "@1265,748"},
-         "^Quizwright$",
-         {"Return"},
-         {"Escape"}},
+        header("Test > Page Header 1", "1", 79),
+        header("Test > Page Header 2", "2", 303),
+        header("Test > Section Header", "s", 526),
+        header("Test > Student Answer Sheet Header", "a", 748),
     });
     x_.keys({"alt+w", "f"});
     walk({
