@@ -572,11 +572,15 @@ void QWeditView::activationFired() {
         if (QWqItem* item = first != nullptr ? first->getItem(0) : nullptr)
             page_->giveCaret(item->view(), false);
     }
-    updateNavigation(itemNumber_, true);
-    enableToolButtons(false);
+    enableControls();
     // The item may have taken the focus before the menus were bound to
     // this editor: its focus handling binds the Edit menu now.
     page_->activateCurrentItem();
+}
+
+void QWeditView::enableControls() {
+    updateNavigation(itemNumber_, true);
+    enableToolButtons(false);
 }
 
 void QWeditView::removedItem() { startActivationTimer(); }
@@ -632,6 +636,10 @@ bool QWeditView::activated() {
     if (app_ == nullptr || closed_) return false;
     app_->setActiveEditor(this);
     bindMenus();
+    // A click on a button of the tool bar activates the window before the
+    // button gets the press: the buttons greyed while the window was not in
+    // use take it now, not once the activation timer has fired.
+    if (itemNumber_ >= 0) enableControls();
     startActivationTimer();
     return true;
 }

@@ -204,6 +204,8 @@ protected:
 private:
     friend class Page;
     void activationFired();
+    // The navigation and tool buttons as the shown item allows.
+    void enableControls();
     void keyRepeatFired();
     bool typeBesidePicture(int code, int character);
     void removedItem();

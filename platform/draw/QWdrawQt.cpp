@@ -14,8 +14,9 @@
 #include "system/QWsysLifetime.h"
 
 // fontconfig, which Qt asks once for font settings, keeps its parsed
-// configuration for the life of the process; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// configuration for the life of the process, and so does the message bus
+// library that Qt's X platform starts; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 namespace qwdraw {
 

@@ -248,8 +248,9 @@ void popInputOwner(QWidget* owner) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // The font configuration library keeps a block for the life of the process,
-// which the leak checker would report at every exit of a program with windows.
+// which the leak checker would report at every exit of a program with windows;
+// so does the message bus library the X platform starts.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif

@@ -121,7 +121,7 @@ resource "MainMenu" GkMenu {
                 }
                 GkMenuItem { }
                 GkPopupMenu {
-                    title = "F&ont"
+                    title = "Fo&nt"
                     client = "QWAppView"
                     openCallback = "QWAppView" "mQuestFontSelected"
                     entries = [

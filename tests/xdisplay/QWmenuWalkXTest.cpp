@@ -6,7 +6,10 @@
 // by menu so that the cases spread over the machine's cores.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,17 +20,19 @@ namespace {
 
 using qwtest::XProgramTest;
 
-// One command: the keys that choose it, the window it opens (a regular
+// One command: the steps that choose it, the window it opens (a regular
 // expression matching its whole title), and how that window is answered,
-// with OK and with Cancel.  An answer is a list of steps: key names, "=text"
-// types the text, "@x,y" clicks there, "?title" waits for another window to
-// come (a question the answer raised, the next step of an assistant).
+// with OK and with Cancel.  Steps are key names, "=text" types the text,
+// "@x,y" clicks there, "?title" waits for another window to come (a
+// question the answer raised, the next step of an assistant).  A command
+// whose OK ends the program (Exit) comes last in its walk.
 struct Command {
     const char* what;
     std::vector<std::string> choose;
     const char* window;
     std::vector<std::string> ok;
     std::vector<std::string> cancel;
+    bool okEndsProgram = false;
 };
 
 class MenuWalkOnX : public XProgramTest {
@@ -53,6 +58,14 @@ protected:
         qwtest::copyBank(made_->file("other"), dir_.file("other"));
         qwtest::writeFile(dir_.file("exam.tst"), qwtest::readFile(made_->file("exam.tst")));
         qwtest::writeFile(dir_.file("questions.txt"), qwtest::readFile(made_->file("questions.txt")));
+        // A web page goes to an opener that records its address, never to
+        // a browser.
+        ASSERT_EQ(mkdir(dir_.file("bin").c_str(), 0700), 0);
+        qwtest::writeFile(dir_.file("bin/xdg-open"),
+                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_.file("opened") + "'\n");
+        ASSERT_EQ(chmod(dir_.file("bin/xdg-open").c_str(), 0700), 0);
+        const char* path = std::getenv("PATH");
+        x_.addProgramEnvironment("PATH=" + dir_.file("bin") + ":" + (path != nullptr ? path : ""));
         ASSERT_NO_FATAL_FAILURE(startProgram({dir_.file("exam.tst")}));
     }
 
@@ -85,10 +98,15 @@ protected:
         const int before = windows(command.window);
         // The keys go to the frame (where a window closed left the input).
         x_.run({"xdotool", "windowactivate", "--sync", frame_});
-        x_.keys(command.choose);
+        ASSERT_NO_FATAL_FAILURE(play(command.choose, command));
         ASSERT_TRUE(x_.waitUntil([&] { return windows(command.window) > before; }, 30))
             << command.what << how << " opened no window";
         ASSERT_NO_FATAL_FAILURE(play(ok ? command.ok : command.cancel, command));
+        if (ok && command.okEndsProgram) {
+            EXPECT_TRUE(x_.waitUntil([&] { return !x_.programRunning(); }, 30)) << command.what << " left the program";
+            EXPECT_TRUE(x_.programExitedCleanly()) << command.what << " did not end the program cleanly";
+            return;
+        }
         ASSERT_TRUE(x_.programRunning()) << command.what << how << " ended the program";
         EXPECT_TRUE(x_.waitUntil([&] { return windows(command.window) <= before; }, 30))
             << command.what << how << " left its window";
@@ -171,15 +189,93 @@ TEST_F(MenuWalkOnX, ChapterMenu) {
 }
 
 // The question editor's commands: Window > Edit Questions opens it first.
+// The text commands act on the item with the caret: a click in the
+// question's first line puts it there (before a table is inserted there).
 TEST_F(MenuWalkOnX, EditorMenus) {
     x_.keys({"alt+w", "q"});
     walk({
         {"Question > Go To Question", {"ctrl+g"}, "^Go To Question$", {"=2", "Return"}, {"Escape"}},
+        {"Go To Question button", {"@148,608"}, "^Go To Question$", {"=3", "Return"}, {"Escape"}},
+        {"Question > Font > Font", {"@60,635", "alt+q", "n", "f"}, "^Font$", {"Return"}, {"Escape"}},
+        {"Question > Paragraph", {"@60,635", "alt+q", "g"}, "^Paragraph$", {"Return"}, {"Escape"}},
+        {"Question > Text Colour", {"@60,635", "alt+q", "r"}, ".", {"Return"}, {"Escape"}},
         {"Table > Insert Table", {"alt+a", "i"}, "^Insert Table$", {"Return"}, {"Escape"}},
         {"Table > Table Indents", {"alt+a", "d"}, "^Table Indents$", {"Return"}, {"Escape"}},
         {"Table > Column Format", {"alt+a", "f"}, "^Column Format$", {"Return"}, {"Escape"}},
+        // The whole question selected, then cut: deleted after a question.
+        {"Edit > Cut (whole question)", {"@60,635", "ctrl+a", "alt+e", "t"}, "^Quizwright$", {"alt+y"}, {"Escape"}},
         {"Question > Delete Question", {"ctrl+d"}, "^Quizwright$", {"alt+y"}, {"Escape"}},
-        {"Question > Text Colour", {"alt+q", "r"}, ".", {"Return"}, {"Escape"}},
+    });
+}
+
+// The header windows (Test > Page Header 1 and the others), each typed in
+// and closed by its close box (clicked twice: once the question has been
+// cancelled, the window's next click there is lost): the question whether
+// to store the header is the window answered (Cancel keeps the window
+// open, OK stores and closes it).  Then the figure editor's commands, and
+// File > Exit with a question left to ask: cancelled, then answered with
+// its default, which saves and ends the program.
+TEST_F(MenuWalkOnX, HeaderAndFigureWindows) {
+    // The window by its Test menu key and the height of its close box.
+    const auto header = [](const char* what, const char* key, int closeY) {
+        const std::string close = "@1265," + std::to_string(closeY);
+        return Command{what, {"alt+t", key, "=Zebra ", close, close}, "^Quizwright$", {"Return"}, {"Escape"}};
+    };
+    walk({
+        header("Test > Page Header 1", "1", 79),
+        header("Test > Page Header 2", "2", 303),
+        header("Test > Section Header", "s", 526),
+        header("Test > Student Answer Sheet Header", "a", 748),
+    });
+    x_.keys({"alt+w", "f"});
+    walk({
+        // A click on the figure's picture selects it.
+        {"Question > Scale Picture", {"@91,716", "alt+q", "p"}, "^Scale Picture$", {"Return"}, {"Escape"}},
+        {"Question > Delete Figure", {"ctrl+d"}, "^Quizwright$", {"alt+y"}, {"Escape"}},
+        // The headers stored changed the test, so Exit asks to save it.
+        {"File > Exit", {"alt+f", "x"}, "^Quizwright$", {"Return"}, {"Escape"}, true},
+    });
+}
+
+// The Welcome window, which File > Open Question Bank shows after closing
+// the bank and test, with each of its ways on: a bank, a test, a test made
+// from a bank, a new bank, the Quick Start assistant for a test (its first
+// step's chooser answered, then the assistant cancelled, which brings the
+// Welcome window back), and Exit Program last.
+// Places on the Welcome window: the choices Create a Test, Open Existing
+// Test and Open Existing Question Bank at (444, 365/382/400), the file
+// name at (503, 461), the Quick Start button for a test at (504, 242); in
+// that assistant, its Open Question Bank button at (741, 372).
+TEST_F(MenuWalkOnX, WelcomeWindow) {
+    walk({
+        {"Welcome > Open Existing Question Bank",
+         {"alt+f", "o"},
+         "^Welcome to Quizwright!$",
+         {"@444,400", "@503,461", "=bank.1", "Return"},
+         {"Escape"}},
+        {"Welcome > Open Existing Test",
+         {"alt+f", "o"},
+         "^Welcome to Quizwright!$",
+         {"@444,382", "@503,461", "=exam.tst", "Return"},
+         {"Escape"}},
+        {"Welcome > Create a Test",
+         {"alt+f", "o"},
+         "^Welcome to Quizwright!$",
+         {"@444,365", "@503,461", "=bank.1", "Return", "?^Name the New Test", "=second.tst", "Return"},
+         {"Escape"}},
+        {"Welcome > New Bank",
+         {"alt+f", "o"},
+         "^Welcome to Quizwright!$",
+         {"alt+b", "?^New Question Bank$", "=Geology", "Return", "?^Name the New Question Bank", "=geology.1",
+          "Return"},
+         {"alt+b", "?^New Question Bank$", "Escape", "?^Welcome", "Escape"}},
+        {"Welcome > Quick Start: Create a Test",
+         {"alt+f", "o"},
+         "^Welcome to Quizwright!$",
+         {"@504,242", "?^Quick Start: Create a Test", "@741,372", "?^Select a Question Bank to Open", "=bank.1",
+          "Return", "Escape", "?^Welcome", "Escape"},
+         {"@504,242", "?^Quick Start: Create a Test", "Escape", "?^Welcome", "Escape"}},
+        {"Welcome > Exit Program", {"alt+f", "o"}, "^Welcome to Quizwright!$", {"alt+x"}, {"Escape"}, true},
     });
 }
 
@@ -234,12 +330,30 @@ TEST_F(MenuWalkOnX, FileMenuBanksAndTests) {
     });
 }
 
+// The web pages ask first, then go to the opener (SetUp), which records
+// each address.
 TEST_F(MenuWalkOnX, HelpMenu) {
     walk({
         {"Help > About", {"alt+h", "a"}, "^About", {"Return"}, {"Escape"}},
         {"Help > Contents", {"alt+h", "c"}, "Help", {"Escape"}, {"Escape"}},
-        {"Help > Quick Start", {"alt+h", "q"}, "^Quizwright Quick Start$", {"Return"}, {"Escape"}},
+        {"Help > Index", {"alt+h", "i"}, "Help", {"Escape"}, {"Escape"}},
+        {"Help > Search for Help On", {"alt+h", "s"}, "Help", {"Escape"}, {"Escape"}},
+        // Its default button starts the assistant for a test, which is cancelled.
+        {"Help > Quick Start",
+         {"alt+h", "q"},
+         "^Quizwright Quick Start$",
+         {"Return", "?^Quick Start: Create a Test", "Escape"},
+         {"Escape"}},
+        {"Help > Web > Home Page", {"alt+h", "w", "h"}, "^Quizwright$", {"Return"}, {"Escape"}},
+        {"Help > Web > Technical Support", {"alt+h", "w", "t"}, "^Quizwright$", {"Return"}, {"Escape"}},
+        {"Help > Web > Frequently Asked Questions", {"alt+h", "w", "f"}, "^Quizwright$", {"Return"}, {"Escape"}},
     });
+    // Only the three answered with OK reached the opener.
+    const auto opened = [&] {
+        const std::string text = qwtest::readFile(dir_.file("opened"));
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    EXPECT_TRUE(x_.waitUntil([&] { return opened() == 3; }, 10)) << qwtest::readFile(dir_.file("opened"));
 }
 
 }  // namespace

@@ -230,7 +230,9 @@ void XSession::startProgram(const std::string& folder, const std::vector<std::st
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string asan = "ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
                              (sanitizer != nullptr && *sanitizer != '\0' ? ":" : "") + "max_free_fill_size=65536";
-    program_ = start(argv, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder, asan}, folder, programLog_);
+    std::vector<std::string> env = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + folder, asan};
+    env.insert(env.end(), programEnvironment_.begin(), programEnvironment_.end());
+    program_ = start(argv, env, folder, programLog_);
 }
 
 void XSession::endProgram() {
@@ -244,6 +246,13 @@ bool XSession::programRunning() const {
     // Only looked at: endProgram collects it.
     siginfo_t info{};
     return waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+bool XSession::programExitedCleanly() const {
+    if (program_ <= 0) return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == program_ && info.si_code == CLD_EXITED && info.si_status == 0;
 }
 
 std::string XSession::programLog() const { return programLog_.empty() ? std::string() : readFile(programLog_); }

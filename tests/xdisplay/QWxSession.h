@@ -47,6 +47,12 @@ public:
     // Whether the program started is still running (it has not ended,
     // crashed or aborted).
     bool programRunning() const;
+    // Whether the program started has ended by itself with exit status 0
+    // (not killed, crashed or aborted).
+    bool programExitedCleanly() const;
+    // An environment entry ("NAME=value") for the programs started from now
+    // on, over the test's own.
+    void addProgramEnvironment(const std::string& entry) { programEnvironment_.push_back(entry); }
 
     // The first visible top-level window whose title matches the regular
     // expression, waited for up to the timeout; empty when none came.
@@ -94,8 +100,9 @@ private:
     pid_t windowManager_ = -1;
     pid_t program_ = -1;
     std::string programLog_;
+    std::vector<std::string> programEnvironment_;
     std::string scratch_;
-    _XDisplay* connection_ = nullptr;  // the test's own, to read the screen
+    _XDisplay* connection_ = nullptr;       // the test's own, to read the screen
     std::unique_ptr<ScreenReader> screen_;  // on that connection, for settle()
 };
 
