@@ -40,12 +40,7 @@ public:
     void deleteItem() override;
     void buttonClicked(int button) override;
 
-    GkTextBox* linkedBox() const { return linked_; }
     GkEditLine* titleLine() const { return title_; }
-    GkCheckBox* keepBox() const { return keep_; }
-    GkCheckBox* printBeforeBox() const { return printBefore_; }
-    GkComboBox* linkCombo() const { return link_; }
-    GkTextBox* labelBox() const { return label_; }
 
 private:
     void buildStrip();

@@ -52,12 +52,6 @@ public:
     // The In Test box was clicked.
     void inTestClicked();
 
-    GkComboBox* keyWordCombo() const { return keyWord_; }
-    GkComboBox* difficultyCombo() const { return difficulty_; }
-    GkComboBox* figureCombo() const { return figure_; }
-    GkComboBox* scrambleCombo() const { return scramble_; }
-    GkCheckBox* inTestBox() const { return inTest_; }
-    GkTextBox* typeNameBox() const { return typeName_; }
 
 private:
     void buildStrip();

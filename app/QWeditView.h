@@ -123,7 +123,6 @@ public:
     // editor.
     void startActivationTimer();
     bool activationPending() const { return activationTimer_ != nullptr; }
-    bool keyRepeatPending() const { return keyRepeatTimer_ != nullptr; }
     // A whole-item delete or cut (message 157) and copy (158): false when
     // the user declined or the store failed.
     bool confirmDelete(int itemWord);

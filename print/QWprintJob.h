@@ -399,8 +399,6 @@ private:
     void questionStartsAt(int32_t y) override;
 
     QWpageMetrics& metrics() const;
-    // The drawing device: the printer, or the preview's page bitmap.
-    GkPrinter* devicePrinter() const { return devicePrinter_; }
     GkBitMap* deviceBitmap() const { return deviceBitmap_; }
 
     // ---- context (set by the constructor) ----
